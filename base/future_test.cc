@@ -1,0 +1,273 @@
+#include "base/future.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "base/async.h"
+#include "base/run_loop.h"
+#include "base/testing/unhandled_errors.h"
+
+namespace base {
+namespace {
+
+Future<int> failsDeep(Completer<void>& gate) {
+  co_await gate.future();
+  throw std::runtime_error("deep failure");
+}
+Future<int> middle(Completer<void>& gate) { co_return co_await failsDeep(gate) + 1; }
+Future<int> outer(Completer<void>& gate) { co_return co_await middle(gate) + 1; }
+
+TEST(FutureTest, ExceptionThreeAwaitsDeepReachesOuterAwait) {
+  Completer<void> gate;
+  std::string caught;
+  auto top = [&]() -> Future<void> {
+    try {
+      co_await outer(gate);
+    } catch (const std::runtime_error& e) {
+      caught = e.what();
+    }
+  }();
+  EXPECT_FALSE(top.isReady());
+  gate.complete();
+  EXPECT_TRUE(top.isReady());
+  EXPECT_EQ(caught, "deep failure");
+}
+
+TEST(FutureTest, OneFutureResumesEachOfThreeWaitersOnce) {
+  Completer<int> source;
+  Future<int> shared = source.future();
+  std::vector<int> seen;
+  auto waiter = [&](int tag) -> Future<void> { seen.push_back(tag * 100 + co_await shared); };
+  auto a = waiter(1), b = waiter(2), c = waiter(3);
+  EXPECT_TRUE(seen.empty());
+  source.complete(7);
+  EXPECT_EQ(seen, (std::vector<int>{107, 207, 307}));
+  EXPECT_TRUE(a.isReady() && b.isReady() && c.isReady());
+  // A later await of the completed future takes the ready path.
+  auto d = waiter(4);
+  EXPECT_EQ(seen.back(), 407);
+}
+
+TEST(FutureTest, ReadyValueAndErrorAccessors) {
+  auto ok = Future<int>::ready(3);
+  EXPECT_EQ(ok.get(), 3);
+  auto bad = Future<int>::failed(std::make_exception_ptr(std::logic_error("nope")));
+  EXPECT_TRUE(bad.hasError());
+  EXPECT_THROW(bad.get(), std::logic_error);
+  Completer<int> pending;
+  EXPECT_THROW(pending.future().get(), std::logic_error);
+  pending.complete(1);
+  EXPECT_THROW(pending.complete(2), std::logic_error);
+}
+
+TEST(FutureTest, UnobservedErrorReachesTheProcessHandler) {
+  testing::UnhandledErrors errors;
+  {
+    auto fireAndForget = []() -> Future<void> {
+      throw std::runtime_error("nobody listens");
+      co_return;
+    };
+    (void)fireAndForget();
+  }
+  ASSERT_EQ(errors.messages().size(), 1u);
+  EXPECT_EQ(errors.messages()[0], "nobody listens");
+
+  // An awaited error is handled and not reported again.
+  errors.clear();
+  auto handled = []() -> Future<void> {
+    try {
+      co_await Future<void>::failed(std::make_exception_ptr(std::runtime_error("seen")));
+    } catch (...) {
+    }
+  }();
+  EXPECT_TRUE(handled.isReady());
+  EXPECT_TRUE(errors.messages().empty());
+}
+
+TEST(FutureTest, UnawaitedReportsFailureAtOnce) {
+  testing::UnhandledErrors errors;
+  Completer<int> c;
+  Future<int> f = c.future();
+  unawaited(f);
+  c.completeError(std::make_exception_ptr(std::runtime_error("background failure")));
+  EXPECT_EQ(errors.messages(), std::vector<std::string>{"background failure"});
+}
+
+TEST(FutureTest, AbandonedCompleterWakesItsWaiterWithAnError) {
+  auto completer = std::make_unique<Completer<int>>();
+  bool abandoned = false;
+  auto waiter = [&]() -> Future<void> {
+    try {
+      co_await completer->future();
+    } catch (const AbandonedError&) {
+      abandoned = true;
+    }
+  }();
+  completer.reset();
+  EXPECT_TRUE(abandoned);
+  EXPECT_TRUE(waiter.isReady());
+}
+
+TEST(FutureTest, TimeoutCapsTheCallerWhileTheWorkGoesOn) {
+  FakeClock clock;
+  bool sideEffect = false;
+  auto slowWork = [&]() -> Future<int> {
+    co_await delay(20s);
+    sideEffect = true;
+    co_return 42;
+  };
+  std::string outcome;
+  std::int64_t gaveUpAt = -1;
+  auto caller = [&]() -> Future<void> {
+    try {
+      int v = co_await timeout(slowWork(), 15s);
+      outcome = "value " + std::to_string(v);
+    } catch (const TimeoutError&) {
+      outcome = "timeout";
+      gaveUpAt = clock.monotonicMicros();
+    }
+  }();
+  clock.advance(14s);
+  EXPECT_EQ(outcome, "");
+  clock.advance(1s);
+  EXPECT_EQ(outcome, "timeout");
+  EXPECT_EQ(gaveUpAt, 15'000'000);
+  EXPECT_FALSE(sideEffect);
+  clock.advance(5s);
+  EXPECT_TRUE(sideEffect);
+  EXPECT_TRUE(caller.isReady());
+}
+
+TEST(FutureTest, TimeoutPassesThroughFastResultsAndErrors) {
+  FakeClock clock;
+  auto fast = timeout(Future<int>::ready(5), 1s);
+  EXPECT_EQ(fast.get(), 5);
+  auto failing = timeout(Future<int>::failed(std::make_exception_ptr(std::runtime_error("x"))), 1s);
+  EXPECT_THROW(failing.get(), std::runtime_error);
+  Completer<int> never;
+  auto fallback = timeoutOr(never.future(), 8s, -1);
+  clock.advance(8s);
+  EXPECT_EQ(fallback.get(), -1);
+  EXPECT_FALSE(clock.hasPendingTimers());
+  never.complete(1);  // the work finishing late is harmless
+}
+
+TEST(FutureTest, WhenAllCollectsInOrderAndFailsWithTheFirstError) {
+  Completer<int> a, b;
+  auto all = whenAll<int>({a.future(), b.future()});
+  b.complete(2);
+  EXPECT_FALSE(all.isReady());
+  a.complete(1);
+  EXPECT_EQ(all.get(), (std::vector<int>{1, 2}));
+
+  Completer<void> c, d;
+  auto failed = whenAll(std::vector<Future<void>>{c.future(), d.future()});
+  d.completeError(std::make_exception_ptr(std::runtime_error("second")));
+  c.completeError(std::make_exception_ptr(std::runtime_error("first")));
+  try {
+    failed.get();
+    FAIL() << "expected an error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "first");
+  }
+}
+
+TEST(SingleFlightTest, ConcurrentCallersShareOneRunAndAFailureIsForgotten) {
+  SingleFlight<int> flight;
+  int starts = 0;
+  std::unique_ptr<Completer<int>> pending;
+  auto start = [&] {
+    ++starts;
+    pending = std::make_unique<Completer<int>>();
+    return pending->future();
+  };
+  auto first = flight.run(start);
+  auto second = flight.run(start);
+  EXPECT_EQ(starts, 1);
+  EXPECT_TRUE(first.sameAs(second));
+  pending->completeError(std::make_exception_ptr(std::runtime_error("open failed")));
+  EXPECT_THROW(second.get(), std::runtime_error);
+
+  auto retry = flight.run(start);
+  EXPECT_EQ(starts, 2);
+  pending->complete(9);
+  EXPECT_EQ(retry.get(), 9);
+  // Without keepSuccess a finished run is not reused.
+  auto again = flight.run(start);
+  EXPECT_EQ(starts, 3);
+  pending->complete(10);
+  (void)again;
+}
+
+TEST(SingleFlightTest, KeptSuccessIsHandedToLaterCallers) {
+  SingleFlight<int> open(/*keepSuccess=*/true);
+  int starts = 0;
+  auto start = [&] {
+    ++starts;
+    return Future<int>::ready(1);
+  };
+  EXPECT_EQ(open.run(start).get(), 1);
+  EXPECT_EQ(open.run(start).get(), 1);
+  EXPECT_EQ(starts, 1);
+  open.reset();
+  EXPECT_EQ(open.run(start).get(), 1);
+  EXPECT_EQ(starts, 2);
+}
+
+// A service-like owner whose coroutine takes a strong reference at its first line.
+class Owner : public std::enable_shared_from_this<Owner> {
+ public:
+  explicit Owner(int* finished) : finished_(finished) {}
+  Future<void> work(Future<void> gate) {
+    auto self = shared_from_this();
+    co_await gate;
+    values_.push_back(1);  // touches the owner after the await
+    *finished_ = static_cast<int>(values_.size());
+  }
+
+ private:
+  int* finished_;
+  std::vector<int> values_;
+};
+
+TEST(FutureTest, CoroutineOutlivingEveryOutsideReferenceFinishesSafely) {
+  int finished = 0;
+  Completer<void> gate;
+  Future<void> running;
+  {
+    auto owner = std::make_shared<Owner>(&finished);
+    running = owner->work(gate.future());
+  }
+  gate.complete();
+  EXPECT_EQ(finished, 1);
+  EXPECT_TRUE(running.isReady());
+}
+
+TEST(RunLoopTest, RunUntilDrivesRealTimersAndPostedTasks) {
+  bool posted = false;
+  postTask([&] { posted = true; });
+  auto f = [&]() -> Future<int> {
+    co_await delay(5ms);
+    co_return 3;
+  }();
+  EXPECT_EQ(runUntil(f), 3);
+  drainPendingTasks();
+  EXPECT_TRUE(posted);
+}
+
+TEST(RunLoopTest, RunUntilUnderFakeClockJumpsToTimersAndReportsDeadlock) {
+  FakeClock clock;
+  auto f = [&]() -> Future<int> {
+    co_await delay(30s);
+    co_return 1;
+  }();
+  EXPECT_EQ(runUntil(f), 1);
+  EXPECT_EQ(clock.monotonicMicros(), 30'000'000);
+  Completer<int> never;
+  EXPECT_THROW(runUntil(never.future()), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace base

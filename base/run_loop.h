@@ -1,0 +1,31 @@
+// Driving the GLib main loop from tests and tools.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+
+#include "base/clock.h"
+#include "base/future.h"
+
+namespace base {
+
+// Runs fn on a later turn of the main loop.
+void postTask(std::function<void()> fn);
+
+// Runs every task that is ready now, without blocking. Returns whether anything ran.
+bool drainPendingTasks();
+
+namespace detail {
+// One step towards completing a future: runs ready tasks, else (under a FakeClock) jumps to the
+// next timer, else blocks on the real loop. Throws if a fake-clock run has nothing left to do.
+void runLoopStep();
+}  // namespace detail
+
+// Iterates the main loop until f completes, then returns its value or rethrows its error.
+template <typename T>
+decltype(auto) runUntil(const Future<T>& f) {
+  while (!f.isReady()) detail::runLoopStep();
+  return f.get();
+}
+
+}  // namespace base

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "base/async.h"
+#include "base/clock.h"
+#include "base/time.h"
+
+namespace base {
+namespace {
+
+TEST(TimerTest, PeriodicFiresOnSchedule_AndNeverAfterCancel) {
+  FakeClock clock;
+  std::vector<std::int64_t> firedAt;
+  Timer t = Timer::periodic(30s, [&] { firedAt.push_back(clock.monotonicMicros() / 1'000'000); });
+  clock.advance(2min);
+  EXPECT_EQ(firedAt, (std::vector<std::int64_t>{30, 60, 90, 120}));
+  EXPECT_EQ(t.tick(), 4);
+  t.cancel();
+  clock.advance(5min);
+  EXPECT_EQ(firedAt.size(), 4u);
+  EXPECT_FALSE(t.isActive());
+}
+
+TEST(TimerTest, OneShotFiresOnceInDueOrderAndDestructionCancels) {
+  FakeClock clock;
+  std::vector<std::string> order;
+  Timer late = Timer::oneShot(2s, [&] { order.push_back("2s"); });
+  Timer early = Timer::oneShot(1s, [&] { order.push_back("1s"); });
+  {
+    Timer dropped = Timer::oneShot(500ms, [&] { order.push_back("dropped"); });
+  }
+  clock.advance(10s);
+  EXPECT_EQ(order, (std::vector<std::string>{"1s", "2s"}));
+  EXPECT_FALSE(early.isActive());
+}
+
+TEST(TimerTest, CallbackMayCancelItselfOrScheduleMoreWithinTheWindow) {
+  FakeClock clock;
+  int ticks = 0;
+  Timer periodic;
+  periodic = Timer::periodic(1s, [&] {
+    if (++ticks == 3) periodic.cancel();
+  });
+  std::vector<Timer> chained;
+  int chainedFired = 0;
+  Timer first = Timer::oneShot(1s, [&] {
+    chained.push_back(Timer::oneShot(1s, [&] { ++chainedFired; }));
+  });
+  clock.advance(10s);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(chainedFired, 1);
+}
+
+TEST(TimerTest, DebounceByRestartingAOneShot) {
+  FakeClock clock;
+  int runs = 0;
+  Timer debounce;
+  for (int i = 0; i < 5; ++i) {
+    debounce = Timer::oneShot(2s, [&] { ++runs; });
+    clock.advance(1s);
+  }
+  EXPECT_EQ(runs, 0);
+  clock.advance(1s);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(TimerTest, FakeClockDrivesWallTime) {
+  FakeClock clock(DateTime::utc(2026, 3, 1, 12).microsecondsSinceEpoch());
+  clock.advance(90min);
+  EXPECT_EQ(DateTime::nowUtc().toIso8601String(), "2026-03-01T13:30:00.000Z");
+}
+
+}  // namespace
+}  // namespace base

@@ -1,0 +1,20 @@
+// Runs the registered benchmarks and prints how each compares with its baseline, measured in the
+// same run: "ratio <case>/<baseline> = <x> (goal <op> <y>)".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Ratio {
+  std::string subject;   // benchmark name
+  std::string baseline;  // benchmark name
+  double goal;           // the ratio to stay under (or over, with atLeast)
+  bool atLeast = false;
+};
+
+// Call from main() after benchmark::Initialize. Returns 0; goals are reported, not enforced.
+int runAndReport(const std::vector<Ratio>& ratios);
+
+}  // namespace bench

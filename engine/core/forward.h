@@ -1,0 +1,14 @@
+// Names the whole engine shares, for headers that only pass widgets around.
+#pragma once
+
+#include <memory>
+
+namespace ui {
+
+class WidgetBase;
+// Widgets are immutable configuration, shared freely.
+using Widget = std::shared_ptr<const WidgetBase>;
+
+class BuildContext;
+
+}  // namespace ui

@@ -1,0 +1,290 @@
+#include "platform/http/http_client.h"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace http {
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// The URL without its query and fragment, for error texts: queries can carry tokens or user data.
+std::string redactedUrl(const std::string& url) {
+  return url.substr(0, url.find_first_of("?#"));
+}
+
+struct Pending {
+  base::Completer<Response> completer;
+  SoupMessage* msg = nullptr;
+  GCancellable* cancellable = nullptr;
+  guint timerSource = 0;
+  bool timedOut = false;
+  std::string url;
+  base::Duration limit{};
+
+  ~Pending() {
+    if (timerSource) g_source_remove(timerSource);
+    g_clear_object(&msg);
+    g_clear_object(&cancellable);
+  }
+};
+
+void collectHeader(const char* name, const char* value, gpointer data) {
+  static_cast<Headers*>(data)->emplace_back(name, value);
+}
+
+std::exception_ptr mapError(const Pending& p, const GError* error) {
+  const std::string where = redactedUrl(p.url);
+  const std::string text = std::string(error->message) + " (" + where + ")";
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CANCELLED:
+        if (p.timedOut) {
+          return std::make_exception_ptr(TimeoutError(
+              "No answer within " + std::to_string(p.limit.count() / 1000) + " ms (" + where + ")",
+              p.url, p.limit));
+        }
+        return std::make_exception_ptr(CancelledError("Request cancelled (" + where + ")", p.url));
+      case G_IO_ERROR_TIMED_OUT:
+        return std::make_exception_ptr(TimeoutError(text, p.url, p.limit));
+      case G_IO_ERROR_CONNECTION_REFUSED:
+        return std::make_exception_ptr(ConnectionRefusedError(text, p.url));
+      case G_IO_ERROR_HOST_NOT_FOUND:
+        return std::make_exception_ptr(HostNotFoundError(text, p.url));
+      default:
+        break;
+    }
+  }
+  if (error->domain == G_RESOLVER_ERROR)
+    return std::make_exception_ptr(HostNotFoundError(text, p.url));
+  if (error->domain == G_TLS_ERROR) return std::make_exception_ptr(TlsError(text, p.url));
+  return std::make_exception_ptr(HttpError(text, p.url));
+}
+
+void onFinished(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Pending> p(static_cast<Pending*>(data));
+  GError* error = nullptr;
+  GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
+  if (!bytes) {
+    auto e = mapError(*p, error);
+    g_error_free(error);
+    p->completer.completeError(e);
+    return;
+  }
+  Response r;
+  r.status = static_cast<int>(soup_message_get_status(p->msg));
+  if (const char* reason = soup_message_get_reason_phrase(p->msg)) r.reason = reason;
+  soup_message_headers_foreach(soup_message_get_response_headers(p->msg), collectHeader,
+                               &r.headers);
+  gsize size = 0;
+  const auto* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  if (raw) r.body.assign(raw, size);
+  g_bytes_unref(bytes);
+  p->completer.complete(std::move(r));
+}
+
+gboolean onTimeLimit(gpointer data) {
+  auto* p = static_cast<Pending*>(data);
+  p->timerSource = 0;
+  p->timedOut = true;
+  g_cancellable_cancel(p->cancellable);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+std::string_view methodName(Method m) {
+  switch (m) {
+    case Method::kGet:
+      return "GET";
+    case Method::kPost:
+      return "POST";
+    case Method::kPatch:
+      return "PATCH";
+    case Method::kPut:
+      return "PUT";
+    case Method::kDelete:
+      return "DELETE";
+    case Method::kHead:
+      return "HEAD";
+  }
+  return "GET";
+}
+
+std::optional<std::string> Response::header(std::string_view name) const {
+  const std::string wanted = lower(name);
+  for (const auto& [k, v] : headers)
+    if (lower(k) == wanted) return v;
+  return std::nullopt;
+}
+
+std::string Response::mediaType() const {
+  auto ct = header("Content-Type");
+  if (!ct) return {};
+  return lower(trim(ct->substr(0, ct->find(';'))));
+}
+
+std::string Response::text() const {
+  std::string charset;
+  if (auto ct = header("Content-Type")) {
+    std::string_view rest(*ct);
+    size_t pos = rest.find(';');
+    while (pos != std::string_view::npos) {
+      rest = rest.substr(pos + 1);
+      size_t next = rest.find(';');
+      std::string param = trim(rest.substr(0, next));
+      if (lower(param.substr(0, 8)) == "charset=") {
+        charset = trim(param.substr(8));
+        if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
+          charset = charset.substr(1, charset.size() - 2);
+      }
+      pos = next;
+    }
+  }
+  auto convert = [this](const char* from) -> std::optional<std::string> {
+    gsize written = 0;
+    GError* error = nullptr;
+    gchar* out = g_convert(body.data(), static_cast<gssize>(body.size()), "UTF-8", from, nullptr,
+                           &written, &error);
+    if (!out) {
+      g_clear_error(&error);
+      return std::nullopt;
+    }
+    std::string s(out, written);
+    g_free(out);
+    return s;
+  };
+  if (!charset.empty() && lower(charset) != "utf-8" && lower(charset) != "utf8") {
+    if (auto s = convert(charset.c_str())) return *s;
+  }
+  if (g_utf8_validate(body.data(), static_cast<gssize>(body.size()), nullptr)) return body;
+  return convert("ISO-8859-1").value_or(body);
+}
+
+std::string encodeComponent(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string encodeQuery(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string out;
+  for (const auto& [k, v] : pairs) {
+    if (!out.empty()) out += '&';
+    out += encodeComponent(k);
+    out += '=';
+    out += encodeComponent(v);
+  }
+  return out;
+}
+
+struct HttpClient::Impl {
+  SoupSession* session = nullptr;
+};
+
+HttpClient::HttpClient() : HttpClient(Options{}) {}
+
+HttpClient::HttpClient(Options options) : impl_(std::make_unique<Impl>()) {
+  impl_->session = soup_session_new_with_options("user-agent", options.userAgent.c_str(), "timeout",
+                                                 0u, "idle-timeout", 30u, nullptr);
+}
+
+HttpClient::~HttpClient() {
+  soup_session_abort(impl_->session);
+  g_object_unref(impl_->session);
+}
+
+void HttpClient::abortAll() {
+  soup_session_abort(impl_->session);
+}
+
+base::Future<Response> HttpClient::send(Request request) {
+  GError* error = nullptr;
+  GUri* uri = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error);
+  if (!uri) {
+    std::string text = error ? error->message : "bad URL";
+    g_clear_error(&error);
+    return base::Future<Response>::failed(std::make_exception_ptr(
+        InvalidUrlError(text + " (" + redactedUrl(request.url) + ")", request.url)));
+  }
+  const std::string scheme = lower(g_uri_get_scheme(uri));
+  const std::string method(methodName(request.method));
+  SoupMessage* msg = scheme == "http" || scheme == "https"
+                         ? soup_message_new_from_uri(method.c_str(), uri)
+                         : nullptr;
+  g_uri_unref(uri);
+  if (!msg) {
+    return base::Future<Response>::failed(std::make_exception_ptr(
+        InvalidUrlError("Not an http(s) address (" + redactedUrl(request.url) + ")", request.url)));
+  }
+  SoupMessageHeaders* headers = soup_message_get_request_headers(msg);
+  for (const auto& [name, value] : request.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  if (!request.body.empty() || !request.contentType.empty()) {
+    GBytes* bytes = g_bytes_new(request.body.data(), request.body.size());
+    soup_message_set_request_body_from_bytes(
+        msg, request.contentType.empty() ? nullptr : request.contentType.c_str(), bytes);
+    g_bytes_unref(bytes);
+  }
+  if (!request.followRedirects) soup_message_add_flags(msg, SOUP_MESSAGE_NO_REDIRECT);
+
+  auto* p = new Pending();
+  p->msg = msg;
+  p->cancellable = g_cancellable_new();
+  p->url = std::move(request.url);
+  p->limit = request.timeLimit;
+  auto future = p->completer.future();
+  // The limit runs on GLib's own clock, not base::Clock: a test's fake clock must not time out
+  // real network I/O.
+  const auto ms = std::max<std::int64_t>(1, request.timeLimit.count() / 1000);
+  p->timerSource =
+      g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms), onTimeLimit, p, nullptr);
+  soup_session_send_and_read_async(impl_->session, msg, G_PRIORITY_DEFAULT, p->cancellable,
+                                   onFinished, p);
+  return future;
+}
+
+base::Future<Response> HttpClient::get(std::string url, Headers headers, base::Duration timeLimit) {
+  Request r;
+  r.url = std::move(url);
+  r.headers = std::move(headers);
+  r.timeLimit = timeLimit;
+  return send(std::move(r));
+}
+
+base::Future<Response> HttpClient::post(std::string url, std::string body, std::string contentType,
+                                        Headers headers, base::Duration timeLimit) {
+  Request r;
+  r.method = Method::kPost;
+  r.url = std::move(url);
+  r.body = std::move(body);
+  r.contentType = std::move(contentType);
+  r.headers = std::move(headers);
+  r.timeLimit = timeLimit;
+  return send(std::move(r));
+}
+
+}  // namespace http

@@ -1,0 +1,121 @@
+// A small HTTP client over libsoup 3: async on the GLib main loop, one SoupSession per client.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/future.h"
+
+namespace http {
+
+enum class Method { kGet, kPost, kPatch, kPut, kDelete, kHead };
+std::string_view methodName(Method m);
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct Request {
+  Method method = Method::kGet;
+  std::string url;
+  Headers headers;
+  std::string body;         // raw bytes; sent when not empty (or when contentType is set)
+  std::string contentType;  // of the body
+  base::Duration timeLimit = std::chrono::seconds(20);  // the whole exchange, connect to last byte
+  bool followRedirects = true;  // false: a 3xx is returned as it is (read its Location)
+};
+
+struct Response {
+  int status = 0;
+  std::string reason;
+  Headers headers;
+  std::string body;  // raw bytes as received (content-encoding already undone)
+
+  // First header of that name, compared without case.
+  std::optional<std::string> header(std::string_view name) const;
+  // The media type without parameters, lower case ("application/json").
+  std::string mediaType() const;
+  // The body as UTF-8, converted from the charset the Content-Type names. Without a charset, UTF-8
+  // when the bytes are valid UTF-8, else ISO-8859-1.
+  std::string text() const;
+  bool ok() const { return status >= 200 && status < 300; }
+};
+
+// Failures where no HTTP answer arrived. Statuses (4xx, 5xx) are answers, not errors.
+class HttpError : public std::runtime_error {
+ public:
+  HttpError(const std::string& message, std::string url)
+      : std::runtime_error(message), url_(std::move(url)) {}
+  const std::string& url() const { return url_; }
+
+ private:
+  std::string url_;
+};
+class ConnectionRefusedError : public HttpError {
+ public:
+  using HttpError::HttpError;
+};
+class HostNotFoundError : public HttpError {
+ public:
+  using HttpError::HttpError;
+};
+class TimeoutError : public HttpError {
+ public:
+  TimeoutError(const std::string& message, std::string url, base::Duration after)
+      : HttpError(message, std::move(url)), after_(after) {}
+  base::Duration after() const { return after_; }
+
+ private:
+  base::Duration after_;
+};
+class TlsError : public HttpError {
+ public:
+  using HttpError::HttpError;
+};
+// The client was closed while the request was in flight.
+class CancelledError : public HttpError {
+ public:
+  using HttpError::HttpError;
+};
+class InvalidUrlError : public HttpError {
+ public:
+  using HttpError::HttpError;
+};
+
+// Percent-encoding of one query component or path segment (RFC 3986 unreserved kept).
+std::string encodeComponent(std::string_view text);
+// "a=1&b=2" from pairs, each side encoded.
+std::string encodeQuery(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+class HttpClient {
+ public:
+  struct Options {
+    std::string userAgent = "baltrune";
+  };
+  HttpClient();
+  explicit HttpClient(Options options);
+  ~HttpClient();  // aborts what is in flight: those requests fail with CancelledError
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  base::Future<Response> send(Request request);
+
+  base::Future<Response> get(std::string url, Headers headers = {},
+                             base::Duration timeLimit = std::chrono::seconds(20));
+  base::Future<Response> post(std::string url, std::string body, std::string contentType,
+                              Headers headers = {},
+                              base::Duration timeLimit = std::chrono::seconds(20));
+
+  // Aborts every request in flight; later sends still work.
+  void abortAll();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace http

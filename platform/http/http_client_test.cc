@@ -1,0 +1,207 @@
+#include "platform/http/http_client.h"
+
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <string>
+#include <vector>
+
+#include "base/run_loop.h"
+
+namespace http {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+// A libsoup server on 127.0.0.1 with a few fixed routes, run on the same main loop as the client.
+class LocalServer {
+ public:
+  LocalServer() {
+    server_ = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(server_, nullptr, &LocalServer::handle, this, nullptr);
+    GError* error = nullptr;
+    if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+    }
+    GSList* uris = soup_server_get_uris(server_);
+    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  }
+  ~LocalServer() {
+    for (auto* msg : paused_) {
+      soup_server_message_set_status(msg, 503, nullptr);
+      soup_server_message_unpause(msg);
+    }
+    base::drainPendingTasks();
+    for (auto* msg : paused_) g_object_unref(msg);
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+  }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int port() const { return port_; }
+  void stopListening() { soup_server_disconnect(server_); }
+
+ private:
+  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                     gpointer self) {
+    auto* server = static_cast<LocalServer*>(self);
+    const std::string p = path;
+    auto respond = [msg](int status, const char* type, const std::string& body) {
+      soup_server_message_set_status(msg, status, nullptr);
+      soup_server_message_set_response(msg, type, SOUP_MEMORY_COPY, body.data(), body.size());
+    };
+    if (p == "/echo") {
+      SoupMessageHeaders* in = soup_server_message_get_request_headers(msg);
+      SoupMessageBody* body = soup_server_message_get_request_body(msg);
+      const char* test = soup_message_headers_get_one(in, "X-Test");
+      const char* type = soup_message_headers_get_one(in, "Content-Type");
+      std::string out = std::string(soup_server_message_get_method(msg)) + "|" +
+                        (test ? test : "") + "|" + (type ? type : "") + "|" +
+                        std::string(body->data ? body->data : "", body->length);
+      respond(201, "text/plain", out);
+      soup_message_headers_append(soup_server_message_get_response_headers(msg), "X-Reply", "yes");
+    } else if (p == "/hang") {
+      g_object_ref(msg);
+      soup_server_message_pause(msg);
+      server->paused_.push_back(msg);
+    } else if (p == "/redirect") {
+      soup_server_message_set_redirect(msg, 302, "/target?x=1");
+    } else if (p == "/target") {
+      respond(200, "text/plain", "target");
+    } else if (p == "/latin1") {
+      respond(200, "text/plain; charset=ISO-8859-1", "caf\xe9");
+    } else if (p == "/quoted-charset") {
+      respond(200, "text/html; charset=\"windows-1252\"", "\x80 5");
+    } else if (p == "/utf8-json") {
+      respond(200, "application/json", "\"caf\xc3\xa9\"");
+    } else if (p == "/bare-latin1") {
+      respond(200, "text/plain", "caf\xe9");
+    } else {
+      respond(404, "text/plain", "nope");
+    }
+  }
+
+  SoupServer* server_ = nullptr;
+  int port_ = 0;
+  std::vector<SoupServerMessage*> paused_;
+};
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  LocalServer server_;
+  HttpClient client_;
+};
+
+TEST_F(HttpClientTest, SendsMethodHeadersAndBody) {
+  struct Case {
+    Method method;
+    std::string body;
+    std::string contentType;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {Method::kGet, "", "", "GET|v||"},
+      {Method::kPost, "{\"a\":1}", "application/json", "POST|v|application/json|{\"a\":1}"},
+      {Method::kPatch, "x=1", "application/x-www-form-urlencoded",
+       "PATCH|v|application/x-www-form-urlencoded|x=1"},
+      {Method::kPut, "a\0b"s, "application/octet-stream", "PUT|v|application/octet-stream|a\0b"s},
+      {Method::kDelete, "", "", "DELETE|v||"},
+  };
+  for (const auto& c : cases) {
+    Request r;
+    r.method = c.method;
+    r.url = server_.url("/echo");
+    r.headers = {{"X-Test", "v"}};
+    r.body = c.body;
+    r.contentType = c.contentType;
+    Response res = base::runUntil(client_.send(r));
+    EXPECT_EQ(res.status, 201) << methodName(c.method);
+    EXPECT_EQ(res.body, c.expected) << methodName(c.method);
+    EXPECT_EQ(res.header("x-reply"), "yes");
+    EXPECT_EQ(res.mediaType(), "text/plain");
+  }
+}
+
+TEST_F(HttpClientTest, ErrorStatusIsAnAnswerNotAnError) {
+  Response res = base::runUntil(client_.get(server_.url("/missing")));
+  EXPECT_EQ(res.status, 404);
+  EXPECT_FALSE(res.ok());
+  EXPECT_EQ(res.text(), "nope");
+}
+
+TEST_F(HttpClientTest, TimeLimitEndsASilentExchange) {
+  auto f = client_.get(server_.url("/hang?token=secret"), {}, 200ms);
+  try {
+    base::runUntil(f);
+    FAIL() << "expected a time-out";
+  } catch (const TimeoutError& e) {
+    EXPECT_EQ(e.after(), 200ms);
+    EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(HttpClientTest, RedirectsFollowedUnlessTurnedOff) {
+  Response followed = base::runUntil(client_.get(server_.url("/redirect")));
+  EXPECT_EQ(followed.status, 200);
+  EXPECT_EQ(followed.text(), "target");
+
+  Request r;
+  r.url = server_.url("/redirect");
+  r.followRedirects = false;
+  Response raw = base::runUntil(client_.send(r));
+  EXPECT_EQ(raw.status, 302);
+  EXPECT_EQ(raw.header("Location"), server_.url("/target?x=1"));
+}
+
+TEST_F(HttpClientTest, TextDecodedByCharset) {
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"/latin1", "caf\xc3\xa9"},
+      {"/quoted-charset", "\xe2\x82\xac 5"},  // euro sign from windows-1252
+      {"/utf8-json", "\"caf\xc3\xa9\""},
+      {"/bare-latin1", "caf\xc3\xa9"},  // no charset and not UTF-8: Latin-1
+  };
+  for (const auto& c : cases) {
+    Response res = base::runUntil(client_.get(server_.url(c.path)));
+    EXPECT_EQ(res.text(), c.expected) << c.path;
+  }
+}
+
+TEST(HttpClientErrors, FailuresWithoutAnAnswerAreTyped) {
+  HttpClient client;
+  int closedPort;
+  {
+    LocalServer gone;
+    closedPort = gone.port();
+  }
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+  EXPECT_THROW(base::runUntil(client.get(refused)), ConnectionRefusedError);
+  EXPECT_THROW(base::runUntil(client.get("http://no-such-host.invalid/")), HostNotFoundError);
+  EXPECT_THROW(base::runUntil(client.get("not a url")), InvalidUrlError);
+  EXPECT_THROW(base::runUntil(client.get("ftp://127.0.0.1/")), InvalidUrlError);
+}
+
+TEST(HttpClientErrors, DestroyingTheClientCancelsWhatIsInFlight) {
+  LocalServer server;
+  base::Future<Response> f;
+  {
+    HttpClient client;
+    f = client.get(server.url("/hang"));
+  }
+  EXPECT_THROW(base::runUntil(f), CancelledError);
+}
+
+TEST(HttpEncoding, ComponentsCannotAddParameters) {
+  EXPECT_EQ(encodeQuery({{"name", "a&b=c d#e%f+g"}, {"x.y", "\xc3\xa9"}}),
+            "name=a%26b%3Dc%20d%23e%25f%2Bg&x.y=%C3%A9");
+}
+
+}  // namespace
+}  // namespace http

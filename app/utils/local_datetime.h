@@ -1,0 +1,17 @@
+// Reading the local database's epoch numbers and job-session time texts as local date-times.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/time.h"
+
+namespace app {
+
+// Below 10^14 in magnitude the number is milliseconds, otherwise microseconds.
+bool isLikelyMillisecondsEpoch(std::int64_t value);
+base::DateTime dateTimeFromSqliteEpoch(std::int64_t value);
+std::optional<base::DateTime> parseJobSessionTimestamp(const std::optional<std::string>& text);
+
+}  // namespace app

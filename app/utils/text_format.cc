@@ -1,0 +1,134 @@
+#include "app/utils/text_format.h"
+
+#include <vector>
+
+#include "app/utils/unicode_text.h"
+
+namespace app {
+namespace {
+
+std::string trimmedOrEmpty(const OptText& value) {
+  return isBlankDisplayValue(value) ? std::string() : trimText(*value);
+}
+
+bool isAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string titleCaseWord(const std::string& word) {
+  if (word.empty()) return word;
+  auto cps = codePoints(word);
+  if (cps.size() >= 2 && cps.size() <= 4 && toUpperText(word) == word) return word;
+  std::string rest;
+  for (std::size_t i = 1; i < cps.size(); ++i) rest += cps[i];
+  return toUpperText(cps[0]) + toLowerText(rest);
+}
+
+}  // namespace
+
+bool isBlankDisplayValue(const OptText& value) {
+  if (!value) return true;
+  std::string t = trimText(*value);
+  return t.empty() || toLowerText(t) == "null";
+}
+
+std::string clientPersonName(const OptText& firstName, const OptText& lastName) {
+  std::string first = trimmedOrEmpty(firstName);
+  std::string last = trimmedOrEmpty(lastName);
+  return trimText(first + " " + last);
+}
+
+std::string clientListLabel(const OptText& companyName, const OptText& firstName,
+                            const OptText& lastName, const std::string& fallback) {
+  std::string person = clientPersonName(firstName, lastName);
+  std::string company = trimmedOrEmpty(companyName);
+  if (!person.empty() && !company.empty()) return person + ": " + company;
+  if (!person.empty()) return person;
+  if (!company.empty()) return company;
+  return fallback;
+}
+
+OptText clientContactLine(const OptText& email, const OptText& phone) {
+  if (!isBlankDisplayValue(phone)) return trimText(*phone);
+  if (!isBlankDisplayValue(email)) return trimText(*email);
+  return std::nullopt;
+}
+
+std::string titleCaseWords(const OptText& text) {
+  if (!text) return "";
+  std::string folded = collapseWhiteSpace(*text);
+  if (folded.empty()) return "";
+  if (folded.size() <= 2 && isAsciiLetter(folded[0]) &&
+      (folded.size() == 1 || isAsciiLetter(folded[1]))) {
+    return toUpperText(folded);
+  }
+  std::string out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t sp = folded.find(' ', start);
+    std::string word = folded.substr(start, sp == std::string::npos ? sp : sp - start);
+    if (!out.empty() || start > 0) out += ' ';
+    out += titleCaseWord(word);
+    if (sp == std::string::npos) break;
+    start = sp + 1;
+  }
+  return out;
+}
+
+OptText titleCaseOrNull(const OptText& text) {
+  std::string t = titleCaseWords(text);
+  if (t.empty()) return std::nullopt;
+  return t;
+}
+
+std::string phoneDigitsOnly(const OptText& text) {
+  std::string out;
+  if (!text) return out;
+  for (char c : *text)
+    if (c >= '0' && c <= '9') out.push_back(c);
+  return out;
+}
+
+std::string formatPhoneUs(const OptText& text) {
+  if (isBlankDisplayValue(text)) return "";
+  std::string digits = phoneDigitsOnly(text);
+  if (digits.empty()) return "";
+  std::string lead = trimText(*text);
+  bool startsWithOne = digits[0] == '1';
+  bool countryCode = (startsWithOne && digits.size() > 10) ||
+                     (!lead.empty() && lead[0] == '+' && startsWithOne) ||
+                     (digits.size() == 11 && startsWithOne);
+  if (countryCode) digits.erase(0, 1);
+  if (digits.size() > 10) digits.resize(10);
+  std::string out = countryCode ? "+1 " : "";
+  if (digits.size() > 3) {
+    out += "(" + digits.substr(0, 3) + ")";
+    if (digits.size() > 6) {
+      out += " " + digits.substr(3, 3) + "-" + digits.substr(6);
+    } else {
+      out += " " + digits.substr(3);
+    }
+  } else {
+    out += "(" + digits;
+  }
+  return out;
+}
+
+bool clientMatchesBookQuery(const ClientBookQuery& c) {
+  std::string q = c.query ? toLowerText(trimText(*c.query)) : "";
+  if (q.empty()) return true;
+  std::string hay;
+  for (const OptText* field :
+       {&c.companyName, &c.firstName, &c.lastName, &c.street, &c.unit, &c.city, &c.state, &c.zip,
+        &c.phone, &c.email, &c.notes, &c.clientId}) {
+    if (isBlankDisplayValue(*field)) continue;
+    if (!hay.empty()) hay += ' ';
+    hay += trimText(**field);
+  }
+  if (toLowerText(hay).find(q) != std::string::npos) return true;
+  std::string qDigits = phoneDigitsOnly(q);
+  if (qDigits.size() >= 3) return phoneDigitsOnly(c.phone).find(qDigits) != std::string::npos;
+  return false;
+}
+
+}  // namespace app

@@ -1,0 +1,117 @@
+#include "backend/server/core/db.h"
+
+#include <cstring>
+
+namespace backend {
+
+PgError::PgError(std::string s, std::string m, std::string d, std::string h)
+    : std::runtime_error(s + ": " + m),
+      sqlstate(std::move(s)),
+      message(std::move(m)),
+      detail(std::move(d)),
+      hint(std::move(h)) {}
+
+long long PgResult::affected() const {
+  const char* n = r_ ? PQcmdTuples(r_.get()) : "";
+  return n && *n ? std::atoll(n) : 0;
+}
+
+Db::Db(const std::string& url) : url_(url) {
+  ensureConnected();
+}
+
+Db::~Db() {
+  if (conn_) PQfinish(conn_);
+}
+
+void Db::ensureConnected() {
+  if (conn_ && PQstatus(conn_) == CONNECTION_OK) return;
+  if (conn_) PQfinish(conn_);
+  conn_ = PQconnectdb(url_.c_str());
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    std::string msg = PQerrorMessage(conn_);
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw PgError("08001", "could not connect to the database", msg, "");
+  }
+  PQsetNoticeProcessor(
+      conn_, [](void*, const char*) {}, nullptr);
+  exec("SET TIME ZONE 'UTC'; SET DateStyle = ISO; SET application_name = 'oskendel_backend'");
+}
+
+PgResult Db::exec(const std::string& sql, const std::vector<Param>& params) {
+  ensureConnected();
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  PGresult* r = params.empty() ? PQexec(conn_, sql.c_str())
+                               : PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()),
+                                              nullptr, values.data(), nullptr, nullptr, 0);
+  PgResult result(r);
+  auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
+    return result;
+  auto field = [&](int code) {
+    const char* v = r ? PQresultErrorField(r, code) : nullptr;
+    return std::string(v ? v : "");
+  };
+  std::string state = field(PG_DIAG_SQLSTATE);
+  std::string message = field(PG_DIAG_MESSAGE_PRIMARY);
+  if (message.empty()) message = PQerrorMessage(conn_);
+  if (state.empty()) state = PQstatus(conn_) == CONNECTION_OK ? "XX000" : "08006";
+  throw PgError(state, message, field(PG_DIAG_MESSAGE_DETAIL), field(PG_DIAG_MESSAGE_HINT));
+}
+
+std::string quoteIdent(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    if (c != '\0') out += c;
+  }
+  return out + "\"";
+}
+
+namespace {
+
+bool validGucPart(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+}  // namespace
+
+void inTransaction(Db& db, const Caller* caller, const std::function<void()>& body,
+                   const std::string& method, const std::string& path) {
+  db.exec("BEGIN");
+  try {
+    if (caller) {
+      std::string sql =
+          "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+          "set_config('request.method', $3, true), set_config('request.path', $4, true)";
+      std::vector<Param> params{caller->role, caller->claims.dump(), method, path};
+      if (caller->claims.is_object()) {
+        for (const auto& [k, v] : caller->claims.items()) {
+          if (!validGucPart(k)) continue;
+          params.push_back("request.jwt.claim." + k);
+          params.push_back(v.is_string() ? v.get<std::string>() : v.dump());
+          sql += ", set_config($" + std::to_string(params.size() - 1) + ", $" +
+                 std::to_string(params.size()) + ", true)";
+        }
+      }
+      db.exec(sql, params);
+    }
+    body();
+    db.exec("COMMIT");
+  } catch (...) {
+    try {
+      db.exec("ROLLBACK");
+    } catch (...) {
+      // The connection is gone; the next request reconnects.
+    }
+    throw;
+  }
+}
+
+}  // namespace backend

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+
+namespace backend {
+
+// A failed statement, with PostgreSQL's own fields.
+class PgError : public std::runtime_error {
+ public:
+  PgError(std::string sqlstate, std::string message, std::string detail, std::string hint);
+  std::string sqlstate, message, detail, hint;
+};
+
+class PgResult {
+ public:
+  PgResult() = default;
+  explicit PgResult(PGresult* r) : r_(r, &PQclear) {}
+  int rows() const { return r_ ? PQntuples(r_.get()) : 0; }
+  int columns() const { return r_ ? PQnfields(r_.get()) : 0; }
+  bool isNull(int row, int col) const { return PQgetisnull(r_.get(), row, col); }
+  std::string_view text(int row, int col) const {
+    return {PQgetvalue(r_.get(), row, col), static_cast<size_t>(PQgetlength(r_.get(), row, col))};
+  }
+  std::optional<std::string> value(int row, int col) const {
+    if (isNull(row, col)) return std::nullopt;
+    return std::string(text(row, col));
+  }
+  int column(const char* name) const { return PQfnumber(r_.get(), name); }
+  // Rows changed by an INSERT/UPDATE/DELETE without RETURNING.
+  long long affected() const;
+  PGresult* raw() const { return r_.get(); }
+
+ private:
+  std::shared_ptr<PGresult> r_;
+};
+
+using Param = std::optional<std::string>;  // nullopt is SQL NULL
+
+// One libpq connection. Not thread-safe: each worker owns one.
+class Db {
+ public:
+  // Connects; throws PgError ("08001") when the database cannot be reached. Sessions run in UTC.
+  explicit Db(const std::string& url);
+  ~Db();
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+
+  // Text parameters, types inferred by the server. Throws PgError.
+  PgResult exec(const std::string& sql, const std::vector<Param>& params = {});
+  // Reconnects when the connection was lost.
+  void ensureConnected();
+  PGconn* raw() { return conn_; }
+
+ private:
+  std::string url_;
+  PGconn* conn_ = nullptr;
+};
+
+// Who the request runs as: the verified claims of its token.
+struct Caller {
+  std::string role;  // "anon", "authenticated" or "service_role"
+  base::Json claims = base::Json::object();
+  std::string subject;  // the "sub" claim, or "" (anonymous)
+  std::string token;    // the verified token itself
+  bool anonymous() const { return role == "anon"; }
+};
+
+// Runs `body` in one transaction. With a caller, the transaction runs as the caller's role with
+// "request.jwt.claims" (the whole payload) and "request.jwt.claim.<name>" (each top-level claim)
+// set locally, so row-level security and auth.uid() see them. Commits when `body` returns, rolls
+// back and rethrows when it throws.
+void inTransaction(Db& db, const Caller* caller, const std::function<void()>& body,
+                   const std::string& method = "", const std::string& path = "");
+
+// Double-quotes an identifier for SQL.
+std::string quoteIdent(std::string_view name);
+
+}  // namespace backend

@@ -1,0 +1,157 @@
+#include "backend/server/core/jwt.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <chrono>
+
+namespace backend::jwt {
+namespace {
+
+std::string hmacSha256(std::string_view key, std::string_view data) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+       reinterpret_cast<const unsigned char*>(data.data()), data.size(), out, &len);
+  return std::string(reinterpret_cast<char*>(out), len);
+}
+
+int64_t nowUnix() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+std::string base64UrlEncode(std::string_view bytes) {
+  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  for (; i + 2 < bytes.size(); i += 3) {
+    uint32_t n = (b(i) << 16) | (b(i + 1) << 8) | b(i + 2);
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += kAlphabet[(n >> 6) & 63];
+    out += kAlphabet[n & 63];
+  }
+  if (i + 1 == bytes.size()) {
+    uint32_t n = b(i) << 16;
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+  } else if (i + 2 == bytes.size()) {
+    uint32_t n = (b(i) << 16) | (b(i + 1) << 8);
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += kAlphabet[(n >> 6) & 63];
+  }
+  return out;
+}
+
+bool base64UrlDecode(std::string_view text, std::string& out) {
+  out.clear();
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    int v;
+    if (c >= 'A' && c <= 'Z')
+      v = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      v = c - '0' + 52;
+    else if (c == '-')
+      v = 62;
+    else if (c == '_')
+      v = 63;
+    else
+      return false;
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xff);
+    }
+  }
+  // A lone trailing character (6 bits) cannot come from an encoder.
+  return bits < 6;
+}
+
+std::string sign(const base::Json& claims, std::string_view secret) {
+  static const std::string header = base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})");
+  std::string input = header + "." + base64UrlEncode(claims.dump());
+  return input + "." + base64UrlEncode(hmacSha256(secret, input));
+}
+
+Verified verify(std::string_view token, std::string_view secret, int64_t nowSeconds) {
+  Verified r;
+  auto d1 = token.find('.');
+  auto d2 = d1 == std::string_view::npos ? d1 : token.find('.', d1 + 1);
+  if (d2 == std::string_view::npos || token.find('.', d2 + 1) != std::string_view::npos) {
+    r.error = VerifyError::kMalformed;
+    return r;
+  }
+  std::string headerText, payloadText, sig;
+  if (!base64UrlDecode(token.substr(0, d1), headerText) ||
+      !base64UrlDecode(token.substr(d1 + 1, d2 - d1 - 1), payloadText) ||
+      !base64UrlDecode(token.substr(d2 + 1), sig)) {
+    r.error = VerifyError::kMalformed;
+    return r;
+  }
+  auto header = base::Json::parse(headerText, nullptr, false);
+  auto payload = base::Json::parse(payloadText, nullptr, false);
+  if (!header.is_object() || !payload.is_object()) {
+    r.error = VerifyError::kMalformed;
+    return r;
+  }
+  auto alg = header.find("alg");
+  if (alg == header.end() || !alg->is_string() || alg->get<std::string>() != "HS256") {
+    r.error = VerifyError::kAlgorithm;
+    return r;
+  }
+  std::string expected = hmacSha256(secret, token.substr(0, d2));
+  if (sig.size() != expected.size() ||
+      CRYPTO_memcmp(sig.data(), expected.data(), sig.size()) != 0) {
+    r.error = VerifyError::kSignature;
+    return r;
+  }
+  int64_t now = nowSeconds ? nowSeconds : nowUnix();
+  auto exp = payload.find("exp");
+  if (exp != payload.end()) {
+    if (!exp->is_number() || exp->get<double>() <= static_cast<double>(now)) {
+      r.error = VerifyError::kExpired;
+      return r;
+    }
+  }
+  auto nbf = payload.find("nbf");
+  if (nbf != payload.end() &&
+      (!nbf->is_number() || nbf->get<double>() > static_cast<double>(now))) {
+    r.error = VerifyError::kNotYetValid;
+    return r;
+  }
+  r.claims = std::move(payload);
+  return r;
+}
+
+const char* describe(VerifyError e) {
+  switch (e) {
+    case VerifyError::kNone:
+      return "";
+    case VerifyError::kMalformed:
+      return "JWSError (CompactDecodeError Invalid number of parts)";
+    case VerifyError::kAlgorithm:
+      return "JWSError JWSInvalidAlgorithm";
+    case VerifyError::kSignature:
+      return "JWSError JWSInvalidSignature";
+    case VerifyError::kExpired:
+      return "JWT expired";
+    case VerifyError::kNotYetValid:
+      return "JWT not yet valid";
+  }
+  return "";
+}
+
+}  // namespace backend::jwt

@@ -1,0 +1,72 @@
+#include "app/config/app_config.h"
+
+namespace app {
+namespace {
+
+constexpr std::string_view kGoogleClientIdSuffix = ".apps.googleusercontent.com";
+constexpr const char* kGoogleWebClientId = BALTRUNE_GOOGLE_WEB_CLIENT_ID;
+constexpr const char* kMicrosoftClientId = BALTRUNE_MICROSOFT_CLIENT_ID;
+constexpr const char* kHostedWebOrigin = BALTRUNE_HOSTED_WEB_ORIGIN;
+constexpr const char* kPublicWebOrigin = BALTRUNE_PUBLIC_WEB_ORIGIN;
+// The desktop app is loaded from a file on disk.
+constexpr const char* kAppLoadedFrom = "file:///";
+
+}  // namespace
+
+bool AppConfig::isRealGoogleClientId(std::string_view id) {
+  return !id.empty() && id.find("YOUR_") == std::string_view::npos &&
+         id.ends_with(kGoogleClientIdSuffix);
+}
+
+bool AppConfig::isMicrosoftClientIdConfigured(std::string_view id) {
+  return id.find("YOUR_") == std::string_view::npos;
+}
+
+std::optional<std::string> AppConfig::googleSignInServerClientId() {
+  if (!isRealGoogleClientId(kGoogleWebClientId)) return std::nullopt;
+  return std::string(kGoogleWebClientId);
+}
+
+bool AppConfig::isGoogleOAuthConfigured() {
+  return isRealGoogleClientId(kGoogleWebClientId);
+}
+
+bool AppConfig::isMicrosoftOAuthConfigured() {
+  return isMicrosoftClientIdConfigured(kMicrosoftClientId);
+}
+
+std::string AppConfig::microsoftClientId() {
+  return kMicrosoftClientId;
+}
+
+std::string AppConfig::shareableOriginFor(std::string_view loadedFrom) {
+  auto schemeEnd = loadedFrom.find("://");
+  if (schemeEnd != std::string_view::npos) {
+    std::string_view scheme = loadedFrom.substr(0, schemeEnd);
+    if (scheme == "http" || scheme == "https") {
+      std::string_view rest = loadedFrom.substr(schemeEnd + 3);
+      std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+      if (auto at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+      std::string_view host = authority.substr(0, authority.rfind(':') == std::string_view::npos
+                                                      ? authority.size()
+                                                      : authority.rfind(':'));
+      if (!host.empty()) return std::string(scheme) + "://" + std::string(authority);
+    }
+  }
+  return kHostedWebOrigin;
+}
+
+std::string AppConfig::shareableAppOrigin() {
+  return shareableOriginFor(kAppLoadedFrom);
+}
+
+std::string AppConfig::portalCheckoutSuccessUrl(std::string_view token) {
+  return std::string(kPublicWebOrigin) + "/portal/" + std::string(token) + "?paid=1";
+}
+
+std::string AppConfig::portalCheckoutCancelUrl(std::string_view token) {
+  return std::string(kPublicWebOrigin) + "/portal/" + std::string(token) + "?cancelled=1";
+}
+
+}  // namespace app

@@ -1,0 +1,39 @@
+// Values fixed when the application is built: OAuth client ids, return addresses on the app's own
+// URL scheme and the web origins of links that customers open.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+class AppConfig {
+ public:
+  static std::optional<std::string> googleSignInServerClientId();
+  // The desktop build has no platform-specific Google client id.
+  static std::optional<std::string> googleSignInClientId() { return std::nullopt; }
+  static bool isGoogleOAuthConfigured();
+  static bool isGoogleNativeSignInConfigured() { return false; }
+  static bool isMicrosoftOAuthConfigured();
+  static std::string microsoftClientId();
+
+  static std::string shareableAppOrigin();
+
+  static std::string oauthRedirectTo() { return "baltrune://auth/callback"; }
+  static std::string stripeConnectReturnUrl() { return "baltrune://stripe/connect-return"; }
+  static std::string stripeConnectRefreshUrl() { return "baltrune://stripe/connect-refresh"; }
+  static std::string stripeInvoiceSuccessUrl() { return "baltrune://stripe/invoice-paid"; }
+  static std::string stripeInvoiceCancelUrl() { return "baltrune://stripe/invoice-cancel"; }
+  static std::string portalCheckoutSuccessUrl(std::string_view token);
+  static std::string portalCheckoutCancelUrl(std::string_view token);
+
+  // The checks behind the members above, open to tests with other build values.
+  static bool isRealGoogleClientId(std::string_view id);
+  static bool isMicrosoftClientIdConfigured(std::string_view id);
+  // The origin of the address the app was loaded from when it is http(s) with a host, else the
+  // hosted web-app origin.
+  static std::string shareableOriginFor(std::string_view loadedFrom);
+};
+
+}  // namespace app

@@ -47,7 +47,8 @@ bool verifyPassword(std::string_view password, const std::string& storedHash) {
 
 std::optional<PasswordProblem> checkNewPassword(std::string_view password, size_t minLength) {
   if (password.size() < minLength) {
-    return PasswordProblem{"length", "Password should be at least " + std::to_string(minLength) + " characters."};
+    return PasswordProblem{
+        "length", "Password should be at least " + std::to_string(minLength) + " characters."};
   }
   if (password.size() > kBcryptMaxBytes) {
     return PasswordProblem{"length", "Password cannot be longer than 72 characters"};

@@ -7,8 +7,8 @@ namespace backend::auth {
 
 // What a refresh-token grant does with the token it was given.
 enum class RefreshAction {
-  Rotate,       // token is live: revoke it and issue its successor
-  ReuseChild,   // token was rotated moments ago (a concurrent refresh): hand out the successor again
+  Rotate,      // token is live: revoke it and issue its successor
+  ReuseChild,  // token was rotated moments ago (a concurrent refresh): hand out the successor again
   RevokeFamily  // an old token came back: treat as stolen, end the whole session
 };
 
@@ -18,6 +18,7 @@ struct RefreshTokenState {
   bool hasLiveChild = false;
 };
 
-RefreshAction decideRefresh(const RefreshTokenState& token, int64_t nowSeconds, int64_t reuseIntervalSeconds);
+RefreshAction decideRefresh(const RefreshTokenState& token, int64_t nowSeconds,
+                            int64_t reuseIntervalSeconds);
 
 }  // namespace backend::auth

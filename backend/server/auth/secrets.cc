@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "backend/server/core/jwt.h"
+
 namespace backend::auth {
 
 namespace {
@@ -18,7 +20,8 @@ constexpr char kBase32[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -63,26 +66,7 @@ std::string randomDigits(size_t n) {
 }
 
 std::string base64Url(std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  auto at = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])); };
-  for (; i + 2 < bytes.size(); i += 3) {
-    uint32_t v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-    for (int s = 18; s >= 0; s -= 6) out.push_back(kAlphabet[(v >> s) & 63]);
-  }
-  if (bytes.size() - i == 1) {
-    uint32_t v = at(i) << 16;
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-  } else if (bytes.size() - i == 2) {
-    uint32_t v = at(i) << 16 | at(i + 1) << 8;
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(kAlphabet[(v >> 6) & 63]);
-  }
-  return out;
+  return jwt::base64UrlEncode(bytes);
 }
 
 std::string sha256Hex(std::string_view text) {
@@ -137,11 +121,13 @@ std::string hotp(const std::vector<uint8_t>& key, uint64_t counter, int digits) 
   }
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  if (!HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), msg, sizeof msg, md, &len) || len < 20) {
+  if (!HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), msg, sizeof msg, md, &len) ||
+      len < 20) {
     throw std::runtime_error("hotp: hmac failed");
   }
   int offset = md[len - 1] & 0x0f;
-  uint32_t bin = (static_cast<uint32_t>(md[offset] & 0x7f) << 24) | (static_cast<uint32_t>(md[offset + 1]) << 16) |
+  uint32_t bin = (static_cast<uint32_t>(md[offset] & 0x7f) << 24) |
+                 (static_cast<uint32_t>(md[offset + 1]) << 16) |
                  (static_cast<uint32_t>(md[offset + 2]) << 8) | md[offset + 3];
   uint32_t mod = 1;
   for (int i = 0; i < digits; ++i) mod *= 10;
@@ -153,8 +139,8 @@ std::string totpAt(const std::vector<uint8_t>& key, int64_t unixSeconds, TotpPar
   return hotp(key, static_cast<uint64_t>(unixSeconds / p.periodSeconds), p.digits);
 }
 
-std::optional<int64_t> matchTotp(const std::vector<uint8_t>& key, std::string_view code, int64_t unixSeconds,
-                                 int window, TotpParams p) {
+std::optional<int64_t> matchTotp(const std::vector<uint8_t>& key, std::string_view code,
+                                 int64_t unixSeconds, int window, TotpParams p) {
   if (code.size() != static_cast<size_t>(p.digits) ||
       !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
@@ -182,12 +168,14 @@ std::string percentEncode(std::string_view text) {
   return out;
 }
 
-std::string otpauthUri(std::string_view issuer, std::string_view account, std::string_view base32Secret,
-                       TotpParams p) {
-  std::string label = issuer.empty() ? percentEncode(account) : percentEncode(issuer) + ":" + percentEncode(account);
+std::string otpauthUri(std::string_view issuer, std::string_view account,
+                       std::string_view base32Secret, TotpParams p) {
+  std::string label = issuer.empty() ? percentEncode(account)
+                                     : percentEncode(issuer) + ":" + percentEncode(account);
   std::string uri = "otpauth://totp/" + label + "?secret=" + std::string(base32Secret);
   if (!issuer.empty()) uri += "&issuer=" + percentEncode(issuer);
-  uri += "&algorithm=SHA1&digits=" + std::to_string(p.digits) + "&period=" + std::to_string(p.periodSeconds);
+  uri += "&algorithm=SHA1&digits=" + std::to_string(p.digits) +
+         "&period=" + std::to_string(p.periodSeconds);
   return uri;
 }
 
@@ -198,7 +186,8 @@ bool pkceMethodKnown(std::string_view method) {
 bool pkceMatches(std::string_view method, std::string_view challenge, std::string_view verifier) {
   // RFC 7636: a verifier is 43 to 128 characters.
   if (verifier.size() < 43 || verifier.size() > 128) return false;
-  if (equalsIgnoreCase(method, "s256")) return constantTimeEquals(base64Url(sha256Raw(verifier)), challenge);
+  if (equalsIgnoreCase(method, "s256"))
+    return constantTimeEquals(base64Url(sha256Raw(verifier)), challenge);
   if (equalsIgnoreCase(method, "plain")) return constantTimeEquals(verifier, challenge);
   return false;
 }

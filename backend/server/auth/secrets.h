@@ -30,10 +30,10 @@ struct TotpParams {
 std::string hotp(const std::vector<uint8_t>& key, uint64_t counter, int digits = 6);
 std::string totpAt(const std::vector<uint8_t>& key, int64_t unixSeconds, TotpParams p = {});
 // The time step the code matches within ±`window` steps of now, or nothing.
-std::optional<int64_t> matchTotp(const std::vector<uint8_t>& key, std::string_view code, int64_t unixSeconds,
-                                 int window = 1, TotpParams p = {});
-std::string otpauthUri(std::string_view issuer, std::string_view account, std::string_view base32Secret,
-                       TotpParams p = {});
+std::optional<int64_t> matchTotp(const std::vector<uint8_t>& key, std::string_view code,
+                                 int64_t unixSeconds, int window = 1, TotpParams p = {});
+std::string otpauthUri(std::string_view issuer, std::string_view account,
+                       std::string_view base32Secret, TotpParams p = {});
 
 // PKCE: method "s256" (any case) or "plain".
 bool pkceMatches(std::string_view method, std::string_view challenge, std::string_view verifier);

@@ -7,7 +7,9 @@
 namespace backend::auth {
 namespace {
 
-std::vector<uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytesOf(std::string_view s) {
+  return {s.begin(), s.end()};
+}
 
 TEST(AuthPassword, HashesAreSaltedBcryptAndVerify) {
   std::string a = hashPassword("correct horse", 4);
@@ -27,7 +29,10 @@ TEST(AuthPassword, NewPasswordRules) {
   struct Case {
     std::string password;
     bool ok;
-  } cases[] = {{"12345", false}, {"123456", true}, {std::string(72, 'x'), true}, {std::string(73, 'x'), false}};
+  } cases[] = {{"12345", false},
+               {"123456", true},
+               {std::string(72, 'x'), true},
+               {std::string(73, 'x'), false}};
   for (const auto& c : cases) {
     EXPECT_EQ(!checkNewPassword(c.password, 6).has_value(), c.ok) << c.password.size();
   }
@@ -37,8 +42,13 @@ TEST(AuthPassword, NewPasswordRules) {
 TEST(AuthSecrets, Base32MatchesRfc4648) {
   struct Case {
     std::string plain, encoded;
-  } cases[] = {{"", ""},           {"f", "MY"},          {"fo", "MZXQ"},         {"foo", "MZXW6"},
-               {"foob", "MZXW6YQ"}, {"fooba", "MZXW6YTB"}, {"foobar", "MZXW6YTBOI"}};
+  } cases[] = {{"", ""},
+               {"f", "MY"},
+               {"fo", "MZXQ"},
+               {"foo", "MZXW6"},
+               {"foob", "MZXW6YQ"},
+               {"fooba", "MZXW6YTB"},
+               {"foobar", "MZXW6YTBOI"}};
   for (const auto& c : cases) {
     EXPECT_EQ(base32Encode(bytesOf(c.plain)), c.encoded);
     EXPECT_EQ(base32Decode(c.encoded), bytesOf(c.plain));
@@ -71,7 +81,8 @@ TEST(AuthSecrets, TotpAcceptsOneStepOfDriftOnly) {
   if (old != current && old != totpAt(key, now - 30) && old != totpAt(key, now + 30)) {
     EXPECT_FALSE(matchTotp(key, old, now));
   }
-  for (std::string bad : {std::string(""), current.substr(0, 5), current + "0", std::string("12a456")}) {
+  for (std::string bad :
+       {std::string(""), current.substr(0, 5), current + "0", std::string("12a456")}) {
     EXPECT_FALSE(matchTotp(key, bad, now)) << bad;
   }
 }
@@ -115,7 +126,7 @@ TEST(AuthRefreshRotation, Decisions) {
   } cases[] = {
       {{false, std::nullopt, false}, 100, RefreshAction::Rotate},
       {{true, 95, true}, 100, RefreshAction::ReuseChild},
-      {{true, 80, true}, 100, RefreshAction::RevokeFamily},  // past the reuse interval
+      {{true, 80, true}, 100, RefreshAction::RevokeFamily},   // past the reuse interval
       {{true, 99, false}, 100, RefreshAction::RevokeFamily},  // successor already used or gone
       {{true, std::nullopt, true}, 100, RefreshAction::RevokeFamily},
   };

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "backend/server/core/db.h"
+#include "backend/server/core/http.h"
+#include "backend/server/core/settings.h"
+
+namespace backend::auth {
+
+// Settings read from Settings::values (config file or OSKENDEL_* environment):
+//   site-url                   public address of the server (iss claim, e-mail links);
+//                              default: the request's Host
+//   auth-confirm-email         true: sign-up waits for the e-mailed confirmation (default false)
+//   auth-min-password-length   default 6
+//   auth-refresh-reuse-seconds a rotated refresh token still works this long (default 10)
+//   auth-otp-exp               lifetime of e-mailed codes and links in seconds (default 3600)
+//   auth-external-providers    comma-separated sign-in providers (default "google,apple")
+//   auth-redirect-allow        comma-separated address prefixes a redirect may go to, besides
+//                              site-url (default "baltrune://,oskendel://,http://localhost,
+//                              http://127.0.0.1")
+//   auth-mfa-issuer            issuer named in authenticator apps (default "Baltrune")
+struct AuthConfig {
+  std::string siteUrl;
+  std::string jwtSecret;
+  long long jwtExpirySeconds = 3600;
+  bool confirmEmail = false;
+  size_t minPasswordLength = 6;
+  long long refreshReuseSeconds = 10;
+  long long otpExpirySeconds = 3600;
+  std::vector<std::string> providers;
+  std::vector<std::string> redirectAllow;
+  std::string mfaIssuer;
+  int bcryptCost = 10;
+
+  static AuthConfig from(const Settings& settings);
+};
+
+// The server's public address for links and the token issuer: the configured one, else the
+// address the request was sent to.
+std::string publicBaseUrl(const Request& request);
+
+// The /auth/v1 routes. `request.subpath` is the part after "/auth/v1".
+class AuthApi {
+ public:
+  explicit AuthApi(const Settings& settings);
+  Response handle(const Request& request, Db& db) const;
+
+  // Routes opened by a browser rather than by a client holding the API key.
+  static bool isBrowserRoute(const Request& request);
+
+ private:
+  Response route(const Request& request, Db& db) const;
+  Settings settings_;
+  AuthConfig config_;
+};
+
+}  // namespace backend::auth

@@ -1,0 +1,18 @@
+# Sourced by scripts/test: a fresh local backend in a temporary folder for the tests labelled
+# "backend"; stopped and removed on exit.
+baltrune_backend_dir=$(mktemp -d "${TMPDIR:-/tmp}/baltrune-backend.XXXXXX")
+on_exit "BALTRUNE_BACKEND_DIR='$baltrune_backend_dir' scripts/local-backend stop; \
+rm -rf \"\$(cat '$baltrune_backend_dir/cluster.path' 2>/dev/null)\" '$baltrune_backend_dir'"
+baltrune_backend_env=$(BALTRUNE_BACKEND_DIR=$baltrune_backend_dir \
+  BALTRUNE_BACKEND_BIN=${BALTRUNE_BACKEND_BIN:-build/dev/backend/server/oskendel_backend} \
+  scripts/local-backend start)
+while IFS='=' read -r baltrune_key baltrune_value; do
+  case "$baltrune_key" in
+    BACKEND_URL) export BALTRUNE_BACKEND_URL=$baltrune_value ;;
+    ANON_KEY) export BALTRUNE_ANON_KEY=$baltrune_value ;;
+    SERVICE_KEY) export BALTRUNE_SERVICE_KEY=$baltrune_value ;;
+    DATABASE_URL) export BALTRUNE_DATABASE_URL=$baltrune_value ;;
+    JWT_SECRET_FILE) BALTRUNE_JWT_SECRET=$(cat "$baltrune_value"); export BALTRUNE_JWT_SECRET ;;
+  esac
+done <<<"$baltrune_backend_env"
+unset baltrune_backend_env baltrune_key baltrune_value

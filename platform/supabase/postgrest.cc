@@ -1,0 +1,524 @@
+#include "platform/supabase/postgrest.h"
+
+#include <cctype>
+#include <set>
+
+#include "platform/supabase/client_core.h"
+#include "platform/supabase/errors.h"
+
+namespace supabase {
+namespace {
+
+using base::Json;
+
+// The text of a scalar as PostgREST reads it after the operator.
+std::string scalar(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_null()) return "null";
+  return v.dump();
+}
+
+// Characters that the filter grammar reserves inside lists and logical trees.
+bool needsQuotes(const std::string& s) {
+  if (s.empty() || s == "null") return true;
+  for (unsigned char c : s)
+    if (std::isspace(c) || c == ',' || c == '.' || c == ':' || c == '(' || c == ')' || c == '"' ||
+        c == '\\')
+      return true;
+  return false;
+}
+
+std::string quoteText(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// A string value inside a list or tree: quoted when it holds anything the grammar reserves.
+std::string treeScalar(const Json& v) {
+  if (!v.is_string()) return scalar(v);
+  const std::string s = v.get<std::string>();
+  return needsQuotes(s) ? quoteText(s) : s;
+}
+
+std::string listOf(const std::vector<Json>& values) {
+  std::string out = "(";
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) out += ',';
+    out += treeScalar(values[i]);
+  }
+  return out + ")";
+}
+
+// A PostgreSQL array literal for cs/cd/ov on array columns.
+std::string arrayLiteral(const Json& array) {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& item : array) {
+    if (!first) out += ',';
+    first = false;
+    if (item.is_string()) {
+      const std::string s = item.get<std::string>();
+      bool quote = s.empty() || s == "NULL" || s == "null";
+      for (unsigned char c : s)
+        if (std::isspace(c) || c == ',' || c == '{' || c == '}' || c == '"' || c == '\\')
+          quote = true;
+      out += quote ? quoteText(s) : s;
+    } else {
+      out += scalar(item);
+    }
+  }
+  return out + "}";
+}
+
+// Arrays become array literals, objects JSON (jsonb containment), text stays (range literals).
+std::string containerValue(const Json& v) {
+  if (v.is_array()) return arrayLiteral(v);
+  if (v.is_object()) return v.dump();
+  return scalar(v);
+}
+
+bool isContainerOp(const std::string& op) {
+  return op == "cs" || op == "cd" || op == "ov";
+}
+
+// The value after "<op>." in a top-level filter (the URL encoding keeps it whole).
+std::string topValue(const std::string& op, const Json& value) {
+  if (op == "in") {
+    std::vector<Json> values;
+    if (value.is_array())
+      values.assign(value.begin(), value.end());
+    else
+      values.push_back(value);
+    return listOf(values);
+  }
+  if (isContainerOp(op)) return containerValue(value);
+  return scalar(value);
+}
+
+// The value inside a logical tree, where commas and parentheses separate conditions.
+std::string treeValue(const std::string& op, const Json& value) {
+  if (op == "in") return topValue(op, value);
+  if (isContainerOp(op)) {
+    std::string s = containerValue(value);
+    return needsQuotes(s) ? quoteText(s) : s;
+  }
+  if (op == "is") return scalar(value);
+  return treeScalar(value);
+}
+
+// Drops white space outside double quotes: "organizations(id, name)" → "organizations(id,name)".
+std::string cleanColumns(const std::string& columns) {
+  std::string out;
+  bool inQuotes = false;
+  for (char c : columns) {
+    if (std::isspace(static_cast<unsigned char>(c)) && !inQuotes) continue;
+    if (c == '"') inQuotes = !inQuotes;
+    out += c;
+  }
+  return out;
+}
+
+std::string prefix(const std::string& referencedTable) {
+  return referencedTable.empty() ? "" : referencedTable + ".";
+}
+
+std::string joinConditions(const std::vector<Condition>& conditions) {
+  std::string out = "(";
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    if (i) out += ',';
+    out += conditions[i].text();
+  }
+  return out + ")";
+}
+
+std::optional<std::int64_t> countFromContentRange(const std::optional<std::string>& header) {
+  if (!header) return std::nullopt;
+  auto slash = header->rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  const std::string total = header->substr(slash + 1);
+  if (total.empty() || total == "*") return std::nullopt;
+  try {
+    return std::stoll(total);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+// ---- Condition ----
+
+Condition Condition::op(const std::string& column, const char* op, const Json& value) {
+  return Condition(column + "." + op + "." + treeValue(op, value));
+}
+Condition Condition::eq(const std::string& c, const Json& v) {
+  return op(c, "eq", v);
+}
+Condition Condition::neq(const std::string& c, const Json& v) {
+  return op(c, "neq", v);
+}
+Condition Condition::gt(const std::string& c, const Json& v) {
+  return op(c, "gt", v);
+}
+Condition Condition::gte(const std::string& c, const Json& v) {
+  return op(c, "gte", v);
+}
+Condition Condition::lt(const std::string& c, const Json& v) {
+  return op(c, "lt", v);
+}
+Condition Condition::lte(const std::string& c, const Json& v) {
+  return op(c, "lte", v);
+}
+Condition Condition::like(const std::string& c, const std::string& p) {
+  return op(c, "like", p);
+}
+Condition Condition::ilike(const std::string& c, const std::string& p) {
+  return op(c, "ilike", p);
+}
+Condition Condition::is(const std::string& c, const Json& v) {
+  return op(c, "is", v);
+}
+Condition Condition::in(const std::string& c, const std::vector<Json>& values) {
+  return Condition(c + ".in." + listOf(values));
+}
+Condition Condition::contains(const std::string& c, const Json& v) {
+  return op(c, "cs", v);
+}
+Condition Condition::containedBy(const std::string& c, const Json& v) {
+  return op(c, "cd", v);
+}
+Condition Condition::overlaps(const std::string& c, const Json& v) {
+  return op(c, "ov", v);
+}
+
+Condition Condition::not_(const Condition& inner) {
+  const std::string& t = inner.text_;
+  // Trees negate as "not.or(...)"; simple conditions as "column.not.op.value".
+  if (t.rfind("or(", 0) == 0 || t.rfind("and(", 0) == 0) return Condition("not." + t);
+  auto dot = t.find('.');
+  return Condition(t.substr(0, dot) + ".not" + t.substr(dot));
+}
+Condition Condition::or_(const std::vector<Condition>& any) {
+  return Condition("or" + joinConditions(any));
+}
+Condition Condition::and_(const std::vector<Condition>& all) {
+  return Condition("and" + joinConditions(all));
+}
+
+// ---- RestRequest ----
+
+std::string RestRequest::target() const {
+  if (query.empty()) return path;
+  return path + "?" + http::encodeQuery(query);
+}
+
+// ---- PostgrestQuery ----
+
+PostgrestQuery::PostgrestQuery(std::shared_ptr<ClientCore> core, std::string table)
+    : core_(std::move(core)), path_("/rest/v1/" + http::encodeComponent(table)) {}
+
+PostgrestQuery PostgrestQuery::rpc(std::shared_ptr<ClientCore> core, std::string function,
+                                   Json params) {
+  PostgrestQuery q(std::move(core), "");
+  q.path_ = "/rest/v1/rpc/" + http::encodeComponent(function);
+  q.kind_ = Kind::kRpc;
+  q.body_ = params.is_null() ? Json::object() : std::move(params);
+  return q;
+}
+
+void PostgrestQuery::setParam(const std::string& key, const std::string& value) {
+  for (auto& [k, v] : query_) {
+    if (k == key) {
+      v = value;
+      return;
+    }
+  }
+  query_.emplace_back(key, value);
+}
+
+PostgrestQuery& PostgrestQuery::select(const std::string& columns) {
+  setParam("select", cleanColumns(columns));
+  if (kind_ != Kind::kSelect && kind_ != Kind::kRpc) readBack_ = true;
+  return *this;
+}
+
+PostgrestQuery& PostgrestQuery::insert(Json values) {
+  kind_ = Kind::kInsert;
+  if (values.is_array()) {
+    // Name every key of every row, so rows may leave some out (they get null or the default).
+    std::vector<std::string> keys;
+    std::set<std::string> seen;
+    for (const auto& row : values)
+      if (row.is_object())
+        for (const auto& [k, v] : row.items())
+          if (seen.insert(k).second) keys.push_back(k);
+    std::string columns;
+    for (const auto& k : keys) columns += (columns.empty() ? "" : ",") + k;
+    if (!columns.empty()) setParam("columns", columns);
+  }
+  body_ = std::move(values);
+  return *this;
+}
+
+PostgrestQuery& PostgrestQuery::upsert(Json values, const std::string& onConflict,
+                                       bool ignoreDuplicates) {
+  insert(std::move(values));
+  kind_ = Kind::kUpsert;
+  ignoreDuplicates_ = ignoreDuplicates;
+  if (!onConflict.empty()) setParam("on_conflict", cleanColumns(onConflict));
+  return *this;
+}
+
+PostgrestQuery& PostgrestQuery::update(Json values) {
+  kind_ = Kind::kUpdate;
+  body_ = std::move(values);
+  return *this;
+}
+
+PostgrestQuery& PostgrestQuery::deleteRows() {
+  kind_ = Kind::kDelete;
+  return *this;
+}
+
+PostgrestQuery& PostgrestQuery::filter(const std::string& column, const std::string& rendered) {
+  query_.emplace_back(column, rendered);
+  return *this;
+}
+
+PostgrestQuery& PostgrestQuery::eq(const std::string& c, const Json& v) {
+  return filter(c, "eq." + topValue("eq", v));
+}
+PostgrestQuery& PostgrestQuery::neq(const std::string& c, const Json& v) {
+  return filter(c, "neq." + topValue("neq", v));
+}
+PostgrestQuery& PostgrestQuery::gt(const std::string& c, const Json& v) {
+  return filter(c, "gt." + topValue("gt", v));
+}
+PostgrestQuery& PostgrestQuery::gte(const std::string& c, const Json& v) {
+  return filter(c, "gte." + topValue("gte", v));
+}
+PostgrestQuery& PostgrestQuery::lt(const std::string& c, const Json& v) {
+  return filter(c, "lt." + topValue("lt", v));
+}
+PostgrestQuery& PostgrestQuery::lte(const std::string& c, const Json& v) {
+  return filter(c, "lte." + topValue("lte", v));
+}
+PostgrestQuery& PostgrestQuery::like(const std::string& c, const std::string& p) {
+  return filter(c, "like." + p);
+}
+PostgrestQuery& PostgrestQuery::ilike(const std::string& c, const std::string& p) {
+  return filter(c, "ilike." + p);
+}
+PostgrestQuery& PostgrestQuery::is(const std::string& c, const Json& v) {
+  return filter(c, "is." + scalar(v));
+}
+PostgrestQuery& PostgrestQuery::in(const std::string& c, const std::vector<Json>& values) {
+  return filter(c, "in." + listOf(values));
+}
+PostgrestQuery& PostgrestQuery::contains(const std::string& c, const Json& v) {
+  return filter(c, "cs." + containerValue(v));
+}
+PostgrestQuery& PostgrestQuery::containedBy(const std::string& c, const Json& v) {
+  return filter(c, "cd." + containerValue(v));
+}
+PostgrestQuery& PostgrestQuery::overlaps(const std::string& c, const Json& v) {
+  return filter(c, "ov." + containerValue(v));
+}
+PostgrestQuery& PostgrestQuery::not_(const std::string& c, const std::string& op, const Json& v) {
+  return filter(c, "not." + op + "." + topValue(op, v));
+}
+PostgrestQuery& PostgrestQuery::or_(const std::vector<Condition>& any,
+                                    const std::string& referencedTable) {
+  return filter(prefix(referencedTable) + "or", joinConditions(any));
+}
+PostgrestQuery& PostgrestQuery::and_(const std::vector<Condition>& all,
+                                     const std::string& referencedTable) {
+  return filter(prefix(referencedTable) + "and", joinConditions(all));
+}
+
+PostgrestQuery& PostgrestQuery::order(const std::string& column, bool ascending, bool nullsFirst,
+                                      const std::string& referencedTable) {
+  const std::string key = prefix(referencedTable) + "order";
+  const std::string term =
+      column + (ascending ? ".asc" : ".desc") + (nullsFirst ? ".nullsfirst" : ".nullslast");
+  for (auto& [k, v] : query_) {
+    if (k == key) {
+      v += "," + term;
+      return *this;
+    }
+  }
+  query_.emplace_back(key, term);
+  return *this;
+}
+
+PostgrestQuery& PostgrestQuery::limit(std::int64_t count, const std::string& referencedTable) {
+  setParam(prefix(referencedTable) + "limit", std::to_string(count));
+  return *this;
+}
+
+PostgrestQuery& PostgrestQuery::range(std::int64_t from, std::int64_t to,
+                                      const std::string& referencedTable) {
+  setParam(prefix(referencedTable) + "offset", std::to_string(from));
+  setParam(prefix(referencedTable) + "limit", std::to_string(to - from + 1));
+  return *this;
+}
+
+PostgrestQuery& PostgrestQuery::count(CountOption option) {
+  count_ = option;
+  return *this;
+}
+
+RestRequest PostgrestQuery::build(Shape shape) const {
+  RestRequest r;
+  r.path = path_;
+  r.query = query_;
+  r.body = body_;
+  std::vector<std::string> prefer;
+  switch (kind_) {
+    case Kind::kSelect:
+      r.method = http::Method::kGet;
+      break;
+    case Kind::kRpc:
+      r.method = http::Method::kPost;
+      break;
+    case Kind::kInsert:
+    case Kind::kUpsert:
+      r.method = http::Method::kPost;
+      if (kind_ == Kind::kUpsert)
+        prefer.push_back(ignoreDuplicates_ ? "resolution=ignore-duplicates"
+                                           : "resolution=merge-duplicates");
+      break;
+    case Kind::kUpdate:
+      r.method = http::Method::kPatch;
+      break;
+    case Kind::kDelete:
+      r.method = http::Method::kDelete;
+      break;
+  }
+  if (kind_ != Kind::kSelect && kind_ != Kind::kRpc)
+    prefer.push_back(readBack_ ? "return=representation" : "return=minimal");
+  switch (count_) {
+    case CountOption::kNone:
+      break;
+    case CountOption::kExact:
+      prefer.push_back("count=exact");
+      break;
+    case CountOption::kPlanned:
+      prefer.push_back("count=planned");
+      break;
+    case CountOption::kEstimated:
+      prefer.push_back("count=estimated");
+      break;
+  }
+  if (!prefer.empty()) {
+    std::string joined;
+    for (const auto& p : prefer) joined += (joined.empty() ? "" : ",") + p;
+    r.headers.emplace_back("Prefer", joined);
+  }
+  if (shape == Shape::kSingle)
+    r.headers.emplace_back("Accept", "application/vnd.pgrst.object+json");
+  return r;
+}
+
+base::Future<PostgrestResult> PostgrestQuery::run(PostgrestQuery q, Shape shape) {
+  RestRequest rest = q.build(shape);
+  http::Request request;
+  request.method = rest.method;
+  request.url = rest.target();
+  request.headers = rest.headers;
+  if (rest.body) {
+    request.body = rest.body->dump();
+    request.contentType = "application/json";
+  }
+  auto core = q.core_;
+  http::Response response = co_await core->send(std::move(request));
+  if (!response.ok())
+    throw PostgrestException::fromResponse(response.status, response.reason, response.text());
+  PostgrestResult result;
+  result.status = response.status;
+  result.count = countFromContentRange(response.header("Content-Range"));
+  const std::string text = response.text();
+  if (!text.empty()) {
+    auto parsed = base::json::tryParse(text);
+    if (!parsed)
+      throw PostgrestException(response.status, "", "The answer is not JSON", text.substr(0, 200),
+                               "");
+    result.data = std::move(*parsed);
+  }
+  co_return result;
+}
+
+base::Future<Json> PostgrestQuery::dataOf(base::Future<PostgrestResult> f) {
+  PostgrestResult r = co_await f;
+  co_return std::move(r.data);
+}
+
+base::Future<Json> PostgrestQuery::execute() const {
+  return dataOf(run(*this, Shape::kList));
+}
+
+base::Future<PostgrestResult> PostgrestQuery::executeWithCount() const {
+  return run(*this, Shape::kList);
+}
+
+base::Future<Json> PostgrestQuery::list() const {
+  return dataOf(run(*this, Shape::kList));
+}
+
+base::Future<Json> PostgrestQuery::single() const {
+  return dataOf(run(*this, Shape::kSingle));
+}
+
+base::Future<std::optional<Json>> PostgrestQuery::maybeSingle() const {
+  return runMaybeSingle(*this);
+}
+
+base::Future<std::optional<Json>> PostgrestQuery::runMaybeSingle(PostgrestQuery q) {
+  PostgrestResult r = co_await run(q, Shape::kMaybeSingle);
+  if (!r.data.is_array()) {
+    if (r.data.is_null()) co_return std::nullopt;
+    co_return r.data;
+  }
+  if (r.data.empty()) co_return std::nullopt;
+  if (r.data.size() > 1) {
+    throw PostgrestException(406, "PGRST116",
+                             "JSON object requested, multiple (or no) rows returned",
+                             "Results contain " + std::to_string(r.data.size()) +
+                                 " rows, application/vnd.pgrst.object+json requires 1 row",
+                             "");
+  }
+  co_return r.data[0];
+}
+
+base::Future<Json> PostgrestQuery::listAll(std::int64_t pageSize) const {
+  if (pageSize <= 0)
+    return base::Future<Json>::failed(
+        std::make_exception_ptr(std::invalid_argument("listAll: pageSize must be positive")));
+  return runListAll(*this, pageSize);
+}
+
+base::Future<Json> PostgrestQuery::runListAll(PostgrestQuery q, std::int64_t pageSize) {
+  Json all = Json::array();
+  std::optional<std::int64_t> total;
+  std::int64_t from = 0;
+  for (bool first = true;; first = false) {
+    PostgrestQuery page = q;
+    page.range(from, from + pageSize - 1);
+    // The total, read once, ends the loop even when the server caps pages below pageSize.
+    if (first) page.count(CountOption::kExact);
+    PostgrestResult r = co_await run(page, Shape::kList);
+    if (first) total = r.count;
+    if (!r.data.is_array() || r.data.empty()) break;
+    from += static_cast<std::int64_t>(r.data.size());
+    const bool shortPage = static_cast<std::int64_t>(r.data.size()) < pageSize;
+    for (auto& row : r.data) all.push_back(std::move(row));
+    if (total ? from >= *total : shortPage) break;
+  }
+  co_return all;
+}
+
+}  // namespace supabase

@@ -1,0 +1,151 @@
+// The REST query builder: select, filters, logical trees, ordering, ranges, counts, writes and
+// remote procedures, in the PostgREST dialect. Every filter value is rendered and encoded by the
+// builder, never pasted into the query text by callers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/future.h"
+#include "base/json.h"
+#include "platform/http/http_client.h"
+
+namespace supabase {
+
+struct ClientCore;
+
+// One condition of an or/and tree. Values are quoted, so a comma, dot, parenthesis or quote in a
+// value cannot add, remove or regroup conditions.
+class Condition {
+ public:
+  static Condition eq(const std::string& column, const base::Json& value);
+  static Condition neq(const std::string& column, const base::Json& value);
+  static Condition gt(const std::string& column, const base::Json& value);
+  static Condition gte(const std::string& column, const base::Json& value);
+  static Condition lt(const std::string& column, const base::Json& value);
+  static Condition lte(const std::string& column, const base::Json& value);
+  static Condition like(const std::string& column, const std::string& pattern);
+  static Condition ilike(const std::string& column, const std::string& pattern);
+  static Condition is(const std::string& column, const base::Json& value);  // null, true, false
+  static Condition in(const std::string& column, const std::vector<base::Json>& values);
+  static Condition contains(const std::string& column, const base::Json& value);     // cs
+  static Condition containedBy(const std::string& column, const base::Json& value);  // cd
+  static Condition overlaps(const std::string& column, const base::Json& value);     // ov
+  static Condition not_(const Condition& inner);
+  static Condition or_(const std::vector<Condition>& any);
+  static Condition and_(const std::vector<Condition>& all);
+
+  const std::string& text() const { return text_; }
+
+ private:
+  explicit Condition(std::string text) : text_(std::move(text)) {}
+  static Condition op(const std::string& column, const char* op, const base::Json& value);
+  std::string text_;
+};
+
+enum class CountOption { kNone, kExact, kPlanned, kEstimated };
+
+// A request as it goes on the wire, before the client adds its own headers.
+struct RestRequest {
+  http::Method method = http::Method::kGet;
+  std::string path;                                        // "/rest/v1/jobs"
+  std::vector<std::pair<std::string, std::string>> query;  // not yet encoded
+  http::Headers headers;
+  std::optional<base::Json> body;
+
+  std::string target() const;  // path + "?" + the encoded query
+};
+
+struct PostgrestResult {
+  base::Json data;                    // array, object, or null for minimal writes
+  std::optional<std::int64_t> count;  // with a count option: the total from Content-Range
+  int status = 0;
+};
+
+class PostgrestQuery {
+ public:
+  PostgrestQuery(std::shared_ptr<ClientCore> core, std::string table);
+  static PostgrestQuery rpc(std::shared_ptr<ClientCore> core, std::string function,
+                            base::Json params);
+
+  // Columns to read, or to read back after a write: "*", lists, embeds such as
+  // "organizations(id, name)", aliases ("supplier:supplier_id(name)") and "!inner". White space
+  // outside double quotes is dropped.
+  PostgrestQuery& select(const std::string& columns = "*");
+
+  // Writes. A list inserts many rows in one request. Without select() nothing is read back.
+  PostgrestQuery& insert(base::Json values);
+  PostgrestQuery& upsert(base::Json values, const std::string& onConflict = "",
+                         bool ignoreDuplicates = false);
+  PostgrestQuery& update(base::Json values);
+  PostgrestQuery& deleteRows();
+
+  PostgrestQuery& eq(const std::string& column, const base::Json& value);
+  PostgrestQuery& neq(const std::string& column, const base::Json& value);
+  PostgrestQuery& gt(const std::string& column, const base::Json& value);
+  PostgrestQuery& gte(const std::string& column, const base::Json& value);
+  PostgrestQuery& lt(const std::string& column, const base::Json& value);
+  PostgrestQuery& lte(const std::string& column, const base::Json& value);
+  PostgrestQuery& like(const std::string& column, const std::string& pattern);
+  PostgrestQuery& ilike(const std::string& column, const std::string& pattern);
+  PostgrestQuery& is(const std::string& column, const base::Json& value);
+  PostgrestQuery& in(const std::string& column, const std::vector<base::Json>& values);
+  PostgrestQuery& contains(const std::string& column, const base::Json& value);
+  PostgrestQuery& containedBy(const std::string& column, const base::Json& value);
+  PostgrestQuery& overlaps(const std::string& column, const base::Json& value);
+  // not.<op>.<value>; op is one of the operators above ("eq", "in", "is", "ilike", ...).
+  PostgrestQuery& not_(const std::string& column, const std::string& op, const base::Json& value);
+  // A logical tree; with referencedTable it filters that embedded resource.
+  PostgrestQuery& or_(const std::vector<Condition>& any, const std::string& referencedTable = "");
+  PostgrestQuery& and_(const std::vector<Condition>& all, const std::string& referencedTable = "");
+
+  // An order without a direction is descending with nulls last; further calls add columns.
+  PostgrestQuery& order(const std::string& column, bool ascending = false, bool nullsFirst = false,
+                        const std::string& referencedTable = "");
+  PostgrestQuery& limit(std::int64_t count, const std::string& referencedTable = "");
+  // Rows from..to, both inclusive, counted from 0.
+  PostgrestQuery& range(std::int64_t from, std::int64_t to,
+                        const std::string& referencedTable = "");
+  PostgrestQuery& count(CountOption option = CountOption::kExact);
+
+  enum class Shape { kList, kSingle, kMaybeSingle };
+  RestRequest build(Shape shape = Shape::kList) const;
+
+  // The body as returned: an array for reads, null for writes without select().
+  base::Future<base::Json> execute() const;
+  base::Future<PostgrestResult> executeWithCount() const;
+  // The rows as an array.
+  base::Future<base::Json> list() const;
+  // Zero or one row; several rows fail with "PGRST116".
+  base::Future<std::optional<base::Json>> maybeSingle() const;
+  // Exactly one row, else the server's "PGRST116".
+  base::Future<base::Json> single() const;
+  // Every row, read in pages of pageSize so the server's row cap cannot cut the list short.
+  // Give the query an order on a unique key so pages do not overlap.
+  base::Future<base::Json> listAll(std::int64_t pageSize = 1000) const;
+
+ private:
+  enum class Kind { kSelect, kInsert, kUpsert, kUpdate, kDelete, kRpc };
+  void setParam(const std::string& key, const std::string& value);
+  PostgrestQuery& filter(const std::string& column, const std::string& rendered);
+
+  static base::Future<PostgrestResult> run(PostgrestQuery q, Shape shape);
+  static base::Future<std::optional<base::Json>> runMaybeSingle(PostgrestQuery q);
+  static base::Future<base::Json> runListAll(PostgrestQuery q, std::int64_t pageSize);
+  static base::Future<base::Json> dataOf(base::Future<PostgrestResult> f);
+
+  std::shared_ptr<ClientCore> core_;
+  std::string path_;
+  Kind kind_ = Kind::kSelect;
+  bool readBack_ = false;
+  std::vector<std::pair<std::string, std::string>> query_;
+  std::optional<base::Json> body_;
+  CountOption count_ = CountOption::kNone;
+  bool ignoreDuplicates_ = false;
+};
+
+}  // namespace supabase

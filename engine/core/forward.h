@@ -10,5 +10,8 @@ class WidgetBase;
 using Widget = std::shared_ptr<const WidgetBase>;
 
 class BuildContext;
+class Element;
+class Binding;
+class Key;
 
 }  // namespace ui

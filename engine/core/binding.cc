@@ -1,0 +1,131 @@
+#include "engine/core/binding.h"
+
+#include <stdexcept>
+
+#include "base/future.h"
+#include "engine/core/element.h"
+#include "engine/core/focus.h"
+#include "engine/core/media_query.h"
+#include "engine/core/pointer.h"
+
+namespace ui {
+
+namespace {
+Binding* g_instance = nullptr;
+}
+
+Binding::Binding()
+    : measurer_(std::make_shared<HeadlessTextMeasurer>()),
+      focus_(std::make_unique<FocusManager>()),
+      pointer_(std::make_unique<PointerRouter>()) {
+  if (g_instance) throw std::logic_error("a ui::Binding exists already in this process");
+  g_instance = this;
+  owner_.onBuildScheduled = [this] { scheduleFrame(); };
+}
+
+Binding::~Binding() {
+  detachRootWidget();
+  pointer_.reset();
+  g_instance = nullptr;
+}
+
+Binding& Binding::instance() {
+  if (!g_instance) throw std::logic_error("no ui::Binding: create one (or a WidgetTester) first");
+  return *g_instance;
+}
+
+Binding* Binding::maybeInstance() {
+  return g_instance;
+}
+
+void Binding::attachRootWidget(Widget app) {
+  detachRootWidget();
+  root_ = WindowScope(std::move(app))->createElement();
+  root_->mountAsRoot(&owner_);
+  scheduleFrame();
+}
+
+void Binding::detachRootWidget() {
+  if (!root_) return;
+  root_->unmount();
+  root_.reset();
+  owner_.takeChanges();
+}
+
+void Binding::scheduleFrame() {
+  if (framePending_) return;
+  framePending_ = true;
+  if (onFrameRequest_) onFrameRequest_();
+}
+
+void Binding::drawFrame() {
+  if (inFrame_) return;
+  inFrame_ = true;
+  framePending_ = false;
+  frameMicros_ = base::Clock::current().monotonicMicros();
+  ++frameCount_;
+  auto tickers = tickers_;
+  for (auto& [id, t] : tickers)
+    if (tickers_.count(id)) t->tick(frameMicros_);
+  owner_.buildScope();
+  auto callbacks = std::move(postFrame_);
+  postFrame_.clear();
+  for (auto& cb : callbacks) {
+    try {
+      cb();
+    } catch (...) {
+      base::reportUnhandledError(std::current_exception());
+    }
+  }
+  inFrame_ = false;
+  if (!tickers_.empty() || owner_.hasDirtyElements()) {
+    framePending_ = false;
+    scheduleFrame();
+  }
+}
+
+void Binding::addPostFrameCallback(std::function<void()> fn) {
+  postFrame_.push_back(std::move(fn));
+  if (!inFrame_) scheduleFrame();
+}
+
+bool Binding::hasActiveTickers() const {
+  return !tickers_.empty();
+}
+
+std::uint64_t Binding::registerTicker(Ticker* t) {
+  auto id = nextTicker_++;
+  tickers_[id] = t;
+  return id;
+}
+
+void Binding::unregisterTicker(std::uint64_t id) {
+  tickers_.erase(id);
+}
+
+void Binding::setMetrics(WindowMetrics m) {
+  if (m == metrics_) return;
+  metrics_ = std::move(m);
+  metricsChanged_.notifyListeners();
+}
+
+void Binding::handleLifecycleStateChanged(AppLifecycleState state) {
+  if (state == lifecycle_) return;
+  lifecycle_ = state;
+  auto listeners = lifecycleListeners_;
+  for (auto& [id, fn] : listeners)
+    if (lifecycleListeners_.count(id)) fn(state);
+}
+
+base::Listenable::ListenerId Binding::addLifecycleListener(
+    std::function<void(AppLifecycleState)> fn) {
+  auto id = nextLifecycleId_++;
+  lifecycleListeners_[id] = std::move(fn);
+  return id;
+}
+
+void Binding::removeLifecycleListener(base::Listenable::ListenerId id) {
+  lifecycleListeners_.erase(id);
+}
+
+}  // namespace ui

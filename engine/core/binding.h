@@ -1,0 +1,112 @@
+// The engine of one window: the root of the element tree, the build owner and the frame scheduler.
+// The embedder (GTK renderer) or the headless tester creates one and drives its frames.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/change_notifier.h"
+#include "engine/core/build_owner.h"
+#include "engine/core/geometry.h"
+#include "engine/core/locale.h"
+#include "engine/core/text_measure.h"
+#include "engine/core/widget.h"
+
+namespace ui {
+
+class FocusManager;
+class PointerRouter;
+
+enum class AppLifecycleState { resumed, inactive, paused, hidden, detached };
+
+// What the window tells the tree: MediaQuery is built from it.
+struct WindowMetrics {
+  Size size{1280, 720};
+  EdgeInsets viewInsets;  // e.g. an on-screen keyboard
+  EdgeInsets padding;     // safe area
+  Brightness platformBrightness = Brightness::light;
+  double textScaleFactor = 1.0;
+  double devicePixelRatio = 1.0;
+  std::vector<Locale> locales{Locale{"en", "US"}};
+  bool operator==(const WindowMetrics&) const = default;
+};
+
+class Binding {
+ public:
+  Binding();
+  ~Binding();
+  Binding(const Binding&) = delete;
+  Binding& operator=(const Binding&) = delete;
+
+  // The binding of this process; throws when none exists.
+  static Binding& instance();
+  static Binding* maybeInstance();
+
+  // Replaces the whole tree's root widget (wrapped in the window's MediaQuery).
+  void attachRootWidget(Widget app);
+  void detachRootWidget();
+  Element* rootElement() const { return root_.get(); }
+  BuildOwner& buildOwner() { return owner_; }
+
+  // Frames. The embedder installs a handler that arranges a drawFrame() call soon.
+  void setFrameRequestHandler(std::function<void()> handler) {
+    onFrameRequest_ = std::move(handler);
+  }
+  void scheduleFrame();
+  bool hasScheduledFrame() const { return framePending_; }
+  // Ticks tickers at the clock's time, rebuilds dirty elements, then runs post-frame callbacks.
+  void drawFrame();
+  std::int64_t frameMicros() const { return frameMicros_; }
+  std::uint64_t frameCount() const { return frameCount_; }
+  void addPostFrameCallback(std::function<void()> fn);
+  bool hasActiveTickers() const;
+
+  // Renderers call this after each frame to learn what to update.
+  FrameChanges takeFrameChanges() { return owner_.takeChanges(); }
+
+  const WindowMetrics& metrics() const { return metrics_; }
+  void setMetrics(WindowMetrics m);
+  base::ChangeNotifier& metricsChanged() { return metricsChanged_; }
+
+  AppLifecycleState lifecycleState() const { return lifecycle_; }
+  // Fed by the embedder (window activation, iconify).
+  void handleLifecycleStateChanged(AppLifecycleState state);
+  base::Listenable::ListenerId addLifecycleListener(std::function<void(AppLifecycleState)> fn);
+  void removeLifecycleListener(base::Listenable::ListenerId id);
+
+  TextMeasurer& textMeasurer() { return *measurer_; }
+  void setTextMeasurer(std::shared_ptr<TextMeasurer> m) { measurer_ = std::move(m); }
+
+  FocusManager& focusManager() { return *focus_; }
+  PointerRouter& pointerRouter() { return *pointer_; }
+
+ private:
+  friend class Ticker;
+  std::uint64_t registerTicker(Ticker* t);
+  void unregisterTicker(std::uint64_t id);
+
+  BuildOwner owner_;
+  std::unique_ptr<Element> root_;
+  std::function<void()> onFrameRequest_;
+  bool framePending_ = false;
+  bool inFrame_ = false;
+  std::int64_t frameMicros_ = 0;
+  std::uint64_t frameCount_ = 0;
+  std::vector<std::function<void()>> postFrame_;
+  std::map<std::uint64_t, Ticker*> tickers_;
+  std::uint64_t nextTicker_ = 1;
+  WindowMetrics metrics_;
+  base::ChangeNotifier metricsChanged_;
+  AppLifecycleState lifecycle_ = AppLifecycleState::resumed;
+  std::map<base::Listenable::ListenerId, std::function<void(AppLifecycleState)>>
+      lifecycleListeners_;
+  base::Listenable::ListenerId nextLifecycleId_ = 1;
+  std::shared_ptr<TextMeasurer> measurer_;
+  std::unique_ptr<FocusManager> focus_;
+  std::unique_ptr<PointerRouter> pointer_;
+};
+
+}  // namespace ui

@@ -1,0 +1,56 @@
+#include "engine/core/build_owner.h"
+
+#include <algorithm>
+
+#include "engine/core/element.h"
+
+namespace ui {
+
+void BuildOwner::scheduleBuildFor(Element* e) {
+  bool first = dirty_.empty();
+  dirty_.emplace(std::make_pair(e->depth(), e->id()), e);
+  if (first && !building_ && onBuildScheduled) onBuildScheduled();
+}
+
+void BuildOwner::forget(Element* e) {
+  dirty_.erase({e->depth(), e->id()});
+}
+
+void BuildOwner::buildScope() {
+  building_ = true;
+  while (!dirty_.empty()) {
+    auto it = dirty_.begin();
+    Element* e = it->second;
+    dirty_.erase(it);
+    if (e->isDirty()) e->rebuild();
+  }
+  building_ = false;
+}
+
+void BuildOwner::noteRenderChanged(RenderElement* e) {
+  if (changed_.insert(e).second) changedOrder_.push_back(e);
+}
+
+void BuildOwner::noteRenderMounted(RenderElement* e) {
+  live_[e->id()] = e;
+  noteRenderChanged(e);
+}
+
+void BuildOwner::noteRenderRemoved(RenderElement* e) {
+  live_.erase(e->id());
+  if (changed_.erase(e))
+    changedOrder_.erase(std::find(changedOrder_.begin(), changedOrder_.end(), e));
+  removed_.push_back(e->id());
+}
+
+FrameChanges BuildOwner::takeChanges() {
+  FrameChanges out;
+  out.updated = std::move(changedOrder_);
+  out.removed = std::move(removed_);
+  changedOrder_.clear();
+  changed_.clear();
+  removed_.clear();
+  return out;
+}
+
+}  // namespace ui

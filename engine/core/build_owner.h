@@ -1,0 +1,63 @@
+// Keeps the dirty elements and rebuilds them once per frame, shallowest first, so a parent's new
+// configuration reaches its children before they rebuild on their own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace ui {
+
+class Element;
+class RenderElement;
+
+// What changed for renderers since the last take: primitives created or given a new widget or a
+// new child list (read them again), and ids of primitives that are gone.
+struct FrameChanges {
+  std::vector<RenderElement*> updated;
+  std::vector<std::uint64_t> removed;
+  bool empty() const { return updated.empty() && removed.empty(); }
+};
+
+class BuildOwner {
+ public:
+  void scheduleBuildFor(Element* e);
+  void forget(Element* e);  // an unmounting element
+  void buildScope();
+  bool hasDirtyElements() const { return !dirty_.empty(); }
+  bool isBuilding() const { return building_; }
+
+  // Called when the first element of a frame becomes dirty.
+  std::function<void()> onBuildScheduled;
+
+  struct Stats {
+    std::uint64_t rebuilds = 0;  // element rebuilds since creation
+  };
+  const Stats& stats() const { return stats_; }
+  void countRebuild() { ++stats_.rebuilds; }
+
+  // Live primitives by id, for renderers and for events that outlive a frame.
+  RenderElement* renderById(std::uint64_t id) const {
+    auto it = live_.find(id);
+    return it == live_.end() ? nullptr : it->second;
+  }
+  void noteRenderMounted(RenderElement* e);
+  void noteRenderChanged(RenderElement* e);
+  void noteRenderRemoved(RenderElement* e);
+  FrameChanges takeChanges();
+
+ private:
+  std::map<std::pair<int, std::uint64_t>, Element*> dirty_;
+  bool building_ = false;
+  Stats stats_;
+  std::vector<RenderElement*> changedOrder_;
+  std::unordered_set<RenderElement*> changed_;
+  std::vector<std::uint64_t> removed_;
+  std::unordered_map<std::uint64_t, RenderElement*> live_;
+};
+
+}  // namespace ui

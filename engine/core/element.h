@@ -1,0 +1,227 @@
+// The element tree: one element per mounted widget, holding state, dependencies and children.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/widget.h"
+
+namespace ui {
+
+class BuildOwner;
+class InheritedElement;
+class RenderElement;
+
+// What build methods see of their element: inherited lookups, ancestors, the owning binding.
+class BuildContext {
+ public:
+  // The nearest ancestor widget of type T (an InheritedWidget); registers a dependency, so this
+  // context rebuilds when that widget changes. Null when there is none.
+  template <typename T>
+  const T* dependOnInherited() {
+    return static_cast<const T*>(dependOnInheritedOfType(typeid(T)));
+  }
+  // The same lookup without a dependency (for callbacks and initState).
+  template <typename T>
+  const T* findInherited() const {
+    return static_cast<const T*>(findInheritedOfType(typeid(T)));
+  }
+  // The state of the nearest ancestor StatefulWidget whose state is an S.
+  template <typename S>
+  S* findAncestorState() const {
+    S* found = nullptr;
+    visitAncestors([&](Element& e) { return !(found = stateAs<S>(e)); });
+    return found;
+  }
+  template <typename S>
+  S* findRootAncestorState() const {
+    S* found = nullptr;
+    visitAncestors([&](Element& e) {
+      if (auto* s = stateAs<S>(e)) found = s;
+      return true;
+    });
+    return found;
+  }
+  // Nearest first; stops when fn returns false.
+  void visitAncestors(const std::function<bool(Element&)>& fn) const;
+  bool mounted() const;
+  const Widget& widget() const;
+  Element& element();
+  const Element& element() const;
+
+ protected:
+  BuildContext() = default;
+  ~BuildContext() = default;
+
+ private:
+  template <typename S>
+  static S* stateAs(Element& e);
+  const InheritedWidget* dependOnInheritedOfType(std::type_index type);
+  const InheritedWidget* findInheritedOfType(std::type_index type) const;
+};
+
+class Element : public BuildContext {
+ public:
+  explicit Element(Widget widget);
+  Element(const Element&) = delete;
+  Element& operator=(const Element&) = delete;
+  virtual ~Element();
+
+  const Widget& widget() const { return widget_; }
+  Element* parent() const { return parent_; }
+  int depth() const { return depth_; }
+  // Stable for the element's life; renderers key their native widgets by it.
+  std::uint64_t id() const { return id_; }
+  BuildOwner* owner() const { return owner_; }
+  bool isMounted() const { return mounted_; }
+  bool isDirty() const { return dirty_; }
+
+  // Schedules a rebuild for the next frame.
+  void markNeedsBuild();
+  virtual void visitChildren(const std::function<void(Element&)>& fn) const;
+
+  // Driven by the parent.
+  virtual void mount(Element* parent);
+  virtual void update(const Widget& newWidget);
+  virtual void unmount();
+  // Driven by the build owner.
+  void rebuild();
+  // An inherited widget this element depends on changed.
+  virtual void dependencyChanged();
+  void mountAsRoot(BuildOwner* owner);
+
+  // The nearest render element at or above this one.
+  RenderElement* nearestRender();
+
+ protected:
+  virtual void performRebuild() {}
+  // Reconciles one child slot with a new widget (null removes the child).
+  std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, const Widget& newWidget);
+  // Reconciles a child list: keyed children follow their key, others match in order.
+  std::vector<std::unique_ptr<Element>> updateChildren(std::vector<std::unique_ptr<Element>> old,
+                                                       const std::vector<Widget>& widgets);
+  std::unique_ptr<Element> inflate(const Widget& widget);
+  static void unmountTree(std::unique_ptr<Element> element);
+  void setWidget(const Widget& w) { widget_ = w; }
+
+ private:
+  friend class BuildContext;
+  friend class InheritedElement;
+
+  Widget widget_;
+  Element* parent_ = nullptr;
+  BuildOwner* owner_ = nullptr;
+  int depth_ = 0;
+  std::uint64_t id_;
+  bool dirty_ = false;
+  bool mounted_ = false;
+  std::vector<InheritedElement*> dependencies_;
+};
+
+// An element with a single built child (stateless, stateful).
+class ComponentElement : public Element {
+ public:
+  using Element::Element;
+  void mount(Element* parent) override;
+  void visitChildren(const std::function<void(Element&)>& fn) const override;
+  void unmount() override;
+  Element* child() const { return child_.get(); }
+
+ protected:
+  virtual Widget build() = 0;
+  void performRebuild() override;
+
+ private:
+  std::unique_ptr<Element> child_;
+};
+
+class StatelessElement : public ComponentElement {
+ public:
+  using ComponentElement::ComponentElement;
+  void update(const Widget& newWidget) override;
+
+ protected:
+  Widget build() override;
+};
+
+class StatefulElement : public ComponentElement {
+ public:
+  explicit StatefulElement(Widget widget);
+  ~StatefulElement() override;
+  StateBase* state() const { return state_.get(); }
+  const std::shared_ptr<StateBase>& sharedState() const { return state_; }
+  void mount(Element* parent) override;
+  void update(const Widget& newWidget) override;
+  void unmount() override;
+  void dependencyChanged() override;
+
+ protected:
+  Widget build() override;
+
+ private:
+  std::shared_ptr<StateBase> state_;
+  bool dependenciesChanged_ = false;
+  bool initFailed_ = false;
+};
+
+class InheritedElement : public Element {
+ public:
+  using Element::Element;
+  void mount(Element* parent) override;
+  void update(const Widget& newWidget) override;
+  void unmount() override;
+  void visitChildren(const std::function<void(Element&)>& fn) const override;
+  void addDependent(Element* e) { dependents_.insert(e); }
+  void removeDependent(Element* e) { dependents_.erase(e); }
+
+ private:
+  std::unique_ptr<Element> child_;
+  std::unordered_set<Element*> dependents_;
+};
+
+// The element of a primitive. Its render children are the nearest render elements below its
+// children; composites in between are transparent to renderers.
+class RenderElement : public Element {
+ public:
+  using Element::Element;
+  const RenderWidget& renderWidget() const { return static_cast<const RenderWidget&>(*widget()); }
+  const char* kind() const { return renderWidget().kind(); }
+  template <typename P>
+  const P* propsAs() const {
+    auto* p = dynamic_cast<const Primitive<P>*>(widget().get());
+    return p ? &p->props() : nullptr;
+  }
+  void mount(Element* parent) override;
+  void update(const Widget& newWidget) override;
+  void unmount() override;
+  void visitChildren(const std::function<void(Element&)>& fn) const override;
+
+  // Nearest render descendants, in child order.
+  std::vector<RenderElement*> renderChildren() const;
+  RenderElement* renderParent() const;
+
+ protected:
+  // Lets a subclass (a lazy list) own which children exist.
+  virtual std::vector<Widget> childWidgets() const { return renderWidget().children(); }
+  void performRebuild() override;
+  std::vector<std::unique_ptr<Element>>& childElements() { return children_; }
+  void syncChildren();
+
+ private:
+  std::vector<std::unique_ptr<Element>> children_;
+};
+
+template <typename S>
+S* BuildContext::stateAs(Element& e) {
+  auto* se = dynamic_cast<StatefulElement*>(&e);
+  return se ? dynamic_cast<S*>(se->state()) : nullptr;
+}
+
+// Calls fn for every element below root (root included), depth first in child order.
+void visitTree(Element& root, const std::function<void(Element&)>& fn);
+
+}  // namespace ui

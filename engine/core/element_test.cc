@@ -1,0 +1,398 @@
+// The rules of the element tree: reconciliation by type and key, state lifecycle, inherited
+// dependencies, once-per-frame rebuilds and error containment.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/future.h"
+#include "engine/core/builders.h"
+#include "engine/testing/widget_tester.h"
+
+namespace ui {
+namespace {
+
+struct BoxProps {
+  static constexpr const char* kind = "Box";
+  std::string text;
+};
+Widget Box(std::vector<Widget> children, std::string text = "") {
+  return std::make_shared<const Primitive<BoxProps>>(BoxProps{std::move(text)},
+                                                     std::move(children));
+}
+
+// Records its lifecycle in a shared log.
+struct Log {
+  std::vector<std::string> events;
+  std::map<std::string, int> builds;
+};
+
+class Probe : public StatefulWidget {
+ public:
+  Probe(std::string label, Log* log, Key key = {})
+      : StatefulWidget(std::move(key)), label(std::move(label)), log(log) {}
+  std::string label;
+  Log* log;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class ProbeState : public State<Probe> {
+ public:
+  std::string born;
+  void initState() override {
+    born = widget().label;
+    widget().log->events.push_back("init " + born);
+  }
+  void didUpdateWidget(const Probe& old) override {
+    widget().log->events.push_back("update " + old.label + "->" + widget().label);
+  }
+  void dispose() override { widget().log->events.push_back("dispose " + born); }
+  Widget build(BuildContext&) override {
+    ++widget().log->builds[born];
+    return Box({}, born + ":" + widget().label);
+  }
+};
+std::shared_ptr<StateBase> Probe::createState() const {
+  return std::make_shared<ProbeState>();
+}
+
+class OtherProbe : public StatelessWidget {
+ public:
+  Widget build(BuildContext&) const override { return Box({}, "other"); }
+};
+
+// A host whose children the test replaces between frames.
+struct Host {
+  StateSetter set;
+  std::vector<Widget> children;
+  Widget app() {
+    return StatefulBuilder({.builder = [this](BuildContext&, const StateSetter& s) {
+      set = s;
+      return Box(children);
+    }});
+  }
+  void replace(WidgetTester& t, std::vector<Widget> next) {
+    set([&] { children = std::move(next); });
+    t.pump();
+  }
+};
+
+TEST(ElementTree, SameTypeAndKeyKeepsStateAndPassesTheOldWidget) {
+  Log log;
+  WidgetTester t;
+  Host host{.children = {make<Probe>("one", &log, ValueKey("p"))}};
+  t.pumpWidget(host.app());
+  auto* before = &t.state<ProbeState>(find::byType<Probe>());
+  host.replace(t, {make<Probe>("two", &log, ValueKey("p"))});
+  EXPECT_EQ(&t.state<ProbeState>(find::byType<Probe>()), before);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"init one", "update one->two"}));
+  EXPECT_TRUE(t.exists(find::text("one:two")));
+}
+
+TEST(ElementTree, ChangedKeyOrTypeReplacesTheStateAndDisposesItOnce) {
+  struct Case {
+    const char* name;
+    std::function<Widget(Log*)> next;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {"other key",
+       [](Log* l) { return make<Probe>("b", l, ValueKey("q")); },
+       {"init a", "init b", "dispose a", "update b->b"}},
+      {"other type", [](Log*) { return make<OtherProbe>(); }, {"init a", "dispose a"}},
+      {"removed", [](Log*) { return Widget(); }, {"init a", "dispose a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    WidgetTester t;
+    Host host{.children = {make<Probe>("a", &log, ValueKey("p"))}};
+    t.pumpWidget(host.app());
+    host.replace(t, {c.next(&log)});
+    host.replace(t, {c.next(&log)});  // a second rebuild must not dispose again
+    EXPECT_EQ(log.events, c.events);
+  }
+}
+
+TEST(ElementTree, KeyedChildrenKeepTheirStateWhenTheyMove) {
+  Log log;
+  WidgetTester t;
+  auto probe = [&](const char* k) { return make<Probe>(k, &log, ValueKey(k)); };
+  Host host{.children = {probe("a"), probe("b"), probe("c")}};
+  t.pumpWidget(host.app());
+  std::map<std::string, StateBase*> states;
+  for (auto* k : {"a", "b", "c"}) states[k] = &t.state<ProbeState>(find::byKey(ValueKey(k)));
+
+  host.replace(t, {probe("c"), probe("a"), probe("b")});
+  for (auto* k : {"a", "b", "c"})
+    EXPECT_EQ(&t.state<ProbeState>(find::byKey(ValueKey(k))), states[k]) << k;
+  auto boxes = t.findAll(find::byKind("Box"));
+  ASSERT_EQ(boxes.size(), 4u);  // the host and three probes
+  EXPECT_EQ(boxes[1]->widget()->key(), Key()) << "probe boxes are unkeyed";
+  EXPECT_EQ(static_cast<RenderElement*>(boxes[0])->renderChildren()[0]->renderWidget().text(),
+            "c:c");
+  for (const auto& e : log.events) EXPECT_EQ(e.rfind("dispose", 0), std::string::npos) << e;
+}
+
+TEST(ElementTree, UnkeyedChildrenMatchByPositionAndType) {
+  Log log;
+  WidgetTester t;
+  Host host{.children = {make<Probe>("a", &log), make<OtherProbe>(), make<Probe>("b", &log)}};
+  t.pumpWidget(host.app());
+  // Dropping the middle one: the second probe now meets the OtherProbe's slot and is new.
+  host.replace(t, {make<Probe>("a2", &log), make<Probe>("b2", &log)});
+  EXPECT_EQ(log.events,
+            (std::vector<std::string>{"init a", "init b", "update a->a2", "init b2", "dispose b"}));
+}
+
+// Reads the inherited number and counts its builds.
+class Reader : public StatelessWidget {
+ public:
+  Reader(std::string name, Log* log) : name(std::move(name)), log(log) {}
+  std::string name;
+  Log* log;
+  Widget build(BuildContext& c) const override {
+    ++log->builds[name];
+    auto* v = c.dependOnInherited<InheritedValue<int>>();
+    return Box({}, name + "=" + std::to_string(v ? v->value() : -1));
+  }
+};
+
+class Bystander : public StatelessWidget {
+ public:
+  explicit Bystander(Log* log) : log(log) {}
+  Log* log;
+  Widget build(BuildContext&) const override {
+    ++log->builds["bystander"];
+    return Box({});
+  }
+};
+
+TEST(ElementTree, InheritedChangeRebuildsOnlyItsDependents) {
+  Log log;
+  WidgetTester t;
+  int value = 1;
+  StateSetter set;
+  // The subtree is built once, so only dependency notifications can rebuild it.
+  Widget subtree =
+      Box({make<Reader>("reader", &log), make<Bystander>(&log), Box({make<Reader>("deep", &log)})});
+  t.pumpWidget(StatefulBuilder({.builder = [&](BuildContext&, const StateSetter& s) {
+    set = s;
+    return Widget(make<InheritedValue<int>>(value, subtree));
+  }}));
+  set([&] { value = 2; });
+  t.pump();
+  EXPECT_EQ(log.builds["reader"], 2);
+  EXPECT_EQ(log.builds["deep"], 2);
+  EXPECT_EQ(log.builds["bystander"], 1);
+  EXPECT_TRUE(t.exists(find::text("deep=2")));
+
+  set([&] { value = 2; });  // same value: nobody is told
+  t.pump();
+  EXPECT_EQ(log.builds["reader"], 2);
+}
+
+class Counter : public StatefulWidget {
+ public:
+  explicit Counter(Log* log) : log(log) {}
+  Log* log;
+  std::shared_ptr<StateBase> createState() const override;
+};
+class CounterState : public State<Counter> {
+ public:
+  int n = 0;
+  Widget build(BuildContext&) override {
+    ++widget().log->builds["counter"];
+    return Box({}, std::to_string(n));
+  }
+};
+std::shared_ptr<StateBase> Counter::createState() const {
+  return std::make_shared<CounterState>();
+}
+
+TEST(ElementTree, TwoSetStateCallsInOneFrameGiveOneRebuild) {
+  Log log;
+  WidgetTester t;
+  t.pumpWidget(make<Counter>(&log));
+  auto& s = t.state<CounterState>(find::byType<Counter>());
+  s.setState([&] { ++s.n; });
+  s.setState([&] { ++s.n; });
+  EXPECT_TRUE(t.binding().hasScheduledFrame());
+  t.pump();
+  EXPECT_EQ(log.builds["counter"], 2);
+  EXPECT_TRUE(t.exists(find::text("2")));
+}
+
+TEST(ElementTree, ParentRebuildsBeforeItsDirtyChildAndTheChildBuildsOnce) {
+  Log log;
+  WidgetTester t;
+  std::vector<std::string> order;
+  StateSetter setParent;
+  int parentValue = 0;
+  t.pumpWidget(StatefulBuilder({.builder = [&](BuildContext&, const StateSetter& s) {
+    setParent = s;
+    order.push_back("parent");
+    return Box({make<Probe>(std::to_string(parentValue), &log, ValueKey("child"))});
+  }}));
+  auto& child = t.state<ProbeState>(find::byType<Probe>());
+  order.clear();
+  child.setState();  // the child is dirty first
+  setParent([&] { parentValue = 1; });
+  t.pump();
+  EXPECT_EQ(order, std::vector<std::string>{"parent"});
+  EXPECT_EQ(log.builds["0"], 2);  // first build and the one with the new widget
+  EXPECT_TRUE(t.exists(find::text("0:1")));
+}
+
+TEST(ElementTree, SetStateAfterDisposeIsReportedAndDoesNotRun) {
+  Log log;
+  WidgetTester t;
+  Host host{.children = {make<Counter>(&log)}};
+  t.pumpWidget(host.app());
+  auto state = t.state<CounterState>(find::byType<Counter>()).selfAs<CounterState>();
+  host.replace(t, {});
+  bool ran = false;
+  state->setState([&] { ran = true; });
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(state->mounted());
+  auto errors = t.takeErrors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("setState() called after dispose()"), std::string::npos);
+  EXPECT_THROW(state->context(), std::logic_error);
+}
+
+class Thrower : public StatelessWidget {
+ public:
+  explicit Thrower(bool* fail) : fail(fail) {}
+  bool* fail;
+  Widget build(BuildContext&) const override {
+    if (*fail) throw std::runtime_error("row 7 has no price");
+    return Box({}, "fine");
+  }
+};
+
+TEST(ElementTree, AThrowingBuildShowsAnErrorInPlaceAndTheRestKeepsWorking) {
+  Log log;
+  WidgetTester t;
+  bool fail = true;
+  Host host{.children = {make<Thrower>(&fail), make<Counter>(&log)}};
+  t.pumpWidget(host.app());
+  auto errors = t.takeErrors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("row 7 has no price"), std::string::npos);
+  auto& error = t.props<ErrorProps>(find::byKind("Error"));
+  EXPECT_NE(error.message.find("row 7 has no price"), std::string::npos);
+
+  auto& counter = t.state<CounterState>(find::byType<Counter>());
+  counter.setState([&] { counter.n = 5; });
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("5")));
+
+  fail = false;
+  host.replace(t, {make<Thrower>(&fail), make<Counter>(&log)});
+  EXPECT_TRUE(t.exists(find::text("fine")));
+  EXPECT_FALSE(t.exists(find::byKind("Error")));
+  EXPECT_TRUE(t.takeErrors().empty());
+}
+
+TEST(ElementTree, GlobalKeyReachesTheMountedState) {
+  Log log;
+  WidgetTester t;
+  GlobalKey<CounterState> key;
+  Host host{.children = {Box({})}};
+  t.pumpWidget(host.app());
+  EXPECT_EQ(key.currentState(), nullptr);
+  host.replace(t,
+               {Box({StatefulBuilder({.key = key, .builder = [](BuildContext&, const StateSetter&) {
+                                        return Box({});
+                                      }})})});
+  EXPECT_EQ(key.currentState(), nullptr) << "a state of another type";
+  EXPECT_NE(key.currentContext(), nullptr);
+  host.replace(t, {});
+  EXPECT_EQ(key.currentContext(), nullptr);
+}
+
+TEST(ElementTree, PostFrameCallbacksRunAfterTheBuildOfTheirFrame) {
+  WidgetTester t;
+  std::vector<std::string> order;
+  t.pumpWidget(Builder({.builder = [&](BuildContext&) {
+    order.push_back("build");
+    Binding::instance().addPostFrameCallback([&] { order.push_back("after"); });
+    return Box({});
+  }}));
+  EXPECT_EQ(order, (std::vector<std::string>{"build", "after"}));
+}
+
+TEST(ElementTree, RendererSeesOnlyThePrimitivesThatChanged) {
+  Log log;
+  WidgetTester t;
+  Host host{.children = {make<Counter>(&log), Box({}, "static")}};
+  t.pumpWidget(host.app());
+  auto& counter = t.state<CounterState>(find::byType<Counter>());
+  auto* counterBox = static_cast<RenderElement*>(&t.findOne(find::text("0")));
+  counter.setState([&] { counter.n = 1; });
+  t.binding().drawFrame();
+  auto changes = t.binding().takeFrameChanges();
+  ASSERT_EQ(changes.updated.size(), 1u);
+  EXPECT_EQ(changes.updated[0], counterBox) << "updated in place, same node";
+  EXPECT_TRUE(changes.removed.empty());
+
+  auto staticId = t.findOne(find::text("static")).id();
+  std::uint64_t hostId = t.findAll(find::byKind("Box"))[0]->id();
+  host.set([&] { host.children = {make<Counter>(&log)}; });
+  t.binding().drawFrame();
+  changes = t.binding().takeFrameChanges();
+  std::vector<std::uint64_t> updatedIds;
+  for (auto* r : changes.updated) updatedIds.push_back(r->id());
+  EXPECT_NE(std::find(updatedIds.begin(), updatedIds.end(), hostId), updatedIds.end())
+      << "the parent's child list changed";
+  EXPECT_EQ(changes.removed, std::vector<std::uint64_t>{staticId});
+}
+
+TEST(Builders, FutureBuilderKeepsOldDataAndDropsAReplacedFuture) {
+  base::Completer<std::string> first, second;
+  WidgetTester t;
+  base::Future<std::string> current = first.future();
+  StateSetter set;
+  t.pumpWidget(StatefulBuilder({.builder = [&](BuildContext&, const StateSetter& s) {
+    set = s;
+    return FutureBuilder<std::string>(
+        {.future = current, .builder = [](BuildContext&, const AsyncSnapshot<std::string>& snap) {
+           std::string state = snap.connectionState == ConnectionState::done ? "done" : "waiting";
+           return Box({}, state + ":" + snap.data.value_or("-"));
+         }});
+  }}));
+  EXPECT_TRUE(t.exists(find::text("waiting:-")));
+  first.complete("old");
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("done:old")));
+
+  base::Completer<std::string> stale;
+  set([&] { current = stale.future(); });
+  t.pump();
+  set([&] { current = second.future(); });
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("waiting:old")));
+  stale.complete("stale");
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("waiting:old")));
+  second.complete("new");
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("done:new")));
+}
+
+TEST(Builders, ValueListenableBuilderFollowsItsNotifier) {
+  ValueNotifier<int> n(1);
+  WidgetTester t;
+  t.pumpWidget(ValueListenableBuilder<int>(
+      {.valueListenable = &n, .builder = [](BuildContext&, const int& v, const Widget&) {
+         return Box({}, "v" + std::to_string(v));
+       }}));
+  n.setValue(3);
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("v3")));
+}
+
+}  // namespace
+}  // namespace ui

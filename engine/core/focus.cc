@@ -1,0 +1,286 @@
+#include "engine/core/focus.h"
+
+#include <algorithm>
+
+#include "engine/core/binding.h"
+#include "engine/core/focus_widgets.h"
+
+namespace ui {
+
+namespace {
+FocusManager* manager() {
+  auto* b = Binding::maybeInstance();
+  return b ? &b->focusManager() : nullptr;
+}
+
+class FocusStateBase : public State<class Focus> {
+ public:
+  FocusNode& node() { return *node_; }
+
+  void initState() override {
+    node_ = widget().props.focusNode;
+    if (!node_) {
+      node_ = widget().isScope ? std::shared_ptr<FocusNode>(FocusScopeNode::create())
+                               : FocusNode::create();
+    }
+    applyOptions();
+    listen();
+    if (widget().props.autofocus) {
+      std::weak_ptr<FocusNode> weak = node_;
+      Binding::instance().addPostFrameCallback([weak] {
+        auto n = weak.lock();
+        if (n && n->context() && !isOffstage(n->context()->element())) {
+          auto* m = manager();
+          if (m && !m->primaryFocus()) n->requestFocus();
+        }
+      });
+    }
+  }
+  void didUpdateWidget(const class Focus& old) override {
+    if (widget().props.focusNode && widget().props.focusNode != node_) {
+      node_->removeListener(listener_);
+      FocusAttachment::detach(*node_, &context().element());
+      node_ = widget().props.focusNode;
+      listen();
+    }
+    (void)old;
+    applyOptions();
+  }
+  void dispose() override {
+    node_->removeListener(listener_);
+    FocusAttachment::detach(*node_, &context().element());
+  }
+  Widget build(BuildContext&) override { return widget().props.child; }
+
+ private:
+  void listen() {
+    FocusAttachment::attach(*node_, &context().element());
+    hadFocus_ = node_->hasFocus();
+    listener_ = node_->addListener([this] {
+      bool now = node_->hasFocus();
+      if (now != hadFocus_) {
+        hadFocus_ = now;
+        if (widget().props.onFocusChange) widget().props.onFocusChange(now);
+      }
+    });
+  }
+  void applyOptions() {
+    const auto& p = widget().props;
+    if (p.onKeyEvent) node_->onKeyEvent = p.onKeyEvent;
+    if (p.canRequestFocus) node_->canRequestFocus = *p.canRequestFocus;
+    if (p.skipTraversal) node_->skipTraversal = *p.skipTraversal;
+  }
+  std::shared_ptr<FocusNode> node_;
+  base::Listenable::ListenerId listener_ = 0;
+  bool hadFocus_ = false;
+};
+
+FocusNode* nodeOf(Element& e) {
+  auto* se = dynamic_cast<StatefulElement*>(&e);
+  if (!se) return nullptr;
+  auto* fs = dynamic_cast<FocusStateBase*>(se->state());
+  return fs ? &fs->node() : nullptr;
+}
+
+}  // namespace
+
+// ---- FocusNode ----------------------------------------------------------------------------------
+
+FocusNode::FocusNode(FocusNodeOptions o)
+    : skipTraversal(o.skipTraversal),
+      canRequestFocus(o.canRequestFocus),
+      onKeyEvent(std::move(o.onKeyEvent)),
+      debugLabel(std::move(o.debugLabel)) {}
+
+FocusNode::~FocusNode() {
+  if (auto* m = manager()) m->nodeDetached(this);
+}
+
+bool FocusNode::hasPrimaryFocus() const {
+  auto* m = manager();
+  return m && m->primaryFocus() == this;
+}
+
+bool FocusNode::hasFocus() const {
+  auto* m = manager();
+  for (FocusNode* n = m ? m->primaryFocus() : nullptr; n; n = n->parentNode())
+    if (n == this) return true;
+  return false;
+}
+
+void FocusNode::requestFocus() {
+  if (!element_ || !canRequestFocus) return;
+  if (auto* m = manager()) m->setPrimaryFocus(this);
+}
+
+void FocusNode::unfocus() {
+  auto* m = manager();
+  if (m && hasFocus()) m->setPrimaryFocus(nullptr);
+}
+
+FocusNode* FocusNode::parentNode() const {
+  if (!element_) return nullptr;
+  for (Element* e = element_->parent(); e; e = e->parent())
+    if (auto* n = nodeOf(*e)) return n;
+  return nullptr;
+}
+
+void FocusAttachment::attach(FocusNode& node, Element* element) {
+  node.element_ = element;
+}
+
+void FocusAttachment::detach(FocusNode& node, Element* element) {
+  if (node.element_ != element) return;
+  if (auto* m = manager()) m->nodeDetached(&node);
+  node.element_ = nullptr;
+}
+
+// ---- FocusManager -------------------------------------------------------------------------------
+
+void FocusManager::setPrimaryFocus(FocusNode* node) {
+  if (node == primary_) return;
+  std::vector<FocusNode*> affected;
+  for (FocusNode* n = primary_; n; n = n->parentNode()) affected.push_back(n);
+  primary_ = node;
+  for (FocusNode* n = primary_; n; n = n->parentNode()) affected.push_back(n);
+  for (FocusNode* n : affected) n->notifyListeners();
+  changes_.notifyListeners();
+}
+
+void FocusManager::nodeDetached(FocusNode* node) {
+  if (primary_ == node) {
+    primary_ = nullptr;
+    changes_.notifyListeners();
+  }
+}
+
+KeyEventResult FocusManager::dispatchKey(const KeyEvent& event) {
+  for (FocusNode* n = primary_; n; n = n->parentNode()) {
+    if (n->onKeyEvent && n->onKeyEvent(*n, event) == KeyEventResult::handled)
+      return KeyEventResult::handled;
+  }
+  for (auto& h : fallbackHandlers) {
+    FocusNode dummy;
+    if (h && h(dummy, event) == KeyEventResult::handled) return KeyEventResult::handled;
+  }
+  if (event.key == LogicalKey::tab && event.isDownOrRepeat() && !event.control && !event.alt) {
+    moveFocus(!event.shift);
+    return KeyEventResult::handled;
+  }
+  return KeyEventResult::ignored;
+}
+
+void FocusManager::handlePointerDown(Element* target) {
+  if (!primary_ || !primary_->unfocusOnTapOutside || !primary_->context()) return;
+  Element* focused = &primary_->context()->element();
+  for (Element* e = target; e; e = e->parent())
+    if (e == focused) return;
+  setPrimaryFocus(nullptr);
+}
+
+bool FocusManager::moveFocus(bool forward) {
+  FocusNode* scope = nullptr;
+  for (FocusNode* n = primary_ ? primary_->parentNode() : nullptr; n; n = n->parentNode())
+    if (n->isScope()) {
+      scope = n;
+      break;
+    }
+  if (!scope) {
+    auto* b = Binding::maybeInstance();
+    if (b && b->rootElement()) scope = activeScope(*b->rootElement());
+  }
+  if (!scope) return false;
+  auto order = traversalOrder(*scope);
+  if (order.empty()) return false;
+  auto it = std::find(order.begin(), order.end(), primary_);
+  FocusNode* next;
+  if (it == order.end()) {
+    next = forward ? order.front() : order.back();
+  } else if (forward) {
+    next = (it + 1 == order.end()) ? order.front() : *(it + 1);
+  } else {
+    next = (it == order.begin()) ? order.back() : *(it - 1);
+  }
+  next->requestFocus();
+  return true;
+}
+
+bool isOffstage(const Element& e) {
+  for (const Element* p = e.parent(); p; p = p->parent()) {
+    if (auto* r = dynamic_cast<const RenderElement*>(p); r && r->renderWidget().hidesChildren())
+      return true;
+  }
+  return false;
+}
+
+std::vector<FocusNode*> traversalOrder(FocusNode& scope) {
+  std::vector<FocusNode*> out;
+  if (!scope.context()) return out;
+  std::function<void(Element&)> walk = [&](Element& e) {
+    if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->renderWidget().hidesChildren()) return;
+    if (FocusNode* n = nodeOf(e); n && n != &scope) {
+      if (n->isScope()) return;
+      if (n->canRequestFocus && !n->skipTraversal) out.push_back(n);
+    }
+    e.visitChildren(walk);
+  };
+  scope.context()->element().visitChildren(walk);
+  return out;
+}
+
+FocusNode* activeScope(Element& root) {
+  FocusNode* last = nullptr;
+  std::function<void(Element&)> walk = [&](Element& e) {
+    if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->renderWidget().hidesChildren()) return;
+    if (FocusNode* n = nodeOf(e); n && n->isScope()) last = n;
+    e.visitChildren(walk);
+  };
+  walk(root);
+  return last;
+}
+
+// ---- Widgets ------------------------------------------------------------------------------------
+
+std::shared_ptr<StateBase> Focus::createState() const {
+  return std::make_shared<FocusStateBase>();
+}
+
+FocusNode* Focus::of(BuildContext& context) {
+  for (Element* e = &context.element(); e; e = e->parent())
+    if (auto* n = nodeOf(*e)) return n;
+  return nullptr;
+}
+
+FocusNode* FocusScope::of(BuildContext& context) {
+  for (Element* e = &context.element(); e; e = e->parent())
+    if (auto* n = nodeOf(*e); n && n->isScope()) return n;
+  return nullptr;
+}
+
+Widget Focus(FocusProps props) {
+  return std::make_shared<const class Focus>(std::move(props));
+}
+
+Widget FocusScope(FocusProps props) {
+  return std::make_shared<const class Focus>(std::move(props), true);
+}
+
+Widget CallbackShortcuts(CallbackShortcutsProps props) {
+  auto bindings = std::make_shared<std::vector<ShortcutBinding>>(std::move(props.bindings));
+  return Focus({.key = std::move(props.key),
+                .onKeyEvent =
+                    [bindings](FocusNode&, const KeyEvent& e) {
+                      for (auto& b : *bindings) {
+                        if (b.activator.accepts(e)) {
+                          if (b.action) b.action();
+                          return KeyEventResult::handled;
+                        }
+                      }
+                      return KeyEventResult::ignored;
+                    },
+                .canRequestFocus = false,
+                .skipTraversal = true,
+                .child = std::move(props.child)});
+}
+
+}  // namespace ui

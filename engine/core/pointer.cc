@@ -1,0 +1,226 @@
+#include "engine/core/pointer.h"
+
+#include <cmath>
+#include <set>
+
+#include "engine/core/binding.h"
+#include "engine/core/element.h"
+#include "engine/core/focus.h"
+
+namespace ui {
+
+namespace {
+
+const GestureCallbacks* callbacksOf(std::uint64_t id) {
+  auto* b = Binding::maybeInstance();
+  auto* e = b ? b->buildOwner().renderById(id) : nullptr;
+  return e ? e->renderWidget().gestures() : nullptr;
+}
+
+template <typename F>
+void withCallbacks(std::uint64_t id, F&& f) {
+  if (id == 0) return;
+  if (const GestureCallbacks* g = callbacksOf(id)) f(*g);
+}
+
+double distance(Offset a, Offset b) {
+  return std::hypot(a.dx - b.dx, a.dy - b.dy);
+}
+
+}  // namespace
+
+struct PointerRouter::Impl {
+  std::vector<std::uint64_t> listeners;  // raw listeners of the pressed pointer
+  std::uint64_t tapWinner = 0;
+  std::uint64_t panWinner = 0;
+  std::vector<std::uint64_t> panCandidates;
+  bool panning = false;
+  bool longPressed = false;
+  bool secondary = false;
+  Offset start;
+  Offset last;
+  base::Timer longPressTimer;
+  base::Timer singleTapTimer;
+  std::uint64_t lastTapId = 0;
+  std::int64_t lastTapMicros = 0;
+  std::set<std::uint64_t> hovered;
+
+  void setPressed(bool pressed) {
+    withCallbacks(tapWinner, [&](const GestureCallbacks& g) {
+      if (g.onPressedChanged) g.onPressedChanged(pressed);
+    });
+  }
+
+  void raw(const std::vector<std::uint64_t>& ids, const PointerEvent& e) {
+    for (auto id : ids)
+      withCallbacks(id, [&](const GestureCallbacks& g) {
+        if (g.onPointer) g.onPointer(e);
+      });
+  }
+
+  void down(const PointerEvent& e, const std::vector<RenderElement*>& path) {
+    reset();
+    start = last = e.position;
+    secondary = (e.buttons & kSecondaryButton) != 0;
+    if (auto* b = Binding::maybeInstance(); b && !path.empty())
+      b->focusManager().handlePointerDown(path.front());
+    for (RenderElement* r : path) {
+      const GestureCallbacks* g = r->renderWidget().gestures();
+      if (!g) continue;
+      if (g->onPointer) listeners.push_back(r->id());
+      bool wantsTap =
+          secondary ? bool(g->onSecondaryTap) : (g->onTap || g->onDoubleTap || g->onLongPress);
+      if (!tapWinner && wantsTap) tapWinner = r->id();
+      if (g->onPanStart || g->onPanUpdate || g->onPanEnd) panCandidates.push_back(r->id());
+      if (g->absorb) break;
+    }
+    raw(listeners, e);
+    setPressed(true);
+    withCallbacks(tapWinner, [&](const GestureCallbacks& g) {
+      if (!g.onLongPress || secondary) return;
+      std::uint64_t id = tapWinner;
+      longPressTimer = base::Timer::oneShot(g.longPressDelay, [this, id] {
+        longPressed = true;
+        setPressed(false);
+        withCallbacks(id, [](const GestureCallbacks& cb) { cb.onLongPress(); });
+      });
+    });
+  }
+
+  void move(const PointerEvent& e) {
+    raw(listeners, e);
+    Offset delta = e.position - last;
+    last = e.position;
+    if (!panning && distance(e.position, start) > kTouchSlop && !panCandidates.empty()) {
+      panning = true;
+      panWinner = panCandidates.front();
+      longPressTimer.cancel();
+      setPressed(false);
+      tapWinner = 0;
+      withCallbacks(panWinner, [&](const GestureCallbacks& g) {
+        if (g.onPanStart) g.onPanStart({start});
+      });
+      delta = e.position - start;
+    } else if (!panning && distance(e.position, start) > kTouchSlop) {
+      longPressTimer.cancel();
+      setPressed(false);
+      tapWinner = 0;
+    }
+    if (panning) {
+      withCallbacks(panWinner, [&](const GestureCallbacks& g) {
+        if (g.onPanUpdate) g.onPanUpdate({e.position, delta});
+      });
+    }
+  }
+
+  void up(const PointerEvent& e) {
+    raw(listeners, e);
+    longPressTimer.cancel();
+    if (panning) {
+      withCallbacks(panWinner, [&](const GestureCallbacks& g) {
+        if (g.onPanEnd) g.onPanEnd({});
+      });
+    } else if (tapWinner && !longPressed) {
+      setPressed(false);
+      std::uint64_t id = tapWinner;
+      withCallbacks(id, [&](const GestureCallbacks& g) {
+        if (secondary) {
+          g.onSecondaryTap();
+          return;
+        }
+        if (!g.onDoubleTap) {
+          if (g.onTap) g.onTap();
+          return;
+        }
+        std::int64_t now = base::Clock::current().monotonicMicros();
+        if (lastTapId == id && now - lastTapMicros <= base::Duration(kDoubleTapTimeout).count()) {
+          singleTapTimer.cancel();
+          lastTapId = 0;
+          g.onDoubleTap();
+          return;
+        }
+        lastTapId = id;
+        lastTapMicros = now;
+        if (g.onTap) {
+          // A single tap is known only once no second one followed.
+          singleTapTimer = base::Timer::oneShot(kDoubleTapTimeout, [id] {
+            withCallbacks(id, [](const GestureCallbacks& cb) {
+              if (cb.onTap) cb.onTap();
+            });
+          });
+        }
+      });
+    }
+    reset();
+  }
+
+  void reset() {
+    if (tapWinner && !longPressed) setPressed(false);
+    listeners.clear();
+    panCandidates.clear();
+    tapWinner = panWinner = 0;
+    panning = longPressed = false;
+    longPressTimer.cancel();
+  }
+
+  void hover(const PointerEvent& e, const std::vector<RenderElement*>& path) {
+    std::set<std::uint64_t> now;
+    std::vector<std::uint64_t> rawIds;
+    if (e.type != PointerEventType::exit) {
+      for (RenderElement* r : path) {
+        const GestureCallbacks* g = r->renderWidget().gestures();
+        if (!g) continue;
+        if (g->onHoverChanged) now.insert(r->id());
+        if (g->onPointer) rawIds.push_back(r->id());
+        if (g->absorb) break;
+      }
+    }
+    for (auto id : hovered)
+      if (!now.count(id))
+        withCallbacks(id, [](const GestureCallbacks& g) { g.onHoverChanged(false); });
+    for (auto id : now)
+      if (!hovered.count(id))
+        withCallbacks(id, [](const GestureCallbacks& g) { g.onHoverChanged(true); });
+    hovered = std::move(now);
+    raw(rawIds, e);
+  }
+};
+
+PointerRouter::PointerRouter() : impl_(std::make_unique<Impl>()) {}
+PointerRouter::~PointerRouter() = default;
+
+void PointerRouter::dispatch(const PointerEvent& event, const std::vector<RenderElement*>& path) {
+  switch (event.type) {
+    case PointerEventType::down:
+      impl_->down(event, path);
+      break;
+    case PointerEventType::move:
+      impl_->move(event);
+      break;
+    case PointerEventType::up:
+      impl_->up(event);
+      break;
+    case PointerEventType::cancel:
+      impl_->reset();
+      break;
+    case PointerEventType::hover:
+    case PointerEventType::exit:
+      impl_->hover(event, path);
+      break;
+    case PointerEventType::scroll: {
+      std::vector<std::uint64_t> ids;
+      for (RenderElement* r : path)
+        if (auto* g = r->renderWidget().gestures(); g && g->onPointer) ids.push_back(r->id());
+      impl_->raw(ids, event);
+      break;
+    }
+  }
+}
+
+std::vector<RenderElement*> hitPathFrom(RenderElement* e) {
+  std::vector<RenderElement*> out;
+  for (RenderElement* r = e; r; r = r->renderParent()) out.push_back(r);
+  return out;
+}
+
+}  // namespace ui

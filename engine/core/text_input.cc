@@ -1,0 +1,157 @@
+#include "engine/core/text_input.h"
+
+#include <cctype>
+
+namespace ui {
+
+namespace {
+
+bool isContinuation(unsigned char c) {
+  return (c & 0xc0) == 0x80;
+}
+
+// Splits UTF-8 text into code points.
+std::vector<std::string> codePoints(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t j = i + 1;
+    while (j < text.size() && isContinuation(static_cast<unsigned char>(text[j]))) ++j;
+    out.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+// Keeps the code points for which keep() is true; the caret follows the kept ones.
+TextEditingValue filter(const TextEditingValue& v,
+                        const std::function<bool(const std::string&)>& keep) {
+  auto cps = codePoints(v.text);
+  TextEditingValue out;
+  int base = v.selection.baseOffset, extent = v.selection.extentOffset;
+  int newBase = 0, newExtent = 0, kept = 0;
+  for (int i = 0; i < static_cast<int>(cps.size()); ++i) {
+    if (i == base) newBase = kept;
+    if (i == extent) newExtent = kept;
+    if (keep(cps[i])) {
+      out.text += cps[i];
+      ++kept;
+    }
+  }
+  if (base >= static_cast<int>(cps.size())) newBase = kept;
+  if (extent >= static_cast<int>(cps.size())) newExtent = kept;
+  out.selection =
+      v.selection.isValid() ? TextSelection{newBase, newExtent} : TextSelection::collapsed(kept);
+  return out;
+}
+
+}  // namespace
+
+int codePointCount(const std::string& text) {
+  int n = 0;
+  for (unsigned char c : text)
+    if (!isContinuation(c)) ++n;
+  return n;
+}
+
+TextEditingController::TextEditingController(std::string text) {
+  int n = codePointCount(text);
+  value_ = {std::move(text), TextSelection::collapsed(n)};
+}
+
+void TextEditingController::setText(std::string text) {
+  int n = codePointCount(text);
+  setValue({std::move(text), TextSelection::collapsed(n)});
+}
+
+void TextEditingController::setSelection(TextSelection s) {
+  setValue({value_.text, s});
+}
+
+void TextEditingController::setValue(TextEditingValue v) {
+  if (v == value_) return;
+  value_ = std::move(v);
+  notifyListeners();
+}
+
+namespace formatters {
+
+TextInputFormatter allow(std::string characters) {
+  auto accepts = [characters](const std::string& cp) {
+    if (cp.size() != 1) return false;
+    char c = cp[0];
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+      if (i + 2 < characters.size() && characters[i + 1] == '-') {
+        if (c >= characters[i] && c <= characters[i + 2]) return true;
+        i += 2;
+      } else if (c == characters[i]) {
+        return true;
+      }
+    }
+    return false;
+  };
+  return
+      [accepts](const TextEditingValue&, const TextEditingValue& v) { return filter(v, accepts); };
+}
+
+TextInputFormatter digitsOnly() {
+  return allow("0-9");
+}
+
+TextInputFormatter lengthLimit(int maxLength) {
+  return [maxLength](const TextEditingValue& oldValue, const TextEditingValue& v) {
+    if (codePointCount(v.text) <= maxLength) return v;
+    // A paste that overflows from empty keeps its first maxLength code points.
+    if (codePointCount(oldValue.text) >= maxLength) return oldValue;
+    auto cps = codePoints(v.text);
+    TextEditingValue out;
+    for (int i = 0; i < maxLength; ++i) out.text += cps[i];
+    out.selection = TextSelection::collapsed(maxLength);
+    return out;
+  };
+}
+
+TextInputFormatter upperCase() {
+  return [](const TextEditingValue&, const TextEditingValue& v) {
+    TextEditingValue out = v;
+    for (auto& c : out.text)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+  };
+}
+
+TextInputFormatter mask(std::string pattern) {
+  return [pattern](const TextEditingValue& oldValue, const TextEditingValue& v) {
+    std::string digits;
+    for (char c : v.text)
+      if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+    // Deleting a mask character alone would re-add it: drop the digit before it instead.
+    if (v.text.size() < oldValue.text.size()) {
+      std::string oldDigits;
+      for (char c : oldValue.text)
+        if (std::isdigit(static_cast<unsigned char>(c))) oldDigits += c;
+      if (oldDigits == digits && !digits.empty()) digits.pop_back();
+    }
+    std::string out;
+    std::size_t d = 0;
+    for (char p : pattern) {
+      if (d >= digits.size()) break;
+      if (p == '#')
+        out += digits[d++];
+      else
+        out += p;
+    }
+    int n = codePointCount(out);
+    return TextEditingValue{out, TextSelection::collapsed(n)};
+  };
+}
+
+}  // namespace formatters
+
+TextEditingValue applyFormatters(const std::vector<TextInputFormatter>& fs,
+                                 const TextEditingValue& oldValue, TextEditingValue newValue) {
+  for (const auto& f : fs)
+    if (f) newValue = f(oldValue, newValue);
+  return newValue;
+}
+
+}  // namespace ui

@@ -1,0 +1,224 @@
+// Widgets: immutable configuration. Reconciliation keeps an element (and its state) when the new
+// widget has the same dynamic type and an equal key.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "engine/core/forward.h"
+#include "engine/core/key.h"
+#include "engine/core/pointer.h"
+#include "engine/core/text_input.h"
+#include "engine/core/ticker.h"
+
+namespace ui {
+
+class Element;
+class StatefulElement;
+
+class WidgetBase : public std::enable_shared_from_this<WidgetBase> {
+ public:
+  explicit WidgetBase(Key key = {}) : key_(std::move(key)) {}
+  WidgetBase(const WidgetBase&) = delete;
+  WidgetBase& operator=(const WidgetBase&) = delete;
+  virtual ~WidgetBase() = default;
+
+  const Key& key() const { return key_; }
+  virtual std::unique_ptr<Element> createElement() const = 0;
+  // The class name, for finders and error texts.
+  virtual std::string typeName() const;
+
+ private:
+  Key key_;
+};
+
+// Builds a user widget class: make<LoginPageWidget>(args...).
+template <typename W, typename... A>
+Widget make(A&&... args) {
+  return std::make_shared<const W>(std::forward<A>(args)...);
+}
+
+// Same type and equal key: the old element continues with the new widget.
+bool canUpdate(const WidgetBase& oldWidget, const WidgetBase& newWidget);
+
+class StatelessWidget : public WidgetBase {
+ public:
+  using WidgetBase::WidgetBase;
+  virtual Widget build(BuildContext& context) const = 0;
+  std::unique_ptr<Element> createElement() const override;
+};
+
+class StateBase;
+
+class StatefulWidget : public WidgetBase {
+ public:
+  using WidgetBase::WidgetBase;
+  virtual std::shared_ptr<StateBase> createState() const = 0;
+  std::unique_ptr<Element> createElement() const override;
+};
+
+// Mutable state of a StatefulWidget. Held by shared pointer, so a coroutine started by the state
+// can keep it alive (`auto self = shared_from_this();`) and check mounted() after each co_await.
+class StateBase : public std::enable_shared_from_this<StateBase>, public TickerProvider {
+ public:
+  StateBase() = default;
+  StateBase(const StateBase&) = delete;
+  StateBase& operator=(const StateBase&) = delete;
+  ~StateBase() override;
+
+  virtual void initState() {}
+  virtual void didChangeDependencies() {}
+  virtual void deactivate() {}
+  virtual void dispose() {}
+  virtual Widget build(BuildContext& context) = 0;
+
+  // Runs fn, then schedules a rebuild of this state's element for the next frame. After dispose the
+  // call is reported to the unhandled-error handler and fn does not run.
+  void setState(const std::function<void()>& fn = {});
+  bool mounted() const { return element_ != nullptr; }
+  // Throws std::logic_error once unmounted.
+  BuildContext& context() const;
+
+  std::unique_ptr<Ticker> createTicker(Ticker::Callback onTick) override;
+
+ protected:
+  const StatefulWidget& widgetBase() const { return *widget_; }
+
+ private:
+  friend class StatefulElement;
+  virtual void didUpdateWidgetBase(const StatefulWidget& oldWidget) = 0;
+
+  StatefulElement* element_ = nullptr;
+  std::shared_ptr<const StatefulWidget> widget_;
+  bool disposed_ = false;
+};
+
+template <typename W>
+class State : public StateBase {
+ public:
+  const W& widget() const { return static_cast<const W&>(widgetBase()); }
+  // Called when the parent rebuilt with a new widget of the same type and key.
+  virtual void didUpdateWidget(const W& oldWidget) { (void)oldWidget; }
+
+  // A shared pointer to the state with its own type, for coroutines and callbacks.
+  template <typename S>
+  std::shared_ptr<S> selfAs() {
+    return std::static_pointer_cast<S>(shared_from_this());
+  }
+
+ private:
+  void didUpdateWidgetBase(const StatefulWidget& oldWidget) final {
+    didUpdateWidget(static_cast<const W&>(oldWidget));
+  }
+};
+
+// Shares data with a subtree. Descendants that look it up with dependOnInherited<T>() rebuild when
+// it is replaced by a widget for which updateShouldNotify says yes.
+class InheritedWidget : public WidgetBase {
+ public:
+  InheritedWidget(Widget child, Key key = {})
+      : WidgetBase(std::move(key)), child_(std::move(child)) {}
+  const Widget& child() const { return child_; }
+  virtual bool updateShouldNotify(const InheritedWidget& oldWidget) const = 0;
+  std::unique_ptr<Element> createElement() const override;
+
+ private:
+  Widget child_;
+};
+
+// An inherited holder of one value; dependents rebuild when the value changes (operator==).
+template <typename T>
+class InheritedValue : public InheritedWidget {
+ public:
+  InheritedValue(T value, Widget child, Key key = {})
+      : InheritedWidget(std::move(child), std::move(key)), value_(std::move(value)) {}
+  const T& value() const { return value_; }
+  bool updateShouldNotify(const InheritedWidget& oldWidget) const override {
+    return !(static_cast<const InheritedValue&>(oldWidget).value_ == value_);
+  }
+
+ private:
+  T value_;
+};
+
+// A primitive: what a renderer draws. It names its kind and lists its primitive-facing children;
+// composites (stateless, stateful, inherited) vanish from the renderer's view of the tree.
+class RenderWidget : public WidgetBase {
+ public:
+  RenderWidget(std::vector<Widget> children, Key key = {});
+  virtual const char* kind() const = 0;
+  const std::vector<Widget>& children() const { return children_; }
+  // Names the role of child i where a primitive has named slots (a scaffold's "appBar", "body").
+  virtual std::string slotName(std::size_t index) const;
+  // True while the children are built but not shown (finders and traversal skip them).
+  virtual bool hidesChildren() const { return false; }
+  // The text a primitive shows (for finders and accessibility); empty for most.
+  virtual std::string text() const { return {}; }
+  // Pointer callbacks when the primitive takes part in gestures.
+  virtual const GestureCallbacks* gestures() const { return nullptr; }
+  // The editing client of a text input primitive.
+  virtual TextInputClient* textInputClient() const { return nullptr; }
+  std::unique_ptr<Element> createElement() const override;
+
+ private:
+  std::vector<Widget> children_;
+};
+
+// A primitive whose properties are one options struct P with `static constexpr const char* kind`.
+template <typename P>
+class Primitive : public RenderWidget {
+ public:
+  Primitive(P props, std::vector<Widget> children = {}, Key key = {},
+            std::vector<std::string> slots = {})
+      : RenderWidget(std::move(children), std::move(key)),
+        props_(std::move(props)),
+        slots_(std::move(slots)) {}
+  const P& props() const { return props_; }
+  const char* kind() const override { return P::kind; }
+  std::string typeName() const override { return P::kind; }
+  std::string slotName(std::size_t index) const override {
+    return index < slots_.size() ? slots_[index] : RenderWidget::slotName(index);
+  }
+  std::string text() const override {
+    if constexpr (requires { std::string(props_.text); })
+      return props_.text;
+    else
+      return {};
+  }
+  const GestureCallbacks* gestures() const override {
+    if constexpr (requires { props_.gestures; })
+      return &props_.gestures;
+    else
+      return nullptr;
+  }
+  TextInputClient* textInputClient() const override {
+    if constexpr (requires { props_.client; })
+      return props_.client;
+    else
+      return nullptr;
+  }
+  bool hidesChildren() const override {
+    if constexpr (requires { props_.offstage; })
+      return props_.offstage;
+    else
+      return false;
+  }
+
+ private:
+  P props_;
+  std::vector<std::string> slots_;
+};
+
+// Shown in place of a subtree whose build threw.
+struct ErrorProps {
+  static constexpr const char* kind = "Error";
+  std::string message;
+};
+using ErrorWidget = Primitive<ErrorProps>;
+
+}  // namespace ui

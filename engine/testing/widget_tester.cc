@@ -1,0 +1,296 @@
+#include "engine/testing/widget_tester.h"
+
+#include "base/future.h"
+#include "base/run_loop.h"
+#include "engine/core/focus.h"
+#include "engine/core/pointer.h"
+
+namespace ui {
+
+namespace {
+
+// The overlay entry (child of an "Overlay" primitive) that holds e, and that primitive.
+std::pair<RenderElement*, Element*> overlayEntryOf(Element* e) {
+  Element* below = nullptr;
+  for (Element* p = e; p; p = p->parent()) {
+    if (auto* r = dynamic_cast<RenderElement*>(p); r && std::string(r->kind()) == "Overlay")
+      return {r, below};
+    below = p;
+  }
+  return {nullptr, nullptr};
+}
+
+RenderElement* findKindBelow(Element& e, const char* kind) {
+  RenderElement* found = nullptr;
+  std::function<void(Element&)> walk = [&](Element& x) {
+    if (found) return;
+    if (auto* r = dynamic_cast<RenderElement*>(&x); r && std::string(r->kind()) == kind) {
+      found = r;
+      return;
+    }
+    x.visitChildren(walk);
+  };
+  walk(e);
+  return found;
+}
+
+// A modal barrier in an overlay entry above the one holding target takes the pointer instead.
+RenderElement* barrierAbove(Element* target) {
+  for (auto [overlay, entry] = overlayEntryOf(target); overlay;
+       std::tie(overlay, entry) = overlayEntryOf(overlay->parent())) {
+    RenderElement* top = nullptr;
+    bool after = false;
+    overlay->visitChildren([&](Element& child) {
+      if (&child == entry) {
+        after = true;
+        return;
+      }
+      if (!after) return;
+      if (auto* b = findKindBelow(child, "ModalBarrier")) top = b;
+    });
+    if (top) return top;
+    if (!overlay->parent()) break;
+  }
+  return nullptr;
+}
+
+TextInputClient* findEditableBelow(Element& e) {
+  TextInputClient* found = nullptr;
+  std::function<void(Element&)> walk = [&](Element& x) {
+    if (found) return;
+    if (auto* r = dynamic_cast<RenderElement*>(&x); r && r->renderWidget().textInputClient()) {
+      found = r->renderWidget().textInputClient();
+      return;
+    }
+    x.visitChildren(walk);
+  };
+  walk(e);
+  return found;
+}
+
+}  // namespace
+
+WidgetTester::WidgetTester(TesterOptions o) {
+  clock_ = base::FakeClock::installed();
+  if (!clock_) {
+    ownClock_ = std::make_unique<base::FakeClock>();
+    clock_ = ownClock_.get();
+  }
+  base::setUnhandledErrorHandler(
+      [this](std::exception_ptr e) { errors_.push_back(base::describeError(e)); });
+  binding_ = std::make_unique<Binding>();
+  WindowMetrics m;
+  m.size = o.size;
+  m.platformBrightness = o.brightness;
+  m.textScaleFactor = o.textScaleFactor;
+  m.locales = {o.locale};
+  binding_->setMetrics(m);
+}
+
+WidgetTester::~WidgetTester() {
+  binding_.reset();
+  base::drainPendingTasks();
+  base::setUnhandledErrorHandler({});
+}
+
+Element& WidgetTester::root() const {
+  if (!binding_->rootElement()) throw std::logic_error("WidgetTester: pumpWidget first");
+  return *binding_->rootElement();
+}
+
+void WidgetTester::frame() {
+  base::drainPendingTasks();
+  binding_->drawFrame();
+  binding_->takeFrameChanges();
+}
+
+void WidgetTester::pumpWidget(Widget w) {
+  binding_->attachRootWidget(std::move(w));
+  frame();
+}
+
+void WidgetTester::advance(base::Duration d) {
+  clock_->advance(d);
+  base::drainPendingTasks();
+}
+
+void WidgetTester::pump(base::Duration d) {
+  if (d > base::Duration::zero()) clock_->advance(d);
+  frame();
+}
+
+int WidgetTester::pumpAndSettle(base::Duration step, int maxFrames) {
+  int frames = 0;
+  do {
+    pump(step);
+    ++frames;
+    if (frames > maxFrames) throw std::runtime_error("pumpAndSettle: still animating");
+  } while (binding_->hasScheduledFrame() || binding_->hasActiveTickers());
+  return frames;
+}
+
+void WidgetTester::updateMetrics(const std::function<void(WindowMetrics&)>& change) {
+  auto m = binding_->metrics();
+  change(m);
+  binding_->setMetrics(m);
+}
+
+void WidgetTester::setWindowSize(Size size) {
+  updateMetrics([&](WindowMetrics& m) { m.size = size; });
+}
+void WidgetTester::setViewInsets(EdgeInsets insets) {
+  updateMetrics([&](WindowMetrics& m) { m.viewInsets = insets; });
+}
+void WidgetTester::setBrightness(Brightness b) {
+  updateMetrics([&](WindowMetrics& m) { m.platformBrightness = b; });
+}
+void WidgetTester::setLocale(Locale l) {
+  updateMetrics([&](WindowMetrics& m) { m.locales = {l}; });
+}
+void WidgetTester::setTextScaleFactor(double f) {
+  updateMetrics([&](WindowMetrics& m) { m.textScaleFactor = f; });
+}
+
+std::vector<Element*> WidgetTester::findAll(const Finder& f) const {
+  return ui::findAll(root(), f);
+}
+
+Element& WidgetTester::findOne(const Finder& f) const {
+  auto all = findAll(f);
+  if (all.size() != 1)
+    throw std::logic_error("expected exactly one match of " + f.description + ", found " +
+                           std::to_string(all.size()));
+  return *all.front();
+}
+
+RenderElement* WidgetTester::firstRenderBelow(Element& e) const {
+  if (auto* r = dynamic_cast<RenderElement*>(&e)) return r;
+  RenderElement* found = nullptr;
+  std::function<void(Element&)> walk = [&](Element& x) {
+    if (found) return;
+    if (auto* r = dynamic_cast<RenderElement*>(&x)) {
+      found = r;
+      return;
+    }
+    x.visitChildren(walk);
+  };
+  e.visitChildren(walk);
+  if (!found) throw std::logic_error("no primitive below " + e.widget()->typeName());
+  return found;
+}
+
+std::vector<RenderElement*> WidgetTester::pathFor(const Finder& f) {
+  Element& target = findOne(f);
+  if (RenderElement* barrier = barrierAbove(&target)) return hitPathFrom(barrier);
+  return hitPathFrom(firstRenderBelow(target));
+}
+
+void WidgetTester::sendPointer(const Finder& f, const PointerEvent& e) {
+  binding_->pointerRouter().dispatch(e, pathFor(f));
+  frame();
+}
+
+void WidgetTester::tap(const Finder& f) {
+  auto path = pathFor(f);
+  binding_->pointerRouter().dispatch({.type = PointerEventType::down}, path);
+  binding_->pointerRouter().dispatch({.type = PointerEventType::up}, path);
+  frame();
+}
+
+void WidgetTester::secondaryTap(const Finder& f) {
+  auto path = pathFor(f);
+  binding_->pointerRouter().dispatch({.type = PointerEventType::down, .buttons = kSecondaryButton},
+                                     path);
+  binding_->pointerRouter().dispatch({.type = PointerEventType::up, .buttons = 0}, path);
+  frame();
+}
+
+void WidgetTester::doubleTap(const Finder& f) {
+  auto path = pathFor(f);
+  auto& router = binding_->pointerRouter();
+  router.dispatch({.type = PointerEventType::down}, path);
+  router.dispatch({.type = PointerEventType::up}, path);
+  advance(std::chrono::milliseconds(50));
+  router.dispatch({.type = PointerEventType::down}, path);
+  router.dispatch({.type = PointerEventType::up}, path);
+  frame();
+}
+
+void WidgetTester::longPress(const Finder& f) {
+  auto path = pathFor(f);
+  binding_->pointerRouter().dispatch({.type = PointerEventType::down}, path);
+  pump(std::chrono::milliseconds(1000));
+  binding_->pointerRouter().dispatch({.type = PointerEventType::up}, path);
+  frame();
+}
+
+void WidgetTester::hover(const Finder& f) {
+  binding_->pointerRouter().dispatch({.type = PointerEventType::hover, .buttons = 0}, pathFor(f));
+  frame();
+}
+
+void WidgetTester::hoverExit() {
+  binding_->pointerRouter().dispatch({.type = PointerEventType::exit, .buttons = 0}, {});
+  frame();
+}
+
+void WidgetTester::drag(const Finder& f, Offset by) {
+  auto path = pathFor(f);
+  auto& router = binding_->pointerRouter();
+  Offset start{100, 100};
+  router.dispatch({.type = PointerEventType::down, .position = start}, path);
+  const int steps = 5;
+  for (int i = 1; i <= steps; ++i) {
+    Offset p{start.dx + by.dx * i / steps, start.dy + by.dy * i / steps};
+    router.dispatch({.type = PointerEventType::move, .position = p}, path);
+  }
+  router.dispatch({.type = PointerEventType::up, .position = start + by}, path);
+  frame();
+}
+
+void WidgetTester::showKeyboard(const Finder& f) {
+  auto* field = findEditableBelow(findOne(f));
+  if (!field) throw std::logic_error("no text field at " + f.description);
+  field->requestFocus();
+  frame();
+}
+
+void WidgetTester::enterText(const Finder& f, const std::string& text) {
+  auto* field = findEditableBelow(findOne(f));
+  if (!field) throw std::logic_error("no text field at " + f.description);
+  field->requestFocus();
+  field->userEdited(text);
+  frame();
+}
+
+KeyEventResult WidgetTester::sendKeyEvent(const KeyEvent& e) {
+  auto r = binding_->focusManager().dispatchKey(e);
+  frame();
+  return r;
+}
+
+KeyEventResult WidgetTester::sendKey(LogicalKey key, bool shift, bool control) {
+  KeyEvent e{.type = KeyEventType::down, .key = key, .shift = shift, .control = control};
+  auto r = binding_->focusManager().dispatchKey(e);
+  e.type = KeyEventType::up;
+  binding_->focusManager().dispatchKey(e);
+  frame();
+  return r;
+}
+
+void WidgetTester::tapBarrier() {
+  auto all = findAll(find::byKind("ModalBarrier"));
+  if (all.empty()) throw std::logic_error("tapBarrier: no modal barrier shown");
+  auto path = hitPathFrom(static_cast<RenderElement*>(all.back()));
+  binding_->pointerRouter().dispatch({.type = PointerEventType::down}, path);
+  binding_->pointerRouter().dispatch({.type = PointerEventType::up}, path);
+  frame();
+}
+
+std::vector<std::string> WidgetTester::takeErrors() {
+  auto out = std::move(errors_);
+  errors_.clear();
+  return out;
+}
+
+}  // namespace ui

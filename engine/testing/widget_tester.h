@@ -1,0 +1,116 @@
+// Runs widgets headless: a binding with a fake clock, frames on demand, finders and simulated
+// input. Errors that reach the unhandled-error handler are collected, so a test can check that
+// none escaped a build.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "engine/core/binding.h"
+#include "engine/core/element.h"
+#include "engine/core/keyboard.h"
+#include "engine/testing/finders.h"
+
+namespace ui {
+
+struct TesterOptions {
+  Size size{1280, 720};
+  Locale locale{"en", "US"};
+  Brightness brightness = Brightness::light;
+  double textScaleFactor = 1.0;
+};
+
+class WidgetTester {
+ public:
+  explicit WidgetTester(TesterOptions options = {});
+  ~WidgetTester();
+  WidgetTester(const WidgetTester&) = delete;
+  WidgetTester& operator=(const WidgetTester&) = delete;
+
+  Binding& binding() { return *binding_; }
+  base::FakeClock& clock() { return *clock_; }
+
+  // Mounts w as the whole app and draws a frame.
+  void pumpWidget(Widget w);
+  // Moves fake time by d (firing due timers), runs posted tasks, then draws a frame.
+  void pump(base::Duration d = base::Duration::zero());
+  // Pumps in steps until no frame is pending and no timer is due within a step. Returns the number
+  // of frames; throws if still busy after maxFrames.
+  int pumpAndSettle(base::Duration step = std::chrono::milliseconds(100), int maxFrames = 500);
+  // Moves fake time without drawing.
+  void advance(base::Duration d);
+
+  void setWindowSize(Size size);
+  void setViewInsets(EdgeInsets insets);
+  void setBrightness(Brightness b);
+  void setLocale(Locale l);
+  void setTextScaleFactor(double f);
+
+  // Finding.
+  std::vector<Element*> findAll(const Finder& f) const;
+  // Exactly one match, else throws with the finder's description.
+  Element& findOne(const Finder& f) const;
+  bool exists(const Finder& f) const { return !findAll(f).empty(); }
+  std::size_t count(const Finder& f) const { return findAll(f).size(); }
+  // The widget, as W, of the single match.
+  template <typename W>
+  const W& widget(const Finder& f) const {
+    auto* w = dynamic_cast<const W*>(findOne(f).widget().get());
+    if (!w) throw std::logic_error("widget of " + f.description + " is not the type asked for");
+    return *w;
+  }
+  // The primitive properties P at (or first below) the single match.
+  template <typename P>
+  const P& props(const Finder& f) const {
+    if (auto* p = firstRenderBelow(findOne(f))->propsAs<P>()) return *p;
+    throw std::logic_error("no " + std::string(P::kind) + " at " + f.description);
+  }
+  template <typename S>
+  S& state(const Finder& f) const {
+    auto* se = dynamic_cast<StatefulElement*>(&findOne(f));
+    auto* s = se ? dynamic_cast<S*>(se->state()) : nullptr;
+    if (!s) throw std::logic_error("no state of the type asked for at " + f.description);
+    return *s;
+  }
+
+  // Input. Each action draws a frame afterwards, like the event loop would.
+  void tap(const Finder& f);
+  void secondaryTap(const Finder& f);
+  void doubleTap(const Finder& f);
+  void longPress(const Finder& f);
+  void hover(const Finder& f);
+  void hoverExit();
+  void drag(const Finder& f, Offset by);
+  // Sends raw pointer events (buttons mask, device kind) to the primitives under f.
+  void sendPointer(const Finder& f, const PointerEvent& e);
+  // Focuses the text field under f and replaces its text (input filters apply).
+  void enterText(const Finder& f, const std::string& text);
+  void showKeyboard(const Finder& f);
+  // Down then up (Enter, Tab, arrows...).
+  KeyEventResult sendKey(LogicalKey key, bool shift = false, bool control = false);
+  KeyEventResult sendKeyEvent(const KeyEvent& e);
+  // Taps the topmost modal barrier.
+  void tapBarrier();
+
+  // Errors collected since the last take.
+  std::vector<std::string> takeErrors();
+  const std::vector<std::string>& errors() const { return errors_; }
+
+  Element& root() const;
+
+ private:
+  void updateMetrics(const std::function<void(WindowMetrics&)>& change);
+  RenderElement* firstRenderBelow(Element& e) const;
+  std::vector<RenderElement*> pathFor(const Finder& f);
+  void frame();
+
+  std::unique_ptr<base::FakeClock> ownClock_;
+  base::FakeClock* clock_;
+  std::unique_ptr<Binding> binding_;
+  std::vector<std::string> errors_;
+};
+
+}  // namespace ui

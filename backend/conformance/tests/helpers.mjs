@@ -91,3 +91,13 @@ export function totp(secret, stepOffset = 0) {
 export function jwtPayload(token) {
   return JSON.parse(Buffer.from(token.split('.')[1], 'base64url').toString('utf8'));
 }
+
+// A fresh organization with `userId` as its owner; gives its id.
+export function organizationOf(userId, name = 'Conformance Co') {
+  return sql(
+    "with o as (insert into public.organizations (name, created_by) values (:'name', :'uid') returning id), " +
+      "m as (insert into public.organization_members (organization_id, user_id, role) select id, :'uid', 'owner' " +
+      'from o on conflict do nothing) select id from o',
+    { name, uid: userId },
+  );
+}

@@ -1,0 +1,14 @@
+#include "backend/server/core/router.h"
+#include "backend/server/functions/registry.h"
+
+namespace {
+
+void registerFunctions(backend::ServerSetup& setup) {
+  setup.router.add("/functions/v1", [](backend::Context& ctx) {
+    return backend::functions::dispatchFunction(ctx.request, ctx.db, ctx.settings);
+  });
+}
+
+}  // namespace
+
+BACKEND_MODULE(functions, &registerFunctions);

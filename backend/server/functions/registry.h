@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "backend/server/core/db.h"
+#include "backend/server/core/http.h"
+#include "backend/server/core/settings.h"
+#include "base/json.h"
+
+namespace backend::functions {
+
+// One call of a server function: who called, with what.
+struct FunctionCall {
+  const std::string& name;
+  const Request& request;
+  const Caller& caller;
+  const Settings& settings;
+  Db& db;
+  base::Json
+      body;  // the parsed JSON body; a non-JSON body is kept as a string, an empty one as null
+
+  // Records the call in public.function_outbox (as the service) and gives the row's id. Functions
+  // that stand in for an outside service call this instead of reaching out.
+  long long recordInOutbox() const;
+};
+
+using FunctionHandler = std::function<Response(FunctionCall&)>;
+
+// Handlers by function name. Each function file registers itself with a static
+// FunctionRegistration, so a feature adds a function by adding one file to this folder.
+std::map<std::string, FunctionHandler>& functionRegistry();
+
+struct FunctionRegistration {
+  FunctionRegistration(const char* name, FunctionHandler handler);
+};
+
+// Answers POST|GET /functions/v1/NAME; unknown names get 404.
+Response dispatchFunction(const Request& request, Db& db, const Settings& settings);
+
+}  // namespace backend::functions

@@ -1,0 +1,77 @@
+// A stand-in app library until the real one exists: it shows that the entry point, its arguments
+// and the plugin channels work, by printing one JSON line per event on standard output:
+//   {"event":"started","pid":..,"arguments":[..],"plugins":[..],"window":{..}}
+//   {"event":"first-frame","pid":..}
+//   {"event":"window-opened","pid":..,"windowId":..}   given "--example-open-window"
+//   {"event":"bad-call","pid":..,"code":..,"message":..} given "--example-bad-call"
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/future.h"
+#include "base/json.h"
+#include "engine/channels/app_entry.h"
+#include "engine/channels/method_channel.h"
+
+namespace {
+
+void report(base::Json event) {
+  event["pid"] = static_cast<std::int64_t>(getpid());
+  std::printf("%s\n", event.dump().c_str());
+  std::fflush(stdout);
+}
+
+bool has(const std::vector<std::string>& args, const char* flag) {
+  return std::find(args.begin(), args.end(), flag) != args.end();
+}
+
+// GCC 12 cannot keep a braced list in a coroutine frame across a co_await in the same
+// statement, so arguments are built in statements of their own.
+base::Json object(std::initializer_list<std::pair<const char*, base::Json>> members) {
+  base::Json out = base::Json::object();
+  for (const auto& [k, v] : members) out[k] = v;
+  return out;
+}
+
+base::Future<void> start(std::vector<std::string> arguments) {
+  ui::MethodChannel engine(ui::kEngineChannel);
+  ui::MethodChannel windows("baltrune/multi_window");
+  base::Json plugins = co_await engine.invokeMethod("registeredPlugins");
+  base::Json window = co_await windows.invokeMethod("currentWindow");
+  report(object(
+      {{"event", "started"}, {"arguments", arguments}, {"plugins", plugins}, {"window", window}}));
+
+  if (has(arguments, "--example-open-window")) {
+    std::string config = object({{"route", "/finance"}, {"title", "Finance"}}).dump();
+    base::Json createArgs = object({{"arguments", config}, {"hiddenAtLaunch", true}});
+    base::Json created = co_await windows.invokeMethod("createWindow", createArgs);
+    base::Json showArgs = object({{"windowId", created["windowId"]}});
+    co_await windows.invokeMethod("showWindow", showArgs);
+    report(object({{"event", "window-opened"}, {"windowId", created["windowId"]}}));
+  }
+  if (has(arguments, "--example-bad-call")) {
+    base::Json answer;
+    base::Json badArgs = object({{"key", 1}});
+    try {
+      co_await ui::MethodChannel("baltrune/secure_storage").invokeMethod("write", badArgs);
+      answer = object({{"event", "bad-call"}, {"code", nullptr}});
+    } catch (const ui::PlatformException& e) {
+      answer = object({{"event", "bad-call"}, {"code", e.code()}, {"message", e.message()}});
+    }
+    report(answer);
+  }
+}
+
+}  // namespace
+
+UI_APP_ENTRY(const ui::AppLaunch* launch) {
+  ui::setAppEndpoint(launch->endpoint);
+  ui::MethodChannel(ui::kEngineChannel).setMethodCallHandler([](const ui::MethodCall& call) {
+    if (call.method == "firstFrame") report({{"event", "first-frame"}});
+    return base::Future<base::Json>::ready(nullptr);
+  });
+  base::unawaited(start(launch->arguments));
+}

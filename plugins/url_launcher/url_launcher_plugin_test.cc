@@ -1,0 +1,101 @@
+#include "plugins/url_launcher/url_launcher_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <glib/gstdio.h>
+
+#include <fstream>
+
+#include "base/run_loop.h"
+#include "plugins/support/plugin_test_support.h"
+#include "plugins/url_launcher/url_launcher.h"
+
+namespace {
+
+using plugins::testing::PluginHarness;
+
+// A desktop whose only link handler is a script that writes the link it gets to a file.
+class FakeDesktop {
+ public:
+  FakeDesktop() {
+    root_ = g_dir_make_tmp("fake-desktop-XXXXXX", nullptr);
+    out_ = root_ + "/opened";
+    std::string apps = root_ + "/share/applications";
+    g_mkdir_with_parents(apps.c_str(), 0700);
+    g_mkdir_with_parents((root_ + "/config").c_str(), 0700);
+    std::string script = root_ + "/open.sh";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << out_ << ".tmp' && mv '" << out_
+                          << ".tmp' '" << out_ << "'\n";
+    g_chmod(script.c_str(), 0700);
+    std::ofstream(apps + "/fake-browser.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Fake\nExec=" << script
+        << " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/mailto;\n";
+    std::ofstream(root_ + "/config/mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\n"
+           "x-scheme-handler/mailto=fake-browser.desktop\n";
+    g_setenv("XDG_DATA_HOME", (root_ + "/share").c_str(), TRUE);
+    g_setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), TRUE);
+    g_setenv("XDG_DATA_DIRS", (root_ + "/none").c_str(), TRUE);
+    g_setenv("XDG_CONFIG_DIRS", (root_ + "/none").c_str(), TRUE);
+  }
+  ~FakeDesktop() {
+    g_autofree gchar* cmd = g_strdup_printf("rm -rf '%s'", root_.c_str());
+    (void)system(cmd);
+  }
+
+  // What the handler was given, once it has run.
+  std::string opened() const {
+    for (int i = 0; i < 500 && !g_file_test(out_.c_str(), G_FILE_TEST_EXISTS); ++i) {
+      base::drainPendingTasks();
+      g_usleep(10000);
+    }
+    gchar* text = nullptr;
+    if (!g_file_get_contents(out_.c_str(), &text, nullptr, nullptr)) return "";
+    std::string s = text;
+    g_free(text);
+    g_unlink(out_.c_str());
+    return s;
+  }
+
+ private:
+  std::string root_;
+  std::string out_;
+};
+
+TEST(UrlLauncherPluginTest, OpensLinksWithTheDesktopHandlerAndExplainsFailures) {
+  FakeDesktop desktop;
+  PluginHarness h("url_launcher", url_launcher_plugin_register_with_registrar);
+
+  for (const char* url : {"https://example.com/a?b=c d", "mailto:sales@example.com"}) {
+    EXPECT_EQ(h.call("launch", {{"url", url}}), true);
+    EXPECT_EQ(desktop.opened(), url);
+  }
+
+  // The app's helper words every failure the same way.
+  ui::setAppEndpoint(ui_engine_view_get_app_endpoint(h.view()));
+  struct Case {
+    const char* url;
+    const char* why;
+  };
+  const Case failures[] = {
+      {"tel:+15550100", nullptr},  // no handler on this desktop; GIO's words follow
+      {"file:///etc/passwd", "links of the kind \"file:\" are not opened"},
+      {"no link at all", "not a link"},
+  };
+  for (const auto& c : failures) {
+    try {
+      base::runUntil(plugins::launchUrl(c.url));
+      ADD_FAILURE() << c.url << " was launched";
+    } catch (const std::runtime_error& e) {
+      std::string prefix = std::string("Could not launch ") + c.url + ": ";
+      EXPECT_EQ(std::string(e.what()).substr(0, prefix.size()), prefix);
+      if (c.why) {
+        EXPECT_EQ(e.what(), prefix + c.why);
+      }
+      EXPECT_GT(std::string(e.what()).size(), prefix.size());
+    }
+  }
+  ui::setAppEndpoint(nullptr);
+}
+
+}  // namespace

@@ -15,5 +15,6 @@ if [ -z "${BALTRUNE_BACKEND_URL:-}" ] || [ -z "${BALTRUNE_DATABASE_URL:-}" ]; th
   export BALTRUNE_BACKEND_URL BALTRUNE_ANON_KEY BALTRUNE_SERVICE_KEY BALTRUNE_DATABASE_URL
 fi
 cd "$here"
+psql "$BALTRUNE_DATABASE_URL" -X -q -v ON_ERROR_STOP=1 -f fixture.sql >/dev/null
 # Node 20 has a WebSocket only behind this flag; the realtime part of the client wants one.
 exec node --experimental-websocket --test --test-reporter=spec "$@" tests/

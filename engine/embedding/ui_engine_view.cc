@@ -166,7 +166,8 @@ UiEngineView* ui_engine_view_new(UiEngineProject* project) {
   auto* self = UI_ENGINE_VIEW(
       g_object_new(UI_TYPE_ENGINE_VIEW, "orientation", GTK_ORIENTATION_VERTICAL, nullptr));
   self->project = UI_ENGINE_PROJECT(g_object_ref(project));
-  self->state->start_source = g_idle_add(start_app, self);
+  // Ahead of GTK's layout and paint, so the app's first build lands in the window's first frame.
+  self->state->start_source = g_idle_add_full(G_PRIORITY_DEFAULT, start_app, self, nullptr);
   return self;
 }
 

@@ -12,8 +12,8 @@ G_BEGIN_DECLS
 #define UI_TYPE_ENGINE_VIEW (ui_engine_view_get_type())
 G_DECLARE_FINAL_TYPE(UiEngineView, ui_engine_view, UI, ENGINE_VIEW, GtkBox)
 
-// The view keeps a reference to project. The app starts on the first idle turn of the main loop
-// after this, so plugins registered right after creating the view are there when it starts.
+// The view keeps a reference to project. The app starts on the next turn of the main loop, so
+// plugins registered right after creating the view are there when it starts.
 UiEngineView* ui_engine_view_new(UiEngineProject* project);
 
 // Transfer none.

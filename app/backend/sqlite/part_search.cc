@@ -117,6 +117,14 @@ std::string PartSearch::escapeLike(std::string_view text) {
   return out;
 }
 
+std::string likeContains(std::string_view text) {
+  // Appended piece by piece: GCC 12 at -O3 warns wrongly on operator+ chains here.
+  std::string pattern = "%";
+  pattern += PartSearch::escapeLike(text);
+  pattern += '%';
+  return pattern;
+}
+
 int PartSearch::score(const std::optional<std::string>& description,
                       const std::optional<std::string>& manufacturerPartNumber,
                       const std::optional<std::string>& partNumber, std::string_view query,

@@ -57,4 +57,8 @@ class PartSearch {
   static bool isBlank(std::string_view text);
 };
 
+// "%" + the escaped text + "%": a LIKE pattern (escape character "\\") that finds the text as
+// typed.
+std::string likeContains(std::string_view text);
+
 }  // namespace app

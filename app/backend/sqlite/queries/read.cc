@@ -154,10 +154,6 @@ const char* const kJobsForMapSql =
     "  \n"
     "ORDER BY j.scheduled_date ASC\n";
 
-std::string containsPattern(const std::string& text) {
-  return "%" + PartSearch::escapeLike(text) + "%";
-}
-
 // Every result map through the row constructor, in the statement's order.
 template <typename R>
 base::Future<std::vector<R>> readRows(base::Future<sqlite::Rows> pending) {
@@ -257,23 +253,26 @@ base::Future<std::vector<GetJobsCopyRow>> performGetJobsCopy(sqlite::Executor& d
   return readSearchQuery<GetJobsCopyRow>(db, kJobsCopySql, windowArgs(start, end));
 }
 
+std::string jobSearchSql(bool filtered) {
+  std::string sql = kJobsHead;
+  if (filtered) {
+    sql += '(';
+    sql += likeAny({"j.title", "IFNULL(j.description, '')", "j.status", "c.company_name",
+                    "c.first_name", "c.last_name"},
+                   "\n    OR ");
+    sql += ')';
+  } else {
+    sql += "1 = 1";
+  }
+  return sql + "\nORDER BY j.scheduled_date ASC\n";
+}
+
 base::Future<std::vector<GetJobsRow>> performGetJobs(sqlite::Executor& db,
                                                      const std::optional<std::string>& search) {
   const std::string text = trimBlank(search);
-  std::string sql = kJobsHead;
   sqlite::Args args;
-  if (text.empty()) {
-    sql += "1 = 1";
-  } else {
-    sql += "(" +
-           likeAny({"j.title", "IFNULL(j.description, '')", "j.status", "c.company_name",
-                    "c.first_name", "c.last_name"},
-                   "\n    OR ") +
-           ")";
-    args.assign(6, sqlite::Value(containsPattern(text)));
-  }
-  sql += "\nORDER BY j.scheduled_date ASC\n";
-  return readSearchQuery<GetJobsRow>(db, sql, std::move(args));
+  if (!text.empty()) args.assign(6, sqlite::Value(likeContains(text)));
+  return readSearchQuery<GetJobsRow>(db, jobSearchSql(!text.empty()), std::move(args));
 }
 
 base::Future<std::vector<GetJobsForMapRow>> performGetJobsForMap(sqlite::Executor& db,
@@ -353,7 +352,7 @@ base::Future<std::vector<GetClientsRow>> performGetClients(
                        "zip", "phone", "email", "notes"},
                       "\n  OR ") +
               "\n)";
-    args.assign(11, sqlite::Value(containsPattern(text)));
+    args.assign(11, sqlite::Value(likeContains(text)));
   }
   return readSearchQuery<GetClientsRow>(
       db, "SELECT * FROM local_clients\nWHERE " + filter + "\nORDER BY first_name ASC",
@@ -378,11 +377,11 @@ base::Future<std::vector<GetPartsRow>> performGetParts(sqlite::Executor& db,
     return readQuery<GetPartsRow>(
         db, "SELECT * FROM local_parts ORDER BY part_number COLLATE NOCASE ASC");
   std::string sql = kPartsPlainSql;
-  sqlite::Args args(6, sqlite::Value(containsPattern(text)));
+  sqlite::Args args(6, sqlite::Value(likeContains(text)));
   const std::string compactText = PartSearch::compact(text);
   if (!compactText.empty()) {
     sql += kPartsCompactSql;
-    args.insert(args.end(), 3, sqlite::Value(containsPattern(compactText)));
+    args.insert(args.end(), 3, sqlite::Value(likeContains(compactText)));
   }
   sql += "\n";
   return rankParts(readSearchQuery<GetPartsRow>(db, sql, std::move(args)), text);

@@ -209,6 +209,8 @@ base::Future<std::vector<GetJobsCopyRow>> performGetJobsCopy(sqlite::Executor& d
                                                              std::optional<std::int64_t> dayStart);
 base::Future<std::vector<GetJobsRow>> performGetJobs(sqlite::Executor& db,
                                                      const std::optional<std::string>& search);
+// The job search statement, with or without its six search conditions.
+std::string jobSearchSql(bool filtered);
 // Bounds in microseconds since the epoch, end first.
 base::Future<std::vector<GetJobsForMapRow>> performGetJobsForMap(sqlite::Executor& db,
                                                                  std::int64_t windowEnd,

@@ -1,10 +1,9 @@
 #include "app/backend/sqlite/local_workspace_service.h"
 
-#include <stdexcept>
-
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/statement_args.h"
 #include "base/debug_log.h"
+#include "platform/prefs/preferences.h"
 
 namespace app {
 
@@ -53,17 +52,8 @@ LocalWorkspaceService& LocalWorkspaceService::instance() {
   return service;
 }
 
-void LocalWorkspaceService::setPreferences(std::shared_ptr<LocalPreferences> preferences) {
-  preferences_ = std::move(preferences);
-}
-
 void LocalWorkspaceService::setLogSink(WorkspaceLogSink sink) {
   logSink_ = std::move(sink);
-}
-
-LocalPreferences& LocalWorkspaceService::preferences() const {
-  if (!preferences_) throw std::logic_error("LocalWorkspaceService: no preference store installed");
-  return *preferences_;
 }
 
 void LocalWorkspaceService::log(const std::string& level, const std::string& message,
@@ -79,9 +69,9 @@ void LocalWorkspaceService::log(const std::string& level, const std::string& mes
 base::Future<void> LocalWorkspaceService::ensureWorkspaceFor(
     const std::optional<std::string>& organizationId, const std::string& userId) {
   if (userId.empty()) co_return;
-  auto& prefs = preferences();
-  const auto rememberedUser = co_await prefs.getString(kLastUserKey);
-  const auto rememberedOrg = co_await prefs.getString(kLastOrgKey);
+  auto store = co_await prefs::Preferences::getInstance();
+  const auto rememberedUser = store->getString(kLastUserKey);
+  const auto rememberedOrg = store->getString(kLastOrgKey);
   const std::string org = trimBlank(organizationId);
 
   const bool userChanged = !rememberedUser || *rememberedUser != userId;
@@ -99,8 +89,8 @@ base::Future<void> LocalWorkspaceService::ensureWorkspaceFor(
       if (!co_await emptyBusinessTables()) co_return;
     }
   }
-  co_await prefs.setString(kLastUserKey, userId);
-  if (!org.empty()) co_await prefs.setString(kLastOrgKey, org);
+  co_await store->setString(kLastUserKey, userId);
+  if (!org.empty()) co_await store->setString(kLastOrgKey, org);
 }
 
 base::Future<bool> LocalWorkspaceService::emptyBusinessTables() {
@@ -114,12 +104,11 @@ base::Future<bool> LocalWorkspaceService::emptyBusinessTables() {
     failure = std::current_exception();
   }
   if (failure) log("warn", "SQLite clear failed", base::describeError(failure));
-  for (const char* key : kPullBookmarks) {
-    try {
-      if (preferences_) co_await preferences_->remove(key);
-    } catch (...) {
-      // A bookmark left behind only makes the next pull incremental.
-    }
+  try {
+    auto store = co_await prefs::Preferences::getInstance();
+    for (const char* key : kPullBookmarks) co_await store->remove(key);
+  } catch (...) {
+    // A bookmark left behind only makes the next pull incremental.
   }
   co_return complete && !failure;
 }
@@ -130,9 +119,9 @@ base::Future<void> LocalWorkspaceService::clearBusinessData() {
 
 base::Future<void> LocalWorkspaceService::clearOnSignOut() {
   co_await clearBusinessData();
-  auto& prefs = preferences();
-  co_await prefs.remove(kLastUserKey);
-  co_await prefs.remove(kLastOrgKey);
+  auto store = co_await prefs::Preferences::getInstance();
+  co_await store->remove(kLastUserKey);
+  co_await store->remove(kLastOrgKey);
 }
 
 base::Future<bool> LocalWorkspaceService::_hasAnyBusinessRows() {

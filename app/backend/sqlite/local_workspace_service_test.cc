@@ -4,6 +4,7 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
+#include "platform/prefs/preferences.h"
 
 namespace app {
 namespace {
@@ -17,8 +18,7 @@ struct LogLine {
 class LocalWorkspaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    prefs_ = std::make_shared<testing::MemoryPreferences>();
-    service().setPreferences(prefs_);
+    setPrefs({});
     service().setLogSink([this](const std::string& level, const std::string& tag,
                                 const std::string& message, const std::string& error) {
       logs_.push_back({level, tag, message, error});
@@ -30,8 +30,19 @@ class LocalWorkspaceTest : public ::testing::Test {
         .get();
   }
   void TearDown() override {
-    service().setPreferences(nullptr);
+    prefs::Preferences::setInstanceForTesting(nullptr);
     service().setLogSink(nullptr);
+  }
+  void setPrefs(const Prefs& values) {
+    std::map<std::string, base::Json> initial;
+    for (const auto& [k, v] : values) initial[k] = v;
+    store_ = std::make_shared<prefs::InMemoryPreferences>(initial);
+    prefs::Preferences::setInstanceForTesting(store_);
+  }
+  Prefs prefsNow() {
+    Prefs out;
+    for (const auto& key : store_->getKeys()) out[key] = store_->getString(key).value_or("?");
+    return out;
   }
   static LocalWorkspaceService& service() { return LocalWorkspaceService::instance(); }
   sqlite::Database& db() { return local_.db(); }
@@ -54,7 +65,7 @@ class LocalWorkspaceTest : public ::testing::Test {
   }
 
   testing::ManagedDatabase local_;
-  std::shared_ptr<testing::MemoryPreferences> prefs_;
+  std::shared_ptr<prefs::InMemoryPreferences> store_;
   std::vector<LogLine> logs_;
 };
 
@@ -95,13 +106,13 @@ TEST_F(LocalWorkspaceTest, OwnerChangesDecideWhetherTheDataIsEmptied) {
             "DELETE FROM local_job_sessions; DELETE FROM local_job_parts;")
         .get();
     if (c.rows) seedBusinessRows();
-    prefs_->values = c.before;
+    setPrefs(c.before);
     logs_.clear();
 
     service().ensureWorkspaceFor(c.org, c.user).get();
 
     EXPECT_EQ(businessRowsLeft(), c.rows && !c.emptied) << c.name;
-    EXPECT_EQ(prefs_->values, c.after) << c.name;
+    EXPECT_EQ(prefsNow(), c.after) << c.name;
     EXPECT_EQ(logs_.size(), c.emptied ? 1u : 0u) << c.name;
     EXPECT_EQ(count("user_profiles"), 1) << c.name;
     EXPECT_EQ(count("deleted_job_parts"), 1) << c.name;
@@ -109,7 +120,7 @@ TEST_F(LocalWorkspaceTest, OwnerChangesDecideWhetherTheDataIsEmptied) {
 }
 
 TEST_F(LocalWorkspaceTest, SwitchLogsTheOldAndNewOwner) {
-  prefs_->values = {{"baltrune_last_local_user_id", "A"}};
+  setPrefs({{"baltrune_last_local_user_id", "A"}});
   service().ensureWorkspaceFor(std::nullopt, "B").get();
   ASSERT_EQ(logs_.size(), 1u);
   EXPECT_EQ(logs_[0].level, "info");
@@ -121,14 +132,14 @@ TEST_F(LocalWorkspaceTest, SwitchLogsTheOldAndNewOwner) {
 
 TEST_F(LocalWorkspaceTest, SignOutEmptiesAndForgetsTheOwnerSoTheNextUserFindsNothing) {
   seedBusinessRows();
-  prefs_->values = {{"baltrune_last_local_user_id", "A"}, {"baltrune_last_local_org_id", "O1"}};
+  setPrefs({{"baltrune_last_local_user_id", "A"}, {"baltrune_last_local_org_id", "O1"}});
   service().clearOnSignOut().get();
   EXPECT_FALSE(businessRowsLeft());
-  EXPECT_TRUE(prefs_->values.empty());
+  EXPECT_TRUE(prefsNow().empty());
 
   service().ensureWorkspaceFor(std::string("O1"), "B").get();
   EXPECT_TRUE(logs_.empty()) << "nothing left to empty";
-  EXPECT_EQ(prefs_->values["baltrune_last_local_user_id"], "B");
+  EXPECT_EQ(prefsNow()["baltrune_last_local_user_id"], "B");
 }
 
 TEST_F(LocalWorkspaceTest, FailedEmptyingKeepsTheOldOwnerAndIsRetriedOnTheNextSwitch) {
@@ -138,27 +149,27 @@ TEST_F(LocalWorkspaceTest, FailedEmptyingKeepsTheOldOwnerAndIsRetriedOnTheNextSw
           "'locked');"
           " END;")
       .get();
-  prefs_->values = {{"baltrune_last_local_user_id", "A"}, {"baltrune_last_local_org_id", "O1"}};
+  setPrefs({{"baltrune_last_local_user_id", "A"}, {"baltrune_last_local_org_id", "O1"}});
 
   service().ensureWorkspaceFor(std::string("O1"), "B").get();
   EXPECT_EQ(count("local_jobs"), 1);
-  EXPECT_EQ(prefs_->values["baltrune_last_local_user_id"], "A")
+  EXPECT_EQ(prefsNow()["baltrune_last_local_user_id"], "A")
       << "B must not take over rows that are still A's";
 
   db().execute("DROP TRIGGER keep_jobs").get();
   service().ensureWorkspaceFor(std::string("O1"), "B").get();
   EXPECT_FALSE(businessRowsLeft());
-  EXPECT_EQ(prefs_->values["baltrune_last_local_user_id"], "B");
+  EXPECT_EQ(prefsNow()["baltrune_last_local_user_id"], "B");
 }
 
 TEST_F(LocalWorkspaceTest, ClearingWithoutAnOpenDatabaseOnlyWarns) {
   SQLiteManager::resetForTesting();
-  prefs_->values = {{"baltrune_last_jobs_pull", "x"}};
+  setPrefs({{"baltrune_last_jobs_pull", "x"}});
   EXPECT_NO_THROW(service().clearBusinessData().get());
   ASSERT_EQ(logs_.size(), 1u);
   EXPECT_EQ(logs_[0].level, "warn");
   EXPECT_EQ(logs_[0].message, "SQLite clear failed");
-  EXPECT_TRUE(prefs_->values.empty()) << "bookmarks go even so";
+  EXPECT_TRUE(prefsNow().empty()) << "bookmarks go even so";
 }
 
 }  // namespace

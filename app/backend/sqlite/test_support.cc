@@ -60,20 +60,4 @@ std::shared_ptr<sqlite::Database> databaseFromSql(const std::string& path, const
   return db;
 }
 
-base::Future<std::optional<std::string>> MemoryPreferences::getString(const std::string& key) {
-  auto it = values.find(key);
-  if (it == values.end()) return base::Future<std::optional<std::string>>::ready(std::nullopt);
-  return base::Future<std::optional<std::string>>::ready(it->second);
-}
-
-base::Future<void> MemoryPreferences::setString(const std::string& key, const std::string& value) {
-  values[key] = value;
-  return base::readyFuture();
-}
-
-base::Future<void> MemoryPreferences::remove(const std::string& key) {
-  values.erase(key);
-  return base::readyFuture();
-}
-
 }  // namespace app::testing

@@ -1,5 +1,5 @@
 // Shared helpers of the local database tests: a scratch folder, a migrated database made from the
-// built base database, and an in-memory preference store.
+// built base database,.
 #pragma once
 
 #include <filesystem>
@@ -9,7 +9,6 @@
 #include <set>
 #include <string>
 
-#include "app/backend/sqlite/local_preferences.h"
 #include "platform/sqlite/database.h"
 
 namespace app::testing {
@@ -44,14 +43,5 @@ std::map<std::string, std::set<std::string>> schemaOf(sqlite::Database& db);
 
 // Runs a script on a new database file (a fixture of an older schema).
 std::shared_ptr<sqlite::Database> databaseFromSql(const std::string& path, const std::string& sql);
-
-class MemoryPreferences : public LocalPreferences {
- public:
-  base::Future<std::optional<std::string>> getString(const std::string& key) override;
-  base::Future<void> setString(const std::string& key, const std::string& value) override;
-  base::Future<void> remove(const std::string& key) override;
-
-  std::map<std::string, std::string> values;
-};
 
 }  // namespace app::testing

@@ -2,6 +2,7 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/statement_args.h"
+#include "app/services/foundation/app_logger.h"
 #include "base/debug_log.h"
 #include "platform/prefs/preferences.h"
 
@@ -52,20 +53,6 @@ LocalWorkspaceService& LocalWorkspaceService::instance() {
   return service;
 }
 
-void LocalWorkspaceService::setLogSink(WorkspaceLogSink sink) {
-  logSink_ = std::move(sink);
-}
-
-void LocalWorkspaceService::log(const std::string& level, const std::string& message,
-                                const std::string& error) {
-  if (logSink_) {
-    logSink_(level, kTag, message, error);
-  } else {
-    base::debugConsole(std::string("[") + kTag + "] " + message +
-                       (error.empty() ? "" : ": " + error));
-  }
-}
-
 base::Future<void> LocalWorkspaceService::ensureWorkspaceFor(
     const std::optional<std::string>& organizationId, const std::string& userId) {
   if (userId.empty()) co_return;
@@ -81,9 +68,9 @@ base::Future<void> LocalWorkspaceService::ensureWorkspaceFor(
     const bool previousOwner = rememberedUser && !rememberedUser->empty();
     const bool hasRows = co_await _hasAnyBusinessRows();
     if (previousOwner || hasRows) {
-      log("info", "Clearing local cache for account/org change (was user=" +
-                      orNull(rememberedUser) + " org=" + orNull(rememberedOrg) +
-                      " \u2192 user=" + userId + " org=" + orNull(organizationId) + ")");
+      AppLogger::info(kTag, "Clearing local cache for account/org change (was user=" +
+                                orNull(rememberedUser) + " org=" + orNull(rememberedOrg) +
+                                " \u2192 user=" + userId + " org=" + orNull(organizationId) + ")");
       // Until the old rows are really gone the old owner stays remembered, so the next call
       // empties again instead of showing them to the new owner.
       if (!co_await emptyBusinessTables()) co_return;
@@ -103,7 +90,7 @@ base::Future<bool> LocalWorkspaceService::emptyBusinessTables() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) log("warn", "SQLite clear failed", base::describeError(failure));
+  if (failure) AppLogger::warn(kTag, "SQLite clear failed", base::describeError(failure));
   try {
     auto store = co_await prefs::Preferences::getInstance();
     for (const char* key : kPullBookmarks) co_await store->remove(key);

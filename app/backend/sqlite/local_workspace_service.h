@@ -2,7 +2,6 @@
 // and at sign-out. Saved accounts, material tombstones and the geocoding cache are kept.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,17 +10,10 @@
 
 namespace app {
 
-// Where the workspace sends its log lines (level "info" or "warn", tag, message, error text).
-using WorkspaceLogSink = std::function<void(const std::string& level, const std::string& tag,
-                                            const std::string& message, const std::string& error)>;
-
 // Reads and writes its owner keys in the device preferences (prefs::Preferences).
 class LocalWorkspaceService {
  public:
   static LocalWorkspaceService& instance();
-
-  // The log sink in use (the app routes it to its logger at start).
-  void setLogSink(WorkspaceLogSink sink);
 
   base::Future<void> ensureWorkspaceFor(const std::optional<std::string>& organizationId,
                                         const std::string& userId);
@@ -37,9 +29,6 @@ class LocalWorkspaceService {
   // Whether every business table is now empty (a table the database lacks counts as empty).
   base::Future<bool> emptyBusinessTables();
   base::Future<bool> _hasAnyBusinessRows();
-  void log(const std::string& level, const std::string& message, const std::string& error = "");
-
-  WorkspaceLogSink logSink_;
 };
 
 }  // namespace app

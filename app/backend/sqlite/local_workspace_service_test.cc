@@ -4,6 +4,7 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
+#include "app/services/foundation/app_logger.h"
 #include "platform/prefs/preferences.h"
 
 namespace app {
@@ -11,18 +12,11 @@ namespace {
 
 using Prefs = std::map<std::string, std::string>;
 
-struct LogLine {
-  std::string level, tag, message, error;
-};
-
 class LocalWorkspaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setPrefs({});
-    service().setLogSink([this](const std::string& level, const std::string& tag,
-                                const std::string& message, const std::string& error) {
-      logs_.push_back({level, tag, message, error});
-    });
+    AppLogger::resetInstanceForTesting();
     db().execute(
             "CREATE TABLE IF NOT EXISTS user_profiles (id TEXT PRIMARY KEY);"
             "INSERT INTO user_profiles VALUES ('saved-account');"
@@ -31,7 +25,7 @@ class LocalWorkspaceTest : public ::testing::Test {
   }
   void TearDown() override {
     prefs::Preferences::setInstanceForTesting(nullptr);
-    service().setLogSink(nullptr);
+    AppLogger::resetInstanceForTesting();
   }
   void setPrefs(const Prefs& values) {
     std::map<std::string, base::Json> initial;
@@ -66,7 +60,13 @@ class LocalWorkspaceTest : public ::testing::Test {
 
   testing::ManagedDatabase local_;
   std::shared_ptr<prefs::InMemoryPreferences> store_;
-  std::vector<LogLine> logs_;
+  // What the workspace logged since the last clear.
+  std::vector<LogEntryPtr> logs() {
+    std::vector<LogEntryPtr> out;
+    for (const auto& e : AppLogger::instance().entries())
+      if (e->tag == "LocalWorkspace") out.push_back(e);
+    return out;
+  }
 };
 
 TEST_F(LocalWorkspaceTest, OwnerChangesDecideWhetherTheDataIsEmptied) {
@@ -107,13 +107,13 @@ TEST_F(LocalWorkspaceTest, OwnerChangesDecideWhetherTheDataIsEmptied) {
         .get();
     if (c.rows) seedBusinessRows();
     setPrefs(c.before);
-    logs_.clear();
+    AppLogger::resetInstanceForTesting();
 
     service().ensureWorkspaceFor(c.org, c.user).get();
 
     EXPECT_EQ(businessRowsLeft(), c.rows && !c.emptied) << c.name;
     EXPECT_EQ(prefsNow(), c.after) << c.name;
-    EXPECT_EQ(logs_.size(), c.emptied ? 1u : 0u) << c.name;
+    EXPECT_EQ(logs().size(), c.emptied ? 1u : 0u) << c.name;
     EXPECT_EQ(count("user_profiles"), 1) << c.name;
     EXPECT_EQ(count("deleted_job_parts"), 1) << c.name;
   }
@@ -122,10 +122,10 @@ TEST_F(LocalWorkspaceTest, OwnerChangesDecideWhetherTheDataIsEmptied) {
 TEST_F(LocalWorkspaceTest, SwitchLogsTheOldAndNewOwner) {
   setPrefs({{"baltrune_last_local_user_id", "A"}});
   service().ensureWorkspaceFor(std::nullopt, "B").get();
-  ASSERT_EQ(logs_.size(), 1u);
-  EXPECT_EQ(logs_[0].level, "info");
-  EXPECT_EQ(logs_[0].tag, "LocalWorkspace");
-  EXPECT_EQ(logs_[0].message,
+  auto lines = logs();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->level, LogLevel::info);
+  EXPECT_EQ(lines[0]->message,
             "Clearing local cache for account/org change (was user=A org=null \u2192 user=B "
             "org=null)");
 }
@@ -138,7 +138,7 @@ TEST_F(LocalWorkspaceTest, SignOutEmptiesAndForgetsTheOwnerSoTheNextUserFindsNot
   EXPECT_TRUE(prefsNow().empty());
 
   service().ensureWorkspaceFor(std::string("O1"), "B").get();
-  EXPECT_TRUE(logs_.empty()) << "nothing left to empty";
+  EXPECT_TRUE(logs().empty()) << "nothing left to empty";
   EXPECT_EQ(prefsNow()["baltrune_last_local_user_id"], "B");
 }
 
@@ -166,9 +166,10 @@ TEST_F(LocalWorkspaceTest, ClearingWithoutAnOpenDatabaseOnlyWarns) {
   SQLiteManager::resetForTesting();
   setPrefs({{"baltrune_last_jobs_pull", "x"}});
   EXPECT_NO_THROW(service().clearBusinessData().get());
-  ASSERT_EQ(logs_.size(), 1u);
-  EXPECT_EQ(logs_[0].level, "warn");
-  EXPECT_EQ(logs_[0].message, "SQLite clear failed");
+  auto lines = logs();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->level, LogLevel::warn);
+  EXPECT_EQ(lines[0]->message, "SQLite clear failed");
   EXPECT_TRUE(prefsNow().empty()) << "bookmarks go even so";
 }
 

@@ -6,6 +6,34 @@
 
 namespace plugins::testing {
 
+GtkWidget* waitForWindow(GType type) {
+  gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+  while (g_get_monotonic_time() < deadline) {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* l = windows; l && !found; l = l->next)
+      if (G_TYPE_CHECK_INSTANCE_TYPE(l->data, type) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+        found = GTK_WIDGET(l->data);
+    g_list_free(windows);
+    if (found) return found;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
+  }
+  return nullptr;
+}
+
+void showFolder(GtkWidget* fileDialog, const std::string& folder) {
+  bool changed = false;
+  gulong id = g_signal_connect_swapped(fileDialog, "current-folder-changed",
+                                       G_CALLBACK(+[](bool* flag) { *flag = true; }), &changed);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(fileDialog), folder.c_str());
+  gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+  while (!changed && g_get_monotonic_time() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  g_signal_handler_disconnect(fileDialog, id);
+  EXPECT_TRUE(changed) << "the dialog did not show " << folder;
+}
+
 PluginHarness::PluginHarness(const char* name, RegisterFn registerFn) : name_(name) {
   if (!gtk_init_check(nullptr, nullptr)) {
     ADD_FAILURE() << "no X display: run the gui tests through scripts/test";

@@ -13,6 +13,13 @@ namespace plugins::testing {
 
 using RegisterFn = void (*)(UiPluginRegistrar*);
 
+// Runs the main loop until a shown top-level window of the given type exists (null after 20 s).
+GtkWidget* waitForWindow(GType type);
+
+// Moves a file dialog to folder and runs the main loop until it shows it: a save dialog asked
+// to answer before its folder is loaded never answers.
+void showFolder(GtkWidget* fileDialog, const std::string& folder);
+
 class PluginHarness {
  public:
   // Opens GTK on $DISPLAY (failing the test without one) and registers the plugin as name.

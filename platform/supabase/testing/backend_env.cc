@@ -1,0 +1,100 @@
+#include "platform/supabase/testing/backend_env.h"
+
+#include <libpq-fe.h>
+#include <openssl/hmac.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace supabase::testing {
+
+std::optional<BackendEnv> BackendEnv::fromEnvironment() {
+  auto get = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  BackendEnv env{get("BALTRUNE_BACKEND_URL"), get("BALTRUNE_ANON_KEY"), get("BALTRUNE_SERVICE_KEY"),
+                 get("BALTRUNE_DATABASE_URL")};
+  if (env.url.empty()) return std::nullopt;
+  return env;
+}
+
+std::string uniqueEmail(const std::string& tag) {
+  static std::atomic<int> n{0};
+  return "sc-" + tag + "-" + std::to_string(g_get_real_time()) + "-" + std::to_string(++n) +
+         "@example.com";
+}
+
+base::Json sql(const BackendEnv& env, const std::string& statement,
+               const std::vector<std::string>& params) {
+  PGconn* conn = PQconnectdb(env.databaseUrl.c_str());
+  if (PQstatus(conn) != CONNECTION_OK) {
+    std::string error = PQerrorMessage(conn);
+    PQfinish(conn);
+    throw std::runtime_error("test database: " + error);
+  }
+  std::vector<const char*> values;
+  for (const auto& p : params) values.push_back(p.c_str());
+  PGresult* res = PQexecParams(conn, statement.c_str(), static_cast<int>(values.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0);
+  const auto status = PQresultStatus(res);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    std::string error = PQresultErrorMessage(res);
+    PQclear(res);
+    PQfinish(conn);
+    throw std::runtime_error("test SQL failed: " + error);
+  }
+  base::Json rows = base::Json::array();
+  for (int r = 0; r < PQntuples(res); ++r) {
+    base::Json row = base::Json::object();
+    for (int c = 0; c < PQnfields(res); ++c)
+      row[PQfname(res, c)] =
+          PQgetisnull(res, r, c) ? base::Json() : base::Json(std::string(PQgetvalue(res, r, c)));
+    rows.push_back(row);
+  }
+  PQclear(res);
+  PQfinish(conn);
+  return rows;
+}
+
+std::string totpCode(const std::string& base32Secret, std::int64_t unixSeconds) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+  std::string key;
+  int bits = 0, value = 0;
+  for (char c : base32Secret) {
+    auto pos = alphabet.find(static_cast<char>(g_ascii_toupper(c)));
+    if (pos == std::string::npos) continue;
+    value = (value << 5) | static_cast<int>(pos);
+    bits += 5;
+    if (bits >= 8) {
+      key += static_cast<char>((value >> (bits - 8)) & 0xff);
+      bits -= 8;
+    }
+  }
+  std::uint64_t counter = static_cast<std::uint64_t>(unixSeconds / 30);
+  unsigned char msg[8];
+  for (int i = 7; i >= 0; --i) {
+    msg[i] = static_cast<unsigned char>(counter & 0xff);
+    counter >>= 8;
+  }
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), msg, sizeof msg, mac, &len);
+  const int offset = mac[len - 1] & 0x0f;
+  const std::uint32_t binary = ((mac[offset] & 0x7f) << 24) | (mac[offset + 1] << 16) |
+                               (mac[offset + 2] << 8) | mac[offset + 3];
+  std::string code = std::to_string(binary % 1000000);
+  return std::string(6 - code.size(), '0') + code;
+}
+
+EventLog::EventLog(AuthClient& auth) {
+  sub_ = auth.onAuthStateChange().listen([this](const AuthState& s) { states_.push_back(s); });
+}
+
+std::vector<AuthChangeEvent> EventLog::events() const {
+  std::vector<AuthChangeEvent> out;
+  for (const auto& s : states_) out.push_back(s.event);
+  return out;
+}
+
+}  // namespace supabase::testing

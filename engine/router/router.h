@@ -22,7 +22,7 @@ namespace ui {
 // Gives the location to go to instead, or nothing to stay. Runs synchronously before every
 // navigation and whenever the refresh listenable notifies.
 using RedirectCallback = std::function<std::optional<std::string>(const RouterState&)>;
-// Wraps everything the router shows; child is null while nothing is shown.
+// Wraps, once and from the outside, the navigator that shows the pages.
 using RouterBuilder = std::function<Widget(BuildContext&, Widget child)>;
 
 struct RouterConfig {
@@ -58,6 +58,11 @@ class Router : public base::ChangeNotifier {
   ~Router() override;
   Router(const Router&) = delete;
   Router& operator=(const Router&) = delete;
+
+  // The router of the nearest RouterScope (a RouterView provides one). of() throws
+  // std::logic_error when there is none.
+  static Router& of(BuildContext& context);
+  static Router* maybeOf(BuildContext& context);
 
   // Replaces the whole stack. extra must be a JSON object or null (std::invalid_argument).
   void go(std::string_view location, base::Json extra = nullptr);

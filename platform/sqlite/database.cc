@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <unordered_map>
+#include <map>
 
 namespace sqlite {
 
@@ -197,8 +197,7 @@ class Connection {
 
   sqlite3_stmt* prepare(std::string_view sql) {
     requireOpen();
-    std::string key(sql);
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
@@ -214,7 +213,7 @@ class Connection {
       for (auto& [text, old] : cache_) sqlite3_finalize(old);
       cache_.clear();
     }
-    cache_.emplace(std::move(key), stmt);
+    cache_.emplace(std::string(sql), stmt);
     return stmt;
   }
 
@@ -270,7 +269,7 @@ class Connection {
   }
 
   sqlite3* db_;
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
 };
 
 }  // namespace detail
@@ -283,57 +282,56 @@ void Executor::enqueue(std::function<void()> work) {
   work();
 }
 
+// Runs `work(connection, sql, args)` now, or later behind an open transaction; only a statement
+// that has to wait keeps its own copy of the text.
 template <typename T, typename Work>
-base::Future<T> Executor::submit(Work work) {
-  if (!mustWait()) {
+base::Future<T> Executor::submit(std::string_view sql, Args args, Work work) {
+  auto attempt = [](Work& w, detail::Connection& c, std::string_view text, const Args& a,
+                    base::Completer<T>* completer) -> base::Future<T> {
     try {
       if constexpr (std::is_void_v<T>) {
-        work();
-        return base::readyFuture();
-      } else {
-        return base::Future<T>::ready(work());
-      }
-    } catch (...) {
-      return base::Future<T>::failed(std::current_exception());
-    }
-  }
-  auto completer = std::make_shared<base::Completer<T>>();
-  auto result = completer->future();
-  enqueue([completer, work = std::move(work)]() mutable {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        work();
+        w(c, text, a);
+        if (!completer) return base::readyFuture();
         completer->complete();
       } else {
-        completer->complete(work());
+        if (!completer) return base::Future<T>::ready(w(c, text, a));
+        completer->complete(w(c, text, a));
       }
     } catch (...) {
+      if (!completer) return base::Future<T>::failed(std::current_exception());
       completer->completeError(std::current_exception());
     }
-  });
+    return base::Future<T>();
+  };
+  if (!mustWait()) return attempt(work, *connection_, sql, args, nullptr);
+  auto completer = std::make_shared<base::Completer<T>>();
+  auto result = completer->future();
+  enqueue(
+      [completer, attempt, c = connection_, text = std::string(sql), args = std::move(args),
+       work = std::move(work)]() mutable { (void)attempt(work, *c, text, args, completer.get()); });
   return result;
 }
 
 base::Future<Rows> Executor::rawQuery(std::string_view sql, Args args) {
-  auto c = connection_;
   return submit<Rows>(
-      [c, sql = std::string(sql), args = std::move(args)] { return c->query(sql, args); });
+      sql, std::move(args),
+      [](detail::Connection& c, std::string_view text, const Args& a) { return c.query(text, a); });
 }
 
 base::Future<std::int64_t> Executor::rawInsert(std::string_view sql, Args args) {
-  auto c = connection_;
-  return submit<std::int64_t>([c, sql = std::string(sql), args = std::move(args)] {
-    c->run(sql, args);
-    return c->changes() > 0 ? c->lastInsertId() : std::int64_t{0};
-  });
+  return submit<std::int64_t>(sql, std::move(args),
+                              [](detail::Connection& c, std::string_view text, const Args& a) {
+                                c.run(text, a);
+                                return c.changes() > 0 ? c.lastInsertId() : std::int64_t{0};
+                              });
 }
 
 base::Future<int> Executor::rawUpdate(std::string_view sql, Args args) {
-  auto c = connection_;
-  return submit<int>([c, sql = std::string(sql), args = std::move(args)] {
-    c->run(sql, args);
-    return c->changes();
-  });
+  return submit<int>(sql, std::move(args),
+                     [](detail::Connection& c, std::string_view text, const Args& a) {
+                       c.run(text, a);
+                       return c.changes();
+                     });
 }
 
 base::Future<int> Executor::rawDelete(std::string_view sql, Args args) {
@@ -341,9 +339,9 @@ base::Future<int> Executor::rawDelete(std::string_view sql, Args args) {
 }
 
 base::Future<void> Executor::execute(std::string_view sql, Args args) {
-  auto c = connection_;
   return submit<void>(
-      [c, sql = std::string(sql), args = std::move(args)] { c->script(sql, args); });
+      sql, std::move(args),
+      [](detail::Connection& c, std::string_view text, const Args& a) { c.script(text, a); });
 }
 
 base::Future<std::int64_t> Executor::insert(std::string_view table, const ColumnValues& values,

@@ -161,7 +161,7 @@ class Executor {
 
  private:
   template <typename T, typename Work>
-  base::Future<T> submit(Work work);
+  base::Future<T> submit(std::string_view sql, Args args, Work work);
 };
 
 class Transaction;

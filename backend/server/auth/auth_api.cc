@@ -401,12 +401,13 @@ class Flow {
     std::string refresh = text(body, "refresh_token");
     if (refresh.empty()) throw authError(400, "validation_failed", "refresh_token required");
     Json t =
+        // Both instants come from the database clock, truncated alike, so that a token
+        // rotated a moment ago is never judged to lie in the future.
         one("select json_build_object('id', t.id, 'revoked', t.revoked, 'revoked_at', "
-            "extract(epoch from "
-            "t.revoked_at)::bigint, 'session_id', t.session_id, 'child', exists (select 1 from "
-            "auth.refresh_tokens c "
-            "where c.parent_id = t.id and not c.revoked)) from auth.refresh_tokens t where "
-            "t.token_hash = $1 for update",
+            "floor(extract(epoch from t.revoked_at))::bigint, 'now', floor(extract(epoch from "
+            "now()))::bigint, 'session_id', t.session_id, 'child', exists (select 1 from "
+            "auth.refresh_tokens c where c.parent_id = t.id and not c.revoked)) from "
+            "auth.refresh_tokens t where t.token_hash = $1 for update",
             {sha256Hex(refresh)});
     if (t.is_null()) {
       throw authError(400, "refresh_token_not_found",
@@ -418,7 +419,7 @@ class Flow {
     state.hasLiveChild = t["child"].get<bool>();
     long long id = t["id"].get<long long>();
     std::string sessionId = t["session_id"];
-    switch (decideRefresh(state, nowSeconds(), c_.refreshReuseSeconds)) {
+    switch (decideRefresh(state, t["now"].get<int64_t>(), c_.refreshReuseSeconds)) {
       case RefreshAction::Rotate:
         run("update auth.refresh_tokens set revoked = true, revoked_at = now() where id = "
             "$1::bigint",

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "backend/server/auth/secrets.h"
+#include "backend/server/auth/testing/own_server.h"
+#include "backend/server/core/jwt.h"
+
+namespace backend::auth {
+namespace {
+
+using base::Json;
+using testing::OwnServer;
+using testing::uniqueEmail;
+
+int64_t now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+class AuthServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = OwnServer::start({{"auth-confirm-email", "true"}}).release();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (!server_)
+      GTEST_SKIP() << "local backend not running (BALTRUNE_DATABASE_URL, BALTRUNE_JWT_SECRET)";
+  }
+
+  // A confirmed account and a fresh session of it: {email, access_token, refresh_token, user}.
+  Json confirmedSession(const std::string& tag) {
+    std::string email = uniqueEmail(tag);
+    Json body = {{"email", email}, {"password", "pass-word-1"}};
+    EXPECT_EQ(server_->request("POST", "/auth/v1/signup", body.dump()).status, 200);
+    server_->sql(
+        "update auth.users set email_confirmed_at = now() where email = $1 returning to_json(id)",
+        {email});
+    auto res = server_->request("POST", "/auth/v1/token?grant_type=password", body.dump());
+    EXPECT_EQ(res.status, 200) << res.body;
+    Json s = res.json();
+    s["email"] = email;
+    return s;
+  }
+
+  testing::HttpResult refresh(const std::string& token) {
+    return server_->request("POST", "/auth/v1/token?grant_type=refresh_token",
+                            Json{{"refresh_token", token}}.dump());
+  }
+
+  static OwnServer* server_;
+};
+
+OwnServer* AuthServerTest::server_ = nullptr;
+
+TEST_F(AuthServerTest, SignUpWaitsForEmailConfirmation) {
+  std::string email = uniqueEmail("confirm");
+  Json body = {{"email", email}, {"password", "pass-word-1"}};
+  auto signup = server_->request(
+      "POST", "/auth/v1/signup?redirect_to=baltrune%3A%2F%2Fauth%2Fcallback", body.dump());
+  ASSERT_EQ(signup.status, 200) << signup.body;
+  EXPECT_FALSE(signup.json().contains("access_token"));
+  EXPECT_EQ(signup.json()["email"], email);
+
+  auto early = server_->request("POST", "/auth/v1/token?grant_type=password", body.dump());
+  EXPECT_EQ(early.status, 400);
+  EXPECT_EQ(early.json()["code"], "email_not_confirmed");
+
+  Json mail = server_->sql(
+      "select json_build_object('link', link, 'body', body) from public.email_outbox where "
+      "to_email = $1 and kind = "
+      "'signup' order by id desc limit 1",
+      {email});
+  ASSERT_TRUE(mail.is_object());
+  // The link and code are kept only as digests.
+  std::string link = mail["link"];
+  std::string token =
+      link.substr(link.find("token=") + 6, link.find('&') - link.find("token=") - 6);
+  EXPECT_TRUE(server_
+                  ->sql("select to_json(count(*)) from auth.one_time_tokens where link_hash = $1 "
+                        "or token_hash = $1",
+                        {token})
+                  .get<int>() == 0);
+
+  auto follow = server_->request("GET", link.substr(link.find("/auth/v1/")));
+  ASSERT_EQ(follow.status, 303) << follow.body;
+  std::string location = follow.header("location");
+  EXPECT_EQ(location.rfind("baltrune://auth/callback#access_token=", 0), 0u) << location;
+  EXPECT_NE(location.find("type=signup"), std::string::npos);
+  EXPECT_EQ(server_->request("POST", "/auth/v1/token?grant_type=password", body.dump()).status,
+            200);
+}
+
+TEST_F(AuthServerTest, RefreshRotatesAndAStaleTokenEndsTheSession) {
+  Json s = confirmedSession("rotate");
+  std::string r0 = s["refresh_token"];
+  auto first = refresh(r0);
+  ASSERT_EQ(first.status, 200) << first.body;
+  std::string r1 = first.json()["refresh_token"];
+  EXPECT_NE(r1, r0);
+  // Stored as digests only.
+  EXPECT_TRUE(
+      server_->sql("select to_json(count(*)) from auth.refresh_tokens where token_hash = $1",
+                   {r1}) == 0);
+  EXPECT_TRUE(
+      server_->sql("select to_json(count(*)) from auth.refresh_tokens where token_hash = $1",
+                   {sha256Hex(r1)}) == 1);
+
+  // A second refresh racing the first one moments later still works.
+  auto racing = refresh(r0);
+  ASSERT_EQ(racing.status, 200) << racing.body;
+
+  // Long after its rotation the old token is a sign of theft: the whole session ends.
+  server_->sql(
+      "update auth.refresh_tokens set revoked_at = now() - interval '1 hour' where token_hash = $1 "
+      "returning to_json(id)",
+      {sha256Hex(r0)});
+  auto stale = refresh(r0);
+  EXPECT_EQ(stale.status, 400);
+  EXPECT_EQ(stale.json()["code"], "refresh_token_already_used");
+  auto after = refresh(r1);
+  EXPECT_EQ(after.status, 400);
+  EXPECT_EQ(after.json()["code"], "refresh_token_not_found");
+  EXPECT_EQ(
+      server_->request("GET", "/auth/v1/user", "", s["access_token"].get<std::string>()).status,
+      403);
+}
+
+TEST_F(AuthServerTest, UserRouteRefusesBadTokens) {
+  Json s = confirmedSession("tokens");
+  std::string good = s["access_token"];
+  Json claims = jwt::verify(good, server_->jwtSecret()).claims;
+  Json expiredClaims = claims;
+  expiredClaims["exp"] = now() - 10;
+  struct Case {
+    const char* what;
+    std::optional<std::string> bearer;
+    int status;
+    const char* code;
+  } cases[] = {
+      {"none", std::nullopt, 401, "no_authorization"},
+      {"garbage", std::string("not.a.token"), 403, "bad_jwt"},
+      {"other secret", jwt::sign(claims, "another-secret-of-enough-length-000000"), 403, "bad_jwt"},
+      {"expired", jwt::sign(expiredClaims, server_->jwtSecret()), 403, "bad_jwt"},
+      {"anonymous key", server_->anonKey(), 403, "bad_jwt"},
+      {"good", good, 200, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto res = server_->request("GET", "/auth/v1/user", "", c.bearer);
+    EXPECT_EQ(res.status, c.status) << c.what << " " << res.body;
+    if (c.code) {
+      EXPECT_EQ(res.json()["code"], c.code) << c.what;
+    }
+  }
+}
+
+TEST_F(AuthServerTest, BadBodiesAndGrantsGetAuthErrors) {
+  struct Case {
+    const char* path;
+    std::string body;
+    int status;
+    const char* code;
+  } cases[] = {
+      {"/auth/v1/signup", "{not json", 400, "bad_json"},
+      {"/auth/v1/token?grant_type=magic", "{}", 400, "unsupported_grant_type"},
+      {"/auth/v1/token?grant_type=refresh_token", "{}", 400, "validation_failed"},
+      {"/auth/v1/token?grant_type=pkce", R"({"auth_code":"x","code_verifier":"y"})", 404,
+       "flow_state_not_found"},
+      {"/auth/v1/verify", R"({"type":"recovery","email":"a@b.co","token":"123456"})", 403,
+       "otp_expired"},
+  };
+  for (const auto& c : cases) {
+    auto res = server_->request("POST", c.path, c.body);
+    EXPECT_EQ(res.status, c.status) << c.path << " " << res.body;
+    EXPECT_EQ(res.json()["code"], c.code) << c.path;
+  }
+  EXPECT_EQ(server_->request("GET", "/auth/v1/health").status, 200);  // still serving
+}
+
+}  // namespace
+}  // namespace backend::auth

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backend/server/core/db.h"
+#include "base/json.h"
+
+// Backend tests of the auth, storage and function routes run their own oskendel_backend on the
+// database of the local backend (BALTRUNE_DATABASE_URL, BALTRUNE_JWT_SECRET), so that they can
+// choose its settings (e-mail confirmation, the storage folder) and look at its files.
+namespace backend::testing {
+
+struct HttpResult {
+  int status = 0;
+  std::string body;
+  std::map<std::string, std::string> headers;  // lower-case names
+  base::Json json() const;
+  std::string header(const std::string& lowerName) const;
+};
+
+class OwnServer {
+ public:
+  // nullptr when the local backend's environment is not set (the tests then skip).
+  static std::unique_ptr<OwnServer> start(const std::map<std::string, std::string>& extraSettings);
+  ~OwnServer();
+
+  const std::string& url() const { return url_; }
+  const std::string& anonKey() const { return anonKey_; }
+  const std::string& serviceKey() const { return serviceKey_; }
+  const std::string& jwtSecret() const { return secret_; }
+  const std::filesystem::path& dataDir() const { return dir_; }
+  Db& db() { return *db_; }
+
+  // A request to this server with the anonymous key (and `bearer` when given).
+  HttpResult request(const std::string& method, const std::string& path,
+                     const std::string& body = "",
+                     const std::optional<std::string>& bearer = std::nullopt,
+                     std::vector<std::pair<std::string, std::string>> headers = {});
+  // A JSON value from the database (first column of the first row), for checks and set-up.
+  base::Json sql(const std::string& statement, const std::vector<Param>& params = {});
+
+ private:
+  OwnServer() = default;
+  std::string url_, anonKey_, serviceKey_, secret_;
+  std::filesystem::path dir_;
+  pid_t pid_ = -1;
+  std::unique_ptr<Db> db_;
+};
+
+std::string uniqueEmail(const std::string& tag);
+
+}  // namespace backend::testing

@@ -500,6 +500,11 @@ void Database::endTransaction(bool commit) {
   if (failure) std::rethrow_exception(failure);
 }
 
+void Database::finishTransaction(const std::exception_ptr& failure) {
+  endTransaction(!failure);
+  if (failure) std::rethrow_exception(failure);
+}
+
 void Database::runWaiting() {
   // Statements that waited run in issue order; a waiting transaction takes over the queue.
   while (!waiting_.empty() && !inTransaction_) {

@@ -192,6 +192,8 @@ class Database : public Executor, public std::enable_shared_from_this<Database> 
   Database(std::string path, std::shared_ptr<detail::Connection> connection);
   base::Future<void> beginTransaction();
   void endTransaction(bool commit);
+  // Commits, or rolls back and rethrows the body's failure.
+  void finishTransaction(const std::exception_ptr& failure);
   void runWaiting();
 
   std::string path_;
@@ -220,11 +222,7 @@ auto Database::transaction(Fn fn) -> decltype(fn(std::declval<Transaction&>())) 
     } catch (...) {
       failure = std::current_exception();
     }
-    if (failure) {
-      endTransaction(false);
-      std::rethrow_exception(failure);
-    }
-    endTransaction(true);
+    finishTransaction(failure);
   } else {
     std::optional<T> result;
     try {
@@ -232,11 +230,7 @@ auto Database::transaction(Fn fn) -> decltype(fn(std::declval<Transaction&>())) 
     } catch (...) {
       failure = std::current_exception();
     }
-    if (failure) {
-      endTransaction(false);
-      std::rethrow_exception(failure);
-    }
-    endTransaction(true);
+    finishTransaction(failure);
     co_return std::move(*result);
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/backend/sqlite/test_support.h"
+#include "base/debug_log.h"
 
 namespace app {
 namespace {
@@ -114,6 +115,21 @@ TEST_F(SqliteMigrationsTest, MaterialsKeyedByNotNullJobIdAreRebuilt) {
   EXPECT_EQ(rows[0]["job_id"], sqlite::Value("J-1"));
   EXPECT_EQ(rows[0]["notes"], sqlite::Value("it's kept"));
   EXPECT_TRUE(testing::schemaOf(*db)["index"].count("idx_local_job_parts_job"));
+}
+
+TEST_F(SqliteMigrationsTest, BrokenMaterialsUpgradeIsReportedAndTheRunGoesOn) {
+  // A view in the way of the rebuild makes the upgrade fail half-way.
+  auto db = fixture(std::string(kOldestBase) + kNotNullJobParts +
+                    "CREATE VIEW local_job_parts_v2 AS SELECT 1;");
+  std::vector<std::string> console;
+  base::setDebugConsoleSink([&](std::string_view line) { console.emplace_back(line); });
+  EXPECT_NO_THROW(applySqliteSchemaMigrations(*db).get());
+  base::setDebugConsoleSink(nullptr);
+  ASSERT_EQ(console.size(), 1u);
+  EXPECT_EQ(console[0].rfind("local_job_parts upgrade: ", 0), 0u) << console[0];
+  EXPECT_TRUE(testing::schemaOf(*db).count("local_job_tasks")) << "later steps still ran";
+  EXPECT_EQ(db->rawQuery("SELECT * FROM local_job_parts").get().size(), 4u)
+      << "the rebuild rolled back whole";
 }
 
 TEST_F(SqliteMigrationsTest, BaseWithoutTheOptionalTablesStillMigrates) {

@@ -14,6 +14,9 @@ namespace {
 
 struct ViewState {
   std::unique_ptr<ui::MessageHub> hub = std::make_unique<ui::MessageHub>();
+  // Stay valid after dispose: the hub then lives on (retired) or until finalize.
+  ui::MessageEndpoint* app = &hub->app();
+  ui::MessageEndpoint* platform = &hub->platform();
   std::vector<std::string> registered;
   guint start_source = 0;
   bool app_started = false;
@@ -52,7 +55,7 @@ G_DEFINE_TYPE_WITH_CODE(UiEngineView, ui_engine_view, GTK_TYPE_BOX,
 static UiPluginRegistrar* get_registrar_for_plugin(UiPluginRegistry* registry, const gchar* name) {
   UiEngineView* self = UI_ENGINE_VIEW(registry);
   self->state->registered.emplace_back(name);
-  return ui_plugin_registrar_new(name, GTK_WIDGET(self), &self->state->hub->platform());
+  return ui_plugin_registrar_new(name, GTK_WIDGET(self), self->state->platform);
 }
 
 static void ui_engine_view_registry_iface_init(UiPluginRegistryInterface* iface) {
@@ -72,8 +75,7 @@ static void stop_watching_frames(UiEngineView* self) {
 static void on_after_paint(GdkFrameClock*, gpointer data) {
   UiEngineView* self = UI_ENGINE_VIEW(data);
   stop_watching_frames(self);
-  auto f = ui::MethodChannel(ui::kEngineChannel, &self->state->hub->platform())
-               .invokeMethod("firstFrame");
+  auto f = ui::MethodChannel(ui::kEngineChannel, self->state->platform).invokeMethod("firstFrame");
   // An app that does not listen for it is no fault.
   f.onComplete([f] { (void)f.error(); });
 }
@@ -110,7 +112,7 @@ static gboolean start_app(gpointer data) {
   ui::AppLaunch launch;
   for (gchar** a = ui_engine_project_get_entry_arguments(self->project); *a; ++a)
     launch.arguments.emplace_back(*a);
-  launch.endpoint = &s->hub->app();
+  launch.endpoint = s->app;
   s->app_started = true;
   try {
     entry(&launch);
@@ -131,7 +133,6 @@ static void ui_engine_view_dispose(GObject* object) {
     if (s->hub) {
       s->hub->clearHandlers();
       if (s->app_started) retiredHubs().push_back(std::move(s->hub));
-      s->hub.reset();
     }
   }
   g_clear_object(&self->project);
@@ -177,7 +178,7 @@ UiEngineProject* ui_engine_view_get_project(UiEngineView* view) {
 }
 
 ui::MessageEndpoint* ui_engine_view_get_app_endpoint(UiEngineView* view) {
-  return &view->state->hub->app();
+  return view->state->app;
 }
 
 const std::vector<std::string>& ui_engine_view_get_registered_plugins(UiEngineView* view) {

@@ -41,7 +41,7 @@ PluginHarness::PluginHarness(const char* name, RegisterFn registerFn) : name_(na
   }
   UiEngineProject* project = ui_engine_project_new();
   ui_engine_project_set_app_library(project, nullptr);
-  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  window_ = GTK_WIDGET(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)));  // tests may close it
   view_ = UI_ENGINE_VIEW(g_object_ref_sink(ui_engine_view_new(project)));
   g_object_unref(project);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -52,7 +52,10 @@ PluginHarness::PluginHarness(const char* name, RegisterFn registerFn) : name_(na
 }
 
 PluginHarness::~PluginHarness() {
-  if (window_) gtk_widget_destroy(window_);
+  if (window_) {
+    gtk_widget_destroy(window_);
+    g_object_unref(window_);
+  }
   if (view_) g_object_unref(view_);
   base::drainPendingTasks();
 }

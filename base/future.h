@@ -150,11 +150,14 @@ class [[nodiscard]] Future {
   }
 
   // The value of a completed future; rethrows its error. Throws std::logic_error if pending.
-  decltype(auto) get() const {
-    if (!isReady()) throw std::logic_error("Future::get on a pending future");
-    state_->markObserved();
-    if (state_->error()) std::rethrow_exception(state_->error());
+  // On a temporary future the value is copied out, so `f().get()` never refers to freed state.
+  decltype(auto) get() const& {
+    checkReadyAndRethrow();
     if constexpr (!std::is_void_v<T>) return static_cast<const T&>(state_->value());
+  }
+  auto get() && {
+    checkReadyAndRethrow();
+    if constexpr (!std::is_void_v<T>) return T(state_->value());
   }
 
   // Runs fn once the future completes (at once if it already has). Counts as observing it.
@@ -184,6 +187,11 @@ class [[nodiscard]] Future {
   template <typename>
   friend class Completer;
   explicit Future(std::shared_ptr<detail::State<T>> st) : state_(std::move(st)) {}
+  void checkReadyAndRethrow() const {
+    if (!isReady()) throw std::logic_error("Future::get on a pending future");
+    state_->markObserved();
+    if (state_->error()) std::rethrow_exception(state_->error());
+  }
 
   std::shared_ptr<detail::State<T>> state_;
 };

@@ -56,6 +56,11 @@ TEST(FutureTest, ReadyValueAndErrorAccessors) {
   auto bad = Future<int>::failed(std::make_exception_ptr(std::logic_error("nope")));
   EXPECT_TRUE(bad.hasError());
   EXPECT_THROW(bad.get(), std::logic_error);
+  // A temporary hands out a copy that outlives it.
+  auto makeList = [] { return Future<std::vector<std::string>>::ready({"a", "b"}); };
+  std::string joined;
+  for (const auto& s : makeList().get()) joined += s;
+  EXPECT_EQ(joined, "ab");
   Completer<int> pending;
   EXPECT_THROW(pending.future().get(), std::logic_error);
   pending.complete(1);

@@ -17,7 +17,9 @@ endif()
 
 # Warnings as errors on our own code only (not on system headers).
 function(baltrune_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers
+    # GCC 12 reports false restrict overlaps in inlined std::string concatenation at -O2/-O3.
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
 
 # baltrune_library(name [SHARED] SOURCES ... [DEPS ...] [PCH ...])

@@ -1,0 +1,198 @@
+#include "backend/server/testing/tenancy_check.h"
+
+#include <optional>
+
+#include "backend/server/testing/row_factory.h"
+#include "backend/server/testing/test_backend.h"
+
+namespace backend::testing {
+namespace {
+
+struct Outcome {
+  bool failed = false;  // the statement raised (e.g. a policy refused it)
+  long long rows = 0;   // rows it returned or changed
+};
+
+class Tenancy {
+ public:
+  explicit Tenancy(Db& db) : db_(db) {}
+
+  // Runs `sql` as the user, then undoes it.
+  Outcome asUser(const std::string& user, const std::string& sql, const std::vector<Param>& p) {
+    Outcome o;
+    db_.exec("savepoint tenancy_op");
+    try {
+      db_.exec(
+          "select set_config('role', 'authenticated', true), "
+          "set_config('request.jwt.claims', json_build_object('sub', $1::text, 'role', "
+          "'authenticated')::text, true), set_config('request.jwt.claim.sub', $1, true), "
+          "set_config('request.jwt.claim.role', 'authenticated', true)",
+          {user});
+      auto r = db_.exec(sql, p);
+      o.rows = r.columns() > 0 ? std::atoll(std::string(r.text(0, 0)).c_str()) : r.affected();
+    } catch (const PgError&) {
+      o.failed = true;
+    }
+    db_.exec("rollback to savepoint tenancy_op");
+    db_.exec("release savepoint tenancy_op");
+    return o;
+  }
+
+  std::vector<TenancyFinding> run() {
+    RowFactory factory(db_);
+    const auto& cat = factory.catalog();
+    std::string userA = seedUser(factory), userB = seedUser(factory);
+    std::string orgA = createOrganization(db_, "Tenancy A");
+    std::string orgB = createOrganization(db_, "Tenancy B");
+    addMember(db_, orgA, userA, "owner");
+    addMember(db_, orgB, userB, "owner");
+
+    for (const auto& [key, t] : cat.tables) {
+      if (t.schema != "public") continue;
+      bool isOrgs = t.name == "organizations";
+      if (!isOrgs && !t.column("organization_id")) continue;
+      auto report = [&](const std::string& problem) { findings_.push_back({t.name, problem}); };
+      if (t.primaryKey.empty()) {
+        report("has no primary key to check rows by");
+        continue;
+      }
+      std::string rel = quoteIdent(t.schema) + "." + quoteIdent(t.name);
+      std::string orgColumn = isOrgs ? "id" : "organization_id";
+      std::optional<base::Json> rowA, rowB;
+      try {
+        if (isOrgs) {
+          rowA = base::Json{{"id", orgA}};
+          rowB = base::Json{{"id", orgB}};
+        } else if (t.name == "organization_members") {
+          rowA = selectMember(orgA, userA);
+          rowB = selectMember(orgB, userB);
+        } else {
+          rowA = factory.insert("public", t.name, {{"organization_id", orgA}});
+          rowB = factory.insert("public", t.name, {{"organization_id", orgB}});
+        }
+      } catch (const std::exception& e) {
+        report(std::string("could not make test rows: ") + e.what());
+        continue;
+      }
+      auto byKey = [&](const base::Json& row, std::vector<Param>& params) {
+        std::string w;
+        for (const auto& k : t.primaryKey) {
+          const auto& v = row[k];
+          params.push_back(v.is_string() ? v.get<std::string>() : v.dump());
+          w += (w.empty() ? "" : " and ") + quoteIdent(k) + "::text = $" +
+               std::to_string(params.size());
+        }
+        return w;
+      };
+      std::string someColumn = orgColumn;
+      for (const auto& c : t.columns)
+        if (std::find(t.primaryKey.begin(), t.primaryKey.end(), c.name) == t.primaryKey.end() &&
+            c.name != orgColumn) {
+          someColumn = c.name;
+          break;
+        }
+      std::vector<Param> pa, pb;
+      std::string whereA = byKey(*rowA, pa), whereB = byKey(*rowB, pb);
+      std::string set = quoteIdent(someColumn) + " = " + quoteIdent(someColumn);
+
+      if (asUser(userA, "select count(*) from " + rel + " where " + whereA, pa).rows != 1)
+        report("a member cannot read their own organization's row");
+      if (asUser(userA, "select count(*) from " + rel + " where " + whereB, pb).rows != 0)
+        report("reads another organization's row");
+      if (asUser(userA, "select count(*) from " + rel + " where " + quoteIdent(orgColumn) + " = $1",
+                 {orgB})
+              .rows != 0)
+        report("lists another organization's rows");
+      auto upd = asUser(userA, "update " + rel + " set " + set + " where " + whereB, pb);
+      if (!upd.failed && upd.rows != 0) report("changes another organization's row");
+      auto del = asUser(userA, "delete from " + rel + " where " + whereB, pb);
+      if (!del.failed && del.rows != 0) report("deletes another organization's row");
+      if (!isOrgs) {
+        std::vector<Param> pm = pa;
+        pm.push_back(orgB);
+        auto move = asUser(userA,
+                           "update " + rel + " set organization_id = $" +
+                               std::to_string(pm.size()) + "::uuid where " + whereA,
+                           pm);
+        if (!move.failed && move.rows != 0) report("moves a row into another organization");
+        insertForeign(factory, t, userA, orgB, report);
+      }
+    }
+    return findings_;
+  }
+
+ private:
+  std::string seedUser(RowFactory& factory) {
+    std::string id = randomUuid();
+    if (factory.catalog().table("auth", "users"))
+      factory.insert("auth", "users",
+                     {{"id", id}, {"email", uniqueId("tenancy") + "@example.test"}});
+    return id;
+  }
+
+  base::Json selectMember(const std::string& org, const std::string& user) {
+    auto r = db_.exec(
+        "select to_json(m.*)::text from public.organization_members m "
+        "where organization_id = $1 and user_id = $2",
+        {org, user});
+    return base::Json::parse(r.text(0, 0));
+  }
+
+  template <typename Report>
+  void insertForeign(RowFactory& factory, const rest::Table& t, const std::string& user,
+                     const std::string& org, Report&& report) {
+    RowFactory::Values values;
+    try {
+      values = factory.prepare("public", t.name, {{"organization_id", org}});
+    } catch (const std::exception& e) {
+      report(std::string("could not make a row to insert: ") + e.what());
+      return;
+    }
+    // A membership row for the user: the classic way into another organization.
+    if (t.name == "organization_members") values["user_id"] = user;
+    std::string cols, params;
+    std::vector<Param> bound;
+    for (const auto& [k, v] : values) {
+      bound.push_back(v);
+      cols += (cols.empty() ? "" : ", ") + quoteIdent(k);
+      params +=
+          (params.empty() ? "$" : ", $") + std::to_string(bound.size()) + "::" + t.column(k)->type;
+    }
+    auto ins = asUser(user,
+                      "insert into " + quoteIdent(t.schema) + "." + quoteIdent(t.name) + " (" +
+                          cols + ") values (" + params + ")",
+                      bound);
+    if (!ins.failed) report("inserts a row for another organization");
+  }
+
+  Db& db_;
+  std::vector<TenancyFinding> findings_;
+};
+
+}  // namespace
+
+std::vector<TenancyFinding> checkTenancy(Db& db) {
+  bool own = PQtransactionStatus(db.raw()) == PQTRANS_IDLE;
+  if (own) db.exec("begin");
+  db.exec("savepoint tenancy_check");
+  std::vector<TenancyFinding> findings;
+  try {
+    findings = Tenancy(db).run();
+  } catch (...) {
+    db.exec("rollback to savepoint tenancy_check");
+    if (own) db.exec("rollback");
+    throw;
+  }
+  db.exec("rollback to savepoint tenancy_check");
+  db.exec("release savepoint tenancy_check");
+  if (own) db.exec("rollback");
+  return findings;
+}
+
+std::string describe(const std::vector<TenancyFinding>& findings) {
+  std::string out;
+  for (const auto& f : findings) out += f.table + ": " + f.problem + "\n";
+  return out;
+}
+
+}  // namespace backend::testing

@@ -10,7 +10,6 @@ namespace backend::auth {
 namespace {
 
 using base::Json;
-using testing::OwnServer;
 using testing::uniqueEmail;
 
 int64_t now() {
@@ -19,19 +18,9 @@ int64_t now() {
       .count();
 }
 
-class AuthServerTest : public ::testing::Test {
+class AuthServerTest : public testing::OwnServerTest {
  protected:
-  static void SetUpTestSuite() {
-    server_ = OwnServer::start({{"auth-confirm-email", "true"}}).release();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    if (!server_)
-      GTEST_SKIP() << "local backend not running (BALTRUNE_DATABASE_URL, BALTRUNE_JWT_SECRET)";
-  }
+  static void SetUpTestSuite() { startServer({{"auth-confirm-email", "true"}}); }
 
   // A confirmed account and a fresh session of it: {email, access_token, refresh_token, user}.
   Json confirmedSession(const std::string& tag) {
@@ -52,11 +41,7 @@ class AuthServerTest : public ::testing::Test {
     return server_->request("POST", "/auth/v1/token?grant_type=refresh_token",
                             Json{{"refresh_token", token}}.dump());
   }
-
-  static OwnServer* server_;
 };
-
-OwnServer* AuthServerTest::server_ = nullptr;
 
 TEST_F(AuthServerTest, SignUpWaitsForEmailConfirmation) {
   std::string email = uniqueEmail("confirm");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -56,5 +57,24 @@ class OwnServer {
 };
 
 std::string uniqueEmail(const std::string& tag);
+
+// A test suite sharing one OwnServer, started with `settings` before its first test; its tests
+// skip when the local backend is not running.
+class OwnServerTest : public ::testing::Test {
+ protected:
+  static void startServer(const std::map<std::string, std::string>& settings = {}) {
+    server_ = OwnServer::start(settings).release();
+  }
+  static void SetUpTestSuite() { startServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (!server_)
+      GTEST_SKIP() << "local backend not running (BALTRUNE_DATABASE_URL, BALTRUNE_JWT_SECRET)";
+  }
+  static inline OwnServer* server_ = nullptr;
+};
 
 }  // namespace backend::testing

@@ -10,6 +10,8 @@ namespace {
 struct Seen {
   std::string title;
   bool hasTitlebar = true;
+  std::string headerTitle;
+  bool headerCloseButton = false;
   int width = 0, height = 0;
   bool viewIsOnlyChild = false;
   bool viewHasFocus = false;
@@ -20,7 +22,13 @@ struct Seen {
 void inspect(GtkWindow* window, Seen* seen) {
   const gchar* title = gtk_window_get_title(window);
   seen->title = title ? title : "";
-  seen->hasTitlebar = gtk_window_get_titlebar(window) != nullptr;
+  GtkWidget* titlebar = gtk_window_get_titlebar(window);
+  seen->hasTitlebar = titlebar != nullptr;
+  if (GTK_IS_HEADER_BAR(titlebar)) {
+    const gchar* t = gtk_header_bar_get_title(GTK_HEADER_BAR(titlebar));
+    seen->headerTitle = t ? t : "";
+    seen->headerCloseButton = gtk_header_bar_get_show_close_button(GTK_HEADER_BAR(titlebar));
+  }
   gtk_window_get_default_size(window, &seen->width, &seen->height);
   GList* children = gtk_container_get_children(GTK_CONTAINER(window));
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
@@ -84,6 +92,79 @@ TEST(MyApplicationTest, IsANonUniqueApplicationWhoseWindowHoldsTheFocusedEngineV
                                                     "file_selector", "secure_storage", "printing",
                                                     "url_launcher", "window_to_front"}));
   g_object_unref(app);
+}
+
+// An X server of its own, optionally with a window manager that only announces its name.
+class ScratchDisplay {
+ public:
+  explicit ScratchDisplay(const char* windowManager) {
+    server_ = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, nullptr, "Xvfb", "-displayfd", "1",
+                               "-nolisten", "tcp", nullptr);
+    name_ = ":" + firstLine(server_);
+    if (windowManager) {
+      g_autoptr(GSubprocessLauncher) launcher =
+          g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+      g_subprocess_launcher_setenv(launcher, "DISPLAY", name_.c_str(), TRUE);
+      wm_ = g_subprocess_launcher_spawn(launcher, nullptr, FAKE_WM_PROGRAM, windowManager, nullptr);
+      ready_ = firstLine(wm_) == "ready";
+    } else {
+      ready_ = name_.size() > 1;
+    }
+  }
+  ~ScratchDisplay() {
+    for (GSubprocess* p : {wm_, server_}) {
+      if (!p) continue;
+      g_subprocess_force_exit(p);
+      g_subprocess_wait(p, nullptr, nullptr);
+      g_object_unref(p);
+    }
+  }
+  bool ready() const { return ready_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  static std::string firstLine(GSubprocess* p) {
+    if (!p) return "";
+    g_autoptr(GDataInputStream) in = g_data_input_stream_new(g_subprocess_get_stdout_pipe(p));
+    g_autofree gchar* line = g_data_input_stream_read_line(in, nullptr, nullptr, nullptr);
+    return line ? line : "";
+  }
+  GSubprocess* server_ = nullptr;
+  GSubprocess* wm_ = nullptr;
+  std::string name_;
+  bool ready_ = false;
+};
+
+TEST(MyApplicationTest, HeaderBarWithTitleAndCloseButtonOnlyUnderGnomeShell) {
+  g_setenv("OSKENDEL_APP_LIBRARY", EXAMPLE_APP_LIBRARY, TRUE);
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  GdkDisplayManager* manager = gdk_display_manager_get();
+  GdkDisplay* usual = gdk_display_manager_get_default_display(manager);
+  struct Case {
+    const char* windowManager;
+    bool headerBar;
+  };
+  for (const Case& c : {Case{"GNOME Shell", true}, Case{"Xfwm4", false}, Case{nullptr, false}}) {
+    SCOPED_TRACE(c.windowManager ? c.windowManager : "none");
+    ScratchDisplay scratch(c.windowManager);
+    ASSERT_TRUE(scratch.ready());
+    GdkDisplay* display = gdk_display_open(scratch.name().c_str());
+    ASSERT_NE(display, nullptr);
+    gdk_display_manager_set_default_display(manager, display);
+    MyApplication* app = my_application_new();
+    int status = -1;
+    Seen seen = runOnce(app, {"oskendel_runner"}, &status);
+    g_object_unref(app);
+    gdk_display_manager_set_default_display(manager, usual);
+    gdk_display_close(display);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(seen.hasTitlebar, c.headerBar);
+    EXPECT_EQ(seen.title, "Baltrune");  // GTK gives the window its header bar's title
+    EXPECT_EQ(seen.headerTitle, c.headerBar ? "Baltrune" : "");
+    EXPECT_EQ(seen.headerCloseButton, c.headerBar);
+    EXPECT_TRUE(seen.viewHasFocus);
+  }
 }
 
 }  // namespace

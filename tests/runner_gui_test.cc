@@ -66,10 +66,10 @@ TEST_F(RunnerGuiTest, HeaderBarOnlyUnderGnomeShell) {
     auto windows = windowsOf(runner.process().pid(), display.name());
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].clientDecorated, c.headerBar);
+    EXPECT_EQ(windows[0].wmName, "Baltrune");
     if (!c.headerBar) {
       EXPECT_EQ(windows[0].width, 1280);
       EXPECT_EQ(windows[0].height, 720);
-      EXPECT_EQ(windows[0].wmName, "Baltrune");
       continue;
     }
     // The window draws its own frame (an even border) and the header bar around 1280 x 720.

@@ -94,6 +94,46 @@ TEST(MyApplicationTest, IsANonUniqueApplicationWhoseWindowHoldsTheFocusedEngineV
   g_object_unref(app);
 }
 
+TEST(MyApplicationTest, FailedRegistrationWarnsAndEndsWithStatusOneWithoutAWindow) {
+  ASSERT_NE(g_getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "needs the test session bus";
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  // The first holds the application's object path on this process's bus connection, so the
+  // second cannot register.
+  MyApplication* first = my_application_new();
+  ASSERT_TRUE(g_application_register(G_APPLICATION(first), nullptr, nullptr));
+
+  struct Log {
+    std::vector<std::string> warnings;
+    bool nullDomain = true;
+  } log;
+  GLogFunc previous = g_log_set_default_handler(
+      [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+        auto* l = static_cast<Log*>(data);
+        if (level & G_LOG_LEVEL_WARNING) {
+          l->warnings.emplace_back(message);
+          l->nullDomain = l->nullDomain && domain == nullptr;
+        }
+      },
+      &log);
+  MyApplication* second = my_application_new();
+  bool windowAdded = false;
+  g_signal_connect_swapped(second, "window-added", G_CALLBACK(+[](bool* b) { *b = true; }),
+                           &windowAdded);
+  char program[] = "oskendel_runner";
+  char* argv[] = {program, nullptr};
+  int status = g_application_run(G_APPLICATION(second), 1, argv);
+  g_log_set_default_handler(previous, nullptr);
+
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(windowAdded);
+  ASSERT_EQ(log.warnings.size(), 1u);
+  EXPECT_EQ(log.warnings[0].rfind("Failed to register: ", 0), 0u) << log.warnings[0];
+  EXPECT_GT(log.warnings[0].size(), std::string("Failed to register: ").size());
+  EXPECT_TRUE(log.nullDomain);
+  g_object_unref(second);
+  g_object_unref(first);
+}
+
 // An X server of its own, optionally with a window manager that only announces its name.
 class ScratchDisplay {
  public:

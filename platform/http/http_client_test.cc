@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/run_loop.h"
+#include "platform/http/testing/local_server.h"
 
 namespace http {
 namespace {
@@ -14,85 +15,43 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-// A libsoup server on 127.0.0.1 with a few fixed routes, run on the same main loop as the client.
-class LocalServer {
- public:
-  LocalServer() {
-    server_ = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server_, nullptr, &LocalServer::handle, this, nullptr);
-    GError* error = nullptr;
-    if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-      ADD_FAILURE() << error->message;
-      g_error_free(error);
-    }
-    GSList* uris = soup_server_get_uris(server_);
-    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  }
-  ~LocalServer() {
-    for (auto* msg : paused_) {
-      soup_server_message_set_status(msg, 503, nullptr);
-      soup_server_message_unpause(msg);
-    }
-    base::drainPendingTasks();
-    for (auto* msg : paused_) g_object_unref(msg);
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
-  }
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  int port() const { return port_; }
-  void stopListening() { soup_server_disconnect(server_); }
+using testing::LocalServer;
 
- private:
-  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
-                     gpointer self) {
-    auto* server = static_cast<LocalServer*>(self);
-    const std::string p = path;
-    auto respond = [msg](int status, const char* type, const std::string& body) {
-      soup_server_message_set_status(msg, status, nullptr);
-      soup_server_message_set_response(msg, type, SOUP_MEMORY_COPY, body.data(), body.size());
-    };
-    if (p == "/echo") {
-      SoupMessageHeaders* in = soup_server_message_get_request_headers(msg);
-      SoupMessageBody* body = soup_server_message_get_request_body(msg);
-      const char* test = soup_message_headers_get_one(in, "X-Test");
-      const char* type = soup_message_headers_get_one(in, "Content-Type");
-      std::string out = std::string(soup_server_message_get_method(msg)) + "|" +
-                        (test ? test : "") + "|" + (type ? type : "") + "|" +
-                        std::string(body->data ? body->data : "", body->length);
-      respond(201, "text/plain", out);
-      soup_message_headers_append(soup_server_message_get_response_headers(msg), "X-Reply", "yes");
-    } else if (p == "/hang") {
-      g_object_ref(msg);
-      soup_server_message_pause(msg);
-      server->paused_.push_back(msg);
-    } else if (p == "/redirect") {
-      soup_server_message_set_redirect(msg, 302, "/target?x=1");
-    } else if (p == "/target") {
-      respond(200, "text/plain", "target");
-    } else if (p == "/latin1") {
-      respond(200, "text/plain; charset=ISO-8859-1", "caf\xe9");
-    } else if (p == "/quoted-charset") {
-      respond(200, "text/html; charset=\"windows-1252\"", "\x80 5");
-    } else if (p == "/utf8-json") {
-      respond(200, "application/json", "\"caf\xc3\xa9\"");
-    } else if (p == "/bare-latin1") {
-      respond(200, "text/plain", "caf\xe9");
-    } else {
-      respond(404, "text/plain", "nope");
-    }
+// The fixed routes the tests below talk to.
+void routes(LocalServer& server, SoupServerMessage* msg, const std::string& p) {
+  if (p == "/echo") {
+    std::string out = std::string(soup_server_message_get_method(msg)) + "|" +
+                      LocalServer::header(msg, "X-Test") + "|" +
+                      LocalServer::header(msg, "Content-Type") + "|" + LocalServer::body(msg);
+    LocalServer::respond(msg, 201, "text/plain", out);
+    soup_message_headers_append(soup_server_message_get_response_headers(msg), "X-Reply", "yes");
+  } else if (p == "/hang") {
+    server.hold(msg);
+  } else if (p == "/redirect") {
+    soup_server_message_set_redirect(msg, 302, "/target?x=1");
+  } else if (p == "/target") {
+    LocalServer::respond(msg, 200, "text/plain", "target");
+  } else if (p == "/latin1") {
+    LocalServer::respond(msg, 200, "text/plain; charset=ISO-8859-1", "caf\xe9");
+  } else if (p == "/quoted-charset") {
+    LocalServer::respond(msg, 200, "text/html; charset=\"windows-1252\"", "\x80 5");
+  } else if (p == "/utf8-json") {
+    LocalServer::respond(msg, 200, "application/json", "\"caf\xc3\xa9\"");
+  } else if (p == "/bare-latin1") {
+    LocalServer::respond(msg, 200, "text/plain", "caf\xe9");
+  } else {
+    LocalServer::respond(msg, 404, "text/plain", "nope");
   }
+}
 
-  SoupServer* server_ = nullptr;
-  int port_ = 0;
-  std::vector<SoupServerMessage*> paused_;
+struct RoutedServer : LocalServer {
+  RoutedServer()
+      : LocalServer([this](SoupServerMessage* m, const std::string& p) { routes(*this, m, p); }) {}
 };
 
 class HttpClientTest : public ::testing::Test {
  protected:
-  LocalServer server_;
+  RoutedServer server_;
   HttpClient client_;
 };
 
@@ -178,7 +137,7 @@ TEST(HttpClientErrors, FailuresWithoutAnAnswerAreTyped) {
   HttpClient client;
   int closedPort;
   {
-    LocalServer gone;
+    RoutedServer gone;
     closedPort = gone.port();
   }
   const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
@@ -189,7 +148,7 @@ TEST(HttpClientErrors, FailuresWithoutAnAnswerAreTyped) {
 }
 
 TEST(HttpClientErrors, DestroyingTheClientCancelsWhatIsInFlight) {
-  LocalServer server;
+  RoutedServer server;
   base::Future<Response> f;
   {
     HttpClient client;

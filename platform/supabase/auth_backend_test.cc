@@ -162,6 +162,19 @@ TEST_F(AuthBackendTest, SessionRefreshesItselfBeforeExpiry) {
   EXPECT_EQ(wait(c->auth().getUser()).email, email);
 }
 
+TEST_F(AuthBackendTest, RefusedAutomaticRefreshEndsTheSession) {
+  base::FakeClock clock(g_get_real_time());
+  auto c = makeClient();
+  wait(c->auth().signUp(testing::uniqueEmail("revoked"), kPassword));
+  const Session first = *c->auth().currentSession();
+  testing::sql(env_, "delete from auth.sessions where user_id = $1::uuid", {first.user.id});
+  auto next = c->auth().onAuthStateChange().first();
+  clock.advance(std::chrono::seconds(first.expiresAt - g_get_real_time() / 1'000'000));
+  EXPECT_EQ(wait(next).event, Event::kSignedOut);
+  EXPECT_FALSE(c->auth().currentSession());
+  EXPECT_FALSE(storage_->entries().count("supabase.auth.token"));
+}
+
 TEST_F(AuthBackendTest, UserUpdatesOfMetadataAndPassword) {
   const std::string email = signUpNewUser("update");
   testing::EventLog log(auth());

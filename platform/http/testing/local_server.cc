@@ -1,0 +1,65 @@
+#include "platform/http/testing/local_server.h"
+
+#include <stdexcept>
+
+namespace http::testing {
+
+LocalServer::LocalServer(Handler handler) : handler_(std::move(handler)) {
+  server_ = soup_server_new(nullptr, nullptr);
+  soup_server_add_handler(server_, nullptr, &LocalServer::dispatch, this, nullptr);
+  GError* error = nullptr;
+  if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    std::string text = error->message;
+    g_error_free(error);
+    g_object_unref(server_);
+    throw std::runtime_error("test server: " + text);
+  }
+  GSList* uris = soup_server_get_uris(server_);
+  port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+}
+
+LocalServer::~LocalServer() {
+  for (auto* msg : held_) {
+    soup_server_message_set_status(msg, 503, nullptr);
+    soup_server_message_unpause(msg);
+  }
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  for (auto* msg : held_) g_object_unref(msg);
+  soup_server_disconnect(server_);
+  g_object_unref(server_);
+}
+
+std::string LocalServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void LocalServer::hold(SoupServerMessage* msg) {
+  g_object_ref(msg);
+  soup_server_message_pause(msg);
+  held_.push_back(msg);
+}
+
+void LocalServer::respond(SoupServerMessage* msg, int status, const char* contentType,
+                          const std::string& body) {
+  soup_server_message_set_status(msg, status, nullptr);
+  soup_server_message_set_response(msg, contentType, SOUP_MEMORY_COPY, body.data(), body.size());
+}
+
+std::string LocalServer::header(SoupServerMessage* msg, const char* name) {
+  const char* v = soup_message_headers_get_one(soup_server_message_get_request_headers(msg), name);
+  return v ? v : "";
+}
+
+std::string LocalServer::body(SoupServerMessage* msg) {
+  SoupMessageBody* b = soup_server_message_get_request_body(msg);
+  return b->data ? std::string(b->data, b->length) : std::string();
+}
+
+void LocalServer::dispatch(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                           gpointer self) {
+  static_cast<LocalServer*>(self)->handler_(msg, path);
+}
+
+}  // namespace http::testing

@@ -1,0 +1,42 @@
+// A libsoup server on 127.0.0.1 for client tests, run on the same main loop as the client.
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace http::testing {
+
+class LocalServer {
+ public:
+  // Called for every request; it sets the status and body (see respond) or pauses the message.
+  using Handler = std::function<void(SoupServerMessage* msg, const std::string& path)>;
+
+  explicit LocalServer(Handler handler);
+  ~LocalServer();  // answers paused messages with 503 first
+  LocalServer(const LocalServer&) = delete;
+  LocalServer& operator=(const LocalServer&) = delete;
+
+  std::string url(const std::string& path = "") const;
+  int port() const { return port_; }
+
+  // Leaves the message unanswered until the server goes away.
+  void hold(SoupServerMessage* msg);
+
+  static void respond(SoupServerMessage* msg, int status, const char* contentType,
+                      const std::string& body);
+  static std::string header(SoupServerMessage* msg, const char* name);
+  static std::string body(SoupServerMessage* msg);
+
+ private:
+  static void dispatch(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                       gpointer self);
+  Handler handler_;
+  SoupServer* server_ = nullptr;
+  int port_ = 0;
+  std::vector<SoupServerMessage*> held_;
+};
+
+}  // namespace http::testing

@@ -38,6 +38,10 @@ class RestBackendTest : public ::testing::Test {
     testing::sql(env_, "create function public." + add_ +
                            "(a integer, b integer) returns integer language sql as "
                            "'select a + b'");
+    testing::sql(env_, "create function public." + add_ +
+                           "(msg text) returns void language plpgsql as $$ begin raise exception "
+                           "'%', msg using hint = 'hint from the test', detail = 'detail text', "
+                           "errcode = 'P0042'; end $$");
     testing::sql(env_, "grant all on public." + items_ + ", public." + notes_ +
                            " to service_role, authenticated");
     testing::sql(env_, "notify pgrst, 'reload schema'");
@@ -50,6 +54,7 @@ class RestBackendTest : public ::testing::Test {
     if (client_) client_->dispose();
     testing::sql(env_, "drop table if exists public." + notes_ + ", public." + items_);
     testing::sql(env_, "drop function if exists public." + add_ + "(integer, integer)");
+    testing::sql(env_, "drop function if exists public." + add_ + "(text)");
     testing::sql(env_, "notify pgrst, 'reload schema'");
   }
 
@@ -323,6 +328,20 @@ TEST_F(RestBackendTest, RangesLimitsCountsAndPaging) {
   EXPECT_EQ(names(wait(q.listAll(2))), names(wait(q.list())));
 }
 
+TEST_F(RestBackendTest, PagingReadsPastTheRowCap) {
+  // The local backend caps a read at 1000 rows, as the hosted one does by default.
+  Json rows = Json::array();
+  for (int i = 0; i < 1100; ++i) rows.push_back({{"name", "row"}, {"qty", i}});
+  wait(client_->from(items_).insert(rows).execute());
+  auto q = client_->from(items_).select("qty").order("qty", true);
+  EXPECT_EQ(wait(q.list()).size(), 1000u);
+  for (std::int64_t pageSize : {1000, 1500, 300}) {
+    Json all = wait(q.listAll(pageSize));
+    ASSERT_EQ(all.size(), 1100u) << pageSize;
+    EXPECT_EQ(all[1099]["qty"], 1099) << pageSize;
+  }
+}
+
 TEST_F(RestBackendTest, SingleObjectForms) {
   seed();
   auto base = client_->from(items_).select("name");
@@ -458,6 +477,15 @@ TEST_F(RestBackendTest, RemoteProcedureAnswersAnyJson) {
   Json sum = wait(client_->rpc(add_, Json{{"a", 2}, {"b", 3}}));
   EXPECT_TRUE(sum.is_number_integer());
   EXPECT_EQ(sum, 5);
+
+  auto e = failure(client_->rpcQuery(add_, Json{{"msg", "it broke"}}));
+  EXPECT_EQ(e.code(), "P0042");
+  EXPECT_EQ(e.message(), "it broke");
+  EXPECT_EQ(e.details(), "detail text");
+  EXPECT_EQ(e.hint(), "hint from the test");
+  const std::string text = e.what();
+  for (const char* part : {"P0042", "it broke", "detail text", "hint from the test"})
+    EXPECT_NE(text.find(part), std::string::npos) << text;
 }
 
 }  // namespace

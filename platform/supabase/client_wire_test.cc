@@ -38,6 +38,8 @@ class ClientWireTest : public ::testing::Test {
           R"({"id":"u-9","email":"new@x.y","confirmation_sent_at":"2026-12-15T00:00:00Z"})");
     } else if (path == "/functions/v1/fails") {
       LocalServer::respond(msg, 502, "application/json", R"({"error":"upstream down"})");
+    } else if (path == "/rest/v1/slow") {
+      server_.hold(msg);
     } else if (path == "/functions/v1/plain") {
       LocalServer::respond(msg, 200, "text/plain", "hello");
     } else if (path.rfind("/storage/", 0) == 0) {
@@ -118,6 +120,17 @@ TEST_F(ClientWireTest, FunctionAnswers) {
     EXPECT_EQ(e.details()["error"], "upstream down");
     EXPECT_NE(std::string(e.what()).find("upstream down"), std::string::npos);
   }
+}
+
+TEST_F(ClientWireTest, DisposeFailsWhatIsInFlight) {
+  auto pending = client_->from("slow").select().list();
+  bool closed = false;
+  auto sub = client_->auth().onAuthStateChange().listen([](const AuthState&) {}, {},
+                                                        [&] { closed = true; });
+  base::drainPendingTasks();
+  client_->dispose();
+  EXPECT_THROW(base::runUntil(pending), http::CancelledError);
+  EXPECT_TRUE(closed);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ using base::Json;
 constexpr long long kFlowSeconds = 600;       // an OAuth round trip
 constexpr long long kAuthCodeSeconds = 300;   // a PKCE code waiting for its exchange
 constexpr long long kChallengeSeconds = 300;  // a second-factor challenge
+constexpr int kMaxCodeAttempts = 5;           // wrong codes before a code or challenge is spent
 
 int64_t nowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -87,14 +88,26 @@ std::string withParams(const std::string& address, const std::string& params, ch
 
 }  // namespace
 
-std::string publicBaseUrl(const Request& r) {
+std::string publicBaseUrl(const Request& r, const Settings& settings) {
   // Without a configured address the server is reached on a port picked at start: the Host header
-  // names it. Only a plain host[:port] is taken, so a forged header cannot inject into links.
-  static const std::regex kHost(
-      R"(^[A-Za-z0-9.\-]+(:[0-9]{1,5})?$|^\[[0-9A-Fa-f:.]+\](:[0-9]{1,5})?$)");
+  // names it. It is believed only for this machine or the configured host name, so that a forged
+  // header cannot point e-mailed links (and their codes) at someone else's server.
+  static const std::regex kHost(R"(^([A-Za-z0-9.\-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)");
   const std::string* host = r.header("host");
-  if (host && std::regex_match(*host, kHost)) return "http://" + *host;
-  return "http://127.0.0.1";
+  std::smatch m;
+  if (host && std::regex_match(*host, m, kHost)) {
+    std::string name = lower(m[1].str());
+    if (name == "127.0.0.1" || name == "localhost" || name == "[::1]" ||
+        name == lower(settings.host)) {
+      return "http://" + *host;
+    }
+  }
+  return "http://" + (settings.host.empty() ? std::string("127.0.0.1") : settings.host) +
+         (settings.port > 0 ? ":" + std::to_string(settings.port) : std::string());
+}
+
+bool isLoopbackHost(const std::string& host) {
+  return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
 }
 
 AuthConfig AuthConfig::from(const Settings& s) {
@@ -113,6 +126,9 @@ AuthConfig AuthConfig::from(const Settings& s) {
                     .value_or("baltrune://,oskendel://,http://localhost,http://127.0.0.1"));
   c.mfaIssuer = s.value("auth-mfa-issuer").value_or("Baltrune");
   c.bcryptCost = std::stoi(s.value("auth-bcrypt-cost").value_or("10"));
+  // The provider stand-in signs anyone in as any address: only on a server this machine alone
+  // reaches, unless a setting says otherwise.
+  c.providerSandbox = s.flag("auth-provider-sandbox", isLoopbackHost(s.host));
   return c;
 }
 
@@ -123,7 +139,7 @@ class Flow {
  public:
   Flow(const AuthConfig& c, const Settings& s, const Request& r, Db& db)
       : c_(c), s_(s), r_(r), db_(db) {
-    if (c_.siteUrl.empty()) c_.siteUrl = publicBaseUrl(r);
+    if (c_.siteUrl.empty()) c_.siteUrl = publicBaseUrl(r, s);
   }
 
   Response dispatch() {
@@ -162,9 +178,16 @@ class Flow {
 
   std::string allowedRedirect(const std::string& wanted) const {
     if (wanted.empty()) return c_.siteUrl;
-    if (wanted.rfind(c_.siteUrl, 0) == 0) return wanted;
+    auto under = [&](const std::string& prefix) {
+      // "http://localhost" must not let "http://localhost.example.com" through.
+      if (wanted.rfind(prefix, 0) != 0) return false;
+      if (wanted.size() == prefix.size() || prefix.back() == '/') return true;
+      char next = wanted[prefix.size()];
+      return next == '/' || next == ':' || next == '?' || next == '#';
+    };
+    if (under(c_.siteUrl)) return wanted;
     for (const auto& prefix : c_.redirectAllow) {
-      if (wanted.rfind(prefix, 0) == 0) return wanted;
+      if (under(prefix)) return wanted;
     }
     return c_.siteUrl;  // never send a browser (and a code) to an address not on the list
   }
@@ -469,7 +492,9 @@ class Flow {
 
   Response authorize() {
     std::string provider = lower(r_.queryValue("provider").value_or(""));
-    if (std::find(c_.providers.begin(), c_.providers.end(), provider) == c_.providers.end()) {
+    // Outside providers are reached only through the local stand-in.
+    if (!c_.providerSandbox ||
+        std::find(c_.providers.begin(), c_.providers.end(), provider) == c_.providers.end()) {
       throw authError(400, "validation_failed", "Unsupported provider: provider is not enabled");
     }
     std::string redirectTo = redirectParam();
@@ -498,6 +523,7 @@ class Flow {
   // Stands in for the outside provider's sign-in page: `login_hint` is the account the person
   // signs in with. It answers as a provider does, by sending the browser back with a code.
   Response providerSandbox() {
+    if (!c_.providerSandbox) throw authError(404, "not_found", "Not found");
     std::string state = r_.queryValue("state").value_or("");
     std::string email = lower(r_.queryValue("login_hint").value_or(""));
     if (email.find('@') == std::string::npos) {
@@ -761,6 +787,16 @@ class Flow {
         throw authError(400, "validation_failed",
                         "Verify requires either an email or a token hash");
       t = consumeToken(tokenType, "token_hash", sha256Hex(text(body, "token")), email);
+      if (t.is_null()) {
+        // Count the miss against the live code of that address; five misses spend it.
+        run("update auth.one_time_tokens t set failed_attempts = failed_attempts + 1 from "
+            "auth.users u where t.user_id = u.id and lower(u.email) = $2 and t.token_type = $1",
+            {tokenType, email});
+        run("delete from auth.one_time_tokens where failed_attempts >= $1::int",
+            {std::to_string(kMaxCodeAttempts)});
+        pendingError_ = authError(403, "otp_expired", "Token has expired or is invalid");
+        return Response::empty(403);
+      }
     }
     if (t.is_null()) throw authError(403, "otp_expired", "Token has expired or is invalid");
     if (t["flow"].is_string())
@@ -837,11 +873,12 @@ class Flow {
     Json f = factorOf(a, factorId);
     Json body = bodyObject(r_);
     Json c =
-        one("select json_build_object('verified', verified_at is not null, 'age', extract(epoch "
+        one("select json_build_object('verified', verified_at is not null or failed_attempts >= "
+            "$3::int, 'age', extract(epoch "
             "from now() - "
             "created_at)::bigint) from auth.mfa_challenges where id::text = $1 and factor_id = "
             "$2::uuid",
-            {text(body, "challenge_id"), factorId});
+            {text(body, "challenge_id"), factorId, std::to_string(kMaxCodeAttempts)});
     if (c.is_null()) throw authError(404, "mfa_factor_not_found", "MFA challenge not found");
     if (c["verified"].get<bool>() || c["age"].get<long long>() > kChallengeSeconds) {
       throw authError(
@@ -852,7 +889,11 @@ class Flow {
     auto step = key ? matchTotp(*key, text(body, "code"), nowSeconds()) : std::nullopt;
     // A code that was already accepted once is refused: it may have been seen by someone else.
     if (!step || (f["last_step"].is_number() && *step <= f["last_step"].get<int64_t>())) {
-      throw authError(422, "mfa_verification_failed", "Invalid TOTP code entered");
+      run("update auth.mfa_challenges set failed_attempts = failed_attempts + 1 where id::text = "
+          "$1",
+          {text(body, "challenge_id")});
+      pendingError_ = authError(422, "mfa_verification_failed", "Invalid TOTP code entered");
+      return Response::empty(422);
     }
     run("update auth.mfa_factors set status = 'verified', last_totp_step = $2::bigint, updated_at "
         "= now() where id = "

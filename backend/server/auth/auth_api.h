@@ -21,6 +21,9 @@ namespace backend::auth {
 //                              site-url (default "baltrune://,oskendel://,http://localhost,
 //                              http://127.0.0.1")
 //   auth-mfa-issuer            issuer named in authenticator apps (default "Baltrune")
+//   auth-provider-sandbox      the local stand-in of the outside sign-in providers
+//                              (/auth/v1/provider-sandbox); default on only when the server
+//                              listens on a loopback address
 struct AuthConfig {
   std::string siteUrl;
   std::string jwtSecret;
@@ -33,13 +36,14 @@ struct AuthConfig {
   std::vector<std::string> redirectAllow;
   std::string mfaIssuer;
   int bcryptCost = 10;
+  bool providerSandbox = false;
 
   static AuthConfig from(const Settings& settings);
 };
 
 // The server's public address for links and the token issuer: the configured one, else the
 // address the request was sent to.
-std::string publicBaseUrl(const Request& request);
+std::string publicBaseUrl(const Request& request, const Settings& settings);
 
 // The /auth/v1 routes. `request.subpath` is the part after "/auth/v1".
 class AuthApi {

@@ -167,5 +167,87 @@ TEST_F(AuthServerTest, BadBodiesAndGrantsGetAuthErrors) {
   EXPECT_EQ(server_->request("GET", "/auth/v1/health").status, 200);  // still serving
 }
 
+TEST_F(AuthServerTest, EmailedLinksIgnoreForgedHostsAndForeignRedirects) {
+  Json s = confirmedSession("links");
+  std::string email = s["email"];
+  struct Case {
+    std::string redirect;
+    std::string host;
+    std::string linkStart;
+    std::string redirectKept;
+  } cases[] = {
+      {"http://localhost:3000/cb", "", server_->url(), "http%3A%2F%2Flocalhost%3A3000%2Fcb"},
+      {"baltrune://auth/callback", "", server_->url(), "baltrune%3A%2F%2Fauth%2Fcallback"},
+      {"http://localhost.evil.example/cb", "", server_->url(),
+       "redirect_to=http%3A%2F%2F127.0.0.1"},
+      {"https://evil.example/", "", server_->url(), "redirect_to=http%3A%2F%2F127.0.0.1"},
+      {"", "evil.example", "http://127.0.0.1", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (!c.host.empty()) headers.emplace_back("Host", c.host);
+    std::string path = "/auth/v1/recover";
+    if (!c.redirect.empty()) path += "?redirect_to=" + percentEncode(c.redirect);
+    auto res = server_->request("POST", path, Json{{"email", email}}.dump(), std::nullopt, headers);
+    ASSERT_EQ(res.status, 200) << res.body;
+    std::string link = server_
+                           ->sql(
+                               "select to_json(link) from public.email_outbox where to_email = $1 "
+                               "order by id desc limit 1",
+                               {email})
+                           .get<std::string>();
+    EXPECT_EQ(link.rfind(c.linkStart + "/auth/v1/verify?", 0), 0u) << link;
+    EXPECT_NE(link.find(c.redirectKept), std::string::npos) << c.redirect << " -> " << link;
+  }
+}
+
+TEST_F(AuthServerTest, GuessingCodesSpendsThem) {
+  Json s = confirmedSession("guess");
+  std::string email = s["email"];
+  std::string access = s["access_token"];
+
+  // An e-mailed code: five wrong guesses and the right one no longer works.
+  ASSERT_EQ(server_->request("POST", "/auth/v1/otp", Json{{"email", email}}.dump()).status, 200);
+  std::string body = server_
+                         ->sql(
+                             "select to_json(body) from public.email_outbox where to_email = $1 "
+                             "order by id desc limit 1",
+                             {email})
+                         .get<std::string>();
+  std::string code = body.substr(body.find("code is ") + 8, 6);
+  std::string wrong = code == "000000" ? "111111" : "000000";
+  for (int i = 0; i < 5; ++i) {
+    auto res = server_->request("POST", "/auth/v1/verify",
+                                Json{{"type", "email"}, {"email", email}, {"token", wrong}}.dump());
+    EXPECT_EQ(res.status, 403);
+  }
+  EXPECT_EQ(server_
+                ->request("POST", "/auth/v1/verify",
+                          Json{{"type", "email"}, {"email", email}, {"token", code}}.dump())
+                .status,
+            403);
+
+  // A second-factor challenge: the same after five wrong codes.
+  auto enrolled =
+      server_->request("POST", "/auth/v1/factors",
+                       Json{{"factor_type", "totp"}, {"friendly_name", "a"}}.dump(), access);
+  ASSERT_EQ(enrolled.status, 200) << enrolled.body;
+  std::string factor = enrolled.json()["id"];
+  auto key = base32Decode(enrolled.json()["totp"]["secret"].get<std::string>());
+  auto challenge =
+      server_->request("POST", "/auth/v1/factors/" + factor + "/challenge", "{}", access);
+  std::string challengeId = challenge.json()["id"];
+  std::string good = totpAt(*key, now());
+  std::string bad = good == "000000" ? "111111" : "000000";
+  for (int i = 0; i < 5; ++i) {
+    auto res = server_->request("POST", "/auth/v1/factors/" + factor + "/verify",
+                                Json{{"challenge_id", challengeId}, {"code", bad}}.dump(), access);
+    EXPECT_EQ(res.json()["code"], "mfa_verification_failed");
+  }
+  auto late = server_->request("POST", "/auth/v1/factors/" + factor + "/verify",
+                               Json{{"challenge_id", challengeId}, {"code", good}}.dump(), access);
+  EXPECT_EQ(late.json()["code"], "mfa_challenge_expired") << late.body;
+}
+
 }  // namespace
 }  // namespace backend::auth

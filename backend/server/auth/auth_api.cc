@@ -959,9 +959,21 @@ Response AuthApi::handle(const Request& request, Db& db) const {
   } catch (const HttpError& e) {
     response = Response::json(e.status, e.body);
   } catch (const PgError& e) {
-    // SQLSTATE and message only: the detail may quote values such as an e-mail address.
-    base::debugConsole("AuthApi.handle: database error " + e.sqlstate + " " + e.message);
-    response = Response::json(500, {{"code", "unexpected_failure"}, {"message", "Database error"}});
+    // Two requests racing past the existence checks meet the unique indexes instead.
+    if (e.sqlstate == "23505" && e.message.find("users_email_key") != std::string::npos) {
+      response = Response::json(
+          422, {{"code", "user_already_exists"}, {"message", "User already registered"}});
+    } else if (e.sqlstate == "23505" &&
+               e.message.find("mfa_factors_user_friendly_name_key") != std::string::npos) {
+      response =
+          Response::json(422, {{"code", "mfa_factor_name_conflict"},
+                               {"message", "A factor with this friendly name already exists"}});
+    } else {
+      // SQLSTATE and message only: the detail may quote values such as an e-mail address.
+      base::debugConsole("AuthApi.handle: database error " + e.sqlstate + " " + e.message);
+      response =
+          Response::json(500, {{"code", "unexpected_failure"}, {"message", "Database error"}});
+    }
   }
   response.header("X-Supabase-Api-Version", "2024-01-01");
   return response;

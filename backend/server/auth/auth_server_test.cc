@@ -37,6 +37,15 @@ class AuthServerTest : public testing::OwnServerTest {
     return s;
   }
 
+  // The newest e-mail sent to `email`: {link, body, kind}.
+  static Json latestMail(const std::string& email) {
+    return server_->sql(
+        "select json_build_object('link', link, 'body', body, 'kind', kind) from "
+        "public.email_outbox "
+        "where to_email = $1 order by id desc limit 1",
+        {email});
+  }
+
   testing::HttpResult refresh(const std::string& token) {
     return server_->request("POST", "/auth/v1/token?grant_type=refresh_token",
                             Json{{"refresh_token", token}}.dump());
@@ -190,12 +199,7 @@ TEST_F(AuthServerTest, EmailedLinksIgnoreForgedHostsAndForeignRedirects) {
     if (!c.redirect.empty()) path += "?redirect_to=" + percentEncode(c.redirect);
     auto res = server_->request("POST", path, Json{{"email", email}}.dump(), std::nullopt, headers);
     ASSERT_EQ(res.status, 200) << res.body;
-    std::string link = server_
-                           ->sql(
-                               "select to_json(link) from public.email_outbox where to_email = $1 "
-                               "order by id desc limit 1",
-                               {email})
-                           .get<std::string>();
+    std::string link = latestMail(email)["link"];
     EXPECT_EQ(link.rfind(c.linkStart + "/auth/v1/verify?", 0), 0u) << link;
     EXPECT_NE(link.find(c.redirectKept), std::string::npos) << c.redirect << " -> " << link;
   }
@@ -208,12 +212,7 @@ TEST_F(AuthServerTest, GuessingCodesSpendsThem) {
 
   // An e-mailed code: five wrong guesses and the right one no longer works.
   ASSERT_EQ(server_->request("POST", "/auth/v1/otp", Json{{"email", email}}.dump()).status, 200);
-  std::string body = server_
-                         ->sql(
-                             "select to_json(body) from public.email_outbox where to_email = $1 "
-                             "order by id desc limit 1",
-                             {email})
-                         .get<std::string>();
+  std::string body = latestMail(email)["body"];
   std::string code = body.substr(body.find("code is ") + 8, 6);
   std::string wrong = code == "000000" ? "111111" : "000000";
   for (int i = 0; i < 5; ++i) {

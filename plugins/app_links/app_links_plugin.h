@@ -1,7 +1,10 @@
 // Links into the app for the schemes "baltrune" and "oskendel". Channel "baltrune/app_links":
-//   getInitialLink -> the first entry argument that is such a link, or null.
-// Every link opened from outside starts its own process (the app is not single-instance), so a
-// process learns its link from its arguments; the desktop file registers the schemes.
+//   getInitialLink -> the first entry argument that is such a link, or null
+// and calls to the app on the same channel:
+//   onLink {url}   a link that reached the running process (a sign-in redirect caught by a web
+//                  window)
+// A link opened from outside starts a process of its own (the app is not single-instance), which
+// learns it from its arguments; the desktop file registers the schemes.
 #pragma once
 
 #include "engine/embedding/ui_plugin_registrar.h"
@@ -16,6 +19,9 @@ G_END_DECLS
 #include <vector>
 
 namespace plugins {
+bool isAppLink(const std::string& text);
 std::optional<std::string> initialLinkFrom(const std::vector<std::string>& arguments);
-}
+// Hands a link to the app of every window of this process.
+void deliverAppLink(const std::string& url);
+}  // namespace plugins
 #endif

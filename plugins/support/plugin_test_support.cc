@@ -45,6 +45,10 @@ PluginHarness::PluginHarness(const char* name, RegisterFn registerFn) : name_(na
   view_ = UI_ENGINE_VIEW(g_object_ref_sink(ui_engine_view_new(project)));
   g_object_unref(project);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  registerPlugin(name, registerFn);
+}
+
+void PluginHarness::registerPlugin(const char* name, RegisterFn registerFn) {
   UiPluginRegistrar* registrar =
       ui_plugin_registry_get_registrar_for_plugin(UI_PLUGIN_REGISTRY(view_), name);
   registerFn(registrar);
@@ -61,7 +65,11 @@ PluginHarness::~PluginHarness() {
 }
 
 ui::MethodChannel PluginHarness::channel() const {
-  return ui::MethodChannel("baltrune/" + name_, ui_engine_view_get_app_endpoint(view_));
+  return channel(name_);
+}
+
+ui::MethodChannel PluginHarness::channel(const std::string& pluginName) const {
+  return ui::MethodChannel("baltrune/" + pluginName, ui_engine_view_get_app_endpoint(view_));
 }
 
 base::Json PluginHarness::call(const std::string& method, base::Json arguments) const {

@@ -26,7 +26,11 @@ class PluginHarness {
   PluginHarness(const char* name, RegisterFn registerFn);
   ~PluginHarness();
 
+  // Registers one more plugin on the same view.
+  void registerPlugin(const char* name, RegisterFn registerFn);
+
   ui::MethodChannel channel() const;
+  ui::MethodChannel channel(const std::string& pluginName) const;
   // Calls and runs the main loop until the answer; rethrows an error answer.
   base::Json call(const std::string& method, base::Json arguments = nullptr) const;
   // The error answer of a call that must fail.

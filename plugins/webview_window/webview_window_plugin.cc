@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "plugins/app_links/app_links_plugin.h"
 #include "plugins/support/plugin_support.h"
 
 namespace {
@@ -126,9 +127,8 @@ class WebViewWindows : public std::enable_shared_from_this<WebViewWindows> {
     const gchar* uri = webkit.requestUri(webkit.actionRequest(action));
     std::string url = uri ? uri : "";
     s->self->notify("onNavigation", {{"windowId", s->id}, {"url", url}});
-    g_autofree gchar* scheme = g_uri_parse_scheme(url.c_str());
-    g_autofree gchar* lower = scheme ? g_ascii_strdown(scheme, -1) : nullptr;
-    if (lower && (g_str_equal(lower, "baltrune") || g_str_equal(lower, "oskendel"))) {
+    if (plugins::isAppLink(url)) {
+      plugins::deliverAppLink(url);
       webkit.ignore(decision);
       return TRUE;
     }

@@ -2,7 +2,8 @@
 //   open {url, title?, width?, height?} -> {windowId};  close {windowId} -> null
 // and calls to the app on the same channel:
 //   onNavigation {windowId, url}  for every navigation the page starts; links with the schemes
-//                                 "baltrune" and "oskendel" are reported and not loaded
+//                                 "baltrune" and "oskendel" are reported, not loaded, and
+//                                 handed to the app links channel as well
 //   onClose {windowId}            once the window is gone
 #pragma once
 

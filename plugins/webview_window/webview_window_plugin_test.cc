@@ -1,6 +1,7 @@
 #include "plugins/webview_window/webview_window_plugin.h"
 
 #include <gtest/gtest.h>
+#include "plugins/app_links/app_links_plugin.h"
 
 #include <glib/gstdio.h>
 
@@ -61,7 +62,13 @@ TEST(WebViewWindowPluginTest, ReportsNavigationsCatchesTheAppRedirectAndReportsT
   g_autofree gchar* pageUrl = g_filename_to_uri(page.c_str(), nullptr, nullptr);
 
   PluginHarness h("webview_window", webview_window_plugin_register_with_registrar);
+  h.registerPlugin("app_links", app_links_plugin_register_with_registrar);
   Recorder recorder(h);
+  std::vector<std::string> links;
+  h.channel("app_links").setMethodCallHandler([&links](const ui::MethodCall& call) {
+    if (call.method == "onLink") links.push_back(call.arguments["url"].get<std::string>());
+    return base::Future<base::Json>::ready(nullptr);
+  });
   auto opened = h.call("open", {{"url", pageUrl}, {"title", "Sign in"}});
   auto id = opened["windowId"];
   ASSERT_TRUE(id.is_number_integer());
@@ -70,6 +77,9 @@ TEST(WebViewWindowPluginTest, ReportsNavigationsCatchesTheAppRedirectAndReportsT
       << testing::PrintToString(recorder.events());
   EXPECT_EQ(recorder.events().front(), std::string("onNavigation ") + pageUrl);
   EXPECT_EQ(recorder.events().back(), "onNavigation baltrune://auth/callback?code=42");
+  // The caught link reaches the app as a link into the app, too.
+  for (int i = 0; i < 100 && links.empty(); ++i) base::drainPendingTasks();
+  EXPECT_EQ(links, std::vector<std::string>{"baltrune://auth/callback?code=42"});
 
   h.call("close", {{"windowId", id}});
   ASSERT_TRUE(recorder.waitFor("onClose"));

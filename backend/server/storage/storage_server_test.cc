@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "backend/server/auth/testing/own_server.h"
+#include "backend/server/core/jwt.h"
 
 namespace backend::storage {
 namespace {
@@ -69,6 +70,9 @@ TEST_F(StorageServerTest, FilesFollowTheMetadata) {
 }
 
 TEST_F(StorageServerTest, BadRequestsGetStorageErrors) {
+  // A signed link whose time is up.
+  std::string expired =
+      jwt::sign({{"url", "org-assets/a.txt"}, {"iat", 1}, {"exp", 2}}, server_->jwtSecret());
   const auto service = std::optional<std::string>(server_->serviceKey());
   struct Case {
     const char* method;
@@ -82,12 +86,16 @@ TEST_F(StorageServerTest, BadRequestsGetStorageErrors) {
        "{\"sortBy\": {\"column\": \"name; drop table x\"}}", 400},
       {"DELETE", "/storage/v1/object/org-assets", "[1,2]", 400},
       {"GET", "/storage/v1/object/sign/org-assets/a.txt?token=forged", "", 400},
+      {"GET", "/storage/v1/object/sign/org-assets/a.txt?token=" + expired, "", 400},
   };
   for (const auto& c : cases) {
     auto res = server_->request(c.method, c.path, c.body, service);
     EXPECT_EQ(res.status, c.status) << c.path << " " << res.body;
     EXPECT_TRUE(res.json().contains("message")) << c.path;
   }
+  EXPECT_EQ(server_->request("GET", "/storage/v1/object/sign/org-assets/a.txt?token=" + expired)
+                .json()["message"],
+            "jwt expired");
 }
 
 }  // namespace

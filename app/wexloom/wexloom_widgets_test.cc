@@ -170,3 +170,21 @@ TEST(WexloomLayoutTest, SafeSetStateAfterCloseDoesNothing) {
 
 }  // namespace
 }  // namespace app
+
+#include "app/wexloom/launch_url.h"
+#include "base/run_loop.h"
+
+namespace app {
+namespace {
+
+TEST(LaunchUrlTest, TextThatIsNotAnAddressFailsWithTheLaunchWording) {
+  try {
+    base::runUntil(launchURL("not a url"));
+    FAIL() << "expected a failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Could not launch not a url: ", 0), 0u) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -200,6 +200,8 @@ class RenderElement : public Element {
   void unmount() override;
   void visitChildren(const std::function<void(Element&)>& fn) const override;
 
+  // The pointer callbacks of this node (the widget's unless the element supplies its own).
+  virtual const GestureCallbacks* gestures() const { return renderWidget().gestures(); }
   // Nearest render descendants, in child order.
   std::vector<RenderElement*> renderChildren() const;
   RenderElement* renderParent() const;

@@ -14,7 +14,7 @@ namespace {
 const GestureCallbacks* callbacksOf(std::uint64_t id) {
   auto* b = Binding::maybeInstance();
   auto* e = b ? b->buildOwner().renderById(id) : nullptr;
-  return e ? e->renderWidget().gestures() : nullptr;
+  return e ? e->gestures() : nullptr;
 }
 
 template <typename F>
@@ -65,7 +65,7 @@ struct PointerRouter::Impl {
     if (auto* b = Binding::maybeInstance(); b && !path.empty())
       b->focusManager().handlePointerDown(path.front());
     for (RenderElement* r : path) {
-      const GestureCallbacks* g = r->renderWidget().gestures();
+      const GestureCallbacks* g = r->gestures();
       if (!g) continue;
       if (g->onPointer) listeners.push_back(r->id());
       bool wantsTap =
@@ -168,7 +168,7 @@ struct PointerRouter::Impl {
     std::vector<std::uint64_t> rawIds;
     if (e.type != PointerEventType::exit) {
       for (RenderElement* r : path) {
-        const GestureCallbacks* g = r->renderWidget().gestures();
+        const GestureCallbacks* g = r->gestures();
         if (!g) continue;
         if (g->onHoverChanged) now.insert(r->id());
         if (g->onPointer) rawIds.push_back(r->id());
@@ -210,7 +210,7 @@ void PointerRouter::dispatch(const PointerEvent& event, const std::vector<Render
     case PointerEventType::scroll: {
       std::vector<std::uint64_t> ids;
       for (RenderElement* r : path)
-        if (auto* g = r->renderWidget().gestures(); g && g->onPointer) ids.push_back(r->id());
+        if (auto* g = r->gestures(); g && g->onPointer) ids.push_back(r->id());
       impl_->raw(ids, event);
       break;
     }

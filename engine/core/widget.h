@@ -214,6 +214,13 @@ class Primitive : public RenderWidget {
   std::vector<std::string> slots_;
 };
 
+template <typename P>
+Widget makePrimitive(P props, std::vector<Widget> children = {}, Key key = {},
+                     std::vector<std::string> slots = {}) {
+  return std::make_shared<const Primitive<P>>(std::move(props), std::move(children), std::move(key),
+                                              std::move(slots));
+}
+
 // Shown in place of a subtree whose build threw.
 struct ErrorProps {
   static constexpr const char* kind = "Error";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/focus.h"
+#include "engine/widgets/text.h"
 
 namespace ui {
 
@@ -105,9 +106,9 @@ Finder byKind(std::string kind) {
 
 Finder icon(std::uint32_t codePoint) {
   return Finder{"icon " + std::to_string(codePoint), [codePoint](Element& e) {
-                  auto* r = asRender(e);
-                  return r && std::string(r->kind()) == "Icon" &&
-                         r->text() == std::string(1, '\0') + std::to_string(codePoint);
+                  auto* r = dynamic_cast<RenderElement*>(&e);
+                  auto* p = r ? r->propsAs<IconProps>() : nullptr;
+                  return p && p->icon.codePoint == codePoint;
                 }};
 }
 

@@ -1,0 +1,277 @@
+#include "engine/core/navigator.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/core/binding.h"
+#include "engine/core/focus_widgets.h"
+
+namespace ui {
+
+namespace {
+
+// Lets ModalRoute::of find the route of a context.
+class RouteScope : public InheritedWidget {
+ public:
+  RouteScope(ModalRoute* route, Widget child) : InheritedWidget(std::move(child)), route(route) {}
+  ModalRoute* route;
+  bool updateShouldNotify(const InheritedWidget& old) const override {
+    return static_cast<const RouteScope&>(old).route != route;
+  }
+};
+
+}  // namespace
+
+// ---- Route --------------------------------------------------------------------------------------
+
+Route::~Route() {
+  if (!completer_.isCompleted()) completer_.complete(std::any());
+}
+
+bool Route::isCurrent() const {
+  return navigator_ && navigator_->topRoute() == this;
+}
+
+bool Route::popAllowed() const {
+  return std::all_of(popScopes_.begin(), popScopes_.end(),
+                     [](PopScopeState* s) { return s->widget().props.canPop; });
+}
+
+void Route::notifyPopInvoked(bool didPop, const std::any& result) {
+  auto scopes = popScopes_;
+  for (auto* s : scopes)
+    if (s->widget().props.onPopInvoked) s->widget().props.onPopInvoked(didPop, result);
+}
+
+void Route::install(NavigatorState* nav) {
+  navigator_ = nav;
+  if (entries_.empty()) entries_ = createOverlayEntries();
+}
+
+void Route::complete(std::any result) {
+  navigator_ = nullptr;
+  if (!completer_.isCompleted()) completer_.complete(std::move(result));
+}
+
+// ---- ModalRoute ---------------------------------------------------------------------------------
+
+ModalRoute* ModalRoute::of(BuildContext& context) {
+  auto* s = context.dependOnInherited<RouteScope>();
+  return s ? s->route : nullptr;
+}
+
+std::vector<std::shared_ptr<OverlayEntry>> ModalRoute::createOverlayEntries() {
+  std::vector<std::shared_ptr<OverlayEntry>> out;
+  if (!options_.opaque) {
+    out.push_back(OverlayEntry::create([this](BuildContext&) -> Widget {
+      ModalBarrierProps p{.color = options_.barrierColor.value_or(Colors::transparent),
+                          .dismissible = options_.barrierDismissible};
+      if (options_.barrierDismissible) {
+        p.gestures.onTap = [this] {
+          if (auto* nav = navigator(); nav && isCurrent()) base::unawaited(nav->maybePop());
+        };
+      }
+      p.gestures.absorb = true;
+      return std::make_shared<const Primitive<ModalBarrierProps>>(std::move(p));
+    }));
+  }
+  out.push_back(OverlayEntry::create(
+      [this](BuildContext& c) -> Widget {
+        Widget content = options_.builder(c);
+        if (options_.frame) content = options_.frame(c, std::move(content));
+        return make<RouteScope>(this,
+                                FocusScope({.focusNode = scope_, .child = std::move(content)}));
+      },
+      options_.opaque, options_.maintainState));
+  return out;
+}
+
+std::shared_ptr<ModalRoute> PageRoute(WidgetBuilder builder, RouteSettings settings) {
+  return std::make_shared<ModalRoute>(
+      ModalRouteOptions{.builder = std::move(builder), .settings = std::move(settings)});
+}
+
+// ---- Navigator ----------------------------------------------------------------------------------
+
+std::shared_ptr<StateBase> Navigator::createState() const {
+  return std::make_shared<NavigatorState>();
+}
+
+Widget Navigator(NavigatorProps props) {
+  return make<class Navigator>(std::move(props));
+}
+
+NavigatorState* Navigator::maybeOf(BuildContext& context, bool rootNavigator) {
+  if (rootNavigator) return context.findRootAncestorState<NavigatorState>();
+  // A context that is the navigator's own element counts as below it.
+  if (auto* se = dynamic_cast<StatefulElement*>(&context.element()))
+    if (auto* n = dynamic_cast<NavigatorState*>(se->state())) return n;
+  return context.findAncestorState<NavigatorState>();
+}
+
+NavigatorState& Navigator::of(BuildContext& context, bool rootNavigator) {
+  if (auto* n = maybeOf(context, rootNavigator)) return *n;
+  throw std::logic_error("Navigator::of: no Navigator above this widget");
+}
+
+base::Future<std::any> Navigator::push(BuildContext& context, std::shared_ptr<Route> route) {
+  return of(context).push(std::move(route));
+}
+
+void Navigator::pop(BuildContext& context, std::any result) {
+  of(context).pop(std::move(result));
+}
+
+base::Future<bool> Navigator::maybePop(BuildContext& context, std::any result) {
+  return of(context).maybePop(std::move(result));
+}
+
+bool Navigator::canPop(BuildContext& context) {
+  auto* n = maybeOf(context);
+  return n && n->canPop();
+}
+
+void NavigatorState::initState() {
+  for (auto& r : widget().props.initialRoutes) {
+    r->install(this);
+    history_.push_back(r);
+  }
+}
+
+void NavigatorState::dispose() {
+  auto routes = std::move(history_);
+  history_.clear();
+  for (auto& r : routes) r->complete({});
+}
+
+void NavigatorState::retire(std::shared_ptr<Route> route) {
+  bool first = retired_.empty();
+  retired_.push_back(std::move(route));
+  if (!first) return;
+  std::weak_ptr<StateBase> weak = shared_from_this();
+  Binding::instance().addPostFrameCallback([weak] {
+    if (auto self = std::static_pointer_cast<NavigatorState>(weak.lock())) self->retired_.clear();
+  });
+}
+
+void NavigatorState::changed() {
+  setState();
+  if (widget().props.onHistoryChanged) widget().props.onHistoryChanged(*this);
+}
+
+base::Future<std::any> NavigatorState::push(std::shared_ptr<Route> route) {
+  auto f = route->popped();
+  route->install(this);
+  history_.push_back(std::move(route));
+  changed();
+  // Focus moves into the new route; the old route's focus is given up.
+  Binding::instance().focusManager().setPrimaryFocus(nullptr);
+  return f;
+}
+
+void NavigatorState::pop(std::any result) {
+  if (history_.size() <= 1) return;
+  auto top = history_.back();
+  history_.pop_back();
+  top->notifyPopInvoked(true, result);
+  if (auto* m = &Binding::instance().focusManager(); m->primaryFocus()) {
+    auto* ctx = m->primaryFocus()->context();
+    if (!ctx || ModalRoute::of(*ctx) == top.get()) m->setPrimaryFocus(nullptr);
+  }
+  top->complete(std::move(result));
+  retire(top);
+  changed();
+}
+
+base::Future<bool> NavigatorState::maybePop(std::any result) {
+  Route* top = topRoute();
+  if (!top) return base::Future<bool>::ready(false);
+  if (!top->popAllowed()) {
+    top->notifyPopInvoked(false, result);
+    return base::Future<bool>::ready(false);
+  }
+  if (!canPop()) return base::Future<bool>::ready(false);
+  pop(std::move(result));
+  return base::Future<bool>::ready(true);
+}
+
+base::Future<std::any> NavigatorState::pushReplacement(std::shared_ptr<Route> route,
+                                                       std::any result) {
+  auto f = route->popped();
+  std::shared_ptr<Route> old;
+  if (!history_.empty()) {
+    old = history_.back();
+    history_.pop_back();
+  }
+  route->install(this);
+  history_.push_back(std::move(route));
+  if (old) {
+    old->complete(std::move(result));
+    retire(old);
+  }
+  changed();
+  return f;
+}
+
+void NavigatorState::popUntil(const std::function<bool(const Route&)>& predicate) {
+  while (history_.size() > 1 && !predicate(*history_.back())) pop();
+}
+
+void NavigatorState::removeRoute(Route* route, std::any result) {
+  auto it =
+      std::find_if(history_.begin(), history_.end(), [&](auto& r) { return r.get() == route; });
+  if (it == history_.end()) return;
+  auto keep = *it;
+  history_.erase(it);
+  keep->complete(std::move(result));
+  retire(keep);
+  changed();
+}
+
+void NavigatorState::setHistory(std::vector<std::shared_ptr<Route>> routes) {
+  auto old = std::move(history_);
+  history_.clear();
+  for (auto& r : routes) {
+    r->install(this);
+    history_.push_back(r);
+  }
+  for (auto& r : old) {
+    if (std::find(history_.begin(), history_.end(), r) != history_.end()) continue;
+    r->complete({});
+    retire(r);
+  }
+  changed();
+}
+
+Widget NavigatorState::build(BuildContext&) {
+  std::vector<std::shared_ptr<OverlayEntry>> entries;
+  for (auto& r : history_)
+    for (auto& e : r->overlayEntries()) entries.push_back(e);
+  return Overlay({.entries = std::move(entries)});
+}
+
+// ---- PopScope -----------------------------------------------------------------------------------
+
+std::shared_ptr<StateBase> PopScope::createState() const {
+  return std::make_shared<PopScopeState>();
+}
+
+Widget PopScope(PopScopeProps props) {
+  return make<class PopScope>(std::move(props));
+}
+
+void PopScopeState::initState() {
+  auto* scope = context().findInherited<RouteScope>();
+  if (!scope) return;
+  route_ = scope->route->weak_from_this();
+  scope->route->popScopes_.push_back(this);
+}
+
+void PopScopeState::dispose() {
+  auto route = route_.lock();
+  if (!route) return;
+  auto& v = route->popScopes_;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+}  // namespace ui

@@ -1,0 +1,176 @@
+#include "engine/widgets/scroll.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/focus_widgets.h"
+#include "engine/core/media_query.h"
+
+namespace ui {
+
+Widget SingleChildScrollView(SingleChildScrollViewProps p) {
+  Widget child = p.child;
+  Key key = p.key;
+  p.child = nullptr;
+  return makePrimitive(std::move(p), {child}, std::move(key));
+}
+
+namespace {
+class ListViewWidget : public Primitive<ListViewProps> {
+ public:
+  explicit ListViewWidget(ListViewProps p) : Primitive<ListViewProps>(p, {}, p.key) {}
+  std::unique_ptr<Element> createElement() const override {
+    return std::make_unique<LazyListElement>(shared_from_this());
+  }
+};
+}  // namespace
+
+Widget ListViewBuilder(ListViewProps p) {
+  return make<ListViewWidget>(std::move(p));
+}
+
+Widget ListView(ListViewProps p) {
+  if (!p.itemBuilder) {
+    auto children = std::make_shared<std::vector<Widget>>(std::move(p.children));
+    p.children.clear();
+    p.itemCount = static_cast<int>(children->size());
+    p.itemBuilder = [children](BuildContext&, int i) { return (*children)[i]; };
+  }
+  return ListViewBuilder(std::move(p));
+}
+
+const ListViewProps& LazyListElement::props() const {
+  return static_cast<const ListViewWidget&>(*widget()).props();
+}
+
+void LazyListElement::attachController() {
+  controller_ = props().controller ? props().controller
+                                   : (controller_ ? controller_ : ScrollController::create());
+  controller_->attach();
+  listener_ = controller_->addListener([this] {
+    if (computeRange() != range_) markNeedsBuild();
+  });
+  gestures_.onPanUpdate = [this](DragUpdateDetails d) {
+    double delta = props().scrollDirection == Axis::vertical ? d.delta.dy : d.delta.dx;
+    controller_->jumpTo(controller_->offset() - (props().reverse ? -delta : delta));
+  };
+}
+
+void LazyListElement::detachController() {
+  if (!controller_) return;
+  controller_->removeListener(listener_);
+  controller_->detach();
+}
+
+void LazyListElement::mount(Element* parent) {
+  RenderElement::mount(parent);
+}
+
+void LazyListElement::update(const Widget& newWidget) {
+  auto oldController = props().controller;
+  if (static_cast<const ListViewWidget&>(*newWidget).props().controller != oldController) {
+    detachController();
+    setWidget(newWidget);
+    attachController();
+  }
+  RenderElement::update(newWidget);
+}
+
+void LazyListElement::unmount() {
+  detachController();
+  RenderElement::unmount();
+}
+
+void LazyListElement::setViewportExtent(double extent) {
+  viewport_ = extent;
+  if (computeRange() != range_) markNeedsBuild();
+}
+
+std::pair<int, int> LazyListElement::computeRange() {
+  const auto& p = props();
+  int count = p.itemCount;
+  double extent = std::max(1.0, p.itemExtent);
+  double view = viewport_.value_or(0);
+  if (!viewport_) {
+    auto* mq = findInherited<class MediaQuery>();
+    Size s = mq ? mq->value().size : Size{1280, 720};
+    view = p.scrollDirection == Axis::vertical ? s.height : s.width;
+  }
+  double sep = p.separatorBuilder ? 1 : 0;  // separators are thin; count them as a pixel
+  double row = extent + sep;
+  controller_->applyDimensions(count * row - view, view);
+  double offset = controller_->offset();
+  int first = std::max(0, static_cast<int>(std::floor(offset / row)) - p.cacheItems);
+  int last = std::min(count, static_cast<int>(std::ceil((offset + view) / row)) + p.cacheItems);
+  if (p.shrinkWrap) first = 0, last = count;
+  return {first, std::max(first, last)};
+}
+
+void LazyListElement::performRebuild() {
+  if (!controller_) attachController();
+  range_ = computeRange();
+  RenderElement::performRebuild();
+}
+
+std::vector<Widget> LazyListElement::childWidgets() const {
+  const auto& p = props();
+  std::vector<Widget> out;
+  auto* self = const_cast<LazyListElement*>(this);
+  for (int i = range_.first; i < range_.second; ++i) {
+    Widget item = p.itemBuilder ? p.itemBuilder(*self, i) : nullptr;
+    out.push_back(
+        makePrimitive(ListItemProps{i, false}, {item}, ValueKey(static_cast<std::int64_t>(i) * 2)));
+    if (p.separatorBuilder && i + 1 < p.itemCount) {
+      out.push_back(makePrimitive(ListItemProps{i, true}, {p.separatorBuilder(*self, i)},
+                                  ValueKey(static_cast<std::int64_t>(i) * 2 + 1)));
+    }
+  }
+  return out;
+}
+
+namespace {
+class RefreshWidget : public StatefulWidget {
+ public:
+  explicit RefreshWidget(RefreshIndicatorProps p) : StatefulWidget(p.key), props(std::move(p)) {}
+  RefreshIndicatorProps props;
+  std::shared_ptr<StateBase> createState() const override;
+};
+class RefreshState : public State<RefreshWidget> {
+ public:
+  void refresh() {
+    if (busy_ || !widget().props.onRefresh) return;
+    setState([&] { busy_ = true; });
+    auto f = widget().props.onRefresh();
+    std::weak_ptr<StateBase> weak = shared_from_this();
+    f.onComplete([weak, f] {
+      auto self = std::static_pointer_cast<RefreshState>(weak.lock());
+      if (auto e = f.error()) base::reportUnhandledError(e);
+      if (self && self->mounted()) self->setState([&] { self->busy_ = false; });
+    });
+  }
+  Widget build(BuildContext&) override {
+    RefreshIndicatorProps p = widget().props;
+    p.refreshing = busy_;
+    p.gestures.onTap = nullptr;
+    Widget child = p.child;
+    p.child = nullptr;
+    auto run = [this] { refresh(); };
+    return CallbackShortcuts(
+        {.bindings = {{SingleActivator{.key = LogicalKey::f5}, run},
+                      {SingleActivator{.key = LogicalKey::keyR, .control = true}, run}},
+         .child = makePrimitive(std::move(p), {child})});
+  }
+
+ private:
+  bool busy_ = false;
+};
+std::shared_ptr<StateBase> RefreshWidget::createState() const {
+  return std::make_shared<RefreshState>();
+}
+}  // namespace
+
+Widget RefreshIndicator(RefreshIndicatorProps p) {
+  return make<RefreshWidget>(std::move(p));
+}
+
+}  // namespace ui

@@ -1,0 +1,96 @@
+// Scrolling: a single scrolled child, lazy lists that build only the rows in view, and the
+// desktop form of pull-to-refresh.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "base/future.h"
+#include "engine/core/controllers.h"
+#include "engine/core/element.h"
+#include "engine/widgets/basic.h"
+
+namespace ui {
+
+struct SingleChildScrollViewProps {
+  static constexpr const char* kind = "ScrollView";
+  Key key;
+  Axis scrollDirection = Axis::vertical;
+  std::shared_ptr<ScrollController> controller;
+  EdgeInsets padding;
+  bool reverse = false;
+  Widget child;
+};
+Widget SingleChildScrollView(SingleChildScrollViewProps p);
+
+using IndexedWidgetBuilder = std::function<Widget(BuildContext&, int index)>;
+
+struct ListViewProps {
+  static constexpr const char* kind = "ListView";
+  Key key;
+  Axis scrollDirection = Axis::vertical;
+  std::shared_ptr<ScrollController> controller;  // made by the list when absent
+  EdgeInsets padding;
+  bool reverse = false;
+  bool shrinkWrap = false;
+  int itemCount = 0;
+  IndexedWidgetBuilder itemBuilder;
+  IndexedWidgetBuilder separatorBuilder;  // between items, when given
+  // Estimated extent of a row; headless lists use it to decide what is in view.
+  double itemExtent = 56;
+  int cacheItems = 3;            // rows built beyond each edge of the view
+  std::vector<Widget> children;  // a fixed list (used when no builder is given)
+};
+// Rows and separators are children keyed by their index; each row is a "ListItem" primitive.
+Widget ListViewBuilder(ListViewProps p);
+Widget ListView(ListViewProps p);
+
+struct ListItemProps {
+  static constexpr const char* kind = "ListItem";
+  int index = 0;
+  bool separator = false;
+};
+
+// The list element: renderers report the viewport extent; scrolling goes through the controller.
+class LazyListElement : public RenderElement {
+ public:
+  using RenderElement::RenderElement;
+  void mount(Element* parent) override;
+  void update(const Widget& newWidget) override;
+  void unmount() override;
+  void setViewportExtent(double extent);
+  ScrollController& controller() { return *controller_; }
+  std::pair<int, int> builtRange() const { return range_; }  // [first, last)
+  const GestureCallbacks* gestures() const override { return &gestures_; }
+
+ protected:
+  std::vector<Widget> childWidgets() const override;
+  void performRebuild() override;
+
+ private:
+  const ListViewProps& props() const;
+  std::pair<int, int> computeRange();
+  void attachController();
+  void detachController();
+
+  std::shared_ptr<ScrollController> controller_;
+  base::Listenable::ListenerId listener_ = 0;
+  std::optional<double> viewport_;
+  std::pair<int, int> range_{0, 0};
+  GestureCallbacks gestures_;
+};
+
+struct RefreshIndicatorProps {
+  static constexpr const char* kind = "RefreshIndicator";
+  Key key;
+  std::function<base::Future<void>()> onRefresh;
+  Widget child;
+  bool refreshing = false;  // resolved
+  GestureCallbacks gestures;
+};
+// Runs onRefresh on F5 or Ctrl+R (and when the renderer's refresh control asks); a second request
+// while one runs is ignored.
+Widget RefreshIndicator(RefreshIndicatorProps p);
+
+}  // namespace ui

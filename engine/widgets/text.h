@@ -1,0 +1,150 @@
+// Text, icons and images. Text resolves its style against DefaultTextStyle and the theme, so the
+// primitive carries the style a renderer draws.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/future.h"
+#include "engine/core/element.h"
+#include "engine/core/geometry.h"
+
+namespace ui {
+
+struct TextOptions {
+  Key key;
+  std::optional<TextStyle> style;
+  std::optional<TextAlign> textAlign;
+  std::optional<int> maxLines;
+  std::optional<TextOverflow> overflow;
+  bool softWrap = true;
+  // Shrinks the font (not below minFontSize) until the text fits its width on one line.
+  bool shrinkToFit = false;
+  double minFontSize = 12;
+};
+
+struct RawTextProps {
+  static constexpr const char* kind = "Text";
+  std::string text;
+  TextStyle style;  // resolved
+  TextAlign textAlign = TextAlign::start;
+  std::optional<int> maxLines;
+  TextOverflow overflow = TextOverflow::clip;
+  bool softWrap = true;
+  bool shrinkToFit = false;
+  double minFontSize = 12;
+  bool selectable = false;
+  struct Span {
+    std::string text;
+    TextStyle style;  // resolved
+    std::function<void()> onTap;
+  };
+  std::vector<Span> spans;  // rich text; `text` is their concatenation
+};
+
+Widget Text(std::string text, TextOptions options = {});
+Widget SelectableText(std::string text, TextOptions options = {});
+
+struct TextSpan {
+  std::string text;
+  std::optional<TextStyle> style;
+  std::vector<TextSpan> children;
+  std::function<void()> onTap;
+};
+Widget RichText(TextSpan span, TextOptions options = {});
+
+struct DefaultTextStyleProps {
+  Key key;
+  TextStyle style;
+  Widget child;
+};
+class DefaultTextStyle : public InheritedValue<TextStyle> {
+ public:
+  using InheritedValue::InheritedValue;
+  // The theme's body style merged with every DefaultTextStyle above.
+  static TextStyle of(BuildContext& context);
+};
+Widget DefaultTextStyle(DefaultTextStyleProps props);
+
+// The font size at which text fits maxWidth on one line (never below minSize).
+double fitFontSize(const std::string& text, const TextStyle& style, double maxWidth,
+                   double minSize);
+
+// A glyph of an icon font.
+struct IconData {
+  std::uint32_t codePoint = 0;
+  std::string fontFamily = "MaterialIcons";
+  bool operator==(const IconData&) const = default;
+};
+namespace Icons {
+inline const IconData add{0xe047}, arrow_back{0xe092}, check{0xe156}, close{0xe16a},
+    delete_{0xe1b9}, edit{0xe21a}, menu{0xe3dc}, more_vert{0xe404}, search{0xe567},
+    visibility{0xe6bd}, visibility_off{0xe6be}, expand_more{0xe246}, refresh{0xe514},
+    fingerprint{0xe287}, dns{0xe1d5}, terminal{0xf05c7}, error{0xe237}, image{0xe332},
+    keyboard_arrow_down{0xe313}, chevron_left{0xe15e}, chevron_right{0xe15f},
+    calendar_today{0xe122};
+}
+namespace FontAwesome {
+inline const IconData google{0xf1a0, "FontAwesomeBrands"}, apple{0xf179, "FontAwesomeBrands"};
+}
+
+struct IconProps {
+  static constexpr const char* kind = "Icon";
+  IconData icon;
+  double size = 24;
+  Color color = Colors::black;  // resolved
+  std::string semanticLabel;
+};
+struct IconOptions {
+  Key key;
+  std::optional<double> size;
+  std::optional<Color> color;
+  std::string semanticLabel;
+};
+Widget Icon(IconData icon, IconOptions options = {});
+
+// Images: asset path, bytes, or a URL loaded through a cache. A source that fails to load shows
+// errorBuilder's widget.
+struct ImageSource {
+  enum class Kind { asset, memory, network } kind = Kind::asset;
+  std::string path;  // asset path or URL
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+struct ImageProps {
+  static constexpr const char* kind = "Image";
+  ImageSource source;
+  std::optional<double> width, height;
+  BoxFit fit = BoxFit::contain;
+  std::shared_ptr<const std::vector<std::uint8_t>> loadedBytes;  // set once loaded
+};
+struct ImageOptions {
+  Key key;
+  std::optional<double> width, height;
+  BoxFit fit = BoxFit::contain;
+  std::function<Widget(BuildContext&)> errorBuilder;
+  std::function<Widget(BuildContext&)> placeholder;
+};
+Widget ImageAsset(std::string path, ImageOptions options = {});
+Widget ImageMemory(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                   ImageOptions options = {});
+Widget ImageNetwork(std::string url, ImageOptions options = {},
+                    std::vector<std::pair<std::string, std::string>> headers = {});
+
+// Where images come from. The default reads assets from the "assets" folder beside the program
+// and refuses network loads; the app installs one with its HTTP client and cache.
+class ImageLoader {
+ public:
+  virtual ~ImageLoader() = default;
+  // Resolves to the encoded bytes; fails when the image cannot be had.
+  virtual base::Future<std::shared_ptr<const std::vector<std::uint8_t>>> load(
+      const ImageSource& s) = 0;
+  static ImageLoader& current();
+  static void install(std::shared_ptr<ImageLoader> loader);
+};
+
+}  // namespace ui

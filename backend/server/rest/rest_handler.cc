@@ -117,6 +117,12 @@ void requireRows(const base::Json& body) {
 Response handleRest(Context& ctx) {
   const Request& req = ctx.request;
   Caller caller = authenticate(req, ctx.settings);
+  // Table writes are JSON rows; a body this large is a mistake or an attack.
+  long long maxBody = 10LL * 1024 * 1024;
+  if (auto v = ctx.settings.value("rest-max-body-bytes")) maxBody = std::atoll(v->c_str());
+  if (static_cast<long long>(req.body.size()) > maxBody)
+    throw HttpError::dialect(413, "PGRST413", "Request body is too large",
+                             "The limit is " + std::to_string(maxBody) + " bytes");
   std::string method = req.method == "HEAD" ? "GET" : req.method;
   bool write = method != "GET";
   std::string schema = schemaFor(req, ctx.settings, write);

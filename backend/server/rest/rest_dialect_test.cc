@@ -1,0 +1,499 @@
+// The REST dialect against the running local backend, over plain HTTP.
+#include <gtest/gtest.h>
+
+#include "backend/server/core/jwt.h"
+#include "backend/server/testing/test_backend.h"
+
+namespace backend::rest {
+namespace {
+
+using testing::encode;
+using testing::HttpResult;
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+class RestDialect : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto e = testing::BackendEnv::fromEnvironment();
+    if (!e) GTEST_SKIP() << "no local backend (run through scripts/test)";
+    env_ = *e;
+    db_ = std::make_unique<Db>(env_.databaseUrl);
+    testing::applyRestFixture(*db_, env_);
+    http_ = std::make_unique<testing::HttpClient>(env_.url);
+    run_ = testing::uniqueId("run");
+    auto customers =
+        post("rt_customers",
+             {{{"run", run_},
+               {"name", "Ann"},
+               {"tier", 2},
+               {"tags", base::Json::array({"a", "b"})},
+               {"email", run_ + "-ann@x"}},
+              {{"run", run_},
+               {"name", "Bob"},
+               {"notes", "x, (y). \"z\""},
+               {"tags", base::Json::array()}},
+              {{"run", run_}, {"name", "Cy"}, {"tier", 5}, {"tags", base::Json::array({"c"})}},
+              {{"run", run_}, {"name", "dora"}, {"tier", 1}, {"tags", base::Json::array()}}});
+    ASSERT_EQ(customers.status, 201) << customers.body;
+    for (const auto& c : customers.json()) ids_[c["name"]] = c["id"];
+    auto orders =
+        post("rt_orders", {{{"run", run_},
+                            {"customer_id", ids_["Ann"]},
+                            {"referrer_id", ids_["Bob"]},
+                            {"status", "sent"}},
+                           {{"run", run_}, {"customer_id", ids_["Ann"]}, {"status", "paid"}},
+                           {{"run", run_}, {"customer_id", ids_["Cy"]}, {"status", "draft"}}});
+    ASSERT_EQ(orders.status, 201) << orders.body;
+    auto o = orders.json();
+    post("rt_order_lines", {{{"run", run_}, {"order_id", o[0]["id"]}, {"sku", "A1"}, {"qty", 3}},
+                            {{"run", run_}, {"order_id", o[0]["id"]}, {"sku", "B2"}, {"qty", 1}},
+                            {{"run", run_}, {"order_id", o[1]["id"]}, {"sku", "A1"}, {"qty", 7}}});
+  }
+
+  Headers service(Headers extra = {}) {
+    extra.emplace_back("apikey", env_.serviceKey);
+    extra.emplace_back("Authorization", "Bearer " + env_.serviceKey);
+    return extra;
+  }
+  HttpResult get(const std::string& pathAndQuery, Headers extra = {}) {
+    return http_->send("GET", "/rest/v1/" + pathAndQuery, service(std::move(extra)));
+  }
+  HttpResult post(const std::string& path, const base::Json& body, Headers extra = {}) {
+    extra.emplace_back("Prefer", "return=representation");
+    return http_->send("POST", "/rest/v1/" + path, service(std::move(extra)), body.dump());
+  }
+  std::vector<std::string> names(const HttpResult& r) {
+    std::vector<std::string> out;
+    for (const auto& row : r.json()) out.push_back(row["name"]);
+    return out;
+  }
+  long long countRows(const std::string& table) {
+    auto r = db_->exec("select count(*) from public." + table + " where run = $1", {run_});
+    return std::atoll(std::string(r.text(0, 0)).c_str());
+  }
+  std::string mine() { return "run=eq." + run_; }
+
+  testing::BackendEnv env_;
+  std::unique_ptr<Db> db_;
+  std::unique_ptr<testing::HttpClient> http_;
+  std::string run_;
+  std::map<std::string, base::Json> ids_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(RestDialect, FilterOperators) {
+  struct Case {
+    std::string filter;
+    Names expected;
+  } cases[] = {
+      {"name=eq.Ann", {"Ann"}},
+      {"name=neq.Ann", {"Bob", "Cy", "dora"}},
+      {"name=not.eq.Ann", {"Bob", "Cy", "dora"}},
+      {"tier=gt.1", {"Ann", "Cy"}},
+      {"tier=gte.2", {"Ann", "Cy"}},
+      {"tier=lt.2", {"dora"}},
+      {"tier=lte.2", {"Ann", "dora"}},
+      {"name=like.C*", {"Cy"}},
+      {"name=ilike.*O*", {"Bob", "dora"}},
+      {"name=match.^[AB]", {"Ann", "Bob"}},
+      {"name=imatch.^D", {"dora"}},
+      {"tier=is.null", {"Bob"}},
+      {"tier=not.is.null", {"Ann", "Cy", "dora"}},
+      {"name=in.(Ann,Cy,Nobody)", {"Ann", "Cy"}},
+      {"name=not.in.(Ann,Cy)", {"Bob", "dora"}},
+      {"name=in.()", {}},
+      {"tags=cs.{a}", {"Ann"}},
+      {"tags=cd.{a,b,c}", {"Ann", "Bob", "Cy", "dora"}},
+      {"tags=ov.{b,c}", {"Ann", "Cy"}},
+      {"name=like(any).{A*,C*}", {"Ann", "Cy"}},
+      {"tier=isdistinct.2", {"Bob", "Cy", "dora"}},
+      {"tier=gt.0&tier=lt.5", {"Ann", "dora"}},
+      {"notes=eq." + encode("x, (y). \"z\""), {"Bob"}},
+      {"or=" + encode("(name.eq.Ann,tier.gt.4)"), {"Ann", "Cy"}},
+      {"or=" + encode("(name.eq.Ann,and(tier.gt.0,tier.lt.2))"), {"Ann", "dora"}},
+      {"not.or=" + encode("(name.eq.Ann,tier.is.null)"), {"Cy", "dora"}},
+      {"and=" + encode("(tier.gt.0,or(name.eq.Cy,name.eq.dora))"), {"Cy", "dora"}},
+      // A quoted search text with commas, dots, parentheses and quotes matches literally and
+      // does not become extra conditions.
+      {"or=" + encode("(notes.eq.\"x, (y). \\\"z\\\"\",name.eq.\"Cy,name.eq.Ann\")"), {"Bob"}},
+      {"or=" + encode("(name.in.(\"Ann\",\"Cy,Bob\"),tier.eq.1)"), {"Ann", "dora"}},
+  };
+  for (const auto& c : cases) {
+    auto r = get("rt_customers?select=name&order=name.asc&" + mine() + "&" + c.filter);
+    EXPECT_EQ(r.status, 200) << c.filter << " " << r.body;
+    EXPECT_EQ(names(r), c.expected) << c.filter;
+  }
+}
+
+TEST_F(RestDialect, OrderingPagingAndCounts) {
+  struct Case {
+    std::string query;
+    Headers headers;
+    Names expected;
+    int status;
+    std::string contentRange;
+  } cases[] = {
+      {"order=tier.desc.nullslast", {}, {"Cy", "Ann", "dora", "Bob"}, 200, "0-3/*"},
+      {"order=tier.desc.nullsfirst", {}, {"Bob", "Cy", "Ann", "dora"}, 200, "0-3/*"},
+      {"order=tier.asc", {}, {"dora", "Ann", "Cy", "Bob"}, 200, "0-3/*"},
+      {"order=tags.asc,name.desc", {}, {"dora", "Bob", "Ann", "Cy"}, 200, "0-3/*"},
+      {"order=name.asc&limit=2", {}, {"Ann", "Bob"}, 200, "0-1/*"},
+      {"order=name.asc&limit=2&offset=1", {{"Prefer", "count=exact"}}, {"Bob", "Cy"}, 206, "1-2/4"},
+      {"order=name.asc", {{"Range", "2-3"}}, {"Cy", "dora"}, 200, "2-3/*"},
+      {"order=name.asc", {{"Prefer", "count=exact"}}, {"Ann", "Bob", "Cy", "dora"}, 200, "0-3/4"},
+      {"name=eq.nobody", {{"Prefer", "count=exact"}}, {}, 200, "*/0"},
+  };
+  for (const auto& c : cases) {
+    auto r = get("rt_customers?select=name&" + mine() + "&" + c.query, c.headers);
+    EXPECT_EQ(r.status, c.status) << c.query;
+    EXPECT_EQ(names(r), c.expected) << c.query;
+    EXPECT_EQ(r.header("content-range"), c.contentRange) << c.query;
+  }
+  auto beyond = get("rt_customers?" + mine() + "&offset=10", {{"Prefer", "count=exact"}});
+  EXPECT_EQ(beyond.status, 416);
+  EXPECT_EQ(beyond.json()["code"], "PGRST103");
+}
+
+TEST_F(RestDialect, EmbeddedResources) {
+  // To-one by column with an alias, to-many with its own filter, order and limit.
+  auto r =
+      get("rt_orders?select=status,customer:customer_id(name),"
+          "lines:rt_order_lines(sku,qty)&" +
+          mine() + "&order=status.asc&lines.qty=gte.2&lines.order=qty.desc");
+  ASSERT_EQ(r.status, 200) << r.body;
+  auto j = r.json();
+  ASSERT_EQ(j.size(), 3u);
+  EXPECT_EQ(j[0]["status"], "draft");
+  EXPECT_EQ(j[0]["customer"]["name"], "Cy");
+  EXPECT_EQ(j[0]["lines"], base::Json::array());
+  EXPECT_EQ(j[1]["lines"], (base::Json{{{"sku", "A1"}, {"qty", 7}}}));
+  EXPECT_EQ(j[2]["lines"], (base::Json{{{"sku", "A1"}, {"qty", 3}}}));
+
+  // Two foreign keys to the same table: a hint picks one, none is an error listing both.
+  auto hinted = get("rt_orders?select=status,rt_customers!rt_orders_referrer_id_fkey(name)&" +
+                    mine() + "&status=eq.sent");
+  EXPECT_EQ(hinted.json()[0]["rt_customers"]["name"], "Bob") << hinted.body;
+  auto ambiguous = get("rt_orders?select=*,rt_customers(*)&" + mine());
+  EXPECT_EQ(ambiguous.status, 300);
+  EXPECT_EQ(ambiguous.json()["code"], "PGRST201");
+  EXPECT_EQ(ambiguous.json()["details"].size(), 2u);
+
+  // !inner drops parents without a matching child; a plain embed keeps them.
+  auto inner = get("rt_customers?select=name,rt_orders!rt_orders_customer_id_fkey!inner(status)&" +
+                   mine() + "&rt_orders.status=eq.paid");
+  EXPECT_EQ(names(inner), (Names{"Ann"})) << inner.body;
+  auto outer = get("rt_customers?select=name,o:rt_orders!customer_id(status)&" + mine() +
+                   "&o.status=eq.paid&order=name.asc");
+  EXPECT_EQ(names(outer), (Names{"Ann", "Bob", "Cy", "dora"}));
+  EXPECT_EQ(outer.json()[2]["o"], base::Json::array());
+
+  // Nested embeds and ordering by a to-one embedded column.
+  auto nested = get("rt_order_lines?select=sku,order:order_id(status,customer:customer_id(name))&" +
+                    mine() + "&order=order(status).desc,sku.asc");
+  ASSERT_EQ(nested.status, 200) << nested.body;
+  EXPECT_EQ(nested.json()[0]["order"]["status"], "sent");
+  EXPECT_EQ(nested.json()[0]["order"]["customer"]["name"], "Ann");
+  EXPECT_EQ(nested.json()[2]["order"]["status"], "paid");
+
+  struct Bad {
+    std::string query;
+    int status;
+    std::string code;
+  } bad[] = {
+      {"rt_customers?select=*,nothing(*)", 400, "PGRST200"},
+      {"rt_customers?select=*,rt_order_lines(*)", 400, "PGRST200"},
+      {"rt_orders?select=*,rt_customers!no_such_fkey(*)", 400, "PGRST200"},
+      {"rt_orders?select=*&lines.qty=eq.1", 400, "PGRST108"},
+  };
+  for (const auto& b : bad) {
+    auto res = get(b.query);
+    EXPECT_EQ(res.status, b.status) << b.query;
+    EXPECT_EQ(res.json()["code"], b.code) << b.query << " " << res.body;
+  }
+}
+
+TEST_F(RestDialect, SingleObjectResponses) {
+  Headers object{{"Accept", "application/vnd.pgrst.object+json"}};
+  auto one = get("rt_customers?select=name,tier&" + mine() + "&name=eq.Ann", object);
+  EXPECT_EQ(one.status, 200);
+  EXPECT_EQ(one.json(), (base::Json{{"name", "Ann"}, {"tier", 2}}));
+  for (const std::string filter : {"name=eq.nobody", "tier=gt.0"}) {
+    auto r = get("rt_customers?" + mine() + "&" + filter, object);
+    EXPECT_EQ(r.status, 406) << filter;
+    EXPECT_EQ(r.json()["code"], "PGRST116") << filter;
+  }
+  // A single-object update that would touch several rows changes none.
+  auto r = http_->send("PATCH", "/rest/v1/rt_customers?" + mine() + "&tier=gt.0",
+                       service({{"Accept", "application/vnd.pgrst.object+json"},
+                                {"Prefer", "return=representation"}}),
+                       R"({"notes":"bulk"})");
+  EXPECT_EQ(r.status, 406);
+  auto notes =
+      db_->exec("select count(*) from rt_customers where run = $1 and notes = 'bulk'", {run_});
+  EXPECT_EQ(notes.text(0, 0), "0");
+}
+
+TEST_F(RestDialect, InsertUpsertUpdateDelete) {
+  // One row, then a list; minimal answers without a body.
+  auto minimal = http_->send("POST", "/rest/v1/rt_customers", service(),
+                             base::Json{{"run", run_}, {"name", "Eve"}}.dump());
+  EXPECT_EQ(minimal.status, 201);
+  EXPECT_TRUE(minimal.body.empty());
+  auto list = post(
+      "rt_customers?select=name,tier",
+      base::Json{{{"run", run_}, {"name", "F1"}, {"tier", 7}}, {{"run", run_}, {"name", "F2"}}},
+      {});
+  EXPECT_EQ(list.status, 201);
+  EXPECT_EQ(list.json(),
+            (base::Json{{{"name", "F1"}, {"tier", 7}}, {{"name", "F2"}, {"tier", nullptr}}}));
+
+  // Upsert on a unique column: merge updates, ignore keeps the old row.
+  std::string email = run_ + "-ann@x";
+  auto merged = post("rt_customers?on_conflict=email&select=name,tier",
+                     base::Json{{"run", run_}, {"name", "Ann2"}, {"email", email}, {"tier", 9}},
+                     {{"Prefer", "resolution=merge-duplicates"}});
+  EXPECT_EQ(merged.status, 201);
+  EXPECT_EQ(merged.json(), (base::Json{{{"name", "Ann2"}, {"tier", 9}}}));
+  auto ignored = post("rt_customers?on_conflict=email",
+                      base::Json{{"run", run_}, {"name", "Ann3"}, {"email", email}},
+                      {{"Prefer", "resolution=ignore-duplicates"}});
+  EXPECT_EQ(ignored.json(), base::Json::array());
+  auto byKey = post("rt_customers?select=name",
+                    base::Json{{"id", ids_["Bob"]}, {"run", run_}, {"name", "Bobby"}},
+                    {{"Prefer", "resolution=merge-duplicates"}});
+  EXPECT_EQ(byKey.json(), (base::Json{{{"name", "Bobby"}}})) << byKey.body;
+
+  // Update and delete by filter, with the changed rows returned.
+  auto updated = http_->send("PATCH", "/rest/v1/rt_customers?select=name&" + mine() + "&tier=gte.7",
+                             service({{"Prefer", "return=representation"}}), R"({"notes":"vip"})");
+  EXPECT_EQ(updated.status, 200);
+  auto changed = names(updated);
+  std::sort(changed.begin(), changed.end());
+  EXPECT_EQ(changed, (Names{"Ann2", "F1"}));
+  auto none = http_->send("PATCH", "/rest/v1/rt_customers?" + mine() + "&name=eq.nobody", service(),
+                          R"({"notes":"x"})");
+  EXPECT_EQ(none.status, 204);
+  auto deleted =
+      http_->send("DELETE", "/rest/v1/rt_customers?select=name&" + mine() + "&name=in.(F1,F2)",
+                  service({{"Prefer", "return=representation"}}));
+  EXPECT_EQ(names(deleted), (Names{"F1", "F2"}));
+  EXPECT_EQ(countRows("rt_customers"), 5);  // the four seeded and Eve
+}
+
+TEST_F(RestDialect, DatabaseErrorsKeepTheirCodes) {
+  long long before = countRows("rt_customers");
+  struct Case {
+    std::string path;
+    base::Json body;
+    int status;
+    std::string code;
+    std::string inMessage;
+  } cases[] = {
+      {"rt_customers",
+       {{"run", run_}, {"name", "X"}, {"email", run_ + "-ann@x"}},
+       409,
+       "23505",
+       "rt_customers_email_key"},
+      {"rt_orders", {{"run", run_}, {"status", "lost"}}, 400, "23514", "rt_orders_status_check"},
+      {"rt_customers?on_conflict=name",
+       {{"run", run_}, {"name", "X"}},
+       400,
+       "42P10",
+       "ON CONFLICT"},
+      {"rt_customers",
+       {{"run", run_}, {"name", "X"}, {"nickname", "x"}},
+       400,
+       "PGRST204",
+       "Could not find the 'nickname' column of 'rt_customers' in the schema cache"},
+      {"rt_customers", {{"run", run_}, {"name", "X"}, {"tier", "high"}}, 400, "22P02", "integer"},
+      {"rt_orders",
+       {{"run", run_}, {"customer_id", -1}},
+       409,
+       "23503",
+       "rt_orders_customer_id_fkey"},
+      {"rt_customers", {{"run", run_}}, 400, "23502", "name"},
+  };
+  for (const auto& c : cases) {
+    Headers h;
+    if (c.code == "42P10") h.emplace_back("Prefer", "resolution=merge-duplicates");
+    auto r = post(c.path, c.body, h);
+    EXPECT_EQ(r.status, c.status) << c.code << " " << r.body;
+    auto j = r.json();
+    EXPECT_EQ(j["code"], c.code) << r.body;
+    EXPECT_NE(j["message"].get<std::string>().find(c.inMessage), std::string::npos) << r.body;
+    EXPECT_TRUE(j.contains("details") && j.contains("hint")) << r.body;
+  }
+  EXPECT_EQ(countRows("rt_customers"), before);
+  auto unknownColumn = get("rt_customers?select=nickname");
+  EXPECT_EQ(unknownColumn.status, 400);
+  EXPECT_EQ(unknownColumn.json()["code"], "42703");
+}
+
+TEST_F(RestDialect, RemoteProcedures) {
+  auto rpc = [&](const std::string& name, const base::Json& args, Headers h = {}) {
+    return http_->send("POST", "/rest/v1/rpc/" + name, service(std::move(h)), args.dump());
+  };
+  EXPECT_EQ(rpc("rt_add", {{"a", 2}, {"b", 3}}).body, "5");
+  EXPECT_EQ(rpc("rt_add", {{"a", 2}}).body, "3");  // default argument
+  EXPECT_EQ(http_->send("GET", "/rest/v1/rpc/rt_add?a=4&b=1", service()).body, "5");
+  auto set =
+      http_->send("POST", "/rest/v1/rpc/rt_customers_of?select=name&order=name.desc&tier=gt.1",
+                  service(), base::Json{{"run_id", run_}}.dump());
+  EXPECT_EQ(names(set), (Names{"Cy", "Ann"})) << set.body;
+
+  auto touched = rpc("rt_touch", {{"run_id", run_}});
+  EXPECT_EQ(touched.status, 204);
+  EXPECT_EQ(countRows("rt_customers"), 5);
+
+  auto raised = rpc("rt_fail", {{"msg", "stock would go negative"}});
+  EXPECT_EQ(raised.status, 400);
+  EXPECT_EQ(raised.json()["code"], "P0001");
+  EXPECT_EQ(raised.json()["message"], "stock would go negative");
+  EXPECT_EQ(raised.json()["hint"], "from rt_fail");
+
+  for (const auto& [name, args] : std::vector<std::pair<std::string, base::Json>>{
+           {"nothing", base::Json::object()}, {"rt_add", {{"zz", 1}}}, {"rt_add", {{"b", 1}}}}) {
+    auto r = rpc(name, args);
+    EXPECT_EQ(r.status, 404) << name << " " << args;
+    EXPECT_EQ(r.json()["code"], "PGRST202");
+  }
+
+  // Anonymous callers reach only procedures granted to them.
+  Headers anon{{"apikey", env_.anonKey}};
+  EXPECT_EQ(http_->send("POST", "/rest/v1/rpc/rt_public_echo", anon, R"({"word":"hi"})").body,
+            "\"hi\"");
+  auto refused = http_->send("POST", "/rest/v1/rpc/rt_add", anon, R"({"a":1})");
+  EXPECT_EQ(refused.status, 401);
+  EXPECT_EQ(refused.json()["code"], "42501");
+}
+
+TEST_F(RestDialect, BadInputIsRefusedAndChangesNothing) {
+  long long before = countRows("rt_customers");
+  std::string row = base::Json{{"run", run_}, {"name", "Mallory"}}.dump();
+  auto expired = testing::mintToken(env_, "service_role", "", -10);
+  auto forged = env_.serviceKey.substr(0, env_.serviceKey.rfind('.') + 1) + "AAAA";
+  auto asPostgres = testing::mintToken(env_, "postgres", "");
+  auto otherSecret = jwt::sign({{"role", "service_role"}}, std::string(40, 'k'));
+  struct Case {
+    std::string name, method, path;
+    Headers headers;
+    std::string body;
+    int status;
+    std::string code;  // "" when the body has no code
+  } cases[] = {
+      {"malformed filter", "GET", "rt_customers?name=eqq.x", {}, "", 400, "PGRST100"},
+      {"malformed tree", "GET", "rt_customers?or=(name.eq.x", {}, "", 400, "PGRST100"},
+      {"malformed select", "GET", "rt_customers?select=name)", {}, "", 400, "PGRST100"},
+      {"bad limit", "GET", "rt_customers?limit=-3", {}, "", 400, "PGRST100"},
+      {"unknown table", "GET", "nothing_here", {}, "", 404, "PGRST205"},
+      {"unknown filter column", "GET", "rt_customers?nope=eq.1", {}, "", 400, "42703"},
+      {"unknown order column", "GET", "rt_customers?order=nope", {}, "", 400, "42703"},
+      {"bad json", "POST", "rt_customers", {}, "{\"run\": ", 400, "PGRST102"},
+      {"json scalar", "POST", "rt_customers", {}, "42", 400, "PGRST102"},
+      {"unknown column on update",
+       "PATCH",
+       "rt_customers?" + mine(),
+       {},
+       R"({"nope":1})",
+       400,
+       "PGRST204"},
+      {"oversized",
+       "POST",
+       "rt_customers",
+       {},
+       std::string(11 * 1024 * 1024, ' ') + row,
+       413,
+       "PGRST413"},
+      {"expired token",
+       "POST",
+       "rt_customers",
+       {{"Authorization", "Bearer " + expired}},
+       row,
+       401,
+       "PGRST303"},
+      {"forged token",
+       "POST",
+       "rt_customers",
+       {{"Authorization", "Bearer " + forged}},
+       row,
+       401,
+       "PGRST301"},
+      {"foreign secret",
+       "POST",
+       "rt_customers",
+       {{"Authorization", "Bearer " + otherSecret}},
+       row,
+       401,
+       "PGRST301"},
+      {"superuser role",
+       "POST",
+       "rt_customers",
+       {{"Authorization", "Bearer " + asPostgres}},
+       row,
+       401,
+       "PGRST301"},
+      {"schema not exposed",
+       "GET",
+       "rt_customers",
+       {{"Accept-Profile", "app_private"}},
+       "",
+       406,
+       "PGRST106"},
+  };
+  for (const auto& c : cases) {
+    Headers h = c.headers;
+    h.emplace_back("apikey", env_.serviceKey);
+    bool hasAuth =
+        std::any_of(h.begin(), h.end(), [](auto& p) { return p.first == "Authorization"; });
+    if (!hasAuth) h.emplace_back("Authorization", "Bearer " + env_.serviceKey);
+    auto r = http_->send(c.method, "/rest/v1/" + c.path, h, c.body);
+    EXPECT_EQ(r.status, c.status) << c.name << " " << r.body;
+    EXPECT_EQ(r.json()["code"], c.code) << c.name << " " << r.body;
+  }
+  // Without an API key, or with one that is not ours, nothing is served.
+  for (const auto& key : {std::string(), otherSecret}) {
+    Headers h;
+    if (!key.empty()) h.emplace_back("apikey", key);
+    EXPECT_EQ(http_->send("GET", "/rest/v1/rt_customers", h).status, 401);
+  }
+  EXPECT_EQ(countRows("rt_customers"), before);
+  EXPECT_EQ(get("rt_customers?select=name&" + mine() + "&name=eq.Ann").json()[0]["name"], "Ann");
+}
+
+TEST_F(RestDialect, RowLevelSecurityFollowsTheToken) {
+  auto alice = testing::createUser(*db_, env_);
+  auto bob = testing::createUser(*db_, env_);
+  auto orgA = testing::createOrganization(*db_, "A " + run_);
+  auto orgB = testing::createOrganization(*db_, "B " + run_);
+  testing::addMember(*db_, orgA, alice.id, "member");
+  testing::addMember(*db_, orgB, bob.id, "member");
+  db_->exec("insert into rt_notes (organization_id, body) values ($1, 'a note'), ($2, 'b note')",
+            {orgA, orgB});
+  auto as = [&](const testing::TestUser& u) {
+    return Headers{{"apikey", env_.anonKey}, {"Authorization", "Bearer " + u.token}};
+  };
+  // No organization filter: the policies alone keep the other organization's rows out.
+  auto seen = http_->send("GET",
+                          "/rest/v1/rt_notes?select=body,organizations(name)&organization_id=in.(" +
+                              orgA + "," + orgB + ")",
+                          as(alice));
+  ASSERT_EQ(seen.status, 200) << seen.body;
+  EXPECT_EQ(seen.json(),
+            (base::Json{{{"body", "a note"}, {"organizations", {{"name", "A " + run_}}}}}));
+  auto write = http_->send("POST", "/rest/v1/rt_notes", as(alice),
+                           base::Json{{"organization_id", orgB}, {"body", "intruder"}}.dump());
+  EXPECT_EQ(write.status, 403);
+  EXPECT_EQ(write.json()["code"], "42501");
+  auto wipe = http_->send("DELETE", "/rest/v1/rt_notes?organization_id=eq." + orgB, as(alice));
+  EXPECT_EQ(wipe.status, 204);
+  auto left = db_->exec("select count(*) from rt_notes where organization_id = $1", {orgB});
+  EXPECT_EQ(left.text(0, 0), "1");
+  // The anonymous key reads nothing of a table not granted to it.
+  auto anon = http_->send("GET", "/rest/v1/rt_notes", {{"apikey", env_.anonKey}});
+  EXPECT_EQ(anon.status, 401);
+  db_->exec("delete from organizations where id in ($1, $2)", {orgA, orgB});
+}
+
+}  // namespace
+}  // namespace backend::rest

@@ -1,0 +1,90 @@
+// REST reads of 100 rows at concurrency 8 through oskendel_backend, against the same query
+// through raw libpq at concurrency 8, in one run. Needs the local backend's BALTRUNE_* variables
+// (scripts/local-backend start prints them); without them it says so and exits.
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "backend/server/core/db.h"
+#include "backend/server/testing/test_backend.h"
+#include "bench/bench_ratio.h"
+
+namespace {
+
+std::optional<backend::testing::BackendEnv> env;
+const char* kQuery =
+    "select id, run, name, qty, price, created_at from public.bench_items "
+    "order by id limit 100";
+
+void setUpTable() {
+  backend::Db db(env->databaseUrl);
+  db.exec("begin");
+  db.exec("select pg_advisory_xact_lock(727003)");
+  db.exec(
+      "create table if not exists public.bench_items (id bigint primary key, run text not null, "
+      "name text not null, qty int not null, price numeric(10,2), created_at timestamptz not null "
+      "default now())");
+  db.exec(
+      "insert into public.bench_items (id, run, name, qty, price) select g, 'bench', 'item ' || "
+      "g, g % 17, g * 1.25 from generate_series(1, 100) g on conflict (id) do nothing");
+  db.exec("notify pgrst, 'reload schema'");
+  db.exec("commit");
+  backend::testing::HttpClient http(env->url);
+  for (int i = 0; i < 100; ++i) {
+    if (http.send("GET", "/rest/v1/bench_items?limit=1", {{"apikey", env->serviceKey}}).status ==
+        200)
+      return;
+    g_usleep(50000);
+  }
+}
+
+void BM_RestRead(benchmark::State& state) {
+  backend::testing::HttpClient http(env->url);
+  std::vector<std::pair<std::string, std::string>> headers{
+      {"apikey", env->serviceKey}, {"Authorization", "Bearer " + env->serviceKey}};
+  for (auto _ : state) {
+    auto r = http.send("GET",
+                       "/rest/v1/bench_items?select=id,run,name,qty,price,created_at&order=id.asc"
+                       "&limit=100",
+                       headers);
+    if (r.status != 200) state.SkipWithError(("status " + std::to_string(r.status)).c_str());
+    benchmark::DoNotOptimize(r.body.data());
+  }
+}
+
+void BM_LibpqRead(benchmark::State& state) {
+  PGconn* conn = PQconnectdb(env->databaseUrl.c_str());
+  for (auto _ : state) {
+    PGresult* r = PQexecParams(conn, kQuery, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 100)
+      state.SkipWithError("libpq read failed");
+    benchmark::DoNotOptimize(PQgetvalue(r, 0, 0));
+    PQclear(r);
+  }
+  PQfinish(conn);
+}
+
+BENCHMARK(BM_RestRead)->Threads(8)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_LibpqRead)->Threads(8)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  env = backend::testing::BackendEnv::fromEnvironment();
+  if (!env) {
+    std::printf(
+        "rest_read_bench: no local backend (run scripts/local-backend start and export "
+        "BALTRUNE_BACKEND_URL, BALTRUNE_SERVICE_KEY, BALTRUNE_DATABASE_URL, "
+        "BALTRUNE_JWT_SECRET)\n");
+    return 0;
+  }
+  setUpTable();
+  benchmark::Initialize(&argc, argv);
+  // Throughput of REST reads as a share of raw libpq reads: libpq time / REST time.
+  return bench::runAndReport({{"BM_LibpqRead/min_time:3.000/real_time/threads:8",
+                               "BM_RestRead/min_time:3.000/real_time/threads:8", 0.5, true}});
+}

@@ -1,0 +1,240 @@
+// Text fields, focus and keys, buttons and gestures, driven through the tester.
+#include <gtest/gtest.h>
+
+#include "engine/core/focus_widgets.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/material.h"
+
+namespace ui {
+namespace {
+
+Widget InApp(Widget body) {
+  return App({.home = Scaffold({.body = std::move(body)})});
+}
+
+TEST(TextFields, EnterMovesToTheNextFieldAndEnterInTheLastRunsItsAction) {
+  WidgetTester t;
+  auto email = TextEditingController::create();
+  auto password = TextEditingController::create();
+  auto emailFocus = FocusNode::create();
+  auto passwordFocus = FocusNode::create();
+  std::vector<std::string> submitted;
+  t.pumpWidget(InApp(
+      Column({.children = {
+                  TextField({.controller = email,
+                             .focusNode = emailFocus,
+                             .decoration = {.labelText = "Email"},
+                             .textInputAction = TextInputAction::next}),
+                  TextField({.controller = password,
+                             .focusNode = passwordFocus,
+                             .decoration = {.labelText = "Password"},
+                             .obscureText = true,
+                             .onSubmitted = [&](const std::string& s) { submitted.push_back(s); }}),
+              }})));
+  t.enterText(find::byType<class Focus>().first(), "ann@example.com");
+  EXPECT_TRUE(emailFocus->hasPrimaryFocus());
+  for (LogicalKey enter : {LogicalKey::enter}) t.sendKey(enter);
+  EXPECT_TRUE(passwordFocus->hasPrimaryFocus());
+  EXPECT_TRUE(submitted.empty());
+  t.enterText(find::descendant(find::byKind("Scaffold"), find::byKind("EditableText")).last(),
+              "pw");
+  t.sendKeyEvent({.type = KeyEventType::down, .key = LogicalKey::numpadEnter});
+  EXPECT_EQ(submitted, std::vector<std::string>{"pw"});
+  EXPECT_EQ(email->text(), "ann@example.com");
+  EXPECT_TRUE(t.props<EditableTextProps>(find::byKind("EditableText").last()).obscureText);
+}
+
+TEST(TextFields, InputFiltersShapeWhatReachesTheController) {
+  struct Case {
+    const char* name;
+    std::vector<TextInputFormatter> formatters;
+    std::optional<int> maxLength;
+    std::string typed;
+    std::string kept;
+  };
+  const std::vector<Case> cases = {
+      {"digits only", {formatters::digitsOnly()}, 6, "12a34b5678", "123456"},
+      {"digits and point", {formatters::allow("0-9.")}, {}, "12.5kg", "12.5"},
+      {"phone mask", {formatters::mask("(###) ###-####")}, {}, "5551234567", "(555) 123-4567"},
+      {"capitals", {formatters::upperCase()}, {}, "ab-12", "AB-12"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetTester t;
+    auto ctl = TextEditingController::create();
+    std::vector<std::string> changes;
+    t.pumpWidget(
+        InApp(TextField({.controller = ctl,
+                         .maxLength = c.maxLength,
+                         .inputFormatters = c.formatters,
+                         .onChanged = [&](const std::string& s) { changes.push_back(s); }})));
+    t.enterText(find::byKind("EditableText"), c.typed);
+    EXPECT_EQ(ctl->text(), c.kept);
+    EXPECT_EQ(changes, std::vector<std::string>{c.kept});
+    EXPECT_EQ(ctl->selection(), TextSelection::collapsed(codePointCount(c.kept)));
+  }
+}
+
+TEST(TextFields, DeletingAMaskCharacterRemovesTheDigitBeforeIt) {
+  auto f = formatters::mask("(###) ###-####");
+  TextEditingValue old{"(555) 1", TextSelection::collapsed(7)};
+  EXPECT_EQ(f(old, {"(555) ", TextSelection::collapsed(6)}).text, "(555");
+}
+
+TEST(Focus, KeysBubbleFromTheFocusedNodeUntilOneHandlesThem) {
+  WidgetTester t;
+  std::vector<std::string> seen;
+  auto a = FocusNode::create({.debugLabel = "a"});
+  auto eye = FocusNode::create({.debugLabel = "eye", .skipTraversal = true});
+  auto b = FocusNode::create({.debugLabel = "b"});
+  auto logger = [&](std::string name, KeyEventResult r) {
+    return [&seen, name, r](FocusNode&, const KeyEvent& e) {
+      if (e.type == KeyEventType::down) seen.push_back(name);
+      return r;
+    };
+  };
+  t.pumpWidget(
+      InApp(Focus({.onKeyEvent = logger("page", KeyEventResult::handled),
+                   .canRequestFocus = false,
+                   .child = Column({.children = {
+                                        Focus({.focusNode = a,
+                                               .onKeyEvent = logger("a", KeyEventResult::ignored),
+                                               .child = Text("a")}),
+                                        Focus({.focusNode = eye, .child = Text("eye")}),
+                                        Focus({.focusNode = b, .child = Text("b")}),
+                                    }})})));
+  a->requestFocus();
+  t.pump();
+  EXPECT_EQ(t.sendKey(LogicalKey::arrowDown), KeyEventResult::handled);
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "page"}));
+  EXPECT_TRUE(a->hasPrimaryFocus()) << "a handled key does not move focus";
+}
+
+TEST(Focus, TabAndShiftTabFollowTreeOrderSkippingFlaggedNodes) {
+  WidgetTester t;
+  auto a = FocusNode::create({.debugLabel = "a"});
+  auto eye = FocusNode::create({.debugLabel = "eye", .skipTraversal = true});
+  auto b = FocusNode::create({.debugLabel = "b"});
+  t.pumpWidget(InApp(Column({.children = {Focus({.focusNode = a, .child = Text("a")}),
+                                          Focus({.focusNode = eye, .child = Text("eye")}),
+                                          Focus({.focusNode = b, .child = Text("b")})}})));
+  a->requestFocus();
+  t.pump();
+  t.sendKey(LogicalKey::tab);
+  EXPECT_TRUE(b->hasPrimaryFocus());
+  t.sendKey(LogicalKey::tab);
+  EXPECT_TRUE(a->hasPrimaryFocus()) << "wraps around";
+  t.sendKey(LogicalKey::tab, /*shift=*/true);
+  EXPECT_TRUE(b->hasPrimaryFocus());
+  eye->requestFocus();
+  t.pump();
+  EXPECT_TRUE(eye->hasPrimaryFocus()) << "skipping traversal does not refuse focus";
+}
+
+TEST(Focus, ShortcutsRunOnlyForTheirExactModifiers) {
+  WidgetTester t;
+  int newTabs = 0;
+  t.pumpWidget(InApp(
+      CallbackShortcuts({.bindings = {{SingleActivator{.key = LogicalKey::keyT, .control = true},
+                                       [&] { ++newTabs; }}},
+                         .child = Focus({.autofocus = true, .child = Text("body")})})));
+  t.pump();
+  t.sendKey(LogicalKey::keyT, false, true);
+  t.sendKey(LogicalKey::keyT, true, true);
+  t.sendKey(LogicalKey::keyT);
+  EXPECT_EQ(newTabs, 1);
+}
+
+TEST(Focus, TappingOutsideATextFieldTakesItsFocus) {
+  WidgetTester t;
+  auto node = FocusNode::create();
+  t.pumpWidget(InApp(Column({.children = {TextField({.focusNode = node}), Text("elsewhere")}})));
+  t.showKeyboard(find::byKind("EditableText"));
+  EXPECT_TRUE(node->hasPrimaryFocus());
+  t.tap(find::text("elsewhere"));
+  EXPECT_FALSE(node->hasFocus());
+}
+
+TEST(Buttons, HoverAndPressStatesResolveTheButtonsColours) {
+  WidgetTester t;
+  int presses = 0;
+  ButtonStyle style{.backgroundColor = [](const WidgetStates& s) -> std::optional<Color> {
+    if (s.pressed) return Color(0xff000003);
+    if (s.hovered) return Color(0xff000002);
+    return Color(0xff000001);
+  }};
+  t.pumpWidget(InApp(Column(
+      {.children = {
+           ElevatedButton({.onPressed = [&] { ++presses; }, .style = style, .child = Text("Go")}),
+           ElevatedButton({.style = style, .child = Text("Off")}),
+       }})));
+  auto bg = [&](const char* label) {
+    return t.props<ButtonProps>(find::ancestor(find::text(label), find::byKind("Button")))
+        .backgroundColor;
+  };
+  EXPECT_EQ(bg("Go"), Color(0xff000001));
+  t.hover(find::text("Go"));
+  EXPECT_EQ(bg("Go"), Color(0xff000002));
+  t.sendPointer(find::text("Go"), {.type = PointerEventType::down});
+  EXPECT_EQ(bg("Go"), Color(0xff000003));
+  t.sendPointer(find::text("Go"), {.type = PointerEventType::up});
+  EXPECT_EQ(presses, 1);
+  t.hoverExit();
+  EXPECT_EQ(bg("Go"), Color(0xff000001));
+  t.tap(find::text("Off"));
+  EXPECT_FALSE(
+      t.props<ButtonProps>(find::ancestor(find::text("Off"), find::byKind("Button"))).enabled);
+}
+
+TEST(Gestures, LongPressWaitsItsDelayAndDoubleTapHoldsBackTheSingleTap) {
+  WidgetTester t;
+  std::vector<std::string> got;
+  t.pumpWidget(InApp(Column({.children = {
+                                 GestureDetector({.onTap = [&] { got.push_back("tap"); },
+                                                  .onLongPress = [&] { got.push_back("long"); },
+                                                  .child = Text("hold")}),
+                                 GestureDetector({.onTap = [&] { got.push_back("single"); },
+                                                  .onDoubleTap = [&] { got.push_back("double"); },
+                                                  .child = Text("twice")}),
+                             }})));
+  t.sendPointer(find::text("hold"), {.type = PointerEventType::down});
+  t.pump(std::chrono::milliseconds(499));
+  EXPECT_TRUE(got.empty());
+  t.pump(std::chrono::milliseconds(1));
+  EXPECT_EQ(got, std::vector<std::string>{"long"});
+  t.sendPointer(find::text("hold"), {.type = PointerEventType::up});
+  EXPECT_EQ(got.size(), 1u) << "no tap after a long press";
+
+  got.clear();
+  t.doubleTap(find::text("twice"));
+  t.pump(std::chrono::seconds(1));
+  EXPECT_EQ(got, std::vector<std::string>{"double"});
+  t.tap(find::text("twice"));
+  EXPECT_TRUE(got.size() == 1);
+  t.pump(std::chrono::milliseconds(300));
+  EXPECT_EQ(got, (std::vector<std::string>{"double", "single"}));
+}
+
+TEST(Gestures, ARawListenerSeesThePressedButtonsMask) {
+  WidgetTester t;
+  std::vector<int> buttons;
+  t.pumpWidget(
+      InApp(Listener({.onPointerDown = [&](const PointerEvent& e) { buttons.push_back(e.buttons); },
+                      .child = Text("area")})));
+  for (int mask : {kPrimaryButton, kMiddleButton, kBackButton})
+    t.sendPointer(find::text("area"), {.type = PointerEventType::down, .buttons = mask});
+  EXPECT_EQ(buttons, (std::vector<int>{kPrimaryButton, kMiddleButton, kBackButton}));
+}
+
+TEST(Gestures, DraggingReportsPanDeltas) {
+  WidgetTester t;
+  Offset total;
+  t.pumpWidget(
+      InApp(GestureDetector({.onPanUpdate = [&](DragUpdateDetails d) { total = total + d.delta; },
+                             .child = Text("pad")})));
+  t.drag(find::text("pad"), {0, 120});
+  EXPECT_DOUBLE_EQ(total.dy, 120);
+}
+
+}  // namespace
+}  // namespace ui

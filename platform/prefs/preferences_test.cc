@@ -1,6 +1,7 @@
 #include "platform/prefs/preferences.h"
 
 #include <glib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -45,6 +46,27 @@ TEST_F(FilePreferencesTest, TwoWindowsKeepEachOthersKeys) {
   EXPECT_TRUE(base::runUntil(b.remove("__theme_mode__")));
   EXPECT_FALSE(a.containsKey("__theme_mode__"));
   EXPECT_EQ(a.getKeys(), (std::vector<std::string>{"baltrune_last_jobs_pull", "wx_isDarkMode"}));
+}
+
+TEST_F(FilePreferencesTest, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int kEach = 40;
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    FilePreferences mine(path_);
+    for (int i = 0; i < kEach; ++i) (void)mine.setInt("child_" + std::to_string(i), i);
+    _exit(0);
+  }
+  FilePreferences mine(path_);
+  for (int i = 0; i < kEach; ++i) base::runUntil(mine.setInt("parent_" + std::to_string(i), i));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  FilePreferences reader(path_);
+  for (int i = 0; i < kEach; ++i) {
+    EXPECT_EQ(reader.getInt("child_" + std::to_string(i)), i);
+    EXPECT_EQ(reader.getInt("parent_" + std::to_string(i)), i);
+  }
 }
 
 TEST_F(FilePreferencesTest, ValuesKeepTheirTypes) {

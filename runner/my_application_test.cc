@@ -99,8 +99,8 @@ TEST(MyApplicationTest, FailedRegistrationWarnsAndEndsWithStatusOneWithoutAWindo
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   // The first holds the application's object path on this process's bus connection, so the
   // second cannot register.
-  MyApplication* first = my_application_new();
-  ASSERT_TRUE(g_application_register(G_APPLICATION(first), nullptr, nullptr));
+  GApplication* first = g_application_new("com.mervald.oskendel", G_APPLICATION_NON_UNIQUE);
+  ASSERT_TRUE(g_application_register(first, nullptr, nullptr));
 
   struct Log {
     std::vector<std::string> warnings;

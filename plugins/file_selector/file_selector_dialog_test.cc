@@ -15,7 +15,8 @@ using plugins::testing::waitForWindow;
 class FileSelectorDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = g_dir_make_tmp("file-selector-XXXXXX", nullptr);
+    g_autofree gchar* dir = g_dir_make_tmp("file-selector-XXXXXX", nullptr);
+    dir_ = dir;
     photo_ = dir_ + "/photo.png";
     std::ofstream(photo_) << "not really a picture";
   }

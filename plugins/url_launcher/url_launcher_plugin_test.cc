@@ -18,7 +18,8 @@ using plugins::testing::PluginHarness;
 class FakeDesktop {
  public:
   FakeDesktop() {
-    root_ = g_dir_make_tmp("fake-desktop-XXXXXX", nullptr);
+    g_autofree gchar* root = g_dir_make_tmp("fake-desktop-XXXXXX", nullptr);
+    root_ = root;
     out_ = root_ + "/opened";
     std::string apps = root_ + "/share/applications";
     g_mkdir_with_parents(apps.c_str(), 0700);

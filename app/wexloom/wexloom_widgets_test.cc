@@ -188,3 +188,30 @@ TEST(LaunchUrlTest, TextThatIsNotAnAddressFailsWithTheLaunchWording) {
 
 }  // namespace
 }  // namespace app
+
+#include "app/wexloom/modal_sheet_safe_area.h"
+#include "engine/widgets/basic.h"
+
+namespace app {
+namespace {
+
+TEST(ModalSheetSafeAreaTest, HeightShareAndBottomInset) {
+  ui::WidgetTester tester(ui::TesterOptions{.size = {1000, 800}});
+  tester.pumpWidget(
+      makeModalSheetSafeArea({.child = leaf(), .heightFactor = 0.75, .fixedHeight = true}));
+  EXPECT_EQ(tester.props<ui::SizedBoxProps>(ui::find::byKind("SizedBox")).height, 600);
+  EXPECT_EQ(tester.props<ui::PaddingProps>(ui::find::byKind("Padding")).padding.bottom, 0);
+  EXPECT_EQ(tester.props<ui::AlignProps>(ui::find::byKind("Align")).alignment,
+            ui::Alignments::bottomCenter);
+
+  tester.setViewInsets({0, 0, 0, 280});
+  tester.pumpWidget(makeModalSheetSafeArea({.child = leaf(), .heightFactor = 0.92}));
+  EXPECT_EQ(tester.props<ui::PaddingProps>(ui::find::byKind("Padding")).padding.bottom, 280);
+  EXPECT_DOUBLE_EQ(tester.props<ui::ConstrainedBoxProps>(ui::find::byKind("ConstrainedBox"))
+                       .constraints.maxHeight,
+                   736);
+  EXPECT_FALSE(tester.exists(ui::find::byKind("SizedBox")));
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,25 @@
+#include "app/wexloom/modal_sheet_safe_area.h"
+
+#include "app/wexloom/wexloom_layout.h"
+#include "engine/core/media_query.h"
+#include "engine/widgets/basic.h"
+
+namespace app {
+
+ui::Widget ModalSheetSafeArea::build(ui::BuildContext& context) const {
+  double height = ui::MediaQuery::sizeOf(context).height * props.heightFactor;
+  ui::Widget box =
+      props.fixedHeight
+          ? ui::SizedBox({.height = height, .child = props.child})
+          : ui::ConstrainedBox({.constraints = {.maxHeight = height}, .child = props.child});
+  return ui::Padding({
+      .padding = ui::EdgeInsets::fromLTRB(0, 0, 0, modalBottomInset(context)),
+      .child = ui::Align({.alignment = ui::Alignments::bottomCenter, .child = box}),
+  });
+}
+
+ui::Widget makeModalSheetSafeArea(ModalSheetSafeAreaProps props) {
+  return ui::make<ModalSheetSafeArea>(std::move(props));
+}
+
+}  // namespace app

@@ -1,0 +1,186 @@
+// Lists, tabs, tiles, images, menus and drop-downs.
+#include <gtest/gtest.h>
+
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/material.h"
+#include "engine/widgets/scroll.h"
+
+namespace ui {
+namespace {
+
+Widget InApp(Widget body) {
+  return App({.home = Scaffold({.body = std::move(body)})});
+}
+
+TEST(LazyList, BuildsOnlyTheRowsInViewAndFollowsScrolling) {
+  WidgetTester t({.size = {800, 560}});
+  auto scroll = ScrollController::create();
+  t.pumpWidget(InApp(ListViewBuilder(
+      {.controller = scroll,
+       .itemCount = 2000,
+       .itemBuilder = [](BuildContext&, int i) { return Text("row " + std::to_string(i)); },
+       .separatorBuilder = [](BuildContext&, int) { return Divider(); },
+       .itemExtent = 55,
+       .cacheItems = 2})));
+  EXPECT_TRUE(t.exists(find::text("row 0")));
+  EXPECT_TRUE(t.exists(find::text("row 11")));
+  EXPECT_FALSE(t.exists(find::text("row 20")));
+  // Each built row carries the separator that follows it.
+  EXPECT_EQ(t.count(find::byKind("Divider")), t.count(find::byKind("Text")));
+  scroll->jumpTo(56 * 1000);
+  t.pump();
+  EXPECT_FALSE(t.exists(find::text("row 0")));
+  EXPECT_TRUE(t.exists(find::text("row 1000")));
+  scroll->jumpTo(1e9);
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("row 1999")));
+  EXPECT_EQ(t.count(find::byKind("Divider")) + 1, t.count(find::byKind("Text")))
+      << "none after the last";
+  EXPECT_TRUE(scroll->isNearEnd());
+  t.drag(find::text("row 1999"), {0, 560});
+  EXPECT_FALSE(t.exists(find::text("row 1999")));
+}
+
+TEST(LazyList, ARowKeepsItsStateWhileItStaysInView) {
+  WidgetTester t;
+  auto scroll = ScrollController::create();
+  t.pumpWidget(InApp(ListViewBuilder(
+      {.controller = scroll, .itemCount = 100, .itemBuilder = [](BuildContext&, int i) {
+         return ExpansionTile({.key = ValueKey(i),
+                               .title = Text("group " + std::to_string(i)),
+                               .children = {Text("inside " + std::to_string(i))}});
+       }})));
+  EXPECT_FALSE(t.exists(find::text("inside 1")));
+  t.tap(find::text("group 1"));
+  EXPECT_TRUE(t.exists(find::text("inside 1")));
+  scroll->jumpTo(56);  // row 1 stays built
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("inside 1")));
+}
+
+class TabsPage : public StatefulWidget {
+ public:
+  std::shared_ptr<StateBase> createState() const override;
+};
+class TabsPageState : public State<TabsPage> {
+ public:
+  void initState() override {
+    tabs = std::make_shared<TabController>(
+        TabController::Options{.length = 2, .initialIndex = 1, .vsync = this});
+  }
+  Widget build(BuildContext&) override {
+    return Column(
+        {.children = {
+             TabBar({.controller = tabs, .tabs = {{.text = "Create Account"}, {.text = "Log In"}}}),
+             Expanded(
+                 {.child = TabBarView({.controller = tabs,
+                                       .children = {Text("create form"), Text("login form")}})})}});
+  }
+  std::shared_ptr<TabController> tabs;
+};
+std::shared_ptr<StateBase> TabsPage::createState() const {
+  return std::make_shared<TabsPageState>();
+}
+
+TEST(Tabs, TappingATabAnimatesToItAndShowsItsPage) {
+  WidgetTester t;
+  t.pumpWidget(InApp(make<TabsPage>()));
+  EXPECT_TRUE(t.exists(find::text("login form")));
+  t.tap(find::text("Create Account"));
+  t.pump(std::chrono::milliseconds(150));
+  double mid = t.props<TabBarProps>(find::byKind("TabBar")).animationValue;
+  EXPECT_GT(mid, 0.0);
+  EXPECT_LT(mid, 1.0);
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("create form")));
+  EXPECT_EQ(t.props<TabBarProps>(find::byKind("TabBar")).index, 0);
+}
+
+TEST(Images, AFailingSourceShowsItsFallback) {
+  WidgetTester t;
+  auto fallback = [](BuildContext&) { return Text("no image"); };
+  t.pumpWidget(InApp(Column(
+      {.children = {
+           ImageAsset("/nonexistent/logo.png", {.errorBuilder = fallback}),
+           ImageNetwork("https://example.com/a.png", {.errorBuilder = fallback}),
+           ImageMemory(std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2}),
+                       {.width = 40}),
+       }})));
+  t.pump();
+  EXPECT_EQ(t.count(find::text("no image")), 2u);
+  EXPECT_EQ(*t.props<ImageProps>(find::byKind("Image")).width, 40);
+}
+
+TEST(Menus, ADropDownReportsTheChosenValueAndShowsUnknownValuesAsTheHint) {
+  WidgetTester t;
+  std::optional<std::string> value = "gone";
+  StateSetter set;
+  t.pumpWidget(InApp(StatefulBuilder({.builder = [&](BuildContext&, const StateSetter& s) {
+    set = s;
+    return DropdownButton(
+        {.value = value,
+         .items = {{.value = "a", .child = Text("Address A")},
+                   {.value = "b", .child = Text("Address B")}},
+         .onChanged = [&](std::optional<std::string> v) { set([&] { value = v; }); },
+         .hint = Text("Job Location")});
+  }})));
+  EXPECT_TRUE(t.exists(find::text("Job Location")));
+  t.tap(find::text("Job Location"));
+  t.tap(find::text("Address B"));
+  EXPECT_EQ(value, "b");
+  EXPECT_TRUE(t.exists(find::text("Address B")));
+  EXPECT_FALSE(t.exists(find::byKind("Menu")));
+}
+
+TEST(Menus, APopupMenuResolvesToTheChosenItem) {
+  WidgetTester t;
+  std::string chosen;
+  t.pumpWidget(InApp(PopupMenuButton(
+      {.itemBuilder =
+           [](BuildContext&) {
+             return std::vector<PopupMenuItem>{{"edit", Text("Edit")}, {"delete", Text("Delete")}};
+           },
+       .onSelected = [&](const std::string& v) { chosen = v; }})));
+  t.tap(find::icon(Icons::more_vert.codePoint));
+  t.tap(find::text("Delete"));
+  EXPECT_EQ(chosen, "delete");
+}
+
+TEST(Controls, TogglesReportTheirNextValue) {
+  WidgetTester t;
+  std::vector<std::string> got;
+  t.pumpWidget(InApp(Column(
+      {.children = {
+           Checkbox(
+               {.key = ValueKey("c"),
+                .value = true,
+                .onChanged =
+                    [&](std::optional<bool> v) { got.push_back(v ? (*v ? "on" : "off") : "none"); },
+                .tristate = true}),
+           Switch({.key = ValueKey("s"),
+                   .value = false,
+                   .onChanged = [&](bool v) { got.push_back(v ? "switch on" : "switch off"); }}),
+           Switch({.key = ValueKey("disabled"), .value = true}),
+       }})));
+  t.tap(find::byKey(ValueKey("c")));
+  t.tap(find::byKey(ValueKey("s")));
+  t.tap(find::byKey(ValueKey("disabled")));
+  EXPECT_EQ(got, (std::vector<std::string>{"none", "switch on"}));
+  SliderProps slider{.min = 1, .max = 5, .divisions = 4};
+  EXPECT_DOUBLE_EQ(snapSliderValue(slider, 2.4), 2);
+  EXPECT_DOUBLE_EQ(snapSliderValue(slider, 9), 5);
+}
+
+TEST(Text, ShrinkToFitStopsAtItsMinimumSize) {
+  WidgetTester t;
+  t.pumpWidget(InApp(Text("x")));
+  TextStyle s{.fontSize = 16};
+  EXPECT_DOUBLE_EQ(fitFontSize("Sign in", s, 1000, 12), 16);
+  double fitted = fitFontSize("Sign in", s, 50, 12);
+  EXPECT_LT(fitted, 16);
+  EXPECT_LE(measureTextWidth("Sign in", TextStyle{.fontSize = fitted}), 50);
+  EXPECT_DOUBLE_EQ(fitFontSize("A very long button label", s, 20, 12), 12);
+}
+
+}  // namespace
+}  // namespace ui

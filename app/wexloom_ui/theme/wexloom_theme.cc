@@ -133,18 +133,15 @@ base::Future<void> WexloomTheme::saveThemeMode(ui::ThemeMode mode) {
 }
 
 ui::TextStyle TextStyleHelper::override(const ui::TextStyle& s, const StyleOverride& w) {
-  if (!w.font) {
-    ui::TextStyle r = s;
-    if (w.fontFamily) r.fontFamily = w.fontFamily;
-    if (w.color) r.color = w.color;
-    if (w.fontSize) r.fontSize = w.fontSize;
-    if (w.letterSpacing) r.letterSpacing = w.letterSpacing;
-    if (w.fontWeight) r.fontWeight = w.fontWeight;
-    if (w.fontStyle) r.fontStyle = w.fontStyle;
-    if (w.decoration) r.decoration = w.decoration;
-    if (w.lineHeight) r.height = w.lineHeight;
-    return r;
-  }
+  ui::TextStyle given{.color = w.color,
+                     .fontSize = w.fontSize,
+                     .fontWeight = w.fontWeight,
+                     .fontFamily = w.fontFamily,
+                     .fontStyle = w.fontStyle,
+                     .letterSpacing = w.letterSpacing,
+                     .height = w.lineHeight,
+                     .decoration = w.decoration};
+  if (!w.font) return s.merge(given);
   ui::TextStyle r = *w.font;
   r.color = w.color ? w.color : s.color;
   r.fontSize = w.fontSize ? w.fontSize : s.fontSize;

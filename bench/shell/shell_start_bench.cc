@@ -72,6 +72,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Initialize(&argc, argv);
+  // One untimed start of each first: the session's helper services (accessibility bus, keyring)
+  // start with the first program that asks for them, and that program is not the one measured.
+  secondsToFirstFrame(RUNNER_PROGRAM);
+  secondsToFirstFrame(EMPTY_WINDOW_PROGRAM);
+  secondsToFirstFrame(EMPTY_WINDOW_PROGRAM, "--application");
   return bench::runAndReport({{"BM_RunnerFirstFrame/iterations:15/manual_time",
                                "BM_EmptyGtkWindowFirstFrame/iterations:15/manual_time", 1.3},
                               {"BM_RunnerFirstFrame/iterations:15/manual_time",

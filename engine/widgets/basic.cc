@@ -7,15 +7,9 @@
 namespace ui {
 
 namespace {
-std::vector<Widget> one(Widget w) {
-  return w ? std::vector<Widget>{std::move(w)} : std::vector<Widget>{};
-}
-
 template <typename P>
 Widget single(P p) {
-  Widget child = std::move(p.child);
-  Key key = p.key;
-  return makePrimitive(std::move(p), one(std::move(child)), std::move(key));
+  return singleChildPrimitive(std::move(p));
 }
 template <typename P>
 Widget multi(P p) {

@@ -270,6 +270,16 @@ class RecordingCanvas : public Canvas {
   void drawText(Offset at, const std::string& text, const TextStyle& style) override;
 };
 
+// A primitive whose props hold its one child (moved out into the children list) and its key.
+template <typename P>
+Widget singleChildPrimitive(P p) {
+  Widget child = std::move(p.child);
+  Key key = p.key;
+  std::vector<Widget> children;
+  if (child) children.push_back(std::move(child));
+  return makePrimitive(std::move(p), std::move(children), std::move(key));
+}
+
 // Children of a primitive with named slots, skipping absent ones.
 struct SlotChildren {
   std::vector<Widget> widgets;

@@ -116,10 +116,7 @@ Widget ScaffoldState::build(BuildContext& c) {
 }
 
 Widget Drawer(DrawerProps p) {
-  Widget child = p.child;
-  Key key = p.key;
-  p.child = nullptr;
-  return makePrimitive(std::move(p), nonNull({child}), std::move(key));
+  return singleChildPrimitive(std::move(p));
 }
 
 Widget BottomNavigationBar(BottomNavigationBarProps p) {
@@ -137,10 +134,7 @@ Widget BottomNavigationBar(BottomNavigationBarProps p) {
 }
 
 Widget Card(CardProps p) {
-  Widget child = p.child;
-  Key key = p.key;
-  p.child = nullptr;
-  return makePrimitive(std::move(p), nonNull({child}), std::move(key));
+  return singleChildPrimitive(std::move(p));
 }
 
 Widget ListTile(ListTileProps p) {
@@ -216,10 +210,7 @@ Widget LinearProgressIndicator(ProgressProps p) {
 }
 
 Widget Tooltip(TooltipProps p) {
-  Widget child = p.child;
-  Key key = p.key;
-  p.child = nullptr;
-  return makePrimitive(std::move(p), nonNull({child}), std::move(key));
+  return singleChildPrimitive(std::move(p));
 }
 
 // ---- Tabs ---------------------------------------------------------------------------------------

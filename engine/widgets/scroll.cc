@@ -9,10 +9,7 @@
 namespace ui {
 
 Widget SingleChildScrollView(SingleChildScrollViewProps p) {
-  Widget child = p.child;
-  Key key = p.key;
-  p.child = nullptr;
-  return makePrimitive(std::move(p), {child}, std::move(key));
+  return singleChildPrimitive(std::move(p));
 }
 
 namespace {

@@ -182,6 +182,8 @@ RenderElement* WidgetTester::firstRenderBelow(Element& e) const {
 std::vector<RenderElement*> WidgetTester::pathFor(const Finder& f) {
   Element& target = findOne(f);
   if (RenderElement* barrier = barrierAbove(&target)) return hitPathFrom(barrier);
+  if (isOffstage(target))
+    throw std::logic_error("cannot reach " + f.description + ": it is offstage (hidden)");
   return hitPathFrom(firstRenderBelow(target));
 }
 

@@ -37,8 +37,8 @@ class WidgetTester {
   void pumpWidget(Widget w);
   // Moves fake time by d (firing due timers), runs posted tasks, then draws a frame.
   void pump(base::Duration d = base::Duration::zero());
-  // Pumps in steps until no frame is pending and no timer is due within a step. Returns the number
-  // of frames; throws if still busy after maxFrames.
+  // Pumps in steps until no frame is pending and no ticker runs (timers further off, such as a
+  // snack bar's, are not waited for). Returns the number of frames; throws after maxFrames.
   int pumpAndSettle(base::Duration step = std::chrono::milliseconds(100), int maxFrames = 500);
   // Moves fake time without drawing.
   void advance(base::Duration d);

@@ -34,6 +34,8 @@ TEST(Navigator, APushedRoutesPopResultReachesThePushersFuture) {
   EXPECT_TRUE(t.exists(find::text("Done page")));
   EXPECT_FALSE(t.exists(find::text("Open page"))) << "the page below is offstage";
   EXPECT_TRUE(t.exists(find::text("Open page").includingOffstage()));
+  EXPECT_THROW(t.tap(find::text("Open").includingOffstage()), std::logic_error)
+      << "covered pages get no taps";
   ASSERT_TRUE(result && !result->isReady());
   t.tap(find::text("Done"));
   ASSERT_TRUE(result->isReady());

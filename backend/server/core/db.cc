@@ -1,6 +1,7 @@
 #include "backend/server/core/db.h"
 
 #include <cstring>
+#include <optional>
 
 namespace backend {
 
@@ -48,9 +49,15 @@ PgResult Db::exec(const std::string& sql, const std::vector<Param>& params) {
                                : PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()),
                                               nullptr, values.data(), nullptr, nullptr, 0);
   PgResult result(r);
+  checkResult(r);
+  return result;
+}
+
+void Db::checkResult(PGresult* r) {
   auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
-    return result;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY ||
+      status == PGRES_PIPELINE_SYNC)
+    return;
   auto field = [&](int code) {
     const char* v = r ? PQresultErrorField(r, code) : nullptr;
     return std::string(v ? v : "");
@@ -60,6 +67,48 @@ PgResult Db::exec(const std::string& sql, const std::vector<Param>& params) {
   if (message.empty()) message = PQerrorMessage(conn_);
   if (state.empty()) state = PQstatus(conn_) == CONNECTION_OK ? "XX000" : "08006";
   throw PgError(state, message, field(PG_DIAG_MESSAGE_DETAIL), field(PG_DIAG_MESSAGE_HINT));
+}
+
+std::vector<PgResult> Db::pipeline(const std::vector<Statement>& statements) {
+  ensureConnected();
+  if (!PQenterPipelineMode(conn_)) throw PgError("08006", PQerrorMessage(conn_), "", "");
+  for (const auto& st : statements) {
+    std::vector<const char*> values;
+    for (const auto& p : st.params) values.push_back(p ? p->c_str() : nullptr);
+    if (!PQsendQueryParams(conn_, st.sql.c_str(), static_cast<int>(values.size()), nullptr,
+                           values.data(), nullptr, nullptr, 0))
+      break;
+  }
+  PQpipelineSync(conn_);
+  std::vector<PgResult> results;
+  std::optional<PgError> failure;
+  // Each statement's result is followed by a NULL; the sync point ends the batch.
+  for (;;) {
+    PGresult* r = PQgetResult(conn_);
+    if (!r) {
+      if (PQstatus(conn_) != CONNECTION_OK) break;
+      continue;
+    }
+    auto status = PQresultStatus(r);
+    if (status == PGRES_PIPELINE_SYNC) {
+      PQclear(r);
+      break;
+    }
+    PgResult result(r);
+    if (status != PGRES_PIPELINE_ABORTED && !failure) {
+      try {
+        checkResult(r);
+      } catch (const PgError& e) {
+        failure = e;
+      }
+    }
+    results.push_back(std::move(result));
+  }
+  PQexitPipelineMode(conn_);
+  if (failure) throw *failure;
+  if (PQstatus(conn_) != CONNECTION_OK)
+    throw PgError("08006", "the database connection was lost", PQerrorMessage(conn_), "");
+  return results;
 }
 
 std::string quoteIdent(std::string_view name) {
@@ -80,27 +129,51 @@ bool validGucPart(const std::string& s) {
   return true;
 }
 
+Db::Statement callerSettings(const Caller& caller, const std::string& method,
+                             const std::string& path) {
+  std::string sql =
+      "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+      "set_config('request.method', $3, true), set_config('request.path', $4, true)";
+  std::vector<Param> params{caller.role, caller.claims.dump(), method, path};
+  if (caller.claims.is_object()) {
+    for (const auto& [k, v] : caller.claims.items()) {
+      if (!validGucPart(k)) continue;
+      params.push_back("request.jwt.claim." + k);
+      params.push_back(v.is_string() ? v.get<std::string>() : v.dump());
+      sql += ", set_config($" + std::to_string(params.size() - 1) + ", $" +
+             std::to_string(params.size()) + ", true)";
+    }
+  }
+  return {sql, params};
+}
+
 }  // namespace
+
+PgResult queryInTransaction(Db& db, const Caller& caller, const std::string& sql,
+                            const std::vector<Param>& params, const std::string& method,
+                            const std::string& path) {
+  try {
+    auto results = db.pipeline(
+        {{"BEGIN", {}}, callerSettings(caller, method, path), {sql, params}, {"COMMIT", {}}});
+    return results.at(2);
+  } catch (const PgError&) {
+    if (PQtransactionStatus(db.raw()) != PQTRANS_IDLE) {
+      try {
+        db.exec("ROLLBACK");
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
 
 void inTransaction(Db& db, const Caller* caller, const std::function<void()>& body,
                    const std::string& method, const std::string& path) {
   db.exec("BEGIN");
   try {
     if (caller) {
-      std::string sql =
-          "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
-          "set_config('request.method', $3, true), set_config('request.path', $4, true)";
-      std::vector<Param> params{caller->role, caller->claims.dump(), method, path};
-      if (caller->claims.is_object()) {
-        for (const auto& [k, v] : caller->claims.items()) {
-          if (!validGucPart(k)) continue;
-          params.push_back("request.jwt.claim." + k);
-          params.push_back(v.is_string() ? v.get<std::string>() : v.dump());
-          sql += ", set_config($" + std::to_string(params.size() - 1) + ", $" +
-                 std::to_string(params.size()) + ", true)";
-        }
-      }
-      db.exec(sql, params);
+      auto settings = callerSettings(*caller, method, path);
+      db.exec(settings.sql, settings.params);
     }
     body();
     db.exec("COMMIT");

@@ -57,11 +57,20 @@ class Db {
 
   // Text parameters, types inferred by the server. Throws PgError.
   PgResult exec(const std::string& sql, const std::vector<Param>& params = {});
+  struct Statement {
+    std::string sql;
+    std::vector<Param> params;
+  };
+  // Sends all statements in one round trip (libpq pipeline mode) and returns their results.
+  // When one fails, the later ones are skipped and its PgError is thrown after all are read.
+  std::vector<PgResult> pipeline(const std::vector<Statement>& statements);
   // Reconnects when the connection was lost.
   void ensureConnected();
   PGconn* raw() { return conn_; }
 
  private:
+  void checkResult(PGresult* r);
+
   std::string url_;
   PGconn* conn_ = nullptr;
 };
@@ -81,6 +90,12 @@ struct Caller {
 // back and rethrows when it throws.
 void inTransaction(Db& db, const Caller* caller, const std::function<void()>& body,
                    const std::string& method = "", const std::string& path = "");
+
+// Like inTransaction with one statement, in a single round trip: BEGIN, the caller's settings,
+// `sql` and COMMIT are pipelined. Rolls back and throws PgError when `sql` fails.
+PgResult queryInTransaction(Db& db, const Caller& caller, const std::string& sql,
+                            const std::vector<Param>& params, const std::string& method = "",
+                            const std::string& path = "");
 
 // Double-quotes an identifier for SQL.
 std::string quoteIdent(std::string_view name);

@@ -2,6 +2,8 @@
 
 #include <glib-unix.h>
 #include <libsoup/soup.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -155,6 +157,10 @@ struct Server::Impl {
   static void onEarly(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*,
                       gpointer data) {
     auto* self = static_cast<Impl*>(data);
+    // The status line and the body go out in separate writes; without this, small answers on a
+    // kept-alive connection can wait for the client's delayed acknowledgement.
+    if (GSocket* socket = soup_server_message_get_socket(msg))
+      g_socket_set_option(socket, IPPROTO_TCP, TCP_NODELAY, 1, nullptr);
     goffset length =
         soup_message_headers_get_content_length(soup_server_message_get_request_headers(msg));
     if (length > self->settings.maxBodyBytes) send(msg, tooLarge());

@@ -277,7 +277,9 @@ TEST_F(RestDialect, InsertUpsertUpdateDelete) {
   auto deleted =
       http_->send("DELETE", "/rest/v1/rt_customers?select=name&" + mine() + "&name=in.(F1,F2)",
                   service({{"Prefer", "return=representation"}}));
-  EXPECT_EQ(names(deleted), (Names{"F1", "F2"}));
+  auto gone = names(deleted);
+  std::sort(gone.begin(), gone.end());
+  EXPECT_EQ(gone, (Names{"F1", "F2"}));
   EXPECT_EQ(countRows("rt_customers"), 5);  // the four seeded and Eve
 }
 

@@ -137,6 +137,7 @@ Response handleRest(Context& ctx) {
     throw HttpError::dialect(404, "PGRST125", "Invalid path specified in request URL");
 
   SqlBuilder builder(*catalog, schema);
+  builder.firstRow = object;
   BuiltSql built;
   Paging paging;
   bool singleRow = false, returnsVoid = false, isRead = method == "GET";
@@ -206,21 +207,26 @@ Response handleRest(Context& ctx) {
   std::string body, first = "null";
   long long rows = 0;
   std::optional<long long> total;
+  auto take = [&](const PgResult& r) {
+    if (r.rows() != 1) return;
+    if (!r.isNull(0, 0)) body = r.text(0, 0);
+    rows = std::atoll(std::string(r.text(0, 1)).c_str());
+    if (!r.isNull(0, 2)) total = std::atoll(std::string(r.text(0, 2)).c_str());
+    if (!r.isNull(0, 3)) first = r.text(0, 3);
+  };
   try {
-    inTransaction(
-        ctx.db, &caller,
-        [&] {
-          auto r = ctx.db.exec(built.sql, built.params);
-          if (r.rows() != 1) return;
-          if (!r.isNull(0, 0)) body = r.text(0, 0);
-          rows = std::atoll(std::string(r.text(0, 1)).c_str());
-          if (!r.isNull(0, 2)) total = std::atoll(std::string(r.text(0, 2)).c_str());
-          if (!r.isNull(0, 3)) first = r.text(0, 3);
-          // A single-object write that touched other than one row is undone.
-          if (object && !isRead && prefer.representation && rows != 1) singularError(rows);
-          if (object && !isRead && !prefer.representation && rows > 1) singularError(rows);
-        },
-        req.method, req.path);
+    if (object && !isRead) {
+      // A single-object write that touched other than one row is undone, so the commit waits.
+      inTransaction(
+          ctx.db, &caller,
+          [&] {
+            take(ctx.db.exec(built.sql, built.params));
+            if (prefer.representation ? rows != 1 : rows > 1) singularError(rows);
+          },
+          req.method, req.path);
+    } else {
+      take(queryInTransaction(ctx.db, caller, built.sql, built.params, req.method, req.path));
+    }
   } catch (const PgError& e) {
     return pgErrorResponse(e, caller.anonymous());
   }

@@ -84,6 +84,11 @@ std::string SqlBuilder::relation(const Table& t) const {
   return quoteIdent(t.schema) + "." + quoteIdent(t.name);
 }
 
+std::string SqlBuilder::firstRowColumn(const std::string& row) const {
+  // Picking the first element parses the aggregate again: only when a single object is wanted.
+  return firstRow ? "(json_agg(" + row + ") -> 0)::text" : "NULL";
+}
+
 std::string SqlBuilder::alias() {
   return "t" + std::to_string(aliases_++);
 }
@@ -381,8 +386,8 @@ BuiltSql SqlBuilder::read(const std::string& name, const Query& query, const Pag
   std::string w = where(root);
   std::string total =
       p.count ? "(SELECT count(*) FROM " + from + " WHERE " + w + ")" : std::string("NULL");
-  out_.sql = "SELECT coalesce(json_agg(_r), '[]'::json)::text, count(*), " + total +
-             ", (json_agg(_r) -> 0)::text" + " FROM (SELECT " + selectList(root) + " FROM " + from +
+  out_.sql = "SELECT coalesce(json_agg(_r), '[]'::json)::text, count(*), " + total + ", " +
+             firstRowColumn("_r") + " FROM (SELECT " + selectList(root) + " FROM " + from +
              " WHERE " + w + orderBy(root) + paging(p.limit, p.offset) + ") _r";
   return std::move(out_);
 }
@@ -441,9 +446,9 @@ BuiltSql SqlBuilder::mutationResult(Node& root, const std::string& cte,
     return std::move(out_);
   }
   out_.sql = "WITH _m AS (" + cte + " RETURNING " + returning +
-             ".*) SELECT coalesce(json_agg(_r), '[]'::json)::text, count(*), NULL, "
-             "(json_agg(_r) -> 0)::text FROM (SELECT " +
-             selectList(root) + " FROM _m " + root.alias + ") _r";
+             ".*) SELECT coalesce(json_agg(_r), '[]'::json)::text, count(*), NULL, " +
+             firstRowColumn("_r") + " FROM (SELECT " + selectList(root) + " FROM _m " + root.alias +
+             ") _r";
   return std::move(out_);
 }
 
@@ -549,6 +554,7 @@ SqlBuilder::Call SqlBuilder::rpc(const std::string& name, const base::Json& args
   }
   Call result;
   result.returnsVoid = f.returnsVoid;
+  if (!f.returnsSet) firstRow = true;
   std::string from = argsFrom.empty() ? "" : " FROM " + argsFrom;
   if (f.returnsVoid) {
     out_.sql = "SELECT " + call + "::text, 1, NULL, NULL" + from;
@@ -578,9 +584,9 @@ SqlBuilder::Call SqlBuilder::rpc(const std::string& name, const base::Json& args
     std::string w = where(root);
     std::string total =
         p.count ? "(SELECT count(*) FROM " + src + " WHERE " + w + ")" : std::string("NULL");
-    out_.sql = "SELECT coalesce(json_agg(_r), '[]'::json)::text, count(*), " + total +
-               ", (json_agg(_r) -> 0)::text" + " FROM (SELECT " + selectList(root) + " FROM " +
-               src + " WHERE " + w + orderBy(root) + paging(p.limit, p.offset) + ") _r";
+    out_.sql = "SELECT coalesce(json_agg(_r), '[]'::json)::text, count(*), " + total + ", " +
+               firstRowColumn("_r") + " FROM (SELECT " + selectList(root) + " FROM " + src +
+               " WHERE " + w + orderBy(root) + paging(p.limit, p.offset) + ") _r";
     result.singleRow = !f.returnsSet;
   }
   result.sql = std::move(out_);

@@ -38,6 +38,8 @@ struct WriteOptions {
 class SqlBuilder {
  public:
   SqlBuilder(const Catalog& catalog, std::string schema);
+  // Also answer the first row on its own (the fourth column); else that column is NULL.
+  bool firstRow = false;
 
   BuiltSql read(const std::string& table, const Query& query, const Paging& paging);
   BuiltSql insert(const std::string& table, const Query& query, const base::Json& body,
@@ -73,6 +75,7 @@ class SqlBuilder {
   std::string bind(std::string value);
   std::string relation(const Table& t) const;
   std::string alias();
+  std::string firstRowColumn(const std::string& row) const;
   std::vector<std::string> payloadColumns(const Table& t, const Query& query,
                                           const base::Json& body) const;
   std::string conflictClause(const Table& t, const Query& query,

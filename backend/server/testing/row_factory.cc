@@ -31,6 +31,24 @@ std::string RowFactory::sampleValue(const rest::Column& c) {
   return uniqueId("v");
 }
 
+std::string RowFactory::valueFor(const std::string& schema, const std::string& table,
+                                 const std::string& column, const Values& values) {
+  for (const auto& fk : catalog_.foreignKeys) {
+    if (fk.schema != schema || fk.table != table || fk.columns.size() != 1 ||
+        fk.columns[0] != column)
+      continue;
+    Values refFixed;
+    const rest::Table* rt = catalog_.table(fk.refSchema, fk.refTable);
+    if (rt && rt->column("organization_id") && values.count("organization_id"))
+      refFixed["organization_id"] = values.at("organization_id");
+    auto ref = insert(fk.refSchema, fk.refTable, refFixed);
+    const auto& v = ref[fk.refColumns[0]];
+    return v.is_string() ? v.get<std::string>() : v.dump();
+  }
+  const rest::Column* c = catalog_.table(schema, table)->column(column);
+  return c ? sampleValue(*c) : "";
+}
+
 RowFactory::Values RowFactory::prepare(const std::string& schema, const std::string& table,
                                        Values fixed) {
   const rest::Table* t = catalog_.table(schema, table);
@@ -104,6 +122,13 @@ base::Json RowFactory::insert(const std::string& schema, const std::string& tabl
         db_.exec("release savepoint row_factory");
       }
       std::smatch m;
+      // A column whose default gives NULL here (e.g. auth.uid() outside a request) needs a value.
+      std::regex nullColumn("null value in column \"([^\"]+)\"");
+      if (e.sqlstate == "23502" && attempt <= 4 && std::regex_search(e.message, m, nullColumn) &&
+          !values.count(m[1].str())) {
+        values[m[1].str()] = valueFor(schema, table, m[1].str(), values);
+        continue;
+      }
       std::regex named("check constraint \"([^\"]+)\"");
       if (e.sqlstate != "23514" || attempt > 4 || !std::regex_search(e.message, m, named)) throw;
       // Take a value the constraint lists, for the first column it names that we filled in.

@@ -28,6 +28,8 @@ class RowFactory {
 
  private:
   std::string sampleValue(const rest::Column& column);
+  std::string valueFor(const std::string& schema, const std::string& table,
+                       const std::string& column, const Values& values);
   Db& db_;
   rest::Catalog catalog_;
   int depth_ = 0;

@@ -81,6 +81,20 @@ TEST(Focus, AutofocusTakesFocusAfterTheFirstFrame) {
   EXPECT_TRUE(t.props<EditableTextProps>(find::byKind("EditableText")).focused);
 }
 
+TEST(Tooltip, ShowsItsMessageAfterThePointerRestsForItsWait) {
+  WidgetTester t;
+  t.pumpWidget(InApp(Tooltip({.message = "Open in a new tab",
+                              .waitDuration = std::chrono::milliseconds(600),
+                              .child = Text("Jobs")})));
+  t.hover(find::text("Jobs"));
+  t.pump(std::chrono::milliseconds(599));
+  EXPECT_FALSE(t.exists(find::text("Open in a new tab")));
+  t.pump(std::chrono::milliseconds(1));
+  EXPECT_TRUE(t.exists(find::text("Open in a new tab")));
+  t.hoverExit();
+  EXPECT_FALSE(t.exists(find::text("Open in a new tab")));
+}
+
 class Signature : public CustomPainter {
  public:
   void paint(Canvas& c, Size size) override {

@@ -183,7 +183,10 @@ struct TooltipProps {
   std::string message;
   base::Duration waitDuration = std::chrono::milliseconds(0);
   Widget child;
+  bool visible = false;  // resolved: the pointer has rested on the child for waitDuration
+  GestureCallbacks gestures;
 };
+// While visible, the message is the primitive's second child (slot "message").
 Widget Tooltip(TooltipProps p);
 
 // Tabs follow a TabController (made by the caller with a ticker provider).

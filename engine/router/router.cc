@@ -184,6 +184,10 @@ bool Router::pop(std::any result) {
     hooks_.popAbove(std::move(result));
     return true;
   }
+  return popPage(std::move(result));
+}
+
+bool Router::popPage(std::any result) {
   if (pages_.size() <= 1) return false;
   RouterPage page = std::move(pages_.back());
   pages_.pop_back();

@@ -83,8 +83,12 @@ class Router : public base::ChangeNotifier {
                                    const QueryParams& query = {}, base::Json extra = nullptr);
 
   bool canPop() const;
-  // Removes the top page and hands it the result; false (and nothing happens) on the last page.
+  // Pops what is on top: a route pushed straight on the navigator (a dialog, a plain page) when
+  // there is one, else the top page, which gets the result. False (and nothing happens) on the
+  // last page.
   bool pop(std::any result = {});
+  // Pops the top page itself, whatever the navigator shows above it.
+  bool popPage(std::any result = {});
   // Pops when possible, else goes to "/".
   void safePop();
 

@@ -178,6 +178,40 @@ class ImageWidget : public StatelessWidget {
 
 }  // namespace
 
+void CachingImageLoader::Store::keep(const std::string& url, Bytes bytes) {
+  cache.push_back({url, std::move(bytes)});
+  while (cache.size() > capacity) cache.erase(cache.begin());
+}
+
+base::Future<std::shared_ptr<const std::vector<std::uint8_t>>> CachingImageLoader::load(
+    const ImageSource& s) {
+  if (s.kind != ImageSource::Kind::network) return inner_->load(s);
+  auto& cache = store_->cache;
+  for (auto it = cache.begin(); it != cache.end(); ++it) {
+    if (it->first != s.path) continue;
+    auto hit = *it;
+    cache.erase(it);
+    cache.push_back(hit);
+    return base::Future<Bytes>::ready(hit.second);
+  }
+  for (auto& [url, f] : store_->pending)
+    if (url == s.path) return f;
+  auto f = inner_->load(s);
+  if (f.isReady()) {
+    if (!f.hasError()) store_->keep(s.path, f.get());
+    return f;
+  }
+  store_->pending.push_back({s.path, f});
+  std::weak_ptr<Store> weak = store_;
+  f.onComplete([weak, url = s.path, f] {
+    auto store = weak.lock();
+    if (!store) return;
+    std::erase_if(store->pending, [&](auto& p) { return p.first == url; });
+    if (!f.hasError()) store->keep(url, f.get());
+  });
+  return f;
+}
+
 ImageLoader& ImageLoader::current() {
   return *loaderSlot();
 }

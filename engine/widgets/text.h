@@ -147,4 +147,26 @@ class ImageLoader {
   static void install(std::shared_ptr<ImageLoader> loader);
 };
 
+// Keeps the bytes of network images that loaded (the most recent `capacity` URLs) and shares a
+// load in flight; a failed load is not kept, so the next request tries again.
+class CachingImageLoader : public ImageLoader {
+ public:
+  CachingImageLoader(std::shared_ptr<ImageLoader> inner, std::size_t capacity = 200)
+      : inner_(std::move(inner)), store_(std::make_shared<Store>(Store{capacity, {}, {}})) {}
+  base::Future<std::shared_ptr<const std::vector<std::uint8_t>>> load(
+      const ImageSource& s) override;
+
+ private:
+  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+  struct Store {
+    std::size_t capacity;
+    std::vector<std::pair<std::string, Bytes>> cache;  // most recent last
+    std::vector<std::pair<std::string, base::Future<Bytes>>> pending;
+    void keep(const std::string& url, Bytes bytes);
+  };
+  std::shared_ptr<ImageLoader> inner_;
+  // Shared with loads in flight, which may finish after the loader is gone.
+  std::shared_ptr<Store> store_;
+};
+
 }  // namespace ui

@@ -1,6 +1,8 @@
 // Lists, tabs, tiles, images, menus and drop-downs.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
@@ -109,6 +111,38 @@ TEST(Images, AFailingSourceShowsItsFallback) {
   t.pump();
   EXPECT_EQ(t.count(find::text("no image")), 2u);
   EXPECT_EQ(*t.props<ImageProps>(find::byKind("Image")).width, 40);
+}
+
+TEST(Images, NetworkImagesLoadOnceThroughTheCacheAndFailuresAreRetried) {
+  struct CountingLoader : ImageLoader {
+    std::map<std::string, int> loads;
+    std::vector<base::Completer<std::shared_ptr<const std::vector<std::uint8_t>>>> pending;
+    base::Future<std::shared_ptr<const std::vector<std::uint8_t>>> load(
+        const ImageSource& s) override {
+      ++loads[s.path];
+      pending.emplace_back();
+      return pending.back().future();
+    }
+  };
+  auto inner = std::make_shared<CountingLoader>();
+  inner->pending.reserve(8);
+  CachingImageLoader cache(inner, 1);
+  ImageSource a{.kind = ImageSource::Kind::network, .path = "https://img/a"};
+  ImageSource b{.kind = ImageSource::Kind::network, .path = "https://img/b"};
+  auto first = cache.load(a);
+  auto shared = cache.load(a);
+  EXPECT_TRUE(first.sameAs(shared)) << "one load in flight";
+  inner->pending[0].completeError(std::make_exception_ptr(std::runtime_error("502")));
+  EXPECT_TRUE(first.hasError());
+  (void)cache.load(a);
+  EXPECT_EQ(inner->loads["https://img/a"], 2) << "a failure is not kept";
+  inner->pending[1].complete(std::make_shared<const std::vector<std::uint8_t>>(3, 1));
+  EXPECT_TRUE(cache.load(a).isReady());
+  EXPECT_EQ(inner->loads["https://img/a"], 2);
+  auto other = cache.load(b);
+  inner->pending[2].complete(std::make_shared<const std::vector<std::uint8_t>>(2, 1));
+  (void)cache.load(a);
+  EXPECT_EQ(inner->loads["https://img/a"], 3) << "capacity 1: b pushed a out";
 }
 
 TEST(Menus, ADropDownReportsTheChosenValueAndShowsUnknownValuesAsTheHint) {

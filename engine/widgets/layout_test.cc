@@ -95,6 +95,55 @@ TEST(Tooltip, ShowsItsMessageAfterThePointerRestsForItsWait) {
   EXPECT_FALSE(t.exists(find::text("Open in a new tab")));
 }
 
+TEST(Transitions, FadeSlideAndScaleFollowTheirAnimation) {
+  WidgetTester t;
+  auto c = std::make_shared<AnimationController>(
+      AnimationControllerOptions{.duration = std::chrono::milliseconds(400)});
+  auto eased = std::make_shared<CurvedAnimation>(c, Curves::easeInOut);
+  t.pumpWidget(InApp(FadeTransition(
+      {.opacity = c,
+       .child =
+           SlideTransition({.progress = eased,
+                            .position = {{0, 0.2}, {0, 0}},
+                            .child = ScaleTransition({.scale = c, .child = Text("card")})})})));
+  (void)c->forward();
+  t.pump(std::chrono::milliseconds(200));
+  EXPECT_DOUBLE_EQ(t.props<OpacityProps>(find::byKind("Opacity")).opacity, 0.5);
+  EXPECT_NEAR(t.props<TransformProps>(find::byKind("Transform").first()).fractionalTranslate.dy,
+              0.1, 1e-9);
+  EXPECT_DOUBLE_EQ(t.props<TransformProps>(find::byKind("Transform").last()).scale, 0.5);
+  t.pumpAndSettle();
+  EXPECT_DOUBLE_EQ(t.props<OpacityProps>(find::byKind("Opacity")).opacity, 1.0);
+}
+
+TEST(Segments, ExactlyOneStaysSelectedUnlessEmptyIsAllowed) {
+  struct Case {
+    bool emptyAllowed;
+  };
+  for (Case c : {Case{false}, Case{true}}) {
+    WidgetTester t;
+    std::vector<std::string> selected{"view"};
+    std::vector<std::vector<std::string>> reports;
+    StateSetter set;
+    t.pumpWidget(InApp(StatefulBuilder({.builder = [&](BuildContext&, const StateSetter& s) {
+      set = s;
+      return SegmentedButton({.segments = {{"none", "—"}, {"view", "View"}, {"edit", "Edit"}},
+                              .selected = selected,
+                              .emptySelectionAllowed = c.emptyAllowed,
+                              .onSelectionChanged = [&](std::vector<std::string> next) {
+                                reports.push_back(next);
+                                set([&] { selected = next; });
+                              }});
+    }})));
+    t.tap(find::text("Edit"));
+    EXPECT_EQ(selected, std::vector<std::string>{"edit"});
+    t.tap(find::text("Edit"));
+    EXPECT_EQ(selected,
+              c.emptyAllowed ? std::vector<std::string>{} : std::vector<std::string>{"edit"});
+    EXPECT_EQ(reports.size(), c.emptyAllowed ? 2u : 1u);
+  }
+}
+
 class Signature : public CustomPainter {
  public:
   void paint(Canvas& c, Size size) override {

@@ -1,0 +1,107 @@
+// The base of the typed backend rows: the row's column map as the backend returned it, and the
+// conversion of one column to the type a getter asks for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/backend/supabase/database/postgres_time.h"
+#include "app/wexloom/lat_lng.h"
+#include "base/json.h"
+#include "base/time.h"
+
+namespace app {
+
+using JsonMap = std::map<std::string, base::Json>;
+using JsonList = std::vector<base::Json>;
+
+// A stored value of the wrong kind for the requested type (text where a number is needed...).
+class FieldTypeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A required column that is missing or null.
+class NullCheckError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class SupabaseTableBase {
+ public:
+  virtual ~SupabaseTableBase() = default;
+  virtual std::string tableName() const = 0;
+};
+
+// The conversion behind getField, open to tests: null for a null value, else T's rule.
+template <typename T>
+std::optional<T> convertField(const base::Json& value);
+template <>
+std::optional<std::string> convertField<std::string>(const base::Json& value);
+template <>
+std::optional<std::int64_t> convertField<std::int64_t>(const base::Json& value);
+template <>
+std::optional<double> convertField<double>(const base::Json& value);
+template <>
+std::optional<bool> convertField<bool>(const base::Json& value);
+template <>
+std::optional<base::DateTime> convertField<base::DateTime>(const base::Json& value);
+template <>
+std::optional<PostgresTime> convertField<PostgresTime>(const base::Json& value);
+template <>
+std::optional<LatLng> convertField<LatLng>(const base::Json& value);
+template <>
+std::optional<JsonMap> convertField<JsonMap>(const base::Json& value);
+template <>
+std::optional<JsonList> convertField<JsonList>(const base::Json& value);
+template <>
+std::optional<base::Json> convertField<base::Json>(const base::Json& value);
+
+class SupabaseDataRow {
+ public:
+  // A column map (a JSON object); anything else is kept as an empty map.
+  explicit SupabaseDataRow(base::Json data);
+  virtual ~SupabaseDataRow() = default;
+  SupabaseDataRow(const SupabaseDataRow&) = default;
+  SupabaseDataRow& operator=(const SupabaseDataRow&) = default;
+
+  virtual std::unique_ptr<SupabaseTableBase> table() const = 0;
+  std::string tableName() const { return table()->tableName(); }
+
+  const base::Json& data() const { return data_; }
+
+  // Null when the column is missing or null; throws FieldTypeError for a value of the wrong kind.
+  template <typename T>
+  std::optional<T> getField(const std::string& column) const {
+    auto it = data_.find(column);
+    if (it == data_.end()) return std::nullopt;
+    return convertField<T>(*it);
+  }
+
+  // Same keys with equal values; the table plays no part.
+  bool operator==(const SupabaseDataRow& other) const;
+  // Independent of the order of the entries, and equal for rows that compare equal.
+  std::size_t hash() const;
+  std::string toString() const;
+
+ protected:
+  template <typename T>
+  static T requireField(std::optional<T> value, const char* column) {
+    if (!value) throw NullCheckError(std::string("null value in required column ") + column);
+    return std::move(*value);
+  }
+
+ private:
+  base::Json data_;
+};
+
+// Hash of a JSON value that agrees with its equality (7 and 7.0 hash alike).
+std::size_t hashJsonValue(const base::Json& value);
+
+}  // namespace app

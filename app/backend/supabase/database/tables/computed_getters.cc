@@ -1,0 +1,151 @@
+// The hand-written getters of the generated row classes: values combined from several columns.
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "app/backend/supabase/database/tables/all_tables.h"
+#include "app/utils/text_format.h"
+
+namespace app {
+namespace {
+
+std::string trimmed(const std::optional<std::string>& s) {
+  if (!s) return "";
+  const auto b = s->find_first_not_of(" \t\r\n\f\v");
+  if (b == std::string::npos) return "";
+  return s->substr(b, s->find_last_not_of(" \t\r\n\f\v") - b + 1);
+}
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string join(const std::vector<std::string>& parts, const std::string& sep) {
+  std::string out;
+  for (const auto& p : parts) {
+    if (p.empty()) continue;
+    if (!out.empty()) out += sep;
+    out += p;
+  }
+  return out;
+}
+
+// A real from whatever the column holds: numbers as they are, anything else read as text.
+std::optional<double> asDouble(const base::Json& data, const char* column) {
+  auto it = data.find(column);
+  const base::Json v = it == data.end() ? base::Json() : *it;
+  if (v.is_number()) return v.get<double>();
+  std::string text = v.is_null() ? "" : v.is_string() ? v.get<std::string>() : v.dump();
+  text = trimmed(text);
+  if (text.empty()) return std::nullopt;
+  try {
+    std::size_t used = 0;
+    const double d = std::stod(text, &used);
+    if (used != text.size()) return std::nullopt;
+    return d;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+const base::Json& rawColumn(const base::Json& data, const char* column) {
+  static const base::Json null;
+  auto it = data.find(column);
+  return it == data.end() ? null : *it;
+}
+
+}  // namespace
+
+std::optional<std::string> ClientsRow::displayName() const {
+  const auto company = companyName();
+  if (!isBlankDisplayValue(company)) return trimmed(company);
+  const std::string person = clientPersonName(firstName(), lastName());
+  if (person.empty()) return std::nullopt;
+  return person;
+}
+
+bool ClientContactsRow::isArchived() const {
+  return deletedAt().has_value();
+}
+
+std::optional<double> ClientLocationsRow::latitude() const {
+  return asDouble(data(), "latitude");
+}
+std::optional<double> ClientLocationsRow::longitude() const {
+  return asDouble(data(), "longitude");
+}
+bool ClientLocationsRow::isArchived() const {
+  return deletedAt().has_value();
+}
+
+bool ClientVehiclesRow::isArchived() const {
+  return deletedAt().has_value();
+}
+
+std::string ClientVehiclesRow::displayLabel() const {
+  std::vector<std::string> words;
+  if (auto y = year()) words.push_back(std::to_string(*y));
+  words.push_back(trimmed(make()));
+  words.push_back(trimmed(model()));
+  const std::string vehicle = join(words, " ");
+  const std::string nick = trimmed(nickname());
+  if (!nick.empty()) return vehicle.empty() ? nick : nick + " · " + vehicle;
+  if (!vehicle.empty()) return vehicle;
+  if (auto plate = trimmed(licensePlate()); !plate.empty()) return upper(plate);
+  if (auto v = trimmed(vin()); !v.empty()) return "VIN " + v;
+  return "Vehicle #" + std::to_string(id());
+}
+
+std::string ClientVehiclesRow::subtitle() const {
+  const std::string v = trimmed(vin());
+  const auto miles = mileage();
+  return join({upper(trimmed(licensePlate())), v.empty() ? "" : "VIN " + v, trimmed(color()),
+               miles ? std::to_string(*miles) + " mi" : ""},
+              " · ");
+}
+
+std::optional<JsonMap> EstimatesRow::hostVehicle() const {
+  const auto& v = rawColumn(data(), "host_vehicle");
+  if (!v.is_object()) return std::nullopt;
+  return v.get<JsonMap>();
+}
+
+double InvoicesRow::subtotal() const {
+  const double total = requireField(amount(), "amount");
+  const auto tax = taxAmount();
+  return tax && *tax > 0 ? total - *tax : total;
+}
+
+const JsonList& InvoicesRow::taxBreakdown() const {
+  static const JsonList empty;
+  const auto& v = rawColumn(data(), "tax_breakdown");
+  if (!v.is_array()) return empty;
+  return v.get_ref<const base::Json::array_t&>();
+}
+
+double InvoiceItemsRow::lineTotal() const {
+  return quantity() * unitPrice();
+}
+
+double PurchaseOrderItemsRow::lineTotal() const {
+  return quantity().value_or(1.0) * unitPrice().value_or(0.0);
+}
+
+bool OrganizationLocationsRow::isArchived() const {
+  return deletedAt().has_value();
+}
+
+std::string OrganizationLocationsRow::displayLabel() const {
+  const std::string n = name();
+  const std::string c = trimmed(code());
+  return c.empty() ? n : c + " · " + n;
+}
+
+std::string OrganizationLocationsRow::addressLine() const {
+  const std::string cityState = join({trimmed(city()), trimmed(state())}, ", ");
+  const std::string withZip = join({cityState, trimmed(zip())}, " ");
+  return join({trimmed(street()), withZip}, ", ");
+}
+
+}  // namespace app

@@ -1,0 +1,55 @@
+#include "app/backend/supabase/supa_loom.h"
+
+#include <stdexcept>
+
+#include "app/backend/supabase/supabase_config_service.h"
+
+namespace app {
+namespace {
+
+std::shared_ptr<supabase::SupabaseClient>& current() {
+  static std::shared_ptr<supabase::SupabaseClient> client;
+  return client;
+}
+
+void replaceClient(const std::string& url, const std::string& anonKey) {
+  SupaLoom::dispose();
+  current() = supabase::SupabaseClient::create(url, anonKey, SupaLoom::clientOptions());
+}
+
+}  // namespace
+
+supabase::SupabaseClientOptions SupaLoom::clientOptions() {
+  supabase::SupabaseClientOptions options;
+  options.headers = {{"X-Client-Info", "baltrune"}};
+  options.auth.autoRefreshToken = true;
+  options.auth.detectSessionInUrl = true;
+  return options;
+}
+
+base::Future<void> SupaLoom::initialize() {
+  auto& config = SupabaseConfigService::instance();
+  co_await config.loadConfig();
+  replaceClient(config.url().value_or(SupabaseConfigService::defaultUrl()),
+                config.anonKey().value_or(SupabaseConfigService::defaultAnonKey()));
+}
+
+void SupaLoom::reinitialize(const std::string& anonKey, const std::string& url) {
+  replaceClient(url, anonKey);
+}
+
+void SupaLoom::dispose() {
+  if (auto client = std::move(current())) client->dispose();
+  current().reset();
+}
+
+bool SupaLoom::isInitialized() {
+  return current() != nullptr;
+}
+
+std::shared_ptr<supabase::SupabaseClient> SupaLoom::client() {
+  if (!current()) throw std::logic_error("SupaLoom: the backend client is not initialised");
+  return current();
+}
+
+}  // namespace app

@@ -1,0 +1,31 @@
+// The one backend client of the process: created from the endpoint in force, replaced when the
+// endpoint changes. Callers take `SupaLoom::client()` at each request, never keep it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/future.h"
+#include "platform/supabase/supabase_client.h"
+
+namespace app {
+
+class SupaLoom {
+ public:
+  // Loads the endpoint settings, disposes the current client if any, and creates one for the
+  // endpoint in force (the hosted default for a field that is not set).
+  static base::Future<void> initialize();
+  // Disposes the current client if any and creates one for exactly this endpoint.
+  static void reinitialize(const std::string& anonKey, const std::string& url);
+  static void dispose();
+
+  static bool isInitialized();
+  // The client in force; throws std::logic_error before initialisation.
+  static std::shared_ptr<supabase::SupabaseClient> client();
+
+  // What every client is made with: PKCE sign-in with automatic refresh and link detection, and
+  // the client-info header.
+  static supabase::SupabaseClientOptions clientOptions();
+};
+
+}  // namespace app

@@ -1,0 +1,247 @@
+#include "app/wexloom_ui/widgets/wexloom_calendar.h"
+
+#include <algorithm>
+
+#include "engine/core/binding.h"
+#include "engine/core/localizations.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/text.h"
+#include "platform/intl/intl.h"
+
+namespace app {
+
+using namespace ui;
+using base::DateTime;
+
+DateTime startOfDay(const DateTime& d) {
+  auto l = d.toLocal();
+  return DateTime::local(l.year(), l.month(), l.day());
+}
+DateTime endOfDay(const DateTime& d) {
+  auto l = d.toLocal();
+  return DateTime::local(l.year(), l.month(), l.day(), 23, 59);
+}
+bool isSameDay(const DateTime& a, const DateTime& b) {
+  auto x = a.toLocal(), y = b.toLocal();
+  return x.year() == y.year() && x.month() == y.month() && x.day() == y.day();
+}
+DateTime nextMonth(const DateTime& d) {
+  auto l = d.toLocal();
+  return l.month() == 12 ? DateTime::local(l.year() + 1, 1, 1)
+                         : DateTime::local(l.year(), l.month() + 1, 1);
+}
+DateTime previousMonth(const DateTime& d) {
+  auto l = d.toLocal();
+  return l.month() == 1 ? DateTime::local(l.year() - 1, 12, 1)
+                        : DateTime::local(l.year(), l.month() - 1, 1);
+}
+DateTime nextWeek(const DateTime& d) {
+  return d.add(std::chrono::hours(7 * 24));
+}
+DateTime previousWeek(const DateTime& d) {
+  return d.add(-std::chrono::hours(7 * 24));
+}
+
+namespace {
+
+// Local midnight `n` calendar days after `d`'s day (DST-safe: built from fields).
+DateTime dayAfter(const DateTime& d, int n) {
+  auto noon = DateTime::local(d.toLocal().year(), d.toLocal().month(), d.toLocal().day(), 12);
+  return startOfDay(noon.add(std::chrono::hours(24 * n)));
+}
+
+std::string dayKey(const char* prefix, const DateTime& d) {
+  auto l = d.toLocal();
+  return std::string(prefix) + std::to_string(l.year()) + "-" + std::to_string(l.month()) + "-" +
+         std::to_string(l.day());
+}
+
+}  // namespace
+
+std::vector<DateTime> calendarPageDays(const DateTime& focused, bool weekView) {
+  DateTime first = weekView
+                       ? startOfDay(focused)
+                       : DateTime::local(focused.toLocal().year(), focused.toLocal().month(), 1);
+  DateTime monday = dayAfter(first, 1 - first.toLocal().weekday());
+  std::vector<DateTime> days;
+  if (weekView) {
+    for (int i = 0; i < 7; ++i) days.push_back(dayAfter(monday, i));
+    return days;
+  }
+  for (DateTime d = monday;; d = dayAfter(d, 7)) {
+    if (d > first && d.toLocal().month() != first.toLocal().month()) break;
+    for (int i = 0; i < 7; ++i) days.push_back(dayAfter(d, i));
+  }
+  return days;
+}
+
+namespace {
+
+constexpr Color kOnAccent{0xfffafafa};
+
+class WexloomCalendarState : public State<WexloomCalendarWidget> {
+ public:
+  void initState() override {
+    auto now = DateTime::now();
+    focusedDay_ = now;
+    selectedDay_ = now;
+    selectedRange_ = {startOfDay(now), endOfDay(now)};
+    std::weak_ptr<WexloomCalendarState> weak = selfAs<WexloomCalendarState>();
+    Binding::instance().addPostFrameCallback([weak] {
+      if (auto self = weak.lock(); self && self->mounted())
+        self->setSelectedDay(self->selectedRange_.start);
+    });
+  }
+
+  void setSelectedDay(const DateTime& day) {
+    DateRange range{startOfDay(day), endOfDay(day)};
+    setState([&] {
+      selectedDay_ = day;
+      selectedRange_ = range;
+      if (widget().props.onRangeChanged) widget().props.onRangeChanged(range);
+    });
+  }
+
+  Widget build(BuildContext& c) override {
+    const auto& p = widget().props;
+    auto locale = Localizations::localeOf(c);
+    TextStyle title = TextStyle{.fontSize = 17}.merge(p.titleTextStyle.value_or(TextStyle{}));
+    auto iconButton = [&](const char* key, IconData icon, std::function<void()> onTap) {
+      return GestureDetector(
+          {.key = ValueKey(key),
+           .onTap = std::move(onTap),
+           .child = Padding({.padding = EdgeInsets::symmetric(4, 0),
+                             .child = Padding({.padding = EdgeInsets::all(10),
+                                               .child = Icon(icon, {.color = p.iconColor})})})});
+    };
+    Widget header = Padding(
+        {.padding = EdgeInsets::symmetric(0, 8),
+         .child = Row({.children = {
+                           SizedBox({.width = 16}),
+                           Expanded({.child = Text(monthTitle(locale), {.style = title})}),
+                           iconButton("calendar-today", Icons::calendar_today,
+                                      [this] { setState([&] { focusedDay_ = DateTime::now(); }); }),
+                           iconButton("calendar-previous", Icons::chevron_left,
+                                      [this] {
+                                        setState([&] {
+                                          focusedDay_ = widget().props.weekView
+                                                            ? previousWeek(focusedDay_)
+                                                            : previousMonth(focusedDay_);
+                                        });
+                                      }),
+                           iconButton("calendar-next", Icons::chevron_right,
+                                      [this] {
+                                        setState([&] {
+                                          focusedDay_ = widget().props.weekView
+                                                            ? nextWeek(focusedDay_)
+                                                            : nextMonth(focusedDay_);
+                                        });
+                                      }),
+                       }})});
+
+    auto days = calendarPageDays(focusedDay_, p.weekView);
+    double rowHeight = p.rowHeight.value_or(p.weekView ? 60 : 50);
+    std::vector<Widget> rows;
+    for (std::size_t w = 0; w < days.size(); w += 7) {
+      std::vector<Widget> cells;
+      for (std::size_t i = w; i < w + 7; ++i)
+        cells.push_back(Expanded({.child = dayCell(days[i], rowHeight)}));
+      rows.push_back(SizedBox({.height = rowHeight, .child = Row({.children = cells})}));
+    }
+    Widget grid =
+        GestureDetector({.onPanEnd = [this](DragEndDetails d) { swipe(d.velocity.dx); },
+                         .child = Column({.mainAxisSize = MainAxisSize::min, .children = rows})});
+    return Column({.mainAxisAlignment = MainAxisAlignment::center,
+                   .mainAxisSize = MainAxisSize::min,
+                   .children = {header, grid}});
+  }
+
+ private:
+  std::string monthTitle(const Locale& locale) const {
+    std::string tag = locale.languageCode;
+    if (!locale.countryCode.empty()) tag += "-" + locale.countryCode;
+    try {
+      return intl::formatDate("yMMMM", focusedDay_, tag);
+    } catch (const std::exception&) {
+      return intl::formatDate("yMMMM", focusedDay_);
+    }
+  }
+
+  Widget dayCell(const DateTime& day, double rowHeight) {
+    const auto& p = widget().props;
+    bool selected = isSameDay(day, selectedDay_);
+    bool today = isSameDay(day, DateTime::now());
+    bool outside = !p.weekView && day.toLocal().month() != focusedDay_.toLocal().month();
+    TextStyle style;
+    std::optional<Color> fill;
+    if (selected || today) {
+      style = TextStyle{.color = kOnAccent, .fontSize = 16}.merge(
+          p.selectedDayTextStyle.value_or(TextStyle{}));
+      fill = selected ? p.color : p.color.withOpacity(0.6);
+    } else if (outside) {
+      style =
+          TextStyle{.color = Color(0xff9e9e9e)}.merge(p.outsideDayTextStyle.value_or(TextStyle{}));
+    } else {
+      style = p.dayTextStyle.value_or(TextStyle{});
+    }
+    bool hasEvent = std::any_of(p.eventDates.begin(), p.eventDates.end(),
+                                [&](const DateTime& e) { return isSameDay(e, day); });
+    std::vector<Widget> layers{
+        Padding({.padding = EdgeInsets::all(6),
+                 .child = Container(
+                     {.alignment = Alignment{0, 0},
+                      .decoration =
+                          BoxDecoration{.color = fill,
+                                        .borderRadius =
+                                            fill ? std::optional(BorderRadius::circular(rowHeight))
+                                                 : std::nullopt},
+                      .child = Text(std::to_string(day.toLocal().day()), {.style = style})})})};
+    if (hasEvent) {
+      layers.push_back(
+          Align({.alignment = Alignment{0, 1},
+                 .child = Container(
+                     {.key = ValueKey(dayKey("job-day-marker-", day)),
+                      .decoration = BoxDecoration{.color = selected || today ? kOnAccent : p.color,
+                                                  .borderRadius = BorderRadius::circular(3.5)},
+                      .width = 7,
+                      .height = 7,
+                      .margin = EdgeInsets::symmetric(0.3, 0)})}));
+    }
+    return GestureDetector({.key = ValueKey(dayKey("calendar-day-", day)),
+                            .onTap = [this, day] { tapDay(day); },
+                            .child = Stack({.children = layers})});
+  }
+
+  void tapDay(const DateTime& day) {
+    if (isSameDay(day, selectedDay_)) return;
+    setSelectedDay(day);
+    // A tapped day becomes the focused one, so a day of the next month turns the page.
+    if (!isSameDay(day, focusedDay_)) setState([&] { focusedDay_ = day; });
+  }
+
+  void swipe(double velocityX) {
+    if (velocityX == 0) return;
+    bool weekView = widget().props.weekView;
+    setState([&] {
+      if (velocityX < 0)
+        focusedDay_ = weekView ? nextWeek(focusedDay_) : nextMonth(focusedDay_);
+      else
+        focusedDay_ = weekView ? previousWeek(focusedDay_) : previousMonth(focusedDay_);
+    });
+  }
+
+  DateTime focusedDay_ = DateTime::fromMicrosecondsSinceEpoch(0);
+  DateTime selectedDay_ = focusedDay_;
+  DateRange selectedRange_;
+};
+
+}  // namespace
+
+std::shared_ptr<StateBase> WexloomCalendarWidget::createState() const {
+  return std::make_shared<WexloomCalendarState>();
+}
+Widget WexloomCalendar(WexloomCalendarProps p) {
+  return make<WexloomCalendarWidget>(std::move(p));
+}
+
+}  // namespace app

@@ -1,0 +1,182 @@
+#include "engine/render_gtk/embedder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "engine/core/locale.h"
+#include "engine/render_gtk/run_app.h"
+#include "engine/render_gtk/text_attributes.h"
+
+namespace ui::render_gtk {
+namespace {
+
+Brightness desktopBrightness() {
+  GtkSettings* s = gtk_settings_get_default();
+  if (!s) return Brightness::light;
+  gboolean preferDark = FALSE;
+  gchar* theme = nullptr;
+  g_object_get(s, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &theme,
+               nullptr);
+  std::string name = theme ? theme : "";
+  g_free(theme);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  bool dark = preferDark || name.find("dark") != std::string::npos;
+  return dark ? Brightness::dark : Brightness::light;
+}
+
+}  // namespace
+
+Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
+  binding_.setTextMeasurer(std::make_shared<PangoTextMeasurer>());
+  renderer_ = std::make_unique<Renderer>(binding_, host_);
+  binding_.setFrameRequestHandler([this] { requestFrame(); });
+  hostHandlers_.push_back(
+      g_signal_connect(host_, "size-allocate", G_CALLBACK(onSizeAllocate), this));
+  hostHandlers_.push_back(
+      g_signal_connect(host_, "hierarchy-changed", G_CALLBACK(onHierarchyChanged), this));
+  if (GtkSettings* s = gtk_settings_get_default()) {
+    for (const char* prop : {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"})
+      settingsHandlers_.push_back(g_signal_connect(s, prop, G_CALLBACK(onSettingsChanged), this));
+  }
+  watchToplevel();
+  updateMetrics();
+}
+
+Embedder::~Embedder() {
+  if (idle_) g_source_remove(idle_);
+  if (clock_) {
+    g_signal_handler_disconnect(clock_, clockHandler_);
+    g_object_unref(clock_);
+  }
+  if (toplevel_) {
+    g_signal_handler_disconnect(toplevel_, activeHandler_);
+    g_object_unref(toplevel_);
+  }
+  for (gulong h : hostHandlers_) g_signal_handler_disconnect(host_, h);
+  if (GtkSettings* s = gtk_settings_get_default())
+    for (gulong h : settingsHandlers_) g_signal_handler_disconnect(s, h);
+  binding_.setFrameRequestHandler({});
+  binding_.detachRootWidget();
+  renderer_->applyFrameChanges();
+  renderer_.reset();
+  g_object_unref(host_);
+}
+
+void Embedder::run(Widget app) {
+  binding_.attachRootWidget(std::move(app));
+  drawFrameNow();
+}
+
+void Embedder::drawFrameNow() {
+  binding_.drawFrame();
+  renderer_->applyFrameChanges();
+}
+
+void Embedder::requestFrame() {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(host_);
+  if (clock && clock != clock_) {
+    if (clock_) {
+      g_signal_handler_disconnect(clock_, clockHandler_);
+      g_object_unref(clock_);
+    }
+    clock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
+    clockHandler_ = g_signal_connect(clock_, "update", G_CALLBACK(onClockUpdate), this);
+  }
+  if (clock && gtk_widget_get_mapped(host_)) {
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_UPDATE);
+    return;
+  }
+  // Not on screen yet: draw on the next turn of the main loop.
+  if (!idle_) idle_ = g_idle_add_full(G_PRIORITY_DEFAULT, onIdleFrame, this, nullptr);
+}
+
+void Embedder::onClockUpdate(GdkFrameClock*, gpointer self) {
+  auto* e = static_cast<Embedder*>(self);
+  if (e->binding_.hasScheduledFrame()) e->drawFrameNow();
+}
+
+gboolean Embedder::onIdleFrame(gpointer self) {
+  auto* e = static_cast<Embedder*>(self);
+  e->idle_ = 0;
+  if (e->binding_.hasScheduledFrame()) e->drawFrameNow();
+  return G_SOURCE_REMOVE;
+}
+
+void Embedder::updateMetrics() {
+  WindowMetrics m = binding_.metrics();
+  GtkAllocation a;
+  gtk_widget_get_allocation(host_, &a);
+  if (a.width > 1 && a.height > 1) m.size = {double(a.width), double(a.height)};
+  m.platformBrightness = desktopBrightness();
+  m.devicePixelRatio = gtk_widget_get_scale_factor(host_);
+  m.locales = localesFromEnvironment();
+  if (m.locales.empty()) m.locales = binding_.metrics().locales;
+  if (!(m == binding_.metrics())) binding_.setMetrics(std::move(m));
+}
+
+void Embedder::onSizeAllocate(GtkWidget*, GdkRectangle*, gpointer self) {
+  static_cast<Embedder*>(self)->updateMetrics();
+}
+
+void Embedder::onSettingsChanged(GObject*, GParamSpec*, gpointer self) {
+  static_cast<Embedder*>(self)->updateMetrics();
+}
+
+void Embedder::onHierarchyChanged(GtkWidget*, GtkWidget*, gpointer self) {
+  static_cast<Embedder*>(self)->watchToplevel();
+}
+
+void Embedder::onActiveChanged(GObject* window, GParamSpec*, gpointer self) {
+  auto* e = static_cast<Embedder*>(self);
+  bool active = gtk_window_is_active(GTK_WINDOW(window));
+  e->binding_.handleLifecycleStateChanged(active ? AppLifecycleState::resumed
+                                                 : AppLifecycleState::inactive);
+}
+
+void Embedder::watchToplevel() {
+  GtkWidget* top = gtk_widget_get_toplevel(host_);
+  if (!GTK_IS_WINDOW(top) || top == toplevel_) return;
+  if (toplevel_) {
+    g_signal_handler_disconnect(toplevel_, activeHandler_);
+    g_object_unref(toplevel_);
+  }
+  toplevel_ = GTK_WIDGET(g_object_ref(top));
+  activeHandler_ =
+      g_signal_connect(toplevel_, "notify::is-active", G_CALLBACK(onActiveChanged), this);
+}
+
+GtkWidget* findEngineView() {
+  GType viewType = g_type_from_name("UiEngineView");
+  if (!viewType) return nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+    if (found) return;
+    if (G_TYPE_CHECK_INSTANCE_TYPE(w, viewType)) {
+      found = w;
+      return;
+    }
+    if (GTK_IS_CONTAINER(w)) {
+      GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+      for (GList* k = kids; k; k = k->next) walk(GTK_WIDGET(k->data));
+      g_list_free(kids);
+    }
+  };
+  for (GList* l = windows; l; l = l->next) walk(GTK_WIDGET(l->data));
+  g_list_free(windows);
+  return found;
+}
+
+}  // namespace ui::render_gtk
+
+bool ui::runApp(Widget app) {
+  GtkWidget* view = render_gtk::findEngineView();
+  if (!view) return false;
+  // Lives for the process: the window owns no handle to the app's engine.
+  static auto* embedder = new render_gtk::Embedder(view);
+  embedder->run(std::move(app));
+  return true;
+}

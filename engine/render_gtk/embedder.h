@@ -1,0 +1,54 @@
+// One window's engine on GTK: the binding, the renderer, frames on the frame clock, and the
+// window's size, dark preference and activation fed to the tree.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "engine/core/binding.h"
+#include "engine/render_gtk/renderer.h"
+
+namespace ui::render_gtk {
+
+class Embedder {
+ public:
+  // host: a GtkBox (the engine view) that shows the app.
+  explicit Embedder(GtkWidget* host);
+  ~Embedder();
+  Embedder(const Embedder&) = delete;
+  Embedder& operator=(const Embedder&) = delete;
+
+  void run(Widget app);
+  // Draws a frame now if one is due (tests, and the first frame before GTK paints).
+  void drawFrameNow();
+  Binding& binding() { return binding_; }
+  Renderer& renderer() { return *renderer_; }
+
+ private:
+  static void onSizeAllocate(GtkWidget* w, GdkRectangle* a, gpointer self);
+  static void onSettingsChanged(GObject*, GParamSpec*, gpointer self);
+  static void onActiveChanged(GObject*, GParamSpec*, gpointer self);
+  static void onHierarchyChanged(GtkWidget*, GtkWidget*, gpointer self);
+  static void onClockUpdate(GdkFrameClock*, gpointer self);
+  static gboolean onIdleFrame(gpointer self);
+  void requestFrame();
+  void updateMetrics();
+  void watchToplevel();
+
+  GtkWidget* host_;
+  Binding binding_;
+  std::unique_ptr<Renderer> renderer_;
+  GtkWidget* toplevel_ = nullptr;
+  gulong activeHandler_ = 0;
+  GdkFrameClock* clock_ = nullptr;
+  gulong clockHandler_ = 0;
+  guint idle_ = 0;
+  std::vector<gulong> hostHandlers_;
+  std::vector<gulong> settingsHandlers_;
+};
+
+// The engine view of this process's window: the first UiEngineView among the top-level windows.
+GtkWidget* findEngineView();
+
+}  // namespace ui::render_gtk

@@ -1,0 +1,803 @@
+#include "engine/render_gtk/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "engine/core/element.h"
+#include "engine/core/navigator.h"
+#include "engine/core/overlay.h"
+#include "engine/core/pointer.h"
+#include "engine/core/text_input.h"
+#include "engine/render_gtk/text_attributes.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/input.h"
+#include "engine/widgets/material.h"
+#include "engine/widgets/scroll.h"
+#include "engine/widgets/text.h"
+
+namespace ui::render_gtk {
+namespace {
+
+std::string rgba(Color c) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "rgba(%d,%d,%d,%.3f)", c.red(), c.green(), c.blue(), c.opacity());
+  return buf;
+}
+
+std::string px(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%gpx", std::round(v * 10) / 10);
+  return buf;
+}
+
+std::string radiusRule(const BorderRadius& r) {
+  if (r == BorderRadius{}) return {};
+  return "border-radius: " + px(r.topLeft) + " " + px(r.topRight) + " " + px(r.bottomRight) + " " +
+         px(r.bottomLeft) + ";";
+}
+
+std::string sideRule(const char* which, const std::optional<BorderSide>& s) {
+  if (!s) return {};
+  return std::string("border-") + which + ": " + px(s->width) + " solid " + rgba(s->color) + ";";
+}
+
+std::string decorationRule(const std::optional<Color>& color, const BoxDecoration* d) {
+  std::string body;
+  std::optional<Color> fill = color;
+  if (d && d->color) fill = d->color;
+  if (fill) body += "background-color: " + rgba(*fill) + ";";
+  if (!d) return body;
+  if (d->shape == BoxShape::circle)
+    body += "border-radius: 9999px;";
+  else if (d->borderRadius)
+    body += radiusRule(*d->borderRadius);
+  if (d->border) {
+    body += sideRule("top", d->border->top) + sideRule("right", d->border->right) +
+            sideRule("bottom", d->border->bottom) + sideRule("left", d->border->left);
+  }
+  if (!d->boxShadow.empty()) {
+    body += "box-shadow:";
+    for (std::size_t i = 0; i < d->boxShadow.size(); ++i) {
+      const auto& s = d->boxShadow[i];
+      body += (i ? ", " : " ") + px(s.offset.dx) + " " + px(s.offset.dy) + " " + px(s.blurRadius) +
+              " " + px(s.spreadRadius) + " " + rgba(s.color);
+    }
+    body += ";";
+  }
+  return body;
+}
+
+GtkAlign alignFor(double a) {
+  if (a < -0.5) return GTK_ALIGN_START;
+  if (a > 0.5) return GTK_ALIGN_END;
+  return GTK_ALIGN_CENTER;
+}
+
+GtkAlign crossAlign(CrossAxisAlignment c) {
+  switch (c) {
+    case CrossAxisAlignment::start:
+    case CrossAxisAlignment::baseline:
+      return GTK_ALIGN_START;
+    case CrossAxisAlignment::end:
+      return GTK_ALIGN_END;
+    case CrossAxisAlignment::center:
+      return GTK_ALIGN_CENTER;
+    case CrossAxisAlignment::stretch:
+      return GTK_ALIGN_FILL;
+  }
+  return GTK_ALIGN_FILL;
+}
+
+void setMargins(GtkWidget* w, const EdgeInsets& e) {
+  gtk_widget_set_margin_start(w, int(std::lround(e.left)));
+  gtk_widget_set_margin_top(w, int(std::lround(e.top)));
+  gtk_widget_set_margin_end(w, int(std::lround(e.right)));
+  gtk_widget_set_margin_bottom(w, int(std::lround(e.bottom)));
+}
+
+// Sizes beyond this are "as large as the parent allows".
+bool unbounded(double v) {
+  return v >= 1e6;
+}
+
+void setSize(GtkWidget* w, std::optional<double> width, std::optional<double> height) {
+  int rw = width && !unbounded(*width) ? int(std::lround(*width)) : -1;
+  int rh = height && !unbounded(*height) ? int(std::lround(*height)) : -1;
+  gtk_widget_set_size_request(w, rw, rh);
+  if (width && unbounded(*width)) gtk_widget_set_hexpand(w, TRUE);
+  if (height && unbounded(*height)) gtk_widget_set_vexpand(w, TRUE);
+}
+
+// A scrolled window that scrolls along axis, its content box laid out the same way.
+void setScrollAxis(GtkWidget* scrolled, GtkWidget* content, Axis axis, const EdgeInsets& padding) {
+  bool h = axis == Axis::horizontal;
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled),
+                                 h ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER,
+                                 h ? GTK_POLICY_NEVER : GTK_POLICY_AUTOMATIC);
+  gtk_orientable_set_orientation(GTK_ORIENTABLE(content),
+                                 h ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL);
+  setMargins(content, padding);
+}
+
+GtkWidget* newBox(GtkOrientation o = GTK_ORIENTATION_VERTICAL) {
+  GtkWidget* b = gtk_box_new(o, 0);
+  gtk_widget_show(b);
+  return b;
+}
+
+// What a signal handler needs to find its primitive again.
+struct Hook {
+  Renderer* renderer;
+  std::uint64_t id;
+  int index = 0;
+};
+
+Hook* hook(Renderer* r, std::uint64_t id, int index = 0) {
+  return new Hook{r, id, index};
+}
+void freeHook(gpointer data, GClosure*) {
+  delete static_cast<Hook*>(data);
+}
+
+template <typename F>
+void connect(GtkWidget* w, const char* signal, F handler, Hook* h) {
+  g_signal_connect_data(w, signal, G_CALLBACK(handler), h, freeHook, GConnectFlags(0));
+}
+
+RenderElement* elementOf(const Hook* h) {
+  return h->renderer->binding().buildOwner().renderById(h->id);
+}
+
+void dispatchTap(const Hook* h, int buttons = kPrimaryButton) {
+  RenderElement* e = elementOf(h);
+  if (!e) return;
+  auto path = hitPathFrom(e);
+  auto& router = h->renderer->binding().pointerRouter();
+  router.dispatch({.type = PointerEventType::down, .buttons = buttons}, path);
+  router.dispatch({.type = PointerEventType::up, .buttons = 0}, path);
+}
+
+void onClicked(GtkWidget*, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (!h->renderer->syncing()) dispatchTap(h);
+}
+
+int buttonsMask(guint button) {
+  switch (button) {
+    case 1:
+      return kPrimaryButton;
+    case 2:
+      return kMiddleButton;
+    case 3:
+      return kSecondaryButton;
+    case 8:
+      return kBackButton;
+    case 9:
+      return kForwardButton;
+    default:
+      return 0;
+  }
+}
+
+PointerEvent pointerEvent(PointerEventType type, double x, double y, int buttons,
+                          GdkDevice* device) {
+  PointerEvent ev{.type = type, .position = {x, y}, .buttons = buttons};
+  if (device && gdk_device_get_source(device) == GDK_SOURCE_TOUCHSCREEN)
+    ev.kind = PointerDeviceKind::touch;
+  return ev;
+}
+
+// Pointer events on a detector's event box go to the engine's arena with its path.
+gboolean onButton(GtkWidget*, GdkEventButton* ev, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  RenderElement* e = elementOf(h);
+  if (!e) return FALSE;
+  bool down = ev->type == GDK_BUTTON_PRESS;
+  if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) return TRUE;
+  int buttons = down ? buttonsMask(ev->button) : 0;
+  h->renderer->binding().pointerRouter().dispatch(
+      pointerEvent(down ? PointerEventType::down : PointerEventType::up, ev->x_root, ev->y_root,
+                   buttons, gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(ev))),
+      hitPathFrom(e));
+  return TRUE;
+}
+
+gboolean onMotion(GtkWidget*, GdkEventMotion* ev, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  RenderElement* e = elementOf(h);
+  if (!e) return FALSE;
+  int buttons = (ev->state & GDK_BUTTON1_MASK ? kPrimaryButton : 0) |
+                (ev->state & GDK_BUTTON3_MASK ? kSecondaryButton : 0);
+  h->renderer->binding().pointerRouter().dispatch(
+      pointerEvent(buttons ? PointerEventType::move : PointerEventType::hover, ev->x_root,
+                   ev->y_root, buttons, nullptr),
+      hitPathFrom(e));
+  return FALSE;
+}
+
+gboolean onLeave(GtkWidget*, GdkEventCrossing* ev, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (ev->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+  h->renderer->binding().pointerRouter().dispatch({.type = PointerEventType::exit, .buttons = 0},
+                                                  {});
+  return FALSE;
+}
+
+void onEntryChanged(GtkEditable* editable, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (h->renderer->syncing()) return;
+  RenderElement* e = elementOf(h);
+  if (!e) return;
+  if (TextInputClient* client = e->renderWidget().textInputClient())
+    client->userEdited(gtk_entry_get_text(GTK_ENTRY(editable)));
+}
+
+void onEntryActivate(GtkEntry*, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  RenderElement* e = elementOf(h);
+  if (!e) return;
+  auto* p = e->propsAs<EditableTextProps>();
+  if (TextInputClient* client = e->renderWidget().textInputClient(); client && p)
+    client->performAction(p->action);
+}
+
+gboolean onEntryFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (h->renderer->syncing()) return FALSE;
+  RenderElement* e = elementOf(h);
+  if (!e) return FALSE;
+  auto* p = e->propsAs<EditableTextProps>();
+  if (TextInputClient* client = e->renderWidget().textInputClient(); client && p && !p->focused)
+    client->requestFocus();
+  return FALSE;
+}
+
+// A toggle the user flipped: the engine decides, the next frame shows its value.
+void onToggled(GtkToggleButton*, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (!h->renderer->syncing()) dispatchTap(h);
+}
+
+gboolean onSwitchStateSet(GtkSwitch*, gboolean, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (!h->renderer->syncing()) dispatchTap(h);
+  return TRUE;  // the state follows the engine's value, set on update
+}
+
+void onSliderChanged(GtkRange* range, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (h->renderer->syncing()) return;
+  RenderElement* e = elementOf(h);
+  if (!e) return;
+  if (auto* p = e->propsAs<SliderProps>(); p && p->onChanged)
+    p->onChanged(gtk_range_get_value(range));
+}
+
+void onTabClicked(GtkButton*, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (h->renderer->syncing()) return;
+  RenderElement* e = elementOf(h);
+  if (!e) return;
+  auto* p = e->propsAs<TabBarProps>();
+  if (!p) return;
+  if (p->controller) p->controller->animateTo(h->index);
+  if (p->onTap) p->onTap(h->index);
+}
+
+// Kinds drawn as a plain box that only lays out its children.
+bool isPlainBox(std::string_view kind) {
+  static constexpr std::string_view kinds[] = {
+      "Flexible", "Positioned",       "Transform", "ClipRRect", "Tooltip",
+      "ListItem", "RefreshIndicator", "Offstage",  "Wrap",      "Padding",
+      "SizedBox", "ConstrainedBox",   "Align",     "Opacity",   "TabBarView"};
+  return std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds);
+}
+
+bool isDetector(std::string_view kind) {
+  return kind == "GestureDetector" || kind == "Listener" || kind == "ModalBarrier";
+}
+
+}  // namespace
+
+CssClasses::~CssClasses() {
+  if (provider_) {
+    if (GdkScreen* screen = gdk_screen_get_default())
+      gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider_));
+    g_object_unref(provider_);
+  }
+}
+
+std::string CssClasses::classFor(const std::string& selectorPrefix, const std::string& body) {
+  if (body.empty()) return {};
+  std::string key = selectorPrefix + "{" + body;
+  auto it = classes_.find(key);
+  if (it != classes_.end()) return it->second;
+  std::string name = "ui-s" + std::to_string(classes_.size() + 1);
+  classes_.emplace(key, name);
+  sheet_ += selectorPrefix + "." + name + " {" + body + "}\n";
+  dirty_ = true;
+  return name;
+}
+
+void CssClasses::flush() {
+  if (!dirty_) return;
+  dirty_ = false;
+  if (!provider_) {
+    provider_ = gtk_css_provider_new();
+    if (GdkScreen* screen = gdk_screen_get_default())
+      gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider_),
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  GError* error = nullptr;
+  if (!gtk_css_provider_load_from_data(provider_, sheet_.c_str(), -1, &error)) {
+    std::fprintf(stderr, "Renderer.css: %s\n", error->message);
+    g_error_free(error);
+  }
+}
+
+Renderer::Renderer(Binding& binding, GtkWidget* host) : binding_(binding), host_(host) {
+  g_object_ref(host_);
+}
+
+Renderer::~Renderer() {
+  for (GtkWidget* w : rootPlaced_)
+    if (gtk_widget_get_parent(w) == host_) gtk_container_remove(GTK_CONTAINER(host_), w);
+  for (auto& [id, n] : nodes_) {
+    g_signal_handlers_disconnect_matched(n.outer, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                         nullptr);
+    g_object_unref(n.outer);
+  }
+  g_object_unref(host_);
+}
+
+GtkWidget* Renderer::widgetFor(std::uint64_t id) const {
+  auto it = nodes_.find(id);
+  return it == nodes_.end() ? nullptr : it->second.outer;
+}
+
+std::vector<RenderElement*> Renderer::rootPrimitives() const {
+  std::vector<RenderElement*> out;
+  Element* root = binding_.rootElement();
+  if (!root) return out;
+  std::function<void(Element&)> walk = [&](Element& e) {
+    if (auto* r = dynamic_cast<RenderElement*>(&e)) {
+      out.push_back(r);
+      return;
+    }
+    e.visitChildren(walk);
+  };
+  walk(*root);
+  return out;
+}
+
+void Renderer::applyFrameChanges() {
+  FrameChanges changes = binding_.takeFrameChanges();
+  ++syncing_;
+  for (std::uint64_t id : changes.removed) release(id);
+  for (RenderElement* e : changes.updated) {
+    auto it = nodes_.find(e->id());
+    if (it == nodes_.end()) continue;  // created below, with its parent
+    update(it->second, e);
+    syncChildren(it->second, e);
+  }
+  std::vector<GtkWidget*> want;
+  for (RenderElement* r : rootPrimitives()) {
+    GtkWidget* w = ensure(r).outer;
+    gtk_widget_set_hexpand(w, TRUE);
+    gtk_widget_set_vexpand(w, TRUE);
+    want.push_back(w);
+  }
+  placeChildren(host_, rootPlaced_, want);
+  css_.flush();
+  --syncing_;
+}
+
+void Renderer::release(std::uint64_t id) {
+  auto it = nodes_.find(id);
+  if (it == nodes_.end()) return;
+  GtkWidget* w = it->second.outer;
+  if (GtkWidget* parent = gtk_widget_get_parent(w)) gtk_container_remove(GTK_CONTAINER(parent), w);
+  g_signal_handlers_disconnect_matched(w, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, nullptr);
+  for (auto& [otherId, other] : nodes_)
+    other.placed.erase(std::remove(other.placed.begin(), other.placed.end(), w),
+                       other.placed.end());
+  rootPlaced_.erase(std::remove(rootPlaced_.begin(), rootPlaced_.end(), w), rootPlaced_.end());
+  g_object_unref(w);
+  nodes_.erase(it);
+}
+
+Renderer::Node& Renderer::ensure(RenderElement* e) {
+  auto it = nodes_.find(e->id());
+  if (it != nodes_.end()) return it->second;
+  Node& n = nodes_[e->id()];
+  n.kind = e->kind();
+  create(n, e);
+  g_object_ref_sink(n.outer);
+  gtk_widget_show(n.outer);
+  update(n, e);
+  syncChildren(n, e);
+  return n;
+}
+
+void Renderer::create(Node& n, RenderElement* e) {
+  const std::string& k = n.kind;
+  const std::uint64_t id = e->id();
+  if (k == "Text" || k == "Icon") {
+    n.outer = gtk_label_new("");
+  } else if (k == "Flex") {
+    n.outer = n.host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  } else if (k == "Button") {
+    n.outer = gtk_button_new();
+    n.host = newBox(GTK_ORIENTATION_HORIZONTAL);
+    gtk_widget_set_halign(n.host, GTK_ALIGN_CENTER);
+    gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+    connect(n.outer, "clicked", onClicked, hook(this, id));
+  } else if (k == "EditableText") {
+    n.outer = gtk_entry_new();
+    connect(n.outer, "changed", onEntryChanged, hook(this, id));
+    connect(n.outer, "activate", onEntryActivate, hook(this, id));
+    connect(n.outer, "focus-in-event", onEntryFocusIn, hook(this, id));
+  } else if (k == "Toggle") {
+    auto* p = e->propsAs<ToggleProps>();
+    if (p && p->type == ToggleProps::Type::switch_) {
+      n.outer = gtk_switch_new();
+      gtk_widget_set_valign(n.outer, GTK_ALIGN_CENTER);
+      connect(n.outer, "state-set", onSwitchStateSet, hook(this, id));
+    } else {
+      n.outer = p && p->type == ToggleProps::Type::radio ? gtk_radio_button_new(nullptr)
+                                                         : gtk_check_button_new();
+      connect(n.outer, "toggled", onToggled, hook(this, id));
+    }
+  } else if (k == "Slider") {
+    n.outer = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 1, 0.01);
+    connect(n.outer, "value-changed", onSliderChanged, hook(this, id));
+  } else if (k == "ScrollView" || k == "ListView") {
+    n.outer = gtk_scrolled_window_new(nullptr, nullptr);
+    n.host = newBox();
+    gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+    gtk_widget_set_vexpand(n.outer, TRUE);
+    gtk_widget_set_hexpand(n.outer, TRUE);
+  } else if (k == "Overlay" || k == "Stack") {
+    n.outer = n.host = gtk_overlay_new();
+  } else if (k == "Divider") {
+    n.outer = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
+  } else if (k == "Progress") {
+    auto* p = e->propsAs<ProgressProps>();
+    if (p && p->shape == ProgressProps::Shape::linear) {
+      n.outer = gtk_progress_bar_new();
+    } else {
+      n.outer = gtk_spinner_new();
+      gtk_spinner_start(GTK_SPINNER(n.outer));
+    }
+  } else if (k == "TabBar") {
+    n.outer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  } else if (isDetector(k)) {
+    n.outer = gtk_event_box_new();
+    gtk_widget_add_events(n.outer, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                       GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+    n.host = newBox();
+    gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+    connect(n.outer, "button-press-event", onButton, hook(this, id));
+    connect(n.outer, "button-release-event", onButton, hook(this, id));
+    connect(n.outer, "motion-notify-event", onMotion, hook(this, id));
+    connect(n.outer, "leave-notify-event", onLeave, hook(this, id));
+    if (k == "ModalBarrier") {
+      gtk_widget_set_hexpand(n.outer, TRUE);
+      gtk_widget_set_vexpand(n.outer, TRUE);
+    } else {
+      gtk_event_box_set_visible_window(GTK_EVENT_BOX(n.outer), FALSE);
+    }
+  } else if (k == "Dialog") {
+    n.outer = n.host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_halign(n.outer, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(n.outer, GTK_ALIGN_CENTER);
+  } else if (k == "AppBar") {
+    n.outer = n.host = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  } else if (k == "Scaffold" || k == "Card" || k == "Container" || k == "SnackBar" ||
+             isPlainBox(k)) {
+    // Outer box: margin and decoration; inner box: padding.
+    n.outer = newBox();
+    n.host = newBox();
+    gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+    gtk_widget_set_hexpand(n.host, TRUE);
+    gtk_widget_set_vexpand(n.host, TRUE);
+    if (k == "Scaffold") {
+      gtk_widget_set_hexpand(n.outer, TRUE);
+      gtk_widget_set_vexpand(n.outer, TRUE);
+    }
+  } else {
+    // Not mapped yet: show its name so the gap is visible, and still show its children.
+    n.outer = newBox();
+    GtkWidget* label = gtk_label_new(("[" + k + "]").c_str());
+    gtk_widget_show(label);
+    gtk_container_add(GTK_CONTAINER(n.outer), label);
+    n.host = newBox();
+    gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+  }
+}
+
+void Renderer::setClass(GtkWidget* w, std::string& current, const std::string& next) {
+  if (current == next) return;
+  GtkStyleContext* sc = gtk_widget_get_style_context(w);
+  if (!current.empty()) gtk_style_context_remove_class(sc, current.c_str());
+  if (!next.empty()) gtk_style_context_add_class(sc, next.c_str());
+  current = next;
+}
+
+void Renderer::update(Node& n, RenderElement* e) {
+  const std::string& k = n.kind;
+  if (auto* p = e->propsAs<RawTextProps>()) {
+    setTextAttributes(GTK_LABEL(n.outer), *p);
+  } else if (auto* p = e->propsAs<IconProps>()) {
+    setIconAttributes(GTK_LABEL(n.outer), *p);
+  } else if (auto* p = e->propsAs<FlexProps>()) {
+    bool horizontal = p->direction == Axis::horizontal;
+    gtk_orientable_set_orientation(
+        GTK_ORIENTABLE(n.host), horizontal ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL);
+    gtk_box_set_spacing(GTK_BOX(n.host), int(std::lround(p->spacing)));
+    // Main-axis placement of a box that does not fill its parent.
+    GtkAlign main = GTK_ALIGN_FILL;
+    if (p->mainAxisAlignment == MainAxisAlignment::center) main = GTK_ALIGN_CENTER;
+    if (p->mainAxisAlignment == MainAxisAlignment::end) main = GTK_ALIGN_END;
+    gtk_box_set_homogeneous(GTK_BOX(n.host),
+                            p->mainAxisAlignment == MainAxisAlignment::spaceEvenly ||
+                                p->mainAxisAlignment == MainAxisAlignment::spaceAround);
+    if (horizontal)
+      gtk_widget_set_halign(n.host, main);
+    else
+      gtk_widget_set_valign(n.host, main);
+  } else if (auto* p = e->propsAs<PaddingProps>()) {
+    setMargins(n.host, p->padding);
+  } else if (auto* p = e->propsAs<SizedBoxProps>()) {
+    setSize(n.outer, p->width, p->height);
+  } else if (auto* p = e->propsAs<ConstrainedBoxProps>()) {
+    const auto& c = p->constraints;
+    setSize(n.outer, c.minWidth > 0 ? std::optional<double>(c.minWidth) : std::nullopt,
+            c.minHeight > 0 ? std::optional<double>(c.minHeight) : std::nullopt);
+  } else if (auto* p = e->propsAs<ContainerProps>()) {
+    setMargins(n.outer, p->margin);
+    setMargins(n.host, p->padding);
+    setSize(n.outer, p->width, p->height);
+    if (p->constraints && (p->constraints->minWidth > 0 || p->constraints->minHeight > 0))
+      gtk_widget_set_size_request(n.outer, int(p->constraints->minWidth),
+                                  int(p->constraints->minHeight));
+    setClass(
+        n.outer, n.cssClass,
+        css_.classFor("", decorationRule(p->color, p->decoration ? &*p->decoration : nullptr)));
+  } else if (auto* p = e->propsAs<CardProps>()) {
+    setMargins(n.outer, p->margin);
+    BoxDecoration d{.color = p->color.value_or(Colors::white),
+                    .borderRadius = p->borderRadius,
+                    .boxShadow = {BoxShadow{.color = Color(0x33000000),
+                                            .offset = {0, p->elevation},
+                                            .blurRadius = 2 * p->elevation}}};
+    setClass(n.outer, n.cssClass, css_.classFor("", decorationRule(std::nullopt, &d)));
+  } else if (auto* p = e->propsAs<ScaffoldProps>()) {
+    setClass(n.outer, n.cssClass,
+             css_.classFor("", p->backgroundColor ? decorationRule(p->backgroundColor, nullptr)
+                                                  : std::string()));
+  } else if (auto* p = e->propsAs<AppBarProps>()) {
+    std::string body = "min-height: 56px; padding: 0 16px;";
+    if (p->backgroundColor) body += "background-color: " + rgba(*p->backgroundColor) + ";";
+    if (p->foregroundColor) body += "color: " + rgba(*p->foregroundColor) + ";";
+    setClass(n.outer, n.cssClass, css_.classFor("", body));
+  } else if (auto* p = e->propsAs<ButtonProps>()) {
+    std::string body = "background-image: none; box-shadow: none; text-shadow: none;";
+    body += "background-color: " + rgba(p->backgroundColor) + ";";
+    body += "color: " + rgba(p->foregroundColor) + ";";
+    body += radiusRule(p->borderRadius);
+    body += "padding: " + px(p->padding.top) + " " + px(p->padding.right) + " " +
+            px(p->padding.bottom) + " " + px(p->padding.left) + ";";
+    body += p->side ? "border: " + px(p->side->width) + " solid " + rgba(p->side->color) + ";"
+                    : std::string("border-color: transparent;");
+    if (p->elevation > 0)
+      body += "box-shadow: 0 " + px(p->elevation / 2) + " " + px(p->elevation * 2) +
+              " rgba(0,0,0,0.25);";
+    setClass(n.outer, n.cssClass, css_.classFor("button", body));
+    gtk_widget_set_sensitive(n.outer, p->enabled);
+    if (p->fixedSize) setSize(n.outer, p->fixedSize->width, p->fixedSize->height);
+    gtk_widget_set_tooltip_text(n.outer, p->tooltip.empty() ? nullptr : p->tooltip.c_str());
+  } else if (auto* p = e->propsAs<EditableTextProps>()) {
+    GtkEntry* entry = GTK_ENTRY(n.outer);
+    if (p->text != gtk_entry_get_text(entry)) {
+      gtk_entry_set_text(entry, p->text.c_str());
+      if (p->selection.isValid())
+        gtk_editable_select_region(GTK_EDITABLE(entry), p->selection.baseOffset,
+                                   p->selection.extentOffset);
+    }
+    gtk_entry_set_visibility(entry, !p->obscureText);
+    gtk_editable_set_editable(GTK_EDITABLE(entry), !p->readOnly);
+    gtk_widget_set_sensitive(n.outer, p->enabled);
+    const std::string& hint =
+        p->decoration.hintText.empty() ? p->decoration.labelText : p->decoration.hintText;
+    gtk_entry_set_placeholder_text(entry, hint.c_str());
+    if (p->focused && !gtk_widget_has_focus(n.outer)) gtk_widget_grab_focus(n.outer);
+  } else if (auto* p = e->propsAs<ToggleProps>()) {
+    bool on = p->value.value_or(false);
+    if (GTK_IS_SWITCH(n.outer)) {
+      gtk_switch_set_active(GTK_SWITCH(n.outer), on);
+      gtk_switch_set_state(GTK_SWITCH(n.outer), on);
+    } else {
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(n.outer), on);
+      gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(n.outer), !p->value.has_value());
+    }
+    gtk_widget_set_sensitive(n.outer, p->enabled);
+  } else if (auto* p = e->propsAs<SliderProps>()) {
+    GtkRange* r = GTK_RANGE(n.outer);
+    gtk_range_set_range(r, p->min, p->max > p->min ? p->max : p->min + 1);
+    if (p->divisions && *p->divisions > 0)
+      gtk_range_set_increments(r, (p->max - p->min) / *p->divisions,
+                               (p->max - p->min) / *p->divisions);
+    gtk_range_set_value(r, p->value);
+    gtk_widget_set_sensitive(n.outer, bool(p->onChanged));
+  } else if (auto* p = e->propsAs<SingleChildScrollViewProps>()) {
+    setScrollAxis(n.outer, n.host, p->scrollDirection, p->padding);
+  } else if (auto* p = e->propsAs<ListViewProps>()) {
+    setScrollAxis(n.outer, n.host, p->scrollDirection, p->padding);
+  } else if (auto* p = e->propsAs<ModalBarrierProps>()) {
+    setClass(n.outer, n.cssClass, css_.classFor("", decorationRule(p->color, nullptr)));
+  } else if (auto* p = e->propsAs<OpacityProps>()) {
+    gtk_widget_set_opacity(n.outer, std::clamp(p->opacity, 0.0, 1.0));
+  } else if (auto* p = e->propsAs<DividerProps>()) {
+    std::string body = "min-height: " + px(p->thickness) + ";";
+    if (p->color) body += "background-color: " + rgba(*p->color) + ";";
+    setClass(n.outer, n.cssClass, css_.classFor("separator", body));
+    int gap = int(std::lround(std::max(0.0, p->height - p->thickness) / 2));
+    gtk_widget_set_margin_top(n.outer, gap);
+    gtk_widget_set_margin_bottom(n.outer, gap);
+  } else if (auto* p = e->propsAs<ProgressProps>()) {
+    if (GTK_IS_PROGRESS_BAR(n.outer)) {
+      if (p->value)
+        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(n.outer), std::clamp(*p->value, 0.0, 1.0));
+      else
+        gtk_progress_bar_pulse(GTK_PROGRESS_BAR(n.outer));
+    }
+  } else if (auto* p = e->propsAs<TabBarProps>()) {
+    // One native button per tab; the selected one carries the indicator.
+    GtkBox* box = GTK_BOX(n.outer);
+    while (n.tabButtons.size() > p->tabs.size()) {
+      gtk_container_remove(GTK_CONTAINER(box), n.tabButtons.back());
+      n.tabButtons.pop_back();
+    }
+    while (n.tabButtons.size() < p->tabs.size()) {
+      GtkWidget* b = gtk_button_new_with_label("");
+      gtk_button_set_relief(GTK_BUTTON(b), GTK_RELIEF_NONE);
+      gtk_widget_set_hexpand(b, !p->isScrollable);
+      gtk_widget_show(b);
+      connect(b, "clicked", onTabClicked, hook(this, e->id(), int(n.tabButtons.size())));
+      gtk_container_add(GTK_CONTAINER(box), b);
+      n.tabButtons.push_back(b);
+    }
+    Color indicator = p->indicatorColor.value_or(Colors::blue);
+    std::string selected = css_.classFor(
+        "button", "border-radius: 0; border-bottom: 2px solid " + rgba(indicator) + ";" +
+                      (p->labelColor ? "color: " + rgba(*p->labelColor) + ";" : std::string()));
+    for (std::size_t i = 0; i < n.tabButtons.size(); ++i) {
+      gtk_button_set_label(GTK_BUTTON(n.tabButtons[i]), p->tabs[i].text.c_str());
+      GtkStyleContext* sc = gtk_widget_get_style_context(n.tabButtons[i]);
+      if (int(i) == p->index)
+        gtk_style_context_add_class(sc, selected.c_str());
+      else
+        gtk_style_context_remove_class(sc, selected.c_str());
+    }
+  } else if (k == "Dialog") {
+    setClass(n.outer, n.cssClass,
+             css_.classFor("",
+                           "background-color: #ffffff; border-radius: 16px; padding: 24px;"
+                           "box-shadow: 0 4px 16px rgba(0,0,0,0.3); min-width: 280px;"));
+  }
+  if (n.host) gtk_widget_set_visible(n.host, !e->renderWidget().hidesChildren());
+}
+
+void Renderer::placeChildren(GtkWidget* host, std::vector<GtkWidget*>& placed,
+                             const std::vector<GtkWidget*>& want) {
+  if (placed == want) return;
+  for (GtkWidget* w : placed)
+    if (std::find(want.begin(), want.end(), w) == want.end() && gtk_widget_get_parent(w) == host)
+      gtk_container_remove(GTK_CONTAINER(host), w);
+  if (GTK_IS_OVERLAY(host)) {
+    // The first child is the base; the rest are layers above it, bottom first.
+    GtkWidget* base = gtk_bin_get_child(GTK_BIN(host));
+    if (!want.empty() && base != want[0]) {
+      if (base) gtk_container_remove(GTK_CONTAINER(host), base);
+      if (GtkWidget* old = gtk_widget_get_parent(want[0]))
+        gtk_container_remove(GTK_CONTAINER(old), want[0]);
+      gtk_container_add(GTK_CONTAINER(host), want[0]);
+    }
+    for (std::size_t i = 1; i < want.size(); ++i) {
+      if (gtk_widget_get_parent(want[i]) != host) {
+        if (GtkWidget* old = gtk_widget_get_parent(want[i]))
+          gtk_container_remove(GTK_CONTAINER(old), want[i]);
+        gtk_overlay_add_overlay(GTK_OVERLAY(host), want[i]);
+      }
+      gtk_overlay_reorder_overlay(GTK_OVERLAY(host), want[i], int(i) - 1);
+    }
+  } else {
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      if (gtk_widget_get_parent(want[i]) != host) {
+        if (GtkWidget* old = gtk_widget_get_parent(want[i]))
+          gtk_container_remove(GTK_CONTAINER(old), want[i]);
+        gtk_container_add(GTK_CONTAINER(host), want[i]);
+      }
+      gtk_box_reorder_child(GTK_BOX(host), want[i], int(i));
+    }
+  }
+  placed = want;
+}
+
+void Renderer::syncChildren(Node& n, RenderElement* e) {
+  if (!n.host) return;
+  auto kids = e->renderChildren();
+  std::vector<GtkWidget*> want;
+  want.reserve(kids.size());
+  for (RenderElement* kid : kids) want.push_back(ensure(kid).outer);
+  // ensure() may have grown the map; n stays valid (unordered_map keeps node addresses).
+  placeChildren(n.host, n.placed, want);
+  for (std::size_t i = 0; i < kids.size(); ++i) pack(n, e, kids[i], want[i], i);
+}
+
+void Renderer::pack(const Node& parent, RenderElement* parentEl, RenderElement* child, GtkWidget* w,
+                    std::size_t index) {
+  if (auto* flex = parentEl->propsAs<FlexProps>()) {
+    bool horizontal = flex->direction == Axis::horizontal;
+    GtkAlign cross = crossAlign(flex->crossAxisAlignment);
+    bool grows = false;
+    if (auto* f = child->propsAs<FlexibleProps>()) grows = f->flex > 0;
+    if (horizontal) {
+      gtk_widget_set_valign(w, cross);
+      gtk_widget_set_hexpand(w, grows);
+      if (grows && flex->mainAxisAlignment == MainAxisAlignment::center)
+        gtk_widget_set_halign(parent.host, GTK_ALIGN_FILL);
+    } else {
+      gtk_widget_set_halign(w, cross);
+      gtk_widget_set_vexpand(w, grows);
+      if (grows && flex->mainAxisAlignment == MainAxisAlignment::center)
+        gtk_widget_set_valign(parent.host, GTK_ALIGN_FILL);
+    }
+  } else if (auto* a = parentEl->propsAs<AlignProps>()) {
+    gtk_widget_set_halign(w, alignFor(a->alignment.x));
+    gtk_widget_set_valign(w, alignFor(a->alignment.y));
+    gtk_widget_set_hexpand(parent.host, TRUE);
+    gtk_widget_set_vexpand(parent.host, TRUE);
+  } else if (auto* c = parentEl->propsAs<ContainerProps>(); c && c->alignment) {
+    gtk_widget_set_halign(w, alignFor(c->alignment->x));
+    gtk_widget_set_valign(w, alignFor(c->alignment->y));
+  } else if (auto* s = parentEl->propsAs<StackProps>()) {
+    if (auto* pos = child->propsAs<PositionedProps>()) {
+      gtk_widget_set_halign(w, pos->left && pos->right ? GTK_ALIGN_FILL
+                               : pos->right            ? GTK_ALIGN_END
+                                                       : GTK_ALIGN_START);
+      gtk_widget_set_valign(w, pos->top && pos->bottom ? GTK_ALIGN_FILL
+                               : pos->bottom           ? GTK_ALIGN_END
+                                                       : GTK_ALIGN_START);
+      setMargins(w, {pos->left.value_or(0), pos->top.value_or(0), pos->right.value_or(0),
+                     pos->bottom.value_or(0)});
+      setSize(w, pos->width, pos->height);
+    } else if (s->fit == StackFit::loose && index > 0) {
+      gtk_widget_set_halign(w, alignFor(s->alignment.x));
+      gtk_widget_set_valign(w, alignFor(s->alignment.y));
+    }
+  } else if (parentEl->propsAs<ScaffoldProps>()) {
+    std::string slot = parentEl->renderWidget().slotName(index);
+    // Children are indexed by render order; the body is the one that grows.
+    if (slot == "body") gtk_widget_set_vexpand(w, TRUE);
+    if (slot == "floatingActionButton") {
+      gtk_widget_set_halign(w, GTK_ALIGN_END);
+      gtk_widget_set_margin_end(w, 16);
+      gtk_widget_set_margin_bottom(w, 16);
+    }
+  } else if (parentEl->propsAs<AppBarProps>()) {
+    if (parentEl->renderWidget().slotName(index) == "title") gtk_widget_set_hexpand(w, TRUE);
+    gtk_widget_set_valign(w, GTK_ALIGN_CENTER);
+  } else if (parentEl->propsAs<TabBarViewProps>()) {
+    gtk_widget_set_vexpand(w, TRUE);
+  } else if (parent.kind == "Dialog") {
+    std::string slot = parentEl->renderWidget().slotName(index);
+    if (slot.rfind("action", 0) == 0) gtk_widget_set_halign(w, GTK_ALIGN_END);
+  }
+}
+
+}  // namespace ui::render_gtk

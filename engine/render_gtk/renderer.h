@@ -1,0 +1,82 @@
+// Keeps a tree of GTK widgets in step with the engine's primitives. Each primitive id owns one
+// native widget for its whole life, so rebuilds update widgets in place and GTK's own focus,
+// selection and scroll positions survive.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/binding.h"
+
+namespace ui::render_gtk {
+
+// Style rules as generated CSS classes, one class per distinct rule body, on the screen.
+class CssClasses {
+ public:
+  ~CssClasses();
+  // The class carrying body ("background-color: ...;"); empty body gives an empty name.
+  std::string classFor(const std::string& selectorPrefix, const std::string& body);
+  // Loads new rules into the provider (once per frame).
+  void flush();
+
+ private:
+  std::map<std::string, std::string> classes_;
+  std::string sheet_;
+  bool dirty_ = false;
+  GtkCssProvider* provider_ = nullptr;
+};
+
+class Renderer {
+ public:
+  // host: a GtkBox that receives the root primitives.
+  Renderer(Binding& binding, GtkWidget* host);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Applies the changes of the frame just drawn.
+  void applyFrameChanges();
+  // The native widget of a live primitive (tests and hit testing); null when unknown.
+  GtkWidget* widgetFor(std::uint64_t id) const;
+
+  // Set while the renderer itself writes into a native widget, so its signal echoes are ignored.
+  bool syncing() const { return syncing_ > 0; }
+  Binding& binding() { return binding_; }
+
+ private:
+  struct Node {
+    std::string kind;
+    GtkWidget* outer = nullptr;  // what the parent holds (owned reference)
+    GtkWidget* host = nullptr;   // where the children go; null for leaves
+    std::vector<GtkWidget*> placed;
+    std::string cssClass;
+    std::string hostCssClass;
+    std::vector<GtkWidget*> tabButtons;
+  };
+
+  Node& ensure(RenderElement* e);
+  void create(Node& n, RenderElement* e);
+  void update(Node& n, RenderElement* e);
+  void syncChildren(Node& n, RenderElement* e);
+  void placeChildren(GtkWidget* host, std::vector<GtkWidget*>& placed,
+                     const std::vector<GtkWidget*>& want);
+  void pack(const Node& parent, RenderElement* parentEl, RenderElement* child, GtkWidget* w,
+            std::size_t index);
+  void setClass(GtkWidget* w, std::string& current, const std::string& next);
+  void release(std::uint64_t id);
+  std::vector<RenderElement*> rootPrimitives() const;
+
+  Binding& binding_;
+  GtkWidget* host_;
+  std::vector<GtkWidget*> rootPlaced_;
+  std::unordered_map<std::uint64_t, Node> nodes_;
+  CssClasses css_;
+  int syncing_ = 0;
+};
+
+}  // namespace ui::render_gtk

@@ -1,0 +1,218 @@
+// The renderer on a real GTK window under the test X server.
+#include "engine/render_gtk/renderer.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/text_input.h"
+#include "engine/render_gtk/embedder.h"
+#include "engine/render_gtk/text_attributes.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/input.h"
+#include "engine/widgets/text.h"
+
+namespace ui::render_gtk {
+namespace {
+
+std::vector<GtkWidget*> widgetsOfType(GtkWidget* root, GType type) {
+  std::vector<GtkWidget*> out;
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+    if (G_OBJECT_TYPE(w) == type) out.push_back(w);
+    if (GTK_IS_CONTAINER(w)) {
+      GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+      for (GList* k = kids; k; k = k->next) walk(GTK_WIDGET(k->data));
+      g_list_free(kids);
+    }
+  };
+  walk(root);
+  return out;
+}
+
+GtkWidget* labelWithText(GtkWidget* root, const std::string& text) {
+  for (GtkWidget* l : widgetsOfType(root, GTK_TYPE_LABEL))
+    if (text == gtk_label_get_text(GTK_LABEL(l))) return l;
+  return nullptr;
+}
+
+// A small screen: a counter label, a button that counts, a field with a controller, a checkbox,
+// and a line that shows only while the count is even.
+struct Screen {
+  int presses = 0;
+  bool checked = false;
+  std::shared_ptr<TextEditingController> field = TextEditingController::create("start");
+};
+
+class CounterPage : public StatefulWidget {
+ public:
+  explicit CounterPage(Screen* s) : screen(s) {}
+  std::shared_ptr<StateBase> createState() const override;
+  Screen* screen;
+};
+
+class CounterPageState : public State<CounterPage> {
+ public:
+  Widget build(BuildContext&) override {
+    Screen* s = widget().screen;
+    return Column({.children = {
+                       Text("count " + std::to_string(s->presses)),
+                       ElevatedButton({.onPressed = [this, s] { setState([s] { ++s->presses; }); },
+                                       .child = Text("Add")}),
+                       TextField({.controller = s->field}),
+                       Checkbox({.value = s->checked,
+                                 .onChanged =
+                                     [this, s](std::optional<bool> v) {
+                                       setState([&] { s->checked = v.value_or(false); });
+                                     }}),
+                       s->presses % 2 == 0 ? Text("even") : nullptr,
+                   }});
+  }
+};
+
+std::shared_ptr<StateBase> CounterPage::createState() const {
+  return std::make_shared<CounterPageState>();
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 400, 300);
+    host_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(window_), host_);
+    gtk_widget_show_all(window_);
+    embedder_ = std::make_unique<Embedder>(host_);
+  }
+  void TearDown() override {
+    embedder_.reset();
+    if (window_) gtk_widget_destroy(window_);
+    while (gtk_events_pending()) gtk_main_iteration();
+  }
+  // Lets GTK and the engine catch up (frames, layout).
+  void settle() {
+    for (int i = 0; i < 5; ++i) {
+      while (gtk_events_pending()) gtk_main_iteration();
+      if (embedder_->binding().hasScheduledFrame()) embedder_->drawFrameNow();
+    }
+  }
+  Screen& showCounter() {
+    embedder_->run(make<CounterPage>(&screen_));
+    settle();
+    return screen_;
+  }
+  GtkWidget* only(GType type) {
+    auto all = widgetsOfType(host_, type);
+    EXPECT_EQ(all.size(), 1u);
+    return all.empty() ? nullptr : all[0];
+  }
+
+  GtkWidget* window_ = nullptr;
+  GtkWidget* host_ = nullptr;
+  Screen screen_;
+  std::unique_ptr<Embedder> embedder_;
+};
+
+TEST_F(RendererTest, RebuildsUpdateTheSameNativeWidgets) {
+  Screen& screen = showCounter();
+  GtkWidget* label = labelWithText(host_, "count 0");
+  ASSERT_NE(label, nullptr);
+  GtkWidget* entry = only(GTK_TYPE_ENTRY);
+  GtkWidget* button = only(GTK_TYPE_BUTTON);
+  ASSERT_TRUE(entry && button);
+  gtk_widget_grab_focus(entry);
+  gtk_editable_set_position(GTK_EDITABLE(entry), 2);
+
+  gtk_button_clicked(GTK_BUTTON(button));
+  settle();
+  EXPECT_EQ(screen.presses, 1);
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), "count 1");  // same label, new text
+  EXPECT_EQ(only(GTK_TYPE_ENTRY), entry);
+  EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window_)), entry);
+  EXPECT_EQ(gtk_editable_get_position(GTK_EDITABLE(entry)), 2);
+  EXPECT_EQ(labelWithText(host_, "even"), nullptr);  // a removed primitive leaves the window
+
+  gtk_button_clicked(GTK_BUTTON(button));
+  settle();
+  EXPECT_NE(labelWithText(host_, "even"), nullptr);
+}
+
+TEST_F(RendererTest, FieldAndControllerFollowEachOther) {
+  Screen& screen = showCounter();
+  GtkWidget* entry = only(GTK_TYPE_ENTRY);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "start");
+
+  gtk_entry_set_text(GTK_ENTRY(entry), "typed by the user");
+  settle();
+  EXPECT_EQ(screen.field->text(), "typed by the user");
+
+  screen.field->setText("set by the app");
+  settle();
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "set by the app");
+}
+
+TEST_F(RendererTest, CheckboxShowsTheValueTheAppKeeps) {
+  Screen& screen = showCounter();
+  GtkWidget* box = only(GTK_TYPE_CHECK_BUTTON);
+  ASSERT_NE(box, nullptr);
+  for (bool expected : {true, false}) {
+    gtk_button_clicked(GTK_BUTTON(box));
+    settle();
+    EXPECT_EQ(screen.checked, expected);
+    EXPECT_EQ(bool(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box))), expected);
+  }
+}
+
+struct UnknownProps {
+  static constexpr const char* kind = "Sparkles";
+};
+
+TEST_F(RendererTest, UnmappedPrimitiveShowsItsKindAndItsChildren) {
+  embedder_->run(makePrimitive(UnknownProps{}, {Text("inside")}));
+  settle();
+  EXPECT_NE(labelWithText(host_, "[Sparkles]"), nullptr);
+  EXPECT_NE(labelWithText(host_, "inside"), nullptr);
+}
+
+TEST_F(RendererTest, WindowSizeReachesTheTree) {
+  gtk_window_resize(GTK_WINDOW(window_), 640, 480);
+  for (int i = 0; i < 50 && embedder_->binding().metrics().size.width != 640; ++i) {
+    g_usleep(10000);
+    settle();
+  }
+  EXPECT_EQ(embedder_->binding().metrics().size, (Size{640, 480}));
+}
+
+TEST(PangoTextMeasurerTest, WidthsFollowTheGlyphsAndTheStyle) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  PangoTextMeasurer m;
+  TextStyle regular{.fontSize = 20};
+  TextStyle bold{.fontSize = 20, .fontWeight = 700};
+  TextStyle spaced{.fontSize = 20, .letterSpacing = 4};
+  TextStyle larger{.fontSize = 40};
+  struct Case {
+    const char* narrowText;
+    TextStyle narrowStyle;
+    const char* wideText;
+    TextStyle wideStyle;
+  };
+  const Case cases[] = {
+      {"iiiiii", regular, "WWWWWW", regular},  // same length, different glyphs
+      {"Total", regular, "Total", bold},
+      {"Total", regular, "Total", spaced},
+      {"Total", regular, "Total", larger},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.narrowText) + " / " + c.wideText);
+    EXPECT_LT(m.lineWidth(c.narrowText, c.narrowStyle), m.lineWidth(c.wideText, c.wideStyle));
+  }
+  EXPECT_EQ(m.lineWidth("", regular), 0);
+}
+
+}  // namespace
+}  // namespace ui::render_gtk

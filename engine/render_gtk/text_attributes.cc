@@ -1,0 +1,145 @@
+#include "engine/render_gtk/text_attributes.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/text_measure.h"
+
+namespace ui::render_gtk {
+namespace {
+
+constexpr double kDefaultFontSize = 14;
+
+guint16 channel(int v) {
+  return guint16(v * 257);
+}
+
+void add(PangoAttrList* list, PangoAttribute* a, guint start, guint end) {
+  a->start_index = start;
+  a->end_index = end;
+  pango_attr_list_insert(list, a);
+}
+
+}  // namespace
+
+PangoFontDescription* fontFor(const TextStyle& style) {
+  PangoFontDescription* d = pango_font_description_new();
+  if (style.fontFamily) pango_font_description_set_family(d, style.fontFamily->c_str());
+  pango_font_description_set_absolute_size(d,
+                                           style.fontSize.value_or(kDefaultFontSize) * PANGO_SCALE);
+  if (style.fontWeight)
+    pango_font_description_set_weight(d, PangoWeight(std::clamp(*style.fontWeight, 100, 1000)));
+  if (style.fontStyle == FontStyle::italic) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
+  return d;
+}
+
+void addStyleAttributes(PangoAttrList* list, const TextStyle& style, guint start, guint end) {
+  if (start >= end) return;
+  PangoFontDescription* font = fontFor(style);
+  if (!style.fontFamily) pango_font_description_unset_fields(font, PANGO_FONT_MASK_FAMILY);
+  add(list, pango_attr_font_desc_new(font), start, end);
+  pango_font_description_free(font);
+  if (style.color) {
+    const Color& c = *style.color;
+    add(list, pango_attr_foreground_new(channel(c.red()), channel(c.green()), channel(c.blue())),
+        start, end);
+    add(list, pango_attr_foreground_alpha_new(channel(c.alpha())), start, end);
+  }
+  if (style.letterSpacing)
+    add(list, pango_attr_letter_spacing_new(int(*style.letterSpacing * PANGO_SCALE)), start, end);
+  if (style.decoration == TextDecoration::underline)
+    add(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
+  if (style.decoration == TextDecoration::lineThrough)
+    add(list, pango_attr_strikethrough_new(TRUE), start, end);
+  if (!style.fontFeatures.empty()) {
+    std::string features;
+    for (const auto& f : style.fontFeatures) features += (features.empty() ? "" : ",") + f;
+    add(list, pango_attr_font_features_new(features.c_str()), start, end);
+  }
+}
+
+void setTextAttributes(GtkLabel* label, const RawTextProps& p) {
+  gtk_label_set_text(label, p.text.c_str());
+  PangoAttrList* list = pango_attr_list_new();
+  addStyleAttributes(list, p.style, 0, guint(p.text.size()));
+  guint at = 0;
+  for (const auto& span : p.spans) {
+    guint end = at + guint(span.text.size());
+    addStyleAttributes(list, span.style, at, std::min<guint>(end, guint(p.text.size())));
+    at = end;
+  }
+  gtk_label_set_attributes(label, list);
+  pango_attr_list_unref(list);
+
+  float x = 0;
+  GtkJustification justify = GTK_JUSTIFY_LEFT;
+  switch (p.textAlign) {
+    case TextAlign::center:
+      x = 0.5f;
+      justify = GTK_JUSTIFY_CENTER;
+      break;
+    case TextAlign::end:
+    case TextAlign::right:
+      x = 1;
+      justify = GTK_JUSTIFY_RIGHT;
+      break;
+    case TextAlign::justify:
+      justify = GTK_JUSTIFY_FILL;
+      break;
+    default:
+      break;
+  }
+  gtk_label_set_xalign(label, x);
+  gtk_label_set_justify(label, justify);
+  bool oneLine = p.maxLines && *p.maxLines == 1;
+  gtk_label_set_line_wrap(label, p.softWrap && !oneLine);
+  gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_lines(label, p.maxLines ? *p.maxLines : -1);
+  gtk_label_set_ellipsize(label, p.overflow == TextOverflow::ellipsis || p.maxLines
+                                     ? PANGO_ELLIPSIZE_END
+                                     : PANGO_ELLIPSIZE_NONE);
+  gtk_label_set_selectable(label, p.selectable);
+}
+
+void setIconAttributes(GtkLabel* label, const IconProps& p) {
+  gchar utf8[8] = {};
+  g_unichar_to_utf8(gunichar(p.icon.codePoint), utf8);
+  gtk_label_set_text(label, utf8);
+  TextStyle style{.color = p.color, .fontSize = p.size, .fontFamily = p.icon.fontFamily};
+  PangoAttrList* list = pango_attr_list_new();
+  addStyleAttributes(list, style, 0, guint(std::char_traits<char>::length(utf8)));
+  gtk_label_set_attributes(label, list);
+  pango_attr_list_unref(list);
+  if (!p.semanticLabel.empty())
+    gtk_widget_set_tooltip_text(GTK_WIDGET(label), p.semanticLabel.c_str());
+}
+
+PangoTextMeasurer::PangoTextMeasurer()
+    : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())),
+      layout_(pango_layout_new(context_)) {}
+
+PangoTextMeasurer::~PangoTextMeasurer() {
+  g_object_unref(layout_);
+  g_object_unref(context_);
+}
+
+double PangoTextMeasurer::lineWidth(std::string_view text, const TextStyle& style) {
+  pango_layout_set_text(layout_, text.data(), int(text.size()));
+  PangoFontDescription* font = fontFor(style);
+  pango_layout_set_font_description(layout_, font);
+  pango_font_description_free(font);
+  PangoAttrList* list = pango_attr_list_new();
+  if (style.letterSpacing)
+    pango_attr_list_insert(list,
+                           pango_attr_letter_spacing_new(int(*style.letterSpacing * PANGO_SCALE)));
+  pango_layout_set_attributes(layout_, list);
+  pango_attr_list_unref(list);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout_, nullptr, &logical);
+  return double(logical.width) / PANGO_SCALE;
+}
+
+}  // namespace ui::render_gtk

@@ -123,6 +123,34 @@ TEST_F(SupabaseTableBackendTest, AnotherOrganizationsRowsAreNeitherSeenNorWritte
                supabase::PostgrestException);
 }
 
+TEST_F(SupabaseTableBackendTest, OneActiveTimerPerUserWrittenOnlyByThatUser) {
+  auto client = SupaLoom::client();
+  auto upsert = [&](const std::string& title) {
+    return wait(client->from("active_job_timers")
+                    .upsert(Json{{"user_id", userId_},
+                                 {"organization_id", orgA_},
+                                 {"job_title", title},
+                                 {"is_running", true}},
+                            "user_id")
+                    .select("*")
+                    .single());
+  };
+  upsert("first");
+  EXPECT_EQ(upsert("second")["job_title"], "second");
+  const auto rows = supabase::testing::sql(
+      env_, "select job_title from public.active_job_timers where user_id = $1", {userId_});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["job_title"], "second");
+  // A timer row for someone else is refused.
+  EXPECT_THROW(
+      wait(client->from("active_job_timers")
+               .insert(Json{{"user_id",
+                             supabase::testing::sql(env_, "select gen_random_uuid() as u")[0]["u"]},
+                            {"organization_id", orgA_}})
+               .execute()),
+      supabase::PostgrestException);
+}
+
 TEST_F(SupabaseTableBackendTest, EveryRequestUsesTheClientInForce) {
   auto first = SupaLoom::client();
   SupaLoom::reinitialize(env_.anonKey, "http://127.0.0.1:9");

@@ -134,13 +134,13 @@ base::Future<void> WexloomTheme::saveThemeMode(ui::ThemeMode mode) {
 
 ui::TextStyle TextStyleHelper::override(const ui::TextStyle& s, const StyleOverride& w) {
   ui::TextStyle given{.color = w.color,
-                     .fontSize = w.fontSize,
-                     .fontWeight = w.fontWeight,
-                     .fontFamily = w.fontFamily,
-                     .fontStyle = w.fontStyle,
-                     .letterSpacing = w.letterSpacing,
-                     .height = w.lineHeight,
-                     .decoration = w.decoration};
+                      .fontSize = w.fontSize,
+                      .fontWeight = w.fontWeight,
+                      .fontFamily = w.fontFamily,
+                      .fontStyle = w.fontStyle,
+                      .letterSpacing = w.letterSpacing,
+                      .height = w.lineHeight,
+                      .decoration = w.decoration};
   if (!w.font) return s.merge(given);
   ui::TextStyle r = *w.font;
   r.color = w.color ? w.color : s.color;

@@ -276,17 +276,6 @@ void onSliderChanged(GtkRange* range, gpointer data) {
     p->onChanged(gtk_range_get_value(range));
 }
 
-void onTabClicked(GtkButton*, gpointer data) {
-  auto* h = static_cast<Hook*>(data);
-  if (h->renderer->syncing()) return;
-  RenderElement* e = elementOf(h);
-  if (!e) return;
-  auto* p = e->propsAs<TabBarProps>();
-  if (!p) return;
-  if (p->controller) p->controller->animateTo(h->index);
-  if (p->onTap) p->onTap(h->index);
-}
-
 // Kinds drawn as a plain box that only lays out its children.
 bool isPlainBox(std::string_view kind) {
   static constexpr std::string_view kinds[] = {
@@ -473,7 +462,7 @@ void Renderer::create(Node& n, RenderElement* e) {
       gtk_spinner_start(GTK_SPINNER(n.outer));
     }
   } else if (k == "TabBar") {
-    n.outer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    n.outer = n.host = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   } else if (isDetector(k)) {
     n.outer = gtk_event_box_new();
     gtk_widget_add_events(n.outer, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
@@ -495,7 +484,15 @@ void Renderer::create(Node& n, RenderElement* e) {
     gtk_widget_set_halign(n.outer, GTK_ALIGN_CENTER);
     gtk_widget_set_valign(n.outer, GTK_ALIGN_CENTER);
   } else if (k == "AppBar") {
-    n.outer = n.host = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    n.outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    n.host = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_widget_set_size_request(n.host, -1, 56);
+    gtk_widget_set_margin_start(n.host, 16);
+    gtk_widget_set_margin_end(n.host, 16);
+    n.bottomHost = newBox();
+    gtk_widget_show(n.host);
+    gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+    gtk_container_add(GTK_CONTAINER(n.outer), n.bottomHost);
   } else if (k == "Scaffold" || k == "Card" || k == "Container" || k == "SnackBar" ||
              isPlainBox(k)) {
     // Outer box: margin and decoration; inner box: padding.
@@ -528,7 +525,6 @@ void Renderer::setClass(GtkWidget* w, std::string& current, const std::string& n
 }
 
 void Renderer::update(Node& n, RenderElement* e) {
-  const std::string& k = n.kind;
   if (auto* p = e->propsAs<RawTextProps>()) {
     setTextAttributes(GTK_LABEL(n.outer), *p);
   } else if (auto* p = e->propsAs<IconProps>()) {
@@ -580,7 +576,7 @@ void Renderer::update(Node& n, RenderElement* e) {
              css_.classFor("", p->backgroundColor ? decorationRule(p->backgroundColor, nullptr)
                                                   : std::string()));
   } else if (auto* p = e->propsAs<AppBarProps>()) {
-    std::string body = "min-height: 56px; padding: 0 16px;";
+    std::string body;
     if (p->backgroundColor) body += "background-color: " + rgba(*p->backgroundColor) + ";";
     if (p->foregroundColor) body += "color: " + rgba(*p->foregroundColor) + ";";
     setClass(n.outer, n.cssClass, css_.classFor("", body));
@@ -656,38 +652,14 @@ void Renderer::update(Node& n, RenderElement* e) {
         gtk_progress_bar_pulse(GTK_PROGRESS_BAR(n.outer));
     }
   } else if (auto* p = e->propsAs<TabBarProps>()) {
-    // One native button per tab; the selected one carries the indicator.
-    GtkBox* box = GTK_BOX(n.outer);
-    while (n.tabButtons.size() > p->tabs.size()) {
-      gtk_container_remove(GTK_CONTAINER(box), n.tabButtons.back());
-      n.tabButtons.pop_back();
-    }
-    while (n.tabButtons.size() < p->tabs.size()) {
-      GtkWidget* b = gtk_button_new_with_label("");
-      gtk_button_set_relief(GTK_BUTTON(b), GTK_RELIEF_NONE);
-      gtk_widget_set_hexpand(b, !p->isScrollable);
-      gtk_widget_show(b);
-      connect(b, "clicked", onTabClicked, hook(this, e->id(), int(n.tabButtons.size())));
-      gtk_container_add(GTK_CONTAINER(box), b);
-      n.tabButtons.push_back(b);
-    }
-    Color indicator = p->indicatorColor.value_or(Colors::blue);
-    std::string selected = css_.classFor(
-        "button", "border-radius: 0; border-bottom: 2px solid " + rgba(indicator) + ";" +
-                      (p->labelColor ? "color: " + rgba(*p->labelColor) + ";" : std::string()));
-    for (std::size_t i = 0; i < n.tabButtons.size(); ++i) {
-      gtk_button_set_label(GTK_BUTTON(n.tabButtons[i]), p->tabs[i].text.c_str());
-      GtkStyleContext* sc = gtk_widget_get_style_context(n.tabButtons[i]);
-      if (int(i) == p->index)
-        gtk_style_context_add_class(sc, selected.c_str());
-      else
-        gtk_style_context_remove_class(sc, selected.c_str());
-    }
-  } else if (k == "Dialog") {
-    setClass(n.outer, n.cssClass,
-             css_.classFor("",
-                           "background-color: #ffffff; border-radius: 16px; padding: 24px;"
-                           "box-shadow: 0 4px 16px rgba(0,0,0,0.3); min-width: 280px;"));
+    gtk_box_set_homogeneous(GTK_BOX(n.host), !p->isScrollable);
+  } else if (auto* p = e->propsAs<AlertDialogProps>()) {
+    std::string body =
+        "border-radius: 16px; padding: 24px; min-width: 280px;"
+        "box-shadow: 0 4px 16px rgba(0,0,0,0.3);";
+    body += "background-color: " + rgba(p->backgroundColor.value_or(Colors::white)) + ";";
+    setClass(n.outer, n.cssClass, css_.classFor("", body));
+    if (p->width) setSize(n.outer, p->width, std::nullopt);
   }
   if (n.host) gtk_widget_set_visible(n.host, !e->renderWidget().hidesChildren());
 }
@@ -731,12 +703,19 @@ void Renderer::placeChildren(GtkWidget* host, std::vector<GtkWidget*>& placed,
 void Renderer::syncChildren(Node& n, RenderElement* e) {
   if (!n.host) return;
   auto kids = e->renderChildren();
-  std::vector<GtkWidget*> want;
-  want.reserve(kids.size());
-  for (RenderElement* kid : kids) want.push_back(ensure(kid).outer);
-  // ensure() may have grown the map; n stays valid (unordered_map keeps node addresses).
+  std::vector<GtkWidget*> outers, want, bottom;
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    // ensure() may grow the map; n stays valid (unordered_map keeps node addresses).
+    GtkWidget* w = ensure(kids[i]).outer;
+    outers.push_back(w);
+    if (n.bottomHost && e->renderWidget().slotName(i) == "bottom")
+      bottom.push_back(w);
+    else
+      want.push_back(w);
+  }
   placeChildren(n.host, n.placed, want);
-  for (std::size_t i = 0; i < kids.size(); ++i) pack(n, e, kids[i], want[i], i);
+  if (n.bottomHost) placeChildren(n.bottomHost, n.bottomPlaced, bottom);
+  for (std::size_t i = 0; i < kids.size(); ++i) pack(n, e, kids[i], outers[i], i);
 }
 
 void Renderer::pack(const Node& parent, RenderElement* parentEl, RenderElement* child, GtkWidget* w,
@@ -792,6 +771,15 @@ void Renderer::pack(const Node& parent, RenderElement* parentEl, RenderElement* 
   } else if (parentEl->propsAs<AppBarProps>()) {
     if (parentEl->renderWidget().slotName(index) == "title") gtk_widget_set_hexpand(w, TRUE);
     gtk_widget_set_valign(w, GTK_ALIGN_CENTER);
+  } else if (auto* tabs = parentEl->propsAs<TabBarProps>()) {
+    // The selected tab carries the indicator; tabs are the children, one detector each.
+    std::string selected = css_.classFor(
+        "", "border-bottom: 2px solid " + rgba(tabs->indicatorColor.value_or(Colors::blue)) +
+                "; padding: 12px;" +
+                (tabs->labelColor ? "color: " + rgba(*tabs->labelColor) + ";" : ""));
+    std::string plain = css_.classFor("", "border-bottom: 2px solid transparent; padding: 12px;");
+    Node& tab = nodes_.at(child->id());
+    setClass(w, tab.cssClass, int(index) == tabs->index ? selected : plain);
   } else if (parentEl->propsAs<TabBarViewProps>()) {
     gtk_widget_set_vexpand(w, TRUE);
   } else if (parent.kind == "Dialog") {

@@ -56,7 +56,9 @@ class Renderer {
     std::vector<GtkWidget*> placed;
     std::string cssClass;
     std::string hostCssClass;
-    std::vector<GtkWidget*> tabButtons;
+    // A second row under the first, for the children in a "bottom" slot (an app bar's tabs).
+    GtkWidget* bottomHost = nullptr;
+    std::vector<GtkWidget*> bottomPlaced;
   };
 
   Node& ensure(RenderElement* e);

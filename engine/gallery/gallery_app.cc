@@ -1,0 +1,151 @@
+// The gallery: an app library that shows the engine's first widget set on the GTK renderer, for
+// the runner until the real app exists. It prints one JSON line per event on standard output:
+//   {"event":"started","pid":..,"arguments":[..]}
+//   {"event":"first-frame","pid":..}
+//   {"event":"pressed","pid":..,"count":..}      the "Press me" button ran its action
+//   {"event":"text","pid":..,"text":..}          the name field's controller changed
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "engine/channels/app_entry.h"
+#include "engine/channels/method_channel.h"
+#include "engine/core/controllers.h"
+#include "engine/core/text_input.h"
+#include "engine/core/theme.h"
+#include "engine/render_gtk/run_app.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/input.h"
+#include "engine/widgets/material.h"
+#include "engine/widgets/text.h"
+
+namespace {
+
+using namespace ui;
+
+void report(base::Json event) {
+  event["pid"] = static_cast<std::int64_t>(getpid());
+  std::printf("%s\n", event.dump().c_str());
+  std::fflush(stdout);
+}
+
+class GalleryPage : public StatefulWidget {
+ public:
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class GalleryPageState : public State<GalleryPage> {
+ public:
+  void initState() override {
+    tabs_ = std::make_shared<TabController>(TabController::Options{.length = 3, .vsync = this});
+    name_ = TextEditingController::create();
+    listener_ = name_->addListener([this] {
+      if (name_->text() == reported_) return;
+      reported_ = name_->text();
+      report({{"event", "text"}, {"text", reported_}});
+    });
+  }
+  void dispose() override { name_->removeListener(listener_); }
+
+  Widget build(BuildContext& context) override {
+    const ThemeData& theme = Theme::of(context);
+    return Scaffold({
+        .appBar = AppBar({.title = Text("Gallery"),
+                          .bottom = TabBar({.controller = tabs_,
+                                            .tabs = {{.text = "Controls"},
+                                                     {.text = "Text"},
+                                                     {.text = "Cards"}}})}),
+        .body = Column({
+            .crossAxisAlignment = CrossAxisAlignment::stretch,
+            .children =
+                {
+                    // First and full width, so a test clicks it at a known place.
+                    FilledButton({.onPressed = [this] { pressed(); },
+                                  .style = {.fixedSize = Size{1e9, 120}},
+                                  .child = Text("Press me")}),
+                    Padding({.padding = EdgeInsets::all(16),
+                             .child = Column({
+                                 .crossAxisAlignment = CrossAxisAlignment::start,
+                                 .spacing = 12,
+                                 .children =
+                                     {
+                                         Text("Themed text",
+                                              {.style = theme.textTheme.headlineSmall}),
+                                         Text("Pressed " + std::to_string(count_) + " times"),
+                                         TextField({.controller = name_,
+                                                    .decoration = {.labelText = "Name"},
+                                                    .autofocus = true}),
+                                         Row({.spacing = 12,
+                                              .children =
+                                                  {
+                                                      ElevatedButton({.onPressed = [] {},
+                                                                      .child = Text("Elevated")}),
+                                                      OutlinedButton({.onPressed = [] {},
+                                                                      .child = Text("Outlined")}),
+                                                      TextButton({.child = Text("Disabled")}),
+                                                      Checkbox({.value = checked_,
+                                                                .onChanged =
+                                                                    [this](std::optional<bool> v) {
+                                                                      setState([&] {
+                                                                        checked_ = v.value_or(false);
+                                                                      });
+                                                                    }}),
+                                                      Switch({.value = checked_,
+                                                              .onChanged =
+                                                                  [this](bool v) {
+                                                                    setState(
+                                                                        [&] { checked_ = v; });
+                                                                  }}),
+                                                  }}),
+                                         Card({.child = Padding(
+                                                   {.padding = EdgeInsets::all(16),
+                                                    .child = Text("A card with a shadow")})}),
+                                     },
+                             })}),
+                },
+        }),
+    });
+  }
+
+ private:
+  void pressed() {
+    setState([&] { ++count_; });
+    report({{"event", "pressed"}, {"count", count_}});
+    base::unawaited(showDialog<bool>(
+        context(), {.builder = [](BuildContext& c) {
+          return AlertDialog(
+              {.title = Text("Dialog"),
+               .content = Text("The button ran its action."),
+               .actions = {TextButton(
+                   {.onPressed = [&c] { Navigator::pop(c, true); }, .child = Text("OK")})}});
+        }}));
+  }
+
+  std::shared_ptr<TabController> tabs_;
+  std::shared_ptr<TextEditingController> name_;
+  base::Listenable::ListenerId listener_ = 0;
+  std::string reported_;
+  int count_ = 0;
+  bool checked_ = true;
+};
+
+std::shared_ptr<StateBase> GalleryPage::createState() const {
+  return std::make_shared<GalleryPageState>();
+}
+
+}  // namespace
+
+UI_APP_ENTRY(const ui::AppLaunch* launch) {
+  ui::setAppEndpoint(launch->endpoint);
+  ui::MethodChannel(ui::kEngineChannel).setMethodCallHandler([](const ui::MethodCall& call) {
+    if (call.method == "firstFrame") report({{"event", "first-frame"}});
+    return base::Future<base::Json>::ready(nullptr);
+  });
+  report({{"event", "started"}, {"arguments", launch->arguments}});
+  if (!ui::runApp(ui::App({.home = ui::make<GalleryPage>()})))
+    std::fprintf(stderr, "Gallery: no engine view to show the app in\n");
+}

@@ -1,0 +1,86 @@
+// The component gallery drawn by the GTK renderer under the test X server, captured as PNG files
+// in the build folder.
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <set>
+#include <string>
+
+#include "app/wexloom_ui/theme/app_fonts.h"
+#include "app/widgets/gallery/gallery_screen.h"
+#include "engine/render_gtk/embedder.h"
+
+namespace app {
+namespace {
+
+struct Capture {
+  int width = 0, height = 0;
+  std::set<guint32> colours;
+  double inkShare = 0;  // share of pixels unlike the top-left one
+};
+
+Capture capture(ui::Brightness brightness, const std::string& path) {
+  GtkWidget* window = gtk_offscreen_window_new();
+  gtk_window_set_default_size(GTK_WINDOW(window), 480, 900);
+  GtkWidget* host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window), host);
+  gtk_widget_show_all(window);
+  Capture out;
+  {
+    ui::render_gtk::Embedder embedder(host);
+    embedder.run(foundationGallery(brightness));
+    for (int i = 0; i < 20; ++i) {
+      while (gtk_events_pending()) gtk_main_iteration();
+      if (embedder.binding().hasScheduledFrame()) embedder.drawFrameNow();
+    }
+    GdkPixbuf* pixbuf = gtk_offscreen_window_get_pixbuf(GTK_OFFSCREEN_WINDOW(window));
+    if (pixbuf) {
+      gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+      out.width = gdk_pixbuf_get_width(pixbuf);
+      out.height = gdk_pixbuf_get_height(pixbuf);
+      int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+      const guchar* px = gdk_pixbuf_get_pixels(pixbuf);
+      auto at = [&](int x, int y) {
+        const guchar* p = px + y * stride + x * channels;
+        return guint32(p[0]) << 16 | guint32(p[1]) << 8 | p[2];
+      };
+      guint32 background = at(0, 0);
+      long differing = 0;
+      for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+          guint32 c = at(x, y);
+          out.colours.insert(c);
+          if (c != background) ++differing;
+        }
+      out.inkShare = double(differing) / (double(out.width) * out.height);
+      g_object_unref(pixbuf);
+    }
+  }
+  gtk_widget_destroy(window);
+  while (gtk_events_pending()) gtk_main_iteration();
+  return out;
+}
+
+TEST(FoundationGalleryGuiTest, LightAndDarkCapturesShowTheComponents) {
+  // Assets and fonts as the app finds them when run from the source tree.
+  ASSERT_EQ(g_chdir(BALTRUNE_SOURCE_DIR), 0);
+  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+  struct Case {
+    ui::Brightness brightness;
+    const char* file;
+  };
+  for (const auto& c : std::vector<Case>{{ui::Brightness::light, "gallery-light.png"},
+                                         {ui::Brightness::dark, "gallery-dark.png"}}) {
+    std::string path = std::string(GALLERY_OUTPUT_DIR) + "/" + c.file;
+    auto shot = capture(c.brightness, path);
+    SCOPED_TRACE(path);
+    ASSERT_GT(shot.width, 0) << "nothing captured";
+    EXPECT_GT(shot.colours.size(), 8u) << "a blank or flat capture";
+    EXPECT_GT(shot.inkShare, 0.02) << "almost everything is background";
+  }
+}
+
+}  // namespace
+}  // namespace app

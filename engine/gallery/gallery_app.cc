@@ -33,6 +33,25 @@ void report(base::Json event) {
   std::fflush(stdout);
 }
 
+// A small bar chart, drawn by the renderer's canvas.
+class BarsPainter : public CustomPainter {
+ public:
+  explicit BarsPainter(Color colour) : colour_(colour) {}
+  void paint(Canvas& canvas, Size size) override {
+    const double values[] = {0.4, 0.7, 0.55, 0.9, 0.3};
+    double slot = size.width / std::size(values);
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+      double h = values[i] * (size.height - 16);
+      canvas.drawRect({i * slot + 4, size.height - h, slot - 8, h}, {.color = colour_});
+    }
+    canvas.drawLine({0, size.height - 0.5}, {size.width, size.height - 0.5},
+                    {.color = Colors::grey, .strokeWidth = 1});
+  }
+
+ private:
+  Color colour_;
+};
+
 class GalleryPage : public StatefulWidget {
  public:
   std::shared_ptr<StateBase> createState() const override;
@@ -101,6 +120,9 @@ class GalleryPageState : public State<GalleryPage> {
                                                                         [&] { checked_ = v; });
                                                                   }}),
                                                   }}),
+                                         CustomPaint({.painter = std::make_shared<BarsPainter>(
+                                                          theme.colorScheme.primary),
+                                                      .size = {240, 96}}),
                                          Card({.child = Padding(
                                                    {.padding = EdgeInsets::all(16),
                                                     .child = Text("A card with a shadow")})}),

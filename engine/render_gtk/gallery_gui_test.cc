@@ -73,7 +73,7 @@ TEST(GalleryGuiTest, ShowsTheWidgetsAndTheyReachTheApp) {
 
   // The full-width button under the app bar runs its action when clicked.
   ASSERT_TRUE(
-      run({"xdotool", "mousemove", "--window", id, "640", "130", "click", "1"}, display.name()));
+      run({"xdotool", "mousemove", "--window", id, "640", "160", "click", "1"}, display.name()));
   auto pressed = runner.event("pressed", 10s);
   ASSERT_TRUE(pressed) << runner.process().stderrText();
   EXPECT_EQ((*pressed)["count"], 1);

@@ -11,6 +11,7 @@
 #include "engine/core/overlay.h"
 #include "engine/core/pointer.h"
 #include "engine/core/text_input.h"
+#include "engine/render_gtk/cairo_canvas.h"
 #include "engine/render_gtk/text_attributes.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
@@ -276,6 +277,17 @@ void onSliderChanged(GtkRange* range, gpointer data) {
     p->onChanged(gtk_range_get_value(range));
 }
 
+gboolean onPaint(GtkWidget* area, cairo_t* cr, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  RenderElement* e = elementOf(h);
+  auto* p = e ? e->propsAs<CustomPaintProps>() : nullptr;
+  if (!p || !p->painter) return FALSE;
+  CairoCanvas canvas(cr);
+  p->painter->paint(canvas, {double(gtk_widget_get_allocated_width(area)),
+                             double(gtk_widget_get_allocated_height(area))});
+  return FALSE;
+}
+
 // Kinds drawn as a plain box that only lays out its children.
 bool isPlainBox(std::string_view kind) {
   static constexpr std::string_view kinds[] = {
@@ -461,6 +473,13 @@ void Renderer::create(Node& n, RenderElement* e) {
       n.outer = gtk_spinner_new();
       gtk_spinner_start(GTK_SPINNER(n.outer));
     }
+  } else if (k == "CustomPaint") {
+    // The painting under the child, both the size of the primitive.
+    n.outer = n.host = gtk_overlay_new();
+    n.canvas = gtk_drawing_area_new();
+    gtk_widget_show(n.canvas);
+    gtk_container_add(GTK_CONTAINER(n.outer), n.canvas);
+    connect(n.canvas, "draw", onPaint, hook(this, id));
   } else if (k == "TabBar") {
     n.outer = n.host = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   } else if (isDetector(k)) {
@@ -651,6 +670,10 @@ void Renderer::update(Node& n, RenderElement* e) {
       else
         gtk_progress_bar_pulse(GTK_PROGRESS_BAR(n.outer));
     }
+  } else if (auto* p = e->propsAs<CustomPaintProps>()) {
+    setSize(n.canvas, p->size.width > 0 ? std::optional<double>(p->size.width) : std::nullopt,
+            p->size.height > 0 ? std::optional<double>(p->size.height) : std::nullopt);
+    gtk_widget_queue_draw(n.canvas);
   } else if (auto* p = e->propsAs<TabBarProps>()) {
     gtk_box_set_homogeneous(GTK_BOX(n.host), !p->isScrollable);
   } else if (auto* p = e->propsAs<AlertDialogProps>()) {
@@ -670,7 +693,14 @@ void Renderer::placeChildren(GtkWidget* host, std::vector<GtkWidget*>& placed,
   for (GtkWidget* w : placed)
     if (std::find(want.begin(), want.end(), w) == want.end() && gtk_widget_get_parent(w) == host)
       gtk_container_remove(GTK_CONTAINER(host), w);
-  if (GTK_IS_OVERLAY(host)) {
+  if (GTK_IS_OVERLAY(host) && GTK_IS_DRAWING_AREA(gtk_bin_get_child(GTK_BIN(host)))) {
+    for (std::size_t i = 0; i < want.size(); ++i)
+      if (gtk_widget_get_parent(want[i]) != host) {
+        if (GtkWidget* old = gtk_widget_get_parent(want[i]))
+          gtk_container_remove(GTK_CONTAINER(old), want[i]);
+        gtk_overlay_add_overlay(GTK_OVERLAY(host), want[i]);
+      }
+  } else if (GTK_IS_OVERLAY(host)) {
     // The first child is the base; the rest are layers above it, bottom first.
     GtkWidget* base = gtk_bin_get_child(GTK_BIN(host));
     if (!want.empty() && base != want[0]) {
@@ -778,8 +808,10 @@ void Renderer::pack(const Node& parent, RenderElement* parentEl, RenderElement* 
                 "; padding: 12px;" +
                 (tabs->labelColor ? "color: " + rgba(*tabs->labelColor) + ";" : ""));
     std::string plain = css_.classFor("", "border-bottom: 2px solid transparent; padding: 12px;");
+    // A detector's event box draws nothing; its inner box shows the indicator.
     Node& tab = nodes_.at(child->id());
-    setClass(w, tab.cssClass, int(index) == tabs->index ? selected : plain);
+    setClass(tab.host ? tab.host : w, tab.hostCssClass,
+             int(index) == tabs->index ? selected : plain);
   } else if (parentEl->propsAs<TabBarViewProps>()) {
     gtk_widget_set_vexpand(w, TRUE);
   } else if (parent.kind == "Dialog") {

@@ -58,6 +58,7 @@ class Renderer {
     std::string hostCssClass;
     // A second row under the first, for the children in a "bottom" slot (an app bar's tabs).
     GtkWidget* bottomHost = nullptr;
+    GtkWidget* canvas = nullptr;  // custom paint's drawing area
     std::vector<GtkWidget*> bottomPlaced;
   };
 

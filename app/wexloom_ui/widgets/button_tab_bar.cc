@@ -187,20 +187,27 @@ class ButtonTabBarState : public State<WexloomButtonTabBarWidget> {
 
   void onControllerChange() {
     if (!mounted() || !controller_) return;
-    if (controller_->index() != current_) {
-      previous_ = current_;
-      current_ = controller_->index();
-      base::unawaited(selection_->forward(0.0));
-      base::unawaited(scroll_->animateTo(centredOffset(current_), std::chrono::milliseconds(300),
-                                         Curves::ease));
-    }
+    followIndex();
     setState();
+  }
+
+  // Both listeners may see a new index first: the one that does starts the cross-fade and scroll.
+  void followIndex() {
+    if (controller_->index() == current_) return;
+    previous_ = current_;
+    current_ = controller_->index();
+    base::unawaited(selection_->forward(0.0));
+    base::unawaited(
+        scroll_->animateTo(centredOffset(current_), std::chrono::milliseconds(300), Curves::ease));
   }
 
   // A swipe of the tab view moves the strip along with it.
   void onControllerAnimation() {
     if (!mounted() || !controller_ || controller_->indexIsChanging()) return;
-    current_ = controller_->index();
+    if (controller_->index() != current_) {
+      followIndex();
+      return;
+    }
     double v = controller_->animationValue();
     int n = current_;
     int last = controller_->length() - 1;

@@ -78,6 +78,33 @@ TEST(ButtonTabBarTest, OpensCentredAndFollowsTheControllerWithAScroll) {
   tester.pumpWidget(ui::SizedBoxShrink());  // the bar lets go of the controller first
 }
 
+TEST(ButtonTabBarTest, OldAndNewSelectionCrossFadeOver200ms) {
+  ui::WidgetTester tester;
+  ui::TabController controller({.length = 3, .initialIndex = 0});
+  const ui::Color selected(0xffffffff), unselected(0xff000000);
+  tester.pumpWidget(WexloomButtonTabBar({.tabs = {"A", "B", "C"},
+                                         .controller = &controller,
+                                         .selectedColor = selected,
+                                         .unselectedColor = unselected}));
+  auto fill = [&](int i) {
+    auto tab = find::byKey(ui::ValueKey("tab-" + std::to_string(i)));
+    return tester.props<ui::ContainerProps>(find::descendant(tab, find::byKind("Container")))
+        .decoration->color->red();
+  };
+  EXPECT_EQ(fill(0), 255);
+  EXPECT_EQ(fill(1), 0);
+  controller.setIndex(1);
+  tester.pump();
+  tester.pump(std::chrono::milliseconds(100));
+  EXPECT_NEAR(fill(1), 128, 10) << "fading in";
+  EXPECT_NEAR(fill(0), 128, 10) << "fading out";
+  EXPECT_EQ(fill(2), 0) << "not involved";
+  tester.pumpAndSettle();
+  EXPECT_EQ(fill(1), 255);
+  EXPECT_EQ(fill(0), 0);
+  tester.pumpWidget(ui::SizedBoxShrink());
+}
+
 TEST(ButtonTabBarTest, WithoutTabsItIsAnEmptyBoxOfTheBarHeight) {
   WexloomButtonTabBarProps p;
   EXPECT_EQ(buttonTabBarHeight(p), 54);

@@ -107,6 +107,24 @@ TEST(WxButtonTest, WithoutAnActionItIsDisabledButLooksTheSame) {
   EXPECT_EQ(p.foregroundColor, ui::Color(0xffffffff));
 }
 
+TEST(WxButtonTest, HoverColoursReplaceFillAndLabelOnlyWhileHovered) {
+  ui::WidgetTester tester;
+  tester.pumpWidget(WxButton({.text = "Go",
+                              .onPressed = [] { return base::readyFuture(); },
+                              .options = {.textStyle = kLabel,
+                                          .color = ui::Color(0xff4b986c),
+                                          .hoverColor = ui::Color(0xff336a4a),
+                                          .hoverTextColor = ui::Color(0xfffafafa)}}));
+  auto button = [&] { return tester.props<ui::ButtonProps>(find::byKind("Button")); };
+  EXPECT_EQ(button().backgroundColor, ui::Color(0xff4b986c));
+  EXPECT_EQ(button().foregroundColor, *kLabel.color);
+  tester.hover(find::byKind("Button"));
+  EXPECT_EQ(button().backgroundColor, ui::Color(0xff336a4a));
+  EXPECT_EQ(button().foregroundColor, ui::Color(0xfffafafa));
+  tester.hoverExit();
+  EXPECT_EQ(button().backgroundColor, ui::Color(0xff4b986c));
+}
+
 TEST(WexloomIconButtonTest, IgnoresPressesWhileBusyAndRecoversFromErrors) {
   ui::WidgetTester tester;
   PendingAction pending;

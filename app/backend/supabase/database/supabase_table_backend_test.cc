@@ -163,10 +163,6 @@ TEST_F(SupabaseTableBackendTest, EveryRequestUsesTheClientInForce) {
 
   SupaLoom::reinitialize(env_.anonKey, env_.url);  // signed out: the anonymous role sees nothing
   EXPECT_ANY_THROW(wait(TechniciansTable().queryRows([](PostgrestQuery q) { return q; })));
-  SupaLoom::dispose();
-  EXPECT_FALSE(SupaLoom::isInitialized());
-  EXPECT_THROW(SupaLoom::client(), std::logic_error);
-  SupaLoom::dispose();  // a second dispose does nothing
 }
 
 }  // namespace

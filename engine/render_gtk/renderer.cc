@@ -12,6 +12,7 @@
 #include "engine/core/pointer.h"
 #include "engine/core/text_input.h"
 #include "engine/render_gtk/cairo_canvas.h"
+#include "engine/render_gtk/limit_box.h"
 #include "engine/render_gtk/text_attributes.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
@@ -110,6 +111,14 @@ void setSize(GtkWidget* w, std::optional<double> width, std::optional<double> he
   gtk_widget_set_size_request(w, rw, rh);
   if (width && unbounded(*width)) gtk_widget_set_hexpand(w, TRUE);
   if (height && unbounded(*height)) gtk_widget_set_vexpand(w, TRUE);
+}
+
+// Minimum sizes as a size request, maximum sizes on the limit box.
+void setConstraints(GtkWidget* limitBox, const BoxConstraints& c) {
+  auto limit = [](double v) { return unbounded(v) ? -1 : int(std::lround(v)); };
+  gtk_widget_set_size_request(limitBox, c.minWidth > 0 ? int(std::lround(c.minWidth)) : -1,
+                              c.minHeight > 0 ? int(std::lround(c.minHeight)) : -1);
+  ui_limit_box_set_limits(UI_LIMIT_BOX(limitBox), limit(c.maxWidth), limit(c.maxHeight));
 }
 
 // A scrolled window that scrolls along axis, its content box laid out the same way.
@@ -514,12 +523,14 @@ void Renderer::create(Node& n, RenderElement* e) {
     gtk_container_add(GTK_CONTAINER(n.outer), n.bottomHost);
   } else if (k == "Scaffold" || k == "Card" || k == "Container" || k == "SnackBar" ||
              isPlainBox(k)) {
-    // Outer box: margin and decoration; inner box: padding.
-    n.outer = newBox();
+    // Outer: margin, decoration and size (a limit box where there are maximum sizes); inner box:
+    // padding. A one-child box is homogeneous so that its child fills it and aligns within.
+    bool limits = k == "ConstrainedBox" || k == "Container";
+    n.outer = limits ? ui_limit_box_new() : newBox();
+    if (!limits) gtk_box_set_homogeneous(GTK_BOX(n.outer), TRUE);
     n.host = newBox();
+    gtk_box_set_homogeneous(GTK_BOX(n.host), k != "Scaffold" && k != "SnackBar");
     gtk_container_add(GTK_CONTAINER(n.outer), n.host);
-    gtk_widget_set_hexpand(n.host, TRUE);
-    gtk_widget_set_vexpand(n.host, TRUE);
     if (k == "Scaffold") {
       gtk_widget_set_hexpand(n.outer, TRUE);
       gtk_widget_set_vexpand(n.outer, TRUE);
@@ -569,16 +580,12 @@ void Renderer::update(Node& n, RenderElement* e) {
   } else if (auto* p = e->propsAs<SizedBoxProps>()) {
     setSize(n.outer, p->width, p->height);
   } else if (auto* p = e->propsAs<ConstrainedBoxProps>()) {
-    const auto& c = p->constraints;
-    setSize(n.outer, c.minWidth > 0 ? std::optional<double>(c.minWidth) : std::nullopt,
-            c.minHeight > 0 ? std::optional<double>(c.minHeight) : std::nullopt);
+    setConstraints(n.outer, p->constraints);
   } else if (auto* p = e->propsAs<ContainerProps>()) {
     setMargins(n.outer, p->margin);
     setMargins(n.host, p->padding);
     setSize(n.outer, p->width, p->height);
-    if (p->constraints && (p->constraints->minWidth > 0 || p->constraints->minHeight > 0))
-      gtk_widget_set_size_request(n.outer, int(p->constraints->minWidth),
-                                  int(p->constraints->minHeight));
+    if (p->constraints) setConstraints(n.outer, *p->constraints);
     setClass(
         n.outer, n.cssClass,
         css_.classFor("", decorationRule(p->color, p->decoration ? &*p->decoration : nullptr)));

@@ -179,6 +179,29 @@ TEST_F(RendererTest, UnmappedPrimitiveShowsItsKindAndItsChildren) {
   EXPECT_NE(labelWithText(host_, "inside"), nullptr);
 }
 
+TEST_F(RendererTest, MaximumWidthHoldsAndTheBoxIsCentred) {
+  std::string longText(60, 'x');
+  for (int i = 0; i < 8; ++i) longText += " words that wrap";
+  embedder_->run(
+      Center(ConstrainedBox({.constraints = {.maxWidth = 200}, .child = Text(longText)})));
+  gtk_window_resize(GTK_WINDOW(window_), 600, 400);
+  GtkWidget* label = nullptr;
+  GtkAllocation a{};
+  for (int i = 0; i < 50; ++i) {
+    settle();
+    label = labelWithText(host_, longText);
+    if (label) gtk_widget_get_allocation(label, &a);
+    if (label && gtk_widget_get_allocated_width(host_) == 600 && a.width > 1) break;
+    g_usleep(10000);
+  }
+  ASSERT_NE(label, nullptr);
+  EXPECT_LE(a.width, 200);
+  EXPECT_GT(a.width, 100);
+  int left = 0, top = 0;
+  gtk_widget_translate_coordinates(label, host_, 0, 0, &left, &top);
+  EXPECT_NEAR(left + a.width / 2, 300, 2);
+}
+
 TEST_F(RendererTest, WindowSizeReachesTheTree) {
   gtk_window_resize(GTK_WINDOW(window_), 640, 480);
   for (int i = 0; i < 50 && embedder_->binding().metrics().size.width != 640; ++i) {

@@ -148,9 +148,13 @@ class WexloomCalendarState : public State<WexloomCalendarWidget> {
         cells.push_back(Expanded({.child = dayCell(days[i], rowHeight)}));
       rows.push_back(SizedBox({.height = rowHeight, .child = Row({.children = cells})}));
     }
-    Widget grid =
-        GestureDetector({.onPanEnd = [this](DragEndDetails d) { swipe(d.velocity.dx); },
-                         .child = Column({.mainAxisSize = MainAxisSize::min, .children = rows})});
+    Widget grid = GestureDetector(
+        {.key = ValueKey("calendar-grid"),
+         .onPanStart = [this](DragStartDetails) { dragDx_ = 0; },
+         .onPanUpdate = [this](DragUpdateDetails d) { dragDx_ += d.delta.dx; },
+         .onPanEnd =
+             [this](DragEndDetails d) { swipe(d.velocity.dx != 0 ? d.velocity.dx : dragDx_); },
+         .child = Column({.mainAxisSize = MainAxisSize::min, .children = rows})});
     return Column({.mainAxisAlignment = MainAxisAlignment::center,
                    .mainAxisSize = MainAxisSize::min,
                    .children = {header, grid}});
@@ -233,6 +237,7 @@ class WexloomCalendarState : public State<WexloomCalendarWidget> {
   DateTime focusedDay_ = DateTime::fromMicrosecondsSinceEpoch(0);
   DateTime selectedDay_ = focusedDay_;
   DateRange selectedRange_;
+  double dragDx_ = 0;
 };
 
 }  // namespace

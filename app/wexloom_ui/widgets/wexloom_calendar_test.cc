@@ -104,6 +104,19 @@ TEST_F(CalendarTest, WeekViewStepsSevenDaysAcrossTheYear) {
   EXPECT_TRUE(tester.exists(find::byKey(ui::ValueKey("calendar-day-2025-12-22"))));
 }
 
+TEST_F(CalendarTest, SwipingPagesWithoutChangingTheSelection) {
+  tester.pumpWidget(calendar(false));
+  tester.pump();
+  tester.drag(find::byKey(ui::ValueKey("calendar-grid")), {-200, 0});
+  tester.pump();
+  EXPECT_TRUE(tester.exists(find::byKey(ui::ValueKey("calendar-day-2026-2-18"))));
+  tester.drag(find::byKey(ui::ValueKey("calendar-grid")), {200, 0});
+  tester.drag(find::byKey(ui::ValueKey("calendar-grid")), {200, 0});
+  tester.pump();
+  EXPECT_TRUE(tester.exists(find::byKey(ui::ValueKey("calendar-day-2025-12-17"))));
+  EXPECT_EQ(reported.size(), 1u);
+}
+
 TEST_F(CalendarTest, OneLightDotOnTodayAndAccentDotsElsewhere) {
   tester.pumpWidget(
       calendar(false, {DateTime::local(2026, 1, 31, 8), DateTime::local(2026, 1, 31, 17),

@@ -123,6 +123,21 @@ TEST_F(SupabaseTableBackendTest, AnotherOrganizationsRowsAreNeitherSeenNorWritte
                supabase::PostgrestException);
 }
 
+TEST_F(SupabaseTableBackendTest, ClientsUpsertOnTheirBusinessId) {
+  const auto id = supabase::testing::uniqueEmail("biz");
+  auto upsert = [&](const std::string& name) {
+    return ClientsRow(wait(SupaLoom::client()
+                               ->from("clients")
+                               .upsert(client(orgA_, id, name), "client_id")
+                               .select("*")
+                               .single()));
+  };
+  const auto first = upsert("Ann");
+  const auto second = upsert("Anna");
+  EXPECT_EQ(second.id(), first.id());
+  EXPECT_EQ(second.firstName(), "Anna");
+}
+
 TEST_F(SupabaseTableBackendTest, OneActiveTimerPerUserWrittenOnlyByThatUser) {
   auto client = SupaLoom::client();
   auto upsert = [&](const std::string& title) {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "base/future.h"
+
 namespace app {
 
 namespace {
@@ -57,14 +59,7 @@ const std::vector<ui::Locale>& AppLocalizations::supportedLocales() {
 }
 
 std::string AppLocalizations::errorText(const std::exception_ptr& e) {
-  if (!e) return "";
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return ex.what();
-  } catch (...) {
-    return "unknown error";
-  }
+  return e ? base::describeError(e) : "";
 }
 
 #define APP_TEXT(key, en, es)                 \

@@ -121,6 +121,32 @@ void setConstraints(GtkWidget* limitBox, const BoxConstraints& c) {
   ui_limit_box_set_limits(UI_LIMIT_BOX(limitBox), limit(c.maxWidth), limit(c.maxHeight));
 }
 
+// Decoded image bytes scaled for the box the primitive asks for; null when they do not decode.
+GdkPixbuf* pixbufFor(const ImageProps& p) {
+  if (!p.loadedBytes || p.loadedBytes->empty()) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  bool ok = gdk_pixbuf_loader_write(loader, p.loadedBytes->data(), p.loadedBytes->size(), nullptr);
+  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+  GdkPixbuf* image = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (image) g_object_ref(image);
+  g_object_unref(loader);
+  if (!image || p.fit == BoxFit::none || (!p.width && !p.height)) return image;
+  double w = gdk_pixbuf_get_width(image), h = gdk_pixbuf_get_height(image);
+  double boxW = p.width.value_or(w * p.height.value_or(h) / h);
+  double boxH = p.height.value_or(h * p.width.value_or(w) / w);
+  double sx = boxW / w, sy = boxH / h;
+  if (p.fit == BoxFit::contain || p.fit == BoxFit::scaleDown) sx = sy = std::min(sx, sy);
+  if (p.fit == BoxFit::scaleDown) sx = sy = std::min(sx, 1.0);
+  if (p.fit == BoxFit::cover) sx = sy = std::max(sx, sy);
+  if (p.fit == BoxFit::fitWidth) sy = sx;
+  if (p.fit == BoxFit::fitHeight) sx = sy;
+  GdkPixbuf* scaled =
+      gdk_pixbuf_scale_simple(image, std::max(1, int(std::lround(w * sx))),
+                              std::max(1, int(std::lround(h * sy))), GDK_INTERP_BILINEAR);
+  g_object_unref(image);
+  return scaled;
+}
+
 // A scrolled window that scrolls along axis, its content box laid out the same way.
 void setScrollAxis(GtkWidget* scrolled, GtkWidget* content, Axis axis, const EdgeInsets& padding) {
   bool h = axis == Axis::horizontal;
@@ -472,6 +498,8 @@ void Renderer::create(Node& n, RenderElement* e) {
     gtk_widget_set_hexpand(n.outer, TRUE);
   } else if (k == "Overlay" || k == "Stack") {
     n.outer = n.host = gtk_overlay_new();
+  } else if (k == "Image") {
+    n.outer = gtk_image_new();
   } else if (k == "Divider") {
     n.outer = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
   } else if (k == "Progress") {
@@ -677,6 +705,11 @@ void Renderer::update(Node& n, RenderElement* e) {
       else
         gtk_progress_bar_pulse(GTK_PROGRESS_BAR(n.outer));
     }
+  } else if (auto* p = e->propsAs<ImageProps>()) {
+    GdkPixbuf* image = pixbufFor(*p);
+    gtk_image_set_from_pixbuf(GTK_IMAGE(n.outer), image);
+    if (image) g_object_unref(image);
+    setSize(n.outer, p->width, p->height);
   } else if (auto* p = e->propsAs<CustomPaintProps>()) {
     setSize(n.canvas, p->size.width > 0 ? std::optional<double>(p->size.width) : std::nullopt,
             p->size.height > 0 ? std::optional<double>(p->size.height) : std::nullopt);

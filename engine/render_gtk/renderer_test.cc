@@ -202,6 +202,38 @@ TEST_F(RendererTest, MaximumWidthHoldsAndTheBoxIsCentred) {
   EXPECT_NEAR(left + a.width / 2, 300, 2);
 }
 
+TEST_F(RendererTest, ImageBytesAreDecodedAndFittedToTheBox) {
+  GdkPixbuf* source = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 40, 20);
+  gdk_pixbuf_fill(source, 0x336699ff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  ASSERT_TRUE(gdk_pixbuf_save_to_buffer(source, &buffer, &size, "png", nullptr, nullptr));
+  g_object_unref(source);
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(buffer, buffer + size);
+  g_free(buffer);
+  struct Case {
+    ImageOptions options;
+    int width, height;
+  };
+  const Case cases[] = {
+      {{.width = 20.0}, 20, 10},                                        // aspect kept
+      {{.width = 20.0, .height = 20.0, .fit = BoxFit::cover}, 40, 20},  // fills the box
+      {{.width = 20.0, .height = 20.0, .fit = BoxFit::fill}, 20, 20},
+      {{}, 40, 20},  // no box: as decoded
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    embedder_->run(ImageMemory(bytes, c.options));
+    settle();
+    GtkWidget* image = only(GTK_TYPE_IMAGE);
+    ASSERT_NE(image, nullptr);
+    GdkPixbuf* shown = gtk_image_get_pixbuf(GTK_IMAGE(image));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(shown), c.width);
+    EXPECT_EQ(gdk_pixbuf_get_height(shown), c.height);
+  }
+}
+
 TEST_F(RendererTest, WindowSizeReachesTheTree) {
   gtk_window_resize(GTK_WINDOW(window_), 640, 480);
   for (int i = 0; i < 50 && embedder_->binding().metrics().size.width != 640; ++i) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/focus.h"
 #include "engine/core/locale.h"
 #include "engine/render_gtk/run_app.h"
 #include "engine/render_gtk/text_attributes.h"
@@ -27,7 +28,87 @@ Brightness desktopBrightness() {
   return dark ? Brightness::dark : Brightness::light;
 }
 
+LogicalKey logicalKey(guint keyval) {
+  guint lower = gdk_keyval_to_lower(keyval);
+  if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9') || lower == ' ')
+    return LogicalKey(lower);
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
+    return LogicalKey(std::uint32_t(LogicalKey::f1) + (keyval - GDK_KEY_F1));
+  switch (keyval) {
+    case GDK_KEY_Return:
+      return LogicalKey::enter;
+    case GDK_KEY_KP_Enter:
+      return LogicalKey::numpadEnter;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      return LogicalKey::tab;
+    case GDK_KEY_Escape:
+      return LogicalKey::escape;
+    case GDK_KEY_BackSpace:
+      return LogicalKey::backspace;
+    case GDK_KEY_Delete:
+      return LogicalKey::del;
+    case GDK_KEY_Up:
+      return LogicalKey::arrowUp;
+    case GDK_KEY_Down:
+      return LogicalKey::arrowDown;
+    case GDK_KEY_Left:
+      return LogicalKey::arrowLeft;
+    case GDK_KEY_Right:
+      return LogicalKey::arrowRight;
+    case GDK_KEY_Home:
+      return LogicalKey::home;
+    case GDK_KEY_End:
+      return LogicalKey::end;
+    case GDK_KEY_Page_Up:
+      return LogicalKey::pageUp;
+    case GDK_KEY_Page_Down:
+      return LogicalKey::pageDown;
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R:
+      return LogicalKey::shift;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R:
+      return LogicalKey::control;
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R:
+      return LogicalKey::alt;
+    case GDK_KEY_Meta_L:
+    case GDK_KEY_Meta_R:
+    case GDK_KEY_Super_L:
+    case GDK_KEY_Super_R:
+      return LogicalKey::meta;
+    default:
+      return LogicalKey::none;
+  }
+}
+
 }  // namespace
+
+KeyEvent keyEventFrom(const GdkEventKey& e) {
+  KeyEvent k;
+  k.type = e.type == GDK_KEY_RELEASE ? KeyEventType::up : KeyEventType::down;
+  k.key = logicalKey(e.keyval);
+  gunichar c = gdk_keyval_to_unicode(e.keyval);
+  if (c >= 0x20 && c != 0x7f) {
+    gchar utf8[8] = {};
+    g_unichar_to_utf8(c, utf8);
+    k.character = utf8;
+  }
+  k.shift = e.state & GDK_SHIFT_MASK;
+  k.control = e.state & GDK_CONTROL_MASK;
+  k.alt = e.state & GDK_MOD1_MASK;
+  k.meta = e.state & (GDK_SUPER_MASK | GDK_META_MASK);
+  return k;
+}
+
+// Keys the native widgets left unhandled reach the engine's focus tree (shortcuts, traversal).
+gboolean Embedder::onKey(GtkWidget*, GdkEventKey* event, gpointer self) {
+  KeyEvent k = keyEventFrom(*event);
+  if (k.key == LogicalKey::none) return FALSE;
+  auto* e = static_cast<Embedder*>(self);
+  return e->binding_.focusManager().dispatchKey(k) == KeyEventResult::handled;
+}
 
 Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
   binding_.setTextMeasurer(std::make_shared<PangoTextMeasurer>());
@@ -37,6 +118,8 @@ Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
       g_signal_connect(host_, "size-allocate", G_CALLBACK(onSizeAllocate), this));
   hostHandlers_.push_back(
       g_signal_connect(host_, "hierarchy-changed", G_CALLBACK(onHierarchyChanged), this));
+  for (const char* signal : {"key-press-event", "key-release-event"})
+    hostHandlers_.push_back(g_signal_connect(host_, signal, G_CALLBACK(onKey), this));
   if (GtkSettings* s = gtk_settings_get_default()) {
     for (const char* prop : {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"})
       settingsHandlers_.push_back(g_signal_connect(s, prop, G_CALLBACK(onSettingsChanged), this));

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/binding.h"
+#include "engine/core/keyboard.h"
 #include "engine/render_gtk/renderer.h"
 
 namespace ui::render_gtk {
@@ -32,6 +33,7 @@ class Embedder {
   static void onHierarchyChanged(GtkWidget*, GtkWidget*, gpointer self);
   static void onClockUpdate(GdkFrameClock*, gpointer self);
   static gboolean onIdleFrame(gpointer self);
+  static gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer self);
   void requestFrame();
   void updateMetrics();
   void watchToplevel();
@@ -47,6 +49,9 @@ class Embedder {
   std::vector<gulong> hostHandlers_;
   std::vector<gulong> settingsHandlers_;
 };
+
+// A GDK key as the engine's key event (LogicalKey::none for keys the engine does not name).
+KeyEvent keyEventFrom(const GdkEventKey& event);
 
 // The engine view of this process's window: the first UiEngineView among the top-level windows.
 GtkWidget* findEngineView();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/focus_widgets.h"
 #include "engine/core/text_input.h"
 #include "engine/render_gtk/embedder.h"
 #include "engine/render_gtk/text_attributes.h"
@@ -231,6 +232,36 @@ TEST_F(RendererTest, ImageBytesAreDecodedAndFittedToTheBox) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(gdk_pixbuf_get_width(shown), c.width);
     EXPECT_EQ(gdk_pixbuf_get_height(shown), c.height);
+  }
+}
+
+TEST_F(RendererTest, UnhandledKeysReachTheEnginesShortcuts) {
+  int saves = 0;
+  embedder_->run(
+      CallbackShortcuts({.bindings = {{.activator = {.key = LogicalKey::keyS, .control = true},
+                                       .action = [&] { ++saves; }}},
+                         .child = Focus({.autofocus = true, .child = Text("document")})}));
+  settle();
+  struct Case {
+    guint keyval;
+    GdkModifierType state;
+    int savesAfter;
+  };
+  const Case cases[] = {
+      {GDK_KEY_s, GDK_CONTROL_MASK, 1},
+      {GDK_KEY_s, GdkModifierType(0), 1},                                  // no control
+      {GDK_KEY_s, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK), 1},  // extra shift
+      {GDK_KEY_S, GDK_CONTROL_MASK, 2},  // caps lock gives the upper-case keyval
+  };
+  for (const auto& c : cases) {
+    GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
+    ev->key.keyval = c.keyval;
+    ev->key.state = c.state;
+    gtk_widget_event(host_, ev);
+    gdk_event_free(ev);
+    settle();
+    EXPECT_EQ(saves, c.savesAfter) << gdk_keyval_name(c.keyval) << " " << c.state;
   }
 }
 

@@ -51,6 +51,72 @@ TEST(AppLocalizationsTest, EveryPlainEntryHasEnglishAndRealSpanish) {
   }
 }
 
+TEST(AppLocalizationsTest, EveryMessageHasItsOwnSpanishText) {
+  using L = AppLocalizations;
+  const std::string a = "X";
+  // Messages whose pieces read the same in both languages.
+  const std::set<std::string> sameInBoth = {"minutesShort", "estimatedHours"};
+  std::vector<std::pair<const char*, std::function<std::string(const L&)>>> messages = {
+      {"editRequiresAdminPermission", [&](const L& l) { return l.editRequiresAdminPermission(a); }},
+      {"couldNotStartTimer", [&](const L& l) { return l.couldNotStartTimer(a); }},
+      {"couldNotStartJob", [&](const L& l) { return l.couldNotStartJob(a); }},
+      {"textNamed", [&](const L& l) { return l.textNamed(a); }},
+      {"updateSubject", [&](const L& l) { return l.updateSubject(a); }},
+      {"couldNotCancel", [&](const L& l) { return l.couldNotCancel(a); }},
+      {"markJobCancelledForClient", [&](const L& l) { return l.markJobCancelledForClient(a); }},
+      {"couldNotReschedule", [&](const L& l) { return l.couldNotReschedule(a); }},
+      {"rescheduledTo", [&](const L& l) { return l.rescheduledTo(a); }},
+      {"scheduledAt", [&](const L& l) { return l.scheduledAt(a); }},
+      {"couldNotUpdateInvoicedFlag", [&](const L& l) { return l.couldNotUpdateInvoicedFlag(a); }},
+      {"createClientNamed", [&](const L& l) { return l.createClientNamed(a); }},
+      {"totalBalance", [&](const L& l) { return l.totalBalance(a); }},
+      {"outstandingInvoiceCount", [&](const L& l) { return l.outstandingInvoiceCount(3); }},
+      {"filledFromVin", [&](const L& l) { return l.filledFromVin(a); }},
+      {"couldNotOpenHistoryProvider", [&](const L& l) { return l.couldNotOpenHistoryProvider(a); }},
+      {"couldNotSaveVehicle", [&](const L& l) { return l.couldNotSaveVehicle(a); }},
+      {"ownershipCheckBody", [&](const L& l) { return l.ownershipCheckBody(a, a); }},
+      {"checkOwnershipHistory", [&](const L& l) { return l.checkOwnershipHistory(a); }},
+      {"totalJobTime", [&](const L& l) { return l.totalJobTime(a); }},
+      {"recentEvents", [&](const L& l) { return l.recentEvents(3); }},
+      {"minutesShort", [&](const L& l) { return l.minutesShort(a); }},
+      {"agreementWithStatus", [&](const L& l) { return l.agreementWithStatus(a); }},
+      {"bookingWithStatus", [&](const L& l) { return l.bookingWithStatus(a); }},
+      {"jobWithStatus", [&](const L& l) { return l.jobWithStatus(a); }},
+      {"quoteWithStatus", [&](const L& l) { return l.quoteWithStatus(a); }},
+      {"callWithDirection", [&](const L& l) { return l.callWithDirection(a); }},
+      {"couldNotLoadContacts", [&](const L& l) { return l.couldNotLoadContacts(a); }},
+      {"removeContactBody", [&](const L& l) { return l.removeContactBody(a); }},
+      {"couldNotSaveContact", [&](const L& l) { return l.couldNotSaveContact(a); }},
+      {"couldNotLoadWorkHistory", [&](const L& l) { return l.couldNotLoadWorkHistory(a); }},
+      {"couldNotLoadVehicles", [&](const L& l) { return l.couldNotLoadVehicles(a); }},
+      {"removeVehicleBody", [&](const L& l) { return l.removeVehicleBody(a); }},
+      {"materialsTotal", [&](const L& l) { return l.materialsTotal(a); }},
+      {"sessionStartedAt", [&](const L& l) { return l.sessionStartedAt(a, a); }},
+      {"workSoFar", [&](const L& l) { return l.workSoFar(a); }},
+      {"couldNotFixClock", [&](const L& l) { return l.couldNotFixClock(a); }},
+      {"portalSubmissions", [&](const L& l) { return l.portalSubmissions(3); }},
+      {"ratePerHour", [&](const L& l) { return l.ratePerHour(a); }},
+      {"agreementsCount", [&](const L& l) { return l.agreementsCount(3); }},
+      {"nextOnDate", [&](const L& l) { return l.nextOnDate(a); }},
+      {"couldNotSend", [&](const L& l) { return l.couldNotSend(a); }},
+      {"pdfFailed", [&](const L& l) { return l.pdfFailed(a); }},
+      {"jobCreated", [&](const L& l) { return l.jobCreated(7); }},
+      {"estimatedHours", [&](const L& l) { return l.estimatedHours(a); }},
+      {"archiveClientHasRecords", [&](const L& l) { return l.archiveClientHasRecords(a); }},
+      {"elapsedDuration", [&](const L& l) { return l.elapsedDuration(a); }},
+      {"workDuration", [&](const L& l) { return l.workDuration(a); }},
+      {"breakDuration", [&](const L& l) { return l.breakDuration(a); }},
+  };
+  for (const auto& [key, read] : messages) {
+    SCOPED_TRACE(key);
+    auto en = read(kEn), es = read(kEs);
+    EXPECT_FALSE(looksLikePlaceholder(es)) << es;
+    if (!sameInBoth.count(key)) {
+      EXPECT_NE(en, es);
+    }
+  }
+}
+
 TEST(AppLocalizationsTest, LanguageChoiceUsesTheLanguageSubtagOnly) {
   struct Case {
     ui::Locale locale;

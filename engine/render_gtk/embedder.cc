@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/core/focus.h"
 #include "engine/core/locale.h"
@@ -34,53 +35,36 @@ LogicalKey logicalKey(guint keyval) {
     return LogicalKey(lower);
   if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
     return LogicalKey(std::uint32_t(LogicalKey::f1) + (keyval - GDK_KEY_F1));
-  switch (keyval) {
-    case GDK_KEY_Return:
-      return LogicalKey::enter;
-    case GDK_KEY_KP_Enter:
-      return LogicalKey::numpadEnter;
-    case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab:
-      return LogicalKey::tab;
-    case GDK_KEY_Escape:
-      return LogicalKey::escape;
-    case GDK_KEY_BackSpace:
-      return LogicalKey::backspace;
-    case GDK_KEY_Delete:
-      return LogicalKey::del;
-    case GDK_KEY_Up:
-      return LogicalKey::arrowUp;
-    case GDK_KEY_Down:
-      return LogicalKey::arrowDown;
-    case GDK_KEY_Left:
-      return LogicalKey::arrowLeft;
-    case GDK_KEY_Right:
-      return LogicalKey::arrowRight;
-    case GDK_KEY_Home:
-      return LogicalKey::home;
-    case GDK_KEY_End:
-      return LogicalKey::end;
-    case GDK_KEY_Page_Up:
-      return LogicalKey::pageUp;
-    case GDK_KEY_Page_Down:
-      return LogicalKey::pageDown;
-    case GDK_KEY_Shift_L:
-    case GDK_KEY_Shift_R:
-      return LogicalKey::shift;
-    case GDK_KEY_Control_L:
-    case GDK_KEY_Control_R:
-      return LogicalKey::control;
-    case GDK_KEY_Alt_L:
-    case GDK_KEY_Alt_R:
-      return LogicalKey::alt;
-    case GDK_KEY_Meta_L:
-    case GDK_KEY_Meta_R:
-    case GDK_KEY_Super_L:
-    case GDK_KEY_Super_R:
-      return LogicalKey::meta;
-    default:
-      return LogicalKey::none;
-  }
+  static const std::pair<guint, LogicalKey> named[] = {
+      {GDK_KEY_Return, LogicalKey::enter},
+      {GDK_KEY_KP_Enter, LogicalKey::numpadEnter},
+      {GDK_KEY_Tab, LogicalKey::tab},
+      {GDK_KEY_ISO_Left_Tab, LogicalKey::tab},
+      {GDK_KEY_Escape, LogicalKey::escape},
+      {GDK_KEY_BackSpace, LogicalKey::backspace},
+      {GDK_KEY_Delete, LogicalKey::del},
+      {GDK_KEY_Up, LogicalKey::arrowUp},
+      {GDK_KEY_Down, LogicalKey::arrowDown},
+      {GDK_KEY_Left, LogicalKey::arrowLeft},
+      {GDK_KEY_Right, LogicalKey::arrowRight},
+      {GDK_KEY_Home, LogicalKey::home},
+      {GDK_KEY_End, LogicalKey::end},
+      {GDK_KEY_Page_Up, LogicalKey::pageUp},
+      {GDK_KEY_Page_Down, LogicalKey::pageDown},
+      {GDK_KEY_Shift_L, LogicalKey::shift},
+      {GDK_KEY_Shift_R, LogicalKey::shift},
+      {GDK_KEY_Control_L, LogicalKey::control},
+      {GDK_KEY_Control_R, LogicalKey::control},
+      {GDK_KEY_Alt_L, LogicalKey::alt},
+      {GDK_KEY_Alt_R, LogicalKey::alt},
+      {GDK_KEY_Meta_L, LogicalKey::meta},
+      {GDK_KEY_Meta_R, LogicalKey::meta},
+      {GDK_KEY_Super_L, LogicalKey::meta},
+      {GDK_KEY_Super_R, LogicalKey::meta},
+  };
+  for (const auto& [gdkKey, key] : named)
+    if (gdkKey == keyval) return key;
+  return LogicalKey::none;
 }
 
 }  // namespace

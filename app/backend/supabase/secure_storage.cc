@@ -4,6 +4,46 @@
 
 namespace app {
 
+namespace {
+
+// Braced JSON lists stay out of coroutine bodies (GCC 12 miscompiles them there).
+base::Json keyArgs(const std::string& key) {
+  base::Json args = base::Json::object();
+  args["key"] = key;
+  return args;
+}
+
+base::Future<std::optional<std::string>> readAnswer(base::Future<base::Json> call) {
+  base::Json answer = co_await call;
+  if (answer.is_null()) co_return std::nullopt;
+  if (!answer.is_string())
+    throw ui::PlatformException("failed", "secure storage: unexpected answer to read");
+  co_return answer.get<std::string>();
+}
+
+base::Future<void> ignoreAnswer(base::Future<base::Json> call) {
+  co_await call;
+}
+
+}  // namespace
+
+ChannelSecureStorage::ChannelSecureStorage(ui::MessageEndpoint* endpoint)
+    : channel_(kChannel, endpoint) {}
+
+base::Future<std::optional<std::string>> ChannelSecureStorage::read(const std::string& key) {
+  return readAnswer(channel_.invokeMethod("read", keyArgs(key)));
+}
+
+base::Future<void> ChannelSecureStorage::write(const std::string& key, const std::string& value) {
+  base::Json args = keyArgs(key);
+  args["value"] = value;
+  return ignoreAnswer(channel_.invokeMethod("write", std::move(args)));
+}
+
+base::Future<void> ChannelSecureStorage::remove(const std::string& key) {
+  return ignoreAnswer(channel_.invokeMethod("delete", keyArgs(key)));
+}
+
 base::Future<std::optional<std::string>> InMemorySecureStorage::read(const std::string& key) {
   if (failWith) throw std::runtime_error(*failWith);
   auto it = entries_.find(key);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/future.h"
+#include "engine/channels/method_channel.h"
 
 namespace app {
 
@@ -17,6 +18,22 @@ class SecureStorage {
   virtual base::Future<std::optional<std::string>> read(const std::string& key) = 0;
   virtual base::Future<void> write(const std::string& key, const std::string& value) = 0;
   virtual base::Future<void> remove(const std::string& key) = 0;
+};
+
+// The desktop keyring through the secure-storage plugin's channel. The plugin's error codes
+// ("no_keyring", "locked", "failed") arrive as ui::PlatformException.
+class ChannelSecureStorage : public SecureStorage {
+ public:
+  static constexpr char kChannel[] = "baltrune/secure_storage";
+  // Without an endpoint the channel uses the app's (set at the entry point).
+  explicit ChannelSecureStorage(ui::MessageEndpoint* endpoint = nullptr);
+
+  base::Future<std::optional<std::string>> read(const std::string& key) override;
+  base::Future<void> write(const std::string& key, const std::string& value) override;
+  base::Future<void> remove(const std::string& key) override;
+
+ private:
+  ui::MethodChannel channel_;
 };
 
 // For headless tests; `failWith` makes every call fail as a locked keyring would.

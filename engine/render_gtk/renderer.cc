@@ -179,8 +179,9 @@ void freeHook(gpointer data, GClosure*) {
 }
 
 template <typename F>
-void connect(GtkWidget* w, const char* signal, F handler, Hook* h) {
-  g_signal_connect_data(w, signal, G_CALLBACK(handler), h, freeHook, GConnectFlags(0));
+std::pair<gpointer, gulong> connectHook(gpointer instance, const char* signal, F handler, Hook* h) {
+  return {instance, g_signal_connect_data(instance, signal, G_CALLBACK(handler), h, freeHook,
+                                          GConnectFlags(0))};
 }
 
 RenderElement* elementOf(const Hook* h) {
@@ -312,6 +313,27 @@ void onSliderChanged(GtkRange* range, gpointer data) {
     p->onChanged(gtk_range_get_value(range));
 }
 
+// The list's adjustment along its axis.
+GtkAdjustment* listAdjustment(GtkWidget* scrolled, const ListViewProps& p) {
+  auto* sw = GTK_SCROLLED_WINDOW(scrolled);
+  return p.scrollDirection == Axis::horizontal ? gtk_scrolled_window_get_hadjustment(sw)
+                                               : gtk_scrolled_window_get_vadjustment(sw);
+}
+
+// The user scrolled a lazy list: the controller moves and the list builds the rows now in view.
+void onListScrolled(GtkAdjustment* adj, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (h->renderer->syncing()) return;
+  auto* list = dynamic_cast<LazyListElement*>(elementOf(h));
+  if (!list) return;
+  double page = gtk_adjustment_get_page_size(adj);
+  list->setViewportExtent(page);
+  list->controller().applyDimensions(
+      std::max(0.0, gtk_adjustment_get_upper(adj) - page - gtk_adjustment_get_lower(adj)), page);
+  if (std::abs(list->controller().offset() - gtk_adjustment_get_value(adj)) > 0.5)
+    list->controller().jumpTo(gtk_adjustment_get_value(adj));
+}
+
 gboolean onPaint(GtkWidget* area, cairo_t* cr, gpointer data) {
   auto* h = static_cast<Hook*>(data);
   RenderElement* e = elementOf(h);
@@ -382,11 +404,15 @@ Renderer::~Renderer() {
   for (GtkWidget* w : rootPlaced_)
     if (gtk_widget_get_parent(w) == host_) gtk_container_remove(GTK_CONTAINER(host_), w);
   for (auto& [id, n] : nodes_) {
-    g_signal_handlers_disconnect_matched(n.outer, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                         nullptr);
+    disconnect(n);
     g_object_unref(n.outer);
   }
   g_object_unref(host_);
+}
+
+void Renderer::disconnect(Node& n) {
+  for (auto [instance, id] : n.handlers) g_signal_handler_disconnect(instance, id);
+  n.handlers.clear();
 }
 
 GtkWidget* Renderer::widgetFor(std::uint64_t id) const {
@@ -436,7 +462,7 @@ void Renderer::release(std::uint64_t id) {
   if (it == nodes_.end()) return;
   GtkWidget* w = it->second.outer;
   if (GtkWidget* parent = gtk_widget_get_parent(w)) gtk_container_remove(GTK_CONTAINER(parent), w);
-  g_signal_handlers_disconnect_matched(w, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, nullptr);
+  disconnect(it->second);
   for (auto& [otherId, other] : nodes_)
     other.placed.erase(std::remove(other.placed.begin(), other.placed.end(), w),
                        other.placed.end());
@@ -470,30 +496,40 @@ void Renderer::create(Node& n, RenderElement* e) {
     n.host = newBox(GTK_ORIENTATION_HORIZONTAL);
     gtk_widget_set_halign(n.host, GTK_ALIGN_CENTER);
     gtk_container_add(GTK_CONTAINER(n.outer), n.host);
-    connect(n.outer, "clicked", onClicked, hook(this, id));
+    n.handlers.push_back(connectHook(n.outer, "clicked", onClicked, hook(this, id)));
   } else if (k == "EditableText") {
     n.outer = gtk_entry_new();
-    connect(n.outer, "changed", onEntryChanged, hook(this, id));
-    connect(n.outer, "activate", onEntryActivate, hook(this, id));
-    connect(n.outer, "focus-in-event", onEntryFocusIn, hook(this, id));
+    n.handlers.push_back(connectHook(n.outer, "changed", onEntryChanged, hook(this, id)));
+    n.handlers.push_back(connectHook(n.outer, "activate", onEntryActivate, hook(this, id)));
+    n.handlers.push_back(connectHook(n.outer, "focus-in-event", onEntryFocusIn, hook(this, id)));
   } else if (k == "Toggle") {
     auto* p = e->propsAs<ToggleProps>();
     if (p && p->type == ToggleProps::Type::switch_) {
       n.outer = gtk_switch_new();
       gtk_widget_set_valign(n.outer, GTK_ALIGN_CENTER);
-      connect(n.outer, "state-set", onSwitchStateSet, hook(this, id));
+      n.handlers.push_back(connectHook(n.outer, "state-set", onSwitchStateSet, hook(this, id)));
     } else {
       n.outer = p && p->type == ToggleProps::Type::radio ? gtk_radio_button_new(nullptr)
                                                          : gtk_check_button_new();
-      connect(n.outer, "toggled", onToggled, hook(this, id));
+      n.handlers.push_back(connectHook(n.outer, "toggled", onToggled, hook(this, id)));
     }
   } else if (k == "Slider") {
     n.outer = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 1, 0.01);
-    connect(n.outer, "value-changed", onSliderChanged, hook(this, id));
+    n.handlers.push_back(connectHook(n.outer, "value-changed", onSliderChanged, hook(this, id)));
   } else if (k == "ScrollView" || k == "ListView") {
     n.outer = gtk_scrolled_window_new(nullptr, nullptr);
     n.host = newBox();
-    gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+    if (k == "ListView") {
+      GtkWidget* column = newBox();
+      n.before = newBox();
+      n.after = newBox();
+      gtk_container_add(GTK_CONTAINER(column), n.before);
+      gtk_container_add(GTK_CONTAINER(column), n.host);
+      gtk_container_add(GTK_CONTAINER(column), n.after);
+      gtk_container_add(GTK_CONTAINER(n.outer), column);
+    } else {
+      gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+    }
     gtk_widget_set_vexpand(n.outer, TRUE);
     gtk_widget_set_hexpand(n.outer, TRUE);
   } else if (k == "Overlay" || k == "Stack") {
@@ -516,7 +552,7 @@ void Renderer::create(Node& n, RenderElement* e) {
     n.canvas = gtk_drawing_area_new();
     gtk_widget_show(n.canvas);
     gtk_container_add(GTK_CONTAINER(n.outer), n.canvas);
-    connect(n.canvas, "draw", onPaint, hook(this, id));
+    n.handlers.push_back(connectHook(n.canvas, "draw", onPaint, hook(this, id)));
   } else if (k == "TabBar") {
     n.outer = n.host = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   } else if (isDetector(k)) {
@@ -525,10 +561,10 @@ void Renderer::create(Node& n, RenderElement* e) {
                                        GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
     n.host = newBox();
     gtk_container_add(GTK_CONTAINER(n.outer), n.host);
-    connect(n.outer, "button-press-event", onButton, hook(this, id));
-    connect(n.outer, "button-release-event", onButton, hook(this, id));
-    connect(n.outer, "motion-notify-event", onMotion, hook(this, id));
-    connect(n.outer, "leave-notify-event", onLeave, hook(this, id));
+    n.handlers.push_back(connectHook(n.outer, "button-press-event", onButton, hook(this, id)));
+    n.handlers.push_back(connectHook(n.outer, "button-release-event", onButton, hook(this, id)));
+    n.handlers.push_back(connectHook(n.outer, "motion-notify-event", onMotion, hook(this, id)));
+    n.handlers.push_back(connectHook(n.outer, "leave-notify-event", onLeave, hook(this, id)));
     if (k == "ModalBarrier") {
       gtk_widget_set_hexpand(n.outer, TRUE);
       gtk_widget_set_vexpand(n.outer, TRUE);
@@ -687,6 +723,31 @@ void Renderer::update(Node& n, RenderElement* e) {
     setScrollAxis(n.outer, n.host, p->scrollDirection, p->padding);
   } else if (auto* p = e->propsAs<ListViewProps>()) {
     setScrollAxis(n.outer, n.host, p->scrollDirection, p->padding);
+    if (auto* list = dynamic_cast<LazyListElement*>(e)) {
+      // Rows outside the built range stand as space, so the scroll range is the whole list's.
+      auto [first, last] = list->builtRange();
+      int count = p->itemBuilder ? p->itemCount : int(p->children.size());
+      int before = int(std::lround(first * p->itemExtent));
+      int after = int(std::lround(std::max(0, count - last) * p->itemExtent));
+      if (p->scrollDirection == Axis::horizontal) {
+        gtk_orientable_set_orientation(GTK_ORIENTABLE(gtk_widget_get_parent(n.host)),
+                                       GTK_ORIENTATION_HORIZONTAL);
+        gtk_widget_set_size_request(n.before, before, -1);
+        gtk_widget_set_size_request(n.after, after, -1);
+      } else {
+        gtk_widget_set_size_request(n.before, -1, before);
+        gtk_widget_set_size_request(n.after, -1, after);
+      }
+      GtkAdjustment* adj = listAdjustment(n.outer, *p);
+      if (!n.listWatched) {
+        n.listWatched = true;
+        n.handlers.push_back(
+            connectHook(adj, "value-changed", onListScrolled, hook(this, e->id())));
+        n.handlers.push_back(connectHook(adj, "changed", onListScrolled, hook(this, e->id())));
+      }
+      if (std::abs(gtk_adjustment_get_value(adj) - list->controller().offset()) > 0.5)
+        gtk_adjustment_set_value(adj, list->controller().offset());
+    }
   } else if (auto* p = e->propsAs<ModalBarrierProps>()) {
     setClass(n.outer, n.cssClass, css_.classFor("", decorationRule(p->color, nullptr)));
   } else if (auto* p = e->propsAs<OpacityProps>()) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/binding.h"
@@ -59,6 +60,12 @@ class Renderer {
     // A second row under the first, for the children in a "bottom" slot (an app bar's tabs).
     GtkWidget* bottomHost = nullptr;
     GtkWidget* canvas = nullptr;  // custom paint's drawing area
+    bool listWatched = false;
+    // A lazy list's room for the rows before and after the built ones.
+    GtkWidget* before = nullptr;
+    GtkWidget* after = nullptr;
+    // Signal handlers of this node (on its widgets or their adjustments), dropped on release.
+    std::vector<std::pair<gpointer, gulong>> handlers;
     std::vector<GtkWidget*> bottomPlaced;
   };
 
@@ -72,6 +79,7 @@ class Renderer {
             std::size_t index);
   void setClass(GtkWidget* w, std::string& current, const std::string& next);
   void release(std::uint64_t id);
+  static void disconnect(Node& n);
   std::vector<RenderElement*> rootPrimitives() const;
 
   Binding& binding_;

@@ -15,6 +15,7 @@
 #include "engine/render_gtk/text_attributes.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
+#include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
 
 namespace ui::render_gtk {
@@ -263,6 +264,41 @@ TEST_F(RendererTest, UnhandledKeysReachTheEnginesShortcuts) {
     settle();
     EXPECT_EQ(saves, c.savesAfter) << gdk_keyval_name(c.keyval) << " " << c.state;
   }
+}
+
+TEST_F(RendererTest, LazyListScrollsThroughAllItsRows) {
+  auto controller = ScrollController::create();
+  embedder_->run(ListViewBuilder(
+      {.controller = controller,
+       .itemCount = 1000,
+       .itemBuilder =
+           [](BuildContext&, int i) {
+             return SizedBox({.height = 56.0, .child = Text("row " + std::to_string(i))});
+           },
+       .itemExtent = 56}));
+  GtkWidget* scrolled = nullptr;
+  for (int i = 0; i < 50 && !scrolled; ++i) {
+    settle();
+    auto all = widgetsOfType(host_, GTK_TYPE_SCROLLED_WINDOW);
+    if (!all.empty() && gtk_widget_get_allocated_height(all[0]) > 1) scrolled = all[0];
+  }
+  ASSERT_NE(scrolled, nullptr);
+  EXPECT_NE(labelWithText(host_, "row 0"), nullptr);
+  EXPECT_EQ(labelWithText(host_, "row 500"), nullptr);  // not built until in view
+  GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled));
+  for (int i = 0; i < 50 && gtk_adjustment_get_upper(adj) < 50000; ++i) settle();
+  EXPECT_GE(gtk_adjustment_get_upper(adj), 1000 * 56.0);  // the whole list's length
+
+  gtk_adjustment_set_value(adj, 500 * 56.0);
+  settle();
+  EXPECT_NEAR(controller->offset(), 500 * 56.0, 1);
+  EXPECT_NE(labelWithText(host_, "row 500"), nullptr);
+  EXPECT_EQ(labelWithText(host_, "row 0"), nullptr);
+
+  controller->jumpTo(10 * 56.0);  // the app scrolls: the window follows
+  settle();
+  EXPECT_NEAR(gtk_adjustment_get_value(adj), 10 * 56.0, 1);
+  EXPECT_NE(labelWithText(host_, "row 10"), nullptr);
 }
 
 TEST_F(RendererTest, WindowSizeReachesTheTree) {

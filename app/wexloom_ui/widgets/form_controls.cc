@@ -12,80 +12,35 @@ namespace app {
 
 using namespace ui;
 
-std::optional<std::string> dropDownCurrentValue(const std::optional<std::string>& value,
-                                                const std::vector<std::string>& options) {
-  if (value && std::find(options.begin(), options.end(), *value) != options.end()) return value;
-  return std::nullopt;
-}
-
-namespace {
-
-class WexloomDropDownState : public State<WexloomDropDownWidget> {
- public:
-  void initState() override { listen(widget().props.controller); }
-  void didUpdateWidget(const WexloomDropDownWidget& old) override {
-    if (old.props.controller != widget().props.controller) {
-      unlisten(old.props.controller);
-      listen(widget().props.controller);
-    }
-  }
-  void dispose() override { unlisten(widget().props.controller); }
-
-  Widget build(BuildContext& c) override {
-    const auto& p = widget().props;
-    const auto& theme = WexloomTheme::of(c);
-    TextStyle itemStyle = p.itemStyle.value_or(theme.bodyMedium());
-    std::vector<DropdownItem> items;
-    for (const auto& option : p.options)
-      items.push_back({.value = option, .child = Text(option, {.style = itemStyle})});
-    auto* controller = p.controller;
-    InputDecoration decoration;
-    decoration.labelText = p.label;
-    Widget field = DropdownButton(
-        {.value = dropDownCurrentValue(controller ? controller->value() : std::nullopt, p.options),
-         .items = std::move(items),
-         .onChanged =
-             [controller](std::optional<std::string> v) {
-               if (controller) controller->setValue(std::move(v));
-             },
-         .hint = Text(p.hint, {.style = itemStyle}),
-         .decoration = decoration,
-         .isExpanded = true,
-         .dropdownColor = p.boxColor.value_or(theme.secondaryBackground()),
-         .icon = p.icon});
-    return Container(
-        {.decoration =
-             BoxDecoration{.color = p.boxColor.value_or(theme.secondaryBackground()),
-                           .border = Border::all({p.borderColor.value_or(theme.alternate()), 2}),
-                           .borderRadius = BorderRadius::circular(8)},
-         .width = p.width,
-         .height = p.height,
-         .child = Padding({.padding = p.fieldInset, .child = field})});
-  }
-
- private:
-  void listen(FormFieldController<std::string>* controller) {
-    if (!controller) return;
-    listenerId_ = controller->addListener([this] {
-      const auto& p = widget().props;
-      if (p.onValueChanged && p.controller) p.onValueChanged(p.controller->value());
-      if (mounted()) setState();
-    });
-  }
-  void unlisten(FormFieldController<std::string>* controller) {
-    if (controller && listenerId_) controller->removeListener(listenerId_);
-    listenerId_ = 0;
-  }
-  base::Listenable::ListenerId listenerId_ = 0;
-};
-
-}  // namespace
-
-std::shared_ptr<StateBase> WexloomDropDownWidget::createState() const {
-  return std::make_shared<WexloomDropDownState>();
-}
-Widget WexloomDropDown(WexloomDropDownProps p) {
-  return make<WexloomDropDownWidget>(std::move(p));
+Widget buildDropDown(BuildContext& c, const DropDownLook& look) {
+  const auto& theme = WexloomTheme::of(c);
+  TextStyle itemStyle = look.itemStyle.value_or(theme.bodyMedium());
+  std::vector<DropdownItem> items;
+  for (std::size_t i = 0; i < look.labels.size(); ++i)
+    items.push_back(
+        {.value = std::to_string(i), .child = Text(look.labels[i], {.style = itemStyle})});
+  InputDecoration decoration;
+  decoration.labelText = look.label;
+  Widget field = DropdownButton(
+      {.value = look.current ? std::optional(std::to_string(*look.current)) : std::nullopt,
+       .items = std::move(items),
+       .onChanged =
+           [choose = look.choose](std::optional<std::string> v) {
+             if (v && choose) choose(std::stoul(*v));
+           },
+       .hint = Text(look.hint, {.style = itemStyle}),
+       .decoration = decoration,
+       .isExpanded = true,
+       .dropdownColor = look.boxColor.value_or(theme.secondaryBackground()),
+       .icon = look.icon});
+  return Container(
+      {.decoration =
+           BoxDecoration{.color = look.boxColor.value_or(theme.secondaryBackground()),
+                         .border = Border::all({look.borderColor.value_or(theme.alternate()), 2}),
+                         .borderRadius = BorderRadius::circular(8)},
+       .width = look.width,
+       .height = look.height,
+       .child = Padding({.padding = look.fieldInset, .child = field})});
 }
 
 Widget WexloomCountController(WexloomCountControllerProps p) {

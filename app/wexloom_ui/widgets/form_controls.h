@@ -1,9 +1,12 @@
 // A single-choice drop-down bound to a form-field controller, and a minus / count / plus row.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/wexloom/wexloom_model.h"
@@ -11,11 +14,24 @@
 
 namespace app {
 
+// The text form of an option: the text itself, or what the value writes to a stream.
+template <typename T>
+std::string optionText(const T& option) {
+  if constexpr (std::is_convertible_v<const T&, std::string>) {
+    return std::string(option);
+  } else {
+    std::ostringstream out;
+    out << option;
+    return out.str();
+  }
+}
+
+template <typename T>
 struct WexloomDropDownProps {
   ui::Key key;
-  FormFieldController<std::string>* controller = nullptr;  // required; owned by the screen model
-  std::vector<std::string> options;
-  std::function<void(const std::optional<std::string>&)> onValueChanged;
+  FormFieldController<T>* controller = nullptr;  // required; owned by the screen model
+  std::vector<T> options;
+  std::function<void(const std::optional<T>&)> onValueChanged;
   std::string hint;
   std::string label;
   std::optional<ui::TextStyle> itemStyle;
@@ -28,18 +44,97 @@ struct WexloomDropDownProps {
   double height = 56;
 };
 
+// The index of the controller's value among the options, when it is one of them.
+template <typename T>
+std::optional<std::size_t> dropDownCurrentIndex(const std::optional<T>& value,
+                                                const std::vector<T>& options) {
+  if (!value) return std::nullopt;
+  auto it = std::find(options.begin(), options.end(), *value);
+  if (it == options.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - options.begin());
+}
+
+// The look of the field, shared by every option type: items carry their index as value.
+struct DropDownLook {
+  std::vector<std::string> labels;
+  std::optional<std::size_t> current;
+  std::function<void(std::size_t)> choose;
+  std::string hint, label;
+  std::optional<ui::TextStyle> itemStyle;
+  ui::Widget icon;
+  std::optional<ui::Color> boxColor, borderColor;
+  ui::EdgeInsets fieldInset;
+  std::optional<double> width;
+  double height = 56;
+};
+ui::Widget buildDropDown(ui::BuildContext& context, const DropDownLook& look);
+
+template <typename T>
 class WexloomDropDownWidget : public ui::StatefulWidget {
  public:
-  explicit WexloomDropDownWidget(WexloomDropDownProps p)
+  explicit WexloomDropDownWidget(WexloomDropDownProps<T> p)
       : StatefulWidget(p.key), props(std::move(p)) {}
   std::shared_ptr<ui::StateBase> createState() const override;
-  WexloomDropDownProps props;
+  WexloomDropDownProps<T> props;
 };
-ui::Widget WexloomDropDown(WexloomDropDownProps p);
 
-// The controller's value when it is one of the options.
-std::optional<std::string> dropDownCurrentValue(const std::optional<std::string>& value,
-                                                const std::vector<std::string>& options);
+template <typename T>
+class WexloomDropDownState : public ui::State<WexloomDropDownWidget<T>> {
+ public:
+  void initState() override { listen(this->widget().props.controller); }
+  void didUpdateWidget(const WexloomDropDownWidget<T>& old) override {
+    if (old.props.controller != this->widget().props.controller) {
+      unlisten(old.props.controller);
+      listen(this->widget().props.controller);
+    }
+  }
+  void dispose() override { unlisten(this->widget().props.controller); }
+
+  ui::Widget build(ui::BuildContext& c) override {
+    const auto& p = this->widget().props;
+    DropDownLook look{.hint = p.hint,
+                      .label = p.label,
+                      .itemStyle = p.itemStyle,
+                      .icon = p.icon,
+                      .boxColor = p.boxColor,
+                      .borderColor = p.borderColor,
+                      .fieldInset = p.fieldInset,
+                      .width = p.width,
+                      .height = p.height};
+    for (const auto& option : p.options) look.labels.push_back(optionText(option));
+    auto* controller = p.controller;
+    look.current = dropDownCurrentIndex(controller ? controller->value() : std::nullopt, p.options);
+    look.choose = [controller, options = p.options](std::size_t i) {
+      if (controller && i < options.size()) controller->setValue(options[i]);
+    };
+    return buildDropDown(c, look);
+  }
+
+ private:
+  void listen(FormFieldController<T>* controller) {
+    if (!controller) return;
+    listenerId_ = controller->addListener([this] {
+      const auto& p = this->widget().props;
+      if (p.onValueChanged && p.controller) p.onValueChanged(p.controller->value());
+      if (this->mounted()) this->setState();
+    });
+  }
+  void unlisten(FormFieldController<T>* controller) {
+    if (controller && listenerId_) controller->removeListener(listenerId_);
+    listenerId_ = 0;
+  }
+  base::Listenable::ListenerId listenerId_ = 0;
+};
+
+template <typename T>
+std::shared_ptr<ui::StateBase> WexloomDropDownWidget<T>::createState() const {
+  return std::make_shared<WexloomDropDownState<T>>();
+}
+
+template <typename T>
+ui::Widget WexloomDropDown(WexloomDropDownProps<T> p) {
+  return ui::make<WexloomDropDownWidget<T>>(std::move(p));
+}
 
 struct WexloomCountControllerProps {
   ui::Key key;

@@ -17,23 +17,22 @@ TEST(WexloomDropDownTest, ReportsEveryControllerChangeAndShowsOnlyKnownValues) {
   ui::WidgetTester tester;
   FormFieldController<std::string> controller("somewhere else");
   std::vector<std::optional<std::string>> reported;
-  tester.pumpWidget(WexloomDropDown(
+  tester.pumpWidget(WexloomDropDown<std::string>(
       {.controller = &controller,
        .options = kOptions,
        .onValueChanged = [&](const std::optional<std::string>& v) { reported.push_back(v); },
        .hint = "Job Location",
        .label = "Job Location:"}));
-  const auto& field = tester.props<ui::DropdownProps>(find::byKind("Dropdown"));
+  const auto field = tester.props<ui::DropdownProps>(find::byKind("Dropdown"));
   EXPECT_FALSE(field.value) << "a value outside the options shows the hint";
   EXPECT_TRUE(tester.exists(find::text("Job Location")));
   EXPECT_EQ(field.decoration.labelText, "Job Location:");
   ASSERT_EQ(field.items.size(), 2u);
-  EXPECT_EQ(field.items[1].value, "clientContactAddress1");
 
-  field.onChanged(std::string("clientAddress"));
+  field.onChanged(field.items[0].value);
   tester.pump();
   EXPECT_EQ(reported, (std::vector<std::optional<std::string>>{"clientAddress"}));
-  EXPECT_EQ(tester.props<ui::DropdownProps>(find::byKind("Dropdown")).value, "clientAddress");
+  EXPECT_EQ(tester.props<ui::DropdownProps>(find::byKind("Dropdown")).value, field.items[0].value);
 
   controller.setValue(std::string("clientContactAddress1"));
   tester.pump();
@@ -43,6 +42,34 @@ TEST(WexloomDropDownTest, ReportsEveryControllerChangeAndShowsOnlyKnownValues) {
   tester.pumpWidget(ui::Text("gone"));
   controller.setValue(std::string("clientAddress"));
   EXPECT_EQ(reported.size(), 2u) << "the listener leaves with the drop-down";
+}
+
+struct Bay {
+  int number;
+  bool operator==(const Bay&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Bay& b) {
+  return out << "Bay " << b.number;
+}
+
+TEST(WexloomDropDownTest, AnyOptionTypeShowsItsTextForm) {
+  EXPECT_EQ(optionText(Bay{3}), "Bay 3");
+  EXPECT_EQ(optionText(std::string("north")), "north");
+  ui::WidgetTester tester;
+  FormFieldController<Bay> controller(Bay{2});
+  std::optional<Bay> reported;
+  tester.pumpWidget(
+      WexloomDropDown<Bay>({.controller = &controller,
+                            .options = {Bay{1}, Bay{2}},
+                            .onValueChanged = [&](const std::optional<Bay>& b) { reported = b; },
+                            .hint = "Bay"}));
+  const auto field = tester.props<ui::DropdownProps>(find::byKind("Dropdown"));
+  EXPECT_EQ(field.value, field.items[1].value) << "the controller's option is shown";
+  field.onChanged(field.items[0].value);
+  tester.pump();
+  EXPECT_EQ(controller.value(), Bay{1});
+  EXPECT_EQ(reported, Bay{1});
+  tester.pumpWidget(ui::Text("gone"));  // the drop-down lets go of the controller first
 }
 
 TEST(WexloomCountControllerTest, ReportsOneStepWithoutBounds) {

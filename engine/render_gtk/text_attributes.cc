@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "engine/core/text_measure.h"
 
@@ -104,13 +106,63 @@ void setTextAttributes(GtkLabel* label, const RawTextProps& p) {
   gtk_label_set_selectable(label, p.selectable);
 }
 
+static bool fontInstalled(const std::string& family) {
+  PangoFontFamily** families = nullptr;
+  int count = 0;
+  pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &count);
+  bool found = false;
+  for (int i = 0; i < count && !found; ++i)
+    found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), family.c_str()) == 0;
+  g_free(families);
+  return found;
+}
+
+// Plain Unicode stand-ins for the engine's icons where the icon font is not installed.
+static std::string iconFallback(const IconData& icon) {
+  static const std::pair<IconData, const char*> symbols[] = {
+      {Icons::add, "+"},
+      {Icons::arrow_back, "←"},
+      {Icons::check, "✓"},
+      {Icons::close, "✕"},
+      {Icons::delete_, "🗑"},
+      {Icons::edit, "✎"},
+      {Icons::menu, "☰"},
+      {Icons::more_vert, "⋮"},
+      {Icons::search, "⌕"},
+      {Icons::expand_more, "⌄"},
+      {Icons::refresh, "↻"},
+      {Icons::error, "⚠"},
+      {Icons::chevron_left, "‹"},
+      {Icons::chevron_right, "›"},
+      {Icons::keyboard_arrow_down, "⌄"},
+      {Icons::calendar_today, "📅"},
+      {Icons::visibility, "👁"},
+      {Icons::image, "🖼"},
+  };
+  for (const auto& [data, text] : symbols)
+    if (data == icon) return text;
+  return "□";
+}
+
 void setIconAttributes(GtkLabel* label, const IconProps& p) {
-  gchar utf8[8] = {};
-  g_unichar_to_utf8(gunichar(p.icon.codePoint), utf8);
-  gtk_label_set_text(label, utf8);
-  TextStyle style{.color = p.color, .fontSize = p.size, .fontFamily = p.icon.fontFamily};
+  static std::map<std::string, bool> installed;
+  auto it = installed.find(p.icon.fontFamily);
+  if (it == installed.end())
+    it = installed.emplace(p.icon.fontFamily, fontInstalled(p.icon.fontFamily)).first;
+  std::string text;
+  TextStyle style{.color = p.color, .fontSize = p.size};
+  if (it->second) {
+    gchar utf8[8] = {};
+    g_unichar_to_utf8(gunichar(p.icon.codePoint), utf8);
+    text = utf8;
+    style.fontFamily = p.icon.fontFamily;
+  } else {
+    text = iconFallback(p.icon);
+    style.fontSize = p.size * 0.8;
+  }
+  gtk_label_set_text(label, text.c_str());
   PangoAttrList* list = pango_attr_list_new();
-  addStyleAttributes(list, style, 0, guint(std::char_traits<char>::length(utf8)));
+  addStyleAttributes(list, style, 0, guint(text.size()));
   gtk_label_set_attributes(label, list);
   pango_attr_list_unref(list);
   if (!p.semanticLabel.empty())

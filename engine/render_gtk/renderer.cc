@@ -410,6 +410,12 @@ Renderer::~Renderer() {
   g_object_unref(host_);
 }
 
+// Cards and dialogs without a colour of their own: a surface that suits the desktop's brightness.
+Color Renderer::surfaceColour() const {
+  return binding_.metrics().platformBrightness == Brightness::dark ? Color(0xff2b2930)
+                                                                   : Colors::white;
+}
+
 void Renderer::disconnect(Node& n) {
   for (auto [instance, id] : n.handlers) g_signal_handler_disconnect(instance, id);
   n.handlers.clear();
@@ -655,7 +661,7 @@ void Renderer::update(Node& n, RenderElement* e) {
         css_.classFor("", decorationRule(p->color, p->decoration ? &*p->decoration : nullptr)));
   } else if (auto* p = e->propsAs<CardProps>()) {
     setMargins(n.outer, p->margin);
-    BoxDecoration d{.color = p->color.value_or(Colors::white),
+    BoxDecoration d{.color = p->color.value_or(surfaceColour()),
                     .borderRadius = p->borderRadius,
                     .boxShadow = {BoxShadow{.color = Color(0x33000000),
                                             .offset = {0, p->elevation},
@@ -781,7 +787,7 @@ void Renderer::update(Node& n, RenderElement* e) {
     std::string body =
         "border-radius: 16px; padding: 24px; min-width: 280px;"
         "box-shadow: 0 4px 16px rgba(0,0,0,0.3);";
-    body += "background-color: " + rgba(p->backgroundColor.value_or(Colors::white)) + ";";
+    body += "background-color: " + rgba(p->backgroundColor.value_or(surfaceColour())) + ";";
     setClass(n.outer, n.cssClass, css_.classFor("", body));
     if (p->width) setSize(n.outer, p->width, std::nullopt);
   }

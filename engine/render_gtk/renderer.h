@@ -80,6 +80,7 @@ class Renderer {
   void setClass(GtkWidget* w, std::string& current, const std::string& next);
   void release(std::uint64_t id);
   static void disconnect(Node& n);
+  Color surfaceColour() const;
   std::vector<RenderElement*> rootPrimitives() const;
 
   Binding& binding_;

@@ -310,6 +310,16 @@ TEST_F(RendererTest, WindowSizeReachesTheTree) {
   EXPECT_EQ(embedder_->binding().metrics().size, (Size{640, 480}));
 }
 
+TEST_F(RendererTest, DesktopDarkPreferenceReachesTheTree) {
+  GtkSettings* settings = gtk_settings_get_default();
+  for (bool dark : {true, false}) {
+    g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+    settle();
+    EXPECT_EQ(embedder_->binding().metrics().platformBrightness,
+              dark ? Brightness::dark : Brightness::light);
+  }
+}
+
 TEST(PangoTextMeasurerTest, WidthsFollowTheGlyphsAndTheStyle) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   PangoTextMeasurer m;

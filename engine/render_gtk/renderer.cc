@@ -14,6 +14,7 @@
 #include "engine/render_gtk/cairo_canvas.h"
 #include "engine/render_gtk/limit_box.h"
 #include "engine/render_gtk/text_attributes.h"
+#include "engine/render_gtk/transform_box.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
 #include "engine/widgets/material.h"
@@ -596,8 +597,8 @@ void Renderer::create(Node& n, RenderElement* e) {
     // Outer: margin, decoration and size (a limit box where there are maximum sizes); inner box:
     // padding. A one-child box is homogeneous so that its child fills it and aligns within.
     bool limits = k == "ConstrainedBox" || k == "Container";
-    n.outer = limits ? ui_limit_box_new() : newBox();
-    if (!limits) gtk_box_set_homogeneous(GTK_BOX(n.outer), TRUE);
+    n.outer = limits ? ui_limit_box_new() : k == "Transform" ? ui_transform_box_new() : newBox();
+    if (GTK_IS_BOX(n.outer)) gtk_box_set_homogeneous(GTK_BOX(n.outer), TRUE);
     n.host = newBox();
     gtk_box_set_homogeneous(GTK_BOX(n.host), k != "Scaffold" && k != "SnackBar");
     gtk_container_add(GTK_CONTAINER(n.outer), n.host);
@@ -756,6 +757,9 @@ void Renderer::update(Node& n, RenderElement* e) {
     }
   } else if (auto* p = e->propsAs<ModalBarrierProps>()) {
     setClass(n.outer, n.cssClass, css_.classFor("", decorationRule(p->color, nullptr)));
+  } else if (auto* p = e->propsAs<TransformProps>()) {
+    ui_transform_box_set(UI_TRANSFORM_BOX(n.outer), p->translate.dx, p->translate.dy,
+                         p->fractionalTranslate.dx, p->fractionalTranslate.dy, p->scale);
   } else if (auto* p = e->propsAs<OpacityProps>()) {
     gtk_widget_set_opacity(n.outer, std::clamp(p->opacity, 0.0, 1.0));
   } else if (auto* p = e->propsAs<DividerProps>()) {

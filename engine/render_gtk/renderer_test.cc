@@ -301,6 +301,37 @@ TEST_F(RendererTest, LazyListScrollsThroughAllItsRows) {
   EXPECT_NE(labelWithText(host_, "row 10"), nullptr);
 }
 
+TEST_F(RendererTest, TransformMovesTheChildByPixelsAndFractions) {
+  struct Case {
+    Offset translate, fraction;
+    double dxPerWidth, dx, dy;  // expected move: dxPerWidth * host width + dx, dy
+  };
+  const Case cases[] = {
+      {{0, 0}, {0, 0}, 0, 0, 0},
+      {{30, 10}, {0, 0}, 0, 30, 10},
+      {{0, 0}, {0.5, 0}, 0.5, 0, 0},
+      {{-20, 0}, {0.25, 0}, 0.25, -20, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.translate.dx) + "," + std::to_string(c.fraction.dx));
+    embedder_->run(
+        Transform({.translate = c.translate,
+                   .fractionalTranslate = c.fraction,
+                   .child = Align({.alignment = Alignments::topLeft, .child = Text("moved")})}));
+    for (int i = 0; i < 20; ++i) {  // GTK lays out on its frame clock
+      settle();
+      g_usleep(5000);
+    }
+    int x = 0, y = 0;
+    GtkWidget* label = labelWithText(host_, "moved");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(gtk_widget_translate_coordinates(label, host_, 0, 0, &x, &y));
+    int width = gtk_widget_get_allocated_width(host_);
+    EXPECT_NEAR(x, c.dxPerWidth * width + c.dx, 1);
+    EXPECT_NEAR(y, c.dy, 1);
+  }
+}
+
 TEST_F(RendererTest, WindowSizeReachesTheTree) {
   gtk_window_resize(GTK_WINDOW(window_), 640, 480);
   for (int i = 0; i < 50 && embedder_->binding().metrics().size.width != 640; ++i) {

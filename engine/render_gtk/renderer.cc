@@ -356,7 +356,8 @@ bool isPlainBox(std::string_view kind) {
 }
 
 bool isDetector(std::string_view kind) {
-  return kind == "GestureDetector" || kind == "Listener" || kind == "ModalBarrier";
+  return kind == "GestureDetector" || kind == "Listener" || kind == "ModalBarrier" ||
+         kind == "ListTile" || kind == "Chip";
 }
 
 }  // namespace
@@ -572,6 +573,20 @@ void Renderer::create(Node& n, RenderElement* e) {
     n.handlers.push_back(connectHook(n.outer, "button-release-event", onButton, hook(this, id)));
     n.handlers.push_back(connectHook(n.outer, "motion-notify-event", onMotion, hook(this, id)));
     n.handlers.push_back(connectHook(n.outer, "leave-notify-event", onLeave, hook(this, id)));
+    if (k == "ListTile") {
+      // Leading, the title over the subtitle, trailing.
+      gtk_orientable_set_orientation(GTK_ORIENTABLE(n.host), GTK_ORIENTATION_HORIZONTAL);
+      gtk_box_set_spacing(GTK_BOX(n.host), 16);
+      setMargins(n.host, EdgeInsets::symmetric(16, 8));
+      for (std::vector<std::string> slots :
+           {std::vector<std::string>{"leading"}, {"title", "subtitle"}, {"trailing"}}) {
+        GtkWidget* box = newBox();
+        gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+        gtk_container_add(GTK_CONTAINER(n.host), box);
+        n.slotHosts.push_back({std::move(slots), box, {}});
+      }
+      gtk_widget_set_hexpand(n.slotHosts[1].box, TRUE);
+    }
     if (k == "ModalBarrier") {
       gtk_widget_set_hexpand(n.outer, TRUE);
       gtk_widget_set_vexpand(n.outer, TRUE);
@@ -588,10 +603,10 @@ void Renderer::create(Node& n, RenderElement* e) {
     gtk_widget_set_size_request(n.host, -1, 56);
     gtk_widget_set_margin_start(n.host, 16);
     gtk_widget_set_margin_end(n.host, 16);
-    n.bottomHost = newBox();
     gtk_widget_show(n.host);
     gtk_container_add(GTK_CONTAINER(n.outer), n.host);
-    gtk_container_add(GTK_CONTAINER(n.outer), n.bottomHost);
+    n.slotHosts.push_back({{"bottom"}, newBox(), {}});
+    gtk_container_add(GTK_CONTAINER(n.outer), n.slotHosts.back().box);
   } else if (k == "Scaffold" || k == "Card" || k == "Container" || k == "SnackBar" ||
              isPlainBox(k)) {
     // Outer: margin, decoration and size (a limit box where there are maximum sizes); inner box:
@@ -626,6 +641,7 @@ void Renderer::setClass(GtkWidget* w, std::string& current, const std::string& n
 }
 
 void Renderer::update(Node& n, RenderElement* e) {
+  const std::string& k = n.kind;
   if (auto* p = e->propsAs<RawTextProps>()) {
     setTextAttributes(GTK_LABEL(n.outer), *p);
   } else if (auto* p = e->propsAs<IconProps>()) {
@@ -795,6 +811,20 @@ void Renderer::update(Node& n, RenderElement* e) {
     setClass(n.outer, n.cssClass, css_.classFor("", body));
     if (p->width) setSize(n.outer, p->width, std::nullopt);
   }
+  if (k == "Chip")
+    setClass(n.host, n.hostCssClass,
+             css_.classFor("",
+                           "border: 1px solid rgba(121,116,126,1); border-radius: 8px;"
+                           "padding: 4px 12px;"));
+  if (auto* p = e->propsAs<SnackBarProps>()) {
+    Color bg = p->backgroundColor.value_or(Color(0xff313033));
+    setClass(n.outer, n.cssClass,
+             css_.classFor("", "background-color: " + rgba(bg) +
+                                   "; color: #f4eff4; border-radius: 4px; padding: 14px 16px;"
+                                   "margin: 12px;"));
+    gtk_widget_set_valign(n.outer, GTK_ALIGN_END);
+  }
+  if (auto* p = e->propsAs<ListTileProps>()) gtk_widget_set_sensitive(n.outer, p->enabled);
   if (n.host) gtk_widget_set_visible(n.host, !e->renderWidget().hidesChildren());
 }
 
@@ -844,18 +874,21 @@ void Renderer::placeChildren(GtkWidget* host, std::vector<GtkWidget*>& placed,
 void Renderer::syncChildren(Node& n, RenderElement* e) {
   if (!n.host) return;
   auto kids = e->renderChildren();
-  std::vector<GtkWidget*> outers, want, bottom;
+  std::vector<GtkWidget*> outers, want;
+  std::vector<std::vector<GtkWidget*>> slotWant(n.slotHosts.size());
   for (std::size_t i = 0; i < kids.size(); ++i) {
     // ensure() may grow the map; n stays valid (unordered_map keeps node addresses).
     GtkWidget* w = ensure(kids[i]).outer;
     outers.push_back(w);
-    if (n.bottomHost && e->renderWidget().slotName(i) == "bottom")
-      bottom.push_back(w);
-    else
-      want.push_back(w);
+    std::string slot = n.slotHosts.empty() ? std::string() : e->renderWidget().slotName(i);
+    auto host = std::find_if(n.slotHosts.begin(), n.slotHosts.end(), [&](const auto& h) {
+      return std::find(h.slots.begin(), h.slots.end(), slot) != h.slots.end();
+    });
+    (host == n.slotHosts.end() ? want : slotWant[host - n.slotHosts.begin()]).push_back(w);
   }
   placeChildren(n.host, n.placed, want);
-  if (n.bottomHost) placeChildren(n.bottomHost, n.bottomPlaced, bottom);
+  for (std::size_t h = 0; h < n.slotHosts.size(); ++h)
+    placeChildren(n.slotHosts[h].box, n.slotHosts[h].placed, slotWant[h]);
   for (std::size_t i = 0; i < kids.size(); ++i) pack(n, e, kids[i], outers[i], i);
 }
 

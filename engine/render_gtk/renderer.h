@@ -57,8 +57,13 @@ class Renderer {
     std::vector<GtkWidget*> placed;
     std::string cssClass;
     std::string hostCssClass;
-    // A second row under the first, for the children in a "bottom" slot (an app bar's tabs).
-    GtkWidget* bottomHost = nullptr;
+    // Boxes of their own for children in named slots (an app bar's tabs, a list tile's parts).
+    struct SlotHost {
+      std::vector<std::string> slots;
+      GtkWidget* box;
+      std::vector<GtkWidget*> placed;
+    };
+    std::vector<SlotHost> slotHosts;
     GtkWidget* canvas = nullptr;  // custom paint's drawing area
     bool listWatched = false;
     // A lazy list's room for the rows before and after the built ones.
@@ -66,7 +71,6 @@ class Renderer {
     GtkWidget* after = nullptr;
     // Signal handlers of this node (on its widgets or their adjustments), dropped on release.
     std::vector<std::pair<gpointer, gulong>> handlers;
-    std::vector<GtkWidget*> bottomPlaced;
   };
 
   Node& ensure(RenderElement* e);

@@ -15,6 +15,7 @@
 #include "engine/render_gtk/text_attributes.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
+#include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
 
@@ -100,6 +101,13 @@ class RendererTest : public ::testing::Test {
     for (int i = 0; i < 5; ++i) {
       while (gtk_events_pending()) gtk_main_iteration();
       if (embedder_->binding().hasScheduledFrame()) embedder_->drawFrameNow();
+    }
+  }
+  // Layout runs on GTK's frame clock, which needs real time to pass.
+  void settleLayout() {
+    for (int i = 0; i < 20; ++i) {
+      settle();
+      g_usleep(5000);
     }
   }
   Screen& showCounter() {
@@ -318,10 +326,7 @@ TEST_F(RendererTest, TransformMovesTheChildByPixelsAndFractions) {
         Transform({.translate = c.translate,
                    .fractionalTranslate = c.fraction,
                    .child = Align({.alignment = Alignments::topLeft, .child = Text("moved")})}));
-    for (int i = 0; i < 20; ++i) {  // GTK lays out on its frame clock
-      settle();
-      g_usleep(5000);
-    }
+    settleLayout();
     int x = 0, y = 0;
     GtkWidget* label = labelWithText(host_, "moved");
     ASSERT_NE(label, nullptr);
@@ -330,6 +335,39 @@ TEST_F(RendererTest, TransformMovesTheChildByPixelsAndFractions) {
     EXPECT_NEAR(x, c.dxPerWidth * width + c.dx, 1);
     EXPECT_NEAR(y, c.dy, 1);
   }
+}
+
+TEST_F(RendererTest, ListTileLaysOutItsPartsAndTakesTaps) {
+  int taps = 0;
+  embedder_->run(ListTile({.leading = Text("L"),
+                           .title = Text("Title"),
+                           .subtitle = Text("Subtitle"),
+                           .trailing = Text("T"),
+                           .onTap = [&] { ++taps; }}));
+  settleLayout();
+  auto at = [&](const char* text) {
+    int x = -1, y = -1;
+    GtkWidget* l = labelWithText(host_, text);
+    EXPECT_TRUE(l && gtk_widget_translate_coordinates(l, host_, 0, 0, &x, &y)) << text;
+    return std::pair{x, y};
+  };
+  EXPECT_LT(at("L").first, at("Title").first);
+  EXPECT_LT(at("Title").first, at("T").first);
+  EXPECT_EQ(at("Title").first, at("Subtitle").first);
+  EXPECT_LT(at("Title").second, at("Subtitle").second);
+
+  GtkWidget* tile = only(GTK_TYPE_EVENT_BOX);
+  ASSERT_NE(tile, nullptr);
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* ev = gdk_event_new(type);
+    ev->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(tile)));
+    ev->button.button = 1;
+    ev->button.x_root = ev->button.y_root = 10;
+    gtk_widget_event(tile, ev);
+    gdk_event_free(ev);
+  }
+  settle();
+  EXPECT_EQ(taps, 1);
 }
 
 TEST_F(RendererTest, WindowSizeReachesTheTree) {

@@ -123,6 +123,17 @@ class GalleryPageState : public State<GalleryPage> {
                                          CustomPaint({.painter = std::make_shared<BarsPainter>(
                                                           theme.colorScheme.primary),
                                                       .size = {240, 96}}),
+                                         DropdownButton({.value = colour_,
+                                                         .items = {{.value = "Red", .child = Text("Red")},
+                                                                   {.value = "Green", .child = Text("Green")}},
+                                                         .onChanged =
+                                                             [this](std::optional<std::string> v) {
+                                                               setState([&] { colour_ = v; });
+                                                             }}),
+                                         ListTile({.leading = Icon(Icons::search),
+                                                   .title = Text("A list tile"),
+                                                   .subtitle = Text("with a subtitle"),
+                                                   .trailing = Icon(Icons::chevron_right)}),
                                          Card({.child = Padding(
                                                    {.padding = EdgeInsets::all(16),
                                                     .child = Text("A card with a shadow")})}),
@@ -153,6 +164,7 @@ class GalleryPageState : public State<GalleryPage> {
   std::string reported_;
   int count_ = 0;
   bool checked_ = true;
+  std::optional<std::string> colour_ = "Red";
 };
 
 std::shared_ptr<StateBase> GalleryPage::createState() const {

@@ -597,6 +597,14 @@ void Renderer::create(Node& n, RenderElement* e) {
     n.outer = n.host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
     gtk_widget_set_halign(n.outer, GTK_ALIGN_CENTER);
     gtk_widget_set_valign(n.outer, GTK_ALIGN_CENTER);
+  } else if (k == "Dropdown" || k == "Menu") {
+    // The engine runs these (a tap opens the menu route); here they are a field and a card.
+    n.outer = n.host =
+        gtk_box_new(k == "Menu" ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, 8);
+    if (k == "Menu") {
+      gtk_widget_set_halign(n.outer, GTK_ALIGN_CENTER);
+      gtk_widget_set_valign(n.outer, GTK_ALIGN_CENTER);
+    }
   } else if (k == "AppBar") {
     n.outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     n.host = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
@@ -811,6 +819,16 @@ void Renderer::update(Node& n, RenderElement* e) {
     setClass(n.outer, n.cssClass, css_.classFor("", body));
     if (p->width) setSize(n.outer, p->width, std::nullopt);
   }
+  if (k == "Dropdown")
+    setClass(n.outer, n.cssClass,
+             css_.classFor("",
+                           "border: 1px solid rgba(121,116,126,1); border-radius: 4px;"
+                           "padding: 12px 16px;"));
+  if (k == "Menu")
+    setClass(n.outer, n.cssClass,
+             css_.classFor("", "background-color: " + rgba(surfaceColour()) +
+                                   "; border-radius: 4px; padding: 8px 12px;"
+                                   "box-shadow: 0 2px 8px rgba(0,0,0,0.3);"));
   if (k == "Chip")
     setClass(n.host, n.hostCssClass,
              css_.classFor("",

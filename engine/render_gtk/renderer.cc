@@ -203,6 +203,21 @@ void onClicked(GtkWidget*, gpointer data) {
   if (!h->renderer->syncing()) dispatchTap(h);
 }
 
+// The pointer over a native button: the engine's hover state (and its colours) follow.
+gboolean onButtonCrossing(GtkWidget*, GdkEventCrossing* ev, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  RenderElement* e = elementOf(h);
+  if (!e || ev->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+  auto& router = h->renderer->binding().pointerRouter();
+  if (ev->type == GDK_ENTER_NOTIFY)
+    router.dispatch(
+        {.type = PointerEventType::hover, .position = {ev->x_root, ev->y_root}, .buttons = 0},
+        hitPathFrom(e));
+  else
+    router.dispatch({.type = PointerEventType::exit, .buttons = 0}, {});
+  return FALSE;
+}
+
 int buttonsMask(guint button) {
   switch (button) {
     case 1:
@@ -505,6 +520,8 @@ void Renderer::create(Node& n, RenderElement* e) {
     gtk_widget_set_halign(n.host, GTK_ALIGN_CENTER);
     gtk_container_add(GTK_CONTAINER(n.outer), n.host);
     n.handlers.push_back(connectHook(n.outer, "clicked", onClicked, hook(this, id)));
+    for (const char* crossing : {"enter-notify-event", "leave-notify-event"})
+      n.handlers.push_back(connectHook(n.outer, crossing, onButtonCrossing, hook(this, id)));
   } else if (k == "EditableText") {
     n.outer = gtk_entry_new();
     n.handlers.push_back(connectHook(n.outer, "changed", onEntryChanged, hook(this, id)));

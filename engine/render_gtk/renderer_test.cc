@@ -115,6 +115,14 @@ class RendererTest : public ::testing::Test {
     settle();
     return screen_;
   }
+  // The id of the one Button primitive on screen.
+  std::uint64_t idOfButton() {
+    std::uint64_t id = 0;
+    visitTree(*embedder_->binding().rootElement(), [&](Element& e) {
+      if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->propsAs<ButtonProps>()) id = r->id();
+    });
+    return id;
+  }
   GtkWidget* only(GType type) {
     auto all = widgetsOfType(host_, type);
     EXPECT_EQ(all.size(), 1u);
@@ -149,6 +157,25 @@ TEST_F(RendererTest, RebuildsUpdateTheSameNativeWidgets) {
   gtk_button_clicked(GTK_BUTTON(button));
   settle();
   EXPECT_NE(labelWithText(host_, "even"), nullptr);
+}
+
+TEST_F(RendererTest, PointerOverAButtonGivesItsHoverState) {
+  showCounter();
+  GtkWidget* button = only(GTK_TYPE_BUTTON);
+  ASSERT_NE(button, nullptr);
+  auto hovered = [&] {
+    auto* e = embedder_->binding().buildOwner().renderById(idOfButton());
+    return e && e->propsAs<ButtonProps>()->states.hovered;
+  };
+  for (GdkEventType type : {GDK_ENTER_NOTIFY, GDK_LEAVE_NOTIFY}) {
+    GdkEvent* ev = gdk_event_new(type);
+    ev->crossing.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(button)));
+    ev->crossing.detail = GDK_NOTIFY_ANCESTOR;
+    gtk_widget_event(button, ev);
+    gdk_event_free(ev);
+    settle();
+    EXPECT_EQ(hovered(), type == GDK_ENTER_NOTIFY);
+  }
 }
 
 TEST_F(RendererTest, FieldAndControllerFollowEachOther) {

@@ -61,18 +61,21 @@ class CounterPageState : public State<CounterPage> {
  public:
   Widget build(BuildContext&) override {
     Screen* s = widget().screen;
-    return Column({.children = {
-                       Text("count " + std::to_string(s->presses)),
-                       ElevatedButton({.onPressed = [this, s] { setState([s] { ++s->presses; }); },
-                                       .child = Text("Add")}),
-                       TextField({.controller = s->field}),
-                       Checkbox({.value = s->checked,
-                                 .onChanged =
-                                     [this, s](std::optional<bool> v) {
-                                       setState([&] { s->checked = v.value_or(false); });
-                                     }}),
-                       s->presses % 2 == 0 ? Text("even") : nullptr,
-                   }});
+    return Column(
+        {.children = {
+             Text("count " + std::to_string(s->presses)),
+             ElevatedButton({.onPressed = [this, s] { setState([s] { ++s->presses; }); },
+                             .child = Text("Add")}),
+             TextField({.controller = s->field}),
+             Checkbox({.value = s->checked,
+                       .onChanged =
+                           [this, s](std::optional<bool> v) {
+                             setState([&] { s->checked = v.value_or(false); });
+                           }}),
+             Switch({.value = s->checked,
+                     .onChanged = [this, s](bool v) { setState([&] { s->checked = v; }); }}),
+             s->presses % 2 == 0 ? Text("even") : nullptr,
+         }});
   }
 };
 
@@ -193,15 +196,28 @@ TEST_F(RendererTest, FieldAndControllerFollowEachOther) {
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "set by the app");
 }
 
-TEST_F(RendererTest, CheckboxShowsTheValueTheAppKeeps) {
+TEST_F(RendererTest, TogglesShowTheValueTheAppKeeps) {
   Screen& screen = showCounter();
   GtkWidget* box = only(GTK_TYPE_CHECK_BUTTON);
-  ASSERT_NE(box, nullptr);
-  for (bool expected : {true, false}) {
-    gtk_button_clicked(GTK_BUTTON(box));
+  GtkWidget* toggle = only(GTK_TYPE_SWITCH);
+  ASSERT_TRUE(box && toggle);
+  auto boxOn = [&] { return bool(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box))); };
+  auto switchOn = [&] { return bool(gtk_switch_get_active(GTK_SWITCH(toggle))); };
+  // The user flips one; the app's value changes and both show it.
+  const std::function<void()> flips[] = {
+      [&] { gtk_button_clicked(GTK_BUTTON(box)); },
+      [&] { gtk_switch_set_active(GTK_SWITCH(toggle), !switchOn()); },
+      [&] { gtk_button_clicked(GTK_BUTTON(box)); },
+      [&] { gtk_switch_set_active(GTK_SWITCH(toggle), !switchOn()); },
+  };
+  bool expected = false;
+  for (const auto& flip : flips) {
+    flip();
     settle();
+    expected = !expected;
     EXPECT_EQ(screen.checked, expected);
-    EXPECT_EQ(bool(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box))), expected);
+    EXPECT_EQ(boxOn(), expected);
+    EXPECT_EQ(switchOn(), expected);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/backend/supabase/database/tables/all_tables.h"
+#include "app/models/service_place.h"
 #include "app/utils/text_format.h"
 
 namespace app {
@@ -77,6 +78,22 @@ std::optional<double> ClientLocationsRow::longitude() const {
 }
 bool ClientLocationsRow::isArchived() const {
   return deletedAt().has_value();
+}
+ServicePlace ClientLocationsRow::place() const {
+  return ServicePlace{.name = name(),
+                      .street = street(),
+                      .unit = unit(),
+                      .city = city(),
+                      .state = state(),
+                      .zip = zip(),
+                      .note = notes(),
+                      .latitude = latitude(),
+                      .longitude = longitude(),
+                      .clientLocationId = id(),
+                      .temporary = false};
+}
+std::string ClientLocationsRow::displayLabel() const {
+  return place().summary();
 }
 
 bool ClientVehiclesRow::isArchived() const {

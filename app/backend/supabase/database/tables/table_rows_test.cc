@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/backend/supabase/database/tables/all_tables.h"
+#include "app/models/service_place.h"
 
 namespace app {
 namespace {
@@ -104,6 +105,31 @@ TEST(TableRowsTest, ClientLocationCoordinatesAndName) {
   EXPECT_EQ(ClientLocationsRow(Json::object()).latitude(), std::nullopt);
   EXPECT_EQ(ClientLocationsRow(Json{{"longitude", "-122.6"}}).longitude(), -122.6);
   EXPECT_EQ(ClientLocationsRow(Json::object()).name(), "");
+}
+
+TEST(TableRowsTest, ClientLocationPlaceAndLabel) {
+  const ClientLocationsRow cabin(Json{{"id", 42},
+                                      {"name", "Cabin"},
+                                      {"street", "12 Oak Rd"},
+                                      {"unit", "Apt 4"},
+                                      {"city", "Mesa"},
+                                      {"state", "AZ"},
+                                      {"zip", "85201"},
+                                      {"notes", "Gate by the barn"},
+                                      {"latitude", "33.9686"},
+                                      {"longitude", -112.7298}});
+  const ServicePlace place = cabin.place();
+  EXPECT_EQ(place.clientLocationId, 42);
+  EXPECT_FALSE(place.temporary);
+  EXPECT_EQ(place.note, "Gate by the barn");
+  EXPECT_EQ(place.latitude, 33.9686);
+  EXPECT_EQ(cabin.displayLabel(),
+            "Cabin · 12 Oak Rd Apt 4 · Mesa, AZ 85201 · 33.96860, -112.72980 · Gate by the barn");
+
+  const ClientLocationsRow unnamed(Json{{"id", 3}, {"name", nullptr}, {"city", "Mesa"}});
+  EXPECT_EQ(unnamed.place().name, "");
+  EXPECT_EQ(unnamed.displayLabel(), "Mesa");
+  EXPECT_THROW(ClientLocationsRow(Json{{"city", "Mesa"}}).place(), NullCheckError);
 }
 
 TEST(TableRowsTest, VehicleLabelsAndSubtitles) {

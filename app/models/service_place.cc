@@ -7,38 +7,22 @@
 #include <vector>
 
 #include "app/backend/sqlite/sqlite_row.h"
+#include "app/utils/text_format.h"
 
 namespace app {
 namespace {
 
-std::string trimmed(const std::optional<std::string>& s) {
-  if (!s) return "";
-  const auto b = s->find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return "";
-  return s->substr(b, s->find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
-
 std::optional<std::string> trimmedOrNone(const std::optional<std::string>& s) {
-  auto t = trimmed(s);
+  auto t = trimmedText(s);
   if (t.empty()) return std::nullopt;
   return t;
-}
-
-std::string join(const std::vector<std::string>& parts, const char* sep) {
-  std::string out;
-  for (const auto& p : parts) {
-    if (p.empty()) continue;
-    if (!out.empty()) out += sep;
-    out += p;
-  }
-  return out;
 }
 
 bool readFlag(const sqlite::Value& v) {
   if (v.isInteger()) return v.asInteger() != 0;
   if (v.isReal()) return v.asReal() != 0;
   if (!v.isText()) return false;
-  std::string t = trimmed(v.asText());
+  std::string t = trimmedText(v.asText());
   std::transform(t.begin(), t.end(), t.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return t == "1" || t == "true";
@@ -70,7 +54,7 @@ std::optional<ServicePlace> ServicePlace::fromJobRow(const sqlite::Row& row) {
   const SqliteRow r(row);
   auto text = [&](const char* column) { return trimmedOrNone(textFormOf(row[column])); };
   ServicePlace place;
-  place.name = trimmed(textFormOf(row["service_location_name"]));
+  place.name = trimmedText(textFormOf(row["service_location_name"]));
   place.street = text("service_street");
   place.unit = text("service_unit");
   place.city = text("service_city");
@@ -107,17 +91,18 @@ base::Json ServicePlace::toCloudColumns() const {
 bool ServicePlace::hasWhere() const {
   if (latitude && longitude) return true;
   for (const auto* part : {&street, &unit, &city, &state, &zip, &note}) {
-    if (!trimmed(*part).empty()) return true;
+    if (!trimmedText(*part).empty()) return true;
   }
   return false;
 }
 
 std::string ServicePlace::streetLine() const {
-  return join({trimmed(street), trimmed(unit)}, " ");
+  return joinNonEmpty({trimmedText(street), trimmedText(unit)}, " ");
 }
 
 std::string ServicePlace::cityLine() const {
-  return join({join({trimmed(city), trimmed(state)}, ", "), trimmed(zip)}, " ");
+  return joinNonEmpty(
+      {joinNonEmpty({trimmedText(city), trimmedText(state)}, ", "), trimmedText(zip)}, " ");
 }
 
 std::string ServicePlace::pinLine() const {
@@ -132,11 +117,11 @@ std::string ServicePlace::pinLine() const {
 }
 
 std::string ServicePlace::whereLine() const {
-  return join({streetLine(), cityLine(), pinLine(), trimmed(note)}, " · ");
+  return joinNonEmpty({streetLine(), cityLine(), pinLine(), trimmedText(note)}, " · ");
 }
 
 std::string ServicePlace::summary() const {
-  return join({trimmed(name), whereLine()}, " · ");
+  return joinNonEmpty({trimmedText(name), whereLine()}, " · ");
 }
 
 }  // namespace app

@@ -131,4 +131,21 @@ bool clientMatchesBookQuery(const ClientBookQuery& c) {
   return false;
 }
 
+std::string trimmedText(const OptText& text) {
+  if (!text) return "";
+  const auto b = text->find_first_not_of(" \t\r\n\f\v");
+  if (b == std::string::npos) return "";
+  return text->substr(b, text->find_last_not_of(" \t\r\n\f\v") - b + 1);
+}
+
+std::string joinNonEmpty(const std::vector<std::string>& parts, const std::string& sep) {
+  std::string out;
+  for (const auto& p : parts) {
+    if (p.empty()) continue;
+    if (!out.empty()) out += sep;
+    out += p;
+  }
+  return out;
+}
+
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -37,5 +38,10 @@ struct ClientBookQuery {
   OptText zip;
 };
 bool clientMatchesBookQuery(const ClientBookQuery& q);
+
+// The text with ASCII white space trimmed at both ends; empty for none.
+std::string trimmedText(const OptText& text);
+// The non-empty parts joined by sep.
+std::string joinNonEmpty(const std::vector<std::string>& parts, const std::string& sep);
 
 }  // namespace app

@@ -10,26 +10,9 @@
 namespace app {
 namespace {
 
-std::string trimmed(const std::optional<std::string>& s) {
-  if (!s) return "";
-  const auto b = s->find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return "";
-  return s->substr(b, s->find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
-
 std::string upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::string join(const std::vector<std::string>& parts, const std::string& sep) {
-  std::string out;
-  for (const auto& p : parts) {
-    if (p.empty()) continue;
-    if (!out.empty()) out += sep;
-    out += p;
-  }
-  return out;
 }
 
 // A real from whatever the column holds: numbers as they are, anything else read as text.
@@ -38,7 +21,7 @@ std::optional<double> asDouble(const base::Json& data, const char* column) {
   const base::Json v = it == data.end() ? base::Json() : *it;
   if (v.is_number()) return v.get<double>();
   std::string text = v.is_null() ? "" : v.is_string() ? v.get<std::string>() : v.dump();
-  text = trimmed(text);
+  text = trimmedText(text);
   if (text.empty()) return std::nullopt;
   try {
     std::size_t used = 0;
@@ -60,7 +43,7 @@ const base::Json& rawColumn(const base::Json& data, const char* column) {
 
 std::optional<std::string> ClientsRow::displayName() const {
   const auto company = companyName();
-  if (!isBlankDisplayValue(company)) return trimmed(company);
+  if (!isBlankDisplayValue(company)) return trimmedText(company);
   const std::string person = clientPersonName(firstName(), lastName());
   if (person.empty()) return std::nullopt;
   return person;
@@ -103,23 +86,23 @@ bool ClientVehiclesRow::isArchived() const {
 std::string ClientVehiclesRow::displayLabel() const {
   std::vector<std::string> words;
   if (auto y = year()) words.push_back(std::to_string(*y));
-  words.push_back(trimmed(make()));
-  words.push_back(trimmed(model()));
-  const std::string vehicle = join(words, " ");
-  const std::string nick = trimmed(nickname());
+  words.push_back(trimmedText(make()));
+  words.push_back(trimmedText(model()));
+  const std::string vehicle = joinNonEmpty(words, " ");
+  const std::string nick = trimmedText(nickname());
   if (!nick.empty()) return vehicle.empty() ? nick : nick + " · " + vehicle;
   if (!vehicle.empty()) return vehicle;
-  if (auto plate = trimmed(licensePlate()); !plate.empty()) return upper(plate);
-  if (auto v = trimmed(vin()); !v.empty()) return "VIN " + v;
+  if (auto plate = trimmedText(licensePlate()); !plate.empty()) return upper(plate);
+  if (auto v = trimmedText(vin()); !v.empty()) return "VIN " + v;
   return "Vehicle #" + std::to_string(id());
 }
 
 std::string ClientVehiclesRow::subtitle() const {
-  const std::string v = trimmed(vin());
+  const std::string v = trimmedText(vin());
   const auto miles = mileage();
-  return join({upper(trimmed(licensePlate())), v.empty() ? "" : "VIN " + v, trimmed(color()),
-               miles ? std::to_string(*miles) + " mi" : ""},
-              " · ");
+  return joinNonEmpty({upper(trimmedText(licensePlate())), v.empty() ? "" : "VIN " + v,
+                       trimmedText(color()), miles ? std::to_string(*miles) + " mi" : ""},
+                      " · ");
 }
 
 std::optional<JsonMap> EstimatesRow::hostVehicle() const {
@@ -155,14 +138,14 @@ bool OrganizationLocationsRow::isArchived() const {
 
 std::string OrganizationLocationsRow::displayLabel() const {
   const std::string n = name();
-  const std::string c = trimmed(code());
+  const std::string c = trimmedText(code());
   return c.empty() ? n : c + " · " + n;
 }
 
 std::string OrganizationLocationsRow::addressLine() const {
-  const std::string cityState = join({trimmed(city()), trimmed(state())}, ", ");
-  const std::string withZip = join({cityState, trimmed(zip())}, " ");
-  return join({trimmed(street()), withZip}, ", ");
+  const std::string cityState = joinNonEmpty({trimmedText(city()), trimmedText(state())}, ", ");
+  const std::string withZip = joinNonEmpty({cityState, trimmedText(zip())}, " ");
+  return joinNonEmpty({trimmedText(street()), withZip}, ", ");
 }
 
 }  // namespace app

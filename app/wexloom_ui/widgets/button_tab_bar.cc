@@ -1,6 +1,7 @@
 #include "app/wexloom_ui/widgets/button_tab_bar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/animation.h"
 #include "engine/core/builders.h"
@@ -51,13 +52,26 @@ double buttonTabBarHeight(const WexloomButtonTabBarProps& p) {
 
 namespace {
 
-Color lerpColor(Color a, Color b, double t) {
-  auto mix = [t](int x, int y) { return static_cast<int>(x + (y - x) * t + 0.5); };
-  return Color::fromARGB(mix(a.alpha(), b.alpha()), mix(a.red(), b.red()),
-                         mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+// Blend of two label styles: size, spacing, line height and weight run linearly (a side without
+// one takes the other's; weight defaults to 400), the other fields switch half way.
+TextStyle lerpLabelStyle(const TextStyle& a, const TextStyle& b, double t) {
+  auto blend = [t](std::optional<double> x, std::optional<double> y) -> std::optional<double> {
+    if (!x && !y) return std::nullopt;
+    return lerp(x.value_or(*y), y.value_or(*x), t);
+  };
+  TextStyle out = t < 0.5 ? a : b;
+  out.color = lerp(a.color.value_or(Colors::black), b.color.value_or(Colors::black), t);
+  out.fontSize = blend(a.fontSize, b.fontSize);
+  out.letterSpacing = blend(a.letterSpacing, b.letterSpacing);
+  out.height = blend(a.height, b.height);
+  if (a.fontWeight || b.fontWeight) {
+    double w = lerp(a.fontWeight.value_or(400), b.fontWeight.value_or(400), t);
+    out.fontWeight = std::clamp(static_cast<int>(std::lround(w / 100)) * 100, 100, 900);
+  }
+  return out;
 }
 
-class ButtonTabBarState : public State<WexloomButtonTabBarWidget> {
+class ButtonTabBarState : public WexloomButtonTabBarState {
  public:
   void initState() override {
     selection_ = std::make_unique<AnimationController>(AnimationControllerOptions{
@@ -68,6 +82,7 @@ class ButtonTabBarState : public State<WexloomButtonTabBarWidget> {
     scroll_ = ScrollController::create();
     attach(widget().props.controller);
     initialScrollPending_ = true;
+    tabKeys_.resize(widget().props.tabs.size());
   }
   void didUpdateWidget(const WexloomButtonTabBarWidget& old) override {
     if (old.props.controller != widget().props.controller) {
@@ -75,6 +90,9 @@ class ButtonTabBarState : public State<WexloomButtonTabBarWidget> {
       attach(widget().props.controller);
       initialScrollPending_ = true;
     }
+    // Existing tabs keep their keys; new ones get keys at the end.
+    tabKeys_.resize(widget().props.tabs.size());
+    built_.clear();
   }
   void dispose() override {
     detach();
@@ -138,12 +156,17 @@ class ButtonTabBarState : public State<WexloomButtonTabBarWidget> {
                            p.textDirection, strip, p.stripPadding);
   }
 
+  // A tab whose progress is unchanged since the last build is handed back as the same widget, so
+  // only the tabs taking part in a cross-fade are updated (and redrawn) on its ticks.
   Widget styledTab(int i) {
     const auto& p = widget().props;
     double t = i == current_ ? selection_->value() : i == previous_ ? 1 - selection_->value() : 0;
-    Color labelColor = lerpColor(p.unselectedLabelColor, p.labelColor, t);
-    TextStyle style = t >= 0.5 ? p.labelStyle : p.unselectedLabelStyle;
-    style.color = labelColor;
+    if (built_.size() < p.tabs.size()) built_.resize(p.tabs.size());
+    if (built_[i].widget && built_[i].t == t) return built_[i].widget;
+    TextStyle unselected = p.unselectedLabelStyle, selected = p.labelStyle;
+    unselected.color = p.unselectedLabelColor;
+    selected.color = p.labelColor;
+    TextStyle style = lerpLabelStyle(unselected, selected, t);
     int last = static_cast<int>(p.tabs.size()) - 1;
     BorderSide hair{p.separatorColor, 1};
     BorderSide none{Color(0x00000000), 0};
@@ -151,19 +174,24 @@ class ButtonTabBarState : public State<WexloomButtonTabBarWidget> {
     border.left = i > 0 ? hair : none;
     border.right = (i < last || last == 0) ? hair : none;
     if (p.textDirection == TextDirection::rtl) std::swap(border.left, border.right);
-    return TextButton(
-        {.key = ValueKey("tab-" + std::to_string(i)),
+    Widget tab = TextButton(
+        {.key = tabKeys_[i],
          .onPressed = [this, i] { handleTap(i); },
-         .style = ButtonStyle{.elevation = 0,
-                              .padding = EdgeInsets{},
-                              .borderRadius = BorderRadius{},
-                              .minimumSize = Size{10, 10}},
+         .style =
+             ButtonStyle{.foregroundColor = [c = style.color](const WidgetStates&) { return c; },
+                         .elevation = 0,
+                         .padding = EdgeInsets{},
+                         .borderRadius = BorderRadius{},
+                         .minimumSize = Size{10, 10},
+                         .textStyle = style},
          .child = Container(
              {.alignment = Alignment{0, 0},
               .padding = p.labelPadding,
-              .decoration = BoxDecoration{.color = lerpColor(p.unselectedColor, p.selectedColor, t),
+              .decoration = BoxDecoration{.color = lerp(p.unselectedColor, p.selectedColor, t),
                                           .border = border},
               .child = Text(p.tabs[i], {.style = style})})});
+    built_[i] = {tab, t};
+    return tab;
   }
 
   void handleTap(int i) {
@@ -224,6 +252,11 @@ class ButtonTabBarState : public State<WexloomButtonTabBarWidget> {
   base::Listenable::ListenerId changeId_ = 0, animId_ = 0, selectionListener_ = 0;
   std::unique_ptr<AnimationController> selection_;
   std::shared_ptr<ScrollController> scroll_;
+  struct BuiltTab {
+    Widget widget;
+    double t = -1;
+  };
+  std::vector<BuiltTab> built_;
   int current_ = 0, previous_ = -1;
   double viewport_ = 0;
   bool initialScrollPending_ = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/controllers.h"
+#include "engine/core/key.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -53,7 +54,18 @@ class WexloomButtonTabBarWidget : public ui::StatefulWidget {
   std::shared_ptr<ui::StateBase> createState() const override;
   WexloomButtonTabBarProps props;
 };
-// Tabs are keyed "tab-<index>"; the strip's scroll view is keyed "tab-strip".
+// Each tab's button carries the state's global key for that tab; the strip's scroll view is keyed
+// "tab-strip".
 ui::Widget WexloomButtonTabBar(WexloomButtonTabBarProps p);
+
+// The bar's state as others may see it: one global key per tab, kept across rebuilds (a new tab
+// gets a new key at the end, a removed one loses the last key).
+class WexloomButtonTabBarState : public ui::State<WexloomButtonTabBarWidget> {
+ public:
+  const std::vector<ui::GlobalKeyBase>& tabKeys() const { return tabKeys_; }
+
+ protected:
+  std::vector<ui::GlobalKeyBase> tabKeys_;
+};
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "engine/core/pointer.h"
 #include "engine/core/text_input.h"
 #include "engine/render_gtk/cairo_canvas.h"
+#include "engine/render_gtk/icon_fonts.h"
 #include "engine/render_gtk/limit_box.h"
 #include "engine/render_gtk/text_attributes.h"
 #include "engine/render_gtk/transform_box.h"
@@ -415,6 +416,8 @@ void CssClasses::flush() {
 
 Renderer::Renderer(Binding& binding, GtkWidget* host) : binding_(binding), host_(host) {
   g_object_ref(host_);
+  if (!registerIconFonts())
+    std::fprintf(stderr, "Renderer: icon fonts not found; icons show plain symbols\n");
 }
 
 Renderer::~Renderer() {

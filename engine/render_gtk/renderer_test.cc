@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 
 #include <functional>
 #include <memory>
@@ -429,6 +430,87 @@ TEST_F(RendererTest, DesktopDarkPreferenceReachesTheTree) {
     settle();
     EXPECT_EQ(embedder_->binding().metrics().platformBrightness,
               dark ? Brightness::dark : Brightness::light);
+  }
+}
+
+// The glyphs of a one-line layout, with the family of the font that drew the first run.
+struct Shaped {
+  std::vector<PangoGlyph> glyphs;
+  std::string family;
+  int unknown = 0;
+};
+
+Shaped shape(PangoLayout* layout) {
+  Shaped out;
+  out.unknown = pango_layout_get_unknown_glyphs_count(layout);
+  PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  for (GSList* r = line ? line->runs : nullptr; r; r = r->next) {
+    auto* run = static_cast<PangoGlyphItem*>(r->data);
+    for (int i = 0; i < run->glyphs->num_glyphs; ++i)
+      out.glyphs.push_back(run->glyphs->glyphs[i].glyph);
+    if (out.family.empty()) {
+      PangoFontDescription* d = pango_font_describe(run->item->analysis.font);
+      out.family = pango_font_description_get_family(d);
+      pango_font_description_free(d);
+    }
+  }
+  return out;
+}
+
+TEST_F(RendererTest, IconsDrawGlyphsOfTheirFontNotBoxes) {
+  struct Case {
+    const char* name;  // the font's own name for the glyph (a ligature); empty: none
+    IconData icon;
+  };
+  const Case cases[] = {
+      {"add", Icons::add},
+      {"arrow_back", Icons::arrow_back},
+      {"check", Icons::check},
+      {"close", Icons::close},
+      {"delete", Icons::delete_},
+      {"edit", Icons::edit},
+      {"menu", Icons::menu},
+      {"more_vert", Icons::more_vert},
+      {"search", Icons::search},
+      {"visibility", Icons::visibility},
+      {"visibility_off", Icons::visibility_off},
+      {"expand_more", Icons::expand_more},
+      {"refresh", Icons::refresh},
+      {"fingerprint", Icons::fingerprint},
+      {"dns", Icons::dns},
+      {"terminal", Icons::terminal},
+      {"error", Icons::error},
+      {"image", Icons::image},
+      {"keyboard_arrow_down", Icons::keyboard_arrow_down},
+      {"chevron_left", Icons::chevron_left},
+      {"chevron_right", Icons::chevron_right},
+      {"calendar_today", Icons::calendar_today},
+      {"", FontAwesome::google},
+      {"", FontAwesome::apple},
+  };
+  std::vector<Widget> icons;
+  for (const auto& c : cases) icons.push_back(Icon(c.icon, {.size = 24}));
+  embedder_->run(Wrap({.children = icons}));
+  settle();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.icon.fontFamily);
+    gchar utf8[8] = {};
+    g_unichar_to_utf8(gunichar(c.icon.codePoint), utf8);
+    GtkWidget* label = labelWithText(host_, utf8);
+    ASSERT_NE(label, nullptr) << "the icon shows a stand-in symbol";
+    Shaped drawn = shape(gtk_label_get_layout(GTK_LABEL(label)));
+    EXPECT_EQ(drawn.unknown, 0);
+    EXPECT_EQ(drawn.family, c.icon.fontFamily);
+    ASSERT_EQ(drawn.glyphs.size(), 1u);
+    if (!*c.name) continue;
+    // The same glyph as the font gives for the icon's name: the code point is the right one.
+    PangoLayout* byName = gtk_widget_create_pango_layout(label, c.name);
+    PangoFontDescription* font = pango_font_description_from_string(c.icon.fontFamily.c_str());
+    pango_font_description_set_absolute_size(font, 24 * PANGO_SCALE);
+    pango_layout_set_font_description(byName, font);
+    pango_font_description_free(font);
+    EXPECT_EQ(shape(byName).glyphs, drawn.glyphs);
+    g_object_unref(byName);
   }
 }
 

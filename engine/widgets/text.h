@@ -74,22 +74,26 @@ Widget DefaultTextStyle(DefaultTextStyleProps props);
 double fitFontSize(const std::string& text, const TextStyle& style, double maxWidth,
                    double minSize);
 
-// A glyph of an icon font.
+// A glyph of an icon font. Families and code points are those of the shipped font files
+// (assets/fonts), which the renderer registers with fontconfig.
+inline constexpr const char* kMaterialIconsFamily = "Material Icons";
+inline constexpr const char* kFontAwesomeBrandsFamily = "Font Awesome 7 Brands";
 struct IconData {
   std::uint32_t codePoint = 0;
-  std::string fontFamily = "MaterialIcons";
+  std::string fontFamily = kMaterialIconsFamily;
   bool operator==(const IconData&) const = default;
 };
 namespace Icons {
-inline const IconData add{0xe047}, arrow_back{0xe092}, check{0xe156}, close{0xe16a},
-    delete_{0xe1b9}, edit{0xe21a}, menu{0xe3dc}, more_vert{0xe404}, search{0xe567},
-    visibility{0xe6bd}, visibility_off{0xe6be}, expand_more{0xe246}, refresh{0xe514},
-    fingerprint{0xe287}, dns{0xe1d5}, terminal{0xf05c7}, error{0xe237}, image{0xe332},
-    keyboard_arrow_down{0xe313}, chevron_left{0xe15e}, chevron_right{0xe15f},
-    calendar_today{0xe122};
+inline const IconData add{0xe145}, arrow_back{0xe5c4}, check{0xe5ca}, close{0xe5cd},
+    delete_{0xe872}, edit{0xe3c9}, menu{0xe5d2}, more_vert{0xe5d4}, search{0xe8b6},
+    visibility{0xe8f4}, visibility_off{0xe8f5}, expand_more{0xe5cf}, refresh{0xe5d5},
+    fingerprint{0xe90d}, dns{0xe875}, terminal{0xeb8e}, error{0xe000}, image{0xe3f4},
+    keyboard_arrow_down{0xe313}, chevron_left{0xe5cb}, chevron_right{0xe5cc},
+    calendar_today{0xe935};
 }
 namespace FontAwesome {
-inline const IconData google{0xf1a0, "FontAwesomeBrands"}, apple{0xf179, "FontAwesomeBrands"};
+inline const IconData google{0xf1a0, kFontAwesomeBrandsFamily},
+    apple{0xf179, kFontAwesomeBrandsFamily};
 }
 
 struct IconProps {

@@ -1,6 +1,7 @@
 #include "app/wexloom_ui/widgets/wexloom_calendar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/binding.h"
 #include "engine/core/localizations.h"
@@ -75,9 +76,35 @@ std::vector<DateTime> calendarPageDays(const DateTime& focused, bool weekView) {
   return days;
 }
 
+DateTime calendarFirstDay() {
+  return DateTime::local(1970, 1, 1);
+}
+DateTime calendarLastDay() {
+  return DateTime::local(2100, 1, 1);
+}
+bool isCalendarDayEnabled(const DateTime& day) {
+  DateTime midnight = startOfDay(day);
+  return !(midnight < calendarFirstDay()) && !(calendarLastDay() < midnight);
+}
+
+namespace {
+DateTime clampToCalendar(const DateTime& d) {
+  if (d < calendarFirstDay()) return calendarFirstDay();
+  if (calendarLastDay() < startOfDay(d)) return calendarLastDay();
+  return d;
+}
+}  // namespace
+
+DateTime steppedFocus(const DateTime& focused, bool weekView, int direction) {
+  DateTime next = direction > 0 ? (weekView ? nextWeek(focused) : nextMonth(focused))
+                                : (weekView ? previousWeek(focused) : previousMonth(focused));
+  return clampToCalendar(next);
+}
+
 namespace {
 
 constexpr Color kOnAccent{0xfffafafa};
+constexpr Color kDisabledDay{0xffbfbfbf};
 
 class WexloomCalendarState : public State<WexloomCalendarWidget> {
  public:
@@ -116,69 +143,74 @@ class WexloomCalendarState : public State<WexloomCalendarWidget> {
     };
     Widget header = Padding(
         {.padding = EdgeInsets::symmetric(0, 8),
-         .child = Row({.children = {
-                           SizedBox({.width = 16}),
-                           Expanded({.child = Text(monthTitle(locale), {.style = title})}),
-                           iconButton("calendar-today", Icons::calendar_today,
-                                      [this] { setState([&] { focusedDay_ = DateTime::now(); }); }),
-                           iconButton("calendar-previous", Icons::chevron_left,
-                                      [this] {
-                                        setState([&] {
-                                          focusedDay_ = widget().props.weekView
-                                                            ? previousWeek(focusedDay_)
-                                                            : previousMonth(focusedDay_);
-                                        });
-                                      }),
-                           iconButton("calendar-next", Icons::chevron_right,
-                                      [this] {
-                                        setState([&] {
-                                          focusedDay_ = widget().props.weekView
-                                                            ? nextWeek(focusedDay_)
-                                                            : nextMonth(focusedDay_);
-                                        });
-                                      }),
-                       }})});
+         .child = Row(
+             {.children = {
+                  SizedBox({.width = 16}),
+                  Expanded({.child = Text(format("yMMMM", focusedDay_, locale), {.style = title})}),
+                  iconButton("calendar-today", Icons::calendar_today,
+                             [this] {
+                               setState([&] { focusedDay_ = clampToCalendar(DateTime::now()); });
+                             }),
+                  iconButton("calendar-previous", Icons::chevron_left, [this] { step(-1); }),
+                  iconButton("calendar-next", Icons::chevron_right, [this] { step(1); }),
+              }})});
 
     auto days = calendarPageDays(focusedDay_, p.weekView);
     double rowHeight = p.rowHeight.value_or(p.weekView ? 60 : 50);
-    std::vector<Widget> rows;
+    std::vector<Widget> rows{
+        weekdayNames(std::vector<DateTime>(days.begin(), days.begin() + 7), locale)};
     for (std::size_t w = 0; w < days.size(); w += 7) {
       std::vector<Widget> cells;
       for (std::size_t i = w; i < w + 7; ++i)
         cells.push_back(Expanded({.child = dayCell(days[i], rowHeight)}));
       rows.push_back(SizedBox({.height = rowHeight, .child = Row({.children = cells})}));
     }
-    Widget grid = GestureDetector(
-        {.key = ValueKey("calendar-grid"),
-         .onPanStart = [this](DragStartDetails) { dragDx_ = 0; },
-         .onPanUpdate = [this](DragUpdateDetails d) { dragDx_ += d.delta.dx; },
-         .onPanEnd =
-             [this](DragEndDetails d) { swipe(d.velocity.dx != 0 ? d.velocity.dx : dragDx_); },
-         .child = Column({.mainAxisSize = MainAxisSize::min, .children = rows})});
+    Widget grid =
+        GestureDetector({.key = ValueKey("calendar-grid"),
+                         .onPanStart = [this](DragStartDetails) { drag_ = {}; },
+                         .onPanUpdate =
+                             [this](DragUpdateDetails d) {
+                               drag_ = {drag_.dx + d.delta.dx, drag_.dy + d.delta.dy};
+                             },
+                         .onPanEnd = [this](DragEndDetails d) { swipe(d.velocity); },
+                         .child = Column({.mainAxisSize = MainAxisSize::min, .children = rows})});
     return Column({.mainAxisAlignment = MainAxisAlignment::center,
                    .mainAxisSize = MainAxisSize::min,
                    .children = {header, grid}});
   }
 
  private:
-  std::string monthTitle(const Locale& locale) const {
+  static std::string format(const char* pattern, const DateTime& d, const Locale& locale) {
     std::string tag = locale.languageCode;
     if (!locale.countryCode.empty()) tag += "-" + locale.countryCode;
     try {
-      return intl::formatDate("yMMMM", focusedDay_, tag);
+      return intl::formatDate(pattern, d, tag);
     } catch (const std::exception&) {
-      return intl::formatDate("yMMMM", focusedDay_);
+      return intl::formatDate(pattern, d);
     }
+  }
+
+  Widget weekdayNames(const std::vector<DateTime>& firstWeek, const Locale& locale) const {
+    TextStyle style = TextStyle{.color = Color(0xff616161)}.merge(
+        widget().props.weekdayTextStyle.value_or(TextStyle{}));
+    std::vector<Widget> names;
+    for (const auto& day : firstWeek)
+      names.push_back(
+          Expanded({.child = Center(Text(format("E", day, locale), {.style = style}))}));
+    return SizedBox({.height = 16, .child = Row({.children = names})});
   }
 
   Widget dayCell(const DateTime& day, double rowHeight) {
     const auto& p = widget().props;
+    bool enabled = isCalendarDayEnabled(day);
     bool selected = isSameDay(day, selectedDay_);
     bool today = isSameDay(day, DateTime::now());
     bool outside = !p.weekView && day.toLocal().month() != focusedDay_.toLocal().month();
     TextStyle style;
     std::optional<Color> fill;
-    if (selected || today) {
+    if (!enabled) {
+      style = TextStyle{.color = kDisabledDay};
+    } else if (selected || today) {
       style = TextStyle{.color = kOnAccent, .fontSize = 16}.merge(
           p.selectedDayTextStyle.value_or(TextStyle{}));
       fill = selected ? p.color : p.color.withOpacity(0.6);
@@ -188,8 +220,8 @@ class WexloomCalendarState : public State<WexloomCalendarWidget> {
     } else {
       style = p.dayTextStyle.value_or(TextStyle{});
     }
-    bool hasEvent = std::any_of(p.eventDates.begin(), p.eventDates.end(),
-                                [&](const DateTime& e) { return isSameDay(e, day); });
+    bool hasEvent = enabled && std::any_of(p.eventDates.begin(), p.eventDates.end(),
+                                           [&](const DateTime& e) { return isSameDay(e, day); });
     std::vector<Widget> layers{
         Padding({.padding = EdgeInsets::all(6),
                  .child = Container(
@@ -211,9 +243,10 @@ class WexloomCalendarState : public State<WexloomCalendarWidget> {
                       .height = 7,
                       .margin = EdgeInsets::symmetric(0.3, 0)})}));
     }
-    return GestureDetector({.key = ValueKey(dayKey("calendar-day-", day)),
-                            .onTap = [this, day] { tapDay(day); },
-                            .child = Stack({.children = layers})});
+    return GestureDetector(
+        {.key = ValueKey(dayKey("calendar-day-", day)),
+         .onTap = enabled ? std::function<void()>([this, day] { tapDay(day); }) : nullptr,
+         .child = Stack({.children = layers})});
   }
 
   void tapDay(const DateTime& day) {
@@ -223,21 +256,21 @@ class WexloomCalendarState : public State<WexloomCalendarWidget> {
     if (!isSameDay(day, focusedDay_)) setState([&] { focusedDay_ = day; });
   }
 
-  void swipe(double velocityX) {
-    if (velocityX == 0) return;
-    bool weekView = widget().props.weekView;
-    setState([&] {
-      if (velocityX < 0)
-        focusedDay_ = weekView ? nextWeek(focusedDay_) : nextMonth(focusedDay_);
-      else
-        focusedDay_ = weekView ? previousWeek(focusedDay_) : previousMonth(focusedDay_);
-    });
+  // Only a mostly horizontal swipe turns the page: to the left for the next one.
+  void swipe(Offset velocity) {
+    Offset motion = velocity.dx != 0 || velocity.dy != 0 ? velocity : drag_;
+    if (motion.dx == 0 || std::abs(motion.dx) <= std::abs(motion.dy)) return;
+    step(motion.dx < 0 ? 1 : -1);
+  }
+
+  void step(int direction) {
+    setState([&] { focusedDay_ = steppedFocus(focusedDay_, widget().props.weekView, direction); });
   }
 
   DateTime focusedDay_ = DateTime::fromMicrosecondsSinceEpoch(0);
   DateTime selectedDay_ = focusedDay_;
   DateRange selectedRange_;
-  double dragDx_ = 0;
+  Offset drag_;
 };
 
 }  // namespace

@@ -30,6 +30,15 @@ base::DateTime previousWeek(const base::DateTime& d);
 // The days a page shows: whole Monday-to-Sunday weeks around the focused month or week.
 std::vector<base::DateTime> calendarPageDays(const base::DateTime& focused, bool weekView);
 
+// The calendar runs from 1 January 1970 to 1 January 2100 (local midnights); days outside are
+// shown disabled and the focus never leaves the range.
+base::DateTime calendarFirstDay();
+base::DateTime calendarLastDay();
+bool isCalendarDayEnabled(const base::DateTime& day);
+// The focus after a header arrow or a swipe: a month or week on (direction +1) or back (-1),
+// held to the first or last day at the ends.
+base::DateTime steppedFocus(const base::DateTime& focused, bool weekView, int direction);
+
 struct WexloomCalendarProps {
   ui::Key key;
   bool weekView = false;

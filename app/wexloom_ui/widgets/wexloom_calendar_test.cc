@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "base/clock.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/text.h"
 
 namespace app {
 namespace {
@@ -48,6 +51,40 @@ TEST(CalendarDatesTest, EndOfDayIs2359AndPagesStartOnMonday) {
   EXPECT_EQ(week.back(), DateTime::local(2026, 1, 4));
 }
 
+TEST(CalendarDatesTest, TheRangeRunsFrom1970To2100AndStepsStopAtItsEnds) {
+  struct Day {
+    DateTime day;
+    bool enabled;
+  };
+  for (const auto& c : std::vector<Day>{{DateTime::local(1969, 12, 31, 23, 59), false},
+                                        {DateTime::local(1970, 1, 1), true},
+                                        {DateTime::local(2026, 6, 15, 12), true},
+                                        {DateTime::local(2100, 1, 1, 23, 59), true},
+                                        {DateTime::local(2100, 1, 2), false}})
+    EXPECT_EQ(isCalendarDayEnabled(c.day), c.enabled) << c.day.toIso8601String();
+
+  struct Step {
+    bool weekView;
+    DateTime from;
+    int direction;
+    DateTime focus;
+  };
+  const DateTime first = DateTime::local(1970, 1, 1), last = DateTime::local(2100, 1, 1);
+  for (const auto& c : std::vector<Step>{
+           {false, DateTime::local(1970, 1, 15), -1, first},
+           {false, DateTime::local(1970, 2, 3), -1, first},
+           {false, DateTime::local(2099, 12, 10), 1, last},
+           {false, last, 1, last},
+           {true, DateTime::local(1970, 1, 5, 9), -1, first},  // reaches the week of 29 Dec
+           {true, DateTime::local(1970, 1, 12, 9), -1, DateTime::local(1970, 1, 5, 9)},
+           {true, DateTime::local(2099, 12, 30), 1, last},
+           {true, DateTime::local(2099, 12, 20), 1, DateTime::local(2099, 12, 27)},
+       }) {
+    EXPECT_EQ(steppedFocus(c.from, c.weekView, c.direction), c.focus)
+        << (c.weekView ? "week " : "month ") << c.from.toIso8601String() << " " << c.direction;
+  }
+}
+
 class CalendarTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,6 +96,15 @@ class CalendarTest : public ::testing::Test {
     return WexloomCalendar({.weekView = weekView,
                             .onRangeChanged = [this](const DateRange& r) { reported.push_back(r); },
                             .eventDates = std::move(events)});
+  }
+  void setNow(const DateTime& now) { tester.clock().setUtcMicros(now.microsecondsSinceEpoch()); }
+  ui::Finder day(int y, int m, int d) {
+    return find::byKey(ui::ValueKey("calendar-day-" + std::to_string(y) + "-" + std::to_string(m) +
+                                    "-" + std::to_string(d)));
+  }
+  std::optional<ui::Color> numberColour(int y, int m, int d) {
+    return tester.props<ui::RawTextProps>(find::descendant(day(y, m, d), find::byKind("Text")))
+        .style.color;
   }
   ui::WidgetTester tester;
   std::vector<DateRange> reported;
@@ -114,6 +160,10 @@ TEST_F(CalendarTest, SwipingPagesWithoutChangingTheSelection) {
   tester.drag(find::byKey(ui::ValueKey("calendar-grid")), {200, 0});
   tester.pump();
   EXPECT_TRUE(tester.exists(find::byKey(ui::ValueKey("calendar-day-2025-12-17"))));
+  tester.drag(find::byKey(ui::ValueKey("calendar-grid")), {-60, 200});
+  tester.pump();
+  EXPECT_TRUE(tester.exists(find::byKey(ui::ValueKey("calendar-day-2025-12-17"))))
+      << "a mostly vertical drag is no swipe";
   EXPECT_EQ(reported.size(), 1u);
 }
 
@@ -129,6 +179,59 @@ TEST_F(CalendarTest, OneLightDotOnTodayAndAccentDotsElsewhere) {
   EXPECT_EQ(dot("job-day-marker-2026-1-31"), ui::Color(0xfffafafa));
   EXPECT_EQ(dot("job-day-marker-2026-1-5"), ui::Color(0xff4b986c));
   EXPECT_FALSE(tester.exists(find::byKey(ui::ValueKey("job-day-marker-2026-1-6"))));
+}
+
+TEST_F(CalendarTest, WeekdayNamesFromMondayAboveTheGrid) {
+  tester.pumpWidget(calendar(true));
+  tester.pump();
+  std::vector<std::string> names;
+  for (auto* e : tester.findAll(find::byKind("Text"))) {
+    const auto& text = static_cast<ui::RenderElement*>(e)->propsAs<ui::RawTextProps>()->text;
+    if (text.size() == 3 && std::isalpha(static_cast<unsigned char>(text[0])))
+      names.push_back(text);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}));
+  EXPECT_EQ(tester.props<ui::RawTextProps>(find::text("Sun")).style.color, ui::Color(0xff616161));
+}
+
+TEST_F(CalendarTest, DaysBefore1970AreDisabledAndThePagesStopThere) {
+  setNow(DateTime::local(1970, 1, 2, 10));
+  tester.pumpWidget(
+      calendar(false, {DateTime::local(1969, 12, 31, 9), DateTime::local(1970, 1, 1)}));
+  tester.pump();
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(numberColour(1969, 12, 30), ui::Color(0xffbfbfbf));
+  EXPECT_EQ(numberColour(1970, 2, 1), ui::Color(0xff9e9e9e)) << "an ordinary outside day";
+  EXPECT_FALSE(tester.exists(find::byKey(ui::ValueKey("job-day-marker-1969-12-31"))));
+  EXPECT_TRUE(tester.exists(find::byKey(ui::ValueKey("job-day-marker-1970-1-1"))));
+  tester.tap(day(1969, 12, 30));
+  EXPECT_EQ(reported.size(), 1u) << "a disabled day cannot be selected";
+  tester.tap(find::byKey(ui::ValueKey("calendar-previous")));
+  tester.drag(find::byKey(ui::ValueKey("calendar-grid")), {200, 0});
+  tester.pump();
+  EXPECT_TRUE(tester.exists(day(1970, 1, 15))) << "January 1970 is the first page";
+  EXPECT_TRUE(tester.exists(find::text("January 1970")));
+  EXPECT_TRUE(tester.takeErrors().empty());
+}
+
+TEST_F(CalendarTest, DaysAfterTheFirstOf2100AreDisabledAndThePagesStopThere) {
+  setNow(DateTime::local(2099, 12, 30, 10));
+  tester.pumpWidget(calendar(true));
+  tester.pump();
+  tester.tap(find::byKey(ui::ValueKey("calendar-next")));
+  EXPECT_TRUE(tester.exists(day(2100, 1, 1)));
+  EXPECT_NE(numberColour(2100, 1, 1), ui::Color(0xffbfbfbf));
+  EXPECT_EQ(numberColour(2100, 1, 2), ui::Color(0xffbfbfbf));
+  tester.tap(find::byKey(ui::ValueKey("calendar-next")));
+  tester.drag(find::byKey(ui::ValueKey("calendar-grid")), {-200, 0});
+  tester.pump();
+  EXPECT_TRUE(tester.exists(day(2099, 12, 28))) << "the week of 1 January 2100 is the last page";
+  tester.tap(day(2100, 1, 1));
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported[1].end, DateTime::local(2100, 1, 1, 23, 59));
+  tester.tap(day(2100, 1, 3));
+  EXPECT_EQ(reported.size(), 2u);
+  EXPECT_TRUE(tester.takeErrors().empty());
 }
 
 }  // namespace

@@ -421,12 +421,12 @@ Renderer::Renderer(Binding& binding, GtkWidget* host) : binding_(binding), host_
 }
 
 Renderer::~Renderer() {
+  applyWindowTheme(nullptr);
   for (GtkWidget* w : rootPlaced_)
     if (gtk_widget_get_parent(w) == host_) gtk_container_remove(GTK_CONTAINER(host_), w);
-  for (auto& [id, n] : nodes_) {
-    disconnect(n);
-    g_object_unref(n.outer);
-  }
+  // All handlers first: dropping a parent's last reference destroys its children.
+  for (auto& [id, n] : nodes_) disconnect(n);
+  for (auto& [id, n] : nodes_) g_object_unref(n.outer);
   g_object_unref(host_);
 }
 
@@ -446,8 +446,9 @@ GtkWidget* Renderer::widgetFor(std::uint64_t id) const {
   return it == nodes_.end() ? nullptr : it->second.outer;
 }
 
-std::vector<RenderElement*> Renderer::rootPrimitives() const {
+std::vector<RenderElement*> Renderer::rootPrimitives(const ThemeData** theme) const {
   std::vector<RenderElement*> out;
+  if (theme) *theme = nullptr;
   Element* root = binding_.rootElement();
   if (!root) return out;
   std::function<void(Element&)> walk = [&](Element& e) {
@@ -455,10 +456,51 @@ std::vector<RenderElement*> Renderer::rootPrimitives() const {
       out.push_back(r);
       return;
     }
+    if (theme && !*theme)
+      if (auto* t = dynamic_cast<const InheritedValue<ThemeData>*>(e.widget().get()))
+        *theme = &t->value();
     e.visitChildren(walk);
   };
   walk(*root);
   return out;
+}
+
+void Renderer::applyWindowTheme(const ThemeData* theme) {
+  if (!theme && !windowTheme_) return;
+  if (theme && windowTheme_ && *theme == *windowTheme_) return;
+  if (theme)
+    windowTheme_ = *theme;
+  else
+    windowTheme_.reset();
+  // The host and the window paint the theme's background where no primitive covers them.
+  std::string background =
+      theme ? css_.classFor("", "background-color: " + rgba(theme->scaffoldBackgroundColor) +
+                                    "; color: " + rgba(theme->colorScheme.onSurface) + ";")
+            : std::string();
+  setClass(host_, hostThemeClass_, background);
+  GtkWidget* top = gtk_widget_get_toplevel(host_);
+  if (toplevel_ && toplevel_ != top) {
+    std::string none;
+    setClass(toplevel_, toplevelThemeClass_, none);
+    g_object_unref(toplevel_);
+    toplevel_ = nullptr;
+  }
+  if (GTK_IS_WINDOW(top) && theme && !toplevel_) toplevel_ = GTK_WIDGET(g_object_ref(top));
+  if (toplevel_) setClass(toplevel_, toplevelThemeClass_, background);
+  if (!theme && toplevel_) {
+    g_object_unref(toplevel_);
+    toplevel_ = nullptr;
+  }
+  // Native widgets (entries, check boxes, scroll bars, menus) take GTK's dark variant.
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return;
+  gboolean current = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+  bool want = theme ? theme->brightness == Brightness::dark : desktopPrefersDark_.value_or(current);
+  if (!desktopPrefersDark_) desktopPrefersDark_ = bool(current);
+  if (bool(current) != want)
+    g_object_set(settings, "gtk-application-prefer-dark-theme", gboolean(want), nullptr);
+  if (!theme) desktopPrefersDark_.reset();
 }
 
 void Renderer::applyFrameChanges() {
@@ -472,7 +514,10 @@ void Renderer::applyFrameChanges() {
     syncChildren(it->second, e);
   }
   std::vector<GtkWidget*> want;
-  for (RenderElement* r : rootPrimitives()) {
+  const ThemeData* theme = nullptr;
+  auto roots = rootPrimitives(&theme);
+  applyWindowTheme(theme);
+  for (RenderElement* r : roots) {
     GtkWidget* w = ensure(r).outer;
     gtk_widget_set_hexpand(w, TRUE);
     gtk_widget_set_vexpand(w, TRUE);

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "engine/core/binding.h"
+#include "engine/core/theme.h"
 
 namespace ui::render_gtk {
 
@@ -85,7 +87,9 @@ class Renderer {
   void release(std::uint64_t id);
   static void disconnect(Node& n);
   Color surfaceColour() const;
-  std::vector<RenderElement*> rootPrimitives() const;
+  // The primitives nearest the root, and the theme above them (null when there is none).
+  std::vector<RenderElement*> rootPrimitives(const ThemeData** theme = nullptr) const;
+  void applyWindowTheme(const ThemeData* theme);
 
   Binding& binding_;
   GtkWidget* host_;
@@ -93,6 +97,12 @@ class Renderer {
   std::unordered_map<std::uint64_t, Node> nodes_;
   CssClasses css_;
   int syncing_ = 0;
+  // The window follows the app's theme: its background and GTK's dark variant for the native
+  // widgets. The desktop's own dark setting is kept to be put back.
+  std::optional<ThemeData> windowTheme_;
+  std::optional<bool> desktopPrefersDark_;
+  GtkWidget* toplevel_ = nullptr;
+  std::string hostThemeClass_, toplevelThemeClass_;
 };
 
 }  // namespace ui::render_gtk

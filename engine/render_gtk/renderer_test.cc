@@ -433,6 +433,68 @@ TEST_F(RendererTest, DesktopDarkPreferenceReachesTheTree) {
   }
 }
 
+// The colour drawn at (x, y) of widget, as 0..255 luminance.
+double luminanceAt(GtkWidget* window, GtkWidget* widget, int x, int y) {
+  int wx = 0, wy = 0;
+  gtk_widget_translate_coordinates(widget, window, x, y, &wx, &wy);
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, gtk_widget_get_allocated_width(window),
+                                 gtk_widget_get_allocated_height(window));
+  cairo_t* cr = cairo_create(surface);
+  gtk_widget_draw(window, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* row =
+      cairo_image_surface_get_data(surface) + wy * cairo_image_surface_get_stride(surface);
+  auto pixel = reinterpret_cast<const std::uint32_t*>(row)[wx];
+  cairo_surface_destroy(surface);
+  return 0.299 * ((pixel >> 16) & 0xff) + 0.587 * ((pixel >> 8) & 0xff) + 0.114 * (pixel & 0xff);
+}
+
+TEST_F(RendererTest, TheThemesBrightnessPaintsTheWindowAndTheNativeWidgets) {
+  GtkSettings* settings = gtk_settings_get_default();
+  g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  struct Case {
+    ThemeData theme;
+    bool scaffold;
+    bool dark;
+  };
+  const Case cases[] = {
+      {ThemeData::dark(), true, true},
+      {ThemeData::light(), true, false},
+      {ThemeData::dark(), false, true},  // no scaffold: the host itself shows the theme
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.dark ? "dark" : "light") + (c.scaffold ? " scaffold" : " bare"));
+    Widget content = Column({.children = {TextField({}), Text("below")}});
+    embedder_->run(Theme(
+        {.data = c.theme,
+         .child = c.scaffold ? Scaffold({.body = content})
+                             : Align({.alignment = Alignments::topLeft,
+                                      .child = SizedBox({.width = 200.0, .child = content})})}));
+    settleLayout();
+    GtkWidget* entry = only(GTK_TYPE_ENTRY);
+    ASSERT_NE(entry, nullptr);
+    double background = luminanceAt(window_, host_, gtk_widget_get_allocated_width(host_) - 5,
+                                    gtk_widget_get_allocated_height(host_) - 5);
+    double field = luminanceAt(window_, entry, gtk_widget_get_allocated_width(entry) - 8,
+                               gtk_widget_get_allocated_height(entry) / 2);
+    if (c.dark) {
+      EXPECT_LT(background, 80);
+      EXPECT_LT(field, 100);
+    } else {
+      EXPECT_GT(background, 200);
+      EXPECT_GT(field, 200);
+    }
+  }
+  // Without a theme the desktop's own setting is back.
+  embedder_->run(Text("no theme"));
+  settle();
+  gboolean dark = TRUE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+  EXPECT_FALSE(dark);
+}
+
 // The glyphs of a one-line layout, with the family of the font that drew the first run.
 struct Shaped {
   std::vector<PangoGlyph> glyphs;

@@ -46,8 +46,13 @@ double tabScrollOffset(const std::vector<double>& offsets, int index, double vie
   return std::clamp(centre + startInset - viewport / 2, minExtent, std::max(minExtent, maxExtent));
 }
 
+namespace {
+constexpr double kTextTabHeight = 46;  // a text tab's own height
+}  // namespace
+
 double buttonTabBarHeight(const WexloomButtonTabBarProps& p) {
-  return 46 + p.labelPadding.top + p.labelPadding.bottom + p.tabMargin.top + p.tabMargin.bottom;
+  return kTextTabHeight + p.labelPadding.top + p.labelPadding.bottom + p.tabMargin.top +
+         p.tabMargin.bottom;
 }
 
 namespace {
@@ -189,6 +194,7 @@ class ButtonTabBarState : public WexloomButtonTabBarState {
               .padding = p.labelPadding,
               .decoration = BoxDecoration{.color = lerp(p.unselectedColor, p.selectedColor, t),
                                           .border = border},
+              .height = kTextTabHeight + p.labelPadding.top + p.labelPadding.bottom,
               .child = Text(p.tabs[i], {.style = style})})});
     built_[i] = {tab, t};
     return tab;

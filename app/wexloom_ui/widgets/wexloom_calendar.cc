@@ -106,21 +106,66 @@ namespace {
 constexpr Color kOnAccent{0xfffafafa};
 constexpr Color kDisabledDay{0xffbfbfbf};
 
-class WexloomCalendarState : public State<WexloomCalendarWidget> {
+std::string format(const char* pattern, const DateTime& d, const Locale& locale) {
+  std::string tag = locale.languageCode;
+  if (!locale.countryCode.empty()) tag += "-" + locale.countryCode;
+  try {
+    return intl::formatDate(pattern, d, tag);
+  } catch (const std::exception&) {
+    return intl::formatDate(pattern, d);
+  }
+}
+
+// A round header button: the icon inset 10, with 4 on either side.
+Widget headerButton(const char* key, IconData icon, std::optional<Color> color,
+                    std::function<void()> onTap) {
+  return GestureDetector(
+      {.key = ValueKey(key),
+       .onTap = std::move(onTap),
+       .child = Padding({.padding = EdgeInsets::symmetric(4, 0),
+                         .child = Padding({.padding = EdgeInsets::all(10),
+                                           .child = Icon(icon, {.color = color})})})});
+}
+
+class CalendarHeaderWidget : public StatelessWidget {
+ public:
+  explicit CalendarHeaderWidget(CalendarHeaderProps p)
+      : StatelessWidget(p.key), props(std::move(p)) {}
+  Widget build(BuildContext& c) const override {
+    TextStyle title = TextStyle{.fontSize = 17}.merge(props.titleTextStyle.value_or(TextStyle{}));
+    auto locale = Localizations::localeOf(c);
+    return Padding(
+        {.padding = EdgeInsets::symmetric(0, 8),
+         .child = Row({.children = {
+                           SizedBox({.width = 16}),
+                           Expanded({.child = Text(format("yMMMM", props.focusedDay, locale),
+                                                   {.style = title})}),
+                           headerButton("calendar-today", Icons::calendar_today, props.iconColor,
+                                        props.onToday),
+                           headerButton("calendar-previous", Icons::chevron_left, props.iconColor,
+                                        props.onPrevious),
+                           headerButton("calendar-next", Icons::chevron_right, props.iconColor,
+                                        props.onNext),
+                       }})});
+  }
+  CalendarHeaderProps props;
+};
+
+class WexloomCalendarStateImpl : public WexloomCalendarState {
  public:
   void initState() override {
     auto now = DateTime::now();
     focusedDay_ = now;
     selectedDay_ = now;
     selectedRange_ = {startOfDay(now), endOfDay(now)};
-    std::weak_ptr<WexloomCalendarState> weak = selfAs<WexloomCalendarState>();
+    std::weak_ptr<WexloomCalendarStateImpl> weak = selfAs<WexloomCalendarStateImpl>();
     Binding::instance().addPostFrameCallback([weak] {
       if (auto self = weak.lock(); self && self->mounted())
         self->setSelectedDay(self->selectedRange_.start);
     });
   }
 
-  void setSelectedDay(const DateTime& day) {
+  void setSelectedDay(const DateTime& day) override {
     DateRange range{startOfDay(day), endOfDay(day)};
     setState([&] {
       selectedDay_ = day;
@@ -132,28 +177,13 @@ class WexloomCalendarState : public State<WexloomCalendarWidget> {
   Widget build(BuildContext& c) override {
     const auto& p = widget().props;
     auto locale = Localizations::localeOf(c);
-    TextStyle title = TextStyle{.fontSize = 17}.merge(p.titleTextStyle.value_or(TextStyle{}));
-    auto iconButton = [&](const char* key, IconData icon, std::function<void()> onTap) {
-      return GestureDetector(
-          {.key = ValueKey(key),
-           .onTap = std::move(onTap),
-           .child = Padding({.padding = EdgeInsets::symmetric(4, 0),
-                             .child = Padding({.padding = EdgeInsets::all(10),
-                                               .child = Icon(icon, {.color = p.iconColor})})})});
-    };
-    Widget header = Padding(
-        {.padding = EdgeInsets::symmetric(0, 8),
-         .child = Row(
-             {.children = {
-                  SizedBox({.width = 16}),
-                  Expanded({.child = Text(format("yMMMM", focusedDay_, locale), {.style = title})}),
-                  iconButton("calendar-today", Icons::calendar_today,
-                             [this] {
-                               setState([&] { focusedDay_ = clampToCalendar(DateTime::now()); });
-                             }),
-                  iconButton("calendar-previous", Icons::chevron_left, [this] { step(-1); }),
-                  iconButton("calendar-next", Icons::chevron_right, [this] { step(1); }),
-              }})});
+    Widget header = CalendarHeader(
+        {.focusedDay = focusedDay_,
+         .onPrevious = [this] { step(-1); },
+         .onNext = [this] { step(1); },
+         .onToday = [this] { setState([&] { focusedDay_ = clampToCalendar(DateTime::now()); }); },
+         .iconColor = p.iconColor,
+         .titleTextStyle = p.titleTextStyle});
 
     auto days = calendarPageDays(focusedDay_, p.weekView);
     double rowHeight = p.rowHeight.value_or(p.weekView ? 60 : 50);
@@ -180,16 +210,6 @@ class WexloomCalendarState : public State<WexloomCalendarWidget> {
   }
 
  private:
-  static std::string format(const char* pattern, const DateTime& d, const Locale& locale) {
-    std::string tag = locale.languageCode;
-    if (!locale.countryCode.empty()) tag += "-" + locale.countryCode;
-    try {
-      return intl::formatDate(pattern, d, tag);
-    } catch (const std::exception&) {
-      return intl::formatDate(pattern, d);
-    }
-  }
-
   Widget weekdayNames(const std::vector<DateTime>& firstWeek, const Locale& locale) const {
     TextStyle style = TextStyle{.color = Color(0xff616161)}.merge(
         widget().props.weekdayTextStyle.value_or(TextStyle{}));
@@ -222,16 +242,20 @@ class WexloomCalendarState : public State<WexloomCalendarWidget> {
     }
     bool hasEvent = enabled && std::any_of(p.eventDates.begin(), p.eventDates.end(),
                                            [&](const DateTime& e) { return isSameDay(e, day); });
+    // The fill is a circle as wide as the row is high, less the cell's margins.
+    double circle = std::max(0.0, rowHeight - 12);
     std::vector<Widget> layers{
         Padding({.padding = EdgeInsets::all(6),
-                 .child = Container(
+                 .child = Center(Container(
                      {.alignment = Alignment{0, 0},
                       .decoration =
                           BoxDecoration{.color = fill,
                                         .borderRadius =
-                                            fill ? std::optional(BorderRadius::circular(rowHeight))
+                                            fill ? std::optional(BorderRadius::circular(circle / 2))
                                                  : std::nullopt},
-                      .child = Text(std::to_string(day.toLocal().day()), {.style = style})})})};
+                      .width = circle,
+                      .height = circle,
+                      .child = Text(std::to_string(day.toLocal().day()), {.style = style})}))})};
     if (hasEvent) {
       layers.push_back(
           Align({.alignment = Alignment{0, 1},
@@ -275,8 +299,12 @@ class WexloomCalendarState : public State<WexloomCalendarWidget> {
 
 }  // namespace
 
+Widget CalendarHeader(CalendarHeaderProps p) {
+  return make<CalendarHeaderWidget>(std::move(p));
+}
+
 std::shared_ptr<StateBase> WexloomCalendarWidget::createState() const {
-  return std::make_shared<WexloomCalendarState>();
+  return std::make_shared<WexloomCalendarStateImpl>();
 }
 Widget WexloomCalendar(WexloomCalendarProps p) {
   return make<WexloomCalendarWidget>(std::move(p));

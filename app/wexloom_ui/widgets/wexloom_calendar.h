@@ -58,8 +58,24 @@ class WexloomCalendarWidget : public ui::StatefulWidget {
   std::shared_ptr<ui::StateBase> createState() const override;
   WexloomCalendarProps props;
 };
-// Day cells are keyed "calendar-day-Y-M-D", event dots "job-day-marker-Y-M-D", the header
-// buttons "calendar-today", "calendar-previous" and "calendar-next".
+// Day cells are keyed "calendar-day-Y-M-D", event dots "job-day-marker-Y-M-D".
 ui::Widget WexloomCalendar(WexloomCalendarProps p);
+
+class WexloomCalendarState : public ui::State<WexloomCalendarWidget> {
+ public:
+  // Selects the day and reports its range.
+  virtual void setSelectedDay(const base::DateTime& day) = 0;
+};
+
+struct CalendarHeaderProps {
+  ui::Key key;
+  base::DateTime focusedDay = base::DateTime::fromMicrosecondsSinceEpoch(0);
+  std::function<void()> onPrevious, onNext, onToday;
+  std::optional<ui::Color> iconColor;
+  std::optional<ui::TextStyle> titleTextStyle;
+};
+// One row: a 16-wide lead, the focused month's title and the today, previous and next buttons,
+// keyed "calendar-today", "calendar-previous" and "calendar-next".
+ui::Widget CalendarHeader(CalendarHeaderProps p);
 
 }  // namespace app

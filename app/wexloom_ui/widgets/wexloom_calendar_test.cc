@@ -181,6 +181,43 @@ TEST_F(CalendarTest, OneLightDotOnTodayAndAccentDotsElsewhere) {
   EXPECT_FALSE(tester.exists(find::byKey(ui::ValueKey("job-day-marker-2026-1-6"))));
 }
 
+TEST_F(CalendarTest, SelectedDayTodayAndOutsideDaysEachHaveTheirLook) {
+  tester.pumpWidget(
+      WexloomCalendar({.onRangeChanged = [this](const DateRange& r) { reported.push_back(r); },
+                       .dayTextStyle = ui::TextStyle{.color = ui::Color(0xff123456)},
+                       .selectedDayTextStyle = ui::TextStyle{.fontWeight = 700}}));
+  tester.pump();
+  auto& state = tester.state<WexloomCalendarState>(find::byType<WexloomCalendarWidget>());
+  state.setSelectedDay(DateTime::local(2026, 1, 20, 15));
+  tester.pump();
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported[1],
+            (DateRange{DateTime::local(2026, 1, 20), DateTime::local(2026, 1, 20, 23, 59)}));
+  struct Look {
+    int month, day;
+    std::optional<ui::Color> fill, number;
+    double size;  // 14 is the default text size
+  };
+  const ui::Color light(0xfffafafa);
+  for (const auto& c : std::vector<Look>{{1, 20, ui::Color(0xff4b986c), light, 16},
+                                         {1, 31, ui::Color(0xff4b986c).withOpacity(0.6), light, 16},
+                                         {2, 1, std::nullopt, ui::Color(0xff9e9e9e), 14},
+                                         {1, 24, std::nullopt, ui::Color(0xff123456), 14}}) {
+    SCOPED_TRACE(std::to_string(c.month) + "-" + std::to_string(c.day));
+    auto cell = day(2026, c.month, c.day);
+    const auto& box =
+        tester.props<ui::ContainerProps>(find::descendant(cell, find::byKind("Container")));
+    EXPECT_EQ(box.decoration->color, c.fill);
+    const auto& number =
+        tester.props<ui::RawTextProps>(find::descendant(cell, find::byKind("Text"))).style;
+    EXPECT_EQ(number.color, c.number);
+    EXPECT_EQ(number.fontSize, c.size);
+    if (c.size == 16) {
+      EXPECT_EQ(number.fontWeight, 700);
+    }
+  }
+}
+
 TEST_F(CalendarTest, WeekdayNamesFromMondayAboveTheGrid) {
   tester.pumpWidget(calendar(true));
   tester.pump();

@@ -21,6 +21,7 @@
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
 
 namespace {
@@ -78,7 +79,8 @@ class GalleryPageState : public State<GalleryPage> {
                                             .tabs = {{.text = "Controls"},
                                                      {.text = "Text"},
                                                      {.text = "Cards"}}})}),
-        .body = Column({
+        // The page scrolls inside the window rather than making the window taller.
+        .body = SingleChildScrollView({.child = Column({
             .crossAxisAlignment = CrossAxisAlignment::stretch,
             .children =
                 {
@@ -134,13 +136,20 @@ class GalleryPageState : public State<GalleryPage> {
                                                    .title = Text("A list tile"),
                                                    .subtitle = Text("with a subtitle"),
                                                    .trailing = Icon(Icons::chevron_right)}),
+                                         Row({.spacing = 12,
+                                              .children = {Icon(Icons::add), Icon(Icons::edit),
+                                                           Icon(Icons::delete_),
+                                                           Icon(Icons::calendar_today),
+                                                           Icon(Icons::terminal),
+                                                           Icon(FontAwesome::google),
+                                                           Icon(FontAwesome::apple)}}),
                                          Card({.child = Padding(
                                                    {.padding = EdgeInsets::all(16),
                                                     .child = Text("A card with a shadow")})}),
                                      },
                              })}),
                 },
-        }),
+        })}),
     });
   }
 

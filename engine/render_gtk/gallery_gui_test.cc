@@ -60,6 +60,11 @@ TEST(GalleryGuiTest, ShowsTheWidgetsAndTheyReachTheApp) {
   Colours c = coloursOf(shot);
   EXPECT_LT(c.commonestShare, 0.9);
   EXPECT_GT(c.distinct, 50u);
+  // The page scrolls inside the window's default size instead of growing the window.
+  auto shown = windowsOf(runner.process().pid(), display.name());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].width, 1280);
+  EXPECT_EQ(shown[0].height, 720);
 
   // The name field has the keyboard focus at start; what is typed reaches its controller.
   ASSERT_TRUE(run({"xdotool", "windowfocus", "--sync", id}, display.name()));

@@ -41,11 +41,14 @@ class GalleryState : public State<Gallery> {
          .child = Padding(
              {.padding = EdgeInsets::all(16),
               .child = Column(
-                  {.crossAxisAlignment = CrossAxisAlignment::start,
+                  {.crossAxisAlignment = CrossAxisAlignment::stretch,
                    .spacing = 12,
                    .children = {
                        BaltruneLogo(40, {.ink = theme.primaryText(), .showTagline = true}),
-                       BetaLabeledTitle(l10n.selfHostedSupabase(), theme.titleMedium(), true),
+                       // Only the tab bar and the calendar take the whole width.
+                       Align({.alignment = Alignments::centerLeft,
+                              .child = BetaLabeledTitle(l10n.selfHostedSupabase(),
+                                                        theme.titleMedium(), true)}),
                        Row({.spacing = 12,
                             .children =
                                 {WxButton(

@@ -13,6 +13,7 @@
 #include "engine/core/text_input.h"
 #include "engine/render_gtk/cairo_canvas.h"
 #include "engine/render_gtk/icon_fonts.h"
+#include "engine/render_gtk/layout_box.h"
 #include "engine/render_gtk/limit_box.h"
 #include "engine/render_gtk/text_attributes.h"
 #include "engine/render_gtk/transform_box.h"
@@ -365,9 +366,9 @@ gboolean onPaint(GtkWidget* area, cairo_t* cr, gpointer data) {
 // Kinds drawn as a plain box that only lays out its children.
 bool isPlainBox(std::string_view kind) {
   static constexpr std::string_view kinds[] = {
-      "Flexible", "Positioned",       "Transform", "ClipRRect", "Tooltip",
-      "ListItem", "RefreshIndicator", "Offstage",  "Wrap",      "Padding",
-      "SizedBox", "ConstrainedBox",   "Align",     "Opacity",   "TabBarView"};
+      "Flexible",         "Positioned", "Transform", "ClipRRect", "Tooltip",        "ListItem",
+      "RefreshIndicator", "Offstage",   "Padding",   "SizedBox",  "ConstrainedBox", "Align",
+      "Opacity",          "TabBarView"};
   return std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds);
 }
 
@@ -605,8 +606,12 @@ void Renderer::create(Node& n, RenderElement* e) {
     }
     gtk_widget_set_vexpand(n.outer, TRUE);
     gtk_widget_set_hexpand(n.outer, TRUE);
-  } else if (k == "Overlay" || k == "Stack") {
+  } else if (k == "Overlay") {
     n.outer = n.host = gtk_overlay_new();
+  } else if (k == "Stack") {
+    n.outer = n.host = newStackBox();
+  } else if (k == "Wrap") {
+    n.outer = n.host = newWrapBox();
   } else if (k == "Image") {
     n.outer = gtk_image_new();
   } else if (k == "Divider") {
@@ -844,6 +849,15 @@ void Renderer::update(Node& n, RenderElement* e) {
       if (std::abs(gtk_adjustment_get_value(adj) - list->controller().offset()) > 0.5)
         gtk_adjustment_set_value(adj, list->controller().offset());
     }
+  } else if (auto* p = e->propsAs<StackProps>()) {
+    setStackLayout(n.host, {.alignX = p->alignment.x,
+                            .alignY = p->alignment.y,
+                            .expand = p->fit == StackFit::expand,
+                            .clip = p->clipBehavior != Clip::none});
+  } else if (auto* p = e->propsAs<WrapProps>()) {
+    setWrapLayout(n.host, {.vertical = p->direction == Axis::vertical,
+                           .spacing = p->spacing,
+                           .runSpacing = p->runSpacing});
   } else if (auto* p = e->propsAs<ModalBarrierProps>()) {
     setClass(n.outer, n.cssClass, css_.classFor("", decorationRule(p->color, nullptr)));
   } else if (auto* p = e->propsAs<TransformProps>()) {
@@ -948,7 +962,10 @@ void Renderer::placeChildren(GtkWidget* host, std::vector<GtkWidget*>& placed,
           gtk_container_remove(GTK_CONTAINER(old), want[i]);
         gtk_container_add(GTK_CONTAINER(host), want[i]);
       }
-      gtk_box_reorder_child(GTK_BOX(host), want[i], int(i));
+      if (UI_IS_LAYOUT_BOX(host))
+        reorderLayoutChild(host, want[i], int(i));
+      else
+        gtk_box_reorder_child(GTK_BOX(host), want[i], int(i));
     }
   }
   placed = want;
@@ -1001,21 +1018,12 @@ void Renderer::pack(const Node& parent, RenderElement* parentEl, RenderElement* 
   } else if (auto* c = parentEl->propsAs<ContainerProps>(); c && c->alignment) {
     gtk_widget_set_halign(w, alignFor(c->alignment->x));
     gtk_widget_set_valign(w, alignFor(c->alignment->y));
-  } else if (auto* s = parentEl->propsAs<StackProps>()) {
-    if (auto* pos = child->propsAs<PositionedProps>()) {
-      gtk_widget_set_halign(w, pos->left && pos->right ? GTK_ALIGN_FILL
-                               : pos->right            ? GTK_ALIGN_END
-                                                       : GTK_ALIGN_START);
-      gtk_widget_set_valign(w, pos->top && pos->bottom ? GTK_ALIGN_FILL
-                               : pos->bottom           ? GTK_ALIGN_END
-                                                       : GTK_ALIGN_START);
-      setMargins(w, {pos->left.value_or(0), pos->top.value_or(0), pos->right.value_or(0),
-                     pos->bottom.value_or(0)});
-      setSize(w, pos->width, pos->height);
-    } else if (s->fit == StackFit::loose && index > 0) {
-      gtk_widget_set_halign(w, alignFor(s->alignment.x));
-      gtk_widget_set_valign(w, alignFor(s->alignment.y));
-    }
+  } else if (parentEl->propsAs<StackProps>()) {
+    std::optional<StackPlacement> placement;
+    if (auto* pos = child->propsAs<PositionedProps>())
+      placement =
+          StackPlacement{pos->left, pos->top, pos->right, pos->bottom, pos->width, pos->height};
+    setStackPlacement(parent.host, w, placement);
   } else if (parentEl->propsAs<ScaffoldProps>()) {
     std::string slot = parentEl->renderWidget().slotName(index);
     // Children are indexed by render order; the body is the one that grows.

@@ -13,6 +13,7 @@
 #include "engine/core/focus_widgets.h"
 #include "engine/core/text_input.h"
 #include "engine/render_gtk/embedder.h"
+#include "engine/render_gtk/layout_box.h"
 #include "engine/render_gtk/text_attributes.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
@@ -493,6 +494,186 @@ TEST_F(RendererTest, TheThemesBrightnessPaintsTheWindowAndTheNativeWidgets) {
   gboolean dark = TRUE;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
   EXPECT_FALSE(dark);
+}
+
+// Where a labelled box landed inside the one layout box on screen.
+struct Box {
+  int x, y, width, height;
+  bool operator==(const Box&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Box& b) {
+  return os << b.x << "," << b.y << " " << b.width << "x" << b.height;
+}
+
+Widget labelled(const std::string& text, std::optional<double> width,
+                std::optional<double> height) {
+  return SizedBox({.width = width, .height = height, .child = Text(text)});
+}
+
+TEST_F(RendererTest, StackPlacesChildrenByTheirEdgesAndSizes) {
+  struct Case {
+    const char* what;
+    StackProps stack;
+    Box expected;
+  };
+  // A 300x200 stack: its first, unplaced child gives the size.
+  auto stack = [](StackFit fit, Alignment alignment, Widget child) {
+    return StackProps{.alignment = alignment,
+                      .fit = fit,
+                      .children = {SizedBox({.width = 300.0, .height = 200.0}), child}};
+  };
+  const Case cases[] = {
+      {"left top",
+       stack(StackFit::loose, Alignments::topLeft,
+             Positioned({.left = 10, .top = 20, .child = labelled("c", 50, 30)})),
+       {10, 20, 50, 30}},
+      {"right bottom sized",
+       stack(StackFit::loose, Alignments::topLeft,
+             Positioned({.right = 10,
+                         .bottom = 20,
+                         .width = 40,
+                         .height = 25,
+                         .child = labelled("c", {}, {})})),
+       {250, 155, 40, 25}},
+      {"both sides",
+       stack(StackFit::loose, Alignments::topLeft,
+             Positioned({.left = 5, .top = 0, .right = 15, .child = labelled("c", {}, 30)})),
+       {5, 0, 280, 30}},
+      {"unplaced centred",
+       stack(StackFit::loose, Alignments::center, labelled("c", 100, 50)),
+       {100, 75, 100, 50}},
+      {"unplaced at the end",
+       stack(StackFit::loose, Alignments::bottomRight, labelled("c", 100, 50)),
+       {200, 150, 100, 50}},
+      {"expand",
+       stack(StackFit::expand, Alignments::center, labelled("c", 100, 50)),
+       {0, 0, 300, 200}},
+      {"placed on one axis, aligned on the other",
+       stack(StackFit::loose, Alignments::center,
+             Positioned({.top = 8, .child = labelled("c", 60, 20)})),
+       {120, 8, 60, 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    embedder_->run(Align({.alignment = Alignments::topLeft, .child = Stack(c.stack)}));
+    settleLayout();
+    GtkWidget* box = only(UI_TYPE_LAYOUT_BOX);
+    GtkWidget* label = labelWithText(host_, "c");
+    ASSERT_TRUE(box && label);
+    int x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(label, box, 0, 0, &x, &y));
+    EXPECT_EQ(
+        (Box{x, y, gtk_widget_get_allocated_width(label), gtk_widget_get_allocated_height(label)}),
+        c.expected);
+    EXPECT_EQ(gtk_widget_get_allocated_width(box), 300);
+    EXPECT_EQ(gtk_widget_get_allocated_height(box), 200);
+  }
+}
+
+TEST_F(RendererTest, WrapBreaksChildrenIntoRunsByTheirWidths) {
+  struct Case {
+    const char* what;
+    Axis direction;
+    Size room;
+    std::vector<Box> expected;  // of children "0", "1", ...
+  };
+  gtk_window_resize(GTK_WINDOW(window_), 700, 400);
+  const Case cases[] = {
+      {"three to a run",
+       Axis::horizontal,
+       {350, 300},
+       {{0, 0, 100, 20},
+        {110, 0, 100, 20},
+        {220, 0, 100, 20},
+        {0, 25, 100, 20},
+        {110, 25, 100, 20}}},
+      {"one to a run",
+       Axis::horizontal,
+       {150, 300},
+       {{0, 0, 100, 20}, {0, 25, 100, 20}, {0, 50, 100, 20}, {0, 75, 100, 20}, {0, 100, 100, 20}}},
+      {"all in one run",
+       Axis::horizontal,
+       {600, 300},
+       {{0, 0, 100, 20},
+        {110, 0, 100, 20},
+        {220, 0, 100, 20},
+        {330, 0, 100, 20},
+        {440, 0, 100, 20}}},
+      {"columns",
+       Axis::vertical,
+       {400, 50},
+       {{0, 0, 100, 20},
+        {0, 30, 100, 20},
+        {105, 0, 100, 20},
+        {105, 30, 100, 20},
+        {210, 0, 100, 20}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Widget> kids;
+    for (std::size_t i = 0; i < c.expected.size(); ++i)
+      kids.push_back(labelled(std::to_string(i), 100, 20));
+    // The room is a maximum: the wrap's natural width is all its children in one run.
+    embedder_->run(Align({.alignment = Alignments::topLeft,
+                          .child = ConstrainedBox({.constraints = {.maxWidth = c.room.width,
+                                                                   .maxHeight = c.room.height},
+                                                   .child = Wrap({.direction = c.direction,
+                                                                  .spacing = 10,
+                                                                  .runSpacing = 5,
+                                                                  .children = kids})})}));
+    settleLayout();
+    GtkWidget* box = only(UI_TYPE_LAYOUT_BOX);
+    ASSERT_NE(box, nullptr);
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      GtkWidget* label = labelWithText(host_, std::to_string(i));
+      ASSERT_NE(label, nullptr);
+      int x = 0, y = 0;
+      ASSERT_TRUE(gtk_widget_translate_coordinates(label, box, 0, 0, &x, &y));
+      EXPECT_EQ((Box{x, y, gtk_widget_get_allocated_width(label),
+                     gtk_widget_get_allocated_height(label)}),
+                c.expected[i])
+          << "child " << i;
+    }
+  }
+}
+
+TEST(WrapBoxTest, AlignmentSharesTheRunsFreeSpace) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  struct Case {
+    WrapAlign alignment;
+    std::vector<int> xs;  // two 100-wide children in a 400-wide box, 10 apart
+  };
+  const Case cases[] = {
+      {WrapAlign::start, {0, 110}},        {WrapAlign::end, {190, 300}},
+      {WrapAlign::center, {95, 205}},      {WrapAlign::spaceBetween, {0, 300}},
+      {WrapAlign::spaceAround, {48, 253}}, {WrapAlign::spaceEvenly, {63, 237}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.alignment));
+    GtkWidget* box = newWrapBox();
+    g_object_ref_sink(box);
+    setWrapLayout(box, {.spacing = 10, .alignment = c.alignment});
+    std::vector<GtkWidget*> kids;
+    for (int i = 0; i < 2; ++i) {
+      GtkWidget* k = gtk_label_new("");
+      gtk_widget_set_size_request(k, 100, 20);
+      gtk_widget_show(k);
+      gtk_container_add(GTK_CONTAINER(box), k);
+      kids.push_back(k);
+    }
+    gtk_widget_show(box);
+    int min = 0, nat = 0;
+    gtk_widget_get_preferred_width(box, &min, &nat);
+    gtk_widget_get_preferred_height_for_width(box, 400, &min, &nat);
+    GtkAllocation a{0, 0, 400, 20};
+    gtk_widget_size_allocate(box, &a);
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+      GtkAllocation k;
+      gtk_widget_get_allocation(kids[i], &k);
+      EXPECT_NEAR(k.x, c.xs[i], 1) << "child " << i;
+    }
+    g_object_unref(box);
+  }
 }
 
 // The glyphs of a one-line layout, with the family of the font that drew the first run.

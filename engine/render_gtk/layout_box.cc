@@ -1,0 +1,410 @@
+#include "engine/render_gtk/layout_box.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using ui::render_gtk::StackLayout;
+using ui::render_gtk::StackPlacement;
+using ui::render_gtk::WrapAlign;
+using ui::render_gtk::WrapLayout;
+
+struct Child {
+  GtkWidget* widget;
+  std::optional<StackPlacement> placement;
+};
+
+struct Layout {
+  bool wrap = false;
+  StackLayout stack;
+  WrapLayout flow;
+  std::vector<Child> children;  // paint order
+};
+
+}  // namespace
+
+struct _UiLayoutBox {
+  GtkContainer parent_instance;
+  Layout* layout;
+};
+
+G_DEFINE_TYPE(UiLayoutBox, ui_layout_box, GTK_TYPE_CONTAINER)
+
+namespace {
+
+Layout& of(GtkWidget* w) {
+  return *UI_LAYOUT_BOX(w)->layout;
+}
+
+struct Span {
+  int min = 0, nat = 0;
+};
+
+// A child's size along one axis, for a given size along the other when forOther >= 0.
+Span measure(GtkWidget* w, bool horizontal, int forOther = -1) {
+  Span s;
+  if (horizontal && forOther < 0)
+    gtk_widget_get_preferred_width(w, &s.min, &s.nat);
+  else if (horizontal)
+    gtk_widget_get_preferred_width_for_height(w, forOther, &s.min, &s.nat);
+  else if (forOther < 0)
+    gtk_widget_get_preferred_height(w, &s.min, &s.nat);
+  else
+    gtk_widget_get_preferred_height_for_width(w, forOther, &s.min, &s.nat);
+  return s;
+}
+
+int px(double v) {
+  return int(std::lround(v));
+}
+
+std::vector<Child> visible(GtkWidget* box) {
+  std::vector<Child> out;
+  for (const Child& c : of(box).children)
+    if (gtk_widget_get_visible(c.widget)) out.push_back(c);
+  return out;
+}
+
+// ---- Stack --------------------------------------------------------------------------------------
+
+// Where a child goes along one axis of a stack `extent` long: its offset and length.
+struct Placed {
+  int offset = 0, length = 0;
+};
+
+Placed placeOnAxis(const StackLayout& s, const std::optional<StackPlacement>& p, bool horizontal,
+                   Span size, int extent) {
+  double align = horizontal ? s.alignX : s.alignY;
+  auto start = p ? (horizontal ? p->left : p->top) : std::nullopt;
+  auto end = p ? (horizontal ? p->right : p->bottom) : std::nullopt;
+  auto fixed = p ? (horizontal ? p->width : p->height) : std::nullopt;
+  Placed out;
+  if (start && end)
+    out.length = std::max(size.min, extent - px(*start) - px(*end));
+  else if (fixed)
+    out.length = std::max(size.min, px(*fixed));
+  else if (!p && s.expand)
+    out.length = std::max(size.min, extent);
+  else
+    out.length = std::max(size.min, std::min(size.nat, extent));
+  if (start)
+    out.offset = px(*start);
+  else if (end)
+    out.offset = extent - px(*end) - out.length;
+  else
+    out.offset = px((extent - out.length) * (align + 1) / 2);
+  return out;
+}
+
+// How much of the axis the stack needs: unplaced children size it; placed ones add their
+// natural reach so that a stack of placed children alone still shows them.
+Span stackAxis(GtkWidget* box, bool horizontal, int forOther) {
+  Span out;
+  for (const Child& c : visible(box)) {
+    Span size = measure(c.widget, horizontal, forOther);
+    if (!c.placement) {
+      out.min = std::max(out.min, size.min);
+      out.nat = std::max(out.nat, size.nat);
+      continue;
+    }
+    const StackPlacement& p = *c.placement;
+    auto start = horizontal ? p.left : p.top;
+    auto end = horizontal ? p.right : p.bottom;
+    auto fixed = horizontal ? p.width : p.height;
+    int length = fixed ? std::max(size.min, px(*fixed)) : start && end ? size.min : size.nat;
+    out.nat = std::max(out.nat, px(start.value_or(0)) + length + px(end.value_or(0)));
+  }
+  out.nat = std::max(out.nat, out.min);
+  return out;
+}
+
+void stackAllocate(GtkWidget* box, const GtkAllocation& a) {
+  for (const Child& c : visible(box)) {
+    // An unplaced child that expands (a page, a scaffold) fills the stack along that axis.
+    StackLayout s = of(box).stack;
+    bool fillX = !c.placement && gtk_widget_compute_expand(c.widget, GTK_ORIENTATION_HORIZONTAL);
+    bool fillY = !c.placement && gtk_widget_compute_expand(c.widget, GTK_ORIENTATION_VERTICAL);
+    s.expand = s.expand || fillX;
+    Placed x = placeOnAxis(s, c.placement, true, measure(c.widget, true), a.width);
+    s.expand = of(box).stack.expand || fillY;
+    Placed y = placeOnAxis(s, c.placement, false, measure(c.widget, false, x.length), a.height);
+    GtkAllocation ca{a.x + x.offset, a.y + y.offset, x.length, y.length};
+    gtk_widget_size_allocate(c.widget, &ca);
+  }
+}
+
+// ---- Wrap ---------------------------------------------------------------------------------------
+
+struct Item {
+  GtkWidget* widget;
+  int main, cross;
+};
+struct Run {
+  std::vector<Item> items;
+  int main = 0, cross = 0;
+};
+
+// The runs for a main-axis extent (negative: unlimited, one run).
+std::vector<Run> runsFor(GtkWidget* box, int extent) {
+  const WrapLayout& w = of(box).flow;
+  bool horizontal = !w.vertical;
+  int gap = px(w.spacing);
+  std::vector<Run> runs;
+  for (const Child& c : visible(box)) {
+    Span size = measure(c.widget, horizontal);
+    int main = extent < 0 ? size.nat : std::max(size.min, std::min(size.nat, extent));
+    int cross = measure(c.widget, !horizontal, main).nat;
+    if (runs.empty() ||
+        (extent >= 0 && !runs.back().items.empty() && runs.back().main + gap + main > extent))
+      runs.emplace_back();
+    Run& run = runs.back();
+    run.main += (run.items.empty() ? 0 : gap) + main;
+    run.cross = std::max(run.cross, cross);
+    run.items.push_back({c.widget, main, cross});
+  }
+  return runs;
+}
+
+int crossExtent(GtkWidget* box, const std::vector<Run>& runs) {
+  int total = 0;
+  for (const Run& r : runs) total += r.cross;
+  if (!runs.empty()) total += px(of(box).flow.runSpacing) * int(runs.size() - 1);
+  return total;
+}
+
+Span wrapMain(GtkWidget* box) {
+  Span out;
+  bool horizontal = !of(box).flow.vertical;
+  for (const Child& c : visible(box))
+    out.min = std::max(out.min, measure(c.widget, horizontal).min);
+  for (const Run& r : runsFor(box, -1)) out.nat = std::max(out.nat, r.main);
+  out.nat = std::max(out.nat, out.min);
+  return out;
+}
+
+Span wrapCross(GtkWidget* box, int mainExtent) {
+  int cross = crossExtent(box, runsFor(box, mainExtent));
+  return {cross, cross};
+}
+
+void wrapAllocate(GtkWidget* box, const GtkAllocation& a) {
+  const WrapLayout& w = of(box).flow;
+  bool horizontal = !w.vertical;
+  int extent = horizontal ? a.width : a.height;
+  int crossAt = 0;
+  for (const Run& run : runsFor(box, extent)) {
+    int n = int(run.items.size());
+    double free = std::max(0, extent - run.main);
+    double lead = 0, between = w.spacing;
+    switch (w.alignment) {
+      case WrapAlign::start:
+        break;
+      case WrapAlign::end:
+        lead = free;
+        break;
+      case WrapAlign::center:
+        lead = free / 2;
+        break;
+      case WrapAlign::spaceBetween:
+        between += n > 1 ? free / (n - 1) : 0;
+        break;
+      case WrapAlign::spaceAround:
+        lead = free / n / 2;
+        between += free / n;
+        break;
+      case WrapAlign::spaceEvenly:
+        lead = free / (n + 1);
+        between += free / (n + 1);
+        break;
+    }
+    double mainAt = lead;
+    for (const Item& item : run.items) {
+      GtkAllocation ca =
+          horizontal ? GtkAllocation{a.x + px(mainAt), a.y + crossAt, item.main, item.cross}
+                     : GtkAllocation{a.x + crossAt, a.y + px(mainAt), item.cross, item.main};
+      gtk_widget_size_allocate(item.widget, &ca);
+      mainAt += item.main + between;
+    }
+    crossAt += run.cross + px(w.runSpacing);
+  }
+}
+
+// ---- GtkWidget and GtkContainer -----------------------------------------------------------------
+
+GtkSizeRequestMode requestMode(GtkWidget* w) {
+  return of(w).wrap && of(w).flow.vertical ? GTK_SIZE_REQUEST_WIDTH_FOR_HEIGHT
+                                           : GTK_SIZE_REQUEST_HEIGHT_FOR_WIDTH;
+}
+
+// Size along `horizontal` for a given other size (negative: none).
+Span preferred(GtkWidget* w, bool horizontal, int forOther) {
+  const Layout& l = of(w);
+  if (!l.wrap) {
+    if (forOther < 0 && !horizontal) {
+      // Height for the natural width, as GTK asks before any width is known.
+      forOther = stackAxis(w, true, -1).nat;
+    }
+    return stackAxis(w, horizontal, horizontal ? -1 : forOther);
+  }
+  bool mainIsThis = horizontal != l.flow.vertical;
+  if (mainIsThis) return wrapMain(w);
+  return wrapCross(w, forOther < 0 ? wrapMain(w).nat : forOther);
+}
+
+void preferredWidth(GtkWidget* w, gint* min, gint* nat) {
+  Span s = preferred(w, true, -1);
+  *min = s.min;
+  *nat = s.nat;
+}
+void preferredHeight(GtkWidget* w, gint* min, gint* nat) {
+  Span s = preferred(w, false, -1);
+  *min = s.min;
+  *nat = s.nat;
+}
+void preferredHeightForWidth(GtkWidget* w, gint width, gint* min, gint* nat) {
+  Span s = preferred(w, false, width);
+  *min = s.min;
+  *nat = s.nat;
+}
+void preferredWidthForHeight(GtkWidget* w, gint height, gint* min, gint* nat) {
+  Span s = preferred(w, true, height);
+  *min = s.min;
+  *nat = s.nat;
+}
+
+void sizeAllocate(GtkWidget* w, GtkAllocation* a) {
+  gtk_widget_set_allocation(w, a);
+  if (of(w).wrap)
+    wrapAllocate(w, *a);
+  else
+    stackAllocate(w, *a);
+  GtkAllocation clip = *a;
+  if (of(w).wrap || !of(w).stack.clip) {
+    for (const Child& c : visible(w)) {
+      GtkAllocation child;
+      gtk_widget_get_clip(c.widget, &child);
+      gdk_rectangle_union(&clip, &child, &clip);
+    }
+  }
+  gtk_widget_set_clip(w, &clip);
+}
+
+gboolean draw(GtkWidget* w, cairo_t* cr) {
+  if (!of(w).wrap && of(w).stack.clip) {
+    cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(w),
+                    gtk_widget_get_allocated_height(w));
+    cairo_clip(cr);
+  }
+  return GTK_WIDGET_CLASS(ui_layout_box_parent_class)->draw(w, cr);
+}
+
+void add(GtkContainer* container, GtkWidget* child) {
+  of(GTK_WIDGET(container)).children.push_back({child, std::nullopt});
+  gtk_widget_set_parent(child, GTK_WIDGET(container));
+}
+
+void remove(GtkContainer* container, GtkWidget* child) {
+  auto& kids = of(GTK_WIDGET(container)).children;
+  auto it =
+      std::find_if(kids.begin(), kids.end(), [&](const Child& c) { return c.widget == child; });
+  if (it == kids.end()) return;
+  bool wasVisible = gtk_widget_get_visible(child);
+  gtk_widget_unparent(child);
+  kids.erase(it);
+  if (wasVisible) gtk_widget_queue_resize(GTK_WIDGET(container));
+}
+
+void forall(GtkContainer* container, gboolean, GtkCallback callback, gpointer data) {
+  // The callback may remove children (destroy does).
+  std::vector<GtkWidget*> kids;
+  for (const Child& c : of(GTK_WIDGET(container)).children) kids.push_back(c.widget);
+  for (GtkWidget* k : kids) callback(k, data);
+}
+
+GType childType(GtkContainer*) {
+  return GTK_TYPE_WIDGET;
+}
+
+void finalize(GObject* object) {
+  delete UI_LAYOUT_BOX(object)->layout;
+  G_OBJECT_CLASS(ui_layout_box_parent_class)->finalize(object);
+}
+
+GtkWidget* newBox(bool wrap) {
+  GtkWidget* w = GTK_WIDGET(g_object_new(UI_TYPE_LAYOUT_BOX, nullptr));
+  of(w).wrap = wrap;
+  return w;
+}
+
+}  // namespace
+
+static void ui_layout_box_class_init(UiLayoutBoxClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = finalize;
+  GtkWidgetClass* widget = GTK_WIDGET_CLASS(klass);
+  widget->get_request_mode = requestMode;
+  widget->get_preferred_width = preferredWidth;
+  widget->get_preferred_height = preferredHeight;
+  widget->get_preferred_height_for_width = preferredHeightForWidth;
+  widget->get_preferred_width_for_height = preferredWidthForHeight;
+  widget->size_allocate = sizeAllocate;
+  widget->draw = draw;
+  GtkContainerClass* container = GTK_CONTAINER_CLASS(klass);
+  container->add = add;
+  container->remove = remove;
+  container->forall = forall;
+  container->child_type = childType;
+}
+
+static void ui_layout_box_init(UiLayoutBox* self) {
+  self->layout = new Layout;
+  gtk_widget_set_has_window(GTK_WIDGET(self), FALSE);
+}
+
+namespace ui::render_gtk {
+
+GtkWidget* newStackBox() {
+  return newBox(false);
+}
+
+GtkWidget* newWrapBox() {
+  return newBox(true);
+}
+
+void setStackLayout(GtkWidget* box, const StackLayout& layout) {
+  if (of(box).stack == layout) return;
+  of(box).stack = layout;
+  gtk_widget_queue_resize(box);
+}
+
+void setStackPlacement(GtkWidget* box, GtkWidget* child,
+                       const std::optional<StackPlacement>& placement) {
+  for (Child& c : of(box).children) {
+    if (c.widget != child || c.placement == placement) continue;
+    c.placement = placement;
+    gtk_widget_queue_resize(box);
+  }
+}
+
+void setWrapLayout(GtkWidget* box, const WrapLayout& layout) {
+  if (of(box).flow == layout) return;
+  of(box).flow = layout;
+  gtk_widget_queue_resize(box);
+}
+
+void reorderLayoutChild(GtkWidget* box, GtkWidget* child, int index) {
+  auto& kids = of(box).children;
+  auto it =
+      std::find_if(kids.begin(), kids.end(), [&](const Child& c) { return c.widget == child; });
+  if (it == kids.end()) return;
+  int from = int(it - kids.begin());
+  index = std::clamp(index, 0, int(kids.size()) - 1);
+  if (from == index) return;
+  Child moved = *it;
+  kids.erase(it);
+  kids.insert(kids.begin() + index, moved);
+  gtk_widget_queue_resize(box);
+}
+
+}  // namespace ui::render_gtk

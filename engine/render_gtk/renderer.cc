@@ -124,7 +124,20 @@ void setConstraints(GtkWidget* limitBox, const BoxConstraints& c) {
   ui_limit_box_set_limits(UI_LIMIT_BOX(limitBox), limit(c.maxWidth), limit(c.maxHeight));
 }
 
-// Decoded image bytes scaled for the box the primitive asks for; null when they do not decode.
+// The centre of image, cut to at most width x height (what a fit that overflows the box shows).
+GdkPixbuf* cropToBox(GdkPixbuf* image, int width, int height) {
+  int w = gdk_pixbuf_get_width(image), h = gdk_pixbuf_get_height(image);
+  if (w <= width && h <= height) return image;
+  int cw = std::min(w, width), ch = std::min(h, height);
+  GdkPixbuf* part = gdk_pixbuf_new_subpixbuf(image, (w - cw) / 2, (h - ch) / 2, cw, ch);
+  GdkPixbuf* cut = gdk_pixbuf_copy(part);
+  g_object_unref(part);
+  g_object_unref(image);
+  return cut;
+}
+
+// Decoded image bytes scaled for the box the primitive asks for and cut to it; null when they
+// do not decode.
 GdkPixbuf* pixbufFor(const ImageProps& p) {
   if (!p.loadedBytes || p.loadedBytes->empty()) return nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
@@ -133,21 +146,24 @@ GdkPixbuf* pixbufFor(const ImageProps& p) {
   GdkPixbuf* image = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   if (image) g_object_ref(image);
   g_object_unref(loader);
-  if (!image || p.fit == BoxFit::none || (!p.width && !p.height)) return image;
+  if (!image || (!p.width && !p.height)) return image;
   double w = gdk_pixbuf_get_width(image), h = gdk_pixbuf_get_height(image);
   double boxW = p.width.value_or(w * p.height.value_or(h) / h);
   double boxH = p.height.value_or(h * p.width.value_or(w) / w);
-  double sx = boxW / w, sy = boxH / h;
-  if (p.fit == BoxFit::contain || p.fit == BoxFit::scaleDown) sx = sy = std::min(sx, sy);
-  if (p.fit == BoxFit::scaleDown) sx = sy = std::min(sx, 1.0);
-  if (p.fit == BoxFit::cover) sx = sy = std::max(sx, sy);
-  if (p.fit == BoxFit::fitWidth) sy = sx;
-  if (p.fit == BoxFit::fitHeight) sx = sy;
-  GdkPixbuf* scaled =
-      gdk_pixbuf_scale_simple(image, std::max(1, int(std::lround(w * sx))),
-                              std::max(1, int(std::lround(h * sy))), GDK_INTERP_BILINEAR);
-  g_object_unref(image);
-  return scaled;
+  if (p.fit != BoxFit::none) {
+    double sx = boxW / w, sy = boxH / h;
+    if (p.fit == BoxFit::contain || p.fit == BoxFit::scaleDown) sx = sy = std::min(sx, sy);
+    if (p.fit == BoxFit::scaleDown) sx = sy = std::min(sx, 1.0);
+    if (p.fit == BoxFit::cover) sx = sy = std::max(sx, sy);
+    if (p.fit == BoxFit::fitWidth) sy = sx;
+    if (p.fit == BoxFit::fitHeight) sx = sy;
+    GdkPixbuf* scaled =
+        gdk_pixbuf_scale_simple(image, std::max(1, int(std::lround(w * sx))),
+                                std::max(1, int(std::lround(h * sy))), GDK_INTERP_BILINEAR);
+    g_object_unref(image);
+    image = scaled;
+  }
+  return cropToBox(image, std::max(1, int(std::lround(boxW))), std::max(1, int(std::lround(boxH))));
 }
 
 // A scrolled window that scrolls along axis, its content box laid out the same way.

@@ -257,9 +257,22 @@ TEST_F(RendererTest, MaximumWidthHoldsAndTheBoxIsCentred) {
   EXPECT_NEAR(left + a.width / 2, 300, 2);
 }
 
-TEST_F(RendererTest, ImageBytesAreDecodedAndFittedToTheBox) {
+// The colour at (x, y) of a pixbuf as 0xRRGGBB.
+std::uint32_t colourAt(GdkPixbuf* p, int x, int y) {
+  const guchar* px = gdk_pixbuf_read_pixels(p) + y * gdk_pixbuf_get_rowstride(p) +
+                     x * gdk_pixbuf_get_n_channels(p);
+  return std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2];
+}
+
+TEST_F(RendererTest, ImageBytesAreDecodedFittedAndCutToTheBox) {
+  // 40x20: a red band, a green middle, a blue band.
   GdkPixbuf* source = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 40, 20);
-  gdk_pixbuf_fill(source, 0x336699ff);
+  const std::pair<int, guint32> bands[] = {{0, 0xff0000ff}, {10, 0x00ff00ff}, {30, 0x0000ffff}};
+  for (auto [x, colour] : bands) {
+    GdkPixbuf* band = gdk_pixbuf_new_subpixbuf(source, x, 0, x == 10 ? 20 : 10, 20);
+    gdk_pixbuf_fill(band, colour);
+    g_object_unref(band);
+  }
   gchar* buffer = nullptr;
   gsize size = 0;
   ASSERT_TRUE(gdk_pixbuf_save_to_buffer(source, &buffer, &size, "png", nullptr, nullptr));
@@ -269,12 +282,16 @@ TEST_F(RendererTest, ImageBytesAreDecodedAndFittedToTheBox) {
   struct Case {
     ImageOptions options;
     int width, height;
+    std::uint32_t left, right;  // colours at the picture's edges
   };
   const Case cases[] = {
-      {{.width = 20.0}, 20, 10},                                        // aspect kept
-      {{.width = 20.0, .height = 20.0, .fit = BoxFit::cover}, 40, 20},  // fills the box
-      {{.width = 20.0, .height = 20.0, .fit = BoxFit::fill}, 20, 20},
-      {{}, 40, 20},  // no box: as decoded
+      {{.width = 20.0}, 20, 10, 0xff0000, 0x0000ff},  // aspect kept
+      // Fills the box; the overflow is cut off, the centre stays.
+      {{.width = 20.0, .height = 20.0, .fit = BoxFit::cover}, 20, 20, 0x00ff00, 0x00ff00},
+      {{.width = 40.0, .height = 40.0, .fit = BoxFit::cover}, 40, 40, 0x00ff00, 0x00ff00},
+      {{.width = 20.0, .height = 20.0, .fit = BoxFit::fill}, 20, 20, 0xff0000, 0x0000ff},
+      {{.width = 20.0, .height = 10.0, .fit = BoxFit::none}, 20, 10, 0x00ff00, 0x00ff00},
+      {{}, 40, 20, 0xff0000, 0x0000ff},  // no box: as decoded
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -286,6 +303,9 @@ TEST_F(RendererTest, ImageBytesAreDecodedAndFittedToTheBox) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(gdk_pixbuf_get_width(shown), c.width);
     EXPECT_EQ(gdk_pixbuf_get_height(shown), c.height);
+    int mid = gdk_pixbuf_get_height(shown) / 2;
+    EXPECT_EQ(colourAt(shown, 1, mid), c.left);
+    EXPECT_EQ(colourAt(shown, gdk_pixbuf_get_width(shown) - 2, mid), c.right);
   }
 }
 

@@ -447,8 +447,10 @@ Renderer::~Renderer() {
   g_object_unref(host_);
 }
 
-// Cards and dialogs without a colour of their own: a surface that suits the desktop's brightness.
+// A raised surface for primitives whose props carry no colour (a drop-down's menu): the app
+// theme's card colour, else one that suits the desktop's brightness.
 Color Renderer::surfaceColour() const {
+  if (windowTheme_) return windowTheme_->cardColor;
   return binding_.metrics().platformBrightness == Brightness::dark ? Color(0xff2b2930)
                                                                    : Colors::white;
 }
@@ -919,11 +921,14 @@ void Renderer::update(Node& n, RenderElement* e) {
              css_.classFor("",
                            "border: 1px solid rgba(121,116,126,1); border-radius: 4px;"
                            "padding: 12px 16px;"));
-  if (k == "Menu")
+  if (k == "Menu") {
+    auto* menu = e->propsAs<PopupMenuProps>();
     setClass(n.outer, n.cssClass,
-             css_.classFor("", "background-color: " + rgba(surfaceColour()) +
-                                   "; border-radius: 4px; padding: 8px 12px;"
-                                   "box-shadow: 0 2px 8px rgba(0,0,0,0.3);"));
+             css_.classFor(
+                 "", "background-color: " + rgba(menu ? menu->backgroundColor : surfaceColour()) +
+                         "; border-radius: 4px; padding: 8px 12px;"
+                         "box-shadow: 0 2px 8px rgba(0,0,0,0.3);"));
+  }
   if (k == "Chip")
     setClass(n.host, n.hostCssClass,
              css_.classFor("",

@@ -65,6 +65,10 @@ Widget AppBar(AppBarProps p) {
   return Builder(
       {.key = p.key, .builder = [p](BuildContext& c) -> Widget {
          AppBarProps q = p;
+         q.key = {};
+         const ColorScheme& scheme = Theme::of(c).colorScheme;
+         q.backgroundColor = p.backgroundColor.value_or(scheme.surface);
+         q.foregroundColor = p.foregroundColor.value_or(scheme.onSurface);
          Widget leading = q.leading;
          if (!leading && q.automaticallyImplyLeading && Navigator::canPop(c)) {
            BuildContext* ctx = &c;
@@ -78,7 +82,7 @@ Widget AppBar(AppBarProps p) {
          Widget title = q.title;
          if (title) {
            TextStyle ts = Theme::of(c).textTheme.titleLarge;
-           if (q.foregroundColor) ts.color = q.foregroundColor;
+           if (p.foregroundColor) ts.color = p.foregroundColor;
            title = DefaultTextStyle({.style = ts, .child = title});
          }
          add(title, "title");
@@ -134,7 +138,13 @@ Widget BottomNavigationBar(BottomNavigationBarProps p) {
 }
 
 Widget Card(CardProps p) {
-  return singleChildPrimitive(std::move(p));
+  Key key = p.key;
+  p.key = {};
+  return Builder({.key = std::move(key), .builder = [p](BuildContext& c) {
+                    CardProps q = p;
+                    if (!q.color) q.color = Theme::of(c).cardColor;
+                    return singleChildPrimitive(std::move(q));
+                  }});
 }
 
 Widget ListTile(ListTileProps p) {
@@ -314,8 +324,12 @@ Widget AlertDialog(AlertDialogProps p) {
   p.title = p.content = nullptr;
   p.actions.clear();
   Key key = p.key;
-  return makePrimitive(std::move(p), std::move(kids.widgets), std::move(key),
-                       std::move(kids.names));
+  p.key = {};
+  return Builder({.key = std::move(key), .builder = [p, kids](BuildContext& c) {
+                    AlertDialogProps q = p;
+                    if (!q.backgroundColor) q.backgroundColor = Theme::of(c).cardColor;
+                    return makePrimitive(std::move(q), kids.widgets, {}, kids.names);
+                  }});
 }
 
 Widget Dialog(AlertDialogProps p) {
@@ -348,33 +362,27 @@ base::Future<std::any> showModalBottomSheetAny(BuildContext& context, BottomShee
   return Navigator::of(context, o.useRootNavigator).push(route);
 }
 
-namespace {
-struct MenuPrimitive {
-  static constexpr const char* kind = "Menu";
-  std::optional<Offset> position;
-};
-}  // namespace
-
 base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOptions o) {
   auto items = o.items;
   auto position = o.position;
-  auto route = std::make_shared<ModalRoute>(
-      ModalRouteOptions{.builder = [items, position](BuildContext&) -> Widget {
-                          std::vector<Widget> rows;
-                          for (const auto& item : items) {
-                            rows.push_back(Builder({.builder = [item](BuildContext& rc) {
-                              BuildContext* row = &rc;
-                              std::function<void()> choose;
-                              if (item.enabled)
-                                choose = [row, v = item.value] { Navigator::pop(*row, v); };
-                              return GestureDetector({.onTap = choose, .child = item.child});
-                            }}));
-                          }
-                          return makePrimitive(MenuPrimitive{position}, std::move(rows));
-                        },
-                        .opaque = false,
-                        .barrierDismissible = true,
-                        .kind = "popup"});
+  auto route = std::make_shared<ModalRoute>(ModalRouteOptions{
+      .builder = [items, position](BuildContext& c) -> Widget {
+        std::vector<Widget> rows;
+        for (const auto& item : items) {
+          rows.push_back(Builder({.builder = [item](BuildContext& rc) {
+            BuildContext* row = &rc;
+            std::function<void()> choose;
+            if (item.enabled) choose = [row, v = item.value] { Navigator::pop(*row, v); };
+            return GestureDetector({.onTap = choose, .child = item.child});
+          }}));
+        }
+        return makePrimitive(
+            PopupMenuProps{.position = position, .backgroundColor = Theme::of(c).cardColor},
+            std::move(rows));
+      },
+      .opaque = false,
+      .barrierDismissible = true,
+      .kind = "popup"});
   return Navigator::of(context).push<std::string>(route);
 }
 

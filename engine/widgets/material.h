@@ -45,9 +45,9 @@ struct AppBarProps {
   bool automaticallyImplyLeading = true;
   Widget title;
   std::vector<Widget> actions;
-  Widget bottom;  // tabs or chips
-  std::optional<Color> backgroundColor;
-  std::optional<Color> foregroundColor;
+  Widget bottom;                         // tabs or chips
+  std::optional<Color> backgroundColor;  // resolved: the theme's surface when unset
+  std::optional<Color> foregroundColor;  // resolved: the theme's on-surface when unset
   double elevation = 0;
   bool centerTitle = false;
 };
@@ -118,7 +118,7 @@ Widget BottomNavigationBar(BottomNavigationBarProps p);
 struct CardProps {
   static constexpr const char* kind = "Card";
   Key key;
-  std::optional<Color> color;
+  std::optional<Color> color;  // resolved: the theme's card colour when unset
   double elevation = 1;
   BorderRadius borderRadius = BorderRadius::circular(12);
   EdgeInsets margin = EdgeInsets::all(4);
@@ -223,7 +223,7 @@ struct AlertDialogProps {
   Widget title;
   Widget content;
   std::vector<Widget> actions;
-  std::optional<Color> backgroundColor;
+  std::optional<Color> backgroundColor;  // resolved: the theme's card colour when unset
   std::optional<double> width;
   EdgeInsets insetPadding = EdgeInsets::symmetric(40, 24);
 };
@@ -270,6 +270,12 @@ struct PopupMenuItem {
   std::string value;
   Widget child;
   bool enabled = true;
+};
+// The primitive showMenu puts on its route: a card of rows, at a position for context menus.
+struct PopupMenuProps {
+  static constexpr const char* kind = "Menu";
+  std::optional<Offset> position;
+  Color backgroundColor = Colors::white;  // resolved: the theme's card colour
 };
 struct MenuOptions {
   std::vector<PopupMenuItem> items;

@@ -218,3 +218,50 @@ TEST(Text, ShrinkToFitStopsAtItsMinimumSize) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+// Surfaces carry the theme's colours in their props, so a renderer draws what the theme says.
+TEST(MaterialDefaults, SurfacesTakeTheThemesColoursUnlessGiven) {
+  WidgetTester t;
+  const ThemeData dark = ThemeData::dark();
+  BuildContext* page = nullptr;
+  t.pumpWidget(App({.themeMode = ThemeMode::dark,
+                    .home = Builder({.builder = [&](BuildContext& c) {
+                      page = &c;
+                      return Scaffold(
+                          {.appBar = AppBar({.title = Text("Title")}),
+                           .body = Column({.children = {
+                                               Card({.child = Text("plain")}),
+                                               Card({.color = Colors::red, .child = Text("red")}),
+                                               AppBar({.title = Text("Own"),
+                                                       .backgroundColor = Colors::green,
+                                                       .foregroundColor = Colors::white}),
+                                           }})});
+                    }})}));
+  EXPECT_EQ(t.props<CardProps>(find::byKind("Card").first()).color, dark.cardColor);
+  EXPECT_EQ(t.props<CardProps>(find::byKind("Card").last()).color, Colors::red);
+  const auto& bar = t.props<AppBarProps>(find::byKind("AppBar").first());
+  EXPECT_EQ(bar.backgroundColor, dark.colorScheme.surface);
+  EXPECT_EQ(bar.foregroundColor, dark.colorScheme.onSurface);
+  const auto& own = t.props<AppBarProps>(find::byKind("AppBar").last());
+  EXPECT_EQ(own.backgroundColor, Colors::green);
+  EXPECT_EQ(own.foregroundColor, Colors::white);
+
+  base::unawaited(showDialog<bool>(
+      *page, {.builder = [](BuildContext&) { return AlertDialog({.title = Text("Sure?")}); }}));
+  t.pump();
+  EXPECT_EQ(t.props<AlertDialogProps>(find::byKind("Dialog").first()).backgroundColor,
+            dark.cardColor);
+  Navigator::pop(*page);
+  t.pump();
+
+  base::unawaited(showMenu(*page, {.items = {{"a", Text("A")}}}));
+  t.pump();
+  EXPECT_EQ(t.props<PopupMenuProps>(find::byKind("Menu").first()).backgroundColor, dark.cardColor);
+  EXPECT_TRUE(t.takeErrors().empty());
+}
+
+}  // namespace
+}  // namespace ui

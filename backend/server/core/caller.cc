@@ -15,7 +15,7 @@ void checkApiKey(const Request& request, const Settings& settings) {
   if (!key)
     throw HttpError(401, {{"message", "No API key found in request"},
                           {"hint", "No `apikey` request header or url param was found."}});
-  auto v = jwt::verify(*key, settings.jwtSecret);
+  auto v = jwt::verifyCached(*key, settings.jwtSecret);
   if (v.error == jwt::VerifyError::kMalformed || v.error == jwt::VerifyError::kAlgorithm ||
       v.error == jwt::VerifyError::kSignature)
     throw HttpError(401, {{"message", "Invalid API key"}});
@@ -29,7 +29,7 @@ Caller authenticate(const Request& request, const Settings& settings) {
     c.role = "anon";
     return c;
   }
-  auto v = jwt::verify(*token, settings.jwtSecret);
+  auto v = jwt::verifyCached(*token, settings.jwtSecret);
   if (!v.ok()) {
     bool claimsProblem =
         v.error == jwt::VerifyError::kExpired || v.error == jwt::VerifyError::kNotYetValid;

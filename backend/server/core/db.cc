@@ -28,6 +28,7 @@ Db::~Db() {
 void Db::ensureConnected() {
   if (conn_ && PQstatus(conn_) == CONNECTION_OK) return;
   if (conn_) PQfinish(conn_);
+  prepared_.clear();
   conn_ = PQconnectdb(url_.c_str());
   if (PQstatus(conn_) != CONNECTION_OK) {
     std::string msg = PQerrorMessage(conn_);
@@ -69,19 +70,47 @@ void Db::checkResult(PGresult* r) {
   throw PgError(state, message, field(PG_DIAG_MESSAGE_DETAIL), field(PG_DIAG_MESSAGE_HINT));
 }
 
+void Db::forgetPrepared() {
+  if (prepared_.empty()) return;
+  prepared_.clear();
+  exec("DEALLOCATE ALL");
+}
+
 std::vector<PgResult> Db::pipeline(const std::vector<Statement>& statements) {
   ensureConnected();
+  // Request shapes repeat; tables made at run time (tests) keep adding new ones.
+  if (prepared_.size() > 500) forgetPrepared();
   if (!PQenterPipelineMode(conn_)) throw PgError("08006", PQerrorMessage(conn_), "", "");
-  for (const auto& st : statements) {
-    std::vector<const char*> values;
+  // Statements prepared by this batch: their results come first and are not returned.
+  std::vector<std::pair<size_t, std::string>> preparing;
+  std::vector<const char*> values;
+  for (size_t i = 0; i < statements.size(); ++i) {
+    const auto& st = statements[i];
+    values.clear();
     for (const auto& p : st.params) values.push_back(p ? p->c_str() : nullptr);
-    if (!PQsendQueryParams(conn_, st.sql.c_str(), static_cast<int>(values.size()), nullptr,
-                           values.data(), nullptr, nullptr, 0))
-      break;
+    int n = static_cast<int>(values.size());
+    bool sent;
+    if (st.prepare) {
+      auto it = prepared_.find(st.sql);
+      std::string name;
+      if (it != prepared_.end()) {
+        name = it->second;
+      } else {
+        name = "oskendel_" + std::to_string(++preparedCount_);
+        preparing.emplace_back(i, name);
+        if (!PQsendPrepare(conn_, name.c_str(), st.sql.c_str(), n, nullptr)) break;
+      }
+      sent = PQsendQueryPrepared(conn_, name.c_str(), n, values.data(), nullptr, nullptr, 0);
+    } else {
+      sent =
+          PQsendQueryParams(conn_, st.sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0);
+    }
+    if (!sent) break;
   }
   PQpipelineSync(conn_);
   std::vector<PgResult> results;
   std::optional<PgError> failure;
+  size_t nextPrepare = 0;
   // Each statement's result is followed by a NULL; the sync point ends the batch.
   for (;;) {
     PGresult* r = PQgetResult(conn_);
@@ -101,6 +130,14 @@ std::vector<PgResult> Db::pipeline(const std::vector<Statement>& statements) {
       } catch (const PgError& e) {
         failure = e;
       }
+    }
+    bool isPrepare =
+        nextPrepare < preparing.size() && preparing[nextPrepare].first == results.size();
+    if (isPrepare) {
+      if (status == PGRES_COMMAND_OK)
+        prepared_.emplace(statements[results.size()].sql, preparing[nextPrepare].second);
+      ++nextPrepare;
+      continue;
     }
     results.push_back(std::move(result));
   }
@@ -144,7 +181,7 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
              std::to_string(params.size()) + ", true)";
     }
   }
-  return {sql, params};
+  return {sql, params, true};
 }
 
 }  // namespace
@@ -153,10 +190,14 @@ PgResult queryInTransaction(Db& db, const Caller& caller, const std::string& sql
                             const std::vector<Param>& params, const std::string& method,
                             const std::string& path) {
   try {
-    auto results = db.pipeline(
-        {{"BEGIN", {}}, callerSettings(caller, method, path), {sql, params}, {"COMMIT", {}}});
-    return results.at(2);
-  } catch (const PgError&) {
+    auto results = db.pipeline({callerSettings(caller, method, path), {sql, params, true}});
+    return results.at(1);
+  } catch (const PgError& e) {
+    // A column changed its type under a kept statement: prepared anew, the request can run.
+    if (e.sqlstate == "0A000" && e.message.find("cached plan") != std::string::npos) {
+      db.forgetPrepared();
+      return queryInTransaction(db, caller, sql, params, method, path);
+    }
     if (PQtransactionStatus(db.raw()) != PQTRANS_IDLE) {
       try {
         db.exec("ROLLBACK");

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/json.h"
@@ -60,10 +61,16 @@ class Db {
   struct Statement {
     std::string sql;
     std::vector<Param> params;
+    // Kept as a prepared statement of this connection, so that the next run of the same text
+    // is neither parsed nor planned again.
+    bool prepare = false;
   };
   // Sends all statements in one round trip (libpq pipeline mode) and returns their results.
-  // When one fails, the later ones are skipped and its PgError is thrown after all are read.
+  // Unless one of them is BEGIN or COMMIT, they run in one transaction, which commits at the
+  // end. When one fails, the later ones are skipped and its PgError is thrown after all are read.
   std::vector<PgResult> pipeline(const std::vector<Statement>& statements);
+  // Forgets the prepared statements (after a change that they cannot survive).
+  void forgetPrepared();
   // Reconnects when the connection was lost.
   void ensureConnected();
   PGconn* raw() { return conn_; }
@@ -73,6 +80,8 @@ class Db {
 
   std::string url_;
   PGconn* conn_ = nullptr;
+  std::unordered_map<std::string, std::string> prepared_;  // SQL text -> statement name
+  unsigned long long preparedCount_ = 0;
 };
 
 // Who the request runs as: the verified claims of its token.
@@ -91,8 +100,9 @@ struct Caller {
 void inTransaction(Db& db, const Caller* caller, const std::function<void()>& body,
                    const std::string& method = "", const std::string& path = "");
 
-// Like inTransaction with one statement, in a single round trip: BEGIN, the caller's settings,
-// `sql` and COMMIT are pipelined. Rolls back and throws PgError when `sql` fails.
+// Like inTransaction with one statement, in a single round trip: the caller's settings and
+// `sql` are pipelined as one transaction; both are kept prepared on the connection. Rolls back
+// and throws PgError when `sql` fails.
 PgResult queryInTransaction(Db& db, const Caller& caller, const std::string& sql,
                             const std::vector<Param>& params, const std::string& method = "",
                             const std::string& path = "");

@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 
 #include <chrono>
+#include <unordered_map>
 
 namespace backend::jwt {
 namespace {
@@ -21,6 +22,17 @@ int64_t nowUnix() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+VerifyError checkTimes(const base::Json& payload, int64_t nowSeconds) {
+  int64_t now = nowSeconds ? nowSeconds : nowUnix();
+  auto exp = payload.find("exp");
+  if (exp != payload.end() && (!exp->is_number() || exp->get<double>() <= static_cast<double>(now)))
+    return VerifyError::kExpired;
+  auto nbf = payload.find("nbf");
+  if (nbf != payload.end() && (!nbf->is_number() || nbf->get<double>() > static_cast<double>(now)))
+    return VerifyError::kNotYetValid;
+  return VerifyError::kNone;
 }
 
 }  // namespace
@@ -118,21 +130,37 @@ Verified verify(std::string_view token, std::string_view secret, int64_t nowSeco
     r.error = VerifyError::kSignature;
     return r;
   }
-  int64_t now = nowSeconds ? nowSeconds : nowUnix();
-  auto exp = payload.find("exp");
-  if (exp != payload.end()) {
-    if (!exp->is_number() || exp->get<double>() <= static_cast<double>(now)) {
-      r.error = VerifyError::kExpired;
-      return r;
-    }
+  r.error = checkTimes(payload, nowSeconds);
+  if (r.ok()) r.claims = std::move(payload);
+  return r;
+}
+
+Verified verifyCached(std::string_view token, std::string_view secret, int64_t nowSeconds) {
+  struct Entry {
+    std::string secret;
+    base::Json claims;
+  };
+  // Per thread, so that request threads share no lock; only signed tokens are kept.
+  thread_local std::unordered_map<std::string, Entry> cache;
+  auto it = cache.find(std::string(token));
+  if (it == cache.end() || it->second.secret != secret) {
+    Verified v = verify(token, secret, nowSeconds);
+    if (v.error != VerifyError::kNone && v.error != VerifyError::kExpired &&
+        v.error != VerifyError::kNotYetValid)
+      return v;
+    // A signed payload: its times are checked on every use.
+    if (cache.size() >= 4096) cache.clear();
+    std::string payloadText;
+    auto d1 = token.find('.'), d2 = token.rfind('.');
+    base64UrlDecode(token.substr(d1 + 1, d2 - d1 - 1), payloadText);
+    it = cache
+             .insert_or_assign(std::string(token),
+                               Entry{std::string(secret), base::Json::parse(payloadText)})
+             .first;
   }
-  auto nbf = payload.find("nbf");
-  if (nbf != payload.end() &&
-      (!nbf->is_number() || nbf->get<double>() > static_cast<double>(now))) {
-    r.error = VerifyError::kNotYetValid;
-    return r;
-  }
-  r.claims = std::move(payload);
+  Verified r;
+  r.error = checkTimes(it->second.claims, nowSeconds);
+  if (r.ok()) r.claims = it->second.claims;
   return r;
 }
 

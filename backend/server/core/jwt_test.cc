@@ -48,6 +48,31 @@ TEST(Jwt, RefusesBadTokens) {
   for (const auto& c : cases) EXPECT_EQ(verify(c.token, kSecret, kNow).error, c.expected) << c.name;
 }
 
+TEST(Jwt, CachedVerificationStillChecksSignatureAndTimes) {
+  auto token = sign({{"role", "anon"}, {"exp", kNow + 60}, {"nbf", kNow - 60}}, kSecret);
+  struct Case {
+    const char* name;
+    std::string secret;
+    int64_t now;
+    VerifyError expected;
+  } cases[] = {
+      {"fresh", kSecret, kNow, VerifyError::kNone},
+      {"again", kSecret, kNow, VerifyError::kNone},
+      {"expired since", kSecret, kNow + 61, VerifyError::kExpired},
+      {"not yet valid then", kSecret, kNow - 61, VerifyError::kNotYetValid},
+      {"other secret", std::string(32, 'x'), kNow, VerifyError::kSignature},
+      {"ours again", kSecret, kNow, VerifyError::kNone},
+  };
+  for (const auto& c : cases) {
+    auto v = verifyCached(token, c.secret, c.now);
+    EXPECT_EQ(v.error, c.expected) << c.name;
+    if (v.ok()) {
+      EXPECT_EQ(v.claims["role"], "anon") << c.name;
+    }
+  }
+  EXPECT_EQ(verifyCached(token + "x", kSecret, kNow).error, VerifyError::kSignature);
+}
+
 TEST(Jwt, Base64UrlRoundTripsEveryLength) {
   std::string bytes;
   for (int n = 0; n < 40; ++n) {

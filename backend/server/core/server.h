@@ -7,8 +7,9 @@
 
 namespace backend {
 
-// The HTTP server: libsoup on the GLib main loop accepts requests; each one runs on a worker
-// thread with that worker's own database connection, and its answer is sent from the main loop.
+// The HTTP server: the main loop accepts connections and gives each to one of `workers` threads.
+// Each thread runs its own libsoup server on its own main context and its own database
+// connection; a request is handled and answered on the thread that read it.
 class Server {
  public:
   explicit Server(Settings settings);

@@ -5,6 +5,7 @@
 
 #include "backend/server/core/caller.h"
 #include "backend/server/rest/catalog.h"
+#include "backend/server/rest/json_rows.h"
 #include "backend/server/rest/sql_builder.h"
 
 namespace backend::rest {
@@ -180,6 +181,8 @@ Response handleRest(Context& ctx) {
       WriteOptions w{prefer.representation, prefer.resolution, prefer.count};
       if (method == "GET") {
         pagingFrom(q);
+        // Counts come with the database's JSON answer; plain reads build their JSON here.
+        builder.plainRows = !prefer.count;
         built = builder.read(name, q, paging);
       } else if (method == "POST") {
         base::Json body = parseBody(req);
@@ -214,8 +217,29 @@ Response handleRest(Context& ctx) {
     if (!r.isNull(0, 2)) total = std::atoll(std::string(r.text(0, 2)).c_str());
     if (!r.isNull(0, 3)) first = r.text(0, 3);
   };
+  bool plainRows = builder.plainRows;
+  auto takeRows = [&](const PgResult& r) {
+    rows = r.rows();
+    auto json = rowsToJson(r, object);
+    if (json) {
+      (object ? first : body) = std::move(*json);
+      return true;
+    }
+    return false;
+  };
   try {
-    if (object && !isRead) {
+    if (plainRows && !takeRows(queryInTransaction(ctx.db, caller, built.sql, built.params,
+                                                  req.method, req.path))) {
+      // A column of a type unknown here (the catalog is older than the table): the database
+      // writes the JSON.
+      SqlBuilder again(*catalog, schema);
+      again.firstRow = object;
+      built = again.read(name, parseQuery(req.query), paging);
+      plainRows = false;
+    }
+    if (plainRows) {
+      // Answered.
+    } else if (object && !isRead) {
       // A single-object write that touched other than one row is undone, so the commit waits.
       inTransaction(
           ctx.db, &caller,

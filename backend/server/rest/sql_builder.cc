@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "backend/server/core/http.h"
+#include "backend/server/rest/json_rows.h"
 
 namespace backend::rest {
 
@@ -369,11 +370,13 @@ std::string SqlBuilder::childExpr(const Node& parent, const Node& child) {
          paging(child.limit, child.offset) + ") " + s + ")";
 }
 
-std::string SqlBuilder::selectList(const Node& node) {
+std::string SqlBuilder::selectList(const Node& node, bool asText) {
   std::string out;
-  for (const auto& [column, key] : node.columns)
-    out += (out.empty() ? "" : ", ") + node.alias + "." + quoteIdent(column) + " AS " +
-           quoteIdent(key);
+  for (const auto& [column, key] : node.columns) {
+    std::string expr = node.alias + "." + quoteIdent(column);
+    if (asText && !selectsAsText(node.table->column(column)->type)) expr = "to_json(" + expr + ")";
+    out += (out.empty() ? "" : ", ") + expr + " AS " + quoteIdent(key);
+  }
   for (const auto& c : node.children)
     out += (out.empty() ? "" : ", ") + childExpr(node, c) + " AS " + quoteIdent(c.key);
   return out.empty() ? "NULL AS " + quoteIdent("") : out;
@@ -384,6 +387,11 @@ BuiltSql SqlBuilder::read(const std::string& name, const Query& query, const Pag
   Node root = plan(t, query.select, query, true);
   std::string from = relation(t) + " " + root.alias;
   std::string w = where(root);
+  if (plainRows) {
+    out_.sql = "SELECT " + selectList(root, true) + " FROM " + from + " WHERE " + w +
+               orderBy(root) + paging(p.limit, p.offset);
+    return std::move(out_);
+  }
   std::string total =
       p.count ? "(SELECT count(*) FROM " + from + " WHERE " + w + ")" : std::string("NULL");
   out_.sql = "SELECT coalesce(json_agg(_r), '[]'::json)::text, count(*), " + total + ", " +

@@ -40,6 +40,9 @@ class SqlBuilder {
   SqlBuilder(const Catalog& catalog, std::string schema);
   // Also answer the first row on its own (the fourth column); else that column is NULL.
   bool firstRow = false;
+  // read() answers the rows themselves, one column per output key, each in a type that
+  // rowsToJson() writes (embedded resources as json), instead of the one-row JSON answer.
+  bool plainRows = false;
 
   BuiltSql read(const std::string& table, const Query& query, const Paging& paging);
   BuiltSql insert(const std::string& table, const Query& query, const base::Json& body,
@@ -64,7 +67,7 @@ class SqlBuilder {
   void buildNode(Node& node, const std::vector<SelectItem>& select, const Query& query,
                  const EmbedPath& path, bool allowEmbeds);
   void attach(Node& node, const Query& query, const EmbedPath& path);
-  std::string selectList(const Node& node);
+  std::string selectList(const Node& node, bool asText = false);
   std::string childExpr(const Node& parent, const Node& child);
   std::string join(const Node& parent, const Node& child) const;
   std::string where(const Node& node);

@@ -7,9 +7,11 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/core/animation.h"
 #include "engine/core/focus_widgets.h"
 #include "engine/core/text_input.h"
 #include "engine/render_gtk/embedder.h"
@@ -694,6 +696,43 @@ TEST(WrapBoxTest, AlignmentSharesTheRunsFreeSpace) {
     }
     g_object_unref(box);
   }
+}
+
+TEST_F(RendererTest, AnimationsRepaintTheirWidgetsWithoutLayingOutTheRest) {
+  auto c = std::make_shared<AnimationController>(
+      AnimationControllerOptions{.duration = std::chrono::milliseconds(300)});
+  embedder_->run(
+      Column({.children = {
+                  Text("still"),
+                  FadeTransition({.opacity = c,
+                                  .child = ScaleTransition({.scale = c, .child = Text("moving")})}),
+                  Text("below")}}));
+  settleLayout();
+  std::uint64_t fadeId = 0, columnId = 0;
+  visitTree(*embedder_->binding().rootElement(), [&](Element& e) {
+    auto* r = dynamic_cast<RenderElement*>(&e);
+    if (r && r->propsAs<OpacityProps>()) fadeId = r->id();
+    if (r && r->propsAs<FlexProps>()) columnId = r->id();
+  });
+  GtkWidget* fade = embedder_->renderer().widgetFor(fadeId);
+  GtkWidget* column = embedder_->renderer().widgetFor(columnId);
+  ASSERT_TRUE(fade && column);
+  int layouts = 0;
+  auto onAllocate = +[](GtkWidget*, GdkRectangle*, gpointer count) { ++*static_cast<int*>(count); };
+  gulong handler = g_signal_connect(column, "size-allocate", G_CALLBACK(onAllocate), &layouts);
+
+  std::set<double> seen;
+  (void)c->forward();
+  for (int i = 0; i < 400 && gtk_widget_get_opacity(fade) < 1; ++i) {
+    settle();
+    seen.insert(gtk_widget_get_opacity(fade));
+    EXPECT_EQ(embedder_->renderer().widgetFor(fadeId), fade);  // the same widget, repainted
+    g_usleep(5000);
+  }
+  g_signal_handler_disconnect(column, handler);
+  EXPECT_DOUBLE_EQ(gtk_widget_get_opacity(fade), 1);
+  EXPECT_GT(seen.size(), 3u) << "frames between the start and the end";
+  EXPECT_EQ(layouts, 0) << "opacity and scale need no new layout";
 }
 
 // The glyphs of a one-line layout, with the family of the font that drew the first run.

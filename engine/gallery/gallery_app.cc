@@ -146,6 +146,26 @@ class GalleryPageState : public State<GalleryPage> {
                                          Card({.child = Padding(
                                                    {.padding = EdgeInsets::all(16),
                                                     .child = Text("A card with a shadow")})}),
+                                         // Chips that wrap into runs, and a badge placed on a
+                                         // corner of a stack.
+                                         ConstrainedBox({.constraints = {.maxWidth = 420},
+                                                         .child = Wrap({.spacing = 8,
+                                                                        .runSpacing = 8,
+                                                                        .children = chips()})}),
+                                         Stack({.children = {
+                                                    Card({.child = Padding(
+                                                              {.padding = EdgeInsets::all(16),
+                                                               .child = Text("A card with a badge")})}),
+                                                    Positioned({.top = 0,
+                                                                .right = 0,
+                                                                .child = Container(
+                                                                    {.padding = EdgeInsets::symmetric(6, 2),
+                                                                     .decoration = BoxDecoration{
+                                                                         .color = theme.colorScheme.error,
+                                                                         .borderRadius = BorderRadius::circular(8)},
+                                                                     .child = Text("3", {.style = TextStyle{
+                                                                                            .color = theme.colorScheme.onError}})})}),
+                                                }}),
                                      },
                              })}),
                 },
@@ -154,6 +174,13 @@ class GalleryPageState : public State<GalleryPage> {
   }
 
  private:
+  static std::vector<Widget> chips() {
+    std::vector<Widget> out;
+    for (const char* name : {"Plumbing", "Electrical", "Carpentry", "Painting", "Roofing",
+                             "Landscaping", "Tiling", "Glazing"})
+      out.push_back(Chip({.label = Text(name)}));
+    return out;
+  }
   void pressed() {
     setState([&] { ++count_; });
     report({{"event", "pressed"}, {"count", count_}});

@@ -61,6 +61,15 @@ void sizeAllocate(GtkWidget* w, GtkAllocation* a) {
   gtk_widget_size_allocate(child, &c);
 }
 
+// A container's decoration (its CSS class) under its child: GtkBin draws none of its own.
+gboolean draw(GtkWidget* w, cairo_t* cr) {
+  GtkStyleContext* style = gtk_widget_get_style_context(w);
+  int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+  gtk_render_background(style, cr, 0, 0, width, height);
+  gtk_render_frame(style, cr, 0, 0, width, height);
+  return GTK_WIDGET_CLASS(ui_limit_box_parent_class)->draw(w, cr);
+}
+
 }  // namespace
 
 static void ui_limit_box_class_init(UiLimitBoxClass* klass) {
@@ -70,6 +79,7 @@ static void ui_limit_box_class_init(UiLimitBoxClass* klass) {
   widget->get_preferred_height_for_width = preferredHeightForWidth;
   widget->get_preferred_width_for_height = preferredWidthForHeight;
   widget->size_allocate = sizeAllocate;
+  widget->draw = draw;
 }
 
 static void ui_limit_box_init(UiLimitBox* self) {

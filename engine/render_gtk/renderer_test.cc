@@ -456,8 +456,8 @@ TEST_F(RendererTest, DesktopDarkPreferenceReachesTheTree) {
   }
 }
 
-// The colour drawn at (x, y) of widget, as 0..255 luminance.
-double luminanceAt(GtkWidget* window, GtkWidget* widget, int x, int y) {
+// The colour drawn at (x, y) of widget, as 0xRRGGBB.
+std::uint32_t drawnAt(GtkWidget* window, GtkWidget* widget, int x, int y) {
   int wx = 0, wy = 0;
   gtk_widget_translate_coordinates(widget, window, x, y, &wx, &wy);
   cairo_surface_t* surface =
@@ -471,7 +471,37 @@ double luminanceAt(GtkWidget* window, GtkWidget* widget, int x, int y) {
       cairo_image_surface_get_data(surface) + wy * cairo_image_surface_get_stride(surface);
   auto pixel = reinterpret_cast<const std::uint32_t*>(row)[wx];
   cairo_surface_destroy(surface);
+  return pixel & 0xffffff;
+}
+
+// The same as 0..255 luminance.
+double luminanceAt(GtkWidget* window, GtkWidget* widget, int x, int y) {
+  std::uint32_t pixel = drawnAt(window, widget, x, y);
   return 0.299 * ((pixel >> 16) & 0xff) + 0.587 * ((pixel >> 8) & 0xff) + 0.114 * (pixel & 0xff);
+}
+
+TEST_F(RendererTest, ContainersPaintTheirDecoration) {
+  const ContainerProps cases[] = {
+      {.color = Color(0xffcc0000), .width = 60.0, .height = 30.0},
+      {.decoration = BoxDecoration{.color = Color(0xff0000cc)}, .width = 60.0, .height = 30.0},
+      // A maximum size puts the container in a limit box: it still paints.
+      {.color = Color(0xff00cc00),
+       .constraints =
+           BoxConstraints{.minWidth = 60, .maxWidth = 80, .minHeight = 30, .maxHeight = 40}},
+  };
+  for (const auto& c : cases) {
+    embedder_->run(Align({.alignment = Alignments::topLeft, .child = Container(c)}));
+    settleLayout();
+    std::uint64_t id = 0;
+    visitTree(*embedder_->binding().rootElement(), [&](Element& e) {
+      if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->propsAs<ContainerProps>())
+        id = r->id();
+    });
+    GtkWidget* box = embedder_->renderer().widgetFor(id);
+    ASSERT_NE(box, nullptr);
+    Color want = c.decoration ? *c.decoration->color : *c.color;
+    EXPECT_EQ(drawnAt(window_, box, 20, 10), want.argb & 0xffffff);
+  }
 }
 
 TEST_F(RendererTest, TheThemesBrightnessPaintsTheWindowAndTheNativeWidgets) {

@@ -1,68 +1,96 @@
-// Process start to first frame: the runner with the example app against an empty GTK 3 window.
+// Process start to first frame: the runner showing the gallery against an empty GTK 3 window.
+//
+// Every program reports its first frame the same way: one line with "first-frame" written on the
+// first "after-paint" of its top-level window's frame clock that shows its content. The programs
+// are started in turn (the order rotating every round) so that a slow spell of the machine hits
+// all of them alike, and each is summed up by its median.
 #include <benchmark/benchmark.h>
 #include <gio/gio.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
-
-#include "bench/bench_ratio.h"
+#include <vector>
 
 namespace {
 
-// Starts program, waits for the line that reports its first frame, then ends it.
-double secondsToFirstFrame(const char* program, const char* argument = nullptr) {
+struct Program {
+  std::string name;
+  std::vector<const char*> argv;
+  // The runner proves that the app library ran by its "started" line before the first frame.
+  bool needsStartedLine = false;
+  std::vector<double> samples;
+  std::size_t reported = 0;
+};
+
+// Starts the program, waits for the line that reports its first frame, then ends it.
+double secondsToFirstFrame(const Program& program) {
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+  g_subprocess_launcher_setenv(launcher, "OSKENDEL_APP_LIBRARY", GALLERY_LIBRARY, TRUE);
+  // The same display for every program, whatever else the session offers.
+  g_subprocess_launcher_setenv(launcher, "GDK_BACKEND", "x11", TRUE);
+  std::vector<const char*> argv = program.argv;
+  argv.push_back(nullptr);
+
   auto start = std::chrono::steady_clock::now();
   GError* error = nullptr;
-  GSubprocess* proc =
-      g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, program, argument, nullptr);
+  GSubprocess* proc = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+  g_object_unref(launcher);
   if (!proc) {
-    std::fprintf(stderr, "cannot start %s: %s\n", program, error->message);
+    std::fprintf(stderr, "cannot start %s: %s\n", argv[0], error->message);
     std::exit(1);
   }
   GDataInputStream* out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(proc));
+  bool started = !program.needsStartedLine;
   bool seen = false;
   while (gchar* line = g_data_input_stream_read_line(out, nullptr, nullptr, nullptr)) {
-    seen = std::string(line).find("\"first-frame\"") != std::string::npos;
+    std::string text(line);
     g_free(line);
-    if (seen) break;
+    if (text.find("\"started\"") != std::string::npos) started = true;
+    if (text.find("\"first-frame\"") != std::string::npos) {
+      seen = true;
+      break;
+    }
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   g_subprocess_force_exit(proc);
   g_subprocess_wait(proc, nullptr, nullptr);
   g_object_unref(out);
   g_object_unref(proc);
-  if (!seen) {
-    std::fprintf(stderr, "%s ended before its first frame\n", program);
+  if (!seen || !started) {
+    std::fprintf(stderr, "%s ended before %s\n", program.name.c_str(),
+                 started ? "its first frame" : "its app library started");
     std::exit(1);
   }
   return seconds;
 }
 
-void BM_RunnerFirstFrame(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(secondsToFirstFrame(RUNNER_PROGRAM));
-}
-BENCHMARK(BM_RunnerFirstFrame)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+// Keeps the median of each benchmark's repetitions.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> medians;
+};
 
-void BM_EmptyGtkWindowFirstFrame(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(secondsToFirstFrame(EMPTY_WINDOW_PROGRAM));
+int roundsFrom(int& argc, char** argv) {
+  int rounds = 41;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) != 0) continue;
+    rounds = std::max(1, std::atoi(argv[i] + 9));
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    break;
+  }
+  return rounds;
 }
-BENCHMARK(BM_EmptyGtkWindowFirstFrame)
-    ->UseManualTime()
-    ->Iterations(15)
-    ->Unit(benchmark::kMillisecond);
-
-// The same window through a GtkApplication, which the runner is; shows what registering the
-// application on the session bus costs by itself.
-void BM_EmptyGtkApplicationFirstFrame(benchmark::State& state) {
-  for (auto _ : state)
-    state.SetIterationTime(secondsToFirstFrame(EMPTY_WINDOW_PROGRAM, "--application"));
-}
-BENCHMARK(BM_EmptyGtkApplicationFirstFrame)
-    ->UseManualTime()
-    ->Iterations(15)
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -71,14 +99,52 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "shell_start_bench needs an X display (DISPLAY)\n");
     return 1;
   }
+  int rounds = roundsFrom(argc, argv);
   benchmark::Initialize(&argc, argv);
+
+  std::vector<Program> programs = {
+      {"RunnerGalleryFirstFrame", {RUNNER_PROGRAM}, true},
+      {"EmptyGtkWindowFirstFrame", {EMPTY_WINDOW_PROGRAM}},
+      // The runner is a GtkApplication: this shows what the application object costs by itself.
+      {"EmptyGtkApplicationFirstFrame", {EMPTY_WINDOW_PROGRAM, "--application"}},
+  };
   // One untimed start of each first: the session's helper services (accessibility bus, keyring)
-  // start with the first program that asks for them, and that program is not the one measured.
-  secondsToFirstFrame(RUNNER_PROGRAM);
-  secondsToFirstFrame(EMPTY_WINDOW_PROGRAM);
-  secondsToFirstFrame(EMPTY_WINDOW_PROGRAM, "--application");
-  return bench::runAndReport({{"BM_RunnerFirstFrame/iterations:15/manual_time",
-                               "BM_EmptyGtkWindowFirstFrame/iterations:15/manual_time", 1.3},
-                              {"BM_RunnerFirstFrame/iterations:15/manual_time",
-                               "BM_EmptyGtkApplicationFirstFrame/iterations:15/manual_time", 1.3}});
+  // start with the first program that asks for them, and the file cache fills.
+  for (const auto& p : programs) secondsToFirstFrame(p);
+  for (int round = 0; round < rounds; ++round)
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+      Program& p = programs[(round + k) % programs.size()];
+      p.samples.push_back(secondsToFirstFrame(p));
+    }
+
+  for (auto& p : programs) {
+    benchmark::RegisterBenchmark(
+        p.name.c_str(),
+        [&p](benchmark::State& state) {
+          for (auto _ : state) state.SetIterationTime(p.samples[p.reported++ % p.samples.size()]);
+        })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(rounds)
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
+  }
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  const double goal = 1.3;
+  for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"}) {
+    auto s = reporter.medians.find(programs[0].name);
+    auto b = reporter.medians.find(baseline);
+    if (s == reporter.medians.end() || b == reporter.medians.end() || b->second <= 0) {
+      std::printf("ratio %s/%s: not measured\n", programs[0].name.c_str(), baseline);
+      continue;
+    }
+    double ratio = s->second / b->second;
+    std::printf("ratio %s/%s = %.2f (goal <= %.2f: %s; medians of %d interleaved starts)\n",
+                programs[0].name.c_str(), baseline, ratio, goal, ratio <= goal ? "met" : "NOT met",
+                rounds);
+  }
+  benchmark::Shutdown();
+  return 0;
 }

@@ -1,5 +1,6 @@
 #include "engine/widgets/material.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/core/binding.h"
@@ -61,6 +62,21 @@ Widget App(AppProps p) {
 
 // ---- Scaffold and bars --------------------------------------------------------------------------
 
+namespace {
+// Whether the route that holds context has a route below it to go back to (a dialog above the
+// first page does not give that page a way back).
+bool routeCanPop(BuildContext& c) {
+  NavigatorState* nav = Navigator::maybeOf(c);
+  if (!nav) return false;
+  ModalRoute* route = ModalRoute::of(c);
+  if (!route) return nav->canPop();
+  const auto& history = nav->history();
+  auto it =
+      std::find_if(history.begin(), history.end(), [&](const auto& r) { return r.get() == route; });
+  return it != history.end() && it != history.begin();
+}
+}  // namespace
+
 Widget AppBar(AppBarProps p) {
   return Builder(
       {.key = p.key, .builder = [p](BuildContext& c) -> Widget {
@@ -70,7 +86,7 @@ Widget AppBar(AppBarProps p) {
          q.backgroundColor = p.backgroundColor.value_or(scheme.surface);
          q.foregroundColor = p.foregroundColor.value_or(scheme.onSurface);
          Widget leading = q.leading;
-         if (!leading && q.automaticallyImplyLeading && Navigator::canPop(c)) {
+         if (!leading && q.automaticallyImplyLeading && routeCanPop(c)) {
            BuildContext* ctx = &c;
            leading = IconButton({.onPressed = [ctx] { base::unawaited(Navigator::maybePop(*ctx)); },
                                  .tooltip = EngineLocalizations::of(c).backButtonTooltip,

@@ -57,6 +57,42 @@ TEST(Navigator, BackArrowShowsOnlyWhenTheNavigatorCanPopAndPopsWithoutResult) {
   EXPECT_EQ(f.get(), std::nullopt);
 }
 
+// The arrow belongs to the page's own route: a dialog over the first page gives it none, even
+// when the page rebuilds while the dialog is up.
+Widget CountingPage(std::string label) {
+  return StatefulBuilder({.builder = [label, count = std::make_shared<int>(0)](
+                                         BuildContext& c, const StateSetter& set) {
+    BuildContext* ctx = &c;
+    return Scaffold(
+        {.appBar = AppBar({.title = Text(label + " " + std::to_string(*count))}),
+         .body = ElevatedButton({.onPressed =
+                                     [ctx, set, count] {
+                                       set([&] { ++*count; });
+                                       base::unawaited(
+                                           showDialog<bool>(*ctx, {.builder = [](BuildContext&) {
+                                             return AlertDialog({.title = Text("Sure?")});
+                                           }}));
+                                     },
+                                 .child = Text(label)})});
+  }});
+}
+
+TEST(Navigator, BackArrowFollowsThePagesRouteNotTheTopOne) {
+  GlobalKey<NavigatorState> nav;
+  WidgetTester t;
+  t.pumpWidget(App({.navigatorKey = nav, .home = CountingPage("Home")}));
+  t.tap(find::text("Home"));
+  EXPECT_TRUE(t.exists(find::text("Sure?")));
+  EXPECT_TRUE(t.exists(find::text("Home 1")));
+  EXPECT_FALSE(t.exists(find::icon(Icons::arrow_back.codePoint).includingOffstage()));
+  nav.currentState()->pop();
+  (void)nav.currentState()->push(PageRoute([](BuildContext&) { return CountingPage("Second"); }));
+  t.pump();
+  t.tap(find::text("Second"));
+  EXPECT_TRUE(t.exists(find::text("Sure?")));
+  EXPECT_TRUE(t.exists(find::icon(Icons::arrow_back.codePoint)));
+}
+
 TEST(Navigator, MaybePopHonoursPopGuardsAndTellsThem) {
   GlobalKey<NavigatorState> nav;
   WidgetTester t;

@@ -203,8 +203,12 @@ class WexloomCalendarStateImpl : public WexloomCalendarState {
                                drag_ = {drag_.dx + d.delta.dx, drag_.dy + d.delta.dy};
                              },
                          .onPanEnd = [this](DragEndDetails d) { swipe(d.velocity); },
-                         .child = Column({.mainAxisSize = MainAxisSize::min, .children = rows})});
+                         .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                          .mainAxisSize = MainAxisSize::min,
+                                          .children = rows})});
+    // The header and the grid span the calendar's whole width, as the day columns share it.
     return Column({.mainAxisAlignment = MainAxisAlignment::center,
+                   .crossAxisAlignment = CrossAxisAlignment::stretch,
                    .mainAxisSize = MainAxisSize::min,
                    .children = {header, grid}});
   }

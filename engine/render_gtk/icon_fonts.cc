@@ -88,32 +88,48 @@ std::optional<std::vector<unsigned char>> sfntImage(const std::string& path) {
   return out;
 }
 
-// Where a packed font's plain form is kept; rewritten when the source file is newer.
-std::optional<fs::path> unpacked(const fs::path& source) {
+fs::path plainFile(const fs::path& source, const fs::path& folder) {
+  return folder / (source.stem().string() + ".sfnt");
+}
+
+bool fresh(const fs::path& plain, const fs::path& source) {
   std::error_code ec;
-  fs::path folder = fs::path(g_get_user_cache_dir()) / "baltrune" / "fonts";
-  fs::path target = folder / (source.stem().string() + ".sfnt");
-  auto sourceTime = fs::last_write_time(source, ec);
-  if (ec) return std::nullopt;
-  if (fs::is_regular_file(target, ec) && fs::last_write_time(target, ec) >= sourceTime)
-    return target;
-  auto image = sfntImage(source.string());
-  if (!image) return std::nullopt;
-  fs::create_directories(folder, ec);
+  return fs::is_regular_file(plain, ec) &&
+         fs::last_write_time(plain, ec) >= fs::last_write_time(source, ec) && !ec;
+}
+
+// Writes image to target; false when the folder cannot take it.
+bool write(const fs::path& target, const std::vector<unsigned char>& image) {
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
   // Written aside and renamed, so another window starting at the same time never reads half.
   fs::path part = target;
   part += "." + std::to_string(getpid());
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image->data()), std::streamsize(image->size()));
-    if (!out) return std::nullopt;
+    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    if (!out) {
+      fs::remove(part, ec);
+      return false;
+    }
   }
   fs::rename(part, target, ec);
-  if (ec) {
-    fs::remove(part, ec);
-    return std::nullopt;
-  }
-  return target;
+  if (ec) fs::remove(part, ec);
+  return !ec;
+}
+
+// Where a packed font's plain form is kept: the user's cache folder, else the temporary folder.
+std::optional<fs::path> unpacked(const fs::path& source) {
+  const fs::path folders[] = {
+      fs::path(g_get_user_cache_dir()) / "baltrune" / "fonts",
+      fs::path(g_get_tmp_dir()) / ("baltrune-fonts-" + std::to_string(getuid()))};
+  for (const fs::path& folder : folders)
+    if (fresh(plainFile(source, folder), source)) return plainFile(source, folder);
+  auto image = sfntImage(source.string());
+  if (!image) return std::nullopt;
+  for (const fs::path& folder : folders)
+    if (write(plainFile(source, folder), *image)) return plainFile(source, folder);
+  return std::nullopt;
 }
 
 bool addIconFiles() {

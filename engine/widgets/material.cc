@@ -286,8 +286,9 @@ Widget TabBar(TabBarProps p) {
   return ListenableBuilder(
       {.key = props->key,
        .listenable = &controller->animation(),
-       .builder = [props, controller](BuildContext&, const Widget&) -> Widget {
+       .builder = [props, controller](BuildContext& c, const Widget&) -> Widget {
          TabBarProps q = *props;
+         if (!q.indicatorColor) q.indicatorColor = Theme::of(c).colorScheme.primary;
          q.animationValue = controller->animationValue();
          q.index = controller->index();
          std::vector<Widget> tabs;

@@ -202,7 +202,7 @@ struct TabBarProps {
   std::vector<Tab> tabs;
   bool isScrollable = false;
   std::optional<Color> labelColor;
-  std::optional<Color> indicatorColor;
+  std::optional<Color> indicatorColor;  // resolved: the theme's primary when unset
   std::function<void(int)> onTap;
   double animationValue = 0;  // resolved: the controller's animation at build time
   int index = 0;              // resolved

@@ -226,25 +226,31 @@ namespace {
 TEST(MaterialDefaults, SurfacesTakeTheThemesColoursUnlessGiven) {
   WidgetTester t;
   const ThemeData dark = ThemeData::dark();
+  auto tabs = std::make_shared<TabController>(TabController::Options{.length = 2});
   BuildContext* page = nullptr;
-  t.pumpWidget(App({.themeMode = ThemeMode::dark,
-                    .home = Builder({.builder = [&](BuildContext& c) {
-                      page = &c;
-                      return Scaffold(
-                          {.appBar = AppBar({.title = Text("Title")}),
-                           .body = Column({.children = {
-                                               Card({.child = Text("plain")}),
-                                               Card({.color = Colors::red, .child = Text("red")}),
-                                               AppBar({.title = Text("Own"),
-                                                       .backgroundColor = Colors::green,
-                                                       .foregroundColor = Colors::white}),
-                                           }})});
-                    }})}));
+  t.pumpWidget(App(
+      {.themeMode = ThemeMode::dark,
+       .home = Builder({.builder = [&](BuildContext& c) {
+         page = &c;
+         return Scaffold(
+             {.appBar = AppBar({.title = Text("Title"),
+                                .bottom = TabBar({.controller = tabs,
+                                                  .tabs = {{.text = "One"}, {.text = "Two"}}})}),
+              .body = Column({.children = {
+                                  Card({.child = Text("plain")}),
+                                  Card({.color = Colors::red, .child = Text("red")}),
+                                  AppBar({.title = Text("Own"),
+                                          .backgroundColor = Colors::green,
+                                          .foregroundColor = Colors::white}),
+                              }})});
+       }})}));
   EXPECT_EQ(t.props<CardProps>(find::byKind("Card").first()).color, dark.cardColor);
   EXPECT_EQ(t.props<CardProps>(find::byKind("Card").last()).color, Colors::red);
   const auto& bar = t.props<AppBarProps>(find::byKind("AppBar").first());
   EXPECT_EQ(bar.backgroundColor, dark.colorScheme.surface);
   EXPECT_EQ(bar.foregroundColor, dark.colorScheme.onSurface);
+  EXPECT_EQ(t.props<TabBarProps>(find::byKind("TabBar").first()).indicatorColor,
+            dark.colorScheme.primary);
   const auto& own = t.props<AppBarProps>(find::byKind("AppBar").last());
   EXPECT_EQ(own.backgroundColor, Colors::green);
   EXPECT_EQ(own.foregroundColor, Colors::white);

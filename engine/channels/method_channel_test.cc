@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/run_loop.h"
+#include "engine/channels/app_entry.h"
 #include "engine/channels/message_hub.h"
 
 namespace ui {
@@ -116,6 +117,24 @@ TEST(MethodChannelTest, CallStillPendingWhenTheHubGoesIsAbandoned) {
   }
   pending->complete(base::Json(1));
   EXPECT_THROW(base::runUntil(f), base::AbandonedError);
+}
+
+TEST(MethodChannelTest, AttachedAppReachesItsEngineAndAnswersTheEnginesCalls) {
+  MessageHub hub;
+  int frames = 0;
+  attachToEngine({.endpoint = &hub.app()}, [&] { ++frames; });
+  MethodChannel("test/echo", &hub.platform()).setMethodCallHandler([](const MethodCall& call) {
+    return base::Future<base::Json>::ready(call.arguments);
+  });
+  // Without an endpoint of its own, an app channel goes to the attached engine.
+  EXPECT_EQ(base::runUntil(MethodChannel("test/echo").invokeMethod("x", 7)), 7);
+
+  MethodChannel engine(kEngineChannel, &hub.platform());
+  EXPECT_EQ(base::runUntil(engine.invokeMethod("firstFrame")), nullptr);
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(errorOf(engine.invokeMethod("somethingElse")).code(), kNotImplemented);
+  EXPECT_EQ(frames, 1);
+  setAppEndpoint(nullptr);
 }
 
 TEST(MethodChannelTest, AppChannelWithoutEngineFailsClearly) {

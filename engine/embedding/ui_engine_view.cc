@@ -113,6 +113,9 @@ static gboolean start_app(gpointer data) {
   for (gchar** a = ui_engine_project_get_entry_arguments(self->project); *a; ++a)
     launch.arguments.emplace_back(*a);
   launch.endpoint = s->app;
+  launch.view = self;
+  // The app library shares this engine, so its channels reach the window even before it attaches.
+  ui::setAppEndpoint(s->app);
   s->app_started = true;
   try {
     entry(&launch);

@@ -1,6 +1,8 @@
 // A stand-in app library until the real one exists: it shows that the entry point, its arguments
 // and the plugin channels work, by printing one JSON line per event on standard output:
-//   {"event":"started","pid":..,"arguments":[..],"plugins":[..],"window":{..}}
+//   {"event":"started","pid":..,"arguments":[..],"plugins":[..],"window":{..},"engineShared":..}
+//     engineShared: the engine's app endpoint was already set when the entry point ran, which is
+//     so only when this library and the runner share one copy of the engine
 //   {"event":"first-frame","pid":..}
 //   {"event":"window-opened","pid":..,"windowId":..}   given "--example-open-window"
 //   {"event":"bad-call","pid":..,"code":..,"message":..} given "--example-bad-call"
@@ -36,13 +38,16 @@ base::Json object(std::initializer_list<std::pair<const char*, base::Json>> memb
   return out;
 }
 
-base::Future<void> start(std::vector<std::string> arguments) {
+base::Future<void> start(std::vector<std::string> arguments, bool engineShared) {
   ui::MethodChannel engine(ui::kEngineChannel);
   ui::MethodChannel windows("baltrune/multi_window");
   base::Json plugins = co_await engine.invokeMethod("registeredPlugins");
   base::Json window = co_await windows.invokeMethod("currentWindow");
-  report(object(
-      {{"event", "started"}, {"arguments", arguments}, {"plugins", plugins}, {"window", window}}));
+  report(object({{"event", "started"},
+                 {"arguments", arguments},
+                 {"plugins", plugins},
+                 {"window", window},
+                 {"engineShared", engineShared}}));
 
   if (has(arguments, "--example-open-window")) {
     std::string config = object({{"route", "/finance"}, {"title", "Finance"}}).dump();
@@ -68,10 +73,7 @@ base::Future<void> start(std::vector<std::string> arguments) {
 }  // namespace
 
 UI_APP_ENTRY(const ui::AppLaunch* launch) {
-  ui::setAppEndpoint(launch->endpoint);
-  ui::MethodChannel(ui::kEngineChannel).setMethodCallHandler([](const ui::MethodCall& call) {
-    if (call.method == "firstFrame") report({{"event", "first-frame"}});
-    return base::Future<base::Json>::ready(nullptr);
-  });
-  base::unawaited(start(launch->arguments));
+  bool engineShared = launch->endpoint && ui::appEndpoint() == launch->endpoint;
+  ui::attachToEngine(*launch, [] { report({{"event", "first-frame"}}); });
+  base::unawaited(start(launch->arguments, engineShared));
 }

@@ -239,11 +239,23 @@ GtkWidget* findEngineView() {
 
 }  // namespace ui::render_gtk
 
-bool ui::runApp(Widget app) {
-  GtkWidget* view = render_gtk::findEngineView();
+namespace {
+
+bool runIn(GtkWidget* view, ui::Widget app) {
   if (!view) return false;
   // Lives for the process: the window owns no handle to the app's engine.
-  static auto* embedder = new render_gtk::Embedder(view);
+  static auto* embedder = new ui::render_gtk::Embedder(view);
   embedder->run(std::move(app));
   return true;
+}
+
+}  // namespace
+
+bool ui::runApp(const AppLaunch& launch, Widget app) {
+  auto* view = static_cast<GtkWidget*>(launch.view);
+  return runIn(view && GTK_IS_WIDGET(view) ? view : nullptr, std::move(app));
+}
+
+bool ui::runApp(Widget app) {
+  return runIn(render_gtk::findEngineView(), std::move(app));
 }

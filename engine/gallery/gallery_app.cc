@@ -13,7 +13,6 @@
 
 #include "base/json.h"
 #include "engine/channels/app_entry.h"
-#include "engine/channels/method_channel.h"
 #include "engine/core/controllers.h"
 #include "engine/core/text_input.h"
 #include "engine/core/theme.h"
@@ -210,12 +209,8 @@ std::shared_ptr<StateBase> GalleryPage::createState() const {
 }  // namespace
 
 UI_APP_ENTRY(const ui::AppLaunch* launch) {
-  ui::setAppEndpoint(launch->endpoint);
-  ui::MethodChannel(ui::kEngineChannel).setMethodCallHandler([](const ui::MethodCall& call) {
-    if (call.method == "firstFrame") report({{"event", "first-frame"}});
-    return base::Future<base::Json>::ready(nullptr);
-  });
+  ui::attachToEngine(*launch, [] { report({{"event", "first-frame"}}); });
   report({{"event", "started"}, {"arguments", launch->arguments}});
-  if (!ui::runApp(ui::App({.home = ui::make<GalleryPage>()})))
+  if (!ui::runApp(*launch, ui::App({.home = ui::make<GalleryPage>()})))
     std::fprintf(stderr, "Gallery: no engine view to show the app in\n");
 }

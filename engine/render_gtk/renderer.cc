@@ -625,7 +625,10 @@ void Renderer::create(Node& n, RenderElement* e) {
     gtk_widget_set_vexpand(n.outer, TRUE);
     gtk_widget_set_hexpand(n.outer, TRUE);
   } else if (k == "Overlay") {
+    // A navigator's pages take all the room they are given, whatever their content asks for.
     n.outer = n.host = gtk_overlay_new();
+    gtk_widget_set_hexpand(n.outer, TRUE);
+    gtk_widget_set_vexpand(n.outer, TRUE);
   } else if (k == "Stack") {
     n.outer = n.host = newStackBox();
   } else if (k == "Wrap") {

@@ -765,6 +765,20 @@ TEST_F(RendererTest, AnimationsRepaintTheirWidgetsWithoutLayingOutTheRest) {
   EXPECT_EQ(layouts, 0) << "opacity and scale need no new layout";
 }
 
+TEST_F(RendererTest, PagesFillTheWindowBesideTheSnackBarLayer) {
+  embedder_->run(App({.home = Column({.children = {Text("top")}})}));
+  settleLayout();
+  std::uint64_t overlay = 0;
+  visitTree(*embedder_->binding().rootElement(), [&](Element& e) {
+    if (auto* r = dynamic_cast<RenderElement*>(&e); r && std::string(r->kind()) == "Overlay")
+      overlay = r->id();
+  });
+  GtkWidget* pages = embedder_->renderer().widgetFor(overlay);
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(gtk_widget_get_allocated_width(pages), gtk_widget_get_allocated_width(host_));
+  EXPECT_EQ(gtk_widget_get_allocated_height(pages), gtk_widget_get_allocated_height(host_));
+}
+
 // The glyphs of a one-line layout, with the family of the font that drew the first run.
 struct Shaped {
   std::vector<PangoGlyph> glyphs;

@@ -455,6 +455,11 @@ Color Renderer::surfaceColour() const {
                                                                    : Colors::white;
 }
 
+// Outlines of fields and chips: the app theme's, else the light default.
+Color Renderer::outlineColour() const {
+  return windowTheme_ ? windowTheme_->colorScheme.outline : ColorScheme{}.outline;
+}
+
 void Renderer::disconnect(Node& n) {
   for (auto [instance, id] : n.handlers) g_signal_handler_disconnect(instance, id);
   n.handlers.clear();
@@ -484,9 +489,9 @@ std::vector<RenderElement*> Renderer::rootPrimitives(const ThemeData** theme) co
   return out;
 }
 
-void Renderer::applyWindowTheme(const ThemeData* theme) {
-  if (!theme && !windowTheme_) return;
-  if (theme && windowTheme_ && *theme == *windowTheme_) return;
+bool Renderer::applyWindowTheme(const ThemeData* theme) {
+  if (!theme && !windowTheme_) return false;
+  if (theme && windowTheme_ && *theme == *windowTheme_) return false;
   if (theme)
     windowTheme_ = *theme;
   else
@@ -512,7 +517,7 @@ void Renderer::applyWindowTheme(const ThemeData* theme) {
   }
   // Native widgets (entries, check boxes, scroll bars, menus) take GTK's dark variant.
   GtkSettings* settings = gtk_settings_get_default();
-  if (!settings) return;
+  if (!settings) return true;
   gboolean current = FALSE;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
   bool want = theme ? theme->brightness == Brightness::dark : desktopPrefersDark_.value_or(current);
@@ -520,6 +525,7 @@ void Renderer::applyWindowTheme(const ThemeData* theme) {
   if (bool(current) != want)
     g_object_set(settings, "gtk-application-prefer-dark-theme", gboolean(want), nullptr);
   if (!theme) desktopPrefersDark_.reset();
+  return true;
 }
 
 void Renderer::applyFrameChanges() {
@@ -535,7 +541,12 @@ void Renderer::applyFrameChanges() {
   std::vector<GtkWidget*> want;
   const ThemeData* theme = nullptr;
   auto roots = rootPrimitives(&theme);
-  applyWindowTheme(theme);
+  if (applyWindowTheme(theme)) {
+    // Primitives drawn with the window theme's colours take the new ones.
+    for (auto& [id, n] : nodes_)
+      if (n.kind == "Dropdown" || n.kind == "Chip" || n.kind == "Menu")
+        if (RenderElement* e = binding_.buildOwner().renderById(id)) update(n, e);
+  }
   for (RenderElement* r : roots) {
     GtkWidget* w = ensure(r).outer;
     gtk_widget_set_hexpand(w, TRUE);
@@ -921,9 +932,8 @@ void Renderer::update(Node& n, RenderElement* e) {
   }
   if (k == "Dropdown")
     setClass(n.outer, n.cssClass,
-             css_.classFor("",
-                           "border: 1px solid rgba(121,116,126,1); border-radius: 4px;"
-                           "padding: 12px 16px;"));
+             css_.classFor("", "border: 1px solid " + rgba(outlineColour()) +
+                                   "; border-radius: 4px; padding: 12px 16px;"));
   if (k == "Menu") {
     auto* menu = e->propsAs<PopupMenuProps>();
     setClass(n.outer, n.cssClass,
@@ -934,9 +944,8 @@ void Renderer::update(Node& n, RenderElement* e) {
   }
   if (k == "Chip")
     setClass(n.host, n.hostCssClass,
-             css_.classFor("",
-                           "border: 1px solid rgba(121,116,126,1); border-radius: 8px;"
-                           "padding: 4px 12px;"));
+             css_.classFor("", "border: 1px solid " + rgba(outlineColour()) +
+                                   "; border-radius: 8px; padding: 4px 12px;"));
   if (auto* p = e->propsAs<SnackBarProps>()) {
     Color bg = p->backgroundColor.value_or(Color(0xff313033));
     setClass(n.outer, n.cssClass,

@@ -89,7 +89,9 @@ class Renderer {
   Color surfaceColour() const;
   // The primitives nearest the root, and the theme above them (null when there is none).
   std::vector<RenderElement*> rootPrimitives(const ThemeData** theme = nullptr) const;
-  void applyWindowTheme(const ThemeData* theme);
+  // True when the window's theme changed.
+  bool applyWindowTheme(const ThemeData* theme);
+  Color outlineColour() const;
 
   Binding& binding_;
   GtkWidget* host_;

@@ -433,11 +433,17 @@ void CssClasses::flush() {
 
 Renderer::Renderer(Binding& binding, GtkWidget* host) : binding_(binding), host_(host) {
   g_object_ref(host_);
+  if (GtkSettings* s = gtk_settings_get_default())
+    for (const char* prop : {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"})
+      settingsHandlers_.push_back(
+          g_signal_connect(s, prop, G_CALLBACK(onDesktopThemeChanged), this));
   if (!registerIconFonts())
     std::fprintf(stderr, "Renderer: icon fonts not found; icons show plain symbols\n");
 }
 
 Renderer::~Renderer() {
+  if (GtkSettings* s = gtk_settings_get_default())
+    for (gulong h : settingsHandlers_) g_signal_handler_disconnect(s, h);
   applyWindowTheme(nullptr);
   for (GtkWidget* w : rootPlaced_)
     if (gtk_widget_get_parent(w) == host_) gtk_container_remove(GTK_CONTAINER(host_), w);
@@ -515,17 +521,48 @@ bool Renderer::applyWindowTheme(const ThemeData* theme) {
     g_object_unref(toplevel_);
     toplevel_ = nullptr;
   }
-  // Native widgets (entries, check boxes, scroll bars, menus) take GTK's dark variant.
-  GtkSettings* settings = gtk_settings_get_default();
-  if (!settings) return true;
-  gboolean current = FALSE;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
-  bool want = theme ? theme->brightness == Brightness::dark : desktopPrefersDark_.value_or(current);
-  if (!desktopPrefersDark_) desktopPrefersDark_ = bool(current);
-  if (bool(current) != want)
-    g_object_set(settings, "gtk-application-prefer-dark-theme", gboolean(want), nullptr);
-  if (!theme) desktopPrefersDark_.reset();
+  applyNativeVariant();
   return true;
+}
+
+// Native widgets (entries, check boxes, scroll bars, menus) take the desktop theme's variant of
+// the app theme's brightness, laid over the desktop's own. The desktop's setting stays as it is,
+// so the window's metrics keep reporting the desktop's preference.
+void Renderer::applyNativeVariant() {
+  GtkSettings* settings = gtk_settings_get_default();
+  GdkScreen* screen = gdk_screen_get_default();
+  if (!settings || !screen) return;
+  gboolean preferDark = FALSE;
+  gchar* name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &name,
+               nullptr);
+  std::string theme = name && *name ? name : "Adwaita";
+  g_free(name);
+  // "Name-dark" is the dark variant of "Name".
+  constexpr std::string_view kDark = "-dark";
+  bool namedDark = theme.size() > kDark.size() &&
+                   g_ascii_strcasecmp(theme.c_str() + theme.size() - kDark.size(), "-dark") == 0;
+  if (namedDark) theme.resize(theme.size() - kDark.size());
+  GtkCssProvider* want = nullptr;
+  if (windowTheme_) {
+    bool dark = windowTheme_->brightness == Brightness::dark;
+    if (dark != (preferDark || namedDark))
+      want = gtk_css_provider_get_named(theme.c_str(), dark ? "dark" : nullptr);
+  }
+  if (want == variant_) return;
+  if (variant_) {
+    gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(variant_));
+    g_object_unref(variant_);
+  }
+  variant_ = want ? GTK_CSS_PROVIDER(g_object_ref(want)) : nullptr;
+  // GTK keeps the desktop's theme at the settings priority; just above it wins over it.
+  if (variant_)
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(variant_),
+                                              GTK_STYLE_PROVIDER_PRIORITY_SETTINGS + 1);
+}
+
+void Renderer::onDesktopThemeChanged(GObject*, GParamSpec*, gpointer self) {
+  static_cast<Renderer*>(self)->applyNativeVariant();
 }
 
 void Renderer::applyFrameChanges() {

@@ -91,6 +91,8 @@ class Renderer {
   std::vector<RenderElement*> rootPrimitives(const ThemeData** theme = nullptr) const;
   // True when the window's theme changed.
   bool applyWindowTheme(const ThemeData* theme);
+  void applyNativeVariant();
+  static void onDesktopThemeChanged(GObject*, GParamSpec*, gpointer self);
   Color outlineColour() const;
 
   Binding& binding_;
@@ -99,10 +101,11 @@ class Renderer {
   std::unordered_map<std::uint64_t, Node> nodes_;
   CssClasses css_;
   int syncing_ = 0;
-  // The window follows the app's theme: its background and GTK's dark variant for the native
-  // widgets. The desktop's own dark setting is kept to be put back.
+  // The window follows the app's theme: its background, and the desktop theme's variant of the
+  // same brightness for the native widgets.
   std::optional<ThemeData> windowTheme_;
-  std::optional<bool> desktopPrefersDark_;
+  GtkCssProvider* variant_ = nullptr;
+  std::vector<gulong> settingsHandlers_;
   GtkWidget* toplevel_ = nullptr;
   std::string hostThemeClass_, toplevelThemeClass_;
 };

@@ -506,19 +506,22 @@ TEST_F(RendererTest, ContainersPaintTheirDecoration) {
 
 TEST_F(RendererTest, TheThemesBrightnessPaintsTheWindowAndTheNativeWidgets) {
   GtkSettings* settings = gtk_settings_get_default();
-  g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
   struct Case {
+    bool desktopDark;
     ThemeData theme;
     bool scaffold;
-    bool dark;
   };
   const Case cases[] = {
-      {ThemeData::dark(), true, true},
-      {ThemeData::light(), true, false},
-      {ThemeData::dark(), false, true},  // no scaffold: the host itself shows the theme
+      {false, ThemeData::dark(), true},  {false, ThemeData::light(), true},
+      {false, ThemeData::dark(), false},  // no scaffold: the host itself shows the theme
+      {true, ThemeData::light(), true},   // the app's light theme on a dark desktop
+      {true, ThemeData::dark(), true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.dark ? "dark" : "light") + (c.scaffold ? " scaffold" : " bare"));
+    bool dark = c.theme.brightness == Brightness::dark;
+    SCOPED_TRACE(std::string(c.desktopDark ? "dark desktop, " : "light desktop, ") +
+                 (dark ? "dark" : "light") + (c.scaffold ? " scaffold" : " bare"));
+    g_object_set(settings, "gtk-application-prefer-dark-theme", c.desktopDark, nullptr);
     Widget content = Column({.children = {TextField({}), Text("below")}});
     embedder_->run(Theme(
         {.data = c.theme,
@@ -532,20 +535,21 @@ TEST_F(RendererTest, TheThemesBrightnessPaintsTheWindowAndTheNativeWidgets) {
                                     gtk_widget_get_allocated_height(host_) - 5);
     double field = luminanceAt(window_, entry, gtk_widget_get_allocated_width(entry) - 8,
                                gtk_widget_get_allocated_height(entry) / 2);
-    if (c.dark) {
+    if (dark) {
       EXPECT_LT(background, 80);
       EXPECT_LT(field, 100);
     } else {
       EXPECT_GT(background, 200);
       EXPECT_GT(field, 200);
     }
+    // The desktop's preference is left alone and still reaches the tree as the desktop's.
+    gboolean preferDark = !c.desktopDark;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+    EXPECT_EQ(bool(preferDark), c.desktopDark);
+    EXPECT_EQ(embedder_->binding().metrics().platformBrightness,
+              c.desktopDark ? Brightness::dark : Brightness::light);
   }
-  // Without a theme the desktop's own setting is back.
-  embedder_->run(Text("no theme"));
-  settle();
-  gboolean dark = TRUE;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
-  EXPECT_FALSE(dark);
+  g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
 }
 
 // Where a labelled box landed inside the one layout box on screen.

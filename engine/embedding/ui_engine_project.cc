@@ -1,6 +1,7 @@
 #include "engine/embedding/ui_engine_project.h"
 
 #include <gio/gio.h>
+#include <pango/pangocairo.h>
 
 struct _UiEngineProject {
   GObject parent_instance;
@@ -37,6 +38,11 @@ static void ui_engine_project_class_init(UiEngineProjectClass* klass) {
 static void ui_engine_project_init(UiEngineProject* self) {
   self->arguments = g_new0(gchar*, 1);
   self->app_library = default_app_library();
+}
+
+void ui_engine_warm_up(void) {
+  // The default font map reads the configuration on a thread of its own; the first text waits.
+  pango_cairo_font_map_get_default();
 }
 
 UiEngineProject* ui_engine_project_new(void) {

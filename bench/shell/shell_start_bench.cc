@@ -1,4 +1,5 @@
 // Process start to first frame: the runner showing the gallery against an empty GTK 3 window.
+// The runner with the example app library (which shows nothing) tells the shell's own part.
 //
 // Every program reports its first frame the same way: one line with "first-frame" written on the
 // first "after-paint" of its top-level window's frame clock that shows its content. The programs
@@ -20,8 +21,9 @@ namespace {
 struct Program {
   std::string name;
   std::vector<const char*> argv;
-  // The runner proves that the app library ran by its "started" line before the first frame.
-  bool needsStartedLine = false;
+  // For the runner: the app library it runs. It proves that the library ran by its "started"
+  // line before the first frame.
+  const char* appLibrary = nullptr;
   std::vector<double> samples;
   std::size_t reported = 0;
 };
@@ -29,7 +31,8 @@ struct Program {
 // Starts the program, waits for the line that reports its first frame, then ends it.
 double secondsToFirstFrame(const Program& program) {
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
-  g_subprocess_launcher_setenv(launcher, "OSKENDEL_APP_LIBRARY", GALLERY_LIBRARY, TRUE);
+  if (program.appLibrary)
+    g_subprocess_launcher_setenv(launcher, "OSKENDEL_APP_LIBRARY", program.appLibrary, TRUE);
   // The same display for every program, whatever else the session offers.
   g_subprocess_launcher_setenv(launcher, "GDK_BACKEND", "x11", TRUE);
   std::vector<const char*> argv = program.argv;
@@ -44,7 +47,7 @@ double secondsToFirstFrame(const Program& program) {
     std::exit(1);
   }
   GDataInputStream* out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(proc));
-  bool started = !program.needsStartedLine;
+  bool started = !program.appLibrary;
   bool seen = false;
   while (gchar* line = g_data_input_stream_read_line(out, nullptr, nullptr, nullptr)) {
     std::string text(line);
@@ -103,7 +106,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
 
   std::vector<Program> programs = {
-      {"RunnerGalleryFirstFrame", {RUNNER_PROGRAM}, true},
+      {"RunnerGalleryFirstFrame", {RUNNER_PROGRAM}, GALLERY_LIBRARY},
+      {"RunnerBareFirstFrame", {RUNNER_PROGRAM}, EXAMPLE_APP_LIBRARY},
       {"EmptyGtkWindowFirstFrame", {EMPTY_WINDOW_PROGRAM}},
       // The runner is a GtkApplication: this shows what the application object costs by itself.
       {"EmptyGtkApplicationFirstFrame", {EMPTY_WINDOW_PROGRAM, "--application"}},
@@ -133,18 +137,18 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   const double goal = 1.3;
-  for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"}) {
-    auto s = reporter.medians.find(programs[0].name);
-    auto b = reporter.medians.find(baseline);
-    if (s == reporter.medians.end() || b == reporter.medians.end() || b->second <= 0) {
-      std::printf("ratio %s/%s: not measured\n", programs[0].name.c_str(), baseline);
-      continue;
+  for (const char* subject : {"RunnerGalleryFirstFrame", "RunnerBareFirstFrame"})
+    for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"}) {
+      auto s = reporter.medians.find(subject);
+      auto b = reporter.medians.find(baseline);
+      if (s == reporter.medians.end() || b == reporter.medians.end() || b->second <= 0) {
+        std::printf("ratio %s/%s: not measured\n", subject, baseline);
+        continue;
+      }
+      double ratio = s->second / b->second;
+      std::printf("ratio %s/%s = %.2f (goal <= %.2f: %s; medians of %d interleaved starts)\n",
+                  subject, baseline, ratio, goal, ratio <= goal ? "met" : "NOT met", rounds);
     }
-    double ratio = s->second / b->second;
-    std::printf("ratio %s/%s = %.2f (goal <= %.2f: %s; medians of %d interleaved starts)\n",
-                programs[0].name.c_str(), baseline, ratio, goal, ratio <= goal ? "met" : "NOT met",
-                rounds);
-  }
   benchmark::Shutdown();
   return 0;
 }

@@ -379,6 +379,17 @@ gboolean onPaint(GtkWidget* area, cairo_t* cr, gpointer data) {
   return FALSE;
 }
 
+// An indeterminate bar's step, a few times a second.
+gboolean onPulse(GtkWidget* bar, GdkFrameClock* clock, gpointer data) {
+  auto* last = static_cast<gint64*>(data);
+  gint64 now = gdk_frame_clock_get_frame_time(clock);
+  if (now - *last >= 80000) {
+    *last = now;
+    gtk_progress_bar_pulse(GTK_PROGRESS_BAR(bar));
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 // Kinds drawn as a plain box that only lays out its children.
 bool isPlainBox(std::string_view kind) {
   static constexpr std::string_view kinds[] = {
@@ -469,6 +480,8 @@ Color Renderer::outlineColour() const {
 void Renderer::disconnect(Node& n) {
   for (auto [instance, id] : n.handlers) g_signal_handler_disconnect(instance, id);
   n.handlers.clear();
+  if (n.tick) gtk_widget_remove_tick_callback(n.outer, n.tick);
+  n.tick = 0;
 }
 
 GtkWidget* Renderer::widgetFor(std::uint64_t id) const {
@@ -943,10 +956,17 @@ void Renderer::update(Node& n, RenderElement* e) {
     gtk_widget_set_margin_bottom(n.outer, gap);
   } else if (auto* p = e->propsAs<ProgressProps>()) {
     if (GTK_IS_PROGRESS_BAR(n.outer)) {
-      if (p->value)
+      if (p->value) {
+        if (n.tick) gtk_widget_remove_tick_callback(n.outer, n.tick);
+        n.tick = 0;
         gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(n.outer), std::clamp(*p->value, 0.0, 1.0));
-      else
-        gtk_progress_bar_pulse(GTK_PROGRESS_BAR(n.outer));
+      } else if (!n.tick) {
+        // Without a value the bar keeps moving, on the frame clock, until one comes.
+        gtk_progress_bar_set_pulse_step(GTK_PROGRESS_BAR(n.outer), 0.05);
+        n.tick = gtk_widget_add_tick_callback(n.outer, onPulse, new gint64(0), [](gpointer last) {
+          delete static_cast<gint64*>(last);
+        });
+      }
     }
   } else if (auto* p = e->propsAs<ImageProps>()) {
     GdkPixbuf* image = pixbufFor(*p);

@@ -68,6 +68,7 @@ class Renderer {
     std::vector<SlotHost> slotHosts;
     GtkWidget* canvas = nullptr;  // custom paint's drawing area
     bool listWatched = false;
+    guint tick = 0;  // a frame-clock callback of the native widget (an indeterminate bar's pulse)
     // A lazy list's room for the rows before and after the built ones.
     GtkWidget* before = nullptr;
     GtkWidget* after = nullptr;

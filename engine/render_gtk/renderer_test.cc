@@ -456,10 +456,17 @@ TEST_F(RendererTest, DesktopDarkPreferenceReachesTheTree) {
   }
 }
 
-// The colour drawn at (x, y) of widget, as 0xRRGGBB.
-std::uint32_t drawnAt(GtkWidget* window, GtkWidget* widget, int x, int y) {
+// What widget shows now, row by row as 0xRRGGBB (drawn with its window).
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+  bool operator==(const Picture&) const = default;
+};
+
+Picture pictureOf(GtkWidget* window, GtkWidget* widget) {
   int wx = 0, wy = 0;
-  gtk_widget_translate_coordinates(widget, window, x, y, &wx, &wy);
+  gtk_widget_translate_coordinates(widget, window, 0, 0, &wx, &wy);
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, gtk_widget_get_allocated_width(window),
                                  gtk_widget_get_allocated_height(window));
@@ -467,11 +474,19 @@ std::uint32_t drawnAt(GtkWidget* window, GtkWidget* widget, int x, int y) {
   gtk_widget_draw(window, cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
-  const unsigned char* row =
-      cairo_image_surface_get_data(surface) + wy * cairo_image_surface_get_stride(surface);
-  auto pixel = reinterpret_cast<const std::uint32_t*>(row)[wx];
+  Picture out{gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget), {}};
+  for (int y = 0; y < out.height; ++y) {
+    auto* row = reinterpret_cast<const std::uint32_t*>(
+        cairo_image_surface_get_data(surface) + (wy + y) * cairo_image_surface_get_stride(surface));
+    for (int x = 0; x < out.width; ++x) out.pixels.push_back(row[wx + x] & 0xffffff);
+  }
   cairo_surface_destroy(surface);
-  return pixel & 0xffffff;
+  return out;
+}
+
+// The colour drawn at (x, y) of widget.
+std::uint32_t drawnAt(GtkWidget* window, GtkWidget* widget, int x, int y) {
+  return pictureOf(window, widget).at(x, y);
 }
 
 // The same as 0..255 luminance.
@@ -781,6 +796,23 @@ TEST_F(RendererTest, PagesFillTheWindowBesideTheSnackBarLayer) {
   ASSERT_NE(pages, nullptr);
   EXPECT_EQ(gtk_widget_get_allocated_width(pages), gtk_widget_get_allocated_width(host_));
   EXPECT_EQ(gtk_widget_get_allocated_height(pages), gtk_widget_get_allocated_height(host_));
+}
+
+TEST_F(RendererTest, AnIndeterminateBarKeepsMovingAndADeterminateOneStays) {
+  for (bool indeterminate : {true, false}) {
+    SCOPED_TRACE(indeterminate ? "indeterminate" : "at a half");
+    embedder_->run(LinearProgressIndicator(
+        {.value = indeterminate ? std::nullopt : std::optional<double>(0.5)}));
+    settleLayout();
+    GtkWidget* bar = only(GTK_TYPE_PROGRESS_BAR);
+    ASSERT_NE(bar, nullptr);
+    Picture before = pictureOf(window_, bar);
+    for (int i = 0; i < 10; ++i) {
+      settle();
+      g_usleep(30000);  // the pulse goes by the frame clock's time
+    }
+    EXPECT_EQ(pictureOf(window_, bar) != before, indeterminate);
+  }
 }
 
 // The glyphs of a one-line layout, with the family of the font that drew the first run.

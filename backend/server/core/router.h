@@ -47,8 +47,9 @@ class ServerSetup {
   ServerSetup(Router& router, const Settings& settings) : router(router), settings(settings) {}
   Router& router;
   const Settings& settings;
-  // Runs once at start and again on SIGHUP or NOTIFY pgrst 'reload schema', on the main thread
-  // with a connection of its own; `fn` must publish what it loads in a thread-safe way.
+  // Runs once at start, and after SIGHUP or NOTIFY pgrst 'reload schema' in every worker process
+  // before its next request, with that worker's connection; `fn` must publish what it loads in a
+  // thread-safe way.
   void onReload(std::function<void(Db&)> fn) { reloadHooks.push_back(std::move(fn)); }
   std::vector<std::function<void(Db&)>> reloadHooks;
 };

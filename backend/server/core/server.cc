@@ -1,50 +1,82 @@
 #include "backend/server/core/server.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <libsoup/soup.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <future>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "backend/server/core/caller.h"
 
 namespace backend {
 
+// The main process accepts connections and hands each, in turn, to one of `workers` worker
+// processes. A worker runs its own libsoup server and its own database connection and answers
+// every request of its connections itself. Processes rather than threads: GLib's signal and
+// property machinery, which libsoup uses for every message, takes process-wide locks, and
+// request threads spend more time waiting on each other there than working.
 struct Server::Impl {
-  // A request thread: its own main context with its own libsoup server for the connections it
-  // was given, and its own database connection. Requests run right in the handler, so an answer
-  // needs no hand-off between threads.
-  struct Lane {
-    Impl* owner = nullptr;
-    GMainContext* context = nullptr;
-    GMainLoop* loop = nullptr;
-    SoupServer* soup = nullptr;
-    std::unique_ptr<Db> db;
-    std::thread thread;
+  struct Worker {
+    pid_t pid = -1;
+    int channel = -1;  // the main process's end: accepted sockets go through it
+    bool alive = true;
+    guint watch = 0;
+  };
+  // Shared by all processes: bumped by the main process for every schema reload; a worker
+  // reloads before its next request.
+  struct Shared {
+    std::atomic<unsigned long long> schemaGeneration{0};
   };
 
   Settings settings;
   Router router;
   std::vector<std::function<void(Db&)>> reloadHooks;
+  Shared* shared = nullptr;
   GMainLoop* loop = nullptr;
   GSocket* listener = nullptr;
+
+  // The main process.
+  std::vector<Worker> workers;
+  size_t nextWorker = 0;
   guint acceptSource = 0;
-  std::vector<std::unique_ptr<Lane>> lanes;
-  size_t nextLane = 0;
   std::unique_ptr<Db> listenDb;  // LISTEN pgrst for schema reloads
   guint listenSource = 0;
 
-  void reload() {
+  // A worker process.
+  SoupServer* soup = nullptr;
+  std::unique_ptr<Db> db;
+  unsigned long long loadedGeneration = 0;
+  guint handoverSource = 0;
+
+  void reload(Db& db) {
     try {
-      Db db(settings.databaseUrl);
       for (auto& hook : reloadHooks) hook(db);
-      std::fprintf(stderr, "oskendel_backend: schema loaded\n");
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "oskendel_backend: schema reload failed: %s\n", e.what());
+    }
+  }
+
+  void reloadIfStale() {
+    unsigned long long generation = shared->schemaGeneration.load();
+    if (generation == loadedGeneration) return;
+    try {
+      if (!db) db = std::make_unique<Db>(settings.databaseUrl);
+      db->ensureConnected();
+      reload(*db);
+      loadedGeneration = generation;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "oskendel_backend: schema reload failed: %s\n", e.what());
     }
@@ -118,10 +150,10 @@ struct Server::Impl {
 
   static void onEarly(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*,
                       gpointer data) {
-    auto* lane = static_cast<Lane*>(data);
+    auto* self = static_cast<Impl*>(data);
     goffset length =
         soup_message_headers_get_content_length(soup_server_message_get_request_headers(msg));
-    if (length > lane->owner->settings.maxBodyBytes) send(msg, tooLarge());
+    if (length > self->settings.maxBodyBytes) send(msg, tooLarge());
   }
 
   static Response tooLarge() {
@@ -133,8 +165,7 @@ struct Server::Impl {
 
   static void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                         gpointer data) {
-    auto* lane = static_cast<Lane*>(data);
-    Impl* self = lane->owner;
+    auto* self = static_cast<Impl*>(data);
     if (soup_server_message_get_status(msg) == 413) return;
     std::string subpath;
     const Router::Route* route = self->router.match(path, subpath);
@@ -146,31 +177,15 @@ struct Server::Impl {
       send(msg, tooLarge());
       return;
     }
+    self->reloadIfStale();
     Request request = readRequest(msg, path);
     request.subpath = std::move(subpath);
-    send(msg, self->handle(*route, request, lane->db));
-  }
-
-  void runLane(Lane& lane, std::promise<void>& started) {
-    g_main_context_push_thread_default(lane.context);
-    lane.soup = soup_server_new("server-header", "oskendel_backend", nullptr);
-    soup_server_add_early_handler(lane.soup, nullptr, &Impl::onEarly, &lane, nullptr);
-    soup_server_add_handler(lane.soup, nullptr, &Impl::onRequest, &lane, nullptr);
-    keepAliveListener(lane.soup);
-    started.set_value();
-    g_main_loop_run(lane.loop);
-    soup_server_disconnect(lane.soup);
-    // Connections handed over but not taken yet are closed by their destroy notifications.
-    while (g_main_context_iteration(lane.context, FALSE)) {
-    }
-    g_object_unref(lane.soup);
-    lane.soup = nullptr;
-    lane.db.reset();
-    g_main_context_pop_thread_default(lane.context);
+    send(msg, self->handle(*route, request, self->db));
   }
 
   // libsoup keeps a connection open after an answer only while the server has a listener of its
-  // own; the lanes get theirs from the main loop, so each has an idle one on a loopback port.
+  // own; a worker gets its connections from the main process, so it has an idle one on a
+  // loopback port.
   static void keepAliveListener(SoupServer* soup) {
     GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
     GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
@@ -189,33 +204,89 @@ struct Server::Impl {
     g_object_unref(loopback);
   }
 
-  struct Handover {
-    Lane* lane;
-    GSocket* socket;
-  };
-
-  // Runs on the lane's thread: its libsoup server takes over the accepted socket.
-  static gboolean adopt(gpointer data) {
-    auto* h = static_cast<Handover*>(data);
-    GSocketConnection* connection = g_socket_connection_factory_create_connection(h->socket);
-    GSocketAddress* local = g_socket_get_local_address(h->socket, nullptr);
-    GSocketAddress* remote = g_socket_get_remote_address(h->socket, nullptr);
-    Lane* lane = h->lane;
+  // Runs on a worker: its libsoup server takes over a socket accepted by the main process.
+  void adopt(int fd) {
     GError* error = nullptr;
-    if (!soup_server_accept_iostream(lane->soup, G_IO_STREAM(connection), local, remote, &error)) {
+    GSocket* socket = g_socket_new_from_fd(fd, &error);
+    if (!socket) {
+      std::fprintf(stderr, "oskendel_backend: bad socket: %s\n", error->message);
+      g_error_free(error);
+      close(fd);
+      return;
+    }
+    GSocketConnection* connection = g_socket_connection_factory_create_connection(socket);
+    GSocketAddress* local = g_socket_get_local_address(socket, nullptr);
+    GSocketAddress* remote = g_socket_get_remote_address(socket, nullptr);
+    if (!soup_server_accept_iostream(soup, G_IO_STREAM(connection), local, remote, &error)) {
       std::fprintf(stderr, "oskendel_backend: connection refused: %s\n", error->message);
       g_error_free(error);
     }
     if (local) g_object_unref(local);
     if (remote) g_object_unref(remote);
     g_object_unref(connection);
-    return G_SOURCE_REMOVE;
+    g_object_unref(socket);
   }
 
-  // New connections go to the lanes in turn: a client opening several at once gets one lane for
-  // each (counts of open connections lag behind closes, so they spread worse).
-  Lane& pickLane() { return *lanes[nextLane++ % lanes.size()]; }
+  static gboolean onHandover(int channel, GIOCondition, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    for (;;) {
+      char byte;
+      iovec io{&byte, 1};
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+      msghdr m{};
+      m.msg_iov = &io;
+      m.msg_iovlen = 1;
+      m.msg_control = control;
+      m.msg_controllen = sizeof control;
+      ssize_t n = recvmsg(channel, &m, MSG_CMSG_CLOEXEC);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) return G_SOURCE_CONTINUE;
+      if (n <= 0) {
+        // The main process is gone.
+        g_main_loop_quit(self->loop);
+        self->handoverSource = 0;
+        return G_SOURCE_REMOVE;
+      }
+      for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+        int fd;
+        std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+        self->adopt(fd);
+      }
+    }
+  }
 
+  int runWorker(int channel, pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) return 0;  // the main process ended before the line above
+    fcntl(channel, F_SETFL, O_NONBLOCK);
+    loop = g_main_loop_new(nullptr, FALSE);
+    soup = soup_server_new("server-header", "oskendel_backend", nullptr);
+    soup_server_add_early_handler(soup, nullptr, &Impl::onEarly, this, nullptr);
+    soup_server_add_handler(soup, nullptr, &Impl::onRequest, this, nullptr);
+    keepAliveListener(soup);
+    handoverSource = g_unix_fd_add(channel, G_IO_IN, &Impl::onHandover, this);
+    auto quit = [](gpointer data) -> gboolean {
+      g_main_loop_quit(static_cast<GMainLoop*>(data));
+      return G_SOURCE_CONTINUE;
+    };
+    guint term = g_unix_signal_add(SIGTERM, quit, loop);
+    guint intr = g_unix_signal_add(SIGINT, quit, loop);
+    g_main_loop_run(loop);
+    g_source_remove(term);
+    g_source_remove(intr);
+    if (handoverSource) g_source_remove(handoverSource);
+    close(channel);
+    soup_server_disconnect(soup);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_object_unref(soup);
+    soup = nullptr;
+    db.reset();
+    return 0;
+  }
+
+  // New connections go to the workers in turn: a client opening several at once gets one
+  // worker for each.
   static gboolean onAcceptable(GSocket* listener, GIOCondition, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     for (;;) {
@@ -230,14 +301,31 @@ struct Server::Impl {
       // The status line and the body go out in separate writes; without this, small answers on
       // a kept-alive connection can wait for the client's delayed acknowledgement.
       g_socket_set_option(socket, IPPROTO_TCP, TCP_NODELAY, 1, nullptr);
-      Lane& lane = self->pickLane();
-      g_main_context_invoke_full(lane.context, G_PRIORITY_DEFAULT, &Impl::adopt,
-                                 new Handover{&lane, socket}, [](gpointer data) {
-                                   auto* h = static_cast<Handover*>(data);
-                                   g_object_unref(h->socket);
-                                   delete h;
-                                 });
+      self->handOver(g_socket_get_fd(socket));
+      g_object_unref(socket);
     }
+  }
+
+  void handOver(int fd) {
+    for (size_t tries = 0; tries < workers.size(); ++tries) {
+      Worker& w = workers[nextWorker++ % workers.size()];
+      if (!w.alive) continue;
+      char byte = 0;
+      iovec io{&byte, 1};
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+      msghdr m{};
+      m.msg_iov = &io;
+      m.msg_iovlen = 1;
+      m.msg_control = control;
+      m.msg_controllen = sizeof control;
+      cmsghdr* c = CMSG_FIRSTHDR(&m);
+      c->cmsg_level = SOL_SOCKET;
+      c->cmsg_type = SCM_RIGHTS;
+      c->cmsg_len = CMSG_LEN(sizeof(int));
+      std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+      if (sendmsg(w.channel, &m, MSG_NOSIGNAL) == 1) return;
+    }
+    std::fprintf(stderr, "oskendel_backend: no worker takes connections\n");
   }
 
   // Binds the listening socket; returns the bound port, or -1 with a message printed.
@@ -266,11 +354,47 @@ struct Server::Impl {
       port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
       g_object_unref(bound);
     }
-    GSource* source = g_socket_create_source(listener, G_IO_IN, nullptr);
-    g_source_set_callback(source, G_SOURCE_FUNC(+&Impl::onAcceptable), this, nullptr);
-    acceptSource = g_source_attach(source, nullptr);
-    g_source_unref(source);
     return port;
+  }
+
+  // Returns false in a worker once it has run (the caller returns its exit code then).
+  bool startWorkers(int& workerExit) {
+    for (int i = 0; i < settings.workers; ++i) {
+      int pair[2];
+      if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+        std::perror("oskendel_backend: socketpair");
+        continue;
+      }
+      std::fflush(nullptr);
+      pid_t parent = getpid();
+      pid_t pid = fork();
+      if (pid == 0) {
+        close(pair[0]);
+        for (auto& w : workers) close(w.channel);
+        workers.clear();
+        g_socket_close(listener, nullptr);
+        workerExit = runWorker(pair[1], parent);
+        return false;
+      }
+      close(pair[1]);
+      if (pid < 0) {
+        std::perror("oskendel_backend: fork");
+        close(pair[0]);
+        continue;
+      }
+      workers.push_back({pid, pair[0], true});
+    }
+    return true;
+  }
+
+  void stopWorkers() {
+    for (auto& w : workers) {
+      close(w.channel);
+      if (w.alive) kill(w.pid, SIGTERM);
+    }
+    for (auto& w : workers)
+      if (w.alive) waitpid(w.pid, nullptr, 0);
+    workers.clear();
   }
 
   void startListening() {
@@ -293,7 +417,7 @@ struct Server::Impl {
               if (payload.empty() || payload == "reload schema") reload = true;
               PQfreemem(n);
             }
-            if (reload) self->reload();
+            if (reload) ++self->shared->schemaGeneration;
             return G_SOURCE_CONTINUE;
           },
           this);
@@ -312,6 +436,7 @@ Server::~Server() {
   if (impl_->acceptSource) g_source_remove(impl_->acceptSource);
   if (impl_->listener) g_object_unref(impl_->listener);
   if (impl_->loop) g_main_loop_unref(impl_->loop);
+  if (impl_->shared) munmap(impl_->shared, sizeof(Impl::Shared));
 }
 
 int Server::run() {
@@ -319,36 +444,48 @@ int Server::run() {
   ServerSetup setup(s.router, s.settings);
   for (const auto& m : registeredModules()) m.init(setup);
   s.reloadHooks = std::move(setup.reloadHooks);
-  s.reload();
-
-  s.loop = g_main_loop_new(nullptr, FALSE);
-  for (int i = 0; i < s.settings.workers; ++i) {
-    auto lane = std::make_unique<Impl::Lane>();
-    lane->owner = &s;
-    lane->context = g_main_context_new();
-    lane->loop = g_main_loop_new(lane->context, FALSE);
-    std::promise<void> started;
-    auto ready = started.get_future();
-    lane->thread =
-        std::thread([&s, l = lane.get(), p = std::move(started)]() mutable { s.runLane(*l, p); });
-    ready.wait();
-    s.lanes.push_back(std::move(lane));
-  }
-  auto stopLanes = [&s] {
-    for (auto& lane : s.lanes) g_main_loop_quit(lane->loop);
-    for (auto& lane : s.lanes) {
-      lane->thread.join();
-      g_main_loop_unref(lane->loop);
-      g_main_context_unref(lane->context);
-    }
-    s.lanes.clear();
-  };
-
-  int port = s.listen();
-  if (port < 0) {
-    stopLanes();
+  void* memory = mmap(nullptr, sizeof(Impl::Shared), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    std::perror("oskendel_backend: mmap");
     return 2;
   }
+  s.shared = new (memory) Impl::Shared;
+  // Loaded before the workers start, so that they begin with it.
+  try {
+    Db db(s.settings.databaseUrl);
+    s.reload(db);
+    std::fprintf(stderr, "oskendel_backend: schema loaded\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "oskendel_backend: schema reload failed: %s\n", e.what());
+  }
+
+  int port = s.listen();
+  if (port < 0) return 2;
+  int workerExit = 0;
+  if (!s.startWorkers(workerExit)) return workerExit;
+  if (s.workers.empty()) return 2;
+
+  s.loop = g_main_loop_new(nullptr, FALSE);
+  GSource* source = g_socket_create_source(s.listener, G_IO_IN, nullptr);
+  g_source_set_callback(source, G_SOURCE_FUNC(+&Impl::onAcceptable), &s, nullptr);
+  s.acceptSource = g_source_attach(source, nullptr);
+  g_source_unref(source);
+  for (auto& w : s.workers) {
+    w.watch = g_child_watch_add(
+        w.pid,
+        [](GPid pid, gint status, gpointer data) {
+          auto* self = static_cast<Impl*>(data);
+          for (auto& w : self->workers) {
+            if (w.pid != pid) continue;
+            w.alive = false;
+            std::fprintf(stderr, "oskendel_backend: worker %d stopped (status %d)\n", pid, status);
+          }
+          g_spawn_close_pid(pid);
+        },
+        &s);
+  }
+
   if (!s.settings.portFile.empty()) {
     std::string tmp = s.settings.portFile + ".tmp";
     std::ofstream(tmp) << port << "\n";
@@ -367,7 +504,7 @@ int Server::run() {
   guint hup = g_unix_signal_add(
       SIGHUP,
       [](gpointer data) -> gboolean {
-        static_cast<Impl*>(data)->reload();
+        ++static_cast<Impl*>(data)->shared->schemaGeneration;
         return G_SOURCE_CONTINUE;
       },
       &s);
@@ -377,7 +514,10 @@ int Server::run() {
   g_source_remove(s.acceptSource);
   s.acceptSource = 0;
   g_socket_close(s.listener, nullptr);
-  stopLanes();
+  for (auto& w : s.workers) g_source_remove(w.watch);
+  s.stopWorkers();
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
   g_source_remove(term);
   g_source_remove(intr);
   g_source_remove(hup);

@@ -7,9 +7,9 @@
 
 namespace backend {
 
-// The HTTP server: the main loop accepts connections and gives each to one of `workers` threads.
-// Each thread runs its own libsoup server on its own main context and its own database
-// connection; a request is handled and answered on the thread that read it.
+// The HTTP server: the main process accepts connections and gives each, in turn, to one of
+// `workers` worker processes, each with its own libsoup server and database connection, which
+// answers every request of that connection itself.
 class Server {
  public:
   explicit Server(Settings settings);

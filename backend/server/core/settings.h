@@ -18,7 +18,7 @@ struct Settings {
   int port = 0;                                 // server-port; 0 picks a free port
   std::string portFile;                         // server-port-file: the bound port is written here
   std::string dataDir;                          // data-dir: files of storage and friends
-  int workers = 8;                              // workers: request threads, one connection each
+  int workers = 8;                              // workers: request processes, one connection each
   long long maxRows = 1000;                     // max-rows: cap on rows a read returns
   long long maxBodyBytes = 50LL * 1024 * 1024;  // max-body-bytes: larger requests get 413
   long long jwtExpirySeconds = 3600;            // jwt-exp

@@ -74,6 +74,8 @@ double secondsToFirstFrame(const Program& program) {
 // Keeps the median of each benchmark's repetitions.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
+  // No colours: the ratio lines must start their lines for scripts/bench to find them.
+  MedianReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")

@@ -47,9 +47,10 @@ void Binding::attachRootWidget(Widget app) {
 
 void Binding::detachRootWidget() {
   if (!root_) return;
+  // The removed primitives stay listed for the next takeFrameChanges(), so a renderer lets go of
+  // the old tree's native widgets; unmounting already dropped them from the updated list.
   root_->unmount();
   root_.reset();
-  owner_.takeChanges();
 }
 
 void Binding::scheduleFrame() {

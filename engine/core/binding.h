@@ -45,7 +45,8 @@ class Binding {
   static Binding& instance();
   static Binding* maybeInstance();
 
-  // Replaces the whole tree's root widget (wrapped in the window's MediaQuery).
+  // Replaces the whole tree's root widget (wrapped in the window's MediaQuery). The old tree's
+  // primitives are listed as removed in the next takeFrameChanges().
   void attachRootWidget(Widget app);
   void detachRootWidget();
   Element* rootElement() const { return root_.get(); }

@@ -2,6 +2,7 @@
 // dependencies, once-per-frame rebuilds and error containment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -348,6 +349,38 @@ TEST(ElementTree, RendererSeesOnlyThePrimitivesThatChanged) {
   EXPECT_NE(std::find(updatedIds.begin(), updatedIds.end(), hostId), updatedIds.end())
       << "the parent's child list changed";
   EXPECT_EQ(changes.removed, std::vector<std::uint64_t>{staticId});
+}
+
+TEST(ElementTree, AReplacedOrDetachedRootListsItsPrimitivesAsRemoved) {
+  auto ids = [](Element& root) {
+    std::vector<std::uint64_t> out;
+    visitTree(root, [&](Element& e) {
+      if (auto* r = dynamic_cast<RenderElement*>(&e)) out.push_back(r->id());
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  WidgetTester t;
+  t.pumpWidget(Box({Box({}, "a"), Box({}, "b")}));
+  auto first = ids(t.root());
+  ASSERT_EQ(first.size(), 3u);
+
+  t.binding().attachRootWidget(Box({Box({}, "c")}));
+  t.binding().drawFrame();
+  auto changes = t.binding().takeFrameChanges();
+  std::sort(changes.removed.begin(), changes.removed.end());
+  EXPECT_EQ(changes.removed, first) << "the renderer must release the old tree";
+  std::vector<std::uint64_t> updated;
+  for (auto* r : changes.updated) updated.push_back(r->id());
+  std::sort(updated.begin(), updated.end());
+  EXPECT_EQ(updated, ids(t.root())) << "only the new tree's primitives are live";
+
+  auto second = ids(t.root());
+  t.binding().detachRootWidget();
+  changes = t.binding().takeFrameChanges();
+  std::sort(changes.removed.begin(), changes.removed.end());
+  EXPECT_EQ(changes.removed, second);
+  EXPECT_TRUE(changes.updated.empty());
 }
 
 TEST(Builders, FutureBuilderKeepsOldDataAndDropsAReplacedFuture) {

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "engine/widgets/basic.h"
+
 G_BEGIN_DECLS
 
 #define UI_TYPE_LAYOUT_BOX (ui_layout_box_get_type())
@@ -29,7 +31,7 @@ struct StackPlacement {
 };
 
 // Wrap: children in runs along the main axis, a new run when the next child does not fit.
-enum class WrapAlign { start, end, center, spaceBetween, spaceAround, spaceEvenly };
+using WrapAlign = WrapAlignment;  // the engine's own, so props map one to one
 struct WrapLayout {
   bool vertical = false;
   double spacing = 0;     // between children of a run

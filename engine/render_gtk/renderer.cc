@@ -939,7 +939,8 @@ void Renderer::update(Node& n, RenderElement* e) {
   } else if (auto* p = e->propsAs<WrapProps>()) {
     setWrapLayout(n.host, {.vertical = p->direction == Axis::vertical,
                            .spacing = p->spacing,
-                           .runSpacing = p->runSpacing});
+                           .runSpacing = p->runSpacing,
+                           .alignment = p->alignment});
   } else if (auto* p = e->propsAs<ModalBarrierProps>()) {
     setClass(n.outer, n.cssClass, css_.classFor("", decorationRule(p->color, nullptr)));
   } else if (auto* p = e->propsAs<TransformProps>()) {

@@ -166,6 +166,21 @@ TEST_F(RendererTest, RebuildsUpdateTheSameNativeWidgets) {
   EXPECT_NE(labelWithText(host_, "even"), nullptr);
 }
 
+TEST_F(RendererTest, ANewRootWidgetDestroysTheOldTreesWidgets) {
+  embedder_->run(Column({.children = {Text("old")}}));
+  settle();
+  GtkWidget* old = labelWithText(host_, "old");
+  ASSERT_NE(old, nullptr);
+  bool destroyed = false;
+  auto onFinalized = +[](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; };
+  g_object_weak_ref(G_OBJECT(old), onFinalized, &destroyed);
+  embedder_->run(Column({.children = {Text("new")}}));
+  settle();
+  EXPECT_NE(labelWithText(host_, "new"), nullptr);
+  EXPECT_TRUE(destroyed) << "the renderer still holds the old label";
+  if (!destroyed) g_object_weak_unref(G_OBJECT(old), onFinalized, &destroyed);
+}
+
 TEST_F(RendererTest, PointerOverAButtonGivesItsHoverState) {
   showCounter();
   GtkWidget* button = only(GTK_TYPE_BUTTON);
@@ -647,6 +662,7 @@ TEST_F(RendererTest, WrapBreaksChildrenIntoRunsByTheirWidths) {
     Axis direction;
     Size room;
     std::vector<Box> expected;  // of children "0", "1", ...
+    WrapAlignment alignment = WrapAlignment::start;
   };
   gtk_window_resize(GTK_WINDOW(window_), 700, 400);
   const Case cases[] = {
@@ -658,6 +674,24 @@ TEST_F(RendererTest, WrapBreaksChildrenIntoRunsByTheirWidths) {
         {220, 0, 100, 20},
         {0, 25, 100, 20},
         {110, 25, 100, 20}}},
+      {"three to a run, centred",
+       Axis::horizontal,
+       {350, 300},
+       {{15, 0, 100, 20},
+        {125, 0, 100, 20},
+        {235, 0, 100, 20},
+        {70, 25, 100, 20},
+        {180, 25, 100, 20}},
+       WrapAlignment::center},
+      {"three to a run, at the end",
+       Axis::horizontal,
+       {350, 300},
+       {{30, 0, 100, 20},
+        {140, 0, 100, 20},
+        {250, 0, 100, 20},
+        {140, 25, 100, 20},
+        {250, 25, 100, 20}},
+       WrapAlignment::end},
       {"one to a run",
        Axis::horizontal,
        {150, 300},
@@ -691,6 +725,7 @@ TEST_F(RendererTest, WrapBreaksChildrenIntoRunsByTheirWidths) {
                                                    .child = Wrap({.direction = c.direction,
                                                                   .spacing = 10,
                                                                   .runSpacing = 5,
+                                                                  .alignment = c.alignment,
                                                                   .children = kids})})}));
     settleLayout();
     GtkWidget* box = only(UI_TYPE_LAYOUT_BOX);

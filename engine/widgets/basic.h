@@ -129,12 +129,15 @@ struct ContainerProps {
 };
 Widget Container(ContainerProps p);
 
+// Where a run's children sit along the main axis when the run is shorter than the wrap.
+enum class WrapAlignment { start, end, center, spaceBetween, spaceAround, spaceEvenly };
 struct WrapProps {
   static constexpr const char* kind = "Wrap";
   Key key;
   Axis direction = Axis::horizontal;
   double spacing = 0;
   double runSpacing = 0;
+  WrapAlignment alignment = WrapAlignment::start;
   std::vector<Widget> children;
 };
 Widget Wrap(WrapProps p);

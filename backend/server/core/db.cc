@@ -168,6 +168,16 @@ bool validGucPart(const std::string& s) {
 
 Db::Statement callerSettings(const Caller& caller, const std::string& method,
                              const std::string& path) {
+  // The statement for a token is the same on every request but for the method and the path.
+  thread_local std::unordered_map<std::string, Db::Statement> byToken;
+  if (!caller.token.empty()) {
+    if (auto it = byToken.find(caller.token); it != byToken.end()) {
+      Db::Statement st = it->second;
+      st.params[2] = method;
+      st.params[3] = path;
+      return st;
+    }
+  }
   std::string sql =
       "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
       "set_config('request.method', $3, true), set_config('request.path', $4, true)";
@@ -181,7 +191,12 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
              std::to_string(params.size()) + ", true)";
     }
   }
-  return {sql, params, true};
+  Db::Statement st{sql, params, true};
+  if (!caller.token.empty()) {
+    if (byToken.size() >= 4096) byToken.clear();
+    byToken.emplace(caller.token, st);
+  }
+  return st;
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ struct Caller {
   std::string role;  // "anon", "authenticated" or "service_role"
   base::Json claims = base::Json::object();
   std::string subject;  // the "sub" claim, or "" (anonymous)
-  std::string token;    // the verified token itself
+  std::string token;    // the verified token itself, whose payload `claims` is (or "")
   bool anonymous() const { return role == "anon"; }
 };
 

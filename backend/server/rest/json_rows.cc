@@ -148,7 +148,12 @@ bool selectsAsText(const std::string& formatType) {
 void appendJsonString(std::string& out, std::string_view text) {
   static const char* kHex = "0123456789abcdef";
   out += '"';
-  for (char c : text) {
+  size_t run = 0;  // start of the characters not yet copied
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '"':
         out += "\\\"";
@@ -172,15 +177,12 @@ void appendJsonString(std::string& out, std::string_view text) {
         out += "\\t";
         break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out += kHex[(c >> 4) & 0xf];
-          out += kHex[c & 0xf];
-        } else {
-          out += c;
-        }
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xf];
     }
   }
+  out.append(text.data() + run, text.size() - run);
   out += '"';
 }
 
@@ -192,6 +194,8 @@ void appendJsonValue(std::string& out, unsigned int typeOid, std::string_view te
     case kInt2:
     case kInt4:
     case kInt8:
+      out.append(text);
+      return;
     case kFloat4:
     case kFloat8:
     case kNumeric:
@@ -241,7 +245,8 @@ std::optional<std::string> rowsToJson(const PgResult& result, bool firstOnly) {
       if (PQgetisnull(r, row, c))
         out += "null";
       else
-        appendJsonValue(out, types[c], result.text(row, c));
+        appendJsonValue(out, types[c],
+                        {PQgetvalue(r, row, c), static_cast<size_t>(PQgetlength(r, row, c))});
     }
     out += '}';
   }

@@ -213,6 +213,40 @@ TEST_F(RestDialect, EmbeddedResources) {
   }
 }
 
+// Plain reads write their JSON in the server; reads with a count still have the database write
+// it. Both must give the same values, embeds and keys.
+TEST_F(RestDialect, PlainReadsAnswerWhatTheDatabaseWrites) {
+  db_->exec(
+      "update rt_orders set total = 12.50, placed_at = '2026-03-04 05:06:07.5+02' where run = $1 "
+      "and status = 'sent'",
+      {run_});
+  Headers object{{"Accept", "application/vnd.pgrst.object+json"}};
+  struct Case {
+    std::string query;
+    Headers headers;
+  } cases[] = {
+      {"rt_customers?" + mine() + "&order=name.asc", {}},
+      {"rt_customers?select=who:name,tags,notes,created_at&" + mine() + "&order=id.desc", {}},
+      {"rt_orders?select=*,customer:customer_id(name,tags),lines:rt_order_lines(sku,qty)&" +
+           mine() + "&order=status.asc",
+       {}},
+      {"rt_orders?select=total,placed_at&" + mine() + "&status=eq.sent", object},
+      {"rt_customers?" + mine() + "&name=eq.nobody", {}},
+  };
+  for (const auto& c : cases) {
+    auto plain = get(c.query, c.headers);
+    Headers counted = c.headers;
+    counted.emplace_back("Prefer", "count=exact");
+    auto byDatabase = get(c.query, counted);
+    ASSERT_EQ(plain.status, 200) << c.query << " " << plain.body;
+    EXPECT_EQ(plain.json(), byDatabase.json()) << c.query;
+    EXPECT_EQ(plain.header("content-type"), byDatabase.header("content-type")) << c.query;
+  }
+  auto sent = get("rt_orders?select=total,placed_at&" + mine() + "&status=eq.sent", object);
+  EXPECT_EQ(sent.json(),
+            (base::Json{{"total", 12.5}, {"placed_at", "2026-03-04T03:06:07.5+00:00"}}));
+}
+
 TEST_F(RestDialect, SingleObjectResponses) {
   Headers object{{"Accept", "application/vnd.pgrst.object+json"}};
   auto one = get("rt_customers?select=name,tier&" + mine() + "&name=eq.Ann", object);

@@ -13,14 +13,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 
 namespace ui::render_gtk {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* kIconFiles[] = {"material-icons-latin-400-normal.woff2",
-                                      "fa-brands-400.woff2"};
+// The fonts the engine's IconData names, by file name without the extension.
+constexpr const char* kIconFonts[] = {"material-icons-latin-400-normal", "fa-brands-400"};
 
 void put32(std::vector<unsigned char>& out, std::size_t at, std::uint32_t v) {
   out[at] = v >> 24;
@@ -132,29 +134,58 @@ std::optional<fs::path> unpacked(const fs::path& source) {
   return std::nullopt;
 }
 
-bool addIconFiles() {
-  bool all = true;
-  for (const char* name : kIconFiles) {
-    bool added = false;
-    for (const std::string& folder : iconFontFolders()) {
-      std::error_code ec;
-      fs::path file = fs::path(folder) / name;
-      if (fs::is_regular_file(file, ec)) {
-        added = addFontFile(file.string());
-        break;
-      }
+// Rank of a font file's format, lower first; none: not a font file.
+std::optional<int> fontFormatRank(const fs::path& file) {
+  std::string ext = file.extension().string();
+  for (char& ch : ext) ch = char(g_ascii_tolower(ch));
+  if (ext == ".ttf" || ext == ".otf") return 0;
+  if (ext == ".woff2") return 1;
+  if (ext == ".woff") return 2;
+  return std::nullopt;
+}
+
+// One file per font (its name without the extension): from the first folder that has it, in the
+// plainest format there.
+std::vector<fs::path> fontFiles(const std::vector<std::string>& folders) {
+  struct Pick {
+    std::size_t folder;
+    int rank;
+    fs::path file;
+  };
+  std::map<std::string, Pick> picks;
+  for (std::size_t f = 0; f < folders.size(); ++f) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folders[f], ec), end; !ec && it != end; it.increment(ec)) {
+      const fs::path& file = it->path();
+      auto rank = fontFormatRank(file);
+      if (!rank || !it->is_regular_file(ec)) continue;
+      auto [at, added] = picks.try_emplace(file.stem().string(), Pick{f, *rank, file});
+      if (!added && at->second.folder == f && *rank < at->second.rank)
+        at->second = {f, *rank, file};
     }
+  }
+  std::vector<fs::path> out;
+  for (auto& [stem, pick] : picks) out.push_back(std::move(pick.file));
+  return out;
+}
+
+bool addFontFiles() {
+  std::set<std::string> icons(std::begin(kIconFonts), std::end(kIconFonts));
+  bool all = true;
+  for (const fs::path& file : fontFiles(fontFolders())) {
+    bool added = addFontFile(file.string());
     all = all && added;
+    if (added) icons.erase(file.stem().string());
   }
   // Pango keeps the font lists it has read; let it see the new fonts.
   PangoFontMap* map = pango_cairo_font_map_get_default();
   if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
-  return all;
+  return all && icons.empty();
 }
 
 }  // namespace
 
-std::vector<std::string> iconFontFolders() {
+std::vector<std::string> fontFolders() {
   std::vector<std::string> out;
   if (const char* dir = std::getenv("BALTRUNE_FONTS_DIR"); dir && *dir) out.emplace_back(dir);
   if (gchar* exe = g_file_read_link("/proc/self/exe", nullptr)) {
@@ -181,8 +212,8 @@ bool addFontFile(const std::string& path) {
   return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str())) == FcTrue;
 }
 
-bool registerIconFonts() {
-  static const bool registered = addIconFiles();
+bool registerFonts() {
+  static const bool registered = addFontFiles();
   return registered;
 }
 

@@ -1,4 +1,5 @@
-// Font files made usable by Pango for this process: the icon fonts the engine's IconData names.
+// Font files made usable by Pango for this process: the app's text fonts and the icon fonts the
+// engine's IconData names, all shipped in one fonts folder.
 #pragma once
 
 #include <string>
@@ -6,17 +7,18 @@
 
 namespace ui::render_gtk {
 
-// Folders searched for the icon font files, first match wins: $BALTRUNE_FONTS_DIR, assets/fonts
+// Folders searched for font files, first match of a file wins: $BALTRUNE_FONTS_DIR, assets/fonts
 // beside the program and one level up, then the source tree's assets/fonts.
-std::vector<std::string> iconFontFolders();
+std::vector<std::string> fontFolders();
 
 // Adds one font file to fontconfig. Pango shapes only plain TrueType/OpenType files, so a WOFF or
 // WOFF2 file is first written out as one (in the user's cache folder). False when the file cannot
 // be read or added.
 bool addFontFile(const std::string& path);
 
-// Adds the icon font files (Material Icons, Font Awesome brands) once per process and lets Pango
-// see them; true when every file was found and added.
-bool registerIconFonts();
+// Adds every font file of the font folders (TrueType, OpenType, WOFF, WOFF2; one format per font)
+// once per process and lets Pango see them; true when every file was added and the icon fonts
+// (Material Icons, Font Awesome brands) were among them.
+bool registerFonts();
 
 }  // namespace ui::render_gtk

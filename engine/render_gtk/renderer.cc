@@ -448,8 +448,8 @@ Renderer::Renderer(Binding& binding, GtkWidget* host) : binding_(binding), host_
     for (const char* prop : {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"})
       settingsHandlers_.push_back(
           g_signal_connect(s, prop, G_CALLBACK(onDesktopThemeChanged), this));
-  if (!registerIconFonts())
-    std::fprintf(stderr, "Renderer: icon fonts not found; icons show plain symbols\n");
+  if (!registerFonts())
+    std::fprintf(stderr, "Renderer: fonts missing; text or icons fall back to others\n");
 }
 
 Renderer::~Renderer() {

@@ -854,6 +854,7 @@ TEST_F(RendererTest, AnIndeterminateBarKeepsMovingAndADeterminateOneStays) {
 struct Shaped {
   std::vector<PangoGlyph> glyphs;
   std::string family;
+  int weight = 0;
   int unknown = 0;
 };
 
@@ -868,6 +869,7 @@ Shaped shape(PangoLayout* layout) {
     if (out.family.empty()) {
       PangoFontDescription* d = pango_font_describe(run->item->analysis.font);
       out.family = pango_font_description_get_family(d);
+      out.weight = pango_font_description_get_weight(d);
       pango_font_description_free(d);
     }
   }
@@ -928,6 +930,34 @@ TEST_F(RendererTest, IconsDrawGlyphsOfTheirFontNotBoxes) {
     pango_font_description_free(font);
     EXPECT_EQ(shape(byName).glyphs, drawn.glyphs);
     g_object_unref(byName);
+  }
+}
+
+// The app's text fonts ship as WOFF/WOFF2 beside the icon fonts; each weight is a file of its own.
+TEST_F(RendererTest, TextDrawsWithTheAppsFontsInEachOfTheirWeights) {
+  struct Case {
+    std::string family;
+    int weight;
+    std::string text() const { return family + " " + std::to_string(weight); }
+  };
+  std::vector<Case> cases;
+  for (const char* family : {"Urbanist", "Plus Jakarta Sans"})
+    for (int weight : {400, 500, 600, 700, 800}) cases.push_back({family, weight});
+  std::vector<Widget> lines;
+  for (const auto& c : cases)
+    lines.push_back(
+        Text(c.text(),
+             {.style = TextStyle{.fontSize = 16, .fontWeight = c.weight, .fontFamily = c.family}}));
+  embedder_->run(Column({.children = lines}));
+  settle();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text());
+    GtkWidget* label = labelWithText(host_, c.text());
+    ASSERT_NE(label, nullptr);
+    Shaped drawn = shape(gtk_label_get_layout(GTK_LABEL(label)));
+    EXPECT_EQ(drawn.family, c.family);
+    EXPECT_EQ(drawn.weight, c.weight) << "a weight of its own, not one made bolder";
+    EXPECT_EQ(drawn.unknown, 0);
   }
 }
 

@@ -472,7 +472,7 @@ Color Renderer::surfaceColour() const {
                                                                    : Colors::white;
 }
 
-// Outlines of fields and chips: the app theme's, else the light default.
+// Outlines of drop-down fields: the app theme's, else the light default.
 Color Renderer::outlineColour() const {
   return windowTheme_ ? windowTheme_->colorScheme.outline : ColorScheme{}.outline;
 }
@@ -594,7 +594,7 @@ void Renderer::applyFrameChanges() {
   if (applyWindowTheme(theme)) {
     // Primitives drawn with the window theme's colours take the new ones.
     for (auto& [id, n] : nodes_)
-      if (n.kind == "Dropdown" || n.kind == "Chip" || n.kind == "Menu")
+      if (n.kind == "Dropdown" || n.kind == "Menu")
         if (RenderElement* e = binding_.buildOwner().renderById(id)) update(n, e);
   }
   for (RenderElement* r : roots) {
@@ -1000,10 +1000,16 @@ void Renderer::update(Node& n, RenderElement* e) {
                          "; border-radius: 4px; padding: 8px 12px;"
                          "box-shadow: 0 2px 8px rgba(0,0,0,0.3);"));
   }
-  if (k == "Chip")
-    setClass(n.host, n.hostCssClass,
-             css_.classFor("", "border: 1px solid " + rgba(outlineColour()) +
-                                   "; border-radius: 8px; padding: 4px 12px;"));
+  if (auto* p = e->propsAs<ChipPrimitiveProps>()) {
+    setClass(
+        n.host, n.hostCssClass,
+        css_.classFor("", "background-color: " + rgba(p->backgroundColor) + "; border: 1px solid " +
+                              rgba(p->borderColor) + "; border-radius: 8px; padding: 4px 12px;"));
+    if (p->selected)
+      gtk_widget_set_state_flags(n.outer, GTK_STATE_FLAG_CHECKED, FALSE);
+    else
+      gtk_widget_unset_state_flags(n.outer, GTK_STATE_FLAG_CHECKED);
+  }
   if (auto* p = e->propsAs<SnackBarProps>()) {
     Color bg = p->backgroundColor.value_or(Color(0xff313033));
     setClass(n.outer, n.cssClass,

@@ -122,11 +122,12 @@ class RendererTest : public ::testing::Test {
     settle();
     return screen_;
   }
-  // The id of the one Button primitive on screen.
-  std::uint64_t idOfButton() {
+  // The id of the (last) primitive on screen with props P.
+  template <typename P>
+  std::uint64_t idOf() {
     std::uint64_t id = 0;
     visitTree(*embedder_->binding().rootElement(), [&](Element& e) {
-      if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->propsAs<ButtonProps>()) id = r->id();
+      if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->propsAs<P>()) id = r->id();
     });
     return id;
   }
@@ -186,7 +187,7 @@ TEST_F(RendererTest, PointerOverAButtonGivesItsHoverState) {
   GtkWidget* button = only(GTK_TYPE_BUTTON);
   ASSERT_NE(button, nullptr);
   auto hovered = [&] {
-    auto* e = embedder_->binding().buildOwner().renderById(idOfButton());
+    auto* e = embedder_->binding().buildOwner().renderById(idOf<ButtonProps>());
     return e && e->propsAs<ButtonProps>()->states.hovered;
   };
   for (GdkEventType type : {GDK_ENTER_NOTIFY, GDK_LEAVE_NOTIFY}) {
@@ -522,15 +523,46 @@ TEST_F(RendererTest, ContainersPaintTheirDecoration) {
   for (const auto& c : cases) {
     embedder_->run(Align({.alignment = Alignments::topLeft, .child = Container(c)}));
     settleLayout();
-    std::uint64_t id = 0;
-    visitTree(*embedder_->binding().rootElement(), [&](Element& e) {
-      if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->propsAs<ContainerProps>())
-        id = r->id();
-    });
-    GtkWidget* box = embedder_->renderer().widgetFor(id);
+    GtkWidget* box = embedder_->renderer().widgetFor(idOf<ContainerProps>());
     ASSERT_NE(box, nullptr);
     Color want = c.decoration ? *c.decoration->color : *c.color;
     EXPECT_EQ(drawnAt(window_, box, 20, 10), want.argb & 0xffffff);
+  }
+}
+
+TEST_F(RendererTest, ChipsDrawTheirOwnColoursAndSelectedState) {
+  ThemeData theme = ThemeData::light();
+  theme.colorScheme.outline = Color(0xff00aa00);
+  struct Case {
+    const char* what;
+    ChipProps chip;
+    Color background, border;
+  };
+  const Case cases[] = {
+      {"plain, in the theme's outline",
+       {.label = Text("chip"), .backgroundColor = Color(0xffcc0000)},
+       Color(0xffcc0000),
+       Color(0xff00aa00)},
+      {"selected, with a border of its own",
+       {.label = Text("chip"),
+        .selected = true,
+        .selectedColor = Color(0xff0000cc),
+        .borderColor = Color(0xffaa00aa)},
+       Color(0xff0000cc),
+       Color(0xffaa00aa)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    embedder_->run(
+        Theme({.data = theme,
+               .child = Align({.alignment = Alignments::topLeft, .child = Chip(c.chip)})}));
+    settleLayout();
+    GtkWidget* chip = embedder_->renderer().widgetFor(idOf<ChipPrimitiveProps>());
+    ASSERT_NE(chip, nullptr);
+    int middle = gtk_widget_get_allocated_height(chip) / 2;
+    EXPECT_EQ(drawnAt(window_, chip, 0, middle), c.border.argb & 0xffffff);
+    EXPECT_EQ(drawnAt(window_, chip, 5, middle), c.background.argb & 0xffffff);
+    EXPECT_EQ(bool(gtk_widget_get_state_flags(chip) & GTK_STATE_FLAG_CHECKED), c.chip.selected);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/focus_widgets.h"
 #include "engine/core/navigator.h"
 #include "engine/core/theme.h"
+#include "engine/widgets/material.h"
 
 namespace ui {
 
@@ -319,13 +320,6 @@ Widget Slider(SliderProps p) {
 
 // ---- Drop-down ----------------------------------------------------------------------------------
 
-namespace {
-struct MenuProps {
-  static constexpr const char* kind = "Menu";
-  std::optional<Color> color;
-};
-}  // namespace
-
 Widget DropdownButton(DropdownProps p) {
   const DropdownItem* current = nullptr;
   for (const auto& item : p.items)
@@ -342,23 +336,9 @@ Widget DropdownButton(DropdownProps p) {
       {.key = std::move(key), .builder = [field, items, onChanged, color](BuildContext& c) {
          BuildContext* ctx = &c;
          auto open = [ctx, items, onChanged, color] {
-           auto route = std::make_shared<ModalRoute>(ModalRouteOptions{
-               .builder = [items, color](BuildContext&) -> Widget {
-                 std::vector<Widget> rows;
-                 for (const auto& item : items) {
-                   rows.push_back(Builder({.builder = [item](BuildContext& rc) {
-                     BuildContext* row = &rc;
-                     std::function<void()> choose;
-                     if (item.enabled) choose = [row, v = item.value] { Navigator::pop(*row, v); };
-                     return GestureDetector({.onTap = choose, .child = item.child});
-                   }}));
-                 }
-                 return makePrimitive(MenuProps{color}, std::move(rows));
-               },
-               .opaque = false,
-               .barrierDismissible = true,
-               .kind = "popup"});
-           auto f = Navigator::of(*ctx).push<std::string>(route);
+           std::vector<PopupMenuItem> rows;
+           for (const auto& item : items) rows.push_back({item.value, item.child, item.enabled});
+           auto f = showMenu(*ctx, {.items = std::move(rows), .backgroundColor = color});
            f.onComplete([f, onChanged] {
              if (!f.hasError() && f.get()) onChanged(f.get());
            });
@@ -402,25 +382,17 @@ Widget SegmentedButton(SegmentedButtonProps p) {
   return makePrimitive(std::move(p), std::move(children), std::move(key));
 }
 
-namespace {
-struct ChipPrimitive {
-  static constexpr const char* kind = "Chip";
-  bool selected = false;
-  Color backgroundColor = Colors::transparent;
-  GestureCallbacks gestures;
-};
-}  // namespace
-
 Widget Chip(ChipProps p) {
   Key key = p.key;
   return Builder(
       {.key = std::move(key), .builder = [p](BuildContext& c) -> Widget {
          const ColorScheme& cs = Theme::of(c).colorScheme;
-         ChipPrimitive chip{
+         ChipPrimitiveProps chip{
              .selected = p.selected,
              .backgroundColor = p.selected
                                     ? p.selectedColor.value_or(cs.secondary.withOpacity(0.24))
-                                    : p.backgroundColor.value_or(Colors::transparent)};
+                                    : p.backgroundColor.value_or(Colors::transparent),
+             .borderColor = p.borderColor.value_or(cs.outline)};
          if (p.onSelected)
            chip.gestures.onTap = [cb = p.onSelected, sel = p.selected] { cb(!sel); };
          else if (p.onPressed)

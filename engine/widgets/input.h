@@ -218,6 +218,15 @@ struct ChipProps {
   std::function<void()> onDeleted;       // input chips
   std::optional<Color> backgroundColor;
   std::optional<Color> selectedColor;
+  std::optional<Color> borderColor;  // none: the theme's outline
+};
+// What a renderer draws for a chip: its colours resolved for its state.
+struct ChipPrimitiveProps {
+  static constexpr const char* kind = "Chip";
+  bool selected = false;
+  Color backgroundColor = Colors::transparent;
+  Color borderColor;
+  GestureCallbacks gestures;
 };
 Widget Chip(ChipProps p);
 

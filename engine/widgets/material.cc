@@ -382,8 +382,9 @@ base::Future<std::any> showModalBottomSheetAny(BuildContext& context, BottomShee
 base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOptions o) {
   auto items = o.items;
   auto position = o.position;
+  auto color = o.backgroundColor;
   auto route = std::make_shared<ModalRoute>(ModalRouteOptions{
-      .builder = [items, position](BuildContext& c) -> Widget {
+      .builder = [items, position, color](BuildContext& c) -> Widget {
         std::vector<Widget> rows;
         for (const auto& item : items) {
           rows.push_back(Builder({.builder = [item](BuildContext& rc) {
@@ -394,7 +395,8 @@ base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOpt
           }}));
         }
         return makePrimitive(
-            PopupMenuProps{.position = position, .backgroundColor = Theme::of(c).cardColor},
+            PopupMenuProps{.position = position,
+                           .backgroundColor = color.value_or(Theme::of(c).cardColor)},
             std::move(rows));
       },
       .opaque = false,

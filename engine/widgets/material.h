@@ -279,9 +279,10 @@ struct PopupMenuProps {
 };
 struct MenuOptions {
   std::vector<PopupMenuItem> items;
-  std::optional<Offset> position;  // global position for context menus
+  std::optional<Offset> position;        // global position for context menus
+  std::optional<Color> backgroundColor;  // none: the theme's card colour
 };
-// Resolves to the chosen value, or none when dismissed.
+// Resolves to the chosen value, or none when dismissed. Drop-downs open theirs with it too.
 base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOptions o);
 struct PopupMenuButtonProps {
   Key key;

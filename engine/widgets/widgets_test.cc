@@ -242,6 +242,16 @@ TEST(MaterialDefaults, SurfacesTakeTheThemesColoursUnlessGiven) {
                                   AppBar({.title = Text("Own"),
                                           .backgroundColor = Colors::green,
                                           .foregroundColor = Colors::white}),
+                                  Chip({.label = Text("plain chip")}),
+                                  Chip({.label = Text("picked chip"), .selected = true}),
+                                  Chip({.label = Text("own chip"),
+                                        .selected = true,
+                                        .selectedColor = Colors::red,
+                                        .borderColor = Colors::green}),
+                                  DropdownButton({.items = {{.value = "x", .child = Text("X")}},
+                                                  .onChanged = [](std::optional<std::string>) {},
+                                                  .hint = Text("Pick"),
+                                                  .dropdownColor = Colors::green}),
                               }})});
        }})}));
   EXPECT_EQ(t.props<CardProps>(find::byKind("Card").first()).color, dark.cardColor);
@@ -266,6 +276,33 @@ TEST(MaterialDefaults, SurfacesTakeTheThemesColoursUnlessGiven) {
   base::unawaited(showMenu(*page, {.items = {{"a", Text("A")}}}));
   t.pump();
   EXPECT_EQ(t.props<PopupMenuProps>(find::byKind("Menu").first()).backgroundColor, dark.cardColor);
+  Navigator::pop(*page);
+  t.pump();
+
+  // A drop-down's menu is the same popup menu, in the drop-down's own colour.
+  t.tap(find::text("Pick"));
+  EXPECT_EQ(t.props<PopupMenuProps>(find::byKind("Menu").first()).backgroundColor, Colors::green);
+  Navigator::pop(*page);
+  t.pump();
+
+  struct ChipCase {
+    const char* label;
+    bool selected;
+    Color background, border;
+  };
+  const ChipCase chips[] = {
+      {"plain chip", false, Colors::transparent, dark.colorScheme.outline},
+      {"picked chip", true, dark.colorScheme.secondary.withOpacity(0.24), dark.colorScheme.outline},
+      {"own chip", true, Colors::red, Colors::green},
+  };
+  for (const auto& c : chips) {
+    SCOPED_TRACE(c.label);
+    const auto& chip =
+        t.props<ChipPrimitiveProps>(find::ancestor(find::text(c.label), find::byKind("Chip")));
+    EXPECT_EQ(chip.selected, c.selected);
+    EXPECT_EQ(chip.backgroundColor, c.background);
+    EXPECT_EQ(chip.borderColor, c.border);
+  }
   EXPECT_TRUE(t.takeErrors().empty());
 }
 

@@ -242,11 +242,12 @@ std::optional<std::string> rowsToJson(const PgResult& result, bool firstOnly) {
     for (int c = 0; c < columns; ++c) {
       if (c) out += ',';
       out += keys[c];
-      if (PQgetisnull(r, row, c))
+      int length = PQgetlength(r, row, c);
+      // Only an empty value can be NULL.
+      if (length == 0 && PQgetisnull(r, row, c))
         out += "null";
       else
-        appendJsonValue(out, types[c],
-                        {PQgetvalue(r, row, c), static_cast<size_t>(PQgetlength(r, row, c))});
+        appendJsonValue(out, types[c], {PQgetvalue(r, row, c), static_cast<size_t>(length)});
     }
     out += '}';
   }

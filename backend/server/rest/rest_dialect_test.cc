@@ -1,6 +1,9 @@
 // The REST dialect against the running local backend, over plain HTTP.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "backend/server/core/jwt.h"
 #include "backend/server/testing/test_backend.h"
 
@@ -245,6 +248,28 @@ TEST_F(RestDialect, PlainReadsAnswerWhatTheDatabaseWrites) {
   auto sent = get("rt_orders?select=total,placed_at&" + mine() + "&status=eq.sent", object);
   EXPECT_EQ(sent.json(),
             (base::Json{{"total", 12.5}, {"placed_at", "2026-03-04T03:06:07.5+00:00"}}));
+}
+
+// Connections are spread over the worker processes: after a reload every one of them knows a
+// new table, not only the one that answered first.
+TEST_F(RestDialect, SchemaReloadReachesEveryWorker) {
+  std::string table = testing::uniqueId("rt_reload_");
+  db_->exec("create table public." + table + " (id int)");
+  db_->exec("notify pgrst, 'reload schema'");
+  int status = 0;
+  for (int i = 0; i < 100 && status != 200; ++i) {
+    status = get(table).status;
+    if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(status, 200);
+  // More fresh connections than there are workers.
+  for (int i = 0; i < 24; ++i) {
+    testing::HttpClient fresh(env_.url);
+    auto r = fresh.send("GET", "/rest/v1/" + table, service());
+    EXPECT_EQ(r.status, 200) << "connection " << i << ": " << r.body;
+  }
+  db_->exec("drop table public." + table);
+  db_->exec("notify pgrst, 'reload schema'");
 }
 
 TEST_F(RestDialect, SingleObjectResponses) {

@@ -478,7 +478,9 @@ int Server::run() {
           auto* self = static_cast<Impl*>(data);
           for (auto& w : self->workers) {
             if (w.pid != pid) continue;
+            // Its connections are lost; new ones go to the others.
             w.alive = false;
+            w.watch = 0;
             std::fprintf(stderr, "oskendel_backend: worker %d stopped (status %d)\n", pid, status);
           }
           g_spawn_close_pid(pid);
@@ -514,7 +516,8 @@ int Server::run() {
   g_source_remove(s.acceptSource);
   s.acceptSource = 0;
   g_socket_close(s.listener, nullptr);
-  for (auto& w : s.workers) g_source_remove(w.watch);
+  for (auto& w : s.workers)
+    if (w.watch) g_source_remove(w.watch);
   s.stopWorkers();
   while (g_main_context_iteration(nullptr, FALSE)) {
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 #include "engine/core/element.h"
 #include "engine/core/navigator.h"
@@ -581,7 +582,7 @@ void Renderer::onDesktopThemeChanged(GObject*, GParamSpec*, gpointer self) {
 void Renderer::applyFrameChanges() {
   FrameChanges changes = binding_.takeFrameChanges();
   ++syncing_;
-  for (std::uint64_t id : changes.removed) release(id);
+  release(changes.removed);
   for (RenderElement* e : changes.updated) {
     auto it = nodes_.find(e->id());
     if (it == nodes_.end()) continue;  // created below, with its parent
@@ -608,18 +609,29 @@ void Renderer::applyFrameChanges() {
   --syncing_;
 }
 
-void Renderer::release(std::uint64_t id) {
-  auto it = nodes_.find(id);
-  if (it == nodes_.end()) return;
-  GtkWidget* w = it->second.outer;
-  if (GtkWidget* parent = gtk_widget_get_parent(w)) gtk_container_remove(GTK_CONTAINER(parent), w);
-  disconnect(it->second);
-  for (auto& [otherId, other] : nodes_)
-    other.placed.erase(std::remove(other.placed.begin(), other.placed.end(), w),
-                       other.placed.end());
-  rootPlaced_.erase(std::remove(rootPlaced_.begin(), rootPlaced_.end(), w), rootPlaced_.end());
-  g_object_unref(w);
-  nodes_.erase(it);
+void Renderer::release(const std::vector<std::uint64_t>& ids) {
+  std::unordered_set<GtkWidget*> gone;
+  for (std::uint64_t id : ids) {
+    auto it = nodes_.find(id);
+    if (it == nodes_.end()) continue;
+    GtkWidget* w = it->second.outer;
+    if (GtkWidget* parent = gtk_widget_get_parent(w))
+      gtk_container_remove(GTK_CONTAINER(parent), w);
+    disconnect(it->second);
+    gone.insert(w);
+    g_object_unref(w);
+    nodes_.erase(it);
+  }
+  if (gone.empty()) return;
+  // No list of placed children may keep a widget that is gone: the next sync would read it.
+  auto forget = [&](std::vector<GtkWidget*>& placed) {
+    std::erase_if(placed, [&](GtkWidget* w) { return gone.count(w) > 0; });
+  };
+  for (auto& [id, n] : nodes_) {
+    forget(n.placed);
+    for (auto& slot : n.slotHosts) forget(slot.placed);
+  }
+  forget(rootPlaced_);
 }
 
 Renderer::Node& Renderer::ensure(RenderElement* e) {

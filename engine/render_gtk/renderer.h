@@ -85,7 +85,8 @@ class Renderer {
   void pack(const Node& parent, RenderElement* parentEl, RenderElement* child, GtkWidget* w,
             std::size_t index);
   void setClass(GtkWidget* w, std::string& current, const std::string& next);
-  void release(std::uint64_t id);
+  // Drops the native widgets of primitives that are gone.
+  void release(const std::vector<std::uint64_t>& ids);
   static void disconnect(Node& n);
   Color surfaceColour() const;
   // The primitives nearest the root, and the theme above them (null when there is none).

@@ -23,6 +23,12 @@
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
 
+// Under the address sanitizer, freed memory is overwritten, so a native widget read after it was
+// freed fails GTK's type checks instead of passing unnoticed.
+extern "C" const char* __asan_default_options() {
+  return "max_free_fill_size=4096";
+}
+
 namespace ui::render_gtk {
 namespace {
 
@@ -451,6 +457,35 @@ TEST_F(RendererTest, ListTileLaysOutItsPartsAndTakesTaps) {
   }
   settle();
   EXPECT_EQ(taps, 1);
+}
+
+// A part of a tile's slot that goes away must leave the slot's own list too: the next sync reads
+// every widget on it. Freed memory is overwritten (below), so reading one makes GTK complain.
+TEST_F(RendererTest, APartThatLeavesAListTileLeavesItsSlot) {
+  int complaints = 0;
+  guint handler = g_log_set_handler(
+      "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+      +[](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
+        ++*static_cast<int*>(count);
+      },
+      &complaints);
+  bool withSubtitle = true;
+  StateSetter set;
+  embedder_->run(StatefulBuilder({.builder = [&](BuildContext&, const StateSetter& s) {
+    set = s;
+    return ListTile(
+        {.title = Text("Title"), .subtitle = withSubtitle ? Text("Subtitle") : nullptr});
+  }}));
+  settle();
+  ASSERT_NE(labelWithText(host_, "Subtitle"), nullptr);
+  for (bool shown : {false, true, false}) {
+    set([&] { withSubtitle = shown; });
+    settle();
+    EXPECT_EQ(labelWithText(host_, "Subtitle") != nullptr, shown);
+    EXPECT_NE(labelWithText(host_, "Title"), nullptr);
+  }
+  g_log_remove_handler("Gtk", handler);
+  EXPECT_EQ(complaints, 0);
 }
 
 TEST_F(RendererTest, WindowSizeReachesTheTree) {

@@ -8,8 +8,10 @@
 namespace bench {
 namespace {
 
+// Plain output (no colour codes) so every "ratio" line starts its line for scripts/bench.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  CollectingReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
       if (r.run_type == Run::RT_Iteration && r.iterations > 0)

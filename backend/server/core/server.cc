@@ -104,13 +104,21 @@ struct Server::Impl {
     }
   }
 
-  static void send(SoupServerMessage* msg, const Response& r) {
+  static void send(SoupServerMessage* msg, Response r) {
     soup_server_message_set_status(msg, static_cast<guint>(r.status), nullptr);
     auto* headers = soup_server_message_get_response_headers(msg);
     for (const auto& [k, v] : r.headers) soup_message_headers_append(headers, k.c_str(), v.c_str());
-    if (!r.body.empty() || !r.contentType.empty())
-      soup_server_message_set_response(msg, r.contentType.empty() ? nullptr : r.contentType.c_str(),
-                                       SOUP_MEMORY_COPY, r.body.data(), r.body.size());
+    if (r.body.empty() && r.contentType.empty()) return;
+    soup_server_message_set_response(msg, r.contentType.empty() ? nullptr : r.contentType.c_str(),
+                                     SOUP_MEMORY_STATIC, nullptr, 0);
+    if (r.body.empty()) return;
+    // The body is handed over, not copied.
+    auto* owned = new std::string(std::move(r.body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+        owned);
+    soup_message_body_append_bytes(soup_server_message_get_response_body(msg), bytes);
+    g_bytes_unref(bytes);
   }
 
   static Request readRequest(SoupServerMessage* msg, const char* path) {

@@ -272,6 +272,27 @@ TEST_F(RestDialect, SchemaReloadReachesEveryWorker) {
   db_->exec("notify pgrst, 'reload schema'");
 }
 
+// Reads are kept as prepared statements; a column that changes its type must not break them.
+TEST_F(RestDialect, ReadsSurviveAColumnTypeChange) {
+  std::string table = testing::uniqueId("rt_retype_");
+  db_->exec("create table public." + table + " (id int, v int); insert into public." + table +
+            " values (1, 7)");
+  db_->exec("notify pgrst, 'reload schema'");
+  auto read = [&] { return get(table + "?select=id,v"); };
+  HttpResult r;
+  for (int i = 0; i < 100 && (r = read()).status != 200; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(r.json(), (base::Json{{{"id", 1}, {"v", 7}}}));
+  db_->exec("alter table public." + table + " alter column v type text using 'x' || v");
+  db_->exec("notify pgrst, 'reload schema'");
+  for (int i = 0; i < 100 && (r = read()).json() != base::Json{{{"id", 1}, {"v", "x7"}}}; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json(), (base::Json{{{"id", 1}, {"v", "x7"}}}));
+  db_->exec("drop table public." + table);
+  db_->exec("notify pgrst, 'reload schema'");
+}
+
 TEST_F(RestDialect, SingleObjectResponses) {
   Headers object{{"Accept", "application/vnd.pgrst.object+json"}};
   auto one = get("rt_customers?select=name,tier&" + mine() + "&name=eq.Ann", object);

@@ -279,14 +279,14 @@ Response handleRest(Context& ctx) {
   }
   if (object && !isRpc) {
     if (rows != 1) singularError(rows);
-    resp.body = first;
+    resp.body = std::move(first);
   } else if (object && isRpc && !singleRow && body.size() && body[0] == '[') {
     if (rows != 1) singularError(rows);
-    resp.body = first;
+    resp.body = std::move(first);
   } else if (singleRow) {
-    resp.body = first;
+    resp.body = std::move(first);
   } else {
-    resp.body = body.empty() ? "null" : body;
+    resp.body = body.empty() ? "null" : std::move(body);
   }
   if (object) resp.contentType = "application/vnd.pgrst.object+json; charset=utf-8";
   return resp;

@@ -82,7 +82,11 @@ std::vector<PgResult> Db::pipeline(const std::vector<Statement>& statements) {
   if (prepared_.size() > 500) forgetPrepared();
   if (!PQenterPipelineMode(conn_)) throw PgError("08006", PQerrorMessage(conn_), "", "");
   // Statements prepared by this batch: their results come first and are not returned.
-  std::vector<std::pair<size_t, std::string>> preparing;
+  struct Preparing {
+    size_t index;
+    std::string key, name;
+  };
+  std::vector<Preparing> preparing;
   std::vector<const char*> values;
   for (size_t i = 0; i < statements.size(); ++i) {
     const auto& st = statements[i];
@@ -91,13 +95,14 @@ std::vector<PgResult> Db::pipeline(const std::vector<Statement>& statements) {
     int n = static_cast<int>(values.size());
     bool sent;
     if (st.prepare) {
-      auto it = prepared_.find(st.sql);
+      std::string key = st.role + '\n' + st.sql;
+      auto it = prepared_.find(key);
       std::string name;
       if (it != prepared_.end()) {
         name = it->second;
       } else {
         name = "oskendel_" + std::to_string(++preparedCount_);
-        preparing.emplace_back(i, name);
+        preparing.push_back({i, key, name});
         if (!PQsendPrepare(conn_, name.c_str(), st.sql.c_str(), n, nullptr)) break;
       }
       sent = PQsendQueryPrepared(conn_, name.c_str(), n, values.data(), nullptr, nullptr, 0);
@@ -132,10 +137,10 @@ std::vector<PgResult> Db::pipeline(const std::vector<Statement>& statements) {
       }
     }
     bool isPrepare =
-        nextPrepare < preparing.size() && preparing[nextPrepare].first == results.size();
+        nextPrepare < preparing.size() && preparing[nextPrepare].index == results.size();
     if (isPrepare) {
       if (status == PGRES_COMMAND_OK)
-        prepared_.emplace(statements[results.size()].sql, preparing[nextPrepare].second);
+        prepared_.emplace(preparing[nextPrepare].key, preparing[nextPrepare].name);
       ++nextPrepare;
       continue;
     }
@@ -205,7 +210,8 @@ PgResult queryInTransaction(Db& db, const Caller& caller, const std::string& sql
                             const std::vector<Param>& params, const std::string& method,
                             const std::string& path) {
   try {
-    auto results = db.pipeline({callerSettings(caller, method, path), {sql, params, true}});
+    auto results =
+        db.pipeline({callerSettings(caller, method, path), {sql, params, true, caller.role}});
     return results.at(1);
   } catch (const PgError& e) {
     // A column changed its type under a kept statement: prepared anew, the request can run.

@@ -64,6 +64,9 @@ class Db {
     // Kept as a prepared statement of this connection, so that the next run of the same text
     // is neither parsed nor planned again.
     bool prepare = false;
+    // The role it runs as. Kept statements are kept per role: PostgreSQL checks the right to run
+    // an inlined SQL function when it plans, so a plan made for one role must not run for another.
+    std::string role;
   };
   // Sends all statements in one round trip (libpq pipeline mode) and returns their results.
   // Unless one of them is BEGIN or COMMIT, they run in one transaction, which commits at the
@@ -80,7 +83,7 @@ class Db {
 
   std::string url_;
   PGconn* conn_ = nullptr;
-  std::unordered_map<std::string, std::string> prepared_;  // SQL text -> statement name
+  std::unordered_map<std::string, std::string> prepared_;  // role, SQL text -> statement name
   unsigned long long preparedCount_ = 0;
 };
 

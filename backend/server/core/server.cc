@@ -39,6 +39,9 @@ struct Server::Impl {
   // reloads before its next request.
   struct Shared {
     std::atomic<unsigned long long> schemaGeneration{0};
+    // Whether each worker is in the middle of a request (the first kTracked of them).
+    static constexpr size_t kTracked = 256;
+    std::atomic<bool> busy[kTracked] = {};
   };
 
   Settings settings;
@@ -59,6 +62,7 @@ struct Server::Impl {
   SoupServer* soup = nullptr;
   std::unique_ptr<Db> db;
   unsigned long long loadedGeneration = 0;
+  size_t index = 0;  // among the workers
   guint handoverSource = 0;
 
   void reload(Db& db) {
@@ -188,7 +192,12 @@ struct Server::Impl {
     self->reloadIfStale();
     Request request = readRequest(msg, path);
     request.subpath = std::move(subpath);
-    send(msg, self->handle(*route, request, self->db));
+    std::atomic<bool>* busy =
+        self->index < Shared::kTracked ? &self->shared->busy[self->index] : nullptr;
+    if (busy) busy->store(true, std::memory_order_relaxed);
+    Response response = self->handle(*route, request, self->db);
+    if (busy) busy->store(false, std::memory_order_relaxed);
+    send(msg, std::move(response));
   }
 
   // libsoup keeps a connection open after an answer only while the server has a listener of its
@@ -314,7 +323,22 @@ struct Server::Impl {
     }
   }
 
+  bool busy(size_t i) const {
+    return i < Shared::kTracked && shared->busy[i].load(std::memory_order_relaxed);
+  }
+
   void handOver(int fd) {
+    // In turn, but past a worker that is busy with a request when another is free: a slow
+    // request holds up the connections of its worker.
+    size_t first = nextWorker % workers.size();
+    for (size_t k = 0; k < workers.size(); ++k) {
+      size_t i = (first + k) % workers.size();
+      if (workers[i].alive && !busy(i)) {
+        first = i;
+        break;
+      }
+    }
+    nextWorker = first;
     for (size_t tries = 0; tries < workers.size(); ++tries) {
       Worker& w = workers[nextWorker++ % workers.size()];
       if (!w.alive) continue;
@@ -331,7 +355,8 @@ struct Server::Impl {
       c->cmsg_type = SCM_RIGHTS;
       c->cmsg_len = CMSG_LEN(sizeof(int));
       std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-      if (sendmsg(w.channel, &m, MSG_NOSIGNAL) == 1) return;
+      // A worker whose queue is full (stuck on a long request) is passed over.
+      if (sendmsg(w.channel, &m, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) return;
     }
     std::fprintf(stderr, "oskendel_backend: no worker takes connections\n");
   }
@@ -381,6 +406,7 @@ struct Server::Impl {
         for (auto& w : workers) close(w.channel);
         workers.clear();
         g_socket_close(listener, nullptr);
+        index = static_cast<size_t>(i);
         workerExit = runWorker(pair[1], parent);
         return false;
       }

@@ -450,6 +450,23 @@ TEST_F(RestDialect, RemoteProcedures) {
   EXPECT_EQ(refused.json()["code"], "42501");
 }
 
+// The server keeps statements prepared, and PostgreSQL checks the right to run an inlined SQL
+// function only when it plans one: a plan made for one role must not serve another.
+TEST_F(RestDialect, KeptStatementsKeepEachRolesRights) {
+  Headers anon{{"apikey", env_.anonKey}};
+  // On one connection, so on one worker; from the sixth run on, a generic plan is kept.
+  for (int i = 0; i < 8; ++i) {
+    auto r = http_->send("POST", "/rest/v1/rpc/rt_add", service(), R"({"a":1})");
+    ASSERT_EQ(r.status, 200) << r.body;
+  }
+  auto refused = http_->send("POST", "/rest/v1/rpc/rt_add", anon, R"({"a":1})");
+  EXPECT_EQ(refused.status, 401) << refused.body;
+  EXPECT_EQ(refused.json()["code"], "42501");
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(http_->send("GET", "/rest/v1/rpc/rt_add?a=1", anon).status, 401);
+  EXPECT_EQ(http_->send("GET", "/rest/v1/rpc/rt_add?a=1", service()).body, "2");
+}
+
 TEST_F(RestDialect, BadInputIsRefusedAndChangesNothing) {
   long long before = countRows("rt_customers");
   std::string row = base::Json{{"run", run_}, {"name", "Mallory"}}.dump();

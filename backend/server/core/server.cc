@@ -1,13 +1,14 @@
 #include "backend/server/core/server.h"
 
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <glib-unix.h>
-#include <libsoup/soup.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,14 +21,13 @@
 #include <vector>
 
 #include "backend/server/core/caller.h"
+#include "backend/server/core/http_conn.h"
 
 namespace backend {
 
 // The main process accepts connections and hands each, in turn, to one of `workers` worker
-// processes. A worker runs its own libsoup server and its own database connection and answers
-// every request of its connections itself. Processes rather than threads: GLib's signal and
-// property machinery, which libsoup uses for every message, takes process-wide locks, and
-// request threads spend more time waiting on each other there than working.
+// processes. A worker runs its own HTTP loop (http_conn.h) and its own database connection and
+// answers every request of its connections itself, one at a time; no GLib main loop runs there.
 struct Server::Impl {
   struct Worker {
     pid_t pid = -1;
@@ -59,11 +59,9 @@ struct Server::Impl {
   guint listenSource = 0;
 
   // A worker process.
-  SoupServer* soup = nullptr;
   std::unique_ptr<Db> db;
   unsigned long long loadedGeneration = 0;
   size_t index = 0;  // among the workers
-  guint handoverSource = 0;
 
   void reload(Db& db) {
     try {
@@ -108,144 +106,21 @@ struct Server::Impl {
     }
   }
 
-  static void send(SoupServerMessage* msg, Response r) {
-    soup_server_message_set_status(msg, static_cast<guint>(r.status), nullptr);
-    auto* headers = soup_server_message_get_response_headers(msg);
-    for (const auto& [k, v] : r.headers) soup_message_headers_append(headers, k.c_str(), v.c_str());
-    if (r.body.empty() && r.contentType.empty()) return;
-    soup_server_message_set_response(msg, r.contentType.empty() ? nullptr : r.contentType.c_str(),
-                                     SOUP_MEMORY_STATIC, nullptr, 0);
-    if (r.body.empty()) return;
-    // The body is handed over, not copied.
-    auto* owned = new std::string(std::move(r.body));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-        owned);
-    soup_message_body_append_bytes(soup_server_message_get_response_body(msg), bytes);
-    g_bytes_unref(bytes);
-  }
-
-  static Request readRequest(SoupServerMessage* msg, const char* path) {
-    Request r;
-    r.method = soup_server_message_get_method(msg);
-    r.path = path;
-    GUri* uri = soup_server_message_get_uri(msg);
-    if (const char* q = g_uri_get_query(uri)) {
-      r.rawQuery = q;
-      r.query = parseQueryString(r.rawQuery);
-    }
-    SoupMessageHeadersIter it;
-    soup_message_headers_iter_init(&it, soup_server_message_get_request_headers(msg));
-    const char *name, *value;
-    while (soup_message_headers_iter_next(&it, &name, &value)) {
-      std::string key = name;
-      for (auto& c : key) c = static_cast<char>(g_ascii_tolower(c));
-      auto [pos, inserted] = r.headers.emplace(key, value);
-      if (!inserted) pos->second += std::string(", ") + value;
-    }
-    SoupMessageBody* body = soup_server_message_get_request_body(msg);
-    if (GBytes* bytes = soup_message_body_flatten(body)) {
-      gsize size = 0;
-      const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-      if (data) r.body.assign(data, size);
-      g_bytes_unref(bytes);
-    }
-    if (GSocketAddress* sa = soup_server_message_get_remote_address(msg);
-        sa && G_IS_INET_SOCKET_ADDRESS(sa)) {
-      gchar* s =
-          g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(sa)));
-      r.remoteAddress = s;
-      g_free(s);
-    }
-    return r;
-  }
-
-  static void onEarly(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*,
-                      gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    goffset length =
-        soup_message_headers_get_content_length(soup_server_message_get_request_headers(msg));
-    if (length > self->settings.maxBodyBytes) send(msg, tooLarge());
-  }
-
-  static Response tooLarge() {
-    return Response::json(413, {{"code", "PGRST413"},
-                                {"message", "Request body is too large"},
-                                {"details", nullptr},
-                                {"hint", nullptr}});
-  }
-
-  static void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
-                        gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    if (soup_server_message_get_status(msg) == 413) return;
+  Response serve(Request& request) {
     std::string subpath;
-    const Router::Route* route = self->router.match(path, subpath);
-    if (!route) {
-      send(msg, Response::json(404, {{"message", "no Route matched with those values"}}));
-      return;
-    }
-    if (soup_server_message_get_request_body(msg)->length > self->settings.maxBodyBytes) {
-      send(msg, tooLarge());
-      return;
-    }
-    self->reloadIfStale();
-    Request request = readRequest(msg, path);
+    const Router::Route* route = router.match(request.path, subpath);
+    if (!route) return Response::json(404, {{"message", "no Route matched with those values"}});
+    reloadIfStale();
     request.subpath = std::move(subpath);
-    std::atomic<bool>* busy =
-        self->index < Shared::kTracked ? &self->shared->busy[self->index] : nullptr;
+    std::atomic<bool>* busy = index < Shared::kTracked ? &shared->busy[index] : nullptr;
     if (busy) busy->store(true, std::memory_order_relaxed);
-    Response response = self->handle(*route, request, self->db);
+    Response response = handle(*route, request, db);
     if (busy) busy->store(false, std::memory_order_relaxed);
-    send(msg, std::move(response));
+    return response;
   }
 
-  // libsoup keeps a connection open after an answer only while the server has a listener of its
-  // own; a worker gets its connections from the main process, so it has an idle one on a
-  // loopback port.
-  static void keepAliveListener(SoupServer* soup) {
-    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-    GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
-    GSocket* socket =
-        g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-    GError* error = nullptr;
-    if (!socket || !g_socket_bind(socket, address, FALSE, &error) ||
-        !g_socket_listen(socket, &error) ||
-        !soup_server_listen_socket(soup, socket, static_cast<SoupServerListenOptions>(0), &error)) {
-      std::fprintf(stderr, "oskendel_backend: no keep-alive listener: %s\n",
-                   error ? error->message : "no socket");
-      if (error) g_error_free(error);
-    }
-    if (socket) g_object_unref(socket);
-    g_object_unref(address);
-    g_object_unref(loopback);
-  }
-
-  // Runs on a worker: its libsoup server takes over a socket accepted by the main process.
-  void adopt(int fd) {
-    GError* error = nullptr;
-    GSocket* socket = g_socket_new_from_fd(fd, &error);
-    if (!socket) {
-      std::fprintf(stderr, "oskendel_backend: bad socket: %s\n", error->message);
-      g_error_free(error);
-      close(fd);
-      return;
-    }
-    GSocketConnection* connection = g_socket_connection_factory_create_connection(socket);
-    GSocketAddress* local = g_socket_get_local_address(socket, nullptr);
-    GSocketAddress* remote = g_socket_get_remote_address(socket, nullptr);
-    if (!soup_server_accept_iostream(soup, G_IO_STREAM(connection), local, remote, &error)) {
-      std::fprintf(stderr, "oskendel_backend: connection refused: %s\n", error->message);
-      g_error_free(error);
-    }
-    if (local) g_object_unref(local);
-    if (remote) g_object_unref(remote);
-    g_object_unref(connection);
-    g_object_unref(socket);
-  }
-
-  static gboolean onHandover(int channel, GIOCondition, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
+  // Takes the sockets the main process sends; false once the main process is gone.
+  static bool receiveSockets(int channel, http::ConnectionLoop& connections) {
     for (;;) {
       char byte;
       iovec io{&byte, 1};
@@ -256,48 +131,40 @@ struct Server::Impl {
       m.msg_control = control;
       m.msg_controllen = sizeof control;
       ssize_t n = recvmsg(channel, &m, MSG_CMSG_CLOEXEC);
-      if (n < 0 && (errno == EAGAIN || errno == EINTR)) return G_SOURCE_CONTINUE;
-      if (n <= 0) {
-        // The main process is gone.
-        g_main_loop_quit(self->loop);
-        self->handoverSource = 0;
-        return G_SOURCE_REMOVE;
-      }
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+      if (n <= 0) return false;
       for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
         if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
         int fd;
         std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
-        self->adopt(fd);
+        connections.adopt(fd);
       }
     }
   }
 
   int runWorker(int channel, pid_t parent) {
+    // Signals are read from a descriptor of the worker's loop.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) return 0;  // the main process ended before the line above
+    int signals = signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
     fcntl(channel, F_SETFL, O_NONBLOCK);
-    loop = g_main_loop_new(nullptr, FALSE);
-    soup = soup_server_new("server-header", "oskendel_backend", nullptr);
-    soup_server_add_early_handler(soup, nullptr, &Impl::onEarly, this, nullptr);
-    soup_server_add_handler(soup, nullptr, &Impl::onRequest, this, nullptr);
-    keepAliveListener(soup);
-    handoverSource = g_unix_fd_add(channel, G_IO_IN, &Impl::onHandover, this);
-    auto quit = [](gpointer data) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(data));
-      return G_SOURCE_CONTINUE;
-    };
-    guint term = g_unix_signal_add(SIGTERM, quit, loop);
-    guint intr = g_unix_signal_add(SIGINT, quit, loop);
-    g_main_loop_run(loop);
-    g_source_remove(term);
-    g_source_remove(intr);
-    if (handoverSource) g_source_remove(handoverSource);
-    close(channel);
-    soup_server_disconnect(soup);
-    while (g_main_context_iteration(nullptr, FALSE)) {
+    http::LoopOptions options;
+    options.limits.maxBodyBytes = settings.maxBodyBytes;
+    {
+      http::ConnectionLoop connections(options, [this](Request& r) { return serve(r); });
+      connections.watch(channel, [&] {
+        if (!receiveSockets(channel, connections)) connections.stop();
+      });
+      if (signals >= 0) connections.watch(signals, [&] { connections.stop(); });
+      connections.run();
     }
-    g_object_unref(soup);
-    soup = nullptr;
+    close(channel);
+    if (signals >= 0) close(signals);
     db.reset();
     return 0;
   }

@@ -8,7 +8,7 @@
 namespace backend {
 
 // The HTTP server: the main process accepts connections and gives each, in turn, to one of
-// `workers` worker processes, each with its own libsoup server and database connection, which
+// `workers` worker processes, each with its own HTTP loop and database connection, which
 // answers every request of that connection itself.
 class Server {
  public:

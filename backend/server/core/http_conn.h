@@ -1,0 +1,135 @@
+#pragma once
+
+// The worker processes' own HTTP/1.1 layer: a request parser over a connection's bytes and a
+// poll loop (epoll) over the connections a worker serves. Handlers run synchronously on it.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "backend/server/core/http.h"
+
+namespace backend::http {
+
+struct Limits {
+  size_t maxHeaderBytes = 64 * 1024;  // request line and headers (and a chunked body's trailers)
+  long long maxBodyBytes = 50LL * 1024 * 1024;
+};
+
+struct ParsedRequest {
+  Request request;
+  bool keepAlive = true;
+  bool websocketUpgrade = false;  // "Connection: upgrade" with "Upgrade: websocket"
+};
+
+// Parses the requests of one connection in order; bytes after a request stay buffered for the
+// next one (pipelining).
+class RequestParser {
+ public:
+  enum class State { NeedMore, Ready, Failed };
+  explicit RequestParser(Limits limits) : limits_(limits) {}
+
+  void feed(const char* data, size_t size);
+  State poll();
+  // After Ready: the request; the parser goes on with the next one.
+  ParsedRequest take();
+  // The head asked for "100-continue" and the body has not come yet.
+  bool wantsContinue() const { return expectContinue_ && !continueSent_ && stage_ != Stage::Head; }
+  void continueSent() { continueSent_ = true; }
+  // After Failed: the status to answer with (400, 408, 413, 417, 431, 501, 505).
+  int errorStatus() const { return errorStatus_; }
+  const std::string& errorMessage() const { return errorMessage_; }
+  // Whether part of a request has been received.
+  bool midRequest() const { return stage_ != Stage::Head || pos_ < buf_.size(); }
+  // The bytes received past the last request taken (for a protocol handler taking over).
+  std::string leftover() const { return buf_.substr(pos_); }
+
+ private:
+  enum class Stage { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, Ready, Failed };
+  State fail(int status, std::string message);
+  bool parseHead(const char* begin, const char* end);
+  // Moves what has come of the body (or chunk) into the request; true once all of it has.
+  bool takeBody();
+  size_t available() const { return buf_.size() - pos_; }
+
+  Limits limits_;
+  std::string buf_;
+  size_t pos_ = 0;
+  size_t scanFrom_ = 0;  // where to go on looking for the end of the head
+  Stage stage_ = Stage::Head;
+  unsigned long long remaining_ = 0;  // of the body or the current chunk
+  size_t trailerBytes_ = 0;
+  bool expectContinue_ = false, continueSent_ = false;
+  int errorStatus_ = 0;
+  std::string errorMessage_;
+  ParsedRequest current_;
+};
+
+// The status line and headers of an answer (for HEAD too: the length is that of the body, which
+// is then not sent).
+std::string responseHead(const Response& response, bool keepAlive);
+// The answer for a request the parser refused: no body (as a refused path gets before any
+// routing), but the dialect's error for a body that is too large.
+Response errorResponse(int status);
+
+struct LoopOptions {
+  Limits limits;
+  // A connection that stops sending in the middle of a request, or reading an answer, is closed
+  // after this long.
+  std::chrono::milliseconds readTimeout{30000};
+  // An idle kept-alive connection is closed after this long.
+  std::chrono::milliseconds idleTimeout{60000};
+};
+
+// Serves the connections handed to it, one request at a time, answers in order.
+class ConnectionLoop {
+ public:
+  using Handler = std::function<Response(Request&)>;
+  // Takes over a connection whose request asks for a websocket; gets the socket (now its own),
+  // the request and the bytes read past it. Returns false to leave the request to the loop, which
+  // refuses it.
+  using UpgradeHandler = std::function<bool(int fd, const Request&, std::string leftover)>;
+
+  ConnectionLoop(LoopOptions options, Handler handler);
+  ~ConnectionLoop();
+  ConnectionLoop(const ConnectionLoop&) = delete;
+  ConnectionLoop& operator=(const ConnectionLoop&) = delete;
+
+  void setUpgradeHandler(UpgradeHandler handler) { upgrade_ = std::move(handler); }
+  // Serves a connected socket (the loop owns it from now on).
+  void adopt(int fd);
+  // Calls `onReadable` whenever `fd` (not owned) can be read.
+  void watch(int fd, std::function<void()> onReadable);
+  // Waits up to `timeout` and serves what is ready.
+  void runOnce(std::chrono::milliseconds timeout);
+  // Until stop().
+  void run();
+  void stop() { stopped_ = true; }
+  size_t connectionCount() const { return connections_.size(); }
+
+ private:
+  struct Connection;
+  void onEvent(int fd, unsigned events);
+  void readFrom(Connection& c);
+  void serve(Connection& c);
+  void answer(Connection& c, ParsedRequest& parsed);
+  void queue(Connection& c, std::string bytes);
+  void flush(Connection& c);
+  void closeConnection(int fd);
+  void sweep();
+  std::chrono::milliseconds sweepInterval() const;
+  void updateInterest(Connection& c);
+
+  LoopOptions options_;
+  Handler handler_;
+  UpgradeHandler upgrade_;
+  int epoll_ = -1;
+  bool stopped_ = false;
+  std::unordered_map<int, std::unique_ptr<Connection>> connections_;
+  std::unordered_map<int, std::function<void()>> watched_;
+  std::chrono::steady_clock::time_point nextSweep_{};
+};
+
+}  // namespace backend::http

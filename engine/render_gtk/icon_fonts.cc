@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace ui::render_gtk {
 namespace fs = std::filesystem;
@@ -169,6 +171,7 @@ std::vector<fs::path> fontFiles(const std::vector<std::string>& folders) {
   return out;
 }
 
+// Fontconfig's part only: it may run on a thread of its own, before the process matches fonts.
 bool addFontFiles() {
   std::set<std::string> icons(std::begin(kIconFonts), std::end(kIconFonts));
   bool all = true;
@@ -177,10 +180,17 @@ bool addFontFiles() {
     all = all && added;
     if (added) icons.erase(file.stem().string());
   }
-  // Pango keeps the font lists it has read; let it see the new fonts.
-  PangoFontMap* map = pango_cairo_font_map_get_default();
-  if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
   return all && icons.empty();
+}
+
+// The registration started ahead of its first use, if any.
+std::mutex registrationLock;
+GThread* registration = nullptr;
+
+gpointer registerOnThread(gpointer) {
+  // Reading the configuration is most of the work, and is done even when no font file is found.
+  FcInit();
+  return GINT_TO_POINTER(addFontFiles() ? 1 : 0);
 }
 
 }  // namespace
@@ -212,8 +222,32 @@ bool addFontFile(const std::string& path) {
   return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str())) == FcTrue;
 }
 
+void startFontRegistration() {
+  std::lock_guard<std::mutex> lock(registrationLock);
+  static bool started = false;
+  if (started) return;
+  started = true;
+  registration = g_thread_new("fonts", registerOnThread, nullptr);
+}
+
+void waitForFontRegistration() {
+  std::unique_lock<std::mutex> lock(registrationLock);
+  bool running = registration != nullptr;
+  lock.unlock();
+  if (running) registerFonts();
+}
+
 bool registerFonts() {
-  static const bool registered = addFontFiles();
+  static const bool registered = [] {
+    std::unique_lock<std::mutex> lock(registrationLock);
+    GThread* thread = std::exchange(registration, nullptr);
+    lock.unlock();
+    bool all = thread ? g_thread_join(thread) != nullptr : addFontFiles();
+    // Pango keeps the font lists it has read; let this thread's font map see the new fonts.
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+    return all;
+  }();
   return registered;
 }
 

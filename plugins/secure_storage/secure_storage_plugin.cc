@@ -1,10 +1,50 @@
 #include "plugins/secure_storage/secure_storage_plugin.h"
 
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include "plugins/support/plugin_support.h"
 
 namespace {
+
+// libsecret is loaded with the first call: linking it would load it (and run its set-up) at every
+// start of the program, before the window shows. Only the declarations are used here.
+struct Secret {
+  decltype(&secret_password_lookup) lookup;
+  decltype(&secret_password_lookup_finish) lookupFinish;
+  decltype(&secret_password_store) store;
+  decltype(&secret_password_store_finish) storeFinish;
+  decltype(&secret_password_clear) clear;
+  decltype(&secret_password_clear_finish) clearFinish;
+  decltype(&secret_password_free) free;
+  decltype(&secret_error_get_quark) errorQuark;
+};
+
+const Secret& secret() {
+  static const Secret* api = []() -> const Secret* {
+    void* lib = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) return nullptr;
+    auto* s = new Secret{
+        reinterpret_cast<decltype(Secret::lookup)>(dlsym(lib, "secret_password_lookup")),
+        reinterpret_cast<decltype(Secret::lookupFinish)>(
+            dlsym(lib, "secret_password_lookup_finish")),
+        reinterpret_cast<decltype(Secret::store)>(dlsym(lib, "secret_password_store")),
+        reinterpret_cast<decltype(Secret::storeFinish)>(dlsym(lib, "secret_password_store_finish")),
+        reinterpret_cast<decltype(Secret::clear)>(dlsym(lib, "secret_password_clear")),
+        reinterpret_cast<decltype(Secret::clearFinish)>(dlsym(lib, "secret_password_clear_finish")),
+        reinterpret_cast<decltype(Secret::free)>(dlsym(lib, "secret_password_free")),
+        reinterpret_cast<decltype(Secret::errorQuark)>(dlsym(lib, "secret_error_get_quark")),
+    };
+    if (!s->lookup || !s->lookupFinish || !s->store || !s->storeFinish || !s->clear ||
+        !s->clearFinish || !s->free || !s->errorQuark) {
+      delete s;
+      return nullptr;
+    }
+    return s;
+  }();
+  if (!api) throw ui::PlatformException("no_keyring", "secure storage: libsecret cannot be loaded");
+  return *api;
+}
 
 const SecretSchema* schema() {
   static const SecretSchema kSchema = {
@@ -17,10 +57,11 @@ const SecretSchema* schema() {
 // Which kind of failure the caller sees; the message keeps libsecret's own words.
 ui::PlatformException toException(const GError* error) {
   std::string code = "failed";
-  if (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) {
+  const GQuark secretError = secret().errorQuark();
+  if (error->domain == secretError && error->code == SECRET_ERROR_IS_LOCKED) {
     code = "locked";
   } else if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR ||
-             (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_NO_SUCH_OBJECT)) {
+             (error->domain == secretError && error->code == SECRET_ERROR_NO_SUCH_OBJECT)) {
     code = "no_keyring";
   }
   return ui::PlatformException(code, std::string("secure storage: ") + error->message);
@@ -37,17 +78,17 @@ struct Call {
 void onLookup(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Call> call(static_cast<Call*>(data));
   GError* error = nullptr;
-  gchar* value = secret_password_lookup_finish(result, &error);
+  gchar* value = secret().lookupFinish(result, &error);
   if (error) return call->fail(error);
   call->pending->complete(value ? base::Json(value) : base::Json());
-  secret_password_free(value);
+  secret().free(value);
 }
 
 void onDone(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Call> call(static_cast<Call*>(data));
   GError* error = nullptr;
   // Store and clear share the finish signature; a missing entry to clear is no error.
-  secret_password_clear_finish(result, &error);
+  secret().clearFinish(result, &error);
   if (error) return call->fail(error);
   call->pending->complete(base::Json());
 }
@@ -55,7 +96,7 @@ void onDone(GObject*, GAsyncResult* result, gpointer data) {
 void onStored(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Call> call(static_cast<Call*>(data));
   GError* error = nullptr;
-  secret_password_store_finish(result, &error);
+  secret().storeFinish(result, &error);
   if (error) return call->fail(error);
   call->pending->complete(base::Json());
 }
@@ -66,7 +107,7 @@ base::Future<base::Json> handle(const ui::MethodCall& call) {
     auto key = ui::requireArgument<std::string>(call, "key");
     auto* c = new Call();
     auto f = c->pending->future();
-    secret_password_lookup(schema(), nullptr, onLookup, c, "key", key.c_str(), nullptr);
+    secret().lookup(schema(), nullptr, onLookup, c, "key", key.c_str(), nullptr);
     return f;
   }
   if (call.method == "write") {
@@ -75,15 +116,15 @@ base::Future<base::Json> handle(const ui::MethodCall& call) {
     auto* c = new Call();
     auto f = c->pending->future();
     std::string label = "Baltrune: " + key;
-    secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
-                          nullptr, onStored, c, "key", key.c_str(), nullptr);
+    secret().store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr,
+                   onStored, c, "key", key.c_str(), nullptr);
     return f;
   }
   if (call.method == "delete") {
     auto key = ui::requireArgument<std::string>(call, "key");
     auto* c = new Call();
     auto f = c->pending->future();
-    secret_password_clear(schema(), nullptr, onDone, c, "key", key.c_str(), nullptr);
+    secret().clear(schema(), nullptr, onDone, c, "key", key.c_str(), nullptr);
     return f;
   }
   plugins::unknownMethod(call);

@@ -1,5 +1,6 @@
 #include "plugins/secure_storage/secure_storage_plugin.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,8 +15,12 @@ TEST(SecureStoragePluginTest, WritesReadsOverwritesAndDeletesInTheKeyring) {
       << "needs the session bus with a keyring that scripts/test starts";
   PluginHarness h("secure_storage", secure_storage_plugin_register_with_registrar);
   std::string key = "test-key-" + std::to_string(getpid());
+  // Registering loads no libsecret: the program's start does not pay for it.
+  auto loaded = [] { return dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_NOLOAD) != nullptr; };
+  EXPECT_FALSE(loaded());
 
   EXPECT_TRUE(h.call("read", {{"key", key}}).is_null());
+  EXPECT_TRUE(loaded());
   h.call("write", {{"key", key}, {"value", "s3cr3t é"}});
   EXPECT_EQ(h.call("read", {{"key", key}}), "s3cr3t é");
   h.call("write", {{"key", key}, {"value", "second"}});

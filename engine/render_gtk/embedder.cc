@@ -134,7 +134,11 @@ Embedder::~Embedder() {
 
 void Embedder::run(Widget app) {
   binding_.attachRootWidget(std::move(app));
-  drawFrameNow();
+  binding_.drawFrame();
+  // What the first frame leaves for right after itself (an autofocus, say) joins it, so the
+  // window's first picture is built and handed to the native widgets once.
+  if (binding_.hasScheduledFrame()) binding_.drawFrame();
+  renderer_->applyFrameChanges();
 }
 
 void Embedder::drawFrameNow() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/core/element.h"
 #include "engine/core/navigator.h"
@@ -605,6 +606,8 @@ void Renderer::applyFrameChanges() {
     want.push_back(w);
   }
   placeChildren(host_, rootPlaced_, want);
+  if (GtkWidget* field = widgetFor(std::exchange(focusWhenPlaced_, 0)))
+    if (gtk_widget_is_toplevel(gtk_widget_get_toplevel(field))) gtk_widget_grab_focus(field);
   css_.flush();
   --syncing_;
 }
@@ -895,7 +898,13 @@ void Renderer::update(Node& n, RenderElement* e) {
     const std::string& hint =
         p->decoration.hintText.empty() ? p->decoration.labelText : p->decoration.hintText;
     gtk_entry_set_placeholder_text(entry, hint.c_str());
-    if (p->focused && !gtk_widget_has_focus(n.outer)) gtk_widget_grab_focus(n.outer);
+    if (p->focused && !gtk_widget_has_focus(n.outer)) {
+      // A field made in this frame is not in the window yet; it takes the focus once placed.
+      if (gtk_widget_is_toplevel(gtk_widget_get_toplevel(n.outer)))
+        gtk_widget_grab_focus(n.outer);
+      else
+        focusWhenPlaced_ = e->id();
+    }
   } else if (auto* p = e->propsAs<ToggleProps>()) {
     bool on = p->value.value_or(false);
     if (GTK_IS_SWITCH(n.outer)) {

@@ -103,6 +103,8 @@ class Renderer {
   std::unordered_map<std::uint64_t, Node> nodes_;
   CssClasses css_;
   int syncing_ = 0;
+  // A focused field made in this frame, focused once it is in the window.
+  std::uint64_t focusWhenPlaced_ = 0;
   // The window follows the app's theme: its background, and the desktop theme's variant of the
   // same brightness for the native widgets.
   std::optional<ThemeData> windowTheme_;

@@ -208,6 +208,15 @@ TEST_F(RendererTest, PointerOverAButtonGivesItsHoverState) {
   }
 }
 
+TEST_F(RendererTest, AnAutofocusFieldHasTheFocusInTheFirstPicture) {
+  embedder_->run(Column({.children = {Text("Above"), TextField({.autofocus = true})}}));
+  // Nothing more is drawn before GTK paints: the field must be focused already.
+  GtkWidget* entry = only(GTK_TYPE_ENTRY);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(gtk_widget_is_focus(entry));
+  EXPECT_FALSE(embedder_->binding().hasScheduledFrame());
+}
+
 TEST_F(RendererTest, FieldAndControllerFollowEachOther) {
   Screen& screen = showCounter();
   GtkWidget* entry = only(GTK_TYPE_ENTRY);

@@ -435,6 +435,7 @@ RequestParser::State RequestParser::poll() {
           if (available() > 1024) return fail(400, "Malformed chunk");
           return State::NeedMore;
         }
+        if (e - pos_ > 1024) return fail(400, "Malformed chunk");
         std::string_view line(buf_.data() + pos_, e - pos_);
         line = line.substr(0, line.find(';'));
         line = trim(line);
@@ -718,8 +719,8 @@ void ConnectionLoop::answer(Connection& c, ParsedRequest& parsed) {
 
 void ConnectionLoop::queue(Connection& c, std::string bytes) {
   c.outBytes += bytes.size();
-  // Small pieces go out in one write.
-  if (!c.out.empty() && c.out.back().size() + bytes.size() <= 16384 &&
+  // Small pieces (heads, answers to pipelined requests) are joined; a body is never copied.
+  if (bytes.size() <= 1024 && !c.out.empty() && c.out.back().size() <= 16384 &&
       (c.out.size() > 1 || c.outOffset == 0))
     c.out.back() += bytes;
   else

@@ -39,30 +39,6 @@ std::vector<std::unique_ptr<ui::MessageHub>>& retiredHubs() {
   std::exit(EXIT_FAILURE);
 }
 
-gpointer decodeSmallSvg(gpointer) {
-  static const char kSvg[] =
-      "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='8'/>"
-      "</svg>";
-  if (GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr)) {
-    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(kSvg), sizeof kSvg - 1,
-                            nullptr);
-    gdk_pixbuf_loader_close(loader, nullptr);
-    g_object_unref(loader);
-  }
-  return nullptr;
-}
-
-// GTK's theme draws check marks and other symbols from SVG images, and the first of them loads
-// the SVG image loader (librsvg and the libraries under it) in the middle of the window's first
-// layout. A tiny picture decoded on a thread of its own loads it meanwhile; started once the app
-// library is in, so that the two loads do not wait for each other.
-void warmUpSvgLoader() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  g_thread_unref(g_thread_new("svg-loader", decodeSmallSvg, nullptr));
-}
-
 }  // namespace
 
 struct _UiEngineView {
@@ -135,7 +111,6 @@ static gboolean start_app(gpointer data) {
   if (!entry)
     failStart(std::string("the application library ") + path + " has no entry point " +
               ui::kAppEntrySymbol);
-  warmUpSvgLoader();
 
   ui::AppLaunch launch;
   for (gchar** a = ui_engine_project_get_entry_arguments(self->project); *a; ++a)

@@ -183,9 +183,11 @@ bool addFontFiles() {
   return all && icons.empty();
 }
 
-// The registration started ahead of its first use, if any.
+// The registration started ahead of its first use, if any, and what it gave once it ended.
 std::mutex registrationLock;
+bool registrationStarted = false;
 GThread* registration = nullptr;
+std::optional<bool> fontFilesAdded;
 
 gpointer registerOnThread(gpointer) {
   // Reading the configuration is most of the work, and is done even when no font file is found.
@@ -224,25 +226,25 @@ bool addFontFile(const std::string& path) {
 
 void startFontRegistration() {
   std::lock_guard<std::mutex> lock(registrationLock);
-  static bool started = false;
-  if (started) return;
-  started = true;
+  if (registrationStarted) return;
+  registrationStarted = true;
   registration = g_thread_new("fonts", registerOnThread, nullptr);
 }
 
 void waitForFontRegistration() {
-  std::unique_lock<std::mutex> lock(registrationLock);
-  bool running = registration != nullptr;
-  lock.unlock();
-  if (running) registerFonts();
+  std::lock_guard<std::mutex> lock(registrationLock);
+  if (registration) fontFilesAdded = g_thread_join(std::exchange(registration, nullptr)) != nullptr;
 }
 
 bool registerFonts() {
   static const bool registered = [] {
-    std::unique_lock<std::mutex> lock(registrationLock);
-    GThread* thread = std::exchange(registration, nullptr);
-    lock.unlock();
-    bool all = thread ? g_thread_join(thread) != nullptr : addFontFiles();
+    waitForFontRegistration();
+    bool all;
+    {
+      std::lock_guard<std::mutex> lock(registrationLock);
+      if (!fontFilesAdded) fontFilesAdded = addFontFiles();
+      all = *fontFilesAdded;
+    }
     // Pango keeps the font lists it has read; let this thread's font map see the new fonts.
     PangoFontMap* map = pango_cairo_font_map_get_default();
     if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));

@@ -25,7 +25,8 @@ bool registerFonts();
 // program that has other work to do first; registerFonts then waits for it. Call it before the
 // process matches any font, and call registerFonts (or waitForFontRegistration) before it does.
 void startFontRegistration();
-// registerFonts, if startFontRegistration ran; otherwise nothing.
+// Waits for the thread startFontRegistration started, if it runs: the fonts are then in
+// fontconfig (registerFonts still lets the calling thread's Pango see them).
 void waitForFontRegistration();
 
 }  // namespace ui::render_gtk

@@ -22,6 +22,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Past this much unsent answer a connection is not read (nor its requests answered) until the
+// client takes some: a client that sends without reading cannot make the worker buffer without end.
+constexpr size_t kMaxQueued = 1 << 20;
+
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -552,7 +556,7 @@ struct ConnectionLoop::Connection {
   bool closing = false;    // answers no more requests; closes once the answers are out
   bool lingering = false;  // answers sent and our side shut: discards input until the peer closes
   bool peerClosed = false;
-  bool writeInterest = false;
+  unsigned interest = EPOLLIN | EPOLLRDHUP;  // what epoll watches for
   Clock::time_point lastActivity = Clock::now();
 };
 
@@ -658,7 +662,7 @@ void ConnectionLoop::readFrom(Connection& c) {
 void ConnectionLoop::serve(Connection& c) {
   int fd = c.fd;
   // Pipelined requests are answered in order; reading more waits while much is unsent.
-  while (!c.closing && c.outBytes < (1u << 20)) {
+  while (!c.closing && c.outBytes < kMaxQueued) {
     RequestParser::State state = c.parser.poll();
     if (state == RequestParser::State::NeedMore) {
       if (c.parser.wantsContinue()) {
@@ -775,13 +779,14 @@ void ConnectionLoop::flush(Connection& c) {
 }
 
 void ConnectionLoop::updateInterest(Connection& c) {
-  bool want = !c.out.empty();
-  if (want == c.writeInterest) return;
+  unsigned want =
+      (c.outBytes < kMaxQueued ? EPOLLIN | EPOLLRDHUP : 0u) | (c.out.empty() ? 0u : EPOLLOUT);
+  if (want == c.interest) return;
   epoll_event ev{};
-  ev.events = EPOLLIN | EPOLLRDHUP | (want ? EPOLLOUT : 0u);
+  ev.events = want;
   ev.data.fd = c.fd;
   epoll_ctl(epoll_, EPOLL_CTL_MOD, c.fd, &ev);
-  c.writeInterest = want;
+  c.interest = want;
 }
 
 void ConnectionLoop::closeConnection(int fd) {

@@ -201,7 +201,7 @@ class LoopTest : public ::testing::Test {
       seen.push_back(r);
       if (r.path == "/throw") throw std::runtime_error("boom");
       Response res;
-      res.body = "answer:" + r.path + ":" + r.body;
+      res.body = r.path == "/big" ? std::string(64 * 1024, 'b') : "answer:" + r.path + ":" + r.body;
       return res;
     });
     int pair[2];
@@ -269,6 +269,23 @@ TEST_F(LoopTest, KeepsAliveAnswersPipelinedRequestsInOrderAndClosesWhenAsked) {
   EXPECT_EQ(out.find("answer:"), std::string::npos);
   EXPECT_TRUE(closed);
   EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(LoopTest, AClientThatDoesNotReadIsNotAnsweredWithoutEnd) {
+  start();
+  std::string requests;
+  for (int i = 0; i < 200; ++i) requests += "GET /big HTTP/1.1\r\n\r\n";
+  send(requests);
+  pump(20);
+  size_t answeredUnread = seen.size();
+  EXPECT_LT(answeredUnread, 100u);  // about 1 MiB of answers waits, the rest is not taken yet
+  std::string out;
+  for (int i = 0; i < 2000 && count(out, "HTTP/1.1 200 OK") < 200; ++i) {
+    out += received();
+    pump(1);
+  }
+  EXPECT_EQ(count(out, "HTTP/1.1 200 OK"), 200);
+  EXPECT_EQ(out.size(), 200 * (out.find("\r\n\r\n") + 4 + 64 * 1024));
 }
 
 TEST_F(LoopTest, ContinueIsSentBeforeTheBodyComes) {

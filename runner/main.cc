@@ -2,7 +2,6 @@
 #include "runner/my_application.h"
 
 int main(int argc, char** argv) {
-  my_application_start_early();
   ui_engine_warm_up();
   g_autoptr(MyApplication) app = my_application_new();
   return g_application_run(G_APPLICATION(app), argc, argv);

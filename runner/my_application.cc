@@ -93,21 +93,6 @@ static void my_application_class_init(MyApplicationClass* klass) {
 
 static void my_application_init(MyApplication*) {}
 
-static gpointer connect_session_bus(gpointer) {
-  // GLib hands out one session bus connection only while someone holds it; this reference keeps
-  // it for the registration. A failure is left to the registration, which reports it.
-  static GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  (void)bus;
-  return nullptr;
-}
-
-void my_application_start_early() {
-  g_thread_unref(g_thread_new("session-bus", connect_session_bus, nullptr));
-  // What GtkApplication's start-up would do after registering; without a display it is left to
-  // the start-up, which reports it as before.
-  if (gtk_init_check(nullptr, nullptr)) gtk_settings_get_default();
-}
-
 MyApplication* my_application_new() {
   return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id",
                                      "com.mervald.oskendel", "flags", G_APPLICATION_NON_UNIQUE,

@@ -1,8 +1,7 @@
 #include "engine/embedding/ui_engine_project.h"
 
 #include <gio/gio.h>
-
-#include "engine/render_gtk/icon_fonts.h"
+#include <pango/pangocairo.h>
 
 struct _UiEngineProject {
   GObject parent_instance;
@@ -42,9 +41,8 @@ static void ui_engine_project_init(UiEngineProject* self) {
 }
 
 void ui_engine_warm_up(void) {
-  // Fontconfig reads its configuration and takes the app's fonts on a thread of their own; the
-  // renderer waits for them before its first text.
-  ui::render_gtk::startFontRegistration();
+  // The default font map reads the configuration on a thread of its own; the first text waits.
+  pango_cairo_font_map_get_default();
 }
 
 UiEngineProject* ui_engine_project_new(void) {

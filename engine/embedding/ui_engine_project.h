@@ -8,9 +8,8 @@ G_BEGIN_DECLS
 #define UI_TYPE_ENGINE_PROJECT (ui_engine_project_get_type())
 G_DECLARE_FINAL_TYPE(UiEngineProject, ui_engine_project, UI, ENGINE_PROJECT, GObject)
 
-// Starts the engine's slow one-time set-up (reading the font configuration, adding the app's
-// fonts) on a thread of its own; call it first thing in main, so that it runs while GTK connects
-// and loads its theme. The view waits for it before the app starts.
+// Starts the engine's slow one-time set-up (reading the font configuration) on a thread of its
+// own; call it first thing in main, so that it runs while GTK connects and loads its theme.
 void ui_engine_warm_up(void);
 
 // Default locations: the app library is "lib/liboskendel_app.so" beside the program, unless the

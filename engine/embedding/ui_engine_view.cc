@@ -9,7 +9,6 @@
 #include "engine/channels/app_entry.h"
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
-#include "engine/render_gtk/icon_fonts.h"
 
 namespace {
 
@@ -102,8 +101,6 @@ static gboolean start_app(gpointer data) {
   s->start_source = 0;
   const gchar* path = ui_engine_project_get_app_library(self->project);
   if (!path) return G_SOURCE_REMOVE;
-  // Nothing in the window matches fonts before the app draws, so the warm-up's fonts are in.
-  ui::render_gtk::waitForFontRegistration();
 
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!library) failStart(std::string("cannot load the application library: ") + dlerror());

@@ -67,30 +67,6 @@ LogicalKey logicalKey(guint keyval) {
   return LogicalKey::none;
 }
 
-gpointer decodeSmallSvg(gpointer) {
-  static const char kSvg[] =
-      "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='8'/>"
-      "</svg>";
-  if (GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr)) {
-    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(kSvg), sizeof kSvg - 1,
-                            nullptr);
-    gdk_pixbuf_loader_close(loader, nullptr);
-    g_object_unref(loader);
-  }
-  return nullptr;
-}
-
-// GTK's theme draws check marks and other symbols from SVG images, and the first of them loads
-// the SVG image loader (librsvg and the libraries under it) in the middle of the window's first
-// layout. A tiny picture decoded on a thread of its own loads it meanwhile; started once the app
-// library is in, so that the two loads do not wait for each other.
-void warmUpSvgLoader() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  g_thread_unref(g_thread_new("svg-loader", decodeSmallSvg, nullptr));
-}
-
 }  // namespace
 
 KeyEvent keyEventFrom(const GdkEventKey& e) {
@@ -119,7 +95,6 @@ gboolean Embedder::onKey(GtkWidget*, GdkEventKey* event, gpointer self) {
 }
 
 Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
-  warmUpSvgLoader();
   binding_.setTextMeasurer(std::make_shared<PangoTextMeasurer>());
   renderer_ = std::make_unique<Renderer>(binding_, host_);
   binding_.setFrameRequestHandler([this] { requestFrame(); });

@@ -14,10 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
-#include <utility>
 
 namespace ui::render_gtk {
 namespace fs = std::filesystem;
@@ -171,7 +169,6 @@ std::vector<fs::path> fontFiles(const std::vector<std::string>& folders) {
   return out;
 }
 
-// Fontconfig's part only: it may run on a thread of its own, before the process matches fonts.
 bool addFontFiles() {
   std::set<std::string> icons(std::begin(kIconFonts), std::end(kIconFonts));
   bool all = true;
@@ -180,19 +177,10 @@ bool addFontFiles() {
     all = all && added;
     if (added) icons.erase(file.stem().string());
   }
+  // Pango keeps the font lists it has read; let it see the new fonts.
+  PangoFontMap* map = pango_cairo_font_map_get_default();
+  if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
   return all && icons.empty();
-}
-
-// The registration started ahead of its first use, if any, and what it gave once it ended.
-std::mutex registrationLock;
-bool registrationStarted = false;
-GThread* registration = nullptr;
-std::optional<bool> fontFilesAdded;
-
-gpointer registerOnThread(gpointer) {
-  // Reading the configuration is most of the work, and is done even when no font file is found.
-  FcInit();
-  return GINT_TO_POINTER(addFontFiles() ? 1 : 0);
 }
 
 }  // namespace
@@ -224,32 +212,8 @@ bool addFontFile(const std::string& path) {
   return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str())) == FcTrue;
 }
 
-void startFontRegistration() {
-  std::lock_guard<std::mutex> lock(registrationLock);
-  if (registrationStarted) return;
-  registrationStarted = true;
-  registration = g_thread_new("fonts", registerOnThread, nullptr);
-}
-
-void waitForFontRegistration() {
-  std::lock_guard<std::mutex> lock(registrationLock);
-  if (registration) fontFilesAdded = g_thread_join(std::exchange(registration, nullptr)) != nullptr;
-}
-
 bool registerFonts() {
-  static const bool registered = [] {
-    waitForFontRegistration();
-    bool all;
-    {
-      std::lock_guard<std::mutex> lock(registrationLock);
-      if (!fontFilesAdded) fontFilesAdded = addFontFiles();
-      all = *fontFilesAdded;
-    }
-    // Pango keeps the font lists it has read; let this thread's font map see the new fonts.
-    PangoFontMap* map = pango_cairo_font_map_get_default();
-    if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
-    return all;
-  }();
+  static const bool registered = addFontFiles();
   return registered;
 }
 

@@ -18,15 +18,7 @@ bool addFontFile(const std::string& path);
 
 // Adds every font file of the font folders (TrueType, OpenType, WOFF, WOFF2; one format per font)
 // once per process and lets Pango see them; true when every file was added and the icon fonts
-// (Material Icons, Font Awesome brands) were among them. Call it on the thread that draws text.
+// (Material Icons, Font Awesome brands) were among them.
 bool registerFonts();
-
-// Starts the fontconfig part of registerFonts on a thread of its own (once per process), for a
-// program that has other work to do first; registerFonts then waits for it. Call it before the
-// process matches any font, and call registerFonts (or waitForFontRegistration) before it does.
-void startFontRegistration();
-// Waits for the thread startFontRegistration started, if it runs: the fonts are then in
-// fontconfig (registerFonts still lets the calling thread's Pango see them).
-void waitForFontRegistration();
 
 }  // namespace ui::render_gtk

@@ -15,7 +15,6 @@
 #include "engine/core/focus_widgets.h"
 #include "engine/core/text_input.h"
 #include "engine/render_gtk/embedder.h"
-#include "engine/render_gtk/icon_fonts.h"
 #include "engine/render_gtk/layout_box.h"
 #include "engine/render_gtk/text_attributes.h"
 #include "engine/widgets/basic.h"
@@ -1011,8 +1010,7 @@ TEST_F(RendererTest, IconsDrawGlyphsOfTheirFontNotBoxes) {
 }
 
 // The app's text fonts ship as WOFF/WOFF2 beside the icon fonts; each weight is a file of its own.
-// Text in each weight of the app's fonts draws with that font and weight, no glyph missing.
-void expectAppFontsInEachWeight(Embedder& embedder, GtkWidget* host) {
+TEST_F(RendererTest, TextDrawsWithTheAppsFontsInEachOfTheirWeights) {
   struct Case {
     std::string family;
     int weight;
@@ -1026,37 +1024,17 @@ void expectAppFontsInEachWeight(Embedder& embedder, GtkWidget* host) {
     lines.push_back(
         Text(c.text(),
              {.style = TextStyle{.fontSize = 16, .fontWeight = c.weight, .fontFamily = c.family}}));
-  embedder.run(Column({.children = lines}));
-  for (int i = 0; i < 5; ++i) {
-    while (gtk_events_pending()) gtk_main_iteration();
-    if (embedder.binding().hasScheduledFrame()) embedder.drawFrameNow();
-  }
+  embedder_->run(Column({.children = lines}));
+  settle();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text());
-    GtkWidget* label = labelWithText(host, c.text());
+    GtkWidget* label = labelWithText(host_, c.text());
     ASSERT_NE(label, nullptr);
     Shaped drawn = shape(gtk_label_get_layout(GTK_LABEL(label)));
     EXPECT_EQ(drawn.family, c.family);
     EXPECT_EQ(drawn.weight, c.weight) << "a weight of its own, not one made bolder";
     EXPECT_EQ(drawn.unknown, 0);
   }
-}
-
-TEST_F(RendererTest, TextDrawsWithTheAppsFontsInEachOfTheirWeights) {
-  expectAppFontsInEachWeight(*embedder_, host_);
-}
-
-// A program that started the registration on its own thread first sees the same fonts.
-class RendererAfterWarmUpTest : public RendererTest {
- protected:
-  void SetUp() override {
-    startFontRegistration();
-    RendererTest::SetUp();
-  }
-};
-
-TEST_F(RendererAfterWarmUpTest, TextDrawsWithTheAppsFontsInEachOfTheirWeights) {
-  expectAppFontsInEachWeight(*embedder_, host_);
 }
 
 TEST(PangoTextMeasurerTest, WidthsFollowTheGlyphsAndTheStyle) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -17,8 +19,13 @@ namespace {
 struct Capture {
   int width = 0, height = 0;
   std::set<guint32> colours;
-  double inkShare = 0;  // share of pixels unlike the top-left one
+  double inkShare = 0;    // share of pixels unlike the top-left one
+  double background = 0;  // luminance (0 black to 1 white) of the most common colour
 };
+
+double luminance(guint32 rgb) {
+  return (0.2126 * (rgb >> 16 & 0xff) + 0.7152 * (rgb >> 8 & 0xff) + 0.0722 * (rgb & 0xff)) / 255;
+}
 
 Capture capture(ui::Brightness brightness, const std::string& path) {
   GtkWidget* window = gtk_offscreen_window_new();
@@ -47,13 +54,19 @@ Capture capture(ui::Brightness brightness, const std::string& path) {
       };
       guint32 background = at(0, 0);
       long differing = 0;
+      std::map<guint32, long> counts;
       for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
           guint32 c = at(x, y);
           out.colours.insert(c);
+          ++counts[c];
           if (c != background) ++differing;
         }
       out.inkShare = double(differing) / (double(out.width) * out.height);
+      auto common =
+          std::max_element(counts.begin(), counts.end(),
+                           [](const auto& a, const auto& b) { return a.second < b.second; });
+      out.background = luminance(common->first);
       g_object_unref(pixbuf);
     }
   }
@@ -79,6 +92,10 @@ TEST(FoundationGalleryGuiTest, LightAndDarkCapturesShowTheComponents) {
     ASSERT_GT(shot.width, 0) << "nothing captured";
     EXPECT_GT(shot.colours.size(), 8u) << "a blank or flat capture";
     EXPECT_GT(shot.inkShare, 0.02) << "almost everything is background";
+    if (c.brightness == ui::Brightness::dark)
+      EXPECT_LT(shot.background, 0.2) << "the dark gallery stands on a light background";
+    else
+      EXPECT_GT(shot.background, 0.8) << "the light gallery stands on a dark background";
   }
 }
 

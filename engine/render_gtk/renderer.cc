@@ -370,6 +370,11 @@ void onListScrolled(GtkAdjustment* adj, gpointer data) {
     list->controller().jumpTo(gtk_adjustment_get_value(adj));
 }
 
+void onScrollViewAdjusted(GtkAdjustment* adj, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (!h->renderer->syncing()) h->renderer->scrollViewAdjusted(h->id, adj);
+}
+
 gboolean onPaint(GtkWidget* area, cairo_t* cr, gpointer data) {
   auto* h = static_cast<Hook*>(data);
   RenderElement* e = elementOf(h);
@@ -468,6 +473,45 @@ Renderer::~Renderer() {
 
 // A raised surface for primitives whose props carry no colour (a drop-down's menu): the app
 // theme's card colour, else one that suits the desktop's brightness.
+void Renderer::watchScrollController(Node& n, std::uint64_t id, GtkAdjustment* adj,
+                                     const std::shared_ptr<ScrollController>& controller) {
+  if (n.scrollController != controller || n.scrollAdjustment != adj) {
+    if (n.scrollController) n.scrollController->removeListener(n.scrollListener);
+    n.scrollController = controller;
+    n.scrollListener = 0;
+    if (controller && n.scrollAdjustment != adj) {
+      n.handlers.push_back(connectHook(adj, "value-changed", onScrollViewAdjusted, hook(this, id)));
+      n.handlers.push_back(connectHook(adj, "changed", onScrollViewAdjusted, hook(this, id)));
+      n.scrollAdjustment = adj;
+    }
+    if (controller) {
+      // An animated or programmatic scroll moves the native view; echoes of our own writes into
+      // the adjustment are ignored while syncing.
+      n.scrollListener = controller->addListener([this, adj, c = controller.get()] {
+        if (syncing() || std::abs(gtk_adjustment_get_value(adj) - c->offset()) <= 0.5) return;
+        ++syncing_;
+        gtk_adjustment_set_value(adj, c->offset());
+        --syncing_;
+      });
+    }
+  }
+  if (controller && std::abs(gtk_adjustment_get_value(adj) - controller->offset()) > 0.5)
+    gtk_adjustment_set_value(adj, controller->offset());
+}
+
+void Renderer::scrollViewAdjusted(std::uint64_t id, GtkAdjustment* adj) {
+  auto it = nodes_.find(id);
+  if (it == nodes_.end() || !it->second.scrollController) return;
+  ScrollController& c = *it->second.scrollController;
+  ++syncing_;
+  double page = gtk_adjustment_get_page_size(adj);
+  c.applyDimensions(
+      std::max(0.0, gtk_adjustment_get_upper(adj) - page - gtk_adjustment_get_lower(adj)), page);
+  if (std::abs(c.offset() - gtk_adjustment_get_value(adj)) > 0.5)
+    c.jumpTo(gtk_adjustment_get_value(adj));
+  --syncing_;
+}
+
 Color Renderer::surfaceColour() const {
   if (windowTheme_) return windowTheme_->cardColor;
   return binding_.metrics().platformBrightness == Brightness::dark ? Color(0xff2b2930)
@@ -482,6 +526,8 @@ Color Renderer::outlineColour() const {
 void Renderer::disconnect(Node& n) {
   for (auto [instance, id] : n.handlers) g_signal_handler_disconnect(instance, id);
   n.handlers.clear();
+  if (n.scrollController) n.scrollController->removeListener(n.scrollListener);
+  n.scrollController.reset();
   if (n.tick) gtk_widget_remove_tick_callback(n.outer, n.tick);
   n.tick = 0;
 }
@@ -925,6 +971,15 @@ void Renderer::update(Node& n, RenderElement* e) {
     gtk_widget_set_sensitive(n.outer, bool(p->onChanged));
   } else if (auto* p = e->propsAs<SingleChildScrollViewProps>()) {
     setScrollAxis(n.outer, n.host, p->scrollDirection, p->padding);
+    // Without this the view asks only its minimum along the axis it scrolls.
+    bool horizontal = p->scrollDirection == Axis::horizontal;
+    auto* sw = GTK_SCROLLED_WINDOW(n.outer);
+    gtk_scrolled_window_set_propagate_natural_width(sw, horizontal);
+    gtk_scrolled_window_set_propagate_natural_height(sw, !horizontal);
+    watchScrollController(n, e->id(),
+                          horizontal ? gtk_scrolled_window_get_hadjustment(sw)
+                                     : gtk_scrolled_window_get_vadjustment(sw),
+                          p->controller);
   } else if (auto* p = e->propsAs<ListViewProps>()) {
     setScrollAxis(n.outer, n.host, p->scrollDirection, p->padding);
     if (auto* list = dynamic_cast<LazyListElement*>(e)) {

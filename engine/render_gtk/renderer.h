@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/binding.h"
+#include "engine/core/controllers.h"
 #include "engine/core/theme.h"
 
 namespace ui::render_gtk {
@@ -50,6 +52,8 @@ class Renderer {
   // Set while the renderer itself writes into a native widget, so its signal echoes are ignored.
   bool syncing() const { return syncing_ > 0; }
   Binding& binding() { return binding_; }
+  // The user (or GTK's layout) moved a scroll view's adjustment: its controller follows.
+  void scrollViewAdjusted(std::uint64_t id, GtkAdjustment* adj);
 
  private:
   struct Node {
@@ -68,6 +72,10 @@ class Renderer {
     std::vector<SlotHost> slotHosts;
     GtkWidget* canvas = nullptr;  // custom paint's drawing area
     bool listWatched = false;
+    // A scroll view's controller and the listener that moves the native view with it.
+    std::shared_ptr<ScrollController> scrollController;
+    base::Listenable::ListenerId scrollListener = 0;
+    GtkAdjustment* scrollAdjustment = nullptr;
     guint tick = 0;  // a frame-clock callback of the native widget (an indeterminate bar's pulse)
     // A lazy list's room for the rows before and after the built ones.
     GtkWidget* before = nullptr;
@@ -88,6 +96,8 @@ class Renderer {
   // Drops the native widgets of primitives that are gone.
   void release(const std::vector<std::uint64_t>& ids);
   static void disconnect(Node& n);
+  void watchScrollController(Node& n, std::uint64_t id, GtkAdjustment* adj,
+                             const std::shared_ptr<ScrollController>& controller);
   Color surfaceColour() const;
   // The primitives nearest the root, and the theme above them (null when there is none).
   std::vector<RenderElement*> rootPrimitives(const ThemeData** theme = nullptr) const;

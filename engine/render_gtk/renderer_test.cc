@@ -407,6 +407,35 @@ TEST_F(RendererTest, LazyListScrollsThroughAllItsRows) {
   EXPECT_NE(labelWithText(host_, "row 10"), nullptr);
 }
 
+// A horizontal strip in a start-aligned column: it is as wide as its content lets it be, and its
+// controller and the native view follow each other both ways.
+TEST_F(RendererTest, ScrollViewAndItsControllerFollowEachOther) {
+  auto controller = ScrollController::create();
+  std::vector<Widget> tabs;
+  for (int i = 0; i < 12; ++i)
+    tabs.push_back(SizedBox({.width = 100.0, .child = Text("tab " + std::to_string(i))}));
+  embedder_->run(
+      Column({.crossAxisAlignment = CrossAxisAlignment::start,
+              .children = {SingleChildScrollView({.scrollDirection = Axis::horizontal,
+                                                  .controller = controller,
+                                                  .child = Row({.children = std::move(tabs)})})}}));
+  settleLayout();
+  GtkWidget* scrolled = only(GTK_TYPE_SCROLLED_WINDOW);
+  ASSERT_NE(scrolled, nullptr);
+  EXPECT_GE(gtk_widget_get_allocated_width(scrolled), 390) << "squeezed to its minimum";
+  GtkAdjustment* adj = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(scrolled));
+  EXPECT_NEAR(controller->maxScrollExtent(),
+              gtk_adjustment_get_upper(adj) - gtk_adjustment_get_page_size(adj), 1);
+  EXPECT_GE(controller->maxScrollExtent(), 700);
+
+  controller->jumpTo(300);  // outside a frame, as an animation's tick is
+  EXPECT_NEAR(gtk_adjustment_get_value(adj), 300, 1);
+  gtk_adjustment_set_value(adj, 120);  // the user scrolls
+  settle();
+  EXPECT_NEAR(controller->offset(), 120, 1);
+  EXPECT_NEAR(gtk_adjustment_get_value(adj), 120, 1) << "an echo moved it back";
+}
+
 TEST_F(RendererTest, TransformMovesTheChildByPixelsAndFractions) {
   struct Case {
     Offset translate, fraction;

@@ -6,6 +6,7 @@
 
 namespace {
 
+using ui::render_gtk::FlexLayout;
 using ui::render_gtk::StackLayout;
 using ui::render_gtk::StackPlacement;
 using ui::render_gtk::WrapAlign;
@@ -14,12 +15,17 @@ using ui::render_gtk::WrapLayout;
 struct Child {
   GtkWidget* widget;
   std::optional<StackPlacement> placement;
+  int flex = 0;
+  bool tight = false;
 };
 
+enum class Mode { stack, wrap, flex };
+
 struct Layout {
-  bool wrap = false;
+  Mode mode = Mode::stack;
   StackLayout stack;
   WrapLayout flow;
+  FlexLayout line;
   std::vector<Child> children;  // paint order
 };
 
@@ -135,6 +141,31 @@ void stackAllocate(GtkWidget* box, const GtkAllocation& a) {
   }
 }
 
+// Where free room goes along a line of n children: before the first and between each two.
+void spread(WrapAlign alignment, double free, int n, double& lead, double& between) {
+  switch (alignment) {
+    case WrapAlign::start:
+      break;
+    case WrapAlign::end:
+      lead = free;
+      break;
+    case WrapAlign::center:
+      lead = free / 2;
+      break;
+    case WrapAlign::spaceBetween:
+      between += n > 1 ? free / (n - 1) : 0;
+      break;
+    case WrapAlign::spaceAround:
+      lead = free / n / 2;
+      between += free / n;
+      break;
+    case WrapAlign::spaceEvenly:
+      lead = free / (n + 1);
+      between += free / (n + 1);
+      break;
+  }
+}
+
 // ---- Wrap ---------------------------------------------------------------------------------------
 
 struct Item {
@@ -198,27 +229,7 @@ void wrapAllocate(GtkWidget* box, const GtkAllocation& a) {
     int n = int(run.items.size());
     double free = std::max(0, extent - run.main);
     double lead = 0, between = w.spacing;
-    switch (w.alignment) {
-      case WrapAlign::start:
-        break;
-      case WrapAlign::end:
-        lead = free;
-        break;
-      case WrapAlign::center:
-        lead = free / 2;
-        break;
-      case WrapAlign::spaceBetween:
-        between += n > 1 ? free / (n - 1) : 0;
-        break;
-      case WrapAlign::spaceAround:
-        lead = free / n / 2;
-        between += free / n;
-        break;
-      case WrapAlign::spaceEvenly:
-        lead = free / (n + 1);
-        between += free / (n + 1);
-        break;
-    }
+    spread(w.alignment, free, n, lead, between);
     double mainAt = lead;
     for (const Item& item : run.items) {
       GtkAllocation ca =
@@ -231,17 +242,121 @@ void wrapAllocate(GtkWidget* box, const GtkAllocation& a) {
   }
 }
 
+// ---- Flex ---------------------------------------------------------------------------------------
+
+// The line's main-axis length: fixed children at their own, flex children at the length that
+// gives each of them at least its own in its share.
+Span flexMain(GtkWidget* box, int forCross) {
+  const FlexLayout& l = of(box).line;
+  bool horizontal = !l.vertical;
+  auto kids = visible(box);
+  Span fixed;
+  double minPerFlex = 0, natPerFlex = 0;
+  int totalFlex = 0;
+  for (const Child& c : kids) {
+    Span s = measure(c.widget, horizontal, forCross);
+    if (c.flex <= 0) {
+      fixed.min += s.min;
+      fixed.nat += s.nat;
+      continue;
+    }
+    totalFlex += c.flex;
+    minPerFlex = std::max(minPerFlex, double(s.min) / c.flex);
+    natPerFlex = std::max(natPerFlex, double(s.nat) / c.flex);
+  }
+  int gaps = kids.empty() ? 0 : px(l.spacing) * int(kids.size() - 1);
+  return {fixed.min + int(std::ceil(minPerFlex * totalFlex)) + gaps,
+          fixed.nat + int(std::ceil(natPerFlex * totalFlex)) + gaps};
+}
+
+// Each visible child's main-axis length in a line `extent` long.
+std::vector<int> flexLengths(GtkWidget* box, const std::vector<Child>& kids, int extent,
+                             int forCross) {
+  const FlexLayout& l = of(box).line;
+  bool horizontal = !l.vertical;
+  std::vector<Span> sizes;
+  int fixedMin = 0, fixedNat = 0, totalFlex = 0;
+  for (const Child& c : kids) {
+    sizes.push_back(measure(c.widget, horizontal, forCross));
+    if (c.flex > 0) {
+      totalFlex += c.flex;
+    } else {
+      fixedMin += sizes.back().min;
+      fixedNat += sizes.back().nat;
+    }
+  }
+  int room = extent - (kids.empty() ? 0 : px(l.spacing) * int(kids.size() - 1));
+  // Fixed children shrink from natural towards their minimum when the line is short.
+  double shrink = fixedNat > fixedMin && room < fixedNat
+                      ? std::clamp(double(room - fixedMin) / (fixedNat - fixedMin), 0.0, 1.0)
+                      : 1.0;
+  std::vector<int> out;
+  int fixedUsed = 0;
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    int len = kids[i].flex > 0 ? 0 : sizes[i].min + px((sizes[i].nat - sizes[i].min) * shrink);
+    fixedUsed += len;
+    out.push_back(len);
+  }
+  double perFlex = totalFlex > 0 ? std::max(0, room - fixedUsed) / double(totalFlex) : 0;
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    if (kids[i].flex <= 0) continue;
+    int share = px(perFlex * kids[i].flex);
+    out[i] = std::max(sizes[i].min, kids[i].tight ? share : std::min(sizes[i].nat, share));
+  }
+  return out;
+}
+
+Span flexCross(GtkWidget* box, int mainExtent) {
+  bool horizontal = !of(box).line.vertical;
+  auto kids = visible(box);
+  if (mainExtent < 0) mainExtent = flexMain(box, -1).nat;
+  std::vector<int> lengths = flexLengths(box, kids, mainExtent, -1);
+  Span out;
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    Span s = measure(kids[i].widget, !horizontal, lengths[i]);
+    out.min = std::max(out.min, s.min);
+    out.nat = std::max(out.nat, s.nat);
+  }
+  return out;
+}
+
+void flexAllocate(GtkWidget* box, const GtkAllocation& a) {
+  const FlexLayout& l = of(box).line;
+  bool horizontal = !l.vertical;
+  auto kids = visible(box);
+  int extent = horizontal ? a.width : a.height;
+  int cross = horizontal ? a.height : a.width;
+  std::vector<int> lengths = flexLengths(box, kids, extent, horizontal ? -1 : cross);
+  int used = kids.empty() ? 0 : px(l.spacing) * int(kids.size() - 1);
+  for (int len : lengths) used += len;
+  double lead = 0, between = l.spacing;
+  if (!kids.empty())
+    spread(l.alignment, std::max(0, extent - used), int(kids.size()), lead, between);
+  double at = lead;
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    GtkAllocation ca = horizontal ? GtkAllocation{a.x + px(at), a.y, lengths[i], cross}
+                                  : GtkAllocation{a.x, a.y + px(at), cross, lengths[i]};
+    gtk_widget_size_allocate(kids[i].widget, &ca);
+    at += lengths[i] + between;
+  }
+}
+
 // ---- GtkWidget and GtkContainer -----------------------------------------------------------------
 
 GtkSizeRequestMode requestMode(GtkWidget* w) {
-  return of(w).wrap && of(w).flow.vertical ? GTK_SIZE_REQUEST_WIDTH_FOR_HEIGHT
-                                           : GTK_SIZE_REQUEST_HEIGHT_FOR_WIDTH;
+  return of(w).mode == Mode::wrap && of(w).flow.vertical ? GTK_SIZE_REQUEST_WIDTH_FOR_HEIGHT
+                                                         : GTK_SIZE_REQUEST_HEIGHT_FOR_WIDTH;
 }
 
 // Size along `horizontal` for a given other size (negative: none).
 Span preferred(GtkWidget* w, bool horizontal, int forOther) {
   const Layout& l = of(w);
-  if (!l.wrap) {
+  if (l.mode == Mode::flex) {
+    bool mainIsThis = horizontal != l.line.vertical;
+    if (mainIsThis) return flexMain(w, horizontal ? -1 : forOther);
+    return flexCross(w, forOther);
+  }
+  if (l.mode == Mode::stack) {
     if (forOther < 0 && !horizontal) {
       // Height for the natural width, as GTK asks before any width is known.
       forOther = stackAxis(w, true, -1).nat;
@@ -276,12 +391,15 @@ void preferredWidthForHeight(GtkWidget* w, gint height, gint* min, gint* nat) {
 
 void sizeAllocate(GtkWidget* w, GtkAllocation* a) {
   gtk_widget_set_allocation(w, a);
-  if (of(w).wrap)
+  Mode mode = of(w).mode;
+  if (mode == Mode::wrap)
     wrapAllocate(w, *a);
+  else if (mode == Mode::flex)
+    flexAllocate(w, *a);
   else
     stackAllocate(w, *a);
   GtkAllocation clip = *a;
-  if (of(w).wrap || !of(w).stack.clip) {
+  if (mode != Mode::stack || !of(w).stack.clip) {
     for (const Child& c : visible(w)) {
       GtkAllocation child;
       gtk_widget_get_clip(c.widget, &child);
@@ -292,7 +410,7 @@ void sizeAllocate(GtkWidget* w, GtkAllocation* a) {
 }
 
 gboolean draw(GtkWidget* w, cairo_t* cr) {
-  if (!of(w).wrap && of(w).stack.clip) {
+  if (of(w).mode == Mode::stack && of(w).stack.clip) {
     cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(w),
                     gtk_widget_get_allocated_height(w));
     cairo_clip(cr);
@@ -301,7 +419,7 @@ gboolean draw(GtkWidget* w, cairo_t* cr) {
 }
 
 void add(GtkContainer* container, GtkWidget* child) {
-  of(GTK_WIDGET(container)).children.push_back({child, std::nullopt});
+  of(GTK_WIDGET(container)).children.push_back({child, std::nullopt, 0, false});
   gtk_widget_set_parent(child, GTK_WIDGET(container));
 }
 
@@ -332,9 +450,9 @@ void finalize(GObject* object) {
   G_OBJECT_CLASS(ui_layout_box_parent_class)->finalize(object);
 }
 
-GtkWidget* newBox(bool wrap) {
+GtkWidget* newBox(Mode mode) {
   GtkWidget* w = GTK_WIDGET(g_object_new(UI_TYPE_LAYOUT_BOX, nullptr));
-  of(w).wrap = wrap;
+  of(w).mode = mode;
   return w;
 }
 
@@ -365,11 +483,30 @@ static void ui_layout_box_init(UiLayoutBox* self) {
 namespace ui::render_gtk {
 
 GtkWidget* newStackBox() {
-  return newBox(false);
+  return newBox(Mode::stack);
 }
 
 GtkWidget* newWrapBox() {
-  return newBox(true);
+  return newBox(Mode::wrap);
+}
+
+GtkWidget* newFlexBox() {
+  return newBox(Mode::flex);
+}
+
+void setFlexLayout(GtkWidget* box, const FlexLayout& layout) {
+  if (of(box).line == layout) return;
+  of(box).line = layout;
+  gtk_widget_queue_resize(box);
+}
+
+void setFlexChild(GtkWidget* box, GtkWidget* child, int flex, bool tight) {
+  for (Child& c : of(box).children) {
+    if (c.widget != child || (c.flex == flex && c.tight == tight)) continue;
+    c.flex = flex;
+    c.tight = tight;
+    gtk_widget_queue_resize(box);
+  }
 }
 
 void setStackLayout(GtkWidget* box, const StackLayout& layout) {

@@ -1,5 +1,6 @@
 // Containers for the layout rules GTK lacks: a stack whose children are placed by their edges
-// and sizes, and a wrap that breaks its children into runs by their preferred sizes.
+// and sizes, a wrap that breaks its children into runs by their preferred sizes, and a flex line
+// that shares its room by flex factor.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -40,7 +41,21 @@ struct WrapLayout {
   bool operator==(const WrapLayout&) const = default;
 };
 
+// Flex: children in a line; those without a flex factor take their natural length, the rest of
+// the line is shared by flex factor (a tight child fills its share, a loose one up to it).
+// Cross-axis placement is each child's own halign/valign.
+struct FlexLayout {
+  bool vertical = false;
+  double spacing = 0;
+  WrapAlign alignment = WrapAlign::start;  // where free room goes when no child takes it
+  bool operator==(const FlexLayout&) const = default;
+};
+
 GtkWidget* newStackBox();
+GtkWidget* newFlexBox();
+void setFlexLayout(GtkWidget* box, const FlexLayout& layout);
+// flex 0: a child of natural length.
+void setFlexChild(GtkWidget* box, GtkWidget* child, int flex, bool tight);
 GtkWidget* newWrapBox();
 void setStackLayout(GtkWidget* box, const StackLayout& layout);
 // Places child by its edges; none: an unplaced child.

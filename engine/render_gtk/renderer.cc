@@ -702,7 +702,7 @@ void Renderer::create(Node& n, RenderElement* e) {
   if (k == "Text" || k == "Icon") {
     n.outer = gtk_label_new("");
   } else if (k == "Flex") {
-    n.outer = n.host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    n.outer = n.host = newFlexBox();
   } else if (k == "Button") {
     n.outer = gtk_button_new();
     n.host = newBox(GTK_ORIENTATION_HORIZONTAL);
@@ -869,16 +869,14 @@ void Renderer::update(Node& n, RenderElement* e) {
     setIconAttributes(GTK_LABEL(n.outer), *p);
   } else if (auto* p = e->propsAs<FlexProps>()) {
     bool horizontal = p->direction == Axis::horizontal;
-    gtk_orientable_set_orientation(
-        GTK_ORIENTABLE(n.host), horizontal ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL);
-    gtk_box_set_spacing(GTK_BOX(n.host), int(std::lround(p->spacing)));
+    // The engine's alignments and the wrap's are the same list in the same order.
+    setFlexLayout(n.host, {.vertical = !horizontal,
+                           .spacing = p->spacing,
+                           .alignment = static_cast<WrapAlign>(p->mainAxisAlignment)});
     // Main-axis placement of a box that does not fill its parent.
     GtkAlign main = GTK_ALIGN_FILL;
     if (p->mainAxisAlignment == MainAxisAlignment::center) main = GTK_ALIGN_CENTER;
     if (p->mainAxisAlignment == MainAxisAlignment::end) main = GTK_ALIGN_END;
-    gtk_box_set_homogeneous(GTK_BOX(n.host),
-                            p->mainAxisAlignment == MainAxisAlignment::spaceEvenly ||
-                                p->mainAxisAlignment == MainAxisAlignment::spaceAround);
     if (horizontal)
       gtk_widget_set_halign(n.host, main);
     else
@@ -1171,7 +1169,12 @@ void Renderer::pack(const Node& parent, RenderElement* parentEl, RenderElement* 
     bool horizontal = flex->direction == Axis::horizontal;
     GtkAlign cross = crossAlign(flex->crossAxisAlignment);
     bool grows = false;
-    if (auto* f = child->propsAs<FlexibleProps>()) grows = f->flex > 0;
+    if (auto* f = child->propsAs<FlexibleProps>()) {
+      grows = f->flex > 0;
+      setFlexChild(parent.host, w, std::max(0, f->flex), f->fit == FlexFit::tight);
+    } else {
+      setFlexChild(parent.host, w, 0, false);
+    }
     if (horizontal) {
       gtk_widget_set_valign(w, cross);
       gtk_widget_set_hexpand(w, grows);

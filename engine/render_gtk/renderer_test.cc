@@ -436,6 +436,40 @@ TEST_F(RendererTest, ScrollViewAndItsControllerFollowEachOther) {
   EXPECT_NEAR(gtk_adjustment_get_value(adj), 120, 1) << "an echo moved it back";
 }
 
+std::vector<GtkWidget*> childrenOf(GtkWidget* w) {
+  std::vector<GtkWidget*> out;
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+  for (GList* k = kids; k; k = k->next) out.push_back(GTK_WIDGET(k->data));
+  g_list_free(kids);
+  return out;
+}
+
+// Fixed children keep their natural width; the rest of the row is shared by flex factor, whatever
+// the flex children's own content asks for.
+TEST_F(RendererTest, FlexSharesTheRoomByFlexFactor) {
+  embedder_->run(Row({.children = {
+                          SizedBox({.width = 40.0}),
+                          Expanded({.child = Text("M")}),
+                          Expanded({.child = Text("Wednesday, the long one")}),
+                          Expanded({.flex = 2, .child = Text("x")}),
+                          Flexible({.child = Text("ab")}),
+                      }}));
+  settleLayout();
+  auto kids = childrenOf(host_);
+  ASSERT_EQ(kids.size(), 1u);
+  auto cells = childrenOf(kids[0]);
+  ASSERT_EQ(cells.size(), 5u);
+  std::vector<int> w;
+  for (GtkWidget* c : cells) w.push_back(gtk_widget_get_allocated_width(c));
+  int abNatural = 0;
+  gtk_widget_get_preferred_width(cells[4], nullptr, &abNatural);
+  EXPECT_EQ(w[0], 40);
+  EXPECT_EQ(w[4], abNatural) << "a loose child stays at its own width within its share";
+  EXPECT_NEAR(w[1], w[2], 1) << "equal flex, equal width";
+  EXPECT_NEAR(w[3], 2 * w[1], 2);
+  EXPECT_NEAR(w[1], (400 - 40) / 5, 1) << "the loose child's share is kept for it, not handed on";
+}
+
 TEST_F(RendererTest, TransformMovesTheChildByPixelsAndFractions) {
   struct Case {
     Offset translate, fraction;

@@ -3,6 +3,7 @@
 
 #include "engine/core/builders.h"
 #include "engine/core/controllers.h"
+#include "engine/core/default_tab_controller.h"
 #include "engine/testing/widget_tester.h"
 
 namespace ui {
@@ -70,6 +71,47 @@ TEST(TabController, ReportsItsAnimationValueHalfwayThroughAChange) {
   EXPECT_FALSE(tabs.indexIsChanging());
   EXPECT_EQ(notified, 2) << "once when the change starts, once when it settles";
   EXPECT_EQ(tabs.previousIndex(), 0);
+}
+
+TEST(DefaultTabController, KeepsItsControllerUntilTheLengthChanges) {
+  // Revisions below 10 ask for four tabs, later ones for two.
+  ValueNotifier<int> revision(0);
+  WidgetTester t;
+  TabController* seen = nullptr;
+  bool looked = false;
+  auto probe = Builder({.builder = [&](BuildContext& c) {
+    seen = DefaultTabController::maybeOf(c);
+    looked = true;
+    return makePrimitive(BoxProps{});
+  }});
+  t.pumpWidget(probe);
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(seen, nullptr) << "none above";
+
+  int builds = 0;
+  t.pumpWidget(ValueListenableBuilder<int>(
+      {.valueListenable = &revision, .builder = [&](BuildContext&, const int& r, const Widget&) {
+         ++builds;
+         return DefaultTabController({.length = r < 10 ? 4 : 2, .initialIndex = 2, .child = probe});
+       }}));
+  ASSERT_NE(seen, nullptr);
+  TabController* first = seen;
+  EXPECT_EQ(first->length(), 4);
+  EXPECT_EQ(first->index(), 2);
+  first->animateTo(3);
+  t.pump(std::chrono::milliseconds(400));
+
+  revision.setValue(1);
+  t.pump();
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(seen, first) << "a rebuild with the same length keeps the controller and its index";
+  EXPECT_EQ(seen->index(), 3);
+
+  revision.setValue(10);
+  t.pump();
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen->length(), 2);
+  EXPECT_EQ(seen->index(), 1) << "the selected index is kept within the new length";
 }
 
 TEST(ScrollController, AnimatesWithinItsExtentAndKnowsTheEnd) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/animation.h"
 #include "engine/core/builders.h"
+#include "engine/core/default_tab_controller.h"
 #include "engine/core/media_query.h"
 #include "engine/core/text_measure.h"
 #include "engine/widgets/basic.h"
@@ -106,6 +107,13 @@ class ButtonTabBarState : public WexloomButtonTabBarState {
 
   Widget build(BuildContext& c) override {
     const auto& p = widget().props;
+    // Without a controller of its own the bar follows the scope's default one.
+    TabController* source = p.controller ? p.controller : DefaultTabController::maybeOf(c);
+    if (source != controller_) {
+      detach();
+      attach(source);
+      initialScrollPending_ = true;
+    }
     if (!controller_ || controller_->length() == 0 || p.tabs.empty())
       return SizedBox({.height = buttonTabBarHeight(p)});
     viewport_ = scroll_->viewportDimension() > 0 ? scroll_->viewportDimension()

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/core/builders.h"
+#include "engine/core/default_tab_controller.h"
 #include "engine/core/notifier.h"
 #include "engine/core/text_measure.h"
 #include "engine/testing/widget_tester.h"
@@ -229,6 +230,23 @@ TEST(ButtonTabBarTest, TabsKeepTheirKeysWhenTabsAreAddedOrRemoved) {
   EXPECT_TRUE(tabKeys(tester)[1] == before[1]);
   EXPECT_FALSE(tester.exists(find::byKey(after[3])));
   EXPECT_TRUE(tester.takeErrors().empty());
+}
+
+TEST(ButtonTabBarTest, WithoutAControllerOfItsOwnItFollowsTheDefaultOne) {
+  ui::WidgetTester tester({.size = {800, 600}});
+  ui::TabController* scoped = nullptr;
+  tester.pumpWidget(
+      ui::DefaultTabController({.length = 3,
+                                .initialIndex = 1,
+                                .child = ui::Builder({.builder = [&](ui::BuildContext& c) {
+                                  scoped = ui::DefaultTabController::maybeOf(c);
+                                  return WexloomButtonTabBar({.tabs = {"Jobs", "Month", "Week"}});
+                                }})}));
+  ASSERT_NE(scoped, nullptr);
+  EXPECT_FALSE(tabKeys(tester).empty()) << "the bar draws its tabs from the scope's controller";
+  tester.tap(tab(tester, 2));
+  tester.pumpAndSettle();
+  EXPECT_EQ(scoped->index(), 2) << "a tap selects through the default controller";
 }
 
 TEST(ButtonTabBarTest, WithoutTabsItIsAnEmptyBoxOfTheBarHeight) {

@@ -913,7 +913,10 @@ void Renderer::update(Node& n, RenderElement* e) {
     if (p->foregroundColor) body += "color: " + rgba(*p->foregroundColor) + ";";
     setClass(n.outer, n.cssClass, css_.classFor("", body));
   } else if (auto* p = e->propsAs<ButtonProps>()) {
-    std::string body = "background-image: none; box-shadow: none; text-shadow: none;";
+    // The theme's fade between states would start from its own colours each time the class
+    // changes (every state the engine resolves is a new class), showing a washed-out button.
+    std::string body =
+        "background-image: none; box-shadow: none; text-shadow: none; transition: none;";
     body += "background-color: " + rgba(p->backgroundColor) + ";";
     body += "color: " + rgba(p->foregroundColor) + ";";
     body += radiusRule(p->borderRadius);

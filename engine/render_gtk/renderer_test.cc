@@ -673,6 +673,36 @@ TEST_F(RendererTest, ChipsDrawTheirOwnColoursAndSelectedState) {
   }
 }
 
+// A button with the app's colours shows them as given, not the desktop theme's over them.
+TEST_F(RendererTest, FilledButtonsDrawTheirOwnColours) {
+  const Color background(0xff1565c0), foreground(0xffffffff);
+  ButtonStyle style{.backgroundColor = [=](const WidgetStates&) { return background; },
+                    .foregroundColor = [=](const WidgetStates&) { return foreground; }};
+  for (const ThemeData& theme : {ThemeData::light(), ThemeData::dark()}) {
+    for (bool filled : {true, false}) {
+      SCOPED_TRACE(std::string(theme.brightness == Brightness::dark ? "dark " : "light ") +
+                   (filled ? "filled" : "elevated"));
+      ButtonArgs args{.onPressed = [] {}, .style = style, .child = Text("Save")};
+      embedder_->run(Theme(
+          {.data = theme,
+           .child = Scaffold(
+               {.body = Align({.alignment = Alignments::topLeft,
+                               .child = filled ? FilledButton(args) : ElevatedButton(args)})})}));
+      settleLayout();
+      GtkWidget* button = only(GTK_TYPE_BUTTON);
+      ASSERT_NE(button, nullptr);
+      Picture pic = pictureOf(window_, button);
+      EXPECT_EQ(pic.at(pic.width / 2, 3), background.argb & 0xffffff);
+      // The label's strokes reach the given foreground somewhere.
+      GtkWidget* label = labelWithText(button, "Save");
+      ASSERT_NE(label, nullptr);
+      Picture text = pictureOf(window_, label);
+      EXPECT_NE(std::find(text.pixels.begin(), text.pixels.end(), foreground.argb & 0xffffff),
+                text.pixels.end());
+    }
+  }
+}
+
 TEST_F(RendererTest, TheThemesBrightnessPaintsTheWindowAndTheNativeWidgets) {
   GtkSettings* settings = gtk_settings_get_default();
   struct Case {

@@ -356,18 +356,23 @@ GtkAdjustment* listAdjustment(GtkWidget* scrolled, const ListViewProps& p) {
                                                : gtk_scrolled_window_get_vadjustment(sw);
 }
 
+// A controller takes the native view's extent and position.
+void followAdjustment(ScrollController& c, GtkAdjustment* adj) {
+  double page = gtk_adjustment_get_page_size(adj);
+  c.applyDimensions(
+      std::max(0.0, gtk_adjustment_get_upper(adj) - page - gtk_adjustment_get_lower(adj)), page);
+  if (std::abs(c.offset() - gtk_adjustment_get_value(adj)) > 0.5)
+    c.jumpTo(gtk_adjustment_get_value(adj));
+}
+
 // The user scrolled a lazy list: the controller moves and the list builds the rows now in view.
 void onListScrolled(GtkAdjustment* adj, gpointer data) {
   auto* h = static_cast<Hook*>(data);
   if (h->renderer->syncing()) return;
   auto* list = dynamic_cast<LazyListElement*>(elementOf(h));
   if (!list) return;
-  double page = gtk_adjustment_get_page_size(adj);
-  list->setViewportExtent(page);
-  list->controller().applyDimensions(
-      std::max(0.0, gtk_adjustment_get_upper(adj) - page - gtk_adjustment_get_lower(adj)), page);
-  if (std::abs(list->controller().offset() - gtk_adjustment_get_value(adj)) > 0.5)
-    list->controller().jumpTo(gtk_adjustment_get_value(adj));
+  list->setViewportExtent(gtk_adjustment_get_page_size(adj));
+  followAdjustment(list->controller(), adj);
 }
 
 void onScrollViewAdjusted(GtkAdjustment* adj, gpointer data) {
@@ -502,13 +507,9 @@ void Renderer::watchScrollController(Node& n, std::uint64_t id, GtkAdjustment* a
 void Renderer::scrollViewAdjusted(std::uint64_t id, GtkAdjustment* adj) {
   auto it = nodes_.find(id);
   if (it == nodes_.end() || !it->second.scrollController) return;
-  ScrollController& c = *it->second.scrollController;
+  // Its own notifications must not write the old offset back into the adjustment.
   ++syncing_;
-  double page = gtk_adjustment_get_page_size(adj);
-  c.applyDimensions(
-      std::max(0.0, gtk_adjustment_get_upper(adj) - page - gtk_adjustment_get_lower(adj)), page);
-  if (std::abs(c.offset() - gtk_adjustment_get_value(adj)) > 0.5)
-    c.jumpTo(gtk_adjustment_get_value(adj));
+  followAdjustment(*it->second.scrollController, adj);
   --syncing_;
 }
 

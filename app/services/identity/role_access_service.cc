@@ -12,6 +12,13 @@ std::string_view knownRole(const std::optional<std::string>& role) {
   return "member";
 }
 
+// Owners and admins have every area at edit; any other text is a member.
+AreaAccessLevel roleDefaultLevel(AppArea area, std::string_view role) {
+  if (role == "owner" || role == "admin") return AreaAccessLevel::edit;
+  if (role == "technician") return technicianDefaultLevel(area);
+  return memberDefaultLevel(area);
+}
+
 std::optional<std::string> currentRole() {
   const auto& context = AuthService::instance().organizationContext();
   return context ? context->role : std::nullopt;
@@ -26,14 +33,9 @@ RoleAccessService& RoleAccessService::instance() {
 
 std::map<AppArea, AreaAccessLevel> RoleAccessService::defaultLevelsForRole(std::string_view role) {
   std::map<AppArea, AreaAccessLevel> levels;
-  for (AppArea area : allAppAreas()) {
-    AreaAccessLevel level = AreaAccessLevel::edit;
-    if (role == "technician")
-      level = technicianDefaultLevel(area);
-    else if (role != "owner" && role != "admin")
-      level = memberDefaultLevel(area);
-    if (level != AreaAccessLevel::none) levels[area] = level;
-  }
+  for (AppArea area : allAppAreas())
+    if (AreaAccessLevel level = roleDefaultLevel(area, role); level != AreaAccessLevel::none)
+      levels[area] = level;
   return levels;
 }
 
@@ -41,9 +43,8 @@ AreaAccessLevel RoleAccessService::resolveLevel(AppArea area,
                                                 const std::optional<PermissionGroup>& group,
                                                 const std::optional<std::string>& role) {
   if (group) return group->levelFor(area);
-  auto defaults = defaultLevelsForRole(knownRole(role));
-  auto it = defaults.find(area);
-  return it == defaults.end() ? AreaAccessLevel::none : it->second;
+  // Asked at every build of a gated view: look the one area up, no map of all of them.
+  return roleDefaultLevel(area, knownRole(role));
 }
 
 bool RoleAccessService::resolveCapability(PermissionCapability capability,

@@ -356,13 +356,22 @@ GtkAdjustment* listAdjustment(GtkWidget* scrolled, const ListViewProps& p) {
                                                : gtk_scrolled_window_get_vadjustment(sw);
 }
 
+// Less than this apart, a native view and its controller are at the same offset.
+bool sameOffset(const ScrollController& c, GtkAdjustment* adj) {
+  return std::abs(c.offset() - gtk_adjustment_get_value(adj)) <= 0.5;
+}
+
 // A controller takes the native view's extent and position.
 void followAdjustment(ScrollController& c, GtkAdjustment* adj) {
   double page = gtk_adjustment_get_page_size(adj);
   c.applyDimensions(
       std::max(0.0, gtk_adjustment_get_upper(adj) - page - gtk_adjustment_get_lower(adj)), page);
-  if (std::abs(c.offset() - gtk_adjustment_get_value(adj)) > 0.5)
-    c.jumpTo(gtk_adjustment_get_value(adj));
+  if (!sameOffset(c, adj)) c.jumpTo(gtk_adjustment_get_value(adj));
+}
+
+// The native view takes the controller's position.
+void moveAdjustment(GtkAdjustment* adj, const ScrollController& c) {
+  if (!sameOffset(c, adj)) gtk_adjustment_set_value(adj, c.offset());
 }
 
 // The user scrolled a lazy list: the controller moves and the list builds the rows now in view.
@@ -476,8 +485,6 @@ Renderer::~Renderer() {
   g_object_unref(host_);
 }
 
-// A raised surface for primitives whose props carry no colour (a drop-down's menu): the app
-// theme's card colour, else one that suits the desktop's brightness.
 void Renderer::watchScrollController(Node& n, std::uint64_t id, GtkAdjustment* adj,
                                      const std::shared_ptr<ScrollController>& controller) {
   if (n.scrollController != controller || n.scrollAdjustment != adj) {
@@ -493,15 +500,14 @@ void Renderer::watchScrollController(Node& n, std::uint64_t id, GtkAdjustment* a
       // An animated or programmatic scroll moves the native view; echoes of our own writes into
       // the adjustment are ignored while syncing.
       n.scrollListener = controller->addListener([this, adj, c = controller.get()] {
-        if (syncing() || std::abs(gtk_adjustment_get_value(adj) - c->offset()) <= 0.5) return;
+        if (syncing()) return;
         ++syncing_;
-        gtk_adjustment_set_value(adj, c->offset());
+        moveAdjustment(adj, *c);
         --syncing_;
       });
     }
   }
-  if (controller && std::abs(gtk_adjustment_get_value(adj) - controller->offset()) > 0.5)
-    gtk_adjustment_set_value(adj, controller->offset());
+  if (controller) moveAdjustment(adj, *controller);
 }
 
 void Renderer::scrollViewAdjusted(std::uint64_t id, GtkAdjustment* adj) {
@@ -513,6 +519,8 @@ void Renderer::scrollViewAdjusted(std::uint64_t id, GtkAdjustment* adj) {
   --syncing_;
 }
 
+// A raised surface for primitives whose props carry no colour (a drop-down's menu): the app
+// theme's card colour, else one that suits the desktop's brightness.
 Color Renderer::surfaceColour() const {
   if (windowTheme_) return windowTheme_->cardColor;
   return binding_.metrics().platformBrightness == Brightness::dark ? Color(0xff2b2930)
@@ -1006,8 +1014,7 @@ void Renderer::update(Node& n, RenderElement* e) {
             connectHook(adj, "value-changed", onListScrolled, hook(this, e->id())));
         n.handlers.push_back(connectHook(adj, "changed", onListScrolled, hook(this, e->id())));
       }
-      if (std::abs(gtk_adjustment_get_value(adj) - list->controller().offset()) > 0.5)
-        gtk_adjustment_set_value(adj, list->controller().offset());
+      moveAdjustment(adj, list->controller());
     }
   } else if (auto* p = e->propsAs<StackProps>()) {
     setStackLayout(n.host, {.alignX = p->alignment.x,

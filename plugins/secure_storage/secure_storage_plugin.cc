@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 #include <libsecret/secret.h>
 
+#include <optional>
+#include <type_traits>
+
 #include "plugins/support/plugin_support.h"
 
 namespace {
@@ -21,25 +24,22 @@ struct Secret {
 };
 
 const Secret& secret() {
-  static const Secret* api = []() -> const Secret* {
+  static const std::optional<Secret> api = []() -> std::optional<Secret> {
     void* lib = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_GLOBAL);
-    if (!lib) return nullptr;
-    auto* s = new Secret{
-        reinterpret_cast<decltype(Secret::lookup)>(dlsym(lib, "secret_password_lookup")),
-        reinterpret_cast<decltype(Secret::lookupFinish)>(
-            dlsym(lib, "secret_password_lookup_finish")),
-        reinterpret_cast<decltype(Secret::store)>(dlsym(lib, "secret_password_store")),
-        reinterpret_cast<decltype(Secret::storeFinish)>(dlsym(lib, "secret_password_store_finish")),
-        reinterpret_cast<decltype(Secret::clear)>(dlsym(lib, "secret_password_clear")),
-        reinterpret_cast<decltype(Secret::clearFinish)>(dlsym(lib, "secret_password_clear_finish")),
-        reinterpret_cast<decltype(Secret::free)>(dlsym(lib, "secret_password_free")),
-        reinterpret_cast<decltype(Secret::errorQuark)>(dlsym(lib, "secret_error_get_quark")),
+    if (!lib) return std::nullopt;
+    auto load = [lib](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      return fn != nullptr;
     };
-    if (!s->lookup || !s->lookupFinish || !s->store || !s->storeFinish || !s->clear ||
-        !s->clearFinish || !s->free || !s->errorQuark) {
-      delete s;
-      return nullptr;
-    }
+    Secret s;
+    if (!load(s.lookup, "secret_password_lookup") ||
+        !load(s.lookupFinish, "secret_password_lookup_finish") ||
+        !load(s.store, "secret_password_store") ||
+        !load(s.storeFinish, "secret_password_store_finish") ||
+        !load(s.clear, "secret_password_clear") ||
+        !load(s.clearFinish, "secret_password_clear_finish") ||
+        !load(s.free, "secret_password_free") || !load(s.errorQuark, "secret_error_get_quark"))
+      return std::nullopt;
     return s;
   }();
   if (!api) throw ui::PlatformException("no_keyring", "secure storage: libsecret cannot be loaded");

@@ -86,16 +86,10 @@ class ButtonTabBarState : public WexloomButtonTabBarState {
       if (mounted()) setState();
     });
     scroll_ = ScrollController::create();
-    attach(widget().props.controller);
-    initialScrollPending_ = true;
     tabKeys_.resize(widget().props.tabs.size());
   }
-  void didUpdateWidget(const WexloomButtonTabBarWidget& old) override {
-    if (old.props.controller != widget().props.controller) {
-      detach();
-      attach(widget().props.controller);
-      initialScrollPending_ = true;
-    }
+  // The controller is picked up (and changed) in build, where the default one can be looked up.
+  void didUpdateWidget(const WexloomButtonTabBarWidget&) override {
     // Existing tabs keep their keys; new ones get keys at the end.
     tabKeys_.resize(widget().props.tabs.size());
     built_.clear();

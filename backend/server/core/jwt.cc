@@ -98,39 +98,40 @@ std::string sign(const base::Json& claims, std::string_view secret) {
   return input + "." + base64UrlEncode(hmacSha256(secret, input));
 }
 
-Verified verify(std::string_view token, std::string_view secret, int64_t nowSeconds) {
-  Verified r;
+namespace {
+
+// Decodes the token and checks its form, algorithm and signature; `payload` is set when it
+// passes. Times are not checked.
+VerifyError checkSigned(std::string_view token, std::string_view secret, base::Json& payload) {
   auto d1 = token.find('.');
   auto d2 = d1 == std::string_view::npos ? d1 : token.find('.', d1 + 1);
-  if (d2 == std::string_view::npos || token.find('.', d2 + 1) != std::string_view::npos) {
-    r.error = VerifyError::kMalformed;
-    return r;
-  }
+  if (d2 == std::string_view::npos || token.find('.', d2 + 1) != std::string_view::npos)
+    return VerifyError::kMalformed;
   std::string headerText, payloadText, sig;
   if (!base64UrlDecode(token.substr(0, d1), headerText) ||
       !base64UrlDecode(token.substr(d1 + 1, d2 - d1 - 1), payloadText) ||
-      !base64UrlDecode(token.substr(d2 + 1), sig)) {
-    r.error = VerifyError::kMalformed;
-    return r;
-  }
+      !base64UrlDecode(token.substr(d2 + 1), sig))
+    return VerifyError::kMalformed;
   auto header = base::Json::parse(headerText, nullptr, false);
-  auto payload = base::Json::parse(payloadText, nullptr, false);
-  if (!header.is_object() || !payload.is_object()) {
-    r.error = VerifyError::kMalformed;
-    return r;
-  }
+  auto body = base::Json::parse(payloadText, nullptr, false);
+  if (!header.is_object() || !body.is_object()) return VerifyError::kMalformed;
   auto alg = header.find("alg");
-  if (alg == header.end() || !alg->is_string() || alg->get<std::string>() != "HS256") {
-    r.error = VerifyError::kAlgorithm;
-    return r;
-  }
+  if (alg == header.end() || !alg->is_string() || alg->get<std::string>() != "HS256")
+    return VerifyError::kAlgorithm;
   std::string expected = hmacSha256(secret, token.substr(0, d2));
-  if (sig.size() != expected.size() ||
-      CRYPTO_memcmp(sig.data(), expected.data(), sig.size()) != 0) {
-    r.error = VerifyError::kSignature;
-    return r;
-  }
-  r.error = checkTimes(payload, nowSeconds);
+  if (sig.size() != expected.size() || CRYPTO_memcmp(sig.data(), expected.data(), sig.size()) != 0)
+    return VerifyError::kSignature;
+  payload = std::move(body);
+  return VerifyError::kNone;
+}
+
+}  // namespace
+
+Verified verify(std::string_view token, std::string_view secret, int64_t nowSeconds) {
+  Verified r;
+  base::Json payload;
+  r.error = checkSigned(token, secret, payload);
+  if (r.ok()) r.error = checkTimes(payload, nowSeconds);
   if (r.ok()) r.claims = std::move(payload);
   return r;
 }
@@ -144,18 +145,12 @@ Verified verifyCached(std::string_view token, std::string_view secret, int64_t n
   thread_local std::unordered_map<std::string, Entry> cache;
   auto it = cache.find(std::string(token));
   if (it == cache.end() || it->second.secret != secret) {
-    Verified v = verify(token, secret, nowSeconds);
-    if (v.error != VerifyError::kNone && v.error != VerifyError::kExpired &&
-        v.error != VerifyError::kNotYetValid)
-      return v;
+    base::Json payload;
+    if (VerifyError e = checkSigned(token, secret, payload); e != VerifyError::kNone)
+      return Verified{e, {}};
     // A signed payload: its times are checked on every use.
     if (cache.size() >= 4096) cache.clear();
-    std::string payloadText;
-    auto d1 = token.find('.'), d2 = token.rfind('.');
-    base64UrlDecode(token.substr(d1 + 1, d2 - d1 - 1), payloadText);
-    it = cache
-             .insert_or_assign(std::string(token),
-                               Entry{std::string(secret), base::Json::parse(payloadText)})
+    it = cache.insert_or_assign(std::string(token), Entry{std::string(secret), std::move(payload)})
              .first;
   }
   Verified r;

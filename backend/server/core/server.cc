@@ -24,6 +24,25 @@
 #include "backend/server/core/http_conn.h"
 
 namespace backend {
+namespace {
+
+// One byte with room for one descriptor (SCM_RIGHTS): how accepted sockets reach a worker.
+struct FdMessage {
+  char byte = 0;
+  iovec io{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr m{};
+  FdMessage() {
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+  }
+  FdMessage(const FdMessage&) = delete;
+  FdMessage& operator=(const FdMessage&) = delete;
+};
+
+}  // namespace
 
 // The main process accepts connections and hands each, in turn, to one of `workers` worker
 // processes. A worker runs its own HTTP loop (http_conn.h) and its own database connection and
@@ -122,14 +141,8 @@ struct Server::Impl {
   // Takes the sockets the main process sends; false once the main process is gone.
   static bool receiveSockets(int channel, http::ConnectionLoop& connections) {
     for (;;) {
-      char byte;
-      iovec io{&byte, 1};
-      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-      msghdr m{};
-      m.msg_iov = &io;
-      m.msg_iovlen = 1;
-      m.msg_control = control;
-      m.msg_controllen = sizeof control;
+      FdMessage message;
+      msghdr& m = message.m;
       ssize_t n = recvmsg(channel, &m, MSG_CMSG_CLOEXEC);
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
       if (n <= 0) return false;
@@ -206,24 +219,17 @@ struct Server::Impl {
       }
     }
     nextWorker = first;
+    FdMessage message;
+    cmsghdr* c = CMSG_FIRSTHDR(&message.m);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
     for (size_t tries = 0; tries < workers.size(); ++tries) {
       Worker& w = workers[nextWorker++ % workers.size()];
       if (!w.alive) continue;
-      char byte = 0;
-      iovec io{&byte, 1};
-      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-      msghdr m{};
-      m.msg_iov = &io;
-      m.msg_iovlen = 1;
-      m.msg_control = control;
-      m.msg_controllen = sizeof control;
-      cmsghdr* c = CMSG_FIRSTHDR(&m);
-      c->cmsg_level = SOL_SOCKET;
-      c->cmsg_type = SCM_RIGHTS;
-      c->cmsg_len = CMSG_LEN(sizeof(int));
-      std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
       // A worker whose queue is full (stuck on a long request) is passed over.
-      if (sendmsg(w.channel, &m, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) return;
+      if (sendmsg(w.channel, &message.m, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) return;
     }
     std::fprintf(stderr, "oskendel_backend: no worker takes connections\n");
   }

@@ -1,5 +1,7 @@
 #include "backend/server/core/http_conn.h"
 
+#include <glib.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -78,19 +80,10 @@ int hexValue(char c) {
 
 // Percent-decodes a path; false for a bad escape or an encoded NUL.
 bool decodePath(std::string_view in, std::string& out) {
-  out.clear();
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] != '%') {
-      out += in[i];
-      continue;
-    }
-    if (i + 2 >= in.size()) return false;
-    int hi = hexValue(in[i + 1]), lo = hexValue(in[i + 2]);
-    if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return false;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
+  char* decoded = g_uri_unescape_segment(in.data(), in.data() + in.size(), nullptr);
+  if (!decoded) return false;
+  out = decoded;
+  g_free(decoded);
   return true;
 }
 

@@ -13,20 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string sharedDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d ? d : "";
-}
-
-// The next JSON line of the given event kind.
-std::optional<base::Json> eventOf(Process& process, const std::string& kind) {
-  while (auto line = process.readLine(30s)) {
-    auto json = base::json::tryParse(*line);
-    if (json && json->is_object() && (*json)["event"] == kind) return json;
-  }
-  return std::nullopt;
-}
-
 // The runner and its libraries copied into a folder of the test's own, leaving one file out.
 class CopiedRunner {
  public:

@@ -9,11 +9,6 @@
 namespace runner_test {
 namespace {
 
-std::string sharedDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d ? d : "";
-}
-
 class RunnerGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -163,18 +164,28 @@ Runner::Runner(const std::vector<std::string>& arguments, const std::string& dis
             return env;
           }()) {}
 
-std::optional<base::Json> Runner::event(const std::string& kind,
-                                        std::chrono::milliseconds timeout) {
+std::string sharedDisplay() {
+  const char* d = std::getenv("DISPLAY");
+  return d ? d : "";
+}
+
+std::optional<base::Json> eventOf(Process& process, const std::string& kind,
+                                  std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
-    auto line = process_.readLine(left);
+    auto line = process.readLine(left);
     if (!line) return std::nullopt;
     auto json = base::json::tryParse(*line);
     if (json && json->is_object() && (*json)["event"] == kind) return json;
   }
+}
+
+std::optional<base::Json> Runner::event(const std::string& kind,
+                                        std::chrono::milliseconds timeout) {
+  return eventOf(process_, kind, timeout);
 }
 
 std::vector<WindowInfo> windowsOf(pid_t pid, const std::string& display, size_t atLeast,

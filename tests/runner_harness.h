@@ -55,6 +55,13 @@ class PrivateDisplay {
   std::string name_;
 };
 
+// The X display the gui tests share ($DISPLAY); empty when there is none.
+std::string sharedDisplay();
+
+// The next JSON line of `process` whose "event" is `kind`.
+std::optional<base::Json> eventOf(Process& process, const std::string& kind,
+                                  std::chrono::milliseconds timeout = 30s);
+
 // The runner with the example app library; events are the JSON lines the app prints.
 class Runner {
  public:

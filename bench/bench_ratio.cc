@@ -16,10 +16,13 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     for (const auto& r : runs) {
       if (r.run_type == Run::RT_Iteration && r.iterations > 0)
         perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        medians[r.run_name.function_name] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> perIteration;
+  std::map<std::string, double> medians;
 };
 
 }  // namespace
@@ -28,16 +31,18 @@ int runAndReport(const std::vector<Ratio>& ratios) {
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const auto& r : ratios) {
-    auto s = reporter.perIteration.find(r.subject);
-    auto b = reporter.perIteration.find(r.baseline);
-    if (s == reporter.perIteration.end() || b == reporter.perIteration.end() || b->second <= 0) {
+    const auto& times = r.median ? reporter.medians : reporter.perIteration;
+    auto s = times.find(r.subject);
+    auto b = times.find(r.baseline);
+    if (s == times.end() || b == times.end() || b->second <= 0) {
       std::printf("ratio %s/%s: not measured\n", r.subject.c_str(), r.baseline.c_str());
       continue;
     }
     double ratio = s->second / b->second;
     bool met = r.atLeast ? ratio >= r.goal : ratio <= r.goal;
-    std::printf("ratio %s/%s = %.2f (goal %s %.2f: %s)\n", r.subject.c_str(), r.baseline.c_str(),
-                ratio, r.atLeast ? ">=" : "<=", r.goal, met ? "met" : "NOT met");
+    std::printf("ratio %s/%s = %.2f (goal %s %.2f: %s%s%s)\n", r.subject.c_str(),
+                r.baseline.c_str(), ratio, r.atLeast ? ">=" : "<=", r.goal, met ? "met" : "NOT met",
+                r.note.empty() ? "" : "; ", r.note.c_str());
   }
   benchmark::Shutdown();
   return 0;

@@ -12,6 +12,9 @@ struct Ratio {
   std::string baseline;  // benchmark name
   double goal;           // the ratio to stay under (or over, with atLeast)
   bool atLeast = false;
+  // Compare the medians of repeated runs (Repetitions + ReportAggregatesOnly) by function name.
+  bool median = false;
+  std::string note;  // appended to the goal, e.g. how the samples were taken
 };
 
 // Call from main() after benchmark::Initialize. Returns 0; goals are reported, not enforced.

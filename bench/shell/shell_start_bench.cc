@@ -12,9 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "bench/bench_ratio.h"
 
 namespace {
 
@@ -71,20 +72,6 @@ double secondsToFirstFrame(const Program& program) {
   return seconds;
 }
 
-// Keeps the median of each benchmark's repetitions.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  // No colours: the ratio lines must start their lines for scripts/bench to find them.
-  MedianReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;
-};
-
 int roundsFrom(int& argc, char** argv) {
   int rounds = 41;
   for (int i = 1; i < argc; ++i) {
@@ -135,22 +122,11 @@ int main(int argc, char** argv) {
         ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
   }
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  const double goal = 1.3;
+  std::vector<bench::Ratio> ratios;
+  const std::string note = "medians of " + std::to_string(rounds) + " interleaved starts";
   for (const char* subject : {"RunnerGalleryFirstFrame", "RunnerBareFirstFrame"})
-    for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"}) {
-      auto s = reporter.medians.find(subject);
-      auto b = reporter.medians.find(baseline);
-      if (s == reporter.medians.end() || b == reporter.medians.end() || b->second <= 0) {
-        std::printf("ratio %s/%s: not measured\n", subject, baseline);
-        continue;
-      }
-      double ratio = s->second / b->second;
-      std::printf("ratio %s/%s = %.2f (goal <= %.2f: %s; medians of %d interleaved starts)\n",
-                  subject, baseline, ratio, goal, ratio <= goal ? "met" : "NOT met", rounds);
-    }
-  benchmark::Shutdown();
-  return 0;
+    for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
+      ratios.push_back(
+          {.subject = subject, .baseline = baseline, .goal = 1.3, .median = true, .note = note});
+  return bench::runAndReport(ratios);
 }

@@ -141,7 +141,7 @@ Verified verifyCached(std::string_view token, std::string_view secret, int64_t n
     std::string secret;
     base::Json claims;
   };
-  // Per thread, so that request threads share no lock; only signed tokens are kept.
+  // Each worker process keeps its own; only signed tokens are kept.
   thread_local std::unordered_map<std::string, Entry> cache;
   auto it = cache.find(std::string(token));
   if (it == cache.end() || it->second.secret != secret) {

@@ -22,7 +22,7 @@ struct Verified {
 // Checks the signature, then "exp" and "nbf" against `nowSeconds` (0 = the system clock).
 Verified verify(std::string_view token, std::string_view secret, int64_t nowSeconds = 0);
 
-// Like verify, but a token already verified on this thread (with this secret) is not decoded
+// Like verify, but a token already verified in this process (with this secret) is not decoded
 // or checked again; only its "exp" and "nbf" are.
 Verified verifyCached(std::string_view token, std::string_view secret, int64_t nowSeconds = 0);
 // The dialect's text for a failed verification ("JWT expired", ...).

@@ -1,5 +1,7 @@
 // Process start to first frame: the runner showing the gallery against an empty GTK 3 window.
-// The runner with the example app library (which shows nothing) tells the shell's own part.
+// The runner with the example app library (which shows nothing) tells the shell's own part, and
+// the baseline program filled by hand with plain GTK widgets like the gallery's first screen tells
+// what GTK's own widgets cost before any engine work.
 //
 // Every program reports its first frame the same way: one line with "first-frame" written on the
 // first "after-paint" of its top-level window's frame clock that shows its content. The programs
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
       {"EmptyGtkWindowFirstFrame", {EMPTY_WINDOW_PROGRAM}},
       // The runner is a GtkApplication: this shows what the application object costs by itself.
       {"EmptyGtkApplicationFirstFrame", {EMPTY_WINDOW_PROGRAM, "--application"}},
+      {"NativeWidgetsFirstFrame", {EMPTY_WINDOW_PROGRAM, "--native-widgets", "--application"}},
   };
   // One untimed start of each first: the session's helper services (accessibility bus, keyring)
   // start with the first program that asks for them, and the file cache fills.
@@ -124,7 +127,8 @@ int main(int argc, char** argv) {
   }
   std::vector<bench::Ratio> ratios;
   const std::string note = "medians of " + std::to_string(rounds) + " interleaved starts";
-  for (const char* subject : {"RunnerGalleryFirstFrame", "RunnerBareFirstFrame"})
+  for (const char* subject :
+       {"RunnerGalleryFirstFrame", "RunnerBareFirstFrame", "NativeWidgetsFirstFrame"})
     for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
       ratios.push_back(
           {.subject = subject, .baseline = baseline, .goal = 1.3, .median = true, .note = note});

@@ -1,7 +1,8 @@
 // Process start to first frame: the runner showing the gallery against an empty GTK 3 window.
 // The runner with the example app library (which shows nothing) tells the shell's own part, and
 // the baseline program filled by hand with plain GTK widgets like the gallery's first screen tells
-// what GTK's own widgets cost before any engine work.
+// what GTK's own widgets cost before any engine work; painted by hand on one drawing area beside
+// one native field, what drawing the screen costs instead.
 //
 // Every program reports its first frame the same way: one line with "first-frame" written on the
 // first "after-paint" of its top-level window's frame clock that shows its content. The programs
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
       // The runner is a GtkApplication: this shows what the application object costs by itself.
       {"EmptyGtkApplicationFirstFrame", {EMPTY_WINDOW_PROGRAM, "--application"}},
       {"NativeWidgetsFirstFrame", {EMPTY_WINDOW_PROGRAM, "--native-widgets", "--application"}},
+      {"DrawnScreenFirstFrame", {EMPTY_WINDOW_PROGRAM, "--drawn", "--application"}},
   };
   // One untimed start of each first: the session's helper services (accessibility bus, keyring)
   // start with the first program that asks for them, and the file cache fills.
@@ -127,8 +129,8 @@ int main(int argc, char** argv) {
   }
   std::vector<bench::Ratio> ratios;
   const std::string note = "medians of " + std::to_string(rounds) + " interleaved starts";
-  for (const char* subject :
-       {"RunnerGalleryFirstFrame", "RunnerBareFirstFrame", "NativeWidgetsFirstFrame"})
+  for (const char* subject : {"RunnerGalleryFirstFrame", "RunnerBareFirstFrame",
+                              "NativeWidgetsFirstFrame", "DrawnScreenFirstFrame"})
     for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
       ratios.push_back(
           {.subject = subject, .baseline = baseline, .goal = 1.3, .median = true, .note = note});

@@ -168,7 +168,7 @@ void onActivate(GApplication* app, gpointer) {
 int main(int argc, char** argv) {
   if (argc > 1 &&
       (std::strcmp(argv[1], "--native-widgets") == 0 || std::strcmp(argv[1], "--drawn") == 0)) {
-    nativeWidgets = argv[1][2] == 'n';
+    nativeWidgets = std::strcmp(argv[1], "--native-widgets") == 0;
     drawn = !nativeWidgets;
     argv[1] = argv[0];
     --argc;

@@ -187,8 +187,7 @@ class WexloomCalendarStateImpl : public WexloomCalendarState {
 
     auto days = calendarPageDays(focusedDay_, p.weekView);
     double rowHeight = p.rowHeight.value_or(p.weekView ? 60 : 50);
-    std::vector<Widget> rows{
-        weekdayNames(std::vector<DateTime>(days.begin(), days.begin() + 7), locale)};
+    std::vector<Widget> rows{weekdayNames(days, locale)};
     for (std::size_t w = 0; w < days.size(); w += 7) {
       std::vector<Widget> cells;
       for (std::size_t i = w; i < w + 7; ++i)
@@ -214,13 +213,14 @@ class WexloomCalendarStateImpl : public WexloomCalendarState {
   }
 
  private:
-  Widget weekdayNames(const std::vector<DateTime>& firstWeek, const Locale& locale) const {
+  // The names of the page's first seven days, which run from Monday.
+  Widget weekdayNames(const std::vector<DateTime>& days, const Locale& locale) const {
     TextStyle style = TextStyle{.color = Color(0xff616161)}.merge(
         widget().props.weekdayTextStyle.value_or(TextStyle{}));
     std::vector<Widget> names;
-    for (const auto& day : firstWeek)
+    for (std::size_t i = 0; i < 7; ++i)
       names.push_back(
-          Expanded({.child = Center(Text(format("E", day, locale), {.style = style}))}));
+          Expanded({.child = Center(Text(format("E", days[i], locale), {.style = style}))}));
     return SizedBox({.height = 16, .child = Row({.children = names})});
   }
 

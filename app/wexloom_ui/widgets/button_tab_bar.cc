@@ -87,12 +87,13 @@ class ButtonTabBarState : public WexloomButtonTabBarState {
     });
     scroll_ = ScrollController::create();
     tabKeys_.resize(widget().props.tabs.size());
+    built_.resize(widget().props.tabs.size());
   }
   // The controller is picked up (and changed) in build, where the default one can be looked up.
   void didUpdateWidget(const WexloomButtonTabBarWidget&) override {
     // Existing tabs keep their keys; new ones get keys at the end.
     tabKeys_.resize(widget().props.tabs.size());
-    built_.clear();
+    built_.assign(widget().props.tabs.size(), {});
   }
   void dispose() override {
     detach();
@@ -168,7 +169,6 @@ class ButtonTabBarState : public WexloomButtonTabBarState {
   Widget styledTab(int i) {
     const auto& p = widget().props;
     double t = i == current_ ? selection_->value() : i == previous_ ? 1 - selection_->value() : 0;
-    if (built_.size() < p.tabs.size()) built_.resize(p.tabs.size());
     if (built_[i].widget && built_[i].t == t) return built_[i].widget;
     TextStyle unselected = p.unselectedLabelStyle, selected = p.labelStyle;
     unselected.color = p.unselectedLabelColor;

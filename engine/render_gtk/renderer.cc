@@ -349,11 +349,11 @@ void onSliderChanged(GtkRange* range, gpointer data) {
     p->onChanged(gtk_range_get_value(range));
 }
 
-// The list's adjustment along its axis.
-GtkAdjustment* listAdjustment(GtkWidget* scrolled, const ListViewProps& p) {
+// A scrolled window's adjustment along the axis it scrolls.
+GtkAdjustment* scrollAdjustment(GtkWidget* scrolled, Axis axis) {
   auto* sw = GTK_SCROLLED_WINDOW(scrolled);
-  return p.scrollDirection == Axis::horizontal ? gtk_scrolled_window_get_hadjustment(sw)
-                                               : gtk_scrolled_window_get_vadjustment(sw);
+  return axis == Axis::horizontal ? gtk_scrolled_window_get_hadjustment(sw)
+                                  : gtk_scrolled_window_get_vadjustment(sw);
 }
 
 // Less than this apart, a native view and its controller are at the same offset.
@@ -578,19 +578,18 @@ bool Renderer::applyWindowTheme(const ThemeData* theme) {
                                     "; color: " + rgba(theme->colorScheme.onSurface) + ";")
             : std::string();
   setClass(host_, hostThemeClass_, background);
+  // The window that shows the theme now: none without a theme.
   GtkWidget* top = gtk_widget_get_toplevel(host_);
-  if (toplevel_ && toplevel_ != top) {
-    std::string none;
-    setClass(toplevel_, toplevelThemeClass_, none);
-    g_object_unref(toplevel_);
-    toplevel_ = nullptr;
+  if (!theme || !GTK_IS_WINDOW(top)) top = nullptr;
+  if (toplevel_ != top) {
+    if (toplevel_) {
+      std::string none;
+      setClass(toplevel_, toplevelThemeClass_, none);
+      g_object_unref(toplevel_);
+    }
+    toplevel_ = top ? GTK_WIDGET(g_object_ref(top)) : nullptr;
   }
-  if (GTK_IS_WINDOW(top) && theme && !toplevel_) toplevel_ = GTK_WIDGET(g_object_ref(top));
   if (toplevel_) setClass(toplevel_, toplevelThemeClass_, background);
-  if (!theme && toplevel_) {
-    g_object_unref(toplevel_);
-    toplevel_ = nullptr;
-  }
   applyNativeVariant();
   return true;
 }
@@ -986,10 +985,7 @@ void Renderer::update(Node& n, RenderElement* e) {
     auto* sw = GTK_SCROLLED_WINDOW(n.outer);
     gtk_scrolled_window_set_propagate_natural_width(sw, horizontal);
     gtk_scrolled_window_set_propagate_natural_height(sw, !horizontal);
-    watchScrollController(n, e->id(),
-                          horizontal ? gtk_scrolled_window_get_hadjustment(sw)
-                                     : gtk_scrolled_window_get_vadjustment(sw),
-                          p->controller);
+    watchScrollController(n, e->id(), scrollAdjustment(n.outer, p->scrollDirection), p->controller);
   } else if (auto* p = e->propsAs<ListViewProps>()) {
     setScrollAxis(n.outer, n.host, p->scrollDirection, p->padding);
     if (auto* list = dynamic_cast<LazyListElement*>(e)) {
@@ -1007,7 +1003,7 @@ void Renderer::update(Node& n, RenderElement* e) {
         gtk_widget_set_size_request(n.before, -1, before);
         gtk_widget_set_size_request(n.after, -1, after);
       }
-      GtkAdjustment* adj = listAdjustment(n.outer, *p);
+      GtkAdjustment* adj = scrollAdjustment(n.outer, p->scrollDirection);
       if (!n.listWatched) {
         n.listWatched = true;
         n.handlers.push_back(

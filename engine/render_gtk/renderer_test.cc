@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -760,6 +761,13 @@ std::ostream& operator<<(std::ostream& os, const Box& b) {
   return os << b.x << "," << b.y << " " << b.width << "x" << b.height;
 }
 
+// Where widget is inside box; none when the two are not in one window.
+std::optional<Box> placedIn(GtkWidget* box, GtkWidget* widget) {
+  int x = 0, y = 0;
+  if (!gtk_widget_translate_coordinates(widget, box, 0, 0, &x, &y)) return std::nullopt;
+  return Box{x, y, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
+}
+
 Widget labelled(const std::string& text, std::optional<double> width,
                 std::optional<double> height) {
   return SizedBox({.width = width, .height = height, .child = Text(text)});
@@ -815,11 +823,9 @@ TEST_F(RendererTest, StackPlacesChildrenByTheirEdgesAndSizes) {
     GtkWidget* box = only(UI_TYPE_LAYOUT_BOX);
     GtkWidget* label = labelWithText(host_, "c");
     ASSERT_TRUE(box && label);
-    int x = 0, y = 0;
-    ASSERT_TRUE(gtk_widget_translate_coordinates(label, box, 0, 0, &x, &y));
-    EXPECT_EQ(
-        (Box{x, y, gtk_widget_get_allocated_width(label), gtk_widget_get_allocated_height(label)}),
-        c.expected);
+    auto placed = placedIn(box, label);
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_EQ(*placed, c.expected);
     EXPECT_EQ(gtk_widget_get_allocated_width(box), 300);
     EXPECT_EQ(gtk_widget_get_allocated_height(box), 200);
   }
@@ -902,12 +908,9 @@ TEST_F(RendererTest, WrapBreaksChildrenIntoRunsByTheirWidths) {
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
       GtkWidget* label = labelWithText(host_, std::to_string(i));
       ASSERT_NE(label, nullptr);
-      int x = 0, y = 0;
-      ASSERT_TRUE(gtk_widget_translate_coordinates(label, box, 0, 0, &x, &y));
-      EXPECT_EQ((Box{x, y, gtk_widget_get_allocated_width(label),
-                     gtk_widget_get_allocated_height(label)}),
-                c.expected[i])
-          << "child " << i;
+      auto placed = placedIn(box, label);
+      ASSERT_TRUE(placed.has_value());
+      EXPECT_EQ(*placed, c.expected[i]) << "child " << i;
     }
   }
 }
@@ -961,14 +964,9 @@ TEST_F(RendererTest, AnimationsRepaintTheirWidgetsWithoutLayingOutTheRest) {
                                   .child = ScaleTransition({.scale = c, .child = Text("moving")})}),
                   Text("below")}}));
   settleLayout();
-  std::uint64_t fadeId = 0, columnId = 0;
-  visitTree(*embedder_->binding().rootElement(), [&](Element& e) {
-    auto* r = dynamic_cast<RenderElement*>(&e);
-    if (r && r->propsAs<OpacityProps>()) fadeId = r->id();
-    if (r && r->propsAs<FlexProps>()) columnId = r->id();
-  });
+  std::uint64_t fadeId = idOf<OpacityProps>();
   GtkWidget* fade = embedder_->renderer().widgetFor(fadeId);
-  GtkWidget* column = embedder_->renderer().widgetFor(columnId);
+  GtkWidget* column = embedder_->renderer().widgetFor(idOf<FlexProps>());
   ASSERT_TRUE(fade && column);
   int layouts = 0;
   auto onAllocate = +[](GtkWidget*, GdkRectangle*, gpointer count) { ++*static_cast<int*>(count); };

@@ -3,8 +3,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace app {
+
+// Owners and admins manage the organization. Roles compare exactly: "Admin" is neither.
+inline bool isOwnerOrAdminRole(std::string_view role) {
+  return role == "owner" || role == "admin";
+}
 
 struct OrganizationContext {
   std::string organizationId;
@@ -12,8 +18,7 @@ struct OrganizationContext {
   // "owner", "admin", "technician" or "member" as stored; none when the member row has no role.
   std::optional<std::string> role;
 
-  // Roles compare exactly: "Admin" is not an administrator.
-  bool isAdmin() const { return role == "admin" || role == "owner"; }
+  bool isAdmin() const { return role && isOwnerOrAdminRole(*role); }
   bool isOwner() const { return role == "owner"; }
 
   bool operator==(const OrganizationContext&) const = default;

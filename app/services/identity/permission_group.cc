@@ -1,5 +1,6 @@
 #include "app/services/identity/permission_group.h"
 
+#include "app/services/identity/organization_context.h"
 #include "base/time.h"
 
 namespace app {
@@ -13,10 +14,6 @@ constexpr const char* kInvite = "invite_members";
 constexpr const char* kOrganizePhotos = "organize_job_photos";
 constexpr const char* kApproveOutbound = "approve_plan_outbound";
 constexpr const char* kSendControlled = "send_controlled_documents";
-
-bool isOwnerOrAdmin(const std::optional<std::string>& role) {
-  return role == "owner" || role == "admin";
-}
 
 // Absent and null read as false; another type than boolean throws.
 bool flag(const base::Json& obj, const char* key) {
@@ -48,7 +45,7 @@ base::Json optionalText(const std::optional<std::string>& text) {
 
 PermissionCapabilities PermissionCapabilities::fromJson(
     const base::Json& obj, const std::optional<std::string>& baseRole) {
-  bool elevated = isOwnerOrAdmin(baseRole);
+  bool elevated = baseRole && isOwnerOrAdminRole(*baseRole);
   bool approvesByRole = elevated || baseRole == "member";
   PermissionCapabilities c;
   if (obj.is_null()) {

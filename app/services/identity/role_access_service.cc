@@ -1,6 +1,7 @@
 #include "app/services/identity/role_access_service.h"
 
 #include "app/services/identity/auth_service.h"
+#include "app/services/identity/organization_context.h"
 #include "app/services/identity/permission_group_service.h"
 
 namespace app {
@@ -14,7 +15,7 @@ std::string_view knownRole(const std::optional<std::string>& role) {
 
 // Owners and admins have every area at edit; any other text is a member.
 AreaAccessLevel roleDefaultLevel(AppArea area, std::string_view role) {
-  if (role == "owner" || role == "admin") return AreaAccessLevel::edit;
+  if (isOwnerOrAdminRole(role)) return AreaAccessLevel::edit;
   if (role == "technician") return technicianDefaultLevel(area);
   return memberDefaultLevel(area);
 }
@@ -52,7 +53,7 @@ bool RoleAccessService::resolveCapability(PermissionCapability capability,
                                           const std::optional<std::string>& role) {
   if (group) return group->capabilities.value(capability);
   std::string_view r = knownRole(role);
-  bool elevated = r == "owner" || r == "admin";
+  bool elevated = isOwnerOrAdminRole(r);
   switch (capability) {
     case PermissionCapability::inviteMembers:
     case PermissionCapability::approvePlanOutbound:

@@ -82,12 +82,9 @@ struct Server::Impl {
   unsigned long long loadedGeneration = 0;
   size_t index = 0;  // among the workers
 
+  // Throws when a hook fails: the caller reports it, and a worker tries again.
   void reload(Db& db) {
-    try {
-      for (auto& hook : reloadHooks) hook(db);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "oskendel_backend: schema reload failed: %s\n", e.what());
-    }
+    for (auto& hook : reloadHooks) hook(db);
   }
 
   void reloadIfStale() {

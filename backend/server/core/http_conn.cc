@@ -28,13 +28,9 @@ using Clock = std::chrono::steady_clock;
 // client takes some: a client that sends without reading cannot make the worker buffer without end.
 constexpr size_t kMaxQueued = 1 << 20;
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string lowered(std::string_view s) {
   std::string out(s);
-  for (auto& c : out) c = lower(c);
+  for (auto& c : out) c = g_ascii_tolower(c);
   return out;
 }
 
@@ -69,13 +65,6 @@ bool hasToken(const std::string* value, std::string_view token) {
     rest.remove_prefix(comma + 1);
   }
   return false;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 // Percent-decodes a path; false for a bad escape or an encoded NUL.
@@ -439,7 +428,7 @@ RequestParser::State RequestParser::poll() {
         if (line.empty() || line.size() > 15) return fail(400, "Malformed chunk");
         unsigned long long size = 0;
         for (char c : line) {
-          int v = hexValue(c);
+          int v = g_ascii_xdigit_value(c);
           if (v < 0) return fail(400, "Malformed chunk");
           size = size * 16 + static_cast<unsigned>(v);
         }
@@ -534,6 +523,15 @@ Response errorResponse(int status) {
                                 {"details", nullptr},
                                 {"hint", nullptr}});
   return Response::empty(status);
+}
+
+Response internalError(const Request& request, const std::exception& e) {
+  std::fprintf(stderr, "oskendel_backend: %s %s: %s\n", request.method.c_str(),
+               request.path.c_str(), e.what());
+  return Response::json(500, {{"code", "PGRST000"},
+                              {"message", "internal server error"},
+                              {"details", nullptr},
+                              {"hint", nullptr}});
 }
 
 // --- ConnectionLoop ---
@@ -665,9 +663,7 @@ void ConnectionLoop::serve(Connection& c) {
       break;
     }
     if (state == RequestParser::State::Failed) {
-      Response r = errorResponse(c.parser.errorStatus());
-      queue(c, responseHead(r, false) + r.body);
-      c.closing = true;
+      refuse(c, c.parser.errorStatus());
       break;
     }
     ParsedRequest parsed = c.parser.take();
@@ -700,18 +696,19 @@ void ConnectionLoop::answer(Connection& c, ParsedRequest& parsed) {
     try {
       r = handler_(parsed.request);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "oskendel_backend: %s %s: %s\n", parsed.request.method.c_str(),
-                   parsed.request.path.c_str(), e.what());
-      r = Response::json(500, {{"code", "PGRST000"},
-                               {"message", "internal server error"},
-                               {"details", nullptr},
-                               {"hint", nullptr}});
+      r = internalError(parsed.request, e);
     }
   }
   bool head = parsed.request.method == "HEAD";
   queue(c, responseHead(r, keepAlive));
   if (!head && !bodyless(r.status) && !r.body.empty()) queue(c, std::move(r.body));
   if (!keepAlive) c.closing = true;
+}
+
+void ConnectionLoop::refuse(Connection& c, int status) {
+  Response r = errorResponse(status);
+  queue(c, responseHead(r, false) + r.body);
+  c.closing = true;
 }
 
 void ConnectionLoop::queue(Connection& c, std::string bytes) {
@@ -813,9 +810,7 @@ void ConnectionLoop::sweep() {
   for (int fd : expired) closeConnection(fd);
   for (int fd : timedOut) {
     Connection& c = *connections_[fd];
-    Response r = errorResponse(408);
-    queue(c, responseHead(r, false) + r.body);
-    c.closing = true;
+    refuse(c, 408);
     flush(c);
   }
 }

@@ -4,6 +4,7 @@
 // poll loop (epoll) over the connections a worker serves. Handlers run synchronously on it.
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,6 +74,8 @@ std::string responseHead(const Response& response, bool keepAlive);
 // The answer for a request the parser refused: no body (as a refused path gets before any
 // routing), but the dialect's error for a body that is too large.
 Response errorResponse(int status);
+// Prints what escaped a handler and answers 500 with the dialect's error body.
+Response internalError(const Request& request, const std::exception& e);
 
 struct LoopOptions {
   Limits limits;
@@ -115,6 +118,8 @@ class ConnectionLoop {
   void readFrom(Connection& c);
   void serve(Connection& c);
   void answer(Connection& c, ParsedRequest& parsed);
+  // Answers `status` (see errorResponse) and reads no more requests.
+  void refuse(Connection& c, int status);
   void queue(Connection& c, std::string bytes);
   void flush(Connection& c);
   void closeConnection(int fd);

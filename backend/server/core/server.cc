@@ -113,12 +113,7 @@ struct Server::Impl {
       if (e.sqlstate.rfind("08", 0) == 0) db.reset();
       return pgErrorResponse(e, false);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "oskendel_backend: %s %s: %s\n", request.method.c_str(),
-                   request.path.c_str(), e.what());
-      return Response::json(500, {{"code", "PGRST000"},
-                                  {"message", "internal server error"},
-                                  {"details", nullptr},
-                                  {"hint", nullptr}});
+      return http::internalError(request, e);
     }
   }
 

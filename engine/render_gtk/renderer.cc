@@ -519,8 +519,8 @@ void Renderer::scrollViewAdjusted(std::uint64_t id, GtkAdjustment* adj) {
   --syncing_;
 }
 
-// A raised surface for primitives whose props carry no colour (a drop-down's menu): the app
-// theme's card colour, else one that suits the desktop's brightness.
+// A raised surface for cards and dialogs whose props carry no colour: the app theme's card colour,
+// else one that suits the desktop's brightness.
 Color Renderer::surfaceColour() const {
   if (windowTheme_) return windowTheme_->cardColor;
   return binding_.metrics().platformBrightness == Brightness::dark ? Color(0xff2b2930)
@@ -648,9 +648,9 @@ void Renderer::applyFrameChanges() {
   const ThemeData* theme = nullptr;
   auto roots = rootPrimitives(&theme);
   if (applyWindowTheme(theme)) {
-    // Primitives drawn with the window theme's colours take the new ones.
+    // Drop-downs draw their outline in the window theme's colour: they take the new one.
     for (auto& [id, n] : nodes_)
-      if (n.kind == "Dropdown" || n.kind == "Menu")
+      if (n.kind == "Dropdown")
         if (RenderElement* e = binding_.buildOwner().renderById(id)) update(n, e);
   }
   for (RenderElement* r : roots) {
@@ -1073,14 +1073,11 @@ void Renderer::update(Node& n, RenderElement* e) {
     setClass(n.outer, n.cssClass,
              css_.classFor("", "border: 1px solid " + rgba(outlineColour()) +
                                    "; border-radius: 4px; padding: 12px 16px;"));
-  if (k == "Menu") {
-    auto* menu = e->propsAs<PopupMenuProps>();
+  if (auto* p = e->propsAs<PopupMenuProps>())
     setClass(n.outer, n.cssClass,
-             css_.classFor(
-                 "", "background-color: " + rgba(menu ? menu->backgroundColor : surfaceColour()) +
-                         "; border-radius: 4px; padding: 8px 12px;"
-                         "box-shadow: 0 2px 8px rgba(0,0,0,0.3);"));
-  }
+             css_.classFor("", "background-color: " + rgba(p->backgroundColor) +
+                                   "; border-radius: 4px; padding: 8px 12px;"
+                                   "box-shadow: 0 2px 8px rgba(0,0,0,0.3);"));
   if (auto* p = e->propsAs<ChipPrimitiveProps>()) {
     setClass(
         n.host, n.hostCssClass,

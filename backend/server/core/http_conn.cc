@@ -28,6 +28,16 @@ using Clock = std::chrono::steady_clock;
 // client takes some: a client that sends without reading cannot make the worker buffer without end.
 constexpr size_t kMaxQueued = 1 << 20;
 
+// What a connection is watched for while it may be read.
+constexpr unsigned kReadable = EPOLLIN | EPOLLRDHUP;
+
+bool epollControl(int epoll, int op, int fd, unsigned events) {
+  epoll_event ev{};
+  ev.events = events;
+  ev.data.fd = fd;
+  return epoll_ctl(epoll, op, fd, &ev) == 0;
+}
+
 std::string lowered(std::string_view s) {
   std::string out(s);
   for (auto& c : out) c = g_ascii_tolower(c);
@@ -547,7 +557,7 @@ struct ConnectionLoop::Connection {
   bool closing = false;    // answers no more requests; closes once the answers are out
   bool lingering = false;  // answers sent and our side shut: discards input until the peer closes
   bool peerClosed = false;
-  unsigned interest = EPOLLIN | EPOLLRDHUP;  // what epoll watches for
+  unsigned interest = kReadable;  // what epoll watches for
   Clock::time_point lastActivity = Clock::now();
 };
 
@@ -565,10 +575,7 @@ void ConnectionLoop::adopt(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   auto c = std::make_unique<Connection>(fd, options_.limits);
   c->remote = peerAddress(fd);
-  epoll_event ev{};
-  ev.events = EPOLLIN | EPOLLRDHUP;
-  ev.data.fd = fd;
-  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+  if (!epollControl(epoll_, EPOLL_CTL_ADD, fd, kReadable)) {
     std::perror("oskendel_backend: epoll_ctl");
     close(fd);
     return;
@@ -577,10 +584,7 @@ void ConnectionLoop::adopt(int fd) {
 }
 
 void ConnectionLoop::watch(int fd, std::function<void()> onReadable) {
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = fd;
-  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+  if (!epollControl(epoll_, EPOLL_CTL_ADD, fd, EPOLLIN)) {
     std::perror("oskendel_backend: epoll_ctl");
     return;
   }
@@ -675,10 +679,7 @@ void ConnectionLoop::serve(Connection& c) {
       connections_.erase(fd);
       if (upgrade_(fd, parsed.request, std::move(leftover))) return;
       // Declined: back to us, answered as a plain request below.
-      epoll_event ev{};
-      ev.events = EPOLLIN | EPOLLRDHUP;
-      ev.data.fd = fd;
-      epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev);
+      epollControl(epoll_, EPOLL_CTL_ADD, fd, kReadable);
       connections_[fd] = std::move(owned);
     }
     answer(*connections_[fd], parsed);
@@ -769,13 +770,9 @@ void ConnectionLoop::flush(Connection& c) {
 }
 
 void ConnectionLoop::updateInterest(Connection& c) {
-  unsigned want =
-      (c.outBytes < kMaxQueued ? EPOLLIN | EPOLLRDHUP : 0u) | (c.out.empty() ? 0u : EPOLLOUT);
+  unsigned want = (c.outBytes < kMaxQueued ? kReadable : 0u) | (c.out.empty() ? 0u : EPOLLOUT);
   if (want == c.interest) return;
-  epoll_event ev{};
-  ev.events = want;
-  ev.data.fd = c.fd;
-  epoll_ctl(epoll_, EPOLL_CTL_MOD, c.fd, &ev);
+  epollControl(epoll_, EPOLL_CTL_MOD, c.fd, want);
   c.interest = want;
 }
 

@@ -216,12 +216,6 @@ TEST(Text, ShrinkToFitStopsAtItsMinimumSize) {
   EXPECT_DOUBLE_EQ(fitFontSize("A very long button label", s, 20, 12), 12);
 }
 
-}  // namespace
-}  // namespace ui
-
-namespace ui {
-namespace {
-
 // Surfaces carry the theme's colours in their props, so a renderer draws what the theme says.
 TEST(MaterialDefaults, SurfacesTakeTheThemesColoursUnlessGiven) {
   WidgetTester t;

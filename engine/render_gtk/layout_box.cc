@@ -80,12 +80,18 @@ struct Placed {
   int offset = 0, length = 0;
 };
 
+// A placement's edges and size along one axis.
+struct Edges {
+  std::optional<double> start, end, fixed;
+};
+Edges edgesOn(const StackPlacement& p, bool horizontal) {
+  return horizontal ? Edges{p.left, p.right, p.width} : Edges{p.top, p.bottom, p.height};
+}
+
 Placed placeOnAxis(const StackLayout& s, const std::optional<StackPlacement>& p, bool horizontal,
                    Span size, int extent) {
   double align = horizontal ? s.alignX : s.alignY;
-  auto start = p ? (horizontal ? p->left : p->top) : std::nullopt;
-  auto end = p ? (horizontal ? p->right : p->bottom) : std::nullopt;
-  auto fixed = p ? (horizontal ? p->width : p->height) : std::nullopt;
+  auto [start, end, fixed] = p ? edgesOn(*p, horizontal) : Edges{};
   Placed out;
   if (start && end)
     out.length = std::max(size.min, extent - px(*start) - px(*end));
@@ -115,10 +121,7 @@ Span stackAxis(GtkWidget* box, bool horizontal, int forOther) {
       out.nat = std::max(out.nat, size.nat);
       continue;
     }
-    const StackPlacement& p = *c.placement;
-    auto start = horizontal ? p.left : p.top;
-    auto end = horizontal ? p.right : p.bottom;
-    auto fixed = horizontal ? p.width : p.height;
+    auto [start, end, fixed] = edgesOn(*c.placement, horizontal);
     int length = fixed ? std::max(size.min, px(*fixed)) : start && end ? size.min : size.nat;
     out.nat = std::max(out.nat, px(start.value_or(0)) + length + px(end.value_or(0)));
   }

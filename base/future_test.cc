@@ -22,13 +22,15 @@ Future<int> outer(Completer<void>& gate) { co_return co_await middle(gate) + 1; 
 TEST(FutureTest, ExceptionThreeAwaitsDeepReachesOuterAwait) {
   Completer<void> gate;
   std::string caught;
-  auto top = [&]() -> Future<void> {
+  // Named, so its captures outlive the coroutine's suspensions.
+  auto topBody = [&]() -> Future<void> {
     try {
       co_await outer(gate);
     } catch (const std::runtime_error& e) {
       caught = e.what();
     }
-  }();
+  };
+  auto top = topBody();
   EXPECT_FALSE(top.isReady());
   gate.complete();
   EXPECT_TRUE(top.isReady());
@@ -103,13 +105,14 @@ TEST(FutureTest, UnawaitedReportsFailureAtOnce) {
 TEST(FutureTest, AbandonedCompleterWakesItsWaiterWithAnError) {
   auto completer = std::make_unique<Completer<int>>();
   bool abandoned = false;
-  auto waiter = [&]() -> Future<void> {
+  auto waiterBody = [&]() -> Future<void> {
     try {
       co_await completer->future();
     } catch (const AbandonedError&) {
       abandoned = true;
     }
-  }();
+  };
+  auto waiter = waiterBody();
   completer.reset();
   EXPECT_TRUE(abandoned);
   EXPECT_TRUE(waiter.isReady());
@@ -125,7 +128,7 @@ TEST(FutureTest, TimeoutCapsTheCallerWhileTheWorkGoesOn) {
   };
   std::string outcome;
   std::int64_t gaveUpAt = -1;
-  auto caller = [&]() -> Future<void> {
+  auto callerBody = [&]() -> Future<void> {
     try {
       int v = co_await timeout(slowWork(), 15s);
       outcome = "value " + std::to_string(v);
@@ -133,7 +136,8 @@ TEST(FutureTest, TimeoutCapsTheCallerWhileTheWorkGoesOn) {
       outcome = "timeout";
       gaveUpAt = clock.monotonicMicros();
     }
-  }();
+  };
+  auto caller = callerBody();
   clock.advance(14s);
   EXPECT_EQ(outcome, "");
   clock.advance(1s);
@@ -253,10 +257,11 @@ TEST(FutureTest, CoroutineOutlivingEveryOutsideReferenceFinishesSafely) {
 TEST(RunLoopTest, RunUntilDrivesRealTimersAndPostedTasks) {
   bool posted = false;
   postTask([&] { posted = true; });
-  auto f = [&]() -> Future<int> {
+  auto fBody = [&]() -> Future<int> {
     co_await delay(5ms);
     co_return 3;
-  }();
+  };
+  auto f = fBody();
   EXPECT_EQ(runUntil(f), 3);
   drainPendingTasks();
   EXPECT_TRUE(posted);
@@ -264,10 +269,11 @@ TEST(RunLoopTest, RunUntilDrivesRealTimersAndPostedTasks) {
 
 TEST(RunLoopTest, RunUntilUnderFakeClockJumpsToTimersAndReportsDeadlock) {
   FakeClock clock;
-  auto f = [&]() -> Future<int> {
+  auto fBody = [&]() -> Future<int> {
     co_await delay(30s);
     co_return 1;
-  }();
+  };
+  auto f = fBody();
   EXPECT_EQ(runUntil(f), 1);
   EXPECT_EQ(clock.monotonicMicros(), 30'000'000);
   Completer<int> never;

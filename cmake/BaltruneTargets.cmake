@@ -17,12 +17,7 @@ endif()
 
 # Warnings as errors on our own code only (not on system headers).
 function(baltrune_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers
-    # GCC 12 reports false restrict overlaps in inlined std::string concatenation at -O2/-O3.
-    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
-    # ...and false maybe-uninitialized reports through std::function and std::optional when inlining
-    # at -O3; debug builds keep the warning.
-    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-maybe-uninitialized>)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
 endfunction()
 
 # baltrune_library(name [SHARED] SOURCES ... [DEPS ...] [PCH ...])

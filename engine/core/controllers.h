@@ -34,7 +34,6 @@ class ScrollController : public base::ChangeNotifier {
   double viewport_ = 0;
   int clients_ = 0;
   std::unique_ptr<AnimationController> anim_;
-  base::Listenable::ListenerId animId_ = 0;
 };
 
 // The selected tab and, while a change runs, an animation value between the two indexes.

@@ -39,7 +39,8 @@ void BuildContext::visitAncestors(const std::function<bool(Element&)>& fn) const
 
 const InheritedWidget* BuildContext::findInheritedOfType(std::type_index type) const {
   for (Element* e = element().parent(); e; e = e->parent()) {
-    if (std::type_index(typeid(*e->widget())) == type && dynamic_cast<InheritedElement*>(e))
+    const WidgetBase& w = *e->widget();
+    if (std::type_index(typeid(w)) == type && dynamic_cast<InheritedElement*>(e))
       return static_cast<const InheritedWidget*>(e->widget().get());
   }
   return nullptr;
@@ -48,7 +49,9 @@ const InheritedWidget* BuildContext::findInheritedOfType(std::type_index type) c
 const InheritedWidget* BuildContext::dependOnInheritedOfType(std::type_index type) {
   for (Element* e = element().parent(); e; e = e->parent()) {
     auto* ie = dynamic_cast<InheritedElement*>(e);
-    if (!ie || std::type_index(typeid(*e->widget())) != type) continue;
+    if (!ie) continue;
+    const WidgetBase& w = *e->widget();
+    if (std::type_index(typeid(w)) != type) continue;
     auto& deps = element().dependencies_;
     if (std::find(deps.begin(), deps.end(), ie) == deps.end()) {
       deps.push_back(ie);

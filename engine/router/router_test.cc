@@ -217,7 +217,7 @@ TEST_F(RouterTest, ParametersMergePathThenQueryThenExtra) {
 TEST_F(RouterTest, ExtraMustBeAnObject) {
   auto router = makeRouter();
   EXPECT_THROW(router->go("/jobs", base::Json::array({1})), std::invalid_argument);
-  EXPECT_THROW(router->push("/jobs", "text"), std::invalid_argument);
+  EXPECT_THROW((void)router->push("/jobs", "text"), std::invalid_argument);
   EXPECT_EQ(router->location(), "/");
 }
 

@@ -34,7 +34,10 @@ Finder byKey(Key key);
 template <typename W>
 Finder byType() {
   return Finder{std::string("type ") + typeid(W).name(),
-                [](Element& e) { return typeid(*e.widget()) == typeid(W); }};
+                [](Element& e) {
+                  const WidgetBase& w = *e.widget();
+                  return typeid(w) == typeid(W);
+                }};
 }
 // Primitives of a renderer kind ("Column", "TextField", "CircularProgressIndicator").
 Finder byKind(std::string kind);

@@ -84,6 +84,9 @@ class Stream {
     });
   }
 
+  // Same underlying stream (not just an equal one).
+  bool sameAs(const Stream& other) const { return core_ == other.core_; }
+
   // The next event, as a future (an error event fails it; closing abandons it).
   Future<T> first() const {
     auto completer = std::make_shared<Completer<T>>();

@@ -2,6 +2,7 @@
 
 #include "base/async.h"
 #include "base/clock.h"
+#include "base/debouncer.h"
 #include "base/time.h"
 
 namespace base {
@@ -61,6 +62,46 @@ TEST(TimerTest, DebounceByRestartingAOneShot) {
   EXPECT_EQ(runs, 0);
   clock.advance(1s);
   EXPECT_EQ(runs, 1);
+}
+
+TEST(DebouncerTest, EachKeyRunsItsLatestCallOnceItsCallsPause) {
+  FakeClock clock;
+  Debouncer debouncer;
+  std::vector<std::string> ran;
+  for (int i = 0; i < 5; ++i) {
+    debouncer.call("search", 2s, [&, i] { ran.push_back("search " + std::to_string(i)); });
+    clock.advance(1s);
+  }
+  debouncer.call("save", 500ms, [&] { ran.push_back("save"); });
+  clock.advance(700ms);
+  EXPECT_EQ(ran, (std::vector<std::string>{"save"}));
+  clock.advance(1s);
+  EXPECT_EQ(ran, (std::vector<std::string>{"save", "search 4"}));
+  EXPECT_FALSE(debouncer.isPending("search"));
+}
+
+TEST(DebouncerTest, CancelFlushAndACallFromInsideItsOwnRun) {
+  FakeClock clock;
+  int runs = 0;
+  {
+    Debouncer debouncer;
+    debouncer.call("a", 1s, [&] { ++runs; });
+    debouncer.cancel("a");
+    debouncer.call("b", 1s, [&] { ++runs; });
+    debouncer.flush("b");
+    EXPECT_EQ(runs, 1);
+    // A run that debounces its own key again waits anew.
+    debouncer.call("c", 1s, [&] {
+      ++runs;
+      debouncer.call("c", 1s, [&] { runs += 10; });
+    });
+    clock.advance(1s);
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(debouncer.isPending("c"));
+    debouncer.call("d", 1s, [&] { runs += 100; });
+  }
+  clock.advance(5s);  // the destroyed debouncer's calls never run
+  EXPECT_EQ(runs, 2);
 }
 
 TEST(TimerTest, FakeClockDrivesWallTime) {

@@ -51,6 +51,7 @@ void Binding::detachRootWidget() {
   // the old tree's native widgets; unmounting already dropped them from the updated list.
   root_->unmount();
   root_.reset();
+  owner_.finalizeTree();
 }
 
 void Binding::scheduleFrame() {
@@ -66,8 +67,14 @@ void Binding::drawFrame() {
   frameMicros_ = base::Clock::current().monotonicMicros();
   ++frameCount_;
   auto tickers = tickers_;
-  for (auto& [id, t] : tickers)
-    if (tickers_.count(id)) t->tick(frameMicros_);
+  for (auto& [id, t] : tickers) {
+    if (!tickers_.count(id)) continue;
+    try {
+      t->tick(frameMicros_);
+    } catch (...) {
+      base::reportUnhandledError(std::current_exception());
+    }
+  }
   owner_.buildScope();
   auto callbacks = std::move(postFrame_);
   postFrame_.clear();

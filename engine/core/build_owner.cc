@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/future.h"
 #include "engine/core/element.h"
 
 namespace ui {
@@ -16,15 +17,46 @@ void BuildOwner::forget(Element* e) {
   dirty_.erase({e->depth(), e->id()});
 }
 
+BuildOwner::BuildOwner() = default;
+
+BuildOwner::~BuildOwner() {
+  finalizeTree();
+}
+
 void BuildOwner::buildScope() {
   building_ = true;
   while (!dirty_.empty()) {
     auto it = dirty_.begin();
     Element* e = it->second;
     dirty_.erase(it);
-    if (e->isDirty()) e->rebuild();
+    if (!e->isDirty()) continue;
+    // A throwing rebuild must not end the frame: the element stays as it was and the rest of
+    // the tree still builds.
+    try {
+      e->rebuild();
+    } catch (...) {
+      base::reportUnhandledError(std::current_exception());
+    }
   }
   building_ = false;
+  finalizeTree();
+}
+
+void BuildOwner::deactivate(std::unique_ptr<Element> e) {
+  inactive_.push_back(std::move(e));
+}
+
+std::unique_ptr<Element> BuildOwner::takeInactive(Element* e) {
+  return takeElement(inactive_, e);
+}
+
+void BuildOwner::finalizeTree() {
+  while (!inactive_.empty()) {
+    auto batch = std::move(inactive_);
+    inactive_.clear();
+    for (auto& e : batch)
+      if (e) e->unmount();
+  }
 }
 
 void BuildOwner::noteRenderChanged(RenderElement* e) {

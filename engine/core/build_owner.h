@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -25,9 +26,19 @@ struct FrameChanges {
 
 class BuildOwner {
  public:
+  BuildOwner();
+  ~BuildOwner();
+  BuildOwner(const BuildOwner&) = delete;
+  BuildOwner& operator=(const BuildOwner&) = delete;
   void scheduleBuildFor(Element* e);
   void forget(Element* e);  // an unmounting element
+  // Rebuilds every dirty element, then unmounts what was deactivated on the way.
   void buildScope();
+  // Holds an element taken out of the tree until the end of the frame.
+  void deactivate(std::unique_ptr<Element> e);
+  // Hands back an inactive element (a global key moving it); null if it is not held here.
+  std::unique_ptr<Element> takeInactive(Element* e);
+  void finalizeTree();
   bool hasDirtyElements() const { return !dirty_.empty(); }
   bool isBuilding() const { return building_; }
 
@@ -52,6 +63,7 @@ class BuildOwner {
 
  private:
   std::map<std::pair<int, std::uint64_t>, Element*> dirty_;
+  std::vector<std::unique_ptr<Element>> inactive_;
   bool building_ = false;
   Stats stats_;
   std::vector<RenderElement*> changedOrder_;

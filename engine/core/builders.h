@@ -168,12 +168,20 @@ class StreamBuilderState : public State<StreamBuilderWidget<T>> {
     snapshot_.data = this->widget().props.initialData;
     subscribe();
   }
+  // A new stream replaces the old one; the last data stays until the new stream says otherwise.
+  void didUpdateWidget(const StreamBuilderWidget<T>& old) override {
+    if (old.props.stream.sameAs(this->widget().props.stream)) return;
+    sub_.cancel();
+    snapshot_.error = nullptr;
+    subscribe();
+  }
   void dispose() override { sub_.cancel(); }
   Widget build(BuildContext& c) override { return this->widget().props.builder(c, snapshot_); }
 
  private:
   void subscribe() {
     snapshot_.connectionState = ConnectionState::waiting;
+    listening_ = false;
     sub_ = this->widget().props.stream.listen(
         [this](const T& v) {
           this->setState([&] {
@@ -189,12 +197,18 @@ class StreamBuilderState : public State<StreamBuilderWidget<T>> {
           });
         },
         [this] {
-          if (this->mounted())
+          if (!this->mounted()) return;
+          // A stream already closed answers during listen(), inside initState or didUpdateWidget.
+          if (listening_)
             this->setState([&] { snapshot_.connectionState = ConnectionState::done; });
+          else
+            snapshot_.connectionState = ConnectionState::done;
         });
+    listening_ = true;
   }
   AsyncSnapshot<T> snapshot_;
   base::Subscription sub_;
+  bool listening_ = false;
 };
 
 template <typename T>

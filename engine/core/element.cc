@@ -12,6 +12,20 @@ namespace ui {
 namespace {
 std::uint64_t g_nextElementId = 1;
 
+// The nearest render elements at or below e.
+std::vector<RenderElement*> renderTops(Element& e) {
+  std::vector<RenderElement*> out;
+  std::function<void(Element&)> walk = [&](Element& x) {
+    if (auto* r = dynamic_cast<RenderElement*>(&x)) {
+      out.push_back(r);
+      return;
+    }
+    x.visitChildren(walk);
+  };
+  walk(e);
+  return out;
+}
+
 Widget errorWidgetFor(const std::exception_ptr& e) {
   return std::make_shared<const ErrorWidget>(ErrorProps{base::describeError(e)});
 }
@@ -81,7 +95,7 @@ void Element::mount(Element* parent) {
   }
   mounted_ = true;
   if (auto* slot = widget_->key().globalSlot(); slot && widget_->key().isGlobal()) {
-    if (slot->element && slot->element != this) {
+    if (slot->element && slot->element != this && !slot->element->inactive_) {
       base::reportUnhandledError(std::make_exception_ptr(
           std::logic_error("A GlobalKey was used by two widgets at once: " + widget_->typeName())));
     }
@@ -110,7 +124,7 @@ void Element::markNeedsBuild() {
 }
 
 void Element::rebuild() {
-  if (!mounted_) return;
+  if (!mounted_ || inactive_) return;
   dirty_ = false;
   if (owner_) owner_->countRebuild();
   performRebuild();
@@ -129,19 +143,101 @@ RenderElement* Element::nearestRender() {
 }
 
 std::unique_ptr<Element> Element::inflate(const Widget& widget) {
+  if (auto moved = retakeGlobal(widget)) {
+    moved->reattach(this);
+    if (moved->widget() != widget) moved->update(widget);
+    return moved;
+  }
   auto child = widget->createElement();
   child->mount(this);
   return child;
+}
+
+std::unique_ptr<Element> Element::retakeGlobal(const Widget& widget) {
+  if (!widget->key().isGlobal()) return nullptr;
+  auto* slot = widget->key().globalSlot();
+  Element* held = slot ? slot->element : nullptr;
+  if (!held || !canUpdate(*held->widget(), *widget)) return nullptr;
+  for (Element* e = this; e; e = e->parent_)
+    if (e == held) return nullptr;  // cannot move under itself
+  std::unique_ptr<Element> out;
+  if (held->parent_) {
+    if (!held->inactive_) {
+      if (RenderElement* rp = held->parent_->nearestRender(); rp && owner_)
+        owner_->noteRenderChanged(rp);
+    }
+    out = held->parent_->forgetChild(held);
+  } else if (owner_) {
+    out = owner_->takeInactive(held);
+  }
+  return out;
+}
+
+void Element::reattach(Element* parent) {
+  parent_ = parent;
+  owner_ = parent->owner_;
+  std::function<void(Element&, int)> walk = [&](Element& e, int depth) {
+    bool wasDirty = e.dirty_;
+    if (wasDirty && owner_) owner_->forget(&e);
+    e.depth_ = depth;
+    e.inactive_ = false;
+    e.dirty_ = false;
+    if (wasDirty) e.markNeedsBuild();
+    // New ancestors may hold other inherited values.
+    if (!e.dependencies_.empty()) {
+      e.forgetDependencies();
+      e.dependencyChanged();
+    }
+    e.visitChildren([&](Element& c) { walk(c, depth + 1); });
+  };
+  walk(*this, parent->depth_ + 1);
+  if (owner_) {
+    if (auto* self = dynamic_cast<RenderElement*>(this)) {
+      if (auto* rp = self->renderParent()) owner_->noteRenderChanged(rp);
+    } else {
+      for (RenderElement* top : renderTops(*this))
+        if (auto* rp = top->renderParent()) owner_->noteRenderChanged(rp);
+    }
+  }
+}
+
+void Element::forgetDependencies() {
+  for (auto* dep : dependencies_) dep->removeDependent(this);
+  dependencies_.clear();
+}
+
+void Element::setInactive(bool inactive) {
+  std::function<void(Element&)> walk = [&](Element& e) {
+    e.inactive_ = inactive;
+    e.visitChildren(walk);
+  };
+  walk(*this);
+}
+
+std::unique_ptr<Element> Element::forgetChild(Element*) {
+  return nullptr;
 }
 
 void Element::unmountTree(std::unique_ptr<Element> element) {
   if (element) element->unmount();
 }
 
+void Element::deactivateChild(std::unique_ptr<Element> child) {
+  if (!child) return;
+  if (!owner_) {
+    child->unmount();
+    return;
+  }
+  if (RenderElement* rp = nearestRender()) owner_->noteRenderChanged(rp);
+  child->setInactive(true);
+  child->parent_ = nullptr;
+  owner_->deactivate(std::move(child));
+}
+
 std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child,
                                               const Widget& newWidget) {
   if (!newWidget) {
-    unmountTree(std::move(child));
+    deactivateChild(std::move(child));
     return nullptr;
   }
   if (child) {
@@ -150,44 +246,72 @@ std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child,
       child->update(newWidget);
       return child;
     }
-    unmountTree(std::move(child));
+    deactivateChild(std::move(child));
   }
   return inflate(newWidget);
 }
 
 std::vector<std::unique_ptr<Element>> Element::updateChildren(
-    std::vector<std::unique_ptr<Element>> old, const std::vector<Widget>& widgets) {
-  std::unordered_map<Key, std::size_t, KeyHash> keyed;
-  std::vector<std::size_t> unkeyed;
-  for (std::size_t i = 0; i < old.size(); ++i) {
-    const Key& k = old[i]->widget()->key();
-    if (k.empty())
-      unkeyed.push_back(i);
-    else
-      keyed.emplace(k, i);
+    std::vector<std::unique_ptr<Element>> old, const std::vector<Widget>& given) {
+  std::vector<Widget> widgets;
+  widgets.reserve(given.size());
+  for (const Widget& w : given)
+    if (w) widgets.push_back(w);
+  std::erase(old, nullptr);
+
+  auto matches = [](const std::unique_ptr<Element>& e, const Widget& w) {
+    return e && canUpdate(*e->widget(), *w);
+  };
+  std::vector<std::unique_ptr<Element>> result(widgets.size());
+  std::size_t newTop = 0, oldTop = 0;
+  std::size_t newEnd = widgets.size(), oldEnd = old.size();
+
+  // Same type and key from the top...
+  while (newTop < newEnd && oldTop < oldEnd && matches(old[oldTop], widgets[newTop])) {
+    result[newTop] = updateChild(std::move(old[oldTop]), widgets[newTop]);
+    ++newTop, ++oldTop;
   }
-  std::size_t nextUnkeyed = 0;
-  std::vector<std::unique_ptr<Element>> result;
-  result.reserve(widgets.size());
-  for (const Widget& w : widgets) {
-    if (!w) continue;
+  // ...and from the bottom (updated last, in order).
+  while (newTop < newEnd && oldTop < oldEnd && matches(old[oldEnd - 1], widgets[newEnd - 1]))
+    --newEnd, --oldEnd;
+
+  // The middle: keyed old children wait for their key, the rest go.
+  std::unordered_map<Key, std::size_t, KeyHash> keyed;
+  std::unordered_map<Key, bool, KeyHash> wanted;
+  for (std::size_t i = newTop; i < newEnd; ++i)
+    if (!widgets[i]->key().empty()) wanted[widgets[i]->key()] = true;
+  for (std::size_t i = oldTop; i < oldEnd; ++i) {
+    const Key& k = old[i]->widget()->key();
+    if (!k.empty() && wanted.count(k) && !keyed.count(k))
+      keyed.emplace(k, i);
+    else
+      deactivateChild(std::move(old[i]));
+  }
+  for (std::size_t i = newTop; i < newEnd; ++i) {
     std::unique_ptr<Element> match;
-    if (!w->key().empty()) {
-      auto it = keyed.find(w->key());
-      if (it != keyed.end() && old[it->second] && canUpdate(*old[it->second]->widget(), *w))
-        match = std::move(old[it->second]);
-      if (it != keyed.end()) keyed.erase(it);
-    } else if (nextUnkeyed < unkeyed.size()) {
-      auto& candidate = old[unkeyed[nextUnkeyed]];
-      if (candidate && canUpdate(*candidate->widget(), *w)) {
-        match = std::move(candidate);
-        ++nextUnkeyed;
+    if (const Key& k = widgets[i]->key(); !k.empty()) {
+      if (auto it = keyed.find(k); it != keyed.end()) {
+        if (matches(old[it->second], widgets[i])) match = std::move(old[it->second]);
+        keyed.erase(it);
       }
     }
-    result.push_back(updateChild(std::move(match), w));
+    result[i] = updateChild(std::move(match), widgets[i]);
   }
-  for (auto& leftover : old) unmountTree(std::move(leftover));
+  for (auto& [k, i] : keyed) deactivateChild(std::move(old[i]));
+  for (std::size_t i = oldTop; i < oldEnd; ++i) deactivateChild(std::move(old[i]));
+
+  for (std::size_t i = newEnd, j = oldEnd; i < widgets.size(); ++i, ++j)
+    result[i] = updateChild(std::move(old[j]), widgets[i]);
+  std::erase(result, nullptr);
   return result;
+}
+
+std::unique_ptr<Element> takeElement(std::vector<std::unique_ptr<Element>>& list, Element* e) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& held) { return held.get() == e; });
+  if (it == list.end()) return nullptr;
+  auto out = std::move(*it);
+  list.erase(it);
+  return out;
 }
 
 void visitTree(Element& root, const std::function<void(Element&)>& fn) {
@@ -209,6 +333,11 @@ void ComponentElement::visitChildren(const std::function<void(Element&)>& fn) co
 void ComponentElement::unmount() {
   unmountTree(std::move(child_));
   Element::unmount();
+}
+
+std::unique_ptr<Element> ComponentElement::forgetChild(Element* child) {
+  if (child_.get() != child) return nullptr;
+  return std::move(child_);
 }
 
 void ComponentElement::performRebuild() {
@@ -276,6 +405,7 @@ void StatefulElement::unmount() {
     base::reportUnhandledError(std::current_exception());
   }
   state_->disposed_ = true;
+  state_->endOwnedAsync();
   state_->element_ = nullptr;
 }
 
@@ -315,6 +445,11 @@ void InheritedElement::update(const Widget& newWidget) {
 void InheritedElement::unmount() {
   unmountTree(std::move(child_));
   Element::unmount();
+}
+
+std::unique_ptr<Element> InheritedElement::forgetChild(Element* child) {
+  if (child_.get() != child) return nullptr;
+  return std::move(child_);
 }
 
 void InheritedElement::visitChildren(const std::function<void(Element&)>& fn) const {
@@ -361,6 +496,10 @@ void RenderElement::visitChildren(const std::function<void(Element&)>& fn) const
     if (c) fn(*c);
 }
 
+std::unique_ptr<Element> RenderElement::forgetChild(Element* child) {
+  return takeElement(children_, child);
+}
+
 RenderElement* RenderElement::renderParent() const {
   for (Element* e = parent(); e; e = e->parent())
     if (auto* r = dynamic_cast<RenderElement*>(e)) return r;
@@ -369,14 +508,10 @@ RenderElement* RenderElement::renderParent() const {
 
 std::vector<RenderElement*> RenderElement::renderChildren() const {
   std::vector<RenderElement*> out;
-  std::function<void(Element&)> collect = [&](Element& e) {
-    if (auto* r = dynamic_cast<RenderElement*>(&e)) {
-      out.push_back(r);
-      return;
-    }
-    e.visitChildren(collect);
-  };
-  visitChildren(collect);
+  visitChildren([&](Element& child) {
+    auto tops = renderTops(child);
+    out.insert(out.end(), tops.begin(), tops.end());
+  });
   return out;
 }
 

@@ -79,6 +79,8 @@ class Element : public BuildContext {
   BuildOwner* owner() const { return owner_; }
   bool isMounted() const { return mounted_; }
   bool isDirty() const { return dirty_; }
+  // Taken out of the tree this frame; unmounted at the frame's end unless a global key retakes it.
+  bool isInactive() const { return inactive_; }
 
   // Schedules a rebuild for the next frame.
   void markNeedsBuild();
@@ -93,6 +95,9 @@ class Element : public BuildContext {
   // An inherited widget this element depends on changed.
   virtual void dependencyChanged();
   void mountAsRoot(BuildOwner* owner);
+  // Detaches child from this element's storage (a global key moves it elsewhere). Null when this
+  // element does not hold it now.
+  virtual std::unique_ptr<Element> forgetChild(Element* child);
 
   // The nearest render element at or above this one.
   RenderElement* nearestRender();
@@ -101,16 +106,26 @@ class Element : public BuildContext {
   virtual void performRebuild() {}
   // Reconciles one child slot with a new widget (null removes the child).
   std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, const Widget& newWidget);
-  // Reconciles a child list: keyed children follow their key, others match in order.
+  // Reconciles a child list: matched in order from both ends while type and key agree; in the
+  // middle keyed children follow their key and the rest are built anew.
   std::vector<std::unique_ptr<Element>> updateChildren(std::vector<std::unique_ptr<Element>> old,
                                                        const std::vector<Widget>& widgets);
   std::unique_ptr<Element> inflate(const Widget& widget);
   static void unmountTree(std::unique_ptr<Element> element);
+  // Takes a child out of the tree for the rest of the frame (see isInactive).
+  void deactivateChild(std::unique_ptr<Element> child);
   void setWidget(const Widget& w) { widget_ = w; }
 
  private:
   friend class BuildContext;
   friend class InheritedElement;
+  friend class BuildOwner;
+
+  // The element mounted with w's global key, detached from wherever it is, if it can continue w.
+  std::unique_ptr<Element> retakeGlobal(const Widget& w);
+  void setInactive(bool inactive);
+  void reattach(Element* parent);
+  void forgetDependencies();
 
   Widget widget_;
   Element* parent_ = nullptr;
@@ -119,6 +134,7 @@ class Element : public BuildContext {
   std::uint64_t id_;
   bool dirty_ = false;
   bool mounted_ = false;
+  bool inactive_ = false;
   std::vector<InheritedElement*> dependencies_;
 };
 
@@ -129,6 +145,7 @@ class ComponentElement : public Element {
   void mount(Element* parent) override;
   void visitChildren(const std::function<void(Element&)>& fn) const override;
   void unmount() override;
+  std::unique_ptr<Element> forgetChild(Element* child) override;
   Element* child() const { return child_.get(); }
 
  protected:
@@ -175,6 +192,7 @@ class InheritedElement : public Element {
   void update(const Widget& newWidget) override;
   void unmount() override;
   void visitChildren(const std::function<void(Element&)>& fn) const override;
+  std::unique_ptr<Element> forgetChild(Element* child) override;
   void addDependent(Element* e) { dependents_.insert(e); }
   void removeDependent(Element* e) { dependents_.erase(e); }
 
@@ -199,6 +217,7 @@ class RenderElement : public Element {
   void update(const Widget& newWidget) override;
   void unmount() override;
   void visitChildren(const std::function<void(Element&)>& fn) const override;
+  std::unique_ptr<Element> forgetChild(Element* child) override;
 
   // The pointer callbacks of this node (the widget's unless the element supplies its own).
   virtual const GestureCallbacks* gestures() const { return renderWidget().gestures(); }
@@ -222,6 +241,9 @@ S* BuildContext::stateAs(Element& e) {
   auto* se = dynamic_cast<StatefulElement*>(&e);
   return se ? dynamic_cast<S*>(se->state()) : nullptr;
 }
+
+// Takes e out of list (null when it is not there).
+std::unique_ptr<Element> takeElement(std::vector<std::unique_ptr<Element>>& list, Element* e);
 
 // Calls fn for every element below root (root included), depth first in child order.
 void visitTree(Element& root, const std::function<void(Element&)>& fn);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -136,15 +137,53 @@ TEST(ElementTree, KeyedChildrenKeepTheirStateWhenTheyMove) {
   for (const auto& e : log.events) EXPECT_EQ(e.rfind("dispose", 0), std::string::npos) << e;
 }
 
-TEST(ElementTree, UnkeyedChildrenMatchByPositionAndType) {
-  Log log;
-  WidgetTester t;
-  Host host{.children = {make<Probe>("a", &log), make<OtherProbe>(), make<Probe>("b", &log)}};
-  t.pumpWidget(host.app());
-  // Dropping the middle one: the second probe now meets the OtherProbe's slot and is new.
-  host.replace(t, {make<Probe>("a2", &log), make<Probe>("b2", &log)});
-  EXPECT_EQ(log.events,
-            (std::vector<std::string>{"init a", "init b", "update a->a2", "init b2", "dispose b"}));
+// Children are written as a string: a lower-case letter is an unkeyed Probe of that label, an
+// upper-case one a Probe keyed by that letter, '-' an OtherProbe.
+std::vector<Widget> childrenOf(const std::string& spec, Log* log, const std::string& suffix) {
+  std::vector<Widget> out;
+  for (char c : spec) {
+    std::string label(1, static_cast<char>(std::tolower(c)));
+    if (c == '-')
+      out.push_back(make<OtherProbe>());
+    else if (std::isupper(static_cast<unsigned char>(c)))
+      out.push_back(make<Probe>(label + suffix, log, ValueKey(label)));
+    else
+      out.push_back(make<Probe>(label + suffix, log));
+  }
+  return out;
+}
+
+TEST(ElementTree, ChildrenMatchFromBothEndsAndByKeyInTheMiddle) {
+  struct Case {
+    const char* name;
+    std::string before, after;
+    std::vector<std::string> events;  // after the first frame; disposal comes at the frame's end
+  };
+  const std::vector<Case> cases = {
+      {"an earlier sibling goes", "-ab", "ab", {"update a->a2", "update b->b2"}},
+      {"an earlier sibling comes", "ab", "-ab", {"update a->a2", "update b->b2"}},
+      {"a middle sibling goes", "a-b", "ab", {"update a->a2", "update b->b2"}},
+      {"the last sibling goes", "ab-", "ab", {"update a->a2", "update b->b2"}},
+      {"unkeyed middle changes its order",
+       "a-bc",
+       "ab-c",
+       {"update a->a2", "init b2", "update c->c2", "dispose b"}},
+      {"keyed middle moves, unkeyed middle goes",
+       "aX-Yb",
+       "aYXb",
+       {"update a->a2", "update y->y2", "update x->x2", "update b->b2"}},
+      {"a keyed child becomes unkeyed", "X", "x", {"init x2", "dispose x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    WidgetTester t;
+    Host host{.children = childrenOf(c.before, &log, "")};
+    t.pumpWidget(host.app());
+    log.events.clear();
+    host.replace(t, childrenOf(c.after, &log, "2"));
+    EXPECT_EQ(log.events, c.events);
+  }
 }
 
 // Reads the inherited number and counts its builds.
@@ -312,6 +351,70 @@ TEST(ElementTree, GlobalKeyReachesTheMountedState) {
   EXPECT_NE(key.currentContext(), nullptr);
   host.replace(t, {});
   EXPECT_EQ(key.currentContext(), nullptr);
+}
+
+// Shows the inherited number below it, so a move under another value is seen.
+class KeyedReader : public StatefulWidget {
+ public:
+  KeyedReader(Key key, Log* log) : StatefulWidget(std::move(key)), log(log) {}
+  Log* log;
+  std::shared_ptr<StateBase> createState() const override;
+};
+class KeyedReaderState : public State<KeyedReader> {
+ public:
+  void initState() override { widget().log->events.push_back("init"); }
+  void dispose() override { widget().log->events.push_back("dispose"); }
+  Widget build(BuildContext& c) override {
+    auto* v = c.dependOnInherited<InheritedValue<int>>();
+    return Box({}, "reads " + std::to_string(v ? v->value() : -1));
+  }
+};
+std::shared_ptr<StateBase> KeyedReader::createState() const {
+  return std::make_shared<KeyedReaderState>();
+}
+
+TEST(ElementTree, AGlobalKeyMovedUnderAnotherParentTakesItsStateAlong) {
+  // Two parents under different inherited values; the keyed widget moves between them, both
+  // ways (the new parent built before and after the old one) and into a deeper place.
+  GlobalKey<KeyedReaderState> key;
+  Log log;
+  auto side = [&](int value, std::vector<Widget> children) {
+    return make<InheritedValue<int>>(value, Box(std::move(children)));
+  };
+  auto reader = [&] { return make<KeyedReader>(key, &log); };
+  WidgetTester t;
+  Host host{.children = {side(1, {reader()}), side(2, {})}};
+  t.pumpWidget(host.app());
+  auto* state = key.currentState();
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(t.exists(find::text("reads 1")));
+
+  host.replace(t, {side(1, {}), side(2, {reader()})});
+  EXPECT_EQ(key.currentState(), state);
+  EXPECT_TRUE(t.exists(find::text("reads 2")));
+
+  host.replace(t, {side(1, {Box({Box({reader()})})}), side(2, {})});
+  EXPECT_EQ(key.currentState(), state);
+  EXPECT_TRUE(t.exists(find::text("reads 1")));
+
+  EXPECT_EQ(log.events, std::vector<std::string>{"init"});
+  EXPECT_TRUE(t.takeErrors().empty());
+  // The renderer sees the moved primitive under its new parent only.
+  auto* moved = &t.findOne(find::text("reads 1"));
+  EXPECT_EQ(t.count(find::text("reads 1")), 1u);
+  EXPECT_NE(t.binding().buildOwner().renderById(static_cast<RenderElement*>(moved)->id()), nullptr);
+}
+
+TEST(ElementTree, AGlobalKeyUsedTwiceAtOnceIsReported) {
+  GlobalKey<KeyedReaderState> key;
+  Log log;
+  WidgetTester t;
+  Host host{.children = {Box({})}};
+  t.pumpWidget(host.app());
+  host.replace(t, {make<KeyedReader>(key, &log), make<KeyedReader>(key, &log)});
+  auto errors = t.takeErrors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("used by two widgets at once"), std::string::npos);
 }
 
 TEST(ElementTree, PostFrameCallbacksRunAfterTheBuildOfTheirFrame) {

@@ -1,6 +1,9 @@
 #include "engine/core/navigator.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "engine/core/binding.h"
@@ -76,11 +79,15 @@ std::vector<std::shared_ptr<OverlayEntry>> ModalRoute::createOverlayEntries() {
     }));
   }
   out.push_back(OverlayEntry::create(
-      [this](BuildContext& c) -> Widget {
-        Widget content = options_.builder(c);
-        if (options_.frame) content = options_.frame(c, std::move(content));
-        return make<RouteScope>(this,
-                                FocusScope({.focusNode = scope_, .child = std::move(content)}));
+      [this](BuildContext&) -> Widget {
+        // The builder's context is inside the route, so ModalRoute::of and Navigator::pop with
+        // it reach this route.
+        return make<RouteScope>(
+            this, FocusScope({.focusNode = scope_, .child = Builder({.builder = [this](BuildContext& c) {
+                                Widget content = options_.builder(c);
+                                if (options_.frame) content = options_.frame(c, std::move(content));
+                                return content;
+                              }})}));
       },
       options_.opaque, options_.maintainState));
   return out;
@@ -119,8 +126,36 @@ base::Future<std::any> Navigator::push(BuildContext& context, std::shared_ptr<Ro
 }
 
 void Navigator::pop(BuildContext& context, std::any result) {
-  of(context).pop(std::move(result));
+  NavigatorState& nav = of(context);
+  auto* scope = context.findInherited<RouteScope>();
+  ModalRoute* own = scope ? scope->route : nullptr;
+  // A context of an outer navigator's route, or the navigator's own, pops this one's top.
+  bool ownIsHere = own && std::any_of(nav.history().begin(), nav.history().end(),
+                                      [&](const auto& r) { return r.get() == own; });
+  if (!own || (!ownIsHere && own->navigator() != nullptr && own->navigator() != &nav)) {
+    nav.pop(std::move(result));
+    return;
+  }
+  if (!ownIsHere) return;  // already popped or removed
+  if (nav.topRoute() == own)
+    nav.pop(std::move(result));
+  else
+    nav.removeRoute(own, std::move(result));
 }
+
+namespace detail {
+void throwPopResultType(const std::type_info& popped, const std::type_info& wanted) {
+  auto name = [](const std::type_info& t) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && d ? d : t.name();
+    std::free(d);
+    return out;
+  };
+  throw std::logic_error("Navigator: a route waiting for " + name(wanted) +
+                         " was popped with a value of type " + name(popped));
+}
+}  // namespace detail
 
 base::Future<bool> Navigator::maybePop(BuildContext& context, std::any result) {
   return of(context).maybePop(std::move(result));

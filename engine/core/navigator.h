@@ -114,7 +114,12 @@ class Navigator : public StatefulWidget {
   static base::Future<std::any> push(BuildContext& context, std::shared_ptr<Route> route);
   template <typename T>
   static base::Future<std::optional<T>> push(BuildContext& context, std::shared_ptr<Route> route);
+  // Pops the route that context is in (the top route for a context above every route). Does
+  // nothing once that route has left the history, so a second tap on a closing dialog's button
+  // cannot pop the page below it.
   static void pop(BuildContext& context, std::any result = {});
+  // A text literal is popped as std::string, the type showDialog<std::string> waits for.
+  static void pop(BuildContext& context, const char* text) { pop(context, std::string(text)); }
   static base::Future<bool> maybePop(BuildContext& context, std::any result = {});
   static bool canPop(BuildContext& context);
 };
@@ -127,6 +132,7 @@ class NavigatorState : public State<class Navigator> {
   base::Future<std::optional<T>> push(std::shared_ptr<Route> route);
   // Pops the top route, ignoring pop guards. Does nothing on the last route.
   void pop(std::any result = {});
+  void pop(const char* text) { pop(std::any(std::string(text))); }
   // Pops unless the top route's guards refuse (they hear of the refusal). Resolves to whether it
   // popped.
   base::Future<bool> maybePop(std::any result = {});
@@ -152,11 +158,20 @@ class NavigatorState : public State<class Navigator> {
   std::vector<std::shared_ptr<Route>> retired_;
 };
 
-// Converts a pop result to T (empty when absent or of another type).
+namespace detail {
+// A pop result of another type than the route waits for: a fault of the caller, not a dismissal.
+[[noreturn]] void throwPopResultType(const std::type_info& popped, const std::type_info& wanted);
+}  // namespace detail
+
+// Converts a pop result to T (empty when popped without a value). A value of another type is an
+// error in debug builds and empty in release builds.
 template <typename T>
 base::Future<std::optional<T>> castPopResult(base::Future<std::any> f) {
   std::any v = co_await f;
   if (auto* p = std::any_cast<T>(&v)) co_return std::optional<T>(*p);
+#ifndef NDEBUG
+  if (v.has_value()) detail::throwPopResultType(v.type(), typeid(T));
+#endif
   co_return std::optional<T>();
 }
 

@@ -4,10 +4,13 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <unordered_map>
 
+#include "base/debouncer.h"
 #include "base/future.h"
 #include "engine/core/binding.h"
 #include "engine/core/element.h"
+#include "engine/core/task.h"
 
 namespace ui {
 
@@ -51,7 +54,86 @@ std::unique_ptr<Element> RenderWidget::createElement() const {
   return std::make_unique<RenderElement>(shared_from_this());
 }
 
-StateBase::~StateBase() = default;
+namespace detail {
+struct OwnedAsync {
+  std::unordered_map<StateBase::TimerId, base::Timer> timers;
+  StateBase::TimerId nextTimer = 1;
+  base::Debouncer debouncer;
+  std::vector<base::Subscription> subscriptions;
+  std::vector<std::pair<std::shared_ptr<base::Listenable>, base::Listenable::ListenerId>> listeners;
+};
+}  // namespace detail
+
+StateBase::StateBase() = default;
+
+StateBase::~StateBase() {
+  endOwnedAsync();
+}
+
+const std::shared_ptr<detail::TaskScope>& StateBase::taskScope() const {
+  if (!tasks_) {
+    tasks_ = std::make_shared<detail::TaskScope>();
+    if (disposed_) tasks_->close();
+  }
+  return tasks_;
+}
+
+detail::OwnedAsync& StateBase::owned() {
+  if (!owned_) owned_ = std::make_unique<detail::OwnedAsync>();
+  return *owned_;
+}
+
+void StateBase::endOwnedAsync() {
+  if (tasks_) tasks_->close();
+  if (!owned_) return;
+  auto owned = std::move(owned_);
+  for (auto& [listenable, id] : owned->listeners) listenable->removeListener(id);
+  // Timers, debounced calls and subscriptions end as owned goes.
+}
+
+StateBase::TimerId StateBase::startTimer(base::Duration delay, std::function<void()> fn) {
+  if (disposed_) return 0;
+  auto& o = owned();
+  TimerId id = o.nextTimer++;
+  o.timers[id] = base::Timer::oneShot(delay, [this, id, fn = std::move(fn)] {
+    auto keep = fn;
+    owned_->timers.erase(id);  // the timer may be destroyed from its own callback
+    keep();
+  });
+  return id;
+}
+
+StateBase::TimerId StateBase::startPeriodicTimer(base::Duration period, std::function<void()> fn) {
+  if (disposed_) return 0;
+  auto& o = owned();
+  TimerId id = o.nextTimer++;
+  o.timers[id] = base::Timer::periodic(period, std::move(fn));
+  return id;
+}
+
+void StateBase::cancelTimer(TimerId id) {
+  if (owned_) owned_->timers.erase(id);
+}
+
+void StateBase::debounce(const std::string& key, base::Duration delay, std::function<void()> fn) {
+  if (disposed_) return;
+  owned().debouncer.call(key, delay, std::move(fn));
+}
+
+void StateBase::cancelDebounce(const std::string& key) {
+  if (owned_) owned_->debouncer.cancel(key);
+}
+
+void StateBase::own(base::Subscription subscription) {
+  if (disposed_) return;  // cancelled as it goes out of scope here
+  owned().subscriptions.push_back(std::move(subscription));
+}
+
+void StateBase::listenTo(std::shared_ptr<base::Listenable> listenable, std::function<void()> fn) {
+  if (disposed_ || !listenable) return;
+  auto id = listenable->addListener(std::move(fn));
+  owned().listeners.emplace_back(std::move(listenable), id);
+}
 
 void StateBase::setState(const std::function<void()>& fn) {
   if (disposed_ || !element_) {

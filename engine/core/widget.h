@@ -2,14 +2,19 @@
 // widget has the same dynamic type and an equal key.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <typeindex>
 #include <utility>
 #include <vector>
 
+#include "base/change_notifier.h"
+#include "base/clock.h"
+#include "base/stream.h"
 #include "engine/core/forward.h"
 #include "engine/core/key.h"
 #include "engine/core/pointer.h"
@@ -20,6 +25,10 @@ namespace ui {
 
 class Element;
 class StatefulElement;
+namespace detail {
+class TaskScope;
+struct OwnedAsync;
+}  // namespace detail
 
 class WidgetBase : public std::enable_shared_from_this<WidgetBase> {
  public:
@@ -62,11 +71,14 @@ class StatefulWidget : public WidgetBase {
   std::unique_ptr<Element> createElement() const override;
 };
 
-// Mutable state of a StatefulWidget. Held by shared pointer, so a coroutine started by the state
-// can keep it alive (`auto self = shared_from_this();`) and check mounted() after each co_await.
+// Mutable state of a StatefulWidget. Async work it starts goes through what it owns: Task
+// coroutines (engine/core/task.h), timers, stream subscriptions, listeners and debounced calls,
+// all ended at dispose, so none of it runs on a disposed state.
 class StateBase : public std::enable_shared_from_this<StateBase>, public TickerProvider {
  public:
-  StateBase() = default;
+  using TimerId = std::uint64_t;
+
+  StateBase();
   StateBase(const StateBase&) = delete;
   StateBase& operator=(const StateBase&) = delete;
   ~StateBase() override;
@@ -86,16 +98,63 @@ class StateBase : public std::enable_shared_from_this<StateBase>, public TickerP
 
   std::unique_ptr<Ticker> createTicker(Ticker::Callback onTick) override;
 
+  // Timers owned by the state; cancelled at dispose, or earlier with cancelTimer.
+  TimerId startTimer(base::Duration delay, std::function<void()> fn);
+  TimerId startPeriodicTimer(base::Duration period, std::function<void()> fn);
+  void cancelTimer(TimerId id);
+  // Runs fn once calls with this key have paused for delay (a search box's query, a draft's save).
+  void debounce(const std::string& key, base::Duration delay, std::function<void()> fn);
+  void cancelDebounce(const std::string& key);
+  // A stream subscription held until dispose.
+  template <typename T>
+  void listen(const base::Stream<T>& stream, std::function<void(const T&)> onData,
+              std::function<void(std::exception_ptr)> onError = {},
+              std::function<void()> onDone = {}) {
+    own(stream.listen(std::move(onData), std::move(onError), std::move(onDone)));
+  }
+  void own(base::Subscription subscription);
+  // A listener on a listenable, removed at dispose; the state keeps the listenable meanwhile.
+  void listenTo(std::shared_ptr<base::Listenable> listenable, std::function<void()> fn);
+
+  // The Tasks of this state (used by Task's promise).
+  const std::shared_ptr<detail::TaskScope>& taskScope() const;
+
  protected:
   const StatefulWidget& widgetBase() const { return *widget_; }
 
  private:
   friend class StatefulElement;
   virtual void didUpdateWidgetBase(const StatefulWidget& oldWidget) = 0;
+  detail::OwnedAsync& owned();
+  // Ends every Task, timer, subscription and listener the state owns.
+  void endOwnedAsync();
 
   StatefulElement* element_ = nullptr;
   std::shared_ptr<const StatefulWidget> widget_;
   bool disposed_ = false;
+  mutable std::shared_ptr<detail::TaskScope> tasks_;
+  std::unique_ptr<detail::OwnedAsync> owned_;
+};
+
+// Reads the state's current widget whenever it is used, so it can be kept across a co_await
+// where a reference into widget() would dangle once the parent rebuilds.
+template <typename W>
+class WidgetHandle {
+ public:
+  explicit WidgetHandle(std::weak_ptr<const StateBase> state, const W* (*read)(const StateBase&))
+      : state_(std::move(state)), read_(read) {}
+  const W& operator*() const { return *get(); }
+  const W* operator->() const { return get(); }
+  // The widget at this moment; throws once the state is gone.
+  const W* get() const {
+    auto s = state_.lock();
+    if (!s || !s->mounted()) throw std::logic_error("WidgetHandle used after its state was disposed");
+    return read_(*s);
+  }
+
+ private:
+  std::weak_ptr<const StateBase> state_;
+  const W* (*read_)(const StateBase&);
 };
 
 template <typename W>
@@ -105,7 +164,14 @@ class State : public StateBase {
   // Called when the parent rebuilt with a new widget of the same type and key.
   virtual void didUpdateWidget(const W& oldWidget) { (void)oldWidget; }
 
-  // A shared pointer to the state with its own type, for coroutines and callbacks.
+  // A handle to the current widget that stays valid across suspensions.
+  WidgetHandle<W> widgetHandle() const {
+    return WidgetHandle<W>(weak_from_this(), [](const StateBase& s) {
+      return &static_cast<const State&>(s).widget();
+    });
+  }
+
+  // A shared pointer to the state with its own type, for callbacks that outlive a frame.
   template <typename S>
   std::shared_ptr<S> selfAs() {
     return std::static_pointer_cast<S>(shared_from_this());

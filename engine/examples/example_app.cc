@@ -30,41 +30,31 @@ bool has(const std::vector<std::string>& args, const char* flag) {
   return std::find(args.begin(), args.end(), flag) != args.end();
 }
 
-// GCC 12 cannot keep a braced list in a coroutine frame across a co_await in the same
-// statement, so arguments are built in statements of their own.
-base::Json object(std::initializer_list<std::pair<const char*, base::Json>> members) {
-  base::Json out = base::Json::object();
-  for (const auto& [k, v] : members) out[k] = v;
-  return out;
-}
-
 base::Future<void> start(std::vector<std::string> arguments, bool engineShared) {
   ui::MethodChannel engine(ui::kEngineChannel);
   ui::MethodChannel windows("baltrune/multi_window");
   base::Json plugins = co_await engine.invokeMethod("registeredPlugins");
   base::Json window = co_await windows.invokeMethod("currentWindow");
-  report(object({{"event", "started"},
-                 {"arguments", arguments},
-                 {"plugins", plugins},
-                 {"window", window},
-                 {"engineShared", engineShared}}));
+  report({{"event", "started"},
+          {"arguments", arguments},
+          {"plugins", plugins},
+          {"window", window},
+          {"engineShared", engineShared}});
 
   if (has(arguments, "--example-open-window")) {
-    std::string config = object({{"route", "/finance"}, {"title", "Finance"}}).dump();
-    base::Json createArgs = object({{"arguments", config}, {"hiddenAtLaunch", true}});
-    base::Json created = co_await windows.invokeMethod("createWindow", createArgs);
-    base::Json showArgs = object({{"windowId", created["windowId"]}});
-    co_await windows.invokeMethod("showWindow", showArgs);
-    report(object({{"event", "window-opened"}, {"windowId", created["windowId"]}}));
+    std::string config = base::Json{{"route", "/finance"}, {"title", "Finance"}}.dump();
+    base::Json created = co_await windows.invokeMethod(
+        "createWindow", {{"arguments", config}, {"hiddenAtLaunch", true}});
+    co_await windows.invokeMethod("showWindow", {{"windowId", created["windowId"]}});
+    report({{"event", "window-opened"}, {"windowId", created["windowId"]}});
   }
   if (has(arguments, "--example-bad-call")) {
     base::Json answer;
-    base::Json badArgs = object({{"key", 1}});
     try {
-      co_await ui::MethodChannel("baltrune/secure_storage").invokeMethod("write", badArgs);
-      answer = object({{"event", "bad-call"}, {"code", nullptr}});
+      co_await ui::MethodChannel("baltrune/secure_storage").invokeMethod("write", {{"key", 1}});
+      answer = {{"event", "bad-call"}, {"code", nullptr}};
     } catch (const ui::PlatformException& e) {
-      answer = object({{"event", "bad-call"}, {"code", e.code()}, {"message", e.message()}});
+      answer = {{"event", "bad-call"}, {"code", e.code()}, {"message", e.message()}};
     }
     report(answer);
   }

@@ -82,7 +82,7 @@ namespace find {
 Finder text(std::string t) {
   return Finder{"text \"" + t + "\"", [t](Element& e) {
                   auto* r = asRender(e);
-                  return r && r->text() == t && std::string(r->kind()) != "EditableText";
+                  return r && r->text() == t;
                 }};
 }
 

@@ -4,6 +4,7 @@
 #include "base/async.h"
 #include "engine/core/focus_widgets.h"
 #include "engine/core/media_query.h"
+#include "engine/core/task.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
@@ -75,10 +76,10 @@ class SignInPageState : public State<SignInPage> {
   }
 
  private:
-  void submit() { base::unawaited(signInFlow()); }
+  void submit() { (void)signIn(); }
 
-  base::Future<void> signInFlow() {
-    auto self = shared_from_this();
+  // Owned by the state: never resumed after dispose, so no keep-alive and no mounted() checks.
+  Task<> signIn() {
     std::string email = email_->text();
     if (email.find('@') == std::string::npos) {
       show("Please enter a valid email address.");
@@ -87,7 +88,6 @@ class SignInPageState : public State<SignInPage> {
     if (busy_) co_return;
     setState([&] { busy_ = true; });
     auto error = co_await widget().signIn(email, password_->text());
-    if (!mounted()) co_return;
     setState([&] { busy_ = false; });
     show(error ? *error : "Signed in");
   }
@@ -147,6 +147,19 @@ TEST_F(SignInScreen, SignsInWithEnterWhileTheButtonStaysBusy) {
   EXPECT_TRUE(t.takeErrors().empty());
 }
 
+TEST_F(SignInScreen, LeavingThePageWhileSigningInDropsTheAnswer) {
+  WidgetTester t;
+  t.pumpWidget(app());
+  t.enterText(find::byKind("EditableText").first(), "ann@example.com");
+  t.tap(find::text("Sign in"));
+  ASSERT_EQ(calls.size(), 1u);
+  t.pumpWidget(App({.home = Text("Elsewhere")}));
+  pending.complete(std::optional<std::string>("Invalid login credentials"));
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("Elsewhere")));
+  EXPECT_FALSE(t.exists(find::byKind("SnackBar")));
+}
+
 TEST_F(SignInScreen, AnAddressWithoutAnAtSignCallsNoBackend) {
   WidgetTester t;
   t.pumpWidget(app());
@@ -182,6 +195,24 @@ TEST_F(SignInScreen, TheLogoBandHidesInShortWindowsAndWithTheKeyboardOpen) {
     t.setViewInsets({0, 0, 0, c.keyboard});
     t.pumpWidget(app());
     EXPECT_EQ(t.exists(find::text("Baltrune")), c.band) << c.size.height << " " << c.keyboard;
+  }
+}
+
+TEST_F(SignInScreen, TheEmailFieldKeepsItsTextAndFocusWhenTheWindowCrosses520) {
+  WidgetTester t({.size = {800, 600}});
+  t.pumpWidget(app());
+  t.enterText(find::byKind("EditableText").first(), "ann@example.com");
+  auto* field = &t.findOne(find::byKind("EditableText").first());
+  for (Size size : {Size{800, 500}, Size{800, 600}}) {
+    t.setWindowSize(size);
+    t.pump();
+    EXPECT_EQ(t.exists(find::text("Baltrune")), size.height >= 520);
+    EXPECT_EQ(&t.findOne(find::byKind("EditableText").first()), field) << size.height;
+    auto* focused = t.binding().focusManager().primaryFocus();
+    ASSERT_NE(focused, nullptr) << size.height;
+    EXPECT_EQ(focused->debugLabel, "email");
+    EXPECT_EQ(t.props<EditableTextProps>(find::byKind("EditableText").first()).text,
+              "ann@example.com");
   }
 }
 

@@ -1,5 +1,10 @@
 #include "engine/testing/widget_tester.h"
 
+#if UI_TESTING_GTEST
+#include <gtest/gtest.h>
+#endif
+
+#include "base/debug_log.h"
 #include "base/future.h"
 #include "base/run_loop.h"
 #include "engine/core/focus.h"
@@ -9,24 +14,12 @@ namespace ui {
 
 namespace {
 
-// The overlay entry (child of an "Overlay" primitive) that holds e, and that primitive.
-std::pair<RenderElement*, Element*> overlayEntryOf(Element* e) {
-  Element* below = nullptr;
-  for (Element* p = e; p; p = p->parent()) {
-    if (auto* r = dynamic_cast<RenderElement*>(p); r && std::string(r->kind()) == "Overlay")
-      return {r, below};
-    below = p;
-  }
-  return {nullptr, nullptr};
-}
-
 RenderElement* findKindBelow(Element& e, const char* kind) {
   RenderElement* found = nullptr;
   std::function<void(Element&)> walk = [&](Element& x) {
-    if (found) return;
-    if (auto* r = dynamic_cast<RenderElement*>(&x); r && std::string(r->kind()) == kind) {
-      found = r;
-      return;
+    if (auto* r = dynamic_cast<RenderElement*>(&x)) {
+      if (r->renderWidget().hidesChildren()) return;
+      if (std::string(r->kind()) == kind) found = r;  // the last one paints on top
     }
     x.visitChildren(walk);
   };
@@ -34,24 +27,34 @@ RenderElement* findKindBelow(Element& e, const char* kind) {
   return found;
 }
 
-// A modal barrier in an overlay entry above the one holding target takes the pointer instead.
+// Children of these primitives are painted over each other, later ones on top.
+bool stacksChildren(const Element& e) {
+  auto* r = dynamic_cast<const RenderElement*>(&e);
+  if (!r) return false;
+  std::string kind = r->kind();
+  return kind == "Overlay" || kind == "Scaffold" || kind == "Stack";
+}
+
+// The topmost modal barrier painted over target (a dialog's, an open drawer's), if any.
 RenderElement* barrierAbove(Element* target) {
-  for (auto [overlay, entry] = overlayEntryOf(target); overlay;
-       std::tie(overlay, entry) = overlayEntryOf(overlay->parent())) {
-    RenderElement* top = nullptr;
+  RenderElement* top = nullptr;
+  Element* below = target;
+  for (Element* p = target->parent(); p; below = p, p = p->parent()) {
+    if (!stacksChildren(*p)) continue;
     bool after = false;
-    overlay->visitChildren([&](Element& child) {
-      if (&child == entry) {
+    RenderElement* here = nullptr;
+    p->visitChildren([&](Element& child) {
+      if (&child == below) {
         after = true;
         return;
       }
       if (!after) return;
-      if (auto* b = findKindBelow(child, "ModalBarrier")) top = b;
+      if (auto* b = findKindBelow(child, "ModalBarrier")) here = b;
     });
-    if (top) return top;
-    if (!overlay->parent()) break;
+    // An outer container's later children paint over everything inside an earlier one.
+    if (here) top = here;
   }
-  return nullptr;
+  return top;
 }
 
 TextInputClient* findEditableBelow(Element& e) {
@@ -91,6 +94,14 @@ WidgetTester::~WidgetTester() {
   binding_.reset();
   base::drainPendingTasks();
   base::setUnhandledErrorHandler({});
+  // An error the test did not take with takeErrors() fails it.
+  for (const auto& e : errors_) {
+#if UI_TESTING_GTEST
+    ADD_FAILURE() << "error not taken by the test: " << e;
+#else
+    base::debugConsole("WidgetTester: error not taken: " + e);
+#endif
+  }
 }
 
 Element& WidgetTester::root() const {
@@ -102,6 +113,20 @@ void WidgetTester::frame() {
   base::drainPendingTasks();
   binding_->drawFrame();
   binding_->takeFrameChanges();
+}
+
+void WidgetTester::settle() {
+  frame();
+  // Work posted by the frame (continuations, post-frame rebuilds) gets its frames at the same
+  // moment; animations wait for time to pass.
+  for (int i = 0; i < kMaxSettleFrames; ++i) {
+    bool ran = base::drainPendingTasks();
+    if (!ran && !binding_->buildOwner().hasDirtyElements()) return;
+    binding_->drawFrame();
+    binding_->takeFrameChanges();
+  }
+  throw std::runtime_error("WidgetTester: still building after " +
+                           std::to_string(kMaxSettleFrames) + " frames at the same moment");
 }
 
 void WidgetTester::pumpWidget(Widget w) {
@@ -189,14 +214,14 @@ std::vector<RenderElement*> WidgetTester::pathFor(const Finder& f) {
 
 void WidgetTester::sendPointer(const Finder& f, const PointerEvent& e) {
   binding_->pointerRouter().dispatch(e, pathFor(f));
-  frame();
+  settle();
 }
 
 void WidgetTester::tap(const Finder& f) {
   auto path = pathFor(f);
   binding_->pointerRouter().dispatch({.type = PointerEventType::down}, path);
   binding_->pointerRouter().dispatch({.type = PointerEventType::up}, path);
-  frame();
+  settle();
 }
 
 void WidgetTester::secondaryTap(const Finder& f) {
@@ -204,7 +229,7 @@ void WidgetTester::secondaryTap(const Finder& f) {
   binding_->pointerRouter().dispatch({.type = PointerEventType::down, .buttons = kSecondaryButton},
                                      path);
   binding_->pointerRouter().dispatch({.type = PointerEventType::up, .buttons = 0}, path);
-  frame();
+  settle();
 }
 
 void WidgetTester::doubleTap(const Finder& f) {
@@ -215,7 +240,7 @@ void WidgetTester::doubleTap(const Finder& f) {
   advance(std::chrono::milliseconds(50));
   router.dispatch({.type = PointerEventType::down}, path);
   router.dispatch({.type = PointerEventType::up}, path);
-  frame();
+  settle();
 }
 
 void WidgetTester::longPress(const Finder& f) {
@@ -223,17 +248,17 @@ void WidgetTester::longPress(const Finder& f) {
   binding_->pointerRouter().dispatch({.type = PointerEventType::down}, path);
   pump(std::chrono::milliseconds(1000));
   binding_->pointerRouter().dispatch({.type = PointerEventType::up}, path);
-  frame();
+  settle();
 }
 
 void WidgetTester::hover(const Finder& f) {
   binding_->pointerRouter().dispatch({.type = PointerEventType::hover, .buttons = 0}, pathFor(f));
-  frame();
+  settle();
 }
 
 void WidgetTester::hoverExit() {
   binding_->pointerRouter().dispatch({.type = PointerEventType::exit, .buttons = 0}, {});
-  frame();
+  settle();
 }
 
 void WidgetTester::drag(const Finder& f, Offset by) {
@@ -247,14 +272,14 @@ void WidgetTester::drag(const Finder& f, Offset by) {
     router.dispatch({.type = PointerEventType::move, .position = p}, path);
   }
   router.dispatch({.type = PointerEventType::up, .position = start + by}, path);
-  frame();
+  settle();
 }
 
 void WidgetTester::showKeyboard(const Finder& f) {
   auto* field = findEditableBelow(findOne(f));
   if (!field) throw std::logic_error("no text field at " + f.description);
   field->requestFocus();
-  frame();
+  settle();
 }
 
 void WidgetTester::enterText(const Finder& f, const std::string& text) {
@@ -262,12 +287,12 @@ void WidgetTester::enterText(const Finder& f, const std::string& text) {
   if (!field) throw std::logic_error("no text field at " + f.description);
   field->requestFocus();
   field->userEdited(text);
-  frame();
+  settle();
 }
 
 KeyEventResult WidgetTester::sendKeyEvent(const KeyEvent& e) {
   auto r = binding_->focusManager().dispatchKey(e);
-  frame();
+  settle();
   return r;
 }
 
@@ -276,7 +301,7 @@ KeyEventResult WidgetTester::sendKey(LogicalKey key, bool shift, bool control) {
   auto r = binding_->focusManager().dispatchKey(e);
   e.type = KeyEventType::up;
   binding_->focusManager().dispatchKey(e);
-  frame();
+  settle();
   return r;
 }
 
@@ -286,7 +311,7 @@ void WidgetTester::tapBarrier() {
   auto path = hitPathFrom(static_cast<RenderElement*>(all.back()));
   binding_->pointerRouter().dispatch({.type = PointerEventType::down}, path);
   binding_->pointerRouter().dispatch({.type = PointerEventType::up}, path);
-  frame();
+  settle();
 }
 
 std::vector<std::string> WidgetTester::takeErrors() {

@@ -1,6 +1,6 @@
 // Runs widgets headless: a binding with a fake clock, frames on demand, finders and simulated
-// input. Errors that reach the unhandled-error handler are collected, so a test can check that
-// none escaped a build.
+// input. Errors that reach the unhandled-error handler are collected; any the test has not taken
+// with takeErrors() by the end fails it.
 #pragma once
 
 #include <memory>
@@ -76,7 +76,9 @@ class WidgetTester {
     return *s;
   }
 
-  // Input. Each action draws a frame afterwards, like the event loop would.
+  // Input. Each action then draws frames until nothing is left to build at that moment, like the
+  // event loop would. A tap on something under a modal barrier (a dialog's, an open drawer's)
+  // reaches the barrier; one on something offstage fails.
   void tap(const Finder& f);
   void secondaryTap(const Finder& f);
   void doubleTap(const Finder& f);
@@ -106,6 +108,9 @@ class WidgetTester {
   RenderElement* firstRenderBelow(Element& e) const;
   std::vector<RenderElement*> pathFor(const Finder& f);
   void frame();
+  // Frames until nothing is left to build at this moment (after each action).
+  void settle();
+  static constexpr int kMaxSettleFrames = 100;
 
   std::unique_ptr<base::FakeClock> ownClock_;
   base::FakeClock* clock_;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/future.h"
 #include "engine/core/focus_widgets.h"
 #include "engine/core/media_query.h"
+#include "engine/core/task.h"
 
 namespace ui {
 
@@ -109,16 +111,29 @@ void LazyListElement::performRebuild() {
   RenderElement::performRebuild();
 }
 
+namespace {
+// A row whose builder throws shows the error in its place, like any failed build.
+Widget buildRow(const IndexedWidgetBuilder& builder, BuildContext& context, int index) {
+  if (!builder) return nullptr;
+  try {
+    return builder(context, index);
+  } catch (...) {
+    auto error = std::current_exception();
+    base::reportUnhandledError(error);
+    return std::make_shared<const ErrorWidget>(ErrorProps{base::describeError(error)});
+  }
+}
+}  // namespace
+
 std::vector<Widget> LazyListElement::childWidgets() const {
   const auto& p = props();
   std::vector<Widget> out;
   auto* self = const_cast<LazyListElement*>(this);
   for (int i = range_.first; i < range_.second; ++i) {
-    Widget item = p.itemBuilder ? p.itemBuilder(*self, i) : nullptr;
-    out.push_back(
-        makePrimitive(ListItemProps{i, false}, {item}, ValueKey(static_cast<std::int64_t>(i) * 2)));
+    out.push_back(makePrimitive(ListItemProps{i, false}, {buildRow(p.itemBuilder, *self, i)},
+                                ValueKey(static_cast<std::int64_t>(i) * 2)));
     if (p.separatorBuilder && i + 1 < p.itemCount) {
-      out.push_back(makePrimitive(ListItemProps{i, true}, {p.separatorBuilder(*self, i)},
+      out.push_back(makePrimitive(ListItemProps{i, true}, {buildRow(p.separatorBuilder, *self, i)},
                                   ValueKey(static_cast<std::int64_t>(i) * 2 + 1)));
     }
   }
@@ -134,16 +149,15 @@ class RefreshWidget : public StatefulWidget {
 };
 class RefreshState : public State<RefreshWidget> {
  public:
-  void refresh() {
-    if (busy_ || !widget().props.onRefresh) return;
+  Task<> refresh() {
+    if (busy_ || !widget().props.onRefresh) co_return;
     setState([&] { busy_ = true; });
-    auto f = widget().props.onRefresh();
-    std::weak_ptr<StateBase> weak = shared_from_this();
-    f.onComplete([weak, f] {
-      auto self = std::static_pointer_cast<RefreshState>(weak.lock());
-      if (auto e = f.error()) base::reportUnhandledError(e);
-      if (self && self->mounted()) self->setState([&] { self->busy_ = false; });
-    });
+    try {
+      co_await widget().props.onRefresh();
+    } catch (...) {
+      base::reportUnhandledError(std::current_exception());
+    }
+    setState([&] { busy_ = false; });
   }
   Widget build(BuildContext&) override {
     RefreshIndicatorProps p = widget().props;
@@ -151,7 +165,7 @@ class RefreshState : public State<RefreshWidget> {
     p.gestures.onTap = nullptr;
     Widget child = p.child;
     p.child = nullptr;
-    auto run = [this] { refresh(); };
+    auto run = [this] { (void)refresh(); };
     return CallbackShortcuts(
         {.bindings = {{SingleActivator{.key = LogicalKey::f5}, run},
                       {SingleActivator{.key = LogicalKey::keyR, .control = true}, run}},

@@ -264,19 +264,19 @@ TEST(MaterialDefaults, SurfacesTakeTheThemesColoursUnlessGiven) {
   t.pump();
   EXPECT_EQ(t.props<AlertDialogProps>(find::byKind("Dialog").first()).backgroundColor,
             dark.cardColor);
-  Navigator::pop(*page);
+  Navigator::of(*page).pop();  // the route on top, above the page
   t.pump();
 
   base::unawaited(showMenu(*page, {.items = {{"a", Text("A")}}}));
   t.pump();
   EXPECT_EQ(t.props<PopupMenuProps>(find::byKind("Menu").first()).backgroundColor, dark.cardColor);
-  Navigator::pop(*page);
+  Navigator::of(*page).pop();  // the route on top, above the page
   t.pump();
 
   // A drop-down's menu is the same popup menu, in the drop-down's own colour.
   t.tap(find::text("Pick"));
   EXPECT_EQ(t.props<PopupMenuProps>(find::byKind("Menu").first()).backgroundColor, Colors::green);
-  Navigator::pop(*page);
+  Navigator::of(*page).pop();  // the route on top, above the page
   t.pump();
 
   struct ChipCase {

@@ -126,14 +126,9 @@ TEST_F(SqliteDatabaseTest, HelpersWriteAndReadWithTheirConflictRules) {
   EXPECT_EQ(db_->deleteFrom("jobs").get(), 1);
 }
 
-// GCC 12 cannot hold a braced list inside a coroutine, so rows are built outside.
-ColumnValues job(const char* id) {
-  return {{"job_Id", id}};
-}
-
 base::Future<void> writeTwo(Transaction& t, bool failAfter) {
-  co_await t.insert("jobs", job("T1"));
-  co_await t.insert("jobs", job("T2"));
+  co_await t.insert("jobs", {{"job_Id", "T1"}});
+  co_await t.insert("jobs", {{"job_Id", "T2"}});
   if (failAfter) throw std::runtime_error("second thoughts");
 }
 
@@ -144,8 +139,8 @@ TEST_F(SqliteDatabaseTest, TransactionCommitsOnReturnAndRollsBackOnThrow) {
   EXPECT_FALSE(db_->inTransaction());
 
   auto failedStatement = db_->transaction([](Transaction& t) -> base::Future<void> {
-    co_await t.insert("jobs", job("T1"));
-    co_await t.insert("jobs", job("T1"));  // unique clash
+    co_await t.insert("jobs", {{"job_Id", "T1"}});
+    co_await t.insert("jobs", {{"job_Id", "T1"}});  // unique clash
   });
   EXPECT_THROW(failedStatement.get(), DatabaseError);
   EXPECT_EQ(db_->rawQuery("SELECT * FROM jobs").get().size(), 0u);
@@ -161,14 +156,16 @@ TEST_F(SqliteDatabaseTest, TransactionCommitsOnReturnAndRollsBackOnThrow) {
 TEST_F(SqliteDatabaseTest, StatementsIssuedDuringATransactionWaitForItsEnd) {
   base::Completer<void> gate;
   auto txn = db_->transaction([&](Transaction& t) -> base::Future<void> {
-    co_await t.insert("jobs", job("inside"));
+    co_await t.insert("jobs", {{"job_Id", "inside"}});
     co_await gate.future();
-    co_await t.insert("jobs", job("inside-2"));
+    co_await t.insert("jobs", {{"job_Id", "inside-2"}});
   });
   auto outsideRead = db_->rawQuery("SELECT job_Id FROM jobs ORDER BY id");
   auto outsideWrite = db_->insert("jobs", {{"job_Id", "outside"}});
   auto second = db_->transaction(
-      [](Transaction& t) -> base::Future<void> { co_await t.insert("jobs", job("second")); });
+      [](Transaction& t) -> base::Future<void> {
+        co_await t.insert("jobs", {{"job_Id", "second"}});
+      });
   EXPECT_FALSE(outsideRead.isReady());
   EXPECT_FALSE(outsideWrite.isReady());
   EXPECT_FALSE(second.isReady());
@@ -196,7 +193,7 @@ TEST_F(SqliteDatabaseTest, FileIsSharedInWalModeWithABusyTimeout) {
   // A writer holding the lock makes the other connection wait, then give up with "busy".
   base::Completer<void> gate;
   auto held = db_->transaction([&](Transaction& t) -> base::Future<void> {
-    co_await t.insert("jobs", job("held"));
+    co_await t.insert("jobs", {{"job_Id", "held"}});
     co_await gate.future();
   });
   auto blocked = other->insert("jobs", {{"job_Id", "blocked"}});

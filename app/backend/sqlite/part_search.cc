@@ -118,11 +118,7 @@ std::string PartSearch::escapeLike(std::string_view text) {
 }
 
 std::string likeContains(std::string_view text) {
-  // Appended piece by piece: GCC 12 at -O3 warns wrongly on operator+ chains here.
-  std::string pattern = "%";
-  pattern += PartSearch::escapeLike(text);
-  pattern += '%';
-  return pattern;
+  return "%" + PartSearch::escapeLike(text) + "%";
 }
 
 int PartSearch::score(const std::optional<std::string>& description,

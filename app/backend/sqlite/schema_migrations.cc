@@ -225,7 +225,7 @@ base::Future<void> normalizeJobScheduledDatesToMicros(sqlite::Executor& db) {
     const auto& id = row["id"];
     if (id.isNull()) continue;
     co_await db.rawUpdate("UPDATE local_jobs SET scheduled_date = ? WHERE id = ?",
-                          bindArgs(row["scheduled_date"].asInteger() * 1000, id));
+                          sqlite::Args{row["scheduled_date"].asInteger() * 1000, id});
   }
 }
 
@@ -238,7 +238,7 @@ base::Future<void> repairLiteralNullClientFields(sqlite::Executor& db) {
     if (!hasColumn(info, column)) continue;
     co_await db.rawUpdate(
         std::string("UPDATE local_clients SET ") + column + " = NULL WHERE " + column + " = ?",
-        bindArgs("null"));
+        sqlite::Args{"null"});
   }
 }
 

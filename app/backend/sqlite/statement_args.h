@@ -1,4 +1,4 @@
-// Builds argument lists without braced lists, which GCC 12 mishandles inside coroutines.
+// Small helpers for statement arguments.
 #pragma once
 
 #include <optional>
@@ -8,14 +8,6 @@
 #include "platform/sqlite/database.h"
 
 namespace app {
-
-template <typename... T>
-sqlite::Args bindArgs(T&&... values) {
-  sqlite::Args args;
-  args.reserve(sizeof...(T));
-  (args.emplace_back(std::forward<T>(values)), ...);
-  return args;
-}
 
 // The text without surrounding white space; a missing text gives the empty text.
 inline std::string trimBlank(const std::optional<std::string>& text) {

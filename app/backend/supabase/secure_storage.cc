@@ -6,13 +6,6 @@ namespace app {
 
 namespace {
 
-// Braced JSON lists stay out of coroutine bodies (GCC 12 miscompiles them there).
-base::Json keyArgs(const std::string& key) {
-  base::Json args = base::Json::object();
-  args["key"] = key;
-  return args;
-}
-
 base::Future<std::optional<std::string>> readAnswer(base::Future<base::Json> call) {
   base::Json answer = co_await call;
   if (answer.is_null()) co_return std::nullopt;
@@ -31,17 +24,15 @@ ChannelSecureStorage::ChannelSecureStorage(ui::MessageEndpoint* endpoint)
     : channel_(kChannel, endpoint) {}
 
 base::Future<std::optional<std::string>> ChannelSecureStorage::read(const std::string& key) {
-  return readAnswer(channel_.invokeMethod("read", keyArgs(key)));
+  return readAnswer(channel_.invokeMethod("read", {{"key", key}}));
 }
 
 base::Future<void> ChannelSecureStorage::write(const std::string& key, const std::string& value) {
-  base::Json args = keyArgs(key);
-  args["value"] = value;
-  return ignoreAnswer(channel_.invokeMethod("write", std::move(args)));
+  return ignoreAnswer(channel_.invokeMethod("write", {{"key", key}, {"value", value}}));
 }
 
 base::Future<void> ChannelSecureStorage::remove(const std::string& key) {
-  return ignoreAnswer(channel_.invokeMethod("delete", keyArgs(key)));
+  return ignoreAnswer(channel_.invokeMethod("delete", {{"key", key}}));
 }
 
 base::Future<std::optional<std::string>> InMemorySecureStorage::read(const std::string& key) {

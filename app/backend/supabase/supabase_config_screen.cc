@@ -4,6 +4,7 @@
 #include "app/backend/supabase/supabase_config_service.h"
 #include "app/l10n/app_localizations.h"
 #include "app/widgets/brand.h"
+#include "engine/core/task.h"
 #include "engine/router/router.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
@@ -38,6 +39,17 @@ ui::TextStyle withColor(ui::TextStyle style, ui::Color color) {
 }
 
 constexpr const char* kSupportContact = "support@baltrune.com";
+
+// Not owned by the screen: once saving has started it finishes, also when the screen is left.
+base::Future<void> saveAndReconnect(std::string url, std::string key) {
+  co_await SupabaseConfigService::instance().saveConfig(url, key);
+  SupaLoom::reinitialize(key, url);
+}
+
+base::Future<void> resetAndReconnect() {
+  co_await SupabaseConfigService::instance().resetToDefault();
+  co_await SupaLoom::initialize();
+}
 
 class SupabaseConfigScreenState : public State<SupabaseConfigScreen> {
  public:
@@ -95,10 +107,10 @@ class SupabaseConfigScreenState : public State<SupabaseConfigScreen> {
       }));
     }
     children.push_back(FilledButton({
-        .onPressed = saving_ ? std::function<void()>() : [this] { base::unawaited(save()); },
+        .onPressed = saving_ ? std::function<void()>() : [this] { (void)save(); },
         .child = Text(saving_ ? "Saving..." : "Save & Connect"),
     }));
-    children.push_back(OutlinedButton({.onPressed = [this] { base::unawaited(reset()); },
+    children.push_back(OutlinedButton({.onPressed = [this] { (void)reset(); },
                                        .child = Text("Reset to Cloud Default")}));
     return Scaffold({
         .appBar = AppBar({
@@ -173,8 +185,7 @@ class SupabaseConfigScreenState : public State<SupabaseConfigScreen> {
         }});
   }
 
-  base::Future<void> save() {
-    auto self = shared_from_this();
+  Task<> save() {
     if (saving_ || !validate()) co_return;
     setState([&] {
       saving_ = true;
@@ -183,14 +194,10 @@ class SupabaseConfigScreenState : public State<SupabaseConfigScreen> {
     const std::string url = trim(url_->text());
     const std::string key = trim(key_->text());
     const auto& probe = widget().probe;
-    base::Future<std::optional<std::string>> probing =
-        probe ? probe(url, key) : SupabaseConfigService::probeInstance(url, key);
-    auto problem = co_await probing;
-    if (!mounted()) co_return;
+    auto problem =
+        co_await (probe ? probe(url, key) : SupabaseConfigService::probeInstance(url, key));
     if (problem) {
-      auto confirmed = confirmUnanswered(*problem);
-      const bool saveAnyway = (co_await confirmed).value_or(false);
-      if (!mounted()) co_return;
+      const bool saveAnyway = (co_await confirmUnanswered(*problem)).value_or(false);
       if (!saveAnyway) {
         setState([&] {
           saving_ = false;
@@ -202,12 +209,10 @@ class SupabaseConfigScreenState : public State<SupabaseConfigScreen> {
     }
     std::exception_ptr failure;
     try {
-      co_await SupabaseConfigService::instance().saveConfig(url, key);
-      SupaLoom::reinitialize(key, url);
+      co_await saveAndReconnect(url, key);
     } catch (...) {
       failure = std::current_exception();
     }
-    if (!mounted()) co_return;
     setState([&] {
       saving_ = false;
       isError_ = failure != nullptr;
@@ -216,11 +221,8 @@ class SupabaseConfigScreenState : public State<SupabaseConfigScreen> {
     });
   }
 
-  base::Future<void> reset() {
-    auto self = shared_from_this();
-    co_await SupabaseConfigService::instance().resetToDefault();
-    co_await SupaLoom::initialize();
-    if (!mounted()) co_return;
+  Task<> reset() {
+    co_await resetAndReconnect();
     setState([&] {
       url_->setText(
           SupabaseConfigService::instance().url().value_or(SupabaseConfigService::defaultUrl()));

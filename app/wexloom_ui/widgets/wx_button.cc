@@ -1,6 +1,7 @@
 #include "app/wexloom_ui/widgets/wx_button.h"
 
 #include "engine/core/builders.h"
+#include "engine/core/task.h"
 #include "engine/core/text_measure.h"
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
@@ -11,21 +12,26 @@ namespace app {
 
 using namespace ui;
 
-base::Future<void> BusyGuard::run(AsyncAction action, std::function<void()> started,
-                                  std::function<void()> done) {
-  if (busy_ || !action) co_return;
-  busy_ = true;
-  if (started) started();
+namespace {
+
+// Runs the button's action once at a time; `changed` is told when a run starts and when it ends,
+// also when it throws (the error then reaches the unhandled-error handler through the Task).
+template <typename S>
+Task<> runGuarded(S& state, BusyGuard& guard, AsyncAction action, bool rebuild) {
+  if (!action || !guard.begin()) co_return;
+  if (rebuild) state.setState();
   std::exception_ptr error;
   try {
     co_await action();
   } catch (...) {
     error = std::current_exception();
   }
-  busy_ = false;
-  if (done) done();
+  guard.end();
+  if (rebuild) state.setState();
   if (error) std::rethrow_exception(error);
 }
+
+}  // namespace
 
 std::optional<double> buttonTextWidth(const std::optional<std::string>& text,
                                       const TextStyle& style) {
@@ -77,7 +83,7 @@ class WxButtonState : public State<WxButtonWidget> {
     if (p.onPressed) {
       std::weak_ptr<WxButtonState> weak = selfAs<WxButtonState>();
       onPressed = [weak] {
-        if (auto self = weak.lock()) base::unawaited(self->press());
+        if (auto self = weak.lock()) self->press();
       };
     }
 
@@ -136,14 +142,7 @@ class WxButtonState : public State<WxButtonWidget> {
                         .child = body});
   }
 
-  base::Future<void> press() {
-    auto self = shared_from_this();
-    co_await guard_.run(
-        widget().props.onPressed, [this] { setState(); },
-        [this] {
-          if (mounted()) setState();
-        });
-  }
+  void press() { (void)runGuarded(*this, guard_, widget().props.onPressed, true); }
 
  private:
   static Widget label(const std::optional<std::string>& text, const TextStyle& style) {
@@ -174,7 +173,7 @@ class WexloomIconButtonState : public State<WexloomIconButtonWidget> {
     style.side = BorderSide{p.borderColor.value_or(Color(0x00000000)), p.borderWidth.value_or(0)};
     std::weak_ptr<WexloomIconButtonState> weak = selfAs<WexloomIconButtonState>();
     auto onPressed = [weak] {
-      if (auto self = weak.lock()) base::unawaited(self->press());
+      if (auto self = weak.lock()) self->press();
     };
     // The given icon is drawn again from its glyph and size; its colour goes to the button.
     Widget icon = Icon(p.icon, {.size = p.iconSize, .color = p.iconColor});
@@ -183,10 +182,7 @@ class WexloomIconButtonState : public State<WexloomIconButtonWidget> {
                      .child = IconButton({.onPressed = onPressed, .style = style, .child = icon})});
   }
 
-  base::Future<void> press() {
-    auto self = shared_from_this();
-    co_await guard_.run(widget().props.onPressed, nullptr, nullptr);
-  }
+  void press() { (void)runGuarded(*this, guard_, widget().props.onPressed, false); }
 
  private:
   BusyGuard guard_;

@@ -77,13 +77,16 @@ class WexloomIconButtonWidget : public ui::StatefulWidget {
 };
 ui::Widget WexloomIconButton(WexloomIconButtonProps p);
 
-// Runs `action` once at a time: while a run is pending further calls start nothing. `done` is
-// told when a run ends, also when it throws; the error then goes on to the caller's future.
+// One run at a time: while a run is pending, begin() refuses further ones.
 class BusyGuard {
  public:
   bool busy() const { return busy_; }
-  base::Future<void> run(AsyncAction action, std::function<void()> started,
-                         std::function<void()> done);
+  bool begin() {
+    if (busy_) return false;
+    busy_ = true;
+    return true;
+  }
+  void end() { busy_ = false; }
 
  private:
   bool busy_ = false;

@@ -81,11 +81,13 @@ TEST(WxButtonTest, AThrowingActionLeavesTheButtonUsableAndReachesTheGlobalHandle
   tester.pumpWidget(WxButton({.text = "Go", .onPressed = failing}));
   tester.tap(find::byKind("Button"));
   tester.pump();
-  ASSERT_EQ(tester.errors().size(), 1u);
-  EXPECT_NE(tester.errors()[0].find("save failed"), std::string::npos);
+  auto errors = tester.takeErrors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("save failed"), std::string::npos);
   EXPECT_TRUE(tester.exists(find::text("Go")));
   tester.tap(find::byKind("Button"));
   EXPECT_EQ(runs, 2);
+  EXPECT_EQ(tester.takeErrors().size(), 1u);
 }
 
 TEST(WxButtonTest, LabelSizeZeroWithAnIconGivesTheIconOnlyLayout) {
@@ -138,7 +140,7 @@ TEST(WexloomIconButtonTest, IgnoresPressesWhileBusyAndRecoversFromErrors) {
   ASSERT_EQ(pending.runs.size(), 1u);
   pending.runs[0]->completeError(std::make_exception_ptr(std::runtime_error("boom")));
   tester.pump();
-  EXPECT_EQ(tester.errors().size(), 1u);
+  EXPECT_EQ(tester.takeErrors(), std::vector<std::string>{"boom"});
   tester.tap(find::byKind("Button"));
   EXPECT_EQ(pending.runs.size(), 2u);
   EXPECT_EQ(tester.props<ui::IconProps>(find::byKind("Icon")).color, ui::Color(0xffaa0000));

@@ -182,7 +182,7 @@ base::Future<std::vector<R>> none() {
 
 // A window in microseconds, matched in microseconds, in milliseconds, and for multi-day jobs.
 sqlite::Args windowArgs(std::int64_t start, std::int64_t end) {
-  return bindArgs(start, end, start / 1000, end / 1000, end, start);
+  return sqlite::Args{start, end, start / 1000, end / 1000, end, start};
 }
 
 // Joins LIKE tests on the given expressions; each takes the same pattern.
@@ -298,13 +298,13 @@ base::Future<std::vector<GetJobRow>> performGetJob(sqlite::Executor& db,
       "   OR CAST(c.id AS TEXT) = ?\n"
       "   OR TRIM(IFNULL(c.client_id, '')) = ?\n"
       "ORDER BY j.scheduled_date DESC\n",
-      bindArgs(key, key, key));
+      sqlite::Args{key, key, key});
 }
 
 base::Future<std::vector<GetJobEstimatedHoursRow>> performGetJobEstimatedHours(
     sqlite::Executor& db, const std::string& jobId) {
   return readSearchQuery<GetJobEstimatedHoursRow>(
-      db, "SELECT estimated_hours FROM local_jobs WHERE job_Id = ? LIMIT 1", bindArgs(jobId));
+      db, "SELECT estimated_hours FROM local_jobs WHERE job_Id = ? LIMIT 1", sqlite::Args{jobId});
 }
 
 base::Future<std::vector<GetSimilarJobsAvgDurationRow>> performGetSimilarJobsAvgDuration(
@@ -315,20 +315,20 @@ base::Future<std::vector<GetSimilarJobsAvgDurationRow>> performGetSimilarJobsAvg
       "FROM local_jobs j\n"
       "JOIN local_job_sessions s ON s.job_id = j.job_Id\n"
       "WHERE j.title LIKE ? AND j.job_Id != ? AND s.duration > 0\n",
-      bindArgs("%" + title + "%", jobId));
+      sqlite::Args{"%" + title + "%", jobId});
 }
 
 base::Future<std::vector<GetJobSessionsRow>> performGetJobSessions(sqlite::Executor& db,
                                                                    const std::string& jobId) {
   return readSearchQuery<GetJobSessionsRow>(db, "SELECT * FROM local_job_sessions WHERE job_id = ?",
-                                            bindArgs(jobId));
+                                            sqlite::Args{jobId});
 }
 
 base::Future<std::vector<SumTechJobSessionsRow>> performSumTechJobSessions(
     sqlite::Executor& db, const std::string& jobId) {
   return readSearchQuery<SumTechJobSessionsRow>(
       db, "SELECT SUM(duration) AS lifetime_job_duration FROM local_job_sessions WHERE job_id = ?",
-      bindArgs(jobId));
+      sqlite::Args{jobId});
 }
 
 base::Future<std::vector<CurrentJobRow>> performCurrentJob(sqlite::Executor& db,
@@ -338,7 +338,7 @@ base::Future<std::vector<CurrentJobRow>> performCurrentJob(sqlite::Executor& db,
       "SELECT start_time, end_time FROM local_job_sessions\n"
       "WHERE job_id = ? AND technician_id = ? AND end_time IS NULL\n"
       "LIMIT 1",
-      bindArgs(jobId, ""));
+      sqlite::Args{jobId, ""});
 }
 
 base::Future<std::vector<GetClientsRow>> performGetClients(
@@ -367,7 +367,7 @@ base::Future<std::vector<GetClientRow>> performGetClient(sqlite::Executor& db,
                                        "WHERE TRIM(IFNULL(client_id, '')) = ?\n"
                                        "   OR CAST(id AS TEXT) = ?\n"
                                        "LIMIT 1",
-                                       bindArgs(key, key));
+                                       sqlite::Args{key, key});
 }
 
 base::Future<std::vector<GetPartsRow>> performGetParts(sqlite::Executor& db,
@@ -392,7 +392,7 @@ base::Future<std::vector<GetPartRow>> performGetPart(sqlite::Executor& db,
   const std::string id = trimBlank(partId);
   if (id.empty()) return none<GetPartRow>();
   return readSearchQuery<GetPartRow>(db, "SELECT * FROM local_parts WHERE part_id = ?",
-                                     bindArgs(id));
+                                     sqlite::Args{id});
 }
 
 base::Future<std::vector<GetJobPartsRow>> performGetJobParts(sqlite::Executor& db,
@@ -401,7 +401,7 @@ base::Future<std::vector<GetJobPartsRow>> performGetJobParts(sqlite::Executor& d
                                          "SELECT * FROM local_job_parts\n"
                                          "WHERE local_job_id = ? OR job_id = ?\n"
                                          "ORDER BY created_at DESC",
-                                         bindArgs(jobKey, jobKey));
+                                         sqlite::Args{jobKey, jobKey});
 }
 
 base::Future<std::vector<GetUnsyncedJobPartsRow>> performGetUnsyncedJobParts(sqlite::Executor& db) {

@@ -33,7 +33,7 @@ base::Future<void> insertInterval(sqlite::Executor& db, const std::string& sessi
   return done(
       db.rawInsert("INSERT INTO local_job_intervals (session_id, start_time, interval_type)\n"
                    "VALUES (?, strftime('%s','now') * 1000, ?)",
-                   bindArgs(sessionId, kind)));
+                   sqlite::Args{sessionId, kind}));
 }
 
 base::Future<void> updateJob(sqlite::Executor& db, const std::string& jobId, const char* column,
@@ -41,7 +41,7 @@ base::Future<void> updateJob(sqlite::Executor& db, const std::string& jobId, con
   // The column comes from this file only.
   return done(db.rawUpdate(std::string("UPDATE local_jobs SET ") + column +
                                " = ?, synced = 0, updated_at = ? WHERE job_Id = ?",
-                           bindArgs(std::move(value), nowUs(), jobId)));
+                           sqlite::Args{std::move(value), nowUs(), jobId}));
 }
 
 base::Future<void> insertClosedSession(sqlite::Transaction& t, std::string sessionId,
@@ -52,12 +52,12 @@ base::Future<void> insertClosedSession(sqlite::Transaction& t, std::string sessi
       "  session_id, job_id, technician_id, start_time, end_time, duration, notes, created_at, "
       "synced\n"
       ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)\n",
-      bindArgs(sessionId, jobId, kTechnicianId, clock.startIso, clock.endIso, clock.durationMs,
-               notes, clock.startIso));
+      sqlite::Args{sessionId, jobId, kTechnicianId, clock.startIso, clock.endIso, clock.durationMs,
+               notes, clock.startIso});
   co_await t.rawInsert(
       "INSERT INTO local_job_intervals (session_id, start_time, end_time, interval_type)\n"
       "VALUES (?, ?, ?, 'work')\n",
-      bindArgs(sessionId, clock.startMs, clock.endMs));
+      sqlite::Args{sessionId, clock.startMs, clock.endMs});
 }
 
 base::Future<void> moveOpenStart(sqlite::Transaction& t, std::int64_t shiftMs,
@@ -66,7 +66,7 @@ base::Future<void> moveOpenStart(sqlite::Transaction& t, std::int64_t shiftMs,
       "UPDATE local_job_sessions\n"
       "SET start_time = ?, synced = 0, updated_at = strftime('%s','now') * 1000\n"
       "WHERE session_id = ?\n",
-      bindArgs(newStartIso, sessionId));
+      sqlite::Args{newStartIso, sessionId});
   co_await t.rawUpdate(
       "UPDATE local_job_intervals\n"
       "SET start_time = CASE\n"
@@ -79,7 +79,7 @@ base::Future<void> moveOpenStart(sqlite::Transaction& t, std::int64_t shiftMs,
       "  ORDER BY start_time ASC\n"
       "  LIMIT 1\n"
       ")\n",
-      bindArgs(shiftMs, shiftMs, sessionId));
+      sqlite::Args{shiftMs, shiftMs, sessionId});
 }
 
 sqlite::ColumnValues jobPartColumns(const LocalJobPartValues& v) {
@@ -116,7 +116,7 @@ base::Future<void> performStartJob(sqlite::Executor& db, const std::string& jobI
       "INSERT INTO local_job_sessions (session_id, job_id, technician_id, start_time, notes, "
       "synced)\n"
       "VALUES (?, ?, ?, ?, ?, 0)",
-      bindArgs(sessionId, jobId, kTechnicianId, nowIso(), notes)));
+      sqlite::Args{sessionId, jobId, kTechnicianId, nowIso(), notes}));
 }
 
 base::Future<void> performWorkSessionInterval(sqlite::Executor& db, const std::string& sessionId) {
@@ -136,7 +136,7 @@ base::Future<void> performCloseFinalInterval(sqlite::Executor& db, const std::st
   return done(
       db.rawUpdate("UPDATE local_job_intervals SET end_time = strftime('%s','now') * 1000\n"
                    "WHERE session_id = ? AND end_time IS NULL",
-                   bindArgs(sessionId)));
+                   sqlite::Args{sessionId}));
 }
 
 base::Future<void> performReopenLastWorkInterval(sqlite::Executor& db,
@@ -149,7 +149,7 @@ base::Future<void> performReopenLastWorkInterval(sqlite::Executor& db,
                    "  ORDER BY id DESC\n"
                    "  LIMIT 1\n"
                    ")",
-                   bindArgs(sessionId)));
+                   sqlite::Args{sessionId}));
 }
 
 base::Future<void> performDeleteAccidentalBreak(sqlite::Executor& db,
@@ -157,7 +157,7 @@ base::Future<void> performDeleteAccidentalBreak(sqlite::Executor& db,
   return done(db.rawDelete(
       "DELETE FROM local_job_intervals\n"
       "WHERE session_id = ? AND interval_type IN ('break', 'lunch') AND end_time IS NULL",
-      bindArgs(sessionId)));
+      sqlite::Args{sessionId}));
 }
 
 base::Future<sqlite::Rows> performSumSessionIntervals(sqlite::Executor& db,
@@ -166,7 +166,7 @@ base::Future<sqlite::Rows> performSumSessionIntervals(sqlite::Executor& db,
       "SELECT SUM(IFNULL(end_time, strftime('%s','now') * 1000) - start_time) AS total_work_ms\n"
       "FROM local_job_intervals\n"
       "WHERE session_id = ? AND interval_type = 'work'",
-      bindArgs(sessionId));
+      sqlite::Args{sessionId});
 }
 
 base::Future<void> performFinalizeSessionDuration(sqlite::Executor& db,
@@ -180,7 +180,7 @@ base::Future<void> performFinalizeSessionDuration(sqlite::Executor& db,
       "    ),\n"
       "    synced = 0\n"
       "WHERE session_id = ?",
-      bindArgs(nowIso(), sessionId, sessionId)));
+      sqlite::Args{nowIso(), sessionId, sessionId}));
 }
 
 base::Future<int> performUpdateSessionDuration(sqlite::Executor& db, std::int64_t durationMs,
@@ -189,7 +189,7 @@ base::Future<int> performUpdateSessionDuration(sqlite::Executor& db, std::int64_
       "UPDATE local_job_sessions\n"
       "SET duration = ?, synced = 0, updated_at = strftime('%s','now') * 1000\n"
       "WHERE session_id = ?",
-      bindArgs(durationMs, sessionId));
+      sqlite::Args{durationMs, sessionId});
 }
 
 base::Future<void> performUpdateSessionNotes(sqlite::Executor& db,
@@ -197,7 +197,7 @@ base::Future<void> performUpdateSessionNotes(sqlite::Executor& db,
                                              const std::string& sessionId) {
   return done(
       db.rawUpdate("UPDATE local_job_sessions SET notes = ?, synced = 0 WHERE session_id = ?",
-                   bindArgs(notes, sessionId)));
+                   sqlite::Args{notes, sessionId}));
 }
 
 base::Future<void> performInsertClosedJobSession(sqlite::Database& db, const std::string& sessionId,
@@ -218,7 +218,7 @@ base::Future<void> performMoveClosedSessionClock(sqlite::Executor& db, std::int6
                    "SET start_time = ?, end_time = ?, duration = ?, synced = 0,\n"
                    "    updated_at = strftime('%s','now') * 1000\n"
                    "WHERE session_id = ?\n",
-                   bindArgs(newStartIso, newEndIso, durationMs, sessionId)));
+                   sqlite::Args{newStartIso, newEndIso, durationMs, sessionId}));
 }
 
 base::Future<void> performMoveOpenSessionStart(sqlite::Database& db, std::int64_t shiftMs,
@@ -254,7 +254,7 @@ base::Future<int> performUpdateJobNotes(sqlite::Executor& db,
       "    synced = 0,\n"
       "    updated_at = ?\n"
       "WHERE job_Id = ? OR job_id = ?\n",
-      bindArgs(emptyAsNull(accessNotes), emptyAsNull(dispatcherNotes), nowUs(), jobId, jobId));
+      sqlite::Args{emptyAsNull(accessNotes), emptyAsNull(dispatcherNotes), nowUs(), jobId, jobId});
 }
 
 base::Future<void> performInsertLocalClient(sqlite::Executor& db, const LocalClientValues& v) {
@@ -316,7 +316,7 @@ base::Future<std::int64_t> performInsertLocalJobPart(sqlite::Executor& db,
 base::Future<int> performDeleteLocalJobPart(sqlite::Executor& db, const std::string& jobPartId) {
   const std::string id = trimBlank(jobPartId);
   if (id.empty()) return base::Future<int>::ready(0);
-  return db.rawDelete("DELETE FROM local_job_parts WHERE job_part_id = ?", bindArgs(id));
+  return db.rawDelete("DELETE FROM local_job_parts WHERE job_part_id = ?", sqlite::Args{id});
 }
 
 }  // namespace app

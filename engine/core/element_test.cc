@@ -518,6 +518,37 @@ TEST(Builders, FutureBuilderKeepsOldDataAndDropsAReplacedFuture) {
   EXPECT_TRUE(t.exists(find::text("done:new")));
 }
 
+TEST(Builders, StreamBuilderFollowsANewStreamAndLeavesTheOldOne) {
+  base::StreamController<int> first, second;
+  WidgetTester t;
+  base::Stream<int> current = first.stream();
+  StateSetter set;
+  t.pumpWidget(StatefulBuilder({.builder = [&](BuildContext&, const StateSetter& s) {
+    set = s;
+    return StreamBuilder<int>(
+        {.stream = current, .builder = [](BuildContext&, const AsyncSnapshot<int>& snap) {
+           std::string state = snap.connectionState == ConnectionState::done ? "done" : "open";
+           return Box({}, state + ":" + (snap.data ? std::to_string(*snap.data) : "-"));
+         }});
+  }}));
+  first.add(1);
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("open:1")));
+  set([&] { current = second.stream(); });
+  t.pump();
+  EXPECT_FALSE(first.hasListeners());
+  first.add(99);
+  second.add(2);
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("open:2")));
+  first.close();
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("open:2"))) << "the old stream's end is not this one's";
+  second.close();
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("done:2")));
+}
+
 TEST(Builders, ValueListenableBuilderFollowsItsNotifier) {
   ValueNotifier<int> n(1);
   WidgetTester t;

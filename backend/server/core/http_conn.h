@@ -1,10 +1,9 @@
 #pragma once
 
-// The worker processes' own HTTP/1.1 layer: answers, and a poll loop (epoll) over the connections
-// a worker serves, which reads their requests with http_parser.h. Handlers run synchronously on it.
+// The worker processes' own HTTP/1.1 loop: epoll over the connections a worker serves, with
+// their time-outs, keep-alive and back-pressure. Handlers run synchronously on it.
 #include <chrono>
 #include <cstddef>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,15 +13,6 @@
 #include "backend/server/core/http_parser.h"
 
 namespace backend::http {
-
-// The status line and headers of an answer (for HEAD too: the length is that of the body, which
-// is then not sent).
-std::string responseHead(const Response& response, bool keepAlive);
-// The answer for a request the parser refused: no body (as a refused path gets before any
-// routing), but the dialect's error for a body that is too large.
-Response errorResponse(int status);
-// Prints what escaped a handler and answers 500 with the dialect's error body.
-Response internalError(const Request& request, const std::exception& e);
 
 struct LoopOptions {
   Limits limits;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "backend/server/core/http_conn.h"
+#include "backend/server/core/http_parser.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 
 #include "backend/server/core/caller.h"
 #include "backend/server/core/http_conn.h"
+#include "backend/server/core/http_response.h"
 
 namespace backend {
 namespace {

@@ -17,6 +17,7 @@
 #include "engine/render_gtk/icon_fonts.h"
 #include "engine/render_gtk/layout_box.h"
 #include "engine/render_gtk/limit_box.h"
+#include "engine/render_gtk/native_helpers.h"
 #include "engine/render_gtk/text_attributes.h"
 #include "engine/render_gtk/transform_box.h"
 #include "engine/widgets/basic.h"
@@ -27,104 +28,6 @@
 
 namespace ui::render_gtk {
 namespace {
-
-std::string rgba(Color c) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "rgba(%d,%d,%d,%.3f)", c.red(), c.green(), c.blue(), c.opacity());
-  return buf;
-}
-
-std::string px(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%gpx", std::round(v * 10) / 10);
-  return buf;
-}
-
-std::string radiusRule(const BorderRadius& r) {
-  if (r == BorderRadius{}) return {};
-  return "border-radius: " + px(r.topLeft) + " " + px(r.topRight) + " " + px(r.bottomRight) + " " +
-         px(r.bottomLeft) + ";";
-}
-
-std::string sideRule(const char* which, const std::optional<BorderSide>& s) {
-  if (!s) return {};
-  return std::string("border-") + which + ": " + px(s->width) + " solid " + rgba(s->color) + ";";
-}
-
-std::string decorationRule(const std::optional<Color>& color, const BoxDecoration* d) {
-  std::string body;
-  std::optional<Color> fill = color;
-  if (d && d->color) fill = d->color;
-  if (fill) body += "background-color: " + rgba(*fill) + ";";
-  if (!d) return body;
-  if (d->shape == BoxShape::circle)
-    body += "border-radius: 9999px;";
-  else if (d->borderRadius)
-    body += radiusRule(*d->borderRadius);
-  if (d->border) {
-    body += sideRule("top", d->border->top) + sideRule("right", d->border->right) +
-            sideRule("bottom", d->border->bottom) + sideRule("left", d->border->left);
-  }
-  if (!d->boxShadow.empty()) {
-    body += "box-shadow:";
-    for (std::size_t i = 0; i < d->boxShadow.size(); ++i) {
-      const auto& s = d->boxShadow[i];
-      body += (i ? ", " : " ") + px(s.offset.dx) + " " + px(s.offset.dy) + " " + px(s.blurRadius) +
-              " " + px(s.spreadRadius) + " " + rgba(s.color);
-    }
-    body += ";";
-  }
-  return body;
-}
-
-GtkAlign alignFor(double a) {
-  if (a < -0.5) return GTK_ALIGN_START;
-  if (a > 0.5) return GTK_ALIGN_END;
-  return GTK_ALIGN_CENTER;
-}
-
-GtkAlign crossAlign(CrossAxisAlignment c) {
-  switch (c) {
-    case CrossAxisAlignment::start:
-    case CrossAxisAlignment::baseline:
-      return GTK_ALIGN_START;
-    case CrossAxisAlignment::end:
-      return GTK_ALIGN_END;
-    case CrossAxisAlignment::center:
-      return GTK_ALIGN_CENTER;
-    case CrossAxisAlignment::stretch:
-      return GTK_ALIGN_FILL;
-  }
-  return GTK_ALIGN_FILL;
-}
-
-void setMargins(GtkWidget* w, const EdgeInsets& e) {
-  gtk_widget_set_margin_start(w, int(std::lround(e.left)));
-  gtk_widget_set_margin_top(w, int(std::lround(e.top)));
-  gtk_widget_set_margin_end(w, int(std::lround(e.right)));
-  gtk_widget_set_margin_bottom(w, int(std::lround(e.bottom)));
-}
-
-// Sizes beyond this are "as large as the parent allows".
-bool unbounded(double v) {
-  return v >= 1e6;
-}
-
-void setSize(GtkWidget* w, std::optional<double> width, std::optional<double> height) {
-  int rw = width && !unbounded(*width) ? int(std::lround(*width)) : -1;
-  int rh = height && !unbounded(*height) ? int(std::lround(*height)) : -1;
-  gtk_widget_set_size_request(w, rw, rh);
-  if (width && unbounded(*width)) gtk_widget_set_hexpand(w, TRUE);
-  if (height && unbounded(*height)) gtk_widget_set_vexpand(w, TRUE);
-}
-
-// Minimum sizes as a size request, maximum sizes on the limit box.
-void setConstraints(GtkWidget* limitBox, const BoxConstraints& c) {
-  auto limit = [](double v) { return unbounded(v) ? -1 : int(std::lround(v)); };
-  gtk_widget_set_size_request(limitBox, c.minWidth > 0 ? int(std::lround(c.minWidth)) : -1,
-                              c.minHeight > 0 ? int(std::lround(c.minHeight)) : -1);
-  ui_limit_box_set_limits(UI_LIMIT_BOX(limitBox), limit(c.maxWidth), limit(c.maxHeight));
-}
 
 // The centre of image, cut to at most width x height (what a fit that overflows the box shows).
 GdkPixbuf* cropToBox(GdkPixbuf* image, int width, int height) {
@@ -177,45 +80,6 @@ void setScrollAxis(GtkWidget* scrolled, GtkWidget* content, Axis axis, const Edg
   gtk_orientable_set_orientation(GTK_ORIENTABLE(content),
                                  h ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL);
   setMargins(content, padding);
-}
-
-GtkWidget* newBox(GtkOrientation o = GTK_ORIENTATION_VERTICAL) {
-  GtkWidget* b = gtk_box_new(o, 0);
-  gtk_widget_show(b);
-  return b;
-}
-
-// What a signal handler needs to find its primitive again.
-struct Hook {
-  Renderer* renderer;
-  std::uint64_t id;
-  int index = 0;
-};
-
-Hook* hook(Renderer* r, std::uint64_t id, int index = 0) {
-  return new Hook{r, id, index};
-}
-void freeHook(gpointer data, GClosure*) {
-  delete static_cast<Hook*>(data);
-}
-
-template <typename F>
-std::pair<gpointer, gulong> connectHook(gpointer instance, const char* signal, F handler, Hook* h) {
-  return {instance, g_signal_connect_data(instance, signal, G_CALLBACK(handler), h, freeHook,
-                                          GConnectFlags(0))};
-}
-
-RenderElement* elementOf(const Hook* h) {
-  return h->renderer->binding().buildOwner().renderById(h->id);
-}
-
-void dispatchTap(const Hook* h, int buttons = kPrimaryButton) {
-  RenderElement* e = elementOf(h);
-  if (!e) return;
-  auto path = hitPathFrom(e);
-  auto& router = h->renderer->binding().pointerRouter();
-  router.dispatch({.type = PointerEventType::down, .buttons = buttons}, path);
-  router.dispatch({.type = PointerEventType::up, .buttons = 0}, path);
 }
 
 void onClicked(GtkWidget*, gpointer data) {
@@ -354,24 +218,6 @@ GtkAdjustment* scrollAdjustment(GtkWidget* scrolled, Axis axis) {
   auto* sw = GTK_SCROLLED_WINDOW(scrolled);
   return axis == Axis::horizontal ? gtk_scrolled_window_get_hadjustment(sw)
                                   : gtk_scrolled_window_get_vadjustment(sw);
-}
-
-// Less than this apart, a native view and its controller are at the same offset.
-bool sameOffset(const ScrollController& c, GtkAdjustment* adj) {
-  return std::abs(c.offset() - gtk_adjustment_get_value(adj)) <= 0.5;
-}
-
-// A controller takes the native view's extent and position.
-void followAdjustment(ScrollController& c, GtkAdjustment* adj) {
-  double page = gtk_adjustment_get_page_size(adj);
-  c.applyDimensions(
-      std::max(0.0, gtk_adjustment_get_upper(adj) - page - gtk_adjustment_get_lower(adj)), page);
-  if (!sameOffset(c, adj)) c.jumpTo(gtk_adjustment_get_value(adj));
-}
-
-// The native view takes the controller's position.
-void moveAdjustment(GtkAdjustment* adj, const ScrollController& c) {
-  if (!sameOffset(c, adj)) gtk_adjustment_set_value(adj, c.offset());
 }
 
 // The user scrolled a lazy list: the controller moves and the list builds the rows now in view.
@@ -859,14 +705,6 @@ void Renderer::create(Node& n, RenderElement* e) {
     n.host = newBox();
     gtk_container_add(GTK_CONTAINER(n.outer), n.host);
   }
-}
-
-void Renderer::setClass(GtkWidget* w, std::string& current, const std::string& next) {
-  if (current == next) return;
-  GtkStyleContext* sc = gtk_widget_get_style_context(w);
-  if (!current.empty()) gtk_style_context_remove_class(sc, current.c_str());
-  if (!next.empty()) gtk_style_context_add_class(sc, next.c_str());
-  current = next;
 }
 
 void Renderer::update(Node& n, RenderElement* e) {

@@ -121,6 +121,10 @@ GtkWidget* newBox(GtkOrientation o) {
   return b;
 }
 
+void detach(GtkWidget* w) {
+  if (GtkWidget* old = gtk_widget_get_parent(w)) gtk_container_remove(GTK_CONTAINER(old), w);
+}
+
 void setClass(GtkWidget* w, std::string& current, const std::string& next) {
   if (current == next) return;
   GtkStyleContext* sc = gtk_widget_get_style_context(w);

@@ -33,6 +33,8 @@ void setSize(GtkWidget* w, std::optional<double> width, std::optional<double> he
 // Minimum sizes as a size request, maximum sizes on the limit box.
 void setConstraints(GtkWidget* limitBox, const BoxConstraints& c);
 GtkWidget* newBox(GtkOrientation o = GTK_ORIENTATION_VERTICAL);
+// Takes w out of the container that holds it, if any.
+void detach(GtkWidget* w);
 
 // What a signal handler needs to find its primitive again.
 struct Hook {

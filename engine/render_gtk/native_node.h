@@ -12,10 +12,12 @@
 
 namespace ui::render_gtk {
 
+struct KindAdapter;
+
 struct NativeNode {
-  std::string kind;
-  GtkWidget* outer = nullptr;  // what the parent holds (owned reference)
-  GtkWidget* host = nullptr;   // where the children go; null for leaves
+  const KindAdapter* kind = nullptr;  // how this primitive's kind is drawn
+  GtkWidget* outer = nullptr;         // what the parent holds (owned reference)
+  GtkWidget* host = nullptr;          // where the children go; null for leaves
   std::vector<GtkWidget*> placed;
   std::string cssClass;
   std::string hostCssClass;

@@ -57,16 +57,13 @@ class Renderer {
   void scrollViewAdjusted(std::uint64_t id, GtkAdjustment* adj);
 
  private:
+  // The kind adapters (kinds/) reach the renderer's shared state through it.
+  friend class KindContext;
   using Node = NativeNode;
 
   Node& ensure(RenderElement* e);
-  void create(Node& n, RenderElement* e);
   void update(Node& n, RenderElement* e);
   void syncChildren(Node& n, RenderElement* e);
-  void placeChildren(GtkWidget* host, std::vector<GtkWidget*>& placed,
-                     const std::vector<GtkWidget*>& want);
-  void pack(const Node& parent, RenderElement* parentEl, RenderElement* child, GtkWidget* w,
-            std::size_t index);
   // Drops the native widgets of primitives that are gone.
   void release(const std::vector<std::uint64_t>& ids);
   static void disconnect(Node& n);

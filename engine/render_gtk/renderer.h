@@ -17,6 +17,7 @@
 #include "engine/core/binding.h"
 #include "engine/core/controllers.h"
 #include "engine/core/theme.h"
+#include "engine/render_gtk/native_node.h"
 
 namespace ui::render_gtk {
 
@@ -56,43 +57,13 @@ class Renderer {
   void scrollViewAdjusted(std::uint64_t id, GtkAdjustment* adj);
 
  private:
-  struct Node {
-    std::string kind;
-    GtkWidget* outer = nullptr;  // what the parent holds (owned reference)
-    GtkWidget* host = nullptr;   // where the children go; null for leaves
-    std::vector<GtkWidget*> placed;
-    std::string cssClass;
-    std::string hostCssClass;
-    // Boxes of their own for children in named slots (an app bar's tabs, a list tile's parts).
-    struct SlotHost {
-      std::vector<std::string> slots;
-      GtkWidget* box;
-      std::vector<GtkWidget*> placed;
-    };
-    std::vector<SlotHost> slotHosts;
-    GtkWidget* canvas = nullptr;  // custom paint's drawing area
-    bool listWatched = false;
-    // A scroll view's controller and the listener that moves the native view with it.
-    std::shared_ptr<ScrollController> scrollController;
-    base::Listenable::ListenerId scrollListener = 0;
-    GtkAdjustment* scrollAdjustment = nullptr;
-    guint tick = 0;  // a frame-clock callback of the native widget (an indeterminate bar's pulse)
-    // A lazy list's room for the rows before and after the built ones.
-    GtkWidget* before = nullptr;
-    GtkWidget* after = nullptr;
-    // Signal handlers of this node (on its widgets or their adjustments), dropped on release.
-    std::vector<std::pair<gpointer, gulong>> handlers;
-  };
+  // The kind adapters (kinds/) reach the renderer's shared state through it.
+  friend class KindContext;
+  using Node = NativeNode;
 
   Node& ensure(RenderElement* e);
-  void create(Node& n, RenderElement* e);
   void update(Node& n, RenderElement* e);
   void syncChildren(Node& n, RenderElement* e);
-  void placeChildren(GtkWidget* host, std::vector<GtkWidget*>& placed,
-                     const std::vector<GtkWidget*>& want);
-  void pack(const Node& parent, RenderElement* parentEl, RenderElement* child, GtkWidget* w,
-            std::size_t index);
-  void setClass(GtkWidget* w, std::string& current, const std::string& next);
   // Drops the native widgets of primitives that are gone.
   void release(const std::vector<std::uint64_t>& ids);
   static void disconnect(Node& n);

@@ -1,0 +1,213 @@
+// Native controls the user works: buttons, text fields, toggles, sliders and drop-down fields.
+#include <cstdint>
+#include <string>
+
+#include "engine/core/binding.h"
+#include "engine/core/text_input.h"
+#include "engine/render_gtk/kinds/kinds.h"
+#include "engine/render_gtk/native_helpers.h"
+#include "engine/render_gtk/renderer.h"
+#include "engine/widgets/input.h"
+
+namespace ui::render_gtk {
+namespace {
+
+void onClicked(GtkWidget*, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (!h->renderer->syncing()) dispatchTap(h);
+}
+
+// The pointer over a native button: the engine's hover state (and its colours) follow.
+gboolean onButtonCrossing(GtkWidget*, GdkEventCrossing* ev, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  RenderElement* e = elementOf(h);
+  if (!e || ev->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+  auto& router = h->renderer->binding().pointerRouter();
+  if (ev->type == GDK_ENTER_NOTIFY)
+    router.dispatch(
+        {.type = PointerEventType::hover, .position = {ev->x_root, ev->y_root}, .buttons = 0},
+        hitPathFrom(e));
+  else
+    router.dispatch({.type = PointerEventType::exit, .buttons = 0}, {});
+  return FALSE;
+}
+
+void onEntryChanged(GtkEditable* editable, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (h->renderer->syncing()) return;
+  RenderElement* e = elementOf(h);
+  if (!e) return;
+  if (TextInputClient* client = e->renderWidget().textInputClient())
+    client->userEdited(gtk_entry_get_text(GTK_ENTRY(editable)));
+}
+
+void onEntryActivate(GtkEntry*, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  RenderElement* e = elementOf(h);
+  if (!e) return;
+  auto* p = e->propsAs<EditableTextProps>();
+  if (TextInputClient* client = e->renderWidget().textInputClient(); client && p)
+    client->performAction(p->action);
+}
+
+gboolean onEntryFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (h->renderer->syncing()) return FALSE;
+  RenderElement* e = elementOf(h);
+  if (!e) return FALSE;
+  auto* p = e->propsAs<EditableTextProps>();
+  if (TextInputClient* client = e->renderWidget().textInputClient(); client && p && !p->focused)
+    client->requestFocus();
+  return FALSE;
+}
+
+// A toggle the user flipped: the engine decides, the next frame shows its value.
+void onToggled(GtkToggleButton*, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (!h->renderer->syncing()) dispatchTap(h);
+}
+
+gboolean onSwitchStateSet(GtkSwitch*, gboolean, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (!h->renderer->syncing()) dispatchTap(h);
+  return TRUE;  // the state follows the engine's value, set on update
+}
+
+void onSliderChanged(GtkRange* range, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (h->renderer->syncing()) return;
+  RenderElement* e = elementOf(h);
+  if (!e) return;
+  if (auto* p = e->propsAs<SliderProps>(); p && p->onChanged)
+    p->onChanged(gtk_range_get_value(range));
+}
+
+void createButton(KindContext& cx, NativeNode& n, RenderElement* e) {
+  Renderer* r = cx.renderer();
+  const std::uint64_t id = e->id();
+  n.outer = gtk_button_new();
+  n.host = newBox(GTK_ORIENTATION_HORIZONTAL);
+  gtk_widget_set_halign(n.host, GTK_ALIGN_CENTER);
+  gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+  n.handlers.push_back(connectHook(n.outer, "clicked", onClicked, hook(r, id)));
+  for (const char* crossing : {"enter-notify-event", "leave-notify-event"})
+    n.handlers.push_back(connectHook(n.outer, crossing, onButtonCrossing, hook(r, id)));
+}
+
+void updateButton(KindContext& cx, NativeNode& n, RenderElement*, const ButtonProps& p) {
+  // The theme's fade between states would start from its own colours each time the class
+  // changes (every state the engine resolves is a new class), showing a washed-out button.
+  std::string body =
+      "background-image: none; box-shadow: none; text-shadow: none; transition: none;";
+  body += "background-color: " + rgba(p.backgroundColor) + ";";
+  body += "color: " + rgba(p.foregroundColor) + ";";
+  body += radiusRule(p.borderRadius);
+  body += "padding: " + px(p.padding.top) + " " + px(p.padding.right) + " " + px(p.padding.bottom) +
+          " " + px(p.padding.left) + ";";
+  body += p.side ? "border: " + px(p.side->width) + " solid " + rgba(p.side->color) + ";"
+                 : std::string("border-color: transparent;");
+  if (p.elevation > 0)
+    body +=
+        "box-shadow: 0 " + px(p.elevation / 2) + " " + px(p.elevation * 2) + " rgba(0,0,0,0.25);";
+  setClass(n.outer, n.cssClass, cx.classFor("button", body));
+  gtk_widget_set_sensitive(n.outer, p.enabled);
+  if (p.fixedSize) setSize(n.outer, p.fixedSize->width, p.fixedSize->height);
+  gtk_widget_set_tooltip_text(n.outer, p.tooltip.empty() ? nullptr : p.tooltip.c_str());
+}
+
+void createEntry(KindContext& cx, NativeNode& n, RenderElement* e) {
+  Renderer* r = cx.renderer();
+  const std::uint64_t id = e->id();
+  n.outer = gtk_entry_new();
+  n.handlers.push_back(connectHook(n.outer, "changed", onEntryChanged, hook(r, id)));
+  n.handlers.push_back(connectHook(n.outer, "activate", onEntryActivate, hook(r, id)));
+  n.handlers.push_back(connectHook(n.outer, "focus-in-event", onEntryFocusIn, hook(r, id)));
+}
+
+void updateEntry(KindContext& cx, NativeNode& n, RenderElement* e, const EditableTextProps& p) {
+  GtkEntry* entry = GTK_ENTRY(n.outer);
+  if (p.text != gtk_entry_get_text(entry)) {
+    gtk_entry_set_text(entry, p.text.c_str());
+    if (p.selection.isValid())
+      gtk_editable_select_region(GTK_EDITABLE(entry), p.selection.baseOffset,
+                                 p.selection.extentOffset);
+  }
+  gtk_entry_set_visibility(entry, !p.obscureText);
+  gtk_editable_set_editable(GTK_EDITABLE(entry), !p.readOnly);
+  gtk_widget_set_sensitive(n.outer, p.enabled);
+  const std::string& hint =
+      p.decoration.hintText.empty() ? p.decoration.labelText : p.decoration.hintText;
+  gtk_entry_set_placeholder_text(entry, hint.c_str());
+  if (p.focused && !gtk_widget_has_focus(n.outer)) {
+    // A field made in this frame is not in the window yet; it takes the focus once placed.
+    if (gtk_widget_is_toplevel(gtk_widget_get_toplevel(n.outer)))
+      gtk_widget_grab_focus(n.outer);
+    else
+      cx.focusWhenPlaced(e->id());
+  }
+}
+
+void createToggle(KindContext& cx, NativeNode& n, RenderElement* e) {
+  Renderer* r = cx.renderer();
+  const std::uint64_t id = e->id();
+  auto* p = e->propsAs<ToggleProps>();
+  if (p && p->type == ToggleProps::Type::switch_) {
+    n.outer = gtk_switch_new();
+    gtk_widget_set_valign(n.outer, GTK_ALIGN_CENTER);
+    n.handlers.push_back(connectHook(n.outer, "state-set", onSwitchStateSet, hook(r, id)));
+  } else {
+    n.outer = p && p->type == ToggleProps::Type::radio ? gtk_radio_button_new(nullptr)
+                                                       : gtk_check_button_new();
+    n.handlers.push_back(connectHook(n.outer, "toggled", onToggled, hook(r, id)));
+  }
+}
+
+void updateToggle(KindContext&, NativeNode& n, RenderElement*, const ToggleProps& p) {
+  bool on = p.value.value_or(false);
+  if (GTK_IS_SWITCH(n.outer)) {
+    gtk_switch_set_active(GTK_SWITCH(n.outer), on);
+    gtk_switch_set_state(GTK_SWITCH(n.outer), on);
+  } else {
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(n.outer), on);
+    gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(n.outer), !p.value.has_value());
+  }
+  gtk_widget_set_sensitive(n.outer, p.enabled);
+}
+
+void createSlider(KindContext& cx, NativeNode& n, RenderElement* e) {
+  n.outer = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 1, 0.01);
+  n.handlers.push_back(
+      connectHook(n.outer, "value-changed", onSliderChanged, hook(cx.renderer(), e->id())));
+}
+
+void updateSlider(KindContext&, NativeNode& n, RenderElement*, const SliderProps& p) {
+  GtkRange* r = GTK_RANGE(n.outer);
+  gtk_range_set_range(r, p.min, p.max > p.min ? p.max : p.min + 1);
+  if (p.divisions && *p.divisions > 0)
+    gtk_range_set_increments(r, (p.max - p.min) / *p.divisions, (p.max - p.min) / *p.divisions);
+  gtk_range_set_value(r, p.value);
+  gtk_widget_set_sensitive(n.outer, bool(p.onChanged));
+}
+
+// The engine runs a drop-down (a tap opens the menu route); here it is a field.
+void createDropdown(KindContext&, NativeNode& n, RenderElement*) {
+  n.outer = n.host = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+}
+
+void updateDropdown(KindContext& cx, NativeNode& n, RenderElement*) {
+  setClass(n.outer, n.cssClass,
+           cx.classFor("", "border: 1px solid " + rgba(cx.outlineColour()) +
+                               "; border-radius: 4px; padding: 12px 16px;"));
+}
+
+}  // namespace
+
+void addControlKinds(KindTable& t) {
+  t["Button"] = {.create = createButton, .update = withProps<ButtonProps, updateButton>};
+  t["EditableText"] = {.create = createEntry, .update = withProps<EditableTextProps, updateEntry>};
+  t["Toggle"] = {.create = createToggle, .update = withProps<ToggleProps, updateToggle>};
+  t["Slider"] = {.create = createSlider, .update = withProps<SliderProps, updateSlider>};
+  t["Dropdown"] = {.create = createDropdown, .update = updateDropdown, .followsWindowTheme = true};
+}
+
+}  // namespace ui::render_gtk

@@ -1,0 +1,153 @@
+// Primitives that take pointer events on an event box and hand them to the engine's arena:
+// gesture detectors, listeners, modal barriers, list tiles and chips.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/binding.h"
+#include "engine/core/navigator.h"
+#include "engine/render_gtk/kinds/kinds.h"
+#include "engine/render_gtk/native_helpers.h"
+#include "engine/render_gtk/renderer.h"
+#include "engine/widgets/input.h"
+#include "engine/widgets/material.h"
+
+namespace ui::render_gtk {
+namespace {
+
+int buttonsMask(guint button) {
+  switch (button) {
+    case 1:
+      return kPrimaryButton;
+    case 2:
+      return kMiddleButton;
+    case 3:
+      return kSecondaryButton;
+    case 8:
+      return kBackButton;
+    case 9:
+      return kForwardButton;
+    default:
+      return 0;
+  }
+}
+
+PointerEvent pointerEvent(PointerEventType type, double x, double y, int buttons,
+                          GdkDevice* device) {
+  PointerEvent ev{.type = type, .position = {x, y}, .buttons = buttons};
+  if (device && gdk_device_get_source(device) == GDK_SOURCE_TOUCHSCREEN)
+    ev.kind = PointerDeviceKind::touch;
+  return ev;
+}
+
+// Pointer events on a detector's event box go to the engine's arena with its path.
+gboolean onButton(GtkWidget*, GdkEventButton* ev, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  RenderElement* e = elementOf(h);
+  if (!e) return FALSE;
+  bool down = ev->type == GDK_BUTTON_PRESS;
+  if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) return TRUE;
+  int buttons = down ? buttonsMask(ev->button) : 0;
+  h->renderer->binding().pointerRouter().dispatch(
+      pointerEvent(down ? PointerEventType::down : PointerEventType::up, ev->x_root, ev->y_root,
+                   buttons, gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(ev))),
+      hitPathFrom(e));
+  return TRUE;
+}
+
+gboolean onMotion(GtkWidget*, GdkEventMotion* ev, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  RenderElement* e = elementOf(h);
+  if (!e) return FALSE;
+  int buttons = (ev->state & GDK_BUTTON1_MASK ? kPrimaryButton : 0) |
+                (ev->state & GDK_BUTTON3_MASK ? kSecondaryButton : 0);
+  h->renderer->binding().pointerRouter().dispatch(
+      pointerEvent(buttons ? PointerEventType::move : PointerEventType::hover, ev->x_root,
+                   ev->y_root, buttons, nullptr),
+      hitPathFrom(e));
+  return FALSE;
+}
+
+gboolean onLeave(GtkWidget*, GdkEventCrossing* ev, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (ev->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+  h->renderer->binding().pointerRouter().dispatch({.type = PointerEventType::exit, .buttons = 0},
+                                                  {});
+  return FALSE;
+}
+void createEventBox(KindContext& cx, NativeNode& n, RenderElement* e) {
+  Renderer* r = cx.renderer();
+  const std::uint64_t id = e->id();
+  n.outer = gtk_event_box_new();
+  gtk_widget_add_events(n.outer, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                     GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+  n.host = newBox();
+  gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+  n.handlers.push_back(connectHook(n.outer, "button-press-event", onButton, hook(r, id)));
+  n.handlers.push_back(connectHook(n.outer, "button-release-event", onButton, hook(r, id)));
+  n.handlers.push_back(connectHook(n.outer, "motion-notify-event", onMotion, hook(r, id)));
+  n.handlers.push_back(connectHook(n.outer, "leave-notify-event", onLeave, hook(r, id)));
+}
+
+// Takes the events over its child and draws nothing of its own.
+void createDetector(KindContext& cx, NativeNode& n, RenderElement* e) {
+  createEventBox(cx, n, e);
+  gtk_event_box_set_visible_window(GTK_EVENT_BOX(n.outer), FALSE);
+}
+
+void createListTile(KindContext& cx, NativeNode& n, RenderElement* e) {
+  createEventBox(cx, n, e);
+  // Leading, the title over the subtitle, trailing.
+  gtk_orientable_set_orientation(GTK_ORIENTABLE(n.host), GTK_ORIENTATION_HORIZONTAL);
+  gtk_box_set_spacing(GTK_BOX(n.host), 16);
+  setMargins(n.host, EdgeInsets::symmetric(16, 8));
+  for (std::vector<std::string> slots :
+       {std::vector<std::string>{"leading"}, {"title", "subtitle"}, {"trailing"}}) {
+    GtkWidget* box = newBox();
+    gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+    gtk_container_add(GTK_CONTAINER(n.host), box);
+    n.slotHosts.push_back({std::move(slots), box, {}});
+  }
+  gtk_widget_set_hexpand(n.slotHosts[1].box, TRUE);
+  gtk_event_box_set_visible_window(GTK_EVENT_BOX(n.outer), FALSE);
+}
+
+void updateListTile(KindContext&, NativeNode& n, RenderElement*, const ListTileProps& p) {
+  gtk_widget_set_sensitive(n.outer, p.enabled);
+}
+
+// A barrier covers all the room it is given and paints its colour there.
+void createModalBarrier(KindContext& cx, NativeNode& n, RenderElement* e) {
+  createEventBox(cx, n, e);
+  gtk_widget_set_hexpand(n.outer, TRUE);
+  gtk_widget_set_vexpand(n.outer, TRUE);
+}
+
+void updateModalBarrier(KindContext& cx, NativeNode& n, RenderElement*,
+                        const ModalBarrierProps& p) {
+  setClass(n.outer, n.cssClass, cx.classFor("", decorationRule(p.color, nullptr)));
+}
+
+void updateChip(KindContext& cx, NativeNode& n, RenderElement*, const ChipPrimitiveProps& p) {
+  setClass(n.host, n.hostCssClass,
+           cx.classFor("", "background-color: " + rgba(p.backgroundColor) + "; border: 1px solid " +
+                               rgba(p.borderColor) + "; border-radius: 8px; padding: 4px 12px;"));
+  if (p.selected)
+    gtk_widget_set_state_flags(n.outer, GTK_STATE_FLAG_CHECKED, FALSE);
+  else
+    gtk_widget_unset_state_flags(n.outer, GTK_STATE_FLAG_CHECKED);
+}
+
+}  // namespace
+
+void addGestureKinds(KindTable& t) {
+  t["GestureDetector"] = {.create = createDetector};
+  t["Listener"] = {.create = createDetector};
+  t["ModalBarrier"] = {.create = createModalBarrier,
+                       .update = withProps<ModalBarrierProps, updateModalBarrier>};
+  t["ListTile"] = {.create = createListTile, .update = withProps<ListTileProps, updateListTile>};
+  t["Chip"] = {.create = createDetector, .update = withProps<ChipPrimitiveProps, updateChip>};
+}
+
+}  // namespace ui::render_gtk

@@ -1,0 +1,185 @@
+// Layout primitives: flex lines, stacks, wraps, containers and the boxes of one child that pad,
+// size, align, move or fade it.
+#include <algorithm>
+#include <optional>
+
+#include "engine/render_gtk/kinds/kinds.h"
+#include "engine/render_gtk/layout_box.h"
+#include "engine/render_gtk/limit_box.h"
+#include "engine/render_gtk/native_helpers.h"
+#include "engine/render_gtk/transform_box.h"
+#include "engine/widgets/basic.h"
+
+namespace ui::render_gtk {
+namespace {
+
+void createFlex(KindContext&, NativeNode& n, RenderElement*) {
+  n.outer = n.host = newFlexBox();
+}
+
+void updateFlex(KindContext&, NativeNode& n, RenderElement*, const FlexProps& p) {
+  bool horizontal = p.direction == Axis::horizontal;
+  // The engine's alignments and the wrap's are the same list in the same order.
+  setFlexLayout(n.host, {.vertical = !horizontal,
+                         .spacing = p.spacing,
+                         .alignment = static_cast<WrapAlign>(p.mainAxisAlignment)});
+  // Main-axis placement of a box that does not fill its parent.
+  GtkAlign main = GTK_ALIGN_FILL;
+  if (p.mainAxisAlignment == MainAxisAlignment::center) main = GTK_ALIGN_CENTER;
+  if (p.mainAxisAlignment == MainAxisAlignment::end) main = GTK_ALIGN_END;
+  if (horizontal)
+    gtk_widget_set_halign(n.host, main);
+  else
+    gtk_widget_set_valign(n.host, main);
+}
+
+void packFlex(KindContext&, const NativeNode& parent, RenderElement*, RenderElement* child,
+              GtkWidget* w, std::size_t, const FlexProps& flex) {
+  bool horizontal = flex.direction == Axis::horizontal;
+  GtkAlign cross = crossAlign(flex.crossAxisAlignment);
+  bool grows = false;
+  if (auto* f = child->propsAs<FlexibleProps>()) {
+    grows = f->flex > 0;
+    setFlexChild(parent.host, w, std::max(0, f->flex), f->fit == FlexFit::tight);
+  } else {
+    setFlexChild(parent.host, w, 0, false);
+  }
+  if (horizontal) {
+    gtk_widget_set_valign(w, cross);
+    gtk_widget_set_hexpand(w, grows);
+    if (grows && flex.mainAxisAlignment == MainAxisAlignment::center)
+      gtk_widget_set_halign(parent.host, GTK_ALIGN_FILL);
+  } else {
+    gtk_widget_set_halign(w, cross);
+    gtk_widget_set_vexpand(w, grows);
+    if (grows && flex.mainAxisAlignment == MainAxisAlignment::center)
+      gtk_widget_set_valign(parent.host, GTK_ALIGN_FILL);
+  }
+}
+
+void createStack(KindContext&, NativeNode& n, RenderElement*) {
+  n.outer = n.host = newStackBox();
+}
+
+void updateStack(KindContext&, NativeNode& n, RenderElement*, const StackProps& p) {
+  setStackLayout(n.host, {.alignX = p.alignment.x,
+                          .alignY = p.alignment.y,
+                          .expand = p.fit == StackFit::expand,
+                          .clip = p.clipBehavior != Clip::none});
+}
+
+void packStack(KindContext&, const NativeNode& parent, RenderElement*, RenderElement* child,
+               GtkWidget* w, std::size_t, const StackProps&) {
+  std::optional<StackPlacement> placement;
+  if (auto* pos = child->propsAs<PositionedProps>())
+    placement =
+        StackPlacement{pos->left, pos->top, pos->right, pos->bottom, pos->width, pos->height};
+  setStackPlacement(parent.host, w, placement);
+}
+
+void createWrap(KindContext&, NativeNode& n, RenderElement*) {
+  n.outer = n.host = newWrapBox();
+}
+
+void updateWrap(KindContext&, NativeNode& n, RenderElement*, const WrapProps& p) {
+  setWrapLayout(n.host, {.vertical = p.direction == Axis::vertical,
+                         .spacing = p.spacing,
+                         .runSpacing = p.runSpacing,
+                         .alignment = p.alignment});
+}
+
+// Maximum sizes need a limit box.
+void createLimitBox(KindContext&, NativeNode& n, RenderElement*) {
+  createBox(n, ui_limit_box_new(), true);
+}
+
+void updateContainer(KindContext& cx, NativeNode& n, RenderElement*, const ContainerProps& p) {
+  setMargins(n.outer, p.margin);
+  setMargins(n.host, p.padding);
+  setSize(n.outer, p.width, p.height);
+  if (p.constraints) setConstraints(n.outer, *p.constraints);
+  setClass(n.outer, n.cssClass,
+           cx.classFor("", decorationRule(p.color, p.decoration ? &*p.decoration : nullptr)));
+}
+
+void packContainer(KindContext&, const NativeNode&, RenderElement*, RenderElement*, GtkWidget* w,
+                   std::size_t, const ContainerProps& c) {
+  if (!c.alignment) return;
+  gtk_widget_set_halign(w, alignFor(c.alignment->x));
+  gtk_widget_set_valign(w, alignFor(c.alignment->y));
+}
+
+void updateConstrainedBox(KindContext&, NativeNode& n, RenderElement*,
+                          const ConstrainedBoxProps& p) {
+  setConstraints(n.outer, p.constraints);
+}
+
+void updatePadding(KindContext&, NativeNode& n, RenderElement*, const PaddingProps& p) {
+  setMargins(n.host, p.padding);
+}
+
+void updateSizedBox(KindContext&, NativeNode& n, RenderElement*, const SizedBoxProps& p) {
+  setSize(n.outer, p.width, p.height);
+}
+
+void packAlign(KindContext&, const NativeNode& parent, RenderElement*, RenderElement*, GtkWidget* w,
+               std::size_t, const AlignProps& a) {
+  gtk_widget_set_halign(w, alignFor(a.alignment.x));
+  gtk_widget_set_valign(w, alignFor(a.alignment.y));
+  gtk_widget_set_hexpand(parent.host, TRUE);
+  gtk_widget_set_vexpand(parent.host, TRUE);
+}
+
+void createTransform(KindContext&, NativeNode& n, RenderElement*) {
+  createBox(n, ui_transform_box_new(), true);
+}
+
+void updateTransform(KindContext&, NativeNode& n, RenderElement*, const TransformProps& p) {
+  ui_transform_box_set(UI_TRANSFORM_BOX(n.outer), p.translate.dx, p.translate.dy,
+                       p.fractionalTranslate.dx, p.fractionalTranslate.dy, p.scale);
+}
+
+void updateOpacity(KindContext&, NativeNode& n, RenderElement*, const OpacityProps& p) {
+  gtk_widget_set_opacity(n.outer, std::clamp(p.opacity, 0.0, 1.0));
+}
+
+}  // namespace
+
+void createBox(NativeNode& n, GtkWidget* outer, bool fillHost) {
+  n.outer = outer;
+  if (GTK_IS_BOX(n.outer)) gtk_box_set_homogeneous(GTK_BOX(n.outer), TRUE);
+  n.host = newBox();
+  gtk_box_set_homogeneous(GTK_BOX(n.host), fillHost);
+  gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+}
+
+void createPlainBox(KindContext&, NativeNode& n, RenderElement*) {
+  createBox(n, newBox(), true);
+}
+
+void addLayoutKinds(KindTable& t) {
+  t["Flex"] = {.create = createFlex,
+               .update = withProps<FlexProps, updateFlex>,
+               .pack = packWithProps<FlexProps, packFlex>};
+  t["Stack"] = {.create = createStack,
+                .update = withProps<StackProps, updateStack>,
+                .pack = packWithProps<StackProps, packStack>};
+  t["Wrap"] = {.create = createWrap, .update = withProps<WrapProps, updateWrap>};
+  t["Container"] = {.create = createLimitBox,
+                    .update = withProps<ContainerProps, updateContainer>,
+                    .pack = packWithProps<ContainerProps, packContainer>};
+  t["ConstrainedBox"] = {.create = createLimitBox,
+                         .update = withProps<ConstrainedBoxProps, updateConstrainedBox>};
+  t["Padding"] = {.create = createPlainBox, .update = withProps<PaddingProps, updatePadding>};
+  t["SizedBox"] = {.create = createPlainBox, .update = withProps<SizedBoxProps, updateSizedBox>};
+  t["Align"] = {.create = createPlainBox, .pack = packWithProps<AlignProps, packAlign>};
+  t["Transform"] = {.create = createTransform,
+                    .update = withProps<TransformProps, updateTransform>};
+  t["Opacity"] = {.create = createPlainBox, .update = withProps<OpacityProps, updateOpacity>};
+  // Drawn as a plain box that only lays out its children.
+  for (const char* kind : {"Flexible", "Positioned", "ClipRRect", "Tooltip", "ListItem",
+                           "RefreshIndicator", "Offstage"})
+    t[kind] = {.create = createPlainBox};
+}
+
+}  // namespace ui::render_gtk

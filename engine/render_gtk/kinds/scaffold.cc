@@ -1,0 +1,193 @@
+// Material surfaces and the navigator's layers: scaffolds, app bars, tab bars and their views,
+// cards, dialogs, menus, snack bars and overlays.
+#include <string>
+
+#include "engine/core/overlay.h"
+#include "engine/render_gtk/kinds/kinds.h"
+#include "engine/render_gtk/native_helpers.h"
+#include "engine/widgets/material.h"
+
+namespace ui::render_gtk {
+namespace {
+
+void createScaffold(KindContext&, NativeNode& n, RenderElement*) {
+  createBox(n, newBox(), false);
+  gtk_widget_set_hexpand(n.outer, TRUE);
+  gtk_widget_set_vexpand(n.outer, TRUE);
+}
+
+void updateScaffold(KindContext& cx, NativeNode& n, RenderElement*, const ScaffoldProps& p) {
+  setClass(n.outer, n.cssClass,
+           cx.classFor(
+               "", p.backgroundColor ? decorationRule(p.backgroundColor, nullptr) : std::string()));
+}
+
+void packScaffold(KindContext&, const NativeNode&, RenderElement* parentEl, RenderElement*,
+                  GtkWidget* w, std::size_t index, const ScaffoldProps&) {
+  std::string slot = parentEl->renderWidget().slotName(index);
+  // Children are indexed by render order; the body is the one that grows.
+  if (slot == "body") gtk_widget_set_vexpand(w, TRUE);
+  if (slot == "floatingActionButton") {
+    gtk_widget_set_halign(w, GTK_ALIGN_END);
+    gtk_widget_set_margin_end(w, 16);
+    gtk_widget_set_margin_bottom(w, 16);
+  }
+}
+
+void createAppBar(KindContext&, NativeNode& n, RenderElement*) {
+  n.outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  n.host = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_size_request(n.host, -1, 56);
+  gtk_widget_set_margin_start(n.host, 16);
+  gtk_widget_set_margin_end(n.host, 16);
+  gtk_widget_show(n.host);
+  gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+  n.slotHosts.push_back({{"bottom"}, newBox(), {}});
+  gtk_container_add(GTK_CONTAINER(n.outer), n.slotHosts.back().box);
+}
+
+void updateAppBar(KindContext& cx, NativeNode& n, RenderElement*, const AppBarProps& p) {
+  std::string body;
+  if (p.backgroundColor) body += "background-color: " + rgba(*p.backgroundColor) + ";";
+  if (p.foregroundColor) body += "color: " + rgba(*p.foregroundColor) + ";";
+  setClass(n.outer, n.cssClass, cx.classFor("", body));
+}
+
+void packAppBar(KindContext&, const NativeNode&, RenderElement* parentEl, RenderElement*,
+                GtkWidget* w, std::size_t index, const AppBarProps&) {
+  if (parentEl->renderWidget().slotName(index) == "title") gtk_widget_set_hexpand(w, TRUE);
+  gtk_widget_set_valign(w, GTK_ALIGN_CENTER);
+}
+
+void createTabBar(KindContext&, NativeNode& n, RenderElement*) {
+  n.outer = n.host = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+}
+
+void updateTabBar(KindContext&, NativeNode& n, RenderElement*, const TabBarProps& p) {
+  gtk_box_set_homogeneous(GTK_BOX(n.host), !p.isScrollable);
+}
+
+void packTabBar(KindContext& cx, const NativeNode&, RenderElement*, RenderElement* child,
+                GtkWidget* w, std::size_t index, const TabBarProps& tabs) {
+  // The selected tab carries the indicator; tabs are the children, one detector each.
+  std::string selected =
+      cx.classFor("", "border-bottom: 2px solid " +
+                          rgba(tabs.indicatorColor.value_or(Colors::blue)) + "; padding: 12px;" +
+                          (tabs.labelColor ? "color: " + rgba(*tabs.labelColor) + ";" : ""));
+  std::string plain = cx.classFor("", "border-bottom: 2px solid transparent; padding: 12px;");
+  // A detector's event box draws nothing; its inner box shows the indicator.
+  NativeNode& tab = cx.node(child->id());
+  setClass(tab.host ? tab.host : w, tab.hostCssClass, int(index) == tabs.index ? selected : plain);
+}
+
+void packTabBarView(KindContext&, const NativeNode&, RenderElement*, RenderElement*, GtkWidget* w,
+                    std::size_t, const TabBarViewProps&) {
+  gtk_widget_set_vexpand(w, TRUE);
+}
+
+void updateCard(KindContext& cx, NativeNode& n, RenderElement*, const CardProps& p) {
+  setMargins(n.outer, p.margin);
+  BoxDecoration d{
+      .color = p.color.value_or(cx.surfaceColour()),
+      .borderRadius = p.borderRadius,
+      .boxShadow = {BoxShadow{
+          .color = Color(0x33000000), .offset = {0, p.elevation}, .blurRadius = 2 * p.elevation}}};
+  setClass(n.outer, n.cssClass, cx.classFor("", decorationRule(std::nullopt, &d)));
+}
+
+void createDialog(KindContext&, NativeNode& n, RenderElement*) {
+  n.outer = n.host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_widget_set_halign(n.outer, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(n.outer, GTK_ALIGN_CENTER);
+}
+
+void updateDialog(KindContext& cx, NativeNode& n, RenderElement*, const AlertDialogProps& p) {
+  std::string body =
+      "border-radius: 16px; padding: 24px; min-width: 280px;"
+      "box-shadow: 0 4px 16px rgba(0,0,0,0.3);";
+  body += "background-color: " + rgba(p.backgroundColor.value_or(cx.surfaceColour())) + ";";
+  setClass(n.outer, n.cssClass, cx.classFor("", body));
+  if (p.width) setSize(n.outer, p.width, std::nullopt);
+}
+
+void packDialog(KindContext&, const NativeNode&, RenderElement* parentEl, RenderElement*,
+                GtkWidget* w, std::size_t index) {
+  std::string slot = parentEl->renderWidget().slotName(index);
+  if (slot.rfind("action", 0) == 0) gtk_widget_set_halign(w, GTK_ALIGN_END);
+}
+
+// The engine runs a menu (its route, its items' taps); here it is a card.
+void createMenu(KindContext&, NativeNode& n, RenderElement*) {
+  n.outer = n.host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  gtk_widget_set_halign(n.outer, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(n.outer, GTK_ALIGN_CENTER);
+}
+
+void updateMenu(KindContext& cx, NativeNode& n, RenderElement*, const PopupMenuProps& p) {
+  setClass(n.outer, n.cssClass,
+           cx.classFor("", "background-color: " + rgba(p.backgroundColor) +
+                               "; border-radius: 4px; padding: 8px 12px;"
+                               "box-shadow: 0 2px 8px rgba(0,0,0,0.3);"));
+}
+
+void createSnackBar(KindContext&, NativeNode& n, RenderElement*) {
+  createBox(n, newBox(), false);
+}
+
+void updateSnackBar(KindContext& cx, NativeNode& n, RenderElement*, const SnackBarProps& p) {
+  Color bg = p.backgroundColor.value_or(Color(0xff313033));
+  setClass(n.outer, n.cssClass,
+           cx.classFor("", "background-color: " + rgba(bg) +
+                               "; color: #f4eff4; border-radius: 4px; padding: 14px 16px;"
+                               "margin: 12px;"));
+  gtk_widget_set_valign(n.outer, GTK_ALIGN_END);
+}
+
+void createOverlay(KindContext&, NativeNode& n, RenderElement*) {
+  // A navigator's pages take all the room they are given, whatever their content asks for.
+  n.outer = n.host = gtk_overlay_new();
+  gtk_widget_set_hexpand(n.outer, TRUE);
+  gtk_widget_set_vexpand(n.outer, TRUE);
+}
+
+// The first child is the base; the rest are layers above it, bottom first.
+void placeLayers(GtkWidget* host, const std::vector<GtkWidget*>& want) {
+  GtkWidget* base = gtk_bin_get_child(GTK_BIN(host));
+  if (!want.empty() && base != want[0]) {
+    if (base) gtk_container_remove(GTK_CONTAINER(host), base);
+    detach(want[0]);
+    gtk_container_add(GTK_CONTAINER(host), want[0]);
+  }
+  for (std::size_t i = 1; i < want.size(); ++i) {
+    if (gtk_widget_get_parent(want[i]) != host) {
+      detach(want[i]);
+      gtk_overlay_add_overlay(GTK_OVERLAY(host), want[i]);
+    }
+    gtk_overlay_reorder_overlay(GTK_OVERLAY(host), want[i], int(i) - 1);
+  }
+}
+
+}  // namespace
+
+void addScaffoldKinds(KindTable& t) {
+  t["Scaffold"] = {.create = createScaffold,
+                   .update = withProps<ScaffoldProps, updateScaffold>,
+                   .pack = packWithProps<ScaffoldProps, packScaffold>};
+  t["AppBar"] = {.create = createAppBar,
+                 .update = withProps<AppBarProps, updateAppBar>,
+                 .pack = packWithProps<AppBarProps, packAppBar>};
+  t["TabBar"] = {.create = createTabBar,
+                 .update = withProps<TabBarProps, updateTabBar>,
+                 .pack = packWithProps<TabBarProps, packTabBar>};
+  t["TabBarView"] = {.create = createPlainBox,
+                     .pack = packWithProps<TabBarViewProps, packTabBarView>};
+  t["Card"] = {.create = createPlainBox, .update = withProps<CardProps, updateCard>};
+  t["Dialog"] = {.create = createDialog,
+                 .update = withProps<AlertDialogProps, updateDialog>,
+                 .pack = packDialog};
+  t["Menu"] = {.create = createMenu, .update = withProps<PopupMenuProps, updateMenu>};
+  t["SnackBar"] = {.create = createSnackBar, .update = withProps<SnackBarProps, updateSnackBar>};
+  t["Overlay"] = {.create = createOverlay, .place = placeLayers};
+}
+
+}  // namespace ui::render_gtk

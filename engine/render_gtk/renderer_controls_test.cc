@@ -1,0 +1,115 @@
+// Native controls: buttons, text fields and toggles.
+#include "engine/render_gtk/renderer_test_fixture.h"
+
+#include <functional>
+#include <string>
+
+#include "engine/core/theme.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/input.h"
+#include "engine/widgets/material.h"
+#include "engine/widgets/text.h"
+
+namespace ui::render_gtk {
+namespace {
+
+TEST_F(RendererTest, PointerOverAButtonGivesItsHoverState) {
+  showCounter();
+  GtkWidget* button = only(GTK_TYPE_BUTTON);
+  ASSERT_NE(button, nullptr);
+  auto hovered = [&] {
+    auto* e = embedder_->binding().buildOwner().renderById(idOf<ButtonProps>());
+    return e && e->propsAs<ButtonProps>()->states.hovered;
+  };
+  for (GdkEventType type : {GDK_ENTER_NOTIFY, GDK_LEAVE_NOTIFY}) {
+    GdkEvent* ev = gdk_event_new(type);
+    ev->crossing.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(button)));
+    ev->crossing.detail = GDK_NOTIFY_ANCESTOR;
+    gtk_widget_event(button, ev);
+    gdk_event_free(ev);
+    settle();
+    EXPECT_EQ(hovered(), type == GDK_ENTER_NOTIFY);
+  }
+}
+
+TEST_F(RendererTest, AnAutofocusFieldHasTheFocusInTheFirstPicture) {
+  embedder_->run(Column({.children = {Text("Above"), TextField({.autofocus = true})}}));
+  // Nothing more is drawn before GTK paints: the field must be focused already.
+  GtkWidget* entry = only(GTK_TYPE_ENTRY);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(gtk_widget_is_focus(entry));
+  EXPECT_FALSE(embedder_->binding().hasScheduledFrame());
+}
+
+TEST_F(RendererTest, FieldAndControllerFollowEachOther) {
+  Screen& screen = showCounter();
+  GtkWidget* entry = only(GTK_TYPE_ENTRY);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "start");
+
+  gtk_entry_set_text(GTK_ENTRY(entry), "typed by the user");
+  settle();
+  EXPECT_EQ(screen.field->text(), "typed by the user");
+
+  screen.field->setText("set by the app");
+  settle();
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "set by the app");
+}
+
+TEST_F(RendererTest, TogglesShowTheValueTheAppKeeps) {
+  Screen& screen = showCounter();
+  GtkWidget* box = only(GTK_TYPE_CHECK_BUTTON);
+  GtkWidget* toggle = only(GTK_TYPE_SWITCH);
+  ASSERT_TRUE(box && toggle);
+  auto boxOn = [&] { return bool(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box))); };
+  auto switchOn = [&] { return bool(gtk_switch_get_active(GTK_SWITCH(toggle))); };
+  // The user flips one; the app's value changes and both show it.
+  const std::function<void()> flips[] = {
+      [&] { gtk_button_clicked(GTK_BUTTON(box)); },
+      [&] { gtk_switch_set_active(GTK_SWITCH(toggle), !switchOn()); },
+      [&] { gtk_button_clicked(GTK_BUTTON(box)); },
+      [&] { gtk_switch_set_active(GTK_SWITCH(toggle), !switchOn()); },
+  };
+  bool expected = false;
+  for (const auto& flip : flips) {
+    flip();
+    settle();
+    expected = !expected;
+    EXPECT_EQ(screen.checked, expected);
+    EXPECT_EQ(boxOn(), expected);
+    EXPECT_EQ(switchOn(), expected);
+  }
+}
+
+// A button with the app's colours shows them as given, not the desktop theme's over them.
+TEST_F(RendererTest, FilledButtonsDrawTheirOwnColours) {
+  const Color background(0xff1565c0), foreground(0xffffffff);
+  ButtonStyle style{.backgroundColor = [=](const WidgetStates&) { return background; },
+                    .foregroundColor = [=](const WidgetStates&) { return foreground; }};
+  for (const ThemeData& theme : {ThemeData::light(), ThemeData::dark()}) {
+    for (bool filled : {true, false}) {
+      SCOPED_TRACE(std::string(theme.brightness == Brightness::dark ? "dark " : "light ") +
+                   (filled ? "filled" : "elevated"));
+      ButtonArgs args{.onPressed = [] {}, .style = style, .child = Text("Save")};
+      embedder_->run(Theme(
+          {.data = theme,
+           .child = Scaffold(
+               {.body = Align({.alignment = Alignments::topLeft,
+                               .child = filled ? FilledButton(args) : ElevatedButton(args)})})}));
+      settleLayout();
+      GtkWidget* button = only(GTK_TYPE_BUTTON);
+      ASSERT_NE(button, nullptr);
+      Picture pic = pictureOf(window_, button);
+      EXPECT_EQ(pic.at(pic.width / 2, 3), background.argb & 0xffffff);
+      // The label's strokes reach the given foreground somewhere.
+      GtkWidget* label = labelWithText(button, "Save");
+      ASSERT_NE(label, nullptr);
+      Picture text = pictureOf(window_, label);
+      EXPECT_NE(std::find(text.pixels.begin(), text.pixels.end(), foreground.argb & 0xffffff),
+                text.pixels.end());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ui::render_gtk

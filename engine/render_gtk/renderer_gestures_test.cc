@@ -1,0 +1,86 @@
+// Event boxes that hand pointer events to the engine: list tiles and chips.
+#include "engine/render_gtk/renderer_test_fixture.h"
+
+#include <string>
+#include <utility>
+
+#include "engine/core/theme.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/input.h"
+#include "engine/widgets/material.h"
+#include "engine/widgets/text.h"
+
+namespace ui::render_gtk {
+namespace {
+
+TEST_F(RendererTest, ListTileLaysOutItsPartsAndTakesTaps) {
+  int taps = 0;
+  embedder_->run(ListTile({.leading = Text("L"),
+                           .title = Text("Title"),
+                           .subtitle = Text("Subtitle"),
+                           .trailing = Text("T"),
+                           .onTap = [&] { ++taps; }}));
+  settleLayout();
+  auto at = [&](const char* text) {
+    int x = -1, y = -1;
+    GtkWidget* l = labelWithText(host_, text);
+    EXPECT_TRUE(l && gtk_widget_translate_coordinates(l, host_, 0, 0, &x, &y)) << text;
+    return std::pair{x, y};
+  };
+  EXPECT_LT(at("L").first, at("Title").first);
+  EXPECT_LT(at("Title").first, at("T").first);
+  EXPECT_EQ(at("Title").first, at("Subtitle").first);
+  EXPECT_LT(at("Title").second, at("Subtitle").second);
+
+  GtkWidget* tile = only(GTK_TYPE_EVENT_BOX);
+  ASSERT_NE(tile, nullptr);
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* ev = gdk_event_new(type);
+    ev->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(tile)));
+    ev->button.button = 1;
+    ev->button.x_root = ev->button.y_root = 10;
+    gtk_widget_event(tile, ev);
+    gdk_event_free(ev);
+  }
+  settle();
+  EXPECT_EQ(taps, 1);
+}
+
+TEST_F(RendererTest, ChipsDrawTheirOwnColoursAndSelectedState) {
+  ThemeData theme = ThemeData::light();
+  theme.colorScheme.outline = Color(0xff00aa00);
+  struct Case {
+    const char* what;
+    ChipProps chip;
+    Color background, border;
+  };
+  const Case cases[] = {
+      {"plain, in the theme's outline",
+       {.label = Text("chip"), .backgroundColor = Color(0xffcc0000)},
+       Color(0xffcc0000),
+       Color(0xff00aa00)},
+      {"selected, with a border of its own",
+       {.label = Text("chip"),
+        .selected = true,
+        .selectedColor = Color(0xff0000cc),
+        .borderColor = Color(0xffaa00aa)},
+       Color(0xff0000cc),
+       Color(0xffaa00aa)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    embedder_->run(
+        Theme({.data = theme,
+               .child = Align({.alignment = Alignments::topLeft, .child = Chip(c.chip)})}));
+    settleLayout();
+    GtkWidget* chip = embedder_->renderer().widgetFor(idOf<ChipPrimitiveProps>());
+    ASSERT_NE(chip, nullptr);
+    int middle = gtk_widget_get_allocated_height(chip) / 2;
+    EXPECT_EQ(drawnAt(window_, chip, 0, middle), c.border.argb & 0xffffff);
+    EXPECT_EQ(drawnAt(window_, chip, 5, middle), c.background.argb & 0xffffff);
+    EXPECT_EQ(bool(gtk_widget_get_state_flags(chip) & GTK_STATE_FLAG_CHECKED), c.chip.selected);
+  }
+}
+
+}  // namespace
+}  // namespace ui::render_gtk

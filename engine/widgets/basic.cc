@@ -211,6 +211,13 @@ void RecordingCanvas::drawText(Offset at, const std::string& text, const TextSty
   ops.push_back(fmt("text %g,%g", at.dx, at.dy) + " " + text);
 }
 
+std::vector<Widget> nonNull(std::initializer_list<Widget> ws) {
+  std::vector<Widget> out;
+  for (auto& w : ws)
+    if (w) out.push_back(w);
+  return out;
+}
+
 Widget Visibility(bool visible, Widget child) {
   return visible ? child : SizedBoxShrink();
 }

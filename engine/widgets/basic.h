@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -293,6 +294,9 @@ struct SlotChildren {
     names.push_back(std::move(name));
   }
 };
+
+// The widgets given, without the null ones.
+std::vector<Widget> nonNull(std::initializer_list<Widget> ws);
 
 // A widget that shows child only when visible is true (keeps nothing otherwise).
 Widget Visibility(bool visible, Widget child);

@@ -1,0 +1,81 @@
+#include "engine/widgets/cards.h"
+
+#include "engine/core/builders.h"
+#include "engine/core/overlay.h"
+#include "engine/core/theme.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/text.h"
+
+namespace ui {
+
+Widget Card(CardProps p) {
+  Key key = p.key;
+  p.key = {};
+  return Builder({.key = std::move(key), .builder = [p](BuildContext& c) {
+                    CardProps q = p;
+                    if (!q.color) q.color = Theme::of(c).cardColor;
+                    return singleChildPrimitive(std::move(q));
+                  }});
+}
+
+Widget ListTile(ListTileProps p) {
+  SlotChildren kids;
+  auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };
+  add(p.leading, "leading");
+  add(p.title, "title");
+  add(p.subtitle, "subtitle");
+  add(p.trailing, "trailing");
+  p.leading = p.title = p.subtitle = p.trailing = nullptr;
+  if (p.enabled) {
+    p.gestures.onTap = p.onTap;
+    p.gestures.onLongPress = p.onLongPress;
+  }
+  Key key = p.key;
+  return makePrimitive(std::move(p), std::move(kids.widgets), std::move(key),
+                       std::move(kids.names));
+}
+
+namespace {
+class ExpansionTileWidget : public StatefulWidget {
+ public:
+  explicit ExpansionTileWidget(ExpansionTileProps p) : StatefulWidget(p.key), props(std::move(p)) {}
+  ExpansionTileProps props;
+  std::shared_ptr<StateBase> createState() const override;
+};
+class ExpansionTileState : public State<ExpansionTileWidget> {
+ public:
+  void initState() override { open_ = widget().props.initiallyExpanded; }
+  Widget build(BuildContext&) override {
+    const auto& p = widget().props;
+    std::vector<Widget> rows{ListTile({.leading = p.leading,
+                                       .title = p.title,
+                                       .subtitle = p.subtitle,
+                                       .trailing = Icon(Icons::expand_more),
+                                       .onTap = [this] {
+                                         setState([&] { open_ = !open_; });
+                                         if (widget().props.onExpansionChanged)
+                                           widget().props.onExpansionChanged(open_);
+                                       }})};
+    // Children stay built while closed so their state survives; they are offstage.
+    rows.push_back(Offstage(!open_, Column({.children = p.children})));
+    return Column({.mainAxisSize = MainAxisSize::min, .children = rows});
+  }
+
+ private:
+  bool open_ = false;
+};
+std::shared_ptr<StateBase> ExpansionTileWidget::createState() const {
+  return std::make_shared<ExpansionTileState>();
+}
+}  // namespace
+
+Widget ExpansionTile(ExpansionTileProps p) {
+  return make<ExpansionTileWidget>(std::move(p));
+}
+
+Widget Divider(DividerProps p) {
+  Key key = p.key;
+  return makePrimitive(std::move(p), {}, std::move(key));
+}
+
+}  // namespace ui

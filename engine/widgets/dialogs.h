@@ -1,0 +1,65 @@
+// Dialogs and modal bottom sheets, each shown on a modal route above the pages.
+#pragma once
+
+#include <any>
+#include <optional>
+#include <vector>
+
+#include "base/future.h"
+#include "engine/core/builders.h"
+#include "engine/core/element.h"
+#include "engine/core/geometry.h"
+#include "engine/core/navigator.h"
+
+namespace ui {
+
+struct AlertDialogProps {
+  static constexpr const char* kind = "Dialog";
+  Key key;
+  Widget title;
+  Widget content;
+  std::vector<Widget> actions;
+  std::optional<Color> backgroundColor;  // resolved: the theme's card colour when unset
+  std::optional<double> width;
+  EdgeInsets insetPadding = EdgeInsets::symmetric(40, 24);
+};
+Widget AlertDialog(AlertDialogProps p);
+Widget Dialog(AlertDialogProps p);
+
+struct DialogOptions {
+  WidgetBuilder builder;
+  bool barrierDismissible = true;
+  Color barrierColor = Colors::black54;
+  bool useRootNavigator = true;
+  RouteSettings settings;
+};
+base::Future<std::any> showDialogAny(BuildContext& context, DialogOptions o);
+template <typename T>
+base::Future<std::optional<T>> showDialog(BuildContext& context, DialogOptions o) {
+  return castPopResult<T>(showDialogAny(context, std::move(o)));
+}
+
+struct BottomSheetProps {
+  static constexpr const char* kind = "BottomSheet";
+  std::optional<double> heightFactor;  // of the window height
+  std::optional<Color> backgroundColor;
+  bool showDragHandle = false;
+  bool enableDrag = true;
+};
+struct BottomSheetOptions {
+  WidgetBuilder builder;
+  bool isDismissible = true;
+  bool isScrollControlled = false;
+  std::optional<double> heightFactor;
+  std::optional<Color> backgroundColor;
+  Color barrierColor = Colors::black54;
+  bool showDragHandle = false;
+  bool useRootNavigator = false;
+};
+base::Future<std::any> showModalBottomSheetAny(BuildContext& context, BottomSheetOptions o);
+template <typename T>
+base::Future<std::optional<T>> showModalBottomSheet(BuildContext& context, BottomSheetOptions o) {
+  return castPopResult<T>(showModalBottomSheetAny(context, std::move(o)));
+}
+
+}  // namespace ui

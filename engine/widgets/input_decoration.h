@@ -1,0 +1,26 @@
+// The label, hint, helper, error, icons and fill around a text field or a drop-down.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/core/element.h"
+#include "engine/core/geometry.h"
+
+namespace ui {
+
+struct InputDecoration {
+  std::string labelText;
+  std::string hintText;
+  std::string helperText;
+  std::optional<std::string> errorText;
+  std::string prefixText, suffixText;
+  Widget prefixIcon;
+  Widget suffixIcon;
+  bool filled = false;
+  std::optional<Color> fillColor;
+  std::optional<BorderRadius> borderRadius;  // an outline when set
+  bool isDense = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,52 @@
+#include "engine/widgets/menus.h"
+
+#include "engine/core/builders.h"
+#include "engine/core/navigator.h"
+#include "engine/core/theme.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/text.h"
+
+namespace ui {
+
+base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOptions o) {
+  auto items = o.items;
+  auto position = o.position;
+  auto color = o.backgroundColor;
+  auto route = std::make_shared<ModalRoute>(ModalRouteOptions{
+      .builder = [items, position, color](BuildContext& c) -> Widget {
+        std::vector<Widget> rows;
+        for (const auto& item : items) {
+          rows.push_back(Builder({.builder = [item](BuildContext& rc) {
+            BuildContext* row = &rc;
+            std::function<void()> choose;
+            if (item.enabled) choose = [row, v = item.value] { Navigator::pop(*row, v); };
+            return GestureDetector({.onTap = choose, .child = item.child});
+          }}));
+        }
+        return makePrimitive(
+            PopupMenuProps{.position = position,
+                           .backgroundColor = color.value_or(Theme::of(c).cardColor)},
+            std::move(rows));
+      },
+      .opaque = false,
+      .barrierDismissible = true,
+      .kind = "popup"});
+  return Navigator::of(context).push<std::string>(route);
+}
+
+Widget PopupMenuButton(PopupMenuButtonProps p) {
+  return Builder({.key = p.key, .builder = [p](BuildContext& c) -> Widget {
+                    BuildContext* ctx = &c;
+                    auto open = [ctx, p] {
+                      auto f = showMenu(*ctx, {.items = p.itemBuilder(*ctx)});
+                      f.onComplete([f, cb = p.onSelected] {
+                        if (!f.hasError() && f.get() && cb) cb(*f.get());
+                      });
+                    };
+                    Widget face = p.child ? p.child : (p.icon ? p.icon : Icon(Icons::more_vert));
+                    return IconButton({.onPressed = open, .tooltip = p.tooltip, .child = face});
+                  }});
+}
+
+}  // namespace ui

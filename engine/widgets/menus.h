@@ -1,0 +1,43 @@
+// Popup menus: the menu route showMenu opens and the button that opens one.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/future.h"
+#include "engine/core/element.h"
+#include "engine/core/geometry.h"
+
+namespace ui {
+
+struct PopupMenuItem {
+  std::string value;
+  Widget child;
+  bool enabled = true;
+};
+// The primitive showMenu puts on its route: a card of rows, at a position for context menus.
+struct PopupMenuProps {
+  static constexpr const char* kind = "Menu";
+  std::optional<Offset> position;
+  Color backgroundColor = Colors::white;  // resolved: the theme's card colour
+};
+struct MenuOptions {
+  std::vector<PopupMenuItem> items;
+  std::optional<Offset> position;        // global position for context menus
+  std::optional<Color> backgroundColor;  // none: the theme's card colour
+};
+// Resolves to the chosen value, or none when dismissed. Drop-downs open theirs with it too.
+base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOptions o);
+struct PopupMenuButtonProps {
+  Key key;
+  std::function<std::vector<PopupMenuItem>(BuildContext&)> itemBuilder;
+  std::function<void(const std::string&)> onSelected;
+  std::string tooltip;
+  Widget icon;
+  Widget child;
+};
+Widget PopupMenuButton(PopupMenuButtonProps p);
+
+}  // namespace ui

@@ -1,0 +1,106 @@
+#include "engine/widgets/scaffold.h"
+
+#include <algorithm>
+
+#include "engine/core/builders.h"
+#include "engine/core/localizations.h"
+#include "engine/core/navigator.h"
+#include "engine/core/theme.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/text.h"
+
+namespace ui {
+
+namespace {
+// Whether the route that holds context has a route below it to go back to (a dialog above the
+// first page does not give that page a way back).
+bool routeCanPop(BuildContext& c) {
+  NavigatorState* nav = Navigator::maybeOf(c);
+  if (!nav) return false;
+  ModalRoute* route = ModalRoute::of(c);
+  if (!route) return nav->canPop();
+  const auto& history = nav->history();
+  auto it =
+      std::find_if(history.begin(), history.end(), [&](const auto& r) { return r.get() == route; });
+  return it != history.end() && it != history.begin();
+}
+}  // namespace
+
+Widget AppBar(AppBarProps p) {
+  return Builder(
+      {.key = p.key, .builder = [p](BuildContext& c) -> Widget {
+         AppBarProps q = p;
+         q.key = {};
+         const ColorScheme& scheme = Theme::of(c).colorScheme;
+         q.backgroundColor = p.backgroundColor.value_or(scheme.surface);
+         q.foregroundColor = p.foregroundColor.value_or(scheme.onSurface);
+         Widget leading = q.leading;
+         if (!leading && q.automaticallyImplyLeading && routeCanPop(c)) {
+           BuildContext* ctx = &c;
+           leading = IconButton({.onPressed = [ctx] { base::unawaited(Navigator::maybePop(*ctx)); },
+                                 .tooltip = EngineLocalizations::of(c).backButtonTooltip,
+                                 .child = Icon(Icons::arrow_back)});
+         }
+         SlotChildren kids;
+         auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };
+         add(leading, "leading");
+         Widget title = q.title;
+         if (title) {
+           TextStyle ts = Theme::of(c).textTheme.titleLarge;
+           if (p.foregroundColor) ts.color = p.foregroundColor;
+           title = DefaultTextStyle({.style = ts, .child = title});
+         }
+         add(title, "title");
+         for (std::size_t i = 0; i < q.actions.size(); ++i) add(q.actions[i], "action");
+         add(q.bottom, "bottom");
+         q.leading = q.title = q.bottom = nullptr;
+         q.actions.clear();
+         return makePrimitive(std::move(q), std::move(kids.widgets), {}, std::move(kids.names));
+       }});
+}
+
+Widget Scaffold(ScaffoldProps p) {
+  return make<ScaffoldWidget>(std::move(p));
+}
+
+Widget ScaffoldState::build(BuildContext& c) {
+  ScaffoldProps q = widget().props;
+  if (!q.backgroundColor) q.backgroundColor = Theme::of(c).scaffoldBackgroundColor;
+  SlotChildren kids;
+  auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };
+  add(q.appBar, "appBar");
+  add(q.body, "body");
+  add(q.floatingActionButton, "floatingActionButton");
+  add(q.bottomNavigationBar, "bottomNavigationBar");
+  if (drawerOpen_ && q.drawer) {
+    add(makePrimitive(
+            ModalBarrierProps{.color = Colors::black54,
+                              .dismissible = true,
+                              .gestures = {.onTap = [this] { closeDrawer(); }, .absorb = true}}),
+        "drawerBarrier");
+    add(q.drawer, "drawer");
+  }
+  q.appBar = q.body = q.drawer = q.bottomNavigationBar = q.floatingActionButton = nullptr;
+  return makePrimitive(std::move(q), std::move(kids.widgets), {}, std::move(kids.names));
+}
+
+Widget Drawer(DrawerProps p) {
+  return singleChildPrimitive(std::move(p));
+}
+
+Widget BottomNavigationBar(BottomNavigationBarProps p) {
+  std::vector<Widget> children;
+  for (std::size_t i = 0; i < p.items.size(); ++i) {
+    auto onTap = p.onTap;
+    int index = static_cast<int>(i);
+    children.push_back(GestureDetector(
+        {.onTap = onTap ? std::function<void()>([onTap, index] { onTap(index); }) : nullptr,
+         .child = Column({.mainAxisSize = MainAxisSize::min,
+                          .children = nonNull({p.items[i].icon, Text(p.items[i].label)})})}));
+  }
+  Key key = p.key;
+  return makePrimitive(std::move(p), std::move(children), std::move(key));
+}
+
+}  // namespace ui

@@ -1,0 +1,92 @@
+// The scaffold of a page with its app bar, drawer and bottom navigation bar.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/element.h"
+#include "engine/core/geometry.h"
+
+namespace ui {
+
+struct AppBarProps {
+  static constexpr const char* kind = "AppBar";
+  Key key;
+  Widget leading;
+  bool automaticallyImplyLeading = true;
+  Widget title;
+  std::vector<Widget> actions;
+  Widget bottom;                         // tabs or chips
+  std::optional<Color> backgroundColor;  // resolved: the theme's surface when unset
+  std::optional<Color> foregroundColor;  // resolved: the theme's on-surface when unset
+  double elevation = 0;
+  bool centerTitle = false;
+};
+// Without a leading widget, a back arrow shows when the navigator can pop.
+Widget AppBar(AppBarProps p);
+
+struct ScaffoldProps {
+  static constexpr const char* kind = "Scaffold";
+  Key key;
+  Widget appBar;
+  Widget body;
+  Widget drawer;
+  Widget bottomNavigationBar;
+  Widget floatingActionButton;
+  std::optional<Color> backgroundColor;
+  bool resizeToAvoidBottomInset = true;
+};
+class ScaffoldState;
+Widget Scaffold(ScaffoldProps p);
+class ScaffoldState : public State<class ScaffoldWidget> {
+ public:
+  void openDrawer() {
+    setState([&] { drawerOpen_ = true; });
+  }
+  void closeDrawer() {
+    setState([&] { drawerOpen_ = false; });
+  }
+  bool isDrawerOpen() const { return drawerOpen_; }
+  Widget build(BuildContext& c) override;
+  static ScaffoldState* of(BuildContext& c) { return c.findAncestorState<ScaffoldState>(); }
+
+ private:
+  bool drawerOpen_ = false;
+};
+class ScaffoldWidget : public StatefulWidget {
+ public:
+  explicit ScaffoldWidget(ScaffoldProps p) : StatefulWidget(p.key), props(std::move(p)) {}
+  ScaffoldProps props;
+  std::shared_ptr<StateBase> createState() const override {
+    return std::make_shared<ScaffoldState>();
+  }
+};
+
+struct DrawerProps {
+  static constexpr const char* kind = "Drawer";
+  Key key;
+  double width = 304;
+  std::optional<Color> backgroundColor;
+  Widget child;
+};
+Widget Drawer(DrawerProps p);
+
+struct BottomNavigationBarItem {
+  Widget icon;
+  std::string label;
+};
+struct BottomNavigationBarProps {
+  static constexpr const char* kind = "BottomNavigationBar";
+  Key key;
+  std::vector<BottomNavigationBarItem> items;
+  int currentIndex = 0;
+  std::function<void(int)> onTap;
+  std::optional<Color> backgroundColor;
+  std::optional<Color> selectedItemColor;
+};
+Widget BottomNavigationBar(BottomNavigationBarProps p);
+
+}  // namespace ui

@@ -1,0 +1,75 @@
+// Snack bars and the ScaffoldMessenger that queues and shows them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/future.h"
+#include "engine/core/element.h"
+#include "engine/core/geometry.h"
+
+namespace ui {
+
+struct SnackBarAction {
+  std::string label;
+  std::function<void()> onPressed;
+};
+struct SnackBarProps {
+  static constexpr const char* kind = "SnackBar";
+  Key key;
+  Widget content;
+  base::Duration duration = std::chrono::seconds(4);
+  std::optional<Color> backgroundColor;
+  std::optional<SnackBarAction> action;
+  bool persist = false;  // stays until hidden
+  bool showCloseIcon = false;
+};
+std::shared_ptr<const SnackBarProps> SnackBar(SnackBarProps p);
+
+enum class SnackBarClosedReason { timeout, action, hide, remove, dismiss };
+
+class ScaffoldMessengerState : public State<class ScaffoldMessengerWidget> {
+ public:
+  // Queues the bar; one shows at a time. Resolves when it closes.
+  base::Future<SnackBarClosedReason> showSnackBar(std::shared_ptr<const SnackBarProps> bar);
+  void hideCurrentSnackBar(SnackBarClosedReason reason = SnackBarClosedReason::hide);
+  void removeCurrentSnackBar() { hideCurrentSnackBar(SnackBarClosedReason::remove); }
+  void clearSnackBars();
+  const SnackBarProps* current() const {
+    return queue_.empty() ? nullptr : queue_.front().bar.get();
+  }
+
+  Widget build(BuildContext& c) override;
+  void dispose() override;
+
+ private:
+  struct Entry {
+    std::shared_ptr<const SnackBarProps> bar;
+    std::shared_ptr<base::Completer<SnackBarClosedReason>> done;
+  };
+  void startTimer();
+  std::vector<Entry> queue_;
+  base::Timer timer_;
+};
+class ScaffoldMessengerWidget : public StatefulWidget {
+ public:
+  ScaffoldMessengerWidget(Widget child, Key key)
+      : StatefulWidget(std::move(key)), child(std::move(child)) {}
+  Widget child;
+  std::shared_ptr<StateBase> createState() const override {
+    return std::make_shared<ScaffoldMessengerState>();
+  }
+};
+class ScaffoldMessenger {
+ public:
+  // The nearest host; throws when there is none.
+  static ScaffoldMessengerState& of(BuildContext& context);
+};
+// The snack-bar host; App puts one above the navigator so bars survive navigation.
+Widget ScaffoldMessenger(Widget child, Key key = {});
+
+}  // namespace ui

@@ -1,0 +1,143 @@
+#include "engine/widgets/text_field.h"
+
+#include "engine/core/binding.h"
+#include "engine/core/focus_widgets.h"
+#include "engine/core/theme.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/text.h"
+
+namespace ui {
+
+namespace {
+
+class TextFieldWidget : public StatefulWidget {
+ public:
+  explicit TextFieldWidget(TextFieldProps p) : StatefulWidget(p.key), props(std::move(p)) {}
+  TextFieldProps props;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
+ public:
+  void initState() override {
+    controller_ =
+        widget().props.controller ? widget().props.controller : TextEditingController::create();
+    focus_ = widget().props.focusNode ? widget().props.focusNode : FocusNode::create();
+    focus_->unfocusOnTapOutside = true;
+    controllerId_ = controller_->addListener([this] { setState(); });
+  }
+  void didUpdateWidget(const TextFieldWidget& old) override {
+    if (widget().props.controller && widget().props.controller != controller_) {
+      controller_->removeListener(controllerId_);
+      controller_ = widget().props.controller;
+      controllerId_ = controller_->addListener([this] { setState(); });
+    }
+    if (widget().props.focusNode && widget().props.focusNode != focus_)
+      focus_ = widget().props.focusNode;
+    (void)old;
+  }
+  void dispose() override { controller_->removeListener(controllerId_); }
+
+  Widget build(BuildContext& c) override {
+    const auto& p = widget().props;
+    const ThemeData& theme = Theme::of(c);
+    EditableTextProps e;
+    e.text = controller_->text();
+    e.selection = controller_->selection();
+    e.style = theme.textTheme.bodyLarge.merge(p.style.value_or(TextStyle{}));
+    e.decoration = p.decoration;
+    e.obscureText = p.obscureText;
+    e.readOnly = p.readOnly;
+    e.enabled = p.enabled;
+    e.focused = focus_->hasPrimaryFocus();
+    e.maxLines = p.maxLines;
+    e.action = action();
+    e.client = this;
+    // Icons and labels are children so that they can be found and tapped.
+    SlotChildren kids;
+    auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };
+    add(p.decoration.prefixIcon, "prefixIcon");
+    add(p.decoration.suffixIcon, "suffixIcon");
+    if (!p.decoration.labelText.empty()) add(Text(p.decoration.labelText), "label");
+    if (p.decoration.errorText) {
+      add(Text(*p.decoration.errorText, {.style = TextStyle{.color = theme.colorScheme.error}}),
+          "error");
+    } else if (!p.decoration.helperText.empty()) {
+      add(Text(p.decoration.helperText), "helper");
+    }
+    Widget field =
+        makePrimitive(std::move(e), std::move(kids.widgets), Key{}, std::move(kids.names));
+    return Focus({.focusNode = focus_,
+                  .autofocus = p.autofocus,
+                  .onKeyEvent = [this](FocusNode&, const KeyEvent& k) { return onKey(k); },
+                  .canRequestFocus = p.enabled && !(p.readOnly && false),
+                  .onFocusChange =
+                      [this](bool) {
+                        if (mounted()) setState();
+                      },
+                  .child = std::move(field)});
+  }
+
+  // TextInputClient
+  void requestFocus() override { focus_->requestFocus(); }
+  void userEdited(const std::string& text) override {
+    userEditedValue({text, TextSelection::collapsed(codePointCount(text))});
+  }
+  void userEditedValue(const TextEditingValue& v) override {
+    const auto& p = widget().props;
+    if (p.readOnly || !p.enabled) return;
+    auto fs = p.inputFormatters;
+    if (p.maxLength) fs.push_back(formatters::lengthLimit(*p.maxLength));
+    TextEditingValue accepted = applyFormatters(fs, controller_->value(), v);
+    bool changed = accepted.text != controller_->text();
+    controller_->setValue(accepted);
+    if (changed && p.onChanged) p.onChanged(accepted.text);
+  }
+  void performAction(TextInputAction a) override {
+    const auto& p = widget().props;
+    auto self = shared_from_this();
+    if (p.onSubmitted) p.onSubmitted(controller_->text());
+    if (!mounted()) return;
+    if (p.onEditingComplete) {
+      p.onEditingComplete();
+      return;
+    }
+    if (a == TextInputAction::next) {
+      Binding::instance().focusManager().nextFocus();
+    } else if (a == TextInputAction::previous) {
+      Binding::instance().focusManager().previousFocus();
+    } else if (a != TextInputAction::newline && a != TextInputAction::none && !p.onSubmitted) {
+      focus_->unfocus();
+    }
+  }
+  const TextEditingValue& currentValue() const override { return controller_->value(); }
+
+ private:
+  TextInputAction action() const {
+    const auto& p = widget().props;
+    if (p.textInputAction) return *p.textInputAction;
+    return p.maxLines == 1 ? TextInputAction::done : TextInputAction::newline;
+  }
+  KeyEventResult onKey(const KeyEvent& k) {
+    if (!k.isDownOrRepeat() || !k.isEnter()) return KeyEventResult::ignored;
+    if (widget().props.maxLines != 1 && !k.control) return KeyEventResult::ignored;
+    performAction(action());
+    return KeyEventResult::handled;
+  }
+
+  std::shared_ptr<TextEditingController> controller_;
+  std::shared_ptr<FocusNode> focus_;
+  base::Listenable::ListenerId controllerId_ = 0;
+};
+
+std::shared_ptr<StateBase> TextFieldWidget::createState() const {
+  return std::make_shared<TextFieldState>();
+}
+
+}  // namespace
+
+Widget TextField(TextFieldProps p) {
+  return make<TextFieldWidget>(std::move(p));
+}
+
+}  // namespace ui

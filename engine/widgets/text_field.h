@@ -1,0 +1,55 @@
+// Text fields and the EditableText primitive a renderer maps to an entry.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/element.h"
+#include "engine/core/focus.h"
+#include "engine/core/geometry.h"
+#include "engine/core/text_input.h"
+#include "engine/widgets/input_decoration.h"
+
+namespace ui {
+
+struct TextFieldProps {
+  Key key;
+  std::shared_ptr<TextEditingController> controller;  // made by the field when absent
+  std::shared_ptr<FocusNode> focusNode;
+  InputDecoration decoration;
+  std::optional<TextStyle> style;
+  bool obscureText = false;
+  bool readOnly = false;
+  bool enabled = true;
+  bool autofocus = false;
+  int maxLines = 1;
+  std::optional<int> maxLength;
+  std::vector<TextInputFormatter> inputFormatters;
+  std::optional<TextInputAction> textInputAction;  // next for single-line fields by default
+  std::function<void(const std::string&)> onChanged;
+  std::function<void(const std::string&)> onSubmitted;
+  std::function<void()> onEditingComplete;
+  std::vector<std::string> autofillHints;
+};
+
+// The primitive a renderer maps to an entry; `client` takes the user's edits.
+struct EditableTextProps {
+  static constexpr const char* kind = "EditableText";
+  std::string text;  // the controller's text when built
+  TextSelection selection;
+  TextStyle style;
+  InputDecoration decoration;
+  bool obscureText = false;
+  bool readOnly = false;
+  bool enabled = true;
+  bool focused = false;
+  int maxLines = 1;
+  TextInputAction action = TextInputAction::done;
+  TextInputClient* client = nullptr;
+};
+Widget TextField(TextFieldProps p);
+
+}  // namespace ui

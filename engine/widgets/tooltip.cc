@@ -1,0 +1,51 @@
+#include "engine/widgets/tooltip.h"
+
+#include "engine/widgets/basic.h"
+#include "engine/widgets/text.h"
+
+namespace ui {
+
+namespace {
+class TooltipWidget : public StatefulWidget {
+ public:
+  explicit TooltipWidget(TooltipProps p) : StatefulWidget(p.key), props(std::move(p)) {}
+  TooltipProps props;
+  std::shared_ptr<StateBase> createState() const override;
+};
+class TooltipState : public State<TooltipWidget> {
+ public:
+  Widget build(BuildContext&) override {
+    TooltipProps p = widget().props;
+    p.visible = visible_;
+    p.gestures.onHoverChanged = [this](bool in) {
+      timer_.cancel();
+      if (!in) {
+        if (visible_) setState([&] { visible_ = false; });
+        return;
+      }
+      timer_ = base::Timer::oneShot(widget().props.waitDuration, [this] {
+        if (mounted()) setState([&] { visible_ = true; });
+      });
+    };
+    SlotChildren kids;
+    kids.add(p.child, "child");
+    if (visible_) kids.add(Text(p.message), "message");
+    p.child = nullptr;
+    return makePrimitive(std::move(p), std::move(kids.widgets), {}, std::move(kids.names));
+  }
+  void dispose() override { timer_.cancel(); }
+
+ private:
+  bool visible_ = false;
+  base::Timer timer_;
+};
+std::shared_ptr<StateBase> TooltipWidget::createState() const {
+  return std::make_shared<TooltipState>();
+}
+}  // namespace
+
+Widget Tooltip(TooltipProps p) {
+  return make<TooltipWidget>(std::move(p));
+}
+
+}  // namespace ui

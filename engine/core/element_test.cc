@@ -139,9 +139,9 @@ TEST(ElementTree, KeyedChildrenKeepTheirStateWhenTheyMove) {
 
 // Children are written as a string: a lower-case letter is an unkeyed Probe of that label, an
 // upper-case one a Probe keyed by that letter, '-' an OtherProbe.
-std::vector<Widget> childrenOf(const std::string& spec, Log* log, const std::string& suffix) {
+std::vector<Widget> childrenOf(const std::string& letters, Log* log, const std::string& suffix) {
   std::vector<Widget> out;
-  for (char c : spec) {
+  for (char c : letters) {
     std::string label(1, static_cast<char>(std::tolower(c)));
     if (c == '-')
       out.push_back(make<OtherProbe>());

@@ -903,22 +903,20 @@ void Renderer::update(Node& n, RenderElement* e) {
     setClass(
         n.outer, n.cssClass,
         css_.classFor("", decorationRule(p->color, p->decoration ? &*p->decoration : nullptr)));
-  } else if (auto* p = e->propsAs<CardProps>()) {
+  } else if (auto* p = e->propsAs<CardPrimitiveProps>()) {
     setMargins(n.outer, p->margin);
-    BoxDecoration d{.color = p->color.value_or(surfaceColour()),
+    BoxDecoration d{.color = p->color,
                     .borderRadius = p->borderRadius,
                     .boxShadow = {BoxShadow{.color = Color(0x33000000),
                                             .offset = {0, p->elevation},
                                             .blurRadius = 2 * p->elevation}}};
     setClass(n.outer, n.cssClass, css_.classFor("", decorationRule(std::nullopt, &d)));
-  } else if (auto* p = e->propsAs<ScaffoldProps>()) {
-    setClass(n.outer, n.cssClass,
-             css_.classFor("", p->backgroundColor ? decorationRule(p->backgroundColor, nullptr)
-                                                  : std::string()));
-  } else if (auto* p = e->propsAs<AppBarProps>()) {
+  } else if (auto* p = e->propsAs<ScaffoldPrimitiveProps>()) {
+    setClass(n.outer, n.cssClass, css_.classFor("", decorationRule(p->backgroundColor, nullptr)));
+  } else if (auto* p = e->propsAs<AppBarPrimitiveProps>()) {
     std::string body;
-    if (p->backgroundColor) body += "background-color: " + rgba(*p->backgroundColor) + ";";
-    if (p->foregroundColor) body += "color: " + rgba(*p->foregroundColor) + ";";
+    body += "background-color: " + rgba(p->backgroundColor) + ";";
+    body += "color: " + rgba(p->foregroundColor) + ";";
     setClass(n.outer, n.cssClass, css_.classFor("", body));
   } else if (auto* p = e->propsAs<ButtonProps>()) {
     // The theme's fade between states would start from its own colours each time the class
@@ -1059,13 +1057,13 @@ void Renderer::update(Node& n, RenderElement* e) {
     setSize(n.canvas, p->size.width > 0 ? std::optional<double>(p->size.width) : std::nullopt,
             p->size.height > 0 ? std::optional<double>(p->size.height) : std::nullopt);
     gtk_widget_queue_draw(n.canvas);
-  } else if (auto* p = e->propsAs<TabBarProps>()) {
+  } else if (auto* p = e->propsAs<TabBarPrimitiveProps>()) {
     gtk_box_set_homogeneous(GTK_BOX(n.host), !p->isScrollable);
-  } else if (auto* p = e->propsAs<AlertDialogProps>()) {
+  } else if (auto* p = e->propsAs<AlertDialogPrimitiveProps>()) {
     std::string body =
         "border-radius: 16px; padding: 24px; min-width: 280px;"
         "box-shadow: 0 4px 16px rgba(0,0,0,0.3);";
-    body += "background-color: " + rgba(p->backgroundColor.value_or(surfaceColour())) + ";";
+    body += "background-color: " + rgba(p->backgroundColor) + ";";
     setClass(n.outer, n.cssClass, css_.classFor("", body));
     if (p->width) setSize(n.outer, p->width, std::nullopt);
   }
@@ -1088,15 +1086,14 @@ void Renderer::update(Node& n, RenderElement* e) {
     else
       gtk_widget_unset_state_flags(n.outer, GTK_STATE_FLAG_CHECKED);
   }
-  if (auto* p = e->propsAs<SnackBarProps>()) {
-    Color bg = p->backgroundColor.value_or(Color(0xff313033));
+  if (auto* p = e->propsAs<SnackBarPrimitiveProps>()) {
     setClass(n.outer, n.cssClass,
-             css_.classFor("", "background-color: " + rgba(bg) +
+             css_.classFor("", "background-color: " + rgba(p->backgroundColor) +
                                    "; color: #f4eff4; border-radius: 4px; padding: 14px 16px;"
                                    "margin: 12px;"));
     gtk_widget_set_valign(n.outer, GTK_ALIGN_END);
   }
-  if (auto* p = e->propsAs<ListTileProps>()) gtk_widget_set_sensitive(n.outer, p->enabled);
+  if (auto* p = e->propsAs<ListTilePrimitiveProps>()) gtk_widget_set_sensitive(n.outer, p->enabled);
   if (n.host) gtk_widget_set_visible(n.host, !e->renderWidget().hidesChildren());
 }
 
@@ -1204,7 +1201,7 @@ void Renderer::pack(const Node& parent, RenderElement* parentEl, RenderElement* 
       placement =
           StackPlacement{pos->left, pos->top, pos->right, pos->bottom, pos->width, pos->height};
     setStackPlacement(parent.host, w, placement);
-  } else if (parentEl->propsAs<ScaffoldProps>()) {
+  } else if (parentEl->propsAs<ScaffoldPrimitiveProps>()) {
     std::string slot = parentEl->renderWidget().slotName(index);
     // Children are indexed by render order; the body is the one that grows.
     if (slot == "body") gtk_widget_set_vexpand(w, TRUE);
@@ -1213,21 +1210,20 @@ void Renderer::pack(const Node& parent, RenderElement* parentEl, RenderElement* 
       gtk_widget_set_margin_end(w, 16);
       gtk_widget_set_margin_bottom(w, 16);
     }
-  } else if (parentEl->propsAs<AppBarProps>()) {
+  } else if (parentEl->propsAs<AppBarPrimitiveProps>()) {
     if (parentEl->renderWidget().slotName(index) == "title") gtk_widget_set_hexpand(w, TRUE);
     gtk_widget_set_valign(w, GTK_ALIGN_CENTER);
-  } else if (auto* tabs = parentEl->propsAs<TabBarProps>()) {
+  } else if (auto* tabs = parentEl->propsAs<TabBarPrimitiveProps>()) {
     // The selected tab carries the indicator; tabs are the children, one detector each.
     std::string selected = css_.classFor(
-        "", "border-bottom: 2px solid " + rgba(tabs->indicatorColor.value_or(Colors::blue)) +
-                "; padding: 12px;" +
+        "", "border-bottom: 2px solid " + rgba(tabs->indicatorColor) + "; padding: 12px;" +
                 (tabs->labelColor ? "color: " + rgba(*tabs->labelColor) + ";" : ""));
     std::string plain = css_.classFor("", "border-bottom: 2px solid transparent; padding: 12px;");
     // A detector's event box draws nothing; its inner box shows the indicator.
     Node& tab = nodes_.at(child->id());
     setClass(tab.host ? tab.host : w, tab.hostCssClass,
              int(index) == tabs->index ? selected : plain);
-  } else if (parentEl->propsAs<TabBarViewProps>()) {
+  } else if (parentEl->propsAs<TabBarViewPrimitiveProps>()) {
     gtk_widget_set_vexpand(w, TRUE);
   } else if (parent.kind == "Dialog") {
     std::string slot = parentEl->renderWidget().slotName(index);

@@ -130,22 +130,23 @@ Widget ScaleTransition(ScaleTransitionProps p) {
 }
 
 Widget GestureDetector(GestureDetectorProps p) {
-  p.gestures.onTap = p.onTap;
-  p.gestures.onDoubleTap = p.onDoubleTap;
-  p.gestures.onLongPress = p.onLongPress;
-  p.gestures.onSecondaryTap = p.onSecondaryTap;
-  p.gestures.onPanStart = p.onPanStart;
-  p.gestures.onPanUpdate = p.onPanUpdate;
-  p.gestures.onPanEnd = p.onPanEnd;
-  p.gestures.onHoverChanged = p.onHover;
-  p.gestures.longPressDelay = p.longPressDelay;
-  return single(std::move(p));
+  GestureDetectorPrimitiveProps detector{.gestures = {.onTap = std::move(p.onTap),
+                                                      .onDoubleTap = std::move(p.onDoubleTap),
+                                                      .onLongPress = std::move(p.onLongPress),
+                                                      .onSecondaryTap = std::move(p.onSecondaryTap),
+                                                      .onPanStart = std::move(p.onPanStart),
+                                                      .onPanUpdate = std::move(p.onPanUpdate),
+                                                      .onPanEnd = std::move(p.onPanEnd),
+                                                      .onHoverChanged = std::move(p.onHover),
+                                                      .longPressDelay = p.longPressDelay}};
+  return makePrimitive(std::move(detector), nonNull({std::move(p.child)}), std::move(p.key));
 }
 
 Widget Listener(ListenerProps p) {
   auto down = p.onPointerDown, move = p.onPointerMove, up = p.onPointerUp, hover = p.onPointerHover,
        signal = p.onPointerSignal;
-  p.gestures.onPointer = [=](const PointerEvent& e) {
+  ListenerPrimitiveProps listener;
+  listener.gestures.onPointer = [=](const PointerEvent& e) {
     const std::function<void(const PointerEvent&)>* fn = nullptr;
     switch (e.type) {
       case PointerEventType::down:
@@ -168,7 +169,7 @@ Widget Listener(ListenerProps p) {
     }
     if (fn && *fn) (*fn)(e);
   };
-  return single(std::move(p));
+  return makePrimitive(std::move(listener), nonNull({std::move(p.child)}), std::move(p.key));
 }
 
 Widget MouseRegion(MouseRegionProps p) {

@@ -97,7 +97,7 @@ Widget FadeTransition(FadeTransitionProps p) {
   auto anim = p.opacity;
   Widget child = p.child;
   return ListenableBuilder({.key = std::move(p.key),
-                            .listenable = anim.get(),
+                            .listenable = anim,
                             .builder =
                                 [anim](BuildContext&, const Widget& c) {
                                   return Opacity({.opacity = anim->value(), .child = c});
@@ -110,7 +110,7 @@ Widget SlideTransition(SlideTransitionProps p) {
   auto tween = p.position;
   return ListenableBuilder(
       {.key = std::move(p.key),
-       .listenable = anim.get(),
+       .listenable = anim,
        .builder =
            [anim, tween](BuildContext&, const Widget& c) {
              return Transform({.fractionalTranslate = tween.transform(anim->value()), .child = c});
@@ -121,7 +121,7 @@ Widget SlideTransition(SlideTransitionProps p) {
 Widget ScaleTransition(ScaleTransitionProps p) {
   auto anim = p.scale;
   return ListenableBuilder({.key = std::move(p.key),
-                            .listenable = anim.get(),
+                            .listenable = anim,
                             .builder =
                                 [anim](BuildContext&, const Widget& c) {
                                   return Transform({.scale = anim->value(), .child = c});

@@ -12,7 +12,8 @@ Widget TabBar(TabBarProps p) {
   auto props = std::make_shared<TabBarProps>(std::move(p));
   return ListenableBuilder(
       {.key = props->key,
-       .listenable = &controller->animation(),
+       // The animation lives in the controller, so the pointer to it shares the controller.
+       .listenable = std::shared_ptr<Listenable>(controller, &controller->animation()),
        .builder = [props, controller](BuildContext& c, const Widget&) -> Widget {
          const TabBarProps& q = *props;
          TabBarPrimitiveProps bar{
@@ -48,7 +49,7 @@ Widget TabBarView(TabBarViewProps p) {
   auto props = std::make_shared<TabBarViewProps>(std::move(p));
   return ListenableBuilder(
       {.key = props->key,
-       .listenable = controller.get(),
+       .listenable = controller,
        .builder = [props, controller](BuildContext&, const Widget&) -> Widget {
          int index = controller->index();
          const auto& pages = props->children;

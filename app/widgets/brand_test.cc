@@ -25,7 +25,7 @@ TEST(BrandTest, WithNothingToPopTheAppBarHasNoBackArrowAndTheLeadingIsTheBadge) 
   tester.pumpWidget(themed(ui::Brightness::light, BaltruneAppBar({.title = "Jobs"})));
   EXPECT_FALSE(tester.exists(find::byKey(ui::ValueKey("app-bar-back"))));
   EXPECT_TRUE(tester.exists(find::text("Jobs")));
-  EXPECT_EQ(tester.props<ui::AppBarProps>(find::byKind("AppBar")).backgroundColor,
+  EXPECT_EQ(tester.props<ui::AppBarPrimitiveProps>(find::byKind("AppBar")).backgroundColor,
             ui::Color(0xfff1f4f8));
 
   struct Case {

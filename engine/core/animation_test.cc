@@ -75,9 +75,9 @@ TEST(TabController, ReportsItsAnimationValueHalfwayThroughAChange) {
 
 TEST(DefaultTabController, KeepsItsControllerUntilTheLengthChanges) {
   // Revisions below 10 ask for four tabs, later ones for two.
-  ValueNotifier<int> revision(0);
+  auto revision = std::make_shared<ValueNotifier<int>>(0);
   WidgetTester t;
-  TabController* seen = nullptr;
+  std::shared_ptr<TabController> seen;
   bool looked = false;
   auto probe = Builder({.builder = [&](BuildContext& c) {
     seen = DefaultTabController::maybeOf(c);
@@ -90,24 +90,24 @@ TEST(DefaultTabController, KeepsItsControllerUntilTheLengthChanges) {
 
   int builds = 0;
   t.pumpWidget(ValueListenableBuilder<int>(
-      {.valueListenable = &revision, .builder = [&](BuildContext&, const int& r, const Widget&) {
+      {.valueListenable = revision, .builder = [&](BuildContext&, const int& r, const Widget&) {
          ++builds;
          return DefaultTabController({.length = r < 10 ? 4 : 2, .initialIndex = 2, .child = probe});
        }}));
   ASSERT_NE(seen, nullptr);
-  TabController* first = seen;
+  std::shared_ptr<TabController> first = seen;
   EXPECT_EQ(first->length(), 4);
   EXPECT_EQ(first->index(), 2);
   first->animateTo(3);
   t.pump(std::chrono::milliseconds(400));
 
-  revision.setValue(1);
+  revision->setValue(1);
   t.pump();
   EXPECT_EQ(builds, 2);
   EXPECT_EQ(seen, first) << "a rebuild with the same length keeps the controller and its index";
   EXPECT_EQ(seen->index(), 3);
 
-  revision.setValue(10);
+  revision->setValue(10);
   t.pump();
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(seen->length(), 2);

@@ -43,20 +43,25 @@ class ListenableBuilderWidget : public StatefulWidget {
 class ListenableBuilderState : public State<ListenableBuilderWidget> {
  public:
   void initState() override { listen(); }
-  void didUpdateWidget(const ListenableBuilderWidget& old) override {
-    if (old.props.listenable == widget().props.listenable) return;
-    if (old.props.listenable) old.props.listenable->removeListener(id_);
+  void didUpdateWidget(const ListenableBuilderWidget&) override {
+    if (widget().props.listenable == listening_) return;
+    unlisten();
     listen();
   }
-  void dispose() override {
-    if (widget().props.listenable) widget().props.listenable->removeListener(id_);
-  }
+  void dispose() override { unlisten(); }
   Widget build(BuildContext& c) override { return widget().props.builder(c, widget().props.child); }
 
  private:
   void listen() {
-    if (auto* l = widget().props.listenable) id_ = l->addListener([this] { setState(); });
+    listening_ = widget().props.listenable;
+    if (listening_) id_ = listening_->addListener([this] { setState(); });
   }
+  void unlisten() {
+    if (listening_) listening_->removeListener(id_);
+    listening_.reset();
+  }
+  // Kept here too, so that what the state listens to lives until it stops listening.
+  std::shared_ptr<Listenable> listening_;
   Listenable::ListenerId id_ = 0;
 };
 

@@ -28,10 +28,10 @@ struct StatefulBuilderProps {
 };
 Widget StatefulBuilder(StatefulBuilderProps props);
 
-// The listenable must outlive the builder widget that names it.
+// The builder shares ownership of its listenable, so it stays alive as long as it is listened to.
 struct ListenableBuilderProps {
   Key key;
-  Listenable* listenable = nullptr;
+  std::shared_ptr<Listenable> listenable;
   std::function<Widget(BuildContext&, const Widget& child)> builder;
   Widget child;  // built once by the caller, passed through unchanged
 };
@@ -40,13 +40,13 @@ Widget ListenableBuilder(ListenableBuilderProps props);
 template <typename T>
 struct ValueListenableBuilderProps {
   Key key;
-  ValueNotifier<T>* valueListenable = nullptr;
+  std::shared_ptr<ValueNotifier<T>> valueListenable;
   std::function<Widget(BuildContext&, const T&, const Widget& child)> builder;
   Widget child;
 };
 template <typename T>
 Widget ValueListenableBuilder(ValueListenableBuilderProps<T> props) {
-  auto* source = props.valueListenable;
+  auto source = std::move(props.valueListenable);
   auto builder = std::move(props.builder);
   return ListenableBuilder({.key = std::move(props.key),
                             .listenable = source,

@@ -5,13 +5,13 @@
 
 namespace ui {
 
-TabController* DefaultTabController::maybeOf(BuildContext& context) {
+std::shared_ptr<TabController> DefaultTabController::maybeOf(BuildContext& context) {
   auto* w = context.dependOnInherited<DefaultTabController>();
   return w ? w->value() : nullptr;
 }
 
 TabController& DefaultTabController::of(BuildContext& context) {
-  if (auto* c = maybeOf(context)) return *c;
+  if (auto c = maybeOf(context)) return *c;
   throw std::logic_error("DefaultTabController::of: no DefaultTabController above this widget");
 }
 
@@ -35,17 +35,16 @@ class DefaultTabScopeState : public State<DefaultTabScope> {
   }
   void dispose() override { controller_.reset(); }
   Widget build(BuildContext&) override {
-    return std::make_shared<const class DefaultTabController>(controller_.get(),
-                                                              widget().props.child);
+    return std::make_shared<const class DefaultTabController>(controller_, widget().props.child);
   }
 
  private:
-  std::unique_ptr<TabController> make(int index) {
+  std::shared_ptr<TabController> make(int index) {
     TabController::Options o{.length = widget().props.length, .initialIndex = index, .vsync = this};
     if (widget().props.animationDuration) o.animationDuration = *widget().props.animationDuration;
-    return std::make_unique<TabController>(o);
+    return std::make_shared<TabController>(o);
   }
-  std::unique_ptr<TabController> controller_;
+  std::shared_ptr<TabController> controller_;
 };
 
 std::shared_ptr<StateBase> DefaultTabScope::createState() const {

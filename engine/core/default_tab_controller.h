@@ -1,6 +1,7 @@
 // A tab controller owned by the tree, for tab bars and tab views that are given none.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "engine/core/controllers.h"
@@ -16,11 +17,12 @@ struct DefaultTabControllerProps {
   Widget child;
 };
 
-class DefaultTabController : public InheritedValue<TabController*> {
+class DefaultTabController : public InheritedValue<std::shared_ptr<TabController>> {
  public:
   using InheritedValue::InheritedValue;
-  // The nearest one above context; null when there is none.
-  static TabController* maybeOf(BuildContext& context);
+  // The nearest one above context; null when there is none. Holding it keeps the controller
+  // alive after the scope replaces or drops it.
+  static std::shared_ptr<TabController> maybeOf(BuildContext& context);
   // Throws std::logic_error when there is none.
   static TabController& of(BuildContext& context);
 };

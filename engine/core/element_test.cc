@@ -550,15 +550,36 @@ TEST(Builders, StreamBuilderFollowsANewStreamAndLeavesTheOldOne) {
 }
 
 TEST(Builders, ValueListenableBuilderFollowsItsNotifier) {
-  ValueNotifier<int> n(1);
+  auto n = std::make_shared<ValueNotifier<int>>(1);
   WidgetTester t;
   t.pumpWidget(ValueListenableBuilder<int>(
-      {.valueListenable = &n, .builder = [](BuildContext&, const int& v, const Widget&) {
+      {.valueListenable = n, .builder = [](BuildContext&, const int& v, const Widget&) {
          return Box({}, "v" + std::to_string(v));
        }}));
-  n.setValue(3);
+  n->setValue(3);
   t.pump();
   EXPECT_TRUE(t.exists(find::text("v3")));
+}
+
+// The caller may let go of the notifier: the builder keeps it while it listens, and no longer.
+TEST(Builders, AListenableBuilderKeepsItsListenableUntilItStopsListening) {
+  WidgetTester t;
+  std::weak_ptr<ValueNotifier<int>> kept;
+  {
+    auto n = std::make_shared<ValueNotifier<int>>(1);
+    kept = n;
+    // The builder reads it through a plain pointer, so only the props hold it.
+    t.pumpWidget(ListenableBuilder(
+        {.listenable = n, .builder = [source = n.get()](BuildContext&, const Widget&) {
+           return Box({}, "v" + std::to_string(source->value()));
+         }}));
+  }
+  ASSERT_FALSE(kept.expired());
+  kept.lock()->setValue(2);
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("v2")));
+  t.pumpWidget(Box({}, "gone"));
+  EXPECT_TRUE(kept.expired());
 }
 
 }  // namespace

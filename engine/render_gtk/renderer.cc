@@ -141,14 +141,6 @@ void Renderer::scrollViewAdjusted(std::uint64_t id, GtkAdjustment* adj) {
   --syncing_;
 }
 
-// A raised surface for cards and dialogs whose props carry no colour: the app theme's card colour,
-// else one that suits the desktop's brightness.
-Color Renderer::surfaceColour() const {
-  if (windowTheme_) return windowTheme_->cardColor;
-  return binding_.metrics().platformBrightness == Brightness::dark ? Color(0xff2b2930)
-                                                                   : Colors::white;
-}
-
 // Outlines of drop-down fields: the app theme's, else the light default.
 Color Renderer::outlineColour() const {
   return windowTheme_ ? windowTheme_->colorScheme.outline : ColorScheme{}.outline;
@@ -359,10 +351,6 @@ void Renderer::syncChildren(Node& n, RenderElement* e) {
 std::string KindContext::classFor(const std::string& selectorPrefix,
                                   const std::string& body) const {
   return renderer_.css_.classFor(selectorPrefix, body);
-}
-
-Color KindContext::surfaceColour() const {
-  return renderer_.surfaceColour();
 }
 
 Color KindContext::outlineColour() const {

@@ -69,7 +69,6 @@ class Renderer {
   static void disconnect(Node& n);
   void watchScrollController(Node& n, std::uint64_t id, GtkAdjustment* adj,
                              const std::shared_ptr<ScrollController>& controller);
-  Color surfaceColour() const;
   // The primitives nearest the root, and the theme above them (null when there is none).
   std::vector<RenderElement*> rootPrimitives(const ThemeData** theme = nullptr) const;
   // True when the window's theme changed.

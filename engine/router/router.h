@@ -29,8 +29,8 @@ struct RouterConfig {
   std::vector<RouteEntry> routes;  // tried in order; the first whole-path match wins
   std::string initialLocation = "/";
   RedirectCallback redirect;
-  int redirectLimit = 5;                          // redirects in a row before giving up
-  base::Listenable* refreshListenable = nullptr;  // must outlive the router
+  int redirectLimit = 5;                                // redirects in a row before giving up
+  std::shared_ptr<base::Listenable> refreshListenable;  // kept while the router lives
   PageBuilder errorBuilder;
   RouterBuilder builder;
 };

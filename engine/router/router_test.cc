@@ -80,12 +80,12 @@ class RouterTest : public ::testing::Test {
     RouterConfig config;
     config.routes = sampleRoutes();
     config.initialLocation = std::move(initial);
-    config.redirect = [this](const RouterState& s) { return auth.redirect(s); };
-    config.refreshListenable = &auth;
+    config.redirect = [this](const RouterState& s) { return auth->redirect(s); };
+    config.refreshListenable = auth;
     return std::make_unique<Router>(std::move(config));
   }
 
-  FakeAuth auth;
+  std::shared_ptr<FakeAuth> auth = std::make_shared<FakeAuth>();
 };
 
 TEST_F(RouterTest, LocationsLandWhereMatchingAndRedirectsSay) {
@@ -143,8 +143,8 @@ TEST_F(RouterTest, LocationsLandWhereMatchingAndRedirectsSay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    auth.ready = c.ready;
-    auth.signedIn = c.signedIn;
+    auth->ready = c.ready;
+    auth->signedIn = c.signedIn;
     auto router = makeRouter();
     RouteResolution r = router->resolve(c.location, nullptr);
     EXPECT_EQ(r.page.state.location, c.landsAt);
@@ -222,35 +222,35 @@ TEST_F(RouterTest, ExtraMustBeAnObject) {
 }
 
 TEST_F(RouterTest, RefreshReroutesTheCurrentLocation) {
-  auth.signedIn = true;
+  auth->signedIn = true;
   auto router = makeRouter("/invoices");
   int changes = 0;
   router->addListener([&] { ++changes; });
   ASSERT_EQ(router->location(), "/invoices");
 
-  auth.set(true, false);
+  auth->set(true, false);
   EXPECT_EQ(router->location(), "/LoginPage?next=%2Finvoices");
-  auth.set(true, true);
+  auth->set(true, true);
   EXPECT_EQ(router->location(), "/invoices");
   EXPECT_EQ(changes, 2);
 
-  auth.notifyListeners();  // nothing to change: the page stays and nobody hears of it
+  auth->notifyListeners();  // nothing to change: the page stays and nobody hears of it
   EXPECT_EQ(router->location(), "/invoices");
   EXPECT_EQ(changes, 2);
 }
 
 TEST_F(RouterTest, AuthBecomingReadyMovesTheWaitingLocation) {
-  auth.ready = false;
-  auth.signedIn = false;
+  auth->ready = false;
+  auth->signedIn = false;
   auto router = makeRouter("/jobs");
   EXPECT_EQ(router->location(), "/jobs");
-  auth.set(true, false);
+  auth->set(true, false);
   EXPECT_EQ(router->location(), "/LoginPage?next=%2Fjobs");
 }
 
 TEST_F(RouterTest, RefreshAfterTheRouterIsGoneIsHarmless) {
   makeRouter("/jobs").reset();
-  auth.set(true, false);  // would touch a destroyed router if the listener were still there
+  auth->set(true, false);  // would touch a destroyed router if the listener were still there
   SUCCEED();
 }
 

@@ -105,7 +105,7 @@ class RouterViewState : public State<RouterViewWidget> {
     auto route = PageRoute(
         [slot](BuildContext&) {
           return ListenableBuilder(
-              {.listenable = slot.get(),
+              {.listenable = slot,
                .builder = [slot](BuildContext& c, const Widget&) { return buildPage(c, *slot); }});
         },
         RouteSettings{.name = page.state.name, .arguments = page.state.pageKey});

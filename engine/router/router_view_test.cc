@@ -29,7 +29,7 @@ std::shared_ptr<StateBase> JobsPage::createState() const {
 }
 
 struct Fixture {
-  ValueNotifier<bool> signedIn{true};
+  std::shared_ptr<ValueNotifier<bool>> signedIn = std::make_shared<ValueNotifier<bool>>(true);
   GlobalKey<NavigatorState> navigator;
   std::shared_ptr<Router> router;
   BuildContext* pageContext = nullptr;  // of the page built last
@@ -67,12 +67,12 @@ struct Fixture {
       };
     }
     config.redirect = [this](const RouterState& s) -> std::optional<std::string> {
-      if (!signedIn.value() && s.path != "/LoginPage") {
+      if (!signedIn->value() && s.path != "/LoginPage") {
         return "/LoginPage?next=" + encodeQueryComponent(s.location);
       }
       return std::nullopt;
     };
-    config.refreshListenable = &signedIn;
+    config.refreshListenable = signedIn;
     config.builder = std::move(hook);
     router = std::make_shared<Router>(std::move(config));
   }
@@ -198,7 +198,7 @@ TEST(RouterViewTest, RefreshMovesTheShownPageWithoutAnyScreenNavigating) {
   f.pump(t);
   f.router->go("/detail/9");
   t.pump();
-  f.signedIn.setValue(false);
+  f.signedIn->setValue(false);
   t.pump();
   EXPECT_TRUE(t.exists(find::text("login /LoginPage?next=%2Fdetail%2F9")));
   EXPECT_FALSE(t.exists(find::text("detail 9").includingOffstage()));

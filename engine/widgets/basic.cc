@@ -97,7 +97,7 @@ Widget FadeTransition(FadeTransitionProps p) {
   auto anim = p.opacity;
   Widget child = p.child;
   return ListenableBuilder({.key = std::move(p.key),
-                            .listenable = anim.get(),
+                            .listenable = anim,
                             .builder =
                                 [anim](BuildContext&, const Widget& c) {
                                   return Opacity({.opacity = anim->value(), .child = c});
@@ -110,7 +110,7 @@ Widget SlideTransition(SlideTransitionProps p) {
   auto tween = p.position;
   return ListenableBuilder(
       {.key = std::move(p.key),
-       .listenable = anim.get(),
+       .listenable = anim,
        .builder =
            [anim, tween](BuildContext&, const Widget& c) {
              return Transform({.fractionalTranslate = tween.transform(anim->value()), .child = c});
@@ -121,7 +121,7 @@ Widget SlideTransition(SlideTransitionProps p) {
 Widget ScaleTransition(ScaleTransitionProps p) {
   auto anim = p.scale;
   return ListenableBuilder({.key = std::move(p.key),
-                            .listenable = anim.get(),
+                            .listenable = anim,
                             .builder =
                                 [anim](BuildContext&, const Widget& c) {
                                   return Transform({.scale = anim->value(), .child = c});
@@ -130,22 +130,23 @@ Widget ScaleTransition(ScaleTransitionProps p) {
 }
 
 Widget GestureDetector(GestureDetectorProps p) {
-  p.gestures.onTap = p.onTap;
-  p.gestures.onDoubleTap = p.onDoubleTap;
-  p.gestures.onLongPress = p.onLongPress;
-  p.gestures.onSecondaryTap = p.onSecondaryTap;
-  p.gestures.onPanStart = p.onPanStart;
-  p.gestures.onPanUpdate = p.onPanUpdate;
-  p.gestures.onPanEnd = p.onPanEnd;
-  p.gestures.onHoverChanged = p.onHover;
-  p.gestures.longPressDelay = p.longPressDelay;
-  return single(std::move(p));
+  GestureDetectorPrimitiveProps detector{.gestures = {.onTap = std::move(p.onTap),
+                                                      .onDoubleTap = std::move(p.onDoubleTap),
+                                                      .onLongPress = std::move(p.onLongPress),
+                                                      .onSecondaryTap = std::move(p.onSecondaryTap),
+                                                      .onPanStart = std::move(p.onPanStart),
+                                                      .onPanUpdate = std::move(p.onPanUpdate),
+                                                      .onPanEnd = std::move(p.onPanEnd),
+                                                      .onHoverChanged = std::move(p.onHover),
+                                                      .longPressDelay = p.longPressDelay}};
+  return makePrimitive(std::move(detector), nonNull({std::move(p.child)}), std::move(p.key));
 }
 
 Widget Listener(ListenerProps p) {
   auto down = p.onPointerDown, move = p.onPointerMove, up = p.onPointerUp, hover = p.onPointerHover,
        signal = p.onPointerSignal;
-  p.gestures.onPointer = [=](const PointerEvent& e) {
+  ListenerPrimitiveProps listener;
+  listener.gestures.onPointer = [=](const PointerEvent& e) {
     const std::function<void(const PointerEvent&)>* fn = nullptr;
     switch (e.type) {
       case PointerEventType::down:
@@ -168,7 +169,7 @@ Widget Listener(ListenerProps p) {
     }
     if (fn && *fn) (*fn)(e);
   };
-  return single(std::move(p));
+  return makePrimitive(std::move(listener), nonNull({std::move(p.child)}), std::move(p.key));
 }
 
 Widget MouseRegion(MouseRegionProps p) {

@@ -193,7 +193,6 @@ struct ScaleTransitionProps {
 Widget ScaleTransition(ScaleTransitionProps p);
 
 struct GestureDetectorProps {
-  static constexpr const char* kind = "GestureDetector";
   Key key;
   std::function<void()> onTap;
   std::function<void()> onDoubleTap;
@@ -205,13 +204,16 @@ struct GestureDetectorProps {
   std::function<void(bool)> onHover;
   base::Duration longPressDelay = std::chrono::milliseconds(500);
   Widget child;
-  GestureCallbacks gestures;  // filled by the factory
+};
+// What the pointer router calls for a gesture detector.
+struct GestureDetectorPrimitiveProps {
+  static constexpr const char* kind = "GestureDetector";
+  GestureCallbacks gestures;
 };
 Widget GestureDetector(GestureDetectorProps p);
 
 // Raw pointer events with the pressed-buttons mask and device kind.
 struct ListenerProps {
-  static constexpr const char* kind = "Listener";
   Key key;
   std::function<void(const PointerEvent&)> onPointerDown;
   std::function<void(const PointerEvent&)> onPointerMove;
@@ -219,6 +221,10 @@ struct ListenerProps {
   std::function<void(const PointerEvent&)> onPointerHover;
   std::function<void(const PointerEvent&)> onPointerSignal;
   Widget child;
+};
+// What the pointer router calls for a listener: every raw event, through onPointer.
+struct ListenerPrimitiveProps {
+  static constexpr const char* kind = "Listener";
   GestureCallbacks gestures;
 };
 Widget Listener(ListenerProps p);

@@ -12,9 +12,11 @@ Widget Card(CardProps p) {
   Key key = p.key;
   p.key = {};
   return Builder({.key = std::move(key), .builder = [p](BuildContext& c) {
-                    CardProps q = p;
-                    if (!q.color) q.color = Theme::of(c).cardColor;
-                    return singleChildPrimitive(std::move(q));
+                    CardPrimitiveProps card{.color = p.color.value_or(Theme::of(c).cardColor),
+                                            .elevation = p.elevation,
+                                            .borderRadius = p.borderRadius,
+                                            .margin = p.margin};
+                    return makePrimitive(card, nonNull({p.child}));
                   }});
 }
 
@@ -25,13 +27,13 @@ Widget ListTile(ListTileProps p) {
   add(p.title, "title");
   add(p.subtitle, "subtitle");
   add(p.trailing, "trailing");
-  p.leading = p.title = p.subtitle = p.trailing = nullptr;
+  ListTilePrimitiveProps tile{
+      .dense = p.dense, .isThreeLine = p.isThreeLine, .enabled = p.enabled, .selected = p.selected};
   if (p.enabled) {
-    p.gestures.onTap = p.onTap;
-    p.gestures.onLongPress = p.onLongPress;
+    tile.gestures.onTap = p.onTap;
+    tile.gestures.onLongPress = p.onLongPress;
   }
-  Key key = p.key;
-  return makePrimitive(std::move(p), std::move(kids.widgets), std::move(key),
+  return makePrimitive(std::move(tile), std::move(kids.widgets), std::move(p.key),
                        std::move(kids.names));
 }
 

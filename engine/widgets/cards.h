@@ -12,18 +12,24 @@
 namespace ui {
 
 struct CardProps {
-  static constexpr const char* kind = "Card";
   Key key;
-  std::optional<Color> color;  // resolved: the theme's card colour when unset
+  std::optional<Color> color;  // none: the theme's card colour
   double elevation = 1;
   BorderRadius borderRadius = BorderRadius::circular(12);
   EdgeInsets margin = EdgeInsets::all(4);
   Widget child;
 };
+// What a renderer draws for a card: its colour resolved against the theme.
+struct CardPrimitiveProps {
+  static constexpr const char* kind = "Card";
+  Color color;
+  double elevation = 1;
+  BorderRadius borderRadius;
+  EdgeInsets margin;
+};
 Widget Card(CardProps p);
 
 struct ListTileProps {
-  static constexpr const char* kind = "ListTile";
   Key key;
   Widget leading;
   Widget title;
@@ -35,6 +41,14 @@ struct ListTileProps {
   bool selected = false;
   std::function<void()> onTap;
   std::function<void()> onLongPress;
+};
+// What a renderer draws for a list tile; its gestures are the tile's callbacks while enabled.
+struct ListTilePrimitiveProps {
+  static constexpr const char* kind = "ListTile";
+  bool dense = false;
+  bool isThreeLine = false;
+  bool enabled = true;
+  bool selected = false;
   GestureCallbacks gestures;
 };
 Widget ListTile(ListTileProps p);

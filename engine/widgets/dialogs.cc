@@ -11,14 +11,12 @@ Widget AlertDialog(AlertDialogProps p) {
   add(p.title, "title");
   add(p.content, "content");
   for (auto& a : p.actions) add(a, "action");
-  p.title = p.content = nullptr;
-  p.actions.clear();
-  Key key = p.key;
-  p.key = {};
-  return Builder({.key = std::move(key), .builder = [p, kids](BuildContext& c) {
-                    AlertDialogProps q = p;
-                    if (!q.backgroundColor) q.backgroundColor = Theme::of(c).cardColor;
-                    return makePrimitive(std::move(q), kids.widgets, {}, kids.names);
+  AlertDialogPrimitiveProps dialog{.width = p.width, .insetPadding = p.insetPadding};
+  return Builder({.key = std::move(p.key),
+                  .builder = [dialog, color = p.backgroundColor, kids](BuildContext& c) {
+                    AlertDialogPrimitiveProps shown = dialog;
+                    shown.backgroundColor = color.value_or(Theme::of(c).cardColor);
+                    return makePrimitive(std::move(shown), kids.widgets, {}, kids.names);
                   }});
 }
 

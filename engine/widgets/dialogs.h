@@ -14,14 +14,21 @@
 namespace ui {
 
 struct AlertDialogProps {
-  static constexpr const char* kind = "Dialog";
   Key key;
   Widget title;
   Widget content;
   std::vector<Widget> actions;
-  std::optional<Color> backgroundColor;  // resolved: the theme's card colour when unset
+  std::optional<Color> backgroundColor;  // none: the theme's card colour
   std::optional<double> width;
   EdgeInsets insetPadding = EdgeInsets::symmetric(40, 24);
+};
+// What a renderer draws for a dialog: its colour resolved against the theme; title, content and
+// actions are its children in slots of those names.
+struct AlertDialogPrimitiveProps {
+  static constexpr const char* kind = "Dialog";
+  Color backgroundColor;
+  std::optional<double> width;
+  EdgeInsets insetPadding;
 };
 Widget AlertDialog(AlertDialogProps p);
 Widget Dialog(AlertDialogProps p);

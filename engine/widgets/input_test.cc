@@ -44,6 +44,75 @@ TEST(TextFields, EnterMovesToTheNextFieldAndEnterInTheLastRunsItsAction) {
   EXPECT_TRUE(t.props<EditableTextProps>(find::byKind("EditableText").last()).obscureText);
 }
 
+// Where the focus is after the key: still in the field, in the field after it, or nowhere.
+enum class FocusAfter { field, next, none };
+
+TEST(TextFields, EnterPerformsDoneInOneLineAndNewlineInSeveralUnlessAnActionIsSet) {
+  struct Case {
+    const char* name;
+    int maxLines;
+    std::optional<TextInputAction> set;
+    TextInputAction performed;
+    FocusAfter after;
+  };
+  const std::vector<Case> cases = {
+      {"one line", 1, {}, TextInputAction::done, FocusAfter::none},
+      {"one line, next", 1, TextInputAction::next, TextInputAction::next, FocusAfter::next},
+      {"several lines", 3, {}, TextInputAction::newline, FocusAfter::field},
+      {"several lines, done", 3, TextInputAction::done, TextInputAction::done, FocusAfter::none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetTester t;
+    auto field = FocusNode::create();
+    auto next = FocusNode::create();
+    t.pumpWidget(InApp(Column(
+        {.children = {
+             TextField({.focusNode = field, .maxLines = c.maxLines, .textInputAction = c.set}),
+             TextField({.focusNode = next})}})));
+    auto editable = find::byKind("EditableText").first();
+    t.showKeyboard(editable);
+    EXPECT_EQ(t.props<EditableTextProps>(editable).action, c.performed)
+        << "what the entry performs";
+    bool multiLine = c.maxLines > 1;
+    if (multiLine) {
+      EXPECT_EQ(t.sendKey(LogicalKey::enter), KeyEventResult::ignored)
+          << "a plain Enter is left to the entry, which writes a new line";
+      EXPECT_TRUE(field->hasPrimaryFocus());
+    }
+    EXPECT_EQ(t.sendKey(LogicalKey::enter, false, /*control=*/multiLine), KeyEventResult::handled);
+    EXPECT_EQ(field->hasPrimaryFocus(), c.after == FocusAfter::field);
+    EXPECT_EQ(next->hasPrimaryFocus(), c.after == FocusAfter::next);
+  }
+}
+
+// A tap on an entry focuses it natively, and the renderer then asks the field for the focus
+// through its input client, as showKeyboard does.
+TEST(TextFields, AReadOnlyFieldTakesFocusWhenTappedAndADisabledOneDoesNot) {
+  struct Case {
+    const char* name;
+    bool readOnly;
+    bool enabled;
+    bool focused;
+  };
+  const std::vector<Case> cases = {
+      {"editable", false, true, true},
+      {"read-only", true, true, true},
+      {"disabled", false, false, false},
+      {"read-only and disabled", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetTester t;
+    auto node = FocusNode::create();
+    t.pumpWidget(
+        InApp(TextField({.focusNode = node, .readOnly = c.readOnly, .enabled = c.enabled})));
+    t.showKeyboard(find::byKind("EditableText"));
+    EXPECT_EQ(node->hasPrimaryFocus(), c.focused);
+    EXPECT_EQ(t.props<EditableTextProps>(find::byKind("EditableText")).focused, c.focused);
+  }
+}
+
 TEST(TextFields, InputFiltersShapeWhatReachesTheController) {
   struct Case {
     const char* name;

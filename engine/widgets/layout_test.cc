@@ -62,12 +62,12 @@ TEST(Refresh, F5RunsTheRefreshOnceUntilItEnds) {
                               .child = Focus({.autofocus = true, .child = Text("list")})})));
   t.pump();
   t.sendKey(LogicalKey::f5);
-  EXPECT_TRUE(t.props<RefreshIndicatorProps>(find::byKind("RefreshIndicator")).refreshing);
+  EXPECT_TRUE(t.props<RefreshIndicatorPrimitiveProps>(find::byKind("RefreshIndicator")).refreshing);
   t.sendKey(LogicalKey::keyR, false, true);
   EXPECT_EQ(runs, 1);
   done.complete();
   t.pump();
-  EXPECT_FALSE(t.props<RefreshIndicatorProps>(find::byKind("RefreshIndicator")).refreshing);
+  EXPECT_FALSE(t.props<RefreshIndicatorPrimitiveProps>(find::byKind("RefreshIndicator")).refreshing);
   t.sendKey(LogicalKey::keyR, false, true);
   EXPECT_EQ(runs, 2);
 }

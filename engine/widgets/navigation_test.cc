@@ -198,7 +198,7 @@ TEST(SnackBars, AFourSecondBarIsGoneAfterFourSecondsAndSurvivesNavigation) {
                                       {.content = Text("Saved"), .backgroundColor = Colors::red}));
                                 })}));
   t.tap(find::text("Send"));
-  EXPECT_EQ(*t.props<SnackBarProps>(find::byKind("SnackBar")).backgroundColor, Colors::red);
+  EXPECT_EQ(t.props<SnackBarPrimitiveProps>(find::byKind("SnackBar")).backgroundColor, Colors::red);
   base::unawaited(
       nav.currentState()->push(PageRoute([](BuildContext&) { return Text("elsewhere"); })));
   t.pump(std::chrono::milliseconds(3999));

@@ -30,13 +30,13 @@ bool routeCanPop(BuildContext& c) {
 Widget AppBar(AppBarProps p) {
   return Builder(
       {.key = p.key, .builder = [p](BuildContext& c) -> Widget {
-         AppBarProps q = p;
-         q.key = {};
          const ColorScheme& scheme = Theme::of(c).colorScheme;
-         q.backgroundColor = p.backgroundColor.value_or(scheme.surface);
-         q.foregroundColor = p.foregroundColor.value_or(scheme.onSurface);
-         Widget leading = q.leading;
-         if (!leading && q.automaticallyImplyLeading && routeCanPop(c)) {
+         AppBarPrimitiveProps bar{.backgroundColor = p.backgroundColor.value_or(scheme.surface),
+                                  .foregroundColor = p.foregroundColor.value_or(scheme.onSurface),
+                                  .elevation = p.elevation,
+                                  .centerTitle = p.centerTitle};
+         Widget leading = p.leading;
+         if (!leading && p.automaticallyImplyLeading && routeCanPop(c)) {
            BuildContext* ctx = &c;
            leading = IconButton({.onPressed = [ctx] { base::unawaited(Navigator::maybePop(*ctx)); },
                                  .tooltip = EngineLocalizations::of(c).backButtonTooltip,
@@ -45,18 +45,16 @@ Widget AppBar(AppBarProps p) {
          SlotChildren kids;
          auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };
          add(leading, "leading");
-         Widget title = q.title;
+         Widget title = p.title;
          if (title) {
            TextStyle ts = Theme::of(c).textTheme.titleLarge;
            if (p.foregroundColor) ts.color = p.foregroundColor;
            title = DefaultTextStyle({.style = ts, .child = title});
          }
          add(title, "title");
-         for (std::size_t i = 0; i < q.actions.size(); ++i) add(q.actions[i], "action");
-         add(q.bottom, "bottom");
-         q.leading = q.title = q.bottom = nullptr;
-         q.actions.clear();
-         return makePrimitive(std::move(q), std::move(kids.widgets), {}, std::move(kids.names));
+         for (std::size_t i = 0; i < p.actions.size(); ++i) add(p.actions[i], "action");
+         add(p.bottom, "bottom");
+         return makePrimitive(bar, std::move(kids.widgets), {}, std::move(kids.names));
        }});
 }
 
@@ -65,8 +63,10 @@ Widget Scaffold(ScaffoldProps p) {
 }
 
 Widget ScaffoldState::build(BuildContext& c) {
-  ScaffoldProps q = widget().props;
-  if (!q.backgroundColor) q.backgroundColor = Theme::of(c).scaffoldBackgroundColor;
+  const ScaffoldProps& q = widget().props;
+  ScaffoldPrimitiveProps scaffold{
+      .backgroundColor = q.backgroundColor.value_or(Theme::of(c).scaffoldBackgroundColor),
+      .resizeToAvoidBottomInset = q.resizeToAvoidBottomInset};
   SlotChildren kids;
   auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };
   add(q.appBar, "appBar");
@@ -81,8 +81,7 @@ Widget ScaffoldState::build(BuildContext& c) {
         "drawerBarrier");
     add(q.drawer, "drawer");
   }
-  q.appBar = q.body = q.drawer = q.bottomNavigationBar = q.floatingActionButton = nullptr;
-  return makePrimitive(std::move(q), std::move(kids.widgets), {}, std::move(kids.names));
+  return makePrimitive(scaffold, std::move(kids.widgets), {}, std::move(kids.names));
 }
 
 Widget Drawer(DrawerProps p) {

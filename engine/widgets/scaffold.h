@@ -13,15 +13,23 @@
 namespace ui {
 
 struct AppBarProps {
-  static constexpr const char* kind = "AppBar";
   Key key;
   Widget leading;
   bool automaticallyImplyLeading = true;
   Widget title;
   std::vector<Widget> actions;
   Widget bottom;                         // tabs or chips
-  std::optional<Color> backgroundColor;  // resolved: the theme's surface when unset
-  std::optional<Color> foregroundColor;  // resolved: the theme's on-surface when unset
+  std::optional<Color> backgroundColor;  // none: the theme's surface
+  std::optional<Color> foregroundColor;  // none: the theme's on-surface
+  double elevation = 0;
+  bool centerTitle = false;
+};
+// What a renderer draws for an app bar: its colours resolved against the theme; the leading
+// widget, title, actions and bottom are its children in slots of those names.
+struct AppBarPrimitiveProps {
+  static constexpr const char* kind = "AppBar";
+  Color backgroundColor;
+  Color foregroundColor;
   double elevation = 0;
   bool centerTitle = false;
 };
@@ -29,14 +37,20 @@ struct AppBarProps {
 Widget AppBar(AppBarProps p);
 
 struct ScaffoldProps {
-  static constexpr const char* kind = "Scaffold";
   Key key;
   Widget appBar;
   Widget body;
   Widget drawer;
   Widget bottomNavigationBar;
   Widget floatingActionButton;
-  std::optional<Color> backgroundColor;
+  std::optional<Color> backgroundColor;  // none: the theme's scaffold background
+  bool resizeToAvoidBottomInset = true;
+};
+// What a renderer draws for a scaffold: its colour resolved against the theme; the parts are its
+// children in slots named after the fields.
+struct ScaffoldPrimitiveProps {
+  static constexpr const char* kind = "Scaffold";
+  Color backgroundColor;
   bool resizeToAvoidBottomInset = true;
 };
 class ScaffoldState;

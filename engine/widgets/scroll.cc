@@ -160,16 +160,12 @@ class RefreshState : public State<RefreshWidget> {
     setState([&] { busy_ = false; });
   }
   Widget build(BuildContext&) override {
-    RefreshIndicatorProps p = widget().props;
-    p.refreshing = busy_;
-    p.gestures.onTap = nullptr;
-    Widget child = p.child;
-    p.child = nullptr;
     auto run = [this] { (void)refresh(); };
     return CallbackShortcuts(
         {.bindings = {{SingleActivator{.key = LogicalKey::f5}, run},
                       {SingleActivator{.key = LogicalKey::keyR, .control = true}, run}},
-         .child = makePrimitive(std::move(p), {child})});
+         .child = makePrimitive(RefreshIndicatorPrimitiveProps{.refreshing = busy_},
+                                {widget().props.child})});
   }
 
  private:

@@ -82,12 +82,14 @@ class LazyListElement : public RenderElement {
 };
 
 struct RefreshIndicatorProps {
-  static constexpr const char* kind = "RefreshIndicator";
   Key key;
   std::function<base::Future<void>()> onRefresh;
   Widget child;
-  bool refreshing = false;  // resolved
-  GestureCallbacks gestures;
+};
+// What a renderer draws around the refreshed child.
+struct RefreshIndicatorPrimitiveProps {
+  static constexpr const char* kind = "RefreshIndicator";
+  bool refreshing = false;  // an onRefresh is running
 };
 // Runs onRefresh on F5 or Ctrl+R (and when the renderer's refresh control asks); a second request
 // while one runs is ignored.

@@ -62,8 +62,8 @@ Widget ScaffoldMessengerState::build(BuildContext& c) {
   std::vector<Widget> layers{widget().child};
   if (!queue_.empty()) {
     const auto& bar = *queue_.front().bar;
-    SnackBarProps shown = bar;
-    shown.backgroundColor = bar.backgroundColor.value_or(Theme::of(c).colorScheme.onSurface);
+    SnackBarPrimitiveProps shown{
+        .backgroundColor = bar.backgroundColor.value_or(Theme::of(c).colorScheme.onSurface)};
     std::vector<Widget> parts;
     parts.push_back(DefaultTextStyle(
         {.style = TextStyle{.color = Theme::of(c).colorScheme.surface}, .child = bar.content}));
@@ -82,12 +82,10 @@ Widget ScaffoldMessengerState::build(BuildContext& c) {
           IconButton({.onPressed = [this] { hideCurrentSnackBar(SnackBarClosedReason::dismiss); },
                       .child = Icon(Icons::close)}));
     }
-    shown.content = nullptr;
-    layers.push_back(
-        Positioned({.left = 0,
-                    .right = 0,
-                    .bottom = 0,
-                    .child = makePrimitive(std::move(shown), std::move(parts), bar.key)}));
+    layers.push_back(Positioned({.left = 0,
+                                 .right = 0,
+                                 .bottom = 0,
+                                 .child = makePrimitive(shown, std::move(parts), bar.key)}));
   }
   return Stack({.children = std::move(layers)});
 }

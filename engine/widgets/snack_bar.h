@@ -19,14 +19,19 @@ struct SnackBarAction {
   std::function<void()> onPressed;
 };
 struct SnackBarProps {
-  static constexpr const char* kind = "SnackBar";
   Key key;
   Widget content;
   base::Duration duration = std::chrono::seconds(4);
-  std::optional<Color> backgroundColor;
+  std::optional<Color> backgroundColor;  // none: the theme's on-surface
   std::optional<SnackBarAction> action;
   bool persist = false;  // stays until hidden
   bool showCloseIcon = false;
+};
+// What a renderer draws for the bar on show: its colour resolved against the theme; the content,
+// the action and the close button are its children.
+struct SnackBarPrimitiveProps {
+  static constexpr const char* kind = "SnackBar";
+  Color backgroundColor;
 };
 std::shared_ptr<const SnackBarProps> SnackBar(SnackBarProps p);
 

@@ -12,12 +12,16 @@ Widget TabBar(TabBarProps p) {
   auto props = std::make_shared<TabBarProps>(std::move(p));
   return ListenableBuilder(
       {.key = props->key,
-       .listenable = &controller->animation(),
+       // The animation lives in the controller, so the pointer to it shares the controller.
+       .listenable = std::shared_ptr<Listenable>(controller, &controller->animation()),
        .builder = [props, controller](BuildContext& c, const Widget&) -> Widget {
-         TabBarProps q = *props;
-         if (!q.indicatorColor) q.indicatorColor = Theme::of(c).colorScheme.primary;
-         q.animationValue = controller->animationValue();
-         q.index = controller->index();
+         const TabBarProps& q = *props;
+         TabBarPrimitiveProps bar{
+             .isScrollable = q.isScrollable,
+             .labelColor = q.labelColor,
+             .indicatorColor = q.indicatorColor.value_or(Theme::of(c).colorScheme.primary),
+             .index = controller->index(),
+             .animationValue = controller->animationValue()};
          std::vector<Widget> tabs;
          for (std::size_t i = 0; i < q.tabs.size(); ++i) {
            int index = static_cast<int>(i);
@@ -36,25 +40,22 @@ Widget TabBar(TabBarProps p) {
                                                },
                                            .child = content}));
          }
-         q.tabs.clear();
-         return makePrimitive(std::move(q), std::move(tabs));
+         return makePrimitive(bar, std::move(tabs));
        }});
 }
 
 Widget TabBarView(TabBarViewProps p) {
   auto controller = p.controller;
   auto props = std::make_shared<TabBarViewProps>(std::move(p));
-  return ListenableBuilder({.key = props->key,
-                            .listenable = controller.get(),
-                            .builder = [props, controller](BuildContext&, const Widget&) -> Widget {
-                              TabBarViewProps q = *props;
-                              q.index = controller->index();
-                              Widget page = q.index < static_cast<int>(q.children.size())
-                                                ? q.children[q.index]
-                                                : nullptr;
-                              q.children.clear();
-                              return makePrimitive(std::move(q), nonNull({page}), {});
-                            }});
+  return ListenableBuilder(
+      {.key = props->key,
+       .listenable = controller,
+       .builder = [props, controller](BuildContext&, const Widget&) -> Widget {
+         int index = controller->index();
+         const auto& pages = props->children;
+         Widget page = index < static_cast<int>(pages.size()) ? pages[index] : nullptr;
+         return makePrimitive(TabBarViewPrimitiveProps{.index = index}, nonNull({page}), {});
+       }});
 }
 
 }  // namespace ui

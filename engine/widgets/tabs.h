@@ -20,24 +20,33 @@ struct Tab {
   Widget child;  // replaces text and icon
 };
 struct TabBarProps {
-  static constexpr const char* kind = "TabBar";
   Key key;
   std::shared_ptr<TabController> controller;
   std::vector<Tab> tabs;
   bool isScrollable = false;
   std::optional<Color> labelColor;
-  std::optional<Color> indicatorColor;  // resolved: the theme's primary when unset
+  std::optional<Color> indicatorColor;  // none: the theme's primary
   std::function<void(int)> onTap;
-  double animationValue = 0;  // resolved: the controller's animation at build time
-  int index = 0;              // resolved
+};
+// What a renderer draws for a tab bar; its children are the tabs, one detector each.
+struct TabBarPrimitiveProps {
+  static constexpr const char* kind = "TabBar";
+  bool isScrollable = false;
+  std::optional<Color> labelColor;
+  Color indicatorColor;
+  int index = 0;              // the controller's at build time
+  double animationValue = 0;  // the controller's animation at build time
 };
 Widget TabBar(TabBarProps p);
 struct TabBarViewProps {
-  static constexpr const char* kind = "TabBarView";
   Key key;
   std::shared_ptr<TabController> controller;
   std::vector<Widget> children;  // only the selected page is built
-  int index = 0;
+};
+// What a renderer draws for a tab view; its one child is the selected page.
+struct TabBarViewPrimitiveProps {
+  static constexpr const char* kind = "TabBarView";
+  int index = 0;  // the controller's at build time
 };
 Widget TabBarView(TabBarViewProps p);
 

@@ -70,7 +70,8 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     return Focus({.focusNode = focus_,
                   .autofocus = p.autofocus,
                   .onKeyEvent = [this](FocusNode&, const KeyEvent& k) { return onKey(k); },
-                  .canRequestFocus = p.enabled && !(p.readOnly && false),
+                  // Read-only fields take focus too, so their text can be selected and copied.
+                  .canRequestFocus = p.enabled,
                   .onFocusChange =
                       [this](bool) {
                         if (mounted()) setState();

@@ -28,7 +28,9 @@ struct TextFieldProps {
   int maxLines = 1;
   std::optional<int> maxLength;
   std::vector<TextInputFormatter> inputFormatters;
-  std::optional<TextInputAction> textInputAction;  // next for single-line fields by default
+  // What Enter performs (Ctrl+Enter in a multi-line field); none: done for a single-line field,
+  // newline for a multi-line one.
+  std::optional<TextInputAction> textInputAction;
   std::function<void(const std::string&)> onChanged;
   std::function<void(const std::string&)> onSubmitted;
   std::function<void()> onEditingComplete;

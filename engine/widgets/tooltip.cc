@@ -15,9 +15,9 @@ class TooltipWidget : public StatefulWidget {
 class TooltipState : public State<TooltipWidget> {
  public:
   Widget build(BuildContext&) override {
-    TooltipProps p = widget().props;
-    p.visible = visible_;
-    p.gestures.onHoverChanged = [this](bool in) {
+    const TooltipProps& p = widget().props;
+    TooltipPrimitiveProps tip{.message = p.message, .visible = visible_};
+    tip.gestures.onHoverChanged = [this](bool in) {
       timer_.cancel();
       if (!in) {
         if (visible_) setState([&] { visible_ = false; });
@@ -30,8 +30,7 @@ class TooltipState : public State<TooltipWidget> {
     SlotChildren kids;
     kids.add(p.child, "child");
     if (visible_) kids.add(Text(p.message), "message");
-    p.child = nullptr;
-    return makePrimitive(std::move(p), std::move(kids.widgets), {}, std::move(kids.names));
+    return makePrimitive(std::move(tip), std::move(kids.widgets), {}, std::move(kids.names));
   }
   void dispose() override { timer_.cancel(); }
 

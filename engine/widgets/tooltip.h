@@ -10,12 +10,16 @@
 namespace ui {
 
 struct TooltipProps {
-  static constexpr const char* kind = "Tooltip";
   Key key;
   std::string message;
   base::Duration waitDuration = std::chrono::milliseconds(0);
   Widget child;
-  bool visible = false;  // resolved: the pointer has rested on the child for waitDuration
+};
+// What a renderer draws for a tooltip; it follows the pointer through its gestures.
+struct TooltipPrimitiveProps {
+  static constexpr const char* kind = "Tooltip";
+  std::string message;
+  bool visible = false;  // the pointer has rested on the child for waitDuration
   GestureCallbacks gestures;
 };
 // While visible, the message is the primitive's second child (slot "message").

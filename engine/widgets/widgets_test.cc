@@ -90,12 +90,12 @@ TEST(Tabs, TappingATabAnimatesToItAndShowsItsPage) {
   EXPECT_TRUE(t.exists(find::text("login form")));
   t.tap(find::text("Create Account"));
   t.pump(std::chrono::milliseconds(150));
-  double mid = t.props<TabBarProps>(find::byKind("TabBar")).animationValue;
+  double mid = t.props<TabBarPrimitiveProps>(find::byKind("TabBar")).animationValue;
   EXPECT_GT(mid, 0.0);
   EXPECT_LT(mid, 1.0);
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("create form")));
-  EXPECT_EQ(t.props<TabBarProps>(find::byKind("TabBar")).index, 0);
+  EXPECT_EQ(t.props<TabBarPrimitiveProps>(find::byKind("TabBar")).index, 0);
 }
 
 TEST(Images, AFailingSourceShowsItsFallback) {
@@ -248,21 +248,21 @@ TEST(MaterialDefaults, SurfacesTakeTheThemesColoursUnlessGiven) {
                                                   .dropdownColor = Colors::green}),
                               }})});
        }})}));
-  EXPECT_EQ(t.props<CardProps>(find::byKind("Card").first()).color, dark.cardColor);
-  EXPECT_EQ(t.props<CardProps>(find::byKind("Card").last()).color, Colors::red);
-  const auto& bar = t.props<AppBarProps>(find::byKind("AppBar").first());
+  EXPECT_EQ(t.props<CardPrimitiveProps>(find::byKind("Card").first()).color, dark.cardColor);
+  EXPECT_EQ(t.props<CardPrimitiveProps>(find::byKind("Card").last()).color, Colors::red);
+  const auto& bar = t.props<AppBarPrimitiveProps>(find::byKind("AppBar").first());
   EXPECT_EQ(bar.backgroundColor, dark.colorScheme.surface);
   EXPECT_EQ(bar.foregroundColor, dark.colorScheme.onSurface);
-  EXPECT_EQ(t.props<TabBarProps>(find::byKind("TabBar").first()).indicatorColor,
+  EXPECT_EQ(t.props<TabBarPrimitiveProps>(find::byKind("TabBar").first()).indicatorColor,
             dark.colorScheme.primary);
-  const auto& own = t.props<AppBarProps>(find::byKind("AppBar").last());
+  const auto& own = t.props<AppBarPrimitiveProps>(find::byKind("AppBar").last());
   EXPECT_EQ(own.backgroundColor, Colors::green);
   EXPECT_EQ(own.foregroundColor, Colors::white);
 
   base::unawaited(showDialog<bool>(
       *page, {.builder = [](BuildContext&) { return AlertDialog({.title = Text("Sure?")}); }}));
   t.pump();
-  EXPECT_EQ(t.props<AlertDialogProps>(find::byKind("Dialog").first()).backgroundColor,
+  EXPECT_EQ(t.props<AlertDialogPrimitiveProps>(find::byKind("Dialog").first()).backgroundColor,
             dark.cardColor);
   Navigator::of(*page).pop();  // the route on top, above the page
   t.pump();

@@ -103,7 +103,7 @@ class ButtonTabBarState : public WexloomButtonTabBarState {
   Widget build(BuildContext& c) override {
     const auto& p = widget().props;
     // Without a controller of its own the bar follows the scope's default one.
-    TabController* source = p.controller ? p.controller : DefaultTabController::maybeOf(c);
+    auto source = p.controller ? p.controller : DefaultTabController::maybeOf(c);
     if (source != controller_) {
       detach();
       attach(source);
@@ -207,8 +207,8 @@ class ButtonTabBarState : public WexloomButtonTabBarState {
     if (widget().props.onTap) widget().props.onTap(i);
   }
 
-  void attach(TabController* controller) {
-    controller_ = controller;
+  void attach(std::shared_ptr<TabController> controller) {
+    controller_ = std::move(controller);
     if (!controller_) return;
     current_ = controller_->index();
     changeId_ = controller_->addListener([this] { onControllerChange(); });
@@ -256,7 +256,7 @@ class ButtonTabBarState : public WexloomButtonTabBarState {
     scroll_->jumpTo(target);
   }
 
-  TabController* controller_ = nullptr;
+  std::shared_ptr<TabController> controller_;
   base::Listenable::ListenerId changeId_ = 0, animId_ = 0, selectionListener_ = 0;
   std::unique_ptr<AnimationController> selection_;
   std::shared_ptr<ScrollController> scroll_;

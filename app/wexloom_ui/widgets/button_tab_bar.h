@@ -17,7 +17,7 @@ namespace app {
 struct WexloomButtonTabBarProps {
   ui::Key key;
   std::vector<std::string> tabs;
-  ui::TabController* controller = nullptr;
+  std::shared_ptr<ui::TabController> controller;  // none: the DefaultTabController's
   ui::Color selectedColor{0xffffffff};
   ui::Color unselectedColor{0xffc8d7e4};
   ui::TextStyle labelStyle;

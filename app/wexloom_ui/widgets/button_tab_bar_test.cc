@@ -26,6 +26,9 @@ const std::vector<ui::GlobalKeyBase>& tabKeys(const ui::WidgetTester& tester) {
 ui::Finder tab(const ui::WidgetTester& tester, int i) {
   return find::byKey(tabKeys(tester).at(i));
 }
+std::shared_ptr<ui::TabController> tabController(ui::TabController::Options o) {
+  return std::make_shared<ui::TabController>(o);
+}
 
 // Ids of the primitives that make up tab i, the tab's own included.
 std::set<std::uint64_t> primitivesOfTab(const ui::WidgetTester& tester, int i) {
@@ -80,14 +83,13 @@ TEST(TabScrollOffsetTest, RightToLeftMeasuresFromTheRightEnd) {
 }
 
 TEST(ButtonTabBarTest, OpensCentredAndFollowsTheControllerWithAScroll) {
-  // Controllers outlive the tester, whose teardown unmounts the bar listening to them.
-  ui::TabController controller({.length = 7, .initialIndex = 3});
+  auto controller = tabController({.length = 7, .initialIndex = 3});
   ui::WidgetTester tester({.size = {300, 600}});
   std::vector<std::string> tabs{"One", "Two", "Three", "Four", "Five", "Six", "Seven"};
   std::vector<int> taps;
   ui::TextStyle style{.fontSize = 16};
   tester.pumpWidget(WexloomButtonTabBar({.tabs = tabs,
-                                         .controller = &controller,
+                                         .controller = controller,
                                          .labelStyle = style,
                                          .unselectedLabelStyle = style,
                                          .onTap = [&](int i) { taps.push_back(i); }}));
@@ -120,22 +122,22 @@ TEST(ButtonTabBarTest, OpensCentredAndFollowsTheControllerWithAScroll) {
   tester.pump(std::chrono::milliseconds(1));
   EXPECT_DOUBLE_EQ(scroll.offset(), to) << "there at 300 ms, centred";
   tester.pumpAndSettle();
-  EXPECT_EQ(controller.index(), 4);
+  EXPECT_EQ(controller->index(), 4);
 
   tester.tap(tab(tester, 6));
   tester.pumpAndSettle();
   EXPECT_DOUBLE_EQ(scroll.offset(), maxExtent) << "clamped at the end";
 
-  controller.animateTo(0);
+  controller->animateTo(0);
   tester.pumpAndSettle();
   EXPECT_DOUBLE_EQ(scroll.offset(), 0) << "clamped at the start";
 }
 
 TEST(ButtonTabBarTest, ASwipeMovesTheStripAlongWithoutRedrawingTheTabs) {
-  ui::TabController controller({.length = 7, .initialIndex = 2});
+  auto controller = tabController({.length = 7, .initialIndex = 2});
   ui::WidgetTester tester({.size = {300, 600}});
   std::vector<std::string> tabs{"One", "Two", "Three", "Four", "Five", "Six", "Seven"};
-  tester.pumpWidget(WexloomButtonTabBar({.tabs = tabs, .controller = &controller}));
+  tester.pumpWidget(WexloomButtonTabBar({.tabs = tabs, .controller = controller}));
   std::vector<double> widths;
   for (const auto& t : tabs) widths.push_back(ui::measureTextWidth(t, {}) + 40);
   double strip = 0;
@@ -150,15 +152,15 @@ TEST(ButtonTabBarTest, ASwipeMovesTheStripAlongWithoutRedrawingTheTabs) {
   ASSERT_NE(centred(2), centred(3));
 
   // The tab view reports a drag half way from tab 2 to tab 3.
-  controller.animation().setValue(2.5);
+  controller->animation().setValue(2.5);
   EXPECT_DOUBLE_EQ(scroll.offset(), (centred(2) + centred(3)) / 2);
   EXPECT_TRUE(tabsRedrawnAfter(tester, std::chrono::milliseconds(16), 7).empty());
-  controller.animation().setValue(1.75);
+  controller->animation().setValue(1.75);
   EXPECT_DOUBLE_EQ(scroll.offset(), centred(2) + (centred(1) - centred(2)) * 0.25);
 
   // The drag settles on tab 3: the index change fades tab 2 out and tab 3 in.
-  controller.animation().setValue(3);
-  controller.setIndex(3);
+  controller->animation().setValue(3);
+  controller->setIndex(3);
   EXPECT_EQ(tabsRedrawnAfter(tester, std::chrono::milliseconds(16), 7), (std::set<int>{2, 3}));
   tester.pumpAndSettle();
   EXPECT_DOUBLE_EQ(scroll.offset(), centred(3));
@@ -166,11 +168,11 @@ TEST(ButtonTabBarTest, ASwipeMovesTheStripAlongWithoutRedrawingTheTabs) {
 }
 
 TEST(ButtonTabBarTest, OldAndNewSelectionCrossFadeOver200ms) {
-  ui::TabController controller({.length = 3, .initialIndex = 0});
+  auto controller = tabController({.length = 3, .initialIndex = 0});
   ui::WidgetTester tester;
   const ui::Color selected(0xffffffff), unselected(0xff000000);
   tester.pumpWidget(WexloomButtonTabBar({.tabs = {"A", "B", "C"},
-                                         .controller = &controller,
+                                         .controller = controller,
                                          .selectedColor = selected,
                                          .unselectedColor = unselected,
                                          .labelStyle = {.fontSize = 20},
@@ -188,7 +190,7 @@ TEST(ButtonTabBarTest, OldAndNewSelectionCrossFadeOver200ms) {
   EXPECT_EQ(fill(1), 0);
   EXPECT_EQ(labelSize(0), 20);
   EXPECT_EQ(labelSize(1), 10);
-  controller.setIndex(1);
+  controller->setIndex(1);
   EXPECT_EQ(tabsRedrawnAfter(tester, std::chrono::milliseconds(100), 3), (std::set<int>{0, 1}))
       << "tab 2 takes no part";
   EXPECT_EQ(fill(1), 128) << "fading in";
@@ -204,19 +206,21 @@ TEST(ButtonTabBarTest, OldAndNewSelectionCrossFadeOver200ms) {
 }
 
 TEST(ButtonTabBarTest, TabsKeepTheirKeysWhenTabsAreAddedOrRemoved) {
-  ui::TabController three({.length = 3}), four({.length = 4}), two({.length = 2});
-  ui::ValueNotifier<std::vector<std::string>> labels({"A", "B", "C"});
+  auto three = tabController({.length = 3}), four = tabController({.length = 4}),
+       two = tabController({.length = 2});
+  auto labels = std::make_shared<ui::ValueNotifier<std::vector<std::string>>>(
+      std::vector<std::string>{"A", "B", "C"});
   ui::WidgetTester tester;
   tester.pumpWidget(ui::ValueListenableBuilder<std::vector<std::string>>(
-      {.valueListenable = &labels,
+      {.valueListenable = labels,
        .builder = [&](ui::BuildContext&, const std::vector<std::string>& tabs, const ui::Widget&) {
-         auto* controller = tabs.size() == 3 ? &three : tabs.size() == 4 ? &four : &two;
+         auto controller = tabs.size() == 3 ? three : tabs.size() == 4 ? four : two;
          return WexloomButtonTabBar({.tabs = tabs, .controller = controller});
        }}));
   auto before = tabKeys(tester);
   ASSERT_EQ(before.size(), 3u);
   ui::Element* first = &tester.findOne(tab(tester, 0));
-  labels.setValue({"A", "B", "C", "D"});
+  labels->setValue({"A", "B", "C", "D"});
   tester.pump();
   auto after = tabKeys(tester);
   ASSERT_EQ(after.size(), 4u);
@@ -224,7 +228,7 @@ TEST(ButtonTabBarTest, TabsKeepTheirKeysWhenTabsAreAddedOrRemoved) {
   EXPECT_FALSE(after[3] == before[2]);
   EXPECT_EQ(&tester.findOne(tab(tester, 0)), first) << "the first tab's element lives on";
   EXPECT_TRUE(tester.exists(find::descendant(tab(tester, 3), find::text("D"))));
-  labels.setValue({"A", "B"});
+  labels->setValue({"A", "B"});
   tester.pump();
   ASSERT_EQ(tabKeys(tester).size(), 2u);
   EXPECT_TRUE(tabKeys(tester)[1] == before[1]);
@@ -234,7 +238,7 @@ TEST(ButtonTabBarTest, TabsKeepTheirKeysWhenTabsAreAddedOrRemoved) {
 
 TEST(ButtonTabBarTest, WithoutAControllerOfItsOwnItFollowsTheDefaultOne) {
   ui::WidgetTester tester({.size = {800, 600}});
-  ui::TabController* scoped = nullptr;
+  std::shared_ptr<ui::TabController> scoped;
   tester.pumpWidget(
       ui::DefaultTabController({.length = 3,
                                 .initialIndex = 1,
@@ -247,6 +251,33 @@ TEST(ButtonTabBarTest, WithoutAControllerOfItsOwnItFollowsTheDefaultOne) {
   tester.tap(tab(tester, 2));
   tester.pumpAndSettle();
   EXPECT_EQ(scoped->index(), 2) << "a tap selects through the default controller";
+}
+
+TEST(ButtonTabBarTest, WhenTheDefaultControllerIsReplacedItFollowsTheNewOne) {
+  ui::WidgetTester tester({.size = {800, 600}});
+  auto length = std::make_shared<ui::ValueNotifier<int>>(3);
+  std::shared_ptr<ui::TabController> scoped;
+  tester.pumpWidget(ui::ValueListenableBuilder<int>(
+      {.valueListenable = length,
+       .builder = [&](ui::BuildContext&, const int& n, const ui::Widget&) {
+         std::vector<std::string> tabs{"Jobs", "Month", "Week"};
+         tabs.resize(n);
+         return ui::DefaultTabController(
+             {.length = n, .child = ui::Builder({.builder = [&, tabs](ui::BuildContext& c) {
+                             scoped = ui::DefaultTabController::maybeOf(c);
+                             return WexloomButtonTabBar({.tabs = tabs});
+                           }})});
+       }}));
+  std::weak_ptr<ui::TabController> first = scoped;
+  // A new length makes the scope drop its controller for a new one while the bar listens to it.
+  length->setValue(2);
+  tester.pump();
+  ASSERT_EQ(scoped->length(), 2);
+  EXPECT_TRUE(first.expired()) << "the bar let go of the old controller";
+  tester.tap(tab(tester, 1));
+  tester.pumpAndSettle();
+  EXPECT_EQ(scoped->index(), 1);
+  EXPECT_TRUE(tester.takeErrors().empty());
 }
 
 TEST(ButtonTabBarTest, WithoutTabsItIsAnEmptyBoxOfTheBarHeight) {

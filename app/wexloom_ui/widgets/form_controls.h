@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,7 +30,7 @@ std::string optionText(const T& option) {
 template <typename T>
 struct WexloomDropDownProps {
   ui::Key key;
-  FormFieldController<T>* controller = nullptr;  // required; owned by the screen model
+  std::shared_ptr<FormFieldController<T>> controller;  // required
   std::vector<T> options;
   std::function<void(const std::optional<T>&)> onValueChanged;
   std::string hint;
@@ -81,14 +82,14 @@ class WexloomDropDownWidget : public ui::StatefulWidget {
 template <typename T>
 class WexloomDropDownState : public ui::State<WexloomDropDownWidget<T>> {
  public:
-  void initState() override { listen(this->widget().props.controller); }
-  void didUpdateWidget(const WexloomDropDownWidget<T>& old) override {
-    if (old.props.controller != this->widget().props.controller) {
-      unlisten(old.props.controller);
-      listen(this->widget().props.controller);
+  void initState() override { listen(); }
+  void didUpdateWidget(const WexloomDropDownWidget<T>&) override {
+    if (listening_ != this->widget().props.controller) {
+      unlisten();
+      listen();
     }
   }
-  void dispose() override { unlisten(this->widget().props.controller); }
+  void dispose() override { unlisten(); }
 
   ui::Widget build(ui::BuildContext& c) override {
     const auto& p = this->widget().props;
@@ -102,7 +103,7 @@ class WexloomDropDownState : public ui::State<WexloomDropDownWidget<T>> {
                       .width = p.width,
                       .height = p.height};
     for (const auto& option : p.options) look.labels.push_back(optionText(option));
-    auto* controller = p.controller;
+    auto controller = p.controller;
     look.current = dropDownCurrentIndex(controller ? controller->value() : std::nullopt, p.options);
     look.choose = [controller, options = p.options](std::size_t i) {
       if (controller && i < options.size()) controller->setValue(options[i]);
@@ -111,18 +112,21 @@ class WexloomDropDownState : public ui::State<WexloomDropDownWidget<T>> {
   }
 
  private:
-  void listen(FormFieldController<T>* controller) {
-    if (!controller) return;
-    listenerId_ = controller->addListener([this] {
+  void listen() {
+    listening_ = this->widget().props.controller;
+    if (!listening_) return;
+    listenerId_ = listening_->addListener([this] {
       const auto& p = this->widget().props;
       if (p.onValueChanged && p.controller) p.onValueChanged(p.controller->value());
       if (this->mounted()) this->setState();
     });
   }
-  void unlisten(FormFieldController<T>* controller) {
-    if (controller && listenerId_) controller->removeListener(listenerId_);
+  void unlisten() {
+    if (listening_ && listenerId_) listening_->removeListener(listenerId_);
+    listening_.reset();
     listenerId_ = 0;
   }
+  std::shared_ptr<FormFieldController<T>> listening_;  // kept until the listener leaves
   base::Listenable::ListenerId listenerId_ = 0;
 };
 

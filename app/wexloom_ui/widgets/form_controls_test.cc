@@ -15,10 +15,10 @@ const std::vector<std::string> kOptions = {"clientAddress", "clientContactAddres
 
 TEST(WexloomDropDownTest, ReportsEveryControllerChangeAndShowsOnlyKnownValues) {
   ui::WidgetTester tester;
-  FormFieldController<std::string> controller("somewhere else");
+  auto controller = std::make_shared<FormFieldController<std::string>>("somewhere else");
   std::vector<std::optional<std::string>> reported;
   tester.pumpWidget(WexloomDropDown<std::string>(
-      {.controller = &controller,
+      {.controller = controller,
        .options = kOptions,
        .onValueChanged = [&](const std::optional<std::string>& v) { reported.push_back(v); },
        .hint = "Job Location",
@@ -34,13 +34,13 @@ TEST(WexloomDropDownTest, ReportsEveryControllerChangeAndShowsOnlyKnownValues) {
   EXPECT_EQ(reported, (std::vector<std::optional<std::string>>{"clientAddress"}));
   EXPECT_EQ(tester.props<ui::DropdownProps>(find::byKind("Dropdown")).value, field.items[0].value);
 
-  controller.setValue(std::string("clientContactAddress1"));
+  controller->setValue(std::string("clientContactAddress1"));
   tester.pump();
   EXPECT_EQ(reported.size(), 2u) << "a value set from outside is reported too";
   EXPECT_EQ(reported.back(), "clientContactAddress1");
 
   tester.pumpWidget(ui::Text("gone"));
-  controller.setValue(std::string("clientAddress"));
+  controller->setValue(std::string("clientAddress"));
   EXPECT_EQ(reported.size(), 2u) << "the listener leaves with the drop-down";
 }
 
@@ -56,10 +56,10 @@ TEST(WexloomDropDownTest, AnyOptionTypeShowsItsTextForm) {
   EXPECT_EQ(optionText(Bay{3}), "Bay 3");
   EXPECT_EQ(optionText(std::string("north")), "north");
   ui::WidgetTester tester;
-  FormFieldController<Bay> controller(Bay{2});
+  auto controller = std::make_shared<FormFieldController<Bay>>(Bay{2});
   std::optional<Bay> reported;
   tester.pumpWidget(
-      WexloomDropDown<Bay>({.controller = &controller,
+      WexloomDropDown<Bay>({.controller = controller,
                             .options = {Bay{1}, Bay{2}},
                             .onValueChanged = [&](const std::optional<Bay>& b) { reported = b; },
                             .hint = "Bay"}));
@@ -67,9 +67,8 @@ TEST(WexloomDropDownTest, AnyOptionTypeShowsItsTextForm) {
   EXPECT_EQ(field.value, field.items[1].value) << "the controller's option is shown";
   field.onChanged(field.items[0].value);
   tester.pump();
-  EXPECT_EQ(controller.value(), Bay{1});
+  EXPECT_EQ(controller->value(), Bay{1});
   EXPECT_EQ(reported, Bay{1});
-  tester.pumpWidget(ui::Text("gone"));  // the drop-down lets go of the controller first
 }
 
 TEST(WexloomCountControllerTest, ReportsOneStepWithoutBounds) {

@@ -21,7 +21,7 @@ base::Duration controllerDuration(const std::vector<AnimationEffect>& effects) {
 void setupAnimations(const std::vector<AnimationInfo*>& animations, ui::TickerProvider& vsync) {
   for (AnimationInfo* info : animations) {
     auto effects = info->effects ? info->effects() : std::vector<AnimationEffect>{};
-    info->controller = std::make_unique<ui::AnimationController>(
+    info->controller = std::make_shared<ui::AnimationController>(
         ui::AnimationControllerOptions{.duration = controllerDuration(effects), .vsync = &vsync});
     if (info->trigger == AnimationTrigger::onPageLoad && !info->deferStart)
       base::unawaited(info->controller->forward(0.0));
@@ -43,7 +43,7 @@ double effectProgress(const AnimationEffect& e, base::Duration elapsed) {
 ui::Widget animateOnPageLoad(ui::Widget child, const AnimationInfo& info) {
   auto effects = info.effects ? info.effects() : std::vector<AnimationEffect>{};
   if (effects.empty() || !info.controller) return child;
-  ui::AnimationController* controller = info.controller.get();
+  auto controller = info.controller;
   return ui::ListenableBuilder(
       {.listenable = controller,
        .builder =

@@ -30,7 +30,7 @@ struct AnimationInfo {
   AnimationTrigger trigger = AnimationTrigger::onPageLoad;
   bool deferStart = false;
   std::function<std::vector<AnimationEffect>()> effects;
-  std::unique_ptr<ui::AnimationController> controller;
+  std::shared_ptr<ui::AnimationController> controller;
 };
 
 // The largest delay plus duration over the effects; 300 ms when that is below 1 µs.

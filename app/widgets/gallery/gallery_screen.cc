@@ -30,7 +30,7 @@ class Gallery : public StatefulWidget {
 class GalleryState : public State<Gallery> {
  public:
   void initState() override {
-    tabs_ = std::make_unique<TabController>(TabController::Options{.length = 4, .vsync = this});
+    tabs_ = std::make_shared<TabController>(TabController::Options{.length = 4, .vsync = this});
   }
   Widget build(BuildContext& c) override {
     const auto& theme = WexloomTheme::of(c);
@@ -72,7 +72,7 @@ class GalleryState : public State<Gallery> {
                                                     .fillColor = theme.secondaryBackground()})}}),
                        WexloomButtonTabBar(
                            {.tabs = {l10n.navJobs(), l10n.month(), l10n.week(), l10n.dispatch()},
-                            .controller = tabs_.get(),
+                            .controller = tabs_,
                             .selectedColor = theme.secondaryBackground(),
                             .unselectedColor = theme.alternate(),
                             .labelStyle = theme.titleMedium(),
@@ -89,7 +89,7 @@ class GalleryState : public State<Gallery> {
   }
 
  private:
-  std::unique_ptr<TabController> tabs_;
+  std::shared_ptr<TabController> tabs_;
 };
 
 std::shared_ptr<StateBase> Gallery::createState() const {

@@ -113,7 +113,7 @@ void createListTile(KindContext& cx, NativeNode& n, RenderElement* e) {
   gtk_event_box_set_visible_window(GTK_EVENT_BOX(n.outer), FALSE);
 }
 
-void updateListTile(KindContext&, NativeNode& n, RenderElement*, const ListTileProps& p) {
+void updateListTile(KindContext&, NativeNode& n, RenderElement*, const ListTilePrimitiveProps& p) {
   gtk_widget_set_sensitive(n.outer, p.enabled);
 }
 
@@ -146,7 +146,7 @@ void addGestureKinds(KindTable& t) {
   t["Listener"] = {.create = createDetector};
   t["ModalBarrier"] = {.create = createModalBarrier,
                        .update = withProps<ModalBarrierProps, updateModalBarrier>};
-  t["ListTile"] = {.create = createListTile, .update = withProps<ListTileProps, updateListTile>};
+  t["ListTile"] = {.create = createListTile, .update = withProps<ListTilePrimitiveProps, updateListTile>};
   t["Chip"] = {.create = createDetector, .update = withProps<ChipPrimitiveProps, updateChip>};
 }
 

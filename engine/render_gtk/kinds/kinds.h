@@ -28,7 +28,6 @@ class KindContext {
   // For signal hooks.
   Renderer* renderer() const { return &renderer_; }
   std::string classFor(const std::string& selectorPrefix, const std::string& body) const;
-  Color surfaceColour() const;
   Color outlineColour() const;
   // A field made in this frame takes the focus once it is in the window.
   void focusWhenPlaced(std::uint64_t id) const;

@@ -16,14 +16,13 @@ void createScaffold(KindContext&, NativeNode& n, RenderElement*) {
   gtk_widget_set_vexpand(n.outer, TRUE);
 }
 
-void updateScaffold(KindContext& cx, NativeNode& n, RenderElement*, const ScaffoldProps& p) {
+void updateScaffold(KindContext& cx, NativeNode& n, RenderElement*, const ScaffoldPrimitiveProps& p) {
   setClass(n.outer, n.cssClass,
-           cx.classFor(
-               "", p.backgroundColor ? decorationRule(p.backgroundColor, nullptr) : std::string()));
+           cx.classFor("", decorationRule(p.backgroundColor, nullptr)));
 }
 
 void packScaffold(KindContext&, const NativeNode&, RenderElement* parentEl, RenderElement*,
-                  GtkWidget* w, std::size_t index, const ScaffoldProps&) {
+                  GtkWidget* w, std::size_t index, const ScaffoldPrimitiveProps&) {
   std::string slot = parentEl->renderWidget().slotName(index);
   // Children are indexed by render order; the body is the one that grows.
   if (slot == "body") gtk_widget_set_vexpand(w, TRUE);
@@ -46,15 +45,15 @@ void createAppBar(KindContext&, NativeNode& n, RenderElement*) {
   gtk_container_add(GTK_CONTAINER(n.outer), n.slotHosts.back().box);
 }
 
-void updateAppBar(KindContext& cx, NativeNode& n, RenderElement*, const AppBarProps& p) {
+void updateAppBar(KindContext& cx, NativeNode& n, RenderElement*, const AppBarPrimitiveProps& p) {
   std::string body;
-  if (p.backgroundColor) body += "background-color: " + rgba(*p.backgroundColor) + ";";
-  if (p.foregroundColor) body += "color: " + rgba(*p.foregroundColor) + ";";
+  body += "background-color: " + rgba(p.backgroundColor) + ";";
+  body += "color: " + rgba(p.foregroundColor) + ";";
   setClass(n.outer, n.cssClass, cx.classFor("", body));
 }
 
 void packAppBar(KindContext&, const NativeNode&, RenderElement* parentEl, RenderElement*,
-                GtkWidget* w, std::size_t index, const AppBarProps&) {
+                GtkWidget* w, std::size_t index, const AppBarPrimitiveProps&) {
   if (parentEl->renderWidget().slotName(index) == "title") gtk_widget_set_hexpand(w, TRUE);
   gtk_widget_set_valign(w, GTK_ALIGN_CENTER);
 }
@@ -63,16 +62,16 @@ void createTabBar(KindContext&, NativeNode& n, RenderElement*) {
   n.outer = n.host = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
 }
 
-void updateTabBar(KindContext&, NativeNode& n, RenderElement*, const TabBarProps& p) {
+void updateTabBar(KindContext&, NativeNode& n, RenderElement*, const TabBarPrimitiveProps& p) {
   gtk_box_set_homogeneous(GTK_BOX(n.host), !p.isScrollable);
 }
 
 void packTabBar(KindContext& cx, const NativeNode&, RenderElement*, RenderElement* child,
-                GtkWidget* w, std::size_t index, const TabBarProps& tabs) {
+                GtkWidget* w, std::size_t index, const TabBarPrimitiveProps& tabs) {
   // The selected tab carries the indicator; tabs are the children, one detector each.
   std::string selected =
       cx.classFor("", "border-bottom: 2px solid " +
-                          rgba(tabs.indicatorColor.value_or(Colors::blue)) + "; padding: 12px;" +
+                          rgba(tabs.indicatorColor) + "; padding: 12px;" +
                           (tabs.labelColor ? "color: " + rgba(*tabs.labelColor) + ";" : ""));
   std::string plain = cx.classFor("", "border-bottom: 2px solid transparent; padding: 12px;");
   // A detector's event box draws nothing; its inner box shows the indicator.
@@ -81,14 +80,14 @@ void packTabBar(KindContext& cx, const NativeNode&, RenderElement*, RenderElemen
 }
 
 void packTabBarView(KindContext&, const NativeNode&, RenderElement*, RenderElement*, GtkWidget* w,
-                    std::size_t, const TabBarViewProps&) {
+                    std::size_t, const TabBarViewPrimitiveProps&) {
   gtk_widget_set_vexpand(w, TRUE);
 }
 
-void updateCard(KindContext& cx, NativeNode& n, RenderElement*, const CardProps& p) {
+void updateCard(KindContext& cx, NativeNode& n, RenderElement*, const CardPrimitiveProps& p) {
   setMargins(n.outer, p.margin);
   BoxDecoration d{
-      .color = p.color.value_or(cx.surfaceColour()),
+      .color = p.color,
       .borderRadius = p.borderRadius,
       .boxShadow = {BoxShadow{
           .color = Color(0x33000000), .offset = {0, p.elevation}, .blurRadius = 2 * p.elevation}}};
@@ -101,11 +100,11 @@ void createDialog(KindContext&, NativeNode& n, RenderElement*) {
   gtk_widget_set_valign(n.outer, GTK_ALIGN_CENTER);
 }
 
-void updateDialog(KindContext& cx, NativeNode& n, RenderElement*, const AlertDialogProps& p) {
+void updateDialog(KindContext& cx, NativeNode& n, RenderElement*, const AlertDialogPrimitiveProps& p) {
   std::string body =
       "border-radius: 16px; padding: 24px; min-width: 280px;"
       "box-shadow: 0 4px 16px rgba(0,0,0,0.3);";
-  body += "background-color: " + rgba(p.backgroundColor.value_or(cx.surfaceColour())) + ";";
+  body += "background-color: " + rgba(p.backgroundColor) + ";";
   setClass(n.outer, n.cssClass, cx.classFor("", body));
   if (p.width) setSize(n.outer, p.width, std::nullopt);
 }
@@ -134,10 +133,9 @@ void createSnackBar(KindContext&, NativeNode& n, RenderElement*) {
   createBox(n, newBox(), false);
 }
 
-void updateSnackBar(KindContext& cx, NativeNode& n, RenderElement*, const SnackBarProps& p) {
-  Color bg = p.backgroundColor.value_or(Color(0xff313033));
+void updateSnackBar(KindContext& cx, NativeNode& n, RenderElement*, const SnackBarPrimitiveProps& p) {
   setClass(n.outer, n.cssClass,
-           cx.classFor("", "background-color: " + rgba(bg) +
+           cx.classFor("", "background-color: " + rgba(p.backgroundColor) +
                                "; color: #f4eff4; border-radius: 4px; padding: 14px 16px;"
                                "margin: 12px;"));
   gtk_widget_set_valign(n.outer, GTK_ALIGN_END);
@@ -171,22 +169,22 @@ void placeLayers(GtkWidget* host, const std::vector<GtkWidget*>& want) {
 
 void addScaffoldKinds(KindTable& t) {
   t["Scaffold"] = {.create = createScaffold,
-                   .update = withProps<ScaffoldProps, updateScaffold>,
-                   .pack = packWithProps<ScaffoldProps, packScaffold>};
+                   .update = withProps<ScaffoldPrimitiveProps, updateScaffold>,
+                   .pack = packWithProps<ScaffoldPrimitiveProps, packScaffold>};
   t["AppBar"] = {.create = createAppBar,
-                 .update = withProps<AppBarProps, updateAppBar>,
-                 .pack = packWithProps<AppBarProps, packAppBar>};
+                 .update = withProps<AppBarPrimitiveProps, updateAppBar>,
+                 .pack = packWithProps<AppBarPrimitiveProps, packAppBar>};
   t["TabBar"] = {.create = createTabBar,
-                 .update = withProps<TabBarProps, updateTabBar>,
-                 .pack = packWithProps<TabBarProps, packTabBar>};
+                 .update = withProps<TabBarPrimitiveProps, updateTabBar>,
+                 .pack = packWithProps<TabBarPrimitiveProps, packTabBar>};
   t["TabBarView"] = {.create = createPlainBox,
-                     .pack = packWithProps<TabBarViewProps, packTabBarView>};
-  t["Card"] = {.create = createPlainBox, .update = withProps<CardProps, updateCard>};
+                     .pack = packWithProps<TabBarViewPrimitiveProps, packTabBarView>};
+  t["Card"] = {.create = createPlainBox, .update = withProps<CardPrimitiveProps, updateCard>};
   t["Dialog"] = {.create = createDialog,
-                 .update = withProps<AlertDialogProps, updateDialog>,
+                 .update = withProps<AlertDialogPrimitiveProps, updateDialog>,
                  .pack = packDialog};
   t["Menu"] = {.create = createMenu, .update = withProps<PopupMenuProps, updateMenu>};
-  t["SnackBar"] = {.create = createSnackBar, .update = withProps<SnackBarProps, updateSnackBar>};
+  t["SnackBar"] = {.create = createSnackBar, .update = withProps<SnackBarPrimitiveProps, updateSnackBar>};
   t["Overlay"] = {.create = createOverlay, .place = placeLayers};
 }
 

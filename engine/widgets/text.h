@@ -89,7 +89,8 @@ inline const IconData add{0xe145}, arrow_back{0xe5c4}, check{0xe5ca}, close{0xe5
     visibility{0xe8f4}, visibility_off{0xe8f5}, expand_more{0xe5cf}, refresh{0xe5d5},
     fingerprint{0xe90d}, dns{0xe875}, terminal{0xeb8e}, error{0xe000}, image{0xe3f4},
     keyboard_arrow_down{0xe313}, chevron_left{0xe5cb}, chevron_right{0xe5cc},
-    calendar_today{0xe935};
+    calendar_today{0xe935}, open_in_new{0xe89e}, content_copy{0xe14d}, people{0xe7fb},
+    person_add{0xe7fe}, check_circle{0xe86c}, swap_horiz{0xe8d4};
 }
 namespace FontAwesome {
 inline const IconData google{0xf1a0, kFontAwesomeBrandsFamily},

@@ -1,0 +1,580 @@
+#include "app/auth/login_page.h"
+
+#include <map>
+#include <optional>
+
+#include "app/auth/auth_actions.h"
+#include "app/auth/mfa_dialogs.h"
+#include "app/auth/multi_session_manager.h"
+#include "app/auth/profile_switcher.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/backend/supabase/supabase_config_service.h"
+#include "app/config/app_config.h"
+#include "app/l10n/app_localizations.h"
+#include "app/navigation/post_login_destination.h"
+#include "app/services/identity/auth_service.h"
+#include "app/wexloom_ui/widgets/page_animations.h"
+#include "app/widgets/brand.h"
+#include "engine/core/media_query.h"
+#include "engine/core/task.h"
+#include "engine/router/router.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/input.h"
+#include "engine/widgets/material.h"
+#include "engine/widgets/scroll.h"
+#include "engine/widgets/text.h"
+#include "platform/supabase/errors.h"
+#include "platform/supabase/supabase_client.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using namespace std::chrono_literals;
+
+std::string trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n\f\v");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
+}
+
+bool looksLikeEmail(const std::string& s) {
+  return !s.empty() && s.find('@') != std::string::npos;
+}
+
+void showMessage(BuildContext& context, const std::string& text,
+                 base::Duration duration = std::chrono::seconds(4)) {
+  base::unawaited(ScaffoldMessenger::of(context).showSnackBar(
+      std::make_shared<const SnackBarProps>(SnackBarProps{.content = Text(text),
+                                                          .duration = duration})));
+}
+
+// The field pairs of the two tabs share their look.
+struct FieldSet {
+  std::shared_ptr<TextEditingController> email, password;
+  std::shared_ptr<FocusNode> emailFocus, passwordFocus;
+  bool visible = false;
+};
+
+AnimationEffect fade(base::Duration delay) {
+  return {.kind = AnimationEffect::Kind::fade,
+          .delay = delay,
+          .duration = 400ms,
+          .curve = Curves::easeInOut,
+          .begin = 0,
+          .end = 1};
+}
+AnimationEffect rise(base::Duration delay, double from) {
+  return {.kind = AnimationEffect::Kind::move,
+          .delay = delay,
+          .duration = 400ms,
+          .curve = Curves::easeInOut,
+          .beginOffset = {0, from},
+          .endOffset = {0, 0}};
+}
+
+// These outlive the page on purpose: a session waiting for its second factor must be ended even
+// when the page goes away while the sign-in or the code dialog is under way.
+base::Future<AuthSignInResult> signInForPage(std::string email, std::string password,
+                                             std::weak_ptr<const void> page) {
+  AuthSignInResult result = co_await authSignIn(std::move(email), std::move(password));
+  if (result.requiresMfa && page.expired()) co_await AuthService::instance().signOut();
+  co_return result;
+}
+
+base::Future<bool> verifyOrSignOut(base::Future<std::optional<bool>> dialog) {
+  std::optional<bool> verified;
+  try {
+    verified = co_await dialog;
+  } catch (...) {
+  }
+  if (verified.value_or(false)) co_return true;
+  co_await AuthService::instance().signOut();
+  co_return false;
+}
+
+// The set-new-password dialog's answer: the password, once both fields agree.
+class NewPasswordDialog : public StatefulWidget {
+ public:
+  NewPasswordDialog() : StatefulWidget({}) {}
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class NewPasswordDialogState : public State<NewPasswordDialog> {
+ public:
+  void initState() override {
+    first_ = TextEditingController::create();
+    second_ = TextEditingController::create();
+  }
+  Widget build(BuildContext& context) override {
+    const auto& strings = AppLocalizations::of(context);
+    std::vector<Widget> fields = {
+        TextField({.controller = first_,
+                   .decoration = {.labelText = strings.password()},
+                   .obscureText = true,
+                   .autofillHints = {"newPassword"}}),
+        TextField({.controller = second_,
+                   .decoration = {.labelText = strings.confirmPassword()},
+                   .obscureText = true,
+                   .onSubmitted = [this](const std::string&) { submit(); },
+                   .autofillHints = {"newPassword"}}),
+    };
+    if (error_) {
+      fields.push_back(Text(*error_, {.style = TextStyle{.color = Theme::of(context).colorScheme.error}}));
+    }
+    return AlertDialog({
+        .title = Text(strings.setNewPassword()),
+        .content = Column({.mainAxisSize = MainAxisSize::min,
+                           .crossAxisAlignment = CrossAxisAlignment::stretch,
+                           .spacing = 12,
+                           .children = std::move(fields)}),
+        .actions = {FilledButton({.onPressed = [this] { submit(); },
+                                  .child = Text(strings.resetPassword())})},
+    });
+  }
+
+ private:
+  void submit() {
+    const auto& strings = AppLocalizations::of(context());
+    if (first_->text().empty()) {
+      setState([&] { error_ = strings.passwordRequired(); });
+      return;
+    }
+    if (first_->text() != second_->text()) {
+      setState([&] { error_ = strings.passwordsDoNotMatch(); });
+      return;
+    }
+    Navigator::pop(context(), first_->text());
+  }
+
+  std::shared_ptr<TextEditingController> first_, second_;
+  std::optional<std::string> error_;
+};
+
+std::shared_ptr<StateBase> NewPasswordDialog::createState() const {
+  return std::make_shared<NewPasswordDialogState>();
+}
+
+class LoginPageState : public State<LoginPageWidget> {
+ public:
+  void initState() override {
+    model_ = createModel(context(), [this] { return std::make_shared<LoginPageModel>(*this); });
+    listenTo(model_->tabController, [this] { setState(); });
+    animations_["containerOnPageLoadAnimation"] = AnimationInfo{
+        .trigger = AnimationTrigger::onPageLoad,
+        .effects = [] {
+          return std::vector<AnimationEffect>{
+              fade(0ms), rise(0ms, 80),
+              {.kind = AnimationEffect::Kind::scale,
+               .delay = 150ms,
+               .duration = 400ms,
+               .curve = Curves::easeInOut,
+               .begin = 0.8,
+               .end = 1}};
+        }};
+    for (const char* name : {"columnOnPageLoadAnimation1", "columnOnPageLoadAnimation2"}) {
+      animations_[name] = AnimationInfo{
+          .trigger = AnimationTrigger::onPageLoad,
+          .effects = [] { return std::vector<AnimationEffect>{fade(300ms), rise(300ms, 20)}; }};
+    }
+    std::vector<AnimationInfo*> all;
+    for (auto& [name, info] : animations_) all.push_back(&info);
+    setupAnimations(all, *this);
+    authListener_ = AuthService::instance().addListener([this] { onAuthForRecovery(); });
+    // After the first frame: a recovery link followed while the page was closed.
+    startTimer(0ms, [this] { onAuthForRecovery(); });
+  }
+
+  void dispose() override {
+    if (authListener_) AuthService::instance().removeListener(*authListener_);
+    model_->dispose();
+    disposeAnimations(animations_);
+    State::dispose();
+  }
+
+  Widget build(BuildContext& context) override {
+    const auto& media = MediaQuery::of(context);
+    const double height = media.size.height;
+    const bool compact = media.viewInsets.bottom > 0 || height < kCompactHeight;
+    const auto& strings = AppLocalizations::of(context);
+    std::vector<Widget> column;
+    if (SupabaseConfigService::instance().isCustomConfig()) {
+      column.push_back(TextButton({
+          .key = Key("own-server"),
+          .onPressed = [this] { (void)Router::of(this->context()).push("/supabase-config"); },
+          .child = Row({.mainAxisSize = MainAxisSize::min,
+                        .spacing = 8,
+                        .children = {Icon(Icons::dns, {.size = 18}),
+                                     Text(strings.connectedToOwnServer())}}),
+      }));
+    }
+    if (!compact) {
+      const bool tall = height >= kTallHeight;
+      column.push_back(SizedBox({
+          .key = Key("logo-band"),
+          .height = tall ? 180.0 : 120.0,
+          .child = Center(BaltruneLogo(tall ? 56 : 44,
+                                       {.ink = Theme::of(context).colorScheme.onSurface,
+                                        .showTagline = tall})),
+      }));
+      if (!MultiSessionManager::instance().profiles().empty())
+        column.push_back(ProfileSwitcherWidget({.showWhenSingle = false}));
+    }
+    Widget tabs = Column({
+        .crossAxisAlignment = CrossAxisAlignment::stretch,
+        .children = {
+            TabBar({.controller = model_->tabController,
+                    .tabs = {Tab{.text = strings.createAccount()}, Tab{.text = strings.logIn()}}}),
+            Expanded({.child = TabBarView({.controller = model_->tabController,
+                                           .children = {createAccountTab(context),
+                                                        logInTab(context)}})}),
+        }});
+    column.push_back(Expanded({.child = Align({
+                                   .alignment = Alignments::topCenter,
+                                   .child = ConstrainedBox({
+                                       .constraints = {.maxWidth = 570},
+                                       .child = animateOnPageLoad(
+                                           Card({.key = Key("login-card"), .child = tabs}),
+                                           animations_.at("containerOnPageLoadAnimation")),
+                                   }),
+                               })}));
+    return Scaffold({
+        .body = GestureDetector({
+            .onTap = [this] { unfocusFields(); },
+            .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                             .children = std::move(column)}),
+        }),
+    });
+  }
+
+ private:
+  void unfocusFields() {
+    for (auto* node : {model_->emailCreateFocus.get(), model_->passwordCreateFocus.get(),
+                       model_->emailFocus.get(), model_->passwordFocus.get()})
+      if (node->hasFocus()) node->unfocus();
+  }
+
+  Widget emailField(const std::shared_ptr<TextEditingController>& controller,
+                    const std::shared_ptr<FocusNode>& focus,
+                    const std::shared_ptr<FocusNode>& next, const AppLocalizations& strings) {
+    return TextField({.controller = controller,
+                      .focusNode = focus,
+                      .decoration = {.labelText = strings.email()},
+                      .textInputAction = TextInputAction::next,
+                      .onSubmitted = [next](const std::string&) { next->requestFocus(); },
+                      .autofillHints = {"email"}});
+  }
+
+  Widget passwordField(const std::shared_ptr<TextEditingController>& controller,
+                       const std::shared_ptr<FocusNode>& focus,
+                       const std::shared_ptr<FocusNode>& eyeFocus, bool visible,
+                       std::function<void()> toggle, std::function<void()> submit,
+                       const AppLocalizations& strings) {
+    return TextField({
+        .controller = controller,
+        .focusNode = focus,
+        .decoration = {.labelText = strings.password(),
+                       .suffixIcon = IconButton({.onPressed = std::move(toggle),
+                                                 .focusNode = eyeFocus,
+                                                 .child = Icon(visible ? Icons::visibility
+                                                                       : Icons::visibility_off)})},
+        .obscureText = !visible,
+        .textInputAction = TextInputAction::done,
+        .onSubmitted = [submit = std::move(submit)](const std::string&) { submit(); },
+        .autofillHints = {"password"},
+    });
+  }
+
+  Widget providerButtons(const AppLocalizations&) {
+    auto enabled = [this](std::function<void()> fn) {
+      return busy_ ? std::function<void()>() : std::move(fn);
+    };
+    return Column({
+        .crossAxisAlignment = CrossAxisAlignment::stretch,
+        .spacing = 12,
+        .children = {
+            OutlinedButton({.onPressed = enabled([this] { (void)handleProviderSignIn(true); }),
+                            .child = Row({.mainAxisAlignment = MainAxisAlignment::center,
+                                          .spacing = 8,
+                                          .children = {Icon(FontAwesome::google, {.size = 18}),
+                                                       Text("Continue with Google")}})}),
+            OutlinedButton({.onPressed = enabled([this] { (void)handleProviderSignIn(false); }),
+                            .child = Row({.mainAxisAlignment = MainAxisAlignment::center,
+                                          .spacing = 8,
+                                          .children = {Icon(FontAwesome::apple, {.size = 18}),
+                                                       Text("Continue with Apple")}})}),
+        }});
+  }
+
+  Widget tabContent(BuildContext& context, const char* animation, std::vector<Widget> children) {
+    (void)context;
+    return SingleChildScrollView({
+        .padding = EdgeInsets::symmetric(24, 20),
+        .child = animateOnPageLoad(Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                           .spacing = 16,
+                                           .children = std::move(children)}),
+                                   animations_.at(animation)),
+    });
+  }
+
+  Widget createAccountTab(BuildContext& context) {
+    const auto& strings = AppLocalizations::of(context);
+    const auto& text = Theme::of(context).textTheme;
+    auto& m = *model_;
+    return tabContent(
+        context, "columnOnPageLoadAnimation1",
+        {
+            Text(strings.createAccount(), {.style = text.headlineMedium}),
+            Text(strings.createAccountHint(), {.style = text.bodyMedium}),
+            emailField(m.emailCreate, m.emailCreateFocus, m.passwordCreateFocus, strings),
+            passwordField(
+                m.passwordCreate, m.passwordCreateFocus, eyeCreateFocus_, m.passwordCreateVisibility,
+                [this] { setState([&] { model_->passwordCreateVisibility = !model_->passwordCreateVisibility; }); },
+                [this] { (void)handleCreateAccount(); }, strings),
+            FilledButton({.key = Key("get-started"),
+                          .onPressed = busy_ ? std::function<void()>()
+                                             : [this] { (void)handleCreateAccount(); },
+                          .child = Text(busy_ ? strings.pleaseWait() : strings.getStarted())}),
+            Center(Text(strings.orSignUpWith(), {.style = text.bodySmall})),
+            providerButtons(strings),
+        });
+  }
+
+  Widget logInTab(BuildContext& context) {
+    const auto& strings = AppLocalizations::of(context);
+    const auto& text = Theme::of(context).textTheme;
+    auto& m = *model_;
+    std::vector<Widget> children = {
+        Text(strings.welcomeBack(), {.style = text.headlineMedium}),
+        Text(strings.loginHint(), {.style = text.bodyMedium}),
+        emailField(m.email, m.emailFocus, m.passwordFocus, strings),
+        passwordField(
+            m.password, m.passwordFocus, eyeLogInFocus_, m.passwordVisibility,
+            [this] { setState([&] { model_->passwordVisibility = !model_->passwordVisibility; }); },
+            [this] {
+              if (!busy_) (void)handlePasswordSignIn();
+            },
+            strings),
+        FilledButton({.key = Key("sign-in"),
+                      .onPressed = busy_ ? std::function<void()>()
+                                         : [this] { (void)handlePasswordSignIn(); },
+                      .child = Text(busy_ ? strings.pleaseWait() : strings.signIn())}),
+    };
+    if (biometricAvailable_) {
+      children.push_back(OutlinedButton({
+          .key = Key("biometric"),
+          .onPressed = [this] { (void)signInWithBiometric(); },
+          .child = Row({.mainAxisAlignment = MainAxisAlignment::center,
+                        .spacing = 8,
+                        .children = {Icon(Icons::fingerprint), Text(strings.signInWithBiometrics())}}),
+      }));
+    }
+    children.push_back(Center(Text(strings.orSignInWith(), {.style = text.bodySmall})));
+    children.push_back(providerButtons(strings));
+    children.push_back(TextButton({.key = Key("forgot-password"),
+                                   .onPressed = busy_ ? std::function<void()>()
+                                                      : [this] { (void)handleForgotPassword(); },
+                                   .child = Text(strings.forgotPassword())}));
+    return tabContent(context, "columnOnPageLoadAnimation2", std::move(children));
+  }
+
+  void setBusy(bool busy) {
+    setState([&] { busy_ = busy; });
+  }
+
+  Task<> handlePasswordSignIn() {
+    const auto& strings = AppLocalizations::of(context());
+    const std::string email = trimmed(model_->email->text());
+    const std::string password = model_->password->text();
+    if (!looksLikeEmail(email)) {
+      showMessage(context(), strings.validEmailRequired());
+      co_return;
+    }
+    if (password.empty()) {
+      showMessage(context(), strings.passwordRequired());
+      co_return;
+    }
+    if (busy_) co_return;
+    setBusy(true);
+    try {
+      const AuthSignInResult result = co_await signInForPage(email, password, alive_);
+      if (result.requiresMfa) {
+        if (co_await verifyOrSignOut(MfaVerifyDialog::show(context()))) {
+          co_await MultiSessionManager::instance().persistCurrentSession();
+          co_await completeAuth();
+        }
+      } else if (result.errorMessage) {
+        showMessage(context(), *result.errorMessage);
+      } else {
+        co_await completeAuth();
+      }
+    } catch (...) {
+      setBusy(false);
+      throw;
+    }
+    setBusy(false);
+  }
+
+  Task<> handleCreateAccount() {
+    if (busy_) co_return;
+    const auto& strings = AppLocalizations::of(context());
+    const std::string email = trimmed(model_->emailCreate->text());
+    const std::string password = model_->passwordCreate->text();
+    std::optional<std::string> problem;
+    if (!looksLikeEmail(email))
+      problem = strings.validEmailRequired();
+    else if (password.empty())
+      problem = strings.passwordRequired();
+    else if (password.size() < 6)
+      problem = strings.passwordTooShort();
+    if (problem) {
+      showMessage(context(), *problem);
+      co_return;
+    }
+    setBusy(true);
+    try {
+      const auto message = co_await authSignUp(email, password);
+      if (message)
+        showMessage(context(), *message);
+      else
+        co_await completeAuth();
+    } catch (...) {
+      setBusy(false);
+      throw;
+    }
+    setBusy(false);
+  }
+
+  Task<> completeAuth() {
+    co_await AuthService::instance().waitUntilPostLoginReady();
+    std::string route = AuthService::instance().postLoginRoute();
+    if (route == "/") {
+      if (auto next = PostLoginDestination::fromQuery(widget().props.queryParameters))
+        route = *next;
+    }
+    Router::of(context()).go(route);
+  }
+
+  Task<> handleForgotPassword() {
+    if (busy_) co_return;
+    const auto& strings = AppLocalizations::of(context());
+    const bool es = strings.isSpanish();
+    auto field = TextEditingController::create(trimmed(model_->email->text()));
+    const std::string emailLabel = es ? "Correo electrónico" : "Email";
+    const std::string cancel = es ? "Cancelar" : "Cancel";
+    const std::string reset = es ? "Restablecer contraseña" : "Reset password";
+    const std::optional<std::string> answer = co_await showDialog<std::string>(
+        context(), {.builder = [=, title = strings.resetPassword()](BuildContext& dialog) {
+          return AlertDialog({
+              .title = Text(title),
+              .content = TextField({.controller = field,
+                                    .decoration = {.labelText = emailLabel},
+                                    .autofocus = true,
+                                    .onSubmitted =
+                                        [&dialog](const std::string& text) {
+                                          Navigator::pop(dialog, trimmed(text));
+                                        },
+                                    .autofillHints = {"email"}}),
+              .actions = {TextButton({.onPressed = [&dialog] { Navigator::pop(dialog); },
+                                      .child = Text(cancel)}),
+                          FilledButton({.onPressed =
+                                            [&dialog, field] {
+                                              Navigator::pop(dialog, trimmed(field->text()));
+                                            },
+                                        .child = Text(reset)})},
+          });
+        }});
+    if (!answer) co_return;
+    if (!looksLikeEmail(*answer)) {
+      showMessage(context(), strings.validEmailRequired());
+      co_return;
+    }
+    try {
+      co_await SupaLoom::client()->auth().resetPasswordForEmail(*answer,
+                                                               AppConfig::oauthRedirectTo());
+      showMessage(context(), strings.resetEmailSent());
+    } catch (const supabase::AuthException& e) {
+      showMessage(context(), e.what());
+    } catch (...) {
+      showMessage(context(), strings.resetEmailFailed());
+    }
+  }
+
+  void onAuthForRecovery() {
+    if (!mounted() || recoveryDialogOpen_ || !AuthService::instance().isPasswordRecovery()) return;
+    (void)handleSetNewPassword();
+  }
+
+  Task<> handleSetNewPassword() {
+    if (recoveryDialogOpen_) co_return;
+    recoveryDialogOpen_ = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{recoveryDialogOpen_};
+    const auto password = co_await showDialog<std::string>(
+        context(), {.builder = [](BuildContext&) { return make<NewPasswordDialog>(); },
+                    .barrierDismissible = false});
+    if (!password) co_return;
+    const auto& strings = AppLocalizations::of(context());
+    try {
+      co_await SupaLoom::client()->auth().updateUser({.password = *password});
+      co_await AuthService::instance().completePasswordRecovery();
+    } catch (const supabase::AuthException& e) {
+      showMessage(context(), e.what());
+      co_return;
+    }
+    showMessage(context(), strings.passwordUpdated());
+    co_await completeAuth();
+  }
+
+  Task<> signInWithBiometric() {
+    // Biometric unlock is offered only once it is set up; see checkBiometric.
+    co_return;
+  }
+
+  Task<> handleProviderSignIn(bool google) {
+    (void)google;
+    co_return;
+  }
+
+  std::shared_ptr<LoginPageModel> model_;
+  std::map<std::string, AnimationInfo> animations_;
+  // The eye buttons are left out of Tab traversal.
+  std::shared_ptr<FocusNode> eyeCreateFocus_ = FocusNode::create({.skipTraversal = true});
+  std::shared_ptr<FocusNode> eyeLogInFocus_ = FocusNode::create({.skipTraversal = true});
+  std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
+  std::optional<base::Listenable::ListenerId> authListener_;
+  bool busy_ = false;
+  bool biometricAvailable_ = false;
+  bool recoveryDialogOpen_ = false;
+};
+
+}  // namespace
+
+void LoginPageModel::initState(BuildContext&) {
+  tabController = std::make_shared<TabController>(
+      TabController::Options{.length = 2, .initialIndex = kLogInTab, .vsync = &vsync_});
+  emailCreate = TextEditingController::create();
+  passwordCreate = TextEditingController::create();
+  email = TextEditingController::create();
+  password = TextEditingController::create();
+  emailCreateFocus = FocusNode::create();
+  passwordCreateFocus = FocusNode::create();
+  emailFocus = FocusNode::create();
+  passwordFocus = FocusNode::create();
+}
+
+void LoginPageModel::dispose() {
+  tabController.reset();
+}
+
+std::shared_ptr<StateBase> LoginPageWidget::createState() const {
+  return std::make_shared<LoginPageState>();
+}
+
+Widget LoginPage(LoginPageProps p) {
+  return make<LoginPageWidget>(std::move(p));
+}
+
+}  // namespace app

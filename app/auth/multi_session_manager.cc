@@ -328,8 +328,8 @@ base::Future<bool> MultiSessionManager::switchToProfile(std::string id) {
       rollBack();
       std::rethrow_exception(configFailure);
     }
+    SupaLoom::adopt(client);
   }
-  if (otherEndpoint) SupaLoom::adopt(client);
   takeTokens(profiles_);
   co_await saveProfiles();
   notifyListeners();

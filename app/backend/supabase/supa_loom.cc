@@ -38,6 +38,12 @@ void SupaLoom::reinitialize(const std::string& anonKey, const std::string& url) 
   replaceClient(url, anonKey);
 }
 
+void SupaLoom::adopt(std::shared_ptr<supabase::SupabaseClient> client) {
+  if (client == current()) return;
+  dispose();
+  current() = std::move(client);
+}
+
 void SupaLoom::dispose() {
   if (auto client = std::move(current())) client->dispose();
   current().reset();

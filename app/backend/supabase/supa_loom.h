@@ -17,6 +17,9 @@ class SupaLoom {
   static base::Future<void> initialize();
   // Disposes the current client if any and creates one for exactly this endpoint.
   static void reinitialize(const std::string& anonKey, const std::string& url);
+  // Disposes the current client if any and puts this one (made with clientOptions()) in its
+  // place, for a caller that has already signed it in before committing to it.
+  static void adopt(std::shared_ptr<supabase::SupabaseClient> client);
   static void dispose();
 
   static bool isInitialized();

@@ -25,6 +25,8 @@ class SupabaseConfigService {
 
   // Where the pair is kept; the app sets the keyring-backed store at start-up.
   void setStorage(std::shared_ptr<SecureStorage> storage) { storage_ = std::move(storage); }
+  // The same store, for other secrets of the device (null until set).
+  const std::shared_ptr<SecureStorage>& secureStorage() const { return storage_; }
 
   const std::optional<std::string>& url() const { return url_; }
   const std::optional<std::string>& anonKey() const { return anonKey_; }

@@ -183,7 +183,9 @@ class EnrollDialogState : public State<EnrollDialog> {
       children.push_back(Center(Container({
           .padding = EdgeInsets::all(8),
           .color = Colors::white,
-          .child = QrCodeView({.data = *link_, .size = 180}),
+          .child = QrCodeView(*link_, {.size = 180,
+                                       .foregroundColor = Colors::black,
+                                       .backgroundColor = Colors::white}),
       })));
       children.push_back(Center(Text("Or scan this QR code")));
     }

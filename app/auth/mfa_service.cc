@@ -5,6 +5,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "base/debug_log.h"
+#include "platform/supabase/errors.h"
 
 namespace app {
 namespace {
@@ -62,6 +63,61 @@ base::Future<supabase::Session> MfaService::verifySignInCode(std::string code) {
   supabase::Session session = co_await mfa.verify(factorId, challenge.id, digits);
   if (pendingFactorId_ == factorId) pendingFactorId_.reset();
   co_return session;
+}
+
+base::Future<std::vector<supabase::Factor>> MfaService::listAllFactors() {
+  try {
+    co_return (co_await SupaLoom::client()->auth().mfa().listFactors()).all;
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("MfaService.listAllFactors: ") + e.what());
+  }
+  co_return std::vector<supabase::Factor>{};
+}
+
+base::Future<void> MfaService::clearUnverifiedTotpFactors() {
+  for (const auto& f : co_await listAllFactors()) {
+    if (f.factorType != "totp" || f.isVerified()) continue;
+    try {
+      co_await SupaLoom::client()->auth().mfa().unenroll(f.id);
+    } catch (const std::exception& e) {
+      base::debugConsole("MfaService.clearUnverifiedTotpFactors " + f.id + ": " + e.what());
+    }
+  }
+}
+
+namespace {
+
+bool isNameConflict(const std::string& text) {
+  return text.find("mfa_factor_name_conflict") != std::string::npos ||
+         text.find("friendly name") != std::string::npos;
+}
+
+}  // namespace
+
+base::Future<std::optional<supabase::MfaEnrollResponse>> MfaService::enrollTotp() {
+  co_await clearUnverifiedTotpFactors();
+  if (co_await hasVerifiedTotp()) throw supabase::AuthException(kAlreadyEnabled);
+  // A stale factor's name can still be taken; then once more under a numbered name.
+  try {
+    co_return co_await SupaLoom::client()->auth().mfa().enroll("Baltrune", "Authenticator app");
+  } catch (const std::exception& e) {
+    if (!isNameConflict(e.what())) {
+      base::debugConsole(std::string("MfaService.enrollTotp: ") + e.what());
+      throw;
+    }
+  }
+  co_await clearUnverifiedTotpFactors();
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  co_return co_await SupaLoom::client()->auth().mfa().enroll(
+      "Baltrune", "Authenticator app " + std::to_string(millis % 100000));
+}
+
+base::Future<void> MfaService::verifyEnrollment(std::string factorId, std::string code) {
+  auto mfa = SupaLoom::client()->auth().mfa();
+  const auto challenge = co_await mfa.challenge(factorId);
+  co_await mfa.verify(factorId, challenge.id, trimmed(code));
 }
 
 }  // namespace app

@@ -34,6 +34,18 @@ class MfaService {
   // Backend errors reach the caller and leave the factor pending.
   base::Future<supabase::Session> verifySignInCode(std::string code);
 
+  // Enrolment. Every factor of any type and status; empty on failure.
+  base::Future<std::vector<supabase::Factor>> listAllFactors();
+  // Unenrols each unverified TOTP factor (left by abandoned set-ups); a failed one is skipped.
+  base::Future<void> clearUnverifiedTotpFactors();
+  // A new TOTP factor after clearing stale ones; fails when a verified one already exists.
+  base::Future<std::optional<supabase::MfaEnrollResponse>> enrollTotp();
+  base::Future<void> verifyEnrollment(std::string factorId, std::string code);
+
+  static constexpr char kAlreadyEnabled[] =
+      "An authenticator is already enabled on this account. Sign out and back in with your code, "
+      "or remove it in Security settings.";
+
  private:
   MfaService() = default;
   std::optional<std::string> pendingFactorId_;

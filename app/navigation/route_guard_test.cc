@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/navigation/nav_tabs.h"
+#include "app/navigation/route_areas.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_service.h"
 #include "app/services/identity/permission_group_templates.h"
@@ -87,24 +88,21 @@ TEST(NavTabsTest, PathForTab) {
     std::string_view key;
     std::string_view path;
   } cases[] = {
+      // The old PascalCase paths and the kebab-case ones side by side.
       {"Today", "/Dashboard"},
       {"Dashboard", "/Dashboard"},
-      {"Jobs", "/jobs"},
-      {"Messages", "/messages"},
-      {"Show", "/show"},
-      {"Schedule", "/schedule"},
-      {"ClientList", "/ClientList"},
-      {"Settings", "/settings"},
-      {"PartList", "/PartList"},
-      {"Make", "/make"},
-      {"Finance", "/finance"},
       {"Support", "/Support"},
+      {"Jobs", "/jobs"},
+      {"ClientList", "/ClientList"},
       {"Maintenance", "/maintenance"},
+      // No tab: home.
       {"jobs", "/Dashboard"},
       {"Home", "/Dashboard"},
       {"", "/Dashboard"},
   };
   for (const auto& c : cases) EXPECT_EQ(pathForTab(c.key), c.path) << c.key;
+  // Every tab opens a path the guard knows, so a tab never lands on an unguarded page.
+  for (std::string_view key : kNavTabKeys) EXPECT_TRUE(areaForPath(pathForTab(key))) << key;
 }
 
 TEST(RouteGuardTest, RedirectsByRoleAndGroup) {

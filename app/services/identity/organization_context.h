@@ -12,6 +12,13 @@ inline bool isOwnerOrAdminRole(std::string_view role) {
   return role == "owner" || role == "admin";
 }
 
+// The role that access is decided by: one of the four known roles as written, else "member"
+// (also for no role, no context and other letter case).
+inline std::string_view accessRole(const std::optional<std::string>& role) {
+  if (role == "owner" || role == "admin" || role == "technician") return *role;
+  return "member";
+}
+
 struct OrganizationContext {
   std::string organizationId;
   std::optional<std::string> organizationName;

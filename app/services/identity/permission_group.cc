@@ -43,29 +43,40 @@ base::Json optionalText(const std::optional<std::string>& text) {
 
 }  // namespace
 
+PermissionCapabilities PermissionCapabilities::defaultsForRole(
+    const std::optional<std::string>& role) {
+  std::string_view r = accessRole(role);
+  bool elevated = isOwnerOrAdminRole(r);
+  bool member = r == "member";
+  return {
+      .managePermissionGroups = elevated,
+      .assignPermissionGroups = elevated,
+      .inviteMembers = elevated || member,
+      .organizeJobPhotos = elevated,
+      .approvePlanOutbound = elevated || member,
+      .sendControlledDocuments = elevated,
+  };
+}
+
 PermissionCapabilities PermissionCapabilities::fromJson(
     const base::Json& obj, const std::optional<std::string>& baseRole) {
-  bool elevated = baseRole && isOwnerOrAdminRole(*baseRole);
-  bool approvesByRole = elevated || baseRole == "member";
-  PermissionCapabilities c;
-  if (obj.is_null()) {
-    c.organizeJobPhotos = elevated;
-    c.approvePlanOutbound = approvesByRole;
-    c.sendControlledDocuments = elevated;
-    return c;
-  }
+  PermissionCapabilities defaults = defaultsForRole(baseRole);
+  if (obj.is_null()) return defaults;
   if (!obj.is_object()) throw base::JsonTypeError("capabilities are not an object");
-  c.managePermissionGroups = flag(obj, kManage);
-  c.assignPermissionGroups = flag(obj, kAssign);
-  c.inviteMembers = flag(obj, kInvite);
-  // A key that is present decides (null as false); an absent one falls back to the role.
+  // A key that is present decides (null as false); an absent one falls back to the base role.
   auto orElse = [&](const char* key, bool fallback) {
     return obj.contains(key) ? flag(obj, key) : fallback;
   };
-  bool photosAndDocuments = c.managePermissionGroups || elevated;
-  c.organizeJobPhotos = orElse(kOrganizePhotos, photosAndDocuments);
-  c.approvePlanOutbound = orElse(kApproveOutbound, approvesByRole);
-  c.sendControlledDocuments = orElse(kSendControlled, photosAndDocuments);
+  PermissionCapabilities c;
+  c.managePermissionGroups = orElse(kManage, defaults.managePermissionGroups);
+  c.assignPermissionGroups = orElse(kAssign, defaults.assignPermissionGroups);
+  c.inviteMembers = orElse(kInvite, defaults.inviteMembers);
+  // Whoever may define groups may also tidy photos and send controlled drawings.
+  c.organizeJobPhotos =
+      orElse(kOrganizePhotos, defaults.organizeJobPhotos || c.managePermissionGroups);
+  c.approvePlanOutbound = orElse(kApproveOutbound, defaults.approvePlanOutbound);
+  c.sendControlledDocuments =
+      orElse(kSendControlled, defaults.sendControlledDocuments || c.managePermissionGroups);
   return c;
 }
 
@@ -126,6 +137,7 @@ PermissionGroup PermissionGroup::fromRow(const base::Json& row) {
   g.baseRole = json::optional<std::string>(row, "base_role");
   g.capabilities = PermissionCapabilities::fromJson(objectOrNull(row, "capabilities"), g.baseRole);
   g.isSystem = json::optional<bool>(row, "is_system").value_or(false);
+  g.templateKey = json::optional<std::string>(row, "template_key");
   return g;
 }
 
@@ -133,7 +145,7 @@ base::Json PermissionGroup::toInsertRow() const {
   base::Json areas = base::Json::object();
   for (AppArea area : allAppAreas())
     areas[std::string(appAreaName(area))] = std::string(areaAccessLevelValue(levelFor(area)));
-  return {
+  base::Json out = {
       {"organization_id", organizationId},
       {"name", name},
       {"description", optionalText(description)},
@@ -144,6 +156,8 @@ base::Json PermissionGroup::toInsertRow() const {
       // UTC with its zone, so the server does not read it in its own time zone.
       {"updated_at", base::DateTime::nowUtc().toIso8601String()},
   };
+  if (templateKey) out["template_key"] = *templateKey;
+  return out;
 }
 
 }  // namespace app

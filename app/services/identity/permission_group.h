@@ -28,8 +28,13 @@ struct PermissionCapabilities {
   bool approvePlanOutbound = false;
   bool sendControlledDocuments = false;
 
-  // `json` null means no stored object: the switches then follow `baseRole` alone. A switch of
-  // another type than boolean, or a non-object, throws base::JsonTypeError.
+  // What a role has without a group: owners and admins every switch, members inviting and
+  // approving plan e-mail, technicians none; any other role text is a member. The one source of
+  // role defaults, also for a stored group's missing switches.
+  static PermissionCapabilities defaultsForRole(const std::optional<std::string>& role);
+  // `json` null means no stored object: the switches are then the base role's defaults, and so is
+  // any switch whose key is absent. A switch of another type than boolean, or a non-object, throws
+  // base::JsonTypeError.
   static PermissionCapabilities fromJson(const base::Json& json,
                                          const std::optional<std::string>& baseRole);
   // An object with the six keys.
@@ -46,16 +51,20 @@ struct PermissionGroup {
   std::string name = "Group";
   std::optional<std::string> description;
   std::optional<std::string> baseRole;
-  // Only view and edit are kept; a missing area is none.
+  // A missing area is none; a group read from a row keeps only view and edit.
   std::map<AppArea, AreaAccessLevel> levels;
   PermissionCapabilities capabilities;
   bool isSystem = false;
+  // The key of the template the group was made from ("field_technician"); it survives renaming,
+  // so seeding matches templates by it. None for groups made by hand.
+  std::optional<std::string> templateKey;
 
   AreaAccessLevel levelFor(AppArea area) const;
 
   // Throws base::JsonTypeError for a row whose values have the wrong types.
   static PermissionGroup fromRow(const base::Json& row);
   // The columns for an insert or update (no id); every area is written, none included.
+  // "template_key" only for a group made from a template.
   base::Json toInsertRow() const;
 
   bool operator==(const PermissionGroup&) const = default;

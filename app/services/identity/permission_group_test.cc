@@ -39,8 +39,9 @@ TEST(PermissionGroupTest, FromRowReadsKnownAreasAndIgnoresTheRest) {
   std::map<AppArea, L> want = {
       {AppArea::navToday, L::edit}, {AppArea::navJobs, L::view}, {AppArea::jobPhotos, L::view}};
   EXPECT_EQ(g.levels, want);
-  EXPECT_EQ(g.capabilities, (PermissionCapabilities{.approvePlanOutbound = true}))
-      << "no stored capabilities, base role member";
+  EXPECT_EQ(g.capabilities,
+            (PermissionCapabilities{.inviteMembers = true, .approvePlanOutbound = true}))
+      << "no stored capabilities: the member's defaults";
 }
 
 TEST(PermissionGroupTest, JobPhotosFollowJobsOnlyWhenTheKeyIsAbsent) {
@@ -71,7 +72,9 @@ TEST(PermissionGroupTest, MissingColumnsGetTheirDefaults) {
     EXPECT_TRUE(g.levels.empty());
     EXPECT_FALSE(g.isSystem);
     EXPECT_EQ(g.baseRole, std::nullopt);
-    EXPECT_EQ(g.capabilities, PermissionCapabilities{}) << "no base role: every switch off";
+    EXPECT_EQ(g.capabilities,
+              (PermissionCapabilities{.inviteMembers = true, .approvePlanOutbound = true}))
+        << "no base role counts as member";
   }
 }
 
@@ -93,24 +96,25 @@ TEST(PermissionGroupTest, ValuesOfTheWrongTypeMakeTheRowUnreadable) {
   EXPECT_THROW(PermissionGroup::fromRow(Json::array()), base::JsonTypeError);
 }
 
-TEST(PermissionCapabilitiesTest, StoredSwitchesAndRoleFallbacks) {
+TEST(PermissionCapabilitiesTest, StoredSwitchesAndBaseRoleFallbacks) {
   using C = PermissionCapabilities;
+  const C all6{true, true, true, true, true, true};
+  const C member{.inviteMembers = true, .approvePlanOutbound = true};
   struct Case {
     Json json;
     std::optional<std::string> baseRole;
     C want;
   } cases[] = {
-      {nullptr, "member", {.approvePlanOutbound = true}},
-      {nullptr,
-       "owner",
-       {.organizeJobPhotos = true, .approvePlanOutbound = true, .sendControlledDocuments = true}},
-      {nullptr,
-       "admin",
-       {.organizeJobPhotos = true, .approvePlanOutbound = true, .sendControlledDocuments = true}},
+      // Nothing stored: the base role's defaults.
+      {nullptr, "owner", all6},
+      {nullptr, "admin", all6},
+      {nullptr, "member", member},
       {nullptr, "technician", {}},
-      {nullptr, "Owner", {}},
-      {nullptr, std::nullopt, {}},
-      {Json::object(), "member", {.approvePlanOutbound = true}},
+      {nullptr, "Owner", member},
+      {nullptr, std::nullopt, member},
+      // An absent key falls back to the base role too.
+      {Json::object(), "member", member},
+      {Json::object(), "technician", {}},
       {{{"manage_permission_groups", true}},
        "technician",
        {.managePermissionGroups = true,
@@ -119,10 +123,13 @@ TEST(PermissionCapabilitiesTest, StoredSwitchesAndRoleFallbacks) {
       // A present key decides, a null one as false.
       {{{"organize_job_photos", nullptr}, {"approve_plan_outbound", false}},
        "owner",
-       {.sendControlledDocuments = true}},
-      {{{"invite_members", true}, {"assign_permission_groups", nullptr}},
+       {.managePermissionGroups = true,
+        .assignPermissionGroups = true,
+        .inviteMembers = true,
+        .sendControlledDocuments = true}},
+      {{{"invite_members", false}, {"assign_permission_groups", nullptr}},
        "admin",
-       {.inviteMembers = true,
+       {.managePermissionGroups = true,
         .organizeJobPhotos = true,
         .approvePlanOutbound = true,
         .sendControlledDocuments = true}},

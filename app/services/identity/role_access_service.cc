@@ -7,12 +7,6 @@
 namespace app {
 namespace {
 
-// One of the four known roles; anything else, or no role, is a member.
-std::string_view knownRole(const std::optional<std::string>& role) {
-  if (role == "owner" || role == "admin" || role == "technician") return *role;
-  return "member";
-}
-
 // Owners and admins have every area at edit; any other text is a member.
 AreaAccessLevel roleDefaultLevel(AppArea area, std::string_view role) {
   if (isOwnerOrAdminRole(role)) return AreaAccessLevel::edit;
@@ -20,12 +14,32 @@ AreaAccessLevel roleDefaultLevel(AppArea area, std::string_view role) {
   return memberDefaultLevel(area);
 }
 
-std::optional<std::string> currentRole() {
-  const auto& context = AuthService::instance().organizationContext();
-  return context ? context->role : std::nullopt;
+}  // namespace
+
+AreaAccessLevel AccessSubject::levelFor(AppArea area) const {
+  return RoleAccessService::resolveLevel(area, group, role);
 }
 
-}  // namespace
+bool AccessSubject::hasCapability(PermissionCapability capability) const {
+  if (group) return group->capabilities.value(capability);
+  return PermissionCapabilities::defaultsForRole(role).value(capability);
+}
+
+bool AccessSubject::canEditCompanyBranding() const {
+  return isOwnerOrAdmin() || canEdit(AppArea::companyBranding);
+}
+
+bool AccessSubject::canApprovePlanOutbound() const {
+  return isOwnerOrAdmin() || hasCapability(PermissionCapability::approvePlanOutbound);
+}
+
+bool AccessSubject::canOrganizeJobPhotos() const {
+  return isOwnerOrAdmin() || hasCapability(PermissionCapability::organizeJobPhotos);
+}
+
+bool AccessSubject::canAddQaPhotos() const {
+  return canEdit(AppArea::jobPhotos) || can(AppArea::inventoryOps);
+}
 
 RoleAccessService& RoleAccessService::instance() {
   static RoleAccessService* service = new RoleAccessService();
@@ -40,40 +54,17 @@ std::map<AppArea, AreaAccessLevel> RoleAccessService::defaultLevelsForRole(std::
   return levels;
 }
 
-AreaAccessLevel RoleAccessService::resolveLevel(AppArea area,
-                                                const std::optional<PermissionGroup>& group,
+AreaAccessLevel RoleAccessService::resolveLevel(AppArea area, const PermissionGroup* group,
                                                 const std::optional<std::string>& role) {
   if (group) return group->levelFor(area);
   // Asked at every build of a gated view: look the one area up, no map of all of them.
-  return roleDefaultLevel(area, knownRole(role));
+  return roleDefaultLevel(area, accessRole(role));
 }
 
-bool RoleAccessService::resolveCapability(PermissionCapability capability,
-                                          const std::optional<PermissionGroup>& group,
-                                          const std::optional<std::string>& role) {
-  if (group) return group->capabilities.value(capability);
-  std::string_view r = knownRole(role);
-  bool elevated = isOwnerOrAdminRole(r);
-  switch (capability) {
-    case PermissionCapability::inviteMembers:
-    case PermissionCapability::approvePlanOutbound:
-      return elevated || r == "member";
-    case PermissionCapability::managePermissionGroups:
-    case PermissionCapability::assignPermissionGroups:
-    case PermissionCapability::organizeJobPhotos:
-    case PermissionCapability::sendControlledDocuments:
-      return elevated;
-  }
-  return false;
-}
-
-AreaAccessLevel RoleAccessService::levelFor(AppArea area) const {
-  return resolveLevel(area, PermissionGroupService::instance().currentGroup(), currentRole());
-}
-
-bool RoleAccessService::hasCapability(PermissionCapability capability) const {
-  return resolveCapability(capability, PermissionGroupService::instance().currentGroup(),
-                           currentRole());
+AccessSubject RoleAccessService::current() const {
+  const auto& context = AuthService::instance().organizationContext();
+  const auto& group = PermissionGroupService::instance().currentGroup();
+  return {.group = group ? &*group : nullptr, .role = context ? context->role : std::nullopt};
 }
 
 }  // namespace app

@@ -182,6 +182,97 @@ TEST_F(RoleAccessTest, CapabilitiesFromTheGroupOrTheRole) {
   for (C cap : all) EXPECT_EQ(access().hasCapability(cap), cap == C::inviteMembers);
 }
 
+// A stored group without capabilities and a user without a group get the same defaults for the
+// same role, through the holders as well as through explicit inputs.
+TEST_F(RoleAccessTest, RoleDefaultCapabilitiesAgreeForGroupsAndRoles) {
+  using C = PermissionCapability;
+  const C all[] = {C::managePermissionGroups, C::assignPermissionGroups,
+                   C::inviteMembers,          C::organizeJobPhotos,
+                   C::approvePlanOutbound,    C::sendControlledDocuments};
+  std::optional<std::string> roles[] = {"owner",      "admin", "member",
+                                        "technician", "Owner", std::nullopt};
+  for (const auto& role : roles) {
+    base::Json row = {{"id", "g"}, {"capabilities", nullptr}};
+    if (role) row["base_role"] = *role;
+    PermissionCapabilities stored = PermissionGroup::fromRow(row).capabilities;
+    signInAs(role);
+    for (C cap : all) {
+      std::string what =
+          role.value_or("(none)") + " capability " + std::to_string(static_cast<int>(cap));
+      EXPECT_EQ(stored.value(cap), access().hasCapability(cap)) << what;
+      EXPECT_EQ(stored.value(cap), (AccessSubject{.role = role}.hasCapability(cap))) << what;
+    }
+  }
+}
+
+TEST(AccessSubjectTest, CapabilityChecks) {
+  PermissionGroup qaInspector{.levels = {{AppArea::inventoryOps, L::view}}};
+  PermissionGroup photoViewer{.levels = {{AppArea::jobPhotos, L::view}}};
+  PermissionGroup bare{};
+  PermissionGroup marketing{
+      .levels = {{AppArea::companyBranding, L::edit}, {AppArea::financeEstimates, L::view}},
+      .capabilities = {.organizeJobPhotos = true, .approvePlanOutbound = true}};
+  PermissionGroup brandingViewer{.levels = {{AppArea::companyBranding, L::view}}};
+  struct Case {
+    std::string what;
+    AccessSubject who;
+    bool branding, markup, approve, organize, viewPhotos, qaPhotos;
+  } cases[] = {
+      {"owner", {.role = "owner"}, true, true, true, true, true, true},
+      {"admin", {.role = "admin"}, true, true, true, true, true, true},
+      {"member", {.role = "member"}, false, true, true, false, true, true},
+      {"technician", {.role = "technician"}, false, false, false, false, true, true},
+      {"no context", {}, false, true, true, false, true, true},
+      {"member, QA group", {&qaInspector, "member"}, false, false, false, false, false, true},
+      {"technician, photo viewer",
+       {&photoViewer, "technician"},
+       false,
+       false,
+       false,
+       false,
+       true,
+       false},
+      // Owners and admins keep what the organization's managers need, whatever their group.
+      {"owner, bare group", {&bare, "owner"}, true, false, true, true, false, false},
+      {"admin, bare group", {&bare, "admin"}, true, false, true, true, false, false},
+      {"member, marketing group", {&marketing, "member"}, true, false, true, true, false, false},
+      {"member, branding view",
+       {&brandingViewer, "member"},
+       false,
+       false,
+       false,
+       false,
+       false,
+       false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.who.canEditCompanyBranding(), c.branding) << c.what;
+    EXPECT_EQ(c.who.canEditPartsMarkup(), c.markup) << c.what;
+    EXPECT_EQ(c.who.canApprovePlanOutbound(), c.approve) << c.what;
+    EXPECT_EQ(c.who.canOrganizeJobPhotos(), c.organize) << c.what;
+    EXPECT_EQ(c.who.canViewJobPhotos(), c.viewPhotos) << c.what;
+    EXPECT_EQ(c.who.canAddQaPhotos(), c.qaPhotos) << c.what;
+  }
+  // The owner passes the photo check through the role, not through the group's switch.
+  AccessSubject owner{&bare, "owner"};
+  EXPECT_FALSE(owner.hasCapability(PermissionCapability::organizeJobPhotos));
+}
+
+TEST_F(RoleAccessTest, ChecksFollowTheHolders) {
+  signInAs("technician");
+  EXPECT_FALSE(access().canOrganizeJobPhotos());
+  EXPECT_FALSE(access().canEditPartsMarkup());
+  PermissionGroup g{.id = "g1",
+                    .levels = {{AppArea::financeEstimates, L::edit}},
+                    .capabilities = {.organizeJobPhotos = true}};
+  PermissionGroupService::instance().setGroups({g}, g);
+  EXPECT_TRUE(access().canOrganizeJobPhotos());
+  EXPECT_TRUE(access().canEditPartsMarkup());
+  EXPECT_FALSE(access().canViewJobPhotos());
+  signInAs("admin");
+  EXPECT_TRUE(access().canEditCompanyBranding());
+}
+
 TEST_F(RoleAccessTest, HoldersNotifyAndAnswerAdminQuestions) {
   int authChanges = 0, groupChanges = 0;
   auto a = AuthService::instance().addListener([&] { ++authChanges; });

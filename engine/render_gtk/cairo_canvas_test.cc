@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/widgets/qr_code.h"
+
 namespace ui::render_gtk {
 namespace {
 
@@ -61,6 +63,29 @@ TEST(CairoCanvasTest, ShapesLandWhereTheyAreDrawn) {
     EXPECT_GE(p >> 24, 0x80u) << std::hex << p;
     EXPECT_EQ(p & 0xffff, 0u) << std::hex << p;
     EXPECT_EQ(pixelAt(surface, int(c.untouched.dx), int(c.untouched.dy)), 0u);
+    cairo_surface_destroy(surface);
+  }
+}
+
+// Modules of whole pixels leave no antialiased grey between neighbours, which readers may take
+// for either colour.
+TEST(CairoCanvasTest, AQrCodeIsPaintedInItsTwoColoursOnly) {
+  auto m = encodeQr("otpauth://totp/Baltrune:ann%40example.com?secret=JBSWY3DPEHPK3PXP");
+  ASSERT_TRUE(m);
+  QrPainter painter(std::make_shared<const QrMatrix>(*m), Colors::black, Colors::white, 4);
+  for (int side : {200, 173}) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+    cairo_t* cr = cairo_create(surface);
+    CairoCanvas canvas(cr);
+    painter.paint(canvas, {double(side), double(side)});
+    cairo_destroy(cr);
+    int other = 0;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        std::uint32_t p = pixelAt(surface, x, y);
+        if (p != 0xff000000u && p != 0xffffffffu) ++other;
+      }
+    EXPECT_EQ(other, 0) << "side " << side;
     cairo_surface_destroy(surface);
   }
 }

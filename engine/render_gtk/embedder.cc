@@ -6,8 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/clipboard.h"
 #include "engine/core/focus.h"
 #include "engine/core/locale.h"
+#include "engine/render_gtk/gtk_clipboard.h"
 #include "engine/render_gtk/run_app.h"
 #include "engine/render_gtk/text_attributes.h"
 
@@ -96,6 +98,9 @@ gboolean Embedder::onKey(GtkWidget*, GdkEventKey* event, gpointer self) {
 
 Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
   binding_.setTextMeasurer(std::make_shared<PangoTextMeasurer>());
+  // The display's clipboard for the whole process; it holds nothing of this embedder, so it may
+  // outlive it.
+  Clipboard::install(std::make_shared<GtkClipboardPlatform>());
   renderer_ = std::make_unique<Renderer>(binding_, host_);
   binding_.setFrameRequestHandler([this] { requestFrame(); });
   hostHandlers_.push_back(

@@ -81,6 +81,8 @@ WidgetTester::WidgetTester(TesterOptions o) {
   }
   base::setUnhandledErrorHandler(
       [this](std::exception_ptr e) { errors_.push_back(base::describeError(e)); });
+  previousClipboard_ = Clipboard::installed();
+  Clipboard::install(clipboard_);
   binding_ = std::make_unique<Binding>();
   WindowMetrics m;
   m.size = o.size;
@@ -94,6 +96,7 @@ WidgetTester::~WidgetTester() {
   binding_.reset();
   base::drainPendingTasks();
   base::setUnhandledErrorHandler({});
+  Clipboard::install(previousClipboard_);
   // An error the test did not take with takeErrors() fails it.
   for (const auto& e : errors_) {
 #if UI_TESTING_GTEST

@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "engine/core/binding.h"
+#include "engine/core/clipboard.h"
 #include "engine/core/element.h"
 #include "engine/core/keyboard.h"
 #include "engine/testing/finders.h"
@@ -32,6 +33,8 @@ class WidgetTester {
 
   Binding& binding() { return *binding_; }
   base::FakeClock& clock() { return *clock_; }
+  // The clipboard the widgets see while this tester lives: in memory, empty at the start.
+  InMemoryClipboard& clipboard() { return *clipboard_; }
 
   // Mounts w as the whole app and draws a frame.
   void pumpWidget(Widget w);
@@ -115,6 +118,8 @@ class WidgetTester {
   std::unique_ptr<base::FakeClock> ownClock_;
   base::FakeClock* clock_;
   std::unique_ptr<Binding> binding_;
+  std::shared_ptr<InMemoryClipboard> clipboard_ = std::make_shared<InMemoryClipboard>();
+  std::shared_ptr<ClipboardPlatform> previousClipboard_;
   std::vector<std::string> errors_;
 };
 

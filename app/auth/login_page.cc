@@ -96,7 +96,7 @@ base::Future<bool> verifyOrSignOut(base::Future<std::optional<bool>> dialog) {
 // The set-new-password dialog's answer: the password, once both fields agree.
 class NewPasswordDialog : public StatefulWidget {
  public:
-  NewPasswordDialog() : StatefulWidget({}) {}
+  NewPasswordDialog() : StatefulWidget(ui::Key()) {}
   std::shared_ptr<StateBase> createState() const override;
 };
 
@@ -124,8 +124,8 @@ class NewPasswordDialogState : public State<NewPasswordDialog> {
     }
     return AlertDialog({
         .title = Text(strings.setNewPassword()),
-        .content = Column({.mainAxisSize = MainAxisSize::min,
-                           .crossAxisAlignment = CrossAxisAlignment::stretch,
+        .content = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                           .mainAxisSize = MainAxisSize::min,
                            .spacing = 12,
                            .children = std::move(fields)}),
         .actions = {FilledButton({.onPressed = [this] { submit(); },
@@ -200,7 +200,7 @@ class LoginPageState : public State<LoginPageWidget> {
     std::vector<Widget> column;
     if (SupabaseConfigService::instance().isCustomConfig()) {
       column.push_back(TextButton({
-          .key = Key("own-server"),
+          .key = ValueKey("own-server"),
           .onPressed = [this] { (void)Router::of(this->context()).push("/supabase-config"); },
           .child = Row({.mainAxisSize = MainAxisSize::min,
                         .spacing = 8,
@@ -211,7 +211,7 @@ class LoginPageState : public State<LoginPageWidget> {
     if (!compact) {
       const bool tall = height >= kTallHeight;
       column.push_back(SizedBox({
-          .key = Key("logo-band"),
+          .key = ValueKey("logo-band"),
           .height = tall ? 180.0 : 120.0,
           .child = Center(BaltruneLogo(tall ? 56 : 44,
                                        {.ink = Theme::of(context).colorScheme.onSurface,
@@ -234,7 +234,7 @@ class LoginPageState : public State<LoginPageWidget> {
                                    .child = ConstrainedBox({
                                        .constraints = {.maxWidth = 570},
                                        .child = animateOnPageLoad(
-                                           Card({.key = Key("login-card"), .child = tabs}),
+                                           Card({.key = ValueKey("login-card"), .child = tabs}),
                                            animations_.at("containerOnPageLoadAnimation")),
                                    }),
                                })}));
@@ -331,7 +331,7 @@ class LoginPageState : public State<LoginPageWidget> {
                 m.passwordCreate, m.passwordCreateFocus, eyeCreateFocus_, m.passwordCreateVisibility,
                 [this] { setState([&] { model_->passwordCreateVisibility = !model_->passwordCreateVisibility; }); },
                 [this] { (void)handleCreateAccount(); }, strings),
-            FilledButton({.key = Key("get-started"),
+            FilledButton({.key = ValueKey("get-started"),
                           .onPressed = busy_ ? std::function<void()>()
                                              : [this] { (void)handleCreateAccount(); },
                           .child = Text(busy_ ? strings.pleaseWait() : strings.getStarted())}),
@@ -355,14 +355,14 @@ class LoginPageState : public State<LoginPageWidget> {
               if (!busy_) (void)handlePasswordSignIn();
             },
             strings),
-        FilledButton({.key = Key("sign-in"),
+        FilledButton({.key = ValueKey("sign-in"),
                       .onPressed = busy_ ? std::function<void()>()
                                          : [this] { (void)handlePasswordSignIn(); },
                       .child = Text(busy_ ? strings.pleaseWait() : strings.signIn())}),
     };
     if (biometricAvailable_) {
       children.push_back(OutlinedButton({
-          .key = Key("biometric"),
+          .key = ValueKey("biometric"),
           .onPressed = [this] { (void)signInWithBiometric(); },
           .child = Row({.mainAxisAlignment = MainAxisAlignment::center,
                         .spacing = 8,
@@ -371,7 +371,7 @@ class LoginPageState : public State<LoginPageWidget> {
     }
     children.push_back(Center(Text(strings.orSignInWith(), {.style = text.bodySmall})));
     children.push_back(providerButtons(strings));
-    children.push_back(TextButton({.key = Key("forgot-password"),
+    children.push_back(TextButton({.key = ValueKey("forgot-password"),
                                    .onPressed = busy_ ? std::function<void()>()
                                                       : [this] { (void)handleForgotPassword(); },
                                    .child = Text(strings.forgotPassword())}));

@@ -62,7 +62,7 @@ Widget errorLine(BuildContext& context, const std::optional<std::string>& error)
 
 class VerifyDialog : public StatefulWidget {
  public:
-  VerifyDialog() : StatefulWidget({}) {}
+  VerifyDialog() : StatefulWidget(ui::Key()) {}
   std::shared_ptr<StateBase> createState() const override;
 };
 
@@ -71,17 +71,17 @@ class VerifyDialogState : public State<VerifyDialog> {
   Widget build(BuildContext& context) override {
     return AlertDialog({
         .title = Text("Authenticator code"),
-        .content = Column({.mainAxisSize = MainAxisSize::min,
-                           .crossAxisAlignment = CrossAxisAlignment::stretch,
+        .content = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                           .mainAxisSize = MainAxisSize::min,
                            .spacing = 12,
                            .children = {Text("Enter the 6-digit code from your authenticator app."),
                                         codeField(code_, "Code", [this] { (void)verify(); }),
                                         errorLine(context, error_)}}),
-        .actions = {TextButton({.key = Key("mfa-cancel"),
+        .actions = {TextButton({.key = ValueKey("mfa-cancel"),
                                 .onPressed = verifying_ ? std::function<void()>()
                                                         : [this] { cancel(); },
                                 .child = Text("Cancel")}),
-                    FilledButton({.key = Key("mfa-verify"),
+                    FilledButton({.key = ValueKey("mfa-verify"),
                                   .onPressed = verifying_ ? std::function<void()>()
                                                           : [this] { (void)verify(); },
                                   .child = Text(verifying_ ? "Verifying…" : "Verify")})},
@@ -128,7 +128,7 @@ std::shared_ptr<StateBase> VerifyDialog::createState() const {
 
 class EnrollDialog : public StatefulWidget {
  public:
-  EnrollDialog() : StatefulWidget({}) {}
+  EnrollDialog() : StatefulWidget(ui::Key()) {}
   std::shared_ptr<StateBase> createState() const override;
 };
 
@@ -140,11 +140,11 @@ class EnrollDialogState : public State<EnrollDialog> {
     return AlertDialog({
         .title = Text("Set up authenticator"),
         .content = starting_ ? Center(CircularProgressIndicator()) : setupContent(context),
-        .actions = {TextButton({.key = Key("enroll-cancel"),
+        .actions = {TextButton({.key = ValueKey("enroll-cancel"),
                                 .onPressed = verifying_ ? std::function<void()>()
                                                         : [this] { Navigator::pop(this->context(), false); },
                                 .child = Text("Cancel")}),
-                    FilledButton({.key = Key("enroll-enable"),
+                    FilledButton({.key = ValueKey("enroll-enable"),
                                   .onPressed = starting_ || verifying_ ? std::function<void()>()
                                                                        : [this] { (void)verify(); },
                                   .child = Text(verifying_ ? "Verifying…" : "Enable")})},
@@ -158,7 +158,7 @@ class EnrollDialogState : public State<EnrollDialog> {
         Text("Open Google Authenticator, Microsoft Authenticator, or another TOTP app, then enter "
              "the 6-digit code below."),
         OutlinedButton({
-            .key = Key("open-authenticator"),
+            .key = ValueKey("open-authenticator"),
             .onPressed = hasLink && !opening_ ? [this] { (void)openAuthenticatorApp(false); }
                                               : std::function<void()>(),
             .child = Row({.mainAxisSize = MainAxisSize::min,
@@ -173,7 +173,7 @@ class EnrollDialogState : public State<EnrollDialog> {
     };
     if (!hasLink) {
       children.push_back(OutlinedButton({
-          .key = Key("retry-setup"),
+          .key = ValueKey("retry-setup"),
           .onPressed = verifying_ ? std::function<void()>() : [this] { (void)startEnroll(); },
           .child = Row({.mainAxisSize = MainAxisSize::min,
                         .spacing = 8,
@@ -192,7 +192,7 @@ class EnrollDialogState : public State<EnrollDialog> {
     if (!secret_.empty()) {
       children.push_back(SelectableText("Manual key: " + secret_));
       children.push_back(OutlinedButton({
-          .key = Key("copy-key"),
+          .key = ValueKey("copy-key"),
           .onPressed = [this] { (void)copyKey(); },
           .child = Row({.mainAxisSize = MainAxisSize::min,
                         .spacing = 8,
@@ -203,8 +203,8 @@ class EnrollDialogState : public State<EnrollDialog> {
     children.push_back(errorLine(context, error_));
     return SizedBox({.width = 320,
                      .child = SingleChildScrollView(
-                         {.child = Column({.mainAxisSize = MainAxisSize::min,
-                                           .crossAxisAlignment = CrossAxisAlignment::stretch,
+                         {.child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                           .mainAxisSize = MainAxisSize::min,
                                            .spacing = 12,
                                            .children = std::move(children)})})});
   }

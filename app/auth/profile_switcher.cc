@@ -63,7 +63,7 @@ class ProfileSwitcherState : public State<ProfileSwitcherWidgetClass> {
     if (profiles.size() >= 2) {
       for (const auto& profile : profiles) rows.push_back(accountRow(context, profile));
     } else {
-      rows.push_back(ListTile({.key = Key("only-one-account"),
+      rows.push_back(ListTile({.key = ValueKey("only-one-account"),
                                .leading = Icon(Icons::people),
                                .title = Text("Only one account on this device"),
                                .subtitle = Text("Add another login for a second business or employer."),
@@ -71,7 +71,7 @@ class ProfileSwitcherState : public State<ProfileSwitcherWidgetClass> {
                                .enabled = !busy_,
                                .onTap = [this] { (void)addAnotherAccount(); }}));
     }
-    rows.push_back(ListTile({.key = Key("add-account"),
+    rows.push_back(ListTile({.key = ValueKey("add-account"),
                              .leading = Icon(Icons::person_add),
                              .title = Text("Add another account"),
                              .subtitle = Text("Keep day job and side work on one device"),
@@ -113,7 +113,7 @@ class ProfileSwitcherState : public State<ProfileSwitcherWidgetClass> {
                                  .child = Icon(Icons::close)})},
     });
     return ListTile({
-        .key = Key("account-" + id),
+        .key = ValueKey("account-" + id),
         .leading = std::move(avatar),
         .title = Text(profile.label),
         .subtitle = Text(current ? "Signed in" : switchable ? "Tap to switch" : "Needs sign-in"),
@@ -188,8 +188,8 @@ class ProfileSwitcherState : public State<ProfileSwitcherWidgetClass> {
           return AlertDialog({
               .title = Text("Add account"),
               .content = Column({
-                  .mainAxisSize = MainAxisSize::min,
                   .crossAxisAlignment = CrossAxisAlignment::stretch,
+                  .mainAxisSize = MainAxisSize::min,
                   .spacing = 12,
                   .children = {Text("Save another login on this device (for example day job and "
                                     "side work). You will sign in with that email next."),

@@ -1,6 +1,43 @@
 #include "app/services/identity/auth_service.h"
 
+#include <vector>
+
+#include "app/backend/sqlite/local_workspace_service.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/foundation/app_state.h"
+#include "app/services/identity/onboarding_service.h"
+#include "app/services/identity/permission_group_service.h"
+#include "app/services/identity/technician_roster_service.h"
+#include "base/async.h"
+#include "base/debug_log.h"
+
 namespace app {
+
+namespace {
+
+std::optional<std::string> textOf(const base::Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  return std::nullopt;
+}
+
+std::string idText(const base::Json& value) {
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+OrganizationContext _contextFrom(const base::Json& row, std::optional<std::string> role) {
+  return OrganizationContext{idText(row.at("id")), textOf(row.value("name", base::Json())),
+                             std::move(role)};
+}
+
+// The organization row by id, or the embedded one when the read finds none.
+base::Future<base::Json> freshOrganization(const base::Json& embedded) {
+  auto query = SupaLoom::client()->from("organizations");
+  query.select("id, name").eq("id", idText(embedded.at("id"))).limit(1);
+  auto row = co_await query.maybeSingle();
+  co_return row ? *row : embedded;
+}
+
+}  // namespace
 
 AuthService& AuthService::instance() {
   static AuthService* service = new AuthService();
@@ -10,6 +47,203 @@ AuthService& AuthService::instance() {
 void AuthService::setOrganizationContext(std::optional<OrganizationContext> context) {
   organizationContext_ = std::move(context);
   notifyListeners();
+}
+
+void AuthService::setCurrentUser(std::optional<supabase::User> user) {
+  currentUser_ = std::move(user);
+}
+
+void AuthService::adoptClientUser() {
+  if (!currentUser_) currentUser_ = SupaLoom::client()->auth().currentUser();
+}
+
+void AuthService::clearSignedInState() {
+  currentUser_.reset();
+  organizationContext_.reset();
+  needsOnboarding_ = false;
+  // A load still running for the old user must not be handed to the next one.
+  pending_.reset();
+  PermissionGroupService::instance().clear();
+  WxAppState::instance().update([](WxAppState& s) { s.organizationId.reset(); });
+  notifyListeners();
+}
+
+base::Future<std::optional<OrganizationContext>> AuthService::_loadOrganizationContext(
+    const std::string& userId) {
+  if (pending_ && pending_->userId == userId) return pending_->result;
+  const std::uint64_t generation = ++generations_;
+  auto load = cappedLoad(userId, generation);
+  if (!load.isReady()) pending_ = PendingLoad{userId, generation, load};
+  return load;
+}
+
+base::Future<std::optional<OrganizationContext>> AuthService::cappedLoad(std::string userId,
+                                                                         std::uint64_t generation) {
+  std::optional<OrganizationContext> result;
+  try {
+    result = co_await base::timeout(_loadOrganizationContextImpl(userId), kLoadCap);
+  } catch (const base::TimeoutError&) {
+    base::debugConsole("AuthService: org context load timed out");
+    if (isSignedIn(userId)) result = organizationContext_;
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("AuthService: org context load failed: ") + e.what());
+    if (isSignedIn(userId)) result = organizationContext_;
+  }
+  if (pending_ && pending_->generation == generation) pending_.reset();
+  co_return result;
+}
+
+base::Future<std::optional<OrganizationContext>> AuthService::resolveContext(std::string userId) {
+  auto client = SupaLoom::client();
+  base::debugConsole("AuthService: loading organization_members…");
+  // The newest membership: an accepted invitation is found even beside a personal organization.
+  auto memberQuery = client->from("organization_members");
+  memberQuery.select("organization_id, role, organizations(id, name)")
+      .eq("user_id", userId)
+      .order("created_at")
+      .limit(1);
+  auto member = co_await memberQuery.maybeSingle();
+  base::debugConsole(std::string("AuthService: organization_members ") +
+                     (member ? "ok" : "empty"));
+  if (member) {
+    const base::Json embedded = member->value("organizations", base::Json());
+    if (!embedded.is_object()) co_return std::nullopt;
+    co_return _contextFrom(co_await freshOrganization(embedded),
+                           textOf(member->value("role", base::Json())));
+  }
+  auto profileQuery = client->from("user_profiles");
+  profileQuery.select("organization_id, organizations(id, name)").eq("id", userId).limit(1);
+  auto profile = co_await profileQuery.maybeSingle();
+  if (!profile) co_return std::nullopt;
+  const base::Json embedded = profile->value("organizations", base::Json());
+  if (embedded.is_object()) co_return _contextFrom(co_await freshOrganization(embedded), "owner");
+  const base::Json orgId = profile->value("organization_id", base::Json());
+  if (orgId.is_null()) co_return std::nullopt;
+  auto orgQuery = client->from("organizations");
+  orgQuery.select("id, name").eq("id", idText(orgId)).limit(1);
+  auto org = co_await orgQuery.maybeSingle();
+  if (!org) co_return std::nullopt;
+  co_return _contextFrom(*org, "owner");
+}
+
+base::Future<std::optional<OrganizationContext>> AuthService::_loadOrganizationContextImpl(
+    std::string userId) {
+  try {
+    auto found = co_await resolveContext(userId);
+    // Signed out, or another user signed in, while the reads ran.
+    if (!isSignedIn(userId)) co_return std::nullopt;
+    organizationContext_ = std::move(found);
+    _syncToAppState();
+    base::debugConsole("AuthService: post-context hooks…");
+    try {
+      co_await base::timeout(_afterContextLoaded(userId), kHooksCap);
+    } catch (const base::TimeoutError&) {
+      base::debugConsole("AuthService: post-context hooks timed out — continuing");
+    }
+    if (!isSignedIn(userId)) co_return std::nullopt;
+    base::debugConsole("AuthService: org context ready (org=" +
+                       (organizationContext_ ? organizationContext_->organizationId : "null") +
+                       ")");
+    co_return organizationContext_;
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("AuthService._loadOrganizationContext error: ") + e.what());
+    co_return std::nullopt;
+  }
+}
+
+void AuthService::_syncToAppState() {
+  // Without a context the app state must not keep pointing at the previous organization.
+  std::optional<std::string> org;
+  if (organizationContext_) org = organizationContext_->organizationId;
+  WxAppState::instance().update([org](WxAppState& s) { s.organizationId = org; });
+}
+
+base::Future<void> AuthService::_afterContextLoaded(std::string userId) {
+  const std::optional<std::string> org =
+      organizationContext_ ? std::optional(organizationContext_->organizationId) : std::nullopt;
+  try {
+    co_await LocalWorkspaceService::instance().ensureWorkspaceFor(org, userId);
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("AuthService workspace isolation error: ") + e.what());
+  }
+  if (!isSignedIn(userId)) co_return;
+  if (!organizationContext_) {
+    needsOnboarding_ = false;
+    co_return;
+  }
+  bool onboarding = false;
+  try {
+    onboarding = co_await OnboardingService::instance().needsOnboarding();
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("AuthService onboarding check error: ") + e.what());
+  }
+  if (!isSignedIn(userId)) co_return;
+  needsOnboarding_ = onboarding;
+
+  // Not awaited by the load; both swallow their own errors.
+  std::vector<base::Future<void>> work;
+  work.push_back(TechnicianRosterService::instance().ensureCurrentUserTechIfNeeded());
+  work.push_back(PermissionGroupService::instance().loadForCurrentUser());
+  backgroundWork_ = base::whenAll(std::move(work));
+  base::unawaited(backgroundWork_);
+  notifyListeners();
+}
+
+base::Future<void> AuthService::refreshOrganizationContext() {
+  if (!currentUser_) co_return;
+  co_await _loadOrganizationContext(currentUser_->id);
+  notifyListeners();
+}
+
+base::Future<supabase::AuthResponse> AuthService::signInWithEmail(std::string email,
+                                                                   std::string password) {
+  co_return co_await SupaLoom::client()->auth().signInWithPassword(std::move(email),
+                                                                    std::move(password));
+}
+
+base::Future<supabase::AuthResponse> AuthService::signUpWithEmail(std::string email,
+                                                                   std::string password) {
+  co_return co_await SupaLoom::client()->auth().signUp(std::move(email), std::move(password));
+}
+
+base::Future<void> AuthService::signOut() {
+  try {
+    co_await LocalWorkspaceService::instance().clearOnSignOut();
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("AuthService.signOut workspace clear: ") + e.what());
+  }
+  co_await SupaLoom::client()->auth().signOut();
+  clearSignedInState();
+}
+
+base::Future<void> AuthService::waitUntilPostLoginReady() {
+  adoptClientUser();
+  if (!currentUser_) co_return;
+  const std::string userId = currentUser_->id;
+  co_await _loadOrganizationContext(userId);
+  if (!organizationContext_ && isSignedIn(userId)) co_await ensurePersonalOrganization();
+}
+
+base::Future<std::optional<std::string>> AuthService::ensurePersonalOrganization() {
+  adoptClientUser();
+  if (!currentUser_) co_return std::string("Sign in first.");
+  const std::string userId = currentUser_->id;
+  try {
+    co_await SupaLoom::client()->rpc("ensure_personal_organization", {{"p_name", nullptr}});
+    // A load that started before the organization existed would find nothing: start afresh.
+    if (pending_ && pending_->userId == userId) pending_.reset();
+    co_await _loadOrganizationContext(userId);
+    notifyListeners();
+    if (organizationContext_) co_return std::nullopt;
+    co_return std::string(
+        "Could not create a workspace for this account. Run migration "
+        "052_ensure_personal_organization.sql in Supabase.");
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("AuthService.ensurePersonalOrganization: ") + e.what());
+    co_return std::string(
+        "Could not create a workspace. Run migration 052_ensure_personal_organization.sql in "
+        "Supabase, then sign out and back in.");
+  }
 }
 
 }  // namespace app

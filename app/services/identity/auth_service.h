@@ -1,11 +1,18 @@
-// The signed-in user's organization context. Sign-in and loading the context from the backend come
-// later; for now the holder is filled by its setter.
+// Who is signed in, and the organization they work in with their role there. After each sign-in the
+// context is loaded from the backend, mirrored into the app state, and the organization's start-up
+// work runs (workspace, onboarding check, roster, permission groups).
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "app/services/identity/organization_context.h"
 #include "base/change_notifier.h"
+#include "base/clock.h"
+#include "base/future.h"
+#include "base/json.h"
+#include "platform/supabase/auth.h"
 
 namespace app {
 
@@ -13,12 +20,14 @@ class AuthService : public base::ChangeNotifier {
  public:
   static AuthService& instance();
 
-  // Absent before the first load and after sign-out.
+  const std::optional<supabase::User>& currentUser() const { return currentUser_; }
+  // Absent before the first load, after sign-out and while the user belongs to no organization.
   const std::optional<OrganizationContext>& organizationContext() const {
     return organizationContext_;
   }
   // Replaces the context and notifies.
   void setOrganizationContext(std::optional<OrganizationContext> context);
+  bool needsOnboarding() const { return needsOnboarding_; }
 
   // False without a context.
   bool canManageOrganization() const {
@@ -26,8 +35,68 @@ class AuthService : public base::ChangeNotifier {
   }
   bool isOwner() const { return organizationContext_ && organizationContext_->isOwner(); }
 
+  // Joins a load of the signed-in user's context or starts one, then notifies. Does nothing when
+  // nobody is signed in.
+  base::Future<void> refreshOrganizationContext();
+  // The backend's password sign-in and sign-up; errors reach the caller.
+  base::Future<supabase::AuthResponse> signInWithEmail(std::string email, std::string password);
+  base::Future<supabase::AuthResponse> signUpWithEmail(std::string email, std::string password);
+  // Clears the local workspace, signs out of the backend (its errors reach the caller) and forgets
+  // the user and everything loaded for them.
+  base::Future<void> signOut();
+  // Takes the backend's user when none is kept, loads the context and, when the user belongs to no
+  // organization, makes a personal one.
+  base::Future<void> waitUntilPostLoginReady();
+  std::string postLoginRoute() const { return needsOnboarding_ ? "/onboarding" : "/"; }
+  // None on success, else a sentence for the user.
+  base::Future<std::optional<std::string>> ensurePersonalOrganization();
+
+  // The context load for this user. Callers asking for the same user while it runs share it; a
+  // load for another user starts its own. Capped at 12 seconds for the caller (the work goes on);
+  // never fails. Its result is applied only while that user is still the signed-in one.
+  base::Future<std::optional<OrganizationContext>> _loadOrganizationContext(
+      const std::string& userId);
+
+  // Forgets user, context and onboarding state, the permission groups and the app state's
+  // organization. Sign-out and the signed-out event call it.
+  void clearSignedInState();
+  // Takes the user the backend reports (start-up, auth events).
+  void setCurrentUser(std::optional<supabase::User> user);
+
+  // The work a context load starts without waiting (roster and permission groups); tests and
+  // shutdown may wait for it. Never fails.
+  base::Future<void> backgroundWork() const { return backgroundWork_; }
+
+  static constexpr base::Duration kLoadCap = std::chrono::seconds(12);
+  static constexpr base::Duration kHooksCap = std::chrono::seconds(8);
+
  private:
+  struct PendingLoad {
+    std::string userId;
+    std::uint64_t generation = 0;
+    base::Future<std::optional<OrganizationContext>> result;
+  };
+
+  base::Future<std::optional<OrganizationContext>> cappedLoad(std::string userId,
+                                                              std::uint64_t generation);
+  base::Future<std::optional<OrganizationContext>> _loadOrganizationContextImpl(
+      std::string userId);
+  // The context the backend gives for the user: none when they belong to no organization.
+  static base::Future<std::optional<OrganizationContext>> resolveContext(std::string userId);
+  base::Future<void> _afterContextLoaded(std::string userId);
+  void _syncToAppState();
+  bool isSignedIn(const std::string& userId) const {
+    return currentUser_ && currentUser_->id == userId;
+  }
+  // Takes the backend client's user when none is kept.
+  void adoptClientUser();
+
+  std::optional<supabase::User> currentUser_;
   std::optional<OrganizationContext> organizationContext_;
+  bool needsOnboarding_ = false;
+  std::optional<PendingLoad> pending_;
+  std::uint64_t generations_ = 0;
+  base::Future<void> backgroundWork_ = base::readyFuture();
 };
 
 }  // namespace app

@@ -1,0 +1,123 @@
+#include "app/services/identity/technician_roster_service.h"
+
+#include <openssl/rand.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/services/identity/auth_service.h"
+#include "app/services/scheduling/scheduling_service.h"
+#include "base/debug_log.h"
+#include "base/time.h"
+
+namespace app {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
+}
+
+std::string uuidV4() {
+  unsigned char b[16];
+  if (RAND_bytes(b, sizeof b) != 1) throw std::runtime_error("no secure random bytes");
+  b[6] = (b[6] & 0x0f) | 0x40;
+  b[8] = (b[8] & 0x3f) | 0x80;
+  char out[37];
+  std::snprintf(out, sizeof out,
+                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                b[15]);
+  return out;
+}
+
+}  // namespace
+
+TechnicianRosterService& TechnicianRosterService::instance() {
+  static TechnicianRosterService* service = new TechnicianRosterService();
+  return *service;
+}
+
+std::string TechnicianRosterService::_displayNameFromUser(const supabase::User& user) {
+  for (const char* key : {"full_name", "name", "display_name"}) {
+    const auto value = user.userMetadata.value(key, base::Json());
+    if (value.is_string() && !trimmed(value.get<std::string>()).empty())
+      return trimmed(value.get<std::string>());
+  }
+  if (!user.email.empty()) return user.email.substr(0, user.email.find('@'));
+  return "Technician";
+}
+
+base::Future<void> TechnicianRosterService::ensureCurrentUserTechIfNeeded() {
+  try {
+    const auto& auth = AuthService::instance();
+    if (!auth.currentUser() || !auth.organizationContext()) co_return;
+    const supabase::User user = *auth.currentUser();
+    const auto role = auth.organizationContext()->role;
+    const auto members = co_await SchedulingService::instance().getOrganizationMembers();
+    // In a team only technicians get a roster row by themselves.
+    if (members.size() > 1 && role != "technician") co_return;
+    std::optional<std::string> email;
+    if (!user.email.empty()) email = user.email;
+    co_await ensureTechnicianForUser(true, email, _displayNameFromUser(user), user.id);
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("TechnicianRosterService.ensureCurrentUserTechIfNeeded: ") +
+                       e.what());
+  }
+}
+
+base::Future<TechniciansRow> TechnicianRosterService::ensureTechnicianForUser(
+    bool isActive, std::optional<std::string> email, std::string displayName,
+    std::string userId) {
+  const auto& context = AuthService::instance().organizationContext();
+  // Someone in several organizations has a roster row in each; this one is the current one's.
+  const std::optional<std::string> org =
+      context ? std::optional(context->organizationId) : std::nullopt;
+  auto inOrganization = [org](supabase::PostgrestQuery q) {
+    if (org) q.eq("organization_id", *org);
+    return q;
+  };
+  TechniciansTable table;
+  auto existing = co_await table.queryRows(
+      [&](supabase::PostgrestQuery q) { return inOrganization(q.eq("user_id", userId)); }, 1);
+  const std::string name = trimmed(displayName);
+  const std::string now = base::DateTime::nowUtc().toIso8601String();
+  if (!existing.empty()) {
+    const TechniciansRow& row = existing.front();
+    base::Json values = {{"full_name", name.empty() ? row.fullName() : name},
+                         {"is_active", isActive},
+                         {"updated_at", now}};
+    if (email && !email->empty()) values["email"] = *email;
+    const std::int64_t id = row.id();
+    co_await table.update(values, [id](supabase::PostgrestQuery q) { return q.eq("id", id); });
+    auto reread =
+        co_await table.queryRows([id](supabase::PostgrestQuery q) { return q.eq("id", id); }, 1);
+    co_return reread.empty() ? row : reread.front();
+  }
+  base::Json values = {{"technician_id", "tech_" + uuidV4()},
+                       {"full_name", name.empty() ? "Technician" : name},
+                       {"user_id", userId},
+                       {"is_active", isActive},
+                       {"created_at", now},
+                       {"updated_at", now}};
+  if (email && !email->empty()) values["email"] = *email;
+  co_return co_await table.insert(std::move(values));
+}
+
+base::Future<void> TechnicianRosterService::autoAssignJobIfSingleTech(std::int64_t jobId) {
+  try {
+    auto& scheduling = SchedulingService::instance();
+    const auto technicians = co_await scheduling.getActiveTechnicians();
+    if (technicians.size() != 1) co_return;
+    if (!(co_await scheduling.getAssignmentsForJob(jobId)).empty()) co_return;
+    co_await scheduling.assignTechnicianToJob(jobId, technicians.front().id(),
+                                              "Auto-assigned (only technician)");
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("TechnicianRosterService.autoAssignJobIfSingleTech: ") +
+                       e.what());
+  }
+}
+
+}  // namespace app

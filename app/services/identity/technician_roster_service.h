@@ -1,0 +1,36 @@
+// Keeps the technician roster in step with the people of the organization: the signed-in user of a
+// one-person business, or a technician, gets a roster row; a new job goes to the only technician.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/backend/supabase/database/tables/technicians.h"
+#include "base/future.h"
+#include "platform/supabase/auth.h"
+
+namespace app {
+
+class TechnicianRosterService {
+ public:
+  static TechnicianRosterService& instance();
+
+  // Never fails.
+  base::Future<void> ensureCurrentUserTechIfNeeded();
+  // Creates or updates the user's row in the current organization's roster and gives it as stored.
+  // Errors reach the caller.
+  base::Future<TechniciansRow> ensureTechnicianForUser(bool isActive,
+                                                       std::optional<std::string> email,
+                                                       std::string displayName,
+                                                       std::string userId);
+  // Never fails.
+  base::Future<void> autoAssignJobIfSingleTech(std::int64_t jobId);
+
+  static std::string _displayNameFromUser(const supabase::User& user);
+
+ private:
+  TechnicianRosterService() = default;
+};
+
+}  // namespace app

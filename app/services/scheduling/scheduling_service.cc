@@ -1,0 +1,51 @@
+#include "app/services/scheduling/scheduling_service.h"
+
+#include "app/services/identity/auth_service.h"
+#include "base/time.h"
+
+namespace app {
+
+SchedulingService& SchedulingService::instance() {
+  static SchedulingService* service = new SchedulingService();
+  return *service;
+}
+
+base::Future<std::vector<OrganizationMembersRow>> SchedulingService::getOrganizationMembers() {
+  const auto& context = AuthService::instance().organizationContext();
+  if (!context) co_return std::vector<OrganizationMembersRow>{};
+  const std::string org = context->organizationId;
+  co_return co_await OrganizationMembersTable().queryRows(
+      [org](supabase::PostgrestQuery q) { return q.eq("organization_id", org).order("created_at"); });
+}
+
+base::Future<std::vector<TechniciansRow>> SchedulingService::getActiveTechnicians() {
+  const auto& context = AuthService::instance().organizationContext();
+  // A user who belongs to several organizations can read all their rosters; only the current one
+  // counts.
+  if (!context) co_return std::vector<TechniciansRow>{};
+  const std::string org = context->organizationId;
+  co_return co_await TechniciansTable().queryRows([org](supabase::PostgrestQuery q) {
+    return q.eq("organization_id", org).eq("is_active", true).order("full_name");
+  });
+}
+
+base::Future<std::vector<JobTechniciansRow>> SchedulingService::getAssignmentsForJob(
+    std::int64_t jobId) {
+  co_return co_await JobTechniciansTable().queryRows(
+      [jobId](supabase::PostgrestQuery q) { return q.eq("job_id", jobId); });
+}
+
+base::Future<void> SchedulingService::assignTechnicianToJob(std::int64_t jobId,
+                                                            std::int64_t technicianId,
+                                                            std::string notes) {
+  const auto now = base::DateTime::nowUtc();
+  base::Json row = {{"job_technician_id", "jt_" + std::to_string(now.millisecondsSinceEpoch())},
+                    {"job_id", jobId},
+                    {"technician_id", technicianId},
+                    {"assigned_at", now.toIso8601String()},
+                    {"notes", std::move(notes)}};
+  if (const auto& user = AuthService::instance().currentUser()) row["user_id"] = user->id;
+  co_await JobTechniciansTable().insert(std::move(row));
+}
+
+}  // namespace app

@@ -73,24 +73,13 @@ AnimationEffect rise(base::Duration delay, double from) {
           .endOffset = {0, 0}};
 }
 
-// These outlive the page on purpose: a session waiting for its second factor must be ended even
-// when the page goes away while the sign-in or the code dialog is under way.
+// Outlives the page on purpose: a session waiting for its second factor must be ended even when
+// the page goes away while the sign-in runs.
 base::Future<AuthSignInResult> signInForPage(std::string email, std::string password,
                                              std::weak_ptr<const void> page) {
   AuthSignInResult result = co_await authSignIn(std::move(email), std::move(password));
   if (result.requiresMfa && page.expired()) co_await AuthService::instance().signOut();
   co_return result;
-}
-
-base::Future<bool> verifyOrSignOut(base::Future<std::optional<bool>> dialog) {
-  std::optional<bool> verified;
-  try {
-    verified = co_await dialog;
-  } catch (...) {
-  }
-  if (verified.value_or(false)) co_return true;
-  co_await AuthService::instance().signOut();
-  co_return false;
 }
 
 // The set-new-password dialog's answer: the password, once both fields agree.
@@ -399,7 +388,7 @@ class LoginPageState : public State<LoginPageWidget> {
     try {
       const AuthSignInResult result = co_await signInForPage(email, password, alive_);
       if (result.requiresMfa) {
-        if (co_await verifyOrSignOut(MfaVerifyDialog::show(context()))) {
+        if (co_await signOutUnlessVerified(MfaVerifyDialog::show(context()))) {
           co_await MultiSessionManager::instance().persistCurrentSession();
           co_await completeAuth();
         }

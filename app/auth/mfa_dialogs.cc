@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/auth/mfa_service.h"
+#include "app/services/identity/auth_service.h"
 #include "app/wexloom/launch_url.h"
 #include "engine/core/clipboard.h"
 #include "engine/core/task.h"
@@ -304,6 +305,37 @@ base::Future<std::optional<bool>> MfaVerifyDialog::show(BuildContext& context) {
 
 base::Future<std::optional<bool>> MfaEnrollDialog::show(BuildContext& context) {
   return showDialog<bool>(context, {.builder = [](BuildContext&) { return make<EnrollDialog>(); }});
+}
+
+namespace {
+
+base::Future<bool> signedOut() {
+  co_await AuthService::instance().signOut();
+  co_return false;
+}
+
+}  // namespace
+
+base::Future<bool> signOutUnlessVerified(base::Future<std::optional<bool>> dialog) {
+  std::optional<bool> verified;
+  try {
+    verified = co_await dialog;
+  } catch (...) {
+  }
+  if (verified.value_or(false)) co_return true;
+  co_await AuthService::instance().signOut();
+  co_return false;
+}
+
+base::Future<bool> requireSecondFactor(BuildContext& context) {
+  if (!AuthService::sessionAwaitsSecondFactor()) {
+    base::Completer<bool> done;
+    done.complete(true);
+    return done.future();
+  }
+  // Chosen from the session itself, so the dialog opens while the view is certainly there.
+  if (!MfaService::instance().prepareChallengeFromSession()) return signedOut();
+  return signOutUnlessVerified(MfaVerifyDialog::show(context));
 }
 
 }  // namespace app

@@ -53,6 +53,18 @@ base::Future<bool> MfaService::prepareChallengeFromSignIn() {
   co_return true;
 }
 
+bool MfaService::prepareChallengeFromSession() {
+  const auto& session = SupaLoom::client()->auth().currentSession();
+  if (!session) return false;
+  for (const auto& f : session->user.factors) {
+    if (f.factorType == "totp" && f.isVerified()) {
+      pendingFactorId_ = f.id;
+      return true;
+    }
+  }
+  return false;
+}
+
 base::Future<supabase::Session> MfaService::verifySignInCode(std::string code) {
   if (!pendingFactorId_) throw std::logic_error(kNoChallenge);
   const std::string digits = trimmed(code);

@@ -24,6 +24,8 @@ class MfaService {
   base::Future<bool> hasVerifiedTotp();
   // Picks the first verified factor for the code dialog; false (and nothing changed) without one.
   base::Future<bool> prepareChallengeFromSignIn();
+  // The same choice from the factors the current session's user carries, without a request.
+  bool prepareChallengeFromSession();
   void clearPendingChallenge() { pendingFactorId_.reset(); }
   const std::optional<std::string>& pendingFactorId() const { return pendingFactorId_; }
 

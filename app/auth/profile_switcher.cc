@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/auth/login_page.h"
+#include "app/auth/mfa_dialogs.h"
 #include "app/auth/multi_session_manager.h"
 #include "app/backend/sqlite/local_workspace_service.h"
 #include "app/services/identity/auth_service.h"
@@ -145,6 +146,10 @@ class ProfileSwitcherState : public State<ProfileSwitcherWidgetClass> {
     setBusy(true);
     try {
       if (co_await manager.switchToProfile(id)) {
+        if (!co_await requireSecondFactor(context())) {
+          setBusy(false);
+          co_return;
+        }
         co_await AuthService::instance().waitUntilPostLoginReady();
         if (const auto user = AuthService::instance().currentUser()) {
           const auto& org = AuthService::instance().organizationContext();

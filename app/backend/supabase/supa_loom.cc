@@ -15,6 +15,7 @@ std::shared_ptr<supabase::SupabaseClient>& current() {
 void replaceClient(const std::string& url, const std::string& anonKey) {
   SupaLoom::dispose();
   current() = supabase::SupabaseClient::create(url, anonKey, SupaLoom::clientOptions());
+  SupaLoom::clientReplaced().notifyListeners();
 }
 
 }  // namespace
@@ -42,6 +43,12 @@ void SupaLoom::adopt(std::shared_ptr<supabase::SupabaseClient> client) {
   if (client == current()) return;
   dispose();
   current() = std::move(client);
+  clientReplaced().notifyListeners();
+}
+
+base::ChangeNotifier& SupaLoom::clientReplaced() {
+  static auto* notifier = new base::ChangeNotifier();
+  return *notifier;
 }
 
 void SupaLoom::dispose() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/change_notifier.h"
 #include "base/future.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -23,6 +24,9 @@ class SupaLoom {
   static void dispose();
 
   static bool isInitialized();
+  // Notifies after each new client is in place (initialize, reinitialize, adopt), so that those
+  // who listen to the client's auth events can follow it.
+  static base::ChangeNotifier& clientReplaced();
   // The client in force; throws std::logic_error before initialisation.
   static std::shared_ptr<supabase::SupabaseClient> client();
 

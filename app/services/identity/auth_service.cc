@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/auth/multi_session_manager.h"
 #include "app/backend/sqlite/local_workspace_service.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/foundation/app_state.h"
@@ -54,7 +55,139 @@ void AuthService::setCurrentUser(std::optional<supabase::User> user) {
 }
 
 void AuthService::adoptClientUser() {
-  if (!currentUser_) currentUser_ = SupaLoom::client()->auth().currentUser();
+  if (currentUser_ || sessionAwaitsSecondFactor()) return;
+  currentUser_ = SupaLoom::client()->auth().currentUser();
+}
+
+bool AuthService::sessionAwaitsSecondFactor() {
+  if (!SupaLoom::isInitialized()) return false;
+  const auto level = SupaLoom::client()->auth().mfa().getAuthenticatorAssuranceLevel();
+  return level.nextLevel == "aal2" && level.currentLevel != "aal2";
+}
+
+base::Future<void> AuthService::initialize() {
+  if (isInitialized_) co_return;
+  adoptClientUser();
+  if (!currentUser_) {
+    base::debugConsole("AuthService.initialize: no persisted session");
+  } else {
+    base::debugConsole("AuthService.initialize: restoring session for " + currentUser_->id);
+    try {
+      co_await _loadOrganizationContext(currentUser_->id);
+    } catch (const std::exception& e) {
+      base::debugConsole(std::string("AuthService.initialize: org context failed: ") + e.what());
+    }
+  }
+  ensureAuthSubscription();
+  isInitialized_ = true;
+  notifyListeners();
+  base::debugConsole(std::string("AuthService.initialize: ready (loggedIn=") +
+                     (currentUser_ ? "true" : "false") + ")");
+}
+
+void AuthService::ensureReadyForUi() {
+  adoptClientUser();
+  ensureAuthSubscription();
+  if (isInitialized_) return;
+  isInitialized_ = true;
+  notifyListeners();
+  base::debugConsole("AuthService.ensureReadyForUi: forced ready");
+}
+
+void AuthService::ensureAuthSubscription() {
+  if (subscribed_) return;
+  subscribed_ = true;
+  subscribeToClient();
+  // A switch to another endpoint brings a client that is already signed in and sends no event
+  // for it: its session counts as a sign-in (or its absence as a sign-out).
+  SupaLoom::clientReplaced().addListener([this] {
+    subscribeToClient();
+    const auto& session = SupaLoom::client()->auth().currentSession();
+    if (session)
+      enqueue({supabase::AuthChangeEvent::kSignedIn, session});
+    else if (currentUser_)
+      enqueue({supabase::AuthChangeEvent::kSignedOut, std::nullopt});
+  });
+}
+
+void AuthService::subscribeToClient() {
+  authSubscription_.cancel();
+  if (!SupaLoom::isInitialized()) return;
+  authSubscription_ = SupaLoom::client()->auth().onAuthStateChange().listen(
+      [this](const supabase::AuthState& state) { enqueue(state); });
+}
+
+void AuthService::enqueue(supabase::AuthState state) {
+  eventChain_ = handleInTurn(eventChain_, std::move(state));
+}
+
+base::Future<void> AuthService::handleInTurn(base::Future<void> previous,
+                                             supabase::AuthState state) {
+  try {
+    co_await previous;
+  } catch (...) {
+  }
+  try {
+    co_await onAuthStateChanged(std::move(state));
+  } catch (...) {
+    base::reportUnhandledError(std::current_exception());
+  }
+}
+
+base::Future<void> AuthService::onAuthStateChanged(supabase::AuthState state) {
+  using Event = supabase::AuthChangeEvent;
+  const bool withSession = state.session.has_value();
+  switch (state.event) {
+    case Event::kPasswordRecovery:
+      if (!withSession) break;
+      currentUser_ = state.session->user;
+      isPasswordRecovery_ = true;
+      break;
+    case Event::kSignedIn:
+      if (!withSession) break;
+      // Until the code is verified nobody is signed in; the login page asks for it.
+      if (sessionAwaitsSecondFactor()) break;
+      currentUser_ = state.session->user;
+      if (!isPasswordRecovery_) {
+        co_await _loadOrganizationContext(currentUser_->id);
+        co_await MultiSessionManager::instance().persistCurrentSession();
+      }
+      break;
+    case Event::kSignedOut:
+      signedOutEffects();
+      break;
+    case Event::kTokenRefreshed:
+      if (!withSession || sessionAwaitsSecondFactor()) break;
+      currentUser_ = state.session->user;
+      co_await MultiSessionManager::instance().persistCurrentSession();
+      break;
+    default:
+      break;
+  }
+  notifyListeners();
+}
+
+void AuthService::signedOutEffects() {
+  isPasswordRecovery_ = false;
+  clearSignedInState();
+  base::unawaited([]() -> base::Future<void> {
+    try {
+      co_await LocalWorkspaceService::instance().clearOnSignOut();
+    } catch (const std::exception& e) {
+      base::debugConsole(std::string("AuthService local workspace clear error: ") + e.what());
+    }
+  }());
+}
+
+base::Future<void> AuthService::completePasswordRecovery() {
+  isPasswordRecovery_ = false;
+  if (!currentUser_ && !sessionAwaitsSecondFactor())
+    currentUser_ = SupaLoom::client()->auth().currentUser();
+  if (currentUser_) {
+    co_await _loadOrganizationContext(currentUser_->id);
+    co_await MultiSessionManager::instance().persistCurrentSession();
+  }
+  notifyListeners();
 }
 
 void AuthService::clearSignedInState() {

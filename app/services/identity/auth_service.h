@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "base/future.h"
 #include "base/json.h"
+#include "base/stream.h"
 #include "platform/supabase/auth.h"
 
 namespace app {
@@ -21,6 +22,23 @@ class AuthService : public base::ChangeNotifier {
   static AuthService& instance();
 
   const std::optional<supabase::User>& currentUser() const { return currentUser_; }
+  // Start-up has finished or was forced ready; never cleared.
+  bool isInitialized() const { return isInitialized_; }
+  // The session came from a password-reset link and the new password is still due.
+  bool isPasswordRecovery() const { return isPasswordRecovery_; }
+
+  // Start-up from the session the backend client restored: takes its user, loads the context,
+  // then follows the client's auth events. Runs its body only until initialised.
+  base::Future<void> initialize();
+  // For a start-up that failed or runs long: ready now, with the client's user if any.
+  void ensureReadyForUi();
+  // After the new password is accepted: the context load and account save the sign-in skipped.
+  base::Future<void> completePasswordRecovery();
+  // The backend session is only "aal1" while its user has a verified second factor. Such a
+  // session is not taken as signed in, whichever way it was made, until the code is verified.
+  static bool sessionAwaitsSecondFactor();
+  // Completes once every auth event received so far has been handled (tests).
+  base::Future<void> eventsHandled() const { return eventChain_; }
   // Absent before the first load, after sign-out and while the user belongs to no organization.
   const std::optional<OrganizationContext>& organizationContext() const {
     return organizationContext_;
@@ -90,6 +108,13 @@ class AuthService : public base::ChangeNotifier {
   }
   // Takes the backend client's user when none is kept.
   void adoptClientUser();
+  // One subscription to the client in force; a replaced client is followed.
+  void ensureAuthSubscription();
+  void subscribeToClient();
+  void enqueue(supabase::AuthState state);
+  base::Future<void> handleInTurn(base::Future<void> previous, supabase::AuthState state);
+  base::Future<void> onAuthStateChanged(supabase::AuthState state);
+  void signedOutEffects();
 
   std::optional<supabase::User> currentUser_;
   std::optional<OrganizationContext> organizationContext_;
@@ -97,6 +122,12 @@ class AuthService : public base::ChangeNotifier {
   std::optional<PendingLoad> pending_;
   std::uint64_t generations_ = 0;
   base::Future<void> backgroundWork_ = base::readyFuture();
+  bool isInitialized_ = false;
+  bool isPasswordRecovery_ = false;
+  bool subscribed_ = false;
+  base::Subscription authSubscription_;
+  // Events are handled one after another: a later one waits for the one before.
+  base::Future<void> eventChain_ = base::readyFuture();
 };
 
 }  // namespace app

@@ -93,7 +93,8 @@ base::Future<std::int64_t> WebViewWindows::open(WebViewWindowOptions options,
                      {"width", options.width},
                      {"height", options.height}};
   ++shared_->opening;
-  return Shared::finishOpen(shared_, channel.invokeMethod("open", std::move(args)), std::move(listener));
+  return Shared::finishOpen(shared_, channel.invokeMethod("open", std::move(args)),
+                            std::move(listener));
 }
 
 base::Future<std::int64_t> WebViewWindows::Shared::finishOpen(std::shared_ptr<Shared> shared,

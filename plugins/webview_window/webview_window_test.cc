@@ -17,7 +17,8 @@ namespace {
 // starts loading at once does; close reports the close.
 class FakeWebViewPlugin {
  public:
-  explicit FakeWebViewPlugin(ui::MessageHub& hub) : channel_(kWebViewWindowChannel, &hub.platform()) {
+  explicit FakeWebViewPlugin(ui::MessageHub& hub)
+      : channel_(kWebViewWindowChannel, &hub.platform()) {
     channel_.setMethodCallHandler([this](const ui::MethodCall& call) {
       if (call.method == "open") {
         std::string url = ui::requireArgument<std::string>(call, "url");
@@ -62,22 +63,24 @@ TEST(WebViewWindowsTest, EachWindowHearsItsOwnNavigationsAndItsCloseOnce) {
   std::vector<std::string> heard;
   WebViewWindows* self = &windows;
   auto listenerFor = [&](const std::string& name) {
-    return WebViewWindowListener{
-        [&, name, self](std::int64_t id, const std::string& url) {
-          heard.push_back(name + " " + url);
-          // Closing from inside a report, as a sign-in does when its return address comes.
-          if (url.rfind("baltrune:", 0) == 0) (void)self->close(id);
-        },
-        [&, name](std::int64_t) { heard.push_back(name + " closed"); }};
+    return WebViewWindowListener{[&, name, self](std::int64_t id, const std::string& url) {
+                                   heard.push_back(name + " " + url);
+                                   // Closing from inside a report, as a sign-in does when its
+                                   // return address comes.
+                                   if (url.rfind("baltrune:", 0) == 0) (void)self->close(id);
+                                 },
+                                 [&, name](std::int64_t) { heard.push_back(name + " closed"); }};
   };
 
-  auto a = base::runUntil(windows.open({"https://a.example/", "Sign in", 500, 600}, listenerFor("a")));
+  auto a =
+      base::runUntil(windows.open({"https://a.example/", "Sign in", 500, 600}, listenerFor("a")));
   auto b = base::runUntil(windows.open({.url = "https://b.example/"}, listenerFor("b")));
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 2);
-  EXPECT_EQ(plugin.opened[0],
-            (base::Json{{"url", "https://a.example/"}, {"title", "Sign in"}, {"width", 500},
-                        {"height", 600}}));
+  EXPECT_EQ(
+      plugin.opened[0],
+      (base::Json{
+          {"url", "https://a.example/"}, {"title", "Sign in"}, {"width", 500}, {"height", 600}}));
   EXPECT_EQ(plugin.opened[1]["title"], "Baltrune");
 
   plugin.navigate(b, "https://b.example/next");
@@ -86,10 +89,9 @@ TEST(WebViewWindowsTest, EachWindowHearsItsOwnNavigationsAndItsCloseOnce) {
   plugin.navigate(a, "https://late.example/");  // after the close: nobody listens
   base::runUntil(windows.close(b));
   settle();
-  EXPECT_EQ(heard, (std::vector<std::string>{"a https://a.example/", "b https://b.example/",
-                                             "b https://b.example/next",
-                                             "a baltrune://auth/callback?code=1", "a closed",
-                                             "b closed"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{
+                       "a https://a.example/", "b https://b.example/", "b https://b.example/next",
+                       "a baltrune://auth/callback?code=1", "a closed", "b closed"}));
   EXPECT_TRUE(plugin.open.empty());
 }
 

@@ -27,8 +27,7 @@ class OauthBrowserLaunch {
   // Where the backend's authorize address sends the browser first, or the address itself.
   static base::Future<std::string> resolveProviderUri(std::string url);
   static std::string launchUriFromRedirect(const std::string& url,
-                                           const std::optional<std::string>& location,
-                                           int status);
+                                           const std::optional<std::string>& location, int status);
 
   // An empty hook restores the default: the backend client handles the link.
   static void setSignInReturnHook(SignInReturnHook hook);

@@ -115,8 +115,8 @@ TEST_F(OauthSignInBackendTest, TheProvidersPageOpensAndItsReturnSignsTheClientIn
     const std::string email = backend::testing::uniqueEmail(c.provider);
     provider_->signInAs(email);
     base::Completer<> signedIn;
-    auto subscription = SupaLoom::client()->auth().onAuthStateChange().listen(
-        [&](const supabase::AuthState& s) {
+    auto subscription =
+        SupaLoom::client()->auth().onAuthStateChange().listen([&](const supabase::AuthState& s) {
           if (s.event == supabase::AuthChangeEvent::kSignedIn && !signedIn.isCompleted())
             signedIn.complete();
         });

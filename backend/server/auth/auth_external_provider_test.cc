@@ -38,10 +38,10 @@ class ExternalProviderTest : public testing::OwnServerTest {
 
   // The server's first answer to the app's authorize address.
   std::string authorize() {
-    auto res = server_->request(
-        "GET", "/auth/v1/authorize?provider=google&redirect_to=" +
-                   percentEncode("baltrune://auth/callback") + "&code_challenge=" +
-                   challengeOf(kVerifier) + "&code_challenge_method=s256");
+    auto res = server_->request("GET", "/auth/v1/authorize?provider=google&redirect_to=" +
+                                           percentEncode("baltrune://auth/callback") +
+                                           "&code_challenge=" + challengeOf(kVerifier) +
+                                           "&code_challenge_method=s256");
     EXPECT_EQ(res.status, 302) << res.body;
     return res.header("location");
   }
@@ -82,8 +82,9 @@ TEST_F(ExternalProviderTest, SignInReachesTheProviderAndEndsWithACodeForTheApp) 
   EXPECT_EQ(asked.at("scope"), "email");
 
   // The local stand-in may not answer for a configured provider.
-  auto forged = server_->request("GET", "/auth/v1/provider-sandbox/authorize?state=" +
-                                            asked.at("state") + "&login_hint=someone@example.com");
+  auto forged =
+      server_->request("GET", "/auth/v1/provider-sandbox/authorize?state=" + asked.at("state") +
+                                  "&login_hint=someone@example.com");
   EXPECT_EQ(forged.status, 404) << forged.body;
 
   const std::string landing = hop(back);
@@ -120,8 +121,8 @@ TEST_F(ExternalProviderTest, RefusalsGoBackToTheAppAsErrors) {
     provider_->signInAs(c.email, c.verified);
     EXPECT_EQ(browseToApp(), c.expected);
     if (!c.email.empty()) {
-      EXPECT_TRUE(server_->sql("select to_json(count(*) = 0) from auth.users where email = $1",
-                               {c.email}));
+      EXPECT_TRUE(
+          server_->sql("select to_json(count(*) = 0) from auth.users where email = $1", {c.email}));
     }
   }
 }

@@ -74,17 +74,16 @@ Response Flow::authorize() {
   auto scopes = r_.queryValue("scopes");
   std::string location;
   if (external != c_.external.end()) {
-    location = withParams(external->second.authorizeUrl,
-                          "response_type=code&client_id=" +
-                              percentEncode(external->second.clientId) +
-                              "&redirect_uri=" + percentEncode(callbackUrl) +
-                              "&state=" + *flowId + "&scope=" +
-                              percentEncode(scopes && !scopes->empty() ? *scopes : "email"),
-                          '?');
+    location =
+        withParams(external->second.authorizeUrl,
+                   "response_type=code&client_id=" + percentEncode(external->second.clientId) +
+                       "&redirect_uri=" + percentEncode(callbackUrl) + "&state=" + *flowId +
+                       "&scope=" + percentEncode(scopes && !scopes->empty() ? *scopes : "email"),
+                   '?');
   } else {
-    location = c_.siteUrl + "/auth/v1/provider-sandbox/authorize?provider=" +
-               percentEncode(provider) + "&state=" + *flowId +
-               "&redirect_uri=" + percentEncode(callbackUrl);
+    location = c_.siteUrl +
+               "/auth/v1/provider-sandbox/authorize?provider=" + percentEncode(provider) +
+               "&state=" + *flowId + "&redirect_uri=" + percentEncode(callbackUrl);
     if (scopes) location += "&scope=" + percentEncode(*scopes);
   }
   return Response::empty(302).header("Location", location);

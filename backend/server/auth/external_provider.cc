@@ -19,8 +19,8 @@ Json providerCall(const char* method, const std::string& url, const std::string&
                   const std::string& bearer) {
   SoupMessage* msg = soup_message_new(method, url.c_str());
   if (!msg) throw ProviderError("not a URL: " + url);
-  SoupSession* session = soup_session_new_with_options(
-      "timeout", kProviderTimeoutSeconds, "user-agent", "oskendel_backend", nullptr);
+  SoupSession* session = soup_session_new_with_options("timeout", kProviderTimeoutSeconds,
+                                                       "user-agent", "oskendel_backend", nullptr);
   soup_message_add_flags(msg, SOUP_MESSAGE_NO_REDIRECT);
   SoupMessageHeaders* headers = soup_message_get_request_headers(msg);
   soup_message_headers_replace(headers, "Accept", "application/json");

@@ -67,7 +67,6 @@ void FakeProvider::handle(SoupServerMessage* msg, const std::string& path) {
     return;
   }
   if (path == "/token" && method == "POST") {
-    ++tokenRequests_;
     auto form = params(LocalServer::body(msg).c_str());
     auto code = codes_.find(form["code"]);
     if (form["grant_type"] != "authorization_code" || form["client_id"] != kClientId ||

@@ -25,7 +25,6 @@ class FakeProvider {
   std::string url(const std::string& path = "") const { return server_.url(path); }
   // The query of the latest visit of the sign-in page.
   const std::map<std::string, std::string>& lastAuthorize() const { return lastAuthorize_; }
-  int tokenRequests() const { return tokenRequests_; }
 
   static constexpr const char* kClientId = "baltrune-test-client";
   static constexpr const char* kClientSecret = "baltrune-test-secret";
@@ -39,7 +38,6 @@ class FakeProvider {
   std::map<std::string, std::string> codes_;   // code -> email, spent when traded
   std::map<std::string, std::string> tokens_;  // access token -> email
   int next_ = 0;
-  int tokenRequests_ = 0;
   std::map<std::string, bool> verifiedOf_;
   http::testing::LocalServer server_;
 };

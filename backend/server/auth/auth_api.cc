@@ -2,6 +2,7 @@
 #include "backend/server/auth/auth_api.h"
 
 #include <regex>
+#include <stdexcept>
 
 #include "backend/server/auth/auth_flow.h"
 #include "backend/server/auth/pg_json.h"
@@ -70,6 +71,23 @@ AuthConfig AuthConfig::from(const Settings& s) {
   // The provider stand-in signs anyone in as any address: only on a server this machine alone
   // reaches, unless a setting says otherwise.
   c.providerSandbox = s.flag("auth-provider-sandbox", isLoopbackHost(s.host));
+  for (const auto& name : c.providers) {
+    auto get = [&](const char* what) {
+      return s.value("auth-provider-" + name + "-" + what).value_or("");
+    };
+    ExternalProvider p{get("authorize-url"), get("token-url"), get("userinfo-url"),
+                       get("client-id"), get("client-secret")};
+    bool any = !p.authorizeUrl.empty() || !p.tokenUrl.empty() || !p.userinfoUrl.empty() ||
+               !p.clientId.empty();
+    if (!any) continue;
+    if (p.authorizeUrl.empty() || p.tokenUrl.empty() || p.userinfoUrl.empty() ||
+        p.clientId.empty()) {
+      throw std::runtime_error("auth-provider-" + name +
+                               ": authorize-url, token-url, userinfo-url and client-id go "
+                               "together");
+    }
+    c.external[name] = std::move(p);
+  }
   return c;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,14 @@ namespace backend::auth {
 //   auth-provider-sandbox      the local stand-in of the outside sign-in providers
 //                              (/auth/v1/provider-sandbox); default on only when the server
 //                              listens on a loopback address
+//   auth-provider-NAME-authorize-url, -token-url, -userinfo-url, -client-id, -client-secret
+//                              an outside provider NAME (one of auth-external-providers) reached
+//                              by the authorization-code flow; the first three and the client id
+//                              are needed together. A provider without them goes to the sandbox.
+struct ExternalProvider {
+  std::string authorizeUrl, tokenUrl, userinfoUrl, clientId, clientSecret;
+};
+
 struct AuthConfig {
   std::string siteUrl;
   std::string jwtSecret;
@@ -37,6 +46,9 @@ struct AuthConfig {
   std::string mfaIssuer;
   int bcryptCost = 10;
   bool providerSandbox = false;
+  std::map<std::string, ExternalProvider> external;  // by provider name
+
+  // Throws std::runtime_error when a provider's settings are incomplete.
 
   static AuthConfig from(const Settings& settings);
 };

@@ -97,6 +97,9 @@ class Flow {
   Response authorize();
   Response providerSandbox();
   Response callback();
+  Response externalCallback(const std::string& state, const std::string& code,
+                            const ExternalProvider& provider, const std::string& redirectTo);
+  Response finishProviderSignIn(const Json& flow);
   std::string oauthUser(const std::string& provider, const std::string& email);
 
   // auth_email.cc: recovery, e-mailed codes and links, and their verification

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "backend/server/auth/auth_flow.h"
+#include "backend/server/auth/external_provider.h"
 #include "backend/server/auth/secrets.h"
+#include "base/debug_log.h"
 
 namespace backend::auth::internal {
 
@@ -46,9 +48,10 @@ Response Flow::pkceGrant(const Json& body) {
 
 Response Flow::authorize() {
   std::string provider = lower(r_.queryValue("provider").value_or(""));
-  // Outside providers are reached only through the local stand-in.
-  if (!c_.providerSandbox ||
-      std::find(c_.providers.begin(), c_.providers.end(), provider) == c_.providers.end()) {
+  auto external = c_.external.find(provider);
+  // Outside providers are reached through their configured addresses, else the local stand-in.
+  if (std::find(c_.providers.begin(), c_.providers.end(), provider) == c_.providers.end() ||
+      (external == c_.external.end() && !c_.providerSandbox)) {
     throw authError(400, "validation_failed", "Unsupported provider: provider is not enabled");
   }
   std::string redirectTo = redirectParam();
@@ -67,10 +70,22 @@ Response Flow::authorize() {
             {provider, redirectTo})
             .get<std::string>();
   }
-  std::string location =
-      c_.siteUrl + "/auth/v1/provider-sandbox/authorize?provider=" + percentEncode(provider) +
-      "&state=" + *flowId + "&redirect_uri=" + percentEncode(c_.siteUrl + "/auth/v1/callback");
-  if (auto scopes = r_.queryValue("scopes")) location += "&scope=" + percentEncode(*scopes);
+  const std::string callbackUrl = c_.siteUrl + "/auth/v1/callback";
+  auto scopes = r_.queryValue("scopes");
+  std::string location;
+  if (external != c_.external.end()) {
+    location =
+        withParams(external->second.authorizeUrl,
+                   "response_type=code&client_id=" + percentEncode(external->second.clientId) +
+                       "&redirect_uri=" + percentEncode(callbackUrl) + "&state=" + *flowId +
+                       "&scope=" + percentEncode(scopes && !scopes->empty() ? *scopes : "email"),
+                   '?');
+  } else {
+    location = c_.siteUrl +
+               "/auth/v1/provider-sandbox/authorize?provider=" + percentEncode(provider) +
+               "&state=" + *flowId + "&redirect_uri=" + percentEncode(callbackUrl);
+    if (scopes) location += "&scope=" + percentEncode(*scopes);
+  }
   return Response::empty(302).header("Location", location);
 }
 
@@ -84,13 +99,16 @@ Response Flow::providerSandbox() {
     throw authError(400, "validation_failed", "login_hint must name the account signing in");
   }
   std::string code = randomToken(24);
+  // A flow bound for a configured provider is that provider's to answer.
+  std::string configured;
+  for (const auto& [name, p] : c_.external) configured += (configured.empty() ? "" : ",") + name;
   Json updated =
       one("update auth.flow_state set provider_email = $2, provider_code_hash = $3 where "
-          "id::text = $1 and "
+          "id::text = $1 and provider_type <> all(string_to_array($5, ',')) and "
           "provider_code_hash is null and auth_code_hash is null and created_at > now() - "
           "make_interval(secs => $4) "
           "returning to_json(id)",
-          {state, email, sha256Hex(code), std::to_string(kFlowSeconds)});
+          {state, email, sha256Hex(code), std::to_string(kFlowSeconds), configured});
   if (updated.is_null())
     throw authError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
   return Response::empty(302).header("Location",
@@ -101,6 +119,17 @@ Response Flow::providerSandbox() {
 Response Flow::callback() {
   std::string state = r_.queryValue("state").value_or("");
   std::string code = r_.queryValue("code").value_or("");
+  Json waiting = one(
+      "select json_build_object('provider', provider_type, 'redirect_to', redirect_to) from "
+      "auth.flow_state where id::text = $1 and provider_code_hash is null and auth_code_hash is "
+      "null and user_id is null and created_at > now() - make_interval(secs => $2)",
+      {state, std::to_string(kFlowSeconds)});
+  if (!waiting.is_null()) {
+    auto external = c_.external.find(waiting["provider"].get<std::string>());
+    if (external != c_.external.end()) {
+      return externalCallback(state, code, external->second, waiting["redirect_to"]);
+    }
+  }
   Json f =
       one("update auth.flow_state set provider_code_hash = null where id::text = $1 and "
           "provider_code_hash = $2 and "
@@ -113,6 +142,46 @@ Response Flow::callback() {
     return errorRedirect(c_.siteUrl, "invalid_request", "bad_oauth_state",
                          "OAuth state is invalid or has expired");
   }
+  return finishProviderSignIn(f);
+}
+
+// The browser is back from a configured provider: its code is traded for the account's address
+// over the back channel. A refusal ends the flow and goes back to the app with the reason.
+Response Flow::externalCallback(const std::string& state, const std::string& code,
+                                const ExternalProvider& provider, const std::string& redirectTo) {
+  auto fail = [&](const std::string& error, const std::string& errorCode,
+                  const std::string& description) {
+    run("delete from auth.flow_state where id::text = $1", {state});
+    return errorRedirect(redirectTo, error, errorCode, description);
+  };
+  if (auto error = r_.queryValue("error")) {
+    return fail(percentEncode(*error), "provider_error",
+                r_.queryValue("error_description").value_or(*error));
+  }
+  std::string email;
+  try {
+    email = lower(providerEmail(provider, code, c_.siteUrl + "/auth/v1/callback"));
+  } catch (const ProviderError& e) {
+    base::debugConsole(std::string("Flow.externalCallback: ") + e.what());
+    return fail("server_error", "unexpected_failure",
+                "Error getting user email from external provider");
+  }
+  Json f = one(
+      "update auth.flow_state set provider_email = $2 where id::text = $1 and provider_code_hash "
+      "is null and auth_code_hash is null and user_id is null returning json_build_object('id', "
+      "id, 'provider', provider_type, 'email', provider_email, 'redirect_to', redirect_to, "
+      "'method', authentication_method)",
+      {state, email});
+  if (f.is_null()) {
+    return errorRedirect(c_.siteUrl, "invalid_request", "bad_oauth_state",
+                         "OAuth state is invalid or has expired");
+  }
+  return finishProviderSignIn(f);
+}
+
+// The provider has named the account: sign it in, by a code for the PKCE exchange or by tokens
+// in the address.
+Response Flow::finishProviderSignIn(const Json& f) {
   std::string provider = f["provider"], email = f["email"], redirectTo = f["redirect_to"];
   std::string userId = oauthUser(provider, email);
   if (f["method"] == "implicit") {

@@ -6,6 +6,9 @@
 #include "app/auth/auth_actions.h"
 #include "app/auth/mfa_dialogs.h"
 #include "app/auth/multi_session_manager.h"
+#include "app/auth/oauth/apple_auth_service.h"
+#include "app/auth/oauth/google_auth_service.h"
+#include "app/auth/oauth/oauth_browser_launch.h"
 #include "app/auth/profile_switcher.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
@@ -170,12 +173,15 @@ class LoginPageState : public State<LoginPageWidget> {
     for (auto& [name, info] : animations_) all.push_back(&info);
     setupAnimations(all, *this);
     authListener_ = AuthService::instance().addListener([this] { onAuthForRecovery(); });
+    OauthBrowserLaunch::setSignInReturnHook(
+        [this](const std::string& url) { return finishBrowserSignIn(url).future(); });
     // After the first frame: a recovery link followed while the page was closed.
     startTimer(0ms, [this] { onAuthForRecovery(); });
   }
 
   void dispose() override {
     if (authListener_) AuthService::instance().removeListener(*authListener_);
+    OauthBrowserLaunch::setSignInReturnHook({});
     model_->dispose();
     disposeAnimations(animations_);
     State::dispose();
@@ -523,8 +529,35 @@ class LoginPageState : public State<LoginPageWidget> {
   }
 
   Task<> handleProviderSignIn(bool google) {
-    (void)google;
-    co_return;
+    if (busy_) co_return;
+    setBusy(true);
+    const auto& strings = AppLocalizations::of(context());
+    try {
+      const bool signedIn = google ? co_await GoogleAuthService::instance().signIn()
+                                   : co_await AppleAuthService::instance().signIn();
+      if (signedIn) {
+        co_await MultiSessionManager::instance().persistCurrentSession();
+        co_await completeAuth();
+      } else {
+        showMessage(context(),
+                    google ? "Finish Google sign-in in the browser, then return to Baltrune."
+                           : "Finish Apple sign-in in the browser, then return to Baltrune.",
+                    std::chrono::seconds(4));
+      }
+    } catch (const supabase::AuthException& e) {
+      showMessage(context(), e.what());
+    } catch (...) {
+      showMessage(context(), google ? strings.googleSignInFailed() : strings.appleSignInFailed());
+    }
+    setBusy(false);
+  }
+
+  // The provider's window came back to the app while this page is shown.
+  Task<> finishBrowserSignIn(std::string url) {
+    co_await SupaLoom::client()->auth().handleIncomingLink(url);
+    if (!co_await requireSecondFactor(context())) co_return;
+    co_await MultiSessionManager::instance().persistCurrentSession();
+    co_await completeAuth();
   }
 
   std::shared_ptr<LoginPageModel> model_;

@@ -61,8 +61,8 @@ void AuthService::adoptClientUser() {
 
 bool AuthService::sessionAwaitsSecondFactor() {
   if (!SupaLoom::isInitialized()) return false;
-  const auto level = SupaLoom::client()->auth().mfa().getAuthenticatorAssuranceLevel();
-  return level.nextLevel == "aal2" && level.currentLevel != "aal2";
+  const auto& session = SupaLoom::client()->auth().currentSession();
+  return session && session->awaitsSecondFactor();
 }
 
 base::Future<void> AuthService::initialize() {

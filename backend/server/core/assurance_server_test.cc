@@ -50,9 +50,9 @@ class AssuranceServerTest : public testing::OwnServerTest {
   }
 
   Factor enroll(const std::string& token) {
-    auto r = server_->request("POST", "/auth/v1/factors",
-                              Json{{"factor_type", "totp"}, {"friendly_name", "phone"}}.dump(),
-                              token);
+    auto r =
+        server_->request("POST", "/auth/v1/factors",
+                         Json{{"factor_type", "totp"}, {"friendly_name", "phone"}}.dump(), token);
     EXPECT_EQ(r.status, 200) << r.body;
     auto key = auth::base32Decode(r.json()["totp"]["secret"].get<std::string>());
     EXPECT_TRUE(key);
@@ -64,11 +64,11 @@ class AssuranceServerTest : public testing::OwnServerTest {
     auto challenge =
         server_->request("POST", "/auth/v1/factors/" + f.id + "/challenge", "{}", token);
     EXPECT_EQ(challenge.status, 200) << challenge.body;
-    auto r = server_->request("POST", "/auth/v1/factors/" + f.id + "/verify",
-                              Json{{"challenge_id", challenge.json()["id"]},
-                                   {"code", auth::totpAt(f.key, atSeconds)}}
-                                  .dump(),
-                              token);
+    auto r = server_->request(
+        "POST", "/auth/v1/factors/" + f.id + "/verify",
+        Json{{"challenge_id", challenge.json()["id"]}, {"code", auth::totpAt(f.key, atSeconds)}}
+            .dump(),
+        token);
     EXPECT_EQ(r.status, 200) << r.body;
     return r.json().value("access_token", "");
   }
@@ -78,8 +78,7 @@ class AssuranceServerTest : public testing::OwnServerTest {
   }
 
   // A request of each data family, as `userId`'s token; the upload comes before the download.
-  static std::vector<HttpResult> dataRequests(const std::string& userId,
-                                              const std::string& token) {
+  static std::vector<HttpResult> dataRequests(const std::string& userId, const std::string& token) {
     std::string object = "org-assets/user-avatars/" + userId + "/a.txt";
     return {
         server_->request("GET", "/rest/v1/organizations?select=id", "", token),
@@ -113,14 +112,12 @@ TEST_F(AssuranceServerTest, DataRoutesWaitForTheSecondFactor) {
     bool refused;
   } cases[] = {
       {"verified factor, password token", guarded.id, aal1, true},
-      {"verified factor, token without aal",
-       guarded.id,
+      {"verified factor, token without aal", guarded.id,
        jwt::sign({{"role", "authenticated"}, {"sub", guarded.id}, {"exp", now() + 600}},
                  server_->jwtSecret()),
        true},
       {"verified factor, after the factor", guarded.id, aal2, false},
-      {"service role naming the user",
-       guarded.id,
+      {"service role naming the user", guarded.id,
        jwt::sign({{"role", "service_role"}, {"sub", guarded.id}, {"exp", now() + 600}},
                  server_->jwtSecret()),
        false},
@@ -155,9 +152,8 @@ TEST_F(AssuranceServerTest, AuthRoutesFinishTheFactorWithAnAal1Token) {
   ASSERT_EQ(user.json()["factors"].size(), 1u);
   EXPECT_EQ(user.json()["factors"][0]["status"], "verified");
 
-  auto refreshed =
-      server_->request("POST", "/auth/v1/token?grant_type=refresh_token",
-                       Json{{"refresh_token", session["refresh_token"]}}.dump(), aal1);
+  auto refreshed = server_->request("POST", "/auth/v1/token?grant_type=refresh_token",
+                                    Json{{"refresh_token", session["refresh_token"]}}.dump(), aal1);
   ASSERT_EQ(refreshed.status, 200) << refreshed.body;
   aal1 = refreshed.json()["access_token"];
   EXPECT_EQ(claim(aal1, "aal"), "aal1");

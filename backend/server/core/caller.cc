@@ -41,10 +41,11 @@ void requireAssurance(Db& db, const Caller& c) {
   if (c.role != "authenticated" || !isUuid(c.subject)) return;
   auto aal = c.claims.find("aal");
   if (aal != c.claims.end() && *aal == "aal2") return;
-  auto r = db.pipeline({{"select exists (select 1 from auth.mfa_factors where user_id = $1::uuid "
-                         "and status = 'verified')",
-                         {c.subject},
-                         true}});
+  auto r =
+      db.pipeline({{"select exists (select 1 from auth.mfa_factors where user_id = $1::uuid "
+                    "and status = 'verified')",
+                    {c.subject},
+                    true}});
   if (r.at(0).rows() == 1 && r[0].text(0, 0) == "t")
     throw HttpError::dialect(403, "42501", "AAL2 required",
                              "The user has a verified second factor and the token's assurance "

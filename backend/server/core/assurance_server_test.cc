@@ -59,16 +59,17 @@ class AssuranceServerTest : public testing::OwnServerTest {
     return {r.json()["id"], key.value_or(std::vector<uint8_t>{})};
   }
 
-  // Challenges and verifies with the code of `atSeconds`; the session's new access token.
-  std::string verify(const std::string& token, const Factor& f, int64_t atSeconds) {
+  // Challenges and verifies with the code of `offsetSeconds` from now, taken just before it is
+  // sent; the session's new access token.
+  std::string verify(const std::string& token, const Factor& f, int64_t offsetSeconds) {
     auto challenge =
         server_->request("POST", "/auth/v1/factors/" + f.id + "/challenge", "{}", token);
     EXPECT_EQ(challenge.status, 200) << challenge.body;
-    auto r = server_->request(
-        "POST", "/auth/v1/factors/" + f.id + "/verify",
-        Json{{"challenge_id", challenge.json()["id"]}, {"code", auth::totpAt(f.key, atSeconds)}}
-            .dump(),
-        token);
+    auto r = server_->request("POST", "/auth/v1/factors/" + f.id + "/verify",
+                              Json{{"challenge_id", challenge.json()["id"]},
+                                   {"code", auth::totpAt(f.key, now() + offsetSeconds)}}
+                                  .dump(),
+                              token);
     EXPECT_EQ(r.status, 200) << r.body;
     return r.json().value("access_token", "");
   }
@@ -97,7 +98,7 @@ const char* const kFamilies[] = {"REST select", "storage upload", "storage downl
 TEST_F(AssuranceServerTest, DataRoutesWaitForTheSecondFactor) {
   Account guarded = signUp("aal-guarded");
   Factor factor = enroll(guarded.token);
-  std::string aal2 = verify(guarded.token, factor, now() - 30);
+  std::string aal2 = verify(guarded.token, factor, 0);
   ASSERT_EQ(claim(aal2, "aal"), "aal2");
   std::string aal1 = signIn(guarded)["access_token"];
   ASSERT_EQ(claim(aal1, "aal"), "aal1");
@@ -143,7 +144,7 @@ TEST_F(AssuranceServerTest, DataRoutesWaitForTheSecondFactor) {
 TEST_F(AssuranceServerTest, AuthRoutesFinishTheFactorWithAnAal1Token) {
   Account a = signUp("aal-finish");
   Factor factor = enroll(a.token);
-  verify(a.token, factor, now() - 30);
+  verify(a.token, factor, 0);
   Json session = signIn(a);
   std::string aal1 = session["access_token"];
 
@@ -159,11 +160,21 @@ TEST_F(AssuranceServerTest, AuthRoutesFinishTheFactorWithAnAal1Token) {
   EXPECT_EQ(claim(aal1, "aal"), "aal1");
   EXPECT_EQ(dataRequests(a.id, aal1)[0].status, 403);
 
-  // A later time step than the first verification's: a code is good once.
-  std::string aal2 = verify(aal1, factor, now() + 30);
+  // The password alone cannot add a factor of its own and reach aal2 through it.
+  Json second = {{"factor_type", "totp"}, {"friendly_name", "second"}};
+  auto added = server_->request("POST", "/auth/v1/factors", second.dump(), aal1);
+  EXPECT_EQ(added.status, 422) << added.body;
+  EXPECT_EQ(added.json().value("code", ""), "insufficient_aal");
+
+  // The next time step's code: the one already accepted is good once only.
+  std::string aal2 = verify(aal1, factor, 30);
   EXPECT_EQ(claim(aal2, "aal"), "aal2");
   auto rest = dataRequests(a.id, aal2)[0];
   EXPECT_EQ(rest.status, 200) << rest.body;
+  added = server_->request("POST", "/auth/v1/factors", second.dump(), aal2);
+  ASSERT_EQ(added.status, 200) << added.body;
+  std::string addedId = added.json()["id"];
+  EXPECT_EQ(server_->request("DELETE", "/auth/v1/factors/" + addedId, "", aal2).status, 200);
 
   std::string other = signIn(a)["access_token"];
   auto out = server_->request("POST", "/auth/v1/logout", "", other);

@@ -12,6 +12,14 @@ constexpr long long kChallengeSeconds = 300;  // a second-factor challenge
 
 Response Flow::enroll() {
   Authed a = requireUser();
+  // Else a password alone could add a factor of its own, verify it and so reach aal2.
+  if (a.aal != "aal2" &&
+      !one("select to_json(true) from auth.mfa_factors where user_id = $1::uuid and status = "
+           "'verified' limit 1",
+           {a.userId})
+           .is_null()) {
+    throw authError(422, "insufficient_aal", "AAL2 required to enroll a new factor");
+  }
   Json body = bodyObject(r_);
   if (text(body, "factor_type") != "totp") {
     throw authError(422, "validation_failed", "factor_type needs to be totp");

@@ -1,5 +1,6 @@
 #include "backend/server/core/caller.h"
 
+#include <cctype>
 #include <chrono>
 
 #include "backend/server/core/jwt.h"
@@ -21,7 +22,41 @@ void checkApiKey(const Request& request, const Settings& settings) {
     throw HttpError(401, {{"message", "Invalid API key"}});
 }
 
-Caller authenticate(const Request& request, const Settings& settings) {
+namespace {
+
+bool isUuid(const std::string& s) {
+  if (s.size() != 36) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? s[i] != '-' : !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+  }
+  return true;
+}
+
+// Signing in with a password gives an "aal1" token even to a user with a verified factor; until
+// the factor is verified that token may reach only the auth routes. Asked anew on every request
+// (one index lookup, a kept statement): a factor verified or removed through any server on the
+// database counts at once, which a cache in this worker could not promise.
+void requireAssurance(Db& db, const Caller& c) {
+  if (c.role != "authenticated" || !isUuid(c.subject)) return;
+  auto aal = c.claims.find("aal");
+  if (aal != c.claims.end() && *aal == "aal2") return;
+  auto r =
+      db.pipeline({{"select exists (select 1 from auth.mfa_factors where user_id = $1::uuid "
+                    "and status = 'verified')",
+                    {c.subject},
+                    true}});
+  if (r.at(0).rows() == 1 && r[0].text(0, 0) == "t")
+    throw HttpError::dialect(403, "42501", "AAL2 required",
+                             "The user has a verified second factor and the token's assurance "
+                             "level is aal1",
+                             "Verify a factor at /auth/v1/factors/{id}/verify and use the access "
+                             "token it gives");
+}
+
+}  // namespace
+
+Caller authenticate(const Request& request, const Settings& settings, Db& db) {
   auto token = request.bearerToken();
   if (!token) token = request.apiKey();
   Caller c;
@@ -44,6 +79,7 @@ Caller authenticate(const Request& request, const Settings& settings) {
   auto sub = c.claims.find("sub");
   if (sub != c.claims.end() && sub->is_string()) c.subject = sub->get<std::string>();
   c.token = *token;
+  requireAssurance(db, c);
   return c;
 }
 

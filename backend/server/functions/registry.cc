@@ -40,7 +40,7 @@ Response dispatchFunction(const Request& request, Db& db, const Settings& settin
                           {{"code", "NOT_FOUND"}, {"message", "Requested function was not found"}});
   }
   // Like the hosted functions: the caller's token must be valid (the anonymous key is).
-  Caller caller = authenticate(request, settings);
+  Caller caller = authenticate(request, settings, db);
   base::Json body;
   if (!request.body.empty()) {
     body = base::Json::parse(request.body, nullptr, false);

@@ -117,7 +117,7 @@ void requireRows(const base::Json& body) {
 
 Response handleRest(Context& ctx) {
   const Request& req = ctx.request;
-  Caller caller = authenticate(req, ctx.settings);
+  Caller caller = authenticate(req, ctx.settings, ctx.db);
   // Table writes are JSON rows; a body this large is a mistake or an attack.
   long long maxBody = 10LL * 1024 * 1024;
   if (auto v = ctx.settings.value("rest-max-body-bytes")) maxBody = std::atoll(v->c_str());

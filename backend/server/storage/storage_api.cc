@@ -628,7 +628,7 @@ Response StorageApi::handle(const Request& request, Db& db) const {
   try {
     bool open = isOpenRoute(request);
     if (!open) checkApiKey(request, settings_);
-    Caller caller = open ? serviceCaller() : authenticate(request, settings_);
+    Caller caller = open ? serviceCaller() : authenticate(request, settings_, db);
     Response response;
     inTransaction(db, &caller, [&] { response = work.dispatch(); });
     committed = true;

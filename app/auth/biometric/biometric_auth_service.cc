@@ -8,7 +8,9 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "base/debug_log.h"
+#include "platform/http/http_client.h"
 #include "platform/prefs/preferences.h"
+#include "platform/supabase/errors.h"
 
 namespace app {
 namespace {
@@ -198,14 +200,22 @@ base::Future<void> BiometricAuthService::clearStoredSession() {
 base::Future<bool> BiometricAuthService::restoreSession() {
   auto token = co_await storage().read(kRefreshTokenKey);
   if (!token || token->empty()) co_return false;
+  bool refused = true;
   try {
     auto reply = co_await SupaLoom::client()->auth().setSession(*token);
     co_return reply.session.has_value();
+  } catch (const http::HttpError& e) {
+    // Offline is not a verdict on the token: it is kept for the next try.
+    refused = false;
+    base::debugConsole(std::string("BiometricAuthService.restoreSession: ") + e.what());
+  } catch (const supabase::AuthException& e) {
+    refused = !e.status() || *e.status() < 500;
+    base::debugConsole(std::string("BiometricAuthService.restoreSession: ") + e.what());
   } catch (const std::exception& e) {
     base::debugConsole(std::string("BiometricAuthService.restoreSession: ") + e.what());
   }
-  // A token the backend no longer takes will not work later either.
-  co_await clearStoredSession();
+  // A token the backend refused will not work later either.
+  if (refused) co_await clearStoredSession();
   co_return false;
 }
 

@@ -77,12 +77,12 @@ class BiometricBackendTest : public ::testing::Test {
     auto it = storage_->entries().find(key);
     return it == storage_->entries().end() ? "(none)" : it->second;
   }
-  base::Json backendPreference(const std::string& userId) {
+  std::string backendPreference(const std::string& userId) {
     auto rows = supabase::testing::sql(
-        env_, "select biometric_unlock_enabled from public.user_notification_preferences where "
+        env_, "select biometric_unlock_enabled::text as v from public.user_notification_preferences where "
               "user_id = $1",
         {userId});
-    return rows.empty() ? base::Json("(no row)") : rows[0]["biometric_unlock_enabled"];
+    return rows.empty() ? "(no row)" : rows[0]["v"].get<std::string>();
   }
 
   supabase::testing::BackendEnv env_;
@@ -118,13 +118,13 @@ TEST_F(BiometricBackendTest, EnableKeepsTheSessionAndDisableForgetsIt) {
   EXPECT_EQ(kept(BiometricAuthService::kRefreshTokenKey), ann.refreshToken);
   EXPECT_EQ(kept(BiometricAuthService::kUserIdKey), ann.user.id);
   EXPECT_TRUE(wait(service().isLocalPreferenceEnabled()));
-  EXPECT_EQ(backendPreference(ann.user.id), true);
+  EXPECT_EQ(backendPreference(ann.user.id), "true");
   EXPECT_TRUE(wait(service().isUnlockEnabled()));
 
   wait(service().disable());
   EXPECT_TRUE(storage_->entries().empty());
   EXPECT_FALSE(prefs_->containsKey(BiometricAuthService::kEnabledPreferenceKey));
-  EXPECT_EQ(backendPreference(ann.user.id), false);
+  EXPECT_EQ(backendPreference(ann.user.id), "false");
 
   // Without an organization the backend copy cannot be written; the device still keeps it.
   AuthService::instance().setOrganizationContext(std::nullopt);

@@ -5,11 +5,13 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/backend/supabase/supa_loom.h"
 #include "base/run_loop.h"
 #include "platform/prefs/preferences.h"
 
@@ -173,6 +175,19 @@ TEST_F(BiometricAuthServiceTest, ClearingForgetsTokenUserAndPreference) {
   EXPECT_EQ(storage_->entries(), (std::map<std::string, std::string>{{"other", "kept"}}));
   EXPECT_FALSE(prefs_->containsKey(BiometricAuthService::kEnabledPreferenceKey));
   EXPECT_FALSE(runUntil(service().isLocalPreferenceEnabled()));
+}
+
+TEST_F(BiometricAuthServiceTest, RestoreWhileOfflineKeepsTheToken) {
+  SupaLoom::reinitialize("anon", "http://127.0.0.1:9");  // nothing listens there
+  storage_->entries() = {{BiometricAuthService::kRefreshTokenKey, "t"},
+                         {BiometricAuthService::kUserIdKey, "u"}};
+  runUntil(prefs_->setBool(BiometricAuthService::kEnabledPreferenceKey, true));
+  EXPECT_FALSE(runUntil(service().restoreSession()));
+  EXPECT_EQ(storage_->entries(), (std::map<std::string, std::string>{
+                                    {BiometricAuthService::kRefreshTokenKey, "t"},
+                                    {BiometricAuthService::kUserIdKey, "u"}}));
+  EXPECT_TRUE(runUntil(service().isUnlockEnabled()));
+  SupaLoom::dispose();
 }
 
 TEST_F(BiometricAuthServiceTest, NoFprintdOnThisMachine) {

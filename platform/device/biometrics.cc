@@ -50,7 +50,8 @@ std::exception_ptr fromGError(GError* error, const char* what) {
 }
 
 void onConnected(GObject*, GAsyncResult* res, gpointer data, bool systemBus) {
-  std::unique_ptr<base::Completer<Connection>> done(static_cast<base::Completer<Connection>*>(data));
+  std::unique_ptr<base::Completer<Connection>> done(
+      static_cast<base::Completer<Connection>*>(data));
   GError* error = nullptr;
   GDBusConnection* conn = systemBus ? g_bus_get_finish(res, &error)
                                     : g_dbus_connection_new_for_address_finish(res, &error);
@@ -69,9 +70,9 @@ base::Future<Connection> connect(const std::string& address) {
         G_BUS_TYPE_SYSTEM, nullptr,
         [](GObject* s, GAsyncResult* r, gpointer d) { onConnected(s, r, d, true); }, done);
   } else {
-    const auto flags = static_cast<GDBusConnectionFlags>(
-        G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+    const auto flags =
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
     g_dbus_connection_new_for_address(
         address.c_str(), flags, nullptr, nullptr,
         [](GObject* s, GAsyncResult* r, gpointer d) { onConnected(s, r, d, false); }, done);
@@ -104,7 +105,8 @@ base::Future<Reply> invoke(const Connection& bus, const std::string& path, const
 }
 
 base::Future<std::string> defaultDevice(const Connection& bus) {
-  Reply reply = co_await invoke(bus, kManagerPath, kManagerIface, "GetDefaultDevice", nullptr, "(o)");
+  Reply reply =
+      co_await invoke(bus, kManagerPath, kManagerIface, "GetDefaultDevice", nullptr, "(o)");
   const gchar* path = nullptr;
   g_variant_get(reply.get(), "(&o)", &path);
   co_return std::string(path);

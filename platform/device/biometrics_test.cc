@@ -193,8 +193,8 @@ TEST_F(FprintdBiometricsTest, VerificationClaimsVerifiesAndAlwaysReleases) {
     std::vector<std::string> results;
     bool matched;
   };
-  const std::vector<std::string> full = {"GetDefaultDevice", "Claim()",    "VerifyStart(any)",
-                                         "VerifyStop",       "Release"};
+  const std::vector<std::string> full = {"GetDefaultDevice", "Claim()", "VerifyStart(any)",
+                                         "VerifyStop", "Release"};
   for (const Case& c : {Case{{"verify-retry-scan", "verify-match"}, true},
                         Case{{"verify-no-match"}, false}, Case{{"verify-disconnected"}, false}}) {
     auto& fprintd = startFprintd();
@@ -212,9 +212,13 @@ TEST_F(FprintdBiometricsTest, RefusalsCarryTheirCode) {
     std::vector<std::string> calls;
   };
   const std::vector<Case> cases = {
-      {"VerifyStart", "NoEnrolledPrints", "NotEnrolled",
+      {"VerifyStart",
+       "NoEnrolledPrints",
+       "NotEnrolled",
        {"GetDefaultDevice", "Claim()", "VerifyStart(any)", "VerifyStop", "Release"}},
-      {"Claim", "AlreadyInUse", "net.reactivated.Fprint.Error.AlreadyInUse",
+      {"Claim",
+       "AlreadyInUse",
+       "net.reactivated.Fprint.Error.AlreadyInUse",
        {"GetDefaultDevice", "Claim()"}},
       {"GetDefaultDevice", "NoSuchDevice", "NotAvailable", {"GetDefaultDevice"}},
   };

@@ -34,7 +34,8 @@ class BiometricAuthService {
   base::Future<bool> canCheckBiometrics();
   base::Future<bool> authenticate(const std::string& reason);
 
-  // Keeps the current backend session; std::logic_error "No active session to protect." without one.
+  // Keeps the current backend session; std::logic_error "No active session to protect." without
+  // one.
   base::Future<void> enableForCurrentSession();
   base::Future<void> disable();
   base::Future<void> clearStoredSession();

@@ -59,8 +59,10 @@ class BiometricBackendTest : public ::testing::Test {
   }
 
   // A session made on another device: the app's client never used its refresh token.
-  supabase::Session elsewhere(const std::string& tag, std::shared_ptr<supabase::SupabaseClient>* on) {
-    auto client = supabase::SupabaseClient::create(env_.url, env_.anonKey, SupaLoom::clientOptions());
+  supabase::Session elsewhere(const std::string& tag,
+                              std::shared_ptr<supabase::SupabaseClient>* on) {
+    auto client =
+        supabase::SupabaseClient::create(env_.url, env_.anonKey, SupaLoom::clientOptions());
     others_.push_back(client);
     auto r = wait(client->auth().signUp(supabase::testing::uniqueEmail(tag), kPassword));
     EXPECT_TRUE(r.session);
@@ -78,10 +80,11 @@ class BiometricBackendTest : public ::testing::Test {
     return it == storage_->entries().end() ? "(none)" : it->second;
   }
   std::string backendPreference(const std::string& userId) {
-    auto rows = supabase::testing::sql(
-        env_, "select biometric_unlock_enabled::text as v from public.user_notification_preferences where "
-              "user_id = $1",
-        {userId});
+    auto rows = supabase::testing::sql(env_,
+                                       "select biometric_unlock_enabled::text as v from "
+                                       "public.user_notification_preferences where "
+                                       "user_id = $1",
+                                       {userId});
     return rows.empty() ? "(no row)" : rows[0]["v"].get<std::string>();
   }
 
@@ -128,8 +131,8 @@ TEST_F(BiometricBackendTest, EnableKeepsTheSessionAndDisableForgetsIt) {
 
   // Without an organization the backend copy cannot be written; the device still keeps it.
   AuthService::instance().setOrganizationContext(std::nullopt);
-  supabase::testing::sql(env_, "delete from public.user_notification_preferences where user_id = $1",
-                         {ann.user.id});
+  supabase::testing::sql(
+      env_, "delete from public.user_notification_preferences where user_id = $1", {ann.user.id});
   wait(service().enableForCurrentSession());
   EXPECT_EQ(kept(BiometricAuthService::kUserIdKey), ann.user.id);
   EXPECT_TRUE(wait(service().isLocalPreferenceEnabled()));

@@ -129,7 +129,8 @@ TEST_F(BiometricAuthServiceTest, PromptPassesOrSaysWhyNot) {
 TEST_F(BiometricAuthServiceTest, PlatformErrorSentences) {
   const std::string screenLock =
       "Set a screen lock (PIN/pattern/password) in system settings, then try again.";
-  const std::string locked = "Biometrics are locked. Unlock the device with your PIN, then try again.";
+  const std::string locked =
+      "Biometrics are locked. Unlock the device with your PIN, then try again.";
   struct Case {
     std::string code, message, sentence;
   };
@@ -141,7 +142,8 @@ TEST_F(BiometricAuthServiceTest, PlatformErrorSentences) {
       {"NotEnrolled", "x", "Add a fingerprint or face in system settings, then try again."},
       {"LockedOut", "x", locked},
       {"PermanentlyLockedOut", "", locked},
-      {"net.reactivated.Fprint.Error.AlreadyInUse", "Device already in use", "Device already in use"},
+      {"net.reactivated.Fprint.Error.AlreadyInUse", "Device already in use",
+       "Device already in use"},
       {"Odd", "", "Biometric error (Odd)."},
   };
   for (const Case& c : cases) {
@@ -183,9 +185,9 @@ TEST_F(BiometricAuthServiceTest, RestoreWhileOfflineKeepsTheToken) {
                          {BiometricAuthService::kUserIdKey, "u"}};
   runUntil(prefs_->setBool(BiometricAuthService::kEnabledPreferenceKey, true));
   EXPECT_FALSE(runUntil(service().restoreSession()));
-  EXPECT_EQ(storage_->entries(), (std::map<std::string, std::string>{
-                                    {BiometricAuthService::kRefreshTokenKey, "t"},
-                                    {BiometricAuthService::kUserIdKey, "u"}}));
+  EXPECT_EQ(storage_->entries(),
+            (std::map<std::string, std::string>{{BiometricAuthService::kRefreshTokenKey, "t"},
+                                                {BiometricAuthService::kUserIdKey, "u"}}));
   EXPECT_TRUE(runUntil(service().isUnlockEnabled()));
   SupaLoom::dispose();
 }
@@ -194,7 +196,8 @@ TEST_F(BiometricAuthServiceTest, NoFprintdOnThisMachine) {
   service().setBiometrics(nullptr);  // the real fprintd client
   EXPECT_FALSE(runUntil(service().canCheckBiometrics()));
   ASSERT_TRUE(service().lastError());
-  EXPECT_EQ(service().lastError()->rfind("Biometrics unavailable: ", 0), 0u) << *service().lastError();
+  EXPECT_EQ(service().lastError()->rfind("Biometrics unavailable: ", 0), 0u)
+      << *service().lastError();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/auth/auth_actions.h"
+#include "app/auth/biometric/biometric_auth_service.h"
 #include "app/auth/mfa_dialogs.h"
 #include "app/auth/multi_session_manager.h"
 #include "app/auth/oauth/apple_auth_service.h"
@@ -151,6 +152,7 @@ class LoginPageState : public State<LoginPageWidget> {
  public:
   void initState() override {
     model_ = createModel(context(), [this] { return std::make_shared<LoginPageModel>(*this); });
+    (void)checkBiometric();
     listenTo(model_->tabController, [this] { setState(); });
     animations_["containerOnPageLoadAnimation"] = AnimationInfo{
         .trigger = AnimationTrigger::onPageLoad,
@@ -523,9 +525,32 @@ class LoginPageState : public State<LoginPageWidget> {
     co_await completeAuth();
   }
 
+  Task<> checkBiometric() {
+    auto& biometric = BiometricAuthService::instance();
+    const bool enabled = co_await biometric.isUnlockEnabled();
+    const bool capable = co_await biometric.canCheckBiometrics();
+    setState([&] { biometricAvailable_ = enabled && capable; });
+  }
+
   Task<> signInWithBiometric() {
-    // Biometric unlock is offered only once it is set up; see checkBiometric.
-    co_return;
+    if (busy_) co_return;
+    setBusy(true);
+    const auto& strings = AppLocalizations::of(context());
+    try {
+      auto& biometric = BiometricAuthService::instance();
+      if (co_await biometric.authenticate("Unlock Baltrune")) {
+        if (!co_await biometric.restoreSession()) {
+          showMessage(context(), strings.biometricSessionExpired());
+        } else if (co_await requireSecondFactor(context())) {
+          co_await MultiSessionManager::instance().persistCurrentSession();
+          co_await completeAuth();
+        }
+      }
+    } catch (...) {
+      setBusy(false);
+      throw;
+    }
+    setBusy(false);
   }
 
   Task<> handleProviderSignIn(bool google) {

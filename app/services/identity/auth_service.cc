@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/auth/biometric/biometric_auth_service.h"
 #include "app/auth/multi_session_manager.h"
 #include "app/backend/sqlite/local_workspace_service.h"
 #include "app/backend/supabase/supa_loom.h"
@@ -151,6 +152,7 @@ base::Future<void> AuthService::onAuthStateChanged(supabase::AuthState state) {
       if (!isPasswordRecovery_) {
         co_await _loadOrganizationContext(currentUser_->id);
         co_await MultiSessionManager::instance().persistCurrentSession();
+        refreshBiometricToken("AuthService biometric token refresh (signedIn): ");
       }
       break;
     case Event::kSignedOut:
@@ -160,11 +162,22 @@ base::Future<void> AuthService::onAuthStateChanged(supabase::AuthState state) {
       if (!withSession || sessionAwaitsSecondFactor()) break;
       currentUser_ = state.session->user;
       co_await MultiSessionManager::instance().persistCurrentSession();
+      refreshBiometricToken("AuthService biometric token refresh: ");
       break;
     default:
       break;
   }
   notifyListeners();
+}
+
+void AuthService::refreshBiometricToken(std::string failurePrefix) {
+  base::unawaited([](std::string prefix) -> base::Future<void> {
+    try {
+      co_await BiometricAuthService::instance().refreshStoredSessionIfEnabled();
+    } catch (const std::exception& e) {
+      base::debugConsole(prefix + e.what());
+    }
+  }(std::move(failurePrefix)));
 }
 
 void AuthService::signedOutEffects() {

@@ -115,6 +115,8 @@ class AuthService : public base::ChangeNotifier {
   base::Future<void> handleInTurn(base::Future<void> previous, supabase::AuthState state);
   base::Future<void> onAuthStateChanged(supabase::AuthState state);
   void signedOutEffects();
+  // Started without waiting; a failure is only printed.
+  static void refreshBiometricToken(std::string failurePrefix);
 
   std::optional<supabase::User> currentUser_;
   std::optional<OrganizationContext> organizationContext_;

@@ -258,7 +258,7 @@ class LoginPageState : public State<LoginPageWidget> {
                       .focusNode = focus,
                       .decoration = {.labelText = strings.email()},
                       .textInputAction = TextInputAction::next,
-                      .onSubmitted = [next](const std::string&) { next->requestFocus(); },
+                      .onEditingComplete = [next] { next->requestFocus(); },
                       .autofillHints = {"email"}});
   }
 
@@ -606,10 +606,10 @@ void LoginPageModel::initState(BuildContext&) {
   passwordCreate = TextEditingController::create();
   email = TextEditingController::create();
   password = TextEditingController::create();
-  emailCreateFocus = FocusNode::create();
-  passwordCreateFocus = FocusNode::create();
-  emailFocus = FocusNode::create();
-  passwordFocus = FocusNode::create();
+  emailCreateFocus = FocusNode::create({.debugLabel = "create e-mail"});
+  passwordCreateFocus = FocusNode::create({.debugLabel = "create password"});
+  emailFocus = FocusNode::create({.debugLabel = "e-mail"});
+  passwordFocus = FocusNode::create({.debugLabel = "password"});
 }
 
 void LoginPageModel::dispose() {

@@ -25,6 +25,8 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     focus_ = widget().props.focusNode ? widget().props.focusNode : FocusNode::create();
     focus_->unfocusOnTapOutside = true;
     controllerId_ = controller_->addListener([this] { setState(); });
+    // Focus can move without a tap (Tab, requestFocus): the entry must follow it.
+    focusId_ = focus_->addListener([this] { setState(); });
   }
   void didUpdateWidget(const TextFieldWidget& old) override {
     if (widget().props.controller && widget().props.controller != controller_) {
@@ -32,11 +34,17 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
       controller_ = widget().props.controller;
       controllerId_ = controller_->addListener([this] { setState(); });
     }
-    if (widget().props.focusNode && widget().props.focusNode != focus_)
+    if (widget().props.focusNode && widget().props.focusNode != focus_) {
+      focus_->removeListener(focusId_);
       focus_ = widget().props.focusNode;
+      focusId_ = focus_->addListener([this] { setState(); });
+    }
     (void)old;
   }
-  void dispose() override { controller_->removeListener(controllerId_); }
+  void dispose() override {
+    controller_->removeListener(controllerId_);
+    focus_->removeListener(focusId_);
+  }
 
   Widget build(BuildContext& c) override {
     const auto& p = widget().props;
@@ -129,6 +137,7 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
   std::shared_ptr<TextEditingController> controller_;
   std::shared_ptr<FocusNode> focus_;
   base::Listenable::ListenerId controllerId_ = 0;
+  base::Listenable::ListenerId focusId_ = 0;
 };
 
 std::shared_ptr<StateBase> TextFieldWidget::createState() const {

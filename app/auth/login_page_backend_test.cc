@@ -180,6 +180,51 @@ TEST_F(LoginPageBackendTest, AnAuthenticatorAccountStopsAtTheCodeDialog) {
   EXPECT_EQ(accounts().profiles().size(), 1u);
 }
 
+TEST_F(LoginPageBackendTest, TheSwitcherShowsTwoAccountsAndAFactorAddedMeanwhileIsAskedFor) {
+  const std::string ann = newUser("ann");
+  const std::string bob = newUser("bob");
+  // Bob signs in here, then sets up an authenticator elsewhere: his kept session is only aal1.
+  wait(auth().signInWithPassword(bob, kPassword));
+  settle();
+  {
+    WidgetTester t({.size = {1280, 800}});
+    page_.open(t);
+    EXPECT_FALSE(t.exists(find::text("Add another account"))) << "one saved account";
+  }
+  std::string secret;
+  {
+    auto other = supabase::SupabaseClient::create(env_.url, env_.anonKey, {});
+    auto& a = other->auth();
+    wait(a.signInWithPassword(bob, kPassword));
+    auto factor = wait(a.mfa().enroll("Baltrune", "Authenticator app"));
+    auto ch = wait(a.mfa().challenge(factor.id));
+    wait(a.mfa().verify(factor.id, ch.id, totpCode(factor.secret, now() - 30)));
+    secret = factor.secret;
+    other->dispose();
+  }
+  wait(auth().signInWithPassword(ann, kPassword));
+  settle();
+  ASSERT_EQ(accounts().profiles().size(), 2u);
+  std::string bobId;
+  for (const auto& p : accounts().profiles())
+    if (p.label == bob) bobId = p.id;
+
+  WidgetTester t({.size = {1280, 800}});
+  page_.open(t);
+  EXPECT_TRUE(t.exists(find::text(ann)));
+  EXPECT_TRUE(t.exists(find::text(bob)));
+  EXPECT_TRUE(t.exists(find::text("Signed in")));
+  EXPECT_TRUE(t.exists(find::text("Tap to switch")));
+  t.tap(find::byKey(ValueKey("account-" + bobId)));
+  pumpUntil(t, [&] { return t.exists(find::text("Authenticator code")); }, "the code dialog");
+  EXPECT_NE(AuthService::instance().currentUser()->email, bob);
+
+  t.tap(find::byKey(ValueKey("mfa-cancel")));
+  pumpUntil(t, [&] { return !auth().currentSession(); }, "the sign-out");
+  EXPECT_FALSE(AuthService::instance().currentUser());
+  EXPECT_TRUE(onLoginPage());
+}
+
 // The reset e-mail's link, followed like a browser until it returns to the app.
 std::string followToApp(std::string url) {
   http::HttpClient browser;

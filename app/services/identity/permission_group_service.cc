@@ -4,6 +4,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/identity/permission_group_templates.h"
 #include "base/debug_log.h"
 
 namespace app {
@@ -20,9 +21,24 @@ std::optional<PermissionGroup> groupWithId(const std::vector<PermissionGroup>& g
 
 }  // namespace
 
+static std::vector<PermissionGroupSeed> templateSeeds() {
+  std::vector<PermissionGroupSeed> out;
+  auto add = [&](const std::vector<PermissionGroupTemplate>& list, bool industry) {
+    for (const auto& t : list)
+      out.push_back({t.key, t.name, t.description, t.levels(), t.capabilities, industry});
+  };
+  add(PermissionGroupTemplates::core(), false);
+  add(PermissionGroupTemplates::industry(), true);
+  return out;
+}
+
 PermissionGroupService& PermissionGroupService::instance() {
   // Kept until exit; never destroyed, so late readers at shutdown stay safe.
-  static PermissionGroupService* service = new PermissionGroupService();
+  static PermissionGroupService* service = [] {
+    auto* s = new PermissionGroupService();
+    s->setSeeds(templateSeeds);
+    return s;
+  }();
   return *service;
 }
 

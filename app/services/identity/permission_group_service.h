@@ -41,7 +41,7 @@ class PermissionGroupService : public base::ChangeNotifier {
   // No current group and no groups; notifies.
   void clear();
 
-  // The templates seeding uses; none are seeded until they are set.
+  // The templates seeding uses: the built-in ones unless replaced (tests).
   void setSeeds(PermissionGroupSeeds seeds) { seeds_ = std::move(seeds); }
 
   // Reads the organization's groups and the user's group. Users who may write groups seed the

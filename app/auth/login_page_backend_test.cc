@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/auth/login_page_test_support.h"
+#include "app/auth/biometric/biometric_auth_service.h"
 #include "app/auth/mfa_service.h"
 #include "app/auth/multi_session_manager.h"
 #include "app/backend/sqlite/test_support.h"
@@ -223,6 +224,49 @@ TEST_F(LoginPageBackendTest, TheSwitcherShowsTwoAccountsAndAFactorAddedMeanwhile
   pumpUntil(t, [&] { return !auth().currentSession(); }, "the sign-out");
   EXPECT_FALSE(AuthService::instance().currentUser());
   EXPECT_TRUE(onLoginPage());
+}
+
+// A reader that always matches.
+class MatchingReader : public device::Biometrics {
+ public:
+  base::Future<bool> isDeviceSupported() override { return yes(); }
+  base::Future<bool> canCheckBiometrics() override { return yes(); }
+  base::Future<bool> authenticate(const std::string&, const device::BiometricPromptOptions&) override {
+    return yes();
+  }
+
+ private:
+  static base::Future<bool> yes() {
+    base::Completer<bool> c;
+    c.complete(true);
+    return c.future();
+  }
+};
+
+TEST_F(LoginPageBackendTest, ABiometricUnlockOfAnAuthenticatorAccountAsksForTheCode) {
+  std::string secret;
+  const std::string email = newUser("bio", &secret);
+  // The kept session is a password one of this factor account: aal1.
+  auto other = supabase::SupabaseClient::create(env_.url, env_.anonKey, {});
+  const auto kept = *wait(other->auth().signInWithPassword(email, kPassword)).session;
+  other->dispose();
+  page_.biometricStore->entries()[BiometricAuthService::kRefreshTokenKey] = kept.refreshToken;
+  page_.biometricStore->entries()[BiometricAuthService::kUserIdKey] = kept.user.id;
+  wait(page_.prefs->setBool(BiometricAuthService::kEnabledPreferenceKey, true));
+  BiometricAuthService::instance().setBiometrics(std::make_shared<MatchingReader>());
+
+  WidgetTester t;
+  page_.open(t);
+  pumpUntil(t, [&] { return t.exists(find::text("Sign in with biometrics")); }, "the offer");
+  t.tap(find::text("Sign in with biometrics"));
+  pumpUntil(t, [&] { return t.exists(find::text("Authenticator code")); }, "the code dialog");
+  EXPECT_FALSE(AuthService::instance().currentUser());
+  t.enterText(find::byKind("EditableText").last(), totpCode(secret, now()));
+  t.tap(find::byKey(ValueKey("mfa-verify")));
+  pumpUntil(t, [&] { return !onLoginPage(); }, "the post-login route");
+  EXPECT_EQ(AuthService::instance().currentUser()->email, email);
+  EXPECT_EQ(auth().currentSession()->aal(), "aal2");
+  BiometricAuthService::instance().setBiometrics(nullptr);
 }
 
 // The reset e-mail's link, followed like a browser until it returns to the app.

@@ -1,5 +1,6 @@
 #include "app/auth/login_page.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -194,6 +195,8 @@ class LoginPageState : public State<LoginPageWidget> {
     const double height = media.size.height;
     const bool compact = media.viewInsets.bottom > 0 || height < kCompactHeight;
     const auto& strings = AppLocalizations::of(context);
+    // The card (and the switcher above it): at most 570 wide, that wide where the window allows.
+    const double cardWidth = std::min(kCardMaxWidth, std::max(0.0, media.size.width - 32));
     std::vector<Widget> column;
     if (SupabaseConfigService::instance().isCustomConfig()) {
       column.push_back(TextButton({
@@ -210,12 +213,16 @@ class LoginPageState : public State<LoginPageWidget> {
       column.push_back(SizedBox({
           .key = ValueKey("logo-band"),
           .height = tall ? 180.0 : 120.0,
-          .child = Center(BaltruneLogo(tall ? 56 : 44,
-                                       {.ink = Theme::of(context).colorScheme.onSurface,
-                                        .showTagline = tall})),
+          .child = Row({.mainAxisAlignment = MainAxisAlignment::center,
+                        .children = {BaltruneLogo(
+                            tall ? 56 : 44, {.ink = Theme::of(context).colorScheme.onSurface,
+                                             .showTagline = tall})}}),
       }));
       if (!MultiSessionManager::instance().profiles().empty())
-        column.push_back(ProfileSwitcherWidget({.showWhenSingle = false}));
+        column.push_back(Row({.mainAxisAlignment = MainAxisAlignment::center,
+                              .children = {SizedBox({.width = cardWidth,
+                                                     .child = ProfileSwitcherWidget(
+                                                         {.showWhenSingle = false})})}}));
     }
     Widget tabs = Column({
         .crossAxisAlignment = CrossAxisAlignment::stretch,
@@ -226,14 +233,15 @@ class LoginPageState : public State<LoginPageWidget> {
                                            .children = {createAccountTab(context),
                                                         logInTab(context)}})}),
         }});
-    column.push_back(Expanded({.child = Align({
-                                   .alignment = Alignments::topCenter,
-                                   .child = ConstrainedBox({
-                                       .constraints = {.maxWidth = 570},
+    column.push_back(Expanded({.child = Row({
+                                   .mainAxisAlignment = MainAxisAlignment::center,
+                                   .crossAxisAlignment = CrossAxisAlignment::stretch,
+                                   .children = {SizedBox({
+                                       .width = cardWidth,
                                        .child = animateOnPageLoad(
                                            Card({.key = ValueKey("login-card"), .child = tabs}),
                                            animations_.at("containerOnPageLoadAnimation")),
-                                   }),
+                                   })},
                                })}));
     return Scaffold({
         .body = GestureDetector({

@@ -43,6 +43,7 @@ inline constexpr int kLogInTab = 1;
 // Below this page height (or with the on-screen keyboard up) the logo band and switcher go.
 inline constexpr double kCompactHeight = 520;
 inline constexpr double kTallHeight = 560;
+inline constexpr double kCardMaxWidth = 570;
 
 struct LoginPageProps {
   ui::Key key;

@@ -1,0 +1,192 @@
+// The login page, its code and enrolment dialogs and the account switcher drawn by the GTK
+// renderer under the test X server, in light and dark, English and Spanish, captured as PNG files
+// in the build folder for a developer to look at.
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "app/auth/login_page_test_support.h"
+#include "app/auth/mfa_dialogs.h"
+#include "app/auth/multi_session_manager.h"
+#include "app/backend/sqlite/test_support.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/backend/supabase/supabase_config_service.h"
+#include "app/wexloom_ui/theme/app_fonts.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/run_loop.h"
+#include "engine/core/builders.h"
+#include "engine/render_gtk/embedder.h"
+#include "platform/supabase/testing/backend_env.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+
+struct Shot {
+  int width = 0, height = 0;
+  std::size_t colours = 0;
+};
+
+// Draws root in an off-screen window of that size, runs `during` once the first frames are up
+// (to open a dialog), and saves what shows.
+Shot capture(Widget root, const std::string& file, Size size,
+             const std::function<void()>& during = {}) {
+  GtkWidget* window = gtk_offscreen_window_new();
+  gtk_widget_set_size_request(window, int(size.width), int(size.height));
+  GtkWidget* host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window), host);
+  gtk_widget_show_all(window);
+  Shot out;
+  {
+    render_gtk::Embedder embedder(host);
+    embedder.run(std::move(root));
+    auto spin = [&](int rounds) {
+      for (int i = 0; i < rounds; ++i) {
+        while (gtk_events_pending()) gtk_main_iteration();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        if (embedder.binding().hasScheduledFrame()) embedder.drawFrameNow();
+        g_usleep(20'000);
+      }
+    };
+    spin(50);  // the entrance animations run on the real clock
+    if (during) {
+      during();
+      spin(50);
+    }
+    GdkPixbuf* pixbuf = gtk_offscreen_window_get_pixbuf(GTK_OFFSCREEN_WINDOW(window));
+    if (pixbuf) {
+      const std::string path = std::string(LOGIN_OUTPUT_DIR) + "/" + file;
+      gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+      out.width = gdk_pixbuf_get_width(pixbuf);
+      out.height = gdk_pixbuf_get_height(pixbuf);
+      std::set<guint32> seen;
+      const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+      const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+      const guchar* px = gdk_pixbuf_get_pixels(pixbuf);
+      for (int y = 0; y < out.height; y += 2)
+        for (int x = 0; x < out.width; x += 2) {
+          const guchar* p = px + y * stride + x * channels;
+          seen.insert(guint32(p[0]) << 16 | guint32(p[1]) << 8 | p[2]);
+        }
+      out.colours = seen.size();
+      g_object_unref(pixbuf);
+    }
+  }
+  gtk_widget_destroy(window);
+  while (gtk_events_pending()) gtk_main_iteration();
+  return out;
+}
+
+class LoginPageGuiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(g_chdir(BALTRUNE_SOURCE_DIR), 0);
+    registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  }
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+    SupabaseConfigService::instance().setStorage(secrets_);
+    base::runUntil(SupabaseConfigService::instance().loadConfig());
+    accounts().resetForTesting();
+    base::runUntil(accounts().initialize());
+  }
+  void TearDown() override {
+    SupaLoom::dispose();
+    accounts().resetForTesting();
+    SupabaseConfigService::instance().setStorage(nullptr);
+  }
+  static MultiSessionManager& accounts() { return MultiSessionManager::instance(); }
+
+  // The page under its router in the app's theme.
+  Widget app(Brightness brightness, const std::string& language, const std::string& location) {
+    router_ = std::make_shared<Router>(RouterConfig{
+        .routes = {{kLoginRouteName, kLoginPath,
+                    [](BuildContext&, const RouterState& s) {
+                      return LoginPage({.queryParameters = s.queryParameters});
+                    }},
+                   {"Dialog", "/dialog",
+                    [this](BuildContext&, const RouterState&) {
+                      return Scaffold({.body = Builder({.builder = [this](BuildContext& c) {
+                                         dialogContext_ = &c;
+                                         return Center(Text(""));
+                                       }})});
+                    }}},
+        .initialLocation = location});
+    auto r = router_;
+    return App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+                .themeMode = brightness == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+                .locale = Locale{language, ""},
+                .localizationsDelegates = AppLocalizations::delegates(),
+                .navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }});
+  }
+
+  static void expectDrawn(const Shot& shot) {
+    ASSERT_GT(shot.width, 0) << "nothing captured";
+    EXPECT_GT(shot.colours, 8u) << "a blank or flat capture";
+  }
+
+  std::shared_ptr<InMemorySecureStorage> secrets_ = std::make_shared<InMemorySecureStorage>();
+  testing::ManagedDatabase db_;
+  testing::LoginPageHarness harness_;
+  std::shared_ptr<Router> router_;
+  BuildContext* dialogContext_ = nullptr;
+};
+
+TEST_F(LoginPageGuiTest, ThePageInLightAndDarkEnglishAndSpanish) {
+  struct Case {
+    Brightness brightness;
+    const char* language;
+    const char* file;
+  };
+  for (const auto& c : {Case{Brightness::light, "en", "login-light-en.png"},
+                        Case{Brightness::dark, "en", "login-dark-en.png"},
+                        Case{Brightness::light, "es", "login-light-es.png"},
+                        Case{Brightness::dark, "es", "login-dark-es.png"}}) {
+    SCOPED_TRACE(c.file);
+    expectDrawn(capture(app(c.brightness, c.language, kLoginPath), c.file, {1000, 760}));
+  }
+  // The compact layout of a low window.
+  expectDrawn(capture(app(Brightness::light, "en", kLoginPath), "login-compact.png", {800, 500}));
+}
+
+TEST_F(LoginPageGuiTest, TheSwitcherWithTwoAccounts) {
+  base::runUntil(accounts().addProfile("Day job"));
+  base::runUntil(accounts().addProfile("Side work"));
+  for (auto brightness : {Brightness::light, Brightness::dark}) {
+    expectDrawn(capture(app(brightness, "en", kLoginPath),
+                        brightness == Brightness::light ? "login-switcher-light.png"
+                                                        : "login-switcher-dark.png",
+                        {1000, 900}));
+  }
+}
+
+TEST_F(LoginPageGuiTest, TheCodeAndEnrolmentDialogs) {
+  for (auto brightness : {Brightness::light, Brightness::dark}) {
+    const bool light = brightness == Brightness::light;
+    expectDrawn(capture(app(brightness, "en", "/dialog"),
+                        light ? "mfa-code-light.png" : "mfa-code-dark.png", {900, 700},
+                        [&] { base::unawaited(MfaVerifyDialog::show(*dialogContext_)); }));
+  }
+  // Enrolment asks the backend for a new factor.
+  auto env = supabase::testing::BackendEnv::fromEnvironment();
+  if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+  SupaLoom::reinitialize(env->anonKey, env->url);
+  supabase::testing::wait(SupaLoom::client()->auth().signUp(
+      supabase::testing::uniqueEmail("enrol"), "a long enough password 1"));
+  for (auto brightness : {Brightness::light, Brightness::dark}) {
+    const bool light = brightness == Brightness::light;
+    expectDrawn(capture(app(brightness, "en", "/dialog"),
+                        light ? "mfa-enrol-light.png" : "mfa-enrol-dark.png", {900, 900},
+                        [&] { base::unawaited(MfaEnrollDialog::show(*dialogContext_)); }));
+  }
+}
+
+}  // namespace
+}  // namespace app

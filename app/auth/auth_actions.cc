@@ -5,17 +5,12 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/foundation/app_logger.h"
+#include "app/utils/unicode_text.h"
 #include "platform/supabase/errors.h"
 #include "platform/supabase/supabase_client.h"
 
 namespace app {
 namespace {
-
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
 
 std::string errorText(const std::exception_ptr& e) {
   try {
@@ -39,7 +34,7 @@ base::Future<void> rememberSession(const char* action) {
 }
 
 base::Future<AuthSignInResult> signInSteps(std::string email, std::string password) {
-  auto response = co_await AuthService::instance().signInWithEmail(trimmed(email), password);
+  auto response = co_await AuthService::instance().signInWithEmail(trimText(email), password);
   if (!response.session) {
     if (co_await MfaService::instance().prepareChallengeFromSignIn())
       co_return AuthSignInResult::codeNeeded();
@@ -58,7 +53,7 @@ base::Future<AuthSignInResult> signInSteps(std::string email, std::string passwo
 }
 
 base::Future<std::optional<std::string>> signUpSteps(std::string email, std::string password) {
-  auto response = co_await AuthService::instance().signUpWithEmail(trimmed(email), password);
+  auto response = co_await AuthService::instance().signUpWithEmail(trimText(email), password);
   if (!response.session) co_return std::optional<std::string>(kConfirmEmailText);
   co_await rememberSession("Sign-up");
   co_return std::nullopt;

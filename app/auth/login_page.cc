@@ -18,6 +18,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/navigation/post_login_destination.h"
 #include "app/services/identity/auth_service.h"
+#include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/widgets/page_animations.h"
 #include "app/widgets/brand.h"
 #include "engine/core/media_query.h"
@@ -36,12 +37,6 @@ namespace {
 
 using namespace ui;
 using namespace std::chrono_literals;
-
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
 
 bool looksLikeEmail(const std::string& s) {
   return !s.empty() && s.find('@') != std::string::npos;
@@ -389,7 +384,7 @@ class LoginPageState : public State<LoginPageWidget> {
 
   Task<> handlePasswordSignIn() {
     const auto& strings = AppLocalizations::of(context());
-    const std::string email = trimmed(model_->email->text());
+    const std::string email = trimText(model_->email->text());
     const std::string password = model_->password->text();
     if (!looksLikeEmail(email)) {
       showMessage(context(), strings.validEmailRequired());
@@ -423,7 +418,7 @@ class LoginPageState : public State<LoginPageWidget> {
   Task<> handleCreateAccount() {
     if (busy_) co_return;
     const auto& strings = AppLocalizations::of(context());
-    const std::string email = trimmed(model_->emailCreate->text());
+    const std::string email = trimText(model_->emailCreate->text());
     const std::string password = model_->passwordCreate->text();
     std::optional<std::string> problem;
     if (!looksLikeEmail(email))
@@ -464,7 +459,7 @@ class LoginPageState : public State<LoginPageWidget> {
     if (busy_) co_return;
     const auto& strings = AppLocalizations::of(context());
     const bool es = strings.isSpanish();
-    auto field = TextEditingController::create(trimmed(model_->email->text()));
+    auto field = TextEditingController::create(trimText(model_->email->text()));
     const std::string emailLabel = es ? "Correo electrónico" : "Email";
     const std::string cancel = es ? "Cancelar" : "Cancel";
     const std::string reset = es ? "Restablecer contraseña" : "Reset password";
@@ -477,14 +472,14 @@ class LoginPageState : public State<LoginPageWidget> {
                                     .autofocus = true,
                                     .onSubmitted =
                                         [&dialog](const std::string& text) {
-                                          Navigator::pop(dialog, trimmed(text));
+                                          Navigator::pop(dialog, trimText(text));
                                         },
                                     .autofillHints = {"email"}}),
               .actions = {TextButton({.onPressed = [&dialog] { Navigator::pop(dialog); },
                                       .child = Text(cancel)}),
                           FilledButton({.onPressed =
                                             [&dialog, field] {
-                                              Navigator::pop(dialog, trimmed(field->text()));
+                                              Navigator::pop(dialog, trimText(field->text()));
                                             },
                                         .child = Text(reset)})},
           });

@@ -10,6 +10,7 @@
 #include "app/backend/sqlite/test_support.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
+#include "app/services/foundation/app_state.h"
 #include "app/services/identity/auth_service.h"
 #include "engine/widgets/input.h"
 #include "platform/http/http_client.h"
@@ -224,6 +225,28 @@ TEST_F(LoginPageBackendTest, TheSwitcherShowsTwoAccountsAndAFactorAddedMeanwhile
   pumpUntil(t, [&] { return !auth().currentSession(); }, "the sign-out");
   EXPECT_FALSE(AuthService::instance().currentUser());
   EXPECT_TRUE(onLoginPage());
+}
+
+TEST_F(LoginPageBackendTest, AuthEventsAreHandledInTheOrderTheyCame) {
+  const std::string email = newUser("events");
+  const std::string userId =
+      supabase::testing::sql(env_, "select id from auth.users where email = $1", {email})[0]["id"];
+  supabase::testing::sql(env_, "insert into public.organizations (name, created_by) values ($1, $2)",
+                         {"Events", userId});
+  // Signed out while the signed-in event still loads the organization: the sign-out wins.
+  wait(auth().signInWithPassword(email, kPassword));
+  wait(auth().signOut());
+  settle();
+  EXPECT_FALSE(AuthService::instance().currentUser());
+  EXPECT_FALSE(AuthService::instance().organizationContext());
+  EXPECT_FALSE(WxAppState::instance().organizationId);
+
+  // And in order the other way round: the later sign-in is what stays.
+  wait(auth().signInWithPassword(email, kPassword));
+  settle();
+  ASSERT_TRUE(AuthService::instance().organizationContext());
+  EXPECT_EQ(WxAppState::instance().organizationId,
+            AuthService::instance().organizationContext()->organizationId);
 }
 
 // A reader that always matches.

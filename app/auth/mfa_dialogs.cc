@@ -5,6 +5,7 @@
 
 #include "app/auth/mfa_service.h"
 #include "app/services/identity/auth_service.h"
+#include "app/utils/unicode_text.h"
 #include "app/wexloom/launch_url.h"
 #include "engine/core/clipboard.h"
 #include "engine/core/task.h"
@@ -20,12 +21,6 @@ namespace {
 
 using namespace ui;
 using namespace std::chrono_literals;
-
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
 
 bool contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
@@ -97,7 +92,7 @@ class VerifyDialogState : public State<VerifyDialog> {
 
   Task<> verify() {
     if (verifying_) co_return;
-    const std::string code = trimmed(code_->text());
+    const std::string code = trimText(code_->text());
     if (code.size() < 6) {
       setState([&] { error_ = "Enter the 6-digit code from your app."; });
       co_return;
@@ -275,7 +270,7 @@ class EnrollDialogState : public State<EnrollDialog> {
       error_.reset();
     });
     try {
-      co_await MfaService::instance().verifyEnrollment(*factorId_, trimmed(code_->text()));
+      co_await MfaService::instance().verifyEnrollment(*factorId_, trimText(code_->text()));
     } catch (...) {
       setState([&] {
         verifying_ = false;

@@ -4,18 +4,12 @@
 #include <exception>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/utils/unicode_text.h"
 #include "base/debug_log.h"
 #include "platform/supabase/errors.h"
 
 namespace app {
 namespace {
-
-std::string trimmed(const std::string& text) {
-  constexpr char kSpace[] = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
 
 bool isSixDigits(const std::string& code) {
   return code.size() == 6 &&
@@ -67,7 +61,7 @@ bool MfaService::prepareChallengeFromSession() {
 
 base::Future<supabase::Session> MfaService::verifySignInCode(std::string code) {
   if (!pendingFactorId_) throw std::logic_error(kNoChallenge);
-  const std::string digits = trimmed(code);
+  const std::string digits = trimText(code);
   if (!isSixDigits(digits)) throw std::invalid_argument(kNotSixDigits);
   const std::string factorId = *pendingFactorId_;
   auto mfa = SupaLoom::client()->auth().mfa();
@@ -129,7 +123,7 @@ base::Future<std::optional<supabase::MfaEnrollResponse>> MfaService::enrollTotp(
 base::Future<void> MfaService::verifyEnrollment(std::string factorId, std::string code) {
   auto mfa = SupaLoom::client()->auth().mfa();
   const auto challenge = co_await mfa.challenge(factorId);
-  co_await mfa.verify(factorId, challenge.id, trimmed(code));
+  co_await mfa.verify(factorId, challenge.id, trimText(code));
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "app/auth/multi_session_manager.h"
 #include "app/backend/sqlite/local_workspace_service.h"
 #include "app/services/identity/auth_service.h"
+#include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/task.h"
 #include "engine/router/router.h"
@@ -20,12 +21,6 @@ namespace app {
 namespace {
 
 using namespace ui;
-
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
 
 void showMessage(BuildContext& context, const std::string& text) {
   base::unawaited(ScaffoldMessenger::of(context).showSnackBar(
@@ -207,7 +202,7 @@ class ProfileSwitcherState : public State<ProfileSwitcherWidgetClass> {
                                       .child = Text("Cancel")}),
                           FilledButton({.onPressed =
                                             [&dialog, field, fallback] {
-                                              const std::string text = trimmed(field->text());
+                                              const std::string text = trimText(field->text());
                                               Navigator::pop(dialog, text.empty() ? fallback : text);
                                             },
                                         .child = Text("Continue")})},

@@ -144,6 +144,9 @@ std::shared_ptr<StateBase> NewPasswordDialog::createState() const {
   return std::make_shared<NewPasswordDialogState>();
 }
 
+// The page whose handler takes browser returns.
+const void* returnHookOwner = nullptr;
+
 class LoginPageState : public State<LoginPageWidget> {
  public:
   void initState() override {
@@ -173,13 +176,18 @@ class LoginPageState : public State<LoginPageWidget> {
     authListener_ = AuthService::instance().addListener([this] { onAuthForRecovery(); });
     OauthBrowserLaunch::setSignInReturnHook(
         [this](const std::string& url) { return finishBrowserSignIn(url).future(); });
+    returnHookOwner = this;
     // After the first frame: a recovery link followed while the page was closed.
     startTimer(0ms, [this] { onAuthForRecovery(); });
   }
 
   void dispose() override {
     if (authListener_) AuthService::instance().removeListener(*authListener_);
-    OauthBrowserLaunch::setSignInReturnHook({});
+    // A newer login page may have taken the hook already.
+    if (returnHookOwner == this) {
+      OauthBrowserLaunch::setSignInReturnHook({});
+      returnHookOwner = nullptr;
+    }
     model_->dispose();
     disposeAnimations(animations_);
     State::dispose();
@@ -519,6 +527,8 @@ class LoginPageState : public State<LoginPageWidget> {
     const auto& strings = AppLocalizations::of(context());
     try {
       co_await SupaLoom::client()->auth().updateUser({.password = *password});
+      // A reset link makes an "aal1" session: an authenticator account still owes its code.
+      if (!co_await requireSecondFactor(context())) co_return;
       co_await AuthService::instance().completePasswordRecovery();
     } catch (const supabase::AuthException& e) {
       showMessage(context(), e.what());

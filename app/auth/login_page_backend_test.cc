@@ -182,7 +182,7 @@ TEST_F(LoginPageBackendTest, AnAuthenticatorAccountStopsAtTheCodeDialog) {
   EXPECT_EQ(accounts().profiles().size(), 1u);
 }
 
-TEST_F(LoginPageBackendTest, TheSwitcherShowsTwoAccountsAndAFactorAddedMeanwhileIsAskedFor) {
+TEST_F(LoginPageBackendTest, TheSwitcherShowsTwoAccountsAndASwitchToAFactorAddedMeanwhileAsksForTheCode) {
   const std::string ann = newUser("ann");
   const std::string bob = newUser("bob");
   // Bob signs in here, then sets up an authenticator elsewhere: his kept session is only aal1.
@@ -219,12 +219,19 @@ TEST_F(LoginPageBackendTest, TheSwitcherShowsTwoAccountsAndAFactorAddedMeanwhile
   EXPECT_TRUE(t.exists(find::text("Tap to switch")));
   t.tap(find::byKey(ValueKey("account-" + bobId)));
   pumpUntil(t, [&] { return t.exists(find::text("Authenticator code")); }, "the code dialog");
-  EXPECT_NE(AuthService::instance().currentUser()->email, bob);
-
-  t.tap(find::byKey(ValueKey("mfa-cancel")));
-  pumpUntil(t, [&] { return !auth().currentSession(); }, "the sign-out");
+  // Nothing of Ann stays while Bob's code is due.
+  settle();
   EXPECT_FALSE(AuthService::instance().currentUser());
-  EXPECT_TRUE(onLoginPage());
+  EXPECT_FALSE(AuthService::instance().organizationContext());
+
+  t.enterText(find::byKind("EditableText").last(), totpCode(secret, now()));
+  t.tap(find::byKey(ValueKey("mfa-verify")));
+  pumpUntil(t, [&] { return !onLoginPage(); }, "the post-login route");
+  EXPECT_EQ(AuthService::instance().currentUser()->email, bob);
+  EXPECT_EQ(auth().currentSession()->aal(), "aal2");
+  ASSERT_TRUE(AuthService::instance().organizationContext());
+  EXPECT_EQ(WxAppState::instance().organizationId,
+            AuthService::instance().organizationContext()->organizationId);
 }
 
 TEST_F(LoginPageBackendTest, AuthEventsAreHandledInTheOrderTheyCame) {

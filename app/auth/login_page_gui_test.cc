@@ -15,6 +15,8 @@
 #include "app/backend/sqlite/test_support.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
+#include "app/services/identity/auth_service.h"
+#include "platform/http/http_client.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/run_loop.h"
@@ -185,6 +187,39 @@ TEST_F(LoginPageGuiTest, TheCodeAndEnrolmentDialogs) {
     expectDrawn(capture(app(brightness, "en", "/dialog"),
                         light ? "mfa-enrol-light.png" : "mfa-enrol-dark.png", {900, 900},
                         [&] { base::unawaited(MfaEnrollDialog::show(*dialogContext_)); }));
+  }
+}
+
+TEST_F(LoginPageGuiTest, TheNewPasswordDialogOfAResetLink) {
+  auto env = supabase::testing::BackendEnv::fromEnvironment();
+  if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+  SupaLoom::reinitialize(env->anonKey, env->url);
+  auto& client = SupaLoom::client()->auth();
+  const std::string email = supabase::testing::uniqueEmail("reset");
+  supabase::testing::wait(client.signUp(email, "a long enough password 1"));
+  supabase::testing::wait(client.signOut());
+  supabase::testing::wait(client.resetPasswordForEmail(email, "baltrune://auth/callback"));
+  auto mail = supabase::testing::sql(*env,
+                                     "select link from public.email_outbox where to_email = $1 "
+                                     "and kind = 'recovery' order by created_at desc limit 1",
+                                     {email});
+  ASSERT_EQ(mail.size(), 1u);
+  std::string url = mail[0]["link"].get<std::string>();
+  http::HttpClient browser;
+  for (int hop = 0; hop < 6 && url.rfind("baltrune://", 0) != 0; ++hop) {
+    auto location = supabase::testing::wait(browser.send({.url = url, .followRedirects = false}))
+                        .header("Location");
+    ASSERT_TRUE(location);
+    url = *location;
+  }
+  supabase::testing::wait(AuthService::instance().initialize());
+  for (auto brightness : {Brightness::light, Brightness::dark}) {
+    const bool light = brightness == Brightness::light;
+    expectDrawn(capture(app(brightness, "en", kLoginPath),
+                        light ? "new-password-light.png" : "new-password-dark.png", {1000, 760},
+                        [&] {
+                          if (light) base::unawaited(client.handleIncomingLink(url));
+                        }));
   }
 }
 

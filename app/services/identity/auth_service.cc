@@ -56,8 +56,12 @@ void AuthService::setCurrentUser(std::optional<supabase::User> user) {
 }
 
 void AuthService::adoptClientUser() {
-  if (currentUser_ || sessionAwaitsSecondFactor()) return;
-  currentUser_ = SupaLoom::client()->auth().currentUser();
+  if (sessionAwaitsSecondFactor()) return;
+  auto user = SupaLoom::client()->auth().currentUser();
+  if (!user || (currentUser_ && currentUser_->id == user->id)) return;
+  // Another account's session (a switch): nothing loaded for the previous user may stay.
+  if (currentUser_) clearSignedInState();
+  currentUser_ = std::move(user);
 }
 
 bool AuthService::sessionAwaitsSecondFactor() {
@@ -146,8 +150,10 @@ base::Future<void> AuthService::onAuthStateChanged(supabase::AuthState state) {
       break;
     case Event::kSignedIn:
       if (!withSession) break;
-      // Until the code is verified nobody is signed in; the login page asks for it.
-      if (sessionAwaitsSecondFactor()) break;
+      // Another account's session (a switch) leaves nothing of the one before. Until the code
+      // is verified nobody is signed in; the login page asks for it.
+      if (currentUser_ && currentUser_->id != state.session->user.id) clearSignedInState();
+      if (state.session->awaitsSecondFactor()) break;
       currentUser_ = state.session->user;
       if (!isPasswordRecovery_) {
         co_await _loadOrganizationContext(currentUser_->id);
@@ -159,7 +165,9 @@ base::Future<void> AuthService::onAuthStateChanged(supabase::AuthState state) {
       signedOutEffects();
       break;
     case Event::kTokenRefreshed:
-      if (!withSession || sessionAwaitsSecondFactor()) break;
+      if (!withSession) break;
+      if (currentUser_ && currentUser_->id != state.session->user.id) clearSignedInState();
+      if (state.session->awaitsSecondFactor()) break;
       currentUser_ = state.session->user;
       co_await MultiSessionManager::instance().persistCurrentSession();
       refreshBiometricToken("AuthService biometric token refresh: ");
@@ -196,7 +204,7 @@ base::Future<void> AuthService::completePasswordRecovery() {
   isPasswordRecovery_ = false;
   if (!currentUser_ && !sessionAwaitsSecondFactor())
     currentUser_ = SupaLoom::client()->auth().currentUser();
-  if (currentUser_) {
+  if (currentUser_ && !sessionAwaitsSecondFactor()) {
     co_await _loadOrganizationContext(currentUser_->id);
     co_await MultiSessionManager::instance().persistCurrentSession();
   }

@@ -111,6 +111,7 @@ void MultiSessionManager::resetForTesting() {
   profiles_.clear();
   activeId_.reset();
   runningSave_ = base::Future<void>();
+  writing_ = base::readyFuture();
 }
 
 void MultiSessionManager::pickActiveFromMarks() {
@@ -234,6 +235,22 @@ base::Future<void> MultiSessionManager::persistCurrentSessionImpl() {
 }
 
 base::Future<void> MultiSessionManager::saveProfiles() {
+  writing_ = writeAfter(writing_);
+  return writing_;
+}
+
+// One write at a time, each of the list as it is when its turn comes, so that a write started
+// by an auth event in the middle of a switch can neither interleave with the switch's own write
+// nor put back an older list.
+base::Future<void> MultiSessionManager::writeAfter(base::Future<void> previous) {
+  try {
+    co_await previous;
+  } catch (...) {
+  }
+  co_await writeProfilesNow();
+}
+
+base::Future<void> MultiSessionManager::writeProfilesNow() {
   profiles_ = withoutDuplicateIds(profiles_);
   const std::vector<UserProfile> list = profiles_;
   auto db = SQLiteManager::database();

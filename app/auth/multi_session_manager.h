@@ -50,12 +50,15 @@ class MultiSessionManager : public base::ChangeNotifier {
   base::Future<void> loadProfiles();
   base::Future<void> persistCurrentSessionImpl();
   base::Future<void> saveProfiles();
+  base::Future<void> writeAfter(base::Future<void> previous);
+  base::Future<void> writeProfilesNow();
   void markOnlyActive(const std::optional<std::string>& id);
   void pickActiveFromMarks();
 
   std::vector<UserProfile> profiles_;
   std::optional<std::string> activeId_;
   base::Future<void> runningSave_;
+  base::Future<void> writing_ = base::readyFuture();
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // the record's row form, what a start reads from older rows, and the marks of add and remove.
 #include "app/auth/multi_session_manager.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "app/backend/sqlite/sqlite_manager.h"
@@ -167,6 +168,42 @@ TEST_F(MultiSessionManagerTest, RemovingKeepsStoredAndHeldActiveMarksEqual) {
     EXPECT_EQ(activeId(), step.active);
   }
   EXPECT_TRUE(manager().profiles().empty());
+}
+
+// Holds the next write until released, as a slow keyring would.
+class HeldStorage : public InMemorySecureStorage {
+ public:
+  base::Future<void> write(const std::string& key, const std::string& value) override {
+    if (!holdNext) return InMemorySecureStorage::write(key, value);
+    holdNext = false;
+    return afterRelease(key, value);
+  }
+  bool holdNext = false;
+  base::Completer<void> release;
+
+ private:
+  base::Future<void> afterRelease(std::string key, std::string value) {
+    co_await release.future();
+    co_await InMemorySecureStorage::write(key, value);
+  }
+};
+
+TEST_F(MultiSessionManagerTest, AWriteHeldUpDoesNotPutBackAnOlderList) {
+  auto held = std::make_shared<HeldStorage>();
+  SupabaseConfigService::instance().setStorage(held);
+  runUntil(manager().initialize());
+  runUntil(manager().addProfile("A"));
+  held->holdNext = true;
+  auto addB = manager().addProfile("B");  // its first token write waits
+  auto addC = manager().addProfile("C");
+  const std::string c = manager().profiles().back().id;
+  for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
+  held->release.complete();
+  runUntil(addB);
+  runUntil(addC);
+  const auto stored = storedMarks();
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored.back(), (std::pair<std::string, std::int64_t>{c, 1}));
 }
 
 TEST_F(MultiSessionManagerTest, LockedSecureStorageStillSavesTheRows) {

@@ -4,6 +4,7 @@
 
 #include "app/auth/oauth/apple_auth_service.h"
 #include "app/auth/oauth/google_auth_service.h"
+#include "app/auth/oauth/testing/browsing_web_view.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "backend/server/auth/testing/fake_provider.h"
 #include "backend/server/auth/testing/own_server.h"
@@ -20,58 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using backend::testing::FakeProvider;
 using backend::testing::OwnServer;
-
-// The web-view window plugin, with the HTTP client as its browser: it reports every address the
-// page goes to, as the window does, until one leaves the web.
-class BrowsingWebView {
- public:
-  explicit BrowsingWebView(ui::MessageHub& hub)
-      : channel_(plugins::kWebViewWindowChannel, &hub.platform()) {
-    channel_.setMethodCallHandler([this](const ui::MethodCall& call) {
-      if (call.method == "open") {
-        opened.push_back(call.arguments["url"]);
-        browsing_ = browse(++lastId_, call.arguments["url"]);
-        return base::Future<base::Json>::ready({{"windowId", lastId_}});
-      }
-      closed.push_back(call.arguments["windowId"]);
-      report("onClose", {{"windowId", call.arguments["windowId"]}});
-      return base::Future<base::Json>::ready(nullptr);
-    });
-  }
-
-  std::vector<std::string> opened;
-  std::vector<std::int64_t> closed;
-  std::int64_t lastId() const { return lastId_; }
-
- private:
-  base::Future<void> browse(std::int64_t id, std::string url) {
-    co_await base::delay(0ms);  // the page starts after open has answered
-    for (int hop = 0; hop < 8; ++hop) {
-      report("onNavigation", {{"windowId", id}, {"url", url}});
-      if (url.rfind("http", 0) != 0) co_return;
-      http::Request r;
-      r.url = url;
-      r.followRedirects = false;
-      http::Response res = co_await browser_.send(r);
-      auto location = res.header("Location");
-      if (!location) {
-        ADD_FAILURE() << url << " answered " << res.status << ": " << res.text();
-        co_return;
-      }
-      url = *location;
-    }
-    ADD_FAILURE() << "too many redirects";
-  }
-  void report(const std::string& method, base::Json args) {
-    auto f = channel_.invokeMethod(method, std::move(args));
-    f.onComplete([f] { (void)f.error(); });
-  }
-
-  ui::MethodChannel channel_;
-  http::HttpClient browser_;
-  std::int64_t lastId_ = 0;
-  base::Future<void> browsing_;
-};
+using testing::BrowsingWebView;
 
 class OauthSignInBackendTest : public ::testing::Test {
  protected:

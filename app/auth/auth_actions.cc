@@ -2,25 +2,13 @@
 
 #include "app/auth/mfa_service.h"
 #include "app/auth/multi_session_manager.h"
-#include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/utils/unicode_text.h"
 #include "platform/supabase/errors.h"
-#include "platform/supabase/supabase_client.h"
 
 namespace app {
 namespace {
-
-std::string errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return ex.what();
-  } catch (...) {
-    return "Unknown error";
-  }
-}
 
 // The backend session exists by now, so a failed write of the saved-account list must not turn a
 // finished sign-in into a failure; it is logged instead.
@@ -40,8 +28,7 @@ base::Future<AuthSignInResult> signInSteps(std::string email, std::string passwo
       co_return AuthSignInResult::codeNeeded();
     co_return AuthSignInResult::failed(kSignInFailedText);
   }
-  const auto level = SupaLoom::client()->auth().mfa().getAuthenticatorAssuranceLevel();
-  if (level.nextLevel == "aal2" && level.currentLevel != "aal2") {
+  if (AuthService::sessionAwaitsSecondFactor()) {
     if (co_await MfaService::instance().prepareChallengeFromSignIn())
       co_return AuthSignInResult::codeNeeded();
     // Never a session that skipped its required second factor.
@@ -68,7 +55,7 @@ base::Future<AuthSignInResult> authSignIn(std::string email, std::string passwor
   try {
     co_return co_await signInSteps(std::move(email), std::move(password));
   } catch (...) {
-    co_return AuthSignInResult::failed(errorText(std::current_exception()));
+    co_return AuthSignInResult::failed(base::describeError(std::current_exception()));
   }
 }
 
@@ -76,7 +63,7 @@ base::Future<std::optional<std::string>> authSignUp(std::string email, std::stri
   try {
     co_return co_await signUpSteps(std::move(email), std::move(password));
   } catch (...) {
-    co_return std::optional<std::string>(errorText(std::current_exception()));
+    co_return std::optional<std::string>(base::describeError(std::current_exception()));
   }
 }
 

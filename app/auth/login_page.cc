@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/auth/auth_actions.h"
+#include "app/auth/auth_message.h"
 #include "app/auth/biometric/biometric_auth_service.h"
 #include "app/auth/mfa_dialogs.h"
 #include "app/auth/multi_session_manager.h"
@@ -40,13 +41,6 @@ using namespace std::chrono_literals;
 
 bool looksLikeEmail(const std::string& s) {
   return !s.empty() && s.find('@') != std::string::npos;
-}
-
-void showMessage(BuildContext& context, const std::string& text,
-                 base::Duration duration = std::chrono::seconds(4)) {
-  base::unawaited(ScaffoldMessenger::of(context).showSnackBar(
-      std::make_shared<const SnackBarProps>(SnackBarProps{.content = Text(text),
-                                                          .duration = duration})));
 }
 
 // The field pairs of the two tabs share their look.
@@ -395,11 +389,11 @@ class LoginPageState : public State<LoginPageWidget> {
     const std::string email = trimText(model_->email->text());
     const std::string password = model_->password->text();
     if (!looksLikeEmail(email)) {
-      showMessage(context(), strings.validEmailRequired());
+      showAuthMessage(context(), strings.validEmailRequired());
       co_return;
     }
     if (password.empty()) {
-      showMessage(context(), strings.passwordRequired());
+      showAuthMessage(context(), strings.passwordRequired());
       co_return;
     }
     if (busy_) co_return;
@@ -412,7 +406,7 @@ class LoginPageState : public State<LoginPageWidget> {
           co_await completeAuth();
         }
       } else if (result.errorMessage) {
-        showMessage(context(), *result.errorMessage);
+        showAuthMessage(context(), *result.errorMessage);
       } else {
         co_await completeAuth();
       }
@@ -436,14 +430,14 @@ class LoginPageState : public State<LoginPageWidget> {
     else if (password.size() < 6)
       problem = strings.passwordTooShort();
     if (problem) {
-      showMessage(context(), *problem);
+      showAuthMessage(context(), *problem);
       co_return;
     }
     setBusy(true);
     try {
       const auto message = co_await authSignUp(email, password);
       if (message)
-        showMessage(context(), *message);
+        showAuthMessage(context(), *message);
       else
         co_await completeAuth();
     } catch (...) {
@@ -494,17 +488,17 @@ class LoginPageState : public State<LoginPageWidget> {
         }});
     if (!answer) co_return;
     if (!looksLikeEmail(*answer)) {
-      showMessage(context(), strings.validEmailRequired());
+      showAuthMessage(context(), strings.validEmailRequired());
       co_return;
     }
     try {
       co_await SupaLoom::client()->auth().resetPasswordForEmail(*answer,
                                                                AppConfig::oauthRedirectTo());
-      showMessage(context(), strings.resetEmailSent());
+      showAuthMessage(context(), strings.resetEmailSent());
     } catch (const supabase::AuthException& e) {
-      showMessage(context(), e.what());
+      showAuthMessage(context(), e.what());
     } catch (...) {
-      showMessage(context(), strings.resetEmailFailed());
+      showAuthMessage(context(), strings.resetEmailFailed());
     }
   }
 
@@ -531,18 +525,18 @@ class LoginPageState : public State<LoginPageWidget> {
       if (!co_await requireSecondFactor(context())) co_return;
       co_await AuthService::instance().completePasswordRecovery();
     } catch (const supabase::AuthException& e) {
-      showMessage(context(), e.what());
+      showAuthMessage(context(), e.what());
       co_return;
     }
-    showMessage(context(), strings.passwordUpdated());
+    showAuthMessage(context(), strings.passwordUpdated());
     co_await completeAuth();
   }
 
   Task<> checkBiometric() {
     auto& biometric = BiometricAuthService::instance();
-    const bool enabled = co_await biometric.isUnlockEnabled();
-    const bool capable = co_await biometric.canCheckBiometrics();
-    setState([&] { biometricAvailable_ = enabled && capable; });
+    const bool offered =
+        co_await biometric.isUnlockEnabled() && co_await biometric.canCheckBiometrics();
+    setState([&] { biometricAvailable_ = offered; });
   }
 
   Task<> signInWithBiometric() {
@@ -553,7 +547,7 @@ class LoginPageState : public State<LoginPageWidget> {
       auto& biometric = BiometricAuthService::instance();
       if (co_await biometric.authenticate("Unlock Baltrune")) {
         if (!co_await biometric.restoreSession()) {
-          showMessage(context(), strings.biometricSessionExpired());
+          showAuthMessage(context(), strings.biometricSessionExpired());
         } else if (co_await requireSecondFactor(context())) {
           co_await MultiSessionManager::instance().persistCurrentSession();
           co_await completeAuth();
@@ -577,15 +571,14 @@ class LoginPageState : public State<LoginPageWidget> {
         co_await MultiSessionManager::instance().persistCurrentSession();
         co_await completeAuth();
       } else {
-        showMessage(context(),
+        showAuthMessage(context(),
                     google ? "Finish Google sign-in in the browser, then return to Baltrune."
-                           : "Finish Apple sign-in in the browser, then return to Baltrune.",
-                    std::chrono::seconds(4));
+                           : "Finish Apple sign-in in the browser, then return to Baltrune.");
       }
     } catch (const supabase::AuthException& e) {
-      showMessage(context(), e.what());
+      showAuthMessage(context(), e.what());
     } catch (...) {
-      showMessage(context(), google ? strings.googleSignInFailed() : strings.appleSignInFailed());
+      showAuthMessage(context(), google ? strings.googleSignInFailed() : strings.appleSignInFailed());
     }
     setBusy(false);
   }

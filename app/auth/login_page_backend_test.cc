@@ -20,6 +20,7 @@ namespace app {
 namespace {
 
 using namespace ui;
+using testing::pumpUntil;
 using supabase::testing::totpCode;
 using supabase::testing::wait;
 constexpr char kPassword[] = "a long enough password 1";
@@ -71,21 +72,6 @@ class LoginPageBackendTest : public ::testing::Test {
     return email;
   }
 
-  // Waits on the real main loop (the backend answers there) while the page draws its frames.
-  template <typename Done>
-  void pumpUntil(WidgetTester& t, Done done, const char* what) {
-    const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-    while (!done()) {
-      if (g_get_monotonic_time() > deadline) {
-        ADD_FAILURE() << "timed out waiting for " << what;
-        return;
-      }
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      t.pump(std::chrono::milliseconds(1));
-    }
-    t.pumpAndSettle();
-  }
   void settle() {
     wait(AuthService::instance().eventsHandled());
   }

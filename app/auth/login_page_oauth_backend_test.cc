@@ -19,6 +19,7 @@ namespace app {
 namespace {
 
 using namespace ui;
+using testing::pumpUntil;
 using backend::testing::FakeProvider;
 using backend::testing::OwnServer;
 using supabase::testing::totpCode;
@@ -52,21 +53,6 @@ class LoginPageBrowserReturnTest : public ::testing::Test {
     MultiSessionManager::instance().resetForTesting();
     SupabaseConfigService::instance().setStorage(nullptr);
     setAppEndpoint(nullptr);
-  }
-
-  template <typename Done>
-  void pumpUntil(WidgetTester& t, Done done, const char* what) {
-    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
-    while (!done()) {
-      if (g_get_monotonic_time() > deadline) {
-        ADD_FAILURE() << "timed out waiting for " << what;
-        return;
-      }
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      t.pump(std::chrono::milliseconds(1));
-    }
-    t.pumpAndSettle();
   }
 
   static inline FakeProvider* provider_ = nullptr;

@@ -1,6 +1,10 @@
 // The login page under a router with the places it leads to, for headless tests.
 #pragma once
 
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +23,21 @@ namespace app::testing {
 
 inline std::string describe(double height, bool keyboard) {
   return "height " + std::to_string(int(height)) + (keyboard ? " with keyboard" : "");
+}
+
+// Waits on the real main loop (the backend answers there) while the page draws its frames.
+inline void pumpUntil(ui::WidgetTester& t, const std::function<bool()>& done, const char* what) {
+  const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+  while (!done()) {
+    if (g_get_monotonic_time() > deadline) {
+      ADD_FAILURE() << "timed out waiting for " << what;
+      return;
+    }
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    t.pump(std::chrono::milliseconds(1));
+  }
+  t.pumpAndSettle();
 }
 
 struct LoginPageHarness {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/auth/auth_message.h"
 #include "app/auth/mfa_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/unicode_text.h"
@@ -24,21 +25,6 @@ using namespace std::chrono_literals;
 
 bool contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
-}
-
-std::string errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return ex.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
-void showMessage(BuildContext& context, const std::string& text) {
-  base::unawaited(ScaffoldMessenger::of(context).showSnackBar(
-      std::make_shared<const SnackBarProps>(SnackBarProps{.content = Text(text)})));
 }
 
 Widget codeField(const std::shared_ptr<TextEditingController>& controller, const char* label,
@@ -217,7 +203,7 @@ class EnrollDialogState : public State<EnrollDialog> {
     try {
       enrolled = co_await MfaService::instance().enrollTotp();
     } catch (...) {
-      const std::string text = errorText(std::current_exception());
+      const std::string text = base::describeError(std::current_exception());
       setState([&] {
         if (contains(text, "already exists") || contains(text, "mfa_factor_name_conflict"))
           error_ = "A previous setup attempt was stuck. Tap Retry to clear it and open your "
@@ -251,8 +237,8 @@ class EnrollDialogState : public State<EnrollDialog> {
       co_await launchURL(*link_);
     } catch (...) {
       if (!automatic)
-        showMessage(context(), "Could not open authenticator app: " +
-                                   errorText(std::current_exception()));
+        showAuthMessage(context(), "Could not open authenticator app: " +
+                                   base::describeError(std::current_exception()));
     }
     setState([&] { opening_ = false; });
   }
@@ -260,7 +246,7 @@ class EnrollDialogState : public State<EnrollDialog> {
   Task<> copyKey() {
     if (secret_.empty()) co_return;
     co_await Clipboard::setText(secret_);
-    showMessage(context(), "Manual key copied.");
+    showAuthMessage(context(), "Manual key copied.");
   }
 
   Task<> verify() {

@@ -11,6 +11,10 @@
 namespace app {
 namespace {
 
+bool isVerifiedTotp(const supabase::Factor& f) {
+  return f.factorType == "totp" && f.isVerified();
+}
+
 bool isSixDigits(const std::string& code) {
   return code.size() == 6 &&
          std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -28,7 +32,7 @@ base::Future<std::vector<supabase::Factor>> MfaService::listTotpFactors() {
     auto listed = co_await SupaLoom::client()->auth().mfa().listFactors();
     std::vector<supabase::Factor> out;
     for (auto& f : listed.all)
-      if (f.factorType == "totp" && f.isVerified()) out.push_back(std::move(f));
+      if (isVerifiedTotp(f)) out.push_back(std::move(f));
     co_return out;
   } catch (const std::exception& e) {
     base::debugConsole(std::string("MfaService.listTotpFactors: ") + e.what());
@@ -51,10 +55,9 @@ bool MfaService::prepareChallengeFromSession() {
   const auto& session = SupaLoom::client()->auth().currentSession();
   if (!session) return false;
   for (const auto& f : session->user.factors) {
-    if (f.factorType == "totp" && f.isVerified()) {
-      pendingFactorId_ = f.id;
-      return true;
-    }
+    if (!isVerifiedTotp(f)) continue;
+    pendingFactorId_ = f.id;
+    return true;
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "app/auth/auth_message.h"
 #include "app/auth/login_page.h"
 #include "app/auth/mfa_dialogs.h"
 #include "app/auth/multi_session_manager.h"
@@ -21,11 +22,6 @@ namespace app {
 namespace {
 
 using namespace ui;
-
-void showMessage(BuildContext& context, const std::string& text) {
-  base::unawaited(ScaffoldMessenger::of(context).showSnackBar(
-      std::make_shared<const SnackBarProps>(SnackBarProps{.content = Text(text)})));
-}
 
 // The label's first character in upper case; a multi-byte one is kept whole.
 std::string initialOf(const std::string& label) {
@@ -134,7 +130,7 @@ class ProfileSwitcherState : public State<ProfileSwitcherWidgetClass> {
     const auto active = manager.activeProfile();
     if (active && active->id == id && AuthService::instance().currentUser()) co_return;
     if (!hasText(profile->refreshToken)) {
-      showMessage(context(), "Sign in again for " + profile->label +
+      showAuthMessage(context(), "Sign in again for " + profile->label +
                                  " to save that account on this device.");
       co_return;
     }
@@ -153,7 +149,7 @@ class ProfileSwitcherState : public State<ProfileSwitcherWidgetClass> {
         }
         Router::of(context()).go(AuthService::instance().postLoginRoute());
       } else {
-        showMessage(context(), "Could not switch accounts. Sign in again.");
+        showAuthMessage(context(), "Could not switch accounts. Sign in again.");
       }
     } catch (...) {
       setBusy(false);
@@ -223,7 +219,7 @@ class ProfileSwitcherState : public State<ProfileSwitcherWidgetClass> {
       throw;
     }
     Router::of(context()).go(kLoginPath);
-    showMessage(context(), "Sign in to add “" + *label + "” on this device.");
+    showAuthMessage(context(), "Sign in to add “" + *label + "” on this device.");
     setBusy(false);
   }
 

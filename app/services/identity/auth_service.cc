@@ -58,10 +58,14 @@ void AuthService::setCurrentUser(std::optional<supabase::User> user) {
 void AuthService::adoptClientUser() {
   if (sessionAwaitsSecondFactor()) return;
   auto user = SupaLoom::client()->auth().currentUser();
-  if (!user || (currentUser_ && currentUser_->id == user->id)) return;
-  // Another account's session (a switch): nothing loaded for the previous user may stay.
-  if (currentUser_) clearSignedInState();
+  if (!user || isSignedIn(user->id)) return;
+  forgetOtherUser(user->id);
   currentUser_ = std::move(user);
+}
+
+void AuthService::forgetOtherUser(const std::string& userId) {
+  // Another account's session (a switch): nothing loaded for the previous user may stay.
+  if (currentUser_ && currentUser_->id != userId) clearSignedInState();
 }
 
 bool AuthService::sessionAwaitsSecondFactor() {
@@ -150,9 +154,8 @@ base::Future<void> AuthService::onAuthStateChanged(supabase::AuthState state) {
       break;
     case Event::kSignedIn:
       if (!withSession) break;
-      // Another account's session (a switch) leaves nothing of the one before. Until the code
-      // is verified nobody is signed in; the login page asks for it.
-      if (currentUser_ && currentUser_->id != state.session->user.id) clearSignedInState();
+      // Until the code is verified nobody is signed in; the login page asks for it.
+      forgetOtherUser(state.session->user.id);
       if (state.session->awaitsSecondFactor()) break;
       currentUser_ = state.session->user;
       if (!isPasswordRecovery_) {
@@ -166,7 +169,7 @@ base::Future<void> AuthService::onAuthStateChanged(supabase::AuthState state) {
       break;
     case Event::kTokenRefreshed:
       if (!withSession) break;
-      if (currentUser_ && currentUser_->id != state.session->user.id) clearSignedInState();
+      forgetOtherUser(state.session->user.id);
       if (state.session->awaitsSecondFactor()) break;
       currentUser_ = state.session->user;
       co_await MultiSessionManager::instance().persistCurrentSession();

@@ -106,8 +106,9 @@ class AuthService : public base::ChangeNotifier {
   bool isSignedIn(const std::string& userId) const {
     return currentUser_ && currentUser_->id == userId;
   }
-  // Takes the backend client's user when none is kept.
+  // Takes the backend client's user when it is not the one kept.
   void adoptClientUser();
+  void forgetOtherUser(const std::string& userId);
   // One subscription to the client in force; a replaced client is followed.
   void ensureAuthSubscription();
   void subscribeToClient();

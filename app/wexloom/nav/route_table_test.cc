@@ -1,0 +1,149 @@
+// Every route of the table built through the router: each shows its screen
+// (or the stand-in of a screen not built yet) with the parameters its documented defaults give.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/auth/biometric/biometric_auth_service.h"
+#include "app/backend/supabase/secure_storage.h"
+#include "app/l10n/app_localizations.h"
+#include "app/wexloom/nav/nav.h"
+#include "app/wexloom/nav/routes.h"
+#include "app/widgets/not_available_screen.h"
+#include "engine/router/router_view.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/material.h"
+#include "platform/prefs/preferences.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using namespace ui::find;
+
+// Before the auth service is ready the rules let every location through, so each route shows.
+RedirectFacts notReady() { return {}; }
+
+struct Harness {
+  // The real screens among them read preferences and the biometric store when they open.
+  std::shared_ptr<prefs::InMemoryPreferences> prefs = std::make_shared<prefs::InMemoryPreferences>();
+  std::shared_ptr<InMemorySecureStorage> store = std::make_shared<InMemorySecureStorage>();
+  WidgetTester t;
+  std::shared_ptr<Router> router =
+      createRouter(AppStateNotifier::instance(), {.facts = notReady});
+  Harness() {
+    prefs::Preferences::setInstanceForTesting(prefs);
+    BiometricAuthService::instance().setStorage(store);
+    t.setWindowSize({1280, 800});
+    t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
+                      .navigatorBuilder = [this](BuildContext&) {
+      return RouterView({.router = router, .navigatorKey = appNavigatorKey()});
+    }}));
+  }
+  ~Harness() {
+    BiometricAuthService::instance().setStorage(nullptr);
+    prefs::Preferences::setInstanceForTesting(nullptr);
+  }
+  void go(const std::string& location, base::Json extra = nullptr) {
+    router->go(location, std::move(extra));
+    t.pump();
+    t.pump(std::chrono::milliseconds(500));
+  }
+  // The text a stand-in shows for one argument, or none when it shows no such line.
+  std::optional<std::string> arg(const std::string& name) {
+    auto found = t.findAll(byKey(ValueKey("arg-" + name)));
+    if (found.empty()) return std::nullopt;
+    return t.props<RawTextProps>(byKey(ValueKey("arg-" + name))).text;
+  }
+};
+
+// A stand-in's line: "name: value".
+std::string line(const std::string& name, const std::string& value) { return name + ": " + value; }
+
+TEST(RouteTableTest, EveryRouteBuildsWithItsDefaults) {
+  Harness h;
+  const std::regex param(":([A-Za-z]+)");
+  for (const RouteSpec& spec : routeSpecs()) {
+    SCOPED_TRACE(spec.name + " " + spec.path);
+    std::set<std::string> pathParams;
+    for (std::sregex_iterator m(spec.path.begin(), spec.path.end(), param), end; m != end; ++m) {
+      pathParams.insert((*m)[1]);
+    }
+    const std::string location = std::regex_replace(spec.path, param, "7");
+    h.go(location);
+    ASSERT_FALSE(h.t.exists(byKey(ValueKey("route-error")))) << h.router->location();
+    ASSERT_EQ(h.router->current().name, spec.name);
+    const auto errors = h.t.takeErrors();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    if (spec.frame == Frame::tabShell && !spec.screen.empty()) continue;  // the shell, not alone
+    if (!h.t.exists(text(kNotAvailableYet))) continue;  // a real screen
+    EXPECT_TRUE(h.t.exists(text(screenTitle(spec.screen))));
+    for (const ParamSpec& p : spec.params) {
+      std::string want;
+      if (pathParams.count(p.name)) {
+        const bool textual = p.read == Read::Text || p.read == Read::TextOrEmpty;
+        want = textual ? "\"7\"" : "7";
+      } else if (p.read == Read::TextOrEmpty) {
+        want = "\"\"";
+      } else if (p.read == Read::Bool) {
+        want = "false";
+      } else {
+        want = p.fallback ? p.fallback->dump() : "none";
+      }
+      EXPECT_EQ(h.arg(p.name), line(p.name, want)) << p.name;
+    }
+  }
+}
+
+TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
+  Harness h;
+  struct Case {
+    const char* location;
+    base::Json extra;
+    std::vector<std::pair<std::string, std::string>> want;
+  } cases[] = {
+      {"/where-used?partId=3", {{"partId", 9}}, {{"partId", "9"}}},
+      {"/where-used?partId=3", nullptr, {{"partId", "3"}, {"partNumber", "none"}}},
+      {"/create-invoice?clientId=0&jobId=-3", nullptr, {{"clientId", "none"}, {"jobId", "none"}}},
+      {"/create-invoice?clientId=0&jobId=-3", {{"clientId", 12}}, {{"clientId", "12"}}},
+      {"/create-invoice?localJobId=%20%20", nullptr, {{"localJobId", "none"}}},
+      {"/create-invoice?localJobId=%20a7%20", nullptr, {{"localJobId", "\"a7\""}}},
+      {"/build-orders/new",
+       {{"bomId", "15"}, {"selectedOptionalLineIds", {4, "4", 5.9, "abc"}}, {"quantity", 2}},
+       {{"bomId", "15"}, {"selectedOptionalLineIds", "[4,5]"}, {"quantity", "\"2\""}}},
+      {"/invoice-detail?invoiceId=x", nullptr, {{"invoiceId", "0"}}},
+      {"/invoice-detail?invoiceId=41", nullptr, {{"invoiceId", "41"}}},
+      {"/clientOskendelWithMaterials?jobID=5&autoStart=TRUE", nullptr,
+       {{"jobID", "\"5\""}, {"autoStart", "false"}}},
+      {"/clientOskendelWithMaterials?autoStart=true", nullptr, {{"autoStart", "true"}}},
+      {"/time-adjustments", {{"sessionId", "s1"}, {"currentDurationMs", "1500"}},
+       {{"sessionId", "\"s1\""}, {"jobId", "none"}, {"currentDurationMs", "1500"}}},
+      {"/baltrune-plan/rfq?rfqId=4", nullptr, {{"rfqId", "4"}}},
+      {"/boms/x", nullptr, {{"bomId", "0"}}},
+      {"/boms/12", nullptr, {{"bomId", "12"}}},
+      {"/invoices/abc", nullptr, {{"clientId", "none"}, {"clientName", "none"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.location) + " " + c.extra.dump());
+    h.go(c.location, c.extra);
+    for (const auto& [name, value] : c.want) EXPECT_EQ(h.arg(name), line(name, value));
+  }
+}
+
+TEST(RouteTableTest, TabRoutesShowTheShellOnlyWithoutParameters) {
+  Harness h;
+  h.go("/finance");
+  EXPECT_EQ(h.arg("initialPage"), line("initialPage", "Finance"));
+  h.go("/finance?x=1");
+  EXPECT_TRUE(h.t.exists(text("Finance hub")));
+  h.go("/finance", {{kTransitionInfoKey, {{"kind", "fade"}}}});
+  EXPECT_EQ(h.arg("initialPage"), line("initialPage", "Finance"));
+  h.go("/jobs?tab=dispatch");
+  EXPECT_EQ(h.arg("tab"), line("tab", "\"dispatch\""));
+  h.go("/jobs?tab=");
+  EXPECT_TRUE(h.t.exists(text("Jobs")));
+  EXPECT_EQ(h.arg("tab"), line("tab", "\"\""));
+}
+
+}  // namespace
+}  // namespace app

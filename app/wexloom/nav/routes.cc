@@ -1,0 +1,189 @@
+#include "app/wexloom/nav/routes.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "app/auth/login_page.h"
+#include "app/backend/supabase/supabase_config_screen.h"
+#include "app/utils/unicode_text.h"
+#include "app/widgets/not_available_screen.h"
+#include "engine/core/widget.h"
+
+namespace app {
+
+using namespace ui;
+
+const std::vector<RouteSpec>& routeSpecs() {
+  static const std::vector<RouteSpec> specs = {
+#include "app/wexloom/nav/route_table.inc"
+  };
+  return specs;
+}
+
+namespace {
+
+std::optional<std::int64_t> parseDecimal(std::string_view text) {
+  std::int64_t out = 0;
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, out);
+  if (text.empty() || ec != std::errc() || p != end) return std::nullopt;
+  return out;
+}
+
+// An integer kept, a whole number truncated, text parsed; anything else none.
+std::optional<std::int64_t> intOf(const base::Json& v) {
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) return std::nullopt;
+    return static_cast<std::int64_t>(std::trunc(d));
+  }
+  if (v.is_string()) return parseDecimal(v.get<std::string>());
+  return std::nullopt;
+}
+
+std::optional<base::Json> some(std::optional<std::int64_t> v) {
+  if (!v) return std::nullopt;
+  return base::Json(*v);
+}
+std::optional<base::Json> some(std::optional<std::string> v) {
+  if (!v) return std::nullopt;
+  return base::Json(*v);
+}
+
+std::string textForm(const base::Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+
+std::optional<base::Json> readOne(const ParamSpec& spec, const WxParameters& params) {
+  const base::Json extra = params.extra(spec.name);
+  switch (spec.read) {
+    case Read::Text:
+      return some(params.getString(spec.name));
+    case Read::TextOrEmpty:
+      return base::Json(params.getString(spec.name).value_or(""));
+    case Read::TextTrimmed: {
+      auto text = params.getString(spec.name);
+      if (!text) return std::nullopt;
+      std::string trimmed = trimText(*text);
+      if (trimmed.empty()) return std::nullopt;
+      return base::Json(trimmed);
+    }
+    case Read::Int:
+      return some(params.getInt(spec.name));
+    case Read::Bool:
+      return base::Json(params.getBool(spec.name));
+    case Read::DocId:
+      return some(docIdParam(params, spec.name));
+    case Read::DocIdPositive: {
+      auto id = docIdParam(params, spec.name);
+      if (!id || *id < 1) return std::nullopt;
+      return base::Json(*id);
+    }
+    case Read::Parsed:
+      return some(parseDecimal(params.getString(spec.name).value_or("")));
+    case Read::ExtraText:
+      if (extra.is_string()) return extra;
+      return std::nullopt;
+    case Read::ExtraInt:
+      if (extra.is_number_integer()) return extra;
+      return std::nullopt;
+    case Read::ExtraIntOrParsed:
+      if (extra.is_null()) return std::nullopt;
+      return some(intOf(extra));
+    case Read::ExtraAnyText:
+      if (extra.is_null()) return std::nullopt;
+      return base::Json(textForm(extra));
+    case Read::ExtraIdList: {
+      if (!extra.is_array()) return std::nullopt;
+      base::Json ids = base::Json::array();
+      for (const base::Json& element : extra) {
+        const std::int64_t id = intOf(element).value_or(-1);
+        if (id == -1) continue;
+        if (std::find(ids.begin(), ids.end(), base::Json(id)) == ids.end()) ids.push_back(id);
+      }
+      if (ids.empty()) return std::nullopt;
+      return ids;
+    }
+    case Read::ExtraThenInt:
+    case Read::ExtraThenParsed: {
+      if (!extra.is_null()) return some(intOf(extra));
+      auto text = params.getString(spec.name);
+      if (!text) return std::nullopt;
+      return some(parseDecimal(*text));
+    }
+    case Read::ExtraThenText:
+      if (!extra.is_null()) return base::Json(textForm(extra));
+      return some(params.getString(spec.name));
+  }
+  return std::nullopt;
+}
+
+// Stand-ins for the two frames until the shell screens are wired in.
+Widget tabShell(std::optional<std::string> initialPage, Widget page) {
+  if (page) return page;
+  return NotAvailableScreen(
+      {.screen = "NavBarPage", .arguments = {{"initialPage", initialPage.value_or("none")}}});
+}
+Widget secondaryShell(Widget child, const std::string&) { return child; }
+
+Widget frame(const RouteSpec& spec, Widget screen) {
+  if (spec.frame == Frame::secondaryShell) {
+    return secondaryShell(std::move(screen), spec.tab.empty() ? "Settings" : spec.tab);
+  }
+  return screen;
+}
+
+}  // namespace
+
+ScreenArgs readScreenArgs(const std::vector<ParamSpec>& specs, const WxParameters& params) {
+  ScreenArgs out;
+  out.reserve(specs.size());
+  for (const ParamSpec& spec : specs) {
+    std::optional<base::Json> value = readOne(spec, params);
+    out.emplace_back(spec.name, value ? value : spec.fallback);
+  }
+  return out;
+}
+
+Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& args,
+                   const WxParameters& params) {
+  if (screen == "LoginPageWidget") {
+    return make<LoginPageWidget>(LoginPageProps{.queryParameters = params.state().queryParameters});
+  }
+  if (screen == "SupabaseConfigScreen") return make<SupabaseConfigScreen>();
+  std::vector<std::pair<std::string, std::string>> shown;
+  for (const auto& [name, value] : args) {
+    shown.emplace_back(name, value ? value->dump() : "none");
+  }
+  return NotAvailableScreen({.screen = screen, .arguments = std::move(shown)});
+}
+
+std::vector<WxRoute> appRoutes() {
+  std::vector<WxRoute> routes;
+  routes.reserve(routeSpecs().size());
+  for (const RouteSpec& spec : routeSpecs()) {
+    routes.push_back(WxRoute{
+        .name = spec.name,
+        .path = spec.path,
+        .builder = [&spec](BuildContext& context, WxParameters& params) -> Widget {
+          if (spec.frame == Frame::tabShell) {
+            if (spec.screen.empty()) return tabShell(std::nullopt, {});
+            // A sub-tab of the jobs screen opens inside the shell.
+            if (spec.name == "Jobs") {
+              const std::string tab = params.getString("tab").value_or("");
+              if (!tab.empty()) {
+                return tabShell("Jobs", buildScreen(context, spec.screen,
+                                                    readScreenArgs(spec.params, params), params));
+              }
+            }
+            if (params.isEmpty()) return tabShell(spec.tab, {});
+          }
+          return frame(spec, buildScreen(context, spec.screen,
+                                         readScreenArgs(spec.params, params), params));
+        },
+    });
+  }
+  return routes;
+}
+
+}  // namespace app

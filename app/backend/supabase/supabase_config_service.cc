@@ -1,5 +1,7 @@
 #include "app/backend/supabase/supabase_config_service.h"
 
+#include <cstdlib>
+
 #include <glib.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -130,11 +132,14 @@ SupabaseConfigService& SupabaseConfigService::instance() {
   return *service;
 }
 
+// A local backend started beside the program (scripts/run) stands in for the hosted one.
 std::string SupabaseConfigService::defaultUrl() {
-  return BALTRUNE_HOSTED_BACKEND_URL;
+  const char* local = std::getenv("BALTRUNE_BACKEND_URL");
+  return local && *local ? local : BALTRUNE_HOSTED_BACKEND_URL;
 }
 std::string SupabaseConfigService::defaultAnonKey() {
-  return BALTRUNE_HOSTED_ANON_KEY;
+  const char* local = std::getenv("BALTRUNE_ANON_KEY");
+  return local && *local ? local : BALTRUNE_HOSTED_ANON_KEY;
 }
 
 SecureStorage& SupabaseConfigService::storage() {

@@ -1,0 +1,42 @@
+#include "app/services/workspace/workspace.h"
+
+#include <gtest/gtest.h>
+
+namespace app {
+namespace {
+
+TEST(WorkspaceTest, LaunchConfigurations) {
+  EXPECT_FALSE(parseSubWindowLaunchConfig(""));
+  EXPECT_FALSE(parseSubWindowLaunchConfig("not json"));
+  EXPECT_FALSE(parseSubWindowLaunchConfig("[]"));
+  EXPECT_FALSE(parseSubWindowLaunchConfig(R"({"route": ""})"));
+  EXPECT_FALSE(parseSubWindowLaunchConfig(R"({"route": 3})"));
+  auto plain = parseSubWindowLaunchConfig(R"({"route": "/finance", "extra": {}, "title": "F"})");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->route, "/finance");
+  EXPECT_EQ(plain->extra, base::Json::object());
+  EXPECT_EQ(plain->title, "F");
+  auto noExtra = parseSubWindowLaunchConfig(R"({"route": "/jobs", "extra": 4})");
+  ASSERT_TRUE(noExtra);
+  EXPECT_FALSE(noExtra->extra);
+}
+
+TEST(WorkspaceTest, TheHomeTabIsOpenedOnceAndActivatedWhenAsked) {
+  auto& tabs = WorkspaceTabService::instance();
+  tabs.resetForTesting();
+  int notified = 0;
+  auto id = tabs.addListener([&] { ++notified; });
+  tabs.ensureHomeTab(false);  // the first tab is active anyway
+  ASSERT_EQ(tabs.tabs().size(), 1u);
+  EXPECT_EQ(tabs.tabs()[0].route, "/Dashboard");
+  EXPECT_EQ(tabs.activeTabId(), "home");
+  tabs.ensureHomeTab(true);  // already active: no notice
+  tabs.ensureHomeTab(false);
+  EXPECT_EQ(tabs.tabs().size(), 1u);
+  EXPECT_EQ(notified, 1);
+  tabs.removeListener(id);
+  tabs.resetForTesting();
+}
+
+}  // namespace
+}  // namespace app

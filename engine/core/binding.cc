@@ -5,6 +5,7 @@
 #include "base/future.h"
 #include "engine/core/element.h"
 #include "engine/core/focus.h"
+#include "engine/core/framework_errors.h"
 #include "engine/core/media_query.h"
 #include "engine/core/pointer.h"
 
@@ -72,7 +73,7 @@ void Binding::drawFrame() {
     try {
       t->tick(frameMicros_);
     } catch (...) {
-      base::reportUnhandledError(std::current_exception());
+      reportFrameworkError(std::current_exception());
     }
   }
   owner_.buildScope();
@@ -82,7 +83,7 @@ void Binding::drawFrame() {
     try {
       cb();
     } catch (...) {
-      base::reportUnhandledError(std::current_exception());
+      reportFrameworkError(std::current_exception());
     }
   }
   inFrame_ = false;

@@ -6,6 +6,7 @@
 
 #include "base/future.h"
 #include "engine/core/build_owner.h"
+#include "engine/core/framework_errors.h"
 
 namespace ui {
 
@@ -96,7 +97,7 @@ void Element::mount(Element* parent) {
   mounted_ = true;
   if (auto* slot = widget_->key().globalSlot(); slot && widget_->key().isGlobal()) {
     if (slot->element && slot->element != this && !slot->element->inactive_) {
-      base::reportUnhandledError(std::make_exception_ptr(
+      reportFrameworkError(std::make_exception_ptr(
           std::logic_error("A GlobalKey was used by two widgets at once: " + widget_->typeName())));
     }
     slot->element = this;
@@ -346,7 +347,7 @@ void ComponentElement::performRebuild() {
     built = build();
   } catch (...) {
     auto error = std::current_exception();
-    base::reportUnhandledError(error);
+    reportFrameworkError(error);
     built = errorWidgetFor(error);
   }
   child_ = updateChild(std::move(child_), built);
@@ -378,7 +379,7 @@ void StatefulElement::mount(Element* parent) {
     state_->initState();
     state_->didChangeDependencies();
   } catch (...) {
-    base::reportUnhandledError(std::current_exception());
+    reportFrameworkError(std::current_exception());
     initFailed_ = true;
   }
   rebuild();
@@ -391,7 +392,7 @@ void StatefulElement::update(const Widget& newWidget) {
   try {
     state_->didUpdateWidgetBase(*old);
   } catch (...) {
-    base::reportUnhandledError(std::current_exception());
+    reportFrameworkError(std::current_exception());
   }
   rebuild();
 }
@@ -402,7 +403,7 @@ void StatefulElement::unmount() {
     state_->deactivate();
     state_->dispose();
   } catch (...) {
-    base::reportUnhandledError(std::current_exception());
+    reportFrameworkError(std::current_exception());
   }
   state_->disposed_ = true;
   state_->endOwnedAsync();

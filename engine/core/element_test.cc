@@ -10,6 +10,7 @@
 
 #include "base/future.h"
 #include "engine/core/builders.h"
+#include "engine/core/framework_errors.h"
 #include "engine/testing/widget_tester.h"
 
 namespace ui {
@@ -580,6 +581,34 @@ TEST(Builders, AListenableBuilderKeepsItsListenableUntilItStopsListening) {
   EXPECT_TRUE(t.exists(find::text("v2")));
   t.pumpWidget(Box({}, "gone"));
   EXPECT_TRUE(kept.expired());
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST(FrameworkErrors, ABuildErrorGoesToTheInstalledHandlerOnceElseToTheDefaultReport) {
+  std::vector<std::string> seen;
+  setFrameworkErrorHandler([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+      seen.emplace_back(ex.what());
+    }
+  });
+  auto failing = [](BuildContext&) -> Widget { throw std::runtime_error("broken build"); };
+  {
+    WidgetTester t;
+    t.pumpWidget(Builder({.builder = failing}));
+    EXPECT_TRUE(t.takeErrors().empty());  // the handler took it
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"broken build"});
+  setFrameworkErrorHandler({});
+  WidgetTester t;
+  t.pumpWidget(Builder({.builder = failing}));
+  EXPECT_EQ(t.takeErrors().size(), 1u);
 }
 
 }  // namespace

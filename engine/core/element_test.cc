@@ -11,6 +11,7 @@
 #include "base/future.h"
 #include "engine/core/builders.h"
 #include "engine/core/framework_errors.h"
+#include "engine/core/provider.h"
 #include "engine/testing/widget_tester.h"
 
 namespace ui {
@@ -609,6 +610,42 @@ TEST(FrameworkErrors, ABuildErrorGoesToTheInstalledHandlerOnceElseToTheDefaultRe
   WidgetTester t;
   t.pumpWidget(Builder({.builder = failing}));
   EXPECT_EQ(t.takeErrors().size(), 1u);
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+struct Tally : ChangeNotifier {
+  int value = 0;
+  void bump() {
+    ++value;
+    notifyListeners();
+  }
+};
+
+TEST(ChangeNotifierProvider, ReadersBelowRebuildOnEachNotification) {
+  auto counter = std::make_shared<Tally>();
+  int builds = 0;
+  WidgetTester t;
+  t.pumpWidget(ChangeNotifierProvider<Tally>::create(
+      counter, Builder({.builder = [&](BuildContext& c) -> Widget {
+        ++builds;
+        return Box({}, std::to_string(ChangeNotifierProvider<Tally>::of(c).value));
+      }})));
+  EXPECT_TRUE(t.exists(find::text("0")));
+  counter->bump();
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("1")));
+  EXPECT_EQ(builds, 2);
+  t.pumpWidget(Builder({.builder = [](BuildContext& c) -> Widget {
+    EXPECT_EQ(ChangeNotifierProvider<Tally>::maybeOf(c), nullptr);
+    return Box({}, "none");
+  }}));
+  counter->bump();  // no listener left behind
+  t.pump();
 }
 
 }  // namespace

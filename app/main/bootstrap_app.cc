@@ -1,0 +1,165 @@
+#include "app/main/bootstrap_app.h"
+
+#include "app/auth/multi_session_manager.h"
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/l10n/locale_service.h"
+#include "app/main/my_app.h"
+#include "app/services/foundation/app_logger.h"
+#include "app/services/foundation/app_state.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/photos/job_attachment_service.h"
+#include "app/services/timer/active_job_timer_service.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/async.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/material.h"
+#include "engine/widgets/progress.h"
+#include "engine/widgets/text.h"
+
+namespace app {
+
+using namespace ui;
+
+BootstrapSteps BootstrapSteps::real() {
+  return BootstrapSteps{
+      .connect = [] { return SupaLoom::initialize(); },
+      .openDatabase = [] { return SQLiteManager::instance().initialize(); },
+      .loadAccounts = [] { return MultiSessionManager::instance().initialize(); },
+      .loadPhotoProvider = [] { return JobAttachmentService::instance().loadPreferredProvider(); },
+      .restoreSignIn = [] { return AuthService::instance().initialize(); },
+      .forceAuthReady = [] { AuthService::instance().ensureReadyForUi(); },
+      .loadTimer = [] { return ActiveJobTimerService::instance().initialize(); },
+      .loadTheme = [] { return WexloomTheme::initialize(); },
+      .loadLanguage = [] { return LocaleService::instance().initialize(); },
+      .loadAppState = [] { return WxAppState::instance().initializePersistedState(); },
+      .readLaunchConfig = [] { return readSubWindowLaunchConfig(); },
+      .buildRoot = [](std::optional<SubWindowLaunchConfig> config) {
+        return AppStateProvider(make<MyApp>(std::move(config)));
+      },
+  };
+}
+
+namespace {
+
+constexpr Color kInk{0xff0f172a};
+constexpr Color kBrand{0xff4b986c};
+
+std::string errorText(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    return ex.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+class BootstrapAppState : public State<BootstrapApp> {
+ public:
+  void initState() override { base::unawaited(boot(alive_)); }
+  void dispose() override { *alive_ = false; }
+
+  Widget build(BuildContext&) override {
+    if (root_) return root_;
+    std::vector<Widget> lines{
+        Text("Baltrune", {.key = ValueKey("bootstrap-name"),
+                          .style = TextStyle{.color = kInk, .fontSize = 28, .fontWeight = 700,
+                                             .letterSpacing = -0.5}}),
+        SizedBox({.height = 28}),
+        error_ ? Icon(Icons::error_outline, {.key = ValueKey("bootstrap-error-icon"),
+                                             .size = 32, .color = kInk})
+               : SizedBox({.width = 28, .height = 28,
+                           .child = CircularProgressIndicator(
+                               {.key = ValueKey("bootstrap-spinner"), .color = kBrand,
+                                .strokeWidth = 2.5})}),
+        SizedBox({.height = 16}),
+        Text(status_, {.key = ValueKey("bootstrap-status"),
+                       .style = TextStyle{.color = kInk.withOpacity(0.7)},
+                       .textAlign = TextAlign::center}),
+    };
+    if (error_) {
+      lines.push_back(SizedBox({.height = 12}));
+      lines.push_back(Text(*error_, {.key = ValueKey("bootstrap-error"),
+                                     .style = TextStyle{.color = kInk.withOpacity(0.55),
+                                                        .fontSize = 12},
+                                     .textAlign = TextAlign::center}));
+    }
+    return App({
+        .themeMode = ThemeMode::light,
+        .supportedLocales = {{"en", "US"}},
+        .home = Scaffold({.backgroundColor = Color(0xfff8fafc),
+                          .body = Center(Padding(
+                              {.padding = EdgeInsets::all(24),
+                               .child = Column({.mainAxisSize = MainAxisSize::min,
+                                                .children = std::move(lines)})}))}),
+    });
+  }
+
+ private:
+  void setStatus(std::string text) {
+    AppLogger::info("Bootstrap", text);
+    if (!*alive_) return;
+    setState([&] { status_ = std::move(text); });
+  }
+
+  base::Future<void> boot(std::shared_ptr<bool> alive) {
+    const BootstrapSteps& steps = widget().steps;
+    try {
+      setStatus("Connecting…");
+      co_await steps.connect();
+      setStatus("Preparing offline storage…");
+      co_await steps.openDatabase();
+      co_await steps.loadAccounts();
+      co_await steps.loadPhotoProvider();
+      setStatus("Signing in…");
+      co_await restoreSignIn(steps);
+      setStatus("Almost ready…");
+      co_await steps.loadTimer();
+      co_await steps.loadTheme();
+      co_await steps.loadLanguage();
+      co_await steps.loadAppState();
+      auto config = co_await steps.readLaunchConfig();
+      if (!*alive) co_return;
+      Widget root = steps.buildRoot(std::move(config));
+      AppLogger::info("Bootstrap", "App ready");
+      setState([&] { root_ = std::move(root); });
+    } catch (...) {
+      auto e = std::current_exception();
+      AppLogger::error("Bootstrap", kStartupFailed, e);
+      if (!*alive) co_return;
+      setState([&] {
+        status_ = kStartupFailed;
+        error_ = errorText(e);
+      });
+    }
+  }
+
+  // Never stops start-up: a restoration that fails or runs past the cap goes on in the
+  // background while the app opens as the kept session says.
+  static base::Future<void> restoreSignIn(const BootstrapSteps& steps) {
+    try {
+      co_await base::timeout(steps.restoreSignIn(), steps.signInCap);
+    } catch (const base::TimeoutError&) {
+      AppLogger::warn("Bootstrap", "Auth initialize timed out — continuing to UI");
+      steps.forceAuthReady();
+    } catch (...) {
+      AppLogger::error("Bootstrap", "Auth initialize failed — continuing to UI",
+                       std::current_exception());
+      steps.forceAuthReady();
+    }
+  }
+
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::string status_ = "Starting…";
+  std::optional<std::string> error_;
+  Widget root_;
+};
+
+}  // namespace
+
+std::shared_ptr<StateBase> BootstrapApp::createState() const {
+  return std::make_shared<BootstrapAppState>();
+}
+
+}  // namespace app

@@ -88,11 +88,11 @@ class BootstrapAppState : public State<BootstrapApp> {
     return App({
         .themeMode = ThemeMode::light,
         .supportedLocales = {{"en", "US"}},
-        .home = Scaffold({.backgroundColor = Color(0xfff8fafc),
-                          .body = Center(Padding(
+        .home = Scaffold({.body = Center(Padding(
                               {.padding = EdgeInsets::all(24),
                                .child = Column({.mainAxisSize = MainAxisSize::min,
-                                                .children = std::move(lines)})}))}),
+                                                .children = std::move(lines)})})),
+                          .backgroundColor = Color(0xfff8fafc)}),
     });
   }
 

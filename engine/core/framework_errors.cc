@@ -1,5 +1,6 @@
 #include "engine/core/framework_errors.h"
 
+#include "base/debug_log.h"
 #include "base/future.h"
 
 namespace ui {
@@ -22,9 +23,11 @@ void reportFrameworkError(std::exception_ptr error) {
       // A failing handler must not hide the error it was given.
     }
   }
-  presentFrameworkErrorDefault(error);
+  base::reportUnhandledError(error);
 }
 
-void presentFrameworkErrorDefault(std::exception_ptr error) { base::reportUnhandledError(error); }
+void presentFrameworkErrorDefault(std::exception_ptr error) {
+  base::debugConsole("Framework error: " + base::describeError(error));
+}
 
 }  // namespace ui

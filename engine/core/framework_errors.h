@@ -14,7 +14,7 @@ using FrameworkErrorHandler = std::function<void(std::exception_ptr)>;
 void setFrameworkErrorHandler(FrameworkErrorHandler handler);
 // What the engine calls at each place it catches an error.
 void reportFrameworkError(std::exception_ptr error);
-// The default report, for handlers that add to it rather than replace it.
+// The console report, for handlers that add to it rather than replace it.
 void presentFrameworkErrorDefault(std::exception_ptr error);
 
 }  // namespace ui

@@ -1,0 +1,128 @@
+// The start-up sequence with its steps stood in for: the status lines in order, the failure screen,
+// and the sign-in cap that never stops start-up.
+#include "app/main/bootstrap_app.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/material.h"
+#include "engine/widgets/text.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using namespace ui::find;
+
+struct Fixture {
+  std::vector<std::string> ran;
+  base::Completer<void> signIn;  // restoration held until a test lets it go
+  bool holdSignIn = false;
+  std::string failAt;
+  bool forcedReady = false;
+  std::optional<SubWindowLaunchConfig> launch;
+  std::optional<SubWindowLaunchConfig> builtWith;
+
+  std::function<base::Future<void>()> step(std::string name) {
+    return [this, name]() -> base::Future<void> {
+      ran.push_back(name);
+      if (name == failAt) throw std::runtime_error("disk I/O error while opening baltrune.db");
+      if (name == "signIn" && holdSignIn) return signIn.future();
+      return base::readyFuture();
+    };
+  }
+  BootstrapSteps steps() {
+    return BootstrapSteps{
+        .connect = step("connect"),
+        .openDatabase = step("database"),
+        .loadAccounts = step("accounts"),
+        .loadPhotoProvider = step("photos"),
+        .restoreSignIn = step("signIn"),
+        .forceAuthReady = [this] { forcedReady = true; },
+        .loadTimer = step("timer"),
+        .loadTheme = step("theme"),
+        .loadLanguage = step("language"),
+        .loadAppState = step("appState"),
+        .readLaunchConfig = [this]() -> base::Future<std::optional<SubWindowLaunchConfig>> {
+          ran.push_back("launch");
+          co_return launch;
+        },
+        .buildRoot = [this](std::optional<SubWindowLaunchConfig> c) -> Widget {
+          builtWith = c;
+          return App({.home = Scaffold({.body = Text("root view")})});
+        },
+    };
+  }
+  std::string status(WidgetTester& t) {
+    return t.props<RawTextProps>(byKey(ValueKey("bootstrap-status"))).text;
+  }
+};
+
+TEST(BootstrapAppTest, StepsRunInOrderThenTheRootTakesOver) {
+  Fixture f;
+  f.holdSignIn = true;
+  WidgetTester t;
+  t.pumpWidget(make<BootstrapApp>(f.steps()));
+  EXPECT_EQ(f.status(t), "Signing in…");
+  EXPECT_TRUE(t.exists(byKey(ValueKey("bootstrap-spinner"))));
+  EXPECT_TRUE(t.exists(text("Baltrune")));
+  f.signIn.complete();
+  t.pump();
+  t.pump();
+  EXPECT_EQ(f.ran, (std::vector<std::string>{"connect", "database", "accounts", "photos", "signIn",
+                                             "timer", "theme", "language", "appState", "launch"}));
+  EXPECT_TRUE(t.exists(text("root view")));
+  EXPECT_FALSE(f.forcedReady);
+  EXPECT_FALSE(f.builtWith);
+}
+
+TEST(BootstrapAppTest, AFailedStepStopsOnTheFailureScreenWithItsError) {
+  for (const char* failing : {"connect", "database", "timer", "appState"}) {
+    SCOPED_TRACE(failing);
+    Fixture f;
+    f.failAt = failing;
+    WidgetTester t;
+    t.pumpWidget(make<BootstrapApp>(f.steps()));
+    t.pump();
+    EXPECT_EQ(f.status(t), kStartupFailed);
+    EXPECT_EQ(t.props<RawTextProps>(byKey(ValueKey("bootstrap-error"))).text,
+              "disk I/O error while opening baltrune.db");
+    EXPECT_TRUE(t.exists(byKey(ValueKey("bootstrap-error-icon"))));
+    EXPECT_FALSE(t.exists(byKey(ValueKey("bootstrap-spinner"))));
+    EXPECT_TRUE(t.exists(text("Baltrune")));
+    EXPECT_EQ(f.ran.back(), failing);  // nothing after it ran
+    EXPECT_FALSE(t.exists(text("root view")));
+  }
+}
+
+TEST(BootstrapAppTest, SignInRestorationIsCappedAndNeverStopsStartUp) {
+  {
+    Fixture f;
+    f.holdSignIn = true;
+    WidgetTester t;
+    t.pumpWidget(make<BootstrapApp>(f.steps()));
+    t.advance(std::chrono::seconds(14));
+    EXPECT_EQ(f.status(t), "Signing in…");
+    t.advance(std::chrono::seconds(2));
+    t.pump();
+    EXPECT_TRUE(f.forcedReady);
+    EXPECT_TRUE(t.exists(text("root view")));
+    f.signIn.complete();  // finishes in the background
+    t.pump();
+  }
+  {
+    Fixture f;
+    f.failAt = "signIn";
+    f.launch = SubWindowLaunchConfig{.route = "/finance", .extra = base::Json::object()};
+    WidgetTester t;
+    t.pumpWidget(make<BootstrapApp>(f.steps()));
+    t.pump();
+    EXPECT_TRUE(f.forcedReady);
+    EXPECT_TRUE(t.exists(text("root view")));
+    ASSERT_TRUE(f.builtWith);
+    EXPECT_EQ(f.builtWith->route, "/finance");
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,85 @@
+// The application library's entry point: the logger, the two error hooks and the links of the
+// foundation services to the backend, then the bootstrap screen.
+#include "app/auth/device_registration_service.h"
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/supabase/secure_storage.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/backend/supabase/supabase_config_service.h"
+#include "app/main/bootstrap_app.h"
+#include "app/services/accounting/qbo_auto_sync_service.h"
+#include "app/services/foundation/analytics_service.h"
+#include "app/services/foundation/app_logger.h"
+#include "app/services/foundation/network_access_service.h"
+#include "app/services/foundation/supabase_log_backend.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/settings/org_workflow_settings_service.h"
+#include "base/debug_log.h"
+#include "engine/channels/app_entry.h"
+#include "engine/core/framework_errors.h"
+#include "engine/render_gtk/run_app.h"
+
+namespace app {
+namespace {
+
+BackendHooks backendHooks() {
+  return BackendHooks{
+      .client = [] { return SupaLoom::client(); },
+      .authUser = []() -> std::optional<LogBackend::User> {
+        const auto& user = AuthService::instance().currentUser();
+        if (!user) return std::nullopt;
+        return LogBackend::User{user->id, user->email, user->userMetadata};
+      },
+      .organization = []() -> std::optional<LogBackend::Organization> {
+        const auto& context = AuthService::instance().organizationContext();
+        if (!context) return std::nullopt;
+        return LogBackend::Organization{context->organizationId, context->organizationName,
+                                        context->role};
+      },
+      .refreshOrganization = [] { return AuthService::instance().refreshOrganizationContext(); },
+      .deviceId = []() -> base::Future<std::optional<std::string>> {
+        co_return co_await DeviceRegistrationService::instance().getDeviceId();
+      },
+  };
+}
+
+void installBackendLinks() {
+  SupabaseConfigService::instance().setStorage(std::make_shared<ChannelSecureStorage>());
+  AppLogger::instance().setBackend(std::make_shared<SupabaseLogBackend>(backendHooks()));
+  AnalyticsService::instance().setBackend(std::make_shared<SupabaseAnalyticsBackend>(backendHooks()));
+  NetworkAccessService::instance().setBackend(std::make_shared<OrgNetworkAccessBackend>());
+}
+
+void installErrorHooks() {
+  ui::setFrameworkErrorHandler([](std::exception_ptr e) {
+    AppLogger::error("FrameworkError", base::describeError(e), e);
+    base::unawaited(QboAutoSyncService::markDirty(QboSyncTrigger::appClose));
+    ui::presentFrameworkErrorDefault(e);
+  });
+  base::setUnhandledErrorHandler([](std::exception_ptr e) {
+    AppLogger::error("UncaughtError", base::describeError(e), e);
+    base::unawaited(QboAutoSyncService::markDirty(QboSyncTrigger::appClose));
+    base::debugConsole("Unhandled error: " + base::describeError(e));
+  });
+}
+
+base::Future<void> start(ui::AppLaunch launch) {
+  ensureDesktopSqliteFactory();
+  installBackendLinks();
+  try {
+    co_await AppLogger::instance().init();
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("AppLogger.init: ") + e.what());
+  }
+  installErrorHooks();
+  if (!ui::runApp(launch, ui::make<BootstrapApp>())) {
+    base::debugConsole("Baltrune: no engine view to show the app in");
+  }
+}
+
+}  // namespace
+}  // namespace app
+
+UI_APP_ENTRY(const ui::AppLaunch* launch) {
+  ui::attachToEngine(*launch);
+  base::unawaited(app::start(*launch));
+}

@@ -1,0 +1,91 @@
+#include "app/main/my_app.h"
+
+#include "app/auth/auth_wrapper.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale_service.h"
+#include "app/services/accounting/qbo_auto_sync_service.h"
+#include "app/services/foundation/app_state.h"
+#include "app/services/identity/auth_service.h"
+#include "app/wexloom/nav/nav.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "engine/core/binding.h"
+#include "engine/core/provider.h"
+#include "engine/router/router_view.h"
+#include "engine/widgets/material.h"
+
+namespace app {
+
+using namespace ui;
+
+Widget AppStateProvider(Widget child) {
+  // The app state lives for the process; the provider only borrows it.
+  std::shared_ptr<WxAppState> state(&WxAppState::instance(), [](WxAppState*) {});
+  return ChangeNotifierProvider<WxAppState>::create(std::move(state), std::move(child));
+}
+
+std::shared_ptr<StateBase> MyApp::createState() const { return std::make_shared<MyAppState>(); }
+
+MyAppState& MyApp::of(BuildContext& context) {
+  if (auto* state = context.findAncestorState<MyAppState>()) return *state;
+  throw std::logic_error("MyApp.of: no root view above");
+}
+
+void MyAppState::initState() {
+  themeMode_ = WexloomTheme::themeMode();
+  AppStateNotifier& notifier = AppStateNotifier::instance();
+  const auto& config = widget().launchConfig;
+  router_ = createRouter(notifier, {
+      .initialRoute = config ? std::optional<std::string>(config->route) : std::nullopt,
+      .wrapper = [](BuildContext&, Widget child) {
+        return WorkspaceAppOverlay(WorkspaceShortcuts(std::move(child)));
+      },
+  });
+  localeListener_ = LocaleService::instance().addListener([this] {
+    if (mounted()) setState([] {});
+  });
+  routeObserver_ = std::make_unique<WorkspaceRouteObserver>(router_);
+  routeObserver_->attach();
+  Binding::instance().addPostFrameCallback([this, alive = alive_] {
+    if (!*alive) return;
+    if (AuthService::instance().currentUser()) {
+      WorkspaceTabService::instance().ensureHomeTab(true);
+    }
+    const auto& launch = widget().launchConfig;
+    if (launch) {
+      if (launch->extra && !launch->extra->empty()) {
+        router_->go(launch->route, *launch->extra);
+      } else {
+        router_->go(launch->route);
+      }
+    }
+  });
+}
+
+void MyAppState::dispose() {
+  *alive_ = false;
+  if (routeObserver_) routeObserver_->detach();
+  if (localeListener_) LocaleService::instance().removeListener(*localeListener_);
+}
+
+void MyAppState::setThemeMode(ThemeMode mode) {
+  if (!mounted()) return;
+  setState([&] { themeMode_ = mode; });
+  base::unawaited(WexloomTheme::saveThemeMode(mode));
+}
+
+Widget MyAppState::build(BuildContext&) {
+  return AuthWrapper({.child = QboAutoSyncObserver(App({
+      .navigatorKey = appNavigatorKey(),
+      .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+      .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+      .themeMode = themeMode_,
+      .locale = LocaleService::instance().locale(),
+      .supportedLocales = {{"en", ""}, {"es", ""}},
+      .localizationsDelegates = AppLocalizations::delegates(),
+      .navigatorBuilder = [router = router_](BuildContext&) {
+        return RouterView({.router = router, .navigatorKey = appNavigatorKey()});
+      },
+  }))});
+}
+
+}  // namespace app

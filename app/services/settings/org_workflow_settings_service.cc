@@ -1,0 +1,55 @@
+#include "app/services/settings/org_workflow_settings_service.h"
+
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/identity/auth_service.h"
+
+namespace app {
+
+OrgWorkflowSettings OrgWorkflowSettings::fromJson(const base::Json& value) {
+  OrgWorkflowSettings out;
+  if (!value.is_object()) return out;
+  out.raw = value;
+  if (auto wifi = value.find("requireCompanyWifi"); wifi != value.end() && wifi->is_boolean()) {
+    out.requireCompanyWifi = wifi->get<bool>();
+  }
+  if (auto ssids = value.find("allowedWifiSsids"); ssids != value.end() && ssids->is_array()) {
+    for (const auto& s : *ssids) {
+      if (s.is_string()) out.allowedWifiSsids.push_back(s.get<std::string>());
+    }
+  }
+  return out;
+}
+
+OrgWorkflowSettingsService& OrgWorkflowSettingsService::instance() {
+  static OrgWorkflowSettingsService* service = new OrgWorkflowSettingsService();
+  return *service;
+}
+
+base::Future<OrgWorkflowSettings> OrgWorkflowSettingsService::getSettings(bool refresh) {
+  const auto& context = AuthService::instance().organizationContext();
+  if (!context) co_return OrgWorkflowSettings{};
+  const std::string org = context->organizationId;
+  if (!refresh && cached_ && cached_->first == org) co_return cached_->second;
+  auto query = SupaLoom::client()->from("organizations");
+  query.select("workflow_settings").eq("id", org).limit(1);
+  auto row = co_await query.maybeSingle();
+  OrgWorkflowSettings settings;
+  if (row && row->is_object()) {
+    if (auto value = row->find("workflow_settings"); value != row->end()) {
+      settings = OrgWorkflowSettings::fromJson(*value);
+    }
+  }
+  cached_ = {org, settings};
+  co_return settings;
+}
+
+bool OrgNetworkAccessBackend::canManageOrganization() {
+  return AuthService::instance().canManageOrganization();
+}
+
+base::Future<CompanyWifiRule> OrgNetworkAccessBackend::companyWifiRule() {
+  OrgWorkflowSettings s = co_await OrgWorkflowSettingsService::instance().getSettings(true);
+  co_return CompanyWifiRule{s.requireCompanyWifi, s.allowedWifiSsids};
+}
+
+}  // namespace app

@@ -159,7 +159,10 @@ Runner::Runner(const std::vector<std::string>& arguments, const std::string& dis
             return argv;
           }(),
           [&] {
-            std::vector<std::string> env{"DISPLAY=" + display, "OSKENDEL_WINDOW_ARGUMENTS"};
+            // These tests drive the example app, which reports what the runner hands it.
+            std::vector<std::string> env{"DISPLAY=" + display, "OSKENDEL_WINDOW_ARGUMENTS",
+                                         std::string("OSKENDEL_APP_LIBRARY=") +
+                                             EXAMPLE_APP_LIBRARY};
             env.insert(env.end(), extraEnv.begin(), extraEnv.end());
             return env;
           }()) {}

@@ -23,7 +23,9 @@ namespace {
 
 BackendHooks backendHooks() {
   return BackendHooks{
-      .client = [] { return SupaLoom::client(); },
+      .client = []() -> std::shared_ptr<supabase::SupabaseClient> {
+        return SupaLoom::isInitialized() ? SupaLoom::client() : nullptr;
+      },
       .authUser = []() -> std::optional<LogBackend::User> {
         const auto& user = AuthService::instance().currentUser();
         if (!user) return std::nullopt;
@@ -64,7 +66,11 @@ void installErrorHooks() {
 
 base::Future<void> start(ui::AppLaunch launch) {
   ensureDesktopSqliteFactory();
-  installBackendLinks();
+  try {
+    installBackendLinks();
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("Baltrune: backend links: ") + e.what());
+  }
   try {
     co_await AppLogger::instance().init();
   } catch (const std::exception& e) {

@@ -159,10 +159,12 @@ Runner::Runner(const std::vector<std::string>& arguments, const std::string& dis
             return argv;
           }(),
           [&] {
-            // These tests drive the example app, which reports what the runner hands it.
-            std::vector<std::string> env{"DISPLAY=" + display, "OSKENDEL_WINDOW_ARGUMENTS",
-                                         std::string("OSKENDEL_APP_LIBRARY=") +
-                                             EXAMPLE_APP_LIBRARY};
+            std::vector<std::string> env{"DISPLAY=" + display, "OSKENDEL_WINDOW_ARGUMENTS"};
+#ifdef EXAMPLE_APP_LIBRARY
+            // Unless told otherwise, the runner loads the example app, which reports what the
+            // runner hands it.
+            env.push_back(std::string("OSKENDEL_APP_LIBRARY=") + EXAMPLE_APP_LIBRARY);
+#endif
             env.insert(env.end(), extraEnv.begin(), extraEnv.end());
             return env;
           }()) {}

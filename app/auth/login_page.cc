@@ -146,6 +146,7 @@ class LoginPageState : public State<LoginPageWidget> {
   void initState() override {
     model_ = createModel(context(), [this] { return std::make_shared<LoginPageModel>(*this); });
     (void)checkBiometric();
+    if (widget().props.checkServer) (void)checkServer();
     listenTo(model_->tabController, [this] { setState(); });
     animations_["containerOnPageLoadAnimation"] = AnimationInfo{
         .trigger = AnimationTrigger::onPageLoad,
@@ -205,6 +206,7 @@ class LoginPageState : public State<LoginPageWidget> {
                                      Text(strings.connectedToOwnServer())}}),
       }));
     }
+    if (widget().props.checkServer) column.push_back(serverLine(context, strings));
     if (!compact) {
       const bool tall = height >= kTallHeight;
       column.push_back(SizedBox({
@@ -532,6 +534,51 @@ class LoginPageState : public State<LoginPageWidget> {
     co_await completeAuth();
   }
 
+  static std::pair<std::string, std::string> serverInUse() {
+    if (SupaLoom::isInitialized()) {
+      auto client = SupaLoom::client();
+      return {client->url(), client->anonKey()};
+    }
+    auto& config = SupabaseConfigService::instance();
+    return {config.url().value_or(SupabaseConfigService::defaultUrl()),
+            config.anonKey().value_or(SupabaseConfigService::defaultAnonKey())};
+  }
+
+  Task<> checkServer() {
+    auto [url, key] = serverInUse();
+    auto problem = co_await SupabaseConfigService::probeInstance(url, key);
+    setState([&] { serverProblem_ = std::move(problem); });
+  }
+
+  // Which server the page signs in to, and where to change it when it does not answer.
+  Widget serverLine(BuildContext& context, const AppLocalizations& strings) {
+    const auto& theme = Theme::of(context);
+    std::vector<Widget> lines{Row({
+        .mainAxisAlignment = MainAxisAlignment::center,
+        .mainAxisSize = MainAxisSize::min,
+        .spacing = 6,
+        .children = {Icon(Icons::dns, {.size = 14, .color = theme.colorScheme.onSurface.withOpacity(0.6)}),
+                     Text(strings.serverInUse(serverInUse().first),
+                          {.key = ValueKey("server-in-use"),
+                           .style = TextStyle{.color = theme.colorScheme.onSurface.withOpacity(0.6),
+                                              .fontSize = 12}})},
+    })};
+    if (serverProblem_) {
+      lines.push_back(Text(strings.serverUnreachable(),
+                           {.key = ValueKey("server-unreachable"),
+                            .style = TextStyle{.color = theme.colorScheme.error, .fontSize = 13,
+                                               .fontWeight = 600},
+                            .textAlign = TextAlign::center}));
+      lines.push_back(TextButton({
+          .key = ValueKey("server-settings"),
+          .onPressed = [this] { (void)Router::of(this->context()).push("/supabase-config"); },
+          .child = Text(strings.selfHostedSupabase()),
+      }));
+    }
+    return Padding({.padding = EdgeInsets::fromLTRB(0, 8, 0, 0),
+                    .child = Column({.mainAxisSize = MainAxisSize::min, .children = std::move(lines)})});
+  }
+
   Task<> checkBiometric() {
     auto& biometric = BiometricAuthService::instance();
     const bool offered =
@@ -600,6 +647,7 @@ class LoginPageState : public State<LoginPageWidget> {
   std::optional<base::Listenable::ListenerId> authListener_;
   bool busy_ = false;
   bool biometricAvailable_ = false;
+  std::optional<std::string> serverProblem_;
   bool recoveryDialogOpen_ = false;
 };
 

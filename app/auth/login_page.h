@@ -49,6 +49,8 @@ struct LoginPageProps {
   ui::Key key;
   // The page's own route query; "next" says where to go after sign-in.
   std::map<std::string, std::string> queryParameters;
+  // Name the server in use and say when it does not answer (the app's route sets it).
+  bool checkServer = false;
 };
 
 class LoginPageWidget : public ui::StatefulWidget {

@@ -101,6 +101,9 @@ std::string AppLocalizations::markJobCancelledForClient(const std::string& clien
 std::string AppLocalizations::rescheduledTo(const std::string& date) const {
   return t("Rescheduled to ", "Reprogramado para ") + date;
 }
+std::string AppLocalizations::serverInUse(const std::string& url) const {
+  return t("Server: ", "Servidor: ") + url;
+}
 std::string AppLocalizations::scheduledAt(const std::string& date) const {
   return t("Scheduled ", "Programado ") + date;
 }

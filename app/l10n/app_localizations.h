@@ -118,6 +118,7 @@ class AppLocalizations {
   std::string updateSubject(const std::string& job) const;
   std::string markJobCancelledForClient(const std::string& client) const;
   std::string rescheduledTo(const std::string& date) const;
+  std::string serverInUse(const std::string& url) const;
   std::string scheduledAt(const std::string& date) const;
   std::string createClientNamed(const std::string& name) const;
   std::string totalBalance(const std::string& amount) const;

@@ -1,11 +1,17 @@
 // The application library's entry point: the logger, the two error hooks and the links of the
 // foundation services to the backend, then the bootstrap screen.
+#include <glib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/auth/device_registration_service.h"
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/supabase/secure_storage.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
 #include "app/main/bootstrap_app.h"
+#include "app/main/my_app.h"
 #include "app/services/accounting/qbo_auto_sync_service.h"
 #include "app/services/foundation/analytics_service.h"
 #include "app/services/foundation/app_logger.h"
@@ -87,5 +93,21 @@ base::Future<void> start(ui::AppLaunch launch) {
 
 UI_APP_ENTRY(const ui::AppLaunch* launch) {
   ui::attachToEngine(*launch);
+  // The start-up bench times the way to the first page, reported as one line each.
+  if (std::getenv("BALTRUNE_REPORT_FIRST_FRAME")) {
+    std::printf("{\"event\":\"started\"}\n");
+    std::fflush(stdout);
+    app::MyApp::setFirstPageFrameHook([] {
+      // At a lower priority than the window's redraw, so the line follows the paint.
+      g_idle_add_full(
+          G_PRIORITY_LOW,
+          [](gpointer) -> gboolean {
+            std::printf("{\"event\":\"first-frame\"}\n");
+            std::fflush(stdout);
+            return G_SOURCE_REMOVE;
+          },
+          nullptr, nullptr);
+    });
+  }
   base::unawaited(app::start(*launch));
 }

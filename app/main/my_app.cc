@@ -25,6 +25,17 @@ Widget AppStateProvider(Widget child) {
 
 std::shared_ptr<StateBase> MyApp::createState() const { return std::make_shared<MyAppState>(); }
 
+namespace {
+std::function<void()>& firstPageFrameHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void MyApp::setFirstPageFrameHook(std::function<void()> hook) {
+  firstPageFrameHook() = std::move(hook);
+}
+
 MyAppState& MyApp::of(BuildContext& context) {
   if (auto* state = context.findAncestorState<MyAppState>()) return *state;
   throw std::logic_error("MyApp.of: no root view above");
@@ -47,6 +58,7 @@ void MyAppState::initState() {
   routeObserver_->attach();
   Binding::instance().addPostFrameCallback([this, alive = alive_] {
     if (!*alive) return;
+    if (auto hook = std::exchange(firstPageFrameHook(), nullptr)) hook();
     if (AuthService::instance().currentUser()) {
       WorkspaceTabService::instance().ensureHomeTab(true);
     }

@@ -2,6 +2,7 @@
 // sit above every page.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,9 @@ class MyApp : public ui::StatefulWidget {
 
   // Throws std::logic_error where no root view is above.
   static MyAppState& of(ui::BuildContext& context);
+
+  // Runs once, after the first frame that shows a page of the router (the start-up bench).
+  static void setFirstPageFrameHook(std::function<void()> hook);
 };
 
 class MyAppState : public ui::State<MyApp> {

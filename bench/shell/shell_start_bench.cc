@@ -1,4 +1,5 @@
-// Process start to first frame: the runner showing the gallery against an empty GTK 3 window.
+// Process start to first frame: the runner showing the app's login page and the gallery, against
+// an empty GTK 3 window.
 // The runner with the example app library (which shows nothing) tells the shell's own part, and
 // the baseline program filled by hand with plain GTK widgets like the gallery's first screen tells
 // what GTK's own widgets cost before any engine work; painted by hand on one drawing area beside
@@ -29,6 +30,8 @@ struct Program {
   // For the runner: the app library it runs. It proves that the library ran by its "started"
   // line before the first frame.
   const char* appLibrary = nullptr;
+  // Extra environment, "NAME=value".
+  std::vector<std::string> env;
   std::vector<double> samples;
   std::size_t reported = 0;
 };
@@ -38,6 +41,10 @@ double secondsToFirstFrame(const Program& program) {
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
   if (program.appLibrary)
     g_subprocess_launcher_setenv(launcher, "OSKENDEL_APP_LIBRARY", program.appLibrary, TRUE);
+  for (const std::string& kv : program.env) {
+    const auto eq = kv.find('=');
+    g_subprocess_launcher_setenv(launcher, kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, TRUE);
+  }
   // The same display for every program, whatever else the session offers.
   g_subprocess_launcher_setenv(launcher, "GDK_BACKEND", "x11", TRUE);
   std::vector<const char*> argv = program.argv;
@@ -100,6 +107,9 @@ int main(int argc, char** argv) {
 
   std::vector<Program> programs = {
       {"RunnerGalleryFirstFrame", {RUNNER_PROGRAM}, GALLERY_LIBRARY},
+      // The app itself, to its first page: the login page of a signed-out user.
+      {"RunnerAppLoginFirstFrame", {RUNNER_PROGRAM}, APP_LIBRARY,
+       {"BALTRUNE_REPORT_FIRST_FRAME=1"}},
       {"RunnerBareFirstFrame", {RUNNER_PROGRAM}, EXAMPLE_APP_LIBRARY},
       {"EmptyGtkWindowFirstFrame", {EMPTY_WINDOW_PROGRAM}},
       // The runner is a GtkApplication: this shows what the application object costs by itself.
@@ -130,6 +140,9 @@ int main(int argc, char** argv) {
   }
   std::vector<bench::Ratio> ratios;
   const std::string note = "medians of " + std::to_string(rounds) + " interleaved starts";
+  for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
+    ratios.push_back({.subject = "RunnerAppLoginFirstFrame", .baseline = baseline, .goal = 3.0,
+                      .median = true, .note = note});
   for (const char* subject : {"RunnerGalleryFirstFrame", "RunnerBareFirstFrame",
                               "NativeWidgetsFirstFrame", "DrawnScreenFirstFrame"})
     for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})

@@ -148,7 +148,8 @@ ScreenArgs readScreenArgs(const std::vector<ParamSpec>& specs, const WxParameter
 Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& args,
                    const WxParameters& params) {
   if (screen == "LoginPageWidget") {
-    return make<LoginPageWidget>(LoginPageProps{.queryParameters = params.state().queryParameters});
+    return make<LoginPageWidget>(
+        LoginPageProps{.queryParameters = params.state().queryParameters, .checkServer = true});
   }
   if (screen == "SupabaseConfigScreen") return make<SupabaseConfigScreen>();
   std::vector<std::pair<std::string, std::string>> shown;

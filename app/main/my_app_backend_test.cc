@@ -1,0 +1,104 @@
+// The root view against the local backend: sign-in, sign-out and the router's refresh, which move
+// the shown page without any screen navigating.
+#include <gtest/gtest.h>
+
+#include "app/auth/biometric/biometric_auth_service.h"
+#include "app/auth/login_page_test_support.h"
+#include "app/auth/multi_session_manager.h"
+#include "app/backend/sqlite/test_support.h"
+#include "app/backend/supabase/secure_storage.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/backend/supabase/supabase_config_service.h"
+#include "app/main/my_app.h"
+#include "app/services/identity/auth_service.h"
+#include "engine/testing/widget_tester.h"
+#include "platform/prefs/preferences.h"
+#include "platform/supabase/testing/backend_env.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using supabase::testing::wait;
+constexpr char kPassword[] = "a long enough password 1";
+
+class MyAppBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto env = supabase::testing::BackendEnv::fromEnvironment();
+    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+    env_ = *env;
+    prefs::Preferences::setInstanceForTesting(prefs_);
+    BiometricAuthService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
+    SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
+    wait(SupaLoom::initialize());
+    wait(SupaLoom::client()->auth().signOut());
+    MultiSessionManager::instance().resetForTesting();
+    wait(MultiSessionManager::instance().initialize());
+    wait(AuthService::instance().initialize());
+  }
+  void TearDown() override {
+    if (env_.url.empty()) return;
+    wait(AuthService::instance().eventsHandled());
+    wait(AuthService::instance().backgroundWork());
+    SupaLoom::dispose();
+    MultiSessionManager::instance().resetForTesting();
+    SupabaseConfigService::instance().setStorage(nullptr);
+    BiometricAuthService::instance().setStorage(nullptr);
+    prefs::Preferences::setInstanceForTesting(nullptr);
+  }
+
+  // An owner of an organization that finished onboarding, made on the database directly.
+  std::string ownerWithOrganization() {
+    const std::string email = supabase::testing::uniqueEmail("shell");
+    auto other = supabase::SupabaseClient::create(env_.url, env_.anonKey, {});
+    EXPECT_TRUE(wait(other->auth().signUp(email, kPassword)).session);
+    other->dispose();
+    supabase::testing::sql(env_,
+                           "with o as (insert into public.organizations (name, onboarding_completed_at) "
+                           "values ('Shell test', now()) returning id) "
+                           "insert into public.organization_members (organization_id, user_id, role) "
+                           "select o.id, u.id, 'owner' from o, auth.users u where u.email = $1",
+                           {email});
+    return email;
+  }
+
+  supabase::testing::BackendEnv env_;
+  std::shared_ptr<prefs::InMemoryPreferences> prefs_ = std::make_shared<prefs::InMemoryPreferences>();
+  testing::ManagedDatabase db_;
+};
+
+TEST_F(MyAppBackendTest, SignOutSendsThePageToTheLoginAndTheNextSignInBringsItBack) {
+  const std::string email = ownerWithOrganization();
+  WidgetTester t;
+  t.setWindowSize({1280, 800});
+  t.pumpWidget(make<MyApp>());
+  t.pump();
+  auto& root = t.state<MyAppState>(find::byType<MyApp>());
+  auto router = root.router();
+  testing::pumpUntil(t, [&] { return router->location() == "/LoginPage"; }, "the login page");
+
+  auto signIn = [&] {
+    wait(AuthService::instance().signInWithEmail(email, kPassword));
+    wait(AuthService::instance().eventsHandled());
+    wait(AuthService::instance().backgroundWork());
+  };
+  signIn();
+  testing::pumpUntil(t, [&] { return router->location() == "/"; }, "the shell after sign-in");
+
+  router->go("/invoices");
+  t.pump();
+  EXPECT_EQ(router->location(), "/invoices");
+
+  wait(AuthService::instance().signOut());
+  wait(AuthService::instance().eventsHandled());
+  testing::pumpUntil(t, [&] { return router->location() == "/LoginPage?next=%2Finvoices"; },
+                     "the login page remembering the invoices");
+  signIn();
+  testing::pumpUntil(t, [&] { return router->location() == "/invoices"; }, "the invoices again");
+  EXPECT_EQ(router->pages().size(), 1u);
+  t.takeErrors();
+}
+
+}  // namespace
+}  // namespace app

@@ -57,7 +57,7 @@ std::string errorText(std::exception_ptr e) {
 
 class BootstrapAppState : public State<BootstrapApp> {
  public:
-  void initState() override { base::unawaited(boot(alive_)); }
+  void initState() override { base::unawaited(boot(this, alive_)); }
   void dispose() override { *alive_ = false; }
 
   Widget build(BuildContext&) override {
@@ -97,24 +97,29 @@ class BootstrapAppState : public State<BootstrapApp> {
   }
 
  private:
-  void setStatus(std::string text) {
+  // Only logged once the screen has gone; `this` is touched only while it is alive.
+  static void setStatus(BootstrapAppState* self, const std::shared_ptr<bool>& alive,
+                        std::string text) {
     AppLogger::info("Bootstrap", text);
-    if (!*alive_) return;
-    setState([&] { status_ = std::move(text); });
+    if (!*alive) return;
+    self->setState([&] { self->status_ = std::move(text); });
   }
 
-  base::Future<void> boot(std::shared_ptr<bool> alive) {
-    const BootstrapSteps& steps = widget().steps;
+  // Static: the sequence goes on after the screen has gone, and reaches it only while it is alive.
+  static base::Future<void> boot(BootstrapAppState* self, std::shared_ptr<bool> alive) {
+    // Its own copy: the steps may outlive the screen (a restoration past the cap, say).
+    const auto own = std::make_shared<const BootstrapSteps>(self->widget().steps);
+    const BootstrapSteps& steps = *own;
     try {
-      setStatus("Connecting…");
+      setStatus(self, alive, "Connecting…");
       co_await steps.connect();
-      setStatus("Preparing offline storage…");
+      setStatus(self, alive, "Preparing offline storage…");
       co_await steps.openDatabase();
       co_await steps.loadAccounts();
       co_await steps.loadPhotoProvider();
-      setStatus("Signing in…");
-      co_await restoreSignIn(steps);
-      setStatus("Almost ready…");
+      setStatus(self, alive, "Signing in…");
+      co_await restoreSignIn(own);
+      setStatus(self, alive, "Almost ready…");
       co_await steps.loadTimer();
       co_await steps.loadTheme();
       co_await steps.loadLanguage();
@@ -123,21 +128,22 @@ class BootstrapAppState : public State<BootstrapApp> {
       if (!*alive) co_return;
       Widget root = steps.buildRoot(std::move(config));
       AppLogger::info("Bootstrap", "App ready");
-      setState([&] { root_ = std::move(root); });
+      self->setState([&] { self->root_ = std::move(root); });
     } catch (...) {
       auto e = std::current_exception();
       AppLogger::error("Bootstrap", kStartupFailed, e);
       if (!*alive) co_return;
-      setState([&] {
-        status_ = kStartupFailed;
-        error_ = errorText(e);
+      self->setState([&] {
+        self->status_ = kStartupFailed;
+        self->error_ = errorText(e);
       });
     }
   }
 
   // Never stops start-up: a restoration that fails or runs past the cap goes on in the
   // background while the app opens as the kept session says.
-  static base::Future<void> restoreSignIn(const BootstrapSteps& steps) {
+  static base::Future<void> restoreSignIn(std::shared_ptr<const BootstrapSteps> own) {
+    const BootstrapSteps& steps = *own;
     try {
       co_await base::timeout(steps.restoreSignIn(), steps.signInCap);
     } catch (const base::TimeoutError&) {

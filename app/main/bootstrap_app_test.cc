@@ -124,5 +124,20 @@ TEST(BootstrapAppTest, SignInRestorationIsCappedAndNeverStopsStartUp) {
   }
 }
 
+TEST(BootstrapAppTest, AScreenClosedDuringSignInStillStartsTheServicesButBuildsNoRoot) {
+  Fixture f;
+  f.holdSignIn = true;
+  {
+    WidgetTester t;
+    t.pumpWidget(make<BootstrapApp>(f.steps()));
+    t.pumpWidget(App({.home = Scaffold({.body = Text("elsewhere")})}));
+    t.advance(std::chrono::seconds(16));  // the cap runs out after the screen has gone
+    t.pump();
+  }
+  EXPECT_TRUE(f.forcedReady);
+  EXPECT_EQ(f.ran.back(), "launch");  // the services still start; only the root is not built
+  EXPECT_FALSE(f.builtWith);
+}
+
 }  // namespace
 }  // namespace app

@@ -1,5 +1,4 @@
-// The built-in help: short answers to the questions new users ask, grouped by subject. The
-// catalog is compiled in; nothing is fetched or stored.
+// The help topics the app ships with, filed by subject, and the plain substring search over them.
 #pragma once
 
 #include <optional>

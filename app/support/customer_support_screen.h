@@ -1,6 +1,5 @@
-// The page of the "Support" tab: cards that lead to the tools a company looks after its own
-// customers with, as far as the user's access areas allow, and the live count of appointment
-// requests. Help with the app itself is one link away.
+// The Support tab's page: one card per customer-care tool the user's access areas allow, and how
+// many appointment requests are waiting.
 #pragma once
 
 #include <functional>

@@ -19,6 +19,9 @@ class AppConfig {
   static std::string microsoftClientId();
 
   static std::string shareableAppOrigin();
+  // Where users write for help, and the product's public web site that holds the help guides.
+  static std::string supportEmail();
+  static std::string helpSiteUrl();
 
   static std::string oauthRedirectTo() { return "baltrune://auth/callback"; }
   static std::string stripeConnectReturnUrl() { return "baltrune://stripe/connect-return"; }

@@ -15,6 +15,10 @@ TEST(AppConfigTest, ShippedValues) {
   EXPECT_FALSE(AppConfig::isMicrosoftOAuthConfigured());
   EXPECT_EQ(AppConfig::oauthRedirectTo(), "baltrune://auth/callback");
   EXPECT_EQ(AppConfig::stripeInvoiceCancelUrl(), "baltrune://stripe/invoice-cancel");
+  // The help pages are addressed as the site followed by "/help/".
+  EXPECT_TRUE(AppConfig::helpSiteUrl().starts_with("https://"));
+  EXPECT_FALSE(AppConfig::helpSiteUrl().ends_with("/"));
+  EXPECT_NE(AppConfig::supportEmail().find('@'), std::string::npos);
 }
 
 TEST(AppConfigTest, GoogleClientIdShape) {

@@ -35,8 +35,10 @@ using ui::testing::Shot;
 // (to open a dialog), and saves what shows in the build folder.
 Shot capture(Widget root, const std::string& file, Size size,
              const std::function<void()>& during = {}) {
+  std::function<void(Element&)> step;
+  if (during) step = [during](Element&) { during(); };
   return ui::testing::capture(std::move(root), std::string(LOGIN_OUTPUT_DIR) + "/" + file, size,
-                              during);
+                              step);
 }
 
 class LoginPageGuiTest : public ::testing::Test {

@@ -5,7 +5,6 @@
 #include <gtk/gtk.h>
 
 #include <functional>
-#include <set>
 #include <string>
 
 #include "app/help/help_center_screen.h"
@@ -13,7 +12,7 @@
 #include "app/support/customer_support_screen.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
-#include "engine/render_gtk/embedder.h"
+#include "engine/render_gtk/testing/capture.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/testing/finders.h"
@@ -35,45 +34,9 @@ void expandTopic(Element& root, const std::string& question) {
 // counts its colours.
 std::size_t captureColours(Widget root, const std::string& file, Size size,
                            const std::function<void(Element&)>& during = {}) {
-  GtkWidget* window = gtk_offscreen_window_new();
-  gtk_widget_set_size_request(window, int(size.width), int(size.height));
-  GtkWidget* host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_container_add(GTK_CONTAINER(window), host);
-  gtk_widget_show_all(window);
-  std::set<guint32> seen;
-  {
-    render_gtk::Embedder embedder(host);
-    embedder.run(std::move(root));
-    auto spin = [&] {
-      for (int i = 0; i < 30; ++i) {
-        while (gtk_events_pending()) gtk_main_iteration();
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        if (embedder.binding().hasScheduledFrame()) embedder.drawFrameNow();
-      }
-    };
-    spin();
-    if (during) {
-      during(*embedder.binding().rootElement());
-      spin();
-    }
-    if (GdkPixbuf* pixbuf = gtk_offscreen_window_get_pixbuf(GTK_OFFSCREEN_WINDOW(window))) {
-      gdk_pixbuf_save(pixbuf, (std::string(SUPPORT_OUTPUT_DIR) + "/" + file).c_str(), "png",
-                      nullptr, nullptr);
-      const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-      const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-      const guchar* px = gdk_pixbuf_get_pixels(pixbuf);
-      for (int y = 0; y < gdk_pixbuf_get_height(pixbuf); y += 2)
-        for (int x = 0; x < gdk_pixbuf_get_width(pixbuf); x += 2) {
-          const guchar* p = px + y * stride + x * channels;
-          seen.insert(guint32(p[0]) << 16 | guint32(p[1]) << 8 | p[2]);
-        }
-      g_object_unref(pixbuf);
-    }
-  }
-  gtk_widget_destroy(window);
-  while (gtk_events_pending()) gtk_main_iteration();
-  return seen.size();
+  return ui::testing::capture(std::move(root), std::string(SUPPORT_OUTPUT_DIR) + "/" + file, size,
+                              during)
+      .colours;
 }
 
 class SupportScreensGuiTest : public ::testing::Test {

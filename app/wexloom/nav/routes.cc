@@ -6,6 +6,8 @@
 
 #include "app/auth/login_page.h"
 #include "app/backend/supabase/supabase_config_screen.h"
+#include "app/help/help_center_screen.h"
+#include "app/support/customer_support_screen.h"
 #include "app/utils/unicode_text.h"
 #include "app/widgets/not_available_screen.h"
 #include "engine/core/widget.h"
@@ -152,6 +154,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
         LoginPageProps{.queryParameters = params.state().queryParameters, .checkServer = true});
   }
   if (screen == "SupabaseConfigScreen") return make<SupabaseConfigScreen>();
+  if (screen == "HelpCenterScreen") return make<HelpCenterScreen>(params.getString("q"));
+  if (screen == "CustomerSupportScreen") return make<CustomerSupportScreen>();
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

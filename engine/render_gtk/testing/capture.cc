@@ -22,7 +22,8 @@ void spinFrames(int rounds) {
   }
 }
 
-Shot capture(Widget root, const std::string& path, Size size, const std::function<void()>& during) {
+Shot capture(Widget root, const std::string& path, Size size,
+             const std::function<void(Element& root)>& during) {
   GtkWidget* window = gtk_offscreen_window_new();
   gtk_widget_set_size_request(window, int(size.width), int(size.height));
   GtkWidget* host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -35,7 +36,7 @@ Shot capture(Widget root, const std::string& path, Size size, const std::functio
     embedder.run(std::move(root));
     spinFrames(50);
     if (during) {
-      during();
+      during(*embedder.binding().rootElement());
       spinFrames(50);
     }
     GdkPixbuf* pixbuf = gtk_offscreen_window_get_pixbuf(GTK_OFFSCREEN_WINDOW(window));

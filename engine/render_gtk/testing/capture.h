@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/geometry.h"
+#include "engine/core/element.h"
 #include "engine/core/widget.h"
 
 namespace ui::testing {
@@ -17,10 +18,10 @@ struct Shot {
 };
 
 // Runs the tree in an off-screen window of `size`, lets its first frames (and entrance
-// animations, on the real clock) run, calls `during` (to open a dialog, say) and lets that settle,
-// then saves the window to `path`.
+// animations, on the real clock) run, calls `during` with the shown tree (to open a dialog, say)
+// and lets that settle, then saves the window to `path`.
 Shot capture(Widget root, const std::string& path, Size size,
-             const std::function<void()>& during = {});
+             const std::function<void(Element& root)>& during = {});
 
 // Lets the main loop and the renderer run for about `rounds` × 20 ms.
 void spinFrames(int rounds);

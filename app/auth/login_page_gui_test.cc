@@ -6,7 +6,6 @@
 #include <gtk/gtk.h>
 
 #include <functional>
-#include <set>
 #include <string>
 
 #include "app/auth/login_page_test_support.h"

@@ -60,7 +60,9 @@ class ExpansionTileState : public State<ExpansionTileWidget> {
                                        }})};
     // Children stay built while closed so their state survives; they are offstage.
     rows.push_back(Offstage(!open_, Column({.children = p.children})));
-    return Column({.mainAxisSize = MainAxisSize::min, .children = rows});
+    return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                   .mainAxisSize = MainAxisSize::min,
+                   .children = rows});
   }
 
  private:

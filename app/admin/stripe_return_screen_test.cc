@@ -53,7 +53,8 @@ class StripeReturnScreenTest : public ::testing::Test {
                     }}},
         .initialLocation = "/stripe/" + action});
     auto r = router_;
-    t.pumpWidget(App({.navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }}));
+    t.pumpWidget(
+        App({.navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }}));
   }
 
   StripeReturnRefresh saved_;

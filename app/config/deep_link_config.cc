@@ -43,8 +43,8 @@ std::optional<DeepLink> DeepLink::parse(std::string_view text) {
   g_autofree gchar* host = nullptr;
   g_autofree gchar* path = nullptr;
   g_autofree gchar* query = nullptr;
-  if (!g_uri_split(s.c_str(), G_URI_FLAGS_ENCODED, &scheme, nullptr, &host, nullptr, &path,
-                   &query, nullptr, nullptr)) {
+  if (!g_uri_split(s.c_str(), G_URI_FLAGS_ENCODED, &scheme, nullptr, &host, nullptr, &path, &query,
+                   nullptr, nullptr)) {
     return std::nullopt;
   }
   DeepLink link;

@@ -85,7 +85,8 @@ TEST(DeepLinkConfigTest, EachPaymentReturnHasItsPageAndMessage) {
     const char* route;
     std::optional<std::string> message;
   } cases[] = {
-      {"connect-return", true, "/stripe-connect", "Returned from Stripe. Refreshing Connect status…"},
+      {"connect-return", true, "/stripe-connect",
+       "Returned from Stripe. Refreshing Connect status…"},
       {"connect-refresh", true, "/stripe-connect",
        "Stripe onboarding needs another step. Refreshing status…"},
       {"invoice-paid", true, "/finance", "Payment submitted. Stripe will confirm it in a moment."},

@@ -25,8 +25,7 @@ class CallResumeObserverTest : public ::testing::Test {
     CallTrackingService::instance().consumePending();
   }
   void open(WidgetTester& t) {
-    t.pumpWidget(App({.home = Text("page"),
-                      .builder = [](BuildContext&, Widget navigator) {
+    t.pumpWidget(App({.home = Text("page"), .builder = [](BuildContext&, Widget navigator) {
                         return CallResumeObserver({.child = std::move(navigator)});
                       }}));
   }

@@ -24,20 +24,19 @@ struct Pages {
   Pages() {
     auto page = [this](BuildContext& c, const RouterState& s) -> Widget {
       pageContext = &c;
-      return Scaffold({.body = Listener({.onPointerDown = [this](const PointerEvent&) {
-                                           ++pressesHeardByPage;
-                                         },
-                                         .child = Center(Text("at " + s.location))})});
+      return Scaffold(
+          {.body = Listener({.onPointerDown = [this](const PointerEvent&) { ++pressesHeardByPage; },
+                             .child = Center(Text("at " + s.location))})});
     };
     RouterConfig config{
-        .routes = {{"Home", "/", page},
-                   {"Detail", "/detail/:id", page},
-                   {"Guarded", "/guarded",
-                    [this, page](BuildContext& c, const RouterState& s) -> Widget {
-                      return PopScope({.canPop = false,
-                                       .onPopInvoked = [this](bool, const std::any&) { ++refusedPops; },
-                                       .child = page(c, s)});
-                    }}}};
+        .routes = {
+            {"Home", "/", page},
+            {"Detail", "/detail/:id", page},
+            {"Guarded", "/guarded", [this, page](BuildContext& c, const RouterState& s) -> Widget {
+               return PopScope({.canPop = false,
+                                .onPopInvoked = [this](bool, const std::any&) { ++refusedPops; },
+                                .child = page(c, s)});
+             }}}};
     config.builder = [key = navigator](BuildContext&, Widget child) {
       return MouseBackButton({.navigatorKey = key, .child = std::move(child)});
     };
@@ -86,7 +85,8 @@ TEST(MouseBackButtonTest, OtherButtonsOtherPointersAndPopGuardsKeepThePage) {
   t.pumpAndSettle();
   for (int buttons : {kPrimaryButton, kSecondaryButton, kMiddleButton, kForwardButton})
     p.press(t, buttons);
-  for (auto kind : {PointerDeviceKind::touch, PointerDeviceKind::stylus, PointerDeviceKind::trackpad})
+  for (auto kind :
+       {PointerDeviceKind::touch, PointerDeviceKind::stylus, PointerDeviceKind::trackpad})
     p.press(t, kBackButton, kind);
   EXPECT_EQ(p.router->location(), "/detail/1");
 

@@ -89,31 +89,30 @@ class NetworkAccessGateState : public State<NetworkAccessGateWidget> {
     const auto& theme = WexloomTheme::of(context);
     const EdgeInsets safeArea = MediaQuery::of(context).padding;
     const std::string message = result_->message.value_or(kCompanyNetworkDefaultMessage);
+    const TextStyle messageStyle = TextStyleHelper::override(
+        theme.bodyMedium(),
+        {.color = theme.secondaryText(), .font = appFont(WexloomTheme::kBodyFamily)});
+    Widget checkAgain =
+        FilledButton({.onPressed = [this] { check(); },
+                      .child = Row({.mainAxisSize = MainAxisSize::min,
+                                    .spacing = 8,
+                                    .children = {Icon(Icons::refresh), Text(kCheckAgain)}})});
+    Widget lines =
+        Column({.mainAxisSize = MainAxisSize::min,
+                .children = {
+                    Icon(Icons::wifi_off, {.size = 56, .color = kBrandGreen}),
+                    SizedBox({.height = 16}),
+                    Text(kCompanyNetworkRequired,
+                         {.style = theme.headlineSmall(), .textAlign = TextAlign::center}),
+                    SizedBox({.height = 12}),
+                    Text(message, {.style = messageStyle, .textAlign = TextAlign::center}),
+                    SizedBox({.height = 24}),
+                    std::move(checkAgain),
+                }});
     return Scaffold({
-        .body = Padding(
-            {.padding = safeArea,
-             .child = Center(Padding(
-                 {.padding = EdgeInsets::all(24),
-                  .child = Column(
-                      {.mainAxisSize = MainAxisSize::min,
-                       .children = {
-                           Icon(Icons::wifi_off, {.size = 56, .color = kBrandGreen}),
-                           SizedBox({.height = 16}),
-                           Text(kCompanyNetworkRequired,
-                                {.style = theme.headlineSmall(), .textAlign = TextAlign::center}),
-                           SizedBox({.height = 12}),
-                           Text(message, {.style = TextStyleHelper::override(
-                                              theme.bodyMedium(),
-                                              {.color = theme.secondaryText(),
-                                               .font = appFont(WexloomTheme::kBodyFamily)}),
-                                          .textAlign = TextAlign::center}),
-                           SizedBox({.height = 24}),
-                           FilledButton({.onPressed = [this] { check(); },
-                                         .child = Row({.mainAxisSize = MainAxisSize::min,
-                                                       .spacing = 8,
-                                                       .children = {Icon(Icons::refresh),
-                                                                    Text(kCheckAgain)}})}),
-                       }})}))}),
+        .body = Padding({.padding = safeArea,
+                         .child = Center(Padding(
+                             {.padding = EdgeInsets::all(24), .child = std::move(lines)}))}),
         .backgroundColor = theme.primaryBackground(),
     });
   }

@@ -63,7 +63,8 @@ class NetworkAccessGateTest : public ::testing::Test {
   }
   void TearDown() override {
     NetworkAccessService::instance().setBackend(nullptr);
-    NetworkAccessService::instance().setWifiReader(std::make_shared<net::NetworkManagerWifiReader>());
+    NetworkAccessService::instance().setWifiReader(
+        std::make_shared<net::NetworkManagerWifiReader>());
   }
   void open(WidgetTester& t, bool bypass = false) {
     t.pumpWidget(App({.home = NetworkAccessGate({.child = make<Counter>(), .bypass = bypass})}));
@@ -74,9 +75,7 @@ class NetworkAccessGateTest : public ::testing::Test {
     t.binding().handleLifecycleStateChanged(AppLifecycleState::resumed);
     t.pump();
   }
-  static bool blocked(WidgetTester& t) {
-    return t.exists(find::text(kCompanyNetworkRequired));
-  }
+  static bool blocked(WidgetTester& t) { return t.exists(find::text(kCompanyNetworkRequired)); }
 
   std::shared_ptr<Rule> rule_ = std::make_shared<Rule>();
   std::shared_ptr<Wifi> wifi_ = std::make_shared<Wifi>();
@@ -167,8 +166,8 @@ TEST_F(NetworkAccessGateTest, AGateClosedWhileCheckingOrACheckThatFailsLeavesNoS
   base::setDebugConsoleSink({});
   EXPECT_FALSE(t.exists(find::byKind("Progress")));
   EXPECT_TRUE(t.exists(find::text("Shop data 0")));
-  EXPECT_EQ(console,
-            std::vector<std::string>{"NetworkAccessGate._check: NetworkAccessService has no backend"});
+  EXPECT_EQ(console, std::vector<std::string>{
+                         "NetworkAccessGate._check: NetworkAccessService has no backend"});
 }
 
 }  // namespace

@@ -62,9 +62,9 @@ void click(GtkWidget* box, guint button) {
 TEST_F(RendererTest, MouseButtonsReachListenersAsTheirMaskAndOnlyThePrimaryOneTaps) {
   int taps = 0;
   std::vector<int> pressed;
-  embedder_->run(Listener(
-      {.onPointerDown = [&](const PointerEvent& e) { pressed.push_back(e.buttons); },
-       .child = ListTile({.title = Text("Title"), .onTap = [&] { ++taps; }})}));
+  embedder_->run(
+      Listener({.onPointerDown = [&](const PointerEvent& e) { pressed.push_back(e.buttons); },
+                .child = ListTile({.title = Text("Title"), .onTap = [&] { ++taps; }})}));
   settleLayout();
   GtkWidget* tile = embedder_->renderer().widgetFor(idOf<ListTilePrimitiveProps>());
   GtkWidget* outer = embedder_->renderer().widgetFor(idOf<ListenerPrimitiveProps>());
@@ -74,8 +74,8 @@ TEST_F(RendererTest, MouseButtonsReachListenersAsTheirMaskAndOnlyThePrimaryOneTa
   for (guint button : {8u, 9u, 2u, 3u}) click(tile, button);
   click(outer, 8);
   settle();
-  EXPECT_EQ(pressed, (std::vector<int>{kBackButton, kForwardButton, kMiddleButton,
-                                       kSecondaryButton, kBackButton}));
+  EXPECT_EQ(pressed, (std::vector<int>{kBackButton, kForwardButton, kMiddleButton, kSecondaryButton,
+                                       kBackButton}));
   EXPECT_EQ(taps, 0);
   click(tile, 1);
   settle();

@@ -303,7 +303,8 @@ TEST(Gestures, ARawListenerSeesThePressedButtonsMaskAndOnlyPrimaryPressesTap) {
     EXPECT_EQ(taps - before, 0);  // held past the long press
     EXPECT_EQ(longPresses, 1);
   }
-  EXPECT_EQ(buttons, (std::vector<int>{kPrimaryButton, kMiddleButton, kBackButton, kForwardButton}));
+  EXPECT_EQ(buttons,
+            (std::vector<int>{kPrimaryButton, kMiddleButton, kBackButton, kForwardButton}));
 
   // A quick back press over a tap target still does not tap it.
   t.sendPointer(find::text("area"), {.type = PointerEventType::down, .buttons = kBackButton});

@@ -180,10 +180,9 @@ TEST(Dialogs, ABarrierKeepsGesturesAboveItFromThePressButNotRawListeners) {
                                                  .barrierDismissible = false}));
                                      }),
                     .builder = [&](BuildContext&, Widget navigator) {
-                      return Listener(
-                          {.onPointerDown = [&](const PointerEvent&) { ++heard; },
-                           .child = GestureDetector(
-                               {.onTap = [&] { ++tapsAbove; }, .child = std::move(navigator)})});
+                      return Listener({.onPointerDown = [&](const PointerEvent&) { ++heard; },
+                                       .child = GestureDetector({.onTap = [&] { ++tapsAbove; },
+                                                                 .child = std::move(navigator)})});
                     }}));
   t.tap(find::text("Ask"));
   ASSERT_TRUE(t.exists(find::text("Sure?")));

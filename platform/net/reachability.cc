@@ -40,8 +40,8 @@ NetworkMonitorReachability::NetworkMonitorReachability(GNetworkMonitor* monitor)
   watch_->last = connected(watch_->monitor);
   watch_->networkChanged = g_signal_connect(watch_->monitor, "network-changed",
                                             G_CALLBACK(Watch::onNetworkChanged), watch_.get());
-  watch_->connectivityChanged = g_signal_connect(
-      watch_->monitor, "notify::connectivity", G_CALLBACK(Watch::onConnectivity), watch_.get());
+  watch_->connectivityChanged = g_signal_connect(watch_->monitor, "notify::connectivity",
+                                                 G_CALLBACK(Watch::onConnectivity), watch_.get());
 }
 
 NetworkMonitorReachability::~NetworkMonitorReachability() {

@@ -32,8 +32,8 @@ class ConnectivityListenerTest : public ::testing::Test {
     resetConnectivityListenerForTesting();
     setConnectivityChecker(checker_);
     auto step = [this](const char* name) { return [this, name] { started_.emplace_back(name); }; };
-    connectivityOnlineWork() = {step("push clients"), step("push parts"),   step("pull clients"),
-                                step("pull parts"),   step("reminders"),    step("job sync")};
+    connectivityOnlineWork() = {step("push clients"), step("push parts"), step("pull clients"),
+                                step("pull parts"),   step("reminders"),  step("job sync")};
     WxAppState::instance().isOnline = false;
     notifications_ = WxAppState::instance().addListener([this] { ++notified_; });
   }

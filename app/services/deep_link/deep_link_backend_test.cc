@@ -64,7 +64,8 @@ class DeepLinkBackendTest : public ::testing::Test {
   }
 
   supabase::testing::BackendEnv env_;
-  std::shared_ptr<prefs::InMemoryPreferences> prefs_ = std::make_shared<prefs::InMemoryPreferences>();
+  std::shared_ptr<prefs::InMemoryPreferences> prefs_ =
+      std::make_shared<prefs::InMemoryPreferences>();
   std::shared_ptr<InMemorySecureStorage> secrets_ = std::make_shared<InMemorySecureStorage>();
   testing::ManagedDatabase db_;
 };
@@ -96,7 +97,8 @@ TEST_F(DeepLinkBackendTest, AResetLinkThatStartsTheAppSignsInSavesTheAccountAndM
   });
   DeepLinkHandler handler(std::make_shared<LaunchLink>(link));
   auto router = std::make_shared<ui::Router>(ui::RouterConfig{
-      .routes = {{"Home", "/", {}}, {"LoginPage", "/LoginPage", {}}, {"Onboarding", "/onboarding", {}}}});
+      .routes = {
+          {"Home", "/", {}}, {"LoginPage", "/LoginPage", {}}, {"Onboarding", "/onboarding", {}}}});
   wait(handler.start(router));
   base::setDebugConsoleSink({});
 

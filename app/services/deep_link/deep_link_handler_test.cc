@@ -25,13 +25,13 @@ class FakeReceiver : public DeepLinkReceiver {
 
 std::shared_ptr<ui::Router> newRouter() {
   auto page = [](ui::BuildContext&, const ui::RouterState&) -> ui::Widget { return nullptr; };
-  return std::make_shared<ui::Router>(ui::RouterConfig{
-      .routes = {{"Home", "/", page},
-                 {"LoginPage", "/LoginPage", page},
-                 {"Finance", "/finance", page},
-                 {"StripeReturn", "/stripe/:action", page},
-                 {"ClientJob", "/clientOskendelWithMaterials", page}},
-      .errorBuilder = page});
+  return std::make_shared<ui::Router>(
+      ui::RouterConfig{.routes = {{"Home", "/", page},
+                                  {"LoginPage", "/LoginPage", page},
+                                  {"Finance", "/finance", page},
+                                  {"StripeReturn", "/stripe/:action", page},
+                                  {"ClientJob", "/clientOskendelWithMaterials", page}},
+                       .errorBuilder = page});
 }
 
 struct Console {
@@ -126,7 +126,8 @@ TEST(DeepLinkHandlerTest, SignInReturnsAreFinishedFromTheLaunchLinkOnly) {
   EXPECT_FALSE(handler.handlingAuthCallback());
   ASSERT_EQ(console.lines.size(), 3u);
   EXPECT_EQ(console.lines[0], "DeepLinkHandler auth callback ← baltrune://auth/callback");
-  EXPECT_TRUE(console.lines[1].starts_with("DeepLinkHandler getSessionFromUrl: ")) << console.lines[1];
+  EXPECT_TRUE(console.lines[1].starts_with("DeepLinkHandler getSessionFromUrl: "))
+      << console.lines[1];
   EXPECT_EQ(console.lines[2], "DeepLinkHandler auth callback: no session");
 }
 

@@ -110,11 +110,17 @@ base::Future<void> handleAuthCallback(std::shared_ptr<DeepLinkHandler::State> st
 base::Future<void> startWith(std::shared_ptr<DeepLinkHandler::State> state) {
   // Listening before the launch link is awaited, so that nothing arriving meanwhile is lost.
   std::weak_ptr<DeepLinkHandler::State> weak = state;
-  state->laterLinks = state->receiver->laterLinks().listen([weak](const std::string& link) {
-    if (auto s = weak.lock()) base::unawaited(route(s, link, false));
-  });
-  std::optional<std::string> initial;
   std::exception_ptr failure;
+  try {
+    state->laterLinks = state->receiver->laterLinks().listen([weak](const std::string& link) {
+      if (auto s = weak.lock()) base::unawaited(route(s, link, false));
+    });
+  } catch (...) {
+    failure = std::current_exception();  // a view with no engine behind it (headless)
+  }
+  if (failure) base::debugConsole("DeepLinkHandler listen: " + describe(failure));
+  failure = nullptr;
+  std::optional<std::string> initial;
   try {
     initial = co_await state->receiver->initialLink();
   } catch (...) {

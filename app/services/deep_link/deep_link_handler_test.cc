@@ -10,6 +10,8 @@
 #include "app/services/deep_link/deep_link_service.h"
 #include "base/debug_log.h"
 #include "base/run_loop.h"
+#include "engine/channels/message_hub.h"
+#include "engine/channels/method_channel.h"
 #include "engine/router/router.h"
 
 namespace app {
@@ -129,6 +131,33 @@ TEST(DeepLinkHandlerTest, SignInReturnsAreFinishedFromTheLaunchLinkOnly) {
   EXPECT_TRUE(console.lines[1].starts_with("DeepLinkHandler getSessionFromUrl: "))
       << console.lines[1];
   EXPECT_EQ(console.lines[2], "DeepLinkHandler auth callback: no session");
+}
+
+TEST(DeepLinkHandlerTest, TakesItsLinksFromTheAppLinksPluginsChannel) {
+  ui::MessageHub hub;
+  ui::MethodChannel plugin(kAppLinksChannel, &hub.platform());
+  plugin.setMethodCallHandler([](const ui::MethodCall& call) {
+    EXPECT_EQ(call.method, "getInitialLink");
+    return base::Future<base::Json>::ready("baltrune://finance");
+  });
+  Console console;
+  DeepLinkHandler handler(std::make_shared<AppLinksReceiver>(&hub.app()));
+  auto router = newRouter();
+  base::runUntil(handler.start(router));
+  EXPECT_EQ(router->location(), "/finance");
+  base::runUntil(plugin.invokeMethod("onLink", {{"url", "baltrune://stripe/invoice-cancel"}}));
+  EXPECT_EQ(router->location(), "/stripe/invoice-cancel");
+}
+
+TEST(DeepLinkHandlerTest, WithNoEngineBehindTheViewTheAppLinksChannelIsOnlyReported) {
+  Console console;
+  DeepLinkHandler handler(std::make_shared<AppLinksReceiver>());
+  auto router = newRouter();
+  base::runUntil(handler.start(router));
+  EXPECT_EQ(router->location(), "/");
+  ASSERT_EQ(console.lines.size(), 2u);
+  EXPECT_TRUE(console.lines[0].starts_with("DeepLinkHandler listen: ")) << console.lines[0];
+  EXPECT_TRUE(console.lines[1].starts_with("DeepLinkHandler initial: ")) << console.lines[1];
 }
 
 TEST(DeepLinkServiceTest, NavigatesOnlyOnceARouterIsAttached) {

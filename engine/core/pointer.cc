@@ -62,17 +62,25 @@ struct PointerRouter::Impl {
     reset();
     start = last = e.position;
     secondary = (e.buttons & kSecondaryButton) != 0;
+    // Only the primary and secondary buttons make gestures; a middle, back or forward press
+    // reaches the raw listeners alone, so going back over a button does not also press it.
+    const bool gesture = secondary || (e.buttons & kPrimaryButton) != 0;
     if (auto* b = Binding::maybeInstance(); b && !path.empty())
       b->focusManager().handlePointerDown(path.front());
+    // Above an absorbing primitive (a modal barrier) no gesture is offered the press, but raw
+    // listeners, which take nothing from anyone, still hear it.
+    bool absorbed = false;
     for (RenderElement* r : path) {
       const GestureCallbacks* g = r->gestures();
       if (!g) continue;
       if (g->onPointer) listeners.push_back(r->id());
-      bool wantsTap =
-          secondary ? bool(g->onSecondaryTap) : (g->onTap || g->onDoubleTap || g->onLongPress);
-      if (!tapWinner && wantsTap) tapWinner = r->id();
-      if (g->onPanStart || g->onPanUpdate || g->onPanEnd) panCandidates.push_back(r->id());
-      if (g->absorb) break;
+      if (gesture && !absorbed) {
+        bool wantsTap =
+            secondary ? bool(g->onSecondaryTap) : (g->onTap || g->onDoubleTap || g->onLongPress);
+        if (!tapWinner && wantsTap) tapWinner = r->id();
+        if (g->onPanStart || g->onPanUpdate || g->onPanEnd) panCandidates.push_back(r->id());
+      }
+      if (g->absorb) absorbed = true;
     }
     raw(listeners, e);
     setPressed(true);

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
@@ -42,6 +43,41 @@ TEST_F(RendererTest, ListTileLaysOutItsPartsAndTakesTaps) {
     gtk_widget_event(tile, ev);
     gdk_event_free(ev);
   }
+  settle();
+  EXPECT_EQ(taps, 1);
+}
+
+// Presses the mouse button (GDK's number) on the event box and lets it go.
+void click(GtkWidget* box, guint button) {
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* ev = gdk_event_new(type);
+    ev->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(box)));
+    ev->button.button = button;
+    ev->button.x_root = ev->button.y_root = 10;
+    gtk_widget_event(box, ev);
+    gdk_event_free(ev);
+  }
+}
+
+TEST_F(RendererTest, MouseButtonsReachListenersAsTheirMaskAndOnlyThePrimaryOneTaps) {
+  int taps = 0;
+  std::vector<int> pressed;
+  embedder_->run(
+      Listener({.onPointerDown = [&](const PointerEvent& e) { pressed.push_back(e.buttons); },
+                .child = ListTile({.title = Text("Title"), .onTap = [&] { ++taps; }})}));
+  settleLayout();
+  GtkWidget* tile = embedder_->renderer().widgetFor(idOf<ListTilePrimitiveProps>());
+  GtkWidget* outer = embedder_->renderer().widgetFor(idOf<ListenerPrimitiveProps>());
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NE(outer, nullptr);
+  // GDK numbers the back and forward buttons 8 and 9.
+  for (guint button : {8u, 9u, 2u, 3u}) click(tile, button);
+  click(outer, 8);
+  settle();
+  EXPECT_EQ(pressed, (std::vector<int>{kBackButton, kForwardButton, kMiddleButton, kSecondaryButton,
+                                       kBackButton}));
+  EXPECT_EQ(taps, 0);
+  click(tile, 1);
   settle();
   EXPECT_EQ(taps, 1);
 }

@@ -3,10 +3,13 @@
 // the themes.
 #include "engine/render_gtk/renderer_test_fixture.h"
 
+#include <glib/gstdio.h>
+
 #include <string>
 
 #include "engine/core/focus_widgets.h"
 #include "engine/core/theme.h"
+#include "engine/render_gtk/offscreen_capture.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
 #include "engine/widgets/material.h"
@@ -14,6 +17,23 @@
 
 namespace ui::render_gtk {
 namespace {
+
+TEST(OffscreenCaptureTest, SavesTheDrawnWindow) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+  g_autofree gchar* dir = g_dir_make_tmp("capture-XXXXXX", nullptr);
+  ASSERT_NE(dir, nullptr);
+  const std::string path = std::string(dir) + "/shot.png";
+  auto shot = captureOffscreen(
+      Row({.children = {Expanded({.child = Container({.color = Color(0xffcc0000)})}),
+                        Expanded({.child = Container({.color = Color(0xff0000cc)})})}}),
+      {200, 100}, path);
+  EXPECT_EQ(shot.width, 200);
+  EXPECT_EQ(shot.height, 100);
+  EXPECT_GE(shot.colours, 2u);
+  EXPECT_TRUE(g_file_test(path.c_str(), G_FILE_TEST_EXISTS));
+  g_remove(path.c_str());
+  g_rmdir(dir);
+}
 
 TEST_F(RendererTest, RebuildsUpdateTheSameNativeWidgets) {
   Screen& screen = showCounter();

@@ -284,15 +284,36 @@ TEST(Gestures, LongPressWaitsItsDelayAndDoubleTapHoldsBackTheSingleTap) {
   EXPECT_EQ(got, (std::vector<std::string>{"double", "single"}));
 }
 
-TEST(Gestures, ARawListenerSeesThePressedButtonsMask) {
+TEST(Gestures, ARawListenerSeesThePressedButtonsMaskAndOnlyPrimaryPressesTap) {
   WidgetTester t;
   std::vector<int> buttons;
+  int taps = 0, longPresses = 0;
   t.pumpWidget(
       InApp(Listener({.onPointerDown = [&](const PointerEvent& e) { buttons.push_back(e.buttons); },
-                      .child = Text("area")})));
-  for (int mask : {kPrimaryButton, kMiddleButton, kBackButton})
+                      .child = GestureDetector({.onTap = [&] { ++taps; },
+                                                .onLongPress = [&] { ++longPresses; },
+                                                .child = Text("area")})})));
+  for (int mask : {kPrimaryButton, kMiddleButton, kBackButton, kForwardButton}) {
+    SCOPED_TRACE(mask);
+    const int before = taps;
     t.sendPointer(find::text("area"), {.type = PointerEventType::down, .buttons = mask});
-  EXPECT_EQ(buttons, (std::vector<int>{kPrimaryButton, kMiddleButton, kBackButton}));
+    t.pump(std::chrono::seconds(1));  // long enough for a long press
+    t.sendPointer(find::text("area"), {.type = PointerEventType::up, .buttons = 0});
+    t.pump(std::chrono::milliseconds(400));
+    EXPECT_EQ(taps - before, 0);  // held past the long press
+    EXPECT_EQ(longPresses, 1);
+  }
+  EXPECT_EQ(buttons,
+            (std::vector<int>{kPrimaryButton, kMiddleButton, kBackButton, kForwardButton}));
+
+  // A quick back press over a tap target still does not tap it.
+  t.sendPointer(find::text("area"), {.type = PointerEventType::down, .buttons = kBackButton});
+  t.sendPointer(find::text("area"), {.type = PointerEventType::up, .buttons = 0});
+  t.pump(std::chrono::milliseconds(400));
+  EXPECT_EQ(taps, 0);
+  t.tap(find::text("area"));
+  t.pump(std::chrono::milliseconds(400));
+  EXPECT_EQ(taps, 1);
 }
 
 TEST(Gestures, DraggingReportsPanDeltas) {

@@ -167,6 +167,32 @@ TEST(Dialogs, BarrierTapsFollowTheDismissibleFlag) {
   }
 }
 
+TEST(Dialogs, ABarrierKeepsGesturesAboveItFromThePressButNotRawListeners) {
+  WidgetTester t;
+  int heard = 0, tapsAbove = 0;
+  t.pumpWidget(App({.home = PageWith("Ask",
+                                     [&](BuildContext& ctx) {
+                                       base::unawaited(showDialog<bool>(
+                                           ctx, {.builder =
+                                                     [](BuildContext&) {
+                                                       return AlertDialog({.title = Text("Sure?")});
+                                                     },
+                                                 .barrierDismissible = false}));
+                                     }),
+                    .builder = [&](BuildContext&, Widget navigator) {
+                      return Listener({.onPointerDown = [&](const PointerEvent&) { ++heard; },
+                                       .child = GestureDetector({.onTap = [&] { ++tapsAbove; },
+                                                                 .child = std::move(navigator)})});
+                    }}));
+  t.tap(find::text("Ask"));
+  ASSERT_TRUE(t.exists(find::text("Sure?")));
+  heard = tapsAbove = 0;
+  t.tapBarrier();
+  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(tapsAbove, 0);
+  EXPECT_TRUE(t.exists(find::text("Sure?")));
+}
+
 TEST(Dialogs, ABottomSheetPopsWithItsValueAndKeepsItsHeightFactor) {
   WidgetTester t;
   std::optional<base::Future<std::optional<bool>>> saved;

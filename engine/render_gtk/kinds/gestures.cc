@@ -36,8 +36,17 @@ int buttonsMask(guint button) {
 PointerEvent pointerEvent(PointerEventType type, double x, double y, int buttons,
                           GdkDevice* device) {
   PointerEvent ev{.type = type, .position = {x, y}, .buttons = buttons};
-  if (device && gdk_device_get_source(device) == GDK_SOURCE_TOUCHSCREEN)
-    ev.kind = PointerDeviceKind::touch;
+  switch (device ? gdk_device_get_source(device) : GDK_SOURCE_MOUSE) {
+    case GDK_SOURCE_TOUCHSCREEN:
+      ev.kind = PointerDeviceKind::touch;
+      break;
+    case GDK_SOURCE_PEN:
+    case GDK_SOURCE_ERASER:
+      ev.kind = PointerDeviceKind::stylus;
+      break;
+    default:
+      break;
+  }
   return ev;
 }
 

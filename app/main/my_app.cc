@@ -1,13 +1,17 @@
 #include "app/main/my_app.h"
 
 #include "app/auth/auth_wrapper.h"
+#include "app/custom_code/actions/init_connectivity_listener.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_service.h"
 #include "app/services/accounting/qbo_auto_sync_service.h"
+#include "app/services/deep_link/deep_link_service.h"
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/auth_service.h"
 #include "app/wexloom/nav/nav.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/call_resume_observer.h"
+#include "app/widgets/mouse_back_button.h"
 #include "engine/core/binding.h"
 #include "engine/core/provider.h"
 #include "engine/router/router_view.h"
@@ -48,9 +52,14 @@ void MyAppState::initState() {
   router_ = createRouter(notifier, {
       .initialRoute = config ? std::optional<std::string>(config->route) : std::nullopt,
       .wrapper = [](BuildContext&, Widget child) {
-        return WorkspaceAppOverlay(WorkspaceShortcuts(std::move(child)));
+        return MouseBackButton({
+            .navigatorKey = appNavigatorKey(),
+            .child = CallResumeObserver(
+                {.child = WorkspaceShortcuts(WorkspaceAppOverlay(std::move(child)))}),
+        });
       },
   });
+  DeepLinkService::instance().attach(router_);
   localeListener_ = LocaleService::instance().addListener([this] {
     if (mounted()) setState([] {});
   });
@@ -97,7 +106,8 @@ Widget MyAppState::build(BuildContext&) {
       .navigatorBuilder = [router = router_](BuildContext&) {
         return RouterView({.router = router, .navigatorKey = appNavigatorKey()});
       },
-  }))});
+  })),
+                      .startConnectivity = [] { base::unawaited(initConnectivityListener()); }});
 }
 
 }  // namespace app

@@ -10,7 +10,7 @@
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/network_access_gate.h"
-#include "engine/render_gtk/offscreen_capture.h"
+#include "engine/render_gtk/testing/capture.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/widgets/material.h"
@@ -54,7 +54,7 @@ class ShellPagesGuiTest : public ::testing::Test {
                 .themeMode = brightness == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
                 .navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }});
   }
-  static void expectDrawn(const render_gtk::OffscreenShot& shot) {
+  static void expectDrawn(const ui::testing::Shot& shot) {
     ASSERT_GT(shot.width, 0) << "nothing captured";
     EXPECT_GT(shot.colours, 8u) << "a blank or flat capture";
   }
@@ -72,12 +72,12 @@ TEST_F(ShellPagesGuiTest, ThePaymentReturnPage) {
   stripeReturnRefresh().accountStatus = [&never] { return never.future(); };
   for (auto brightness : {Brightness::light, Brightness::dark}) {
     const bool light = brightness == Brightness::light;
-    expectDrawn(render_gtk::captureOffscreen(
+    expectDrawn(ui::testing::capture(
         app(brightness, {"StripeReturn", "/page",
                          [](BuildContext&, const RouterState&) {
                            return StripeReturnScreen({.action = "connect-return"});
                          }}),
-        {900, 600}, output(light ? "stripe-return-light.png" : "stripe-return-dark.png")));
+        output(light ? "stripe-return-light.png" : "stripe-return-dark.png"), {900, 600}));
     EXPECT_EQ(router_->location(), "/page");
   }
   stripeReturnRefresh() = saved;
@@ -88,12 +88,12 @@ TEST_F(ShellPagesGuiTest, TheCompanyNetworkGatesBlockedPage) {
   NetworkAccessService::instance().setWifiReader(std::make_shared<CafeWifi>());
   for (auto brightness : {Brightness::light, Brightness::dark}) {
     const bool light = brightness == Brightness::light;
-    expectDrawn(render_gtk::captureOffscreen(
+    expectDrawn(ui::testing::capture(
         app(brightness, {"Gate", "/page",
                          [](BuildContext&, const RouterState&) {
                            return NetworkAccessGate({.child = Text("shop data")});
                          }}),
-        {900, 600}, output(light ? "network-gate-light.png" : "network-gate-dark.png")));
+        output(light ? "network-gate-light.png" : "network-gate-dark.png"), {900, 600}));
   }
   NetworkAccessService::instance().setBackend(nullptr);
   NetworkAccessService::instance().setWifiReader(std::make_shared<net::NetworkManagerWifiReader>());

@@ -9,7 +9,7 @@
 
 #include "engine/core/focus_widgets.h"
 #include "engine/core/theme.h"
-#include "engine/render_gtk/offscreen_capture.h"
+#include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
 #include "engine/widgets/material.h"
@@ -23,10 +23,10 @@ TEST(OffscreenCaptureTest, SavesTheDrawnWindow) {
   g_autofree gchar* dir = g_dir_make_tmp("capture-XXXXXX", nullptr);
   ASSERT_NE(dir, nullptr);
   const std::string path = std::string(dir) + "/shot.png";
-  auto shot = captureOffscreen(
+  auto shot = ui::testing::capture(
       Row({.children = {Expanded({.child = Container({.color = Color(0xffcc0000)})}),
                         Expanded({.child = Container({.color = Color(0xff0000cc)})})}}),
-      {200, 100}, path);
+      path, {200, 100});
   EXPECT_EQ(shot.width, 200);
   EXPECT_EQ(shot.height, 100);
   EXPECT_GE(shot.colours, 2u);

@@ -70,11 +70,12 @@ TEST(RouteTableTest, EveryRouteBuildsWithItsDefaults) {
       pathParams.insert((*m)[1]);
     }
     const std::string location = std::regex_replace(spec.path, param, "7");
+    ASSERT_EQ(h.router->resolve(location, nullptr).page.state.name, spec.name);
     h.go(location);
     ASSERT_FALSE(h.t.exists(byKey(ValueKey("route-error")))) << h.router->location();
-    ASSERT_EQ(h.router->current().name, spec.name);
     const auto errors = h.t.takeErrors();
     EXPECT_TRUE(errors.empty()) << errors.front();
+    if (h.router->current().name != spec.name) continue;  // moved on by itself (payment return)
     if (spec.frame == Frame::tabShell && !spec.screen.empty()) continue;  // the shell, not alone
     if (!h.t.exists(text(kNotAvailableYet))) continue;  // a real screen
     EXPECT_TRUE(h.t.exists(text(screenTitle(spec.screen))));

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/admin/stripe_return_screen.h"
 #include "app/auth/login_page.h"
 #include "app/backend/supabase/supabase_config_screen.h"
 #include "app/help/help_center_screen.h"
@@ -154,6 +155,9 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
         LoginPageProps{.queryParameters = params.state().queryParameters, .checkServer = true});
   }
   if (screen == "SupabaseConfigScreen") return make<SupabaseConfigScreen>();
+  if (screen == "StripeReturnScreen") {
+    return StripeReturnScreen({.action = params.getString("action").value_or("")});
+  }
   if (screen == "HelpCenterScreen") return make<HelpCenterScreen>(params.getString("q"));
   if (screen == "CustomerSupportScreen") return make<CustomerSupportScreen>();
   std::vector<std::pair<std::string, std::string>> shown;

@@ -1,0 +1,163 @@
+// The feedback form and its thank-you view drawn by the GTK renderer under the test X server, in
+// light and dark, captured as PNG files in the build folder for a developer to look at.
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "app/backend/supabase/secure_storage.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/backend/supabase/supabase_config_service.h"
+#include "app/beta/beta_feedback_widget.h"
+#include "app/l10n/app_localizations.h"
+#include "app/services/identity/auth_service.h"
+#include "app/wexloom_ui/theme/app_fonts.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "engine/render_gtk/embedder.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
+#include "engine/testing/finders.h"
+#include "engine/widgets/material.h"
+#include "platform/prefs/preferences.h"
+#include "platform/supabase/testing/backend_env.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+
+struct Shot {
+  int width = 0, height = 0;
+  std::size_t colours = 0;
+};
+
+// Draws root in an off-screen window, runs `during` on its tree once the first frames are up,
+// and saves what shows at `path`.
+Shot capture(Widget root, const std::string& path, Size size,
+             const std::function<void(Element& root)>& during = {}) {
+  GtkWidget* window = gtk_offscreen_window_new();
+  gtk_widget_set_size_request(window, int(size.width), int(size.height));
+  GtkWidget* host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window), host);
+  gtk_widget_show_all(window);
+  Shot out;
+  {
+    render_gtk::Embedder embedder(host);
+    embedder.run(std::move(root));
+    auto spin = [&](int rounds) {
+      for (int i = 0; i < rounds; ++i) {
+        while (gtk_events_pending()) gtk_main_iteration();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        if (embedder.binding().hasScheduledFrame()) embedder.drawFrameNow();
+        g_usleep(20'000);
+      }
+    };
+    spin(30);
+    if (during) {
+      during(*embedder.binding().rootElement());
+      spin(60);
+    }
+    if (GdkPixbuf* pixbuf = gtk_offscreen_window_get_pixbuf(GTK_OFFSCREEN_WINDOW(window))) {
+      gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+      out.width = gdk_pixbuf_get_width(pixbuf);
+      out.height = gdk_pixbuf_get_height(pixbuf);
+      std::set<guint32> seen;
+      const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+      const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+      const guchar* px = gdk_pixbuf_get_pixels(pixbuf);
+      for (int y = 0; y < out.height; y += 2)
+        for (int x = 0; x < out.width; x += 2) {
+          const guchar* p = px + y * stride + x * channels;
+          seen.insert(guint32(p[0]) << 16 | guint32(p[1]) << 8 | p[2]);
+        }
+      out.colours = seen.size();
+      g_object_unref(pixbuf);
+    }
+  }
+  gtk_widget_destroy(window);
+  while (gtk_events_pending()) gtk_main_iteration();
+  return out;
+}
+
+// Presses the button that shows `label`, as a click would.
+void press(Element& root, const std::string& label) {
+  auto buttons = findAll(root, find::ancestor(find::text(label), find::byKind("Button")));
+  ASSERT_FALSE(buttons.empty()) << label;
+  auto* button = static_cast<RenderElement*>(buttons.back())->propsAs<ButtonProps>();
+  ASSERT_TRUE(button && button->gestures.onTap) << label;
+  button->gestures.onTap();
+}
+
+class BetaFeedbackGuiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(g_chdir(BALTRUNE_SOURCE_DIR), 0);
+    registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  }
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+    prefs::Preferences::setInstanceForTesting(std::make_shared<prefs::InMemoryPreferences>());
+    SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
+  }
+  void TearDown() override {
+    AuthService::instance().clearSignedInState();
+    SupaLoom::dispose();
+    SupabaseConfigService::instance().setStorage(nullptr);
+    prefs::Preferences::setInstanceForTesting(nullptr);
+  }
+
+  Widget app(Brightness brightness) {
+    auto router = std::make_shared<Router>(
+        RouterConfig{.routes = {{BetaFeedbackWidget::kRouteName, BetaFeedbackWidget::kRoutePath,
+                                 [](BuildContext&, const RouterState&) {
+                                   return std::make_shared<BetaFeedbackWidget>();
+                                 }}},
+                     .initialLocation = BetaFeedbackWidget::kRoutePath});
+    return App(
+        {.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+         .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+         .themeMode = brightness == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+         .localizationsDelegates = AppLocalizations::delegates(),
+         .navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); }});
+  }
+
+  static std::string output(const char* file) { return std::string(BETA_OUTPUT_DIR) + "/" + file; }
+  static void expectDrawn(const Shot& shot) {
+    ASSERT_GT(shot.width, 0) << "nothing captured";
+    EXPECT_GT(shot.colours, 8u) << "a blank or flat capture";
+  }
+};
+
+TEST_F(BetaFeedbackGuiTest, TheFormAndTheThanksInLightAndDark) {
+  for (auto brightness : {Brightness::light, Brightness::dark}) {
+    const bool light = brightness == Brightness::light;
+    expectDrawn(capture(app(brightness),
+                        output(light ? "beta-feedback-light.png" : "beta-feedback-dark.png"),
+                        {900, 900}));
+  }
+  // The thank-you view follows a send that the backend took.
+  auto env = supabase::testing::BackendEnv::fromEnvironment();
+  if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+  SupaLoom::reinitialize(env->anonKey, env->url);
+  auto signUp = supabase::testing::wait(SupaLoom::client()->auth().signUp(
+      supabase::testing::uniqueEmail("feedback-gui"), "a long enough password 1"));
+  ASSERT_TRUE(signUp.session);
+  AuthService::instance().setCurrentUser(signUp.session->user);
+  for (auto brightness : {Brightness::light, Brightness::dark}) {
+    const bool light = brightness == Brightness::light;
+    expectDrawn(capture(app(brightness),
+                        output(light ? "beta-thanks-light.png" : "beta-thanks-dark.png"),
+                        {900, 700}, [](Element& root) { press(root, "Send feedback"); }));
+  }
+  EXPECT_EQ(supabase::testing::sql(*env, "select 1 from public.beta_feedback where user_id = $1",
+                                   {signUp.session->user.id})
+                .size(),
+            2u);
+}
+
+}  // namespace
+}  // namespace app

@@ -8,6 +8,7 @@ constexpr const char* kGoogleWebClientId = BALTRUNE_GOOGLE_WEB_CLIENT_ID;
 constexpr const char* kMicrosoftClientId = BALTRUNE_MICROSOFT_CLIENT_ID;
 constexpr const char* kHostedWebOrigin = BALTRUNE_HOSTED_WEB_ORIGIN;
 constexpr const char* kPublicWebOrigin = BALTRUNE_PUBLIC_WEB_ORIGIN;
+constexpr const char* kSupportEmail = BALTRUNE_SUPPORT_EMAIL;
 // The desktop app is loaded from a file on disk.
 constexpr const char* kAppLoadedFrom = "file:///";
 
@@ -59,6 +60,10 @@ std::string AppConfig::shareableOriginFor(std::string_view loadedFrom) {
 
 std::string AppConfig::shareableAppOrigin() {
   return shareableOriginFor(kAppLoadedFrom);
+}
+
+std::string AppConfig::supportEmail() {
+  return kSupportEmail;
 }
 
 std::string AppConfig::portalCheckoutSuccessUrl(std::string_view token) {

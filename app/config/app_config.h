@@ -19,6 +19,8 @@ class AppConfig {
   static std::string microsoftClientId();
 
   static std::string shareableAppOrigin();
+  // Where users write for help.
+  static std::string supportEmail();
 
   static std::string oauthRedirectTo() { return "baltrune://auth/callback"; }
   static std::string stripeConnectReturnUrl() { return "baltrune://stripe/connect-return"; }

@@ -15,6 +15,7 @@ TEST(AppConfigTest, ShippedValues) {
   EXPECT_FALSE(AppConfig::isMicrosoftOAuthConfigured());
   EXPECT_EQ(AppConfig::oauthRedirectTo(), "baltrune://auth/callback");
   EXPECT_EQ(AppConfig::stripeInvoiceCancelUrl(), "baltrune://stripe/invoice-cancel");
+  EXPECT_NE(AppConfig::supportEmail().find('@'), std::string::npos);
 }
 
 TEST(AppConfigTest, GoogleClientIdShape) {

@@ -105,6 +105,15 @@ class BetaFeedbackBackendTest : public ::testing::Test {
         "where user_id = $1 and event_name = 'beta_feedback_submitted' order by id",
         {user_.id});
   }
+  // Answers every question: the three texts, the rating moved to `rating`, the call accepted.
+  void fillIn(WidgetTester& t, const std::string& worksWell, const std::string& couldImprove,
+              const std::string& notAppreciated, double rating) {
+    t.enterText(field("beta-works-well"), worksWell);
+    t.enterText(field("beta-could-improve"), couldImprove);
+    t.enterText(field("beta-not-appreciated"), notAppreciated);
+    t.props<SliderProps>(byKey("beta-rating")).onChanged(rating);
+    t.tap(byKey("beta-interview"));
+  }
   void send(WidgetTester& t) {
     t.tap(byKey("beta-send"));
     testing::pumpUntil(t, [&] { return !t.exists(find::text("Sending…")); });
@@ -149,11 +158,7 @@ TEST_F(BetaFeedbackBackendTest, AnUntouchedFormStoresTheDefaultsAndRecordsTheEve
 TEST_F(BetaFeedbackBackendTest, TextsAreStoredTrimmedAndBlanksStillCountAgainst) {
   WidgetTester t;
   page_.open(t);
-  t.enterText(field("beta-works-well"), "  The dispatch board \n");
-  t.enterText(field("beta-could-improve"), "\tSearch is slow");
-  t.enterText(field("beta-not-appreciated"), "   ");
-  t.props<SliderProps>(byKey("beta-rating")).onChanged(1.6);
-  t.tap(byKey("beta-interview"));
+  fillIn(t, "  The dispatch board \n", "\tSearch is slow", "   ", 1.6);
   send(t);
 
   Json got = rows();
@@ -191,11 +196,7 @@ TEST_F(BetaFeedbackBackendTest, ARefusedInsertIsShownKeepsTheTextsAndARetryStore
   sql("delete from public.organization_members where organization_id = $1", {org_});
   WidgetTester t;
   page_.open(t);
-  t.enterText(field("beta-works-well"), "Offline jobs");
-  t.enterText(field("beta-could-improve"), "Sync status");
-  t.enterText(field("beta-not-appreciated"), "The splash");
-  t.props<SliderProps>(byKey("beta-rating")).onChanged(3);
-  t.tap(byKey("beta-interview"));
+  fillIn(t, "Offline jobs", "Sync status", "The splash", 3);
   send(t);
 
   EXPECT_TRUE(t.exists(find::textContaining("Could not send: ")));

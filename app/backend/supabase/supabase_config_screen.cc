@@ -2,6 +2,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
+#include "app/config/app_config.h"
 #include "app/l10n/app_localizations.h"
 #include "app/widgets/brand.h"
 #include "engine/core/task.h"
@@ -38,8 +39,6 @@ ui::TextStyle withColor(ui::TextStyle style, ui::Color color) {
   return style;
 }
 
-constexpr const char* kSupportContact = "support@baltrune.com";
-
 // Not owned by the screen: once saving has started it finishes, also when the screen is left.
 base::Future<void> saveAndReconnect(std::string url, std::string key) {
   co_await SupabaseConfigService::instance().saveConfig(url, key);
@@ -69,7 +68,7 @@ class SupabaseConfigScreenState : public State<SupabaseConfigScreen> {
         UntestedBetaBanner(strings.selfHostBetaHint()),
         Text(std::string("Running your own backend means your own backups, upgrades and support "
                          "path; our support (") +
-                 kSupportContact +
+                 AppConfig::supportEmail() +
                  ") sets it up together with you. Credentials you enter here are encrypted and "
                  "stored locally on this device.",
              {.style = withColor(theme.textTheme.bodyMedium, Colors::black54)}),

@@ -4,6 +4,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
+#include "app/config/app_config.h"
 #include "app/l10n/app_localizations.h"
 #include "base/run_loop.h"
 #include "engine/testing/widget_tester.h"
@@ -59,6 +60,14 @@ TEST_F(SupabaseConfigScreenTest, StartsWithTheDefaultAddressAndNoKeyShown) {
   EXPECT_TRUE(keyField(t).obscureText);
   t.tap(find::icon(Icons::visibility.codePoint));
   EXPECT_FALSE(keyField(t).obscureText);
+}
+
+TEST_F(SupabaseConfigScreenTest, TheWarningAndTheConfiguredSupportAddress) {
+  WidgetTester t;
+  open(t);
+  EXPECT_TRUE(t.exists(find::text("Not fully tested yet. Keep using the hosted Baltrune cloud "
+                                  "unless you are ready to run your own stack.")));
+  EXPECT_TRUE(t.exists(find::textContaining("(" + AppConfig::supportEmail() + ")")));
 }
 
 TEST_F(SupabaseConfigScreenTest, InvalidFieldsStopBeforeTheProbe) {

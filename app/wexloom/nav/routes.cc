@@ -7,6 +7,7 @@
 #include "app/admin/stripe_return_screen.h"
 #include "app/auth/login_page.h"
 #include "app/backend/supabase/supabase_config_screen.h"
+#include "app/beta/beta_feedback_widget.h"
 #include "app/help/help_center_screen.h"
 #include "app/support/customer_support_screen.h"
 #include "app/utils/unicode_text.h"
@@ -158,6 +159,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "StripeReturnScreen") {
     return StripeReturnScreen({.action = params.getString("action").value_or("")});
   }
+  if (screen == "BetaFeedbackWidget") return make<BetaFeedbackWidget>();
   if (screen == "HelpCenterScreen") return make<HelpCenterScreen>(params.getString("q"));
   if (screen == "CustomerSupportScreen") return make<CustomerSupportScreen>();
   std::vector<std::pair<std::string, std::string>> shown;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/core/builders.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text.h"
@@ -22,6 +23,30 @@ TEST_F(RendererTest, PagesFillTheWindowBesideTheSnackBarLayer) {
   ASSERT_NE(pages, nullptr);
   EXPECT_EQ(gtk_widget_get_allocated_width(pages), gtk_widget_get_allocated_width(host_));
   EXPECT_EQ(gtk_widget_get_allocated_height(pages), gtk_widget_get_allocated_height(host_));
+}
+
+TEST_F(RendererTest, ABottomSheetSpansTheWidthAtTheBottomAsTallAsItsContent) {
+  BuildContext* page = nullptr;
+  embedder_->run(App({.home = Builder({.builder = [&](BuildContext& c) {
+                        page = &c;
+                        return Scaffold({.body = Text("page")});
+                      }})}));
+  settleLayout();
+  ASSERT_NE(page, nullptr);
+  (void)showModalBottomSheetAny(*page, {.builder = [](BuildContext&) {
+    return SizedBox({.height = 120, .child = Text("sheet")});
+  }});
+  settleLayout();
+  GtkWidget* sheet = embedder_->renderer().widgetFor(idOf<BottomSheetProps>());
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(labelWithText(sheet, "[BottomSheet]"), nullptr);
+  GtkAllocation a;
+  gtk_widget_get_allocation(sheet, &a);
+  EXPECT_EQ(a.width, gtk_widget_get_allocated_width(host_));
+  EXPECT_EQ(a.height, 120);
+  int x = 0, y = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(sheet, host_, 0, 0, &x, &y));
+  EXPECT_EQ(y + a.height, gtk_widget_get_allocated_height(host_));
 }
 
 }  // namespace

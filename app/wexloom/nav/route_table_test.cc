@@ -10,6 +10,8 @@
 #include "app/wexloom/nav/nav.h"
 #include "app/wexloom/nav/routes.h"
 #include "app/widgets/not_available_screen.h"
+#include "app/widgets/primary_nav.h"
+#include "app/widgets/secondary_shell.h"
 #include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
@@ -133,17 +135,34 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
 
 TEST(RouteTableTest, TabRoutesShowTheShellOnlyWithoutParameters) {
   Harness h;
+  // The shell on its tab, or none when the screen stands alone.
+  auto shellTab = [&]() -> std::optional<std::string> {
+    auto found = h.t.findAll(byType<NavBarPage>());
+    if (found.empty()) return std::nullopt;
+    return h.t.widget<NavBarPage>(byType<NavBarPage>()).initialPage.value_or("");
+  };
   h.go("/finance");
-  EXPECT_EQ(h.arg("initialPage"), line("initialPage", "Finance"));
+  EXPECT_EQ(shellTab(), "Finance");
   h.go("/finance?x=1");
+  EXPECT_FALSE(shellTab());
   EXPECT_TRUE(h.t.exists(text("Finance hub")));
   h.go("/finance", {{kTransitionInfoKey, {{"kind", "fade"}}}});
-  EXPECT_EQ(h.arg("initialPage"), line("initialPage", "Finance"));
+  EXPECT_EQ(shellTab(), "Finance");
+  h.go("/");
+  EXPECT_EQ(shellTab(), "");
+  // A sub-tab of the jobs screen opens inside the shell, its page in place of the tab's own.
   h.go("/jobs?tab=dispatch");
+  EXPECT_EQ(shellTab(), "Jobs");
   EXPECT_EQ(h.arg("tab"), line("tab", "\"dispatch\""));
   h.go("/jobs?tab=");
-  EXPECT_TRUE(h.t.exists(text("Jobs")));
+  EXPECT_FALSE(shellTab());
   EXPECT_EQ(h.arg("tab"), line("tab", "\"\""));
+  // Screens outside the tabs sit in the secondary shell with their tab marked.
+  h.go("/invoices");
+  ASSERT_TRUE(h.t.exists(byType<SecondaryShell>()));
+  EXPECT_EQ(h.t.widget<SecondaryShell>(byType<SecondaryShell>()).tab, "Finance");
+  h.go("/messages");
+  EXPECT_EQ(h.t.widget<SecondaryShell>(byType<SecondaryShell>()).tab, "Messages");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "app/support/customer_support_screen.h"
 #include "app/utils/unicode_text.h"
 #include "app/widgets/not_available_screen.h"
+#include "app/widgets/primary_nav.h"
+#include "app/widgets/secondary_shell.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -122,13 +124,12 @@ std::optional<base::Json> readOne(const ParamSpec& spec, const WxParameters& par
   return std::nullopt;
 }
 
-// Stand-ins for the two frames until the shell screens are wired in.
 Widget tabShell(std::optional<std::string> initialPage, Widget page) {
-  if (page) return page;
-  return NotAvailableScreen(
-      {.screen = "NavBarPage", .arguments = {{"initialPage", initialPage.value_or("none")}}});
+  return make<NavBarPage>(std::move(initialPage), std::move(page));
 }
-Widget secondaryShell(Widget child, const std::string&) { return child; }
+Widget secondaryShell(Widget child, const std::string& tab) {
+  return make<SecondaryShell>(std::move(child), tab);
+}
 
 Widget frame(const RouteSpec& spec, Widget screen) {
   if (spec.frame == Frame::secondaryShell) {

@@ -38,6 +38,9 @@ class Tenancy {
     return o;
   }
 
+  // Tables members write to but never read back (feedback meant for the product's makers).
+  static bool writeOnly(const std::string& table) { return table == "beta_feedback"; }
+
   std::vector<TenancyFinding> run() {
     RowFactory factory(db_);
     const auto& cat = factory.catalog();
@@ -95,7 +98,8 @@ class Tenancy {
       std::string whereA = byKey(*rowA, pa), whereB = byKey(*rowB, pb);
       std::string set = quoteIdent(someColumn) + " = " + quoteIdent(someColumn);
 
-      if (asUser(userA, "select count(*) from " + rel + " where " + whereA, pa).rows != 1)
+      if (!writeOnly(t.name) &&
+          asUser(userA, "select count(*) from " + rel + " where " + whereA, pa).rows != 1)
         report("a member cannot read their own organization's row");
       if (asUser(userA, "select count(*) from " + rel + " where " + whereB, pb).rows != 0)
         report("reads another organization's row");

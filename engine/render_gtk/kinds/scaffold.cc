@@ -1,5 +1,5 @@
 // Material surfaces and the navigator's layers: scaffolds, app bars, tab bars and their views,
-// cards, dialogs, menus, snack bars and overlays.
+// cards, dialogs, menus, bottom sheets, snack bars and overlays.
 #include <string>
 
 #include "engine/core/overlay.h"
@@ -129,6 +129,19 @@ void updateMenu(KindContext& cx, NativeNode& n, RenderElement*, const PopupMenuP
                                "box-shadow: 0 2px 8px rgba(0,0,0,0.3);"));
 }
 
+// A modal sheet spans the window's width at its bottom edge, as tall as its content.
+void createBottomSheet(KindContext&, NativeNode& n, RenderElement*) {
+  n.outer = n.host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_halign(n.outer, GTK_ALIGN_FILL);
+  gtk_widget_set_valign(n.outer, GTK_ALIGN_END);
+}
+
+void updateBottomSheet(KindContext& cx, NativeNode& n, RenderElement*, const BottomSheetProps& p) {
+  std::string body = "border-radius: 16px 16px 0 0;";
+  if (p.backgroundColor) body += "background-color: " + rgba(*p.backgroundColor) + ";";
+  setClass(n.outer, n.cssClass, cx.classFor("", body));
+}
+
 void createSnackBar(KindContext&, NativeNode& n, RenderElement*) {
   createBox(n, newBox(), false);
 }
@@ -184,6 +197,8 @@ void addScaffoldKinds(KindTable& t) {
                  .update = withProps<AlertDialogPrimitiveProps, updateDialog>,
                  .pack = packDialog};
   t["Menu"] = {.create = createMenu, .update = withProps<PopupMenuProps, updateMenu>};
+  t["BottomSheet"] = {.create = createBottomSheet,
+                      .update = withProps<BottomSheetProps, updateBottomSheet>};
   t["SnackBar"] = {.create = createSnackBar, .update = withProps<SnackBarPrimitiveProps, updateSnackBar>};
   t["Overlay"] = {.create = createOverlay, .place = placeLayers};
 }

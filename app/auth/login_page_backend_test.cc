@@ -130,6 +130,30 @@ TEST_F(LoginPageBackendTest, AWrongPasswordShowsTheBackendsMessageAndSavesNothin
   EXPECT_FALSE(AuthService::instance().currentUser());
 }
 
+TEST_F(LoginPageBackendTest, ThePageNamesItsServerAndLeadsToItsSettingsWhenItDoesNotAnswer) {
+  page_.checkServer = true;
+  {
+    WidgetTester t;
+    page_.open(t);
+    EXPECT_TRUE(t.exists(find::text("Server: " + env_.url)));
+    // The local backend answers its health check within this half second.
+    const gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
+    pumpUntil(t, [&] { return g_get_monotonic_time() > until; }, "the server check");
+    EXPECT_FALSE(t.exists(find::byKey(ValueKey("server-unreachable"))));
+  }
+  // Nothing listens on the discard port.
+  SupaLoom::reinitialize(env_.anonKey, "http://127.0.0.1:9");
+  WidgetTester t;
+  page_.open(t);
+  EXPECT_TRUE(t.exists(find::text("Server: http://127.0.0.1:9")));
+  pumpUntil(t, [&] { return t.exists(find::byKey(ValueKey("server-unreachable"))); },
+            "the unanswered check");
+  EXPECT_TRUE(t.exists(find::text("The server does not answer.")));
+  t.tap(find::byKey(ValueKey("server-settings")));
+  t.pumpAndSettle();
+  EXPECT_EQ(page_.router->location(), "/supabase-config");
+}
+
 TEST_F(LoginPageBackendTest, AnAuthenticatorAccountStopsAtTheCodeDialog) {
   std::string secret;
   const std::string email = newUser("code", &secret);

@@ -54,6 +54,7 @@ struct LoginPageHarness {
   std::shared_ptr<ui::Router> router;
   std::shared_ptr<prefs::InMemoryPreferences> prefs = std::make_shared<prefs::InMemoryPreferences>();
   std::shared_ptr<InMemorySecureStorage> biometricStore = std::make_shared<InMemorySecureStorage>();
+  bool checkServer = false;  // as the app's own route opens the page
 
   // Opens "/LoginPage" (with its query) and lets the entrance animations finish.
   void open(ui::WidgetTester& t, const std::string& location = kLoginPath) {
@@ -64,8 +65,9 @@ struct LoginPageHarness {
     };
     router = std::make_shared<ui::Router>(ui::RouterConfig{
         .routes = {{kLoginRouteName, kLoginPath,
-                    [](ui::BuildContext&, const ui::RouterState& s) {
-                      return LoginPage({.queryParameters = s.queryParameters});
+                    [check = checkServer](ui::BuildContext&, const ui::RouterState& s) {
+                      return LoginPage({.queryParameters = s.queryParameters,
+                                        .checkServer = check});
                     }},
                    {"Home", "/", placeholder("Home page")},
                    {"Onboarding", "/onboarding", placeholder("Onboarding page")},

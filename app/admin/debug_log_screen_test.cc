@@ -2,13 +2,12 @@
 // clearing, sharing the file and the report of the test error, also once the screen has closed.
 #include "app/admin/debug_log_screen.h"
 
-#include <glib.h>
-
 #include <fstream>
-#include <sstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
+#include "app/backend/sqlite/test_support.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/foundation/app_logger_test_support.h"
 #include "base/run_loop.h"
@@ -24,19 +23,10 @@ namespace {
 using namespace ui;
 using testing::FakeLogBackend;
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
-}
-
 class DebugLogScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/baltrune_debug_log_XXXXXX";
-    docs_ = g_mkdtemp(tmpl);
-    device::setDocumentsDirectoryOverride(docs_);
+    device::setDocumentsDirectoryOverride(docs_.path().string());
     AppLogger::resetInstanceForTesting();
     backend_ = std::make_shared<FakeLogBackend>();
     AppLogger::instance().setBackend(backend_);
@@ -44,7 +34,10 @@ class DebugLogScreenTest : public ::testing::Test {
   void TearDown() override {
     AppLogger::resetInstanceForTesting();
     device::setDocumentsDirectoryOverride(std::nullopt);
-    ASSERT_EQ(std::system(("rm -rf '" + docs_ + "'").c_str()), 0);
+  }
+  std::string logText() const {
+    std::ifstream in(docs_.file("baltrune_debug.log"));
+    return {std::istreambuf_iterator<char>(in), {}};
   }
 
   void signIn() {
@@ -91,7 +84,7 @@ class DebugLogScreenTest : public ::testing::Test {
     return t.props<ListViewProps>(find::byKind("ListView")).itemCount;
   }
 
-  std::string docs_;
+  app::testing::ScratchDir docs_;
   std::shared_ptr<FakeLogBackend> backend_;
   std::vector<SharedFile> shared_;
 };
@@ -197,12 +190,11 @@ TEST_F(DebugLogScreenTest, ClearingEmptiesTheListAndTheFileOnlyWhenConfirmed) {
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("No log entries yet.")));
   EXPECT_FALSE(t.exists(find::textContaining(" errors")));
-  EXPECT_EQ(readAll(docs_ + "/baltrune_debug.log"), "");
+  EXPECT_EQ(logText(), "");
   AppLogger::info("Sync", "after clearing");
   t.pumpAndSettle();
   EXPECT_EQ(rowCount(t), 1);
-  EXPECT_NE(readAll(docs_ + "/baltrune_debug.log").find("INFO [Sync] after clearing"),
-            std::string::npos);
+  EXPECT_NE(logText().find("INFO [Sync] after clearing"), std::string::npos);
 }
 
 TEST_F(DebugLogScreenTest, TheLogFileIsSharedOnlyWhenItExists) {
@@ -217,7 +209,7 @@ TEST_F(DebugLogScreenTest, TheLogFileIsSharedOnlyWhenItExists) {
   base::runUntil(AppLogger::instance().init());
   t.tap(find::byKey(ValueKey("Share log file")));
   ASSERT_EQ(shared_.size(), 1u);
-  EXPECT_EQ(shared_[0].path, docs_ + "/baltrune_debug.log");
+  EXPECT_EQ(shared_[0].path, docs_.file("baltrune_debug.log"));
   EXPECT_EQ(shared_[0].mimeType, "text/plain");
   EXPECT_EQ(shared_[0].subject, "Baltrune debug log");
   EXPECT_FALSE(t.exists(find::byKind("SnackBar")));

@@ -9,7 +9,6 @@
 #include "app/services/identity/auth_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/time.h"
-#include "engine/core/builders.h"
 #include "engine/core/clipboard.h"
 #include "engine/core/task.h"
 #include "engine/widgets/basic.h"
@@ -158,61 +157,88 @@ std::vector<Detail> detailsOf(const Json& row) {
 }
 
 // One row of the table, opening into its details; a long press on a copyable value copies it.
-Widget LogTile(const Json& row, int index, const WexloomTheme& theme) {
-  const std::string level = column(row, "level").value_or("INFO");
-  const Color color = levelColor(level).value_or(Color(0xff9e9e9e));
-  TextStyle badgeStyle = theme.labelSmall();
-  badgeStyle.color = color;
-  badgeStyle.fontWeight = 700;
-  TextStyle titleStyle = theme.bodyMedium();
-  titleStyle.color = theme.primaryText();
-  TextStyle subtitleStyle = theme.bodySmall();
-  subtitleStyle.color = theme.secondaryText();
-  TextStyle labelStyle = theme.labelSmall();
-  labelStyle.color = theme.secondaryText();
-  labelStyle.fontWeight = 600;
-  const TextStyle valueStyle{.color = theme.primaryText(), .fontSize = 12, .fontFamily = kMono};
+// The header and the details span the list's width.
+class LogTile : public StatefulWidget {
+ public:
+  LogTile(Json row, Key key) : StatefulWidget(std::move(key)), row(std::move(row)) {}
+  Json row;
+  std::shared_ptr<StateBase> createState() const override;
+};
 
-  std::vector<Widget> details;
-  for (const Detail& d : detailsOf(row)) {
-    Widget value = Text(d.value, {.style = valueStyle});
+class LogTileState : public State<LogTile> {
+ public:
+  Widget build(BuildContext& context) override {
+    const auto& theme = WexloomTheme::of(context);
+    const Json& row = widget().row;
+    const std::string level = column(row, "level").value_or("INFO");
+    const Color color = levelColor(level).value_or(Color(0xff9e9e9e));
+    TextStyle badgeStyle = theme.labelSmall();
+    badgeStyle.color = color;
+    badgeStyle.fontWeight = 700;
+    TextStyle titleStyle = theme.bodyMedium();
+    titleStyle.color = theme.primaryText();
+    TextStyle subtitleStyle = theme.bodySmall();
+    subtitleStyle.color = theme.secondaryText();
+
+    std::vector<Widget> children{ListTile({
+        .leading = Container({
+            .padding = EdgeInsets::symmetric(6, 3),
+            .decoration = BoxDecoration{.color = color.withOpacity(0.12),
+                                        .borderRadius = BorderRadius::circular(4)},
+            .child = Text(level, {.style = badgeStyle}),
+        }),
+        .title = Text("[" + textOf(row, "tag") + "] " + textOf(row, "message"),
+                      {.style = titleStyle, .maxLines = 2, .overflow = TextOverflow::ellipsis}),
+        .subtitle = Text(subtitleOf(row), {.style = subtitleStyle}),
+        .trailing =
+            Icon(open_ ? Icons::expand_less : Icons::expand_more, {.color = theme.secondaryText()}),
+        .onTap = [this] { setState([&] { open_ = !open_; }); },
+    })};
+    if (open_) {
+      for (const Detail& d : detailsOf(row)) children.push_back(detailRow(d, theme));
+      children.push_back(SizedBox({.height = 8}));
+    }
+    return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                   .mainAxisSize = MainAxisSize::min,
+                   .children = std::move(children)});
+  }
+
+ private:
+  Widget detailRow(const Detail& d, const WexloomTheme& theme) {
+    TextStyle labelStyle = theme.labelSmall();
+    labelStyle.color = theme.secondaryText();
+    labelStyle.fontWeight = 600;
+    Widget value = Text(
+        d.value,
+        {.style = TextStyle{.color = theme.primaryText(), .fontSize = 12, .fontFamily = kMono}});
     if (d.copyable)
-      value = Builder({.builder = [value, d](BuildContext& c) {
-        BuildContext* ctx = &c;
-        return GestureDetector(
-            {.onLongPress =
-                 [ctx, d] {
-                   base::unawaited(Clipboard::setText(d.value));
-                   base::unawaited(ScaffoldMessenger::of(*ctx).showSnackBar(
-                       SnackBar({.content = Text(std::string(d.label) + " copied"),
-                                 .duration = std::chrono::seconds(1)})));
-                 },
-             .child = value});
-      }});
-    details.push_back(Padding(
+      value = GestureDetector({.onLongPress = [this, d] { (void)copy(d); }, .child = value});
+    return Padding(
         {.padding = EdgeInsets::fromLTRB(16, 3, 16, 3),
          .child = Row(
              {.crossAxisAlignment = CrossAxisAlignment::start,
               .children = {SizedBox({.width = 80, .child = Text(d.label, {.style = labelStyle})}),
-                           Expanded({.child = value})}})}));
+                           Expanded({.child = value})}})});
   }
-  details.push_back(SizedBox({.height = 8}));
 
+  Task<> copy(Detail d) {
+    co_await Clipboard::setText(d.value);
+    base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(SnackBar(
+        {.content = Text(std::string(d.label) + " copied"), .duration = std::chrono::seconds(1)})));
+  }
+
+  bool open_ = false;
+};
+
+std::shared_ptr<StateBase> LogTile::createState() const {
+  return std::make_shared<LogTileState>();
+}
+
+Widget logTileFor(const Json& row, int index) {
   auto id = row.find("id");
-  return ExpansionTile({
-      .key = ValueKey(id != row.end() && !id->is_null() ? "log-" + id->dump()
-                                                        : "log-at-" + std::to_string(index)),
-      .title = Text("[" + textOf(row, "tag") + "] " + textOf(row, "message"),
-                    {.style = titleStyle, .maxLines = 2, .overflow = TextOverflow::ellipsis}),
-      .subtitle = Text(subtitleOf(row), {.style = subtitleStyle}),
-      .leading = Container({
-          .padding = EdgeInsets::symmetric(6, 3),
-          .decoration = BoxDecoration{.color = color.withOpacity(0.12),
-                                      .borderRadius = BorderRadius::circular(4)},
-          .child = Text(level, {.style = badgeStyle}),
-      }),
-      .children = std::move(details),
-  });
+  Key key = ValueKey(id != row.end() && !id->is_null() ? "log-" + id->dump()
+                                                       : "log-at-" + std::to_string(index));
+  return make<LogTile>(row, std::move(key));
 }
 
 class RemoteLogViewerScreenState : public State<RemoteLogViewerScreen> {
@@ -360,12 +386,11 @@ class RemoteLogViewerScreenState : public State<RemoteLogViewerScreen> {
                        Text("No logs match your filters.", {.style = secondary})},
       }));
     const int count = static_cast<int>(rows_.size());
-    const WexloomTheme* t = &theme;
     return ListViewBuilder({
         .controller = scroll_,
         .itemCount = count + (loading_ ? 1 : 0),
-        .itemBuilder = [this, count, t](BuildContext&, int i) -> Widget {
-          if (i < count) return LogTile(rows_[static_cast<std::size_t>(i)], i, *t);
+        .itemBuilder = [this, count](BuildContext&, int i) -> Widget {
+          if (i < count) return logTileFor(rows_[static_cast<std::size_t>(i)], i);
           return Padding(
               {.padding = EdgeInsets::all(16), .child = Center(CircularProgressIndicator())});
         },

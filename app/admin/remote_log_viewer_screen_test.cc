@@ -7,6 +7,7 @@
 
 #include <deque>
 
+#include "app/admin/remote_log_rows_test_support.h"
 #include "app/services/identity/auth_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/time.h"
@@ -259,25 +260,7 @@ TEST_F(RemoteLogViewerTest, EmptyAndFailedLoadsHaveTheirOwnViews) {
 }
 
 TEST_F(RemoteLogViewerTest, TilesShowWhatTheRowHas) {
-  const Json full = {{"id", 1},
-                     {"level", "WARN"},
-                     {"tag", "Sync"},
-                     {"message", "slow pass"},
-                     {"error_detail", "timeout"},
-                     {"breadcrumbs", "[10:00:00] INFO [Sync] started"},
-                     {"logged_at", "2026-03-05T14:03:07.000Z"},
-                     {"app_version", "2.4.0+41"},
-                     {"package_name", "com.baltrune.app"},
-                     {"device_model", "Debian GNU/Linux 12"},
-                     {"platform", "12"},
-                     {"device_id", "device-7"},
-                     {"locale", "en-US"},
-                     {"timezone", "CET"},
-                     {"user_id", "u-1"},
-                     {"user_name", "Ann Lee"},
-                     {"user_email", "ann@example.com"},
-                     {"organization_id", "0f8e5a2c-1111-2222-3333-444455556666"},
-                     {"member_role", "owner"}};
+  const Json full = app::testing::enrichedLogRow();
   const Json bare = {{"id", 2},
                      {"tag", "Boot"},
                      {"message", "started"},

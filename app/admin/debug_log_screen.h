@@ -1,7 +1,6 @@
-// The device's own log, live: the entries the logger holds in memory, narrowed to one level if
-// wished, with the support actions around them (copy the context or the whole log, share the log
-// file, clear it, send a test error through the upload path). A console look of its own, whatever
-// the app theme.
+// A console of this installation's recent log for support work: it follows the logger's ring as
+// entries arrive, can hide all levels but one, and hands the log on (clipboard, file, a test
+// error sent upstream). Dark whatever the app theme, like a terminal.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,5 @@
-// Owners and administrators read the warnings and errors that every installation uploads to
-// `app_logs`: newest first, a page at a time, narrowed by level, organization id and free text,
-// each row opening into its details.
+// For owners and admins: the uploaded warnings and errors in `app_logs`, read back page by page
+// with filters, so a problem on someone else's machine can be looked into from here.
 #pragma once
 
 #include <functional>

@@ -26,23 +26,53 @@ void replaceAll(icu::UnicodeString& text, const icu::RegexPattern& pattern, cons
   if (U_SUCCESS(status)) text = out;
 }
 
-bool passesLuhn(const icu::UnicodeString& candidate) {
-  int sum = 0, count = 0;
+bool passesLuhn(const std::string& digits) {
+  int sum = 0;
   bool twice = false;
-  for (int32_t i = candidate.length() - 1; i >= 0; --i) {
-    UChar c = candidate[i];
-    if (c < '0' || c > '9') continue;
-    int d = c - '0';
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    int d = *it - '0';
     if (twice) d = d * 2 > 9 ? d * 2 - 9 : d * 2;
     sum += d;
     twice = !twice;
-    ++count;
   }
-  return count >= 13 && count <= 19 && sum % 10 == 0;
+  return sum % 10 == 0;
 }
 
-// Card numbers: 13 to 19 digits, optionally grouped by single spaces or hyphens, that pass the
-// Luhn check (so that most timestamps and ids stay readable).
+// Leading digits that card issuers use for 15- and 16-digit numbers: Visa, Mastercard, American
+// Express, Diners, Discover, JCB, UnionPay.
+bool hasIssuerPrefix(const std::string& d) {
+  auto lead = [&](std::size_t n) { return std::stoi(d.substr(0, n)); };
+  const int two = lead(2), three = lead(3), four = lead(4);
+  return d[0] == '4' || (two >= 51 && two <= 55) || (four >= 2221 && four <= 2720) || two == 34 ||
+         two == 37 || two == 36 || two == 38 || two == 39 || (three >= 300 && three <= 305) ||
+         four == 6011 || (three >= 644 && three <= 649) || two == 65 || two == 62 ||
+         (four >= 3528 && four <= 3589);
+}
+
+bool isCard(const std::string& digits, bool grouped) {
+  if (digits.size() < 13 || digits.size() > 19 || !passesLuhn(digits)) return false;
+  return grouped || ((digits.size() == 15 || digits.size() == 16) && hasIssuerPrefix(digits));
+}
+
+// A bare run of 13 to 19 digits passes the Luhn check about one time in ten, and epoch times in
+// milliseconds are 13 digits, so only what is written like a card counts: groups split by spaces
+// or dashes, or an unbroken 15 or 16 digits that begin as an issuer's do. Of a grouped run the
+// longest leading groups that make a card are taken, so a code written after it stays readable
+// and does not hide the card. Returns the length of the card part of `candidate`, or 0.
+int32_t cardLength(const icu::UnicodeString& candidate) {
+  auto isDigit = [&](int32_t i) { return candidate[i] >= u'0' && candidate[i] <= u'9'; };
+  const bool grouped = candidate.indexOf(u' ') >= 0 || candidate.indexOf(u'-') >= 0;
+  std::string digits;
+  int32_t best = 0;
+  for (int32_t i = 0; i < candidate.length(); ++i) {
+    if (!isDigit(i)) continue;
+    digits += static_cast<char>(candidate[i]);
+    const bool groupEnds = i + 1 == candidate.length() || !isDigit(i + 1);
+    if (groupEnds && isCard(digits, grouped)) best = i + 1;
+  }
+  return best;
+}
+
 void maskCardNumbers(icu::UnicodeString& text, const icu::RegexPattern& pattern) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(text, status));
@@ -51,11 +81,11 @@ void maskCardNumbers(icu::UnicodeString& text, const icu::RegexPattern& pattern)
   int32_t last = 0;
   while (m->find(status) && U_SUCCESS(status)) {
     int32_t start = m->start(status), end = m->end(status);
-    icu::UnicodeString candidate(text, start, end - start);
-    if (!passesLuhn(candidate)) continue;
+    int32_t length = cardLength(icu::UnicodeString(text, start, end - start));
+    if (length == 0) continue;
     out.append(text, last, start - last);
     out.append(icu::UnicodeString::fromUTF8("***card***"));
-    last = end;
+    last = start + length;
   }
   out.append(text, last, text.length() - last);
   text = out;
@@ -73,8 +103,10 @@ struct Patterns {
   // Matches start only where a run of name characters starts, so long runs stay linear.
   std::unique_ptr<icu::RegexPattern> email =
       compile("(?<![A-Za-z0-9._%+\\-])[A-Za-z0-9._%+\\-]++@[A-Za-z0-9.\\-]+\\.[A-Za-z]{2,}", 0);
-  std::unique_ptr<icu::RegexPattern> card =
-      compile("(?<![0-9])(?:[0-9][ \\-]?){12,18}[0-9](?![0-9])", 0);
+  // A first group of four, then groups of three to six split by one kind of separator (four by
+  // four, Amex's 4-6-5, 19 digits as 4-4-4-4-3), or one unbroken run.
+  std::unique_ptr<icu::RegexPattern> card = compile(
+      "(?<![0-9])(?:[0-9]{4}([ \\-])[0-9]{3,6}(?:\\1[0-9]{3,6}){0,3}|[0-9]{13,19})(?![0-9])", 0);
 };
 
 const Patterns& patterns() {

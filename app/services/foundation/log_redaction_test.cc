@@ -22,6 +22,19 @@ TEST(LogRedactionTest, MasksSecretsAndKeepsTheRest) {
       {"card 4111 1111 1111 1111 declined", "card ***card*** declined"},
       {"card 4111-1111-1111-1111", "card ***card***"},
       {"epoch 1714550400123 kept", "epoch 1714550400123 kept"},
+      // Epoch milliseconds and other bare digit runs that happen to pass the Luhn check.
+      {"updated_at 1773100806000", "updated_at 1773100806000"},
+      {"id 1234567812345670 kept", "id 1234567812345670 kept"},
+      {"order 30569309025904", "order 30569309025904"},
+      // Unbroken numbers that begin as an issuer's: Visa, Mastercard, Amex, Discover.
+      {"pan=4111111111111111", "pan=***card***"},
+      {"5555555555554444 on file", "***card*** on file"},
+      {"amex 378282246310005", "amex ***card***"},
+      {"6011000990139424", "***card***"},
+      {"amex 3782 822463 10005", "amex ***card***"},
+      // A code written after a grouped card stays; a number that fails the check stays.
+      {"4111 1111 1111 1111 123", "***card*** 123"},
+      {"4111 1111 1111 1112", "4111 1111 1111 1112"},
       {"job 42 synced in 120 ms", "job 42 synced in 120 ms"},
       {"", ""},
       {"ñandú Straße 東京", "ñandú Straße 東京"},

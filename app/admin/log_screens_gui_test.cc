@@ -95,8 +95,8 @@ TEST_F(LogScreensGuiTest, TheRemoteLogsInLightAndDark) {
     rows.push_back(std::move(row));
   }
   auto loader = [rows](RemoteLogQuery) { return base::Future<std::vector<Json>>::ready(rows); };
-  auto openFirst = [] {
-    auto tiles = findAll(*Binding::instance().rootElement(),
+  auto openFirst = [](Element& root) {
+    auto tiles = findAll(root,
                          find::ancestor(find::text("[InvoiceService] Saving invoice 1042 failed"),
                                         find::byKind("ListTile")));
     ASSERT_FALSE(tiles.empty());

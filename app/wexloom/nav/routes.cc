@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/admin/debug_log_screen.h"
+#include "app/admin/remote_log_viewer_screen.h"
 #include "app/admin/stripe_return_screen.h"
 #include "app/auth/login_page.h"
 #include "app/backend/supabase/supabase_config_screen.h"
@@ -161,6 +163,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return StripeReturnScreen({.action = params.getString("action").value_or("")});
   }
   if (screen == "BetaFeedbackWidget") return make<BetaFeedbackWidget>();
+  if (screen == "DebugLogScreen") return make<DebugLogScreen>();
+  if (screen == "RemoteLogViewerScreen") return make<RemoteLogViewerScreen>();
   if (screen == "HelpCenterScreen") return make<HelpCenterScreen>(params.getString("q"));
   if (screen == "CustomerSupportScreen") return make<CustomerSupportScreen>();
   std::vector<std::pair<std::string, std::string>> shown;

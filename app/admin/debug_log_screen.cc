@@ -11,6 +11,7 @@
 #include "engine/core/clipboard.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
+#include "engine/router/router.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/chip.h"
@@ -137,7 +138,14 @@ class DebugLogScreenState : public State<DebugLogScreen> {
     return Scaffold({
         .appBar = AppBar({
             .leading = IconButton({.key = ValueKey("debug-log-back"),
-                                   .onPressed = [ctx] { Navigator::pop(*ctx); },
+                                   .onPressed = [ctx] {
+                                     // Reached by a go, the page may be the only one.
+                                     if (auto* router = Router::maybeOf(*ctx)) {
+                                       router->safePop();
+                                     } else {
+                                       Navigator::pop(*ctx);
+                                     }
+                                   },
                                    .tooltip = "Back",
                                    .child = Icon(Icons::arrow_back, {.color = Colors::white})}),
             .automaticallyImplyLeading = false,

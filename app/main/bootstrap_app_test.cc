@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services/foundation/app_logger.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text.h"
@@ -58,7 +59,18 @@ struct Fixture {
   }
 };
 
+// What the bootstrap logged, oldest first, as "LEVEL message".
+std::vector<std::string> bootstrapLog() {
+  std::vector<std::string> out;
+  for (const auto& e : AppLogger::instance().entries()) {
+    if (e->tag != "Bootstrap") continue;
+    out.push_back(std::string(logLevelLabel(e->level)) + " " + e->message);
+  }
+  return out;
+}
+
 TEST(BootstrapAppTest, StepsRunInOrderThenTheRootTakesOver) {
+  AppLogger::resetInstanceForTesting();
   Fixture f;
   f.holdSignIn = true;
   WidgetTester t;
@@ -74,6 +86,9 @@ TEST(BootstrapAppTest, StepsRunInOrderThenTheRootTakesOver) {
   EXPECT_TRUE(t.exists(text("root view")));
   EXPECT_FALSE(f.forcedReady);
   EXPECT_FALSE(f.builtWith);
+  EXPECT_EQ(bootstrapLog(), (std::vector<std::string>{
+                                "INFO Connecting…", "INFO Preparing offline storage…",
+                                "INFO Signing in…", "INFO Almost ready…", "INFO App ready"}));
 }
 
 TEST(BootstrapAppTest, AFailedStepStopsOnTheFailureScreenWithItsError) {
@@ -97,6 +112,7 @@ TEST(BootstrapAppTest, AFailedStepStopsOnTheFailureScreenWithItsError) {
 
 TEST(BootstrapAppTest, SignInRestorationIsCappedAndNeverStopsStartUp) {
   {
+    AppLogger::resetInstanceForTesting();
     Fixture f;
     f.holdSignIn = true;
     WidgetTester t;
@@ -106,6 +122,10 @@ TEST(BootstrapAppTest, SignInRestorationIsCappedAndNeverStopsStartUp) {
     t.advance(std::chrono::seconds(2));
     t.pump();
     EXPECT_TRUE(f.forcedReady);
+    const auto log = bootstrapLog();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "WARN Auth initialize timed out — continuing to UI"),
+              log.end());
     EXPECT_TRUE(t.exists(text("root view")));
     f.signIn.complete();  // finishes in the background
     t.pump();

@@ -27,6 +27,20 @@ Widget AppStateProvider(Widget child) {
   return ChangeNotifierProvider<WxAppState>::create(std::move(state), std::move(child));
 }
 
+ThemeData rootLightTheme() {
+  ThemeData theme = WexloomTheme::forBrightness(Brightness::light).toThemeData();
+  ColorScheme& c = theme.colorScheme;
+  c.primary = Color(0xff4b986c);
+  c.onPrimary = Colors::white;
+  c.secondary = Color(0xff0f172a);
+  c.onSecondary = Colors::white;
+  c.error = Color(0xffb00020);
+  c.onError = Colors::white;
+  c.surface = Colors::white;
+  c.onSurface = Color(0xff0f172a);
+  return theme;
+}
+
 std::shared_ptr<StateBase> MyApp::createState() const { return std::make_shared<MyAppState>(); }
 
 namespace {
@@ -97,7 +111,7 @@ void MyAppState::setThemeMode(ThemeMode mode) {
 Widget MyAppState::build(BuildContext&) {
   return AuthWrapper({.child = QboAutoSyncObserver(App({
       .navigatorKey = appNavigatorKey(),
-      .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+      .theme = rootLightTheme(),
       .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
       .themeMode = themeMode_,
       .locale = LocaleService::instance().locale(),

@@ -48,6 +48,9 @@ class MyAppState : public ui::State<MyApp> {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// The light theme of the root: the brand's set with the root's colour scheme.
+ui::ThemeData rootLightTheme();
+
 // WxAppState for every view below; rebuilds its readers on each change.
 ui::Widget AppStateProvider(ui::Widget child);
 

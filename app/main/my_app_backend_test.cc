@@ -97,7 +97,7 @@ TEST_F(MyAppBackendTest, SignOutSendsThePageToTheLoginAndTheNextSignInBringsItBa
   signIn();
   testing::pumpUntil(t, [&] { return router->location() == "/invoices"; }, "the invoices again");
   EXPECT_EQ(router->pages().size(), 1u);
-  t.takeErrors();
+  for (const std::string& e : t.takeErrors()) ADD_FAILURE() << e;
 }
 
 }  // namespace

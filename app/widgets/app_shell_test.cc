@@ -9,8 +9,10 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/services/foundation/network_access_service.h"
 #include "app/widgets/app_shell.h"
 #include "app/widgets/app_sidebar.h"
+#include "app/widgets/network_access_gate.h"
 #include "app/widgets/primary_nav.h"
 #include "app/widgets/secondary_shell.h"
 #include "engine/router/router.h"
@@ -524,6 +526,42 @@ TEST_F(ShellTest, TheSecondaryShellNavigatesByRoute) {
     EXPECT_FALSE(t.exists(find::byType<AppSidebar>()));
     EXPECT_FALSE(t.exists(find::byKey(ValueKey("phone-bottom-nav"))));
   }
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The company Wi-Fi rule set to a list the current network is not on.
+class OffTheList : public NetworkAccessBackend {
+ public:
+  bool canManageOrganization() override { return false; }
+  base::Future<CompanyWifiRule> companyWifiRule() override {
+    return base::Future<CompanyWifiRule>::ready(CompanyWifiRule{true, {"Shop-Floor"}});
+  }
+};
+class CafeWifi : public net::WifiNameReader {
+ public:
+  base::Future<std::optional<std::string>> currentSsid() override {
+    return base::Future<std::optional<std::string>>::ready(std::string("Cafe"));
+  }
+};
+
+TEST_F(ShellTest, TheNetworkRuleHoldsOnEveryTabButSettingsAlsoAfterSettings) {
+  NetworkAccessService::instance().setBackend(std::make_shared<OffTheList>());
+  NetworkAccessService::instance().setWifiReader(std::make_shared<CafeWifi>());
+  signInAs("member");
+  WidgetTester t;
+  t.setWindowSize({1280, 800});
+  open(t, "/settings");
+  EXPECT_FALSE(t.exists(find::text(kCompanyNetworkRequired)));
+  t.tap(sidebarEntry("Jobs"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text(kCompanyNetworkRequired)));
+  NetworkAccessService::instance().setBackend(nullptr);
+  NetworkAccessService::instance().setWifiReader(std::make_shared<net::NetworkManagerWifiReader>());
 }
 
 }  // namespace

@@ -68,7 +68,9 @@ class NavBarPageState : public State<NavBarPage> {
                             .builder = [page](BuildContext&) { return page; }});
     auto self = selfAs<NavBarPageState>();
     std::weak_ptr<NavBarPageState> weak = self;
-    return make<AppShell>(wrapInNetworkGate(keyed, shown == "Settings"), shown,
+    // One gate per tab: a gate bypassed on Settings must not carry its pass to the next tab.
+    return make<AppShell>(wrapInNetworkGate(keyed, shown == "Settings", ValueKey("gate/" + shown)),
+                          shown,
                           PrimaryNav::entriesFor(visible), [weak](const std::string& key) {
                             if (auto s = weak.lock(); s && s->mounted()) s->select(key);
                           });
@@ -169,8 +171,8 @@ std::string jobsPathForTab(std::string_view tab) {
   return std::string(pathForTab("Jobs")) + "?tab=" + std::string(tab);
 }
 
-Widget wrapInNetworkGate(Widget child, bool bypass) {
-  return NetworkAccessGate({.child = std::move(child), .bypass = bypass});
+Widget wrapInNetworkGate(Widget child, bool bypass, Key key) {
+  return NetworkAccessGate({.key = std::move(key), .child = std::move(child), .bypass = bypass});
 }
 
 std::shared_ptr<StateBase> NavBarPage::createState() const {

@@ -44,7 +44,7 @@ class PrimaryNav {
 std::string jobsPathForTab(std::string_view tab);
 
 // Wraps a tab's page in the company-network gate; bypass keeps the page reachable on any network.
-ui::Widget wrapInNetworkGate(ui::Widget child, bool bypass);
+ui::Widget wrapInNetworkGate(ui::Widget child, bool bypass, ui::Key key = {});
 
 // The tab shell: the screen of "/" and of each home-tab route.
 class NavBarPage : public ui::StatefulWidget {

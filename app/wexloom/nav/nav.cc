@@ -8,6 +8,7 @@
 #include "app/navigation/route_guard.h"
 #include "app/services/identity/auth_service.h"
 #include "base/debug_log.h"
+#include "engine/core/builders.h"
 #include "engine/core/widget.h"
 #include "engine/router/location.h"
 #include "engine/widgets/basic.h"
@@ -190,11 +191,19 @@ RouteEntry WxRoute::toRoute() const {
   return RouteEntry{
       .name = name,
       .path = path,
-      .builder = [async = asyncParams, build = builder](BuildContext& context,
+      .builder = [async = asyncParams, build = builder](BuildContext&,
                                                         const RouterState& state) -> Widget {
         auto params = std::make_shared<WxParameters>(state, async);
-        if (params->hasFutures()) return make<AsyncParamsPage>(params, build);
-        return build(context, *params);
+        // Keyed by the whole location: a navigation to the same path with other parameters is a
+        // new screen, not the old one kept with its state.
+        if (params->hasFutures()) {
+          return Builder({.key = ValueKey("route:" + state.location),
+                          .builder = [params, build](BuildContext&) {
+                            return make<AsyncParamsPage>(params, build);
+                          }});
+        }
+        return Builder({.key = ValueKey("route:" + state.location),
+                        .builder = [params, build](BuildContext& c) { return build(c, *params); }});
       },
   };
 }

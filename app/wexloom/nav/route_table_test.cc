@@ -124,7 +124,13 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
       {"/baltrune-plan/rfq?rfqId=4", nullptr, {{"rfqId", "4"}}},
       {"/boms/x", nullptr, {{"bomId", "0"}}},
       {"/boms/12", nullptr, {{"bomId", "12"}}},
-      {"/invoices/abc", nullptr, {{"clientId", "none"}, {"clientName", "none"}}},
+      {"/invoices/abc", nullptr,
+       {{"clientId", "none"}, {"clientName", "none"}, {"embedded", "false"},
+        {"extraBottomPadding", "0"}}},
+      {"/build-orders/new", {{"bomId", 15.0}}, {{"bomId", "none"}}},
+      {"/build-orders/7/instructions", nullptr, {{"id", "7"}, {"bomId", "0"}}},
+      {"/embed/show/acme", nullptr, {{"slug", "\"acme\""}, {"embedded", "true"}, {"cart", "none"}}},
+      {"/s/acme/p/bolt", nullptr, {{"productSlug", "\"bolt\""}, {"cart", "\"the store's cart\""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.location) + " " + c.extra.dump());
@@ -154,6 +160,10 @@ TEST(RouteTableTest, TabRoutesShowTheShellOnlyWithoutParameters) {
   h.go("/jobs?tab=dispatch");
   EXPECT_EQ(shellTab(), "Jobs");
   EXPECT_EQ(h.arg("tab"), line("tab", "\"dispatch\""));
+  // Another navigation to the same path builds the shell anew, without the sub-tab's page.
+  h.go("/jobs");
+  EXPECT_EQ(shellTab(), "Jobs");
+  EXPECT_FALSE(h.arg("tab"));
   h.go("/jobs?tab=");
   EXPECT_FALSE(shellTab());
   EXPECT_EQ(h.arg("tab"), line("tab", "\"\""));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 
 #include "app/admin/debug_log_screen.h"
 #include "app/admin/remote_log_viewer_screen.h"
@@ -39,16 +40,23 @@ std::optional<std::int64_t> parseDecimal(std::string_view text) {
   return out;
 }
 
-// An integer kept, a whole number truncated, text parsed; anything else none.
+// An integer kept; anything else parsed from its text form ("15.0" is no integer).
 std::optional<std::int64_t> intOf(const base::Json& v) {
   if (v.is_number_integer()) return v.get<std::int64_t>();
+  return parseDecimal(v.is_string() ? v.get<std::string>() : v.dump());
+}
+
+// A list element: numbers truncated, text parsed, -1 for what reads as no id.
+std::int64_t listIdOf(const base::Json& v) {
+  if (v.is_number_integer()) return v.get<std::int64_t>();
   if (v.is_number_float()) {
-    const double d = v.get<double>();
-    if (!std::isfinite(d)) return std::nullopt;
-    return static_cast<std::int64_t>(std::trunc(d));
+    const double d = std::trunc(v.get<double>());
+    // Outside what an id can be (and what the cast may take): no id.
+    if (!std::isfinite(d) || d < -9.0e18 || d > 9.0e18) return -1;
+    return static_cast<std::int64_t>(d);
   }
-  if (v.is_string()) return parseDecimal(v.get<std::string>());
-  return std::nullopt;
+  if (v.is_string()) return parseDecimal(v.get<std::string>()).value_or(-1);
+  return -1;
 }
 
 std::optional<base::Json> some(std::optional<std::int64_t> v) {
@@ -105,7 +113,7 @@ std::optional<base::Json> readOne(const ParamSpec& spec, const WxParameters& par
       if (!extra.is_array()) return std::nullopt;
       base::Json ids = base::Json::array();
       for (const base::Json& element : extra) {
-        const std::int64_t id = intOf(element).value_or(-1);
+        const std::int64_t id = listIdOf(element);
         if (id == -1) continue;
         if (std::find(ids.begin(), ids.end(), base::Json(id)) == ids.end()) ids.push_back(id);
       }
@@ -152,6 +160,25 @@ ScreenArgs readScreenArgs(const std::vector<ParamSpec>& specs, const WxParameter
   return out;
 }
 
+const ScreenArgs& fixedScreenArgs(const std::string& route) {
+  // What some routes hand their screen besides the parameters.
+  static const std::map<std::string, ScreenArgs> fixed = {
+      {"DispatchBoard", {{"embedded", false}}},
+      {"RecurringJobs", {{"embedded", false}}},
+      {"ZivoZore", {{"embedded", false}}},
+      {"InvoiceListAll", {{"embedded", false}, {"extraBottomPadding", 0}}},
+      {"InvoiceList", {{"embedded", false}, {"extraBottomPadding", 0}}},
+      {"PublicShowProduct", {{"cart", "the store's cart"}}},
+      {"PublicShowEmbedStore", {{"embedded", true}, {"cart", std::nullopt}}},
+      {"PublicShowEmbedProduct", {{"embedded", true}, {"cart", std::nullopt}}},
+      {"WorkInstructions", {{"buildOrderId", std::nullopt}}},
+      {"BuildWorkInstructions", {{"bomId", 0}}},
+  };
+  static const ScreenArgs none;
+  auto it = fixed.find(route);
+  return it == fixed.end() ? none : it->second;
+}
+
 Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& args,
                    const WxParameters& params) {
   if (screen == "LoginPageWidget") {
@@ -194,8 +221,10 @@ std::vector<WxRoute> appRoutes() {
             }
             if (params.isEmpty()) return tabShell(spec.tab, {});
           }
-          return frame(spec, buildScreen(context, spec.screen,
-                                         readScreenArgs(spec.params, params), params));
+          ScreenArgs args = readScreenArgs(spec.params, params);
+          const ScreenArgs& fixed = fixedScreenArgs(spec.name);
+          args.insert(args.end(), fixed.begin(), fixed.end());
+          return frame(spec, buildScreen(context, spec.screen, args, params));
         },
     });
   }

@@ -54,6 +54,8 @@ const std::vector<RouteSpec>& routeSpecs();
 // What a screen gets: its parameters in order, none as an absent value.
 using ScreenArgs = std::vector<std::pair<std::string, std::optional<base::Json>>>;
 ScreenArgs readScreenArgs(const std::vector<ParamSpec>& specs, const WxParameters& params);
+// The arguments a route hands its screen whatever the navigation carried (embedded flags, say).
+const ScreenArgs& fixedScreenArgs(const std::string& route);
 
 // The screen of a class name with its arguments; a screen not built yet is the stand-in page.
 ui::Widget buildScreen(ui::BuildContext& context, const std::string& screen,

@@ -10,6 +10,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/l10n/locale_service.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/workspace/workspace.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/run_loop.h"
 #include "engine/core/localizations.h"
@@ -87,6 +88,27 @@ TEST_F(MyAppTest, TheLanguageChoiceRebuildsTheRootWithItsLocale) {
   EXPECT_EQ(Localizations::localeOf(page()).languageCode, "en");
   t.takeErrors();  // the page's keyring and server checks have no engine behind them here
   SupaLoom::dispose();
+}
+
+TEST_F(MyAppTest, ASubWindowStartsOnItsRouteAndGoesThereAgainWithoutAnEmptyExtra) {
+  WorkspaceTabService::instance().resetForTesting();
+  WidgetTester t;
+  t.pumpWidget(make<MyApp>(SubWindowLaunchConfig{.route = "/finance", .extra = base::Json::object()}));
+  t.pump();
+  auto& root = t.state<MyAppState>(find::byType<MyApp>());
+  EXPECT_EQ(root.router()->location(), "/finance");
+  EXPECT_TRUE(root.router()->current().extra.is_null());
+  EXPECT_TRUE(WorkspaceTabService::instance().tabs().empty());  // nobody is signed in
+}
+
+TEST_F(MyAppTest, ASubWindowsExtraGoesWithItsRoute) {
+  WidgetTester t;
+  t.pumpWidget(make<MyApp>(SubWindowLaunchConfig{.route = "/time-adjustments",
+                                                 .extra = base::Json{{"sessionId", "s1"}}}));
+  t.pump();
+  auto& root = t.state<MyAppState>(find::byType<MyApp>());
+  EXPECT_EQ(root.router()->location(), "/time-adjustments");
+  EXPECT_EQ(root.router()->current().extra, (base::Json{{"sessionId", "s1"}}));
 }
 
 }  // namespace

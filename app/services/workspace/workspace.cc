@@ -3,6 +3,7 @@
 #include "app/services/identity/auth_service.h"
 #include "base/debug_log.h"
 #include "engine/channels/method_channel.h"
+#include "engine/core/binding.h"
 
 namespace app {
 
@@ -76,22 +77,29 @@ void WorkspaceRouteObserver::attach() {
   if (listener_) return;
   WorkspaceTabService::instance().attachRouter(router_);
   listener_ = router_->addListener([this] { onRouteChanged(); });
+  // The first route is reported once the first frame is up.
+  ui::Binding::instance().addPostFrameCallback([router = router_, alive = alive_] {
+    if (*alive) trackIfSignedIn(*router);
+  });
 }
 
 void WorkspaceRouteObserver::detach() {
+  *alive_ = false;
   if (!listener_) return;
   router_->removeListener(*listener_);
   listener_.reset();
 }
 
-void WorkspaceRouteObserver::onRouteChanged() {
+void WorkspaceRouteObserver::onRouteChanged() { trackIfSignedIn(*router_); }
+
+void WorkspaceRouteObserver::trackIfSignedIn(const ui::Router& router) {
   if (!AuthService::instance().currentUser()) return;
-  const std::string& path = router_->current().path;
+  const std::string& path = router.current().path;
   // The sign-in and public pages are not places a workspace tab returns to.
   for (std::string_view open : {"/LoginPage", "/portal/", "/quote/", "/book/", "/s/", "/embed/"}) {
     if (path.starts_with(open)) return;
   }
-  WorkspaceTabService::instance().trackRoute(router_->location());
+  WorkspaceTabService::instance().trackRoute(router.location());
 }
 
 ui::Widget WorkspaceShortcuts(ui::Widget child) { return child; }

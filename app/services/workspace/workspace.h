@@ -64,8 +64,10 @@ class WorkspaceRouteObserver {
 
  private:
   void onRouteChanged();
+  static void trackIfSignedIn(const ui::Router& router);
   std::shared_ptr<ui::Router> router_;
   std::optional<base::Listenable::ListenerId> listener_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 ui::Widget WorkspaceShortcuts(ui::Widget child);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services/identity/auth_service.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/basic.h"
+
 namespace app {
 namespace {
 
@@ -35,6 +39,38 @@ TEST(WorkspaceTest, TheHomeTabIsOpenedOnceAndActivatedWhenAsked) {
   EXPECT_EQ(tabs.tabs().size(), 1u);
   EXPECT_EQ(notified, 1);
   tabs.removeListener(id);
+  tabs.resetForTesting();
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST(WorkspaceTest, TheObserverReportsTheFirstRouteAfterTheFirstFrameAndEveryChange) {
+  auto& tabs = WorkspaceTabService::instance();
+  tabs.resetForTesting();
+  ui::WidgetTester t;
+  t.pumpWidget(ui::SizedBox({}));
+  auto page = [](ui::BuildContext&, const ui::RouterState&) { return ui::SizedBox({}); };
+  auto router = std::make_shared<ui::Router>(ui::RouterConfig{
+      .routes = {{"Jobs", "/jobs", page}, {"LoginPage", "/LoginPage", page}},
+      .initialLocation = "/jobs?tab=dispatch"});
+  AuthService::instance().setCurrentUser(supabase::User{.id = "u1"});
+  WorkspaceRouteObserver observer(router);
+  observer.attach();
+  EXPECT_FALSE(tabs.lastRoute());
+  t.pump();
+  EXPECT_EQ(tabs.lastRoute(), "/jobs?tab=dispatch");
+  router->go("/LoginPage");  // not a place a tab returns to
+  EXPECT_EQ(tabs.lastRoute(), "/jobs?tab=dispatch");
+  router->go("/jobs");
+  EXPECT_EQ(tabs.lastRoute(), "/jobs");
+  observer.detach();
+  router->go("/jobs?tab=x");
+  EXPECT_EQ(tabs.lastRoute(), "/jobs");
+  AuthService::instance().setCurrentUser(std::nullopt);
   tabs.resetForTesting();
 }
 

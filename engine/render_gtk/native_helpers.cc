@@ -115,6 +115,11 @@ void setConstraints(GtkWidget* limitBox, const BoxConstraints& c) {
   ui_limit_box_set_limits(UI_LIMIT_BOX(limitBox), limit(c.maxWidth), limit(c.maxHeight));
 }
 
+GtkWidget* focusTargetOf(GtkWidget* outer) {
+  auto* target = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(outer), kFocusTarget));
+  return target ? target : outer;
+}
+
 GtkWidget* newBox(GtkOrientation o) {
   GtkWidget* b = gtk_box_new(o, 0);
   gtk_widget_show(b);

@@ -33,6 +33,10 @@ void setSize(GtkWidget* w, std::optional<double> width, std::optional<double> he
 // Minimum sizes as a size request, maximum sizes on the limit box.
 void setConstraints(GtkWidget* limitBox, const BoxConstraints& c);
 GtkWidget* newBox(GtkOrientation o = GTK_ORIENTATION_VERTICAL);
+// A primitive whose outer widget frames the one that takes the keyboard (a field with its label
+// and icons) names that one under this key; focusTargetOf gives it, else the widget itself.
+inline constexpr char kFocusTarget[] = "ui-focus-target";
+GtkWidget* focusTargetOf(GtkWidget* outer);
 // Takes w out of the container that holds it, if any.
 void detach(GtkWidget* w);
 

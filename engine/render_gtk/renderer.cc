@@ -274,8 +274,10 @@ void Renderer::applyFrameChanges() {
     want.push_back(w);
   }
   placeChildren(host_, rootPlaced_, want);
-  if (GtkWidget* field = widgetFor(std::exchange(focusWhenPlaced_, 0)))
+  if (GtkWidget* placed = widgetFor(std::exchange(focusWhenPlaced_, 0))) {
+    GtkWidget* field = focusTargetOf(placed);
     if (gtk_widget_is_toplevel(gtk_widget_get_toplevel(field))) gtk_widget_grab_focus(field);
+  }
   css_.flush();
   --syncing_;
 }

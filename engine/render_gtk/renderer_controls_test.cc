@@ -6,6 +6,7 @@
 
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/buttons.h"
 #include "engine/widgets/input.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text.h"
@@ -109,6 +110,44 @@ TEST_F(RendererTest, FilledButtonsDrawTheirOwnColours) {
                 text.pixels.end());
     }
   }
+}
+
+}  // namespace
+}  // namespace ui::render_gtk
+
+namespace ui::render_gtk {
+namespace {
+
+bool shown(GtkWidget* w) { return w && gtk_widget_is_visible(w) && gtk_widget_get_mapped(w); }
+
+TEST_F(RendererTest, AFieldShowsItsLabelAboveAHintAndItsIconsAndHelperBeside) {
+  int toggles = 0;
+  embedder_->run(Column({.children = {
+                             TextField({.decoration = {.labelText = "What is working well?",
+                                                       .hintText = "Features you rely on",
+                                                       .helperText = "Optional",
+                                                       .prefixIcon = Icon(Icons::search),
+                                                       .suffixIcon = IconButton({
+                                                           .onPressed = [&] { ++toggles; },
+                                                           .child = Icon(Icons::visibility),
+                                                       })}}),
+                             TextField({.decoration = {.labelText = "Email"}}),
+                         }}));
+  settle();
+  auto entries = widgetsOfType(host_, GTK_TYPE_ENTRY);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_STREQ(gtk_entry_get_placeholder_text(GTK_ENTRY(entries[0])), "Features you rely on");
+  EXPECT_TRUE(shown(labelWithText(host_, "What is working well?")));
+  EXPECT_TRUE(shown(labelWithText(host_, "Optional")));
+  // Without a hint the label is the placeholder and is not drawn twice.
+  EXPECT_STREQ(gtk_entry_get_placeholder_text(GTK_ENTRY(entries[1])), "Email");
+  EXPECT_FALSE(shown(labelWithText(host_, "Email")));
+  // The icons sit at the field's ends, and the suffix button works.
+  auto buttons = widgetsOfType(gtk_widget_get_parent(entries[0]), GTK_TYPE_BUTTON);
+  ASSERT_EQ(buttons.size(), 1u);
+  gtk_button_clicked(GTK_BUTTON(buttons[0]));
+  settle();
+  EXPECT_EQ(toggles, 1);
 }
 
 }  // namespace

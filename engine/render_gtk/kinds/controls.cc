@@ -115,17 +115,40 @@ void updateButton(KindContext& cx, NativeNode& n, RenderElement*, const ButtonPr
   gtk_widget_set_tooltip_text(n.outer, p.tooltip.empty() ? nullptr : p.tooltip.c_str());
 }
 
+// The field and what its decoration adds around it: the label above (when a hint takes the
+// field's own place), the icons at its ends, the helper or error text below.
 void createEntry(KindContext& cx, NativeNode& n, RenderElement* e) {
   Renderer* r = cx.renderer();
   const std::uint64_t id = e->id();
-  n.outer = gtk_entry_new();
-  n.handlers.push_back(connectHook(n.outer, "changed", onEntryChanged, hook(r, id)));
-  n.handlers.push_back(connectHook(n.outer, "activate", onEntryActivate, hook(r, id)));
-  n.handlers.push_back(connectHook(n.outer, "focus-in-event", onEntryFocusIn, hook(r, id)));
+  n.outer = newBox();
+  GtkWidget* label = newBox();
+  GtkWidget* row = newBox(GTK_ORIENTATION_HORIZONTAL);
+  gtk_box_set_spacing(GTK_BOX(row), 4);
+  GtkWidget* prefix = newBox();
+  GtkWidget* suffix = newBox();
+  for (GtkWidget* icon : {prefix, suffix}) gtk_widget_set_valign(icon, GTK_ALIGN_CENTER);
+  GtkWidget* entry = gtk_entry_new();
+  gtk_widget_show(entry);
+  gtk_widget_set_hexpand(entry, TRUE);
+  gtk_container_add(GTK_CONTAINER(row), prefix);
+  gtk_container_add(GTK_CONTAINER(row), entry);
+  gtk_container_add(GTK_CONTAINER(row), suffix);
+  GtkWidget* below = newBox();
+  n.host = newBox();  // children in no slot (there are none today)
+  for (GtkWidget* part : {label, row, below, n.host}) gtk_container_add(GTK_CONTAINER(n.outer), part);
+  n.slotHosts.push_back({{"label"}, label, {}});
+  n.slotHosts.push_back({{"prefixIcon"}, prefix, {}});
+  n.slotHosts.push_back({{"suffixIcon"}, suffix, {}});
+  n.slotHosts.push_back({{"helper", "error"}, below, {}});
+  g_object_set_data(G_OBJECT(n.outer), kFocusTarget, entry);
+  n.handlers.push_back(connectHook(entry, "changed", onEntryChanged, hook(r, id)));
+  n.handlers.push_back(connectHook(entry, "activate", onEntryActivate, hook(r, id)));
+  n.handlers.push_back(connectHook(entry, "focus-in-event", onEntryFocusIn, hook(r, id)));
 }
 
 void updateEntry(KindContext& cx, NativeNode& n, RenderElement* e, const EditableTextProps& p) {
-  GtkEntry* entry = GTK_ENTRY(n.outer);
+  GtkWidget* field = focusTargetOf(n.outer);
+  GtkEntry* entry = GTK_ENTRY(field);
   if (p.text != gtk_entry_get_text(entry)) {
     gtk_entry_set_text(entry, p.text.c_str());
     if (p.selection.isValid())
@@ -134,14 +157,17 @@ void updateEntry(KindContext& cx, NativeNode& n, RenderElement* e, const Editabl
   }
   gtk_entry_set_visibility(entry, !p.obscureText);
   gtk_editable_set_editable(GTK_EDITABLE(entry), !p.readOnly);
-  gtk_widget_set_sensitive(n.outer, p.enabled);
+  gtk_widget_set_sensitive(field, p.enabled);
+  // Without a hint the label is the placeholder; with one it stands above the field.
+  const bool labelAbove = !p.decoration.hintText.empty() && !p.decoration.labelText.empty();
+  gtk_widget_set_visible(n.slotHosts[0].box, labelAbove);
   const std::string& hint =
       p.decoration.hintText.empty() ? p.decoration.labelText : p.decoration.hintText;
   gtk_entry_set_placeholder_text(entry, hint.c_str());
-  if (p.focused && !gtk_widget_has_focus(n.outer)) {
+  if (p.focused && !gtk_widget_has_focus(field)) {
     // A field made in this frame is not in the window yet; it takes the focus once placed.
-    if (gtk_widget_is_toplevel(gtk_widget_get_toplevel(n.outer)))
-      gtk_widget_grab_focus(n.outer);
+    if (gtk_widget_is_toplevel(gtk_widget_get_toplevel(field)))
+      gtk_widget_grab_focus(field);
     else
       cx.focusWhenPlaced(e->id());
   }

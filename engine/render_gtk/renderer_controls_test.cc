@@ -9,6 +9,7 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/input.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/slider.h"
 #include "engine/widgets/text.h"
 
 namespace ui::render_gtk {
@@ -148,6 +149,32 @@ TEST_F(RendererTest, AFieldShowsItsLabelAboveAHintAndItsIconsAndHelperBeside) {
   gtk_button_clicked(GTK_BUTTON(buttons[0]));
   settle();
   EXPECT_EQ(toggles, 1);
+}
+
+}  // namespace
+}  // namespace ui::render_gtk
+
+namespace ui::render_gtk {
+namespace {
+
+TEST_F(RendererTest, ASliderShowsItsLabelElseItsNumber) {
+  embedder_->run(Column({.children = {
+                             Slider({.value = 4, .min = 1, .max = 5, .divisions = 4, .label = "4",
+                                     .onChanged = [](double) {}}),
+                             Slider({.value = 0.25, .onChanged = [](double) {}}),
+                         }}));
+  settle();
+  auto scales = widgetsOfType(host_, GTK_TYPE_SCALE);
+  ASSERT_EQ(scales.size(), 2u);
+  auto shownText = [](GtkWidget* scale, double value) {
+    gchar* text = nullptr;
+    g_signal_emit_by_name(scale, "format-value", value, &text);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+  };
+  EXPECT_EQ(shownText(scales[0], 4), "4");
+  EXPECT_EQ(shownText(scales[1], 0.25), "0.25");
 }
 
 }  // namespace

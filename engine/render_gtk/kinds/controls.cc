@@ -200,10 +200,20 @@ void updateToggle(KindContext&, NativeNode& n, RenderElement*, const ToggleProps
   gtk_widget_set_sensitive(n.outer, p.enabled);
 }
 
+// The value the scale shows: the slider's label when it has one, else the plain number.
+gchar* onSliderFormat(GtkScale*, gdouble value, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (RenderElement* e = elementOf(h))
+    if (auto* p = e->propsAs<SliderProps>(); p && !p->label.empty()) return g_strdup(p->label.c_str());
+  return g_strdup_printf("%g", value);
+}
+
 void createSlider(KindContext& cx, NativeNode& n, RenderElement* e) {
   n.outer = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 1, 0.01);
   n.handlers.push_back(
       connectHook(n.outer, "value-changed", onSliderChanged, hook(cx.renderer(), e->id())));
+  n.handlers.push_back(
+      connectHook(n.outer, "format-value", onSliderFormat, hook(cx.renderer(), e->id())));
 }
 
 void updateSlider(KindContext&, NativeNode& n, RenderElement*, const SliderProps& p) {

@@ -51,3 +51,31 @@ TEST_F(RendererTest, ABottomSheetSpansTheWidthAtTheBottomAsTallAsItsContent) {
 
 }  // namespace
 }  // namespace ui::render_gtk
+
+namespace ui::render_gtk {
+namespace {
+
+TEST_F(RendererTest, AnAppBarKeepsItsHeightAndPlacesItsTitleAsAsked) {
+  for (bool centered : {false, true}) {
+    SCOPED_TRACE(centered ? "centred" : "at the start");
+    embedder_->run(Scaffold({
+        .appBar = AppBar({.leading = Center(Text("mark")),
+                          .title = Text("Help"),
+                          .centerTitle = centered}),
+        .body = Text("short page"),
+    }));
+    settle();
+    GtkWidget* title = labelWithText(host_, "Help");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(gtk_widget_get_halign(title), centered ? GTK_ALIGN_CENTER : GTK_ALIGN_START);
+    // The centred mark does not stretch the bar over the page.
+    GtkWidget* mark = labelWithText(host_, "mark");
+    ASSERT_NE(mark, nullptr);
+    GtkAllocation a;
+    gtk_widget_get_allocation(gtk_widget_get_parent(title), &a);
+    EXPECT_LE(a.height, 64);
+  }
+}
+
+}  // namespace
+}  // namespace ui::render_gtk

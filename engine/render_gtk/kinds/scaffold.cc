@@ -53,8 +53,12 @@ void updateAppBar(KindContext& cx, NativeNode& n, RenderElement*, const AppBarPr
 }
 
 void packAppBar(KindContext&, const NativeNode&, RenderElement* parentEl, RenderElement*,
-                GtkWidget* w, std::size_t index, const AppBarPrimitiveProps&) {
-  if (parentEl->renderWidget().slotName(index) == "title") gtk_widget_set_hexpand(w, TRUE);
+                GtkWidget* w, std::size_t index, const AppBarPrimitiveProps& p) {
+  const bool title = parentEl->renderWidget().slotName(index) == "title";
+  // Set outright, so a child that expands (a centred mark, say) cannot stretch the bar.
+  gtk_widget_set_hexpand(w, title);
+  gtk_widget_set_vexpand(w, FALSE);
+  if (title) gtk_widget_set_halign(w, p.centerTitle ? GTK_ALIGN_CENTER : GTK_ALIGN_START);
   gtk_widget_set_valign(w, GTK_ALIGN_CENTER);
 }
 

@@ -140,12 +140,21 @@ class BootstrapAppState : public State<BootstrapApp> {
     }
   }
 
+  // A time-out inside the restoration is its own failure, not the cap running out.
+  static base::Future<void> ownFailures(base::Future<void> work) {
+    try {
+      co_await std::move(work);
+    } catch (const base::TimeoutError& e) {
+      throw std::runtime_error(e.what());
+    }
+  }
+
   // Never stops start-up: a restoration that fails or runs past the cap goes on in the
   // background while the app opens as the kept session says.
   static base::Future<void> restoreSignIn(std::shared_ptr<const BootstrapSteps> own) {
     const BootstrapSteps& steps = *own;
     try {
-      co_await base::timeout(steps.restoreSignIn(), steps.signInCap);
+      co_await base::timeout(ownFailures(steps.restoreSignIn()), steps.signInCap);
     } catch (const base::TimeoutError&) {
       AppLogger::warn("Bootstrap", "Auth initialize timed out — continuing to UI");
       steps.forceAuthReady();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/services/foundation/app_logger.h"
+#include "base/async.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text.h"
@@ -129,6 +130,20 @@ TEST(BootstrapAppTest, SignInRestorationIsCappedAndNeverStopsStartUp) {
     EXPECT_TRUE(t.exists(text("root view")));
     f.signIn.complete();  // finishes in the background
     t.pump();
+  }
+  {
+    // A time-out of the restoration's own is logged as its failure, not as the cap.
+    AppLogger::resetInstanceForTesting();
+    Fixture f;
+    f.holdSignIn = true;
+    WidgetTester t;
+    t.pumpWidget(make<BootstrapApp>(f.steps()));
+    f.signIn.completeError(std::make_exception_ptr(base::TimeoutError(std::chrono::seconds(12))));
+    t.pump();
+    EXPECT_TRUE(f.forcedReady);
+    const auto log = bootstrapLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "ERROR Auth initialize failed — continuing to UI"),
+              log.end());
   }
   {
     Fixture f;

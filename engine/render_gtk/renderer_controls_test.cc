@@ -179,3 +179,37 @@ TEST_F(RendererTest, ASliderShowsItsLabelElseItsNumber) {
 
 }  // namespace
 }  // namespace ui::render_gtk
+
+namespace ui::render_gtk {
+namespace {
+
+TEST_F(RendererTest, AFieldOfSeveralLinesIsATextViewWithItsPlaceholder) {
+  auto controller = TextEditingController::create("");
+  embedder_->run(TextField({.controller = controller,
+                            .decoration = {.hintText = "Features you rely on"},
+                            .maxLines = 4}));
+  settle();
+  EXPECT_TRUE(widgetsOfType(host_, GTK_TYPE_ENTRY).empty());
+  GtkWidget* view = only(GTK_TYPE_TEXT_VIEW);
+  ASSERT_NE(view, nullptr);
+  GtkWidget* placeholder = labelWithText(host_, "Features you rely on");
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_TRUE(gtk_widget_get_visible(placeholder));
+
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+  gtk_text_buffer_set_text(buffer, "line one\nline two", -1);
+  settle();
+  EXPECT_EQ(controller->text(), "line one\nline two");
+  EXPECT_FALSE(gtk_widget_get_visible(placeholder));
+
+  controller->setText("");
+  settle();
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  g_autofree gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+  EXPECT_STREQ(text, "");
+  EXPECT_TRUE(gtk_widget_get_visible(placeholder));
+}
+
+}  // namespace
+}  // namespace ui::render_gtk

@@ -1,4 +1,5 @@
 // Native controls the user works: buttons, text fields, toggles, sliders and drop-down fields.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +40,18 @@ void onEntryChanged(GtkEditable* editable, gpointer data) {
   if (!e) return;
   if (TextInputClient* client = e->renderWidget().textInputClient())
     client->userEdited(gtk_entry_get_text(GTK_ENTRY(editable)));
+}
+
+void onBufferChanged(GtkTextBuffer* buffer, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (h->renderer->syncing()) return;
+  RenderElement* e = elementOf(h);
+  if (!e) return;
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+  if (TextInputClient* client = e->renderWidget().textInputClient()) client->userEdited(text);
+  g_free(text);
 }
 
 void onEntryActivate(GtkEntry*, gpointer data) {
@@ -127,11 +140,39 @@ void createEntry(KindContext& cx, NativeNode& n, RenderElement* e) {
   GtkWidget* prefix = newBox();
   GtkWidget* suffix = newBox();
   for (GtkWidget* icon : {prefix, suffix}) gtk_widget_set_valign(icon, GTK_ALIGN_CENTER);
-  GtkWidget* entry = gtk_entry_new();
+  auto* props = e->propsAs<EditableTextProps>();
+  const int lines = props ? props->maxLines : 1;
+  GtkWidget* entry = nullptr;
+  GtkWidget* field = nullptr;  // what sits in the row
+  if (lines == 1) {
+    field = entry = gtk_entry_new();
+  } else {
+    // Several lines: a text view, with a label standing in for the placeholder GTK lacks there.
+    entry = gtk_text_view_new();
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(entry), GTK_WRAP_WORD_CHAR);
+    for (auto margin : {gtk_text_view_set_left_margin, gtk_text_view_set_right_margin,
+                        gtk_text_view_set_top_margin, gtk_text_view_set_bottom_margin})
+      margin(GTK_TEXT_VIEW(entry), 8);
+    field = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(field), entry);
+    GtkWidget* placeholder = gtk_label_new("");
+    gtk_widget_set_halign(placeholder, GTK_ALIGN_START);
+    gtk_widget_set_valign(placeholder, GTK_ALIGN_START);
+    gtk_widget_set_margin_start(placeholder, 10);
+    gtk_widget_set_margin_top(placeholder, 8);
+    gtk_style_context_add_class(gtk_widget_get_style_context(placeholder), "dim-label");
+    gtk_overlay_add_overlay(GTK_OVERLAY(field), placeholder);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(field), placeholder, TRUE);
+    g_object_set_data(G_OBJECT(n.outer), "ui-placeholder", placeholder);
+    // Room for the lines asked for (about 20 px a line), growing no further by itself.
+    gtk_widget_set_size_request(entry, -1, 20 * std::max(lines, 2) + 16);
+    gtk_widget_show_all(field);
+  }
   gtk_widget_show(entry);
-  gtk_widget_set_hexpand(entry, TRUE);
+  gtk_widget_show(field);
+  gtk_widget_set_hexpand(field, TRUE);
   gtk_container_add(GTK_CONTAINER(row), prefix);
-  gtk_container_add(GTK_CONTAINER(row), entry);
+  gtk_container_add(GTK_CONTAINER(row), field);
   gtk_container_add(GTK_CONTAINER(row), suffix);
   GtkWidget* below = newBox();
   n.host = newBox();  // children in no slot (there are none today)
@@ -141,29 +182,58 @@ void createEntry(KindContext& cx, NativeNode& n, RenderElement* e) {
   n.slotHosts.push_back({{"suffixIcon"}, suffix, {}});
   n.slotHosts.push_back({{"helper", "error"}, below, {}});
   g_object_set_data(G_OBJECT(n.outer), kFocusTarget, entry);
-  n.handlers.push_back(connectHook(entry, "changed", onEntryChanged, hook(r, id)));
-  n.handlers.push_back(connectHook(entry, "activate", onEntryActivate, hook(r, id)));
+  if (GTK_IS_ENTRY(entry)) {
+    n.handlers.push_back(connectHook(entry, "changed", onEntryChanged, hook(r, id)));
+    n.handlers.push_back(connectHook(entry, "activate", onEntryActivate, hook(r, id)));
+  } else {
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(entry));
+    n.handlers.push_back(connectHook(buffer, "changed", onBufferChanged, hook(r, id)));
+  }
   n.handlers.push_back(connectHook(entry, "focus-in-event", onEntryFocusIn, hook(r, id)));
+}
+
+// A text view's text, and its placeholder shown only while it is empty.
+void updateTextView(NativeNode& n, GtkTextView* view, const EditableTextProps& p,
+                    const std::string& hint) {
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  gchar* shown = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+  if (p.text != shown) gtk_text_buffer_set_text(buffer, p.text.c_str(), -1);
+  g_free(shown);
+  gtk_text_view_set_editable(view, !p.readOnly);
+  if (auto* placeholder = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(n.outer), "ui-placeholder"))) {
+    gtk_label_set_text(GTK_LABEL(placeholder), hint.c_str());
+    gtk_widget_set_visible(placeholder, p.text.empty() && !hint.empty());
+  }
 }
 
 void updateEntry(KindContext& cx, NativeNode& n, RenderElement* e, const EditableTextProps& p) {
   GtkWidget* field = focusTargetOf(n.outer);
-  GtkEntry* entry = GTK_ENTRY(field);
-  if (p.text != gtk_entry_get_text(entry)) {
-    gtk_entry_set_text(entry, p.text.c_str());
-    if (p.selection.isValid())
-      gtk_editable_select_region(GTK_EDITABLE(entry), p.selection.baseOffset,
-                                 p.selection.extentOffset);
-  }
-  gtk_entry_set_visibility(entry, !p.obscureText);
-  gtk_editable_set_editable(GTK_EDITABLE(entry), !p.readOnly);
-  gtk_widget_set_sensitive(field, p.enabled);
   // Without a hint the label is the placeholder; with one it stands above the field.
   const bool labelAbove = !p.decoration.hintText.empty() && !p.decoration.labelText.empty();
   gtk_widget_set_visible(n.slotHosts[0].box, labelAbove);
   const std::string& hint =
       p.decoration.hintText.empty() ? p.decoration.labelText : p.decoration.hintText;
-  gtk_entry_set_placeholder_text(entry, hint.c_str());
+  gtk_widget_set_sensitive(field, p.enabled);
+  if (GTK_IS_TEXT_VIEW(field)) {
+    updateTextView(n, GTK_TEXT_VIEW(field), p, hint);
+    // The frame a one-line entry draws by itself.
+    setClass(gtk_widget_get_parent(field), n.hostCssClass,
+             cx.classFor("", "border: 1px solid " + rgba(cx.outlineColour()) +
+                                 "; border-radius: 4px;"));
+  } else {
+    GtkEntry* entry = GTK_ENTRY(field);
+    if (p.text != gtk_entry_get_text(entry)) {
+      gtk_entry_set_text(entry, p.text.c_str());
+      if (p.selection.isValid())
+        gtk_editable_select_region(GTK_EDITABLE(entry), p.selection.baseOffset,
+                                   p.selection.extentOffset);
+    }
+    gtk_entry_set_visibility(entry, !p.obscureText);
+    gtk_editable_set_editable(GTK_EDITABLE(entry), !p.readOnly);
+    gtk_entry_set_placeholder_text(entry, hint.c_str());
+  }
   if (p.focused && !gtk_widget_has_focus(field)) {
     // A field made in this frame is not in the window yet; it takes the focus once placed.
     if (gtk_widget_is_toplevel(gtk_widget_get_toplevel(field)))

@@ -65,23 +65,23 @@ std::string line(const std::string& name, const std::string& value) { return nam
 TEST(RouteTableTest, EveryRouteBuildsWithItsDefaults) {
   Harness h;
   const std::regex param(":([A-Za-z]+)");
-  for (const RouteSpec& spec : routeSpecs()) {
-    SCOPED_TRACE(spec.name + " " + spec.path);
+  for (const RouteDef& def : routeDefs()) {
+    SCOPED_TRACE(def.name + " " + def.path);
     std::set<std::string> pathParams;
-    for (std::sregex_iterator m(spec.path.begin(), spec.path.end(), param), end; m != end; ++m) {
+    for (std::sregex_iterator m(def.path.begin(), def.path.end(), param), end; m != end; ++m) {
       pathParams.insert((*m)[1]);
     }
-    const std::string location = std::regex_replace(spec.path, param, "7");
-    ASSERT_EQ(h.router->resolve(location, nullptr).page.state.name, spec.name);
+    const std::string location = std::regex_replace(def.path, param, "7");
+    ASSERT_EQ(h.router->resolve(location, nullptr).page.state.name, def.name);
     h.go(location);
     ASSERT_FALSE(h.t.exists(byKey(ValueKey("route-error")))) << h.router->location();
     const auto errors = h.t.takeErrors();
     EXPECT_TRUE(errors.empty()) << errors.front();
-    if (h.router->current().name != spec.name) continue;  // moved on by itself (payment return)
-    if (spec.frame == Frame::tabShell && !spec.screen.empty()) continue;  // the shell, not alone
+    if (h.router->current().name != def.name) continue;  // moved on by itself (payment return)
+    if (def.frame == Frame::tabShell && !def.screen.empty()) continue;  // the shell, not alone
     if (!h.t.exists(text(kNotAvailableYet))) continue;  // a real screen
-    EXPECT_TRUE(h.t.exists(text(screenTitle(spec.screen))));
-    for (const ParamSpec& p : spec.params) {
+    EXPECT_TRUE(h.t.exists(text(screenTitle(def.screen))));
+    for (const ParamDef& p : def.params) {
       std::string want;
       if (pathParams.count(p.name)) {
         const bool textual = p.read == Read::Text || p.read == Read::TextOrEmpty;

@@ -131,14 +131,14 @@ TEST(RouterContractTest, ARedirectLoopEndsOnTheErrorPage) {
 }
 
 TEST(RouterContractTest, TheTableHasEveryRouteOnceInMatchingOrder) {
-  const auto& specs = routeSpecs();
-  ASSERT_EQ(specs.size(), 188u);
+  const auto& defs = routeDefs();
+  ASSERT_EQ(defs.size(), 188u);
   std::set<std::string> names;
-  for (const RouteSpec& s : specs) EXPECT_TRUE(names.insert(s.name).second) << s.name;
+  for (const RouteDef& s : defs) EXPECT_TRUE(names.insert(s.name).second) << s.name;
   auto at = [&](const std::string& name) {
-    return std::find_if(specs.begin(), specs.end(),
-                        [&](const RouteSpec& s) { return s.name == name; }) -
-           specs.begin();
+    return std::find_if(defs.begin(), defs.end(),
+                        [&](const RouteDef& s) { return s.name == name; }) -
+           defs.begin();
   };
   EXPECT_LT(at("CreateBom"), at("BomDesigner"));
   EXPECT_LT(at("ReleaseBuildOrder"), at("BuildOrderDetail"));

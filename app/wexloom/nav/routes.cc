@@ -23,11 +23,11 @@ namespace app {
 
 using namespace ui;
 
-const std::vector<RouteSpec>& routeSpecs() {
-  static const std::vector<RouteSpec> specs = {
+const std::vector<RouteDef>& routeDefs() {
+  static const std::vector<RouteDef> defs = {
 #include "app/wexloom/nav/route_table.inc"
   };
-  return specs;
+  return defs;
 }
 
 namespace {
@@ -70,33 +70,33 @@ std::optional<base::Json> some(std::optional<std::string> v) {
 
 std::string textForm(const base::Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
 
-std::optional<base::Json> readOne(const ParamSpec& spec, const WxParameters& params) {
-  const base::Json extra = params.extra(spec.name);
-  switch (spec.read) {
+std::optional<base::Json> readOne(const ParamDef& def, const WxParameters& params) {
+  const base::Json extra = params.extra(def.name);
+  switch (def.read) {
     case Read::Text:
-      return some(params.getString(spec.name));
+      return some(params.getString(def.name));
     case Read::TextOrEmpty:
-      return base::Json(params.getString(spec.name).value_or(""));
+      return base::Json(params.getString(def.name).value_or(""));
     case Read::TextTrimmed: {
-      auto text = params.getString(spec.name);
+      auto text = params.getString(def.name);
       if (!text) return std::nullopt;
       std::string trimmed = trimText(*text);
       if (trimmed.empty()) return std::nullopt;
       return base::Json(trimmed);
     }
     case Read::Int:
-      return some(params.getInt(spec.name));
+      return some(params.getInt(def.name));
     case Read::Bool:
-      return base::Json(params.getBool(spec.name));
+      return base::Json(params.getBool(def.name));
     case Read::DocId:
-      return some(docIdParam(params, spec.name));
+      return some(docIdParam(params, def.name));
     case Read::DocIdPositive: {
-      auto id = docIdParam(params, spec.name);
+      auto id = docIdParam(params, def.name);
       if (!id || *id < 1) return std::nullopt;
       return base::Json(*id);
     }
     case Read::Parsed:
-      return some(parseDecimal(params.getString(spec.name).value_or("")));
+      return some(parseDecimal(params.getString(def.name).value_or("")));
     case Read::ExtraText:
       if (extra.is_string()) return extra;
       return std::nullopt;
@@ -123,13 +123,13 @@ std::optional<base::Json> readOne(const ParamSpec& spec, const WxParameters& par
     case Read::ExtraThenInt:
     case Read::ExtraThenParsed: {
       if (!extra.is_null()) return some(intOf(extra));
-      auto text = params.getString(spec.name);
+      auto text = params.getString(def.name);
       if (!text) return std::nullopt;
       return some(parseDecimal(*text));
     }
     case Read::ExtraThenText:
       if (!extra.is_null()) return base::Json(textForm(extra));
-      return some(params.getString(spec.name));
+      return some(params.getString(def.name));
   }
   return std::nullopt;
 }
@@ -141,21 +141,21 @@ Widget secondaryShell(Widget child, const std::string& tab) {
   return make<SecondaryShell>(std::move(child), tab);
 }
 
-Widget frame(const RouteSpec& spec, Widget screen) {
-  if (spec.frame == Frame::secondaryShell) {
-    return secondaryShell(std::move(screen), spec.tab.empty() ? "Settings" : spec.tab);
+Widget frame(const RouteDef& def, Widget screen) {
+  if (def.frame == Frame::secondaryShell) {
+    return secondaryShell(std::move(screen), def.tab.empty() ? "Settings" : def.tab);
   }
   return screen;
 }
 
 }  // namespace
 
-ScreenArgs readScreenArgs(const std::vector<ParamSpec>& specs, const WxParameters& params) {
+ScreenArgs readScreenArgs(const std::vector<ParamDef>& defs, const WxParameters& params) {
   ScreenArgs out;
-  out.reserve(specs.size());
-  for (const ParamSpec& spec : specs) {
-    std::optional<base::Json> value = readOne(spec, params);
-    out.emplace_back(spec.name, value ? value : spec.fallback);
+  out.reserve(defs.size());
+  for (const ParamDef& def : defs) {
+    std::optional<base::Json> value = readOne(def, params);
+    out.emplace_back(def.name, value ? value : def.fallback);
   }
   return out;
 }
@@ -203,28 +203,28 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
 
 std::vector<WxRoute> appRoutes() {
   std::vector<WxRoute> routes;
-  routes.reserve(routeSpecs().size());
-  for (const RouteSpec& spec : routeSpecs()) {
+  routes.reserve(routeDefs().size());
+  for (const RouteDef& def : routeDefs()) {
     routes.push_back(WxRoute{
-        .name = spec.name,
-        .path = spec.path,
-        .builder = [&spec](BuildContext& context, WxParameters& params) -> Widget {
-          if (spec.frame == Frame::tabShell) {
-            if (spec.screen.empty()) return tabShell(std::nullopt, {});
+        .name = def.name,
+        .path = def.path,
+        .builder = [&def](BuildContext& context, WxParameters& params) -> Widget {
+          if (def.frame == Frame::tabShell) {
+            if (def.screen.empty()) return tabShell(std::nullopt, {});
             // A sub-tab of the jobs screen opens inside the shell.
-            if (spec.name == "Jobs") {
+            if (def.name == "Jobs") {
               const std::string tab = params.getString("tab").value_or("");
               if (!tab.empty()) {
-                return tabShell("Jobs", buildScreen(context, spec.screen,
-                                                    readScreenArgs(spec.params, params), params));
+                return tabShell("Jobs", buildScreen(context, def.screen,
+                                                    readScreenArgs(def.params, params), params));
               }
             }
-            if (params.isEmpty()) return tabShell(spec.tab, {});
+            if (params.isEmpty()) return tabShell(def.tab, {});
           }
-          ScreenArgs args = readScreenArgs(spec.params, params);
-          const ScreenArgs& fixed = fixedScreenArgs(spec.name);
+          ScreenArgs args = readScreenArgs(def.params, params);
+          const ScreenArgs& fixed = fixedScreenArgs(def.name);
           args.insert(args.end(), fixed.begin(), fixed.end());
-          return frame(spec, buildScreen(context, spec.screen, args, params));
+          return frame(def, buildScreen(context, def.screen, args, params));
         },
     });
   }

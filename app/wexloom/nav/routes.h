@@ -33,27 +33,27 @@ enum class Read {
   ExtraThenText,     // the extra's value, else the location's text
 };
 
-struct ParamSpec {
+struct ParamDef {
   std::string name;
   Read read;
   std::optional<base::Json> fallback;  // what the screen gets when the value is missing
 };
 
-struct RouteSpec {
+struct RouteDef {
   std::string name;
   std::string path;
   Frame frame;
   std::string tab;     // the tab key the frame marks
   std::string screen;  // the screen's class name; empty for the root
-  std::vector<ParamSpec> params;
+  std::vector<ParamDef> params;
 };
 
 // The table in matching order.
-const std::vector<RouteSpec>& routeSpecs();
+const std::vector<RouteDef>& routeDefs();
 
 // What a screen gets: its parameters in order, none as an absent value.
 using ScreenArgs = std::vector<std::pair<std::string, std::optional<base::Json>>>;
-ScreenArgs readScreenArgs(const std::vector<ParamSpec>& specs, const WxParameters& params);
+ScreenArgs readScreenArgs(const std::vector<ParamDef>& defs, const WxParameters& params);
 // The arguments a route hands its screen whatever the navigation carried (embedded flags, say).
 const ScreenArgs& fixedScreenArgs(const std::string& route);
 

@@ -175,5 +175,16 @@ TEST(RouteTableTest, TabRoutesShowTheShellOnlyWithoutParameters) {
   EXPECT_EQ(h.t.widget<SecondaryShell>(byType<SecondaryShell>()).tab, "Messages");
 }
 
+TEST(RouteTableTest, AnUnknownLocationShowsTheErrorPageWhichLeadsHome) {
+  Harness h;
+  h.go("/no/such/page?tab=2");
+  EXPECT_TRUE(h.t.exists(text("Page not found")));
+  EXPECT_TRUE(h.t.exists(text("No route for /no/such/page?tab=2")));
+  h.t.tap(byKey(ValueKey("go-home")));
+  h.t.pump();
+  EXPECT_EQ(h.router->location(), "/");
+  EXPECT_FALSE(h.t.exists(text("Page not found")));
+}
+
 }  // namespace
 }  // namespace app

@@ -30,24 +30,26 @@ base::Future<std::optional<OrganizationBranding>> OrganizationBrandingService::g
   co_return b;
 }
 
+namespace {
+// One value of the branding, or its default when there is none.
+template <typename T>
+base::Future<T> brandingValue(T OrganizationBranding::*field) {
+  auto b = co_await OrganizationBrandingService::getBranding();
+  co_return b ? (*b).*field : OrganizationBranding{}.*field;
+}
+}  // namespace
+
 base::Future<double> OrganizationSettingsService::getDefaultHourlyRate() {
-  auto b = co_await OrganizationBrandingService::getBranding();
-  co_return b ? b->defaultHourlyRate : OrganizationBranding{}.defaultHourlyRate;
+  return brandingValue(&OrganizationBranding::defaultHourlyRate);
 }
-
 base::Future<double> OrganizationSettingsService::getDefaultMarkupPercent() {
-  auto b = co_await OrganizationBrandingService::getBranding();
-  co_return b ? b->defaultMarkupPercent : OrganizationBranding{}.defaultMarkupPercent;
+  return brandingValue(&OrganizationBranding::defaultMarkupPercent);
 }
-
 base::Future<int> OrganizationSettingsService::getReminderDaysBeforeDue() {
-  auto b = co_await OrganizationBrandingService::getBranding();
-  co_return b ? b->reminderDaysBeforeDue : OrganizationBranding{}.reminderDaysBeforeDue;
+  return brandingValue(&OrganizationBranding::reminderDaysBeforeDue);
 }
-
 base::Future<bool> OrganizationSettingsService::getAutoSendReminders() {
-  auto b = co_await OrganizationBrandingService::getBranding();
-  co_return b ? b->autoSendInvoiceReminders : OrganizationBranding{}.autoSendInvoiceReminders;
+  return brandingValue(&OrganizationBranding::autoSendInvoiceReminders);
 }
 
 }  // namespace app

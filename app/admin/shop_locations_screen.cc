@@ -30,7 +30,8 @@ namespace {
 
 using namespace ui;
 
-const IconData kShop{0xea12}, kShopOutlined{0xe8d1};
+// A plainer shop for an inactive site.
+const IconData kShopOutlined{0xe8d1};
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
   std::string out;
@@ -222,7 +223,7 @@ class ShopLocationsScreenState : public State<ShopLocationsScreen> {
     return Card({
         .key = ValueKey(key),
         .child = ListTile({
-            .leading = site.isActive() ? Icon(kShop, {.color = theme.primary()})
+            .leading = site.isActive() ? Icon(Icons::storefront, {.color = theme.primary()})
                                        : Icon(kShopOutlined, {.color = theme.secondaryText()}),
             .title = Text(site.displayLabel()),
             .subtitle = subtitle.empty() ? Widget() : Text(subtitle),

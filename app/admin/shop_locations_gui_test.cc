@@ -35,19 +35,26 @@ TEST(ShopLocationsGuiTest, TheListAndTheEditorInLightAndDark) {
   registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   const std::vector<Json> rows = {
-      {{"id", 1}, {"name", "North Shop"}, {"code", "NTH"}, {"is_primary", true},
-       {"street", "1200 Main Ave"}, {"city", "Fargo"}, {"state", "ND"}, {"zip", "58102"},
-       {"phone", "701-555-0100"}, {"notes", "Trailer bays behind the office; gate code at desk."}},
+      {{"id", 1},
+       {"name", "North Shop"},
+       {"code", "NTH"},
+       {"is_primary", true},
+       {"street", "1200 Main Ave"},
+       {"city", "Fargo"},
+       {"state", "ND"},
+       {"zip", "58102"},
+       {"phone", "701-555-0100"},
+       {"notes", "Trailer bays behind the office; gate code at desk."}},
       {{"id", 2}, {"name", "South Yard"}, {"zip", "58103"}, {"is_active", false}},
       {{"id", 3}, {"name", "West Lot"}, {"code", "WST"}, {"city", "Moorhead"}, {"state", "MN"}},
   };
-  ShopLocationsActions actions{
-      .list = [rows] {
-        std::vector<OrganizationLocationsRow> sites(rows.begin(), rows.end());
-        return base::Future<std::vector<OrganizationLocationsRow>>::ready(std::move(sites));
-      }};
+  ShopLocationsActions actions{.list = [rows] {
+    std::vector<OrganizationLocationsRow> sites(rows.begin(), rows.end());
+    return base::Future<std::vector<OrganizationLocationsRow>>::ready(std::move(sites));
+  }};
   auto openNorth = [](Element& root) {
-    auto tiles = findAll(root, find::ancestor(find::text("NTH · North Shop"), find::byKind("ListTile")));
+    auto tiles =
+        findAll(root, find::ancestor(find::text("NTH · North Shop"), find::byKind("ListTile")));
     ASSERT_FALSE(tiles.empty());
     static_cast<RenderElement*>(tiles.back())->propsAs<ListTilePrimitiveProps>()->gestures.onTap();
   };

@@ -71,7 +71,8 @@ class LocationEditorState : public State<LocationEditor> {
   Widget build(BuildContext& context) override {
     BuildContext* ctx = &context;
     auto input = [&](const char* label, std::shared_ptr<TextEditingController> controller,
-                     std::string hint = "", int lines = 1, std::function<void(const std::string&)> onChanged = {}) {
+                     std::string hint = "", int lines = 1,
+                     std::function<void(const std::string&)> onChanged = {}) {
       return TextField({.key = ValueKey(label),
                         .controller = std::move(controller),
                         .decoration = {.labelText = label, .hintText = std::move(hint)},
@@ -81,10 +82,9 @@ class LocationEditorState : public State<LocationEditor> {
     auto check = [&](const char* label, bool value, std::function<void(bool)> set,
                      std::optional<std::string> subtitle = std::nullopt) {
       return ListTile({.key = ValueKey(label),
-                       .leading = Checkbox({.value = value,
-                                            .onChanged = [set](std::optional<bool> v) {
-                                              set(v.value_or(false));
-                                            }}),
+                       .leading = Checkbox(
+                           {.value = value,
+                            .onChanged = [set](std::optional<bool> v) { set(v.value_or(false)); }}),
                        .title = Text(label),
                        .subtitle = subtitle ? Text(*subtitle) : Widget(),
                        .onTap = [set, value] { set(!value); }});
@@ -141,8 +141,7 @@ class LocationEditorState : public State<LocationEditor> {
             .isActive = active_};
   }
 
-  std::shared_ptr<TextEditingController> name_, code_, street_, city_, state_, zip_, phone_,
-      notes_;
+  std::shared_ptr<TextEditingController> name_, code_, street_, city_, state_, zip_, phone_, notes_;
   bool primary_ = false, active_ = true;
 };
 
@@ -247,7 +246,8 @@ class ShopLocationsScreenState : public State<ShopLocationsScreen> {
   }
 
   void snack(const std::string& text) {
-    base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(SnackBar({.content = Text(text)})));
+    base::unawaited(
+        ScaffoldMessenger::of(context()).showSnackBar(SnackBar({.content = Text(text)})));
   }
 
   Task<> _load() {
@@ -283,19 +283,20 @@ class ShopLocationsScreenState : public State<ShopLocationsScreen> {
 
   Task<> _remove(OrganizationLocationsRow site) {
     const std::string name = site.name();
-    auto yes = co_await showDialog<bool>(context(), {.builder = [name](BuildContext& c) {
-      BuildContext* dialog = &c;
-      return AlertDialog({
-          .title = Text("Archive location?"),
-          .content = Text("Archive " + name + "? Existing jobs keep their link."),
-          .actions = {TextButton({.key = ValueKey("archive-cancel"),
-                                  .onPressed = [dialog] { Navigator::pop(*dialog, false); },
-                                  .child = Text("Cancel")}),
-                      TextButton({.key = ValueKey("archive-confirm"),
-                                  .onPressed = [dialog] { Navigator::pop(*dialog, true); },
-                                  .child = Text("Archive")})},
-      });
-    }});
+    auto yes = co_await showDialog<bool>(
+        context(), {.builder = [name](BuildContext& c) {
+          BuildContext* dialog = &c;
+          return AlertDialog({
+              .title = Text("Archive location?"),
+              .content = Text("Archive " + name + "? Existing jobs keep their link."),
+              .actions = {TextButton({.key = ValueKey("archive-cancel"),
+                                      .onPressed = [dialog] { Navigator::pop(*dialog, false); },
+                                      .child = Text("Cancel")}),
+                          TextButton({.key = ValueKey("archive-confirm"),
+                                      .onPressed = [dialog] { Navigator::pop(*dialog, true); },
+                                      .child = Text("Archive")})},
+          });
+        }});
     if (!yes.value_or(false)) co_return;
     try {
       co_await actions_.archive(site.id());

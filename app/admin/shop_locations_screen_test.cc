@@ -21,14 +21,13 @@ using namespace ui;
 class ShopLocationsScreenTest : public ::testing::Test {
  protected:
   ShopLocationsActions actions() {
-    return {.list =
-                [this]() -> base::Future<std::vector<OrganizationLocationsRow>> {
-                  ++loads_;
-                  if (listError_) throw std::runtime_error(*listError_);
-                  std::vector<OrganizationLocationsRow> rows;
-                  for (const auto& r : rows_) rows.emplace_back(r);
-                  co_return rows;
-                },
+    return {.list = [this]() -> base::Future<std::vector<OrganizationLocationsRow>> {
+              ++loads_;
+              if (listError_) throw std::runtime_error(*listError_);
+              std::vector<OrganizationLocationsRow> rows;
+              for (const auto& r : rows_) rows.emplace_back(r);
+              co_return rows;
+            },
             .save = [this](OrganizationLocationInput in) -> base::Future<OrganizationLocationsRow> {
               saved_.push_back(in);
               if (saveError_) throw std::runtime_error(*saveError_);
@@ -55,14 +54,23 @@ class ShopLocationsScreenTest : public ::testing::Test {
     return t.props<ButtonProps>(find::byKey(ValueKey("editor-save"))).enabled;
   }
   static bool ticked(WidgetTester& t, const char* box) {
-    return *t.props<ToggleProps>(find::descendant(find::byKey(ValueKey(box)), find::byKind("Toggle")))
+    return *t.props<ToggleProps>(
+                 find::descendant(find::byKey(ValueKey(box)), find::byKind("Toggle")))
                 .value;
   }
 
   std::vector<base::Json> rows_ = {
-      {{"id", 1}, {"name", "North Shop"}, {"code", "NTH"}, {"is_primary", true},
-       {"street", "1 Main St"}, {"city", "Fargo"}, {"state", "ND"}, {"zip", "58102"},
-       {"phone", "701-555-0100"}, {"sort_order", 4}, {"notes", "Back gate"}},
+      {{"id", 1},
+       {"name", "North Shop"},
+       {"code", "NTH"},
+       {"is_primary", true},
+       {"street", "1 Main St"},
+       {"city", "Fargo"},
+       {"state", "ND"},
+       {"zip", "58102"},
+       {"phone", "701-555-0100"},
+       {"sort_order", 4},
+       {"notes", "Back gate"}},
       {{"id", 2}, {"name", "South Yard"}, {"code", "  "}, {"is_active", false}, {"zip", "58103"}},
       {{"id", 3}, {"name", "East Lot"}},
   };
@@ -78,8 +86,8 @@ TEST_F(ShopLocationsScreenTest, CardsShowLabelMarksAddressAndPhone) {
   EXPECT_TRUE(t.exists(find::text("Shop Locations")));
   EXPECT_TRUE(t.exists(find::text("This screen only manages your shop/yard list.")));
   EXPECT_TRUE(t.exists(find::text("NTH · North Shop")));
-  EXPECT_TRUE(t.exists(find::text(
-      "Primary · default for invoices · 1 Main St, Fargo, ND 58102 · 701-555-0100")));
+  EXPECT_TRUE(t.exists(
+      find::text("Primary · default for invoices · 1 Main St, Fargo, ND 58102 · 701-555-0100")));
   EXPECT_TRUE(t.exists(find::text("South Yard")));  // a blank code shows the name alone
   EXPECT_TRUE(t.exists(find::text("Inactive · 58103")));
   EXPECT_TRUE(t.exists(find::text("East Lot")));
@@ -90,8 +98,9 @@ TEST_F(ShopLocationsScreenTest, AnEmptyListHelpsAndTheFirstSiteIsProposedAsPrima
   rows_.clear();
   WidgetTester t;
   open(t);
-  EXPECT_TRUE(t.exists(find::text("No shop locations yet. Add North Shop, South Yard, etc. Set "
-                                  "one as Primary for the default invoice header.")));
+  EXPECT_TRUE(
+      t.exists(find::text("No shop locations yet. Add North Shop, South Yard, etc. Set "
+                          "one as Primary for the default invoice header.")));
   t.tap(find::byKey(ValueKey("add-location-fab")));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("Add shop location")));

@@ -23,15 +23,16 @@ class OrganizationLocationBackendTest : public ::testing::Test {
     SupaLoom::reinitialize(env_->anonKey, env_->url);
     ownerEmail_ = supabase::testing::uniqueEmail("sites-owner");
     ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(ownerEmail_, kPassword)).session);
-    orgId_ = sql(*env_,
-                 "with o as (insert into public.organizations (name) values ('Sites') returning id), "
-                 "m as (insert into public.organization_members (organization_id, user_id, role) "
-                 "select o.id, u.id, 'owner' from o, auth.users u where u.email = $1) "
-                 "select id::text as id from o",
-                 {ownerEmail_})
-                 .at(0)
-                 .at("id")
-                 .get<std::string>();
+    orgId_ =
+        sql(*env_,
+            "with o as (insert into public.organizations (name) values ('Sites') returning id), "
+            "m as (insert into public.organization_members (organization_id, user_id, role) "
+            "select o.id, u.id, 'owner' from o, auth.users u where u.email = $1) "
+            "select id::text as id from o",
+            {ownerEmail_})
+            .at(0)
+            .at("id")
+            .get<std::string>();
     actAs("owner");
   }
   void TearDown() override {
@@ -77,11 +78,17 @@ TEST_F(OrganizationLocationBackendTest, SavingAPrimaryLeavesExactlyOne) {
   // An inactive former primary is cleared, an archived one keeps its flag.
   auto south = save({.name = "South Yard", .code = "STH", .sortOrder = 1});
   const auto old = save({.name = "Old Depot", .isPrimary = false, .sortOrder = 2});
-  sql(*env_, "update public.organization_locations set is_primary = true, deleted_at = now() "
-      "where id = $1", {std::to_string(old.id())});
+  sql(*env_,
+      "update public.organization_locations set is_primary = true, deleted_at = now() "
+      "where id = $1",
+      {std::to_string(old.id())});
   save({.id = north.id(), .name = "North Shop", .isPrimary = true, .isActive = false});
-  south = save({.id = south.id(), .name = "South Yard", .code = " STH ", .street = "1 Main St",
-                .isPrimary = true, .sortOrder = 1});
+  south = save({.id = south.id(),
+                .name = "South Yard",
+                .code = " STH ",
+                .street = "1 Main St",
+                .isPrimary = true,
+                .sortOrder = 1});
   EXPECT_EQ(south.displayLabel(), "STH · South Yard");
   EXPECT_EQ(south.street(), "1 Main St");
   EXPECT_EQ(primaries(), std::vector<std::string>{"South Yard"});
@@ -157,12 +164,14 @@ TEST_F(OrganizationLocationBackendTest, RefusalsOfTheServiceAndTheBackend) {
   EXPECT_EQ(wait(service().listActive()).size(), 1u);  // members still read
 
   // Past the app's check, the backend refuses the member too.
-  EXPECT_NE(failure(SupaLoom::client()->rpc(
-                "save_organization_location",
-                {{"p_id", nullptr}, {"p_values", {{"organization_id", orgId_}, {"name", "Mine"}}}})),
-            "");
-  EXPECT_NE(failure(OrganizationLocationsTable().insert({{"organization_id", orgId_}, {"name", "Mine"}})),
-            "");
+  EXPECT_NE(
+      failure(SupaLoom::client()->rpc(
+          "save_organization_location",
+          {{"p_id", nullptr}, {"p_values", {{"organization_id", orgId_}, {"name", "Mine"}}}})),
+      "");
+  EXPECT_NE(
+      failure(OrganizationLocationsTable().insert({{"organization_id", orgId_}, {"name", "Mine"}})),
+      "");
   wait(OrganizationLocationsTable().update(
       {{"name", "Taken"}}, [&](supabase::PostgrestQuery q) { return q.eq("id", north.id()); }));
   EXPECT_EQ(sql(*env_, "select name from public.organization_locations where id = $1",

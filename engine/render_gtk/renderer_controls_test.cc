@@ -140,9 +140,12 @@ TEST_F(RendererTest, AFieldShowsItsLabelAboveAHintAndItsIconsAndHelperBeside) {
   EXPECT_STREQ(gtk_entry_get_placeholder_text(GTK_ENTRY(entries[0])), "Features you rely on");
   EXPECT_TRUE(shown(labelWithText(host_, "What is working well?")));
   EXPECT_TRUE(shown(labelWithText(host_, "Optional")));
-  // Without a hint the label is the placeholder and is not drawn twice.
+  // Without a hint the label is the placeholder and is not drawn twice, until there is text.
   EXPECT_STREQ(gtk_entry_get_placeholder_text(GTK_ENTRY(entries[1])), "Email");
   EXPECT_FALSE(shown(labelWithText(host_, "Email")));
+  gtk_entry_set_text(GTK_ENTRY(entries[1]), "ann@shop.com");
+  settle();
+  EXPECT_TRUE(shown(labelWithText(host_, "Email")));
   // The icons sit at the field's ends, and the suffix button works.
   auto buttons = widgetsOfType(gtk_widget_get_parent(entries[0]), GTK_TYPE_BUTTON);
   ASSERT_EQ(buttons.size(), 1u);

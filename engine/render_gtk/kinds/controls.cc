@@ -153,16 +153,20 @@ void createEntry(KindContext& cx, NativeNode& n, RenderElement* e) {
     for (auto margin : {gtk_text_view_set_left_margin, gtk_text_view_set_right_margin,
                         gtk_text_view_set_top_margin, gtk_text_view_set_bottom_margin})
       margin(GTK_TEXT_VIEW(entry), 8);
-    field = gtk_overlay_new();
-    gtk_container_add(GTK_CONTAINER(field), entry);
+    // A frame draws the border a one-line entry draws by itself.
+    field = gtk_frame_new(nullptr);
+    gtk_frame_set_shadow_type(GTK_FRAME(field), GTK_SHADOW_IN);
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(field), overlay);
+    gtk_container_add(GTK_CONTAINER(overlay), entry);
     GtkWidget* placeholder = gtk_label_new("");
     gtk_widget_set_halign(placeholder, GTK_ALIGN_START);
     gtk_widget_set_valign(placeholder, GTK_ALIGN_START);
     gtk_widget_set_margin_start(placeholder, 10);
     gtk_widget_set_margin_top(placeholder, 8);
     gtk_style_context_add_class(gtk_widget_get_style_context(placeholder), "dim-label");
-    gtk_overlay_add_overlay(GTK_OVERLAY(field), placeholder);
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(field), placeholder, TRUE);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), placeholder);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), placeholder, TRUE);
     g_object_set_data(G_OBJECT(n.outer), "ui-placeholder", placeholder);
     // Room for the lines asked for (about 20 px a line), growing no further by itself.
     gtk_widget_set_size_request(entry, -1, 20 * std::max(lines, 2) + 16);
@@ -210,18 +214,16 @@ void updateTextView(NativeNode& n, GtkTextView* view, const EditableTextProps& p
 
 void updateEntry(KindContext& cx, NativeNode& n, RenderElement* e, const EditableTextProps& p) {
   GtkWidget* field = focusTargetOf(n.outer);
-  // Without a hint the label is the placeholder; with one it stands above the field.
-  const bool labelAbove = !p.decoration.hintText.empty() && !p.decoration.labelText.empty();
+  // The label stands above the field once the hint or the text takes the field's place, else it
+  // is the placeholder.
+  const bool labelAbove = !p.decoration.labelText.empty() &&
+                          (!p.decoration.hintText.empty() || !p.text.empty());
   gtk_widget_set_visible(n.slotHosts[0].box, labelAbove);
   const std::string& hint =
       p.decoration.hintText.empty() ? p.decoration.labelText : p.decoration.hintText;
   gtk_widget_set_sensitive(field, p.enabled);
   if (GTK_IS_TEXT_VIEW(field)) {
     updateTextView(n, GTK_TEXT_VIEW(field), p, hint);
-    // The frame a one-line entry draws by itself.
-    setClass(gtk_widget_get_parent(field), n.hostCssClass,
-             cx.classFor("", "border: 1px solid " + rgba(cx.outlineColour()) +
-                                 "; border-radius: 4px;"));
   } else {
     GtkEntry* entry = GTK_ENTRY(field);
     if (p.text != gtk_entry_get_text(entry)) {

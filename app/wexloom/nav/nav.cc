@@ -241,8 +241,9 @@ std::optional<std::string> appRedirect(const RouterState& state, const RedirectF
   if (!facts.signedIn && !open) {
     return PostLoginDestination::loggedOutRedirect(Location{path, state.query});
   }
-  static constexpr std::string_view kManagementPaths[] = {"/Admin", "/company-branding",
-                                                          "/host-vehicle-policy", "/stripe-connect"};
+  // The activity log shows who changed what: for those who manage the organization only.
+  static constexpr std::string_view kManagementPaths[] = {
+      "/Admin", "/company-branding", "/host-vehicle-policy", "/stripe-connect", "/audit-log"};
   if (!facts.canManageOrganization &&
       std::find(std::begin(kManagementPaths), std::end(kManagementPaths), path) !=
           std::end(kManagementPaths)) {

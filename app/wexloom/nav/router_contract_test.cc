@@ -79,6 +79,8 @@ TEST(RouterContractTest, RedirectRules) {
       {"admin", Who::member, "/Admin", "/", "_initialize"},
       {"admin", Who::member, "/stripe-connect", "/", "_initialize"},
       {"admin", Who::owner, "/Admin", "/Admin", "Admin"},
+      {"admin", Who::technician, "/audit-log", "/", "_initialize"},
+      {"admin", Who::owner, "/audit-log", "/audit-log", "AuditLog"},
       {"onboarding", Who::onboarding, "/jobs", "/onboarding", "Onboarding"},
       {"onboarding", Who::onboarding, "/help", "/help", "HelpCenter"},
       {"onboarding", Who::onboarding, "/LoginPage", "/LoginPage", "LoginPage"},

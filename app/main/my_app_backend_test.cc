@@ -54,12 +54,7 @@ class MyAppBackendTest : public ::testing::Test {
     auto other = supabase::SupabaseClient::create(env_.url, env_.anonKey, {});
     EXPECT_TRUE(wait(other->auth().signUp(email, kPassword)).session);
     other->dispose();
-    supabase::testing::sql(env_,
-                           "with o as (insert into public.organizations (name, onboarding_completed_at) "
-                           "values ('Shell test', now()) returning id) "
-                           "insert into public.organization_members (organization_id, user_id, role) "
-                           "select o.id, u.id, 'owner' from o, auth.users u where u.email = $1",
-                           {email});
+    supabase::testing::organizationOwnedBy(env_, email, "Shell test", /*onboarded=*/true);
     return email;
   }
 

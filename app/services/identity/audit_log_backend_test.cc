@@ -26,15 +26,7 @@ class AuditLogBackendTest : public ::testing::Test {
     SupaLoom::reinitialize(env_->anonKey, env_->url);
     ownerEmail_ = supabase::testing::uniqueEmail("audit-owner");
     ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(ownerEmail_, kPassword)).session);
-    orgId_ = sql(*env_,
-                 "with o as (insert into public.organizations (name) values ('Audit') returning "
-                 "id), m as (insert into public.organization_members (organization_id, user_id, "
-                 "role) select o.id, u.id, 'owner' from o, auth.users u where u.email = $1) "
-                 "select id::text as id from o",
-                 {ownerEmail_})
-                 .at(0)
-                 .at("id")
-                 .get<std::string>();
+    orgId_ = supabase::testing::organizationOwnedBy(*env_, ownerEmail_, "Audit");
     actAs("owner");
   }
   void TearDown() override {

@@ -26,14 +26,7 @@ TEST(OrganizationSettingsBackendTest, DefaultsWithoutAnOrganizationAndTheStoredV
   // An owner's organization: unset columns take the defaults, set ones come as stored.
   const std::string email = supabase::testing::uniqueEmail("defaults");
   ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, "a long enough password 1")).session);
-  const auto org = supabase::testing::sql(
-      *env,
-      "with o as (insert into public.organizations (name) values ('Defaults') returning id), "
-      "m as (insert into public.organization_members (organization_id, user_id, role) "
-      "select o.id, u.id, 'owner' from o, auth.users u where u.email = $1) "
-      "select id::text as id from o",
-      {email});
-  const std::string orgId = org.at(0).at("id").get<std::string>();
+  const std::string orgId = supabase::testing::organizationOwnedBy(*env, email, "Defaults");
   auth.setOrganizationContext(OrganizationContext{.organizationId = orgId, .role = "owner"});
   EXPECT_EQ(wait(OrganizationSettingsService::getDefaultMarkupPercent()), 0);
   EXPECT_EQ(wait(OrganizationSettingsService::getReminderDaysBeforeDue()), 3);

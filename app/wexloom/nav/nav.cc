@@ -13,7 +13,6 @@
 #include "engine/router/location.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
-#include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/text.h"
 

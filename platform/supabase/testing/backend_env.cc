@@ -57,6 +57,20 @@ base::Json sql(const BackendEnv& env, const std::string& statement,
   return rows;
 }
 
+std::string organizationOwnedBy(const BackendEnv& env, const std::string& email,
+                                const std::string& name, bool onboarded) {
+  return sql(env,
+             "with o as (insert into public.organizations (name, onboarding_completed_at) "
+             "values ($2, case when $3::boolean then now() end) returning id), "
+             "m as (insert into public.organization_members (organization_id, user_id, role) "
+             "select o.id, u.id, 'owner' from o, auth.users u where u.email = $1) "
+             "select id::text as id from o",
+             {email, name, onboarded ? "true" : "false"})
+      .at(0)
+      .at("id")
+      .get<std::string>();
+}
+
 std::string totpCode(const std::string& base32Secret, std::int64_t unixSeconds) {
   static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
   std::string key;

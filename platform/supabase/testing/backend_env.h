@@ -36,6 +36,10 @@ std::string uniqueEmail(const std::string& tag);
 base::Json sql(const BackendEnv& env, const std::string& statement,
                const std::vector<std::string>& params = {});
 
+// A new organization owned by the signed-up user of that e-mail (test set-up only); gives its id.
+std::string organizationOwnedBy(const BackendEnv& env, const std::string& email,
+                                const std::string& name, bool onboarded = false);
+
 // RFC 6238 code (SHA-1, 30 s, 6 digits) for a Base32 secret at a moment.
 std::string totpCode(const std::string& base32Secret, std::int64_t unixSeconds);
 

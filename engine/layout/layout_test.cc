@@ -1,0 +1,336 @@
+// Layout, painting and hit testing of real widget trees, headless.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/core/navigator.h"
+#include "engine/layout/boxes.h"
+#include "engine/layout/paragraph.h"
+#include "engine/layout/render_tree.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/material.h"
+
+namespace ui {
+namespace {
+
+class Laid {
+ public:
+  explicit Laid(Size window = {400, 300}) : window_(window) { t.setWindowSize(window); }
+
+  void pump(Widget w) {
+    t.pumpWidget(std::move(w));
+    relayout();
+  }
+  void relayout() {
+    tree.syncFrom(t.root());
+    tree.layout(window_);
+  }
+  RenderBox& box(const Finder& f) {
+    Element* e = &t.findOne(f);
+    while (!dynamic_cast<RenderElement*>(e)) {
+      Element* next = nullptr;
+      e->visitChildren([&](Element& c) {
+        if (!next) next = &c;
+      });
+      if (!next) throw std::logic_error("no primitive below " + f.description);
+      e = next;
+    }
+    auto* b = tree.boxFor(static_cast<RenderElement*>(e)->id());
+    if (!b) throw std::logic_error("no box for " + f.description);
+    return *b;
+  }
+  Rect rect(const char* key) { return box(find::byKey(ValueKey(key))).globalRect(); }
+
+  WidgetTester t;
+  RenderTree tree;
+
+ private:
+  Size window_;
+};
+
+Widget Box(const char* key, double w, double h) {
+  return SizedBox({.key = ValueKey(key), .width = w, .height = h});
+}
+
+TEST(FlexLayout, ChildrenShareTheMainAxisByFlexAndAlignOnTheCrossAxis) {
+  struct Case {
+    const char* name;
+    std::function<Widget()> build;
+    std::vector<std::pair<const char*, Rect>> expected;
+  };
+  const Case cases[] = {
+      {"fixed child, then flex 1 and flex 2 share the rest",
+       [] {
+         return Row({.children = {Box("a", 100, 20),
+                                  Expanded({.flex = 1, .child = SizedBox({.key = ValueKey("b")})}),
+                                  Expanded({.flex = 2, .child = SizedBox({.key = ValueKey("c")})})}});
+       },
+       {{"a", {0, 140, 100, 20}}, {"b", {100, 150, 100, 0}}, {"c", {200, 150, 200, 0}}}},
+      {"a loose flexible child keeps its own size",
+       [] {
+         return Row({.children = {Flexible({.child = Box("a", 50, 10)}), Box("b", 100, 10)}});
+       },
+       {{"a", {0, 145, 50, 10}}, {"b", {50, 145, 100, 10}}}},
+      {"spacing and the end of the main axis",
+       [] {
+         return Row({.mainAxisAlignment = MainAxisAlignment::end,
+                     .spacing = 10,
+                     .children = {Box("a", 50, 10), Box("b", 50, 10)}});
+       },
+       {{"a", {290, 145, 50, 10}}, {"b", {350, 145, 50, 10}}}},
+      {"space between in a column, stretched across",
+       [] {
+         return Column({.mainAxisAlignment = MainAxisAlignment::spaceBetween,
+                        .crossAxisAlignment = CrossAxisAlignment::stretch,
+                        .children = {Box("a", 10, 100), Box("b", 10, 100)}});
+       },
+       {{"a", {0, 0, 400, 100}}, {"b", {0, 200, 400, 100}}}},
+      {"space evenly",
+       [] {
+         return Row({.mainAxisAlignment = MainAxisAlignment::spaceEvenly,
+                     .crossAxisAlignment = CrossAxisAlignment::start,
+                     .children = {Box("a", 100, 10), Box("b", 100, 10)}});
+       },
+       {{"a", {200.0 / 3, 0, 100, 10}}, {"b", {100 + 400.0 / 3, 0, 100, 10}}}},
+      {"a row of minimum size, centred",
+       [] {
+         return Center(Row({.key = ValueKey("row"),
+                            .mainAxisSize = MainAxisSize::min,
+                            .children = {Box("a", 60, 30), Box("b", 40, 10)}}));
+       },
+       {{"row", {150, 135, 100, 30}}, {"a", {150, 135, 60, 30}}, {"b", {210, 145, 40, 10}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Laid l;
+    l.pump(c.build());
+    for (const auto& [key, r] : c.expected) {
+      SCOPED_TRACE(key);
+      Rect got = l.rect(key);
+      EXPECT_NEAR(got.left, r.left, 0.01);
+      EXPECT_NEAR(got.top, r.top, 0.01);
+      EXPECT_NEAR(got.width, r.width, 0.01);
+      EXPECT_NEAR(got.height, r.height, 0.01);
+    }
+    EXPECT_TRUE(l.tree.overflows().empty());
+  }
+}
+
+TEST(FlexLayout, ContentWiderThanTheRowIsReportedAsOverflow) {
+  Laid l({100, 50});
+  l.pump(Row({.key = ValueKey("row"), .children = {Box("a", 80, 10), Box("b", 80, 10)}}));
+  auto overflows = l.tree.overflows();
+  ASSERT_EQ(overflows.size(), 1u);
+  EXPECT_EQ(overflows[0].box, &l.box(find::byKey(ValueKey("row"))));
+  EXPECT_DOUBLE_EQ(overflows[0].horizontal, 60);
+  EXPECT_DOUBLE_EQ(overflows[0].vertical, 0);
+  // Making room clears it.
+  l.pump(Row({.key = ValueKey("row"), .children = {Box("a", 40, 10), Box("b", 40, 10)}}));
+  EXPECT_TRUE(l.tree.overflows().empty());
+}
+
+TEST(StackLayout, PositionedChildrenArePlacedByTheirEdgesAndSizes) {
+  Laid l({300, 200});
+  l.pump(Stack({.alignment = Alignments::center,
+                .children = {
+                    Box("centred", 100, 50),
+                    Positioned({.left = 10, .top = 5, .right = 20, .height = 50,
+                                .child = SizedBox({.key = ValueKey("stretched")})}),
+                    Positioned({.right = 0, .bottom = 0, .child = Box("corner", 40, 30)}),
+                    Positioned({.top = 20, .child = Box("top only", 60, 10)}),
+                }}));
+  EXPECT_EQ(l.rect("centred"), (Rect{100, 75, 100, 50}));
+  EXPECT_EQ(l.rect("stretched"), (Rect{10, 5, 270, 50}));
+  EXPECT_EQ(l.rect("corner"), (Rect{260, 170, 40, 30}));
+  EXPECT_EQ(l.rect("top only"), (Rect{120, 20, 60, 10})) << "the free axis follows the alignment";
+}
+
+TEST(WrapLayout, ChildrenFlowIntoRunsThatFitTheWidth) {
+  Laid l({250, 300});
+  l.pump(Align({.alignment = Alignments::topLeft,
+                .child = Wrap({.key = ValueKey("wrap"),
+                               .spacing = 10,
+                               .runSpacing = 5,
+                               .children = {Box("1", 100, 20), Box("2", 100, 30), Box("3", 100, 20),
+                                            Box("4", 240, 10), Box("5", 300, 10)}})}));
+  EXPECT_EQ(l.rect("1"), (Rect{0, 0, 100, 20}));
+  EXPECT_EQ(l.rect("2"), (Rect{110, 0, 100, 30}));
+  EXPECT_EQ(l.rect("3"), (Rect{0, 35, 100, 20})) << "a run is as tall as its tallest child";
+  EXPECT_EQ(l.rect("4"), (Rect{0, 60, 240, 10}));
+  EXPECT_EQ(l.rect("5"), (Rect{0, 75, 250, 10})) << "a child wider than the wrap is held to it";
+  EXPECT_EQ(l.rect("wrap"), (Rect{0, 0, 250, 85}));
+}
+
+TEST(ContainerLayout, MarginSizePaddingAndAlignmentCompose) {
+  Laid l({400, 300});
+  l.pump(Align({.alignment = Alignments::topLeft,
+                .child = Container({.key = ValueKey("box"),
+                                    .alignment = Alignments::bottomRight,
+                                    .padding = EdgeInsets::all(10),
+                                    .color = Colors::red,
+                                    .width = 200,
+                                    .height = 100,
+                                    .margin = EdgeInsets::fromLTRB(5, 6, 0, 0),
+                                    .child = Box("child", 30, 20)})}));
+  EXPECT_EQ(l.rect("box"), (Rect{0, 0, 205, 106})) << "the margin is outside the size";
+  EXPECT_EQ(l.rect("child"), (Rect{5 + 200 - 10 - 30, 6 + 100 - 10 - 20, 30, 20}));
+
+  // Without a child a container fills its room; inside a row it has no width of its own.
+  l.pump(Column({.children = {Container({.key = ValueKey("fill"), .color = Colors::blue, .height = 40}),
+                              Row({.children = {Container({.key = ValueKey("in row"), .height = 10})}})}}));
+  EXPECT_EQ(l.rect("fill"), (Rect{0, 0, 400, 40}));
+  EXPECT_EQ(l.rect("in row").width, 0);
+}
+
+std::string longText() {
+  return "The crew arrives between eight and ten, checks the furnace, replaces the filter and "
+         "leaves the invoice on the kitchen table.";
+}
+
+TEST(TextLayout, TextWrapsToItsWidthAndStopsAtMaxLines) {
+  auto lay = [](double width, TextOptions options) {
+    Laid l({width, 600});
+    l.pump(App({.home = Align({.alignment = Alignments::topLeft,
+                               .child = Text(longText(), std::move(options))})}));
+    auto& p = dynamic_cast<RenderParagraph&>(l.box(find::byKind("Text")));
+    return std::tuple{p.size(), p.lineCount(), p.didExceedMaxLines()};
+  };
+  auto [wide, wideLines, wideCut] = lay(2000, {});
+  auto [narrow, narrowLines, narrowCut] = lay(150, {});
+  EXPECT_EQ(wideLines, 1);
+  EXPECT_GT(narrowLines, 3);
+  EXPECT_LE(narrow.width, 150);
+  EXPECT_GT(narrow.height, wide.height * 3);
+  EXPECT_FALSE(wideCut);
+  EXPECT_FALSE(narrowCut);
+
+  auto [oneLine, oneLines, oneCut] =
+      lay(150, {.maxLines = 1, .overflow = TextOverflow::ellipsis});
+  EXPECT_EQ(oneLines, 1) << "the rest is an ellipsis";
+  EXPECT_TRUE(oneCut);
+  EXPECT_NEAR(oneLine.height, wide.height, 1);
+
+  auto [two, twoLines, twoCut] = lay(150, {.maxLines = 2});
+  EXPECT_TRUE(twoCut);
+  EXPECT_GT(two.height, wide.height * 1.5);
+  EXPECT_LT(two.height, wide.height * 2.5) << "lines past the limit take no room";
+
+  auto [unwrapped, unwrappedLines, unwrappedCut] = lay(150, {.softWrap = false});
+  EXPECT_EQ(unwrappedLines, 1);
+  EXPECT_EQ(unwrapped.width, 150) << "held to the width it is given";
+  EXPECT_TRUE(unwrappedCut);
+}
+
+TEST(TextLayout, ARowOfTextAndAFlexibleTextShareTheWidth) {
+  Laid l({300, 200});
+  l.pump(App({.home = Row({.crossAxisAlignment = CrossAxisAlignment::start,
+                           .children = {Text("Label: "),
+                                        Expanded({.child = Text(longText(), {.key = ValueKey("t")})})}})}));
+  Rect label = l.box(find::text("Label: ")).globalRect();
+  Rect body = l.rect("t");
+  EXPECT_NEAR(body.left, label.width, 0.01);
+  EXPECT_NEAR(body.width, 300 - label.width, 0.01) << "an expanded text takes exactly the rest";
+  EXPECT_GT(body.height, label.height * 2);
+  EXPECT_TRUE(l.tree.overflows().empty());
+}
+
+TEST(LayoutCache, AnUnchangedSubtreeIsNotLaidOutAgain) {
+  Laid l;
+  auto width = std::make_shared<ValueNotifier<double>>(10.0);
+  l.pump(ListenableBuilder({.listenable = width,
+                            .builder = [width](BuildContext&, const Widget&) {
+                              return Column({.children = {Box("changing", width->value(), 10),
+                                                          Row({.key = ValueKey("steady"),
+                                                               .children = {Box("x", 20, 20)}})}});
+                            }}));
+  RenderBox& steady = l.box(find::byKey(ValueKey("steady")));
+  RenderBox& x = l.box(find::byKey(ValueKey("x")));
+  width->setValue(30);
+  l.t.pump();
+  l.relayout();
+  EXPECT_EQ(&l.box(find::byKey(ValueKey("steady"))), &steady) << "boxes keep their identity";
+  EXPECT_EQ(&l.box(find::byKey(ValueKey("x"))), &x);
+  EXPECT_FALSE(x.needsLayout());
+  EXPECT_EQ(l.rect("changing").width, 30);
+}
+
+TEST(HitTesting, TheInnermostBoxUnderThePointComesFirstAndABarrierBlocksWhatIsBehind) {
+  Laid l({400, 300});
+  int taps = 0;
+  auto screen = [&](bool barrier) {
+    std::vector<Widget> layers{Center(GestureDetector(
+        {.onTap = [&] { ++taps; }, .child = Box("button", 100, 40)}))};
+    if (barrier) layers.push_back(makePrimitive(ModalBarrierProps{}));
+    return Stack({.fit = StackFit::expand, .children = std::move(layers)});
+  };
+  l.pump(screen(false));
+  auto hits = l.tree.hitTest({200, 150});
+  ASSERT_FALSE(hits.empty());
+  EXPECT_STREQ(hits.path().front().box->kindName(), "GestureDetector")
+      << "the sized box inside takes no hit of its own, so the path starts at the detector";
+  EXPECT_NEAR(hits.path().front().local.dx, 50, 0.01) << "in the detector's own coordinates";
+  EXPECT_NEAR(hits.path().front().local.dy, 20, 0.01);
+  EXPECT_EQ(hits.path().back().box, l.tree.root());
+  EXPECT_TRUE(l.tree.hitTest({10, 10}).empty()) << "empty space takes no hit";
+
+  l.pump(screen(true));
+  hits = l.tree.hitTest({200, 150});
+  ASSERT_FALSE(hits.empty());
+  EXPECT_STREQ(hits.path().front().box->kindName(), "ModalBarrier");
+  for (const auto& entry : hits.path())
+    EXPECT_STRNE(entry.box->kindName(), "GestureDetector") << "nothing under the barrier is hit";
+}
+
+std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
+  cairo_surface_flush(s);
+  auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+  return reinterpret_cast<std::uint32_t*>(row)[x];
+}
+
+TEST(Painting, DecorationsClipsAndOpacityLandWhereLaidOut) {
+  Laid l({100, 100});
+  l.pump(Stack({.children = {
+                    Positioned({.left = 10, .top = 10, .width = 30, .height = 30,
+                                .child = Container({.color = Color(0xffff0000)})}),
+                    Positioned({.left = 50, .top = 10, .width = 30, .height = 30,
+                                .child = Opacity({.opacity = 0.5,
+                                                  .child = Container({.color = Color(0xff0000ff)})})}),
+                    Positioned({.left = 10, .top = 50, .width = 40, .height = 40,
+                                .child = ClipRRect({.borderRadius = BorderRadius::circular(20),
+                                                    .child = Container({.color = Color(0xff00ff00)})})}),
+                }}));
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+  cairo_t* cr = cairo_create(s);
+  l.tree.paint(cr);
+  EXPECT_EQ(pixel(s, 25, 25), 0xffff0000u);
+  EXPECT_EQ(pixel(s, 5, 5), 0u) << "outside every box";
+  EXPECT_EQ(pixel(s, 65, 25) >> 24, 0x80u) << "half opaque";
+  EXPECT_EQ(pixel(s, 30, 70), 0xff00ff00u);
+  EXPECT_EQ(pixel(s, 11, 51), 0u) << "the rounded corner is clipped away";
+  EXPECT_GE(l.tree.lastPaintCount(), 7);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
+TEST(Painting, AScreenIsWrittenAsAPngHeadless) {
+  Laid l({200, 120});
+  l.pump(App({.home = Scaffold({.body = Center(Text("Headless"))})}));
+  std::string path = ::testing::TempDir() + "layout_headless.png";
+  ASSERT_TRUE(l.tree.writePng(path, 2));
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(s), 400);
+  EXPECT_EQ(cairo_image_surface_get_height(s), 240);
+  // Some pixel of the centred text differs from the page's background.
+  std::uint32_t background = pixel(s, 5, 5);
+  bool inked = false;
+  for (int x = 150; x < 250 && !inked; ++x) inked = pixel(s, x, 120) != background;
+  EXPECT_TRUE(inked);
+  cairo_surface_destroy(s);
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,332 @@
+#include "engine/layout/render_tree.h"
+
+#include <cstring>
+#include <functional>
+
+#include "engine/core/navigator.h"
+#include "engine/core/overlay.h"
+#include "engine/layout/boxes.h"
+#include "engine/layout/paragraph.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/text.h"
+
+namespace ui {
+
+namespace {
+
+// Every root primitive fills the window.
+class RenderWindowRoot : public RenderBox {
+ public:
+  const char* kindName() const override { return "Window"; }
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override {
+    for (auto* ch : children()) {
+      ch->layout(BoxConstraints::tight(c.biggest()));
+      ch->setOffset({});
+    }
+    return c.biggest();
+  }
+};
+
+// Primitives with no box of their own yet lay out like their first child.
+class RenderPassThrough : public RenderBox {
+ public:
+  explicit RenderPassThrough(const char* kind) : kind_(kind) {}
+  const char* kindName() const override { return kind_; }
+
+ private:
+  const char* kind_;
+};
+
+// The overlay and routes' pages fill what they are given; later entries paint on top.
+class RenderFill : public RenderBox {
+ public:
+  explicit RenderFill(const char* kind) : kind_(kind) {}
+  const char* kindName() const override { return kind_; }
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override {
+    Size s = c.hasBoundedWidth() && c.hasBoundedHeight() ? c.biggest() : c.smallest();
+    for (auto* ch : children()) {
+      ch->layout(BoxConstraints::tight(s));
+      ch->setOffset({});
+    }
+    return s;
+  }
+
+ private:
+  const char* kind_;
+};
+
+MainAxisAlignment fromWrap(WrapAlignment a) {
+  switch (a) {
+    case WrapAlignment::start: return MainAxisAlignment::start;
+    case WrapAlignment::end: return MainAxisAlignment::end;
+    case WrapAlignment::center: return MainAxisAlignment::center;
+    case WrapAlignment::spaceBetween: return MainAxisAlignment::spaceBetween;
+    case WrapAlignment::spaceAround: return MainAxisAlignment::spaceAround;
+    case WrapAlignment::spaceEvenly: return MainAxisAlignment::spaceEvenly;
+  }
+  return MainAxisAlignment::start;
+}
+
+// Assigns and asks for layout only when the value really changes.
+template <typename T>
+void set(RenderBox& box, T& field, const T& value) {
+  if (field == value) return;
+  field = value;
+  box.markNeedsLayout();
+}
+
+std::unique_ptr<RenderBox> makeBox(const char* kind) {
+  auto is = [&](const char* k) { return std::strcmp(kind, k) == 0; };
+  if (is("Flex")) return std::make_unique<RenderFlex>();
+  if (is("Flexible")) return std::make_unique<RenderFlexible>();
+  if (is("Stack")) return std::make_unique<RenderStack>();
+  if (is("Positioned")) return std::make_unique<RenderPositioned>();
+  if (is("Align")) return std::make_unique<RenderAlign>();
+  if (is("Padding")) return std::make_unique<RenderPadding>();
+  if (is("SizedBox") || is("ConstrainedBox")) return std::make_unique<RenderConstrainedBox>();
+  if (is("Container")) return std::make_unique<RenderDecoratedBox>();
+  if (is("Wrap")) return std::make_unique<RenderWrap>();
+  if (is("ClipRRect")) return std::make_unique<RenderClipRRect>();
+  if (is("Opacity")) return std::make_unique<RenderOpacity>();
+  if (is("Transform")) return std::make_unique<RenderTransform>();
+  if (is("Offstage")) return std::make_unique<RenderOffstage>();
+  if (is("ModalBarrier")) return std::make_unique<RenderBarrier>();
+  if (is("Text")) return std::make_unique<RenderParagraph>();
+  if (is("Icon")) return std::make_unique<RenderIcon>();
+  if (is("CustomPaint")) return std::make_unique<RenderCustomPaint>();
+  if (is("GestureDetector") || is("Listener")) {
+    auto b = std::make_unique<RenderHitSurface>();
+    b->name = is("Listener") ? "Listener" : "GestureDetector";
+    return b;
+  }
+  if (is("Overlay") || is("page")) return std::make_unique<RenderFill>(kind);
+  return std::make_unique<RenderPassThrough>(kind);
+}
+
+}  // namespace
+
+RenderTree::RenderTree() : root_(std::make_unique<RenderWindowRoot>()) {}
+
+RenderTree::~RenderTree() {
+  // Children point at each other; detach before any is destroyed.
+  root_->setChildren({});
+  for (auto& [id, box] : boxes_) box->setChildren({});
+}
+
+RenderBox& RenderTree::ensure(const RenderElement& e) {
+  auto it = boxes_.find(e.id());
+  if (it != boxes_.end() && kinds_[e.id()] == e.kind()) return *it->second;
+  if (it != boxes_.end()) {
+    it->second->setChildren({});
+    if (auto* p = it->second->parent()) {
+      auto kids = p->children();
+      std::erase(kids, it->second.get());
+      p->setChildren(kids);
+    }
+    boxes_.erase(it);
+  }
+  auto box = makeBox(e.kind());
+  box->primitiveId = e.id();
+  auto& ref = *box;
+  boxes_[e.id()] = std::move(box);
+  kinds_[e.id()] = e.kind();
+  return ref;
+}
+
+void RenderTree::update(RenderBox& box, const RenderElement& e) {
+  if (auto* p = e.propsAs<FlexProps>()) {
+    auto& b = static_cast<RenderFlex&>(box);
+    set(b, b.direction, p->direction);
+    set(b, b.mainAxisAlignment, p->mainAxisAlignment);
+    set(b, b.crossAxisAlignment, p->crossAxisAlignment);
+    set(b, b.mainAxisSize, p->mainAxisSize);
+    set(b, b.spacing, p->spacing);
+  } else if (auto* p = e.propsAs<FlexibleProps>()) {
+    auto& b = static_cast<RenderFlexible&>(box);
+    set(b, b.flex, p->flex);
+    set(b, b.fit, p->fit);
+    if (b.parent()) b.parent()->markNeedsLayout();
+  } else if (auto* p = e.propsAs<StackProps>()) {
+    auto& b = static_cast<RenderStack&>(box);
+    set(b, b.alignment, p->alignment);
+    set(b, b.fit, p->fit);
+    set(b, b.clip, p->clipBehavior);
+  } else if (auto* p = e.propsAs<PositionedProps>()) {
+    auto& b = static_cast<RenderPositioned&>(box);
+    set(b, b.left, p->left);
+    set(b, b.top, p->top);
+    set(b, b.right, p->right);
+    set(b, b.bottom, p->bottom);
+    set(b, b.width, p->width);
+    set(b, b.height, p->height);
+    if (b.parent()) b.parent()->markNeedsLayout();
+  } else if (auto* p = e.propsAs<AlignProps>()) {
+    auto& b = static_cast<RenderAlign&>(box);
+    set(b, b.alignment, p->alignment);
+    set(b, b.widthFactor, p->widthFactor);
+    set(b, b.heightFactor, p->heightFactor);
+  } else if (auto* p = e.propsAs<PaddingProps>()) {
+    auto& b = static_cast<RenderPadding&>(box);
+    set(b, b.padding, p->padding);
+  } else if (auto* p = e.propsAs<SizedBoxProps>()) {
+    auto& b = static_cast<RenderConstrainedBox&>(box);
+    set(b, b.additional, RenderConstrainedBox::tightFor(p->width, p->height));
+  } else if (auto* p = e.propsAs<ConstrainedBoxProps>()) {
+    auto& b = static_cast<RenderConstrainedBox&>(box);
+    set(b, b.additional, p->constraints);
+  } else if (auto* p = e.propsAs<ContainerProps>()) {
+    auto& b = static_cast<RenderDecoratedBox&>(box);
+    std::optional<BoxDecoration> d = p->decoration;
+    if (p->color) {
+      if (!d) d = BoxDecoration{};
+      if (!d->color) d->color = p->color;
+    }
+    if (!(b.decoration == d)) {
+      b.decoration = d;
+      b.markNeedsPaint();
+    }
+    set(b, b.alignment, p->alignment);
+    set(b, b.padding, p->padding);
+    set(b, b.margin, p->margin);
+    set(b, b.width, p->width);
+    set(b, b.height, p->height);
+    set(b, b.limits, p->constraints);
+    b.clip = p->clipBehavior;
+  } else if (auto* p = e.propsAs<WrapProps>()) {
+    auto& b = static_cast<RenderWrap&>(box);
+    set(b, b.direction, p->direction);
+    set(b, b.spacing, p->spacing);
+    set(b, b.runSpacing, p->runSpacing);
+    set(b, b.alignment, fromWrap(p->alignment));
+  } else if (auto* p = e.propsAs<ClipRRectProps>()) {
+    auto& b = static_cast<RenderClipRRect&>(box);
+    b.radius = p->borderRadius;
+    b.clip = p->clipBehavior;
+    b.markNeedsPaint();
+  } else if (auto* p = e.propsAs<OpacityProps>()) {
+    auto& b = static_cast<RenderOpacity&>(box);
+    if (b.opacity != p->opacity) {
+      b.opacity = p->opacity;
+      b.markNeedsPaint();
+    }
+  } else if (auto* p = e.propsAs<TransformProps>()) {
+    auto& b = static_cast<RenderTransform&>(box);
+    b.translate = p->translate;
+    b.scale = p->scale;
+    b.fractionalTranslate = p->fractionalTranslate;
+    b.markNeedsPaint();
+  } else if (auto* p = e.propsAs<OffstageProps>()) {
+    auto& b = static_cast<RenderOffstage&>(box);
+    set(b, b.offstage, p->offstage);
+  } else if (auto* p = e.propsAs<ModalBarrierProps>()) {
+    auto& b = static_cast<RenderBarrier&>(box);
+    b.color = p->color;
+    b.markNeedsPaint();
+  } else if (auto* p = e.propsAs<RawTextProps>()) {
+    static_cast<RenderParagraph&>(box).setText(*p);
+  } else if (auto* p = e.propsAs<IconProps>()) {
+    static_cast<RenderIcon&>(box).setIcon(p->icon, p->size, p->color);
+  } else if (auto* p = e.propsAs<CustomPaintProps>()) {
+    auto& b = static_cast<RenderCustomPaint&>(box);
+    b.painter = p->painter;
+    set(b, b.preferredSize, p->size);
+    b.markNeedsPaint();
+  }
+}
+
+void RenderTree::syncChildren(RenderBox& box, const std::vector<RenderElement*>& children,
+                              std::unordered_map<std::uint64_t, bool>& seen) {
+  std::vector<RenderBox*> boxes;
+  boxes.reserve(children.size());
+  for (auto* c : children) {
+    RenderBox& child = ensure(*c);
+    seen[c->id()] = true;
+    update(child, *c);
+    syncChildren(child, c->renderChildren(), seen);
+    boxes.push_back(&child);
+  }
+  box.setChildren(std::move(boxes));
+}
+
+void RenderTree::syncFrom(const Element& rootElement) {
+  std::vector<RenderElement*> roots;
+  std::function<void(const Element&)> collect = [&](const Element& e) {
+    e.visitChildren([&](Element& c) {
+      if (auto* r = dynamic_cast<RenderElement*>(&c))
+        roots.push_back(r);
+      else
+        collect(c);
+    });
+  };
+  if (auto* r = dynamic_cast<const RenderElement*>(&rootElement))
+    roots.push_back(const_cast<RenderElement*>(r));
+  else
+    collect(rootElement);
+  std::unordered_map<std::uint64_t, bool> seen;
+  syncChildren(*root_, roots, seen);
+  // Gone boxes may hold each other: let go of all links before destroying any.
+  std::vector<std::uint64_t> gone;
+  for (auto& [id, box] : boxes_)
+    if (!seen.count(id)) {
+      box->setChildren({});
+      gone.push_back(id);
+    }
+  for (auto id : gone) {
+    kinds_.erase(id);
+    boxes_.erase(id);
+  }
+}
+
+void RenderTree::layout(Size window) {
+  window_ = window;
+  root_->layout(BoxConstraints::tight(window));
+}
+
+void RenderTree::paint(cairo_t* cr) {
+  PaintContext context(cr);
+  context.paintChild(*root_, {});
+  lastPaintCount_ = context.paintedCount();
+}
+
+bool RenderTree::writePng(const std::string& path, double scale) const {
+  int w = int(window_.width * scale + 0.5), h = int(window_.height * scale + 0.5);
+  if (w <= 0 || h <= 0) return false;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  PaintContext context(cr);
+  context.paintChild(*root_, {});
+  cairo_destroy(cr);
+  bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+HitTestResult RenderTree::hitTest(Offset position) const {
+  HitTestResult result;
+  root_->hitTest(result, position);
+  return result;
+}
+
+RenderBox* RenderTree::boxFor(std::uint64_t primitiveId) const {
+  auto it = boxes_.find(primitiveId);
+  return it == boxes_.end() ? nullptr : it->second.get();
+}
+
+std::vector<Overflow> RenderTree::overflows() const {
+  std::vector<Overflow> found;
+  std::function<void(const RenderBox&)> walk = [&](const RenderBox& b) {
+    if (b.overflow().horizontal > 0 || b.overflow().vertical > 0) found.push_back(b.overflow());
+    for (auto* c : b.children()) walk(*c);
+  };
+  walk(*root_);
+  return found;
+}
+
+}  // namespace ui

@@ -1,0 +1,60 @@
+// The render boxes of a widget tree's primitives, kept in step by primitive id, with layout from
+// the window's size, painting to Cairo (or a PNG), hit testing and overflow reports.
+#pragma once
+
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/build_owner.h"
+#include "engine/core/element.h"
+#include "engine/layout/render_box.h"
+
+namespace ui {
+
+class RenderTree {
+ public:
+  RenderTree();
+  ~RenderTree();
+  RenderTree(const RenderTree&) = delete;
+  RenderTree& operator=(const RenderTree&) = delete;
+
+  // Brings the boxes in step with every primitive under root: new ones made, changed ones updated,
+  // gone ones dropped. Boxes keep their identity (and cached layout) across calls.
+  void syncFrom(const Element& root);
+
+  // Lays the tree out in a window of this size (the roots fill it).
+  void layout(Size window);
+  void paint(cairo_t* cr);
+  // Paints the whole window into a PNG at the given scale; false when it cannot be written.
+  bool writePng(const std::string& path, double scale = 1) const;
+
+  // The boxes under a point of the window, innermost first.
+  HitTestResult hitTest(Offset position) const;
+
+  RenderBox* boxFor(std::uint64_t primitiveId) const;
+  RenderBox* root() const { return root_.get(); }
+  std::size_t size() const { return boxes_.size(); }
+  // Boxes that overflowed in the last layout, in tree order.
+  std::vector<Overflow> overflows() const;
+  // Boxes painted by the last paint (a repaint boundary keeps this small).
+  int lastPaintCount() const { return lastPaintCount_; }
+
+ private:
+  RenderBox& ensure(const RenderElement& e);
+  void update(RenderBox& box, const RenderElement& e);
+  void syncChildren(RenderBox& box, const std::vector<RenderElement*>& children,
+                    std::unordered_map<std::uint64_t, bool>& seen);
+
+  std::unique_ptr<RenderBox> root_;
+  std::unordered_map<std::uint64_t, std::unique_ptr<RenderBox>> boxes_;
+  // The kind each box was made for: a primitive whose kind changes gets a new box.
+  std::unordered_map<std::uint64_t, const char*> kinds_;
+  Size window_;
+  int lastPaintCount_ = 0;
+};
+
+}  // namespace ui

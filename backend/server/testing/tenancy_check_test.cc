@@ -15,7 +15,12 @@ TEST(TenancyCheck, EveryOrganizationTableKeepsOrganizationsApart) {
   EXPECT_TRUE(findings.empty()) << describe(findings);
 }
 
-TEST(TenancyCheck, ReportsAPolicyThatIsRemovedOrWeakened) {
+constexpr const char* kPlainPartKey =
+    "alter table public.job_parts drop constraint job_parts_part_id_fkey; "
+    "alter table public.job_parts add constraint job_parts_part_id_fkey "
+    "foreign key (part_id) references public.parts (id) on delete cascade";
+
+TEST(TenancyCheck, ReportsAPolicyOrKeyThatIsRemovedOrWeakened) {
   BALTRUNE_REQUIRE_BACKEND(env);
   Db db(env.databaseUrl);
   applyRestFixture(db, env);
@@ -43,6 +48,12 @@ TEST(TenancyCheck, ReportsAPolicyThatIsRemovedOrWeakened) {
        "rt_notes", "deletes another organization's row"},
       {"alter table public.rt_notes disable row level security", "rt_notes",
        "moves a row into another organization"},
+      // A plain key on the id takes any organization's row.
+      {kPlainPartKey, "job_parts", "column part_id takes a row of another organization's parts"},
+      {kPlainPartKey, "job_parts",
+       "column part_id can be changed to a row of another organization's parts"},
+      {kPlainPartKey, "job_parts",
+       "column part_id still points at a row of parts moved to another organization"},
   };
   for (const auto& c : cases) {
     db.exec("begin");

@@ -109,8 +109,8 @@ TEST_F(StorageServerTest, BadRequestsGetStorageErrors) {
 std::string form(const std::vector<std::pair<std::string, std::string>>& fields) {
   std::string body;
   for (const auto& [name, value] : fields)
-    body += "--XyZ\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value +
-            "\r\n";
+    body +=
+        "--XyZ\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
   return body +
          "--XyZ\r\nContent-Disposition: form-data; name=\"\"; filename=\"a.txt\"\r\n"
          "Content-Type: text/plain\r\n\r\nhello\r\n--XyZ--\r\n";
@@ -131,17 +131,28 @@ TEST_F(StorageServerTest, UploadsRefuseHeaderValuesThatAreNotOneLineOfText) {
     const char* what;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+    const char* message;
   } cases[] = {
       {"cacheControl with a header line",
        form({{"cacheControl", "max-age=1\r\nSet-Cookie: sid=attacker"}}),
-       {multipart}},
-      {"cacheControl with a control character", form({{"cacheControl", "max-age=1\x01"}}),
-       {multipart}},
-      {"form metadata with a line break", form({{"metadata", R"({"note": "a\r\nSet-Cookie: x"})"}}),
-       {multipart}},
-      {"Content-Type that is not UTF-8", "x", {{"content-type", "text/\xff"}}},
-      {"x-metadata with a line break", "x",
-       {{"content-type", "text/plain"}, {"x-metadata", base64(R"({"k": ["v\nSet-Cookie: x"]})")}}},
+       {multipart},
+       "Invalid cacheControl"},
+      {"cacheControl with a control character",
+       form({{"cacheControl", "max-age=1\x01"}}),
+       {multipart},
+       "Invalid cacheControl"},
+      {"form metadata with a line break",
+       form({{"metadata", R"({"note": "a\r\nSet-Cookie: x"})"}}),
+       {multipart},
+       "Invalid metadata"},
+      {"Content-Type that is not UTF-8",
+       "x",
+       {{"content-type", "text/\xff"}},
+       "Invalid Content-Type"},
+      {"x-metadata with a line break",
+       "x",
+       {{"content-type", "text/plain"}, {"x-metadata", base64(R"({"k": ["v\nSet-Cookie: x"]})")}},
+       "Invalid metadata"},
   };
   for (const auto& c : cases) {
     std::string name = server_->sql("select to_json(gen_random_uuid())").get<std::string>() + "/a";
@@ -149,7 +160,9 @@ TEST_F(StorageServerTest, UploadsRefuseHeaderValuesThatAreNotOneLineOfText) {
                                 c.headers);
     EXPECT_EQ(res.status, 400) << c.what << " " << res.body;
     base::Json error = res.json();
-    EXPECT_TRUE(error.is_object() && error["error"] == "InvalidRequest") << c.what << " " << res.body;
+    EXPECT_TRUE(error.is_object() && error["error"] == "InvalidRequest" &&
+                error["message"] == c.message)
+        << c.what << " " << res.body;
     EXPECT_EQ(server_->request("GET", "/storage/v1/object/public/org-assets/" + name).status, 404)
         << c.what;
   }

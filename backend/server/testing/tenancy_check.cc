@@ -272,8 +272,8 @@ class Tenancy {
     }
     for (const auto& k : t->primaryKey) {
       upd.push_back(text(rowA[k]));
-      key += (key.empty() ? "" : " and ") + quoteIdent(k) + "::text = $" +
-             std::to_string(upd.size());
+      key +=
+          (key.empty() ? "" : " and ") + quoteIdent(k) + "::text = $" + std::to_string(upd.size());
     }
     if (!key.empty() &&
         strayAfter("update " + rel + " set " + set + " where " + key, upd, refB) > 0)

@@ -10,8 +10,10 @@
 #include "engine/layout/boxes.h"
 #include "engine/layout/paragraph.h"
 #include "engine/layout/render_tree.h"
+#include "engine/layout/viewport.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/scroll.h"
 
 namespace ui {
 namespace {
@@ -28,6 +30,18 @@ class Laid {
     tree.syncFrom(t.root());
     tree.layout(window_);
   }
+  // A frame as a host runs it: build, lay out, and build again while a lazy list asks for rows.
+  int settle() {
+    t.pump();
+    relayout();
+    int rounds = 0;
+    while (tree.takeBuildRequest()) {
+      if (++rounds > 4) throw std::logic_error("a list keeps asking for rows");
+      t.pump();
+      relayout();
+    }
+    return rounds;
+  }
   RenderBox& box(const Finder& f) {
     Element* e = &t.findOne(f);
     while (!dynamic_cast<RenderElement*>(e)) {
@@ -42,7 +56,7 @@ class Laid {
     if (!b) throw std::logic_error("no box for " + f.description);
     return *b;
   }
-  Rect rect(const char* key) { return box(find::byKey(ValueKey(key))).globalRect(); }
+  Rect rect(const std::string& key) { return box(find::byKey(ValueKey(key))).globalRect(); }
 
   WidgetTester t;
   RenderTree tree;
@@ -282,6 +296,75 @@ TEST(HitTesting, TheInnermostBoxUnderThePointComesFirstAndABarrierBlocksWhatIsBe
   EXPECT_STREQ(hits.path().front().box->kindName(), "ModalBarrier");
   for (const auto& entry : hits.path())
     EXPECT_STRNE(entry.box->kindName(), "GestureDetector") << "nothing under the barrier is hit";
+}
+
+double rowHeight(int i) { return 40.0 + (i * 37 % 361); }  // 40 to 400 pixels
+
+Widget Rows(std::shared_ptr<ScrollController> controller, int count, bool reverse = false) {
+  return ListViewBuilder({.controller = std::move(controller),
+                          .reverse = reverse,
+                          .itemCount = count,
+                          .itemBuilder = [](BuildContext&, int i) {
+                            return SizedBox({.key = ValueKey("row" + std::to_string(i)),
+                                             .height = rowHeight(i)});
+                          }});
+}
+
+TEST(LazyListLayout, RowsOfAnyHeightAreBuiltWhereTheViewIsAndTheScrollRangeSettles) {
+  const int count = 200;
+  const double view = 600;
+  double exact = 0;
+  for (int i = 0; i < count; ++i) exact += rowHeight(i);
+  Laid l({300, view});
+  auto controller = ScrollController::create();
+  l.pump(Rows(controller, count));
+  l.settle();
+  auto& list = dynamic_cast<LazyListElement&>(l.t.findOne(find::byKind("ListView")));
+  auto& viewport = dynamic_cast<RenderListViewport&>(l.box(find::byKind("ListView")));
+  EXPECT_EQ(l.rect("row0"), (Rect{0, 0, 300, 40}));
+
+  auto checkView = [&] {
+    double offset = controller->offset();
+    auto [first, last] = list.builtRange();
+    EXPECT_EQ(std::pair(first, last), viewport.neededRange()) << "at offset " << offset;
+    // Every row that shows is built, and sits where the rows above it end.
+    for (int i = first; i < last; ++i) {
+      Rect r = l.rect("row" + std::to_string(i));
+      EXPECT_NEAR(r.top, viewport.startOf(i) - offset, 0.01) << "row " << i;
+      EXPECT_EQ(r.height, rowHeight(i));
+    }
+    EXPECT_LE(viewport.startOf(first) - offset, 0.0) << "the top of the view is covered";
+    EXPECT_GE(viewport.startOf(last) - offset, std::min(view, viewport.totalExtent() - offset) - 0.01)
+        << "the bottom of the view is covered";
+  };
+  for (int steps = 0; controller->offset() < controller->maxScrollExtent(); ++steps) {
+    ASSERT_LT(steps, 400);
+    controller->jumpTo(controller->offset() + view);
+    l.settle();
+    checkView();
+  }
+  EXPECT_NEAR(controller->maxScrollExtent(), exact - view, 0.01)
+      << "once every row was seen the range is exact";
+  Rect lastRow = l.rect("row" + std::to_string(count - 1));
+  EXPECT_NEAR(lastRow.top + lastRow.height, view, 0.01) << "the last row ends at the bottom";
+
+  controller->jumpTo(0);
+  l.settle();
+  checkView();
+  EXPECT_EQ(l.rect("row0"), (Rect{0, 0, 300, 40}));
+  EXPECT_EQ(list.builtRange().first, 0);
+}
+
+TEST(LazyListLayout, AReversedListStartsAtTheBottomAndScrollsUp) {
+  Laid l({300, 600});
+  auto controller = ScrollController::create();
+  l.pump(Rows(controller, 50, /*reverse=*/true));
+  l.settle();
+  EXPECT_EQ(l.rect("row0"), (Rect{0, 560, 300, 40}));
+  EXPECT_EQ(l.rect("row1"), (Rect{0, 560 - rowHeight(1), 300, rowHeight(1)}));
+  controller->jumpTo(100);
+  l.settle();
+  EXPECT_EQ(l.rect("row0").top, 660) << "scrolling moves a reversed list down";
 }
 
 std::uint32_t pixel(cairo_surface_t* s, int x, int y) {

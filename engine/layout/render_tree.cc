@@ -7,7 +7,9 @@
 #include "engine/core/overlay.h"
 #include "engine/layout/boxes.h"
 #include "engine/layout/paragraph.h"
+#include "engine/layout/viewport.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
 
 namespace ui {
@@ -103,6 +105,9 @@ std::unique_ptr<RenderBox> makeBox(const char* kind) {
     b->name = is("Listener") ? "Listener" : "GestureDetector";
     return b;
   }
+  if (is("ListView")) return std::make_unique<RenderListViewport>();
+  if (is("ListItem")) return std::make_unique<RenderListItem>();
+  if (is("ScrollView")) return std::make_unique<RenderScrollView>();
   if (is("Overlay") || is("page")) return std::make_unique<RenderFill>(kind);
   return std::make_unique<RenderPassThrough>(kind);
 }
@@ -230,6 +235,36 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     static_cast<RenderParagraph&>(box).setText(*p);
   } else if (auto* p = e.propsAs<IconProps>()) {
     static_cast<RenderIcon&>(box).setIcon(p->icon, p->size, p->color);
+  } else if (e.propsAs<ListViewProps>()) {
+    auto& b = static_cast<RenderListViewport&>(box);
+    auto* list = dynamic_cast<LazyListElement*>(const_cast<RenderElement*>(&e));
+    const auto& p = *e.propsAs<ListViewProps>();
+    set(b, b.axis, p.scrollDirection);
+    set(b, b.reverse, p.reverse);
+    set(b, b.shrinkWrap, p.shrinkWrap);
+    set(b, b.padding, p.padding);
+    set(b, b.itemCount, p.itemCount);
+    set(b, b.estimate, p.itemExtent + (p.separatorBuilder ? 1 : 0));
+    set(b, b.cacheItems, p.cacheItems);
+    if (list) {
+      b.setController(list->sharedController());
+      b.requestRange = [this, list](int first, int last) {
+        list->setLayoutRange(first, last);
+        buildRequested_ = true;
+      };
+    }
+  } else if (auto* p = e.propsAs<ListItemProps>()) {
+    auto& b = static_cast<RenderListItem&>(box);
+    set(b, b.index, p->index);
+    set(b, b.separator, p->separator);
+  } else if (auto* p = e.propsAs<SingleChildScrollViewProps>()) {
+    auto& b = static_cast<RenderScrollView&>(box);
+    set(b, b.axis, p->scrollDirection);
+    set(b, b.reverse, p->reverse);
+    set(b, b.padding, p->padding);
+    auto& own = ownControllers_[e.id()];
+    if (!p->controller && !own) own = ScrollController::create();
+    b.setController(p->controller ? p->controller : own);
   } else if (auto* p = e.propsAs<CustomPaintProps>()) {
     auto& b = static_cast<RenderCustomPaint&>(box);
     b.painter = p->painter;
@@ -277,6 +312,7 @@ void RenderTree::syncFrom(const Element& rootElement) {
     }
   for (auto id : gone) {
     kinds_.erase(id);
+    ownControllers_.erase(id);
     boxes_.erase(id);
   }
 }

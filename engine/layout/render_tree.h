@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/build_owner.h"
+#include "engine/core/controllers.h"
 #include "engine/core/element.h"
 #include "engine/layout/render_box.h"
 
@@ -40,6 +42,9 @@ class RenderTree {
   std::size_t size() const { return boxes_.size(); }
   // Boxes that overflowed in the last layout, in tree order.
   std::vector<Overflow> overflows() const;
+  // True once when a layout found that a lazy list needs rows it has not built: the frame builds
+  // again, syncs and lays out again.
+  bool takeBuildRequest() { return std::exchange(buildRequested_, false); }
   // Boxes painted by the last paint (a repaint boundary keeps this small).
   int lastPaintCount() const { return lastPaintCount_; }
 
@@ -53,8 +58,11 @@ class RenderTree {
   std::unordered_map<std::uint64_t, std::unique_ptr<RenderBox>> boxes_;
   // The kind each box was made for: a primitive whose kind changes gets a new box.
   std::unordered_map<std::uint64_t, const char*> kinds_;
+  // Scroll views without a controller of their own scroll by one of the tree's.
+  std::unordered_map<std::uint64_t, std::shared_ptr<ScrollController>> ownControllers_;
   Size window_;
   int lastPaintCount_ = 0;
+  bool buildRequested_ = false;
 };
 
 }  // namespace ui

@@ -22,6 +22,13 @@ namespace backend::auth {
 //                              site-url (default "baltrune://,oskendel://,http://localhost,
 //                              http://127.0.0.1")
 //   auth-mfa-issuer            issuer named in authenticator apps (default "Baltrune")
+//   auth-rate-limit-window     length in seconds of the windows attempts are counted in (300)
+//   auth-rate-limit-FLOW-address, auth-rate-limit-FLOW-account
+//                              attempts allowed per window from one client address and for one
+//                              account (e-mail address, or the signed-in user for factors) in
+//                              FLOW: sign-in, sign-up, recover, otp (sending and checking
+//                              e-mailed codes), factor (challenges and their codes); 0 is no
+//                              limit. Over it: 429 over_request_rate_limit.
 //   auth-provider-sandbox      the local stand-in of the outside sign-in providers
 //                              (/auth/v1/provider-sandbox); default on only when the server
 //                              listens on a loopback address
@@ -47,6 +54,15 @@ struct AuthConfig {
   int bcryptCost = 10;
   bool providerSandbox = false;
   std::map<std::string, ExternalProvider> external;  // by provider name
+  // Attempts allowed per window, by flow; 0 is no limit.
+  struct RateLimit {
+    long long perAddress = 0, perAccount = 0;
+  };
+  long long rateWindowSeconds = 300;
+  std::map<std::string, RateLimit> rateLimits;
+  // A bcrypt hash of a password nobody knows, at bcryptCost: checked for addresses without an
+  // account. Made by AuthApi.
+  std::string dummyHash;
 
   // Throws std::runtime_error when a provider's settings are incomplete.
 
@@ -68,6 +84,8 @@ class AuthApi {
 
  private:
   Response route(const Request& request, Db& db) const;
+  // Counts the attempt when the request is one of the limited flows; throws 429 when over.
+  void limitAttempts(const Request& request, Db& db) const;
   Settings settings_;
   AuthConfig config_;
 };

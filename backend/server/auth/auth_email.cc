@@ -89,7 +89,7 @@ Response Flow::verifyLink() {
                          "Email link is invalid or has expired");
   }
   std::string redirectTo =
-      t["redirect_to"].is_string() ? t["redirect_to"].get<std::string>() : fallback;
+      t["redirect_to"].is_string() ? allowedRedirect(t["redirect_to"].get<std::string>()) : fallback;
   if (t["flow"].is_string()) {
     std::string authCode = randomToken(24);
     run("update auth.flow_state set auth_code_hash = $2, auth_code_issued_at = now() where id = "

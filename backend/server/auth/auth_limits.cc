@@ -31,8 +31,7 @@ std::optional<Attempt> attemptOf(const Request& r, const AuthConfig& c) {
   if (p == "/signup") return Attempt{"sign-up", emailOf(r)};
   if (p == "/recover") return Attempt{"recover", emailOf(r)};
   if (p == "/otp" || p == "/verify") return Attempt{"otp", emailOf(r)};
-  if (p.rfind("/factors/", 0) == 0 &&
-      (p.ends_with("/challenge") || p.ends_with("/verify"))) {
+  if (p.rfind("/factors/", 0) == 0 && (p.ends_with("/challenge") || p.ends_with("/verify"))) {
     // The account is the token's user; a token that does not verify names none (and is refused
     // by the route).
     std::string user;
@@ -67,7 +66,8 @@ void AuthApi::limitAttempts(const Request& request, Db& db) const {
       "with w as (select floor(extract(epoch from now()) / $3::bigint)::bigint * $3::bigint as "
       "start), "
       "hit as (insert into auth.rate_limits as l (key, window_start, expires_at) "
-      "select k, w.start, to_timestamp(w.start + $3::bigint) from w, unnest(array[$1::text, $2::text]) as k "
+      "select k, w.start, to_timestamp(w.start + $3::bigint) from w, unnest(array[$1::text, "
+      "$2::text]) as k "
       "where k is not null order by k "
       "on conflict (key, window_start) do update set hits = l.hits + 1 returning l.key, l.hits), "
       "swept as (delete from auth.rate_limits where ctid = any (array(select ctid from "

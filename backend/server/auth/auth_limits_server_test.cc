@@ -62,8 +62,7 @@ TEST_F(AccountLimitTest, TheThirdAttemptInAWindowIsRefused) {
          auto factor = post("/auth/v1/factors",
                             {{"factor_type", "totp"}, {"friendly_name", uniqueEmail("f")}}, token);
          EXPECT_EQ(factor.status, 200) << factor.body;
-         return post("/auth/v1/factors/" + factor.json().value("id", "") + "/challenge", {},
-                     token);
+         return post("/auth/v1/factors/" + factor.json().value("id", "") + "/challenge", {}, token);
        }},
   };
   for (const auto& c : cases) {
@@ -95,15 +94,15 @@ TEST_F(AccountLimitTest, ALockedAccountRefusesTheRightPasswordButOthersSignIn) {
                   .status,
               400);
   }
-  EXPECT_EQ(post("/auth/v1/token?grant_type=password",
-                 {{"email", locked}, {"password", "pass-word-1"}})
-                .status,
-            429);
+  EXPECT_EQ(
+      post("/auth/v1/token?grant_type=password", {{"email", locked}, {"password", "pass-word-1"}})
+          .status,
+      429);
   // Same address, other account: not locked.
-  EXPECT_EQ(post("/auth/v1/token?grant_type=password",
-                 {{"email", other}, {"password", "pass-word-1"}})
-                .status,
-            200);
+  EXPECT_EQ(
+      post("/auth/v1/token?grant_type=password", {{"email", other}, {"password", "pass-word-1"}})
+          .status,
+      200);
 }
 
 class AddressLimitTest : public testing::OwnServerTest {

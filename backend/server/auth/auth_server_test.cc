@@ -298,8 +298,8 @@ TEST_F(AuthServerTest, EveryFlowRefusesRedirectsWithUserInfo) {
        [&] {
          auto start = server_->request("GET", "/auth/v1/authorize?provider=google&" + q.substr(1));
          std::string sandbox = start.header("location");
-         sandbox = sandbox.substr(sandbox.find("/auth/v1/")) + "&login_hint=" +
-                   percentEncode(uniqueEmail("oauth-redirect"));
+         sandbox = sandbox.substr(sandbox.find("/auth/v1/")) +
+                   "&login_hint=" + percentEncode(uniqueEmail("oauth-redirect"));
          std::string callback = server_->request("GET", sandbox).header("location");
          return server_->request("GET", callback.substr(callback.find("/auth/v1/")))
              .header("location");
@@ -342,9 +342,9 @@ TEST_F(AuthServerTest, PasswordsWithNulAreRefused) {
 
 TEST_F(AuthServerTest, ChangingThePasswordEndsTheOtherSessions) {
   Json here = confirmedSession("password-change");
-  auto second = server_->request(
-      "POST", "/auth/v1/token?grant_type=password",
-      Json{{"email", here["email"]}, {"password", "pass-word-1"}}.dump());
+  auto second =
+      server_->request("POST", "/auth/v1/token?grant_type=password",
+                       Json{{"email", here["email"]}, {"password", "pass-word-1"}}.dump());
   ASSERT_EQ(second.status, 200) << second.body;
   Json other = second.json();
 
@@ -355,9 +355,9 @@ TEST_F(AuthServerTest, ChangingThePasswordEndsTheOtherSessions) {
   auto otherRefresh = refresh(other["refresh_token"]);
   EXPECT_EQ(otherRefresh.status, 400);
   EXPECT_EQ(otherRefresh.json()["code"], "refresh_token_not_found");
-  EXPECT_EQ(server_->request("GET", "/auth/v1/user", "", other["access_token"].get<std::string>())
-                .status,
-            403);
+  EXPECT_EQ(
+      server_->request("GET", "/auth/v1/user", "", other["access_token"].get<std::string>()).status,
+      403);
   EXPECT_EQ(refresh(here["refresh_token"]).status, 200);
 }
 
@@ -383,8 +383,7 @@ TEST_F(AuthServerTest, ADeletedUserLosesTheOrganizationAtOnce) {
             Json::array({0, 0}));
   for (const char* method : {"GET", "PATCH"}) {
     auto after = server_->request(method, "/rest/v1/organizations?id=eq." + org,
-                                  method == std::string("GET") ? "" : R"({"name":"Taken"})",
-                                  token);
+                                  method == std::string("GET") ? "" : R"({"name":"Taken"})", token);
     EXPECT_EQ(after.status, 401) << method << " " << after.body;
     EXPECT_EQ(after.json()["code"], "PGRST301") << method;
   }

@@ -34,11 +34,11 @@ std::optional<Address> parse(const std::string& text) {
     if (ch <= 0x20 || ch == 0x7f || ch == '\\') return std::nullopt;
   }
   GError* error = nullptr;
-  GUri* uri = g_uri_parse(
-      text.c_str(),
-      static_cast<GUriFlags>(G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_QUERY |
-                             G_URI_FLAGS_ENCODED_FRAGMENT),
-      &error);
+  GUri* uri =
+      g_uri_parse(text.c_str(),
+                  static_cast<GUriFlags>(G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_QUERY |
+                                         G_URI_FLAGS_ENCODED_FRAGMENT),
+                  &error);
   if (!uri) {
     g_clear_error(&error);
     return std::nullopt;

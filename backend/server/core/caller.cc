@@ -42,11 +42,12 @@ void requireLiveUser(Db& db, const Caller& c) {
   if (c.role != "authenticated" || !isUuid(c.subject)) return;
   auto aal = c.claims.find("aal");
   bool checkFactor = aal == c.claims.end() || *aal != "aal2";
-  auto r = db.pipeline({{"select exists (select 1 from auth.users where id = $1::uuid), "
-                         "$2::bool and exists (select 1 from auth.mfa_factors where user_id = "
-                         "$1::uuid and status = 'verified')",
-                         {c.subject, checkFactor ? "true" : "false"},
-                         true}});
+  auto r =
+      db.pipeline({{"select exists (select 1 from auth.users where id = $1::uuid), "
+                    "$2::bool and exists (select 1 from auth.mfa_factors where user_id = "
+                    "$1::uuid and status = 'verified')",
+                    {c.subject, checkFactor ? "true" : "false"},
+                    true}});
   if (r.at(0).rows() != 1 || r[0].text(0, 0) != "t")
     throw HttpError::dialect(401, "PGRST301", "User from sub claim in JWT does not exist");
   if (r[0].text(0, 1) == "t")

@@ -26,8 +26,12 @@ void wrongPassword(benchmark::State& state, bool known) {
   }
 }
 
-void BM_WrongPasswordKnownAddress(benchmark::State& state) { wrongPassword(state, true); }
-void BM_WrongPasswordUnknownAddress(benchmark::State& state) { wrongPassword(state, false); }
+void BM_WrongPasswordKnownAddress(benchmark::State& state) {
+  wrongPassword(state, true);
+}
+void BM_WrongPasswordUnknownAddress(benchmark::State& state) {
+  wrongPassword(state, false);
+}
 
 BENCHMARK(BM_WrongPasswordKnownAddress)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_WrongPasswordUnknownAddress)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();

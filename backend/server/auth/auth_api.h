@@ -18,9 +18,10 @@ namespace backend::auth {
 //   auth-refresh-reuse-seconds a rotated refresh token still works this long (default 10)
 //   auth-otp-exp               lifetime of e-mailed codes and links in seconds (default 3600)
 //   auth-external-providers    comma-separated sign-in providers (default "google,apple")
-//   auth-redirect-allow        comma-separated address prefixes a redirect may go to, besides
-//                              site-url (default "baltrune://,oskendel://,http://localhost,
-//                              http://127.0.0.1")
+//   auth-redirect-allow        comma-separated addresses a redirect may go to, besides
+//                              site-url, compared by scheme, host and port (see
+//                              redirect_allow.h); default "baltrune://,oskendel://,
+//                              http://localhost,http://127.0.0.1"
 //   auth-mfa-issuer            issuer named in authenticator apps (default "Baltrune")
 //   auth-rate-limit-window     length in seconds of the windows attempts are counted in (300)
 //   auth-rate-limit-FLOW-address, auth-rate-limit-FLOW-account

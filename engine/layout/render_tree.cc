@@ -1,6 +1,6 @@
 #include "engine/layout/render_tree.h"
 
-#include <cstring>
+#include <string_view>
 #include <functional>
 
 #include "engine/core/navigator.h"
@@ -81,35 +81,72 @@ void set(RenderBox& box, T& field, const T& value) {
   box.markNeedsLayout();
 }
 
-std::unique_ptr<RenderBox> makeBox(const char* kind) {
-  auto is = [&](const char* k) { return std::strcmp(kind, k) == 0; };
-  if (is("Flex")) return std::make_unique<RenderFlex>();
-  if (is("Flexible")) return std::make_unique<RenderFlexible>();
-  if (is("Stack")) return std::make_unique<RenderStack>();
-  if (is("Positioned")) return std::make_unique<RenderPositioned>();
-  if (is("Align")) return std::make_unique<RenderAlign>();
-  if (is("Padding")) return std::make_unique<RenderPadding>();
-  if (is("SizedBox") || is("ConstrainedBox")) return std::make_unique<RenderConstrainedBox>();
-  if (is("Container")) return std::make_unique<RenderDecoratedBox>();
-  if (is("Wrap")) return std::make_unique<RenderWrap>();
-  if (is("ClipRRect")) return std::make_unique<RenderClipRRect>();
-  if (is("Opacity")) return std::make_unique<RenderOpacity>();
-  if (is("Transform")) return std::make_unique<RenderTransform>();
-  if (is("Offstage")) return std::make_unique<RenderOffstage>();
-  if (is("ModalBarrier")) return std::make_unique<RenderBarrier>();
-  if (is("Text")) return std::make_unique<RenderParagraph>();
-  if (is("Icon")) return std::make_unique<RenderIcon>();
-  if (is("CustomPaint")) return std::make_unique<RenderCustomPaint>();
-  if (is("GestureDetector") || is("Listener")) {
-    auto b = std::make_unique<RenderHitSurface>();
-    b->name = is("Listener") ? "Listener" : "GestureDetector";
-    return b;
+enum class Kind {
+  other, flex, flexible, stack, positioned, align, padding, sizedBox, constrainedBox, container,
+  wrap, clipRRect, opacity, transform, offstage, barrier, text, icon, customPaint, gesture,
+  listener, listView, listItem, scrollView, fill
+};
+
+Kind kindOf(const char* kind) {
+  static const std::unordered_map<std::string_view, Kind> kinds{
+      {"Flex", Kind::flex},           {"Flexible", Kind::flexible},
+      {"Stack", Kind::stack},         {"Positioned", Kind::positioned},
+      {"Align", Kind::align},         {"Padding", Kind::padding},
+      {"SizedBox", Kind::sizedBox},   {"ConstrainedBox", Kind::constrainedBox},
+      {"Container", Kind::container}, {"Wrap", Kind::wrap},
+      {"ClipRRect", Kind::clipRRect}, {"Opacity", Kind::opacity},
+      {"Transform", Kind::transform}, {"Offstage", Kind::offstage},
+      {"ModalBarrier", Kind::barrier}, {"Text", Kind::text},
+      {"Icon", Kind::icon},           {"CustomPaint", Kind::customPaint},
+      {"GestureDetector", Kind::gesture}, {"Listener", Kind::listener},
+      {"ListView", Kind::listView},   {"ListItem", Kind::listItem},
+      {"ScrollView", Kind::scrollView}, {"Overlay", Kind::fill},
+      {"page", Kind::fill},
+  };
+  auto it = kinds.find(kind);
+  return it == kinds.end() ? Kind::other : it->second;
+}
+
+std::unique_ptr<RenderBox> makeBox(Kind k, const char* kind) {
+  switch (k) {
+    case Kind::flex: return std::make_unique<RenderFlex>();
+    case Kind::flexible: return std::make_unique<RenderFlexible>();
+    case Kind::stack: return std::make_unique<RenderStack>();
+    case Kind::positioned: return std::make_unique<RenderPositioned>();
+    case Kind::align: return std::make_unique<RenderAlign>();
+    case Kind::padding: return std::make_unique<RenderPadding>();
+    case Kind::sizedBox:
+    case Kind::constrainedBox: return std::make_unique<RenderConstrainedBox>();
+    case Kind::container: return std::make_unique<RenderDecoratedBox>();
+    case Kind::wrap: return std::make_unique<RenderWrap>();
+    case Kind::clipRRect: return std::make_unique<RenderClipRRect>();
+    case Kind::opacity: return std::make_unique<RenderOpacity>();
+    case Kind::transform: return std::make_unique<RenderTransform>();
+    case Kind::offstage: return std::make_unique<RenderOffstage>();
+    case Kind::barrier: return std::make_unique<RenderBarrier>();
+    case Kind::text: return std::make_unique<RenderParagraph>();
+    case Kind::icon: return std::make_unique<RenderIcon>();
+    case Kind::customPaint: return std::make_unique<RenderCustomPaint>();
+    case Kind::gesture:
+    case Kind::listener: {
+      auto b = std::make_unique<RenderHitSurface>();
+      b->name = k == Kind::listener ? "Listener" : "GestureDetector";
+      return b;
+    }
+    case Kind::listView: return std::make_unique<RenderListViewport>();
+    case Kind::listItem: return std::make_unique<RenderListItem>();
+    case Kind::scrollView: return std::make_unique<RenderScrollView>();
+    case Kind::fill: return std::make_unique<RenderFill>(kind);
+    case Kind::other: break;
   }
-  if (is("ListView")) return std::make_unique<RenderListViewport>();
-  if (is("ListItem")) return std::make_unique<RenderListItem>();
-  if (is("ScrollView")) return std::make_unique<RenderScrollView>();
-  if (is("Overlay") || is("page")) return std::make_unique<RenderFill>(kind);
   return std::make_unique<RenderPassThrough>(kind);
+}
+
+// The props of e when it is a P: the kind names are compared first, which is cheaper than a
+// failed cast.
+template <typename P>
+const P* propsIf(const RenderElement& e) {
+  return std::string_view(e.kind()) == P::kind ? e.propsAs<P>() : nullptr;
 }
 
 }  // namespace
@@ -134,7 +171,7 @@ RenderBox& RenderTree::ensure(const RenderElement& e) {
     }
     boxes_.erase(it);
   }
-  auto box = makeBox(e.kind());
+  auto box = makeBox(kindOf(e.kind()), e.kind());
   box->primitiveId = e.id();
   auto& ref = *box;
   boxes_[e.id()] = std::move(box);
@@ -143,24 +180,24 @@ RenderBox& RenderTree::ensure(const RenderElement& e) {
 }
 
 void RenderTree::update(RenderBox& box, const RenderElement& e) {
-  if (auto* p = e.propsAs<FlexProps>()) {
+  if (auto* p = propsIf<FlexProps>(e)) {
     auto& b = static_cast<RenderFlex&>(box);
     set(b, b.direction, p->direction);
     set(b, b.mainAxisAlignment, p->mainAxisAlignment);
     set(b, b.crossAxisAlignment, p->crossAxisAlignment);
     set(b, b.mainAxisSize, p->mainAxisSize);
     set(b, b.spacing, p->spacing);
-  } else if (auto* p = e.propsAs<FlexibleProps>()) {
+  } else if (auto* p = propsIf<FlexibleProps>(e)) {
     auto& b = static_cast<RenderFlexible&>(box);
     set(b, b.flex, p->flex);
     set(b, b.fit, p->fit);
     if (b.parent()) b.parent()->markNeedsLayout();
-  } else if (auto* p = e.propsAs<StackProps>()) {
+  } else if (auto* p = propsIf<StackProps>(e)) {
     auto& b = static_cast<RenderStack&>(box);
     set(b, b.alignment, p->alignment);
     set(b, b.fit, p->fit);
     set(b, b.clip, p->clipBehavior);
-  } else if (auto* p = e.propsAs<PositionedProps>()) {
+  } else if (auto* p = propsIf<PositionedProps>(e)) {
     auto& b = static_cast<RenderPositioned&>(box);
     set(b, b.left, p->left);
     set(b, b.top, p->top);
@@ -169,21 +206,21 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     set(b, b.width, p->width);
     set(b, b.height, p->height);
     if (b.parent()) b.parent()->markNeedsLayout();
-  } else if (auto* p = e.propsAs<AlignProps>()) {
+  } else if (auto* p = propsIf<AlignProps>(e)) {
     auto& b = static_cast<RenderAlign&>(box);
     set(b, b.alignment, p->alignment);
     set(b, b.widthFactor, p->widthFactor);
     set(b, b.heightFactor, p->heightFactor);
-  } else if (auto* p = e.propsAs<PaddingProps>()) {
+  } else if (auto* p = propsIf<PaddingProps>(e)) {
     auto& b = static_cast<RenderPadding&>(box);
     set(b, b.padding, p->padding);
-  } else if (auto* p = e.propsAs<SizedBoxProps>()) {
+  } else if (auto* p = propsIf<SizedBoxProps>(e)) {
     auto& b = static_cast<RenderConstrainedBox&>(box);
     set(b, b.additional, RenderConstrainedBox::tightFor(p->width, p->height));
-  } else if (auto* p = e.propsAs<ConstrainedBoxProps>()) {
+  } else if (auto* p = propsIf<ConstrainedBoxProps>(e)) {
     auto& b = static_cast<RenderConstrainedBox&>(box);
     set(b, b.additional, p->constraints);
-  } else if (auto* p = e.propsAs<ContainerProps>()) {
+  } else if (auto* p = propsIf<ContainerProps>(e)) {
     auto& b = static_cast<RenderDecoratedBox&>(box);
     std::optional<BoxDecoration> d = p->decoration;
     if (p->color) {
@@ -201,44 +238,44 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     set(b, b.height, p->height);
     set(b, b.limits, p->constraints);
     b.clip = p->clipBehavior;
-  } else if (auto* p = e.propsAs<WrapProps>()) {
+  } else if (auto* p = propsIf<WrapProps>(e)) {
     auto& b = static_cast<RenderWrap&>(box);
     set(b, b.direction, p->direction);
     set(b, b.spacing, p->spacing);
     set(b, b.runSpacing, p->runSpacing);
     set(b, b.alignment, fromWrap(p->alignment));
-  } else if (auto* p = e.propsAs<ClipRRectProps>()) {
+  } else if (auto* p = propsIf<ClipRRectProps>(e)) {
     auto& b = static_cast<RenderClipRRect&>(box);
     b.radius = p->borderRadius;
     b.clip = p->clipBehavior;
     b.markNeedsPaint();
-  } else if (auto* p = e.propsAs<OpacityProps>()) {
+  } else if (auto* p = propsIf<OpacityProps>(e)) {
     auto& b = static_cast<RenderOpacity&>(box);
     if (b.opacity != p->opacity) {
       b.opacity = p->opacity;
       b.markNeedsPaint();
     }
-  } else if (auto* p = e.propsAs<TransformProps>()) {
+  } else if (auto* p = propsIf<TransformProps>(e)) {
     auto& b = static_cast<RenderTransform&>(box);
     b.translate = p->translate;
     b.scale = p->scale;
     b.fractionalTranslate = p->fractionalTranslate;
     b.markNeedsPaint();
-  } else if (auto* p = e.propsAs<OffstageProps>()) {
+  } else if (auto* p = propsIf<OffstageProps>(e)) {
     auto& b = static_cast<RenderOffstage&>(box);
     set(b, b.offstage, p->offstage);
-  } else if (auto* p = e.propsAs<ModalBarrierProps>()) {
+  } else if (auto* p = propsIf<ModalBarrierProps>(e)) {
     auto& b = static_cast<RenderBarrier&>(box);
     b.color = p->color;
     b.markNeedsPaint();
-  } else if (auto* p = e.propsAs<RawTextProps>()) {
+  } else if (auto* p = propsIf<RawTextProps>(e)) {
     static_cast<RenderParagraph&>(box).setText(*p);
-  } else if (auto* p = e.propsAs<IconProps>()) {
+  } else if (auto* p = propsIf<IconProps>(e)) {
     static_cast<RenderIcon&>(box).setIcon(p->icon, p->size, p->color);
-  } else if (e.propsAs<ListViewProps>()) {
+  } else if (propsIf<ListViewProps>(e)) {
     auto& b = static_cast<RenderListViewport&>(box);
     auto* list = dynamic_cast<LazyListElement*>(const_cast<RenderElement*>(&e));
-    const auto& p = *e.propsAs<ListViewProps>();
+    const auto& p = *propsIf<ListViewProps>(e);
     set(b, b.axis, p.scrollDirection);
     set(b, b.reverse, p.reverse);
     set(b, b.shrinkWrap, p.shrinkWrap);
@@ -253,11 +290,11 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
         buildRequested_ = true;
       };
     }
-  } else if (auto* p = e.propsAs<ListItemProps>()) {
+  } else if (auto* p = propsIf<ListItemProps>(e)) {
     auto& b = static_cast<RenderListItem&>(box);
     set(b, b.index, p->index);
     set(b, b.separator, p->separator);
-  } else if (auto* p = e.propsAs<SingleChildScrollViewProps>()) {
+  } else if (auto* p = propsIf<SingleChildScrollViewProps>(e)) {
     auto& b = static_cast<RenderScrollView&>(box);
     set(b, b.axis, p->scrollDirection);
     set(b, b.reverse, p->reverse);
@@ -265,7 +302,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     auto& own = ownControllers_[e.id()];
     if (!p->controller && !own) own = ScrollController::create();
     b.setController(p->controller ? p->controller : own);
-  } else if (auto* p = e.propsAs<CustomPaintProps>()) {
+  } else if (auto* p = propsIf<CustomPaintProps>(e)) {
     auto& b = static_cast<RenderCustomPaint&>(box);
     b.painter = p->painter;
     set(b, b.preferredSize, p->size);

@@ -552,7 +552,10 @@ void RenderTransform::paint(PaintContext& context, Offset origin) {
   cairo_translate(cr, s.dx + cx, s.dy + cy);
   cairo_scale(cr, scale, scale);
   cairo_translate(cr, -cx, -cy);
+  bool culling = context.culling();
+  context.suspendCulling(true);
   paintChildren(context, origin);
+  context.suspendCulling(!culling);
   cairo_restore(cr);
 }
 

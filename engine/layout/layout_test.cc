@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -396,6 +397,63 @@ TEST(Painting, DecorationsClipsAndOpacityLandWhereLaidOut) {
   EXPECT_GE(l.tree.lastPaintCount(), 7);
   cairo_destroy(cr);
   cairo_surface_destroy(s);
+}
+
+TEST(Painting, AChangeInOneRowRepaintsThatRowOnly) {
+  const int rows = 30;
+  std::vector<std::shared_ptr<ValueNotifier<int>>> counts;
+  for (int i = 0; i < rows; ++i) counts.push_back(std::make_shared<ValueNotifier<int>>(0));
+  Laid l({360, 640});
+  l.pump(App({.home = ListViewBuilder(
+                  {.itemCount = rows,
+                   .itemBuilder = [&](BuildContext&, int i) {
+                     return Container(
+                         {.key = ValueKey("row" + std::to_string(i)),
+                          .padding = EdgeInsets::all(8),
+                          .child = Row({.children = {
+                                            Icon(Icons::work),
+                                            Expanded({.child = Text("Job " + std::to_string(i))}),
+                                            ListenableBuilder(
+                                                {.listenable = counts[i],
+                                                 .builder = [&, i](BuildContext&, const Widget&) {
+                                                   return Text(std::to_string(counts[i]->value()));
+                                                 }}),
+                                        }})});
+                   }})}));
+  l.settle();
+  auto surface = [] { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 360, 640); };
+  cairo_surface_t* kept = surface();
+  cairo_t* cr = cairo_create(kept);
+  l.tree.paint(cr, Colors::white);
+  int full = l.tree.lastPaintCount();
+
+  counts[5]->setValue(10);  // a wider text: the row lays out again
+  l.settle();
+  auto regions = l.tree.paintChanged(cr, Colors::white);
+  Rect row = l.rect("row5");
+  ASSERT_FALSE(regions.empty());
+  for (const Rect& r : regions) {
+    EXPECT_GE(r.top, row.top - 0.01);
+    EXPECT_LE(r.top + r.height, row.top + row.height + 0.01) << "nothing outside the row";
+  }
+  EXPECT_LT(l.tree.lastPaintCount(), full / 5) << "of " << full << " boxes";
+
+  // The partly repainted surface shows what a whole repaint shows.
+  cairo_surface_t* fresh = surface();
+  cairo_t* cr2 = cairo_create(fresh);
+  l.tree.paint(cr2, Colors::white);
+  cairo_surface_flush(kept);
+  cairo_surface_flush(fresh);
+  int stride = cairo_image_surface_get_stride(kept);
+  EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(kept), cairo_image_surface_get_data(fresh),
+                        std::size_t(stride) * 640),
+            0);
+
+  EXPECT_TRUE(l.tree.paintChanged(cr, Colors::white).empty()) << "nothing changed since";
+  cairo_destroy(cr2);
+  cairo_surface_destroy(fresh);
+  cairo_destroy(cr);
+  cairo_surface_destroy(kept);
 }
 
 TEST(Painting, AScreenIsWrittenAsAPngHeadless) {

@@ -41,6 +41,11 @@ double px(int pangoUnits) { return double(pangoUnits) / PANGO_SCALE; }
 
 void RenderParagraph::setText(const RawTextProps& props) {
   bool relayout = !sameLines(props_, props);
+  // Colour and tap handlers aside, an unchanged text keeps its layout and its pixels.
+  if (!relayout && hasSize()) {
+    props_ = props;
+    return;
+  }
   props_ = props;
   PangoAttrList* list = textAttributes(props_);
   PangoFontDescription* font = fontFor(props_.style);
@@ -177,6 +182,8 @@ RenderIcon::RenderIcon() : layout_(pango_layout_new(layoutPangoContext())) {}
 RenderIcon::~RenderIcon() { g_object_unref(layout_); }
 
 void RenderIcon::setIcon(const IconData& icon, double size, Color color) {
+  if (hasSize() && icon == icon_ && size == size_ && color == color_) return;
+  icon_ = icon;
   auto [text, style] = iconText(icon, size, color);
   PangoFontDescription* font = fontFor(style);
   pango_layout_set_font_description(layout_, font);

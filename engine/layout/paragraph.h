@@ -69,6 +69,7 @@ class RenderIcon : public RenderBox {
 
  private:
   PangoLayout* layout_ = nullptr;
+  IconData icon_;
   double size_ = 24;
   Color color_;
 };

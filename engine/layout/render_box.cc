@@ -4,10 +4,21 @@
 
 namespace ui {
 
+bool PaintContext::intersectsRegions(Rect r) const {
+  for (const Rect& d : regions_)
+    if (r.left < d.left + d.width && d.left < r.left + r.width && r.top < d.top + d.height &&
+        d.top < r.top + r.height)
+      return true;
+  return false;
+}
+
 void PaintContext::paintChild(RenderBox& box, Offset offset) {
+  Rect at{offset.dx, offset.dy, box.size().width, box.size().height};
+  if (culling_ && !regions_.empty() && !intersectsRegions(at)) return;
   ++painted_;
   box.paint(*this, offset);
   box.clearNeedsPaint();
+  if (culling_) box.setPaintedRect(at);
 }
 
 RenderBox::~RenderBox() {
@@ -36,11 +47,14 @@ void RenderBox::layout(const BoxConstraints& c) {
   if (!needsLayout_ && laidOut_ && c == constraints_) return;
   constraints_ = c;
   overflow_ = {};
+  Size before = size_;
+  bool first = !laidOut_;
   Size s = performLayout(c);
   size_ = c.constrain(s);
   laidOut_ = true;
   needsLayout_ = false;
-  needsPaint_ = true;
+  // Laying out again repaints only a box whose size changed; moved children mark their parent.
+  if (first || !(size_ == before)) needsPaint_ = true;
 }
 
 void RenderBox::setOffset(Offset o) {
@@ -51,10 +65,8 @@ void RenderBox::setOffset(Offset o) {
 
 void RenderBox::markNeedsLayout() {
   // Sizes flow up, so every ancestor lays out again; an unchanged child answers from its cache.
-  for (RenderBox* b = this; b && !b->needsLayout_; b = b->parent_) {
-    b->needsLayout_ = true;
-    b->needsPaint_ = true;
-  }
+  needsPaint_ = true;
+  for (RenderBox* b = this; b && !b->needsLayout_; b = b->parent_) b->needsLayout_ = true;
 }
 
 void RenderBox::markNeedsPaint() { needsPaint_ = true; }

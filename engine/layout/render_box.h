@@ -36,15 +36,25 @@ class PaintContext {
  public:
   explicit PaintContext(cairo_t* cr) : cr_(cr) {}
   cairo_t* cr() const { return cr_; }
-  // Paints box at offset (its top-left in this context's coordinates) and counts it.
+  // Paints box at offset (its top-left in this context's coordinates) and counts it. While the
+  // context repaints only some regions, a box outside all of them is skipped with its subtree.
   void paintChild(RenderBox& box, Offset offset);
   int paintedCount() const { return painted_; }
   // Debug builds mark overflowing boxes with stripes.
   bool showOverflow = true;
 
+  // Limits painting to these rectangles (in the context's coordinates).
+  void setRegions(std::vector<Rect> regions) { regions_ = std::move(regions); }
+  // Transformed subtrees paint whole: their boxes' rectangles are not where they land.
+  void suspendCulling(bool suspend) { culling_ = !suspend; }
+  bool culling() const { return culling_; }
+
  private:
+  bool intersectsRegions(Rect r) const;
   cairo_t* cr_;
   int painted_ = 0;
+  std::vector<Rect> regions_;
+  bool culling_ = true;
 };
 
 // A box that lays out wider or taller than its constraints allow.
@@ -86,6 +96,9 @@ class RenderBox {
   bool needsLayout() const { return needsLayout_; }
   bool needsPaint() const { return needsPaint_; }
   void clearNeedsPaint() { needsPaint_ = false; }
+  // Where the box was last painted, in the painting context's coordinates (empty before).
+  Rect paintedRect() const { return paintedRect_; }
+  void setPaintedRect(Rect r) { paintedRect_ = r; }
 
   // Intrinsic sizes: the width the box needs at a height (and the reverse). Unbounded
   // arguments are kUnbounded.
@@ -131,6 +144,7 @@ class RenderBox {
   bool laidOut_ = false;
   bool needsLayout_ = true;
   bool needsPaint_ = true;
+  Rect paintedRect_;
   Overflow overflow_;
 };
 

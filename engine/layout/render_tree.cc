@@ -1,11 +1,13 @@
 #include "engine/layout/render_tree.h"
 
+#include <algorithm>
 #include <string_view>
 #include <functional>
 
 #include "engine/core/navigator.h"
 #include "engine/core/overlay.h"
 #include "engine/layout/boxes.h"
+#include "engine/layout/painting.h"
 #include "engine/layout/paragraph.h"
 #include "engine/layout/viewport.h"
 #include "engine/widgets/basic.h"
@@ -142,6 +144,14 @@ std::unique_ptr<RenderBox> makeBox(Kind k, const char* kind) {
   return std::make_unique<RenderPassThrough>(kind);
 }
 
+// Assigns and repaints only when the value really changes.
+template <typename T>
+void repaintIf(RenderBox& box, T& field, const T& value) {
+  if (field == value) return;
+  field = value;
+  box.markNeedsPaint();
+}
+
 // The props of e when it is a P: the kind names are compared first, which is cheaper than a
 // failed cast.
 template <typename P>
@@ -189,9 +199,12 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     set(b, b.spacing, p->spacing);
   } else if (auto* p = propsIf<FlexibleProps>(e)) {
     auto& b = static_cast<RenderFlexible&>(box);
-    set(b, b.flex, p->flex);
-    set(b, b.fit, p->fit);
-    if (b.parent()) b.parent()->markNeedsLayout();
+    // The flex shares are the parent's to lay out: it goes again when they change.
+    if (b.flex != p->flex || b.fit != p->fit) {
+      b.flex = p->flex;
+      b.fit = p->fit;
+      b.markNeedsLayout();
+    }
   } else if (auto* p = propsIf<StackProps>(e)) {
     auto& b = static_cast<RenderStack&>(box);
     set(b, b.alignment, p->alignment);
@@ -205,7 +218,6 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     set(b, b.bottom, p->bottom);
     set(b, b.width, p->width);
     set(b, b.height, p->height);
-    if (b.parent()) b.parent()->markNeedsLayout();
   } else if (auto* p = propsIf<AlignProps>(e)) {
     auto& b = static_cast<RenderAlign&>(box);
     set(b, b.alignment, p->alignment);
@@ -227,17 +239,14 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
       if (!d) d = BoxDecoration{};
       if (!d->color) d->color = p->color;
     }
-    if (!(b.decoration == d)) {
-      b.decoration = d;
-      b.markNeedsPaint();
-    }
+    repaintIf(b, b.decoration, d);
     set(b, b.alignment, p->alignment);
     set(b, b.padding, p->padding);
     set(b, b.margin, p->margin);
     set(b, b.width, p->width);
     set(b, b.height, p->height);
     set(b, b.limits, p->constraints);
-    b.clip = p->clipBehavior;
+    repaintIf(b, b.clip, p->clipBehavior);
   } else if (auto* p = propsIf<WrapProps>(e)) {
     auto& b = static_cast<RenderWrap&>(box);
     set(b, b.direction, p->direction);
@@ -246,28 +255,22 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     set(b, b.alignment, fromWrap(p->alignment));
   } else if (auto* p = propsIf<ClipRRectProps>(e)) {
     auto& b = static_cast<RenderClipRRect&>(box);
-    b.radius = p->borderRadius;
-    b.clip = p->clipBehavior;
-    b.markNeedsPaint();
+    repaintIf(b, b.radius, p->borderRadius);
+    repaintIf(b, b.clip, p->clipBehavior);
   } else if (auto* p = propsIf<OpacityProps>(e)) {
     auto& b = static_cast<RenderOpacity&>(box);
-    if (b.opacity != p->opacity) {
-      b.opacity = p->opacity;
-      b.markNeedsPaint();
-    }
+    repaintIf(b, b.opacity, p->opacity);
   } else if (auto* p = propsIf<TransformProps>(e)) {
     auto& b = static_cast<RenderTransform&>(box);
-    b.translate = p->translate;
-    b.scale = p->scale;
-    b.fractionalTranslate = p->fractionalTranslate;
-    b.markNeedsPaint();
+    repaintIf(b, b.translate, p->translate);
+    repaintIf(b, b.scale, p->scale);
+    repaintIf(b, b.fractionalTranslate, p->fractionalTranslate);
   } else if (auto* p = propsIf<OffstageProps>(e)) {
     auto& b = static_cast<RenderOffstage&>(box);
     set(b, b.offstage, p->offstage);
   } else if (auto* p = propsIf<ModalBarrierProps>(e)) {
     auto& b = static_cast<RenderBarrier&>(box);
-    b.color = p->color;
-    b.markNeedsPaint();
+    repaintIf(b, b.color, std::optional<Color>(p->color));
   } else if (auto* p = propsIf<RawTextProps>(e)) {
     static_cast<RenderParagraph&>(box).setText(*p);
   } else if (auto* p = propsIf<IconProps>(e)) {
@@ -304,9 +307,12 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     b.setController(p->controller ? p->controller : own);
   } else if (auto* p = propsIf<CustomPaintProps>(e)) {
     auto& b = static_cast<RenderCustomPaint&>(box);
-    b.painter = p->painter;
+    if (b.painter != p->painter) {
+      // A new painter object repaints unless it says its picture is the same.
+      if (!b.painter || !p->painter || p->painter->shouldRepaint(*b.painter)) b.markNeedsPaint();
+      b.painter = p->painter;
+    }
     set(b, b.preferredSize, p->size);
-    b.markNeedsPaint();
   }
 }
 
@@ -359,10 +365,56 @@ void RenderTree::layout(Size window) {
   root_->layout(BoxConstraints::tight(window));
 }
 
-void RenderTree::paint(cairo_t* cr) {
+void RenderTree::paint(cairo_t* cr, std::optional<Color> background) {
+  if (background) {
+    cairo_save(cr);
+    painting::setColor(cr, *background);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
   PaintContext context(cr);
   context.paintChild(*root_, {});
   lastPaintCount_ = context.paintedCount();
+}
+
+std::vector<Rect> RenderTree::paintChanged(cairo_t* cr, Color background) {
+  // A changed box needs its old place cleared and its new one drawn; its subtree goes with it.
+  std::vector<Rect> regions;
+  // Only what lands in the window counts (a list's cache rows lie outside it).
+  auto add = [&](Rect r) {
+    double left = std::max(r.left, 0.0), top = std::max(r.top, 0.0);
+    double right = std::min(r.left + r.width, window_.width);
+    double bottom = std::min(r.top + r.height, window_.height);
+    if (right > left && bottom > top) regions.push_back({left, top, right - left, bottom - top});
+  };
+  std::function<void(RenderBox&)> collect = [&](RenderBox& b) {
+    if (b.needsPaint()) {
+      Rect now = b.globalRect(), before = b.paintedRect();
+      add(now);
+      if (!(before == now)) add(before);
+      return;
+    }
+    for (auto* c : b.children()) collect(*c);
+  };
+  collect(*root_);
+  if (regions.empty()) {
+    lastPaintCount_ = 0;
+    return regions;
+  }
+  cairo_save(cr);
+  for (const Rect& r : regions) cairo_rectangle(cr, r.left, r.top, r.width, r.height);
+  cairo_clip(cr);
+  painting::setColor(cr, background);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  PaintContext context(cr);
+  context.setRegions(regions);
+  context.paintChild(*root_, {});
+  lastPaintCount_ = context.paintedCount();
+  cairo_restore(cr);
+  return regions;
 }
 
 bool RenderTree::writePng(const std::string& path, double scale) const {

@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -30,7 +31,11 @@ class RenderTree {
 
   // Lays the tree out in a window of this size (the roots fill it).
   void layout(Size window);
-  void paint(cairo_t* cr);
+  // Paints the whole window over background.
+  void paint(cairo_t* cr, std::optional<Color> background = std::nullopt);
+  // Paints again only where boxes changed since the last paint (their old and new rectangles),
+  // leaving the rest of the surface as it was. Returns the regions painted.
+  std::vector<Rect> paintChanged(cairo_t* cr, Color background);
   // Paints the whole window into a PNG at the given scale; false when it cannot be written.
   bool writePng(const std::string& path, double scale = 1) const;
 

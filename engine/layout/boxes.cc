@@ -616,4 +616,22 @@ void RenderCustomPaint::paint(PaintContext& context, Offset origin) {
   paintChildren(context, origin);
 }
 
+Size RenderDivider::performLayout(const BoxConstraints& c) {
+  if (axis == Axis::horizontal)
+    return c.constrain({c.hasBoundedWidth() ? c.maxWidth : 0, extent});
+  return c.constrain({extent, c.hasBoundedHeight() ? c.maxHeight : 0});
+}
+
+void RenderDivider::paint(PaintContext& context, Offset origin) {
+  cairo_t* cr = context.cr();
+  painting::setColor(cr, color);
+  if (axis == Axis::horizontal)
+    cairo_rectangle(cr, origin.dx, origin.dy + (size().height - thickness) / 2, size().width,
+                    thickness);
+  else
+    cairo_rectangle(cr, origin.dx + (size().width - thickness) / 2, origin.dy, thickness,
+                    size().height);
+  cairo_fill(cr);
+}
+
 }  // namespace ui

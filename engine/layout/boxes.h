@@ -240,4 +240,17 @@ class RenderCustomPaint : public RenderBox {
   Size performLayout(const BoxConstraints& c) override;
 };
 
+// A thin line across (or down) the middle of its extent.
+class RenderDivider : public RenderBox {
+ public:
+  const char* kindName() const override { return "Divider"; }
+  Axis axis = Axis::horizontal;
+  double extent = 16, thickness = 1;
+  Color color{0x1f000000};
+  void paint(PaintContext& context, Offset origin) override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
 }  // namespace ui

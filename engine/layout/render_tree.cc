@@ -11,6 +11,7 @@
 #include "engine/layout/paragraph.h"
 #include "engine/layout/viewport.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/cards.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
 
@@ -86,7 +87,7 @@ void set(RenderBox& box, T& field, const T& value) {
 enum class Kind {
   other, flex, flexible, stack, positioned, align, padding, sizedBox, constrainedBox, container,
   wrap, clipRRect, opacity, transform, offstage, barrier, text, icon, customPaint, gesture,
-  listener, listView, listItem, scrollView, fill
+  listener, listView, listItem, scrollView, fill, divider
 };
 
 Kind kindOf(const char* kind) {
@@ -103,7 +104,7 @@ Kind kindOf(const char* kind) {
       {"GestureDetector", Kind::gesture}, {"Listener", Kind::listener},
       {"ListView", Kind::listView},   {"ListItem", Kind::listItem},
       {"ScrollView", Kind::scrollView}, {"Overlay", Kind::fill},
-      {"page", Kind::fill},
+      {"page", Kind::fill},           {"Divider", Kind::divider},
   };
   auto it = kinds.find(kind);
   return it == kinds.end() ? Kind::other : it->second;
@@ -139,6 +140,7 @@ std::unique_ptr<RenderBox> makeBox(Kind k, const char* kind) {
     case Kind::listItem: return std::make_unique<RenderListItem>();
     case Kind::scrollView: return std::make_unique<RenderScrollView>();
     case Kind::fill: return std::make_unique<RenderFill>(kind);
+    case Kind::divider: return std::make_unique<RenderDivider>();
     case Kind::other: break;
   }
   return std::make_unique<RenderPassThrough>(kind);
@@ -305,6 +307,12 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     auto& own = ownControllers_[e.id()];
     if (!p->controller && !own) own = ScrollController::create();
     b.setController(p->controller ? p->controller : own);
+  } else if (auto* p = propsIf<DividerProps>(e)) {
+    auto& b = static_cast<RenderDivider&>(box);
+    set(b, b.axis, p->axis);
+    set(b, b.extent, p->height);
+    repaintIf(b, b.thickness, p->thickness);
+    repaintIf(b, b.color, p->color.value_or(Color(0x1f000000)));
   } else if (auto* p = propsIf<CustomPaintProps>(e)) {
     auto& b = static_cast<RenderCustomPaint&>(box);
     if (b.painter != p->painter) {

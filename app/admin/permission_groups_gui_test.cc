@@ -71,7 +71,8 @@ TEST(PermissionGroupsGuiTest, TheListAndTheEditorInLightAndDark) {
           themed(b, make<PermissionGroupsScreen>(actions)),
           out(std::string(editor ? "permission-group-editor-" : "permission-groups-") + name +
               ".png"),
-          {1000, 760}, editor ? std::function<void(Element&)>(openFieldTechnician) : nullptr);
+          editor ? Size{1000, 2100} : Size{1000, 760},
+          editor ? std::function<void(Element&)>(openFieldTechnician) : nullptr);
       EXPECT_GT(shot.width, 0);
       EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
     }

@@ -25,7 +25,6 @@
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
-#include "engine/widgets/segmented_button.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
@@ -251,24 +250,12 @@ class PermissionGroupEditorState : public State<PermissionGroupEditor> {
                        "Jobs, or Parts lets people open records but not change them.",
                        {.style = help})}));
     for (AppArea area : areasByLabel()) {
-      const std::string name(appAreaName(area));
       rows.push_back(Padding({
           .padding = EdgeInsets::symmetric(0, 4),
           .child = Row({
               .spacing = 12,
-              .children =
-                  {Expanded({.child = Text(std::string(appAreaLabel(area)))}),
-                   SegmentedButton(
-                       {.key = ValueKey("level-" + name),
-                        .segments = {{"none", "—"}, {"view", "View"}, {"edit", "Edit"}},
-                        .selected = {std::string(areaAccessLevelValue(levels_[area]))},
-                        .onSelectionChanged =
-                            [this, area](std::vector<std::string> picked) {
-                              if (picked.empty()) return;
-                              setState([&] {
-                                levels_[area] = areaAccessLevelFromString(picked.front());
-                              });
-                            }})},
+              .children = {Expanded({.child = Text(std::string(appAreaLabel(area)))}),
+                           levelSelector(theme, area)},
           }),
       }));
     }
@@ -284,6 +271,30 @@ class PermissionGroupEditorState : public State<PermissionGroupEditor> {
   }
 
  private:
+  // Three segments, exactly one chosen: the area's working level.
+  Widget levelSelector(const WexloomTheme& theme, AppArea area) {
+    static constexpr std::pair<AreaAccessLevel, const char*> kSegments[] = {
+        {AreaAccessLevel::none, "—"}, {AreaAccessLevel::view, "View"}, {AreaAccessLevel::edit, "Edit"}};
+    std::vector<Widget> segments;
+    for (const auto& [level, label] : kSegments) {
+      const bool chosen = levels_[area] == level;
+      segments.push_back(Chip({
+          .key = ValueKey(std::string(areaAccessLevelValue(level))),
+          .label = Text(label, {.style = TextStyle{.color = chosen ? std::optional(theme.primary())
+                                                                    : std::nullopt,
+                                                   .fontWeight = chosen ? 600 : 400}}),
+          .selected = chosen,
+          .onSelected = [this, area, level](bool) { setState([&] { levels_[area] = level; }); },
+          .selectedColor = theme.primary().withOpacity(0.16),
+          .borderColor = chosen ? std::optional(theme.primary()) : std::nullopt,
+      }));
+    }
+    return Row({.key = ValueKey("level-" + std::string(appAreaName(area))),
+                .mainAxisSize = MainAxisSize::min,
+                .spacing = 4,
+                .children = std::move(segments)});
+  }
+
   void applyTemplate(const std::string& key) {
     const PermissionGroupTemplate* t = PermissionGroupTemplates::byKey(key);
     if (!t) return;
@@ -426,7 +437,6 @@ class PermissionGroupsScreenState : public State<PermissionGroupsScreen> {
       }));
     return ListView({.key = ValueKey("permission-groups-list"),
                      .padding = EdgeInsets::fromLTRB(16, 16, 16, scrollBottomInset(context, 88)),
-                     .itemExtent = 80,
                      .children = std::move(cards)});
   }
 

@@ -15,7 +15,7 @@
 #include "engine/widgets/app.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/dropdown.h"
-#include "engine/widgets/segmented_button.h"
+#include "engine/widgets/chip.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
@@ -103,15 +103,21 @@ class PermissionGroupsScreenTest : public ::testing::Test {
                  find::descendant(find::byKey(ValueKey(title)), find::byKind("Toggle")))
                 .value;
   }
+  // The one chosen segment of the area's selector.
   static std::string level(WidgetTester& t, A area) {
-    return t
-        .props<SegmentedButtonProps>(
-            find::byKey(ValueKey("level-" + std::string(appAreaName(area)))))
-        .selected.at(0);
+    std::string chosen;
+    for (const char* value : {"none", "view", "edit"}) {
+      const bool on = t.props<ChipPrimitiveProps>(find::descendant(
+                                                      find::byKey(ValueKey(areaKey(area))),
+                                                      find::byKey(ValueKey(value))))
+                          .selected;
+      if (on) chosen += (chosen.empty() ? "" : "+") + std::string(value);
+    }
+    return chosen;
   }
+  static std::string areaKey(A area) { return "level-" + std::string(appAreaName(area)); }
   static void choose(WidgetTester& t, A area, const char* value) {
-    t.tap(find::descendant(find::byKey(ValueKey("level-" + std::string(appAreaName(area)))),
-                           find::byKey(ValueKey(value))));
+    t.tap(find::descendant(find::byKey(ValueKey(areaKey(area))), find::byKey(ValueKey(value))));
   }
   static std::string fieldText(WidgetTester& t, const char* key) {
     return t.props<EditableTextProps>(find::byKey(ValueKey(key))).text;

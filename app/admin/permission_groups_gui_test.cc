@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/admin/permission_groups_screen.h"
@@ -54,9 +55,8 @@ TEST(PermissionGroupsGuiTest, TheListAndTheEditorInLightAndDark) {
                                {AppArea::navJobs, AreaAccessLevel::view}}});
   std::sort(groups.begin(), groups.end(),
             [](const auto& a, const auto& b) { return a.name < b.name; });
-  PermissionGroupsActions actions{.list = [groups] {
-    return base::Future<std::vector<PermissionGroup>>::ready(groups);
-  }};
+  PermissionGroupsActions actions{
+      .list = [groups] { return base::Future<std::vector<PermissionGroup>>::ready(groups); }};
   auto openFieldTechnician = [](Element& root) {
     auto tiles =
         findAll(root, find::ancestor(find::text("Field Technician"), find::byKind("ListTile")));

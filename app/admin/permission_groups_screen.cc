@@ -70,9 +70,8 @@ Levels complete(Levels levels) {
 // The areas by label, compared character by character.
 std::vector<AppArea> areasByLabel() {
   std::vector<AppArea> areas(allAppAreas().begin(), allAppAreas().end());
-  std::sort(areas.begin(), areas.end(), [](AppArea a, AppArea b) {
-    return appAreaLabel(a) < appAreaLabel(b);
-  });
+  std::sort(areas.begin(), areas.end(),
+            [](AppArea a, AppArea b) { return appAreaLabel(a) < appAreaLabel(b); });
   return areas;
 }
 
@@ -183,10 +182,10 @@ class PermissionGroupEditorState : public State<PermissionGroupEditor> {
     if (saving_)
       actions.push_back(Padding(
           {.padding = EdgeInsets::symmetric(16, 0),
-           .child = Center(SizedBox({.width = 20,
-                                     .height = 20,
-                                     .child = CircularProgressIndicator(
-                                         {.key = ValueKey("editor-saving")})}))}));
+           .child = Center(SizedBox(
+               {.width = 20,
+                .height = 20,
+                .child = CircularProgressIndicator({.key = ValueKey("editor-saving")})}))}));
     else if (canChange)
       actions.push_back(TextButton({.key = ValueKey("editor-save"),
                                     .onPressed = [this] { _save(); },
@@ -264,8 +263,8 @@ class PermissionGroupEditorState : public State<PermissionGroupEditor> {
         .appBar = BaltruneAppBar({.title = name_->text(), .actions = std::move(actions)}),
         .body = SingleChildScrollView({
             .padding = EdgeInsets::fromLTRB(16, 16, 16, scrollBottomInset(context, 32)),
-            .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                             .children = std::move(rows)}),
+            .child = Column(
+                {.crossAxisAlignment = CrossAxisAlignment::stretch, .children = std::move(rows)}),
         }),
     });
   }
@@ -274,14 +273,16 @@ class PermissionGroupEditorState : public State<PermissionGroupEditor> {
   // Three segments, exactly one chosen: the area's working level.
   Widget levelSelector(const WexloomTheme& theme, AppArea area) {
     static constexpr std::pair<AreaAccessLevel, const char*> kSegments[] = {
-        {AreaAccessLevel::none, "—"}, {AreaAccessLevel::view, "View"}, {AreaAccessLevel::edit, "Edit"}};
+        {AreaAccessLevel::none, "—"},
+        {AreaAccessLevel::view, "View"},
+        {AreaAccessLevel::edit, "Edit"}};
     std::vector<Widget> segments;
     for (const auto& [level, label] : kSegments) {
       const bool chosen = levels_[area] == level;
       segments.push_back(Chip({
           .key = ValueKey(std::string(areaAccessLevelValue(level))),
           .label = Text(label, {.style = TextStyle{.color = chosen ? std::optional(theme.primary())
-                                                                    : std::nullopt,
+                                                                   : std::nullopt,
                                                    .fontWeight = chosen ? 600 : 400}}),
           .selected = chosen,
           .onSelected = [this, area, level](bool) { setState([&] { levels_[area] = level; }); },
@@ -462,10 +463,10 @@ class PermissionGroupsScreenState : public State<PermissionGroupsScreen> {
     auto onSaved = [self] {
       if (auto s = self.lock(); s && s->mounted()) s->_load();
     };
-    base::unawaited(Navigator::push(
-        context(), PageRoute([group, actions = actions_, onSaved](BuildContext&) {
-          return make<PermissionGroupEditor>(group, actions, onSaved);
-        })));
+    base::unawaited(
+        Navigator::push(context(), PageRoute([group, actions = actions_, onSaved](BuildContext&) {
+                          return make<PermissionGroupEditor>(group, actions, onSaved);
+                        })));
   }
 
   Task<> _addIndustryTemplates() {
@@ -486,16 +487,17 @@ class PermissionGroupsScreenState : public State<PermissionGroupsScreen> {
   Task<> _newGroup() {
     auto name = TextEditingController::create("");
     auto description = TextEditingController::create("");
-    auto key = co_await showDialog<std::string>(
-        context(), {.builder = [name, description](BuildContext&) {
-          return make<NewGroupDialog>(name, description);
-        }});
+    auto key =
+        co_await showDialog<std::string>(context(), {.builder = [name, description](BuildContext&) {
+                                           return make<NewGroupDialog>(name, description);
+                                         }});
     const std::string trimmedName = trimmedText(name->text());
     const std::string typed = trimmedText(description->text());
     if (!key || trimmedName.empty()) co_return;
     const PermissionGroupTemplate* t = PermissionGroupTemplates::byKey(*key);
-    std::optional<std::string> text =
-        !typed.empty() ? std::optional(typed) : t ? std::optional(t->description) : std::nullopt;
+    std::optional<std::string> text = !typed.empty() ? std::optional(typed)
+                                      : t            ? std::optional(t->description)
+                                                     : std::nullopt;
     std::optional<Levels> levels = t ? std::optional(t->buildLevels()) : std::nullopt;
     std::optional<PermissionCapabilities> capabilities =
         t ? std::optional(t->capabilities) : std::nullopt;

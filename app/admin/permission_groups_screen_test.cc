@@ -14,8 +14,8 @@
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/buttons.h"
-#include "engine/widgets/dropdown.h"
 #include "engine/widgets/chip.h"
+#include "engine/widgets/dropdown.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
@@ -62,6 +62,7 @@ class PermissionGroupsScreenTest : public ::testing::Test {
                          std::optional<std::string> description,
                          std::string name) -> base::Future<std::optional<PermissionGroup>> {
           created_.push_back({levels, capabilities, description, name});
+          if (createError_) throw std::runtime_error(*createError_);
           co_return PermissionGroup{.id = "new", .name = name};
         },
         .update = [this](PermissionGroup g) -> base::Future<void> {
@@ -71,6 +72,7 @@ class PermissionGroupsScreenTest : public ::testing::Test {
         },
         .addIndustryTemplates = [this](std::string org) -> base::Future<int> {
           EXPECT_EQ(org, "org-1");
+          if (createError_) throw std::runtime_error(*createError_);
           int added = industryMissing_;
           industryMissing_ = 0;
           co_return added;
@@ -107,10 +109,10 @@ class PermissionGroupsScreenTest : public ::testing::Test {
   static std::string level(WidgetTester& t, A area) {
     std::string chosen;
     for (const char* value : {"none", "view", "edit"}) {
-      const bool on = t.props<ChipPrimitiveProps>(find::descendant(
-                                                      find::byKey(ValueKey(areaKey(area))),
-                                                      find::byKey(ValueKey(value))))
-                          .selected;
+      const bool on =
+          t.props<ChipPrimitiveProps>(
+               find::descendant(find::byKey(ValueKey(areaKey(area))), find::byKey(ValueKey(value))))
+              .selected;
       if (on) chosen += (chosen.empty() ? "" : "+") + std::string(value);
     }
     return chosen;
@@ -140,7 +142,7 @@ class PermissionGroupsScreenTest : public ::testing::Test {
        .isSystem = true,
        .templateKey = "mobile_mechanic"},
   };
-  std::optional<std::string> listError_, updateError_;
+  std::optional<std::string> listError_, createError_, updateError_;
   std::optional<base::Completer<std::vector<PermissionGroup>>> pending_;
   int loads_ = 0;
   int industryMissing_ = 5;
@@ -238,8 +240,7 @@ TEST_F(PermissionGroupsScreenTest, NewGroupDialogCreatesOnlyWithANameAndFillsFro
     t.tap(find::byKey(ValueKey("new-group")));
     t.pumpAndSettle();
     EXPECT_TRUE(t.exists(find::text("New permission group")));
-    EXPECT_EQ(t.props<DropdownProps>(find::byKind("Dropdown")).value,
-              "field_technician");
+    EXPECT_EQ(t.props<DropdownProps>(find::byKind("Dropdown")).value, "field_technician");
     t.enterText(find::byKey(ValueKey("new-group-name")), c.name);
     t.enterText(find::byKey(ValueKey("new-group-description")), c.description);
     if (c.templateName) {
@@ -284,6 +285,27 @@ TEST_F(PermissionGroupsScreenTest, IndustryTemplatesReportWhatWasAdded) {
   }
 }
 
+TEST_F(PermissionGroupsScreenTest, RefusedWritesShowInABarAndTheListStays) {
+  createError_ = "Only admins can change permission groups.";
+  WidgetTester t;
+  open(t);
+  const int loadsBefore = loads_;
+  t.tap(find::byKey(ValueKey("new-group")));
+  t.pumpAndSettle();
+  t.enterText(find::byKey(ValueKey("new-group-name")), "Crew");
+  t.tap(find::byKey(ValueKey("new-group-create")));
+  t.pumpAndSettle();
+  EXPECT_EQ(snackText(t), "Could not create the group: Only admins can change permission groups.");
+  t.pump(std::chrono::seconds(10));
+  t.pumpAndSettle();
+  t.tap(find::byKey(ValueKey("add-industry-templates")));
+  t.pumpAndSettle();
+  EXPECT_EQ(snackText(t),
+            "Could not add industry templates: Only admins can change permission groups.");
+  EXPECT_EQ(loads_, loadsBefore);
+  EXPECT_TRUE(t.exists(find::byKey(ValueKey("group-g1"))));
+}
+
 TEST_F(PermissionGroupsScreenTest, EditorStartsFromTheGroupAndListsAreasByLabel) {
   WidgetTester t;
   open(t);
@@ -295,9 +317,10 @@ TEST_F(PermissionGroupsScreenTest, EditorStartsFromTheGroupAndListsAreasByLabel)
   EXPECT_EQ(level(t, A::dispatch), "edit");
   EXPECT_EQ(level(t, A::navJobs), "view");
   EXPECT_EQ(level(t, A::financeQbo), "none");  // absent from the group
-  EXPECT_TRUE(t.exists(find::text("None = hidden · View = read-only · Edit = full access. View on "
-                                  "Clients, Jobs, or Parts lets people open records but not "
-                                  "change them.")));
+  EXPECT_TRUE(
+      t.exists(find::text("None = hidden · View = read-only · Edit = full access. View on "
+                          "Clients, Jobs, or Parts lets people open records but not "
+                          "change them.")));
 
   // Rows come by label in character-code order.
   std::vector<std::string> labels;
@@ -350,7 +373,8 @@ TEST_F(PermissionGroupsScreenTest, TemplatesAndRoleDefaultsChangeWhatTheySay) {
   t.tap(find::byKey(ValueKey("general-hr")));
   t.pumpAndSettle();
   EXPECT_EQ(fieldText(t, "editor-description"), hr->description);
-  EXPECT_EQ(level(t, A::financeInvoices), areaAccessLevelValue(hr->levels().at(A::financeInvoices)));
+  EXPECT_EQ(level(t, A::financeInvoices),
+            areaAccessLevelValue(hr->levels().at(A::financeInvoices)));
 }
 
 TEST_F(PermissionGroupsScreenTest, SavingWritesTheWorkingCopyThenReloadsAndCloses) {
@@ -428,9 +452,8 @@ TEST_F(PermissionGroupsScreenTest, OnlyThoseWhoMayChangeGroupsGetTheWriteActions
     SCOPED_TRACE(c.who);
     signInAs(c.role);
     if (c.group) {
-      PermissionGroup g{.id = "mine",
-                        .levels = {{A::permissionGroups, L::view}},
-                        .capabilities = *c.group};
+      PermissionGroup g{
+          .id = "mine", .levels = {{A::permissionGroups, L::view}}, .capabilities = *c.group};
       PermissionGroupService::instance().setGroups({g}, g);
     } else {
       PermissionGroupService::instance().clear();

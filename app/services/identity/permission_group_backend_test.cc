@@ -104,8 +104,8 @@ TEST_F(PermissionGroupBackendTest, ListingSeedsTheTemplatesAndGivesThemByName) {
 TEST_F(PermissionGroupBackendTest, ANewGroupGetsTheMemberDefaultsAndSavesKeepTheDescription) {
   bool notified = false;
   auto listener = service().addListener([&] { notified = true; });
-  const auto created = wait(service().createGroup(std::nullopt, std::nullopt, "Loads trucks",
-                                                  "Yard crew"));
+  const auto created =
+      wait(service().createGroup(std::nullopt, std::nullopt, "Loads trucks", "Yard crew"));
   service().removeListener(listener);
   ASSERT_TRUE(created);
   EXPECT_TRUE(notified);
@@ -190,8 +190,8 @@ TEST_F(PermissionGroupBackendTest, RefusalsOfTheServiceAndTheBackend) {
   const auto listed = wait(service().listGroups());
   EXPECT_TRUE(std::none_of(listed.begin(), listed.end(),
                            [](const auto& g) { return g.templateKey == "panel_builder"; }));
-  EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
-                          [&](const auto& g) { return g.id == own.id; }));
+  EXPECT_TRUE(
+      std::any_of(listed.begin(), listed.end(), [&](const auto& g) { return g.id == own.id; }));
 
   // Without an organization: nothing, and no error.
   AuthService::instance().setOrganizationContext(std::nullopt);
@@ -201,9 +201,9 @@ TEST_F(PermissionGroupBackendTest, RefusalsOfTheServiceAndTheBackend) {
 }
 
 TEST_F(PermissionGroupBackendTest, AMemberWhoseGroupManagesGroupsMayWriteThem) {
-  const auto managers = *wait(service().createGroup(
-      std::nullopt, PermissionCapabilities{.managePermissionGroups = true}, std::nullopt,
-      "Group managers"));
+  const auto managers = *wait(
+      service().createGroup(std::nullopt, PermissionCapabilities{.managePermissionGroups = true},
+                            std::nullopt, "Group managers"));
   signInMember(managers.id);
   service().setGroups({managers}, managers);
   const auto made =

@@ -168,8 +168,7 @@ base::Future<void> PermissionGroupService::loadForCurrentUser() {
       co_return;
     setGroups(std::move(groups), std::move(current));
   } catch (const std::exception& e) {
-    base::debugConsole(std::string("PermissionGroupService.loadForCurrentUser error: ") +
-                       e.what());
+    base::debugConsole(std::string("PermissionGroupService.loadForCurrentUser error: ") + e.what());
   }
 }
 

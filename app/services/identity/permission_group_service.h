@@ -81,7 +81,7 @@ class PermissionGroupService : public base::ChangeNotifier {
 
  private:
   base::Future<std::vector<PermissionGroup>> readGroups(std::string organizationId,
-                                                      bool ascending = false);
+                                                        bool ascending = false);
   // Throws unless the user may change groups and the name is not blank.
   static void checkWrite(const std::string& name);
   // Inserts the seeds as system groups; one already there (another window seeding at the same

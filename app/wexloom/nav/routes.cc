@@ -7,6 +7,7 @@
 
 #include "app/admin/audit_log_screen.h"
 #include "app/admin/debug_log_screen.h"
+#include "app/admin/permission_groups_screen.h"
 #include "app/admin/remote_log_viewer_screen.h"
 #include "app/admin/shop_locations_screen.h"
 #include "app/admin/stripe_return_screen.h"
@@ -194,6 +195,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "BetaFeedbackWidget") return make<BetaFeedbackWidget>();
   if (screen == "DebugLogScreen") return make<DebugLogScreen>();
   if (screen == "ShopLocationsScreen") return make<ShopLocationsScreen>();
+  if (screen == "PermissionGroupsScreen") return make<PermissionGroupsScreen>();
   if (screen == "AuditLogScreen") return make<AuditLogScreen>();
   if (screen == "RemoteLogViewerScreen") return make<RemoteLogViewerScreen>();
   if (screen == "HelpCenterScreen") return make<HelpCenterScreen>(params.getString("q"));

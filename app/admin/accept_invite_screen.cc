@@ -105,8 +105,9 @@ class AcceptInviteScreenState : public State<AcceptInviteScreen> {
     }
     setState([&] { message_ = "Your account is ready. Redirecting…"; });
     co_await base::delay(std::chrono::seconds(1));
-    // Leaving disposes this screen, so it happens once this task is over.
-    base::postTask([router = &Router::of(context())] { router->go("/dashboard"); });
+    // Leaving disposes this screen, so it happens once this task is over. Paths match with their
+    // case: "/dashboard" would be the page-not-found page.
+    base::postTask([router = &Router::of(context())] { router->go("/Dashboard"); });
   }
 
   AcceptInviteActions actions_;

@@ -37,7 +37,7 @@ class AcceptInviteScreenTest : public ::testing::Test {
                           actions);
                     }},
                    {"LoginPage", "/LoginPage", placeholder("Login page")},
-                   {"Dashboard", "/dashboard", placeholder("Dashboard page")}},
+                   {"Dashboard", "/Dashboard", placeholder("Dashboard page")}},
         .initialLocation = location});
     auto r = router_;
     t.pumpWidget(
@@ -103,7 +103,7 @@ TEST_F(AcceptInviteScreenTest, SignedInItAcceptsAtOnceAndReportsTheAnswer) {
       EXPECT_EQ(router_->location(), "/accept-invite?token=t1");
       t.pump(std::chrono::seconds(1));
       t.pumpAndSettle();
-      EXPECT_EQ(router_->location(), "/dashboard");
+      EXPECT_EQ(router_->location(), "/Dashboard");
     } else {
       // The user may try again.
       EXPECT_TRUE(t.exists(find::text("Accept invitation")));

@@ -198,7 +198,13 @@ TEST_F(OrganizationInviteBackendTest, MembersCannotInviteOrTouchInvitations) {
   Account member = signUp("inv-member");
   join(member, "member");
   actAs(owner_, "owner");
-  invite(supabase::testing::uniqueEmail("inv-someone"));
+  // Inviting an address again replaces its open invitation.
+  const std::string someone = supabase::testing::uniqueEmail("inv-someone");
+  invite(someone, "technician");
+  invite(someone, "admin");
+  const auto open = wait(invites().listPendingInvites());
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0]["role"], "admin");
 
   actAs(member, "member");
   EXPECT_EQ(wait(invites().sendInvite("someone@example.test", "member")).error,

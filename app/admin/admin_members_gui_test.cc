@@ -36,12 +36,15 @@ base::Future<T> ready(T value) {
 }
 
 AdminUsersTabActions people(bool admin) {
-  const std::vector<Json> members = {
+  std::vector<Json> members = {
       {{"id", "m1"}, {"user_id", "u1"}, {"role", "owner"}},
       {{"id", "m2"}, {"user_id", "u2"}, {"role", "technician"}},
       {{"id", "m3"}, {"user_id", "u3"}, {"role", "admin"}},
-      {{"id", "m4"}, {"user_id", "4f0c2a9e-77aa-4b1e-9c0d-5be1d2c3a4f5"}, {"role", "member"}},
   };
+  // The admin's picture leaves room for the open invitations below the members.
+  if (!admin)
+    members.push_back(
+        {{"id", "m4"}, {"user_id", "4f0c2a9e-77aa-4b1e-9c0d-5be1d2c3a4f5"}, {"role", "member"}});
   const std::vector<Json> profiles = {
       {{"id", "u1"}, {"email", "dana@northfab.example"}, {"display_name", "Dana Ortiz"}},
       {{"id", "u2"}, {"email", "luis@northfab.example"}, {"full_name", "Luis Mendez"}},

@@ -195,7 +195,6 @@ void Hub::adopt(int fd, const Request& request, std::string leftover, http::Conn
 void Hub::onEvents() {
   epoll_event events[64];
   int n = epoll_wait(epoll_, events, 64, 0);
-  std::vector<int> dead;
   for (int i = 0; i < n; ++i) {
     int fd = events[i].data.fd;
     if (fd == timer_) {
@@ -220,9 +219,15 @@ void Hub::onEvents() {
 
 void Hub::reap() {
   // Closed sockets go once nothing refers to them.
+  auto now = Clock::now();
   for (auto it = conns_.begin(); it != conns_.end();) {
     Conn& c = *it->second;
-    if (c.closing && (c.out.empty() || !c.writable)) {
+    if (c.closing && c.writable && c.out.empty() && !c.lingering) {
+      shutdown(c.fd, SHUT_WR);
+      c.lingering = true;
+      c.closedAt = now;
+    }
+    if (c.closing && (!c.writable || (c.lingering && now - c.closedAt > std::chrono::seconds(2)))) {
       epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
       close(c.fd);
       it = conns_.erase(it);
@@ -248,6 +253,7 @@ void Hub::tick() {
     for (auto& topic : expired) closeChannel(c, topic, "Token has expired");
   }
   if (!db_ || PQstatus(db_->raw()) != CONNECTION_OK) connectDb();
+  reap();
 }
 
 void Hub::onReadable(Conn& c) {
@@ -255,7 +261,7 @@ void Hub::onReadable(Conn& c) {
   for (;;) {
     ssize_t n = recv(c.fd, buf, sizeof buf, 0);
     if (n > 0) {
-      if (c.closing) continue;
+      if (c.closing) continue;  // dropped
       c.reader.feed(buf, static_cast<size_t>(n));
       ws::Message m;
       for (;;) {
@@ -637,8 +643,10 @@ const Hub::Table* Hub::table(const std::string& schema, const std::string& name)
     std::string where;
     for (size_t i = 0; i < t.keys.size(); ++i)
       where += (i ? " AND " : "") + quoteIdent(t.keys[i]) + " = $" + std::to_string(i + 1);
-    t.visibleSql = "SELECT EXISTS (SELECT 1 FROM " + quoteIdent(schema) + "." + quoteIdent(name) +
-                   " WHERE " + where + ")";
+    // The organization comes back so that a row moved to another one since the change is not
+    // taken as visible for it.
+    t.visibleSql = std::string("SELECT ") + (t.hasOrganization ? "organization_id::text" : "NULL") +
+                   " FROM " + quoteIdent(schema) + "." + quoteIdent(name) + " WHERE " + where;
     auto& slot = tables_[key];
     slot = std::move(t);
     return &*slot;
@@ -750,6 +758,16 @@ std::vector<bool> Hub::visible(const Table& t, const Change& change,
     }
     sql = t.visibleSql;
   }
+  // A row read by key is visible when it is there and still in the change's organization.
+  std::optional<std::string> organization;
+  if (change.op != "DELETE" && t.hasOrganization && change.record.is_object() &&
+      change.record.contains("organization_id") && !change.record["organization_id"].is_null())
+    organization = cellText(change.record["organization_id"]);
+  auto seen = [&](const PgResult& r) {
+    if (change.op == "DELETE") return r.rows() == 1 && r.text(0, 0) == "t";
+    if (r.rows() != 1) return false;
+    return !t.hasOrganization || (organization && !r.isNull(0, 0) && r.text(0, 0) == *organization);
+  };
   std::vector<size_t> asked;
   std::vector<Db::Statement> statements;
   for (size_t i = 0; i < callers.size(); ++i) {
@@ -779,8 +797,7 @@ std::vector<bool> Hub::visible(const Table& t, const Change& change,
   try {
     auto results = db_->pipeline(statements);
     for (size_t k = 0; k < asked.size(); ++k) {
-      const PgResult& r = results.at(4 * k + 2);
-      out[asked[k]] = r.rows() == 1 && r.text(0, 0) == "t";
+      out[asked[k]] = seen(results.at(4 * k + 2));
     }
     return out;
   } catch (const std::exception&) {
@@ -790,8 +807,7 @@ std::vector<bool> Hub::visible(const Table& t, const Change& change,
   for (size_t i : asked) {
     try {
       auto results = db_->pipeline(group(i));
-      const PgResult& r = results.at(2);
-      out[i] = r.rows() == 1 && r.text(0, 0) == "t";
+      out[i] = seen(results.at(2));
     } catch (const std::exception&) {
       rollback();
       out[i] = false;

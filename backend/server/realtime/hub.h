@@ -71,6 +71,10 @@ class Hub {
     std::deque<std::string> out;
     size_t outOffset = 0, outBytes = 0;
     bool writable = true, closing = false;
+    // Our close is sent and our side shut: what the peer still sends is read and dropped until
+    // it closes, so that it sees the close frame rather than a reset.
+    bool lingering = false;
+    std::chrono::steady_clock::time_point closedAt;
     std::string apiKey;
     std::map<std::string, Channel> channels;
     std::chrono::steady_clock::time_point lastHeartbeat;
@@ -78,7 +82,7 @@ class Hub {
   struct Table {
     std::vector<std::string> keys;
     base::Json columns = base::Json::array();  // [{name, type}]
-    std::string visibleSql;  // exists(row with the key), for the caller's settings
+    std::string visibleSql;  // the row by its key (its organization), read with the caller's settings
     bool hasOrganization = false;
   };
   struct Change {

@@ -214,6 +214,7 @@ void Hub::onEvents() {
     if (events[i].events & EPOLLOUT) flush(c);
     if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) onReadable(c);
   }
+  onDatabase();
   reap();
 }
 
@@ -253,7 +254,6 @@ void Hub::tick() {
     for (auto& topic : expired) closeChannel(c, topic, "Token has expired");
   }
   if (!db_ || PQstatus(db_->raw()) != CONNECTION_OK) connectDb();
-  reap();
 }
 
 void Hub::onReadable(Conn& c) {
@@ -544,49 +544,53 @@ void Hub::broadcast(Conn& c, const Channel& ch, const std::string& event,
   } catch (const std::exception& e) {
     std::fprintf(stderr, "oskendel_backend: realtime: broadcast lost: %s\n", e.what());
   }
-  onDatabase();  // our own NOTIFY has come back already
 }
 
 void Hub::onDatabase() {
-  if (!db_) return;
-  PGconn* conn = db_->raw();
-  if (!PQconsumeInput(conn)) {
-    if (dbFd_ >= 0) epoll_ctl(epoll_, EPOLL_CTL_DEL, dbFd_, nullptr);
-    dbFd_ = -1;
-    db_.reset();  // the timer reconnects
-    return;
-  }
-  std::vector<long long> changes, bigBroadcasts;
-  std::vector<base::Json> broadcasts;
-  while (PGnotify* n = PQnotifies(conn)) {
-    std::string payload = n->extra ? n->extra : "";
-    PQfreemem(n);
-    if (payload.empty()) continue;
-    char kind = payload[0];
-    std::string rest = payload.substr(1);
-    if (kind == 'c') {
-      changes.push_back(std::atoll(rest.c_str()));
-    } else if (kind == 'B') {
-      bigBroadcasts.push_back(std::atoll(rest.c_str()));
-    } else if (kind == 'b') {
-      auto j = base::Json::parse(rest, nullptr, false);
-      if (j.is_object()) broadcasts.push_back(std::move(j));
+  // Statements run on this connection (checks, joins) read notifications into libpq's queue,
+  // where the socket no longer shows them: drain until none is left.
+  for (;;) {
+    if (!db_) return;
+    PGconn* conn = db_->raw();
+    if (!PQconsumeInput(conn)) {
+      if (dbFd_ >= 0) epoll_ctl(epoll_, EPOLL_CTL_DEL, dbFd_, nullptr);
+      dbFd_ = -1;
+      db_.reset();  // the timer reconnects
+      return;
     }
-  }
-  for (auto& b : broadcasts) deliverBroadcast(b);
-  for (long long id : bigBroadcasts) {
-    try {
-      auto r = db_->exec("SELECT body FROM app_private.realtime_broadcasts WHERE id = $1",
-                         {std::to_string(id)});
-      if (r.rows() == 1) {
-        auto j = base::Json::parse(r.text(0, 0), nullptr, false);
-        if (j.is_object()) deliverBroadcast(j);
+    std::vector<long long> changes, bigBroadcasts;
+    std::vector<base::Json> broadcasts;
+    while (PGnotify* n = PQnotifies(conn)) {
+      std::string payload = n->extra ? n->extra : "";
+      PQfreemem(n);
+      if (payload.empty()) continue;
+      char kind = payload[0];
+      std::string rest = payload.substr(1);
+      if (kind == 'c') {
+        changes.push_back(std::atoll(rest.c_str()));
+      } else if (kind == 'B') {
+        bigBroadcasts.push_back(std::atoll(rest.c_str()));
+      } else if (kind == 'b') {
+        auto j = base::Json::parse(rest, nullptr, false);
+        if (j.is_object()) broadcasts.push_back(std::move(j));
       }
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "oskendel_backend: realtime: broadcast lost: %s\n", e.what());
     }
+    if (changes.empty() && broadcasts.empty() && bigBroadcasts.empty()) return;
+    for (auto& b : broadcasts) deliverBroadcast(b);
+    for (long long id : bigBroadcasts) {
+      try {
+        auto r = db_->exec("SELECT body FROM app_private.realtime_broadcasts WHERE id = $1",
+                           {std::to_string(id)});
+        if (r.rows() == 1) {
+          auto j = base::Json::parse(r.text(0, 0), nullptr, false);
+          if (j.is_object()) deliverBroadcast(j);
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "oskendel_backend: realtime: broadcast lost: %s\n", e.what());
+      }
+    }
+    if (!changes.empty()) deliverChanges(changes);
   }
-  if (!changes.empty()) deliverChanges(changes);
 }
 
 void Hub::deliverBroadcast(const base::Json& body) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -170,6 +171,77 @@ TEST_F(RealtimeClientTest, ReconnectsAfterARestartAndJoinsAgain) {
   std::string after = insert("after");
   ASSERT_TRUE(runUntil([&] { return ids.size() == 2; }));
   EXPECT_EQ(ids, (std::vector{before, after}));
+}
+
+TEST_F(RealtimeClientTest, KeepsItsChannelsAcrossARefreshedToken) {
+  std::vector<std::string> ids;
+  std::vector<supabase::ChannelStatus> statuses;
+  auto ch = listen("refresh_" + userId_, ids, statuses);
+  ASSERT_TRUE(runUntil([&] { return ch->joined(); }));
+  std::string before = client_->auth().currentSession()->accessToken;
+  // Tokens are stamped to the second: the refreshed one must differ from the first.
+  for (auto start = std::time(nullptr); std::time(nullptr) == start;) g_usleep(20000);
+  auto r = supabase::testing::wait(client_->auth().refreshSession());
+  ASSERT_TRUE(r.session);
+  ASSERT_NE(r.session->accessToken, before);
+  std::string row = insert("after refresh");
+  ASSERT_TRUE(runUntil([&] { return ids.size() == 1; }));
+  EXPECT_EQ(ids, std::vector{row});
+  EXPECT_EQ(statuses, std::vector{supabase::ChannelStatus::kSubscribed});
+}
+
+TEST_F(RealtimeClientTest, AnotherOrganizationsMemberReceivesNone) {
+  auto other = supabase::SupabaseClient::create(server_->url(), server_->anonKey());
+  std::string email = supabase::testing::uniqueEmail("rt-other");
+  auto r = supabase::testing::wait(other->auth().signUp(email, "first-pass-1"));
+  ASSERT_TRUE(r.session);
+  std::string otherOrg = supabase::testing::organizationOwnedBy(env_, email, "Realtime other");
+  auto otherRealtime = supabase::RealtimeClient::create(server_->url(), server_->anonKey(), other->authPtr());
+  std::vector<std::string> seen;
+  auto ch = otherRealtime->channel("all_" + r.session->user.id);
+  ch->onPostgresChanges("*", "public", "in_app_notifications", std::nullopt,
+                        [&](const supabase::PostgresChange& c) {
+                          seen.push_back(c.newRecord.value("title", ""));
+                        });
+  ch->subscribe();
+  ASSERT_TRUE(runUntil([&] { return ch->joined(); }));
+  insert("not for other");
+  // Its own row comes after ours in the same stream.
+  supabase::testing::wait(other->from("in_app_notifications")
+                              .insert({{"organization_id", otherOrg},
+                                       {"user_id", r.session->user.id},
+                                       {"title", "own"},
+                                       {"body", "b"},
+                                       {"notification_type", "test"}})
+                              .select()
+                              .list());
+  ASSERT_TRUE(runUntil([&] { return !seen.empty(); }));
+  EXPECT_EQ(seen, std::vector<std::string>{"own"});
+  otherRealtime->disconnect();
+  other->dispose();
+}
+
+TEST_F(RealtimeClientTest, BroadcastsReachTheOtherMembersAndTheSenderWhenAsked) {
+  auto second = supabase::RealtimeClient::create(server_->url(), server_->anonKey());
+  std::string room = "room_" + userId_;
+  std::vector<std::string> atFirst, atSecond;
+  auto first = realtime_->channel(room);
+  first->receiveOwnBroadcasts(true).onBroadcast("note", [&](const Json& p) {
+    atFirst.push_back(p.value("from", ""));
+  });
+  auto other = second->channel(room);
+  other->onBroadcast("note", [&](const Json& p) { atSecond.push_back(p.value("from", "")); });
+  first->subscribe();
+  other->subscribe();
+  ASSERT_TRUE(runUntil([&] { return first->joined() && other->joined(); }));
+  ASSERT_TRUE(other->send("note", {{"from", "second"}}));
+  ASSERT_TRUE(runUntil([&] { return atFirst.size() == 1; }));
+  ASSERT_TRUE(first->send("note", {{"from", "first"}}));
+  ASSERT_TRUE(runUntil([&] { return atFirst.size() == 2 && atSecond.size() == 1; }));
+  EXPECT_EQ(atFirst, (std::vector<std::string>{"second", "first"}));
+  // The second's own note came before the first's, and it has none of its own.
+  EXPECT_EQ(atSecond, std::vector<std::string>{"first"});
+  second->disconnect();
 }
 
 }  // namespace

@@ -243,6 +243,21 @@ function rawSocket() {
   });
 }
 
+// The status line and headers the server answers a handshake with.
+function handshakeAnswer(query) {
+  const url = new URL(backendUrl);
+  return new Promise((resolve, reject) => {
+    const s = net.connect(Number(url.port), url.hostname, () => {
+      s.write(`GET /realtime/v1/websocket${query} HTTP/1.1\r\nHost: ${url.host}\r\nUpgrade: websocket\r\n` +
+        'Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n');
+    });
+    let buf = '';
+    s.on('data', (d) => { buf += d.toString('latin1'); });
+    s.on('close', () => resolve(buf));
+    s.on('error', reject);
+  });
+}
+
 // The code of the close frame the server sent last.
 function closeCode(bytes) {
   for (let i = 0; i + 1 < bytes.length;) {
@@ -262,12 +277,9 @@ describe('realtime refusals', () => {
   const needsSecret = { skip: secret ? false : 'BALTRUNE_JWT_SECRET is not set' };
 
   test('a bad or missing API key is refused before the upgrade', async () => {
-    for (const key of ['', 'not-a-token']) {
-      const url = new URL('/realtime/v1/websocket', backendUrl);
-      if (key) url.searchParams.set('apikey', key);
-      const res = await fetch(url, { headers: { Upgrade: 'websocket', Connection: 'Upgrade', 'Sec-WebSocket-Key': 'dGhlIHNhbXBsZSBub25jZQ==', 'Sec-WebSocket-Version': '13' } }).catch((e) => e);
-      // fetch cannot upgrade; the server answers it as a plain refusal.
-      assert.ok(res instanceof Error || res.status === 401, String(res.status));
+    for (const query of ['', '?apikey=not-a-token', `?apikey=${anonKey}x`]) {
+      const head = await handshakeAnswer(query);
+      assert.match(head, /^HTTP\/1\.1 401 /, query);
     }
     await assert.rejects(openSocket(wsUrl({ apikey: 'not-a-token' })));
   });

@@ -83,10 +83,15 @@ Db::Statement settingsStatement(const Caller& c) {
 
 HubOptions HubOptions::fromSettings(const Settings& settings) {
   HubOptions o;
-  if (auto v = settings.value("realtime-heartbeat-timeout"))
-    o.heartbeatTimeout = std::chrono::milliseconds(static_cast<long long>(std::atof(v->c_str()) * 1000));
-  if (auto v = settings.value("realtime-max-message-bytes"))
-    o.maxMessageBytes = static_cast<size_t>(std::atoll(v->c_str()));
+  // Seconds, fractions allowed; a value that is not a positive number leaves the default.
+  if (auto v = settings.value("realtime-heartbeat-timeout")) {
+    double seconds = std::atof(v->c_str());
+    if (seconds > 0) o.heartbeatTimeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+  }
+  if (auto v = settings.value("realtime-max-message-bytes")) {
+    long long bytes = std::atoll(v->c_str());
+    if (bytes > 0) o.maxMessageBytes = static_cast<size_t>(bytes);
+  }
   return o;
 }
 

@@ -99,7 +99,8 @@ void RealtimeChannel::rejoin() {
   for (auto& b : changes_) b.serverId.reset();
   state_ = State::kJoining;
   joinRef_ = client->makeRef();
-  client->push(joinRef_, topic(), "phx_join", joinPayload(client->impl_->token), nullptr, &joinRef_);
+  client->push(joinRef_, topic(), "phx_join", joinPayload(client->impl_->token), nullptr,
+               &joinRef_);
   std::weak_ptr<RealtimeChannel> weak = weak_from_this();
   std::string ref = joinRef_;
   joinTimer_ = base::Timer::oneShot(client->impl_->options.joinTimeout, [weak, ref] {
@@ -115,7 +116,8 @@ void RealtimeChannel::unsubscribe() {
   onStatus_ = nullptr;
   joinTimer_.cancel();
   auto client = client_.lock();
-  if (client && state_ != State::kClosed) client->push(joinRef_, topic(), "phx_leave", base::Json::object());
+  if (client && state_ != State::kClosed)
+    client->push(joinRef_, topic(), "phx_leave", base::Json::object());
   state_ = State::kClosed;
   changes_.clear();
   broadcasts_.clear();
@@ -154,7 +156,8 @@ void RealtimeChannel::onMessage(const std::string& event, const base::Json& payl
     if (status != "ok") {
       state_ = State::kClosed;
       wanted_ = false;
-      std::string reason = response.is_object() ? response.value("reason", "join refused") : "join refused";
+      std::string reason =
+          response.is_object() ? response.value("reason", "join refused") : "join refused";
       report(ChannelStatus::kChannelError, reason);
       return;
     }
@@ -302,7 +305,8 @@ void RealtimeClient::disconnect() {
   impl_->heartbeatTimer.cancel();
   impl_->reconnectTimer.cancel();
   if (impl_->connecting) g_cancellable_cancel(impl_->connecting);
-  if (impl_->socket && soup_websocket_connection_get_state(impl_->socket) == SOUP_WEBSOCKET_STATE_OPEN)
+  if (impl_->socket &&
+      soup_websocket_connection_get_state(impl_->socket) == SOUP_WEBSOCKET_STATE_OPEN)
     soup_websocket_connection_close(impl_->socket, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
 }
 
@@ -311,13 +315,17 @@ bool RealtimeClient::isConnected() const {
          soup_websocket_connection_get_state(impl_->socket) == SOUP_WEBSOCKET_STATE_OPEN;
 }
 
-base::Stream<int> RealtimeClient::onOpen() const { return impl_->opened.stream(); }
+base::Stream<int> RealtimeClient::onOpen() const {
+  return impl_->opened.stream();
+}
 
-std::string RealtimeClient::makeRef() { return std::to_string(++impl_->ref); }
+std::string RealtimeClient::makeRef() {
+  return std::to_string(++impl_->ref);
+}
 
 bool RealtimeClient::push(const base::Json& joinRef, const std::string& topic,
-                          const std::string& event, const base::Json& payload,
-                          std::string* refOut, const std::string* fixedRef) {
+                          const std::string& event, const base::Json& payload, std::string* refOut,
+                          const std::string* fixedRef) {
   if (!isConnected()) return false;
   std::string ref = fixedRef ? *fixedRef : makeRef();
   if (refOut) *refOut = ref;
@@ -387,11 +395,11 @@ void RealtimeClient::onOpened() {
         static_cast<RealtimeClient*>(data)->onText(std::string(bytes, size));
       }),
       this);
-  impl_->closedHandler = g_signal_connect(
-      conn, "closed", G_CALLBACK(+[](SoupWebsocketConnection*, gpointer data) {
-        static_cast<RealtimeClient*>(data)->onClosed();
-      }),
-      this);
+  impl_->closedHandler =
+      g_signal_connect(conn, "closed", G_CALLBACK(+[](SoupWebsocketConnection*, gpointer data) {
+                         static_cast<RealtimeClient*>(data)->onClosed();
+                       }),
+                       this);
   impl_->attempt = 0;
   impl_->pendingHeartbeat.reset();
   std::weak_ptr<RealtimeClient> weak = weak_from_this();
@@ -408,11 +416,13 @@ void RealtimeClient::heartbeat() {
   if (impl_->pendingHeartbeat) {
     // No answer to the last one: the connection is dead even if the socket does not know.
     impl_->pendingHeartbeat.reset();
-    soup_websocket_connection_close(impl_->socket, SOUP_WEBSOCKET_CLOSE_NORMAL, "heartbeat timeout");
+    soup_websocket_connection_close(impl_->socket, SOUP_WEBSOCKET_CLOSE_NORMAL,
+                                    "heartbeat timeout");
     return;
   }
   std::string ref;
-  if (push(nullptr, "phoenix", "heartbeat", base::Json::object(), &ref)) impl_->pendingHeartbeat = ref;
+  if (push(nullptr, "phoenix", "heartbeat", base::Json::object(), &ref))
+    impl_->pendingHeartbeat = ref;
 }
 
 void RealtimeClient::onClosed() {
@@ -437,9 +447,11 @@ void RealtimeClient::scheduleReconnect() {
   if (impl_->stopped) return;
   auto& o = impl_->options;
   int attempt = std::min(impl_->attempt++, 20);
-  auto delay = std::min<base::Duration>(o.reconnectCap, o.reconnectBase * (1LL << std::min(attempt, 30)));
+  auto delay =
+      std::min<base::Duration>(o.reconnectCap, o.reconnectBase * (1LL << std::min(attempt, 30)));
   std::uniform_real_distribution<double> jitter(0.5, 1.0);
-  delay = base::Duration(static_cast<long long>(static_cast<double>(delay.count()) * jitter(impl_->random)));
+  delay = base::Duration(
+      static_cast<long long>(static_cast<double>(delay.count()) * jitter(impl_->random)));
   std::weak_ptr<RealtimeClient> weak = weak_from_this();
   impl_->reconnectTimer = base::Timer::oneShot(delay, [weak] {
     if (auto self = weak.lock()) self->connect();
@@ -455,7 +467,8 @@ void RealtimeClient::onText(const std::string& text) {
   std::string event = msg[3].get<std::string>();
   const base::Json& payload = msg[4];
   if (topic == "phoenix") {
-    if (ref.is_string() && impl_->pendingHeartbeat && ref.get<std::string>() == *impl_->pendingHeartbeat)
+    if (ref.is_string() && impl_->pendingHeartbeat &&
+        ref.get<std::string>() == *impl_->pendingHeartbeat)
       impl_->pendingHeartbeat.reset();
     return;
   }

@@ -21,7 +21,8 @@ class RealtimeClient;
 
 struct RealtimeOptions {
   base::Duration heartbeatInterval = std::chrono::seconds(25);
-  // Back-off after a drop: base × 2^attempt, at most `reconnectCap`, then between half and all of it.
+  // Back-off after a drop: base × 2^attempt, at most `reconnectCap`, then between half and all of
+  // it.
   base::Duration reconnectBase = std::chrono::milliseconds(500);
   base::Duration reconnectCap = std::chrono::seconds(10);
   base::Duration joinTimeout = std::chrono::seconds(10);

@@ -5,11 +5,11 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <set>
 
 #include "backend/server/core/http_conn.h"
@@ -58,13 +58,17 @@ void writeAll(int fd, const std::string& bytes) {
   }
 }
 
-std::string subtopic(const std::string& topic) { return topic.substr(std::string(kTopicPrefix).size()); }
+std::string subtopic(const std::string& topic) {
+  return topic.substr(std::string(kTopicPrefix).size());
+}
 
 std::string cellText(const base::Json& v) {
   return v.is_string() ? v.get<std::string>() : v.dump();
 }
 
-std::string identityKey(const Caller& c) { return c.role + '\n' + c.claims.dump(); }
+std::string identityKey(const Caller& c) {
+  return c.role + '\n' + c.claims.dump();
+}
 
 Db::Statement settingsStatement(const Caller& c) {
   auto claim = [&](const char* name) -> Param {
@@ -72,11 +76,12 @@ Db::Statement settingsStatement(const Caller& c) {
     if (it == c.claims.end()) return std::string();
     return it->is_string() ? it->get<std::string>() : it->dump();
   };
-  return {"SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
-          "set_config('request.jwt.claim.sub', $3, true), "
-          "set_config('request.jwt.claim.role', $4, true)",
-          {c.role, c.claims.dump(), claim("sub"), claim("role")},
-          true};
+  return {
+      "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+      "set_config('request.jwt.claim.sub', $3, true), "
+      "set_config('request.jwt.claim.role', $4, true)",
+      {c.role, c.claims.dump(), claim("sub"), claim("role")},
+      true};
 }
 
 }  // namespace
@@ -86,7 +91,8 @@ HubOptions HubOptions::fromSettings(const Settings& settings) {
   // Seconds, fractions allowed; a value that is not a positive number leaves the default.
   if (auto v = settings.value("realtime-heartbeat-timeout")) {
     double seconds = std::atof(v->c_str());
-    if (seconds > 0) o.heartbeatTimeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    if (seconds > 0)
+      o.heartbeatTimeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
   }
   if (auto v = settings.value("realtime-max-message-bytes")) {
     long long bytes = std::atoll(v->c_str());
@@ -95,8 +101,7 @@ HubOptions HubOptions::fromSettings(const Settings& settings) {
   return o;
 }
 
-Hub::Hub(const Settings& settings, HubOptions options)
-    : settings_(settings), options_(options) {
+Hub::Hub(const Settings& settings, HubOptions options) : settings_(settings), options_(options) {
   origin_ = std::to_string(getpid());
 }
 
@@ -170,7 +175,8 @@ void Hub::adopt(int fd, const Request& request, std::string leftover, http::Conn
   start(loop);
   writeAll(fd,
            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-           "Sec-WebSocket-Accept: " + ws::acceptKey(*key) + "\r\n\r\n");
+           "Sec-WebSocket-Accept: " +
+               ws::acceptKey(*key) + "\r\n\r\n");
   auto c = std::make_unique<Conn>(fd, options_.maxMessageBytes);
   c->serial = nextSerial_++;
   c->apiKey = *request.apiKey();
@@ -456,7 +462,8 @@ void Hub::join(Conn& c, const PhxMessage& m) {
         return;
       }
       std::string ev = event.get<std::string>();
-      std::transform(ev.begin(), ev.end(), ev.begin(), [](unsigned char ch) { return std::toupper(ch); });
+      std::transform(ev.begin(), ev.end(), ev.begin(),
+                     [](unsigned char ch) { return std::toupper(ch); });
       if (ev != "*" && ev != "INSERT" && ev != "UPDATE" && ev != "DELETE") {
         fail("Unknown event: " + event.get<std::string>());
         return;
@@ -503,12 +510,11 @@ void Hub::join(Conn& c, const PhxMessage& m) {
   c.channels.emplace(m.topic, std::move(ch));
   reply(c, m, "ok", {{"postgres_changes", replies}});
   if (hasChanges)
-    send(c, ws::encodeFrame(ws::Opcode::kText,
-                            encodeText(m.joinRef, nullptr, m.topic, "system",
-                                       {{"channel", subtopic(m.topic)},
-                                        {"extension", "postgres_changes"},
-                                        {"message", "Subscribed to PostgreSQL"},
-                                        {"status", "ok"}})));
+    send(c, ws::encodeFrame(ws::Opcode::kText, encodeText(m.joinRef, nullptr, m.topic, "system",
+                                                          {{"channel", subtopic(m.topic)},
+                                                           {"extension", "postgres_changes"},
+                                                           {"message", "Subscribed to PostgreSQL"},
+                                                           {"status", "ok"}})));
 }
 
 void Hub::accessToken(Conn& c, Channel& ch, const PhxMessage& m) {
@@ -528,11 +534,10 @@ void Hub::accessToken(Conn& c, Channel& ch, const PhxMessage& m) {
   reply(c, m, "ok", base::Json::object());
 }
 
-void Hub::broadcast(Conn& c, const Channel& ch, const std::string& event,
-                    const base::Json& payload, bool json, const std::string& raw,
-                    const std::string& metadata) {
-  base::Json body = {{"o", origin_}, {"s", c.serial}, {"self", ch.self}, {"t", ch.topic},
-                     {"e", event}, {"j", json}};
+void Hub::broadcast(Conn& c, const Channel& ch, const std::string& event, const base::Json& payload,
+                    bool json, const std::string& raw, const std::string& metadata) {
+  base::Json body = {{"o", origin_},  {"s", c.serial}, {"self", ch.self},
+                     {"t", ch.topic}, {"e", event},    {"j", json}};
   body["p"] = json ? payload : base::Json(jwt::base64UrlEncode(raw));
   if (!metadata.empty()) body["m"] = metadata;
   std::string text = body.dump(-1, ' ', false, base::Json::error_handler_t::replace);
@@ -607,13 +612,15 @@ void Hub::deliverBroadcast(const base::Json& body) {
   unsigned long long sender = body.value("s", 0ull);
   std::string frame;
   if (json) {
-    base::Json payload = {{"type", "broadcast"}, {"event", event},
+    base::Json payload = {{"type", "broadcast"},
+                          {"event", event},
                           {"payload", body.value("p", base::Json::object())}};
     if (body.contains("m")) {
       auto meta = base::Json::parse(body["m"].get<std::string>(), nullptr, false);
       if (meta.is_object()) payload["meta"] = meta;
     }
-    frame = ws::encodeFrame(ws::Opcode::kText, encodeText(nullptr, nullptr, topic, "broadcast", payload));
+    frame = ws::encodeFrame(ws::Opcode::kText,
+                            encodeText(nullptr, nullptr, topic, "broadcast", payload));
   } else {
     std::string raw;
     jwt::base64UrlDecode(body.value("p", ""), raw);
@@ -738,9 +745,9 @@ void Hub::deliver(const Change& change) {
   for (auto& target : targets) {
     if (!allowed[target.identity]) continue;
     base::Json payload = {{"ids", target.ids}, {"data", data}};
-    send(*target.conn, ws::encodeFrame(ws::Opcode::kText,
-                                       encodeText(nullptr, nullptr, target.channel->topic,
-                                                  "postgres_changes", payload)));
+    send(*target.conn,
+         ws::encodeFrame(ws::Opcode::kText, encodeText(nullptr, nullptr, target.channel->topic,
+                                                       "postgres_changes", payload)));
   }
 }
 
@@ -836,12 +843,11 @@ void Hub::closeChannel(Conn& c, const std::string& topic, const std::string& mes
   auto it = c.channels.find(topic);
   if (it == c.channels.end()) return;
   base::Json joinRef = it->second.joinRef;
-  send(c, ws::encodeFrame(ws::Opcode::kText,
-                          encodeText(joinRef, nullptr, topic, "system",
-                                     {{"channel", subtopic(topic)},
-                                      {"extension", "system"},
-                                      {"message", message},
-                                      {"status", "error"}})));
+  send(c, ws::encodeFrame(ws::Opcode::kText, encodeText(joinRef, nullptr, topic, "system",
+                                                        {{"channel", subtopic(topic)},
+                                                         {"extension", "system"},
+                                                         {"message", message},
+                                                         {"status", "error"}})));
   send(c, ws::encodeFrame(ws::Opcode::kText,
                           encodeText(joinRef, joinRef, topic, "phx_close", base::Json::object())));
   c.channels.erase(it);

@@ -82,7 +82,8 @@ class Hub {
   struct Table {
     std::vector<std::string> keys;
     base::Json columns = base::Json::array();  // [{name, type}]
-    std::string visibleSql;  // the row by its key (its organization), read with the caller's settings
+    std::string
+        visibleSql;  // the row by its key (its organization), read with the caller's settings
     bool hasOrganization = false;
   };
   struct Change {

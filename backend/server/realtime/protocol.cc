@@ -6,7 +6,9 @@
 namespace backend::realtime {
 namespace {
 
-bool refLike(const base::Json& v) { return v.is_null() || v.is_string(); }
+bool refLike(const base::Json& v) {
+  return v.is_null() || v.is_string();
+}
 
 // A value as the filter sees it: strings as they are, everything else in its JSON form.
 std::optional<std::string> cellText(const base::Json& v) {
@@ -79,8 +81,7 @@ std::optional<PhxMessage> parseText(std::string_view text) {
 
 std::string encodeText(const base::Json& joinRef, const base::Json& ref, std::string_view topic,
                        std::string_view event, const base::Json& payload) {
-  base::Json a = base::Json::array(
-      {joinRef, ref, std::string(topic), std::string(event), payload});
+  base::Json a = base::Json::array({joinRef, ref, std::string(topic), std::string(event), payload});
   return a.dump(-1, ' ', false, base::Json::error_handler_t::replace);
 }
 
@@ -98,8 +99,8 @@ std::optional<BinaryBroadcast> parseBinary(std::string_view b) {
     parts[i] = std::string(b.substr(at, lens[i]));
     at += lens[i];
   }
-  BinaryBroadcast out{parts[0], parts[1], parts[2], parts[3], parts[4], encoding == 1,
-                      std::string(b.substr(at))};
+  BinaryBroadcast out{
+      parts[0], parts[1], parts[2], parts[3], parts[4], encoding == 1, std::string(b.substr(at))};
   if (out.jsonPayload) {
     auto j = base::Json::parse(out.payload, nullptr, false);
     if (j.is_discarded()) return std::nullopt;

@@ -41,7 +41,7 @@ std::string encodeBinaryBroadcast(std::string_view topic, std::string_view event
 
 struct Filter {
   std::string column;
-  std::string op;  // eq, neq, lt, lte, gt, gte, in
+  std::string op;                   // eq, neq, lt, lte, gt, gte, in
   std::vector<std::string> values;  // one, or the list of "in"
 };
 // "user_id=eq.abc", "n=in.(1,2,3)", "name=in.(\"a,b\",c)"; nullopt when malformed.

@@ -12,9 +12,9 @@ TEST(ChannelMessages, ParsesOnlyWellFormedArrays) {
   EXPECT_EQ(ok->topic, "realtime:room");
   EXPECT_EQ(ok->event, "phx_join");
   EXPECT_TRUE(parseText(R"([null,"5","phoenix","heartbeat",{}])"));
-  for (const char* bad : {"", "{}", "[1,2,3,4,5]", R"([null,null,"t","e"])",
-                          R"([null,null,"t","e",[]])", R"([null,null,1,"e",{}])",
-                          R"([null,null,"t","e",{}, 6])", R"([null,null,"t",)"})
+  for (const char* bad :
+       {"", "{}", "[1,2,3,4,5]", R"([null,null,"t","e"])", R"([null,null,"t","e",[]])",
+        R"([null,null,1,"e",{}])", R"([null,null,"t","e",{}, 6])", R"([null,null,"t",)"})
     EXPECT_FALSE(parseText(bad)) << bad;
   // What is sent is read back the same.
   auto back = parseText(encodeText(nullptr, "7", "realtime:a", "broadcast", {{"x", 1}}));
@@ -40,8 +40,8 @@ TEST(ChannelMessages, BinaryBroadcasts) {
   EXPECT_EQ(b->event, "cursor");
   EXPECT_TRUE(b->jsonPayload);
   EXPECT_EQ(b->payload, R"({"x":1})");
-  auto bin = parseBinary(push("", "", "realtime:r", "blob", R"({"persist":false})", 0,
-                              std::string("\0\xFF", 2)));
+  auto bin = parseBinary(
+      push("", "", "realtime:r", "blob", R"({"persist":false})", 0, std::string("\0\xFF", 2)));
   ASSERT_TRUE(bin);
   EXPECT_FALSE(bin->jsonPayload);
   EXPECT_EQ(bin->payload, std::string("\0\xFF", 2));
@@ -64,19 +64,27 @@ TEST(ChannelMessages, BinaryBroadcasts) {
 }
 
 TEST(ChangeFilters, ParseAndMatch) {
-  base::Json row = {{"user_id", "u-1"}, {"n", 5}, {"price", 2.5}, {"name", "a,b"},
-                    {"done", true},    {"note", nullptr}, {"at", "2026-01-02T10:00:00"}};
+  base::Json row = {{"user_id", "u-1"},
+                    {"n", 5},
+                    {"price", 2.5},
+                    {"name", "a,b"},
+                    {"done", true},
+                    {"note", nullptr},
+                    {"at", "2026-01-02T10:00:00"}};
   struct Case {
     const char* filter;
     bool passes;
   };
   std::vector<Case> cases = {
-      {"user_id=eq.u-1", true},   {"user_id=eq.u-2", false}, {"user_id=neq.u-2", true},
-      {"n=eq.5", true},           {"n=eq.5.0", true},        {"n=gt.4", true},
-      {"n=gt.5", false},          {"n=gte.5", true},         {"n=lt.10", true},  // by value, not text
-      {"n=lte.4", false},         {"price=lt.3", true},      {"done=eq.true", true},
-      {"n=in.(1,5,9)", true},     {"n=in.(1,9)", false},     {"name=in.(\"a,b\",c)", true},
-      {"at=gt.2026-01-01", true}, {"note=eq.null", false},   // NULL matches nothing
+      {"user_id=eq.u-1", true},   {"user_id=eq.u-2", false},
+      {"user_id=neq.u-2", true},  {"n=eq.5", true},
+      {"n=eq.5.0", true},         {"n=gt.4", true},
+      {"n=gt.5", false},          {"n=gte.5", true},
+      {"n=lt.10", true},  // by value, not text
+      {"n=lte.4", false},         {"price=lt.3", true},
+      {"done=eq.true", true},     {"n=in.(1,5,9)", true},
+      {"n=in.(1,9)", false},      {"name=in.(\"a,b\",c)", true},
+      {"at=gt.2026-01-01", true}, {"note=eq.null", false},  // NULL matches nothing
       {"note=neq.x", false},      {"missing=eq.1", false},
   };
   for (const auto& c : cases) {
@@ -84,8 +92,8 @@ TEST(ChangeFilters, ParseAndMatch) {
     ASSERT_TRUE(f) << c.filter;
     EXPECT_EQ(matches(*f, row), c.passes) << c.filter;
   }
-  for (const char* bad : {"", "user_id", "user_id=eq", "=eq.1", "n=like.a", "n=in.1,2",
-                          "n=in.()", "n=in.(\"a)"})
+  for (const char* bad :
+       {"", "user_id", "user_id=eq", "=eq.1", "n=like.a", "n=in.1,2", "n=in.()", "n=in.(\"a)"})
     EXPECT_FALSE(parseFilter(bad)) << bad;
 }
 

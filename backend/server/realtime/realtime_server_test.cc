@@ -26,7 +26,8 @@ using backend::testing::OwnServer;
 using base::Json;
 
 // Runs the main loop until `done` holds; the deadline only keeps a broken build from hanging.
-bool runUntil(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(30)) {
+bool runUntil(const std::function<bool()>& done,
+              std::chrono::seconds deadline = std::chrono::seconds(30)) {
   auto end = std::chrono::steady_clock::now() + deadline;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -36,7 +37,9 @@ bool runUntil(const std::function<bool()>& done, std::chrono::seconds deadline =
   return true;
 }
 
-int portOf(const std::string& url) { return std::stoi(url.substr(url.rfind(':') + 1)); }
+int portOf(const std::string& url) {
+  return std::stoi(url.substr(url.rfind(':') + 1));
+}
 
 // A websocket opened by hand that never sends a heartbeat.
 int openSilentSocket(int port, const std::string& apiKey) {
@@ -48,9 +51,10 @@ int openSilentSocket(int port, const std::string& apiKey) {
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
   timeval tv{30, 0};  // a safety net only
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  std::string head = "GET /realtime/v1/websocket?apikey=" + apiKey +
-                     "&vsn=2.0.0 HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  std::string head =
+      "GET /realtime/v1/websocket?apikey=" + apiKey +
+      "&vsn=2.0.0 HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
   send(fd, head.data(), head.size(), MSG_NOSIGNAL);
   return fd;
 }
@@ -99,25 +103,29 @@ class RealtimeClientTest : public ::testing::Test {
   }
 
   std::string insert(const std::string& title) {
-    auto rows = supabase::testing::wait(
-        client_->from("in_app_notifications")
-            .insert({{"organization_id", org_}, {"user_id", userId_}, {"title", title},
-                     {"body", "b"}, {"notification_type", "test"}})
-            .select()
-            .list());
+    auto rows = supabase::testing::wait(client_->from("in_app_notifications")
+                                            .insert({{"organization_id", org_},
+                                                     {"user_id", userId_},
+                                                     {"title", title},
+                                                     {"body", "b"},
+                                                     {"notification_type", "test"}})
+                                            .select()
+                                            .list());
     return rows.at(0).at("id").get<std::string>();
   }
 
   // A channel on the user's INSERTs that records the rows' ids and its statuses.
-  std::shared_ptr<supabase::RealtimeChannel> listen(const std::string& name, std::vector<std::string>& ids,
-                                                    std::vector<supabase::ChannelStatus>& statuses) {
+  std::shared_ptr<supabase::RealtimeChannel> listen(
+      const std::string& name, std::vector<std::string>& ids,
+      std::vector<supabase::ChannelStatus>& statuses) {
     auto ch = realtime_->channel(name);
     ch->onPostgresChanges("INSERT", "public", "in_app_notifications", "user_id=eq." + userId_,
                           [&ids](const supabase::PostgresChange& c) {
                             EXPECT_EQ(c.eventType, "INSERT");
                             ids.push_back(c.newRecord.at("id").get<std::string>());
                           });
-    ch->subscribe([&statuses](supabase::ChannelStatus s, const std::string&) { statuses.push_back(s); });
+    ch->subscribe(
+        [&statuses](supabase::ChannelStatus s, const std::string&) { statuses.push_back(s); });
     return ch;
   }
 
@@ -196,13 +204,13 @@ TEST_F(RealtimeClientTest, AnotherOrganizationsMemberReceivesNone) {
   auto r = supabase::testing::wait(other->auth().signUp(email, "first-pass-1"));
   ASSERT_TRUE(r.session);
   std::string otherOrg = supabase::testing::organizationOwnedBy(env_, email, "Realtime other");
-  auto otherRealtime = supabase::RealtimeClient::create(server_->url(), server_->anonKey(), other->authPtr());
+  auto otherRealtime =
+      supabase::RealtimeClient::create(server_->url(), server_->anonKey(), other->authPtr());
   std::vector<std::string> seen;
   auto ch = otherRealtime->channel("all_" + r.session->user.id);
-  ch->onPostgresChanges("*", "public", "in_app_notifications", std::nullopt,
-                        [&](const supabase::PostgresChange& c) {
-                          seen.push_back(c.newRecord.value("title", ""));
-                        });
+  ch->onPostgresChanges(
+      "*", "public", "in_app_notifications", std::nullopt,
+      [&](const supabase::PostgresChange& c) { seen.push_back(c.newRecord.value("title", "")); });
   ch->subscribe();
   ASSERT_TRUE(runUntil([&] { return ch->joined(); }));
   insert("not for other");
@@ -226,9 +234,8 @@ TEST_F(RealtimeClientTest, BroadcastsReachTheOtherMembersAndTheSenderWhenAsked) 
   std::string room = "room_" + userId_;
   std::vector<std::string> atFirst, atSecond;
   auto first = realtime_->channel(room);
-  first->receiveOwnBroadcasts(true).onBroadcast("note", [&](const Json& p) {
-    atFirst.push_back(p.value("from", ""));
-  });
+  first->receiveOwnBroadcasts(true).onBroadcast(
+      "note", [&](const Json& p) { atFirst.push_back(p.value("from", "")); });
   auto other = second->channel(room);
   other->onBroadcast("note", [&](const Json& p) { atSecond.push_back(p.value("from", "")); });
   first->subscribe();

@@ -8,7 +8,9 @@
 namespace backend::ws {
 namespace {
 
-bool isControl(uint8_t opcode) { return opcode & 0x8; }
+bool isControl(uint8_t opcode) {
+  return opcode & 0x8;
+}
 
 bool knownOpcode(uint8_t opcode) {
   return opcode <= 0x2 || (opcode >= 0x8 && opcode <= 0xA);
@@ -32,7 +34,8 @@ std::string header(Opcode opcode, size_t length, bool fin, bool masked) {
     h += static_cast<char>(length & 0xFF);
   } else {
     h += static_cast<char>(maskBit | 127);
-    for (int i = 7; i >= 0; --i) h += static_cast<char>((static_cast<uint64_t>(length) >> (8 * i)) & 0xFF);
+    for (int i = 7; i >= 0; --i)
+      h += static_cast<char>((static_cast<uint64_t>(length) >> (8 * i)) & 0xFF);
   }
   return h;
 }
@@ -88,8 +91,10 @@ FrameReader::State FrameReader::poll(Message& out) {
       if (!fin) return fail(kCloseProtocolError, "fragmented control frame");
       if (length > 125) return fail(kCloseProtocolError, "control frame too long");
     } else {
-      if (opcode == 0 && !inMessage_) return fail(kCloseProtocolError, "continuation without a message");
-      if (opcode != 0 && inMessage_) return fail(kCloseProtocolError, "message inside a fragmented message");
+      if (opcode == 0 && !inMessage_)
+        return fail(kCloseProtocolError, "continuation without a message");
+      if (opcode != 0 && inMessage_)
+        return fail(kCloseProtocolError, "message inside a fragmented message");
       // Refused before it is read: a client cannot make the server hold more than the cap.
       size_t sofar = inMessage_ ? message_.size() : 0;
       if (length > max_ || sofar + length > max_) return fail(kCloseTooBig, "message too big");

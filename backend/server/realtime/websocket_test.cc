@@ -52,7 +52,8 @@ std::string raw(std::initializer_list<int> bytes) {
 TEST(WebsocketReader, ReadsMessagesWhicheverWayTheBytesArrive) {
   std::string big(70000, 'x');  // a 64-bit length
   std::string mid(300, 'y');    // a 16-bit length
-  std::string stream = frame(Opcode::kText, "hello") + frame(Opcode::kBinary, std::string("\0\1\2", 3)) +
+  std::string stream = frame(Opcode::kText, "hello") +
+                       frame(Opcode::kBinary, std::string("\0\1\2", 3)) +
                        frame(Opcode::kText, mid) +
                        // Fragments with a ping between them.
                        frame(Opcode::kText, "frag", false) + frame(Opcode::kPing, "p") +
@@ -64,8 +65,8 @@ TEST(WebsocketReader, ReadsMessagesWhicheverWayTheBytesArrive) {
     std::vector<std::pair<Opcode, std::string>> got;
     for (auto& m : o.messages) got.emplace_back(m.opcode, m.payload);
     std::vector<std::pair<Opcode, std::string>> want = {
-        {Opcode::kText, "hello"},    {Opcode::kBinary, std::string("\0\1\2", 3)},
-        {Opcode::kText, mid},        {Opcode::kPing, "p"},
+        {Opcode::kText, "hello"},      {Opcode::kBinary, std::string("\0\1\2", 3)},
+        {Opcode::kText, mid},          {Opcode::kPing, "p"},
         {Opcode::kText, "fragmented"}, {Opcode::kText, ""}};
     EXPECT_EQ(got, want) << "step " << step;
   }
@@ -116,7 +117,8 @@ TEST(WebsocketReader, RefusesWhatTheProtocolForbids) {
 }
 
 TEST(WebsocketReader, KeepsMessagesBeforeAFaultAndNothingAfter) {
-  Outcome o = read(frame(Opcode::kText, "ok") + raw({0x81, 0x01, 'x'}) + frame(Opcode::kText, "late"));
+  Outcome o =
+      read(frame(Opcode::kText, "ok") + raw({0x81, 0x01, 'x'}) + frame(Opcode::kText, "late"));
   ASSERT_EQ(o.messages.size(), 1u);
   EXPECT_EQ(o.messages[0].payload, "ok");
   EXPECT_TRUE(o.failed);
@@ -145,10 +147,14 @@ TEST(WebsocketWriter, Utf8Check) {
     bool valid;
   };
   std::vector<Case> cases = {
-      {"plain", true},         {"\xC3\xA9t\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true},
-      {"\xC0\xAF", false},     // overlong
-      {"\xED\xA0\x80", false}, // surrogate
-      {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false}, {"\xFF", false},
+      {"plain", true},
+      {"\xC3\xA9t\xC3\xA9", true},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xC0\xAF", false},      // overlong
+      {"\xED\xA0\x80", false},  // surrogate
+      {"\xF4\x90\x80\x80", false},
+      {"\xE2\x82", false},
+      {"\xFF", false},
   };
   for (const auto& c : cases) EXPECT_EQ(validUtf8(c.text), c.valid) << c.text;
 }

@@ -74,9 +74,9 @@ RealtimeChannel& RealtimeChannel::receiveOwnBroadcasts(bool self) {
 base::Json RealtimeChannel::joinPayload(const std::optional<std::string>& token) const {
   base::Json changes = base::Json::array();
   for (const auto& b : changes_) {
-    base::Json spec = {{"event", b.event}, {"schema", b.schema}, {"table", b.table}};
-    if (b.filter) spec["filter"] = *b.filter;
-    changes.push_back(spec);
+    base::Json binding = {{"event", b.event}, {"schema", b.schema}, {"table", b.table}};
+    if (b.filter) binding["filter"] = *b.filter;
+    changes.push_back(binding);
   }
   base::Json payload = {{"config",
                          {{"broadcast", {{"ack", false}, {"self", self_}}},

@@ -115,10 +115,10 @@ void Hub::start(http::ConnectionLoop& loop) {
   if (epoll_ >= 0) return;
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  itimerspec spec{};
-  spec.it_interval.tv_nsec = 250'000'000;
-  spec.it_value.tv_nsec = 250'000'000;
-  timerfd_settime(timer_, 0, &spec, nullptr);
+  itimerspec every{};
+  every.it_interval.tv_nsec = 250'000'000;
+  every.it_value.tv_nsec = 250'000'000;
+  timerfd_settime(timer_, 0, &every, nullptr);
   addFd(epoll_, timer_, EPOLLIN);
   // One descriptor on the worker's loop: the sockets, the timer and the database are ours.
   loop.watch(epoll_, [this] { onEvents(); });
@@ -447,16 +447,16 @@ void Hub::join(Conn& c, const PhxMessage& m) {
       fail("Invalid join payload");
       return;
     }
-    for (const auto& spec : *pc) {
-      if (!spec.is_object()) {
+    for (const auto& wanted : *pc) {
+      if (!wanted.is_object()) {
         fail("Invalid join payload");
         return;
       }
       Binding b;
-      base::Json event = spec.value("event", base::Json());
-      base::Json schema = spec.value("schema", base::Json());
-      base::Json tableName = spec.value("table", base::Json());
-      base::Json filter = spec.value("filter", base::Json());
+      base::Json event = wanted.value("event", base::Json());
+      base::Json schema = wanted.value("schema", base::Json());
+      base::Json tableName = wanted.value("table", base::Json());
+      base::Json filter = wanted.value("filter", base::Json());
       if (!event.is_string()) {
         fail("Unknown event");
         return;

@@ -492,6 +492,7 @@ void RenderDecoratedBox::paint(PaintContext& context, Offset origin) {
 
 bool RenderDecoratedBox::hitTestSelf(Offset position) const {
   // A coloured box is a surface: taps on it do not fall through to what lies behind.
+  if (takesHits) return true;
   return decoration && (decoration->color || !decoration->boxShadow.empty()) &&
          decorationRect().contains(position);
 }

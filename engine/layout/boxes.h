@@ -223,9 +223,9 @@ class RenderBarrier : public RenderBox {
 // A box whose own surface takes hits (gesture detectors, listeners, painted controls).
 class RenderHitSurface : public RenderBox {
  public:
+  RenderHitSurface() { takesHits = true; }
   const char* kindName() const override { return name; }
   const char* name = "GestureDetector";
-  bool hitTestSelf(Offset) const override { return true; }
 };
 
 // Calls a painter under its child with the box's size.

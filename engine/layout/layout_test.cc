@@ -272,6 +272,63 @@ TEST(LayoutCache, AnUnchangedSubtreeIsNotLaidOutAgain) {
   EXPECT_EQ(l.rect("changing").width, 30);
 }
 
+TEST(MaterialLayout, AScaffoldPlacesItsBarsBodyAndButtonByTheirSlots) {
+  Laid l({400, 700});
+  l.pump(App({.home = Scaffold({
+                  .appBar = AppBar({.title = Text("Jobs", {.key = ValueKey("title")}),
+                                    .actions = {IconButton({.key = ValueKey("search"),
+                                                            .onPressed = [] {},
+                                                            .child = Icon(Icons::search)})}}),
+                  .body = SizedBox({.key = ValueKey("body")}),
+                  .bottomNavigationBar = BottomNavigationBar(
+                      {.key = ValueKey("nav"),
+                       .items = {{.icon = Icon(Icons::work), .label = "Jobs"},
+                                 {.icon = Icon(Icons::people), .label = "Clients"}}}),
+                  .floatingActionButton = FilledButton({.key = ValueKey("add"),
+                                                        .onPressed = [] {},
+                                                        .child = Text("Add")}),
+              })}));
+  Rect title = l.rect("title"), search = l.rect("search"), body = l.rect("body");
+  Rect nav = l.rect("nav"), add = l.rect("add");
+  EXPECT_EQ(body, (Rect{0, 56, 400, 700 - 56 - 64})) << "between the bars";
+  EXPECT_EQ(nav, (Rect{0, 700 - 64, 400, 64}));
+  EXPECT_EQ(title.left, 16) << "no leading: the title starts at the edge's padding";
+  EXPECT_NEAR(title.top + title.height / 2, 28, 1) << "centred in the bar";
+  EXPECT_LE(search.left + search.width, 400);
+  EXPECT_GE(search.width, 40);
+  EXPECT_GE(search.left, title.left + title.width);
+  EXPECT_EQ(add.left + add.width, 400 - 16);
+  EXPECT_EQ(add.top + add.height, 700 - 64 - 16) << "above the bottom bar";
+  EXPECT_GE(add.width, 64) << "a button's minimum size";
+  EXPECT_GE(add.height, 40);
+  Rect label = l.box(find::text("Add")).globalRect();
+  EXPECT_NEAR(label.left + label.width / 2, add.left + add.width / 2, 0.5) << "the label is centred";
+  EXPECT_TRUE(l.tree.overflows().empty());
+
+  ASSERT_TRUE(l.tree.writePng(::testing::TempDir() + "layout_scaffold.png"));
+}
+
+TEST(MaterialLayout, ListTilesTakeTheirHeightsAndPlaceLeadingTitleAndTrailing) {
+  Laid l({400, 400});
+  l.pump(App({.home = Column({.children = {
+                                  ListTile({.key = ValueKey("one"), .title = Text("One line")}),
+                                  ListTile({.key = ValueKey("two"),
+                                            .leading = Icon(Icons::person),
+                                            .title = Text("Two", {.key = ValueKey("t2")}),
+                                            .subtitle = Text("lines", {.key = ValueKey("s2")}),
+                                            .trailing = Icon(Icons::chevron_right)}),
+                                  ListTile({.key = ValueKey("dense"), .title = Text("Dense"), .dense = true}),
+                              }})}));
+  EXPECT_EQ(l.rect("one").height, 56);
+  EXPECT_EQ(l.rect("two"), (Rect{0, 56, 400, 72}));
+  EXPECT_EQ(l.rect("dense").height, 48);
+  Rect t2 = l.rect("t2"), s2 = l.rect("s2");
+  EXPECT_EQ(t2.left, 72) << "after a 40-pixel leading and its gap";
+  EXPECT_EQ(s2.top, t2.top + t2.height) << "the subtitle under the title";
+  Rect chevron = l.box(find::icon(Icons::chevron_right.codePoint)).globalRect();
+  EXPECT_EQ(chevron.left + chevron.width, 400 - 16);
+}
+
 TEST(HitTesting, TheInnermostBoxUnderThePointComesFirstAndABarrierBlocksWhatIsBehind) {
   Laid l({400, 300});
   int taps = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/layout/icon_fonts.h"
 #include "engine/layout/painting.h"
 #include "engine/layout/text_pango.h"
 
@@ -12,6 +13,8 @@ namespace ui {
 
 PangoContext* layoutPangoContext() {
   static PangoContext* context = [] {
+    // The shipped text and icon fonts, so headless layout measures what the window shows.
+    registerFonts();
     PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
     pango_cairo_context_set_resolution(c, 96);
     return c;
@@ -174,7 +177,7 @@ const std::function<void()>* RenderParagraph::spanHandlerAt(Offset position) con
 }
 
 bool RenderParagraph::hitTestSelf(Offset position) const {
-  return spanHandlerAt(position) != nullptr;
+  return takesHits || spanHandlerAt(position) != nullptr;
 }
 
 RenderIcon::RenderIcon() : layout_(pango_layout_new(layoutPangoContext())) {}

@@ -121,7 +121,7 @@ bool RenderBox::hitTest(HitTestResult& result, Offset position) {
   return false;
 }
 
-bool RenderBox::hitTestSelf(Offset) const { return false; }
+bool RenderBox::hitTestSelf(Offset) const { return takesHits; }
 
 bool RenderBox::hitTestChildren(HitTestResult& result, Offset position) {
   // Later children paint on top, so they are asked first.

@@ -75,6 +75,10 @@ class RenderBox {
   virtual const char* kindName() const { return "RenderBox"; }
   // The primitive this box draws (0 for boxes of the engine's own).
   std::uint64_t primitiveId = 0;
+  // The role the parent gave this child ("appBar", "title"...), empty when it names none.
+  std::string slot;
+  // Set for primitives with pointer callbacks: their whole surface takes hits.
+  bool takesHits = false;
 
   // Children are owned elsewhere (the render tree); a box only points at them.
   RenderBox* parent() const { return parent_; }

@@ -7,10 +7,14 @@
 #include "engine/core/navigator.h"
 #include "engine/core/overlay.h"
 #include "engine/layout/boxes.h"
+#include "engine/layout/material_boxes.h"
 #include "engine/layout/painting.h"
 #include "engine/layout/paragraph.h"
 #include "engine/layout/viewport.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/chip.h"
+#include "engine/widgets/scaffold.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
@@ -87,7 +91,8 @@ void set(RenderBox& box, T& field, const T& value) {
 enum class Kind {
   other, flex, flexible, stack, positioned, align, padding, sizedBox, constrainedBox, container,
   wrap, clipRRect, opacity, transform, offstage, barrier, text, icon, customPaint, gesture,
-  listener, listView, listItem, scrollView, fill, divider
+  listener, listView, listItem, scrollView, fill, divider, scaffold, appBar, drawer, bottomBar,
+  button, card, listTile, chip
 };
 
 Kind kindOf(const char* kind) {
@@ -105,6 +110,10 @@ Kind kindOf(const char* kind) {
       {"ListView", Kind::listView},   {"ListItem", Kind::listItem},
       {"ScrollView", Kind::scrollView}, {"Overlay", Kind::fill},
       {"page", Kind::fill},           {"Divider", Kind::divider},
+      {"Scaffold", Kind::scaffold},   {"AppBar", Kind::appBar},
+      {"Drawer", Kind::drawer},       {"BottomNavigationBar", Kind::bottomBar},
+      {"Button", Kind::button},       {"Card", Kind::card},
+      {"ListTile", Kind::listTile},   {"Chip", Kind::chip},
   };
   auto it = kinds.find(kind);
   return it == kinds.end() ? Kind::other : it->second;
@@ -141,6 +150,14 @@ std::unique_ptr<RenderBox> makeBox(Kind k, const char* kind) {
     case Kind::scrollView: return std::make_unique<RenderScrollView>();
     case Kind::fill: return std::make_unique<RenderFill>(kind);
     case Kind::divider: return std::make_unique<RenderDivider>();
+    case Kind::scaffold: return std::make_unique<RenderScaffold>();
+    case Kind::appBar: return std::make_unique<RenderAppBar>();
+    case Kind::drawer: return std::make_unique<RenderDrawer>();
+    case Kind::bottomBar: return std::make_unique<RenderBottomBar>();
+    case Kind::button: return std::make_unique<RenderButton>();
+    case Kind::card: return std::make_unique<RenderCard>();
+    case Kind::listTile: return std::make_unique<RenderListTile>();
+    case Kind::chip: return std::make_unique<RenderChip>();
     case Kind::other: break;
   }
   return std::make_unique<RenderPassThrough>(kind);
@@ -307,6 +324,45 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     auto& own = ownControllers_[e.id()];
     if (!p->controller && !own) own = ScrollController::create();
     b.setController(p->controller ? p->controller : own);
+  } else if (auto* p = propsIf<ScaffoldPrimitiveProps>(e)) {
+    auto& b = static_cast<RenderScaffold&>(box);
+    repaintIf(b, b.background, p->backgroundColor);
+  } else if (auto* p = propsIf<AppBarPrimitiveProps>(e)) {
+    auto& b = static_cast<RenderAppBar&>(box);
+    repaintIf(b, b.background, p->backgroundColor);
+    repaintIf(b, b.elevation, p->elevation);
+    set(b, b.centerTitle, p->centerTitle);
+  } else if (auto* p = propsIf<DrawerProps>(e)) {
+    auto& b = static_cast<RenderDrawer&>(box);
+    set(b, b.width, p->width);
+    repaintIf(b, b.background, p->backgroundColor.value_or(Colors::white));
+  } else if (auto* p = propsIf<BottomNavigationBarProps>(e)) {
+    auto& b = static_cast<RenderBottomBar&>(box);
+    repaintIf(b, b.background, p->backgroundColor.value_or(Colors::white));
+  } else if (auto* p = propsIf<ButtonProps>(e)) {
+    auto& b = static_cast<RenderButton&>(box);
+    set(b, b.iconOnly, p->variant == ButtonVariant::icon);
+    repaintIf(b, b.background, p->backgroundColor);
+    repaintIf(b, b.side, p->side);
+    repaintIf(b, b.radius, p->borderRadius);
+    repaintIf(b, b.elevation, p->elevation);
+    set(b, b.padding, p->padding);
+    set(b, b.fixedSize, p->fixedSize);
+  } else if (auto* p = propsIf<CardPrimitiveProps>(e)) {
+    auto& b = static_cast<RenderCard&>(box);
+    repaintIf(b, b.color, p->color);
+    repaintIf(b, b.elevation, p->elevation);
+    repaintIf(b, b.radius, p->borderRadius);
+    set(b, b.margin, p->margin);
+  } else if (auto* p = propsIf<ListTilePrimitiveProps>(e)) {
+    auto& b = static_cast<RenderListTile&>(box);
+    set(b, b.dense, p->dense);
+    set(b, b.threeLine, p->isThreeLine);
+    repaintIf(b, b.selected, p->selected);
+  } else if (auto* p = propsIf<ChipPrimitiveProps>(e)) {
+    auto& b = static_cast<RenderChip&>(box);
+    repaintIf(b, b.background, p->backgroundColor);
+    repaintIf(b, b.border, p->borderColor);
   } else if (auto* p = propsIf<DividerProps>(e)) {
     auto& b = static_cast<RenderDivider&>(box);
     set(b, b.axis, p->axis);
@@ -324,7 +380,26 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
   }
 }
 
-void RenderTree::syncChildren(RenderBox& box, const std::vector<RenderElement*>& children,
+namespace {
+
+// The slot the parent primitive gives a render child: the name of the parent's widget child that
+// it comes from.
+std::string slotOf(const RenderElement& parent, const Element& child) {
+  const Element* direct = &child;
+  while (direct->parent() && direct->parent() != &parent) direct = direct->parent();
+  std::size_t index = 0, found = 0;
+  bool hit = false;
+  parent.visitChildren([&](Element& c) {
+    if (&c == direct) found = index, hit = true;
+    ++index;
+  });
+  return hit ? parent.renderWidget().slotName(found) : std::string();
+}
+
+}  // namespace
+
+void RenderTree::syncChildren(RenderBox& box, const RenderElement* parent,
+                              const std::vector<RenderElement*>& children,
                               std::unordered_map<std::uint64_t, bool>& seen) {
   std::vector<RenderBox*> boxes;
   boxes.reserve(children.size());
@@ -332,7 +407,10 @@ void RenderTree::syncChildren(RenderBox& box, const std::vector<RenderElement*>&
     RenderBox& child = ensure(*c);
     seen[c->id()] = true;
     update(child, *c);
-    syncChildren(child, c->renderChildren(), seen);
+    child.slot = parent ? slotOf(*parent, *c) : std::string();
+    child.takesHits = c->gestures() != nullptr || std::string_view(c->kind()) == "GestureDetector" ||
+                      std::string_view(c->kind()) == "Listener";
+    syncChildren(child, c, c->renderChildren(), seen);
     boxes.push_back(&child);
   }
   box.setChildren(std::move(boxes));
@@ -353,7 +431,7 @@ void RenderTree::syncFrom(const Element& rootElement) {
   else
     collect(rootElement);
   std::unordered_map<std::uint64_t, bool> seen;
-  syncChildren(*root_, roots, seen);
+  syncChildren(*root_, nullptr, roots, seen);
   // Gone boxes may hold each other: let go of all links before destroying any.
   std::vector<std::uint64_t> gone;
   for (auto& [id, box] : boxes_)

@@ -56,7 +56,8 @@ class RenderTree {
  private:
   RenderBox& ensure(const RenderElement& e);
   void update(RenderBox& box, const RenderElement& e);
-  void syncChildren(RenderBox& box, const std::vector<RenderElement*>& children,
+  void syncChildren(RenderBox& box, const RenderElement* parent,
+                    const std::vector<RenderElement*>& children,
                     std::unordered_map<std::uint64_t, bool>& seen);
 
   std::unique_ptr<RenderBox> root_;

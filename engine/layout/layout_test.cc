@@ -9,61 +9,37 @@
 
 #include "engine/core/navigator.h"
 #include "engine/layout/boxes.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/layout/paragraph.h"
 #include "engine/layout/render_tree.h"
 #include "engine/layout/viewport.h"
 #include "engine/testing/widget_tester.h"
+#include "engine/layout/control_boxes.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/slider.h"
+#include "engine/widgets/toggles.h"
 #include "engine/widgets/scroll.h"
 
 namespace ui {
 namespace {
 
+// A tester whose frames are laid out by the engine (its own render tree), with lookups of boxes.
 class Laid {
  public:
-  explicit Laid(Size window = {400, 300}) : window_(window) { t.setWindowSize(window); }
+  explicit Laid(Size window = {400, 300}) { t.setWindowSize(window); }
 
-  void pump(Widget w) {
-    t.pumpWidget(std::move(w));
-    relayout();
-  }
-  void relayout() {
-    tree.syncFrom(t.root());
-    tree.layout(window_);
-  }
-  // A frame as a host runs it: build, lay out, and build again while a lazy list asks for rows.
-  int settle() {
-    t.pump();
-    relayout();
-    int rounds = 0;
-    while (tree.takeBuildRequest()) {
-      if (++rounds > 4) throw std::logic_error("a list keeps asking for rows");
-      t.pump();
-      relayout();
-    }
-    return rounds;
-  }
+  void pump(Widget w) { t.pumpWidget(std::move(w)); }
+  // A frame: build, lay out, and build again while a lazy list asks for rows.
+  void settle() { t.pump(); }
   RenderBox& box(const Finder& f) {
-    Element* e = &t.findOne(f);
-    while (!dynamic_cast<RenderElement*>(e)) {
-      Element* next = nullptr;
-      e->visitChildren([&](Element& c) {
-        if (!next) next = &c;
-      });
-      if (!next) throw std::logic_error("no primitive below " + f.description);
-      e = next;
-    }
-    auto* b = tree.boxFor(static_cast<RenderElement*>(e)->id());
+    auto* b = EngineLayout::of(t.binding())->boxOf(t.findOne(f));
     if (!b) throw std::logic_error("no box for " + f.description);
     return *b;
   }
   Rect rect(const std::string& key) { return box(find::byKey(ValueKey(key))).globalRect(); }
 
   WidgetTester t;
-  RenderTree tree;
-
- private:
-  Size window_;
+  RenderTree& tree = EngineLayout::of(t.binding())->tree();
 };
 
 Widget Box(const char* key, double w, double h) {
@@ -265,7 +241,6 @@ TEST(LayoutCache, AnUnchangedSubtreeIsNotLaidOutAgain) {
   RenderBox& x = l.box(find::byKey(ValueKey("x")));
   width->setValue(30);
   l.t.pump();
-  l.relayout();
   EXPECT_EQ(&l.box(find::byKey(ValueKey("steady"))), &steady) << "boxes keep their identity";
   EXPECT_EQ(&l.box(find::byKey(ValueKey("x"))), &x);
   EXPECT_FALSE(x.needsLayout());
@@ -327,6 +302,115 @@ TEST(MaterialLayout, ListTilesTakeTheirHeightsAndPlaceLeadingTitleAndTrailing) {
   EXPECT_EQ(s2.top, t2.top + t2.height) << "the subtitle under the title";
   Rect chevron = l.box(find::icon(Icons::chevron_right.codePoint)).globalRect();
   EXPECT_EQ(chevron.left + chevron.width, 400 - 16);
+}
+
+TEST(MaterialLayout, ControlsTakeTheirUsualSizes) {
+  struct Case {
+    const char* name;
+    std::function<Widget()> build;
+    Size expected;
+  };
+  const Case cases[] = {
+      {"checkbox", [] { return Checkbox({.onChanged = [](std::optional<bool>) {}}); }, {40, 40}},
+      {"switch", [] { return Switch({.onChanged = [](bool) {}}); }, {52, 32}},
+      {"radio", [] { return Radio({.onSelected = [] {}}); }, {40, 40}},
+      {"circular progress", [] { return CircularProgressIndicator(); }, {36, 36}},
+      {"linear progress", [] { return SizedBox({.width = 300, .child = LinearProgressIndicator()}); },
+       {300, 4}},
+      {"slider", [] { return SizedBox({.width = 300, .child = Slider({.onChanged = [](double) {}})}); },
+       {300, 48}},
+      {"text field", [] { return SizedBox({.width = 300, .child = TextField({})}); }, {300, 56}},
+      {"tab bar",
+       [] {
+         return SizedBox({.width = 300,
+                          .child = TabBar({.controller = std::make_shared<TabController>(
+                                               TabController::Options{.length = 3}),
+                                           .tabs = {{.text = "A"}, {.text = "B"}, {.text = "C"}}})});
+       },
+       {300, 48}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Laid l({800, 600});
+    l.pump(App({.home = Align({.alignment = Alignments::topLeft,
+                               .child = Align({.key = ValueKey("it"),
+                                              .widthFactor = 1,
+                                              .heightFactor = 1,
+                                              .child = c.build()})})}));
+    EXPECT_EQ(l.rect("it").width, c.expected.width);
+    EXPECT_EQ(l.rect("it").height, c.expected.height);
+  }
+}
+
+TEST(MaterialLayout, TextFieldsLiftTheirLabelAndPutHelpTextUnderTheFrame) {
+  Laid l({400, 300});
+  auto text = TextEditingController::create();
+  l.pump(App({.home = Align(
+                  {.alignment = Alignments::topLeft,
+                   .child = SizedBox({.width = 300,
+                                      .child = TextField({.controller = text,
+                                                          .decoration = {.labelText = "Email",
+                                                                         .helperText = "We never share it"}})})})}));
+  auto& field = dynamic_cast<RenderTextField&>(l.box(find::byKind("EditableText")));
+  Rect label = l.box(find::text("Email")).globalRect();
+  Rect helper = l.box(find::text("We never share it")).globalRect();
+  EXPECT_GT(label.top, field.frame().top) << "an empty field shows its label inside";
+  EXPECT_GE(helper.top, field.frame().top + field.frame().height);
+  text->setText("a@b.c");
+  l.t.pump();
+  label = l.box(find::text("Email")).globalRect();
+  EXPECT_LE(label.top + label.height, field.frame().top) << "with text the label sits above";
+}
+
+TEST(MaterialLayout, DialogsCentreAndMenusStayInsideTheWindow) {
+  Laid l({1000, 700});
+  std::optional<base::Future<std::optional<bool>>> answer;
+  std::optional<base::Future<std::optional<std::string>>> chosen;
+  l.pump(App({.home = Builder({.builder = [&](BuildContext& c) {
+                BuildContext* ctx = &c;
+                return Column({.children = {
+                                   TextButton({.onPressed =
+                                                   [&, ctx] {
+                                                     answer = showDialog<bool>(
+                                                         *ctx, {.builder = [](BuildContext&) {
+                                                           return AlertDialog(
+                                                               {.title = Text("Delete job?"),
+                                                                .content = Text("This cannot be undone."),
+                                                                .actions = {TextButton(
+                                                                    {.onPressed = [] {},
+                                                                     .child = Text("Cancel")})}});
+                                                         }});
+                                                   },
+                                               .child = Text("Ask")}),
+                                   TextButton({.onPressed =
+                                                   [&, ctx] {
+                                                     chosen = showMenu(
+                                                         *ctx, {.items = {{.value = "a", .child = Text("Edit")},
+                                                                          {.value = "b", .child = Text("Remove")}},
+                                                                .position = Offset{990, 690}});
+                                                   },
+                                               .child = Text("Menu")}),
+                               }});
+              }})}));
+  l.t.tap(find::text("Ask"));
+  auto& dialog = dynamic_cast<RenderDialog&>(l.box(find::byKind("Dialog")));
+  Rect surface = dialog.surface();
+  Rect frame = dialog.globalRect();
+  EXPECT_EQ(surface.width, 560) << "the widest a dialog grows";
+  EXPECT_NEAR(frame.left + surface.left + surface.width / 2, 500, 0.5);
+  EXPECT_NEAR(frame.top + surface.top + surface.height / 2, 350, 0.5);
+  Rect cancel = l.box(find::text("Cancel")).globalRect();
+  EXPECT_LE(cancel.left + cancel.width, frame.left + surface.left + surface.width - 24);
+  EXPECT_GT(cancel.top, l.box(find::text("This cannot be undone.")).globalRect().top);
+  l.t.tapBarrier();
+  EXPECT_FALSE(l.t.exists(find::byKind("Dialog")));
+
+  l.t.tap(find::text("Menu"));
+  auto& menu = dynamic_cast<RenderMenu&>(l.box(find::byKind("Menu")));
+  Rect m = menu.surface();
+  EXPECT_LE(m.left + m.width, 1000 - 8) << "pushed back inside from the right edge";
+  EXPECT_LE(m.top + m.height, 700 - 8);
+  EXPECT_GE(m.width, 112);
 }
 
 TEST(HitTesting, TheInnermostBoxUnderThePointComesFirstAndABarrierBlocksWhatIsBehind) {

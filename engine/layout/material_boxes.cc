@@ -8,19 +8,6 @@ namespace ui {
 
 namespace {
 
-RenderBox* slotted(const RenderBox& box, std::string_view slot) {
-  for (auto* c : box.children())
-    if (c->slot == slot) return c;
-  return nullptr;
-}
-
-void fillRect(cairo_t* cr, Rect r, Color c) {
-  if (c.alpha() == 0) return;
-  painting::setColor(cr, c);
-  cairo_rectangle(cr, r.left, r.top, r.width, r.height);
-  cairo_fill(cr);
-}
-
 // Material elevation as a soft shadow under the shape.
 BoxDecoration surface(Color color, double elevation, BorderRadius radius) {
   BoxDecoration d{.color = color, .borderRadius = radius};
@@ -40,30 +27,30 @@ Size RenderScaffold::performLayout(const BoxConstraints& c) {
   if (!c.hasBoundedWidth() || !c.hasBoundedHeight()) s = c.smallest();
   BoxConstraints across{s.width, s.width, 0, s.height};
   double top = 0, bottom = 0;
-  if (auto* bar = slotted(*this, "appBar")) {
+  if (auto* bar = childInSlot("appBar")) {
     bar->layout(across);
     bar->setOffset({});
     top = bar->size().height;
   }
-  if (auto* nav = slotted(*this, "bottomNavigationBar")) {
+  if (auto* nav = childInSlot("bottomNavigationBar")) {
     nav->layout(across);
     bottom = nav->size().height;
     nav->setOffset({0, s.height - bottom});
   }
-  if (auto* body = slotted(*this, "body")) {
+  if (auto* body = childInSlot("body")) {
     double h = std::max(0.0, s.height - top - bottom);
     body->layout(BoxConstraints::tight({s.width, h}));
     body->setOffset({0, top});
   }
-  if (auto* fab = slotted(*this, "floatingActionButton")) {
+  if (auto* fab = childInSlot("floatingActionButton")) {
     fab->layout(BoxConstraints::loose(s));
     fab->setOffset({s.width - 16 - fab->size().width, s.height - bottom - 16 - fab->size().height});
   }
-  if (auto* barrier = slotted(*this, "drawerBarrier")) {
+  if (auto* barrier = childInSlot("drawerBarrier")) {
     barrier->layout(BoxConstraints::tight(s));
     barrier->setOffset({});
   }
-  if (auto* drawer = slotted(*this, "drawer")) {
+  if (auto* drawer = childInSlot("drawer")) {
     drawer->layout({0, s.width, s.height, s.height});
     drawer->setOffset({});
   }
@@ -71,7 +58,7 @@ Size RenderScaffold::performLayout(const BoxConstraints& c) {
 }
 
 void RenderScaffold::paint(PaintContext& context, Offset origin) {
-  fillRect(context.cr(), {origin.dx, origin.dy, size().width, size().height}, background);
+  painting::fillRect(context.cr(), {origin.dx, origin.dy, size().width, size().height}, background);
   paintChildren(context, origin);
 }
 
@@ -81,7 +68,7 @@ Size RenderAppBar::performLayout(const BoxConstraints& c) {
   double width = c.hasBoundedWidth() ? c.maxWidth : 0;
   const double h = kToolbarHeight;
   double start = 16, end = width - 16;
-  if (auto* leading = slotted(*this, "leading")) {
+  if (auto* leading = childInSlot("leading")) {
     leading->layout({0, 56, 0, h});
     leading->setOffset({(56 - leading->size().width) / 2 + 0, (h - leading->size().height) / 2});
     start = 72;
@@ -97,7 +84,7 @@ Size RenderAppBar::performLayout(const BoxConstraints& c) {
     (*it)->setOffset({at, (h - (*it)->size().height) / 2});
   }
   if (!actions.empty()) end = at - 8;
-  if (auto* title = slotted(*this, "title")) {
+  if (auto* title = childInSlot("title")) {
     double room = std::max(0.0, end - start);
     title->layout({0, room, 0, h});
     double x = start;
@@ -105,7 +92,7 @@ Size RenderAppBar::performLayout(const BoxConstraints& c) {
     title->setOffset({x, (h - title->size().height) / 2});
   }
   double total = h;
-  if (auto* bottom = slotted(*this, "bottom")) {
+  if (auto* bottom = childInSlot("bottom")) {
     bottom->layout({width, width, 0, kUnbounded});
     bottom->setOffset({0, h});
     total += bottom->size().height;
@@ -115,8 +102,8 @@ Size RenderAppBar::performLayout(const BoxConstraints& c) {
 
 void RenderAppBar::paint(PaintContext& context, Offset origin) {
   cairo_t* cr = context.cr();
-  fillRect(cr, {origin.dx, origin.dy, size().width, size().height}, background);
-  if (elevation > 0) fillRect(cr, {origin.dx, origin.dy + size().height - 1, size().width, 1}, Color(0x1f000000));
+  painting::fillRect(cr, {origin.dx, origin.dy, size().width, size().height}, background);
+  if (elevation > 0) painting::fillRect(cr, {origin.dx, origin.dy + size().height - 1, size().width, 1}, Color(0x1f000000));
   paintChildren(context, origin);
 }
 
@@ -154,8 +141,8 @@ Size RenderBottomBar::performLayout(const BoxConstraints& c) {
 
 void RenderBottomBar::paint(PaintContext& context, Offset origin) {
   cairo_t* cr = context.cr();
-  fillRect(cr, {origin.dx, origin.dy, size().width, size().height}, background);
-  fillRect(cr, {origin.dx, origin.dy, size().width, 1}, Color(0x1f000000));
+  painting::fillRect(cr, {origin.dx, origin.dy, size().width, size().height}, background);
+  painting::fillRect(cr, {origin.dx, origin.dy, size().width, 1}, Color(0x1f000000));
   paintChildren(context, origin);
 }
 
@@ -223,10 +210,10 @@ bool RenderCard::hitTestSelf(Offset position) const {
 
 Size RenderListTile::performLayout(const BoxConstraints& c) {
   double width = c.hasBoundedWidth() ? c.maxWidth : 0;
-  auto* leading = slotted(*this, "leading");
-  auto* title = slotted(*this, "title");
-  auto* subtitle = slotted(*this, "subtitle");
-  auto* trailing = slotted(*this, "trailing");
+  auto* leading = childInSlot("leading");
+  auto* title = childInSlot("title");
+  auto* subtitle = childInSlot("subtitle");
+  auto* trailing = childInSlot("trailing");
   const double pad = 16;
   double start = pad, end = width - pad;
   if (leading) {
@@ -261,7 +248,7 @@ Size RenderListTile::performLayout(const BoxConstraints& c) {
 }
 
 void RenderListTile::paint(PaintContext& context, Offset origin) {
-  if (selected) fillRect(context.cr(), {origin.dx, origin.dy, size().width, size().height}, selectedTint);
+  if (selected) painting::fillRect(context.cr(), {origin.dx, origin.dy, size().width, size().height}, selectedTint);
   paintChildren(context, origin);
 }
 

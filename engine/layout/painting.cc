@@ -9,6 +9,13 @@ void setColor(cairo_t* cr, Color c) {
   cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
 }
 
+void fillRect(cairo_t* cr, Rect r, Color c) {
+  if (c.alpha() == 0) return;
+  setColor(cr, c);
+  cairo_rectangle(cr, r.left, r.top, r.width, r.height);
+  cairo_fill(cr);
+}
+
 void roundedRect(cairo_t* cr, Rect r, const BorderRadius& radius) {
   // Radii larger than half a side would cross; scale them all down together.
   double scale = 1;

@@ -8,6 +8,8 @@
 namespace ui::painting {
 
 void setColor(cairo_t* cr, Color c);
+// Fills r with c (nothing for a transparent colour).
+void fillRect(cairo_t* cr, Rect r, Color c);
 // Adds a rectangle with the given corner radii to the current path.
 void roundedRect(cairo_t* cr, Rect r, const BorderRadius& radius);
 // Shadows, fill and border of a decoration drawn in r.

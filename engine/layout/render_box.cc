@@ -43,6 +43,12 @@ void RenderBox::setChildren(std::vector<RenderBox*> children) {
   markNeedsLayout();
 }
 
+RenderBox* RenderBox::childInSlot(std::string_view slot) const {
+  for (auto* c : children_)
+    if (c->slot == slot) return c;
+  return nullptr;
+}
+
 void RenderBox::layout(const BoxConstraints& c) {
   if (!needsLayout_ && laidOut_ && c == constraints_) return;
   constraints_ = c;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/geometry.h"
@@ -84,6 +85,8 @@ class RenderBox {
   RenderBox* parent() const { return parent_; }
   const std::vector<RenderBox*>& children() const { return children_; }
   RenderBox* child() const { return children_.empty() ? nullptr : children_.front(); }
+  // The first child the parent primitive put in this slot, or null.
+  RenderBox* childInSlot(std::string_view slot) const;
   void setChildren(std::vector<RenderBox*> children);
 
   // Lays this box out within c (cached while nothing changed), leaving size() set.

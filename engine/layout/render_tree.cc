@@ -7,6 +7,7 @@
 #include "engine/core/navigator.h"
 #include "engine/core/overlay.h"
 #include "engine/layout/boxes.h"
+#include "engine/layout/control_boxes.h"
 #include "engine/layout/material_boxes.h"
 #include "engine/layout/painting.h"
 #include "engine/layout/paragraph.h"
@@ -14,6 +15,17 @@
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/chip.h"
+#include "engine/widgets/dialogs.h"
+#include "engine/widgets/dropdown.h"
+#include "engine/widgets/menus.h"
+#include "engine/widgets/progress.h"
+#include "engine/widgets/segmented_button.h"
+#include "engine/widgets/slider.h"
+#include "engine/widgets/snack_bar.h"
+#include "engine/widgets/tabs.h"
+#include "engine/widgets/text_field.h"
+#include "engine/widgets/toggles.h"
+#include "engine/widgets/tooltip.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/scroll.h"
@@ -92,7 +104,8 @@ enum class Kind {
   other, flex, flexible, stack, positioned, align, padding, sizedBox, constrainedBox, container,
   wrap, clipRRect, opacity, transform, offstage, barrier, text, icon, customPaint, gesture,
   listener, listView, listItem, scrollView, fill, divider, scaffold, appBar, drawer, bottomBar,
-  button, card, listTile, chip
+  button, card, listTile, chip, toggle, progress, slider, textField, dropdown, dialog, sheet,
+  snackBar, menu, tooltip, tabBar, segmented, image, error
 };
 
 Kind kindOf(const char* kind) {
@@ -114,6 +127,15 @@ Kind kindOf(const char* kind) {
       {"Drawer", Kind::drawer},       {"BottomNavigationBar", Kind::bottomBar},
       {"Button", Kind::button},       {"Card", Kind::card},
       {"ListTile", Kind::listTile},   {"Chip", Kind::chip},
+      {"Toggle", Kind::toggle},       {"Progress", Kind::progress},
+      {"Slider", Kind::slider},       {"EditableText", Kind::textField},
+      {"Dropdown", Kind::dropdown},   {"Dialog", Kind::dialog},
+      {"BottomSheet", Kind::sheet},   {"SnackBar", Kind::snackBar},
+      {"Menu", Kind::menu},           {"Tooltip", Kind::tooltip},
+      {"TabBar", Kind::tabBar},       {"TabBarView", Kind::fill},
+      {"SegmentedButton", Kind::segmented}, {"Image", Kind::image},
+      {"Error", Kind::error},         {"dialog", Kind::fill},
+      {"bottomSheet", Kind::fill},    {"popup", Kind::fill},
   };
   auto it = kinds.find(kind);
   return it == kinds.end() ? Kind::other : it->second;
@@ -158,6 +180,20 @@ std::unique_ptr<RenderBox> makeBox(Kind k, const char* kind) {
     case Kind::card: return std::make_unique<RenderCard>();
     case Kind::listTile: return std::make_unique<RenderListTile>();
     case Kind::chip: return std::make_unique<RenderChip>();
+    case Kind::toggle: return std::make_unique<RenderToggle>();
+    case Kind::progress: return std::make_unique<RenderProgress>();
+    case Kind::slider: return std::make_unique<RenderSlider>();
+    case Kind::textField: return std::make_unique<RenderTextField>();
+    case Kind::dropdown: return std::make_unique<RenderDropdown>();
+    case Kind::dialog: return std::make_unique<RenderDialog>();
+    case Kind::sheet: return std::make_unique<RenderBottomSheet>();
+    case Kind::snackBar: return std::make_unique<RenderSnackBar>();
+    case Kind::menu: return std::make_unique<RenderMenu>();
+    case Kind::tooltip: return std::make_unique<RenderTooltip>();
+    case Kind::tabBar: return std::make_unique<RenderTabBar>();
+    case Kind::segmented: return std::make_unique<RenderSegmented>();
+    case Kind::image: return std::make_unique<RenderImage>();
+    case Kind::error: return std::make_unique<RenderErrorBox>();
     case Kind::other: break;
   }
   return std::make_unique<RenderPassThrough>(kind);
@@ -363,6 +399,65 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     auto& b = static_cast<RenderChip&>(box);
     repaintIf(b, b.background, p->backgroundColor);
     repaintIf(b, b.border, p->borderColor);
+  } else if (auto* p = propsIf<ToggleProps>(e)) {
+    auto& b = static_cast<RenderToggle&>(box);
+    auto type = p->type == ToggleProps::Type::switch_ ? RenderToggle::Type::switch_
+                : p->type == ToggleProps::Type::radio ? RenderToggle::Type::radio
+                                                      : RenderToggle::Type::checkbox;
+    set(b, b.type, type);
+    repaintIf(b, b.value, p->value);
+    repaintIf(b, b.enabled, p->enabled);
+    repaintIf(b, b.active, p->activeColor.value_or(kPrimary));
+  } else if (auto* p = propsIf<ProgressProps>(e)) {
+    auto& b = static_cast<RenderProgress&>(box);
+    set(b, b.linear, p->shape == ProgressProps::Shape::linear);
+    repaintIf(b, b.value, p->value);
+    repaintIf(b, b.color, p->color.value_or(kPrimary));
+    repaintIf(b, b.track, p->backgroundColor.value_or(Color(0xffe8def8)));
+    repaintIf(b, b.strokeWidth, p->strokeWidth);
+    set(b, b.minHeight, p->minHeight);
+  } else if (auto* p = propsIf<SliderProps>(e)) {
+    auto& b = static_cast<RenderSlider&>(box);
+    repaintIf(b, b.value, p->value);
+    repaintIf(b, b.min, p->min);
+    repaintIf(b, b.max, p->max);
+    repaintIf(b, b.active, p->activeColor.value_or(kPrimary));
+  } else if (auto* p = propsIf<EditableTextProps>(e)) {
+    static_cast<RenderTextField&>(box).setField(p->text, p->style, p->decoration, p->obscureText,
+                                                p->focused, p->enabled, p->maxLines);
+  } else if (auto* p = propsIf<DropdownProps>(e)) {
+    auto& b = static_cast<RenderDropdown&>(box);
+    set(b, b.expanded, p->isExpanded);
+  } else if (auto* p = propsIf<AlertDialogPrimitiveProps>(e)) {
+    auto& b = static_cast<RenderDialog&>(box);
+    repaintIf(b, b.background, p->backgroundColor);
+    set(b, b.width, p->width);
+    if (!(p->insetPadding == EdgeInsets{})) set(b, b.inset, p->insetPadding);
+  } else if (auto* p = propsIf<BottomSheetProps>(e)) {
+    auto& b = static_cast<RenderBottomSheet&>(box);
+    repaintIf(b, b.background, p->backgroundColor.value_or(Colors::white));
+    set(b, b.heightFactor, p->heightFactor);
+    set(b, b.dragHandle, p->showDragHandle);
+  } else if (auto* p = propsIf<SnackBarPrimitiveProps>(e)) {
+    auto& b = static_cast<RenderSnackBar&>(box);
+    repaintIf(b, b.background, p->backgroundColor);
+  } else if (auto* p = propsIf<PopupMenuProps>(e)) {
+    auto& b = static_cast<RenderMenu&>(box);
+    set(b, b.position, p->position);
+    repaintIf(b, b.background, p->backgroundColor);
+  } else if (auto* p = propsIf<TabBarPrimitiveProps>(e)) {
+    auto& b = static_cast<RenderTabBar&>(box);
+    set(b, b.scrollable, p->isScrollable);
+    repaintIf(b, b.indicatorAt, p->animationValue);
+    repaintIf(b, b.indicator, p->indicatorColor);
+  } else if (auto* p = propsIf<ImageProps>(e)) {
+    auto& b = static_cast<RenderImage&>(box);
+    set(b, b.width, p->width);
+    set(b, b.height, p->height);
+    repaintIf(b, b.fit, p->fit);
+    b.setBytes(p->loadedBytes);
+  } else if (auto* p = propsIf<ErrorProps>(e)) {
+    static_cast<RenderErrorBox&>(box).setMessage(p->message);
   } else if (auto* p = propsIf<DividerProps>(e)) {
     auto& b = static_cast<RenderDivider&>(box);
     set(b, b.axis, p->axis);

@@ -1,0 +1,238 @@
+// Boxes of the input and feedback primitives: toggles, progress, sliders, text fields,
+// drop-downs, dialogs, sheets, snack bars, menus, tooltips, tab bars, segmented buttons, images
+// and build errors, with the toolkit's usual sizes.
+#pragma once
+
+#include <pango/pango.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/layout/render_box.h"
+#include "engine/widgets/input_decoration.h"
+
+namespace ui {
+
+inline constexpr Color kPrimary{0xff6750a4};
+inline constexpr Color kOutline{0xff79747e};
+
+// A checkbox or radio in a 40-pixel square, a switch 52 by 32; with a child (a segment of a
+// segmented button) a 40-pixel high padded label.
+class RenderToggle : public RenderBox {
+ public:
+  const char* kindName() const override { return "Toggle"; }
+  enum class Type { checkbox, switch_, radio } type = Type::checkbox;
+  std::optional<bool> value = false;
+  bool enabled = true;
+  Color active = kPrimary;
+  void paint(PaintContext& context, Offset origin) override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+class RenderProgress : public RenderBox {
+ public:
+  const char* kindName() const override { return "Progress"; }
+  bool linear = false;
+  std::optional<double> value;
+  Color color = kPrimary;
+  Color track{0xffe8def8};
+  double strokeWidth = 4, minHeight = 4;
+  void paint(PaintContext& context, Offset origin) override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+class RenderSlider : public RenderBox {
+ public:
+  const char* kindName() const override { return "Slider"; }
+  double value = 0, min = 0, max = 1;
+  Color active = kPrimary;
+  void paint(PaintContext& context, Offset origin) override;
+  bool hitTestSelf(Offset) const override { return true; }
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+// A text field: its frame (outline or underline), the label above it, prefix and suffix icons
+// inside, the text or the hint, and helper or error text under it.
+class RenderTextField : public RenderBox {
+ public:
+  RenderTextField();
+  ~RenderTextField() override;
+  const char* kindName() const override { return "EditableText"; }
+  void setField(const std::string& text, const TextStyle& style, const InputDecoration& decoration,
+                bool obscure, bool focused, bool enabled, int maxLines);
+  // The frame's rectangle within the box (the text is edited there).
+  Rect frame() const { return frame_; }
+  void paint(PaintContext& context, Offset origin) override;
+  bool hitTestSelf(Offset position) const override { return frame_.contains(position); }
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+
+ private:
+  std::string shown() const;
+  PangoLayout* layout_;
+  std::string text_;
+  TextStyle style_;
+  InputDecoration decoration_;
+  bool obscure_ = false, focused_ = false, enabled_ = true;
+  int maxLines_ = 1;
+  Rect frame_;
+};
+
+// A drop-down field: the shown value (slot "value") and the arrow (slot "icon") in a frame.
+class RenderDropdown : public RenderBox {
+ public:
+  const char* kindName() const override { return "Dropdown"; }
+  bool expanded = false;
+  bool outlined = true;
+  void paint(PaintContext& context, Offset origin) override;
+  bool hitTestSelf(Offset) const override { return true; }
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+// A dialog centred in its route: title, content and actions (slots) on a rounded surface.
+class RenderDialog : public RenderBox {
+ public:
+  const char* kindName() const override { return "Dialog"; }
+  Color background = Colors::white;
+  std::optional<double> width;
+  EdgeInsets inset = EdgeInsets::symmetric(40, 24);
+  Rect surface() const { return surface_; }
+  void paint(PaintContext& context, Offset origin) override;
+  bool hitTestSelf(Offset position) const override { return surface_.contains(position); }
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+
+ private:
+  Rect surface_;
+};
+
+// A sheet at the bottom of its route, at most 640 wide, as tall as its content allows.
+class RenderBottomSheet : public RenderBox {
+ public:
+  const char* kindName() const override { return "BottomSheet"; }
+  Color background = Colors::white;
+  std::optional<double> heightFactor;
+  bool dragHandle = false;
+  void paint(PaintContext& context, Offset origin) override;
+  bool hitTestSelf(Offset position) const override { return surface_.contains(position); }
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+
+ private:
+  Rect surface_;
+};
+
+// The first part takes the room left by the others (actions, close icon), in one row.
+class RenderSnackBar : public RenderBox {
+ public:
+  const char* kindName() const override { return "SnackBar"; }
+  Color background{0xff322f35};
+  void paint(PaintContext& context, Offset origin) override;
+  bool hitTestSelf(Offset) const override { return true; }
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+// Items stacked on a card at the given position (kept inside the window), or centred.
+class RenderMenu : public RenderBox {
+ public:
+  const char* kindName() const override { return "Menu"; }
+  std::optional<Offset> position;
+  Color background = Colors::white;
+  Rect surface() const { return surface_; }
+  void paint(PaintContext& context, Offset origin) override;
+  bool hitTestSelf(Offset position) const override { return surface_.contains(position); }
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+
+ private:
+  Rect surface_;
+};
+
+// The child, and while visible its message in a dark label under it.
+class RenderTooltip : public RenderBox {
+ public:
+  const char* kindName() const override { return "Tooltip"; }
+  void paint(PaintContext& context, Offset origin) override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+// Tabs sharing the width (or at their own widths when scrollable), 48 high, with the indicator
+// under the selected one.
+class RenderTabBar : public RenderBox {
+ public:
+  const char* kindName() const override { return "TabBar"; }
+  bool scrollable = false;
+  double indicatorAt = 0;  // the tab index, fractional while it moves
+  Color indicator = kPrimary;
+  void paint(PaintContext& context, Offset origin) override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+// Segments of equal width in one outlined row.
+class RenderSegmented : public RenderBox {
+ public:
+  const char* kindName() const override { return "SegmentedButton"; }
+  void paint(PaintContext& context, Offset origin) override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+// A decoded picture, sized by its width and height or its own pixels, fitted by BoxFit.
+class RenderImage : public RenderBox {
+ public:
+  RenderImage();
+  ~RenderImage() override;
+  const char* kindName() const override { return "Image"; }
+  std::optional<double> width, height;
+  BoxFit fit = BoxFit::contain;
+  void setBytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+  Size imageSize() const;
+  void paint(PaintContext& context, Offset origin) override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+
+ private:
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+  cairo_surface_t* surface_ = nullptr;
+};
+
+// Where a build failed: a red box with the error's text.
+class RenderErrorBox : public RenderBox {
+ public:
+  RenderErrorBox();
+  ~RenderErrorBox() override;
+  const char* kindName() const override { return "Error"; }
+  void setMessage(const std::string& message);
+  void paint(PaintContext& context, Offset origin) override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+
+ private:
+  PangoLayout* layout_;
+};
+
+}  // namespace ui

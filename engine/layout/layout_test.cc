@@ -26,7 +26,8 @@ namespace {
 // A tester whose frames are laid out by the engine (its own render tree), with lookups of boxes.
 class Laid {
  public:
-  explicit Laid(Size window = {400, 300}) { t.setWindowSize(window); }
+  explicit Laid(Size window = {400, 300}, bool strictTaps = false)
+      : t(TesterOptions{.size = window, .strictTaps = strictTaps}) {}
 
   void pump(Widget w) { t.pumpWidget(std::move(w)); }
   // A frame: build, lay out, and build again while a lazy list asks for rows.
@@ -507,6 +508,55 @@ TEST(LazyListLayout, AReversedListStartsAtTheBottomAndScrollsUp) {
   controller->jumpTo(100);
   l.settle();
   EXPECT_EQ(l.rect("row0").top, 660) << "scrolling moves a reversed list down";
+}
+
+TEST(StrictTaps, ATapMustLandOnItsTarget) {
+  struct Case {
+    const char* name;
+    std::function<Widget(std::function<void()>)> build;
+    const char* failure;  // empty: the tap lands
+  };
+  const Case cases[] = {
+      {"a visible button",
+       [](auto tap) { return Center(TextButton({.onPressed = tap, .child = Text("Go")})); }, ""},
+      {"a zero-size detector",
+       [](auto tap) {
+         return Center(SizedBox({.width = 0, .height = 40,
+                                 .child = GestureDetector({.onTap = tap, .child = Text("Go")})}));
+       },
+       "it has no size"},
+      {"a button under a coloured box",
+       [](auto tap) {
+         return Stack({.children = {Center(TextButton({.onPressed = tap, .child = Text("Go")})),
+                                    Positioned({.left = 0, .top = 0, .right = 0, .bottom = 0,
+                                                .child = Container({.color = Colors::white})})}});
+       },
+       "Container lies over it"},
+      {"a button below the window's edge",
+       [](auto tap) {
+         return Stack({.children = {Positioned({.left = 10, .top = 900,
+                                                .child = TextButton({.onPressed = tap, .child = Text("Go")})})}});
+       },
+       "outside the window"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Laid l({400, 300}, /*strictTaps=*/true);
+    int taps = 0;
+    l.pump(App({.home = c.build([&] { ++taps; })}));
+    if (std::string(c.failure).empty()) {
+      l.t.tap(find::text("Go"));
+      EXPECT_EQ(taps, 1);
+      continue;
+    }
+    try {
+      l.t.tap(find::text("Go"));
+      ADD_FAILURE() << "the tap was let through";
+    } catch (const std::logic_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.failure), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(taps, 0);
+  }
 }
 
 std::uint32_t pixel(cairo_surface_t* s, int x, int y) {

@@ -176,8 +176,9 @@ const std::function<void()>* RenderParagraph::spanHandlerAt(Offset position) con
   return nullptr;
 }
 
-bool RenderParagraph::hitTestSelf(Offset position) const {
-  return takesHits || spanHandlerAt(position) != nullptr;
+bool RenderParagraph::hitTestSelf(Offset) const {
+  // Text takes the pointer where it is drawn, as the toolkit's does.
+  return true;
 }
 
 RenderIcon::RenderIcon() : layout_(pango_layout_new(layoutPangoContext())) {}

@@ -93,6 +93,7 @@ WidgetTester::WidgetTester(TesterOptions o) {
   m.locales = {o.locale};
   binding_->setMetrics(m);
   if (o.layout) binding_->setFrameLayout(std::make_shared<EngineLayout>());
+  strictTaps_ = o.strictTaps;
 }
 
 WidgetTester::~WidgetTester() {
@@ -215,7 +216,42 @@ std::vector<RenderElement*> WidgetTester::pathFor(const Finder& f) {
   if (RenderElement* barrier = barrierAbove(&target)) return hitPathFrom(barrier);
   if (isOffstage(target))
     throw std::logic_error("cannot reach " + f.description + ": it is offstage (hidden)");
-  return hitPathFrom(firstRenderBelow(target));
+  RenderElement* primitive = firstRenderBelow(target);
+  checkReachable(f, *primitive);
+  return hitPathFrom(primitive);
+}
+
+void WidgetTester::checkReachable(const Finder& f, RenderElement& primitive) {
+  auto* layout = strictTaps_ ? EngineLayout::of(*binding_) : nullptr;
+  RenderBox* box = layout ? layout->tree().boxFor(primitive.id()) : nullptr;
+  if (!box || !box->hasSize()) return;
+  Rect r = box->globalRect();
+  auto describe = [](double v) {
+    std::string s = std::to_string(v);
+    return s.substr(0, s.find('.') == std::string::npos ? s.size() : s.find('.') + 2);
+  };
+  if (r.width <= 0 || r.height <= 0)
+    throw std::logic_error("cannot tap " + f.description + ": it has no size (" + describe(r.width) +
+                           " by " + describe(r.height) + ")");
+  Offset centre{r.left + r.width / 2, r.top + r.height / 2};
+  Size window = binding_->metrics().size;
+  if (centre.dx < 0 || centre.dy < 0 || centre.dx >= window.width || centre.dy >= window.height)
+    throw std::logic_error("cannot tap " + f.description + ": it lies outside the window");
+  // The pointer lands on the innermost box that takes it: the target, something inside it or
+  // the surface it sits on (a button around its label) are all the target; anything else lies
+  // over it.
+  HitTestResult hits = layout->tree().hitTest(centre);
+  auto within = [](const RenderBox* inner, const RenderBox* outer) {
+    for (const RenderBox* b = inner; b; b = b->parent())
+      if (b == outer) return true;
+    return false;
+  };
+  if (!hits.empty()) {
+    RenderBox* landed = hits.path().front().box;
+    if (within(landed, box) || within(box, landed)) return;
+  }
+  std::string over = hits.empty() ? "nothing" : hits.path().front().box->kindName();
+  throw std::logic_error("cannot tap " + f.description + ": " + over + " lies over it");
 }
 
 void WidgetTester::sendPointer(const Finder& f, const PointerEvent& e) {

@@ -24,6 +24,9 @@ struct TesterOptions {
   double textScaleFactor = 1.0;
   // Lays every frame out with the engine's layout, so geometry is real.
   bool layout = true;
+  // Taps fail unless the target has a size, lies in the window and is what a pointer at its
+  // centre lands on (needs layout).
+  bool strictTaps = false;
 };
 
 class WidgetTester {
@@ -112,6 +115,9 @@ class WidgetTester {
   void updateMetrics(const std::function<void(WindowMetrics&)>& change);
   RenderElement* firstRenderBelow(Element& e) const;
   std::vector<RenderElement*> pathFor(const Finder& f);
+  // With layout on: the target must have a size, lie in the window and be what a pointer at its
+  // centre lands on; otherwise the tap fails with the reason.
+  void checkReachable(const Finder& f, RenderElement& primitive);
   void frame();
   // Frames until nothing is left to build at this moment (after each action).
   void settle();
@@ -121,6 +127,7 @@ class WidgetTester {
   base::FakeClock* clock_;
   std::unique_ptr<Binding> binding_;
   std::shared_ptr<InMemoryClipboard> clipboard_ = std::make_shared<InMemoryClipboard>();
+  bool strictTaps_ = false;
   std::shared_ptr<ClipboardPlatform> previousClipboard_;
   std::vector<std::string> errors_;
 };

@@ -110,8 +110,11 @@ base::Future<std::optional<std::string>> ProfileService::uploadAvatarBytes(std::
 base::Future<std::optional<std::string>> ProfileService::setAvatar(PickedImage image) {
   auto url = co_await uploadAvatarBytes(std::move(image.bytes), std::move(image.fileName));
   if (!url) co_return std::nullopt;
-  co_await SupaLoom::client()->auth().updateUser({.data = base::Json{{"avatar_url", *url}}});
-  co_await AuthService::instance().eventsHandled();
+  auto user =
+      co_await SupaLoom::client()->auth().updateUser({.data = base::Json{{"avatar_url", *url}}});
+  // Later reads of the user (a save on the same screen) must not bring back the old picture.
+  auto& auth = AuthService::instance();
+  if (auth.currentUser() && auth.currentUser()->id == user.id) auth.setCurrentUser(user);
   co_await AuthService::instance().refreshOrganizationContext();
   co_return url;
 }

@@ -48,8 +48,8 @@ class ProfileService {
   // public address; none without a signed-in user. Backend errors reach the caller.
   base::Future<std::optional<std::string>> uploadAvatarBytes(std::string bytes,
                                                              std::string fileName);
-  // Uploads, points avatar_url at the new file and reloads the organization context; gives the
-  // address, none without a signed-in user.
+  // Uploads, points avatar_url at the new file (on the auth service's user too) and reloads the
+  // organization context; gives the address, none without a signed-in user.
   base::Future<std::optional<std::string>> setAvatar(PickedImage image);
 
  private:

@@ -1,5 +1,6 @@
 #include "app/onboarding/onboarding_wizard.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/debug_log.h"
 #include "engine/core/animation.h"
+#include "engine/core/media_query.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/router/router.h"
@@ -87,6 +89,8 @@ class OnboardingWizardState : public State<OnboardingWizardWidget> {
                                      Text("Show me the guides")}}),
       }));
     }
+    // A column of at most 560 across, full height.
+    const double side = std::max(24.0, (MediaQuery::sizeOf(context).width - 560) / 2);
     TextStyle header = theme.titleMedium();
     header.color = theme.primaryText();
     header.fontWeight = 600;
@@ -95,10 +99,8 @@ class OnboardingWizardState : public State<OnboardingWizardWidget> {
     return PopScope({
         .canPop = false,
         .child = Scaffold({
-            .body = Center(ConstrainedBox({
-                .constraints = BoxConstraints{.maxWidth = 560},
-                .child = Padding({
-                    .padding = EdgeInsets::fromLTRB(24, 24, 24, 24),
+            .body = Padding({
+                    .padding = EdgeInsets::fromLTRB(side, 24, side, 24),
                     .child = Column({
                         .crossAxisAlignment = CrossAxisAlignment::stretch,
                         .children = {
@@ -115,13 +117,13 @@ class OnboardingWizardState : public State<OnboardingWizardWidget> {
                                                          theme.alternate().withOpacity(0.5),
                                                      .minHeight = 6}),
                             Expanded({.child = pages(theme, steps)}),
+                            SizedBox({.height = 16}),
                             Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                                     .spacing = 8,
                                     .children = std::move(buttons)}),
                         },
                     }),
-                }),
-            })),
+            }),
         }),
     });
   }

@@ -118,10 +118,12 @@ class ProfileEditState : public State<ProfileEditWidget> {
         .body = SingleChildScrollView(
             {.key = ValueKey("profile-scroll"),
              .padding = EdgeInsets::fromLTRB(20, 24, 20, 32),
-             .child = Center(ConstrainedBox(
-                 {.constraints = BoxConstraints{.maxWidth = 560},
-                  .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                   .children = std::move(children)})}))}),
+             .child = Align({.alignment = Alignments::topCenter,
+                             .child = ConstrainedBox(
+                                 {.constraints = BoxConstraints{.maxWidth = 560},
+                                  .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                                   .mainAxisSize = MainAxisSize::min,
+                                                   .children = std::move(children)})})})}),
     });
   }
 
@@ -144,7 +146,8 @@ class ProfileEditState : public State<ProfileEditWidget> {
   Widget _Initial(const WexloomTheme& theme) {
     return Container({.key = ValueKey("avatar-initial"),
                       .alignment = Alignments::center,
-                      .color = theme.primary().withOpacity(0.12),
+                      .decoration = BoxDecoration{.color = theme.primary().withOpacity(0.12),
+                                                  .borderRadius = BorderRadius::circular(24)},
                       .child = Text(initial_, {.style = styled(theme.headlineMedium(),
                                                                theme.primary(), 700)})});
   }
@@ -153,7 +156,8 @@ class ProfileEditState : public State<ProfileEditWidget> {
     Widget picture;
     if (uploading_) {
       picture = Container({.alignment = Alignments::center,
-                           .color = theme.primary().withOpacity(0.12),
+                           .decoration = BoxDecoration{.color = theme.primary().withOpacity(0.12),
+                                                       .borderRadius = BorderRadius::circular(24)},
                            .child = CircularProgressIndicator({.key = ValueKey("avatar-uploading")})});
     } else if (picked_) {
       picture = ImageMemory(picked_, {.key = ValueKey("avatar-picked"), .fit = BoxFit::cover});

@@ -17,7 +17,10 @@
 #include "app/backend/supabase/supabase_config_screen.h"
 #include "app/beta/beta_feedback_widget.h"
 #include "app/help/help_center_screen.h"
+#include "app/onboarding/onboarding_wizard.h"
 #include "app/support/customer_support_screen.h"
+#include "app/user_data/profile_edit.h"
+#include "app/user_data/security_settings_screen.h"
 #include "app/utils/unicode_text.h"
 #include "app/widgets/not_available_screen.h"
 #include "app/widgets/primary_nav.h"
@@ -202,6 +205,9 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "PermissionGroupsScreen") return make<PermissionGroupsScreen>();
   if (screen == "AdminWidget") return make<AdminWidget>();
   if (screen == "AcceptInviteScreen") return make<AcceptInviteScreen>(params.getString("token"));
+  if (screen == "SecuritySettingsScreen") return make<SecuritySettingsScreen>();
+  if (screen == "ProfileEditWidget") return make<ProfileEditWidget>();
+  if (screen == "OnboardingWizardWidget") return make<OnboardingWizardWidget>();
   if (screen == "AuditLogScreen") return make<AuditLogScreen>();
   if (screen == "RemoteLogViewerScreen") return make<RemoteLogViewerScreen>();
   if (screen == "HelpCenterScreen") return make<HelpCenterScreen>(params.getString("q"));

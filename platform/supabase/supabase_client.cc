@@ -34,7 +34,13 @@ const std::string& SupabaseClient::anonKey() const {
   return core_->anonKey;
 }
 
+RealtimeClient& SupabaseClient::realtime() {
+  if (!realtime_) realtime_ = RealtimeClient::create(core_->url, core_->anonKey, auth_);
+  return *realtime_;
+}
+
 void SupabaseClient::dispose() {
+  if (realtime_) realtime_->disconnect();
   auth_->dispose();
   core_->http.abortAll();
 }

@@ -12,6 +12,7 @@
 #include "platform/supabase/errors.h"
 #include "platform/supabase/functions.h"
 #include "platform/supabase/postgrest.h"
+#include "platform/supabase/realtime.h"
 #include "platform/supabase/storage.h"
 
 namespace supabase {
@@ -43,6 +44,9 @@ class SupabaseClient {
   }
 
   AuthClient& auth() const { return *auth_; }
+  // The realtime channels of this client, made on first use (no socket before); the token
+  // follows this client's session.
+  RealtimeClient& realtime();
   std::shared_ptr<AuthClient> authPtr() const { return auth_; }
   StorageClient storage() const { return StorageClient(core_); }
   FunctionsClient functions() const { return FunctionsClient(core_); }
@@ -50,13 +54,15 @@ class SupabaseClient {
   const std::string& url() const;
   const std::string& anonKey() const;
 
-  // Stops the refresh timer and the auth stream and aborts requests in flight (they fail).
+  // Stops the refresh timer and the auth stream, aborts requests in flight (they fail) and closes
+  // the realtime channels.
   void dispose();
 
  private:
   SupabaseClient() = default;
   std::shared_ptr<ClientCore> core_;
   std::shared_ptr<AuthClient> auth_;
+  std::shared_ptr<RealtimeClient> realtime_;
 };
 
 }  // namespace supabase

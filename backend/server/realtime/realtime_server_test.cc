@@ -157,6 +157,42 @@ TEST_F(RealtimeClientTest, DeliversChangesUntilUnsubscribed) {
   EXPECT_EQ(realtime_->channels().size(), 1u);
 }
 
+TEST_F(RealtimeClientTest, TheBackendClientsOwnChannelsCloseWhenItIsDisposed) {
+  auto& realtime = client_->realtime();
+  EXPECT_EQ(&client_->realtime(), &realtime) << "one realtime client per backend client";
+  std::vector<std::string> ids;
+  auto ch = realtime.channel("in_app_notifications_" + userId_);
+  ch->onPostgresChanges("INSERT", "public", "in_app_notifications", "user_id=eq." + userId_,
+                        [&ids](const supabase::PostgresChange& c) {
+                          ids.push_back(c.newRecord.at("id").get<std::string>());
+                        });
+  ch->subscribe();
+  ASSERT_TRUE(runUntil([&] { return ch->joined(); }));
+  std::string first = insert("before");
+  ASSERT_TRUE(runUntil([&] { return ids.size() == 1; }));
+
+  // A client that is replaced lets go of its channels: nothing reaches them afterwards.
+  auto writer = supabase::SupabaseClient::create(server_->url(), server_->anonKey());
+  ASSERT_TRUE(supabase::testing::wait(writer->auth().signInWithPassword(email_, "first-pass-1")).session);
+  client_->dispose();
+  EXPECT_FALSE(realtime.isConnected());
+  EXPECT_FALSE(ch->joined());
+  client_ = writer;
+  insert("after");
+  // The realtime client of the second session sees the row, the disposed one never does.
+  std::vector<std::string> later;
+  auto probe = writer->realtime().channel("probe_" + userId_);
+  probe->onPostgresChanges("INSERT", "public", "in_app_notifications", "user_id=eq." + userId_,
+                           [&later](const supabase::PostgresChange& c) {
+                             later.push_back(c.newRecord.at("id").get<std::string>());
+                           });
+  probe->subscribe();
+  ASSERT_TRUE(runUntil([&] { return probe->joined(); }));
+  insert("probe");
+  ASSERT_TRUE(runUntil([&] { return later.size() == 1; }));
+  EXPECT_EQ(ids, std::vector{first});
+}
+
 TEST_F(RealtimeClientTest, ReconnectsAfterARestartAndJoinsAgain) {
   int opens = 0;
   auto sub = realtime_->onOpen().listen([&](int) { ++opens; });

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "backend/server/core/http_response.h"
@@ -62,6 +63,9 @@ struct ConnectionLoop::Connection {
   bool peerClosed = false;
   unsigned interest = kReadable;  // what epoll watches for
   Clock::time_point lastActivity = Clock::now();
+  // When the first byte of the head being received came: a client that trickles its head does
+  // not get more time with each byte.
+  std::optional<Clock::time_point> headStarted;
 };
 
 ConnectionLoop::ConnectionLoop(LoopOptions options, Handler handler)
@@ -187,7 +191,14 @@ void ConnectionLoop::serve(Connection& c) {
     }
     answer(*connections_[fd], parsed);
   }
-  if (connections_.count(fd)) flush(*connections_[fd]);
+  auto it = connections_.find(fd);
+  if (it == connections_.end()) return;
+  Connection& now = *it->second;
+  if (!now.parser.midHead())
+    now.headStarted.reset();
+  else if (!now.headStarted)
+    now.headStarted = Clock::now();
+  flush(now);
 }
 
 void ConnectionLoop::answer(Connection& c, ParsedRequest& parsed) {
@@ -301,6 +312,8 @@ void ConnectionLoop::sweep() {
       if (quiet >= (c->lingering ? std::min(options_.readTimeout, std::chrono::milliseconds(2000))
                                  : options_.readTimeout))
         expired.push_back(fd);
+    } else if (c->parser.midHead() && c->headStarted) {
+      if (now - *c->headStarted >= options_.readTimeout) timedOut.push_back(fd);
     } else if (c->parser.midRequest()) {
       if (quiet >= options_.readTimeout) timedOut.push_back(fd);
     } else if (quiet >= options_.idleTimeout) {

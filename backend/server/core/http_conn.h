@@ -17,7 +17,7 @@ namespace backend::http {
 struct LoopOptions {
   Limits limits;
   // A connection that stops sending in the middle of a request, or reading an answer, is closed
-  // after this long.
+  // after this long; a request's head must be complete this long after its first byte.
   std::chrono::milliseconds readTimeout{30000};
   // An idle kept-alive connection is closed after this long.
   std::chrono::milliseconds idleTimeout{60000};

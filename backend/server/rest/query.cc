@@ -146,7 +146,44 @@ Filter leaf(const std::string& column, const std::string& text, bool inTree) {
 
 }  // namespace
 
+namespace {
+
+// Far past any real select; each level is a parse, a join and a subquery.
+constexpr int kMaxEmbedDepth = 16;
+constexpr size_t kMaxSelectLength = 16384;
+
+std::vector<SelectItem> parseSelectTree(const std::string& text);
+
+}  // namespace
+
 std::vector<SelectItem> parseSelect(const std::string& text) {
+  if (text.size() > kMaxSelectLength)
+    fail("failed to parse select parameter",
+         "the select parameter is longer than " + std::to_string(kMaxSelectLength) +
+             " characters");
+  int depth = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '\\') ++i;
+      else if (c == '"') quoted = false;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '(' && ++depth > kMaxEmbedDepth) {
+      fail("failed to parse select parameter",
+           "embedded resources are nested deeper than " + std::to_string(kMaxEmbedDepth) +
+               " levels");
+    } else if (c == ')') {
+      --depth;
+    }
+  }
+  return parseSelectTree(text);
+}
+
+namespace {
+
+std::vector<SelectItem> parseSelectTree(const std::string& text) {
   std::vector<SelectItem> items;
   if (trim(text).empty()) return items;
   for (auto part : splitTopLevel(text, "select parameter")) {
@@ -164,7 +201,7 @@ std::vector<SelectItem> parseSelect(const std::string& text) {
         fail("failed to parse select parameter", "unexpected text after ) in " + part);
       item.kind = SelectItem::Kind::kEmbed;
       head = trim(part.substr(0, open));
-      item.children = parseSelect(part.substr(open + 1, part.size() - open - 2));
+      item.children = parseSelectTree(part.substr(open + 1, part.size() - open - 2));
     }
     auto colon = head.find(':');
     if (colon != std::string::npos && head.compare(colon, 2, "::") != 0) {
@@ -200,6 +237,8 @@ std::vector<SelectItem> parseSelect(const std::string& text) {
   }
   return items;
 }
+
+}  // namespace
 
 Filter parseFilterValue(const std::string& column, const std::string& text) {
   checkName(column, "filter");

@@ -93,10 +93,9 @@ void applyRange(const Request& r, Paging& p) {
 
 base::Json parseBody(const Request& r) {
   if (r.body.empty()) return base::Json::object();
-  auto j = base::Json::parse(r.body, nullptr, false);
-  if (j.is_discarded())
-    throw HttpError::dialect(400, "PGRST102", "Empty or invalid json", nullptr, nullptr);
-  return j;
+  auto j = base::json::tryParseLimited(r.body);
+  if (!j) throw HttpError::dialect(400, "PGRST102", "Empty or invalid json", nullptr, nullptr);
+  return *j;
 }
 
 void requireRows(const base::Json& body) {

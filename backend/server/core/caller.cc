@@ -62,6 +62,7 @@ Caller authenticate(const Request& request, const Settings& settings, Db& db) {
   Caller c;
   if (!token) {
     c.role = "anon";
+    c.statementTimeoutMs = settings.statementTimeoutMs(c.role);
     return c;
   }
   auto v = jwt::verifyCached(*token, settings.jwtSecret);
@@ -79,6 +80,7 @@ Caller authenticate(const Request& request, const Settings& settings, Db& db) {
   auto sub = c.claims.find("sub");
   if (sub != c.claims.end() && sub->is_string()) c.subject = sub->get<std::string>();
   c.token = *token;
+  c.statementTimeoutMs = settings.statementTimeoutMs(c.role);
   requireAssurance(db, c);
   return c;
 }

@@ -186,8 +186,10 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
                              const std::string& path) {
   // The statement for a token is the same on every request but for the method and the path.
   thread_local std::unordered_map<std::string, Db::Statement> byToken;
-  if (!caller.token.empty()) {
-    if (auto it = byToken.find(caller.token); it != byToken.end()) {
+  std::string key =
+      caller.token.empty() ? "" : caller.token + '\n' + std::to_string(caller.statementTimeoutMs);
+  if (!key.empty()) {
+    if (auto it = byToken.find(key); it != byToken.end()) {
       Db::Statement st = it->second;
       st.params[2] = method;
       st.params[3] = path;
@@ -198,6 +200,12 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
       "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
       "set_config('request.method', $3, true), set_config('request.path', $4, true)";
   std::vector<Param> params{caller.role, caller.claims.dump(), method, path};
+  // A runaway query (a huge embed) ends with the database's own error instead of holding the
+  // worker and the database for minutes.
+  if (caller.statementTimeoutMs > 0) {
+    params.push_back(std::to_string(caller.statementTimeoutMs));
+    sql += ", set_config('statement_timeout', $5, true)";
+  }
   if (caller.claims.is_object()) {
     for (const auto& [k, v] : caller.claims.items()) {
       if (!validGucPart(k)) continue;
@@ -208,9 +216,9 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
     }
   }
   Db::Statement st{sql, params, true};
-  if (!caller.token.empty()) {
+  if (!key.empty()) {
     if (byToken.size() >= 4096) byToken.clear();
-    byToken.emplace(caller.token, st);
+    byToken.emplace(key, st);
   }
   return st;
 }

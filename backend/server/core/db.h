@@ -93,6 +93,7 @@ struct Caller {
   base::Json claims = base::Json::object();
   std::string subject;  // the "sub" claim, or "" (anonymous)
   std::string token;    // the verified token itself, whose payload `claims` is (or "")
+  long long statementTimeoutMs = 0;  // the role's statement timeout; 0 leaves the session's
   bool anonymous() const { return role == "anon"; }
 };
 

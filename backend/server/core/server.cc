@@ -73,6 +73,9 @@ struct Server::Impl {
   struct Worker {
     pid_t pid = -1;
     int channel = -1;  // the main process's end: accepted sockets go through it
+    // The worker's end, kept open here too: sockets sent to a worker that died before taking
+    // them stay in the channel and are taken back.
+    int workerEnd = -1;
     bool alive = false;
     guint watch = 0;
     guint restart = 0;  // a pending restart
@@ -224,6 +227,7 @@ struct Server::Impl {
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       if (!self->handOver(fd)) {
         self->pending.push_back(fd);
+        self->acceptSource = 0;  // removed by returning so
         self->pauseAccepting();
         return G_SOURCE_REMOVE;
       }
@@ -238,8 +242,8 @@ struct Server::Impl {
     g_source_unref(source);
   }
 
-  // Called from the accept source, which removes itself.
   void pauseAccepting() {
+    if (acceptSource) g_source_remove(acceptSource);
     acceptSource = 0;
     if (!pendingRetry)
       pendingRetry = g_timeout_add(
@@ -348,8 +352,10 @@ struct Server::Impl {
     pid_t pid = fork();
     if (pid == 0) {
       close(pair[0]);
-      for (auto& other : workers)
+      for (auto& other : workers) {
         if (other.channel >= 0) close(other.channel);
+        if (other.workerEnd >= 0 && other.workerEnd != pair[1]) close(other.workerEnd);
+      }
       workers.clear();
       for (int fd : pending) close(fd);
       pending.clear();
@@ -364,14 +370,15 @@ struct Server::Impl {
       workerExit = runWorker(pair[1], parent);
       return false;
     }
-    close(pair[1]);
     if (pid < 0) {
       std::perror("oskendel_backend: fork");
       close(pair[0]);
+      close(pair[1]);
       return true;
     }
     w.pid = pid;
     w.channel = pair[0];
+    w.workerEnd = pair[1];
     w.alive = true;
     w.started = Clock::now();
     return true;
@@ -404,7 +411,24 @@ struct Server::Impl {
     w.pid = -1;
     if (w.channel >= 0) close(w.channel);
     w.channel = -1;
+    if (w.workerEnd >= 0) {
+      std::vector<int> untaken;
+      FdMessage message;
+      while (recvmsg(w.workerEnd, &message.m, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) > 0) {
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message.m); c; c = CMSG_NXTHDR(&message.m, c)) {
+          if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+          int fd;
+          std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+          untaken.push_back(fd);
+        }
+        message.m.msg_controllen = sizeof message.control;
+      }
+      close(w.workerEnd);
+      w.workerEnd = -1;
+      pending.insert(pending.begin(), untaken.begin(), untaken.end());
+    }
     if (i < Shared::kTracked) shared->busy[i].store(false);
+    if (!pending.empty() && !stopping) flushPending();
     bool young = Clock::now() - w.started < kHealthyLife;
     w.restartDelay = !young ? std::chrono::milliseconds(0)
                             : std::min(kMaxRestartDelay, std::max(kFirstRestartDelay,
@@ -450,6 +474,7 @@ struct Server::Impl {
       if (w.restart) g_source_remove(w.restart);
       w.watch = w.restart = 0;
       if (w.channel >= 0) close(w.channel);
+      if (w.workerEnd >= 0) close(w.workerEnd);
       if (w.alive) kill(w.pid, SIGTERM);
     }
     for (auto& w : workers)

@@ -287,6 +287,13 @@ Response handleRest(Context& ctx) {
   } else {
     resp.body = body.empty() ? "null" : std::move(body);
   }
+  // An answer this large is a runaway select (embeds multiplying rows), not a page of data.
+  if (ctx.settings.maxResponseBytes > 0 &&
+      static_cast<long long>(resp.body.size()) > ctx.settings.maxResponseBytes)
+    throw HttpError::dialect(413, "54000", "Response is too large",
+                             "The answer is larger than the limit of " +
+                                 std::to_string(ctx.settings.maxResponseBytes) + " bytes",
+                             "Select fewer rows or embeds, or read the rows in pages");
   if (object) resp.contentType = "application/vnd.pgrst.object+json; charset=utf-8";
   return resp;
 }

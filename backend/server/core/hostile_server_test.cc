@@ -299,5 +299,52 @@ TEST(QueryCost, StatementTimeoutPerRoleAndResponseSizeCap) {
   server->db().exec("notify pgrst, 'reload schema'");
 }
 
+// `start` prints the keys only once the server answers its health check: a program that listens
+// (here: says it does) but never answers makes it fail, and is stopped.
+TEST(LocalBackendScript, StartFailsWhenTheServerDoesNotAnswer) {
+  if (!std::getenv("BALTRUNE_DATABASE_URL")) GTEST_SKIP() << "no local backend (scripts/test)";
+  char tmpl[] = "/tmp/baltrune-start-check.XXXXXX";
+  fs::path dir = mkdtemp(tmpl);
+  // The database's own user (when the test runs as root) passes through to its cluster.
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::path fake = dir / "fake_server";
+  {
+    std::ofstream out(fake);
+    out << "#!/usr/bin/env bash\n"
+           "if [ \"${3:-}\" = --mint ]; then echo not-a-key; exit 0; fi\n"
+           "echo $$ >\"$(dirname \"$2\")/fake.pid\"\n"
+           "sed -n 's/^server-port-file = //p' \"$2\" | { read -r f; echo 1 >\"$f\"; }\n"
+           "exec sleep 300\n";
+  }
+  fs::permissions(fake, fs::perms::owner_all);
+  fs::path data = dir / "backend";
+  std::string command = "cd '" BALTRUNE_SOURCE_DIR "' && BALTRUNE_BACKEND_DIR='" + data.string() +
+                        "' BALTRUNE_BACKEND_BIN='" + fake.string() +
+                        "' BALTRUNE_BACKEND_START_TIMEOUT=3 bash scripts/local-backend start "
+                        "2>'" + (dir / "start.err").string() + "'";
+  FILE* start = popen(command.c_str(), "r");
+  ASSERT_TRUE(start);
+  std::string out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, start)) out += buf;
+  int status = pclose(start);
+  EXPECT_NE(WEXITSTATUS(status), 0) << out << readFile(dir / "start.err");
+  EXPECT_EQ(out.find("ANON_KEY="), std::string::npos) << out;
+  EXPECT_NE(readFile(dir / "start.err").find("does not answer"), std::string::npos)
+      << readFile(dir / "start.err");
+  std::string fakePid = readFile(data / "fake.pid");
+  ASSERT_FALSE(fakePid.empty());
+  std::string state = readFile("/proc/" + std::to_string(std::stoi(fakePid)) + "/stat");
+  EXPECT_TRUE(state.empty() || state.find(") Z") != std::string::npos) << state;
+
+  std::string cluster = readFile(data / "cluster.path");
+  std::system(("BALTRUNE_BACKEND_DIR='" + data.string() + "' bash '" BALTRUNE_SOURCE_DIR
+               "/scripts/local-backend' stop >/dev/null 2>&1")
+                  .c_str());
+  std::error_code ignored;
+  if (!cluster.empty()) fs::remove_all(cluster.substr(0, cluster.find('\n')), ignored);
+  fs::remove_all(dir, ignored);
+}
+
 }  // namespace
 }  // namespace backend

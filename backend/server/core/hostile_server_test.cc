@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -296,6 +298,106 @@ TEST(QueryCost, StatementTimeoutPerRoleAndResponseSizeCap) {
   EXPECT_EQ(expired.json().value("message", ""), "canceling statement due to statement timeout");
   server->db().exec("drop function public." + sleepFn + "(float8)");
   server->db().exec("drop function public." + textFn + "(int)");
+  server->db().exec("notify pgrst, 'reload schema'");
+}
+
+// A kept-alive connection of the test's own: requests go out and answers are read one by one.
+class RawConnection {
+ public:
+  explicit RawConnection(const std::string& url) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(std::stoi(url.substr(url.rfind(':') + 1))));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~RawConnection() {
+    if (fd_ >= 0) close(fd_);
+  }
+  void send(const std::string& method, const std::string& path, const std::string& key) {
+    std::string r = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + key +
+                    "\r\nAuthorization: Bearer " + key +
+                    "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+    if (fd_ >= 0) (void)!write(fd_, r.data(), r.size());
+  }
+  // The next answer's status and body; status 0 when none comes within `waitMs`.
+  std::pair<int, std::string> answer(int waitMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+      size_t end = in_.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        auto cl = in_.find("Content-Length: ");
+        size_t length = cl < end ? std::stoul(in_.substr(cl + 16)) : 0;
+        if (in_.size() >= end + 4 + length) {
+          std::pair<int, std::string> out{std::stoi(in_.substr(9, 3)), in_.substr(end + 4, length)};
+          in_.erase(0, end + 4 + length);
+          return out;
+        }
+      }
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      deadline - std::chrono::steady_clock::now())
+                                      .count());
+      pollfd p{fd_, POLLIN, 0};
+      if (fd_ < 0 || left <= 0 || poll(&p, 1, left) <= 0) return {0, ""};
+      char buf[4096];
+      ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) return {0, ""};
+      in_.append(buf, static_cast<size_t>(n));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  std::string in_;
+};
+
+// A request that waits (here on a lock the test holds) does not hold up the other connections of
+// its worker: they are served elsewhere meanwhile, and the waiting one is answered in the end.
+TEST(QueryCost, SlowRequestDoesNotHoldUpItsWorkersOtherConnections) {
+  auto server = OwnServer::start({{"workers", "2"}});
+  if (!server) GTEST_SKIP() << "no local backend (run through scripts/test)";
+  std::string tag = std::to_string(getpid());
+  std::string pidFn = "rt_session_" + tag, waitFn = "rt_wait_" + tag;
+  long long lockKey = 727100 + getpid() % 1000;
+  server->db().exec("create or replace function public." + pidFn +
+                    "() returns int language sql as 'select pg_backend_pid()'");
+  server->db().exec("create or replace function public." + waitFn +
+                    "() returns int language sql as 'select 1 from pg_advisory_xact_lock(" +
+                    std::to_string(lockKey) + ")'");
+  awaitInCatalog(*server, "/rest/v1/rpc/" + pidFn);
+  std::string key = server->serviceKey();
+  // Connections until two share a worker (the same database session answers both).
+  std::vector<std::unique_ptr<RawConnection>> conns;
+  std::map<std::string, std::vector<RawConnection*>> byWorker;
+  std::vector<RawConnection*> pair;
+  for (int i = 0; i < 8 && pair.empty(); ++i) {
+    conns.push_back(std::make_unique<RawConnection>(server->url()));
+    conns.back()->send("POST", "/rest/v1/rpc/" + pidFn, key);
+    auto [status, body] = conns.back()->answer(20000);
+    ASSERT_EQ(status, 200) << body;
+    auto& same = byWorker[body];
+    same.push_back(conns.back().get());
+    if (same.size() == 2) pair = same;
+  }
+  ASSERT_EQ(pair.size(), 2u);
+
+  Db holder(std::getenv("BALTRUNE_DATABASE_URL"));
+  holder.exec("select pg_advisory_lock($1::bigint)", {std::to_string(lockKey)});
+  pair[0]->send("POST", "/rest/v1/rpc/" + waitFn, key);
+  pair[1]->send("GET", "/rest/v1/organizations?select=id&limit=1", key);
+  auto quick = pair[1]->answer(20000);
+  EXPECT_EQ(quick.first, 200) << quick.second;
+  EXPECT_EQ(pair[0]->answer(0).first, 0);  // still waiting
+  holder.exec("select pg_advisory_unlock($1::bigint)", {std::to_string(lockKey)});
+  auto slow = pair[0]->answer(20000);
+  EXPECT_EQ(slow.first, 200) << slow.second;
+
+  server->db().exec("drop function public." + pidFn + "()");
+  server->db().exec("drop function public." + waitFn + "()");
   server->db().exec("notify pgrst, 'reload schema'");
 }
 

@@ -55,6 +55,33 @@ constexpr std::chrono::milliseconds kFirstRestartDelay{100};
 constexpr std::chrono::milliseconds kMaxRestartDelay{5000};
 // A worker that lived this long died of something else than its start: no waiting.
 constexpr std::chrono::seconds kHealthyLife{10};
+// A worker whose request takes longer than this gives its waiting connections back, to be
+// served by the others meanwhile.
+constexpr std::chrono::milliseconds kHandBackAfter{250};
+
+bool sendSocket(int channel, int fd) {
+  FdMessage message;
+  cmsghdr* c = CMSG_FIRSTHDR(&message.m);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+  return sendmsg(channel, &message.m, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
+}
+
+// The sockets of one message on `channel`; false once it is empty or closed.
+bool receiveSocketsOnce(int channel, std::vector<int>& fds) {
+  FdMessage message;
+  ssize_t n = recvmsg(channel, &message.m, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  if (n <= 0) return false;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message.m); c; c = CMSG_NXTHDR(&message.m, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    int fd;
+    std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+    fds.push_back(fd);
+  }
+  return true;
+}
 
 // The kernel's cap on a listen queue; asking for more is cut to it.
 int systemBacklog() {
@@ -79,6 +106,7 @@ struct Server::Impl {
     bool alive = false;
     guint watch = 0;
     guint restart = 0;  // a pending restart
+    guint handedBack = 0;  // connections the worker gives back come through `channel`
     Clock::time_point started{};
     std::chrono::milliseconds restartDelay{0};
   };
@@ -199,6 +227,10 @@ struct Server::Impl {
       http::ConnectionLoop connections(options, [this](Request& r) { return serve(r); });
       connections.watch(channel, [&] {
         if (!receiveSockets(channel, connections)) connections.stop();
+      });
+      connections.setHandBack(kHandBackAfter, [channel](int fd) {
+        if (!sendSocket(channel, fd)) shutdown(fd, SHUT_RDWR);
+        close(fd);
       });
       if (signals >= 0) connections.watch(signals, [&] { connections.stop(); });
       connections.run();
@@ -379,6 +411,23 @@ struct Server::Impl {
     w.pid = pid;
     w.channel = pair[0];
     w.workerEnd = pair[1];
+    struct Back {
+      Impl* self;
+      size_t i;
+    };
+    w.handedBack = g_unix_fd_add_full(
+        G_PRIORITY_DEFAULT, w.channel, G_IO_IN,
+        [](int channel, GIOCondition, gpointer data) -> gboolean {
+          auto* b = static_cast<Back*>(data);
+          std::vector<int> fds;
+          while (receiveSocketsOnce(channel, fds)) {
+          }
+          for (int fd : fds)
+            if (!b->self->handOver(fd)) b->self->pending.push_back(fd);
+          if (!b->self->pending.empty()) b->self->pauseAccepting();
+          return G_SOURCE_CONTINUE;
+        },
+        new Back{this, i}, [](gpointer data) { delete static_cast<Back*>(data); });
     w.alive = true;
     w.started = Clock::now();
     return true;
@@ -409,6 +458,8 @@ struct Server::Impl {
     w.alive = false;
     w.watch = 0;
     w.pid = -1;
+    if (w.handedBack) g_source_remove(w.handedBack);
+    w.handedBack = 0;
     if (w.channel >= 0) close(w.channel);
     w.channel = -1;
     if (w.workerEnd >= 0) {
@@ -472,7 +523,8 @@ struct Server::Impl {
     for (auto& w : workers) {
       if (w.watch) g_source_remove(w.watch);
       if (w.restart) g_source_remove(w.restart);
-      w.watch = w.restart = 0;
+      if (w.handedBack) g_source_remove(w.handedBack);
+      w.watch = w.restart = w.handedBack = 0;
       if (w.channel >= 0) close(w.channel);
       if (w.workerEnd >= 0) close(w.workerEnd);
       if (w.alive) kill(w.pid, SIGTERM);

@@ -122,8 +122,11 @@ inline bool nestingWithin(std::string_view text, int maxDepth) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
@@ -137,8 +140,7 @@ inline bool nestingWithin(std::string_view text, int maxDepth) {
 
 // Like tryParse, and nullopt for text nested deeper than `maxDepth`: what a server parses from
 // a request (bodies, token payloads) goes through this.
-inline std::optional<Json> tryParseLimited(std::string_view text,
-                                           int maxDepth = kMaxClientDepth) {
+inline std::optional<Json> tryParseLimited(std::string_view text, int maxDepth = kMaxClientDepth) {
   if (!nestingWithin(text, maxDepth)) return std::nullopt;
   return tryParse(text);
 }

@@ -123,10 +123,9 @@ Response pgErrorResponse(const PgError& e, bool anonymous) {
   auto orNull = [](const std::string& s) { return s.empty() ? base::Json() : base::Json(s); };
   // What libpq says of a lost or refused connection names the database's address.
   if (e.sqlstate.rfind("08", 0) == 0)
-    return Response::json(statusForSqlState(e.sqlstate, anonymous), {{"code", e.sqlstate},
-                                                                     {"message", e.message},
-                                                                     {"details", nullptr},
-                                                                     {"hint", nullptr}});
+    return Response::json(
+        statusForSqlState(e.sqlstate, anonymous),
+        {{"code", e.sqlstate}, {"message", e.message}, {"details", nullptr}, {"hint", nullptr}});
   return Response::json(statusForSqlState(e.sqlstate, anonymous), {{"code", e.sqlstate},
                                                                    {"message", e.message},
                                                                    {"details", orNull(e.detail)},

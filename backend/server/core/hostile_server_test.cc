@@ -1,11 +1,11 @@
 // The server under hostile input and lost parts: deep JSON and selects, dying workers, a lost
 // database session, runaway queries. Each runs a server of its own on the local backend's database.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -53,8 +53,8 @@ pid_t serverPid(OwnServer& server) {
 }
 
 std::vector<pid_t> workerPids(pid_t server) {
-  std::string path = "/proc/" + std::to_string(server) + "/task/" + std::to_string(server) +
-                     "/children";
+  std::string path =
+      "/proc/" + std::to_string(server) + "/task/" + std::to_string(server) + "/children";
   std::istringstream in(readFile(path));
   std::vector<pid_t> pids;
   for (pid_t p; in >> p;) pids.push_back(p);
@@ -118,9 +118,9 @@ TEST(HostileInput, DeepNestingIsRefusedAndTheServerStillAnswers) {
   std::string deepObject = "{\"x\":" + nested(100000, "{\"a\":", "}") + "}";
   std::string deepSignup = "{\"email\":\"" + testing::uniqueEmail("deeper") +
                            "\",\"password\":\"pass-word-1\",\"data\":{\"x\":" + deepArray + "}}";
-  std::string deepToken =
-      base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." +
-      base64Url("{\"role\":\"anon\",\"x\":" + nested(20000, "[", "]") + "}") + ".c2ln";
+  std::string deepToken = base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." +
+                          base64Url("{\"role\":\"anon\",\"x\":" + nested(20000, "[", "]") + "}") +
+                          ".c2ln";
   struct Case {
     const char* what;
     std::string method, path, body;
@@ -233,9 +233,10 @@ TEST(DatabaseLoss, ReloadNoticesWorkAfterTheSessionIsLost) {
     return listening();
   };
   ASSERT_TRUE(await());
-  server->db().exec("select pg_terminate_backend(pid) from pg_stat_activity "
-                    "where application_name = $1",
-                    {appName});
+  server->db().exec(
+      "select pg_terminate_backend(pid) from pg_stat_activity "
+      "where application_name = $1",
+      {appName});
   ASSERT_TRUE(await());
   std::string table = "rt_relisten_" + std::to_string(getpid());
   // The reload of the reconnection is done before the table exists.
@@ -265,8 +266,8 @@ TEST(QueryCost, StatementTimeoutPerRoleAndResponseSizeCap) {
                     "(s float8) returns int language sql as 'select 1 from pg_sleep(s)'");
   server->db().exec("create or replace function public." + textFn +
                     "(n int) returns text language sql as 'select repeat(''x'', n)'");
-  server->db().exec("grant execute on function public." + sleepFn + "(float8), public." +
-                    textFn + "(int) to anon");
+  server->db().exec("grant execute on function public." + sleepFn + "(float8), public." + textFn +
+                    "(int) to anon");
   awaitInCatalog(*server, "/rest/v1/rpc/" + textFn + "?n=1");
   std::string user = jwt::sign({{"role", "authenticated"},
                                 {"sub", "00000000-0000-4000-8000-0000000000aa"},
@@ -423,7 +424,8 @@ TEST(LocalBackendScript, StartFailsWhenTheServerDoesNotAnswer) {
   std::string command = "cd '" BALTRUNE_SOURCE_DIR "' && BALTRUNE_BACKEND_DIR='" + data.string() +
                         "' BALTRUNE_BACKEND_BIN='" + fake.string() +
                         "' BALTRUNE_BACKEND_START_TIMEOUT=3 bash scripts/local-backend start "
-                        "2>'" + (dir / "start.err").string() + "'";
+                        "2>'" +
+                        (dir / "start.err").string() + "'";
   FILE* start = popen(command.c_str(), "r");
   ASSERT_TRUE(start);
   std::string out;
@@ -440,8 +442,8 @@ TEST(LocalBackendScript, StartFailsWhenTheServerDoesNotAnswer) {
   EXPECT_TRUE(state.empty() || state.find(") Z") != std::string::npos) << state;
 
   std::string cluster = readFile(data / "cluster.path");
-  std::system(("BALTRUNE_BACKEND_DIR='" + data.string() + "' bash '" BALTRUNE_SOURCE_DIR
-               "/scripts/local-backend' stop >/dev/null 2>&1")
+  std::system(("BALTRUNE_BACKEND_DIR='" + data.string() +
+               "' bash '" BALTRUNE_SOURCE_DIR "/scripts/local-backend' stop >/dev/null 2>&1")
                   .c_str());
   std::error_code ignored;
   if (!cluster.empty()) fs::remove_all(cluster.substr(0, cluster.find('\n')), ignored);

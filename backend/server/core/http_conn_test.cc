@@ -201,7 +201,8 @@ TEST_F(LoopTest, TrickledHeadTimesOutFromItsFirstByte) {
   LoopOptions options;
   options.readTimeout = std::chrono::milliseconds(100);
   start(options);
-  std::string head = "GET /trickle HTTP/1.1\r\nHost: example\r\nX-Pad: aaaaaaaaaaaaaaaaaaaa\r\n\r\n";
+  std::string head =
+      "GET /trickle HTTP/1.1\r\nHost: example\r\nX-Pad: aaaaaaaaaaaaaaaaaaaa\r\n\r\n";
   std::string out;
   bool closed = false;
   for (size_t i = 0; i < head.size() && out.empty(); ++i) {

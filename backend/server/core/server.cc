@@ -105,7 +105,7 @@ struct Server::Impl {
     int workerEnd = -1;
     bool alive = false;
     guint watch = 0;
-    guint restart = 0;  // a pending restart
+    guint restart = 0;     // a pending restart
     guint handedBack = 0;  // connections the worker gives back come through `channel`
     Clock::time_point started{};
     std::chrono::milliseconds restartDelay{0};
@@ -481,11 +481,12 @@ struct Server::Impl {
     if (i < Shared::kTracked) shared->busy[i].store(false);
     if (!pending.empty() && !stopping) flushPending();
     bool young = Clock::now() - w.started < kHealthyLife;
-    w.restartDelay = !young ? std::chrono::milliseconds(0)
-                            : std::min(kMaxRestartDelay, std::max(kFirstRestartDelay,
-                                                                  w.restartDelay * 2));
-    std::fprintf(stderr, "oskendel_backend: worker %zu stopped (status %d); restarting in %lld ms\n",
-                 i, status, static_cast<long long>(w.restartDelay.count()));
+    w.restartDelay =
+        !young ? std::chrono::milliseconds(0)
+               : std::min(kMaxRestartDelay, std::max(kFirstRestartDelay, w.restartDelay * 2));
+    std::fprintf(stderr,
+                 "oskendel_backend: worker %zu stopped (status %d); restarting in %lld ms\n", i,
+                 status, static_cast<long long>(w.restartDelay.count()));
     if (stopping) return;
     struct Restart {
       Impl* self;
@@ -543,8 +544,8 @@ struct Server::Impl {
     try {
       listenDb = std::make_unique<Db>(settings.databaseUrl);
       // Tells this server's session apart from other servers' on the same database.
-      listenDb->exec("SET application_name = 'oskendel_backend listen " +
-                     std::to_string(getpid()) + "'");
+      listenDb->exec("SET application_name = 'oskendel_backend listen " + std::to_string(getpid()) +
+                     "'");
       listenDb->exec("LISTEN pgrst");
     } catch (const std::exception& e) {
       listenDb.reset();

@@ -84,8 +84,7 @@ void Settings::applyValues(const std::map<std::string, std::string>& kv) {
   if (auto v = value("max-rows")) maxRows = toNumber("max-rows", *v);
   if (auto v = value("max-body-bytes")) maxBodyBytes = toNumber("max-body-bytes", *v);
   if (auto v = value("jwt-exp")) jwtExpirySeconds = toNumber("jwt-exp", *v);
-  if (auto v = value("max-response-bytes"))
-    maxResponseBytes = toNumber("max-response-bytes", *v);
+  if (auto v = value("max-response-bytes")) maxResponseBytes = toNumber("max-response-bytes", *v);
   auto timeout = [&](const char* key, long long& field) {
     if (auto v = value(key)) {
       field = toNumber(key, *v);

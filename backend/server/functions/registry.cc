@@ -44,8 +44,8 @@ Response dispatchFunction(const Request& request, Db& db, const Settings& settin
   base::Json body;
   if (!request.body.empty()) {
     if (!base::json::nestingWithin(request.body, base::json::kMaxClientDepth))
-      return Response::json(400, {{"code", "BAD_REQUEST"},
-                                  {"message", "The request body is nested too deeply"}});
+      return Response::json(
+          400, {{"code", "BAD_REQUEST"}, {"message", "The request body is nested too deeply"}});
     body = base::Json::parse(request.body, nullptr, false);
     if (body.is_discarded()) body = request.body;
   }

@@ -159,21 +159,21 @@ std::vector<SelectItem> parseSelectTree(const std::string& text);
 std::vector<SelectItem> parseSelect(const std::string& text) {
   if (text.size() > kMaxSelectLength)
     fail("failed to parse select parameter",
-         "the select parameter is longer than " + std::to_string(kMaxSelectLength) +
-             " characters");
+         "the select parameter is longer than " + std::to_string(kMaxSelectLength) + " characters");
   int depth = 0;
   bool quoted = false;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (quoted) {
-      if (c == '\\') ++i;
-      else if (c == '"') quoted = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        quoted = false;
     } else if (c == '"') {
       quoted = true;
     } else if (c == '(' && ++depth > kMaxEmbedDepth) {
-      fail("failed to parse select parameter",
-           "embedded resources are nested deeper than " + std::to_string(kMaxEmbedDepth) +
-               " levels");
+      fail("failed to parse select parameter", "embedded resources are nested deeper than " +
+                                                   std::to_string(kMaxEmbedDepth) + " levels");
     } else if (c == ')') {
       --depth;
     }

@@ -46,11 +46,8 @@ TEST(SelectParser, LimitsEmbedDepthAndLength) {
     bool parses;
   };
   const Case cases[] = {
-      {nested(16), true},
-      {nested(17), false},
-      {nested(20000), false},
-      {columns(4000), true},
-      {columns(4200), false},
+      {nested(16), true},    {nested(17), false},    {nested(20000), false},
+      {columns(4000), true}, {columns(4200), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.select.substr(0, 60));

@@ -102,8 +102,8 @@ void awaitInCatalog(OwnServer& server, const std::string& path) {
   }
 }
 
-// Nesting a hundred thousand levels deep in any body, in a token or in a select is refused with
-// 400 (401 for the token); afterwards, and after eight more such requests, the server answers.
+// Nesting thousands of levels deep in any body, in a token, a select or a logic tree is refused
+// with 400 (401 for the token); afterwards, and after eight more such requests, the server answers.
 TEST(HostileInput, DeepNestingIsRefusedAndTheServerStillAnswers) {
   auto server = OwnServer::start({});
   if (!server) GTEST_SKIP() << "no local backend (run through scripts/test)";
@@ -135,6 +135,9 @@ TEST(HostileInput, DeepNestingIsRefusedAndTheServerStillAnswers) {
       {"procedure", "POST", "/rest/v1/rpc/is_org_member", deepObject, service, 400},
       {"function", "POST", "/functions/v1/create-github-issue", deepObject, userToken, 400},
       {"select", "GET", "/rest/v1/organizations?select=" + nested(20000, "a(", ")", "id"), "",
+       service, 400},
+      {"logic tree", "GET",
+       "/rest/v1/organizations?select=id&or=(" + nested(10000, "and(", ")", "id.is.null") + ")", "",
        service, 400},
       {"token", "GET", "/rest/v1/organizations?select=id", "", deepToken, 401},
   };

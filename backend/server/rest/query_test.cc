@@ -105,6 +105,27 @@ TEST(LogicParser, QuotedValuesCannotRegroup) {
     EXPECT_THROW(parseLogic(Filter::Kind::kOr, false, bad), ParseError) << bad;
 }
 
+// Nested and/or trees recurse like embeds: sixteen levels parse, deeper ones are refused before
+// the recursion.
+TEST(LogicParser, LimitsNesting) {
+  auto nested = [](int depth) {
+    std::string s = "a.eq.1";
+    for (int i = 0; i < depth; ++i) s = "and(" + s + ")";
+    return "(" + s + ")";
+  };
+  struct Case {
+    int depth;
+    bool parses;
+  };
+  for (const Case& c : {Case{16, true}, Case{17, false}, Case{10000, false}}) {
+    SCOPED_TRACE(c.depth);
+    if (c.parses)
+      EXPECT_NO_THROW(parseLogic(Filter::Kind::kOr, false, nested(c.depth)));
+    else
+      EXPECT_THROW(parseLogic(Filter::Kind::kOr, false, nested(c.depth)), ParseError);
+  }
+}
+
 TEST(OrderParser, DirectionsNullsAndRelated) {
   auto terms = parseOrder("a.desc.nullslast,b,c.asc.nullsfirst,clients(name).desc");
   ASSERT_EQ(terms.size(), 4u);

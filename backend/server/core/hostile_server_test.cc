@@ -272,6 +272,19 @@ TEST(QueryCost, StatementTimeoutPerRoleAndResponseSizeCap) {
   server->db().exec("grant execute on function public." + sleepFn + "(float8), public." + textFn +
                     "(int) to anon");
   awaitInCatalog(*server, "/rest/v1/rpc/" + textFn + "?n=1");
+  // The embed that multiplies rows at each level: 40 clients give 64,000 ids at the bottom.
+  std::string org = server
+                        ->sql(
+                            "insert into public.organizations (name) values ('rt cost') "
+                            "returning to_json(id)")
+                        .get<std::string>();
+  server->db().exec(
+      "insert into public.clients (organization_id, client_id) select $1::uuid, "
+      "'c' || g from generate_series(1, 40) g",
+      {org});
+  std::string multiplying =
+      "/rest/v1/organizations?id=eq." + org +
+      "&select=id,clients(id,organizations(id,clients(id,organizations(id,clients(id)))))";
   std::string user = jwt::sign({{"role", "authenticated"},
                                 {"sub", "00000000-0000-4000-8000-0000000000aa"},
                                 {"aal", "aal1"},
@@ -291,6 +304,7 @@ TEST(QueryCost, StatementTimeoutPerRoleAndResponseSizeCap) {
       {"user, within its limit", "/rest/v1/rpc/" + sleepFn + "?s=1.5", user, 200, ""},
       {"small answer", "/rest/v1/rpc/" + textFn + "?n=100", std::nullopt, 200, ""},
       {"answer over the cap", "/rest/v1/rpc/" + textFn + "?n=5000", std::nullopt, 413, "54000"},
+      {"multiplying embeds", multiplying, server->serviceKey(), 413, "54000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -300,6 +314,7 @@ TEST(QueryCost, StatementTimeoutPerRoleAndResponseSizeCap) {
   }
   auto expired = server->request("GET", "/rest/v1/rpc/" + sleepFn + "?s=1.5");
   EXPECT_EQ(expired.json().value("message", ""), "canceling statement due to statement timeout");
+  server->db().exec("delete from public.organizations where id = $1::uuid", {org});
   server->db().exec("drop function public." + sleepFn + "(float8)");
   server->db().exec("drop function public." + textFn + "(int)");
   server->db().exec("notify pgrst, 'reload schema'");

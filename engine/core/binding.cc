@@ -77,6 +77,13 @@ void Binding::drawFrame() {
     }
   }
   owner_.buildScope();
+  if (layout_ && root_) {
+    try {
+      layout_->layoutFrame(*this);
+    } catch (...) {
+      reportFrameworkError(std::current_exception());
+    }
+  }
   auto callbacks = std::move(postFrame_);
   postFrame_.clear();
   for (auto& cb : callbacks) {

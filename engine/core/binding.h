@@ -34,6 +34,17 @@ struct WindowMetrics {
   bool operator==(const WindowMetrics&) const = default;
 };
 
+class Binding;
+
+// Lays out what a frame built, before its post-frame callbacks run; the engine's layout library
+// provides one, installed by the host or the tester.
+class FrameLayout {
+ public:
+  virtual ~FrameLayout() = default;
+  // May build again (a lazy list asking for the rows its view needs).
+  virtual void layoutFrame(Binding& binding) = 0;
+};
+
 class Binding {
  public:
   Binding();
@@ -63,6 +74,8 @@ class Binding {
   std::int64_t frameMicros() const { return frameMicros_; }
   std::uint64_t frameCount() const { return frameCount_; }
   void addPostFrameCallback(std::function<void()> fn);
+  void setFrameLayout(std::shared_ptr<FrameLayout> layout) { layout_ = std::move(layout); }
+  FrameLayout* frameLayout() const { return layout_.get(); }
   bool hasActiveTickers() const;
 
   // Renderers call this after each frame to learn what to update.
@@ -97,6 +110,7 @@ class Binding {
   std::int64_t frameMicros_ = 0;
   std::uint64_t frameCount_ = 0;
   std::vector<std::function<void()>> postFrame_;
+  std::shared_ptr<FrameLayout> layout_;
   std::map<std::uint64_t, Ticker*> tickers_;
   std::uint64_t nextTicker_ = 1;
   WindowMetrics metrics_;

@@ -24,4 +24,19 @@ TextStyle TextStyle::merge(const TextStyle& over) const {
   return r;
 }
 
+BoxConstraints BoxConstraints::deflate(const EdgeInsets& e) const {
+  auto shrink = [](double v, double by) { return v >= kUnbounded ? v : v - by < 0 ? 0 : v - by; };
+  double minW = shrink(minWidth, e.horizontal()), minH = shrink(minHeight, e.vertical());
+  double maxW = shrink(maxWidth, e.horizontal()), maxH = shrink(maxHeight, e.vertical());
+  return {minW, maxW < minW ? minW : maxW, minH, maxH < minH ? minH : maxH};
+}
+
+BoxConstraints BoxConstraints::tighten(std::optional<double> width,
+                                       std::optional<double> height) const {
+  BoxConstraints c = *this;
+  if (width) c.minWidth = c.maxWidth = constrainWidth(*width);
+  if (height) c.minHeight = c.maxHeight = constrainHeight(*height);
+  return c;
+}
+
 }  // namespace ui

@@ -132,6 +132,41 @@ struct BoxDecoration {
   bool operator==(const BoxDecoration&) const = default;
 };
 
+// A bound at or above kUnbounded means "no limit" on that side.
+inline constexpr double kUnbounded = 1e9;
+
+// The sizes a box may take: its parent's limits, handed down in layout.
+struct BoxConstraints {
+  double minWidth = 0, maxWidth = kUnbounded, minHeight = 0, maxHeight = kUnbounded;
+  bool operator==(const BoxConstraints&) const = default;
+
+  static BoxConstraints tight(Size s) { return {s.width, s.width, s.height, s.height}; }
+  static BoxConstraints loose(Size s) { return {0, s.width, 0, s.height}; }
+  bool hasBoundedWidth() const { return maxWidth < kUnbounded; }
+  bool hasBoundedHeight() const { return maxHeight < kUnbounded; }
+  bool hasTightWidth() const { return minWidth >= maxWidth; }
+  bool hasTightHeight() const { return minHeight >= maxHeight; }
+  bool isTight() const { return hasTightWidth() && hasTightHeight(); }
+  double constrainWidth(double w) const { return w < minWidth ? minWidth : w > maxWidth ? maxWidth : w; }
+  double constrainHeight(double h) const {
+    return h < minHeight ? minHeight : h > maxHeight ? maxHeight : h;
+  }
+  Size constrain(Size s) const { return {constrainWidth(s.width), constrainHeight(s.height)}; }
+  Size smallest() const { return {minWidth, minHeight}; }
+  Size biggest() const { return {maxWidth, maxHeight}; }
+  BoxConstraints loosen() const { return {0, maxWidth, 0, maxHeight}; }
+  // These limits, kept inside other's.
+  BoxConstraints enforce(const BoxConstraints& o) const {
+    auto clamp = [](double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; };
+    return {clamp(minWidth, o.minWidth, o.maxWidth), clamp(maxWidth, o.minWidth, o.maxWidth),
+            clamp(minHeight, o.minHeight, o.maxHeight), clamp(maxHeight, o.minHeight, o.maxHeight)};
+  }
+  // Less room by the insets on every side (never below zero).
+  BoxConstraints deflate(const EdgeInsets& e) const;
+  // Tight on the given sides, within these limits.
+  BoxConstraints tighten(std::optional<double> width, std::optional<double> height) const;
+};
+
 enum class Axis { horizontal, vertical };
 enum class MainAxisAlignment { start, end, center, spaceBetween, spaceAround, spaceEvenly };
 enum class CrossAxisAlignment { start, end, center, stretch, baseline };

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "engine/core/element.h"
-#include "engine/render_gtk/icon_fonts.h"
+#include "engine/layout/icon_fonts.h"
 #include "engine/render_gtk/kinds/kinds.h"
 #include "engine/render_gtk/layout_box.h"
 #include "engine/render_gtk/native_helpers.h"

@@ -1,5 +1,7 @@
 #include "engine/testing/widget_tester.h"
 
+#include "engine/layout/frame_layout.h"
+
 #if UI_TESTING_GTEST
 #include <gtest/gtest.h>
 #endif
@@ -90,6 +92,7 @@ WidgetTester::WidgetTester(TesterOptions o) {
   m.textScaleFactor = o.textScaleFactor;
   m.locales = {o.locale};
   binding_->setMetrics(m);
+  if (o.layout) binding_->setFrameLayout(std::make_shared<EngineLayout>());
 }
 
 WidgetTester::~WidgetTester() {

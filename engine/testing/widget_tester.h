@@ -22,6 +22,8 @@ struct TesterOptions {
   Locale locale{"en", "US"};
   Brightness brightness = Brightness::light;
   double textScaleFactor = 1.0;
+  // Lays every frame out with the engine's layout, so geometry is real.
+  bool layout = true;
 };
 
 class WidgetTester {

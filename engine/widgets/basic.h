@@ -102,10 +102,6 @@ struct SizedBoxProps {
 Widget SizedBox(SizedBoxProps p);
 Widget SizedBoxShrink();
 
-struct BoxConstraints {
-  double minWidth = 0, maxWidth = 1e9, minHeight = 0, maxHeight = 1e9;
-  bool operator==(const BoxConstraints&) const = default;
-};
 struct ConstrainedBoxProps {
   static constexpr const char* kind = "ConstrainedBox";
   Key key;

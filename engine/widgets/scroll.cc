@@ -85,9 +85,18 @@ void LazyListElement::setViewportExtent(double extent) {
   if (computeRange() != range_) markNeedsBuild();
 }
 
+void LazyListElement::setLayoutRange(int first, int last) {
+  layoutRange_ = std::pair{first, last};
+  if (computeRange() != range_) markNeedsBuild();
+}
+
 std::pair<int, int> LazyListElement::computeRange() {
   const auto& p = props();
   int count = p.itemCount;
+  if (layoutRange_) {
+    int first = std::clamp(layoutRange_->first, 0, count);
+    return {first, std::clamp(layoutRange_->second, first, count)};
+  }
   double extent = std::max(1.0, p.itemExtent);
   double view = viewport_.value_or(0);
   if (!viewport_) {

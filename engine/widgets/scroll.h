@@ -60,7 +60,10 @@ class LazyListElement : public RenderElement {
   void update(const Widget& newWidget) override;
   void unmount() override;
   void setViewportExtent(double extent);
+  // A layout that measures the rows decides which exist from then on (and sets the scroll range).
+  void setLayoutRange(int first, int last);
   ScrollController& controller() { return *controller_; }
+  std::shared_ptr<ScrollController> sharedController() const { return controller_; }
   std::pair<int, int> builtRange() const { return range_; }  // [first, last)
   const GestureCallbacks* gestures() const override { return &gestures_; }
 
@@ -77,6 +80,7 @@ class LazyListElement : public RenderElement {
   std::shared_ptr<ScrollController> controller_;
   base::Listenable::ListenerId listener_ = 0;
   std::optional<double> viewport_;
+  std::optional<std::pair<int, int>> layoutRange_;
   std::pair<int, int> range_{0, 0};
   GestureCallbacks gestures_;
 };

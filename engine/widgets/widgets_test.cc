@@ -20,7 +20,11 @@ TEST(LazyList, BuildsOnlyTheRowsInViewAndFollowsScrolling) {
   t.pumpWidget(InApp(ListViewBuilder(
       {.controller = scroll,
        .itemCount = 2000,
-       .itemBuilder = [](BuildContext&, int i) { return Text("row " + std::to_string(i)); },
+       // Rows of 40 and dividers of 16: 56 pixels a row, as laid out.
+       .itemBuilder =
+           [](BuildContext&, int i) {
+             return SizedBox({.height = 40, .child = Text("row " + std::to_string(i))});
+           },
        .separatorBuilder = [](BuildContext&, int) { return Divider(); },
        .itemExtent = 55,
        .cacheItems = 2})));

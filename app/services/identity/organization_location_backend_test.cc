@@ -98,7 +98,10 @@ TEST_F(OrganizationLocationBackendTest, SavingAPrimaryLeavesExactlyOne) {
 TEST_F(OrganizationLocationBackendTest, ArchiveListingAndLookups) {
   const auto north = save({.name = "North Shop", .isPrimary = true, .sortOrder = 0});
   const auto south = save({.name = "South Yard", .isActive = false, .sortOrder = 1});
-  save({.name = "East Lot", .sortOrder = 1});
+  const auto east = save({.name = "East Lot", .sortOrder = 1});
+  // A site whose active flag was never set counts as active.
+  sql(*env_, "update public.organization_locations set is_active = null where id = $1",
+      {std::to_string(east.id())});
 
   auto names = [](const std::vector<OrganizationLocationsRow>& rows) {
     std::vector<std::string> out;

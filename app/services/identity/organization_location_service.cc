@@ -37,12 +37,16 @@ base::Future<std::string> OrganizationLocationService::_requireOrgId() {
 base::Future<std::vector<OrganizationLocationsRow>> OrganizationLocationService::listActive(
     ListOptions options) {
   const std::string orgId = co_await _requireOrgId();
-  co_return co_await OrganizationLocationsTable().queryRows(
-      [orgId, options](supabase::PostgrestQuery q) {
-        q.eq("organization_id", orgId).is("deleted_at", nullptr);
-        if (!options.includeInactive) q.eq("is_active", true);
-        return q.order("sort_order").order("name");
-      });
+  auto rows = co_await OrganizationLocationsTable().queryRows([orgId](supabase::PostgrestQuery q) {
+    return q.eq("organization_id", orgId)
+        .is("deleted_at", nullptr)
+        .order("sort_order")
+        .order("name");
+  });
+  // A site whose flag was never set is active; the backend's "is true" would drop it.
+  if (!options.includeInactive)
+    std::erase_if(rows, [](const OrganizationLocationsRow& row) { return !row.isActive(); });
+  co_return rows;
 }
 
 base::Future<OrganizationLocationsRow> OrganizationLocationService::saveLocation(

@@ -109,6 +109,56 @@ bool PermissionCapabilities::value(PermissionCapability capability) const {
   return false;
 }
 
+PermissionCapabilities PermissionCapabilities::copyWith(
+    const PermissionCapabilityChanges& changes) const {
+  PermissionCapabilities c = *this;
+  auto take = [](bool& flag, const std::optional<bool>& change) {
+    if (change) flag = *change;
+  };
+  take(c.managePermissionGroups, changes.managePermissionGroups);
+  take(c.assignPermissionGroups, changes.assignPermissionGroups);
+  take(c.inviteMembers, changes.inviteMembers);
+  take(c.organizeJobPhotos, changes.organizeJobPhotos);
+  take(c.approvePlanOutbound, changes.approvePlanOutbound);
+  take(c.sendControlledDocuments, changes.sendControlledDocuments);
+  return c;
+}
+
+PermissionCapabilities PermissionCapabilities::copyWith(PermissionCapability capability,
+                                                        bool on) const {
+  PermissionCapabilityChanges changes;
+  switch (capability) {
+    case PermissionCapability::managePermissionGroups:
+      changes.managePermissionGroups = on;
+      break;
+    case PermissionCapability::assignPermissionGroups:
+      changes.assignPermissionGroups = on;
+      break;
+    case PermissionCapability::inviteMembers:
+      changes.inviteMembers = on;
+      break;
+    case PermissionCapability::organizeJobPhotos:
+      changes.organizeJobPhotos = on;
+      break;
+    case PermissionCapability::approvePlanOutbound:
+      changes.approvePlanOutbound = on;
+      break;
+    case PermissionCapability::sendControlledDocuments:
+      changes.sendControlledDocuments = on;
+      break;
+  }
+  return copyWith(changes);
+}
+
+PermissionGroup PermissionGroup::copyWith(PermissionGroupChanges changes) const {
+  PermissionGroup g = *this;
+  if (changes.name) g.name = std::move(*changes.name);
+  if (changes.description) g.description = std::move(changes.description);
+  if (changes.levels) g.levels = std::move(*changes.levels);
+  if (changes.capabilities) g.capabilities = *changes.capabilities;
+  return g;
+}
+
 AreaAccessLevel PermissionGroup::levelFor(AppArea area) const {
   auto it = levels.find(area);
   return it == levels.end() ? AreaAccessLevel::none : it->second;

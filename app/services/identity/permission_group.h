@@ -20,6 +20,16 @@ enum class PermissionCapability {
   sendControlledDocuments,
 };
 
+// Switches to change in a copy; an empty one keeps its value.
+struct PermissionCapabilityChanges {
+  std::optional<bool> managePermissionGroups;
+  std::optional<bool> assignPermissionGroups;
+  std::optional<bool> inviteMembers;
+  std::optional<bool> organizeJobPhotos;
+  std::optional<bool> approvePlanOutbound;
+  std::optional<bool> sendControlledDocuments;
+};
+
 struct PermissionCapabilities {
   bool managePermissionGroups = false;
   bool assignPermissionGroups = false;
@@ -41,8 +51,19 @@ struct PermissionCapabilities {
   base::Json toJson() const;
 
   bool value(PermissionCapability capability) const;
+  PermissionCapabilities copyWith(const PermissionCapabilityChanges& changes) const;
+  // The same switch by its enum value, for views that list all six.
+  PermissionCapabilities copyWith(PermissionCapability capability, bool on) const;
 
   bool operator==(const PermissionCapabilities&) const = default;
+};
+
+// What an edit of a group changes; a description of none keeps the old one.
+struct PermissionGroupChanges {
+  std::optional<std::string> name;
+  std::optional<std::string> description;
+  std::optional<std::map<AppArea, AreaAccessLevel>> levels;
+  std::optional<PermissionCapabilities> capabilities;
 };
 
 struct PermissionGroup {
@@ -60,6 +81,8 @@ struct PermissionGroup {
   std::optional<std::string> templateKey;
 
   AreaAccessLevel levelFor(AppArea area) const;
+  // Id, organization, base role, system flag and template key stay.
+  PermissionGroup copyWith(PermissionGroupChanges changes) const;
 
   // Throws base::JsonTypeError for a row whose values have the wrong types.
   static PermissionGroup fromRow(const base::Json& row);

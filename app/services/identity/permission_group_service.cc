@@ -5,6 +5,8 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_templates.h"
+#include "app/services/identity/role_access_service.h"
+#include "app/utils/text_format.h"
 #include "base/debug_log.h"
 
 namespace app {
@@ -54,13 +56,74 @@ void PermissionGroupService::clear() {
 }
 
 base::Future<std::vector<PermissionGroup>> PermissionGroupService::readGroups(
-    std::string organizationId) {
+    std::string organizationId, bool ascending) {
   auto query = SupaLoom::client()->from("permission_groups");
-  query.select("*").eq("organization_id", organizationId).order("name");
+  query.select("*").eq("organization_id", organizationId).order("name", ascending);
   auto rows = co_await query.list();
   std::vector<PermissionGroup> groups;
   for (const auto& row : rows) groups.push_back(PermissionGroup::fromRow(row));
   co_return groups;
+}
+
+bool PermissionGroupService::canChangeGroups() {
+  return AuthService::instance().canManageOrganization() ||
+         RoleAccessService::instance().hasCapability(PermissionCapability::managePermissionGroups);
+}
+
+void PermissionGroupService::checkWrite(const std::string& name) {
+  if (!canChangeGroups()) throw std::runtime_error(kNotAllowed);
+  if (trimmedText(name).empty()) throw std::runtime_error(kNameRequired);
+}
+
+base::Future<std::vector<PermissionGroup>> PermissionGroupService::listGroups() {
+  const auto& context = AuthService::instance().organizationContext();
+  if (!context) co_return std::vector<PermissionGroup>{};
+  const std::string org = context->organizationId;
+  // Anyone else's seeding would be refused, and the refusal would hide the list from them.
+  if (canChangeGroups() && seeds_) {
+    co_await ensureDefaultGroups(org);
+    co_await ensureIndustryTemplates(org);
+  }
+  co_return co_await readGroups(org, /*ascending=*/true);
+}
+
+base::Future<std::optional<PermissionGroup>> PermissionGroupService::createGroup(
+    std::optional<Levels> levels, std::optional<PermissionCapabilities> capabilities,
+    std::optional<std::string> description, std::string name) {
+  const auto& context = AuthService::instance().organizationContext();
+  if (!context) co_return std::nullopt;
+  checkWrite(name);
+  PermissionGroup group{
+      .organizationId = context->organizationId,
+      .name = std::move(name),
+      .description = std::move(description),
+      .baseRole = "member",
+      .levels = levels ? std::move(*levels) : RoleAccessService::defaultLevelsForRole("member"),
+      .capabilities = capabilities.value_or(PermissionCapabilities{}),
+  };
+  auto query = SupaLoom::client()->from("permission_groups");
+  query.insert(group.toInsertRow()).select("*");
+  PermissionGroup created = PermissionGroup::fromRow(co_await query.single());
+  std::vector<PermissionGroup> groups = groups_;
+  groups.push_back(created);
+  groups_ = std::move(groups);
+  notifyListeners();
+  co_return created;
+}
+
+base::Future<void> PermissionGroupService::updateGroup(PermissionGroup group) {
+  checkWrite(group.name);
+  auto query = SupaLoom::client()->from("permission_groups");
+  query.update(group.toInsertRow()).eq("id", group.id).select("id");
+  // Row security turns a refused update into one that matches nothing.
+  if ((co_await query.execute()).empty()) throw std::runtime_error(kNotSaved);
+  for (auto& g : groups_)
+    if (g.id == group.id) {
+      g = group;
+      break;
+    }
+  if (currentGroup_ && currentGroup_->id == group.id) currentGroup_ = group;
+  notifyListeners();
 }
 
 base::Future<void> PermissionGroupService::loadForCurrentUser() {
@@ -105,8 +168,7 @@ base::Future<void> PermissionGroupService::loadForCurrentUser() {
       co_return;
     setGroups(std::move(groups), std::move(current));
   } catch (const std::exception& e) {
-    base::debugConsole(std::string("PermissionGroupService.loadForCurrentUser error: ") +
-                       e.what());
+    base::debugConsole(std::string("PermissionGroupService.loadForCurrentUser error: ") + e.what());
   }
 }
 

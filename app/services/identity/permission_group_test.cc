@@ -187,5 +187,47 @@ TEST(PermissionGroupTest, InsertRowWritesEveryAreaAndReadsBack) {
   EXPECT_TRUE(bareRow.at("base_role").is_null());
 }
 
+TEST(PermissionCapabilitiesTest, CopyWithReplacesOnlyTheGivenSwitches) {
+  const PermissionCapabilities base{.inviteMembers = true, .approvePlanOutbound = true};
+  EXPECT_EQ(base.copyWith(PermissionCapabilityChanges{}), base);
+  EXPECT_EQ(base.copyWith({.managePermissionGroups = true, .inviteMembers = false}),
+            (PermissionCapabilities{.managePermissionGroups = true, .approvePlanOutbound = true}));
+  // By enum value: each switch lands on its own flag.
+  for (int i = 0; i <= static_cast<int>(PermissionCapability::sendControlledDocuments); ++i) {
+    const auto capability = static_cast<PermissionCapability>(i);
+    const PermissionCapabilities on = PermissionCapabilities{}.copyWith(capability, true);
+    for (int j = 0; j <= static_cast<int>(PermissionCapability::sendControlledDocuments); ++j)
+      EXPECT_EQ(on.value(static_cast<PermissionCapability>(j)), i == j) << i << " " << j;
+    EXPECT_EQ(on.copyWith(capability, false), PermissionCapabilities{});
+  }
+}
+
+TEST(PermissionGroupTest, CopyWithKeepsIdentityAndADescriptionOfNone) {
+  const PermissionGroup g{.id = "g-1",
+                          .organizationId = "org-1",
+                          .name = "Dispatch",
+                          .description = "Office staff",
+                          .baseRole = "member",
+                          .levels = {{AppArea::dispatch, L::edit}},
+                          .capabilities = {.inviteMembers = true},
+                          .isSystem = true,
+                          .templateKey = "office"};
+  const PermissionGroup changed =
+      g.copyWith({.name = "Desk",
+                  .levels = std::map<AppArea, AreaAccessLevel>{{AppArea::navJobs, L::view}},
+                  .capabilities = PermissionCapabilities{.managePermissionGroups = true}});
+  EXPECT_EQ(changed.id, "g-1");
+  EXPECT_EQ(changed.organizationId, "org-1");
+  EXPECT_EQ(changed.baseRole, "member");
+  EXPECT_TRUE(changed.isSystem);
+  EXPECT_EQ(changed.templateKey, "office");
+  EXPECT_EQ(changed.name, "Desk");
+  EXPECT_EQ(changed.description, "Office staff");
+  EXPECT_EQ(changed.levelFor(AppArea::dispatch), L::none);
+  EXPECT_EQ(changed.levelFor(AppArea::navJobs), L::view);
+  EXPECT_EQ(changed.capabilities, PermissionCapabilities{.managePermissionGroups = true});
+  EXPECT_EQ(g.copyWith({.description = "Front desk"}).description, "Front desk");
+}
+
 }  // namespace
 }  // namespace app

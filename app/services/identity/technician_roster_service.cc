@@ -69,8 +69,7 @@ base::Future<void> TechnicianRosterService::ensureCurrentUserTechIfNeeded() {
 }
 
 base::Future<TechniciansRow> TechnicianRosterService::ensureTechnicianForUser(
-    bool isActive, std::optional<std::string> email, std::string displayName,
-    std::string userId) {
+    bool isActive, std::optional<std::string> email, std::string displayName, std::string userId) {
   const auto& context = AuthService::instance().organizationContext();
   // Someone in several organizations has a roster row in each; this one is the current one's.
   const std::optional<std::string> org =
@@ -104,6 +103,26 @@ base::Future<TechniciansRow> TechnicianRosterService::ensureTechnicianForUser(
                        {"updated_at", now}};
   if (email && !email->empty()) values["email"] = *email;
   co_return co_await table.insert(std::move(values));
+}
+
+base::Future<std::optional<std::string>> TechnicianRosterService::setMemberIsTech(
+    std::string displayName, std::optional<std::string> email, bool isTech,
+    OrganizationMembersRow memberRow) {
+  if (!AuthService::instance().canManageOrganization())
+    co_return std::optional<std::string>(kNotAllowed);
+  const std::string name = trimmed(displayName);
+  try {
+    co_await ensureTechnicianForUser(isTech, std::move(email), name.empty() ? "Technician" : name,
+                                     memberRow.userId().value_or(""));
+    const std::string role = memberRow.role().value_or("member");
+    std::optional<std::string> newRole;
+    if (isTech && role == "member") newRole = "technician";
+    if (!isTech && role == "technician") newRole = "member";
+    if (newRole) co_await SchedulingService::instance().updateMemberRole(memberRow.id(), *newRole);
+  } catch (const std::exception& e) {
+    co_return std::optional<std::string>(e.what());
+  }
+  co_return std::nullopt;
 }
 
 base::Future<void> TechnicianRosterService::autoAssignJobIfSingleTech(std::int64_t jobId) {

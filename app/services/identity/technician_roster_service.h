@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/backend/supabase/database/tables/organization_members.h"
 #include "app/backend/supabase/database/tables/technicians.h"
 #include "base/future.h"
 #include "platform/supabase/auth.h"
@@ -22,8 +23,15 @@ class TechnicianRosterService {
   // Errors reach the caller.
   base::Future<TechniciansRow> ensureTechnicianForUser(bool isActive,
                                                        std::optional<std::string> email,
-                                                       std::string displayName,
-                                                       std::string userId);
+                                                       std::string displayName, std::string userId);
+  // Puts the member on the roster or takes them off (the row is kept, inactive); a plain member
+  // becomes a technician and back, owners and admins keep their role. None on success, else the
+  // sentence for the user.
+  base::Future<std::optional<std::string>> setMemberIsTech(std::string displayName,
+                                                           std::optional<std::string> email,
+                                                           bool isTech,
+                                                           OrganizationMembersRow memberRow);
+  static constexpr const char* kNotAllowed = "Only admins can change technician access.";
   // Never fails.
   base::Future<void> autoAssignJobIfSingleTech(std::int64_t jobId);
 

@@ -3,6 +3,8 @@
 #include "app/services/identity/auth_service.h"
 #include "base/time.h"
 
+#include <stdexcept>
+
 namespace app {
 
 SchedulingService& SchedulingService::instance() {
@@ -14,8 +16,9 @@ base::Future<std::vector<OrganizationMembersRow>> SchedulingService::getOrganiza
   const auto& context = AuthService::instance().organizationContext();
   if (!context) co_return std::vector<OrganizationMembersRow>{};
   const std::string org = context->organizationId;
-  co_return co_await OrganizationMembersTable().queryRows(
-      [org](supabase::PostgrestQuery q) { return q.eq("organization_id", org).order("created_at"); });
+  co_return co_await OrganizationMembersTable().queryRows([org](supabase::PostgrestQuery q) {
+    return q.eq("organization_id", org).order("created_at");
+  });
 }
 
 base::Future<std::vector<TechniciansRow>> SchedulingService::getActiveTechnicians() {
@@ -46,6 +49,14 @@ base::Future<void> SchedulingService::assignTechnicianToJob(std::int64_t jobId,
                     {"notes", std::move(notes)}};
   if (const auto& user = AuthService::instance().currentUser()) row["user_id"] = user->id;
   co_await JobTechniciansTable().insert(std::move(row));
+}
+
+base::Future<void> SchedulingService::updateMemberRole(std::string memberId, std::string role) {
+  if (!AuthService::instance().canManageOrganization())
+    throw std::runtime_error("Insufficient permissions");
+  co_await OrganizationMembersTable().update(
+      {{"role", std::move(role)}},
+      [memberId](supabase::PostgrestQuery q) { return q.eq("id", memberId); });
 }
 
 }  // namespace app

@@ -26,6 +26,8 @@ class SchedulingService {
   // The assignment takes its job's organization on the backend. Errors reach the caller.
   base::Future<void> assignTechnicianToJob(std::int64_t jobId, std::int64_t technicianId,
                                            std::string notes);
+  // Owners and admins only ("Insufficient permissions" otherwise). Errors reach the caller.
+  base::Future<void> updateMemberRole(std::string memberId, std::string role);
 
  private:
   SchedulingService() = default;

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <map>
 
+#include "app/admin/accept_invite_screen.h"
+#include "app/admin/admin_widget.h"
 #include "app/admin/audit_log_screen.h"
 #include "app/admin/debug_log_screen.h"
+#include "app/admin/permission_groups_screen.h"
 #include "app/admin/remote_log_viewer_screen.h"
 #include "app/admin/shop_locations_screen.h"
 #include "app/admin/stripe_return_screen.h"
@@ -70,7 +73,9 @@ std::optional<base::Json> some(std::optional<std::string> v) {
   return base::Json(*v);
 }
 
-std::string textForm(const base::Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+std::string textForm(const base::Json& v) {
+  return v.is_string() ? v.get<std::string>() : v.dump();
+}
 
 std::optional<base::Json> readOne(const ParamDef& def, const WxParameters& params) {
   const base::Json extra = params.extra(def.name);
@@ -194,6 +199,9 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "BetaFeedbackWidget") return make<BetaFeedbackWidget>();
   if (screen == "DebugLogScreen") return make<DebugLogScreen>();
   if (screen == "ShopLocationsScreen") return make<ShopLocationsScreen>();
+  if (screen == "PermissionGroupsScreen") return make<PermissionGroupsScreen>();
+  if (screen == "AdminWidget") return make<AdminWidget>();
+  if (screen == "AcceptInviteScreen") return make<AcceptInviteScreen>(params.getString("token"));
   if (screen == "AuditLogScreen") return make<AuditLogScreen>();
   if (screen == "RemoteLogViewerScreen") return make<RemoteLogViewerScreen>();
   if (screen == "HelpCenterScreen") return make<HelpCenterScreen>(params.getString("q"));

@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "backend/server/auth/auth_flow.h"
+#include "backend/server/auth/password.h"
 #include "backend/server/auth/pg_json.h"
+#include "backend/server/auth/secrets.h"
 #include "backend/server/core/caller.h"
 #include "base/debug_log.h"
 
@@ -68,6 +70,25 @@ AuthConfig AuthConfig::from(const Settings& s) {
                     .value_or("baltrune://,oskendel://,http://localhost,http://127.0.0.1"));
   c.mfaIssuer = s.value("auth-mfa-issuer").value_or("Baltrune");
   c.bcryptCost = std::stoi(s.value("auth-bcrypt-cost").value_or("10"));
+  c.rateWindowSeconds = std::stoll(s.value("auth-rate-limit-window").value_or("300"));
+  if (c.rateWindowSeconds <= 0) throw std::runtime_error("auth-rate-limit-window must be positive");
+  // Everyone on this machine shares one address, tests and demo included: the defaults per
+  // address are wide, those per account narrow.
+  const struct {
+    const char* flow;
+    long long perAddress, perAccount;
+  } kDefaultLimits[] = {{"sign-in", 1000, 30},
+                        {"sign-up", 1000, 10},
+                        {"recover", 300, 10},
+                        {"otp", 1000, 30},
+                        {"factor", 1000, 30}};
+  for (const auto& d : kDefaultLimits) {
+    auto get = [&](const char* who, long long fallback) {
+      auto v = s.value(std::string("auth-rate-limit-") + d.flow + "-" + who);
+      return v ? std::stoll(*v) : fallback;
+    };
+    c.rateLimits[d.flow] = {get("address", d.perAddress), get("account", d.perAccount)};
+  }
   // The provider stand-in signs anyone in as any address: only on a server this machine alone
   // reaches, unless a setting says otherwise.
   c.providerSandbox = s.flag("auth-provider-sandbox", isLoopbackHost(s.host));
@@ -141,7 +162,9 @@ Response Flow::settingsInfo() {
 }  // namespace internal
 
 AuthApi::AuthApi(const Settings& settings)
-    : settings_(settings), config_(AuthConfig::from(settings)) {}
+    : settings_(settings), config_(AuthConfig::from(settings)) {
+  config_.dummyHash = hashPassword(randomToken(16), config_.bcryptCost);
+}
 
 bool AuthApi::isBrowserRoute(const Request& r) {
   return r.method == "GET" &&
@@ -151,6 +174,7 @@ bool AuthApi::isBrowserRoute(const Request& r) {
 
 Response AuthApi::route(const Request& request, Db& db) const {
   if (!isBrowserRoute(request)) checkApiKey(request, settings_);
+  limitAttempts(request, db);
   Caller service = serviceCaller();
   Response response;
   std::optional<HttpError> pending;

@@ -18,10 +18,18 @@ namespace backend::auth {
 //   auth-refresh-reuse-seconds a rotated refresh token still works this long (default 10)
 //   auth-otp-exp               lifetime of e-mailed codes and links in seconds (default 3600)
 //   auth-external-providers    comma-separated sign-in providers (default "google,apple")
-//   auth-redirect-allow        comma-separated address prefixes a redirect may go to, besides
-//                              site-url (default "baltrune://,oskendel://,http://localhost,
-//                              http://127.0.0.1")
+//   auth-redirect-allow        comma-separated addresses a redirect may go to, besides
+//                              site-url, compared by scheme, host and port (see
+//                              redirect_allow.h); default "baltrune://,oskendel://,
+//                              http://localhost,http://127.0.0.1"
 //   auth-mfa-issuer            issuer named in authenticator apps (default "Baltrune")
+//   auth-rate-limit-window     length in seconds of the windows attempts are counted in (300)
+//   auth-rate-limit-FLOW-address, auth-rate-limit-FLOW-account
+//                              attempts allowed per window from one client address and for one
+//                              account (e-mail address, or the signed-in user for factors) in
+//                              FLOW: sign-in, sign-up, recover, otp (sending and checking
+//                              e-mailed codes), factor (challenges and their codes); 0 is no
+//                              limit. Over it: 429 over_request_rate_limit.
 //   auth-provider-sandbox      the local stand-in of the outside sign-in providers
 //                              (/auth/v1/provider-sandbox); default on only when the server
 //                              listens on a loopback address
@@ -47,6 +55,15 @@ struct AuthConfig {
   int bcryptCost = 10;
   bool providerSandbox = false;
   std::map<std::string, ExternalProvider> external;  // by provider name
+  // Attempts allowed per window, by flow; 0 is no limit.
+  struct RateLimit {
+    long long perAddress = 0, perAccount = 0;
+  };
+  long long rateWindowSeconds = 300;
+  std::map<std::string, RateLimit> rateLimits;
+  // A bcrypt hash of a password nobody knows, at bcryptCost: checked for addresses without an
+  // account. Made by AuthApi.
+  std::string dummyHash;
 
   // Throws std::runtime_error when a provider's settings are incomplete.
 
@@ -68,6 +85,8 @@ class AuthApi {
 
  private:
   Response route(const Request& request, Db& db) const;
+  // Counts the attempt when the request is one of the limited flows; throws 429 when over.
+  void limitAttempts(const Request& request, Db& db) const;
   Settings settings_;
   AuthConfig config_;
 };

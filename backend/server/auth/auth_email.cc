@@ -88,8 +88,9 @@ Response Flow::verifyLink() {
     return errorRedirect(fallback, "access_denied", "otp_expired",
                          "Email link is invalid or has expired");
   }
-  std::string redirectTo =
-      t["redirect_to"].is_string() ? t["redirect_to"].get<std::string>() : fallback;
+  std::string redirectTo = t["redirect_to"].is_string()
+                               ? allowedRedirect(t["redirect_to"].get<std::string>())
+                               : fallback;
   if (t["flow"].is_string()) {
     std::string authCode = randomToken(24);
     run("update auth.flow_state set auth_code_hash = $2, auth_code_issued_at = now() where id = "

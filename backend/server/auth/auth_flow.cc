@@ -7,6 +7,7 @@
 
 #include "backend/server/auth/password.h"
 #include "backend/server/auth/pg_json.h"
+#include "backend/server/auth/redirect_allow.h"
 #include "backend/server/auth/secrets.h"
 #include "backend/server/core/jwt.h"
 
@@ -82,18 +83,10 @@ Json Flow::userJson(const std::string& userId) {
 
 std::string Flow::allowedRedirect(const std::string& wanted) const {
   if (wanted.empty()) return c_.siteUrl;
-  auto under = [&](const std::string& prefix) {
-    // "http://localhost" must not let "http://localhost.example.com" through.
-    if (wanted.rfind(prefix, 0) != 0) return false;
-    if (wanted.size() == prefix.size() || prefix.back() == '/') return true;
-    char next = wanted[prefix.size()];
-    return next == '/' || next == ':' || next == '?' || next == '#';
-  };
-  if (under(c_.siteUrl)) return wanted;
-  for (const auto& prefix : c_.redirectAllow) {
-    if (under(prefix)) return wanted;
-  }
-  return c_.siteUrl;  // never send a browser (and a code) to an address not on the list
+  std::vector<std::string> allowed = c_.redirectAllow;
+  allowed.push_back(c_.siteUrl);
+  // Never send a browser (and a code) to an address not on the list.
+  return redirectAllowed(wanted, allowed) ? wanted : c_.siteUrl;
 }
 
 std::string Flow::redirectParam() const {

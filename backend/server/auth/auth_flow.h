@@ -48,6 +48,8 @@ class Flow {
   void run(const std::string& sql, const std::vector<Param>& params = {}) { db_.exec(sql, params); }
   Json userJson(const std::string& userId);
 
+  // `wanted` when the allow-list (or the site URL) takes it, else the site URL. Addresses kept
+  // with a flow are checked again when used: the list may have changed since.
   std::string allowedRedirect(const std::string& wanted) const;
   std::string redirectParam() const;
 

@@ -127,7 +127,8 @@ Response Flow::callback() {
   if (!waiting.is_null()) {
     auto external = c_.external.find(waiting["provider"].get<std::string>());
     if (external != c_.external.end()) {
-      return externalCallback(state, code, external->second, waiting["redirect_to"]);
+      return externalCallback(state, code, external->second,
+                              allowedRedirect(waiting["redirect_to"]));
     }
   }
   Json f =
@@ -182,7 +183,8 @@ Response Flow::externalCallback(const std::string& state, const std::string& cod
 // The provider has named the account: sign it in, by a code for the PKCE exchange or by tokens
 // in the address.
 Response Flow::finishProviderSignIn(const Json& f) {
-  std::string provider = f["provider"], email = f["email"], redirectTo = f["redirect_to"];
+  std::string provider = f["provider"], email = f["email"];
+  std::string redirectTo = allowedRedirect(f["redirect_to"]);
   std::string userId = oauthUser(provider, email);
   if (f["method"] == "implicit") {
     run("delete from auth.flow_state where id = $1::uuid", {f["id"].get<std::string>()});

@@ -35,8 +35,11 @@ Response Flow::passwordGrant(const Json& body) {
       "email_confirmed_at is not null, "
       "'banned', coalesce(banned_until > now(), false)) from auth.users where lower(email) = $1",
       {email});
-  if (u.is_null() || !u["hash"].is_string() ||
-      !verifyPassword(password, u["hash"].get<std::string>())) {
+  // An address without an account (or without a password) is checked against a hash of the
+  // same cost, so that the answer takes as long as for a wrong password.
+  bool known = u.is_object() && u["hash"].is_string();
+  bool matches = verifyPassword(password, known ? u["hash"].get<std::string>() : c_.dummyHash);
+  if (!known || !matches) {
     throw authError(400, "invalid_credentials", "Invalid login credentials");
   }
   if (!u["confirmed"].get<bool>())

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "backend/server/auth/secrets.h"
 #include "backend/server/auth/testing/own_server.h"
@@ -190,6 +191,9 @@ TEST_F(AuthServerTest, EmailedLinksIgnoreForgedHostsAndForeignRedirects) {
       {"http://localhost.evil.example/cb", "", server_->url(),
        "redirect_to=http%3A%2F%2F127.0.0.1"},
       {"https://evil.example/", "", server_->url(), "redirect_to=http%3A%2F%2F127.0.0.1"},
+      {"http://localhost:@evil.example/steal", "", server_->url(),
+       "redirect_to=http%3A%2F%2F127.0.0.1"},
+      {"http://localhost@evil.example/", "", server_->url(), "redirect_to=http%3A%2F%2F127.0.0.1"},
       {"", "evil.example", "http://127.0.0.1", ""},
   };
   for (const auto& c : cases) {
@@ -246,6 +250,144 @@ TEST_F(AuthServerTest, GuessingCodesSpendsThem) {
   auto late = server_->request("POST", "/auth/v1/factors/" + factor + "/verify",
                                Json{{"challenge_id", challengeId}, {"code", good}}.dump(), access);
   EXPECT_EQ(late.json()["code"], "mfa_challenge_expired") << late.body;
+}
+
+// Where the browser is sent at the end of each flow that takes an address to return to.
+TEST_F(AuthServerTest, EveryFlowRefusesRedirectsWithUserInfo) {
+  const std::string evil = "http://localhost:@evil.example/steal";
+  const std::string q = "?redirect_to=" + percentEncode(evil);
+  auto followMail = [&](const std::string& email) {
+    std::string link = latestMail(email)["link"];
+    return server_->request("GET", link.substr(link.find("/auth/v1/"))).header("location");
+  };
+  struct Case {
+    const char* flow;
+    std::function<std::string()> landing;  // the Location the browser ends at
+  } cases[] = {
+      {"otp",
+       [&] {
+         Json s = confirmedSession("otp-redirect");
+         server_->request("POST", "/auth/v1/otp" + q, Json{{"email", s["email"]}}.dump());
+         return followMail(s["email"]);
+       }},
+      {"recover",
+       [&] {
+         Json s = confirmedSession("recover-redirect");
+         server_->request("POST", "/auth/v1/recover" + q, Json{{"email", s["email"]}}.dump());
+         return followMail(s["email"]);
+       }},
+      {"signup",
+       [&] {
+         std::string email = uniqueEmail("signup-redirect");
+         server_->request("POST", "/auth/v1/signup" + q,
+                          Json{{"email", email}, {"password", "pass-word-1"}}.dump());
+         return followMail(email);
+       }},
+      {"a link issued before the check",
+       [&] {
+         Json s = confirmedSession("stored-redirect");
+         std::string email = s["email"];
+         server_->request("POST", "/auth/v1/otp", Json{{"email", email}}.dump());
+         server_->sql(
+             "update auth.one_time_tokens t set redirect_to = $2 from auth.users u where "
+             "u.id = t.user_id and u.email = $1 returning to_json(t.id)",
+             {email, evil});
+         return followMail(email);
+       }},
+      {"provider sign-in",
+       [&] {
+         auto start = server_->request("GET", "/auth/v1/authorize?provider=google&" + q.substr(1));
+         std::string sandbox = start.header("location");
+         sandbox = sandbox.substr(sandbox.find("/auth/v1/")) +
+                   "&login_hint=" + percentEncode(uniqueEmail("oauth-redirect"));
+         std::string callback = server_->request("GET", sandbox).header("location");
+         return server_->request("GET", callback.substr(callback.find("/auth/v1/")))
+             .header("location");
+       }},
+  };
+  for (const auto& c : cases) {
+    std::string location = c.landing();
+    EXPECT_EQ(location.rfind(server_->url() + "#", 0), 0u) << c.flow << ": " << location;
+    EXPECT_EQ(location.find("evil"), std::string::npos) << c.flow << ": " << location;
+  }
+}
+
+TEST_F(AuthServerTest, PasswordsWithNulAreRefused) {
+  using namespace std::string_literals;
+  const std::string nul = "\0abcdefgh"s;
+  std::string email = uniqueEmail("nul");
+  auto signup =
+      server_->request("POST", "/auth/v1/signup", Json{{"email", email}, {"password", nul}}.dump());
+  EXPECT_EQ(signup.status, 422) << signup.body;
+  EXPECT_EQ(signup.json()["code"], "weak_password");
+
+  Json s = confirmedSession("nul-change");
+  auto change = server_->request("PUT", "/auth/v1/user", Json{{"password", nul}}.dump(),
+                                 s["access_token"].get<std::string>());
+  EXPECT_EQ(change.status, 422) << change.body;
+  EXPECT_EQ(change.json()["code"], "weak_password");
+
+  // An account whose password was stored cut at its NUL: the hash of "".
+  server_->sql(
+      "update auth.users set encrypted_password = crypt('', gen_salt('bf', 4)) where email = $1 "
+      "returning to_json(id)",
+      {s["email"]});
+  for (const std::string& attempt : {"\0zzzzzzzz"s, ""s, nul}) {
+    auto res = server_->request("POST", "/auth/v1/token?grant_type=password",
+                                Json{{"email", s["email"]}, {"password", attempt}}.dump());
+    EXPECT_EQ(res.status, 400) << attempt.size() << " " << res.body;
+    EXPECT_EQ(res.json()["code"], "invalid_credentials");
+  }
+}
+
+TEST_F(AuthServerTest, ChangingThePasswordEndsTheOtherSessions) {
+  Json here = confirmedSession("password-change");
+  auto second =
+      server_->request("POST", "/auth/v1/token?grant_type=password",
+                       Json{{"email", here["email"]}, {"password", "pass-word-1"}}.dump());
+  ASSERT_EQ(second.status, 200) << second.body;
+  Json other = second.json();
+
+  auto change = server_->request("PUT", "/auth/v1/user", Json{{"password", "pass-word-2"}}.dump(),
+                                 here["access_token"].get<std::string>());
+  ASSERT_EQ(change.status, 200) << change.body;
+
+  auto otherRefresh = refresh(other["refresh_token"]);
+  EXPECT_EQ(otherRefresh.status, 400);
+  EXPECT_EQ(otherRefresh.json()["code"], "refresh_token_not_found");
+  EXPECT_EQ(
+      server_->request("GET", "/auth/v1/user", "", other["access_token"].get<std::string>()).status,
+      403);
+  EXPECT_EQ(refresh(here["refresh_token"]).status, 200);
+}
+
+TEST_F(AuthServerTest, ADeletedUserLosesTheOrganizationAtOnce) {
+  Json s = confirmedSession("deleted");
+  std::string token = s["access_token"];
+  std::string userId = s["user"]["id"];
+  std::string org = server_->sql(
+      "with o as (insert into public.organizations (name) values ('Deleted user''s shop') "
+      "returning id), m as (insert into public.organization_members (organization_id, user_id, "
+      "role) select o.id, $1::uuid, 'owner' from o), p as (insert into public.user_profiles "
+      "(id, organization_id) select $1::uuid, o.id from o) select to_json(id) from o",
+      {userId});
+  auto before = server_->request("GET", "/rest/v1/organizations?select=id&id=eq." + org, "", token);
+  ASSERT_EQ(before.status, 200) << before.body;
+  ASSERT_EQ(before.json().size(), 1u);
+
+  server_->sql("delete from auth.users where id = $1::uuid returning to_json(id)", {userId});
+  EXPECT_EQ(server_->sql("select to_json(array[(select count(*) from "
+                         "public.organization_members where user_id = $1::uuid), (select "
+                         "count(*) from public.user_profiles where id = $1::uuid)])",
+                         {userId}),
+            Json::array({0, 0}));
+  for (const char* method : {"GET", "PATCH"}) {
+    auto after = server_->request(method, "/rest/v1/organizations?id=eq." + org,
+                                  method == std::string("GET") ? "" : R"({"name":"Taken"})", token);
+    EXPECT_EQ(after.status, 401) << method << " " << after.body;
+    EXPECT_EQ(after.json()["code"], "PGRST301") << method;
+  }
+  server_->sql("delete from public.organizations where id = $1::uuid returning to_json(id)", {org});
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ Response Flow::putUser() {
     }
     run("update auth.users set encrypted_password = $2, updated_at = now() where id = $1::uuid",
         {a.userId, hashPassword(password, c_.bcryptCost)});
+    // Whoever knew the old password is signed out everywhere but here.
+    run("delete from auth.sessions where user_id = $1::uuid and id <> $2::uuid",
+        {a.userId, a.sessionId});
   }
   if (body.contains("data") && body["data"].is_object()) {
     // Keys given as null are removed; the others are set.

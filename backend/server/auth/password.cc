@@ -32,7 +32,10 @@ std::string hashPassword(std::string_view password, int cost) {
 }
 
 bool verifyPassword(std::string_view password, const std::string& storedHash) {
-  if (storedHash.rfind("$2", 0) != 0 || password.size() > kBcryptMaxBytes) {
+  // crypt() stops at a NUL, and an empty password is never set: either would match the hash of
+  // a shorter password.
+  if (storedHash.rfind("$2", 0) != 0 || password.empty() || password.size() > kBcryptMaxBytes ||
+      password.find('\0') != std::string_view::npos) {
     return false;
   }
   auto data = std::make_unique<crypt_data>();
@@ -52,6 +55,9 @@ std::optional<PasswordProblem> checkNewPassword(std::string_view password, size_
   }
   if (password.size() > kBcryptMaxBytes) {
     return PasswordProblem{"length", "Password cannot be longer than 72 characters"};
+  }
+  if (password.find('\0') != std::string_view::npos) {
+    return PasswordProblem{"characters", "Password cannot contain NUL characters"};
   }
   return std::nullopt;
 }

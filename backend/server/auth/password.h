@@ -11,9 +11,10 @@ std::string hashPassword(std::string_view password, int cost = 10);
 bool verifyPassword(std::string_view password, const std::string& storedHash);
 
 // The reason a new password is refused, or nothing when it is acceptable. bcrypt reads at most
-// 72 bytes, so a longer password is refused rather than silently cut.
+// 72 bytes and stops at a NUL, so a longer password or one with a NUL is refused rather than
+// silently cut.
 struct PasswordProblem {
-  std::string reason;  // "length"
+  std::string reason;  // "length", "characters"
   std::string message;
 };
 std::optional<PasswordProblem> checkNewPassword(std::string_view password, size_t minLength);

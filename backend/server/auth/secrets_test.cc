@@ -25,6 +25,21 @@ TEST(AuthPassword, HashesAreSaltedBcryptAndVerify) {
   EXPECT_FALSE(verifyPassword("correct horse", ""));
 }
 
+TEST(AuthPassword, NulAndEmptyNeverMatchTheHashOfWhatPrecedesThem) {
+  // crypt() reads up to the first NUL: these hashes are what such passwords turn into.
+  std::string empty = hashPassword("", 4);
+  std::string prefix = hashPassword("abc", 4);
+  using namespace std::string_literals;
+  struct Case {
+    std::string password;
+    const std::string& hash;
+  } cases[] = {{"\0abcdefgh"s, empty}, {""s, empty}, {"abc\0def"s, prefix}, {"abc\0"s, prefix}};
+  for (const auto& c : cases) {
+    EXPECT_FALSE(verifyPassword(c.password, c.hash)) << c.password.size();
+  }
+  EXPECT_TRUE(verifyPassword("abc", prefix));
+}
+
 TEST(AuthPassword, NewPasswordRules) {
   struct Case {
     std::string password;
@@ -32,7 +47,9 @@ TEST(AuthPassword, NewPasswordRules) {
   } cases[] = {{"12345", false},
                {"123456", true},
                {std::string(72, 'x'), true},
-               {std::string(73, 'x'), false}};
+               {std::string(73, 'x'), false},
+               {std::string("\0abcdefgh", 9), false},
+               {std::string("abcdefgh\0", 9), false}};
   for (const auto& c : cases) {
     EXPECT_EQ(!checkNewPassword(c.password, 6).has_value(), c.ok) << c.password.size();
   }

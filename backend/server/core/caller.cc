@@ -33,20 +33,24 @@ bool isUuid(const std::string& s) {
   return true;
 }
 
-// Signing in with a password gives an "aal1" token even to a user with a verified factor; until
-// the factor is verified that token may reach only the auth routes. Asked anew on every request
-// (one index lookup, a kept statement): a factor verified or removed through any server on the
-// database counts at once, which a cache in this worker could not promise.
-void requireAssurance(Db& db, const Caller& c) {
+// A user's token reaches data only while the user exists, and, once the user has a verified
+// second factor, only at "aal2" (a password sign-in gives "aal1"; such a token may reach only the
+// auth routes until the factor is verified). Both asked anew on every request in one statement
+// (two index lookups, kept prepared): a user deleted, or a factor verified or removed, through
+// any server on the database counts at once, which a cache in this worker could not promise.
+void requireLiveUser(Db& db, const Caller& c) {
   if (c.role != "authenticated" || !isUuid(c.subject)) return;
   auto aal = c.claims.find("aal");
-  if (aal != c.claims.end() && *aal == "aal2") return;
+  bool checkFactor = aal == c.claims.end() || *aal != "aal2";
   auto r =
-      db.pipeline({{"select exists (select 1 from auth.mfa_factors where user_id = $1::uuid "
-                    "and status = 'verified')",
-                    {c.subject},
+      db.pipeline({{"select exists (select 1 from auth.users where id = $1::uuid), "
+                    "$2::bool and exists (select 1 from auth.mfa_factors where user_id = "
+                    "$1::uuid and status = 'verified')",
+                    {c.subject, checkFactor ? "true" : "false"},
                     true}});
-  if (r.at(0).rows() == 1 && r[0].text(0, 0) == "t")
+  if (r.at(0).rows() != 1 || r[0].text(0, 0) != "t")
+    throw HttpError::dialect(401, "PGRST301", "User from sub claim in JWT does not exist");
+  if (r[0].text(0, 1) == "t")
     throw HttpError::dialect(403, "42501", "AAL2 required",
                              "The user has a verified second factor and the token's assurance "
                              "level is aal1",
@@ -81,7 +85,7 @@ Caller authenticate(const Request& request, const Settings& settings, Db& db) {
   if (sub != c.claims.end() && sub->is_string()) c.subject = sub->get<std::string>();
   c.token = *token;
   c.statementTimeoutMs = settings.statementTimeoutMs(c.role);
-  requireAssurance(db, c);
+  requireLiveUser(db, c);
   return c;
 }
 

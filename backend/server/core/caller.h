@@ -16,8 +16,9 @@ void checkApiKey(const Request& request, const Settings& settings);
 
 // The caller of a data request (REST, storage, functions): the bearer token when present, else
 // the API key. A token without "role" is anonymous. Throws HttpError 401 (PGRST301/PGRST303
-// bodies) for a bad token, and 403 (42501, "AAL2 required") for a user's token that is not
-// "aal2" while the user has a verified second factor (looked up on `db`, as its own user).
+// bodies) for a bad token or one whose user no longer exists, and 403 (42501, "AAL2 required")
+// for a user's token that is not "aal2" while the user has a verified second factor (both looked
+// up on `db`, as its own user).
 Caller authenticate(const Request& request, const Settings& settings, Db& db);
 
 // Mints a token for `role` (and optional subject) with the server's secret, valid for `seconds`.

@@ -107,6 +107,11 @@ const std::string& httpDate() {
   return text;
 }
 
+// A line break in a value would end the header and start one the caller chose.
+bool oneLine(std::string_view s) {
+  return s.find_first_of("\r\n") == std::string_view::npos;
+}
+
 }  // namespace
 
 bool bodyless(int status) {
@@ -124,7 +129,7 @@ std::string responseHead(const Response& r, bool keepAlive) {
   out += httpDate();
   out += "\r\n";
   if (!bodyless(r.status)) {
-    if (!r.contentType.empty()) {
+    if (!r.contentType.empty() && oneLine(r.contentType)) {
       out += "Content-Type: ";
       out += r.contentType;
       out += "\r\n";
@@ -134,6 +139,7 @@ std::string responseHead(const Response& r, bool keepAlive) {
     out += "\r\n";
   }
   for (const auto& [k, v] : r.headers) {
+    if (!oneLine(k) || !oneLine(v)) continue;
     out += k;
     out += ": ";
     out += v;

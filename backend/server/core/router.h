@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/server/core/db.h"
@@ -10,6 +11,10 @@
 #include "backend/server/core/settings.h"
 
 namespace backend {
+
+namespace http {
+class ConnectionLoop;
+}
 
 // What a handler gets: the request, the worker's own connection, the settings.
 struct Context {
@@ -52,6 +57,21 @@ class ServerSetup {
   // thread-safe way.
   void onReload(std::function<void(Db&)> fn) { reloadHooks.push_back(std::move(fn)); }
   std::vector<std::function<void(Db&)>> reloadHooks;
+
+  // A websocket request under `prefix`, in the worker that read it: `fn` takes over `fd` (with
+  // the bytes read past the request) and may watch descriptors of its own on `loop`. Returning
+  // false leaves the request to the loop, which refuses it.
+  struct Upgrade {
+    int fd;
+    const Request& request;
+    std::string leftover;
+    http::ConnectionLoop& loop;
+  };
+  using UpgradeFn = std::function<bool(Upgrade&)>;
+  void onUpgrade(std::string prefix, UpgradeFn fn) {
+    upgradeHooks.emplace_back(std::move(prefix), std::move(fn));
+  }
+  std::vector<std::pair<std::string, UpgradeFn>> upgradeHooks;
 };
 
 using ModuleInit = void (*)(ServerSetup&);

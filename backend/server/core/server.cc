@@ -122,6 +122,7 @@ struct Server::Impl {
   Settings settings;
   Router router;
   std::vector<std::function<void(Db&)>> reloadHooks;
+  std::vector<std::pair<std::string, ServerSetup::UpgradeFn>> upgradeHooks;
   Shared* shared = nullptr;
   GMainLoop* loop = nullptr;
   GSocket* listener = nullptr;
@@ -225,6 +226,17 @@ struct Server::Impl {
     options.limits.maxBodyBytes = settings.maxBodyBytes;
     {
       http::ConnectionLoop connections(options, [this](Request& r) { return serve(r); });
+      if (!upgradeHooks.empty()) {
+        connections.setUpgradeHandler(
+            [this, &connections](int fd, const Request& r, std::string leftover) {
+              for (auto& [prefix, fn] : upgradeHooks) {
+                if (r.path.compare(0, prefix.size(), prefix) != 0) continue;
+                ServerSetup::Upgrade u{fd, r, std::move(leftover), connections};
+                return fn(u);
+              }
+              return false;
+            });
+      }
       connections.watch(channel, [&] {
         if (!receiveSockets(channel, connections)) connections.stop();
       });
@@ -612,6 +624,7 @@ int Server::run() {
   ServerSetup setup(s.router, s.settings);
   for (const auto& m : registeredModules()) m.init(setup);
   s.reloadHooks = std::move(setup.reloadHooks);
+  s.upgradeHooks = std::move(setup.upgradeHooks);
   void* memory = mmap(nullptr, sizeof(Impl::Shared), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) {

@@ -42,6 +42,11 @@ TEST_F(FunctionsServerTest, CallsAreRecordedAndUnknownNamesAre404) {
       {"POST", "/functions/v1/create-github-issue/extra", "{}", 404},
       {"GET", "/functions/v1/create-github-issue", "", 405},
       {"POST", "/functions/v1/create-github-issue", "[1]", 400},
+      {"GET", "/functions/v1/organization-invite", "", 405},
+      {"POST", "/functions/v1/organization-invite", "[1]", 400},
+      {"POST", "/functions/v1/organization-invite", R"({"organization_id": "not-an-id"})", 400},
+      {"POST", "/functions/v1/organization-accept-invite", "{}", 400},
+      {"POST", "/functions/v1/organization-accept-invite", R"({"token": 7})", 400},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(server_->request(c.method, c.path, c.body, token).status, c.status) << c.path;

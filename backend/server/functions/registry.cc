@@ -15,7 +15,7 @@ FunctionRegistration::FunctionRegistration(const char* name, FunctionHandler han
   functionRegistry()[name] = std::move(handler);
 }
 
-long long FunctionCall::recordInOutbox() const {
+long long FunctionCall::recordInOutbox(const base::Json& payload) const {
   Caller service = serviceCaller();
   long long id = 0;
   inTransaction(db, &service, [&] {
@@ -24,7 +24,8 @@ long long FunctionCall::recordInOutbox() const {
         "insert into public.function_outbox (function_name, body, caller, caller_role) values ($1, "
         "$2::jsonb, "
         "$3::uuid, $4) returning to_json(id)",
-        {name, body.dump(), caller.subject.empty() ? Param() : Param(caller.subject), caller.role});
+        {name, payload.dump(), caller.subject.empty() ? Param() : Param(caller.subject),
+         caller.role});
     id = row.get<long long>();
   });
   return id;

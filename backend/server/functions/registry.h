@@ -23,7 +23,9 @@ struct FunctionCall {
 
   // Records the call in public.function_outbox (as the service) and gives the row's id. Functions
   // that stand in for an outside service call this instead of reaching out.
-  long long recordInOutbox() const;
+  long long recordInOutbox() const { return recordInOutbox(body); }
+  // The same with what the outside service would have been sent instead of the request body.
+  long long recordInOutbox(const base::Json& payload) const;
 };
 
 using FunctionHandler = std::function<Response(FunctionCall&)>;

@@ -39,7 +39,58 @@ HttpError objectNotFound() {
   return storageError(404, "not_found", "Object not found");
 }
 
-// Object names: relative, no empty, "." or ".." segments, no control characters.
+bool validUtf8(const std::string& s) {
+  return g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr);
+}
+
+// For messages that quote what the caller sent.
+std::string printable(const std::string& s) {
+  char* valid = g_utf8_make_valid(s.data(), static_cast<gssize>(s.size()));
+  std::string out(valid);
+  g_free(valid);
+  return out;
+}
+
+// "bucket/name" of a route's path, for messages.
+std::string keyOf(const std::string& subpath) {
+  std::string rest = subpath.substr(subpath.find('/', 1) + 1);
+  for (const char* word : {"public/", "authenticated/", "sign/", "list/"})
+    if (rest.rfind(word, 0) == 0) return rest.substr(std::string(word).size());
+  return rest;
+}
+
+HttpError invalidKey(const std::string& key) {
+  return storageError(400, "InvalidKey", "Invalid key: " + printable(key));
+}
+
+bool hasControl(const std::string& s, bool tabAllowed = false) {
+  for (unsigned char ch : s)
+    if ((ch < 0x20 && !(tabAllowed && ch == '\t')) || ch == 0x7f) return true;
+  return false;
+}
+
+// Stored values that go back out as header lines (and into JSON): UTF-8, no control characters
+// but the tab a header value may hold.
+const std::string& headerValue(const std::string& value, const char* what) {
+  if (!validUtf8(value) || hasControl(value, true))
+    throw storageError(400, "InvalidRequest", std::string("Invalid ") + what);
+  return value;
+}
+
+bool controlFree(const Json& j) {
+  if (j.is_string()) return !hasControl(j.get_ref<const std::string&>(), true);
+  if (j.is_object()) {
+    for (const auto& [k, v] : j.items())
+      if (hasControl(k, true) || !controlFree(v)) return false;
+  }
+  if (j.is_array()) {
+    for (const auto& v : j)
+      if (!controlFree(v)) return false;
+  }
+  return true;
+}
+
+// Object names: relative, no empty, "." or ".." segments, UTF-8 without control characters.
 std::string checkedName(const std::string& name) {
   bool ok = !name.empty() && name.size() <= kMaxNameBytes && name.front() != '/';
   size_t start = 0;
@@ -50,8 +101,8 @@ std::string checkedName(const std::string& name) {
     ok = !seg.empty() && seg != "." && seg != "..";
     start = slash + 1;
   }
-  for (unsigned char ch : name) ok = ok && ch >= 0x20 && ch != 0x7f;
-  if (!ok) throw storageError(400, "InvalidKey", "Invalid key: " + name);
+  ok = ok && validUtf8(name) && !hasControl(name);
+  if (!ok) throw invalidKey(name);
   return name;
 }
 
@@ -93,6 +144,13 @@ std::string cacheControlFrom(const std::string& value) {
   if (value.empty()) return "no-cache";
   bool digits = value.find_first_not_of("0123456789") == std::string::npos;
   return digits ? "max-age=" + value : value;
+}
+
+Upload checkedUpload(Upload u) {
+  headerValue(u.contentType, "Content-Type");
+  headerValue(u.cacheControl, "cacheControl");
+  if (!controlFree(u.userMetadata)) throw storageError(400, "InvalidRequest", "Invalid metadata");
+  return u;
 }
 
 // A form upload (what the client sends for a Blob or File) or the raw body.
@@ -139,7 +197,7 @@ Upload readUpload(const Request& r) {
     }
     soup_multipart_free(multipart);
     if (!haveFile) throw storageError(400, "InvalidRequest", "The form has no file");
-    return u;
+    return checkedUpload(std::move(u));
   }
   u.bytes = r.body;
   if (ct && !ct->empty()) u.contentType = *ct;
@@ -153,7 +211,7 @@ Upload readUpload(const Request& r) {
     auto m = base::json::tryParseLimited(decoded);
     if (m && m->is_object()) u.userMetadata = *m;
   }
-  return u;
+  return checkedUpload(std::move(u));
 }
 
 std::string contentDispositionName(const std::string& name) {
@@ -174,6 +232,8 @@ class Work {
     bool read = m == "GET" || m == "HEAD";
     if (p == "/bucket" && m == "GET") return listBuckets();
     if (p == "/bucket" && m == "POST") return createBucket();
+    // Bucket ids and object names are UTF-8 text in the database.
+    if (!validUtf8(p)) throw invalidKey(keyOf(p));
     if (p.rfind("/bucket/", 0) == 0) return bucketRoute(p.substr(8), m);
     if (p.rfind("/object/public/", 0) == 0 && read) return publicObject(p.substr(15));
     if (p.rfind("/object/authenticated/", 0) == 0 && read) return download(p.substr(22));
@@ -206,8 +266,7 @@ class Work {
 
   static std::pair<std::string, std::string> splitBucket(const std::string& rest) {
     size_t slash = rest.find('/');
-    if (slash == std::string::npos || slash == 0)
-      throw storageError(400, "InvalidKey", "Invalid key: " + rest);
+    if (slash == std::string::npos || slash == 0) throw invalidKey(rest);
     return {rest.substr(0, slash), checkedName(rest.substr(slash + 1))};
   }
 

@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -87,6 +88,13 @@ TEST_F(StorageServerTest, BadRequestsGetStorageErrors) {
       {"DELETE", "/storage/v1/object/org-assets", "[1,2]", 400},
       {"GET", "/storage/v1/object/sign/org-assets/a.txt?token=forged", "", 400},
       {"GET", "/storage/v1/object/sign/org-assets/a.txt?token=" + expired, "", 400},
+      // Names and bucket ids that are not UTF-8.
+      {"POST", "/storage/v1/object/org-assets/probe-%ff%fe", "x", 400},
+      {"GET", "/storage/v1/object/public/org-assets/probe-%ff%fe", "", 400},
+      {"GET", "/storage/v1/object/authenticated/org-assets/probe-%ff%fe", "", 400},
+      {"DELETE", "/storage/v1/object/org-assets/probe-%ff%fe", "", 400},
+      {"GET", "/storage/v1/bucket/%ff", "", 400},
+      {"POST", "/storage/v1/object/list/%ff", "{}", 400},
   };
   for (const auto& c : cases) {
     auto res = server_->request(c.method, c.path, c.body, service);
@@ -96,6 +104,89 @@ TEST_F(StorageServerTest, BadRequestsGetStorageErrors) {
   EXPECT_EQ(server_->request("GET", "/storage/v1/object/sign/org-assets/a.txt?token=" + expired)
                 .json()["message"],
             "jwt expired");
+}
+
+std::string form(const std::vector<std::pair<std::string, std::string>>& fields) {
+  std::string body;
+  for (const auto& [name, value] : fields)
+    body +=
+        "--XyZ\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+  return body +
+         "--XyZ\r\nContent-Disposition: form-data; name=\"\"; filename=\"a.txt\"\r\n"
+         "Content-Type: text/plain\r\n\r\nhello\r\n--XyZ--\r\n";
+}
+
+std::string base64(const std::string& s) {
+  gchar* b = g_base64_encode(reinterpret_cast<const guchar*>(s.data()), s.size());
+  std::string out(b);
+  g_free(b);
+  return out;
+}
+
+TEST_F(StorageServerTest, UploadsRefuseHeaderValuesThatAreNotOneLineOfText) {
+  const auto service = std::optional<std::string>(server_->serviceKey());
+  const std::pair<std::string, std::string> multipart = {"content-type",
+                                                         "multipart/form-data; boundary=XyZ"};
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    const char* message;
+  } cases[] = {
+      {"cacheControl with a header line",
+       form({{"cacheControl", "max-age=1\r\nSet-Cookie: sid=attacker"}}),
+       {multipart},
+       "Invalid cacheControl"},
+      {"cacheControl with a control character",
+       form({{"cacheControl", "max-age=1\x01"}}),
+       {multipart},
+       "Invalid cacheControl"},
+      {"form metadata with a line break",
+       form({{"metadata", R"({"note": "a\r\nSet-Cookie: x"})"}}),
+       {multipart},
+       "Invalid metadata"},
+      {"Content-Type that is not UTF-8",
+       "x",
+       {{"content-type", "text/\xff"}},
+       "Invalid Content-Type"},
+      {"x-metadata with a line break",
+       "x",
+       {{"content-type", "text/plain"}, {"x-metadata", base64(R"({"k": ["v\nSet-Cookie: x"]})")}},
+       "Invalid metadata"},
+  };
+  for (const auto& c : cases) {
+    std::string name = server_->sql("select to_json(gen_random_uuid())").get<std::string>() + "/a";
+    auto res = server_->request("POST", "/storage/v1/object/org-assets/" + name, c.body, service,
+                                c.headers);
+    EXPECT_EQ(res.status, 400) << c.what << " " << res.body;
+    base::Json error = res.json();
+    EXPECT_TRUE(error.is_object() && error["error"] == "InvalidRequest" &&
+                error["message"] == c.message)
+        << c.what << " " << res.body;
+    EXPECT_EQ(server_->request("GET", "/storage/v1/object/public/org-assets/" + name).status, 404)
+        << c.what;
+  }
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(StorageServerTest, AStoredValueWithALineBreakNeverBecomesAHeaderLine) {
+  const auto service = std::optional<std::string>(server_->serviceKey());
+  std::string name = server_->sql("select to_json(gen_random_uuid())").get<std::string>() + "/a";
+  ASSERT_EQ(upload(name, "kept", false, service).status, 200);
+  // As an older server may have stored it.
+  server_->sql(
+      "update storage.objects set metadata = metadata || jsonb_build_object('cacheControl', "
+      "'max-age=1' || chr(13) || chr(10) || 'Set-Cookie: sid=attacker', 'mimetype', 'text/plain' "
+      "|| chr(10) || 'X-Injected: 1') where bucket_id = 'org-assets' and name = $1 "
+      "returning to_json(id)",
+      {name});
+  auto got = server_->request("GET", "/storage/v1/object/public/org-assets/" + name);
+  EXPECT_EQ(got.status, 200);
+  EXPECT_EQ(got.body, "kept");
+  EXPECT_EQ(got.header("set-cookie"), "");
+  EXPECT_EQ(got.header("x-injected"), "");
+  server_->request("DELETE", "/storage/v1/object/org-assets", Json{{"prefixes", {name}}}.dump(),
+                   service);
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ class Tenancy {
         insertForeign(factory, t, userA, orgB, report);
       }
     }
+    for (const auto& fk : cat.foreignKeys) checkReference(factory, fk, orgA, orgB);
     return findings_;
   }
 
@@ -167,6 +168,128 @@ class Tenancy {
                           cols + ") values (" + params + ")",
                       bound);
     if (!ins.failed) report("inserts a row for another organization");
+  }
+
+  // A reference from an organization's row to another organization-scoped table: it must never
+  // point at a row of another organization, whether written so, changed so, or left so by moving
+  // the referenced row. Checked as the connection's user, so no policy hides a weak key.
+  void checkReference(RowFactory& factory, const rest::ForeignKey& fk, const std::string& orgA,
+                      const std::string& orgB) {
+    const auto& cat = factory.catalog();
+    const rest::Table* t = cat.table(fk.schema, fk.table);
+    const rest::Table* ref = cat.table(fk.refSchema, fk.refTable);
+    if (fk.schema != "public" || !t || !ref || !t->column("organization_id") ||
+        !ref->column("organization_id"))
+      return;
+    // The columns naming the referenced row; organization_id, when part of the key, is the row's.
+    std::vector<std::pair<std::string, std::string>> cols;
+    std::string names;
+    for (size_t i = 0; i < fk.columns.size(); ++i) {
+      if (fk.columns[i] == "organization_id" && fk.refColumns[i] == "organization_id") continue;
+      cols.emplace_back(fk.columns[i], fk.refColumns[i]);
+      names += (names.empty() ? "" : ", ") + fk.columns[i];
+    }
+    if (cols.empty()) return;
+    auto report = [&](const std::string& problem) {
+      findings_.push_back({fk.table, "column " + names + " " + problem});
+    };
+    std::string rel = quoteIdent(fk.schema) + "." + quoteIdent(fk.table);
+    std::string refRel = quoteIdent(fk.refSchema) + "." + quoteIdent(fk.refTable);
+    auto text = [](const base::Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
+
+    base::Json refA, refB, rowA;
+    try {
+      refA = factory.insert(fk.refSchema, fk.refTable, {{"organization_id", orgA}});
+      refB = factory.insert(fk.refSchema, fk.refTable, {{"organization_id", orgB}});
+      RowFactory::Values fixed = {{"organization_id", orgA}};
+      for (const auto& [c, rc] : cols) fixed[c] = text(refA[rc]);
+      rowA = factory.insert(fk.schema, fk.table, fixed);
+    } catch (const std::exception& e) {
+      report(std::string("could not make test rows: ") + e.what());
+      return;
+    }
+
+    // Rows of the table that point at `target` but are not in its organization.
+    auto strays = [&](const base::Json& target) {
+      std::string on, where;
+      std::vector<Param> p;
+      for (const auto& [c, rc] : cols) {
+        p.push_back(text(target[rc]));
+        on += (on.empty() ? "" : " and ") + std::string("t.") + quoteIdent(c) + " = r." +
+              quoteIdent(rc);
+        where += " and r." + quoteIdent(rc) + " = $" + std::to_string(p.size()) +
+                 "::" + ref->column(rc)->type;
+      }
+      auto r = db_.exec("select count(*) from " + rel + " t join " + refRel + " r on " + on +
+                            " where t.organization_id is distinct from r.organization_id" + where,
+                        p);
+      return std::atoll(std::string(r.text(0, 0)).c_str());
+    };
+    // Runs `sql`, counts the strays it left, and undoes it; a refused statement leaves none.
+    auto strayAfter = [&](const std::string& sql, const std::vector<Param>& p,
+                          const base::Json& target) {
+      db_.exec("savepoint tenancy_ref");
+      long long n = 0;
+      try {
+        db_.exec(sql, p);
+        n = strays(target);
+      } catch (const PgError&) {
+      }
+      db_.exec("rollback to savepoint tenancy_ref");
+      db_.exec("release savepoint tenancy_ref");
+      return n;
+    };
+
+    // A new row of A naming B's row.
+    RowFactory::Values values;
+    try {
+      RowFactory::Values fixed = {{"organization_id", orgA}};
+      for (const auto& [c, rc] : cols) fixed[c] = text(refB[rc]);
+      values = factory.prepare(fk.schema, fk.table, fixed);
+    } catch (const std::exception& e) {
+      report(std::string("could not make a row to insert: ") + e.what());
+      return;
+    }
+    std::string insCols, insParams;
+    std::vector<Param> ins;
+    for (const auto& [k, v] : values) {
+      ins.push_back(v);
+      insCols += (insCols.empty() ? "" : ", ") + quoteIdent(k);
+      insParams += (insParams.empty() ? "$" : ", $") + std::to_string(ins.size()) +
+                   "::" + t->column(k)->type;
+    }
+    if (strayAfter("insert into " + rel + " (" + insCols + ") values (" + insParams + ")", ins,
+                   refB) > 0)
+      report("takes a row of another organization's " + fk.refTable);
+
+    // A's row changed to name B's row.
+    std::vector<Param> upd;
+    std::string set, key;
+    for (const auto& [c, rc] : cols) {
+      upd.push_back(text(refB[rc]));
+      set += (set.empty() ? "" : ", ") + quoteIdent(c) + " = $" + std::to_string(upd.size()) +
+             "::" + t->column(c)->type;
+    }
+    for (const auto& k : t->primaryKey) {
+      upd.push_back(text(rowA[k]));
+      key +=
+          (key.empty() ? "" : " and ") + quoteIdent(k) + "::text = $" + std::to_string(upd.size());
+    }
+    if (!key.empty() &&
+        strayAfter("update " + rel + " set " + set + " where " + key, upd, refB) > 0)
+      report("can be changed to a row of another organization's " + fk.refTable);
+
+    // A's referenced row moved to B under A's row.
+    std::vector<Param> mv = {orgB};
+    std::string refKey;
+    for (const auto& [c, rc] : cols) {
+      mv.push_back(text(refA[rc]));
+      refKey += " and " + quoteIdent(rc) + " = $" + std::to_string(mv.size()) +
+                "::" + ref->column(rc)->type;
+    }
+    if (strayAfter("update " + refRel + " set organization_id = $1::uuid where true" + refKey, mv,
+                   refA) > 0)
+      report("still points at a row of " + fk.refTable + " moved to another organization");
   }
 
   Db& db_;

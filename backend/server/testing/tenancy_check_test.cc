@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/server/testing/row_factory.h"
 #include "backend/server/testing/test_backend.h"
 
 namespace backend::testing {
@@ -15,7 +16,12 @@ TEST(TenancyCheck, EveryOrganizationTableKeepsOrganizationsApart) {
   EXPECT_TRUE(findings.empty()) << describe(findings);
 }
 
-TEST(TenancyCheck, ReportsAPolicyThatIsRemovedOrWeakened) {
+constexpr const char* kPlainPartKey =
+    "alter table public.job_parts drop constraint job_parts_part_id_fkey; "
+    "alter table public.job_parts add constraint job_parts_part_id_fkey "
+    "foreign key (part_id) references public.parts (id) on delete cascade";
+
+TEST(TenancyCheck, ReportsAPolicyOrKeyThatIsRemovedOrWeakened) {
   BALTRUNE_REQUIRE_BACKEND(env);
   Db db(env.databaseUrl);
   applyRestFixture(db, env);
@@ -43,6 +49,12 @@ TEST(TenancyCheck, ReportsAPolicyThatIsRemovedOrWeakened) {
        "rt_notes", "deletes another organization's row"},
       {"alter table public.rt_notes disable row level security", "rt_notes",
        "moves a row into another organization"},
+      // A plain key on the id takes any organization's row.
+      {kPlainPartKey, "job_parts", "column part_id takes a row of another organization's parts"},
+      {kPlainPartKey, "job_parts",
+       "column part_id can be changed to a row of another organization's parts"},
+      {kPlainPartKey, "job_parts",
+       "column part_id still points at a row of parts moved to another organization"},
   };
   for (const auto& c : cases) {
     db.exec("begin");
@@ -54,6 +66,38 @@ TEST(TenancyCheck, ReportsAPolicyThatIsRemovedOrWeakened) {
     });
     EXPECT_TRUE(reported) << c.change << "\nfound:\n" << describe(findings);
   }
+}
+
+// A member of A adding a part line with B's part: refused exactly as for a part that does not
+// exist, so it neither leaks which ids exist nor ties A's line to B's part.
+TEST(TenancyCheck, AnotherOrganizationsIdIsRefusedLikeAMissingOne) {
+  BALTRUNE_REQUIRE_BACKEND(env);
+  Db db(env.databaseUrl);
+  RowFactory factory(db);
+  TestUser user = createUser(db, env);
+  std::string orgA = createOrganization(db, "Reference A");
+  std::string orgB = createOrganization(db, "Reference B");
+  addMember(db, orgA, user.id, "owner");
+  auto partB = factory.insert("public", "parts", {{"organization_id", orgB}})["id"];
+  long long missing = std::stoll(
+      std::string(db.exec("select coalesce(max(id), 0) + 1000 from public.parts").text(0, 0)));
+
+  HttpClient http(env.url);
+  auto add = [&](const base::Json& part) {
+    return http.send("POST", "/rest/v1/job_parts",
+                     {{"apikey", env.anonKey},
+                      {"Authorization", "Bearer " + user.token},
+                      {"Content-Type", "application/json"}},
+                     base::Json{{"organization_id", orgA}, {"part_id", part}}.dump());
+  };
+  auto foreign = add(partB);
+  auto absent = add(missing);
+  EXPECT_EQ(foreign.status, 409) << foreign.body;
+  EXPECT_EQ(foreign.status, absent.status);
+  EXPECT_EQ(foreign.json()["code"], "23503") << foreign.body;
+  EXPECT_EQ(foreign.json()["code"], absent.json()["code"]);
+  auto lines = db.exec("select count(*) from public.job_parts where organization_id = $1", {orgA});
+  EXPECT_EQ(lines.text(0, 0), "0");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/render_gtk/cairo_canvas.h"
+#include "engine/layout/cairo_canvas.h"
 #include "engine/render_gtk/kinds/kinds.h"
 #include "engine/render_gtk/native_helpers.h"
 #include "engine/render_gtk/text_attributes.h"

@@ -1,11 +1,11 @@
-// The engine's Canvas drawn with Cairo (custom paint and charts on a GtkDrawingArea).
+// The engine's Canvas drawn with Cairo (custom paint and charts).
 #pragma once
 
 #include <cairo.h>
 
 #include "engine/widgets/basic.h"
 
-namespace ui::render_gtk {
+namespace ui {
 
 class CairoCanvas : public Canvas {
  public:
@@ -22,4 +22,4 @@ class CairoCanvas : public Canvas {
   cairo_t* cr_;
 };
 
-}  // namespace ui::render_gtk
+}  // namespace ui

@@ -1,4 +1,4 @@
-#include "engine/render_gtk/icon_fonts.h"
+#include "engine/layout/icon_fonts.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -17,7 +17,7 @@
 #include <optional>
 #include <set>
 
-namespace ui::render_gtk {
+namespace ui {
 namespace fs = std::filesystem;
 namespace {
 
@@ -217,4 +217,4 @@ bool registerFonts() {
   return registered;
 }
 
-}  // namespace ui::render_gtk
+}  // namespace ui

@@ -1,4 +1,4 @@
-#include "engine/render_gtk/cairo_canvas.h"
+#include "engine/layout/cairo_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "engine/widgets/qr_code.h"
 
-namespace ui::render_gtk {
+namespace ui {
 namespace {
 
 std::uint32_t pixelAt(cairo_surface_t* s, int x, int y) {
@@ -91,4 +91,4 @@ TEST(CairoCanvasTest, AQrCodeIsPaintedInItsTwoColoursOnly) {
 }
 
 }  // namespace
-}  // namespace ui::render_gtk
+}  // namespace ui

@@ -1,12 +1,12 @@
-#include "engine/render_gtk/cairo_canvas.h"
+#include "engine/layout/cairo_canvas.h"
 
 #include <pango/pangocairo.h>
 
 #include <cmath>
 
-#include "engine/render_gtk/text_attributes.h"
+#include "engine/layout/text_pango.h"
 
-namespace ui::render_gtk {
+namespace ui {
 namespace {
 
 void setColour(cairo_t* cr, Color c) {
@@ -68,4 +68,4 @@ void CairoCanvas::drawText(Offset at, const std::string& text, const TextStyle& 
   g_object_unref(layout);
 }
 
-}  // namespace ui::render_gtk
+}  // namespace ui

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ui::render_gtk {
+namespace ui {
 
 // Folders searched for font files, first match of a file wins: $BALTRUNE_FONTS_DIR, assets/fonts
 // beside the program and one level up, then the source tree's assets/fonts.
@@ -21,4 +21,4 @@ bool addFontFile(const std::string& path);
 // (Material Icons, Font Awesome brands) were among them.
 bool registerFonts();
 
-}  // namespace ui::render_gtk
+}  // namespace ui

@@ -1,0 +1,217 @@
+// Listing, creating and saving permission groups against the local backend: the seeded templates,
+// the defaults of a new group, a save that changes the user's own rights at once, and the refusals
+// of the service and of the backend for those who may not change groups.
+#include "app/services/identity/permission_group_service.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/identity/permission_group_templates.h"
+#include "app/services/identity/role_access_service.h"
+#include "platform/supabase/testing/backend_env.h"
+
+namespace app {
+namespace {
+
+using base::Json;
+using supabase::testing::wait;
+using L = AreaAccessLevel;
+constexpr const char* kPassword = "a long enough password 1";
+
+template <typename T>
+std::string failure(const base::Future<T>& future) {
+  try {
+    wait(future);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+class PermissionGroupBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_ = supabase::testing::BackendEnv::fromEnvironment();
+    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+    SupaLoom::reinitialize(env_->anonKey, env_->url);
+    ownerEmail_ = supabase::testing::uniqueEmail("groups-owner");
+    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(ownerEmail_, kPassword)).session);
+    orgId_ = supabase::testing::organizationOwnedBy(*env_, ownerEmail_, "Groups");
+    actAs("owner");
+  }
+  void TearDown() override {
+    AuthService::instance().setOrganizationContext(std::nullopt);
+    service().clear();
+    SupaLoom::dispose();
+  }
+
+  void actAs(const std::string& role) {
+    AuthService::instance().setOrganizationContext(
+        OrganizationContext{.organizationId = orgId_, .role = role});
+  }
+  // Signs a new member in on the client, in the group given (none: no group).
+  void signInMember(const std::optional<std::string>& groupId = std::nullopt) {
+    const std::string email = supabase::testing::uniqueEmail("groups-member");
+    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
+    sql("insert into public.organization_members (organization_id, user_id, role) "
+        "select $1::uuid, id, 'member' from auth.users where email = $2",
+        {orgId_, email});
+    if (groupId)
+      sql("update public.organization_members set permission_group_id = $1::uuid "
+          "where user_id = (select id from auth.users where email = $2)",
+          {*groupId, email});
+    actAs("member");
+  }
+  Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
+    return supabase::testing::sql(*env_, statement, params);
+  }
+  Json storedRow(const std::string& id) {
+    return sql("select name, description, capabilities ->> 'manage_permission_groups' as manage, "
+               "area_permissions ->> 'teamAdmin' as team_admin, "
+               "area_permissions ->> 'navJobs' as jobs "
+               "from public.permission_groups where id = $1",
+               {id})
+        .at(0);
+  }
+
+  static PermissionGroupService& service() { return PermissionGroupService::instance(); }
+
+  std::optional<supabase::testing::BackendEnv> env_;
+  std::string ownerEmail_, orgId_;
+};
+
+TEST_F(PermissionGroupBackendTest, ListingSeedsTheTemplatesAndGivesThemByName) {
+  const auto groups = wait(service().listGroups());
+  std::vector<std::string> names, want;
+  for (const auto& g : groups) {
+    names.push_back(g.name);
+    EXPECT_TRUE(g.isSystem) << g.name;
+    EXPECT_EQ(g.baseRole, "member") << g.name;
+  }
+  for (const auto& t : PermissionGroupTemplates::all()) want.push_back(t.name);
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names, want);
+  // Listing leaves the user's own group and list alone.
+  EXPECT_TRUE(service().groups().empty());
+
+  // Again: nothing more is added.
+  EXPECT_EQ(wait(service().listGroups()).size(), want.size());
+}
+
+TEST_F(PermissionGroupBackendTest, ANewGroupGetsTheMemberDefaultsAndSavesKeepTheDescription) {
+  bool notified = false;
+  auto listener = service().addListener([&] { notified = true; });
+  const auto created =
+      wait(service().createGroup(std::nullopt, std::nullopt, "Loads trucks", "Yard crew"));
+  service().removeListener(listener);
+  ASSERT_TRUE(created);
+  EXPECT_TRUE(notified);
+  EXPECT_FALSE(created->id.empty());
+  EXPECT_EQ(created->organizationId, orgId_);
+  EXPECT_EQ(created->baseRole, "member");
+  EXPECT_FALSE(created->isSystem);
+  EXPECT_EQ(created->capabilities, PermissionCapabilities{});
+  const auto member = RoleAccessService::defaultLevelsForRole("member");
+  for (AppArea area : allAppAreas()) {
+    auto it = member.find(area);
+    EXPECT_EQ(created->levelFor(area), it == member.end() ? L::none : it->second)
+        << appAreaName(area);
+  }
+  ASSERT_FALSE(service().groups().empty());
+  EXPECT_EQ(service().groups().back().id, created->id);
+  EXPECT_EQ(storedRow(created->id).at("manage"), "false");
+
+  // Saved with a description of none: the stored one stays. The user's own group changes their
+  // rights at once.
+  service().setGroups({*created}, *created);
+  ASSERT_FALSE(RoleAccessService::instance().can(AppArea::teamAdmin));
+  const auto renamed = created->copyWith(
+      {.name = "Yard",
+       .levels = std::map<AppArea, AreaAccessLevel>{{AppArea::teamAdmin, L::edit}}});
+  wait(service().updateGroup(renamed));
+  const Json row = storedRow(created->id);
+  EXPECT_EQ(row.at("name"), "Yard");
+  EXPECT_EQ(row.at("description"), "Loads trucks");
+  EXPECT_EQ(row.at("team_admin"), "edit");
+  EXPECT_EQ(row.at("jobs"), "none");
+  EXPECT_EQ(service().groups().at(0).name, "Yard");
+  EXPECT_TRUE(RoleAccessService::instance().canEdit(AppArea::teamAdmin));
+  EXPECT_FALSE(RoleAccessService::instance().can(AppArea::navJobs));
+}
+
+TEST_F(PermissionGroupBackendTest, RefusalsOfTheServiceAndTheBackend) {
+  const auto own = *wait(service().createGroup(std::nullopt, std::nullopt, std::nullopt, "Crew"));
+  struct Case {
+    const char* what;
+    std::string got, want;
+  } ownerCases[] = {
+      {"blank new name",
+       failure(service().createGroup(std::nullopt, std::nullopt, std::nullopt, "  ")),
+       PermissionGroupService::kNameRequired},
+      {"emptied name", failure(service().updateGroup(own.copyWith({.name = ""}))),
+       PermissionGroupService::kNameRequired},
+      {"group that is not there",
+       failure(service().updateGroup(
+           PermissionGroup{.id = "00000000-0000-4000-8000-000000000000", .name = "Gone"})),
+       PermissionGroupService::kNotSaved},
+  };
+  for (const auto& c : ownerCases) EXPECT_EQ(c.got, c.want) << c.what;
+  // Past the app's check, the backend refuses a blank name too.
+  EXPECT_NE(failure(SupaLoom::client()
+                        ->from("permission_groups")
+                        .insert({{"organization_id", orgId_}, {"name", " "}})
+                        .execute()),
+            "");
+
+  // A member without a group: the service's sentence, and the backend writes nothing.
+  signInMember();
+  EXPECT_EQ(failure(service().createGroup(std::nullopt, std::nullopt, std::nullopt, "Mine")),
+            PermissionGroupService::kNotAllowed);
+  EXPECT_EQ(failure(service().updateGroup(own.copyWith({.name = "Mine"}))),
+            PermissionGroupService::kNotAllowed);
+  EXPECT_NE(failure(SupaLoom::client()
+                        ->from("permission_groups")
+                        .insert({{"organization_id", orgId_}, {"name", "Mine"}})
+                        .execute()),
+            "");
+  auto patch = SupaLoom::client()->from("permission_groups");
+  patch.update({{"name", "Mine"}}).eq("id", own.id).select("id");
+  EXPECT_TRUE(wait(patch.execute()).empty());
+  EXPECT_EQ(storedRow(own.id).at("name"), "Crew");
+
+  // Members still read the groups, and their listing seeds nothing even when templates are
+  // missing (such writes would be refused).
+  sql("delete from public.permission_groups where organization_id = $1::uuid and "
+      "template_key = 'panel_builder'",
+      {orgId_});
+  const auto listed = wait(service().listGroups());
+  EXPECT_TRUE(std::none_of(listed.begin(), listed.end(),
+                           [](const auto& g) { return g.templateKey == "panel_builder"; }));
+  EXPECT_TRUE(
+      std::any_of(listed.begin(), listed.end(), [&](const auto& g) { return g.id == own.id; }));
+
+  // Without an organization: nothing, and no error.
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  EXPECT_TRUE(wait(service().listGroups()).empty());
+  EXPECT_EQ(wait(service().createGroup(std::nullopt, std::nullopt, std::nullopt, "Mine")),
+            std::nullopt);
+}
+
+TEST_F(PermissionGroupBackendTest, AMemberWhoseGroupManagesGroupsMayWriteThem) {
+  const auto managers = *wait(
+      service().createGroup(std::nullopt, PermissionCapabilities{.managePermissionGroups = true},
+                            std::nullopt, "Group managers"));
+  signInMember(managers.id);
+  service().setGroups({managers}, managers);
+  const auto made =
+      wait(service().createGroup(std::nullopt, std::nullopt, std::nullopt, "Made by a member"));
+  ASSERT_TRUE(made);
+  wait(service().updateGroup(made->copyWith({.description = "Checked"})));
+  EXPECT_EQ(storedRow(made->id).at("description"), "Checked");
+}
+
+}  // namespace
+}  // namespace app

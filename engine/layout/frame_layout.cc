@@ -1,0 +1,50 @@
+#include "engine/layout/frame_layout.h"
+
+#include <stdexcept>
+
+namespace ui {
+
+void EngineLayout::layoutFrame(Binding& binding) {
+  Element* root = binding.rootElement();
+  if (!root) return;
+  Size window = binding.metrics().size;
+  tree_.syncFrom(*root);
+  tree_.layout(window);
+  // A list that scrolled past its built rows gets them in the same frame.
+  for (int round = 0; tree_.takeBuildRequest(); ++round) {
+    if (round == 8) throw std::logic_error("a lazy list keeps asking for rows it was given");
+    binding.buildOwner().buildScope();
+    tree_.syncFrom(*root);
+    tree_.layout(window);
+  }
+}
+
+RenderBox* EngineLayout::boxOf(const Element& e) const {
+  const Element* at = &e;
+  while (at && !dynamic_cast<const RenderElement*>(at)) {
+    const Element* next = nullptr;
+    at->visitChildren([&](Element& c) {
+      if (!next) next = &c;
+    });
+    at = next;
+  }
+  return at ? tree_.boxFor(static_cast<const RenderElement*>(at)->id()) : nullptr;
+}
+
+EngineLayout* EngineLayout::of(Binding& binding) {
+  return dynamic_cast<EngineLayout*>(binding.frameLayout());
+}
+
+RenderBox* renderBoxOf(const Element& e) {
+  auto* binding = Binding::maybeInstance();
+  auto* layout = binding ? EngineLayout::of(*binding) : nullptr;
+  return layout ? layout->boxOf(e) : nullptr;
+}
+
+std::optional<Rect> globalRectOf(const Element& e) {
+  auto* box = renderBoxOf(e);
+  if (!box || !box->hasSize()) return std::nullopt;
+  return box->globalRect();
+}
+
+}  // namespace ui

@@ -1,0 +1,32 @@
+// The engine's layout as a frame phase: after each build the render tree is brought in step,
+// laid out in the window and, while lazy lists ask for rows, built and laid out again. Geometry
+// for builders and tests comes from here.
+#pragma once
+
+#include <optional>
+
+#include "engine/core/binding.h"
+#include "engine/core/element.h"
+#include "engine/layout/render_tree.h"
+
+namespace ui {
+
+class EngineLayout : public FrameLayout {
+ public:
+  void layoutFrame(Binding& binding) override;
+  RenderTree& tree() { return tree_; }
+  // The box of the nearest primitive at or below e; null before its first layout.
+  RenderBox* boxOf(const Element& e) const;
+
+  // The layout installed on the binding, if it is the engine's.
+  static EngineLayout* of(Binding& binding);
+
+ private:
+  RenderTree tree_;
+};
+
+// The box of a context's nearest primitive, and its rectangle in window coordinates.
+RenderBox* renderBoxOf(const Element& e);
+std::optional<Rect> globalRectOf(const Element& e);
+
+}  // namespace ui

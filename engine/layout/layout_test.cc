@@ -1,0 +1,534 @@
+// Layout, painting and hit testing of real widget trees, headless.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "engine/core/navigator.h"
+#include "engine/layout/boxes.h"
+#include "engine/layout/paragraph.h"
+#include "engine/layout/render_tree.h"
+#include "engine/layout/viewport.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/material.h"
+#include "engine/widgets/scroll.h"
+
+namespace ui {
+namespace {
+
+class Laid {
+ public:
+  explicit Laid(Size window = {400, 300}) : window_(window) { t.setWindowSize(window); }
+
+  void pump(Widget w) {
+    t.pumpWidget(std::move(w));
+    relayout();
+  }
+  void relayout() {
+    tree.syncFrom(t.root());
+    tree.layout(window_);
+  }
+  // A frame as a host runs it: build, lay out, and build again while a lazy list asks for rows.
+  int settle() {
+    t.pump();
+    relayout();
+    int rounds = 0;
+    while (tree.takeBuildRequest()) {
+      if (++rounds > 4) throw std::logic_error("a list keeps asking for rows");
+      t.pump();
+      relayout();
+    }
+    return rounds;
+  }
+  RenderBox& box(const Finder& f) {
+    Element* e = &t.findOne(f);
+    while (!dynamic_cast<RenderElement*>(e)) {
+      Element* next = nullptr;
+      e->visitChildren([&](Element& c) {
+        if (!next) next = &c;
+      });
+      if (!next) throw std::logic_error("no primitive below " + f.description);
+      e = next;
+    }
+    auto* b = tree.boxFor(static_cast<RenderElement*>(e)->id());
+    if (!b) throw std::logic_error("no box for " + f.description);
+    return *b;
+  }
+  Rect rect(const std::string& key) { return box(find::byKey(ValueKey(key))).globalRect(); }
+
+  WidgetTester t;
+  RenderTree tree;
+
+ private:
+  Size window_;
+};
+
+Widget Box(const char* key, double w, double h) {
+  return SizedBox({.key = ValueKey(key), .width = w, .height = h});
+}
+
+TEST(FlexLayout, ChildrenShareTheMainAxisByFlexAndAlignOnTheCrossAxis) {
+  struct Case {
+    const char* name;
+    std::function<Widget()> build;
+    std::vector<std::pair<const char*, Rect>> expected;
+  };
+  const Case cases[] = {
+      {"fixed child, then flex 1 and flex 2 share the rest",
+       [] {
+         return Row({.children = {Box("a", 100, 20),
+                                  Expanded({.flex = 1, .child = SizedBox({.key = ValueKey("b")})}),
+                                  Expanded({.flex = 2, .child = SizedBox({.key = ValueKey("c")})})}});
+       },
+       {{"a", {0, 140, 100, 20}}, {"b", {100, 150, 100, 0}}, {"c", {200, 150, 200, 0}}}},
+      {"a loose flexible child keeps its own size",
+       [] {
+         return Row({.children = {Flexible({.child = Box("a", 50, 10)}), Box("b", 100, 10)}});
+       },
+       {{"a", {0, 145, 50, 10}}, {"b", {50, 145, 100, 10}}}},
+      {"spacing and the end of the main axis",
+       [] {
+         return Row({.mainAxisAlignment = MainAxisAlignment::end,
+                     .spacing = 10,
+                     .children = {Box("a", 50, 10), Box("b", 50, 10)}});
+       },
+       {{"a", {290, 145, 50, 10}}, {"b", {350, 145, 50, 10}}}},
+      {"space between in a column, stretched across",
+       [] {
+         return Column({.mainAxisAlignment = MainAxisAlignment::spaceBetween,
+                        .crossAxisAlignment = CrossAxisAlignment::stretch,
+                        .children = {Box("a", 10, 100), Box("b", 10, 100)}});
+       },
+       {{"a", {0, 0, 400, 100}}, {"b", {0, 200, 400, 100}}}},
+      {"space evenly",
+       [] {
+         return Row({.mainAxisAlignment = MainAxisAlignment::spaceEvenly,
+                     .crossAxisAlignment = CrossAxisAlignment::start,
+                     .children = {Box("a", 100, 10), Box("b", 100, 10)}});
+       },
+       {{"a", {200.0 / 3, 0, 100, 10}}, {"b", {100 + 400.0 / 3, 0, 100, 10}}}},
+      {"a row of minimum size, centred",
+       [] {
+         return Center(Row({.key = ValueKey("row"),
+                            .mainAxisSize = MainAxisSize::min,
+                            .children = {Box("a", 60, 30), Box("b", 40, 10)}}));
+       },
+       {{"row", {150, 135, 100, 30}}, {"a", {150, 135, 60, 30}}, {"b", {210, 145, 40, 10}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Laid l;
+    l.pump(c.build());
+    for (const auto& [key, r] : c.expected) {
+      SCOPED_TRACE(key);
+      Rect got = l.rect(key);
+      EXPECT_NEAR(got.left, r.left, 0.01);
+      EXPECT_NEAR(got.top, r.top, 0.01);
+      EXPECT_NEAR(got.width, r.width, 0.01);
+      EXPECT_NEAR(got.height, r.height, 0.01);
+    }
+    EXPECT_TRUE(l.tree.overflows().empty());
+  }
+}
+
+TEST(FlexLayout, ContentWiderThanTheRowIsReportedAsOverflow) {
+  Laid l({100, 50});
+  l.pump(Row({.key = ValueKey("row"), .children = {Box("a", 80, 10), Box("b", 80, 10)}}));
+  auto overflows = l.tree.overflows();
+  ASSERT_EQ(overflows.size(), 1u);
+  EXPECT_EQ(overflows[0].box, &l.box(find::byKey(ValueKey("row"))));
+  EXPECT_DOUBLE_EQ(overflows[0].horizontal, 60);
+  EXPECT_DOUBLE_EQ(overflows[0].vertical, 0);
+  // Making room clears it.
+  l.pump(Row({.key = ValueKey("row"), .children = {Box("a", 40, 10), Box("b", 40, 10)}}));
+  EXPECT_TRUE(l.tree.overflows().empty());
+}
+
+TEST(StackLayout, PositionedChildrenArePlacedByTheirEdgesAndSizes) {
+  Laid l({300, 200});
+  l.pump(Stack({.alignment = Alignments::center,
+                .children = {
+                    Box("centred", 100, 50),
+                    Positioned({.left = 10, .top = 5, .right = 20, .height = 50,
+                                .child = SizedBox({.key = ValueKey("stretched")})}),
+                    Positioned({.right = 0, .bottom = 0, .child = Box("corner", 40, 30)}),
+                    Positioned({.top = 20, .child = Box("top only", 60, 10)}),
+                }}));
+  EXPECT_EQ(l.rect("centred"), (Rect{100, 75, 100, 50}));
+  EXPECT_EQ(l.rect("stretched"), (Rect{10, 5, 270, 50}));
+  EXPECT_EQ(l.rect("corner"), (Rect{260, 170, 40, 30}));
+  EXPECT_EQ(l.rect("top only"), (Rect{120, 20, 60, 10})) << "the free axis follows the alignment";
+}
+
+TEST(WrapLayout, ChildrenFlowIntoRunsThatFitTheWidth) {
+  Laid l({250, 300});
+  l.pump(Align({.alignment = Alignments::topLeft,
+                .child = Wrap({.key = ValueKey("wrap"),
+                               .spacing = 10,
+                               .runSpacing = 5,
+                               .children = {Box("1", 100, 20), Box("2", 100, 30), Box("3", 100, 20),
+                                            Box("4", 240, 10), Box("5", 300, 10)}})}));
+  EXPECT_EQ(l.rect("1"), (Rect{0, 0, 100, 20}));
+  EXPECT_EQ(l.rect("2"), (Rect{110, 0, 100, 30}));
+  EXPECT_EQ(l.rect("3"), (Rect{0, 35, 100, 20})) << "a run is as tall as its tallest child";
+  EXPECT_EQ(l.rect("4"), (Rect{0, 60, 240, 10}));
+  EXPECT_EQ(l.rect("5"), (Rect{0, 75, 250, 10})) << "a child wider than the wrap is held to it";
+  EXPECT_EQ(l.rect("wrap"), (Rect{0, 0, 250, 85}));
+}
+
+TEST(ContainerLayout, MarginSizePaddingAndAlignmentCompose) {
+  Laid l({400, 300});
+  l.pump(Align({.alignment = Alignments::topLeft,
+                .child = Container({.key = ValueKey("box"),
+                                    .alignment = Alignments::bottomRight,
+                                    .padding = EdgeInsets::all(10),
+                                    .color = Colors::red,
+                                    .width = 200,
+                                    .height = 100,
+                                    .margin = EdgeInsets::fromLTRB(5, 6, 0, 0),
+                                    .child = Box("child", 30, 20)})}));
+  EXPECT_EQ(l.rect("box"), (Rect{0, 0, 205, 106})) << "the margin is outside the size";
+  EXPECT_EQ(l.rect("child"), (Rect{5 + 200 - 10 - 30, 6 + 100 - 10 - 20, 30, 20}));
+
+  // Without a child a container fills its room; inside a row it has no width of its own.
+  l.pump(Column({.children = {Container({.key = ValueKey("fill"), .color = Colors::blue, .height = 40}),
+                              Row({.children = {Container({.key = ValueKey("in row"), .height = 10})}})}}));
+  EXPECT_EQ(l.rect("fill"), (Rect{0, 0, 400, 40}));
+  EXPECT_EQ(l.rect("in row").width, 0);
+}
+
+std::string longText() {
+  return "The crew arrives between eight and ten, checks the furnace, replaces the filter and "
+         "leaves the invoice on the kitchen table.";
+}
+
+TEST(TextLayout, TextWrapsToItsWidthAndStopsAtMaxLines) {
+  auto lay = [](double width, TextOptions options) {
+    Laid l({width, 600});
+    l.pump(App({.home = Align({.alignment = Alignments::topLeft,
+                               .child = Text(longText(), std::move(options))})}));
+    auto& p = dynamic_cast<RenderParagraph&>(l.box(find::byKind("Text")));
+    return std::tuple{p.size(), p.lineCount(), p.didExceedMaxLines()};
+  };
+  auto [wide, wideLines, wideCut] = lay(2000, {});
+  auto [narrow, narrowLines, narrowCut] = lay(150, {});
+  EXPECT_EQ(wideLines, 1);
+  EXPECT_GT(narrowLines, 3);
+  EXPECT_LE(narrow.width, 150);
+  EXPECT_GT(narrow.height, wide.height * 3);
+  EXPECT_FALSE(wideCut);
+  EXPECT_FALSE(narrowCut);
+
+  auto [oneLine, oneLines, oneCut] =
+      lay(150, {.maxLines = 1, .overflow = TextOverflow::ellipsis});
+  EXPECT_EQ(oneLines, 1) << "the rest is an ellipsis";
+  EXPECT_TRUE(oneCut);
+  EXPECT_NEAR(oneLine.height, wide.height, 1);
+
+  auto [two, twoLines, twoCut] = lay(150, {.maxLines = 2});
+  EXPECT_TRUE(twoCut);
+  EXPECT_GT(two.height, wide.height * 1.5);
+  EXPECT_LT(two.height, wide.height * 2.5) << "lines past the limit take no room";
+
+  auto [unwrapped, unwrappedLines, unwrappedCut] = lay(150, {.softWrap = false});
+  EXPECT_EQ(unwrappedLines, 1);
+  EXPECT_EQ(unwrapped.width, 150) << "held to the width it is given";
+  EXPECT_TRUE(unwrappedCut);
+}
+
+TEST(TextLayout, ARowOfTextAndAFlexibleTextShareTheWidth) {
+  Laid l({300, 200});
+  l.pump(App({.home = Row({.crossAxisAlignment = CrossAxisAlignment::start,
+                           .children = {Text("Label: "),
+                                        Expanded({.child = Text(longText(), {.key = ValueKey("t")})})}})}));
+  Rect label = l.box(find::text("Label: ")).globalRect();
+  Rect body = l.rect("t");
+  EXPECT_NEAR(body.left, label.width, 0.01);
+  EXPECT_NEAR(body.width, 300 - label.width, 0.01) << "an expanded text takes exactly the rest";
+  EXPECT_GT(body.height, label.height * 2);
+  EXPECT_TRUE(l.tree.overflows().empty());
+}
+
+TEST(LayoutCache, AnUnchangedSubtreeIsNotLaidOutAgain) {
+  Laid l;
+  auto width = std::make_shared<ValueNotifier<double>>(10.0);
+  l.pump(ListenableBuilder({.listenable = width,
+                            .builder = [width](BuildContext&, const Widget&) {
+                              return Column({.children = {Box("changing", width->value(), 10),
+                                                          Row({.key = ValueKey("steady"),
+                                                               .children = {Box("x", 20, 20)}})}});
+                            }}));
+  RenderBox& steady = l.box(find::byKey(ValueKey("steady")));
+  RenderBox& x = l.box(find::byKey(ValueKey("x")));
+  width->setValue(30);
+  l.t.pump();
+  l.relayout();
+  EXPECT_EQ(&l.box(find::byKey(ValueKey("steady"))), &steady) << "boxes keep their identity";
+  EXPECT_EQ(&l.box(find::byKey(ValueKey("x"))), &x);
+  EXPECT_FALSE(x.needsLayout());
+  EXPECT_EQ(l.rect("changing").width, 30);
+}
+
+TEST(MaterialLayout, AScaffoldPlacesItsBarsBodyAndButtonByTheirSlots) {
+  Laid l({400, 700});
+  l.pump(App({.home = Scaffold({
+                  .appBar = AppBar({.title = Text("Jobs", {.key = ValueKey("title")}),
+                                    .actions = {IconButton({.key = ValueKey("search"),
+                                                            .onPressed = [] {},
+                                                            .child = Icon(Icons::search)})}}),
+                  .body = SizedBox({.key = ValueKey("body")}),
+                  .bottomNavigationBar = BottomNavigationBar(
+                      {.key = ValueKey("nav"),
+                       .items = {{.icon = Icon(Icons::work), .label = "Jobs"},
+                                 {.icon = Icon(Icons::people), .label = "Clients"}}}),
+                  .floatingActionButton = FilledButton({.key = ValueKey("add"),
+                                                        .onPressed = [] {},
+                                                        .child = Text("Add")}),
+              })}));
+  Rect title = l.rect("title"), search = l.rect("search"), body = l.rect("body");
+  Rect nav = l.rect("nav"), add = l.rect("add");
+  EXPECT_EQ(body, (Rect{0, 56, 400, 700 - 56 - 64})) << "between the bars";
+  EXPECT_EQ(nav, (Rect{0, 700 - 64, 400, 64}));
+  EXPECT_EQ(title.left, 16) << "no leading: the title starts at the edge's padding";
+  EXPECT_NEAR(title.top + title.height / 2, 28, 1) << "centred in the bar";
+  EXPECT_LE(search.left + search.width, 400);
+  EXPECT_GE(search.width, 40);
+  EXPECT_GE(search.left, title.left + title.width);
+  EXPECT_EQ(add.left + add.width, 400 - 16);
+  EXPECT_EQ(add.top + add.height, 700 - 64 - 16) << "above the bottom bar";
+  EXPECT_GE(add.width, 64) << "a button's minimum size";
+  EXPECT_GE(add.height, 40);
+  Rect label = l.box(find::text("Add")).globalRect();
+  EXPECT_NEAR(label.left + label.width / 2, add.left + add.width / 2, 0.5) << "the label is centred";
+  EXPECT_TRUE(l.tree.overflows().empty());
+
+  ASSERT_TRUE(l.tree.writePng(::testing::TempDir() + "layout_scaffold.png"));
+}
+
+TEST(MaterialLayout, ListTilesTakeTheirHeightsAndPlaceLeadingTitleAndTrailing) {
+  Laid l({400, 400});
+  l.pump(App({.home = Column({.children = {
+                                  ListTile({.key = ValueKey("one"), .title = Text("One line")}),
+                                  ListTile({.key = ValueKey("two"),
+                                            .leading = Icon(Icons::person),
+                                            .title = Text("Two", {.key = ValueKey("t2")}),
+                                            .subtitle = Text("lines", {.key = ValueKey("s2")}),
+                                            .trailing = Icon(Icons::chevron_right)}),
+                                  ListTile({.key = ValueKey("dense"), .title = Text("Dense"), .dense = true}),
+                              }})}));
+  EXPECT_EQ(l.rect("one").height, 56);
+  EXPECT_EQ(l.rect("two"), (Rect{0, 56, 400, 72}));
+  EXPECT_EQ(l.rect("dense").height, 48);
+  Rect t2 = l.rect("t2"), s2 = l.rect("s2");
+  EXPECT_EQ(t2.left, 72) << "after a 40-pixel leading and its gap";
+  EXPECT_EQ(s2.top, t2.top + t2.height) << "the subtitle under the title";
+  Rect chevron = l.box(find::icon(Icons::chevron_right.codePoint)).globalRect();
+  EXPECT_EQ(chevron.left + chevron.width, 400 - 16);
+}
+
+TEST(HitTesting, TheInnermostBoxUnderThePointComesFirstAndABarrierBlocksWhatIsBehind) {
+  Laid l({400, 300});
+  int taps = 0;
+  auto screen = [&](bool barrier) {
+    std::vector<Widget> layers{Center(GestureDetector(
+        {.onTap = [&] { ++taps; }, .child = Box("button", 100, 40)}))};
+    if (barrier) layers.push_back(makePrimitive(ModalBarrierProps{}));
+    return Stack({.fit = StackFit::expand, .children = std::move(layers)});
+  };
+  l.pump(screen(false));
+  auto hits = l.tree.hitTest({200, 150});
+  ASSERT_FALSE(hits.empty());
+  EXPECT_STREQ(hits.path().front().box->kindName(), "GestureDetector")
+      << "the sized box inside takes no hit of its own, so the path starts at the detector";
+  EXPECT_NEAR(hits.path().front().local.dx, 50, 0.01) << "in the detector's own coordinates";
+  EXPECT_NEAR(hits.path().front().local.dy, 20, 0.01);
+  EXPECT_EQ(hits.path().back().box, l.tree.root());
+  EXPECT_TRUE(l.tree.hitTest({10, 10}).empty()) << "empty space takes no hit";
+
+  l.pump(screen(true));
+  hits = l.tree.hitTest({200, 150});
+  ASSERT_FALSE(hits.empty());
+  EXPECT_STREQ(hits.path().front().box->kindName(), "ModalBarrier");
+  for (const auto& entry : hits.path())
+    EXPECT_STRNE(entry.box->kindName(), "GestureDetector") << "nothing under the barrier is hit";
+}
+
+double rowHeight(int i) { return 40.0 + (i * 37 % 361); }  // 40 to 400 pixels
+
+Widget Rows(std::shared_ptr<ScrollController> controller, int count, bool reverse = false) {
+  return ListViewBuilder({.controller = std::move(controller),
+                          .reverse = reverse,
+                          .itemCount = count,
+                          .itemBuilder = [](BuildContext&, int i) {
+                            return SizedBox({.key = ValueKey("row" + std::to_string(i)),
+                                             .height = rowHeight(i)});
+                          }});
+}
+
+TEST(LazyListLayout, RowsOfAnyHeightAreBuiltWhereTheViewIsAndTheScrollRangeSettles) {
+  const int count = 200;
+  const double view = 600;
+  double exact = 0;
+  for (int i = 0; i < count; ++i) exact += rowHeight(i);
+  Laid l({300, view});
+  auto controller = ScrollController::create();
+  l.pump(Rows(controller, count));
+  l.settle();
+  auto& list = dynamic_cast<LazyListElement&>(l.t.findOne(find::byKind("ListView")));
+  auto& viewport = dynamic_cast<RenderListViewport&>(l.box(find::byKind("ListView")));
+  EXPECT_EQ(l.rect("row0"), (Rect{0, 0, 300, 40}));
+
+  auto checkView = [&] {
+    double offset = controller->offset();
+    auto [first, last] = list.builtRange();
+    EXPECT_EQ(std::pair(first, last), viewport.neededRange()) << "at offset " << offset;
+    // Every row that shows is built, and sits where the rows above it end.
+    for (int i = first; i < last; ++i) {
+      Rect r = l.rect("row" + std::to_string(i));
+      EXPECT_NEAR(r.top, viewport.startOf(i) - offset, 0.01) << "row " << i;
+      EXPECT_EQ(r.height, rowHeight(i));
+    }
+    EXPECT_LE(viewport.startOf(first) - offset, 0.0) << "the top of the view is covered";
+    EXPECT_GE(viewport.startOf(last) - offset, std::min(view, viewport.totalExtent() - offset) - 0.01)
+        << "the bottom of the view is covered";
+  };
+  for (int steps = 0; controller->offset() < controller->maxScrollExtent(); ++steps) {
+    ASSERT_LT(steps, 400);
+    controller->jumpTo(controller->offset() + view);
+    l.settle();
+    checkView();
+  }
+  EXPECT_NEAR(controller->maxScrollExtent(), exact - view, 0.01)
+      << "once every row was seen the range is exact";
+  Rect lastRow = l.rect("row" + std::to_string(count - 1));
+  EXPECT_NEAR(lastRow.top + lastRow.height, view, 0.01) << "the last row ends at the bottom";
+
+  controller->jumpTo(0);
+  l.settle();
+  checkView();
+  EXPECT_EQ(l.rect("row0"), (Rect{0, 0, 300, 40}));
+  EXPECT_EQ(list.builtRange().first, 0);
+}
+
+TEST(LazyListLayout, AReversedListStartsAtTheBottomAndScrollsUp) {
+  Laid l({300, 600});
+  auto controller = ScrollController::create();
+  l.pump(Rows(controller, 50, /*reverse=*/true));
+  l.settle();
+  EXPECT_EQ(l.rect("row0"), (Rect{0, 560, 300, 40}));
+  EXPECT_EQ(l.rect("row1"), (Rect{0, 560 - rowHeight(1), 300, rowHeight(1)}));
+  controller->jumpTo(100);
+  l.settle();
+  EXPECT_EQ(l.rect("row0").top, 660) << "scrolling moves a reversed list down";
+}
+
+std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
+  cairo_surface_flush(s);
+  auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+  return reinterpret_cast<std::uint32_t*>(row)[x];
+}
+
+TEST(Painting, DecorationsClipsAndOpacityLandWhereLaidOut) {
+  Laid l({100, 100});
+  l.pump(Stack({.children = {
+                    Positioned({.left = 10, .top = 10, .width = 30, .height = 30,
+                                .child = Container({.color = Color(0xffff0000)})}),
+                    Positioned({.left = 50, .top = 10, .width = 30, .height = 30,
+                                .child = Opacity({.opacity = 0.5,
+                                                  .child = Container({.color = Color(0xff0000ff)})})}),
+                    Positioned({.left = 10, .top = 50, .width = 40, .height = 40,
+                                .child = ClipRRect({.borderRadius = BorderRadius::circular(20),
+                                                    .child = Container({.color = Color(0xff00ff00)})})}),
+                }}));
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+  cairo_t* cr = cairo_create(s);
+  l.tree.paint(cr);
+  EXPECT_EQ(pixel(s, 25, 25), 0xffff0000u);
+  EXPECT_EQ(pixel(s, 5, 5), 0u) << "outside every box";
+  EXPECT_EQ(pixel(s, 65, 25) >> 24, 0x80u) << "half opaque";
+  EXPECT_EQ(pixel(s, 30, 70), 0xff00ff00u);
+  EXPECT_EQ(pixel(s, 11, 51), 0u) << "the rounded corner is clipped away";
+  EXPECT_GE(l.tree.lastPaintCount(), 7);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
+TEST(Painting, AChangeInOneRowRepaintsThatRowOnly) {
+  const int rows = 30;
+  std::vector<std::shared_ptr<ValueNotifier<int>>> counts;
+  for (int i = 0; i < rows; ++i) counts.push_back(std::make_shared<ValueNotifier<int>>(0));
+  Laid l({360, 640});
+  l.pump(App({.home = ListViewBuilder(
+                  {.itemCount = rows,
+                   .itemBuilder = [&](BuildContext&, int i) {
+                     return Container(
+                         {.key = ValueKey("row" + std::to_string(i)),
+                          .padding = EdgeInsets::all(8),
+                          .child = Row({.children = {
+                                            Icon(Icons::work),
+                                            Expanded({.child = Text("Job " + std::to_string(i))}),
+                                            ListenableBuilder(
+                                                {.listenable = counts[i],
+                                                 .builder = [&, i](BuildContext&, const Widget&) {
+                                                   return Text(std::to_string(counts[i]->value()));
+                                                 }}),
+                                        }})});
+                   }})}));
+  l.settle();
+  auto surface = [] { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 360, 640); };
+  cairo_surface_t* kept = surface();
+  cairo_t* cr = cairo_create(kept);
+  l.tree.paint(cr, Colors::white);
+  int full = l.tree.lastPaintCount();
+
+  counts[5]->setValue(10);  // a wider text: the row lays out again
+  l.settle();
+  auto regions = l.tree.paintChanged(cr, Colors::white);
+  Rect row = l.rect("row5");
+  ASSERT_FALSE(regions.empty());
+  for (const Rect& r : regions) {
+    EXPECT_GE(r.top, row.top - 0.01);
+    EXPECT_LE(r.top + r.height, row.top + row.height + 0.01) << "nothing outside the row";
+  }
+  EXPECT_LT(l.tree.lastPaintCount(), full / 5) << "of " << full << " boxes";
+
+  // The partly repainted surface shows what a whole repaint shows.
+  cairo_surface_t* fresh = surface();
+  cairo_t* cr2 = cairo_create(fresh);
+  l.tree.paint(cr2, Colors::white);
+  cairo_surface_flush(kept);
+  cairo_surface_flush(fresh);
+  int stride = cairo_image_surface_get_stride(kept);
+  EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(kept), cairo_image_surface_get_data(fresh),
+                        std::size_t(stride) * 640),
+            0);
+
+  EXPECT_TRUE(l.tree.paintChanged(cr, Colors::white).empty()) << "nothing changed since";
+  cairo_destroy(cr2);
+  cairo_surface_destroy(fresh);
+  cairo_destroy(cr);
+  cairo_surface_destroy(kept);
+}
+
+TEST(Painting, AScreenIsWrittenAsAPngHeadless) {
+  Laid l({200, 120});
+  l.pump(App({.home = Scaffold({.body = Center(Text("Headless"))})}));
+  std::string path = ::testing::TempDir() + "layout_headless.png";
+  ASSERT_TRUE(l.tree.writePng(path, 2));
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(s), 400);
+  EXPECT_EQ(cairo_image_surface_get_height(s), 240);
+  // Some pixel of the centred text differs from the page's background.
+  std::uint32_t background = pixel(s, 5, 5);
+  bool inked = false;
+  for (int x = 150; x < 250 && !inked; ++x) inked = pixel(s, x, 120) != background;
+  EXPECT_TRUE(inked);
+  cairo_surface_destroy(s);
+}
+
+}  // namespace
+}  // namespace ui

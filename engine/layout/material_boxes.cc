@@ -1,0 +1,290 @@
+#include "engine/layout/material_boxes.h"
+
+#include <algorithm>
+
+#include "engine/layout/painting.h"
+
+namespace ui {
+
+namespace {
+
+RenderBox* slotted(const RenderBox& box, std::string_view slot) {
+  for (auto* c : box.children())
+    if (c->slot == slot) return c;
+  return nullptr;
+}
+
+void fillRect(cairo_t* cr, Rect r, Color c) {
+  if (c.alpha() == 0) return;
+  painting::setColor(cr, c);
+  cairo_rectangle(cr, r.left, r.top, r.width, r.height);
+  cairo_fill(cr);
+}
+
+// Material elevation as a soft shadow under the shape.
+BoxDecoration surface(Color color, double elevation, BorderRadius radius) {
+  BoxDecoration d{.color = color, .borderRadius = radius};
+  if (elevation > 0)
+    d.boxShadow.push_back(BoxShadow{.color = Color(0x33000000),
+                                    .offset = {0, std::min(elevation, 8.0) / 2},
+                                    .blurRadius = std::min(elevation, 8.0) * 2});
+  return d;
+}
+
+}  // namespace
+
+// Scaffold
+
+Size RenderScaffold::performLayout(const BoxConstraints& c) {
+  Size s = c.biggest();
+  if (!c.hasBoundedWidth() || !c.hasBoundedHeight()) s = c.smallest();
+  BoxConstraints across{s.width, s.width, 0, s.height};
+  double top = 0, bottom = 0;
+  if (auto* bar = slotted(*this, "appBar")) {
+    bar->layout(across);
+    bar->setOffset({});
+    top = bar->size().height;
+  }
+  if (auto* nav = slotted(*this, "bottomNavigationBar")) {
+    nav->layout(across);
+    bottom = nav->size().height;
+    nav->setOffset({0, s.height - bottom});
+  }
+  if (auto* body = slotted(*this, "body")) {
+    double h = std::max(0.0, s.height - top - bottom);
+    body->layout(BoxConstraints::tight({s.width, h}));
+    body->setOffset({0, top});
+  }
+  if (auto* fab = slotted(*this, "floatingActionButton")) {
+    fab->layout(BoxConstraints::loose(s));
+    fab->setOffset({s.width - 16 - fab->size().width, s.height - bottom - 16 - fab->size().height});
+  }
+  if (auto* barrier = slotted(*this, "drawerBarrier")) {
+    barrier->layout(BoxConstraints::tight(s));
+    barrier->setOffset({});
+  }
+  if (auto* drawer = slotted(*this, "drawer")) {
+    drawer->layout({0, s.width, s.height, s.height});
+    drawer->setOffset({});
+  }
+  return s;
+}
+
+void RenderScaffold::paint(PaintContext& context, Offset origin) {
+  fillRect(context.cr(), {origin.dx, origin.dy, size().width, size().height}, background);
+  paintChildren(context, origin);
+}
+
+// App bar
+
+Size RenderAppBar::performLayout(const BoxConstraints& c) {
+  double width = c.hasBoundedWidth() ? c.maxWidth : 0;
+  const double h = kToolbarHeight;
+  double start = 16, end = width - 16;
+  if (auto* leading = slotted(*this, "leading")) {
+    leading->layout({0, 56, 0, h});
+    leading->setOffset({(56 - leading->size().width) / 2 + 0, (h - leading->size().height) / 2});
+    start = 72;
+  }
+  // Actions from the end inward.
+  std::vector<RenderBox*> actions;
+  for (auto* ch : children())
+    if (ch->slot == "action") actions.push_back(ch);
+  double at = width - 4;
+  for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+    (*it)->layout({0, std::max(0.0, at), 0, h});
+    at -= (*it)->size().width;
+    (*it)->setOffset({at, (h - (*it)->size().height) / 2});
+  }
+  if (!actions.empty()) end = at - 8;
+  if (auto* title = slotted(*this, "title")) {
+    double room = std::max(0.0, end - start);
+    title->layout({0, room, 0, h});
+    double x = start;
+    if (centerTitle) x = std::clamp((width - title->size().width) / 2, start, std::max(start, end - title->size().width));
+    title->setOffset({x, (h - title->size().height) / 2});
+  }
+  double total = h;
+  if (auto* bottom = slotted(*this, "bottom")) {
+    bottom->layout({width, width, 0, kUnbounded});
+    bottom->setOffset({0, h});
+    total += bottom->size().height;
+  }
+  return c.constrain({width, total});
+}
+
+void RenderAppBar::paint(PaintContext& context, Offset origin) {
+  cairo_t* cr = context.cr();
+  fillRect(cr, {origin.dx, origin.dy, size().width, size().height}, background);
+  if (elevation > 0) fillRect(cr, {origin.dx, origin.dy + size().height - 1, size().width, 1}, Color(0x1f000000));
+  paintChildren(context, origin);
+}
+
+// Drawer
+
+Size RenderDrawer::performLayout(const BoxConstraints& c) {
+  double w = std::min(width, c.maxWidth);
+  double h = c.hasBoundedHeight() ? c.maxHeight : c.minHeight;
+  if (auto* ch = child()) {
+    ch->layout(BoxConstraints::tight({w, h}));
+    ch->setOffset({});
+  }
+  return c.constrain({w, h});
+}
+
+void RenderDrawer::paint(PaintContext& context, Offset origin) {
+  painting::paintDecoration(context.cr(), {origin.dx, origin.dy, size().width, size().height},
+                            surface(background, 1, {0, 16, 0, 16}));
+  paintChildren(context, origin);
+}
+
+// Bottom bar
+
+Size RenderBottomBar::performLayout(const BoxConstraints& c) {
+  double width = c.hasBoundedWidth() ? c.maxWidth : 0;
+  const auto& items = children();
+  double share = items.empty() ? 0 : width / double(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i]->layout({0, share, 0, kHeight});
+    items[i]->setOffset({share * double(i) + (share - items[i]->size().width) / 2,
+                         (kHeight - items[i]->size().height) / 2});
+  }
+  return c.constrain({width, kHeight});
+}
+
+void RenderBottomBar::paint(PaintContext& context, Offset origin) {
+  cairo_t* cr = context.cr();
+  fillRect(cr, {origin.dx, origin.dy, size().width, size().height}, background);
+  fillRect(cr, {origin.dx, origin.dy, size().width, 1}, Color(0x1f000000));
+  paintChildren(context, origin);
+}
+
+// Button
+
+Size RenderButton::performLayout(const BoxConstraints& c) {
+  double minW = iconOnly ? 40 : 64, minH = 40;
+  BoxConstraints outer = c;
+  if (fixedSize) outer = c.tighten(fixedSize->width < kUnbounded ? std::optional(fixedSize->width) : std::nullopt,
+                                   fixedSize->height < kUnbounded ? std::optional(fixedSize->height) : std::nullopt);
+  BoxConstraints inner = outer.deflate(padding).loosen();
+  Size content;
+  if (auto* ch = child()) {
+    ch->layout(inner);
+    content = ch->size();
+  }
+  Size s = outer.constrain({std::max(minW, content.width + padding.horizontal()),
+                            std::max(minH, content.height + padding.vertical())});
+  if (auto* ch = child())
+    ch->setOffset({(s.width - content.width) / 2, (s.height - content.height) / 2});
+  return s;
+}
+
+void RenderButton::paint(PaintContext& context, Offset origin) {
+  Rect r{origin.dx, origin.dy, size().width, size().height};
+  BoxDecoration d = surface(background, elevation, radius);
+  if (side && side->width > 0) d.border = Border::all(*side);
+  if (iconOnly && radius == BorderRadius{}) d.shape = BoxShape::circle;
+  if (background.alpha() > 0 || d.border || !d.boxShadow.empty())
+    painting::paintDecoration(context.cr(), r, d);
+  paintChildren(context, origin);
+}
+
+// Card
+
+Size RenderCard::performLayout(const BoxConstraints& c) {
+  BoxConstraints inner = c.deflate(margin);
+  Size content = inner.smallest();
+  if (auto* ch = child()) {
+    ch->layout(inner);
+    ch->setOffset({margin.left, margin.top});
+    content = ch->size();
+  }
+  return c.constrain({content.width + margin.horizontal(), content.height + margin.vertical()});
+}
+
+void RenderCard::paint(PaintContext& context, Offset origin) {
+  Rect r{origin.dx + margin.left, origin.dy + margin.top,
+         std::max(0.0, size().width - margin.horizontal()),
+         std::max(0.0, size().height - margin.vertical())};
+  painting::paintDecoration(context.cr(), r, surface(color, elevation, radius));
+  cairo_save(context.cr());
+  painting::clipRounded(context.cr(), r, radius);
+  paintChildren(context, origin);
+  cairo_restore(context.cr());
+}
+
+bool RenderCard::hitTestSelf(Offset position) const {
+  return takesHits || Rect{margin.left, margin.top, size().width - margin.horizontal(),
+                           size().height - margin.vertical()}
+                          .contains(position);
+}
+
+// List tile
+
+Size RenderListTile::performLayout(const BoxConstraints& c) {
+  double width = c.hasBoundedWidth() ? c.maxWidth : 0;
+  auto* leading = slotted(*this, "leading");
+  auto* title = slotted(*this, "title");
+  auto* subtitle = slotted(*this, "subtitle");
+  auto* trailing = slotted(*this, "trailing");
+  const double pad = 16;
+  double start = pad, end = width - pad;
+  if (leading) {
+    leading->layout({0, 56, 0, kUnbounded});
+    start = pad + std::max(40.0, leading->size().width) + 16;
+  }
+  if (trailing) {
+    trailing->layout({0, std::max(0.0, width / 2), 0, kUnbounded});
+    end = width - pad - trailing->size().width - 16;
+  }
+  double room = std::max(0.0, end - start);
+  double textH = 0;
+  if (title) {
+    title->layout({0, room, 0, kUnbounded});
+    textH += title->size().height;
+  }
+  if (subtitle) {
+    subtitle->layout({0, room, 0, kUnbounded});
+    textH += subtitle->size().height;
+  }
+  double minH = dense ? (subtitle ? 64 : 48) : (threeLine ? 88 : subtitle ? 72 : 56);
+  double h = std::max(minH, textH + (dense ? 8 : 16));
+  double y = (h - textH) / 2;
+  if (title) {
+    title->setOffset({start, y});
+    y += title->size().height;
+  }
+  if (subtitle) subtitle->setOffset({start, y});
+  if (leading) leading->setOffset({pad, (h - leading->size().height) / 2});
+  if (trailing) trailing->setOffset({width - pad - trailing->size().width, (h - trailing->size().height) / 2});
+  return c.constrain({width, h});
+}
+
+void RenderListTile::paint(PaintContext& context, Offset origin) {
+  if (selected) fillRect(context.cr(), {origin.dx, origin.dy, size().width, size().height}, selectedTint);
+  paintChildren(context, origin);
+}
+
+// Chip
+
+Size RenderChip::performLayout(const BoxConstraints& c) {
+  const double h = 32, pad = 12;
+  Size content;
+  if (auto* ch = child()) {
+    ch->layout({0, std::max(0.0, c.maxWidth - 2 * pad), 0, kUnbounded});
+    content = ch->size();
+  }
+  Size s = c.constrain({content.width + 2 * pad, std::max(h, content.height + 8)});
+  if (auto* ch = child()) ch->setOffset({pad, (s.height - content.height) / 2});
+  return s;
+}
+
+void RenderChip::paint(PaintContext& context, Offset origin) {
+  BoxDecoration d{.borderRadius = BorderRadius::circular(8)};
+  if (background.alpha() > 0) d.color = background;
+  d.border = Border::all({border, 1});
+  painting::paintDecoration(context.cr(), {origin.dx, origin.dy, size().width, size().height}, d);
+  paintChildren(context, origin);
+}
+
+}  // namespace ui

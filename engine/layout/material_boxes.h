@@ -1,0 +1,121 @@
+// Boxes of the material primitives: the scaffold and its bars, drawers, buttons, cards, list
+// tiles and chips, laid out by the toolkit's usual metrics and painted in their resolved colours.
+#pragma once
+
+#include <optional>
+
+#include "engine/layout/render_box.h"
+
+namespace ui {
+
+// Children by slot: app bar on top, bottom bar at the bottom, the body between, the floating
+// button above the bottom bar's end, and an open drawer over everything at the start edge.
+class RenderScaffold : public RenderBox {
+ public:
+  const char* kindName() const override { return "Scaffold"; }
+  Color background = Colors::white;
+  void paint(PaintContext& context, Offset origin) override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+// A 56-pixel bar: leading at the start, the title after it (or centred), actions at the end,
+// and a "bottom" (tabs) under the bar.
+class RenderAppBar : public RenderBox {
+ public:
+  const char* kindName() const override { return "AppBar"; }
+  Color background = Colors::white;
+  double elevation = 0;
+  bool centerTitle = false;
+  static constexpr double kToolbarHeight = 56;
+  void paint(PaintContext& context, Offset origin) override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+class RenderDrawer : public RenderBox {
+ public:
+  const char* kindName() const override { return "Drawer"; }
+  double width = 304;
+  Color background = Colors::white;
+  void paint(PaintContext& context, Offset origin) override;
+  bool hitTestSelf(Offset) const override { return true; }
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+// Items share the width equally, each centred in its share.
+class RenderBottomBar : public RenderBox {
+ public:
+  const char* kindName() const override { return "BottomNavigationBar"; }
+  Color background = Colors::white;
+  static constexpr double kHeight = 64;
+  void paint(PaintContext& context, Offset origin) override;
+  bool hitTestSelf(Offset) const override { return true; }
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+// A padded surface of at least 64 by 40 (40 by 40 for icon buttons) around its content.
+class RenderButton : public RenderBox {
+ public:
+  const char* kindName() const override { return "Button"; }
+  bool iconOnly = false;
+  Color background = Colors::transparent;
+  std::optional<BorderSide> side;
+  BorderRadius radius;
+  double elevation = 0;
+  EdgeInsets padding;
+  std::optional<Size> fixedSize;
+  void paint(PaintContext& context, Offset origin) override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+// A rounded surface inside its margin, its content laid out inside.
+class RenderCard : public RenderBox {
+ public:
+  const char* kindName() const override { return "Card"; }
+  Color color = Colors::white;
+  double elevation = 1;
+  BorderRadius radius = BorderRadius::circular(12);
+  EdgeInsets margin = EdgeInsets::all(4);
+  void paint(PaintContext& context, Offset origin) override;
+  bool hitTestSelf(Offset position) const override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+// Leading, title over subtitle, trailing; 56, 72 or 88 pixels tall (48 or 64 when dense).
+class RenderListTile : public RenderBox {
+ public:
+  const char* kindName() const override { return "ListTile"; }
+  bool dense = false;
+  bool threeLine = false;
+  bool selected = false;
+  Color selectedTint{0x14000000};
+  void paint(PaintContext& context, Offset origin) override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+// A 32-pixel rounded outline around its content row.
+class RenderChip : public RenderBox {
+ public:
+  const char* kindName() const override { return "Chip"; }
+  Color background = Colors::transparent;
+  Color border{0xff79747e};
+  void paint(PaintContext& context, Offset origin) override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+}  // namespace ui

@@ -1,0 +1,123 @@
+#include "engine/layout/painting.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui::painting {
+
+void setColor(cairo_t* cr, Color c) {
+  cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
+}
+
+void roundedRect(cairo_t* cr, Rect r, const BorderRadius& radius) {
+  // Radii larger than half a side would cross; scale them all down together.
+  double scale = 1;
+  auto fit = [&](double a, double b, double side) {
+    if (a + b > side && a + b > 0) scale = std::min(scale, side / (a + b));
+  };
+  fit(radius.topLeft, radius.topRight, r.width);
+  fit(radius.bottomLeft, radius.bottomRight, r.width);
+  fit(radius.topLeft, radius.bottomLeft, r.height);
+  fit(radius.topRight, radius.bottomRight, r.height);
+  double tl = radius.topLeft * scale, tr = radius.topRight * scale;
+  double bl = radius.bottomLeft * scale, br = radius.bottomRight * scale;
+  double x = r.left, y = r.top, w = r.width, h = r.height;
+  if (tl == 0 && tr == 0 && bl == 0 && br == 0) {
+    cairo_rectangle(cr, x, y, w, h);
+    return;
+  }
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - tr, y + tr, tr, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - br, y + h - br, br, 0, M_PI / 2);
+  cairo_arc(cr, x + bl, y + h - bl, bl, M_PI / 2, M_PI);
+  cairo_arc(cr, x + tl, y + tl, tl, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+namespace {
+
+void shapePath(cairo_t* cr, Rect r, const BoxDecoration& d) {
+  if (d.shape == BoxShape::circle) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.left + r.width / 2, r.top + r.height / 2, std::min(r.width, r.height) / 2, 0,
+              2 * M_PI);
+    cairo_close_path(cr);
+  } else {
+    roundedRect(cr, r, d.borderRadius.value_or(BorderRadius{}));
+  }
+}
+
+Rect inflate(Rect r, double by) {
+  return {r.left - by, r.top - by, r.width + 2 * by, r.height + 2 * by};
+}
+
+}  // namespace
+
+void paintDecoration(cairo_t* cr, Rect r, const BoxDecoration& d) {
+  cairo_save(cr);
+  for (const auto& s : d.boxShadow) {
+    // Cairo has no blur: a few widening layers of falling opacity stand in for it.
+    Rect base = inflate({r.left + s.offset.dx, r.top + s.offset.dy, r.width, r.height}, s.spreadRadius);
+    int layers = s.blurRadius > 0 ? std::clamp(int(s.blurRadius / 2), 2, 8) : 1;
+    for (int i = layers; i >= 1; --i) {
+      double grow = s.blurRadius * i / layers / 2;
+      BoxDecoration shape = d;
+      if (shape.borderRadius) {
+        auto br = *shape.borderRadius;
+        shape.borderRadius = BorderRadius{br.topLeft + grow, br.topRight + grow,
+                                          br.bottomLeft + grow, br.bottomRight + grow};
+      }
+      shapePath(cr, inflate(base, grow), shape);
+      setColor(cr, s.color.withOpacity(s.color.opacity() / layers));
+      cairo_fill(cr);
+    }
+  }
+  if (d.color) {
+    shapePath(cr, r, d);
+    setColor(cr, *d.color);
+    cairo_fill(cr);
+  }
+  if (d.border) {
+    const Border& b = *d.border;
+    bool uniform = b.top && b.top == b.right && b.top == b.bottom && b.top == b.left;
+    if (uniform || d.shape == BoxShape::circle || d.borderRadius) {
+      // One stroke inside the edge; mixed sides on a rounded box take the top side's look.
+      BorderSide side = b.top ? *b.top : b.left ? *b.left : b.right ? *b.right : *b.bottom;
+      if (side.width > 0) {
+        BoxDecoration inner = d;
+        if (inner.borderRadius) {
+          auto br = *inner.borderRadius;
+          double h = side.width / 2;
+          inner.borderRadius = BorderRadius{std::max(0.0, br.topLeft - h), std::max(0.0, br.topRight - h),
+                                            std::max(0.0, br.bottomLeft - h),
+                                            std::max(0.0, br.bottomRight - h)};
+        }
+        shapePath(cr, inflate(r, -side.width / 2), inner);
+        cairo_set_line_width(cr, side.width);
+        setColor(cr, side.color);
+        cairo_stroke(cr);
+      }
+    } else {
+      auto edge = [&](const std::optional<BorderSide>& s, double x, double y, double w, double h) {
+        if (!s || s->width <= 0) return;
+        cairo_rectangle(cr, x, y, w, h);
+        setColor(cr, s->color);
+        cairo_fill(cr);
+      };
+      edge(b.top, r.left, r.top, r.width, b.top ? b.top->width : 0);
+      edge(b.bottom, r.left, r.top + r.height - (b.bottom ? b.bottom->width : 0), r.width,
+           b.bottom ? b.bottom->width : 0);
+      edge(b.left, r.left, r.top, b.left ? b.left->width : 0, r.height);
+      edge(b.right, r.left + r.width - (b.right ? b.right->width : 0), r.top,
+           b.right ? b.right->width : 0, r.height);
+    }
+  }
+  cairo_restore(cr);
+}
+
+void clipRounded(cairo_t* cr, Rect r, const BorderRadius& radius) {
+  roundedRect(cr, r, radius);
+  cairo_clip(cr);
+}
+
+}  // namespace ui::painting

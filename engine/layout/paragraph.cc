@@ -1,0 +1,213 @@
+#include "engine/layout/paragraph.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/layout/icon_fonts.h"
+#include "engine/layout/painting.h"
+#include "engine/layout/text_pango.h"
+
+namespace ui {
+
+PangoContext* layoutPangoContext() {
+  static PangoContext* context = [] {
+    // The shipped text and icon fonts, so headless layout measures what the window shows.
+    registerFonts();
+    PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    pango_cairo_context_set_resolution(c, 96);
+    return c;
+  }();
+  return context;
+}
+
+RenderParagraph::RenderParagraph() : layout_(pango_layout_new(layoutPangoContext())) {}
+
+RenderParagraph::~RenderParagraph() { g_object_unref(layout_); }
+
+namespace {
+
+bool sameLines(const RawTextProps& a, const RawTextProps& b) {
+  if (a.text != b.text || !(a.style == b.style) || a.textAlign != b.textAlign ||
+      a.maxLines != b.maxLines || a.overflow != b.overflow || a.softWrap != b.softWrap ||
+      a.spans.size() != b.spans.size())
+    return false;
+  for (std::size_t i = 0; i < a.spans.size(); ++i)
+    if (a.spans[i].text != b.spans[i].text || !(a.spans[i].style == b.spans[i].style)) return false;
+  return true;
+}
+
+double px(int pangoUnits) { return double(pangoUnits) / PANGO_SCALE; }
+
+}  // namespace
+
+void RenderParagraph::setText(const RawTextProps& props) {
+  bool relayout = !sameLines(props_, props);
+  // Colour and tap handlers aside, an unchanged text keeps its layout and its pixels.
+  if (!relayout && hasSize()) {
+    props_ = props;
+    return;
+  }
+  props_ = props;
+  PangoAttrList* list = textAttributes(props_);
+  PangoFontDescription* font = fontFor(props_.style);
+  pango_layout_set_font_description(layout_, font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout_, props_.text.c_str(), int(props_.text.size()));
+  pango_layout_set_attributes(layout_, list);
+  pango_attr_list_unref(list);
+  if (props_.style.height && props_.style.fontSize)
+    pango_layout_set_line_spacing(layout_, float(*props_.style.height));
+  PangoAlignment align = PANGO_ALIGN_LEFT;
+  if (props_.textAlign == TextAlign::center) align = PANGO_ALIGN_CENTER;
+  if (props_.textAlign == TextAlign::end || props_.textAlign == TextAlign::right)
+    align = PANGO_ALIGN_RIGHT;
+  pango_layout_set_alignment(layout_, align);
+  pango_layout_set_justify(layout_, props_.textAlign == TextAlign::justify);
+  pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+  if (relayout) markNeedsLayout();
+  markNeedsPaint();
+}
+
+void RenderParagraph::prepare(double width) const {
+  bool bounded = width < kUnbounded;
+  // An ellipsis needs a line limit: maxLines, or one line when the text does not wrap.
+  bool ellipsis = props_.overflow == TextOverflow::ellipsis && bounded &&
+                  (props_.maxLines || !props_.softWrap);
+  bool wraps = bounded && props_.softWrap;
+  pango_layout_set_width(layout_, wraps || ellipsis ? std::max(1, int(width * PANGO_SCALE)) : -1);
+  pango_layout_set_ellipsize(layout_, ellipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+  // A negative height caps the lines of each paragraph; Pango ellipsizes the last one.
+  pango_layout_set_height(layout_, ellipsis && props_.softWrap ? -*props_.maxLines : -1);
+}
+
+Size RenderParagraph::measured(double width) const {
+  prepare(width);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout_, nullptr, &logical);
+  double w = px(logical.width), h = px(logical.height);
+  if (props_.maxLines && pango_layout_get_line_count(layout_) > *props_.maxLines) {
+    // Without ellipsis the extra lines are laid out but cut off.
+    int y0 = 0, y1 = 0;
+    PangoLayoutIter* it = pango_layout_get_iter(layout_);
+    for (int i = 0; i < *props_.maxLines - 1; ++i) pango_layout_iter_next_line(it);
+    pango_layout_iter_get_line_yrange(it, &y0, &y1);
+    pango_layout_iter_free(it);
+    h = px(y1);
+  }
+  return {std::ceil(w), std::ceil(h)};
+}
+
+Size RenderParagraph::performLayout(const BoxConstraints& c) {
+  Size s = measured(c.maxWidth);
+  int lines = pango_layout_get_line_count(layout_);
+  exceeded_ = (props_.maxLines && lines > *props_.maxLines) || pango_layout_is_ellipsized(layout_);
+  // Aligned text fills the width it is given, so centring has room to act.
+  if (props_.textAlign != TextAlign::start && props_.textAlign != TextAlign::left &&
+      c.hasBoundedWidth())
+    s.width = c.maxWidth;
+  if (!props_.softWrap && props_.overflow != TextOverflow::ellipsis && s.width > c.maxWidth + 0.5)
+    exceeded_ = true;
+  return s;
+}
+
+int RenderParagraph::lineCount() const { return pango_layout_get_line_count(layout_); }
+
+double RenderParagraph::minIntrinsicWidth(double) const {
+  // The widest word: lay out at the narrowest width and take the widest line.
+  prepare(1);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout_, nullptr, &logical);
+  double w = std::ceil(px(logical.width));
+  if (hasSize()) prepare(constraints().maxWidth);
+  return w;
+}
+double RenderParagraph::maxIntrinsicWidth(double) const {
+  double w = measured(kUnbounded).width;
+  if (hasSize()) prepare(constraints().maxWidth);
+  return w;
+}
+double RenderParagraph::minIntrinsicHeight(double w) const {
+  double h = measured(w).height;
+  if (hasSize()) prepare(constraints().maxWidth);
+  return h;
+}
+double RenderParagraph::maxIntrinsicHeight(double w) const { return minIntrinsicHeight(w); }
+
+std::optional<double> RenderParagraph::baseline() const {
+  return px(pango_layout_get_baseline(layout_));
+}
+
+void RenderParagraph::paint(PaintContext& context, Offset origin) {
+  cairo_t* cr = context.cr();
+  cairo_save(cr);
+  // Lines past maxLines and unwrapped text wider than the box are cut at its edge.
+  if (exceeded_) {
+    cairo_rectangle(cr, origin.dx, origin.dy, size().width, size().height);
+    cairo_clip(cr);
+  }
+  painting::setColor(cr, props_.style.color.value_or(Colors::black));
+  double x = origin.dx;
+  // Pango aligns lines within its layout width; without one, the box places the text.
+  if (pango_layout_get_width(layout_) < 0 && props_.textAlign != TextAlign::start &&
+      props_.textAlign != TextAlign::left && props_.textAlign != TextAlign::justify) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_, nullptr, &logical);
+    double slack = size().width - px(logical.width);
+    x += props_.textAlign == TextAlign::center ? slack / 2 : slack;
+  }
+  cairo_move_to(cr, x, origin.dy);
+  pango_cairo_show_layout(cr, layout_);
+  cairo_restore(cr);
+}
+
+const std::function<void()>* RenderParagraph::spanHandlerAt(Offset position) const {
+  int index = 0, trailing = 0;
+  if (!pango_layout_xy_to_index(layout_, int(position.dx * PANGO_SCALE),
+                                int(position.dy * PANGO_SCALE), &index, &trailing))
+    return nullptr;
+  int at = 0;
+  for (const auto& span : props_.spans) {
+    int end = at + int(span.text.size());
+    if (index >= at && index < end) return span.onTap ? &span.onTap : nullptr;
+    at = end;
+  }
+  return nullptr;
+}
+
+bool RenderParagraph::hitTestSelf(Offset position) const {
+  return takesHits || spanHandlerAt(position) != nullptr;
+}
+
+RenderIcon::RenderIcon() : layout_(pango_layout_new(layoutPangoContext())) {}
+
+RenderIcon::~RenderIcon() { g_object_unref(layout_); }
+
+void RenderIcon::setIcon(const IconData& icon, double size, Color color) {
+  if (hasSize() && icon == icon_ && size == size_ && color == color_) return;
+  icon_ = icon;
+  auto [text, style] = iconText(icon, size, color);
+  PangoFontDescription* font = fontFor(style);
+  pango_layout_set_font_description(layout_, font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout_, text.c_str(), int(text.size()));
+  if (size != size_) markNeedsLayout();
+  size_ = size;
+  color_ = color;
+  markNeedsPaint();
+}
+
+void RenderIcon::paint(PaintContext& context, Offset origin) {
+  cairo_t* cr = context.cr();
+  PangoRectangle ink, logical;
+  pango_layout_get_extents(layout_, &ink, &logical);
+  // Glyph boxes of icon fonts differ from their em square: centre the logical box.
+  double x = origin.dx + (size().width - px(logical.width)) / 2;
+  double y = origin.dy + (size().height - px(logical.height)) / 2;
+  painting::setColor(cr, color_);
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_layout(cr, layout_);
+}
+
+}  // namespace ui

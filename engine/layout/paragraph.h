@@ -1,0 +1,80 @@
+// Text laid out and painted by Pango: wrapping at the width given, line limits, ellipsis, rich
+// spans. Works headless (Pango's Cairo font map needs no display).
+#pragma once
+
+#include <pango/pango.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/layout/render_box.h"
+#include "engine/widgets/text.h"
+
+namespace ui {
+
+class RenderParagraph : public RenderBox {
+ public:
+  RenderParagraph();
+  ~RenderParagraph() override;
+  const char* kindName() const override { return "Text"; }
+
+  // Takes the text's content and look; relayouts only when something that moves lines changed.
+  void setText(const RawTextProps& props);
+  const std::string& text() const { return props_.text; }
+
+  // Lines in the last layout and whether maxLines cut the text short.
+  int lineCount() const;
+  bool didExceedMaxLines() const { return exceeded_; }
+
+  double minIntrinsicWidth(double h) const override;
+  double maxIntrinsicWidth(double h) const override;
+  double minIntrinsicHeight(double w) const override;
+  double maxIntrinsicHeight(double w) const override;
+  std::optional<double> baseline() const override;
+  void paint(PaintContext& context, Offset origin) override;
+  // Taps on a span with a handler land on the paragraph.
+  bool hitTestSelf(Offset position) const override;
+  // The tap handler of the span under position, if any.
+  const std::function<void()>* spanHandlerAt(Offset position) const;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+
+ private:
+  // Sets layout_ up for a width (kUnbounded: one line per paragraph).
+  void prepare(double width) const;
+  Size measured(double width) const;
+
+  RawTextProps props_;
+  PangoLayout* layout_ = nullptr;
+  bool exceeded_ = false;
+};
+
+// An icon font glyph centred in a square of its size.
+class RenderIcon : public RenderBox {
+ public:
+  RenderIcon();
+  ~RenderIcon() override;
+  const char* kindName() const override { return "Icon"; }
+  void setIcon(const IconData& icon, double size, Color color);
+  void paint(PaintContext& context, Offset origin) override;
+  double minIntrinsicWidth(double) const override { return size_; }
+  double maxIntrinsicWidth(double) const override { return size_; }
+  double minIntrinsicHeight(double) const override { return size_; }
+  double maxIntrinsicHeight(double) const override { return size_; }
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override { return c.constrain({size_, size_}); }
+
+ private:
+  PangoLayout* layout_ = nullptr;
+  IconData icon_;
+  double size_ = 24;
+  Color color_;
+};
+
+// The shared Pango context of layout (96 dpi, so sizes are logical pixels).
+PangoContext* layoutPangoContext();
+
+}  // namespace ui

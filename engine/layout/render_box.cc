@@ -1,0 +1,174 @@
+#include "engine/layout/render_box.h"
+
+#include <algorithm>
+
+namespace ui {
+
+bool PaintContext::intersectsRegions(Rect r) const {
+  for (const Rect& d : regions_)
+    if (r.left < d.left + d.width && d.left < r.left + r.width && r.top < d.top + d.height &&
+        d.top < r.top + r.height)
+      return true;
+  return false;
+}
+
+void PaintContext::paintChild(RenderBox& box, Offset offset) {
+  Rect at{offset.dx, offset.dy, box.size().width, box.size().height};
+  if (culling_ && !regions_.empty() && !intersectsRegions(at)) return;
+  ++painted_;
+  box.paint(*this, offset);
+  box.clearNeedsPaint();
+  if (culling_) box.setPaintedRect(at);
+}
+
+RenderBox::~RenderBox() {
+  for (auto* c : children_)
+    if (c->parent_ == this) c->parent_ = nullptr;
+}
+
+void RenderBox::setChildren(std::vector<RenderBox*> children) {
+  if (children == children_) return;
+  for (auto* c : children_)
+    if (c->parent_ == this) c->parent_ = nullptr;
+  children_ = std::move(children);
+  for (auto* c : children_) {
+    // A child moved from another parent (a keyed subtree) leaves it.
+    if (c->parent_ && c->parent_ != this) {
+      auto& old = c->parent_->children_;
+      old.erase(std::remove(old.begin(), old.end(), c), old.end());
+      c->parent_->markNeedsLayout();
+    }
+    c->parent_ = this;
+  }
+  markNeedsLayout();
+}
+
+void RenderBox::layout(const BoxConstraints& c) {
+  if (!needsLayout_ && laidOut_ && c == constraints_) return;
+  constraints_ = c;
+  overflow_ = {};
+  Size before = size_;
+  bool first = !laidOut_;
+  Size s = performLayout(c);
+  size_ = c.constrain(s);
+  laidOut_ = true;
+  needsLayout_ = false;
+  // Laying out again repaints only a box whose size changed; moved children mark their parent.
+  if (first || !(size_ == before)) needsPaint_ = true;
+}
+
+void RenderBox::setOffset(Offset o) {
+  if (o == offset_) return;
+  offset_ = o;
+  if (parent_) parent_->markNeedsPaint();
+}
+
+void RenderBox::markNeedsLayout() {
+  // Sizes flow up, so every ancestor lays out again; an unchanged child answers from its cache.
+  needsPaint_ = true;
+  for (RenderBox* b = this; b && !b->needsLayout_; b = b->parent_) b->needsLayout_ = true;
+}
+
+void RenderBox::markNeedsPaint() { needsPaint_ = true; }
+
+double RenderBox::minIntrinsicWidth(double height) const {
+  return child() ? child()->minIntrinsicWidth(height) : 0;
+}
+double RenderBox::maxIntrinsicWidth(double height) const {
+  return child() ? child()->maxIntrinsicWidth(height) : 0;
+}
+double RenderBox::minIntrinsicHeight(double width) const {
+  return child() ? child()->minIntrinsicHeight(width) : 0;
+}
+double RenderBox::maxIntrinsicHeight(double width) const {
+  return child() ? child()->maxIntrinsicHeight(width) : 0;
+}
+
+std::optional<double> RenderBox::baseline() const {
+  for (auto* c : children_)
+    if (auto b = c->baseline()) return *b + c->offset_.dy;
+  return std::nullopt;
+}
+
+Size RenderBox::performLayout(const BoxConstraints& c) {
+  if (auto* only = child()) {
+    only->layout(c);
+    only->setOffset({});
+    for (std::size_t i = 1; i < children_.size(); ++i) {
+      children_[i]->layout(c);
+      children_[i]->setOffset({});
+    }
+    return only->size();
+  }
+  return c.smallest();
+}
+
+void RenderBox::paint(PaintContext& context, Offset origin) {
+  paintChildren(context, origin);
+  paintOverflowMarker(context, origin);
+}
+
+void RenderBox::paintChildren(PaintContext& context, Offset origin) {
+  for (auto* c : children_) context.paintChild(*c, origin + c->offset_);
+}
+
+bool RenderBox::hitTest(HitTestResult& result, Offset position) {
+  if (!Rect{0, 0, size_.width, size_.height}.contains(position)) return false;
+  if (hitTestChildren(result, position) || hitTestSelf(position)) {
+    result.add(this, position);
+    return true;
+  }
+  return false;
+}
+
+bool RenderBox::hitTestSelf(Offset) const { return takesHits; }
+
+bool RenderBox::hitTestChildren(HitTestResult& result, Offset position) {
+  // Later children paint on top, so they are asked first.
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it)
+    if ((*it)->hitTest(result, (*it)->fromParent(position))) return true;
+  return false;
+}
+
+Rect RenderBox::globalRect() const {
+  Offset topLeft = toParent({});
+  for (const RenderBox* p = parent_; p; p = p->parent_) topLeft = p->toParent(topLeft);
+  return {topLeft.dx, topLeft.dy, size_.width, size_.height};
+}
+
+void RenderBox::setOverflow(double horizontal, double vertical) {
+  overflow_ = {this, std::max(0.0, horizontal), std::max(0.0, vertical)};
+}
+
+void RenderBox::paintOverflowMarker(PaintContext& context, Offset origin) const {
+#ifndef NDEBUG
+  if (!context.showOverflow || (overflow_.horizontal <= 0 && overflow_.vertical <= 0)) return;
+  cairo_t* cr = context.cr();
+  // Yellow and black stripes along the edge that overflows.
+  auto stripes = [&](double x, double y, double w, double h) {
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 1.0, 0.8, 0.0);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    cairo_set_line_width(cr, 3);
+    for (double d = -h; d < w + h; d += 12) {
+      cairo_move_to(cr, x + d, y + h);
+      cairo_line_to(cr, x + d + h, y);
+    }
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  };
+  const double band = 8;
+  if (overflow_.horizontal > 0)
+    stripes(origin.dx + size_.width - band, origin.dy, band, size_.height);
+  if (overflow_.vertical > 0)
+    stripes(origin.dx, origin.dy + size_.height - band, size_.width, band);
+#else
+  (void)context;
+  (void)origin;
+#endif
+}
+
+}  // namespace ui

@@ -1,0 +1,155 @@
+// The engine's own render objects: boxes that take constraints from their parent, choose a size
+// within them, place their children, paint to Cairo and answer hit tests. GTK-free; Cairo and
+// Pango only, so the same code lays out and paints headless.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/geometry.h"
+
+namespace ui {
+
+class RenderBox;
+
+// The boxes under a point, innermost first, each with the point in its own coordinates.
+struct HitTestEntry {
+  RenderBox* box = nullptr;
+  Offset local;
+};
+class HitTestResult {
+ public:
+  void add(RenderBox* box, Offset local) { path_.push_back({box, local}); }
+  const std::vector<HitTestEntry>& path() const { return path_; }
+  bool empty() const { return path_.empty(); }
+
+ private:
+  std::vector<HitTestEntry> path_;
+};
+
+// A paint pass: the Cairo context and what was painted (tests count repainted objects).
+class PaintContext {
+ public:
+  explicit PaintContext(cairo_t* cr) : cr_(cr) {}
+  cairo_t* cr() const { return cr_; }
+  // Paints box at offset (its top-left in this context's coordinates) and counts it. While the
+  // context repaints only some regions, a box outside all of them is skipped with its subtree.
+  void paintChild(RenderBox& box, Offset offset);
+  int paintedCount() const { return painted_; }
+  // Debug builds mark overflowing boxes with stripes.
+  bool showOverflow = true;
+
+  // Limits painting to these rectangles (in the context's coordinates).
+  void setRegions(std::vector<Rect> regions) { regions_ = std::move(regions); }
+  // Transformed subtrees paint whole: their boxes' rectangles are not where they land.
+  void suspendCulling(bool suspend) { culling_ = !suspend; }
+  bool culling() const { return culling_; }
+
+ private:
+  bool intersectsRegions(Rect r) const;
+  cairo_t* cr_;
+  int painted_ = 0;
+  std::vector<Rect> regions_;
+  bool culling_ = true;
+};
+
+// A box that lays out wider or taller than its constraints allow.
+struct Overflow {
+  const RenderBox* box = nullptr;
+  double horizontal = 0;  // pixels beyond the allowed width
+  double vertical = 0;
+};
+
+class RenderBox {
+ public:
+  RenderBox() = default;
+  virtual ~RenderBox();
+  RenderBox(const RenderBox&) = delete;
+  RenderBox& operator=(const RenderBox&) = delete;
+
+  // Shown in errors and finders: the primitive's kind or the class's own name.
+  virtual const char* kindName() const { return "RenderBox"; }
+  // The primitive this box draws (0 for boxes of the engine's own).
+  std::uint64_t primitiveId = 0;
+  // The role the parent gave this child ("appBar", "title"...), empty when it names none.
+  std::string slot;
+  // Set for primitives with pointer callbacks: their whole surface takes hits.
+  bool takesHits = false;
+
+  // Children are owned elsewhere (the render tree); a box only points at them.
+  RenderBox* parent() const { return parent_; }
+  const std::vector<RenderBox*>& children() const { return children_; }
+  RenderBox* child() const { return children_.empty() ? nullptr : children_.front(); }
+  void setChildren(std::vector<RenderBox*> children);
+
+  // Lays this box out within c (cached while nothing changed), leaving size() set.
+  void layout(const BoxConstraints& c);
+  Size size() const { return size_; }
+  const BoxConstraints& constraints() const { return constraints_; }
+  // Where the parent placed this box, in the parent's coordinates.
+  Offset offset() const { return offset_; }
+  void setOffset(Offset o);
+  bool hasSize() const { return laidOut_; }
+
+  void markNeedsLayout();
+  void markNeedsPaint();
+  bool needsLayout() const { return needsLayout_; }
+  bool needsPaint() const { return needsPaint_; }
+  void clearNeedsPaint() { needsPaint_ = false; }
+  // Where the box was last painted, in the painting context's coordinates (empty before).
+  Rect paintedRect() const { return paintedRect_; }
+  void setPaintedRect(Rect r) { paintedRect_ = r; }
+
+  // Intrinsic sizes: the width the box needs at a height (and the reverse). Unbounded
+  // arguments are kUnbounded.
+  virtual double minIntrinsicWidth(double height) const;
+  virtual double maxIntrinsicWidth(double height) const;
+  virtual double minIntrinsicHeight(double width) const;
+  virtual double maxIntrinsicHeight(double width) const;
+  // Distance from the top to the first text baseline, when there is text.
+  virtual std::optional<double> baseline() const;
+
+  // Paints this box with its top-left at origin. Children are painted through the context.
+  virtual void paint(PaintContext& context, Offset origin);
+  // Hit test with position in this box's coordinates.
+  virtual bool hitTest(HitTestResult& result, Offset position);
+  // Whether the box itself takes the hit (gesture surfaces and painted controls do).
+  virtual bool hitTestSelf(Offset position) const;
+  // Children that block what lies behind them (a modal barrier) and subtrees that take no hits
+  // (offstage) override this.
+  virtual bool hitTestChildren(HitTestResult& result, Offset position);
+
+  // The box's rectangle in root coordinates.
+  Rect globalRect() const;
+  // Maps a point of this box's coordinates to its parent's (transforms override).
+  virtual Offset toParent(Offset local) const { return local + offset_; }
+  virtual Offset fromParent(Offset p) const { return p - offset_; }
+
+  // Overflow found in the last layout (zero when the content fitted).
+  const Overflow& overflow() const { return overflow_; }
+
+ protected:
+  // Chooses the size within c and places children. The default passes c to the only child.
+  virtual Size performLayout(const BoxConstraints& c);
+  void paintChildren(PaintContext& context, Offset origin);
+  void setOverflow(double horizontal, double vertical);
+  void paintOverflowMarker(PaintContext& context, Offset origin) const;
+
+ private:
+  RenderBox* parent_ = nullptr;
+  std::vector<RenderBox*> children_;
+  BoxConstraints constraints_;
+  Size size_;
+  Offset offset_;
+  bool laidOut_ = false;
+  bool needsLayout_ = true;
+  bool needsPaint_ = true;
+  Rect paintedRect_;
+  Overflow overflow_;
+};
+
+}  // namespace ui

@@ -1,0 +1,543 @@
+#include "engine/layout/render_tree.h"
+
+#include <algorithm>
+#include <string_view>
+#include <functional>
+
+#include "engine/core/navigator.h"
+#include "engine/core/overlay.h"
+#include "engine/layout/boxes.h"
+#include "engine/layout/material_boxes.h"
+#include "engine/layout/painting.h"
+#include "engine/layout/paragraph.h"
+#include "engine/layout/viewport.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/chip.h"
+#include "engine/widgets/scaffold.h"
+#include "engine/widgets/cards.h"
+#include "engine/widgets/scroll.h"
+#include "engine/widgets/text.h"
+
+namespace ui {
+
+namespace {
+
+// Every root primitive fills the window.
+class RenderWindowRoot : public RenderBox {
+ public:
+  const char* kindName() const override { return "Window"; }
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override {
+    for (auto* ch : children()) {
+      ch->layout(BoxConstraints::tight(c.biggest()));
+      ch->setOffset({});
+    }
+    return c.biggest();
+  }
+};
+
+// Primitives with no box of their own yet lay out like their first child.
+class RenderPassThrough : public RenderBox {
+ public:
+  explicit RenderPassThrough(const char* kind) : kind_(kind) {}
+  const char* kindName() const override { return kind_; }
+
+ private:
+  const char* kind_;
+};
+
+// The overlay and routes' pages fill what they are given; later entries paint on top.
+class RenderFill : public RenderBox {
+ public:
+  explicit RenderFill(const char* kind) : kind_(kind) {}
+  const char* kindName() const override { return kind_; }
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override {
+    Size s = c.hasBoundedWidth() && c.hasBoundedHeight() ? c.biggest() : c.smallest();
+    for (auto* ch : children()) {
+      ch->layout(BoxConstraints::tight(s));
+      ch->setOffset({});
+    }
+    return s;
+  }
+
+ private:
+  const char* kind_;
+};
+
+MainAxisAlignment fromWrap(WrapAlignment a) {
+  switch (a) {
+    case WrapAlignment::start: return MainAxisAlignment::start;
+    case WrapAlignment::end: return MainAxisAlignment::end;
+    case WrapAlignment::center: return MainAxisAlignment::center;
+    case WrapAlignment::spaceBetween: return MainAxisAlignment::spaceBetween;
+    case WrapAlignment::spaceAround: return MainAxisAlignment::spaceAround;
+    case WrapAlignment::spaceEvenly: return MainAxisAlignment::spaceEvenly;
+  }
+  return MainAxisAlignment::start;
+}
+
+// Assigns and asks for layout only when the value really changes.
+template <typename T>
+void set(RenderBox& box, T& field, const T& value) {
+  if (field == value) return;
+  field = value;
+  box.markNeedsLayout();
+}
+
+enum class Kind {
+  other, flex, flexible, stack, positioned, align, padding, sizedBox, constrainedBox, container,
+  wrap, clipRRect, opacity, transform, offstage, barrier, text, icon, customPaint, gesture,
+  listener, listView, listItem, scrollView, fill, divider, scaffold, appBar, drawer, bottomBar,
+  button, card, listTile, chip
+};
+
+Kind kindOf(const char* kind) {
+  static const std::unordered_map<std::string_view, Kind> kinds{
+      {"Flex", Kind::flex},           {"Flexible", Kind::flexible},
+      {"Stack", Kind::stack},         {"Positioned", Kind::positioned},
+      {"Align", Kind::align},         {"Padding", Kind::padding},
+      {"SizedBox", Kind::sizedBox},   {"ConstrainedBox", Kind::constrainedBox},
+      {"Container", Kind::container}, {"Wrap", Kind::wrap},
+      {"ClipRRect", Kind::clipRRect}, {"Opacity", Kind::opacity},
+      {"Transform", Kind::transform}, {"Offstage", Kind::offstage},
+      {"ModalBarrier", Kind::barrier}, {"Text", Kind::text},
+      {"Icon", Kind::icon},           {"CustomPaint", Kind::customPaint},
+      {"GestureDetector", Kind::gesture}, {"Listener", Kind::listener},
+      {"ListView", Kind::listView},   {"ListItem", Kind::listItem},
+      {"ScrollView", Kind::scrollView}, {"Overlay", Kind::fill},
+      {"page", Kind::fill},           {"Divider", Kind::divider},
+      {"Scaffold", Kind::scaffold},   {"AppBar", Kind::appBar},
+      {"Drawer", Kind::drawer},       {"BottomNavigationBar", Kind::bottomBar},
+      {"Button", Kind::button},       {"Card", Kind::card},
+      {"ListTile", Kind::listTile},   {"Chip", Kind::chip},
+  };
+  auto it = kinds.find(kind);
+  return it == kinds.end() ? Kind::other : it->second;
+}
+
+std::unique_ptr<RenderBox> makeBox(Kind k, const char* kind) {
+  switch (k) {
+    case Kind::flex: return std::make_unique<RenderFlex>();
+    case Kind::flexible: return std::make_unique<RenderFlexible>();
+    case Kind::stack: return std::make_unique<RenderStack>();
+    case Kind::positioned: return std::make_unique<RenderPositioned>();
+    case Kind::align: return std::make_unique<RenderAlign>();
+    case Kind::padding: return std::make_unique<RenderPadding>();
+    case Kind::sizedBox:
+    case Kind::constrainedBox: return std::make_unique<RenderConstrainedBox>();
+    case Kind::container: return std::make_unique<RenderDecoratedBox>();
+    case Kind::wrap: return std::make_unique<RenderWrap>();
+    case Kind::clipRRect: return std::make_unique<RenderClipRRect>();
+    case Kind::opacity: return std::make_unique<RenderOpacity>();
+    case Kind::transform: return std::make_unique<RenderTransform>();
+    case Kind::offstage: return std::make_unique<RenderOffstage>();
+    case Kind::barrier: return std::make_unique<RenderBarrier>();
+    case Kind::text: return std::make_unique<RenderParagraph>();
+    case Kind::icon: return std::make_unique<RenderIcon>();
+    case Kind::customPaint: return std::make_unique<RenderCustomPaint>();
+    case Kind::gesture:
+    case Kind::listener: {
+      auto b = std::make_unique<RenderHitSurface>();
+      b->name = k == Kind::listener ? "Listener" : "GestureDetector";
+      return b;
+    }
+    case Kind::listView: return std::make_unique<RenderListViewport>();
+    case Kind::listItem: return std::make_unique<RenderListItem>();
+    case Kind::scrollView: return std::make_unique<RenderScrollView>();
+    case Kind::fill: return std::make_unique<RenderFill>(kind);
+    case Kind::divider: return std::make_unique<RenderDivider>();
+    case Kind::scaffold: return std::make_unique<RenderScaffold>();
+    case Kind::appBar: return std::make_unique<RenderAppBar>();
+    case Kind::drawer: return std::make_unique<RenderDrawer>();
+    case Kind::bottomBar: return std::make_unique<RenderBottomBar>();
+    case Kind::button: return std::make_unique<RenderButton>();
+    case Kind::card: return std::make_unique<RenderCard>();
+    case Kind::listTile: return std::make_unique<RenderListTile>();
+    case Kind::chip: return std::make_unique<RenderChip>();
+    case Kind::other: break;
+  }
+  return std::make_unique<RenderPassThrough>(kind);
+}
+
+// Assigns and repaints only when the value really changes.
+template <typename T>
+void repaintIf(RenderBox& box, T& field, const T& value) {
+  if (field == value) return;
+  field = value;
+  box.markNeedsPaint();
+}
+
+// The props of e when it is a P: the kind names are compared first, which is cheaper than a
+// failed cast.
+template <typename P>
+const P* propsIf(const RenderElement& e) {
+  return std::string_view(e.kind()) == P::kind ? e.propsAs<P>() : nullptr;
+}
+
+}  // namespace
+
+RenderTree::RenderTree() : root_(std::make_unique<RenderWindowRoot>()) {}
+
+RenderTree::~RenderTree() {
+  // Children point at each other; detach before any is destroyed.
+  root_->setChildren({});
+  for (auto& [id, box] : boxes_) box->setChildren({});
+}
+
+RenderBox& RenderTree::ensure(const RenderElement& e) {
+  auto it = boxes_.find(e.id());
+  if (it != boxes_.end() && kinds_[e.id()] == e.kind()) return *it->second;
+  if (it != boxes_.end()) {
+    it->second->setChildren({});
+    if (auto* p = it->second->parent()) {
+      auto kids = p->children();
+      std::erase(kids, it->second.get());
+      p->setChildren(kids);
+    }
+    boxes_.erase(it);
+  }
+  auto box = makeBox(kindOf(e.kind()), e.kind());
+  box->primitiveId = e.id();
+  auto& ref = *box;
+  boxes_[e.id()] = std::move(box);
+  kinds_[e.id()] = e.kind();
+  return ref;
+}
+
+void RenderTree::update(RenderBox& box, const RenderElement& e) {
+  if (auto* p = propsIf<FlexProps>(e)) {
+    auto& b = static_cast<RenderFlex&>(box);
+    set(b, b.direction, p->direction);
+    set(b, b.mainAxisAlignment, p->mainAxisAlignment);
+    set(b, b.crossAxisAlignment, p->crossAxisAlignment);
+    set(b, b.mainAxisSize, p->mainAxisSize);
+    set(b, b.spacing, p->spacing);
+  } else if (auto* p = propsIf<FlexibleProps>(e)) {
+    auto& b = static_cast<RenderFlexible&>(box);
+    // The flex shares are the parent's to lay out: it goes again when they change.
+    if (b.flex != p->flex || b.fit != p->fit) {
+      b.flex = p->flex;
+      b.fit = p->fit;
+      b.markNeedsLayout();
+    }
+  } else if (auto* p = propsIf<StackProps>(e)) {
+    auto& b = static_cast<RenderStack&>(box);
+    set(b, b.alignment, p->alignment);
+    set(b, b.fit, p->fit);
+    set(b, b.clip, p->clipBehavior);
+  } else if (auto* p = propsIf<PositionedProps>(e)) {
+    auto& b = static_cast<RenderPositioned&>(box);
+    set(b, b.left, p->left);
+    set(b, b.top, p->top);
+    set(b, b.right, p->right);
+    set(b, b.bottom, p->bottom);
+    set(b, b.width, p->width);
+    set(b, b.height, p->height);
+  } else if (auto* p = propsIf<AlignProps>(e)) {
+    auto& b = static_cast<RenderAlign&>(box);
+    set(b, b.alignment, p->alignment);
+    set(b, b.widthFactor, p->widthFactor);
+    set(b, b.heightFactor, p->heightFactor);
+  } else if (auto* p = propsIf<PaddingProps>(e)) {
+    auto& b = static_cast<RenderPadding&>(box);
+    set(b, b.padding, p->padding);
+  } else if (auto* p = propsIf<SizedBoxProps>(e)) {
+    auto& b = static_cast<RenderConstrainedBox&>(box);
+    set(b, b.additional, RenderConstrainedBox::tightFor(p->width, p->height));
+  } else if (auto* p = propsIf<ConstrainedBoxProps>(e)) {
+    auto& b = static_cast<RenderConstrainedBox&>(box);
+    set(b, b.additional, p->constraints);
+  } else if (auto* p = propsIf<ContainerProps>(e)) {
+    auto& b = static_cast<RenderDecoratedBox&>(box);
+    std::optional<BoxDecoration> d = p->decoration;
+    if (p->color) {
+      if (!d) d = BoxDecoration{};
+      if (!d->color) d->color = p->color;
+    }
+    repaintIf(b, b.decoration, d);
+    set(b, b.alignment, p->alignment);
+    set(b, b.padding, p->padding);
+    set(b, b.margin, p->margin);
+    set(b, b.width, p->width);
+    set(b, b.height, p->height);
+    set(b, b.limits, p->constraints);
+    repaintIf(b, b.clip, p->clipBehavior);
+  } else if (auto* p = propsIf<WrapProps>(e)) {
+    auto& b = static_cast<RenderWrap&>(box);
+    set(b, b.direction, p->direction);
+    set(b, b.spacing, p->spacing);
+    set(b, b.runSpacing, p->runSpacing);
+    set(b, b.alignment, fromWrap(p->alignment));
+  } else if (auto* p = propsIf<ClipRRectProps>(e)) {
+    auto& b = static_cast<RenderClipRRect&>(box);
+    repaintIf(b, b.radius, p->borderRadius);
+    repaintIf(b, b.clip, p->clipBehavior);
+  } else if (auto* p = propsIf<OpacityProps>(e)) {
+    auto& b = static_cast<RenderOpacity&>(box);
+    repaintIf(b, b.opacity, p->opacity);
+  } else if (auto* p = propsIf<TransformProps>(e)) {
+    auto& b = static_cast<RenderTransform&>(box);
+    repaintIf(b, b.translate, p->translate);
+    repaintIf(b, b.scale, p->scale);
+    repaintIf(b, b.fractionalTranslate, p->fractionalTranslate);
+  } else if (auto* p = propsIf<OffstageProps>(e)) {
+    auto& b = static_cast<RenderOffstage&>(box);
+    set(b, b.offstage, p->offstage);
+  } else if (auto* p = propsIf<ModalBarrierProps>(e)) {
+    auto& b = static_cast<RenderBarrier&>(box);
+    repaintIf(b, b.color, std::optional<Color>(p->color));
+  } else if (auto* p = propsIf<RawTextProps>(e)) {
+    static_cast<RenderParagraph&>(box).setText(*p);
+  } else if (auto* p = propsIf<IconProps>(e)) {
+    static_cast<RenderIcon&>(box).setIcon(p->icon, p->size, p->color);
+  } else if (propsIf<ListViewProps>(e)) {
+    auto& b = static_cast<RenderListViewport&>(box);
+    auto* list = dynamic_cast<LazyListElement*>(const_cast<RenderElement*>(&e));
+    const auto& p = *propsIf<ListViewProps>(e);
+    set(b, b.axis, p.scrollDirection);
+    set(b, b.reverse, p.reverse);
+    set(b, b.shrinkWrap, p.shrinkWrap);
+    set(b, b.padding, p.padding);
+    set(b, b.itemCount, p.itemCount);
+    set(b, b.estimate, p.itemExtent + (p.separatorBuilder ? 1 : 0));
+    set(b, b.cacheItems, p.cacheItems);
+    if (list) {
+      b.setController(list->sharedController());
+      b.requestRange = [this, list](int first, int last) {
+        list->setLayoutRange(first, last);
+        buildRequested_ = true;
+      };
+    }
+  } else if (auto* p = propsIf<ListItemProps>(e)) {
+    auto& b = static_cast<RenderListItem&>(box);
+    set(b, b.index, p->index);
+    set(b, b.separator, p->separator);
+  } else if (auto* p = propsIf<SingleChildScrollViewProps>(e)) {
+    auto& b = static_cast<RenderScrollView&>(box);
+    set(b, b.axis, p->scrollDirection);
+    set(b, b.reverse, p->reverse);
+    set(b, b.padding, p->padding);
+    auto& own = ownControllers_[e.id()];
+    if (!p->controller && !own) own = ScrollController::create();
+    b.setController(p->controller ? p->controller : own);
+  } else if (auto* p = propsIf<ScaffoldPrimitiveProps>(e)) {
+    auto& b = static_cast<RenderScaffold&>(box);
+    repaintIf(b, b.background, p->backgroundColor);
+  } else if (auto* p = propsIf<AppBarPrimitiveProps>(e)) {
+    auto& b = static_cast<RenderAppBar&>(box);
+    repaintIf(b, b.background, p->backgroundColor);
+    repaintIf(b, b.elevation, p->elevation);
+    set(b, b.centerTitle, p->centerTitle);
+  } else if (auto* p = propsIf<DrawerProps>(e)) {
+    auto& b = static_cast<RenderDrawer&>(box);
+    set(b, b.width, p->width);
+    repaintIf(b, b.background, p->backgroundColor.value_or(Colors::white));
+  } else if (auto* p = propsIf<BottomNavigationBarProps>(e)) {
+    auto& b = static_cast<RenderBottomBar&>(box);
+    repaintIf(b, b.background, p->backgroundColor.value_or(Colors::white));
+  } else if (auto* p = propsIf<ButtonProps>(e)) {
+    auto& b = static_cast<RenderButton&>(box);
+    set(b, b.iconOnly, p->variant == ButtonVariant::icon);
+    repaintIf(b, b.background, p->backgroundColor);
+    repaintIf(b, b.side, p->side);
+    repaintIf(b, b.radius, p->borderRadius);
+    repaintIf(b, b.elevation, p->elevation);
+    set(b, b.padding, p->padding);
+    set(b, b.fixedSize, p->fixedSize);
+  } else if (auto* p = propsIf<CardPrimitiveProps>(e)) {
+    auto& b = static_cast<RenderCard&>(box);
+    repaintIf(b, b.color, p->color);
+    repaintIf(b, b.elevation, p->elevation);
+    repaintIf(b, b.radius, p->borderRadius);
+    set(b, b.margin, p->margin);
+  } else if (auto* p = propsIf<ListTilePrimitiveProps>(e)) {
+    auto& b = static_cast<RenderListTile&>(box);
+    set(b, b.dense, p->dense);
+    set(b, b.threeLine, p->isThreeLine);
+    repaintIf(b, b.selected, p->selected);
+  } else if (auto* p = propsIf<ChipPrimitiveProps>(e)) {
+    auto& b = static_cast<RenderChip&>(box);
+    repaintIf(b, b.background, p->backgroundColor);
+    repaintIf(b, b.border, p->borderColor);
+  } else if (auto* p = propsIf<DividerProps>(e)) {
+    auto& b = static_cast<RenderDivider&>(box);
+    set(b, b.axis, p->axis);
+    set(b, b.extent, p->height);
+    repaintIf(b, b.thickness, p->thickness);
+    repaintIf(b, b.color, p->color.value_or(Color(0x1f000000)));
+  } else if (auto* p = propsIf<CustomPaintProps>(e)) {
+    auto& b = static_cast<RenderCustomPaint&>(box);
+    if (b.painter != p->painter) {
+      // A new painter object repaints unless it says its picture is the same.
+      if (!b.painter || !p->painter || p->painter->shouldRepaint(*b.painter)) b.markNeedsPaint();
+      b.painter = p->painter;
+    }
+    set(b, b.preferredSize, p->size);
+  }
+}
+
+namespace {
+
+// The slot the parent primitive gives a render child: the name of the parent's widget child that
+// it comes from.
+std::string slotOf(const RenderElement& parent, const Element& child) {
+  const Element* direct = &child;
+  while (direct->parent() && direct->parent() != &parent) direct = direct->parent();
+  std::size_t index = 0, found = 0;
+  bool hit = false;
+  parent.visitChildren([&](Element& c) {
+    if (&c == direct) found = index, hit = true;
+    ++index;
+  });
+  return hit ? parent.renderWidget().slotName(found) : std::string();
+}
+
+}  // namespace
+
+void RenderTree::syncChildren(RenderBox& box, const RenderElement* parent,
+                              const std::vector<RenderElement*>& children,
+                              std::unordered_map<std::uint64_t, bool>& seen) {
+  std::vector<RenderBox*> boxes;
+  boxes.reserve(children.size());
+  for (auto* c : children) {
+    RenderBox& child = ensure(*c);
+    seen[c->id()] = true;
+    update(child, *c);
+    child.slot = parent ? slotOf(*parent, *c) : std::string();
+    child.takesHits = c->gestures() != nullptr || std::string_view(c->kind()) == "GestureDetector" ||
+                      std::string_view(c->kind()) == "Listener";
+    syncChildren(child, c, c->renderChildren(), seen);
+    boxes.push_back(&child);
+  }
+  box.setChildren(std::move(boxes));
+}
+
+void RenderTree::syncFrom(const Element& rootElement) {
+  std::vector<RenderElement*> roots;
+  std::function<void(const Element&)> collect = [&](const Element& e) {
+    e.visitChildren([&](Element& c) {
+      if (auto* r = dynamic_cast<RenderElement*>(&c))
+        roots.push_back(r);
+      else
+        collect(c);
+    });
+  };
+  if (auto* r = dynamic_cast<const RenderElement*>(&rootElement))
+    roots.push_back(const_cast<RenderElement*>(r));
+  else
+    collect(rootElement);
+  std::unordered_map<std::uint64_t, bool> seen;
+  syncChildren(*root_, nullptr, roots, seen);
+  // Gone boxes may hold each other: let go of all links before destroying any.
+  std::vector<std::uint64_t> gone;
+  for (auto& [id, box] : boxes_)
+    if (!seen.count(id)) {
+      box->setChildren({});
+      gone.push_back(id);
+    }
+  for (auto id : gone) {
+    kinds_.erase(id);
+    ownControllers_.erase(id);
+    boxes_.erase(id);
+  }
+}
+
+void RenderTree::layout(Size window) {
+  window_ = window;
+  root_->layout(BoxConstraints::tight(window));
+}
+
+void RenderTree::paint(cairo_t* cr, std::optional<Color> background) {
+  if (background) {
+    cairo_save(cr);
+    painting::setColor(cr, *background);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  PaintContext context(cr);
+  context.paintChild(*root_, {});
+  lastPaintCount_ = context.paintedCount();
+}
+
+std::vector<Rect> RenderTree::paintChanged(cairo_t* cr, Color background) {
+  // A changed box needs its old place cleared and its new one drawn; its subtree goes with it.
+  std::vector<Rect> regions;
+  // Only what lands in the window counts (a list's cache rows lie outside it).
+  auto add = [&](Rect r) {
+    double left = std::max(r.left, 0.0), top = std::max(r.top, 0.0);
+    double right = std::min(r.left + r.width, window_.width);
+    double bottom = std::min(r.top + r.height, window_.height);
+    if (right > left && bottom > top) regions.push_back({left, top, right - left, bottom - top});
+  };
+  std::function<void(RenderBox&)> collect = [&](RenderBox& b) {
+    if (b.needsPaint()) {
+      Rect now = b.globalRect(), before = b.paintedRect();
+      add(now);
+      if (!(before == now)) add(before);
+      return;
+    }
+    for (auto* c : b.children()) collect(*c);
+  };
+  collect(*root_);
+  if (regions.empty()) {
+    lastPaintCount_ = 0;
+    return regions;
+  }
+  cairo_save(cr);
+  for (const Rect& r : regions) cairo_rectangle(cr, r.left, r.top, r.width, r.height);
+  cairo_clip(cr);
+  painting::setColor(cr, background);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  PaintContext context(cr);
+  context.setRegions(regions);
+  context.paintChild(*root_, {});
+  lastPaintCount_ = context.paintedCount();
+  cairo_restore(cr);
+  return regions;
+}
+
+bool RenderTree::writePng(const std::string& path, double scale) const {
+  int w = int(window_.width * scale + 0.5), h = int(window_.height * scale + 0.5);
+  if (w <= 0 || h <= 0) return false;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  PaintContext context(cr);
+  context.paintChild(*root_, {});
+  cairo_destroy(cr);
+  bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+HitTestResult RenderTree::hitTest(Offset position) const {
+  HitTestResult result;
+  root_->hitTest(result, position);
+  return result;
+}
+
+RenderBox* RenderTree::boxFor(std::uint64_t primitiveId) const {
+  auto it = boxes_.find(primitiveId);
+  return it == boxes_.end() ? nullptr : it->second.get();
+}
+
+std::vector<Overflow> RenderTree::overflows() const {
+  std::vector<Overflow> found;
+  std::function<void(const RenderBox&)> walk = [&](const RenderBox& b) {
+    if (b.overflow().horizontal > 0 || b.overflow().vertical > 0) found.push_back(b.overflow());
+    for (auto* c : b.children()) walk(*c);
+  };
+  walk(*root_);
+  return found;
+}
+
+}  // namespace ui

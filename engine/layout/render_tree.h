@@ -1,0 +1,74 @@
+// The render boxes of a widget tree's primitives, kept in step by primitive id, with layout from
+// the window's size, painting to Cairo (or a PNG), hit testing and overflow reports.
+#pragma once
+
+#include <cairo.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/build_owner.h"
+#include "engine/core/controllers.h"
+#include "engine/core/element.h"
+#include "engine/layout/render_box.h"
+
+namespace ui {
+
+class RenderTree {
+ public:
+  RenderTree();
+  ~RenderTree();
+  RenderTree(const RenderTree&) = delete;
+  RenderTree& operator=(const RenderTree&) = delete;
+
+  // Brings the boxes in step with every primitive under root: new ones made, changed ones updated,
+  // gone ones dropped. Boxes keep their identity (and cached layout) across calls.
+  void syncFrom(const Element& root);
+
+  // Lays the tree out in a window of this size (the roots fill it).
+  void layout(Size window);
+  // Paints the whole window over background.
+  void paint(cairo_t* cr, std::optional<Color> background = std::nullopt);
+  // Paints again only where boxes changed since the last paint (their old and new rectangles),
+  // leaving the rest of the surface as it was. Returns the regions painted.
+  std::vector<Rect> paintChanged(cairo_t* cr, Color background);
+  // Paints the whole window into a PNG at the given scale; false when it cannot be written.
+  bool writePng(const std::string& path, double scale = 1) const;
+
+  // The boxes under a point of the window, innermost first.
+  HitTestResult hitTest(Offset position) const;
+
+  RenderBox* boxFor(std::uint64_t primitiveId) const;
+  RenderBox* root() const { return root_.get(); }
+  std::size_t size() const { return boxes_.size(); }
+  // Boxes that overflowed in the last layout, in tree order.
+  std::vector<Overflow> overflows() const;
+  // True once when a layout found that a lazy list needs rows it has not built: the frame builds
+  // again, syncs and lays out again.
+  bool takeBuildRequest() { return std::exchange(buildRequested_, false); }
+  // Boxes painted by the last paint (a repaint boundary keeps this small).
+  int lastPaintCount() const { return lastPaintCount_; }
+
+ private:
+  RenderBox& ensure(const RenderElement& e);
+  void update(RenderBox& box, const RenderElement& e);
+  void syncChildren(RenderBox& box, const RenderElement* parent,
+                    const std::vector<RenderElement*>& children,
+                    std::unordered_map<std::uint64_t, bool>& seen);
+
+  std::unique_ptr<RenderBox> root_;
+  std::unordered_map<std::uint64_t, std::unique_ptr<RenderBox>> boxes_;
+  // The kind each box was made for: a primitive whose kind changes gets a new box.
+  std::unordered_map<std::uint64_t, const char*> kinds_;
+  // Scroll views without a controller of their own scroll by one of the tree's.
+  std::unordered_map<std::uint64_t, std::shared_ptr<ScrollController>> ownControllers_;
+  Size window_;
+  int lastPaintCount_ = 0;
+  bool buildRequested_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,41 @@
+// Text styles as Pango: font descriptions, attribute lists, icon glyphs and one-line widths.
+#pragma once
+
+#include <pango/pango.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/core/geometry.h"
+#include "engine/core/text_measure.h"
+#include "engine/widgets/text.h"
+
+namespace ui {
+
+// The font of style (family, size in pixels, weight, slant); the caller frees it.
+PangoFontDescription* fontFor(const TextStyle& style);
+// Adds style's attributes for bytes [start, end) of the text.
+void addStyleAttributes(PangoAttrList* list, const TextStyle& style, guint start, guint end);
+// The attributes of a text primitive: its style, then each span's over its bytes. The caller
+// unrefs the list.
+PangoAttrList* textAttributes(const RawTextProps& text);
+// The text and style that draw an icon: its glyph in the icon font, or a plain stand-in symbol
+// where that font is not installed.
+std::pair<std::string, TextStyle> iconText(const IconData& icon, double size, Color color);
+
+// One-line widths measured by Pango, for the engine's layout decisions.
+class PangoTextMeasurer : public TextMeasurer {
+ public:
+  PangoTextMeasurer();
+  ~PangoTextMeasurer() override;
+  PangoTextMeasurer(const PangoTextMeasurer&) = delete;
+  PangoTextMeasurer& operator=(const PangoTextMeasurer&) = delete;
+  double lineWidth(std::string_view text, const TextStyle& style) override;
+
+ private:
+  PangoContext* context_;
+  PangoLayout* layout_;
+};
+
+}  // namespace ui

@@ -18,7 +18,6 @@
 #include <thread>
 
 #include "backend/server/auth/testing/own_server.h"
-#include "backend/server/core/jwt.h"
 
 namespace backend {
 namespace {
@@ -85,12 +84,6 @@ std::string base64Url(const std::string& in) {
   }
   if (bits > -6) out.push_back(table[((val << 8) >> (bits + 8)) & 0x3F]);
   return out;
-}
-
-int64_t now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 // Waits until the server's workers have `name` in their catalog (after a reload notice).
@@ -223,24 +216,26 @@ TEST(DatabaseLoss, ReloadNoticesWorkAfterTheSessionIsLost) {
   if (!server) GTEST_SKIP() << "no local backend (run through scripts/test)";
   pid_t pid = serverPid(*server);
   std::string appName = "oskendel_backend listen " + std::to_string(pid);
-  auto listening = [&] {
+  // The session that listens, once there is exactly one (a terminated one may linger a moment).
+  auto listener = [&] {
     auto r = server->db().exec(
-        "select count(*) from pg_stat_activity where application_name = $1 and "
+        "select pid from pg_stat_activity where application_name = $1 and "
         "query = 'LISTEN pgrst' and state = 'idle'",
         {appName});
-    return r.text(0, 0) == "1";
+    return r.rows() == 1 ? std::string(r.text(0, 0)) : std::string();
   };
-  auto await = [&] {
-    for (int i = 0; i < 200 && !listening(); ++i)
+  auto await = [&](const std::string& other) {
+    std::string seen = listener();
+    for (int i = 0; i < 200 && (seen.empty() || seen == other); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return listening();
+      seen = listener();
+    }
+    return seen == other ? std::string() : seen;
   };
-  ASSERT_TRUE(await());
-  server->db().exec(
-      "select pg_terminate_backend(pid) from pg_stat_activity "
-      "where application_name = $1",
-      {appName});
-  ASSERT_TRUE(await());
+  std::string first = await("");
+  ASSERT_FALSE(first.empty());
+  server->db().exec("select pg_terminate_backend($1::int)", {first});
+  ASSERT_FALSE(await(first).empty());
   std::string table = "rt_relisten_" + std::to_string(getpid());
   // The reload of the reconnection is done before the table exists.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -280,17 +275,16 @@ TEST(QueryCost, StatementTimeoutPerRoleAndResponseSizeCap) {
                         .get<std::string>();
   server->db().exec(
       "insert into public.clients (organization_id, client_id) select $1::uuid, "
-      "'c' || g from generate_series(1, 40) g",
-      {org});
+      "$2 || g from generate_series(1, 40) g",
+      {org, "rt-cost-" + tag + "-"});
   std::string multiplying =
       "/rest/v1/organizations?id=eq." + org +
       "&select=id,clients(id,organizations(id,clients(id,organizations(id,clients(id)))))";
-  std::string user = jwt::sign({{"role", "authenticated"},
-                                {"sub", "00000000-0000-4000-8000-0000000000aa"},
-                                {"aal", "aal1"},
-                                {"iat", now()},
-                                {"exp", now() + 600}},
-                               server->jwtSecret());
+  auto signup = server->request(
+      "POST", "/auth/v1/signup",
+      Json{{"email", testing::uniqueEmail("cost")}, {"password", "pass-word-1"}}.dump());
+  ASSERT_EQ(signup.status, 200) << signup.body;
+  std::string user = signup.json()["access_token"];
   struct Case {
     const char* what;
     std::string path;
@@ -439,6 +433,19 @@ TEST(LocalBackendScript, StartFailsWhenTheServerDoesNotAnswer) {
   }
   fs::permissions(fake, fs::perms::owner_all);
   fs::path data = dir / "backend";
+  // Whatever the outcome: the script's cluster and the folder go.
+  struct Cleanup {
+    fs::path dir, data;
+    ~Cleanup() {
+      std::string cluster = readFile(data / "cluster.path");
+      std::system(("BALTRUNE_BACKEND_DIR='" + data.string() +
+                   "' bash '" BALTRUNE_SOURCE_DIR "/scripts/local-backend' stop >/dev/null 2>&1")
+                      .c_str());
+      std::error_code ignored;
+      if (!cluster.empty()) fs::remove_all(cluster.substr(0, cluster.find('\n')), ignored);
+      fs::remove_all(dir, ignored);
+    }
+  } cleanup{dir, data};
   std::string command = "cd '" BALTRUNE_SOURCE_DIR "' && BALTRUNE_BACKEND_DIR='" + data.string() +
                         "' BALTRUNE_BACKEND_BIN='" + fake.string() +
                         "' BALTRUNE_BACKEND_START_TIMEOUT=3 bash scripts/local-backend start "
@@ -458,14 +465,6 @@ TEST(LocalBackendScript, StartFailsWhenTheServerDoesNotAnswer) {
   ASSERT_FALSE(fakePid.empty());
   std::string state = readFile("/proc/" + std::to_string(std::stoi(fakePid)) + "/stat");
   EXPECT_TRUE(state.empty() || state.find(") Z") != std::string::npos) << state;
-
-  std::string cluster = readFile(data / "cluster.path");
-  std::system(("BALTRUNE_BACKEND_DIR='" + data.string() +
-               "' bash '" BALTRUNE_SOURCE_DIR "/scripts/local-backend' stop >/dev/null 2>&1")
-                  .c_str());
-  std::error_code ignored;
-  if (!cluster.empty()) fs::remove_all(cluster.substr(0, cluster.find('\n')), ignored);
-  fs::remove_all(dir, ignored);
 }
 
 }  // namespace

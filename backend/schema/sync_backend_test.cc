@@ -60,7 +60,9 @@ TEST_F(SyncSchemaTest, BusinessKeysAreUniqueWithinOneOrganizationOnly) {
     const char* conflict;
   } cases[] = {
       {"clients", {{"client_id", "C-100"}, {"first_name", "Ann"}}, "organization_id,client_id"},
-      {"parts", {{"part_number", "P-100"}, {"description", "valve"}}, "organization_id,part_number"},
+      {"parts",
+       {{"part_number", "P-100"}, {"description", "valve"}},
+       "organization_id,part_number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
@@ -75,11 +77,12 @@ TEST_F(SyncSchemaTest, BusinessKeysAreUniqueWithinOneOrganizationOnly) {
     EXPECT_EQ(send(alice_, "POST", std::string("/rest/v1/") + c.table, a).status, 409);
     a["description"] = "changed";
     if (std::string(c.table) == "clients") a.erase("description"), a["last_name"] = "changed";
-    auto up = send(alice_, "POST", std::string("/rest/v1/") + c.table + "?on_conflict=" + c.conflict,
-                   a, "return=representation,resolution=merge-duplicates");
+    auto up =
+        send(alice_, "POST", std::string("/rest/v1/") + c.table + "?on_conflict=" + c.conflict, a,
+             "return=representation,resolution=merge-duplicates");
     EXPECT_EQ(up.status, 201) << up.body;
     EXPECT_EQ(scalar(std::string("select count(*) from public.") + c.table +
-                     " where organization_id = $1",
+                         " where organization_id = $1",
                      {orgA_}),
               "1");
   }
@@ -98,15 +101,26 @@ TEST_F(SyncSchemaTest, RowsOfAJobTakeTheJobsOrganization) {
     Json row;
     int status;
   } cases[] = {
-      {"a session without organization", alice_, "job_sessions",
-       {{"session_id", s + "a"}, {"job_id", std::stoll(jobA)}}, 201},
-      {"a job part without organization", alice_, "job_parts",
+      {"a session without organization",
+       alice_,
+       "job_sessions",
+       {{"session_id", s + "a"}, {"job_id", std::stoll(jobA)}},
+       201},
+      {"a job part without organization",
+       alice_,
+       "job_parts",
        {{"job_part_id", s + "jp"}, {"job_id", std::stoll(jobA)}, {"part_id", std::stoll(partA)}},
        201},
-      {"a session on another company's job", alice_, "job_sessions",
-       {{"session_id", s + "b"}, {"job_id", std::stoll(jobB)}}, 403},
-      {"a session naming another organization than its job's", bob_, "job_sessions",
-       {{"session_id", s + "c"}, {"job_id", std::stoll(jobA)}, {"organization_id", orgB_}}, 403},
+      {"a session on another company's job",
+       alice_,
+       "job_sessions",
+       {{"session_id", s + "b"}, {"job_id", std::stoll(jobB)}},
+       403},
+      {"a session naming another organization than its job's",
+       bob_,
+       "job_sessions",
+       {{"session_id", s + "c"}, {"job_id", std::stoll(jobA)}, {"organization_id", orgB_}},
+       403},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -126,20 +140,22 @@ TEST_F(SyncSchemaTest, TheServerStampsUpdatedAt) {
     if (t == "jobs") row["job_id"] = "J-stamp", row["title"] = "t";
     if (t == "clients") row["client_id"] = "C-stamp";
     if (t == "parts") row["part_number"] = "P-stamp";
-    if (t == "job_tasks") row["task_id"] = uniqueId("task"), row["local_job_id"] = "J", row["title"] = "x";
+    if (t == "job_tasks")
+      row["task_id"] = uniqueId("task"), row["local_job_id"] = "J", row["title"] = "x";
     auto r = send(alice_, "POST", "/rest/v1/" + t, row);
     ASSERT_EQ(r.status, 201) << r.body;
     std::string id = r.json()[0]["id"].dump();
     // A device with a stale clock cannot write a time that later pulls would skip.
-    EXPECT_EQ(scalar("select updated_at > now() - interval '1 hour' from public." + t +
-                     " where id = $1",
-                     {id}),
-              "t");
-    send(alice_, "PATCH", "/rest/v1/" + t + "?id=eq." + id, {{"updated_at", "2001-01-01T00:00:00Z"}});
-    EXPECT_EQ(scalar("select updated_at > now() - interval '1 hour' from public." + t +
-                     " where id = $1",
-                     {id}),
-              "t");
+    EXPECT_EQ(
+        scalar("select updated_at > now() - interval '1 hour' from public." + t + " where id = $1",
+               {id}),
+        "t");
+    send(alice_, "PATCH", "/rest/v1/" + t + "?id=eq." + id,
+         {{"updated_at", "2001-01-01T00:00:00Z"}});
+    EXPECT_EQ(
+        scalar("select updated_at > now() - interval '1 hour' from public." + t + " where id = $1",
+               {id}),
+        "t");
   }
 }
 

@@ -1,0 +1,171 @@
+#include "app/backend/sqlite/sync_shadow.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace app {
+
+namespace {
+
+// One row per column keeps every value in its own SQLite type.
+const char* const kCreate =
+    "CREATE TABLE IF NOT EXISTS sync_shadow (\n"
+    "  table_name TEXT NOT NULL,\n"
+    "  row_key TEXT NOT NULL,\n"
+    "  column_name TEXT NOT NULL,\n"
+    "  value,\n"
+    "  PRIMARY KEY (table_name, row_key, column_name)\n"
+    ")";
+
+std::optional<double> numberOf(const sqlite::Value& v) {
+  if (v.isInteger()) return static_cast<double>(v.asInteger());
+  if (v.isReal()) return v.asReal();
+  return std::nullopt;
+}
+
+std::optional<double> parseNumber(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  double d = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return std::nullopt;
+  return d;
+}
+
+bool blankText(const sqlite::Value& v) {
+  if (v.isNull()) return true;
+  if (!v.isText()) return false;
+  for (char c : v.asText())
+    if (!std::isspace(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace
+
+bool sameStoredValue(const sqlite::Value& a, const sqlite::Value& b) {
+  if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
+  auto na = numberOf(a), nb = numberOf(b);
+  if (na && nb) return *na == *nb;
+  if (na && b.isText()) return parseNumber(b.asText()) == na;
+  if (nb && a.isText()) return parseNumber(a.asText()) == nb;
+  return a == b;
+}
+
+Snapshot snapshotOf(const MirrorSpec& spec, const sqlite::Row& row) {
+  Snapshot out;
+  for (const auto& c : spec.columns)
+    if (row.contains(c)) out[c] = row[c];
+  return out;
+}
+
+bool isUnsyncedRow(const sqlite::Row& row) {
+  const auto& v = row["synced"];
+  if (v.isInteger()) return v.asInteger() == 0;
+  if (v.isReal()) return static_cast<std::int64_t>(v.asReal()) == 0;
+  return false;
+}
+
+base::Future<void> SyncShadow::ensureTable(sqlite::Executor& db) {
+  return db.execute(kCreate);
+}
+
+base::Future<std::optional<Snapshot>> SyncShadow::confirmed(sqlite::Executor& db,
+                                                            const MirrorSpec& spec,
+                                                            const std::string& key) {
+  auto rows = co_await db.rawQuery(
+      "SELECT column_name, value FROM sync_shadow WHERE table_name = ? AND row_key = ?",
+      {spec.table, key});
+  if (rows.empty()) co_return std::nullopt;
+  Snapshot out;
+  for (const auto& r : rows) out[r["column_name"].asText()] = r["value"];
+  co_return out;
+}
+
+std::set<std::string> SyncShadow::changedColumns(const MirrorSpec& spec, const sqlite::Row& local,
+                                                 const std::optional<Snapshot>& confirmed) {
+  std::set<std::string> out;
+  const bool unsynced = isUnsyncedRow(local);
+  for (const auto& c : spec.columns) {
+    if (!local.contains(c)) continue;
+    if (!confirmed) {
+      if (unsynced) out.insert(c);
+      continue;
+    }
+    auto it = confirmed->find(c);
+    // A column the backend never confirmed is this device's as long as it holds something.
+    if (it == confirmed->end() ? !local[c].isNull() : !sameStoredValue(local[c], it->second))
+      out.insert(c);
+  }
+  return out;
+}
+
+base::Future<void> SyncShadow::confirm(sqlite::Executor& db, const MirrorSpec& spec,
+                                       const std::string& key, const Snapshot& values) {
+  for (const auto& [column, value] : values) {
+    co_await db.rawInsert(
+        "INSERT OR REPLACE INTO sync_shadow (table_name, row_key, column_name, value) "
+        "VALUES (?, ?, ?, ?)",
+        {spec.table, key, column, value});
+  }
+}
+
+base::Future<void> SyncShadow::forget(sqlite::Executor& db, const MirrorSpec& spec,
+                                      const std::string& key) {
+  co_await db.rawDelete("DELETE FROM sync_shadow WHERE table_name = ? AND row_key = ?",
+                        {spec.table, key});
+}
+
+base::Future<bool> SyncShadow::settlePush(sqlite::Database& db, const MirrorSpec& spec,
+                                          const std::string& key, const Snapshot& sent,
+                                          const std::string& where, const sqlite::Args& whereArgs) {
+  co_return co_await db.transaction([&](sqlite::Transaction& t) -> base::Future<bool> {
+    co_await confirm(t, spec, key, sent);
+    auto rows = co_await t.rawQuery("SELECT * FROM " + spec.table + " WHERE " + where + " LIMIT 1",
+                                    whereArgs);
+    if (rows.empty()) co_return false;
+    const sqlite::Row& row = rows.front();
+    if (!isUnsyncedRow(row)) co_return true;
+    auto shadow = co_await confirmed(t, spec, key);
+    // An edit made while the push was on its way, or a column the backend did not take, keeps
+    // the row for the next push.
+    if (!changedColumns(spec, row, shadow).empty()) co_return false;
+    co_await t.rawUpdate("UPDATE " + spec.table + " SET synced = 1 WHERE " + where, whereArgs);
+    co_return true;
+  });
+}
+
+PullDecision SyncShadow::mergePull(const MirrorSpec& spec, const sqlite::Row& local,
+                                   const std::optional<Snapshot>& confirmed,
+                                   const Snapshot& remote) {
+  PullDecision d;
+  const bool unsynced = isUnsyncedRow(local);
+  const auto edited = unsynced ? changedColumns(spec, local, confirmed) : std::set<std::string>{};
+  auto isMirrored = [&](const std::string& c) {
+    return std::find(spec.columns.begin(), spec.columns.end(), c) != spec.columns.end();
+  };
+  for (const auto& column : edited) {
+    auto it = remote.find(column);
+    // An edit the backend does not hold (or has no column for) waits for the next push.
+    if (it == remote.end() || !sameStoredValue(local[column], it->second)) {
+      d.keepsLocalEdits = true;
+      d.keptColumns.push_back(column);
+    }
+  }
+  for (const auto& [column, value] : remote) {
+    if (isMirrored(column)) d.confirm[column] = value;
+    if (edited.count(column)) continue;
+    if (column == "updated_at" && d.keepsLocalEdits) continue;  // the edit's own time stays
+    if (spec.protectedNotes.count(column) && local.contains(column) && blankText(value) &&
+        !blankText(local[column])) {
+      d.keptColumns.push_back(column);
+      continue;
+    }
+    d.update.emplace_back(column, value);
+  }
+  // Every local edit now equals the backend's value: nothing waits for a push any more.
+  if (unsynced && !d.keepsLocalEdits) d.update.emplace_back("synced", 1);
+  return d;
+}
+
+}  // namespace app

@@ -89,7 +89,9 @@ std::set<std::string> SyncShadow::changedColumns(const MirrorSpec& spec, const s
   for (const auto& c : spec.columns) {
     if (!local.contains(c)) continue;
     if (!confirmed) {
-      if (unsynced) out.insert(c);
+      // A row the backend never confirmed: what it holds is this device's; its empty columns
+      // were never typed and must not clear another device's values.
+      if (unsynced && !local[c].isNull()) out.insert(c);
       continue;
     }
     auto it = confirmed->find(c);

@@ -54,8 +54,8 @@ class SyncShadow {
   static base::Future<std::optional<Snapshot>> confirmed(sqlite::Executor& db,
                                                          const MirrorSpec& spec,
                                                          const std::string& key);
-  // Columns edited here since the backend last confirmed the row. Without a shadow every column
-  // of an unsynced row counts as edited, and none of a synced one.
+  // Columns edited here since the backend last confirmed the row. Without a shadow every filled
+  // column of an unsynced row counts as edited, and none of a synced one.
   static std::set<std::string> changedColumns(const MirrorSpec& spec, const sqlite::Row& local,
                                               const std::optional<Snapshot>& confirmed);
 

@@ -2,12 +2,15 @@
 // several devices all arrive, nothing typed on a device is lost, and organizations stay apart.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "app/custom_code/actions/job_sync_actions.h"
-#include "app/custom_code/actions/sync_test_devices.h"
+#include "app/custom_code/actions/testing/fault_proxy.h"
+#include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/services/foundation/app_logger.h"
 #include "app/services/sync/job_cloud_sync.h"
 
 namespace app {
@@ -62,6 +65,12 @@ class JobSyncTest : public ::testing::Test {
   }
   Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
     return supabase::testing::sql(env_, sql, params);
+  }
+  std::optional<std::int64_t> rowsNamed(const std::string& jobId) {
+    return usableId(
+        backend("select count(*) as n from public.jobs where organization_id = $1 "
+                "and job_id = $2",
+                {org_, jobId})[0]["n"]);
   }
   Json backendJob(const std::string& jobId) {
     auto rows = backend("select * from public.jobs where organization_id = $1 and job_id = $2",
@@ -225,6 +234,173 @@ TEST_F(JobSyncTest, APullReadsPastTheRowCapAndChangesCommittedLate) {
       "' and job_id = 'BULK-7'; end $$");
   pull(*a_);
   EXPECT_EQ(local(*a_, "BULK-7")["title"], sqlite::Value("Late"));
+}
+
+// A device that reaches the backend through the fault proxy.
+class JobSyncThroughProxyTest : public JobSyncTest {
+ protected:
+  void SetUp() override {
+    JobSyncTest::SetUp();
+    if (IsSkipped()) return;
+    proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
+    c_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
+  }
+  void TearDown() override {
+    c_.reset();
+    proxy_.reset();
+  }
+  // Whether the log holds a line of this level whose message contains the text.
+  bool logged(LogLevel level, const std::string& text) {
+    for (const auto& e : AppLogger::instance().entries())
+      if (e->level == level && e->message.find(text) != std::string::npos) return true;
+    return false;
+  }
+  static bool isJobsWrite(const testing::ProxyRequest& r) {
+    return r.target.rfind("/rest/v1/jobs", 0) == 0 && (r.method == "POST" || r.method == "PATCH");
+  }
+  std::unique_ptr<testing::FaultProxy> proxy_;
+  std::unique_ptr<Device> c_;
+};
+
+TEST_F(JobSyncThroughProxyTest, EachRungOfTheLadderOnAnOlderBackend) {
+  struct Case {
+    const char* jobId;
+    std::vector<std::string> missing;  // columns the older backend lacks
+    int synced;
+    std::vector<std::pair<LogLevel, std::string>> lines;
+    bool keepsNotes;  // the backend row holds the note
+  } cases[] = {
+      // The minimal retry left the note out, so the check finds it missing.
+      {"J-L1",
+       {"job_type"},
+       0,
+       {{LogLevel::warn, "Retrying job J-L1 with minimal columns"},
+        {LogLevel::warn, "Job J-L1 note verify mismatch — leaving synced=0 for retry"}},
+       false},
+      {"J-L2",
+       {"access_notes", "dispatcher_notes", "notes"},
+       1,
+       {{LogLevel::warn, "Retrying job J-L2 with minimal columns"},
+        {LogLevel::warn, "Job J-L2 note verify skipped"}},
+       false},
+      {"J-L3",
+       {"is_invoiced"},
+       0,
+       {{LogLevel::warn,
+         "Job J-L3 upsert retry without note columns — run "
+         "033_repair_job_cloud_sync.sql"},
+        {LogLevel::info, "Job J-L3 synced to Supabase jobs.id="},
+        {LogLevel::info, " (notes pending retry)"}},
+       false},
+      {"J-L4",
+       {"is_invoiced", "job_type"},
+       0,
+       {{LogLevel::warn, "Job J-L4 upsert retry without note columns"},
+        {LogLevel::warn, "Retrying job J-L4 with minimal columns"}},
+       false},
+      {"J-L5", {}, 1, {{LogLevel::info, "Job J-L5 synced to Supabase jobs.id="}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jobId);
+    AppLogger::resetInstanceForTesting();
+    proxy_->intercept = [&](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
+      if (r.target.rfind("/rest/v1/jobs", 0) != 0) return std::nullopt;
+      for (const auto& col : c.missing) {
+        if (isJobsWrite(r) && r.body.find("\"" + col + "\":") != std::string::npos)
+          return testing::ProxyAnswer{400, R"({"code":"PGRST204","message":"Could not find the ')" +
+                                               col + R"(' column of 'jobs' in the schema cache"})"};
+        if (r.method == "GET" && r.target.find(col) != std::string::npos)
+          return testing::ProxyAnswer{
+              400, R"({"code":"42703","message":"column jobs.)" + col + R"( does not exist"})"};
+      }
+      return std::nullopt;
+    };
+    typeJob(*c_, c.jobId);
+    edit(*c_, c.jobId, "access_notes", "gate 1");
+    edit(*c_, c.jobId, "job_type", "install");
+    wait(JobCloudSync::pushLocalJobByBusinessId(c_->ctx(), c.jobId));
+    auto row = local(*c_, c.jobId);
+    EXPECT_EQ(row["synced"], sqlite::Value(c.synced));
+    Json j = backendJob(c.jobId);
+    ASSERT_FALSE(j.is_null());
+    EXPECT_EQ(row["id"].asInteger(), usableId(j["id"]));
+    EXPECT_EQ(j["access_notes"] == "gate 1", c.keepsNotes);
+    for (const auto& [level, text] : c.lines) EXPECT_TRUE(logged(level, text)) << text;
+  }
+  proxy_->intercept = nullptr;
+  // Once the backend has the columns, the next batch settles the rows left pending.
+  push(*c_);
+  for (const char* id : {"J-L1", "J-L3", "J-L4"}) {
+    EXPECT_EQ(local(*c_, id)["synced"], sqlite::Value(1)) << id;
+    EXPECT_EQ(backendJob(id)["access_notes"], "gate 1") << id;
+  }
+}
+
+TEST_F(JobSyncThroughProxyTest, ABackendThatKeepsAnotherNoteLeavesTheJobUnsynced) {
+  proxy_->rewrite = [](const testing::ProxyRequest& r, testing::ProxyAnswer& a) {
+    if (r.method == "GET" && r.target.find("select=access_notes") != std::string::npos)
+      a.body = R"([{"access_notes":"something else","dispatcher_notes":null,"notes":null}])";
+  };
+  typeJob(*c_, "J-V");
+  edit(*c_, "J-V", "access_notes", "gate 2");
+  wait(JobCloudSync::pushLocalJobByBusinessId(c_->ctx(), "J-V"));
+  EXPECT_EQ(local(*c_, "J-V")["synced"], sqlite::Value(0));
+  EXPECT_TRUE(logged(LogLevel::warn, "Job J-V note verify mismatch — leaving synced=0 for retry"));
+}
+
+TEST_F(JobSyncThroughProxyTest, AnAnswerWithoutAUsableIdLeavesTheJobUnsynced) {
+  int n = 0;
+  for (const char* id : {R"("abc")", "null", R"("")", "{}"}) {
+    SCOPED_TRACE(id);
+    const std::string jobId = "J-ID-" + std::to_string(++n);
+    proxy_->rewrite = [&](const testing::ProxyRequest& r, testing::ProxyAnswer& a) {
+      if (r.method == "POST" && r.target.rfind("/rest/v1/jobs", 0) == 0)
+        a.body = std::string(R"({"id":)") + id + "}";
+    };
+    typeJob(*c_, jobId);
+    std::string error;
+    try {
+      wait(JobCloudSync::pushLocalJobByBusinessId(c_->ctx(), jobId));
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_NE(error.find("no usable id"), std::string::npos) << error;
+    EXPECT_EQ(local(*c_, jobId)["synced"], sqlite::Value(0));
+    // The write did land: a clean push finds it and settles, without a second row.
+    proxy_->rewrite = nullptr;
+    push(*c_);
+    EXPECT_EQ(local(*c_, jobId)["synced"], sqlite::Value(1));
+    EXPECT_EQ(rowsNamed(jobId), 1);
+  }
+}
+
+TEST_F(JobSyncThroughProxyTest, AWriteThatLandedUnheardIsNeitherLostNorDoubled) {
+  typeJob(*c_, "J-D");
+  edit(*c_, "J-D", "notes", "first");
+  sync(*c_);
+  edit(*c_, "J-D", "notes", "second");
+  proxy_->policy = [](const testing::ProxyRequest& r) {
+    return isJobsWrite(r) ? testing::FaultProxy::Step::kDropAnswer
+                          : testing::FaultProxy::Step::kForward;
+  };
+  push(*c_);
+  EXPECT_EQ(local(*c_, "J-D")["synced"], sqlite::Value(0));
+  EXPECT_EQ(backendJob("J-D")["notes"], "second");
+  // Another device changes the title meanwhile; this one pulls before it hears back.
+  sync(*a_);
+  edit(*a_, "J-D", "title", "Retitled");
+  push(*a_);
+  proxy_->policy = [](const testing::ProxyRequest&) { return testing::FaultProxy::Step::kRefuse; };
+  sync(*c_);  // offline: nothing changes
+  EXPECT_EQ(local(*c_, "J-D")["notes"], sqlite::Value("second"));
+  proxy_->policy = nullptr;
+  sync(*c_);
+  auto row = local(*c_, "J-D");
+  EXPECT_EQ(row["notes"], sqlite::Value("second"));
+  EXPECT_EQ(row["title"], sqlite::Value("Retitled"));
+  EXPECT_EQ(row["synced"], sqlite::Value(1));
+  EXPECT_EQ(rowsNamed("J-D"), 1);
+  EXPECT_EQ(backendJob("J-D")["title"], "Retitled");
 }
 
 }  // namespace

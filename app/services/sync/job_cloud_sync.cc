@@ -399,7 +399,7 @@ base::Future<bool> JobCloudSync::pushLocalJobRow(SyncContext ctx, sqlite::Row gi
           if (wentOut || settledByAbsence) sent[c] = row[c];
         }
 
-        if (!notesPending && !landed.minimal) {
+        if (!notesPending) {
           const bool anyNote = !row["access_notes"].isNull() || !row["dispatcher_notes"].isNull() ||
                                !row["notes"].isNull();
           if (anyNote) {

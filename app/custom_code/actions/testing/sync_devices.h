@@ -29,13 +29,14 @@ inline std::string signUpUser(const supabase::testing::BackendEnv& env, const st
 
 class Device {
  public:
+  // url: where the device reaches the backend (a fault proxy in between, or the backend).
   Device(const supabase::testing::BackendEnv& env, const std::string& email,
-         std::string organizationId) {
+         std::string organizationId, const std::string& url = "") {
     const std::string file = dir_.file("client_list.db");
     std::filesystem::copy_file(baseDatabaseAssetPath(), file);
     db_ = sqlite::Database::open(file);
     applySqliteSchemaMigrations(*db_).get();
-    client_ = supabase::SupabaseClient::create(env.url, env.anonKey);
+    client_ = supabase::SupabaseClient::create(url.empty() ? env.url : url, env.anonKey);
     supabase::testing::wait(client_->auth().signInWithPassword(email, kDevicePassword));
     prefs_ = std::make_shared<prefs::InMemoryPreferences>();
     org_ = std::move(organizationId);

@@ -104,12 +104,15 @@ std::set<std::string> SyncShadow::changedColumns(const MirrorSpec& spec, const s
 
 base::Future<void> SyncShadow::confirm(sqlite::Executor& db, const MirrorSpec& spec,
                                        const std::string& key, const Snapshot& values) {
+  if (values.empty()) co_return;
+  std::string sql =
+      "INSERT OR REPLACE INTO sync_shadow (table_name, row_key, column_name, value) VALUES ";
+  sqlite::Args args;
   for (const auto& [column, value] : values) {
-    co_await db.rawInsert(
-        "INSERT OR REPLACE INTO sync_shadow (table_name, row_key, column_name, value) "
-        "VALUES (?, ?, ?, ?)",
-        {spec.table, key, column, value});
+    sql += args.empty() ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
+    args.insert(args.end(), {spec.table, key, column, value});
   }
+  co_await db.rawInsert(sql, std::move(args));
 }
 
 base::Future<void> SyncShadow::forget(sqlite::Executor& db, const MirrorSpec& spec,

@@ -110,7 +110,7 @@ base::Future<std::optional<sqlite::Row>> localJob(sqlite::Executor& db, const st
 }
 
 // Updates an existing local row by the merge rule and records what the backend holds.
-base::Future<void> mergeInto(const SyncContext& ctx, const sqlite::Row& local,
+base::Future<void> mergeInto(sqlite::Executor& db, const sqlite::Row& local,
                              const std::string& businessId, Snapshot copy, bool remoteHadDate,
                              const std::string& where, sqlite::Args whereArgs) {
   const MirrorSpec& spec = localJobsMirror();
@@ -121,40 +121,38 @@ base::Future<void> mergeInto(const SyncContext& ctx, const sqlite::Row& local,
   copy.erase("job_id");
   const std::string shadowKey =
       localJobBusinessId(local).empty() ? businessId : localJobBusinessId(local);
-  auto shadow = co_await SyncShadow::confirmed(*ctx.db, spec, shadowKey);
+  auto shadow = co_await SyncShadow::confirmed(db, spec, shadowKey);
   PullDecision d = SyncShadow::mergePull(spec, local, shadow, copy);
   if (isUnsyncedRow(local))
     base::debugConsole("_saveJobToLocal: preserving unsynced notes for " + businessId);
-  if (!d.update.empty())
-    co_await ctx.db->update("local_jobs", d.update, where, std::move(whereArgs));
-  co_await SyncShadow::confirm(*ctx.db, spec, shadowKey, d.confirm);
+  if (!d.update.empty()) co_await db.update("local_jobs", d.update, where, std::move(whereArgs));
+  co_await SyncShadow::confirm(db, spec, shadowKey, d.confirm);
 }
 
-base::Future<void> insertNew(const SyncContext& ctx, const std::string& businessId, Snapshot copy) {
-  co_await ctx.db->insert("local_jobs", columnValuesOf(copy));
+base::Future<void> insertNew(sqlite::Executor& db, const std::string& businessId, Snapshot copy) {
+  co_await db.insert("local_jobs", columnValuesOf(copy));
   const MirrorSpec& spec = localJobsMirror();
   Snapshot confirmed;
   for (const auto& c : spec.columns)
     if (copy.count(c)) confirmed[c] = copy.at(c);
-  co_await SyncShadow::forget(*ctx.db, spec, businessId);
-  co_await SyncShadow::confirm(*ctx.db, spec, businessId, confirmed);
+  co_await SyncShadow::forget(db, spec, businessId);
+  co_await SyncShadow::confirm(db, spec, businessId, confirmed);
 }
 
-base::Future<void> writeJob(const SyncContext& ctx, const std::string& businessId,
+base::Future<void> writeJob(sqlite::Executor& db, const std::string& businessId,
                             const std::string& idColumn, Snapshot copy, bool remoteHadDate) {
-  auto byBusiness =
-      co_await localJob(*ctx.db, "job_Id = ? OR job_id = ?", {businessId, businessId});
+  auto byBusiness = co_await localJob(db, "job_Id = ? OR job_id = ?", {businessId, businessId});
   if (byBusiness) {
-    co_await mergeInto(ctx, *byBusiness, businessId, copy, remoteHadDate,
-                       "job_Id = ? OR job_id = ?", {businessId, businessId});
+    co_await mergeInto(db, *byBusiness, businessId, copy, remoteHadDate, "job_Id = ? OR job_id = ?",
+                       {businessId, businessId});
     co_return;
   }
   auto id = copy.count("id") ? copy.at("id") : sqlite::Value();
   if (!id.isInteger()) {
-    co_await insertNew(ctx, businessId, copy);
+    co_await insertNew(db, businessId, copy);
     co_return;
   }
-  auto byId = co_await localJob(*ctx.db, "id = ?", {id});
+  auto byId = co_await localJob(db, "id = ?", {id});
   if (byId) {
     const std::string held = localJobBusinessId(*byId);
     if (!held.empty() && held != businessId && held.rfind("SB-", 0) != 0) {
@@ -162,18 +160,21 @@ base::Future<void> writeJob(const SyncContext& ctx, const std::string& businessI
                          " already holds " + held + "; inserting remote " + businessId +
                          " as a new row");
       copy.erase("id");
-      co_await insertNew(ctx, businessId, copy);
+      co_await insertNew(db, businessId, copy);
       co_return;
     }
     copy[idColumn] = businessId;
-    co_await mergeInto(ctx, *byId, businessId, copy, remoteHadDate, "id = ?", {id});
+    co_await mergeInto(db, *byId, businessId, copy, remoteHadDate, "id = ?", {id});
     // The row now answers to the backend's business id: its shadow follows it.
-    if (held != businessId) co_await SyncShadow::forget(*ctx.db, localJobsMirror(), held);
-    co_await ctx.db->update("local_jobs", {{idColumn, businessId}}, "id = ?", {id});
+    if (held != businessId) co_await SyncShadow::forget(db, localJobsMirror(), held);
+    co_await db.update("local_jobs", {{idColumn, businessId}}, "id = ?", {id});
     co_return;
   }
-  co_await insertNew(ctx, businessId, copy);
+  co_await insertNew(db, businessId, copy);
 }
+
+// Backend rows without a business id get the one derived here once the local write is done.
+using Backfills = std::vector<std::pair<base::Json, std::string>>;
 
 }  // namespace
 
@@ -192,8 +193,10 @@ std::optional<std::int64_t> scheduledDateToMicros(const base::Json& v) {
   return std::nullopt;
 }
 
-base::Future<void> saveJobToLocal(SyncContext ctx, base::Json remote) {
-  const auto columns = co_await LocalJobsColumns::get(*ctx.db);
+namespace {
+
+base::Future<void> saveRow(sqlite::Executor& db, base::Json remote, Backfills& backfills) {
+  const auto columns = co_await LocalJobsColumns::get(db);
   const std::string idColumn = columns.count("job_Id")   ? "job_Id"
                                : columns.count("job_id") ? "job_id"
                                                          : "job_Id";
@@ -208,15 +211,7 @@ base::Future<void> saveJobToLocal(SyncContext ctx, base::Json remote) {
     }
     businessId =
         "SB-" + (remote["id"].is_string() ? remote["id"].get<std::string>() : remote["id"].dump());
-    try {
-      co_await ctx.client->from("jobs")
-          .update({{"job_id", businessId}, {"updated_at", nowUtcIso()}})
-          .eq("id", remote["id"])
-          .execute();
-    } catch (...) {
-      base::debugConsole("_saveJobToLocal: could not backfill job_id: " +
-                         base::describeError(std::current_exception()));
-    }
+    backfills.emplace_back(remote["id"], businessId);
   }
   base::Json copy = remote;
   copy.erase("job_id");
@@ -228,8 +223,8 @@ base::Future<void> saveJobToLocal(SyncContext ctx, base::Json remote) {
     if (clientNumber && !copy["client_id"].is_null()) {
       std::string local = std::to_string(*clientNumber);
       try {
-        auto rows = co_await ctx.db->rawQuery(
-            "SELECT client_id FROM local_clients WHERE id = ? LIMIT 1", {*clientNumber});
+        auto rows = co_await db.rawQuery("SELECT client_id FROM local_clients WHERE id = ? LIMIT 1",
+                                         {*clientNumber});
         if (!rows.empty() && !textOf(rows.front()["client_id"]).empty())
           local = textOf(rows.front()["client_id"]);
       } catch (...) {
@@ -287,11 +282,15 @@ base::Future<void> saveJobToLocal(SyncContext ctx, base::Json remote) {
 
   std::exception_ptr failure;
   try {
-    co_await writeJob(ctx, businessId, idColumn, local, remoteHadDate);
+    co_await db.execute("SAVEPOINT job_row");
+    co_await writeJob(db, businessId, idColumn, local, remoteHadDate);
+    co_await db.execute("RELEASE job_row");
     co_return;
   } catch (...) {
     failure = std::current_exception();
   }
+  co_await db.execute("ROLLBACK TO job_row");
+  co_await db.execute("RELEASE job_row");
   base::debugConsole("_saveJobToLocal failed (" + base::describeError(failure) +
                      ") — retrying with safe subset");
   Snapshot safe;
@@ -301,14 +300,55 @@ base::Future<void> saveJobToLocal(SyncContext ctx, base::Json remote) {
   if (!safe.count("scheduled_date") || safe["scheduled_date"].isNull())
     safe["scheduled_date"] = nowMicros();
   // Never a replacing insert: it would drop the edits of the row it replaced.
-  auto existing = co_await localJob(*ctx.db, "job_Id = ? OR job_id = ?", {businessId, businessId});
+  auto existing = co_await localJob(db, "job_Id = ? OR job_id = ?", {businessId, businessId});
   if (existing) {
-    co_await mergeInto(ctx, *existing, businessId, safe, remoteHadDate, "job_Id = ? OR job_id = ?",
+    co_await mergeInto(db, *existing, businessId, safe, remoteHadDate, "job_Id = ? OR job_id = ?",
                        {businessId, businessId});
   } else {
     safe.erase("id");
-    co_await insertNew(ctx, businessId, safe);
+    co_await insertNew(db, businessId, safe);
   }
+}
+
+base::Future<void> runBackfills(const SyncContext& ctx, const Backfills& backfills) {
+  for (const auto& [id, businessId] : backfills) {
+    try {
+      co_await ctx.client->from("jobs")
+          .update({{"job_id", businessId}, {"updated_at", nowUtcIso()}})
+          .eq("id", id)
+          .execute();
+    } catch (...) {
+      base::debugConsole("_saveJobToLocal: could not backfill job_id: " +
+                         base::describeError(std::current_exception()));
+    }
+  }
+}
+
+// Saves rows in one local transaction, one commit for a whole read. A row that cannot be saved
+// is left out and reported: the caller then keeps its bookmark, so the row is read again.
+base::Future<bool> saveRows(const SyncContext& ctx, const base::Json& rows) {
+  Backfills backfills;
+  bool all = true;
+  co_await ctx.db->transaction([&](sqlite::Transaction& t) -> base::Future<void> {
+    for (const auto& r : rows) {
+      try {
+        co_await saveRow(t, r, backfills);
+      } catch (...) {
+        all = false;
+        base::debugConsole("_saveJobToLocal: row skipped: " +
+                           base::describeError(std::current_exception()));
+      }
+    }
+  });
+  co_await runBackfills(ctx, backfills);
+  co_return all;
+}
+
+}  // namespace
+
+base::Future<void> saveJobToLocal(SyncContext ctx, base::Json remote) {
+  co_await SyncShadow::ensureTable(*ctx.db);
+  co_await saveRows(ctx, base::Json::array({std::move(remote)}));
 }
 
 base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
@@ -327,8 +367,7 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
     try {
       base::debugConsole("local_jobs is empty — pulling all jobs from Supabase");
       base::Json rows = co_await all().listByKeys({"updated_at", "id"});
-      for (const auto& r : rows) co_await saveJobToLocal(ctx, r);
-      co_await storeBookmark(ctx, newestUpdate(rows));
+      if (co_await saveRows(ctx, rows)) co_await storeBookmark(ctx, newestUpdate(rows));
       co_await repairNullJobScheduledDates(*ctx.db);
       base::debugConsole("Deep Jobs Sync Complete. Pulled " + std::to_string(rows.size()) +
                          " jobs.");
@@ -374,7 +413,7 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
           std::vector<base::Json> chunk(list->begin() + i,
                                         list->begin() + std::min(list->size(), i + 100));
           base::Json rows = co_await all().in(column, chunk).listByKeys({"id"});
-          for (const auto& r : rows) co_await saveJobToLocal(ctx, r);
+          co_await saveRows(ctx, rows);
         }
       }
     }
@@ -390,8 +429,7 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
         co_await all().gte("updated_at", utcIsoOfMicros(since)).listByKeys({"updated_at", "id"});
     base::debugConsole("Found " + std::to_string(changed.size()) + " updated jobs since " +
                        bookmark);
-    for (const auto& r : changed) co_await saveJobToLocal(ctx, r);
-    co_await storeBookmark(ctx, newestUpdate(changed));
+    if (co_await saveRows(ctx, changed)) co_await storeBookmark(ctx, newestUpdate(changed));
   } catch (...) {
     base::debugConsole("pullJobsFromSupabase incremental error: " +
                        base::describeError(std::current_exception()));

@@ -14,6 +14,12 @@ struct FaultProxy::Pending {
 
 namespace {
 
+std::string lower(const char* s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(g_ascii_tolower(c));
+  return out;
+}
+
 void answer(SoupServerMessage* msg, const ProxyAnswer& a, const char* contentType) {
   soup_server_message_set_status(msg, a.status, nullptr);
   soup_server_message_set_response(msg, contentType, SOUP_MEMORY_COPY, a.body.data(),
@@ -86,7 +92,7 @@ void FaultProxy::handle(SoupServerMessage* msg) {
   soup_message_headers_iter_init(&it, soup_server_message_get_request_headers(msg));
   SoupMessageHeaders* outHeaders = soup_message_get_request_headers(out);
   while (soup_message_headers_iter_next(&it, &name, &value)) {
-    const std::string n = g_ascii_strdown(name, -1);
+    const std::string n = lower(name);
     if (n == "host" || n == "content-length" || n == "connection" || n == "accept-encoding")
       continue;
     soup_message_headers_append(outHeaders, name, value);
@@ -128,7 +134,7 @@ void FaultProxy::forwarded(GObject* source, GAsyncResult* result, gpointer data)
     soup_message_headers_iter_init(&it, in);
     SoupMessageHeaders* back = soup_server_message_get_response_headers(p->msg);
     while (soup_message_headers_iter_next(&it, &name, &value)) {
-      const std::string n = g_ascii_strdown(name, -1);
+      const std::string n = lower(name);
       if (n == "content-range" || n == "preference-applied" || n == "location")
         soup_message_headers_append(back, name, value);
     }

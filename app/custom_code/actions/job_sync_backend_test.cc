@@ -236,6 +236,59 @@ TEST_F(JobSyncTest, APullReadsPastTheRowCapAndChangesCommittedLate) {
   EXPECT_EQ(local(*a_, "BULK-7")["title"], sqlite::Value("Late"));
 }
 
+TEST_F(JobSyncTest, NotesHydrateFromTheOrganizationsJobFoundByEveryIdItsIdGives) {
+  const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
+  auto jobAt = [&](const std::string& org, const std::string& jobId, const char* access,
+                   const char* dispatcher, const char* notes) {
+    return usableId(backend("insert into public.jobs (organization_id, job_id, title, "
+                            "access_notes, dispatcher_notes, notes) values ($1, $2, 't', "
+                            "nullif($3, '~'), nullif($4, '~'), nullif($5, '~')) returning id",
+                            {org, jobId, access, dispatcher, notes})[0]["id"])
+        .value();
+  };
+  jobAt(org_, "EXACT-1", "gate", "~", "from notes");
+  const std::int64_t bare = jobAt(org_, "", "bare access", "~", "~");
+  jobAt(org_, "PREX1234-9", "wildcard _", "~", "~");
+  jobAt(org_, "PRE_1234-1", "literal _", "~", "~");
+  jobAt(org_, "PREzz5678-1", "wildcard %", "~", "~");
+  jobAt(org_, "PRE%5678-2", "literal %", "~", "~");
+  jobAt(other, "THEIRS-123", "their gate", "~", "~");
+  jobAt(org_, "MANY-0001-a", "~", "~", "~");
+  jobAt(org_, "MANY-0001-b", "~", "second", "~");
+  jobAt(org_, "MANY-0001-c", "third", "~", "~");
+  const std::int64_t lure = jobAt(org_, "LURE-1", "not yours", "~", "~");
+
+  // Local rows the hydration may write into; one never reached the backend and holds an id that
+  // happens to be a backend id of another job.
+  for (const char* id : {"EXACT-1", "PRE_1234", "PRE%5678", "THEIRS-12", "MANY-0001"})
+    typeJob(*a_, id);
+  typeJob(*a_, "LOCAL-ONLY");
+  a_->db().rawUpdate("UPDATE local_jobs SET id = ? WHERE job_Id = 'LOCAL-ONLY'", {lure}).get();
+
+  struct Case {
+    std::string id;
+    HydratedNotes notes;
+  } cases[] = {
+      {"EXACT-1", {"gate", "from notes"}},
+      {"SB-" + std::to_string(bare), {"bare access", std::nullopt}},
+      {"PRE_1234", {"literal _", std::nullopt}},
+      {"PRE%5678", {"literal %", std::nullopt}},
+      {"THEIRS-12", {}},
+      {"MANY-0001", {std::nullopt, "second"}},
+      {"LOCAL-ONLY", {}},
+      {"  ", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(wait(JobCloudSync::hydrateJobNotesFromCloud(a_->ctx(), c.id)), c.notes);
+  }
+  auto exact = local(*a_, "EXACT-1");
+  EXPECT_EQ(exact["dispatcher_notes"], sqlite::Value("from notes"));
+  EXPECT_EQ(exact["notes"], sqlite::Value("from notes"));
+  EXPECT_EQ(exact["synced"], sqlite::Value(0));
+  EXPECT_EQ(local(*a_, "LOCAL-ONLY")["access_notes"], sqlite::Value());
+}
+
 // A device that reaches the backend through the fault proxy.
 class JobSyncThroughProxyTest : public JobSyncTest {
  protected:

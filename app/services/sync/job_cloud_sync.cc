@@ -539,6 +539,130 @@ base::Future<std::int64_t> JobCloudSync::resolveClientPrimaryKey(
       kRepairHint + " in the Supabase SQL Editor, then rebuild. Error: " + describe(lastFailure));
 }
 
+std::string JobCloudSync::_prefixPattern(const std::string& prefix) {
+  std::string out;
+  for (char c : prefix) {
+    if (c == '\\' || c == '%' || c == '_') {
+      out += '\\';
+      out += c;
+    } else if (c == '*') {
+      out += '_';
+    } else {
+      out += c;
+    }
+  }
+  return out + "*";
+}
+
+base::Future<HydratedNotes> JobCloudSync::hydrateJobNotesFromCloud(SyncContext ctx,
+                                                                   std::string jobId) {
+  const std::string id = trimmed(jobId);
+  if (id.empty()) co_return HydratedNotes{};
+  base::debugConsole("JobCloudSync: hydrating notes for \"" + id + "\"…");
+  auto clean = [](const base::Json& v) -> std::optional<std::string> {
+    if (v.is_null()) return std::nullopt;
+    std::string t = trimmed(v.is_string() ? v.get<std::string>() : v.dump());
+    if (t.empty()) return std::nullopt;
+    return t;
+  };
+  try {
+    if (!ctx.organizationId || trimmed(*ctx.organizationId).empty()) co_return HydratedNotes{};
+    const std::string org = trimmed(*ctx.organizationId);
+    auto jobs = [&] {
+      return ctx.client->from("jobs")
+          .select("id, job_id, access_notes, dispatcher_notes, notes")
+          .eq("organization_id", org);
+    };
+    std::optional<base::Json> found = co_await jobs().eq("job_id", id).maybeSingle();
+    if (!found) {
+      const std::string digits = id.rfind("SB-", 0) == 0 ? id.substr(3) : id;
+      if (auto n = usableId(base::Json(digits))) found = co_await jobs().eq("id", *n).maybeSingle();
+    }
+    if (!found && id.size() >= 8) {
+      base::Json rows = co_await jobs().like("job_id", _prefixPattern(id)).limit(5).list();
+      std::vector<base::Json> matches;
+      for (const auto& r : rows)
+        if (r["job_id"].is_string() && r["job_id"].get<std::string>().rfind(id, 0) == 0)
+          matches.push_back(r);
+      if (matches.size() == 1) found = matches.front();
+      for (std::size_t i = 0; !found && i < matches.size(); ++i)
+        if (clean(matches[i]["access_notes"]) || clean(matches[i]["dispatcher_notes"]))
+          found = matches[i];
+      if (!found && !matches.empty()) found = matches.front();
+    }
+    if (!found) {
+      // The local id is a backend id only once the backend has confirmed the row.
+      try {
+        auto local = co_await ctx.db->rawQuery(
+            "SELECT id, synced FROM local_jobs WHERE job_Id = ? OR job_id = ? LIMIT 1", {id, id});
+        co_await SyncShadow::ensureTable(*ctx.db);
+        const bool confirmed =
+            !local.empty() && (!isUnsyncedRow(local.front()) ||
+                               (co_await SyncShadow::confirmed(*ctx.db, localJobsMirror(), id)));
+        if (confirmed)
+          if (auto n = usableId(jsonOf(local.front()["id"])))
+            found = co_await jobs().eq("id", *n).maybeSingle();
+      } catch (...) {
+        base::debugConsole("JobCloudSync: local id lookup failed: " +
+                           describe(std::current_exception()));
+      }
+    }
+    if (!found) {
+      base::debugConsole("JobCloudSync: no cloud job found for \"" + id + "\"");
+      co_return HydratedNotes{};
+    }
+    const base::Json& row = *found;
+    HydratedNotes out;
+    out.access = clean(row["access_notes"]);
+    out.dispatcher = clean(row["dispatcher_notes"]);
+    if (!out.dispatcher) out.dispatcher = clean(row["notes"]);
+    const auto notes = clean(row["notes"]);
+    const std::string cloudId = clean(row["job_id"]).value_or(id);
+    const std::string backendId = row["id"].is_null() ? "" : row["id"].dump();
+    auto flag = [](const std::optional<std::string>& v) { return v ? "true" : "false"; };
+    base::debugConsole("JobCloudSync: cloud hit id=" + backendId + " job_id=" + cloudId +
+                       " access=" + flag(out.access) + " dispatcher=" + flag(out.dispatcher));
+    sqlite::ColumnValues update;
+    if (out.access) update.emplace_back("access_notes", *out.access);
+    if (out.dispatcher) update.emplace_back("dispatcher_notes", *out.dispatcher);
+    if (notes) update.emplace_back("notes", *notes);
+    int changed = 0;
+    std::string localKey = id;
+    if (!update.empty()) {
+      changed = co_await ctx.db->update("local_jobs", update, "job_Id = ? OR job_id = ?", {id, id});
+      if (changed == 0 && cloudId != id) {
+        localKey = cloudId;
+        changed = co_await ctx.db->update("local_jobs", update, "job_Id = ? OR job_id = ?",
+                                          {cloudId, cloudId});
+      }
+      if (changed == 0 && !row["id"].is_null()) {
+        if (auto n = usableId(row["id"])) {
+          changed = co_await ctx.db->update("local_jobs", update, "id = ?", {*n});
+          auto held = co_await ctx.db->rawQuery("SELECT * FROM local_jobs WHERE id = ?", {*n});
+          localKey = held.empty() ? localKey : localJobBusinessId(held.front());
+        }
+      }
+      // These are the backend's values, not edits made here.
+      if (changed > 0) {
+        co_await SyncShadow::ensureTable(*ctx.db);
+        Snapshot confirmed(update.begin(), update.end());
+        co_await SyncShadow::confirm(*ctx.db, localJobsMirror(), localKey, confirmed);
+      }
+    }
+    const std::string summary = std::string(" (access=") + flag(out.access) +
+                                ", dispatcher=" + flag(out.dispatcher) +
+                                ", rows=" + std::to_string(changed) + ")";
+    base::debugConsole("JobCloudSync: hydrated notes for \"" + id + "\"" + summary);
+    AppLogger::info(kTag, "Hydrated notes for " + id + summary);
+    co_return out;
+  } catch (...) {
+    auto e = std::current_exception();
+    base::debugConsole("JobCloudSync: hydrate failed for \"" + id + "\": " + describe(e));
+    AppLogger::warn(kTag, "hydrateJobNotesFromCloud failed for " + id, describe(e));
+    co_return HydratedNotes{};
+  }
+}
+
 std::string JobCloudSync::userFacingSyncError(const std::exception_ptr& error) {
   const std::string text = describe(error);
   for (const char* marker : {"ensure_client_for_sync", "clients_client_id_unique", "clients_pkey",

@@ -23,8 +23,22 @@ namespace app {
 // local_jobs as the job sync mirrors it.
 const MirrorSpec& localJobsMirror();
 
+struct HydratedNotes {
+  std::optional<std::string> access;
+  std::optional<std::string> dispatcher;
+  bool operator==(const HydratedNotes&) const = default;
+};
+
 class JobCloudSync {
  public:
+  // Finds the job on the backend (in the context's organization) by every id the business id
+  // gives, copies its non-blank notes into the local row and returns the two the job page shows;
+  // (none, none) when nothing was found or anything failed. Never fails.
+  static base::Future<HydratedNotes> hydrateJobNotesFromCloud(SyncContext ctx, std::string jobId);
+  // A LIKE pattern that matches text beginning with `prefix` only (callers recheck the prefix:
+  // the REST dialect reads "*" as a wildcard, so it is matched as any one character).
+  static std::string _prefixPattern(const std::string& prefix);
+
   // Reads the local row by business id and pushes it; "No local job <id>" when there is none.
   static base::Future<void> pushLocalJobByBusinessId(SyncContext ctx, std::string jobId);
   // Pushes one local row; every failure reaches the caller. Pushes of one job run one at a time.

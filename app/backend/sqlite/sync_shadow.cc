@@ -33,6 +33,10 @@ std::optional<double> parseNumber(const std::string& text) {
   return d;
 }
 
+std::string textOf(const sqlite::Value& v) {
+  return v.isText() ? v.asText() : std::string();
+}
+
 bool blankText(const sqlite::Value& v) {
   if (v.isNull()) return true;
   if (!v.isText()) return false;
@@ -41,7 +45,55 @@ bool blankText(const sqlite::Value& v) {
   return true;
 }
 
+const char* const kJobServiceColumns[] = {"client_location_id",
+                                          "service_location_name",
+                                          "service_street",
+                                          "service_unit",
+                                          "service_city",
+                                          "service_state",
+                                          "service_zip",
+                                          "service_location_note",
+                                          "service_latitude",
+                                          "service_longitude",
+                                          "service_location_temporary"};
+
 }  // namespace
+
+const MirrorSpec& localJobsMirror() {
+  static const MirrorSpec spec = [] {
+    MirrorSpec s;
+    s.table = "local_jobs";
+    s.keyColumn = "job_Id";
+    s.columns = {"client_id",
+                 "title",
+                 "description",
+                 "status",
+                 "job_type",
+                 "scheduled_date",
+                 "estimated_hours",
+                 "access_notes",
+                 "dispatcher_notes",
+                 "notes",
+                 "special_tools",
+                 "homeowner_verification",
+                 "is_invoiced",
+                 "client_vehicle_id",
+                 "organization_location_id",
+                 "house_id",
+                 "phase_id",
+                 "house_name",
+                 "scheduled_end_date"};
+    for (const char* c : kJobServiceColumns) s.columns.push_back(c);
+    s.protectedNotes = {"access_notes", "dispatcher_notes", "notes", "special_tools"};
+    return s;
+  }();
+  return spec;
+}
+
+const std::vector<const MirrorSpec*>& mirroredTables() {
+  static const std::vector<const MirrorSpec*> all = {&localJobsMirror()};
+  return all;
+}
 
 bool sameStoredValue(const sqlite::Value& a, const sqlite::Value& b) {
   if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
@@ -68,6 +120,41 @@ bool isUnsyncedRow(const sqlite::Row& row) {
 
 base::Future<void> SyncShadow::ensureTable(sqlite::Executor& db) {
   return db.execute(kCreate);
+}
+
+base::Future<void> SyncShadow::install(sqlite::Executor& db) {
+  for (const MirrorSpec* spec : mirroredTables()) co_await installFor(db, *spec);
+}
+
+base::Future<void> SyncShadow::installFor(sqlite::Executor& db, const MirrorSpec& spec) {
+  co_await ensureTable(db);
+  // Names below come from the specs of this program only; PRAGMA and triggers take no bound names.
+  auto info = co_await db.rawQuery("PRAGMA table_info(" + spec.table + ")");
+  std::set<std::string> present;
+  for (const auto& r : info) present.insert(r["name"].asText());
+  const std::string trigger = "sync_shadow_" + spec.table;
+  std::string values;
+  if (present.count(spec.keyColumn) && present.count("synced")) {
+    for (const auto& c : spec.columns) {
+      if (!present.count(c)) continue;
+      values += std::string(values.empty() ? "" : ", ") + "('" + spec.table + "', OLD." +
+                spec.keyColumn + ", '" + c + "', OLD." + c + ")";
+    }
+  }
+  const std::string wanted =
+      values.empty() ? ""
+                     : "CREATE TRIGGER " + trigger + " BEFORE UPDATE OF synced ON " + spec.table +
+                           " WHEN OLD.synced <> 0 AND NEW.synced = 0 AND OLD." + spec.keyColumn +
+                           " IS NOT NULL BEGIN INSERT OR REPLACE INTO sync_shadow (table_name, "
+                           "row_key, column_name, value) VALUES " +
+                           values + "; END";
+  auto existing = co_await db.rawQuery(
+      "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?", {trigger});
+  const std::string have = existing.empty() ? "" : textOf(existing.front()["sql"]);
+  // Unchanged: leave the schema as it is, so a second open changes nothing.
+  if (have == wanted) co_return;
+  co_await db.execute("DROP TRIGGER IF EXISTS " + trigger);
+  if (!wanted.empty()) co_await db.execute(wanted);
 }
 
 base::Future<std::optional<Snapshot>> SyncShadow::confirmed(sqlite::Executor& db,
@@ -136,6 +223,7 @@ base::Future<bool> SyncShadow::settlePush(sqlite::Database& db, const MirrorSpec
     // the row for the next push.
     if (!changedColumns(spec, row, shadow).empty()) co_return false;
     co_await t.rawUpdate("UPDATE " + spec.table + " SET synced = 1 WHERE " + where, whereArgs);
+    co_await forget(t, spec, key);
     co_return true;
   });
 }

@@ -31,6 +31,11 @@ struct MirrorSpec {
 
 using Snapshot = std::map<std::string, sqlite::Value>;
 
+// local_jobs as the job sync mirrors it.
+const MirrorSpec& localJobsMirror();
+// Every mirrored local table.
+const std::vector<const MirrorSpec*>& mirroredTables();
+
 // Equal as stored values: numbers by value (1 and 1.0), text against a number by its text form.
 bool sameStoredValue(const sqlite::Value& a, const sqlite::Value& b);
 
@@ -47,9 +52,16 @@ struct PullDecision {
   Snapshot confirm;  // the backend's values of the mirrored columns, for confirm()
 };
 
+// The shadow of a row is taken by a trigger when any writer marks a synced row unsynced (the
+// values before that edit, which the backend holds). A synced row is its own shadow, so pulls
+// into synced rows write no shadow at all.
 class SyncShadow {
  public:
   static base::Future<void> ensureTable(sqlite::Executor& db);
+  // The shadow table and the trigger of each mirrored table (columns the table lacks are left
+  // out). Run by the local schema migrations.
+  static base::Future<void> install(sqlite::Executor& db);
+  static base::Future<void> installFor(sqlite::Executor& db, const MirrorSpec& spec);
 
   static base::Future<std::optional<Snapshot>> confirmed(sqlite::Executor& db,
                                                          const MirrorSpec& spec,
@@ -66,8 +78,8 @@ class SyncShadow {
                                    const std::string& key);
 
   // After a push landed with `sent`: confirms it and, in one transaction with the check, marks
-  // the row synced only when it still holds exactly what the backend now has. `where` selects
-  // the row (with its arguments). Gives whether the row is synced now.
+  // the row synced only when it still holds exactly what the backend now has (its shadow is then
+  // dropped). `where` selects the row (with its arguments). Gives whether the row is synced now.
   static base::Future<bool> settlePush(sqlite::Database& db, const MirrorSpec& spec,
                                        const std::string& key, const Snapshot& sent,
                                        const std::string& where, const sqlite::Args& whereArgs);

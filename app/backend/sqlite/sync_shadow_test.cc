@@ -19,7 +19,7 @@ class SyncShadowTest : public ::testing::Test {
            "CREATE TABLE items (id INTEGER PRIMARY KEY, item_key TEXT, title TEXT, "
            "notes TEXT, qty REAL, updated_at INTEGER, synced INTEGER NOT NULL DEFAULT 0)")
         .get();
-    SyncShadow::ensureTable(*db_).get();
+    SyncShadow::installFor(*db_, kSpec).get();
   }
   sqlite::Row row(const std::string& key) {
     return db_->rawQuery("SELECT * FROM items WHERE item_key = ?", {key}).get().at(0);
@@ -119,6 +119,30 @@ TEST_F(SyncShadowTest, APushSettlesTheRowOnlyWhenItStillHoldsWhatWasSent) {
   EXPECT_EQ(SyncShadow::changedColumns(kSpec, row("c"), shadow("c")),
             std::set<std::string>{"notes"});
   EXPECT_TRUE(SyncShadow::changedColumns(kSpec, row("a"), shadow("a")).empty());
+}
+
+TEST_F(SyncShadowTest, AWriterMarkingASyncedRowUnsyncedLeavesWhatTheBackendHeld) {
+  db_->execute(
+         "INSERT INTO items (item_key, title, notes, qty, synced) VALUES "
+         "('s', 'T', 'N', 1, 1), (NULL, 'no key', NULL, 0, 1)")
+      .get();
+  const Snapshot before = snapshotOf(kSpec, row("s"));
+  db_->execute("UPDATE items SET title = 'edited', synced = 0 WHERE item_key = 's'").get();
+  // A second edit before any push: the shadow still holds the backend's values.
+  db_->execute("UPDATE items SET notes = 'again', synced = 0 WHERE item_key = 's'").get();
+  EXPECT_EQ(shadow("s"), before);
+  EXPECT_EQ(SyncShadow::changedColumns(kSpec, row("s"), shadow("s")),
+            (std::set<std::string>{"notes", "title"}));
+  // Updates that do not mark the row, and rows without a key, are left alone.
+  db_->execute("UPDATE items SET qty = 5 WHERE item_key = 's'").get();
+  EXPECT_EQ(shadow("s"), before);
+  EXPECT_EQ(db_->rawUpdate("UPDATE items SET title = 'x', synced = 0 WHERE item_key IS NULL").get(),
+            1);
+  // Settled, the row is its own shadow again.
+  EXPECT_TRUE(
+      SyncShadow::settlePush(*db_, kSpec, "s", snapshotOf(kSpec, row("s")), "item_key = ?", {"s"})
+          .get());
+  EXPECT_EQ(shadow("s"), std::nullopt);
 }
 
 TEST_F(SyncShadowTest, StoredValuesCompareAsSQLiteHoldsThem) {

@@ -123,20 +123,18 @@ base::Future<void> mergeInto(sqlite::Executor& db, const sqlite::Row& local,
       localJobBusinessId(local).empty() ? businessId : localJobBusinessId(local);
   auto shadow = co_await SyncShadow::confirmed(db, spec, shadowKey);
   PullDecision d = SyncShadow::mergePull(spec, local, shadow, copy);
-  if (isUnsyncedRow(local))
-    base::debugConsole("_saveJobToLocal: preserving unsynced notes for " + businessId);
   if (!d.update.empty()) co_await db.update("local_jobs", d.update, where, std::move(whereArgs));
-  co_await SyncShadow::confirm(db, spec, shadowKey, d.confirm);
+  if (!isUnsyncedRow(local)) co_return;  // a synced row is its own shadow
+  base::debugConsole("_saveJobToLocal: preserving unsynced notes for " + businessId);
+  if (d.keepsLocalEdits)
+    co_await SyncShadow::confirm(db, spec, shadowKey, d.confirm);
+  else
+    co_await SyncShadow::forget(db, spec, shadowKey);
 }
 
-base::Future<void> insertNew(sqlite::Executor& db, const std::string& businessId, Snapshot copy) {
+// A pulled row new here: synced, so it needs no shadow.
+base::Future<void> insertNew(sqlite::Executor& db, Snapshot copy) {
   co_await db.insert("local_jobs", columnValuesOf(copy));
-  const MirrorSpec& spec = localJobsMirror();
-  Snapshot confirmed;
-  for (const auto& c : spec.columns)
-    if (copy.count(c)) confirmed[c] = copy.at(c);
-  co_await SyncShadow::forget(db, spec, businessId);
-  co_await SyncShadow::confirm(db, spec, businessId, confirmed);
 }
 
 base::Future<void> writeJob(sqlite::Executor& db, const std::string& businessId,
@@ -149,7 +147,7 @@ base::Future<void> writeJob(sqlite::Executor& db, const std::string& businessId,
   }
   auto id = copy.count("id") ? copy.at("id") : sqlite::Value();
   if (!id.isInteger()) {
-    co_await insertNew(db, businessId, copy);
+    co_await insertNew(db, copy);
     co_return;
   }
   auto byId = co_await localJob(db, "id = ?", {id});
@@ -160,7 +158,7 @@ base::Future<void> writeJob(sqlite::Executor& db, const std::string& businessId,
                          " already holds " + held + "; inserting remote " + businessId +
                          " as a new row");
       copy.erase("id");
-      co_await insertNew(db, businessId, copy);
+      co_await insertNew(db, copy);
       co_return;
     }
     copy[idColumn] = businessId;
@@ -170,7 +168,7 @@ base::Future<void> writeJob(sqlite::Executor& db, const std::string& businessId,
     co_await db.update("local_jobs", {{idColumn, businessId}}, "id = ?", {id});
     co_return;
   }
-  co_await insertNew(db, businessId, copy);
+  co_await insertNew(db, copy);
 }
 
 // Backend rows without a business id get the one derived here once the local write is done.
@@ -306,7 +304,7 @@ base::Future<void> saveRow(sqlite::Executor& db, base::Json remote, Backfills& b
                        {businessId, businessId});
   } else {
     safe.erase("id");
-    co_await insertNew(db, businessId, safe);
+    co_await insertNew(db, safe);
   }
 }
 

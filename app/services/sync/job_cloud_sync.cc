@@ -205,37 +205,6 @@ std::optional<std::string> noteText(const base::Json& v) {
 
 }  // namespace
 
-const MirrorSpec& localJobsMirror() {
-  static const MirrorSpec spec = [] {
-    MirrorSpec s;
-    s.table = "local_jobs";
-    s.keyColumn = "job_Id";
-    s.columns = {"client_id",
-                 "title",
-                 "description",
-                 "status",
-                 "job_type",
-                 "scheduled_date",
-                 "estimated_hours",
-                 "access_notes",
-                 "dispatcher_notes",
-                 "notes",
-                 "special_tools",
-                 "homeowner_verification",
-                 "is_invoiced",
-                 "client_vehicle_id",
-                 "organization_location_id",
-                 "house_id",
-                 "phase_id",
-                 "house_name",
-                 "scheduled_end_date"};
-    for (const char* c : kServiceColumns) s.columns.push_back(c);
-    s.protectedNotes = {"access_notes", "dispatcher_notes", "notes", "special_tools"};
-    return s;
-  }();
-  return spec;
-}
-
 std::string localJobBusinessId(const sqlite::Row& row) {
   std::string id = textOf(row["job_Id"]);
   if (id.empty()) id = textOf(row["job_id"]);

@@ -20,9 +20,6 @@
 
 namespace app {
 
-// local_jobs as the job sync mirrors it.
-const MirrorSpec& localJobsMirror();
-
 struct HydratedNotes {
   std::optional<std::string> access;
   std::optional<std::string> dispatcher;

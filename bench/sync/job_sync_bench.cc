@@ -1,6 +1,6 @@
 // The job sync against the local backend, each beside its baseline in the same run:
 // - pulling 10,000 jobs into an empty local table, beside one bare transaction inserting the same
-//   rows (goal: at most twice as long);
+//   rows (goal: at most twice as long), with the pull's reads alone for reference;
 // - pushing 1,000 unsynced jobs, beside 1,000 plain REST upserts of the same jobs; the requests
 //   per pushed job are counted once through a forwarder and printed.
 // Needs the local backend's BALTRUNE_* variables (scripts/local-backend start prints them).
@@ -114,6 +114,15 @@ void BM_PullJobs(benchmark::State& state) {
   }
 }
 
+// The reads of the pull alone, to show how much of it is the network and decoding.
+void BM_FetchOnly(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(wait(client->from("jobs")
+                                      .select("*")
+                                      .eq("organization_id", org)
+                                      .listByKeys({"updated_at", "id"})));
+}
+
 void BM_BareInsert(benchmark::State& state) {
   // The same rows as the pull stores them, ready made.
   auto rows = wait(client->from("jobs").select("*").eq("organization_id", org).listByKeys({"id"}));
@@ -179,6 +188,7 @@ void BM_PlainUpserts(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PullJobs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FetchOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BareInsert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PushJobs)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PlainUpserts)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -141,13 +141,13 @@ base::Future<void> writeJob(sqlite::Executor& db, const std::string& businessId,
                             const std::string& idColumn, Snapshot copy, bool remoteHadDate) {
   auto byBusiness = co_await localJob(db, "job_Id = ? OR job_id = ?", {businessId, businessId});
   if (byBusiness) {
-    co_await mergeInto(db, *byBusiness, businessId, copy, remoteHadDate, "job_Id = ? OR job_id = ?",
-                       {businessId, businessId});
+    co_await mergeInto(db, *byBusiness, businessId, std::move(copy), remoteHadDate,
+                       "job_Id = ? OR job_id = ?", {businessId, businessId});
     co_return;
   }
   auto id = copy.count("id") ? copy.at("id") : sqlite::Value();
   if (!id.isInteger()) {
-    co_await insertNew(db, copy);
+    co_await insertNew(db, std::move(copy));
     co_return;
   }
   auto byId = co_await localJob(db, "id = ?", {id});
@@ -158,17 +158,17 @@ base::Future<void> writeJob(sqlite::Executor& db, const std::string& businessId,
                          " already holds " + held + "; inserting remote " + businessId +
                          " as a new row");
       copy.erase("id");
-      co_await insertNew(db, copy);
+      co_await insertNew(db, std::move(copy));
       co_return;
     }
     copy[idColumn] = businessId;
-    co_await mergeInto(db, *byId, businessId, copy, remoteHadDate, "id = ?", {id});
+    co_await mergeInto(db, *byId, businessId, std::move(copy), remoteHadDate, "id = ?", {id});
     // The row now answers to the backend's business id: its shadow follows it.
     if (held != businessId) co_await SyncShadow::forget(db, localJobsMirror(), held);
     co_await db.update("local_jobs", {{idColumn, businessId}}, "id = ?", {id});
     co_return;
   }
-  co_await insertNew(db, copy);
+  co_await insertNew(db, std::move(copy));
 }
 
 // Backend rows without a business id get the one derived here once the local write is done.
@@ -193,8 +193,8 @@ std::optional<std::int64_t> scheduledDateToMicros(const base::Json& v) {
 
 namespace {
 
-base::Future<void> saveRow(sqlite::Executor& db, base::Json remote, Backfills& backfills) {
-  const auto columns = co_await LocalJobsColumns::get(db);
+base::Future<void> saveRow(sqlite::Executor& db, const std::set<std::string>& columns,
+                           const base::Json& remote, Backfills& backfills) {
   const std::string idColumn = columns.count("job_Id")   ? "job_Id"
                                : columns.count("job_id") ? "job_id"
                                                          : "job_Id";
@@ -328,9 +328,10 @@ base::Future<bool> saveRows(const SyncContext& ctx, const base::Json& rows) {
   Backfills backfills;
   bool all = true;
   co_await ctx.db->transaction([&](sqlite::Transaction& t) -> base::Future<void> {
+    const std::set<std::string> columns = co_await LocalJobsColumns::get(t);
     for (const auto& r : rows) {
       try {
-        co_await saveRow(t, r, backfills);
+        co_await saveRow(t, columns, r, backfills);
       } catch (...) {
         all = false;
         base::debugConsole("_saveJobToLocal: row skipped: " +

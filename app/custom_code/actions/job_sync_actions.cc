@@ -9,6 +9,7 @@
 #include "app/backend/sqlite/sync_shadow.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/sync/job_cloud_sync.h"
+#include "app/services/sync/job_reminder_service.h"
 #include "base/debug_log.h"
 #include "base/time.h"
 
@@ -452,6 +453,21 @@ base::Future<void> syncLocalJobsToSupabase(SyncContext ctx) {
       }
       try {
         co_await JobCloudSync::pushLocalJobRow(ctx, row);
+        try {
+          auto job = co_await ctx.client->from("jobs")
+                         .select("*")
+                         .eq("organization_id", trimmed(textOf(row["organization_id"])).empty()
+                                                    ? ctx.organizationId.value_or("")
+                                                    : trimmed(textOf(row["organization_id"])))
+                         .eq("job_id", businessId)
+                         .limit(1)
+                         .list();
+          if (!job.empty() && !job[0]["scheduled_date"].is_null())
+            co_await JobReminderService::autoScheduleForJob(ctx, job[0]);
+        } catch (...) {
+          base::debugConsole("Job reminder schedule skipped: " +
+                             base::describeError(std::current_exception()));
+        }
       } catch (...) {
         auto e = std::current_exception();
         AppLogger::error(kSyncTag, "Failed job row " + textOf(row["id"]) + " (" + businessId + ")",

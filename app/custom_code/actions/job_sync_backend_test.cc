@@ -289,6 +289,57 @@ TEST_F(JobSyncTest, NotesHydrateFromTheOrganizationsJobFoundByEveryIdItsIdGives)
   EXPECT_EQ(local(*a_, "LOCAL-ONLY")["access_notes"], sqlite::Value());
 }
 
+TEST_F(JobSyncTest, APushedJobGetsOneAppointmentReminder) {
+  const std::int64_t nowUs = base::DateTime::now().microsecondsSinceEpoch();
+  const std::int64_t hour = 3'600'000'000LL;
+  struct Case {
+    const char* jobId;
+    std::int64_t scheduledUs;
+    const char* settings;  // organizations columns set first
+    bool reminded;
+  } cases[] = {
+      {"J-R1", nowUs + 48 * hour,
+       "auto_send_job_reminders = null, job_reminder_hours_before = null", true},
+      {"J-R2", nowUs + 10 * hour,
+       "auto_send_job_reminders = true, job_reminder_hours_before = null",
+       false},  // 24 hours before is already past
+      {"J-R3", nowUs + 10 * hour, "auto_send_job_reminders = true, job_reminder_hours_before = 2",
+       true},
+      {"J-R4", nowUs + 48 * hour, "auto_send_job_reminders = false", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jobId);
+    backend(std::string("update public.organizations set ") + c.settings + " where id = $1",
+            {org_});
+    typeJob(*a_, c.jobId);
+    a_->db()
+        .rawUpdate("UPDATE local_jobs SET scheduled_date = ?, title = 'Tune-up' WHERE job_Id = ?",
+                   {c.scheduledUs, c.jobId})
+        .get();
+    push(*a_);
+    // Pushed again from another device: still one reminder.
+    sync(*b_);
+    edit(*b_, c.jobId, "notes", "again");
+    push(*b_);
+    auto rows = backend(
+        "select r.reminder_date, r.message_text, r.status from public.job_reminders r "
+        "join public.jobs j on j.id = r.job_id where j.organization_id = $1 and j.job_id = $2",
+        {org_, c.jobId});
+    ASSERT_EQ(rows.size(), c.reminded ? 1u : 0u);
+    if (!c.reminded) continue;
+    EXPECT_EQ(rows[0]["status"], "scheduled");
+    const int lead = std::string(c.settings).find("= 2") != std::string::npos ? 2 : 24;
+    EXPECT_EQ(
+        base::DateTime::parse(rows[0]["reminder_date"].get<std::string>()).microsecondsSinceEpoch(),
+        c.scheduledUs - lead * hour);
+    auto local = base::DateTime::fromMicrosecondsSinceEpoch(c.scheduledUs).toLocal();
+    EXPECT_EQ(rows[0]["message_text"],
+              "Reminder: Tune-up is scheduled for " + std::to_string(local.month()) + "/" +
+                  std::to_string(local.day()) + "/" + std::to_string(local.year()) +
+                  ". Reply if you need to reschedule.");
+  }
+}
+
 // A device that reaches the backend through the fault proxy.
 class JobSyncThroughProxyTest : public JobSyncTest {
  protected:

@@ -59,9 +59,9 @@ const char* const kJobServiceColumns[] = {"client_location_id",
 
 }  // namespace
 
-const MirrorSpec& localJobsMirror() {
-  static const MirrorSpec spec = [] {
-    MirrorSpec s;
+const MirroredTable& localJobsMirror() {
+  static const MirroredTable mirror = [] {
+    MirroredTable s;
     s.table = "local_jobs";
     s.keyColumn = "job_Id";
     s.columns = {"client_id",
@@ -87,11 +87,11 @@ const MirrorSpec& localJobsMirror() {
     s.protectedNotes = {"access_notes", "dispatcher_notes", "notes", "special_tools"};
     return s;
   }();
-  return spec;
+  return mirror;
 }
 
-const std::vector<const MirrorSpec*>& mirroredTables() {
-  static const std::vector<const MirrorSpec*> all = {&localJobsMirror()};
+const std::vector<const MirroredTable*>& mirroredTables() {
+  static const std::vector<const MirroredTable*> all = {&localJobsMirror()};
   return all;
 }
 
@@ -104,9 +104,9 @@ bool sameStoredValue(const sqlite::Value& a, const sqlite::Value& b) {
   return a == b;
 }
 
-Snapshot snapshotOf(const MirrorSpec& spec, const sqlite::Row& row) {
+Snapshot snapshotOf(const MirroredTable& mirror, const sqlite::Row& row) {
   Snapshot out;
-  for (const auto& c : spec.columns)
+  for (const auto& c : mirror.columns)
     if (row.contains(c)) out[c] = row[c];
   return out;
 }
@@ -123,28 +123,28 @@ base::Future<void> SyncShadow::ensureTable(sqlite::Executor& db) {
 }
 
 base::Future<void> SyncShadow::install(sqlite::Executor& db) {
-  for (const MirrorSpec* spec : mirroredTables()) co_await installFor(db, *spec);
+  for (const MirroredTable* mirror : mirroredTables()) co_await installFor(db, *mirror);
 }
 
-base::Future<void> SyncShadow::installFor(sqlite::Executor& db, const MirrorSpec& spec) {
+base::Future<void> SyncShadow::installFor(sqlite::Executor& db, const MirroredTable& mirror) {
   co_await ensureTable(db);
-  // Names below come from the specs of this program only; PRAGMA and triggers take no bound names.
-  auto info = co_await db.rawQuery("PRAGMA table_info(" + spec.table + ")");
+  // Table and column names come from this program only; PRAGMA and triggers take no bound names.
+  auto info = co_await db.rawQuery("PRAGMA table_info(" + mirror.table + ")");
   std::set<std::string> present;
   for (const auto& r : info) present.insert(r["name"].asText());
-  const std::string trigger = "sync_shadow_" + spec.table;
+  const std::string trigger = "sync_shadow_" + mirror.table;
   std::string values;
-  if (present.count(spec.keyColumn) && present.count("synced")) {
-    for (const auto& c : spec.columns) {
+  if (present.count(mirror.keyColumn) && present.count("synced")) {
+    for (const auto& c : mirror.columns) {
       if (!present.count(c)) continue;
-      values += std::string(values.empty() ? "" : ", ") + "('" + spec.table + "', OLD." +
-                spec.keyColumn + ", '" + c + "', OLD." + c + ")";
+      values += std::string(values.empty() ? "" : ", ") + "('" + mirror.table + "', OLD." +
+                mirror.keyColumn + ", '" + c + "', OLD." + c + ")";
     }
   }
   const std::string wanted =
       values.empty() ? ""
-                     : "CREATE TRIGGER " + trigger + " BEFORE UPDATE OF synced ON " + spec.table +
-                           " WHEN OLD.synced <> 0 AND NEW.synced = 0 AND OLD." + spec.keyColumn +
+                     : "CREATE TRIGGER " + trigger + " BEFORE UPDATE OF synced ON " + mirror.table +
+                           " WHEN OLD.synced <> 0 AND NEW.synced = 0 AND OLD." + mirror.keyColumn +
                            " IS NOT NULL BEGIN INSERT OR REPLACE INTO sync_shadow (table_name, "
                            "row_key, column_name, value) VALUES " +
                            values + "; END";
@@ -158,22 +158,23 @@ base::Future<void> SyncShadow::installFor(sqlite::Executor& db, const MirrorSpec
 }
 
 base::Future<std::optional<Snapshot>> SyncShadow::confirmed(sqlite::Executor& db,
-                                                            const MirrorSpec& spec,
+                                                            const MirroredTable& mirror,
                                                             const std::string& key) {
   auto rows = co_await db.rawQuery(
       "SELECT column_name, value FROM sync_shadow WHERE table_name = ? AND row_key = ?",
-      {spec.table, key});
+      {mirror.table, key});
   if (rows.empty()) co_return std::nullopt;
   Snapshot out;
   for (const auto& r : rows) out[r["column_name"].asText()] = r["value"];
   co_return out;
 }
 
-std::set<std::string> SyncShadow::changedColumns(const MirrorSpec& spec, const sqlite::Row& local,
+std::set<std::string> SyncShadow::changedColumns(const MirroredTable& mirror,
+                                                 const sqlite::Row& local,
                                                  const std::optional<Snapshot>& confirmed) {
   std::set<std::string> out;
   const bool unsynced = isUnsyncedRow(local);
-  for (const auto& c : spec.columns) {
+  for (const auto& c : mirror.columns) {
     if (!local.contains(c)) continue;
     if (!confirmed) {
       // A row the backend never confirmed: what it holds is this device's; its empty columns
@@ -189,7 +190,7 @@ std::set<std::string> SyncShadow::changedColumns(const MirrorSpec& spec, const s
   return out;
 }
 
-base::Future<void> SyncShadow::confirm(sqlite::Executor& db, const MirrorSpec& spec,
+base::Future<void> SyncShadow::confirm(sqlite::Executor& db, const MirroredTable& mirror,
                                        const std::string& key, const Snapshot& values) {
   if (values.empty()) co_return;
   std::string sql =
@@ -197,45 +198,45 @@ base::Future<void> SyncShadow::confirm(sqlite::Executor& db, const MirrorSpec& s
   sqlite::Args args;
   for (const auto& [column, value] : values) {
     sql += args.empty() ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
-    args.insert(args.end(), {spec.table, key, column, value});
+    args.insert(args.end(), {mirror.table, key, column, value});
   }
   co_await db.rawInsert(sql, std::move(args));
 }
 
-base::Future<void> SyncShadow::forget(sqlite::Executor& db, const MirrorSpec& spec,
+base::Future<void> SyncShadow::forget(sqlite::Executor& db, const MirroredTable& mirror,
                                       const std::string& key) {
   co_await db.rawDelete("DELETE FROM sync_shadow WHERE table_name = ? AND row_key = ?",
-                        {spec.table, key});
+                        {mirror.table, key});
 }
 
-base::Future<bool> SyncShadow::settlePush(sqlite::Database& db, const MirrorSpec& spec,
+base::Future<bool> SyncShadow::settlePush(sqlite::Database& db, const MirroredTable& mirror,
                                           const std::string& key, const Snapshot& sent,
                                           const std::string& where, const sqlite::Args& whereArgs) {
   co_return co_await db.transaction([&](sqlite::Transaction& t) -> base::Future<bool> {
-    co_await confirm(t, spec, key, sent);
-    auto rows = co_await t.rawQuery("SELECT * FROM " + spec.table + " WHERE " + where + " LIMIT 1",
-                                    whereArgs);
+    co_await confirm(t, mirror, key, sent);
+    auto rows = co_await t.rawQuery(
+        "SELECT * FROM " + mirror.table + " WHERE " + where + " LIMIT 1", whereArgs);
     if (rows.empty()) co_return false;
     const sqlite::Row& row = rows.front();
     if (!isUnsyncedRow(row)) co_return true;
-    auto shadow = co_await confirmed(t, spec, key);
+    auto shadow = co_await confirmed(t, mirror, key);
     // An edit made while the push was on its way, or a column the backend did not take, keeps
     // the row for the next push.
-    if (!changedColumns(spec, row, shadow).empty()) co_return false;
-    co_await t.rawUpdate("UPDATE " + spec.table + " SET synced = 1 WHERE " + where, whereArgs);
-    co_await forget(t, spec, key);
+    if (!changedColumns(mirror, row, shadow).empty()) co_return false;
+    co_await t.rawUpdate("UPDATE " + mirror.table + " SET synced = 1 WHERE " + where, whereArgs);
+    co_await forget(t, mirror, key);
     co_return true;
   });
 }
 
-PullDecision SyncShadow::mergePull(const MirrorSpec& spec, const sqlite::Row& local,
+PullDecision SyncShadow::mergePull(const MirroredTable& mirror, const sqlite::Row& local,
                                    const std::optional<Snapshot>& confirmed,
                                    const Snapshot& remote) {
   PullDecision d;
   const bool unsynced = isUnsyncedRow(local);
-  const auto edited = unsynced ? changedColumns(spec, local, confirmed) : std::set<std::string>{};
+  const auto edited = unsynced ? changedColumns(mirror, local, confirmed) : std::set<std::string>{};
   auto isMirrored = [&](const std::string& c) {
-    return std::find(spec.columns.begin(), spec.columns.end(), c) != spec.columns.end();
+    return std::find(mirror.columns.begin(), mirror.columns.end(), c) != mirror.columns.end();
   };
   for (const auto& column : edited) {
     auto it = remote.find(column);
@@ -249,7 +250,7 @@ PullDecision SyncShadow::mergePull(const MirrorSpec& spec, const sqlite::Row& lo
     if (isMirrored(column)) d.confirm[column] = value;
     if (edited.count(column)) continue;
     if (column == "updated_at" && d.keepsLocalEdits) continue;  // the edit's own time stays
-    if (spec.protectedNotes.count(column) && local.contains(column) && blankText(value) &&
+    if (mirror.protectedNotes.count(column) && local.contains(column) && blankText(value) &&
         !blankText(local[column])) {
       d.keptColumns.push_back(column);
       continue;

@@ -9,7 +9,7 @@ namespace {
 
 using sqlite::Value;
 
-const MirrorSpec kSpec{"items", "item_key", {"title", "notes", "qty"}, {"notes"}};
+const MirroredTable kItems{"items", "item_key", {"title", "notes", "qty"}, {"notes"}};
 
 class SyncShadowTest : public ::testing::Test {
  protected:
@@ -19,13 +19,13 @@ class SyncShadowTest : public ::testing::Test {
            "CREATE TABLE items (id INTEGER PRIMARY KEY, item_key TEXT, title TEXT, "
            "notes TEXT, qty REAL, updated_at INTEGER, synced INTEGER NOT NULL DEFAULT 0)")
         .get();
-    SyncShadow::installFor(*db_, kSpec).get();
+    SyncShadow::installFor(*db_, kItems).get();
   }
   sqlite::Row row(const std::string& key) {
     return db_->rawQuery("SELECT * FROM items WHERE item_key = ?", {key}).get().at(0);
   }
   std::optional<Snapshot> shadow(const std::string& key) {
-    return SyncShadow::confirmed(*db_, kSpec, key).get();
+    return SyncShadow::confirmed(*db_, kItems, key).get();
   }
   std::map<std::string, Value> updateOf(const PullDecision& d) {
     return {d.update.begin(), d.update.end()};
@@ -84,7 +84,7 @@ TEST_F(SyncShadowTest, APullKeepsOnlyTheColumnsEditedHere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto d = SyncShadow::mergePull(kSpec, sqlite::Row(c.local), c.shadow, c.remote);
+    auto d = SyncShadow::mergePull(kItems, sqlite::Row(c.local), c.shadow, c.remote);
     EXPECT_EQ(updateOf(d), c.update);
     EXPECT_EQ(d.keepsLocalEdits, c.keepsEdits);
     // What the backend holds becomes the shadow, whatever was kept.
@@ -97,7 +97,7 @@ TEST_F(SyncShadowTest, APushSettlesTheRowOnlyWhenItStillHoldsWhatWasSent) {
          "INSERT INTO items (item_key, title, notes, qty, synced) VALUES "
          "('a', 'T', 'N', 1, 0), ('b', 'T', 'N', 1, 0), ('c', 'T', 'N', 1, 0)")
       .get();
-  auto sentOf = [&](const std::string& key) { return snapshotOf(kSpec, row(key)); };
+  auto sentOf = [&](const std::string& key) { return snapshotOf(kItems, row(key)); };
   Snapshot a = sentOf("a"), b = sentOf("b"), c = sentOf("c");
   // b is edited while its push is on the way; c's backend lacked the notes column.
   db_->execute("UPDATE items SET notes = 'typed meanwhile', synced = 0 WHERE item_key = 'b'").get();
@@ -109,16 +109,16 @@ TEST_F(SyncShadowTest, APushSettlesTheRowOnlyWhenItStillHoldsWhatWasSent) {
   } cases[] = {{"a", a, true}, {"b", b, false}, {"c", c, false}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.key);
-    EXPECT_EQ(SyncShadow::settlePush(*db_, kSpec, k.key, k.sent, "item_key = ?", {k.key}).get(),
+    EXPECT_EQ(SyncShadow::settlePush(*db_, kItems, k.key, k.sent, "item_key = ?", {k.key}).get(),
               k.synced);
     EXPECT_EQ(row(k.key)["synced"], Value(k.synced ? 1 : 0));
   }
   // The edit made meanwhile is what the next push sends, and only that.
-  EXPECT_EQ(SyncShadow::changedColumns(kSpec, row("b"), shadow("b")),
+  EXPECT_EQ(SyncShadow::changedColumns(kItems, row("b"), shadow("b")),
             std::set<std::string>{"notes"});
-  EXPECT_EQ(SyncShadow::changedColumns(kSpec, row("c"), shadow("c")),
+  EXPECT_EQ(SyncShadow::changedColumns(kItems, row("c"), shadow("c")),
             std::set<std::string>{"notes"});
-  EXPECT_TRUE(SyncShadow::changedColumns(kSpec, row("a"), shadow("a")).empty());
+  EXPECT_TRUE(SyncShadow::changedColumns(kItems, row("a"), shadow("a")).empty());
 }
 
 TEST_F(SyncShadowTest, AWriterMarkingASyncedRowUnsyncedLeavesWhatTheBackendHeld) {
@@ -126,12 +126,12 @@ TEST_F(SyncShadowTest, AWriterMarkingASyncedRowUnsyncedLeavesWhatTheBackendHeld)
          "INSERT INTO items (item_key, title, notes, qty, synced) VALUES "
          "('s', 'T', 'N', 1, 1), (NULL, 'no key', NULL, 0, 1)")
       .get();
-  const Snapshot before = snapshotOf(kSpec, row("s"));
+  const Snapshot before = snapshotOf(kItems, row("s"));
   db_->execute("UPDATE items SET title = 'edited', synced = 0 WHERE item_key = 's'").get();
   // A second edit before any push: the shadow still holds the backend's values.
   db_->execute("UPDATE items SET notes = 'again', synced = 0 WHERE item_key = 's'").get();
   EXPECT_EQ(shadow("s"), before);
-  EXPECT_EQ(SyncShadow::changedColumns(kSpec, row("s"), shadow("s")),
+  EXPECT_EQ(SyncShadow::changedColumns(kItems, row("s"), shadow("s")),
             (std::set<std::string>{"notes", "title"}));
   // Updates that do not mark the row, and rows without a key, are left alone.
   db_->execute("UPDATE items SET qty = 5 WHERE item_key = 's'").get();
@@ -140,7 +140,7 @@ TEST_F(SyncShadowTest, AWriterMarkingASyncedRowUnsyncedLeavesWhatTheBackendHeld)
             1);
   // Settled, the row is its own shadow again.
   EXPECT_TRUE(
-      SyncShadow::settlePush(*db_, kSpec, "s", snapshotOf(kSpec, row("s")), "item_key = ?", {"s"})
+      SyncShadow::settlePush(*db_, kItems, "s", snapshotOf(kItems, row("s")), "item_key = ?", {"s"})
           .get());
   EXPECT_EQ(shadow("s"), std::nullopt);
 }

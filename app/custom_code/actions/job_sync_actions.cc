@@ -114,7 +114,7 @@ base::Future<std::optional<sqlite::Row>> localJob(sqlite::Executor& db, const st
 base::Future<void> mergeInto(sqlite::Executor& db, const sqlite::Row& local,
                              const std::string& businessId, Snapshot copy, bool remoteHadDate,
                              const std::string& where, sqlite::Args whereArgs) {
-  const MirrorSpec& spec = localJobsMirror();
+  const MirroredTable& mirror = localJobsMirror();
   copy.erase("id");
   if (!remoteHadDate) copy.erase("scheduled_date");
   copy.erase("synced");
@@ -122,15 +122,15 @@ base::Future<void> mergeInto(sqlite::Executor& db, const sqlite::Row& local,
   copy.erase("job_id");
   const std::string shadowKey =
       localJobBusinessId(local).empty() ? businessId : localJobBusinessId(local);
-  auto shadow = co_await SyncShadow::confirmed(db, spec, shadowKey);
-  PullDecision d = SyncShadow::mergePull(spec, local, shadow, copy);
+  auto shadow = co_await SyncShadow::confirmed(db, mirror, shadowKey);
+  PullDecision d = SyncShadow::mergePull(mirror, local, shadow, copy);
   if (!d.update.empty()) co_await db.update("local_jobs", d.update, where, std::move(whereArgs));
   if (!isUnsyncedRow(local)) co_return;  // a synced row is its own shadow
   base::debugConsole("_saveJobToLocal: preserving unsynced notes for " + businessId);
   if (d.keepsLocalEdits)
-    co_await SyncShadow::confirm(db, spec, shadowKey, d.confirm);
+    co_await SyncShadow::confirm(db, mirror, shadowKey, d.confirm);
   else
-    co_await SyncShadow::forget(db, spec, shadowKey);
+    co_await SyncShadow::forget(db, mirror, shadowKey);
 }
 
 // A pulled row new here: synced, so it needs no shadow.

@@ -331,9 +331,9 @@ base::Future<bool> JobCloudSync::pushLocalJobRow(SyncContext ctx, sqlite::Row gi
                         "Pushing job_id=" + businessId + " client_id=" + clientId + " org=" + org);
         const std::int64_t backendClientId = co_await resolveClientPrimaryKey(ctx, clientId, org);
 
-        const MirrorSpec& spec = localJobsMirror();
-        const auto shadow = co_await SyncShadow::confirmed(*ctx.db, spec, businessId);
-        const auto edited = SyncShadow::changedColumns(spec, row, shadow);
+        const MirroredTable& mirror = localJobsMirror();
+        const auto shadow = co_await SyncShadow::confirmed(*ctx.db, mirror, businessId);
+        const auto edited = SyncShadow::changedColumns(mirror, row, shadow);
         base::Json payload = _jobPayload(row, businessId, backendClientId, org);
 
         UpsertResult landed;
@@ -360,7 +360,7 @@ base::Future<bool> JobCloudSync::pushLocalJobRow(SyncContext ctx, sqlite::Row gi
         // What the backend now holds of this row. Columns a backend without them cannot keep
         // (the minimal group on its own) count as settled; the wider retry leaves them pending.
         Snapshot sent;
-        for (const auto& c : spec.columns) {
+        for (const auto& c : mirror.columns) {
           if (!row.contains(c)) continue;
           const bool wentOut = landed.write.sent.contains(c);
           const bool settledByAbsence =
@@ -401,7 +401,7 @@ base::Future<bool> JobCloudSync::pushLocalJobRow(SyncContext ctx, sqlite::Row gi
 
         co_await markLocalJob(ctx, backendId, businessId, org);
         try {
-          co_await SyncShadow::settlePush(*ctx.db, spec, businessId, sent,
+          co_await SyncShadow::settlePush(*ctx.db, mirror, businessId, sent,
                                           "job_Id = ? OR job_id = ?", {businessId, businessId});
         } catch (...) {
           AppLogger::error(

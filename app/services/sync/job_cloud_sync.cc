@@ -369,8 +369,11 @@ base::Future<bool> JobCloudSync::pushLocalJobRow(SyncContext ctx, sqlite::Row gi
         }
 
         if (!notesPending) {
-          const bool anyNote = !row["access_notes"].isNull() || !row["dispatcher_notes"].isNull() ||
-                               !row["notes"].isNull();
+          // Only notes this push meant to write are checked: another device's newer note is not
+          // a mismatch.
+          bool anyNote = false;
+          for (const char* c : {"access_notes", "dispatcher_notes", "notes"})
+            anyNote = anyNote || (edited.count(c) && !row[c].isNull());
           if (anyNote) {
             try {
               auto back = co_await ctx.client->from("jobs")
@@ -380,7 +383,7 @@ base::Future<bool> JobCloudSync::pushLocalJobRow(SyncContext ctx, sqlite::Row gi
               bool mismatch = false;
               for (const char* c : {"access_notes", "dispatcher_notes"}) {
                 std::string local = textOf(row[c]);
-                if (local.empty()) continue;
+                if (local.empty() || !edited.count(c)) continue;
                 auto remote = back ? noteText((*back)[c]) : std::nullopt;
                 if (!remote || *remote != local) {
                   mismatch = true;

@@ -90,8 +90,19 @@ const MirroredTable& localJobsMirror() {
   return mirror;
 }
 
+const MirroredTable& localClientsMirror() {
+  static const MirroredTable mirror{
+      "local_clients",
+      "client_id",
+      {"client_type", "company_name", "first_name", "last_name", "street", "unit", "city", "state",
+       "zip", "phone", "email", "image_url", "notes", "industry_type", "preferred_contact_method",
+       "qbo_customer_id", "deleted_at"},
+      {"notes"}};
+  return mirror;
+}
+
 const std::vector<const MirroredTable*>& mirroredTables() {
-  static const std::vector<const MirroredTable*> all = {&localJobsMirror()};
+  static const std::vector<const MirroredTable*> all = {&localJobsMirror(), &localClientsMirror()};
   return all;
 }
 

@@ -31,8 +31,9 @@ struct MirroredTable {
 
 using Snapshot = std::map<std::string, sqlite::Value>;
 
-// local_jobs as the job sync mirrors it.
+// local_jobs and local_clients as the sync mirrors them.
 const MirroredTable& localJobsMirror();
+const MirroredTable& localClientsMirror();
 // Every mirrored local table.
 const std::vector<const MirroredTable*>& mirroredTables();
 

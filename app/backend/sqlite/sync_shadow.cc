@@ -101,8 +101,20 @@ const MirroredTable& localClientsMirror() {
   return mirror;
 }
 
+const MirroredTable& localPartsMirror() {
+  static const MirroredTable mirror{
+      "local_parts",
+      "part_id",
+      {"part_number", "mfg_part_number", "description", "quantity", "unit", "cost", "price",
+       "safety_stock", "barcode", "notes", "part_type", "file_path", "website_url", "image_url",
+       "status", "sourcing"},
+      {"notes"}};
+  return mirror;
+}
+
 const std::vector<const MirroredTable*>& mirroredTables() {
-  static const std::vector<const MirroredTable*> all = {&localJobsMirror(), &localClientsMirror()};
+  static const std::vector<const MirroredTable*> all = {&localJobsMirror(), &localClientsMirror(),
+                                                        &localPartsMirror()};
   return all;
 }
 

@@ -31,9 +31,10 @@ struct MirroredTable {
 
 using Snapshot = std::map<std::string, sqlite::Value>;
 
-// local_jobs and local_clients as the sync mirrors them.
+// local_jobs, local_clients and local_parts as the sync mirrors them.
 const MirroredTable& localJobsMirror();
 const MirroredTable& localClientsMirror();
+const MirroredTable& localPartsMirror();
 // Every mirrored local table.
 const std::vector<const MirroredTable*>& mirroredTables();
 

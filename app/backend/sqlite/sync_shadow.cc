@@ -45,18 +45,6 @@ bool blankText(const sqlite::Value& v) {
   return true;
 }
 
-const char* const kJobServiceColumns[] = {"client_location_id",
-                                          "service_location_name",
-                                          "service_street",
-                                          "service_unit",
-                                          "service_city",
-                                          "service_state",
-                                          "service_zip",
-                                          "service_location_note",
-                                          "service_latitude",
-                                          "service_longitude",
-                                          "service_location_temporary"};
-
 }  // namespace
 
 const MirroredTable& localJobsMirror() {
@@ -83,7 +71,7 @@ const MirroredTable& localJobsMirror() {
                  "phase_id",
                  "house_name",
                  "scheduled_end_date"};
-    for (const char* c : kJobServiceColumns) s.columns.push_back(c);
+    for (const char* c : kJobServicePlaceColumns) s.columns.push_back(c);
     s.protectedNotes = {"access_notes", "dispatcher_notes", "notes", "special_tools"};
     return s;
   }();

@@ -19,6 +19,12 @@
 
 namespace app {
 
+// The columns of a job's service place; they are pushed and kept together as one value.
+inline constexpr const char* kJobServicePlaceColumns[] = {
+    "client_location_id", "service_location_name", "service_street",   "service_unit",
+    "service_city",       "service_state",         "service_zip",      "service_location_note",
+    "service_latitude",   "service_longitude",     "service_location_temporary"};
+
 struct MirroredTable {
   std::string table;      // the local table
   std::string keyColumn;  // its business key, the same on every device

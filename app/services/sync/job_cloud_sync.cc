@@ -16,20 +16,8 @@ namespace {
 const char* const kTag = "JobCloudSync";
 const char* const kRepairHint = "033_repair_job_cloud_sync.sql";
 
-const char* const kServiceColumns[] = {"client_location_id",
-                                       "service_location_name",
-                                       "service_street",
-                                       "service_unit",
-                                       "service_city",
-                                       "service_state",
-                                       "service_zip",
-                                       "service_location_note",
-                                       "service_latitude",
-                                       "service_longitude",
-                                       "service_location_temporary"};
-
 bool isServiceColumn(const std::string& c) {
-  for (const char* s : kServiceColumns)
+  for (const char* s : kJobServicePlaceColumns)
     if (c == s) return true;
   return false;
 }
@@ -216,7 +204,7 @@ const std::set<std::string>& JobCloudSync::minimalColumnGroup() {
     std::set<std::string> g = {"access_notes", "dispatcher_notes", "homeowner_verification",
                                "notes",        "job_type",         "description",
                                "special_tools"};
-    for (const char* c : kServiceColumns) g.insert(c);
+    for (const char* c : kJobServicePlaceColumns) g.insert(c);
     return g;
   }();
   return group;
@@ -236,7 +224,7 @@ const std::set<std::string>& JobCloudSync::noteColumnGroup() {
                                "house_name",
                                "scheduled_end_date",
                                "special_tools"};
-    for (const char* c : kServiceColumns) g.insert(c);
+    for (const char* c : kJobServicePlaceColumns) g.insert(c);
     return g;
   }();
   return group;

@@ -100,6 +100,12 @@ void Binding::drawFrame() {
   }
 }
 
+std::optional<Rect> laidOutRect(const Element& e) {
+  auto* b = Binding::maybeInstance();
+  auto* layout = b ? b->frameLayout() : nullptr;
+  return layout ? layout->rectOf(e) : std::nullopt;
+}
+
 void Binding::addPostFrameCallback(std::function<void()> fn) {
   postFrame_.push_back(std::move(fn));
   if (!inFrame_) scheduleFrame();

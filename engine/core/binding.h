@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/change_notifier.h"
@@ -43,7 +44,14 @@ class FrameLayout {
   virtual ~FrameLayout() = default;
   // May build again (a lazy list asking for the rows its view needs).
   virtual void layoutFrame(Binding& binding) = 0;
+  // Where the nearest primitive at or below e was laid out, in window coordinates; none before
+  // its first layout.
+  virtual std::optional<Rect> rectOf(const Element& e) const = 0;
 };
+
+// The window rectangle of a context's widget, when the binding lays frames out (the engine's
+// painted host and the headless tester); none under the native renderer.
+std::optional<Rect> laidOutRect(const Element& e);
 
 class Binding {
  public:

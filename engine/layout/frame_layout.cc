@@ -31,6 +31,12 @@ RenderBox* EngineLayout::boxOf(const Element& e) const {
   return at ? tree_.boxFor(static_cast<const RenderElement*>(at)->id()) : nullptr;
 }
 
+std::optional<Rect> EngineLayout::rectOf(const Element& e) const {
+  auto* box = boxOf(e);
+  if (!box || !box->hasSize()) return std::nullopt;
+  return box->globalRect();
+}
+
 EngineLayout* EngineLayout::of(Binding& binding) {
   return dynamic_cast<EngineLayout*>(binding.frameLayout());
 }
@@ -41,10 +47,6 @@ RenderBox* renderBoxOf(const Element& e) {
   return layout ? layout->boxOf(e) : nullptr;
 }
 
-std::optional<Rect> globalRectOf(const Element& e) {
-  auto* box = renderBoxOf(e);
-  if (!box || !box->hasSize()) return std::nullopt;
-  return box->globalRect();
-}
+std::optional<Rect> globalRectOf(const Element& e) { return laidOutRect(e); }
 
 }  // namespace ui

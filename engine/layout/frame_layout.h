@@ -14,6 +14,7 @@ namespace ui {
 class EngineLayout : public FrameLayout {
  public:
   void layoutFrame(Binding& binding) override;
+  std::optional<Rect> rectOf(const Element& e) const override;
   RenderTree& tree() { return tree_; }
   // The box of the nearest primitive at or below e; null before its first layout.
   RenderBox* boxOf(const Element& e) const;

@@ -414,6 +414,29 @@ TEST(MaterialLayout, DialogsCentreAndMenusStayInsideTheWindow) {
   EXPECT_GE(m.width, 112);
 }
 
+TEST(MaterialLayout, MenusOpenUnderTheirAnchor) {
+  Laid l({800, 600});
+  std::string chosen;
+  l.pump(App({.home = Align({.alignment = Alignment{-0.5, -0.6},
+                             .child = PopupMenuButton({.key = ValueKey("more"),
+                                                       .itemBuilder =
+                                                           [](BuildContext&) {
+                                                             return std::vector<PopupMenuItem>{
+                                                                 {.value = "edit", .child = Text("Edit")},
+                                                                 {.value = "delete", .child = Text("Delete")}};
+                                                           },
+                                                       .onSelected = [&](const std::string& v) { chosen = v; }})})}));
+  Rect anchor = l.rect("more");
+  l.t.tap(find::byKey(ValueKey("more")));
+  auto& menu = dynamic_cast<RenderMenu&>(l.box(find::byKind("Menu")));
+  Rect m = menu.surface();
+  Rect frame = menu.globalRect();
+  EXPECT_NEAR(frame.left + m.left, anchor.left, 0.01) << "aligned with the anchor's start";
+  EXPECT_NEAR(frame.top + m.top, anchor.top + anchor.height, 0.01) << "right under it";
+  l.t.tap(find::text("Delete"));
+  EXPECT_EQ(chosen, "delete");
+}
+
 TEST(HitTesting, TheInnermostBoxUnderThePointComesFirstAndABarrierBlocksWhatIsBehind) {
   Laid l({400, 300});
   int taps = 0;

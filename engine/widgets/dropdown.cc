@@ -25,7 +25,9 @@ Widget DropdownButton(DropdownProps p) {
          auto open = [ctx, items, onChanged, color] {
            std::vector<PopupMenuItem> rows;
            for (const auto& item : items) rows.push_back({item.value, item.child, item.enabled});
-           auto f = showMenu(*ctx, {.items = std::move(rows), .backgroundColor = color});
+           auto f = showMenu(*ctx, {.items = std::move(rows),
+                                    .position = anchorBelow(ctx->element()),
+                                    .backgroundColor = color});
            f.onComplete([f, onChanged] {
              if (!f.hasError() && f.get()) onChanged(f.get());
            });

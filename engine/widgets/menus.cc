@@ -1,5 +1,6 @@
 #include "engine/widgets/menus.h"
 
+#include "engine/core/binding.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
 #include "engine/core/theme.h"
@@ -35,11 +36,18 @@ base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOpt
   return Navigator::of(context).push<std::string>(route);
 }
 
+std::optional<Offset> anchorBelow(const Element& anchor) {
+  auto r = laidOutRect(anchor);
+  if (!r) return std::nullopt;
+  return Offset{r->left, r->top + r->height};
+}
+
 Widget PopupMenuButton(PopupMenuButtonProps p) {
   return Builder({.key = p.key, .builder = [p](BuildContext& c) -> Widget {
                     BuildContext* ctx = &c;
                     auto open = [ctx, p] {
-                      auto f = showMenu(*ctx, {.items = p.itemBuilder(*ctx)});
+                      auto f = showMenu(*ctx, {.items = p.itemBuilder(*ctx),
+                                               .position = anchorBelow(ctx->element())});
                       f.onComplete([f, cb = p.onSelected] {
                         if (!f.hasError() && f.get() && cb) cb(*f.get());
                       });

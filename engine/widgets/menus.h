@@ -28,6 +28,8 @@ struct MenuOptions {
   std::optional<Offset> position;        // global position for context menus
   std::optional<Color> backgroundColor;  // none: the theme's card colour
 };
+// The top-left of a menu opened under anchor: its laid-out bottom-left, when frames are laid out.
+std::optional<Offset> anchorBelow(const Element& anchor);
 // Resolves to the chosen value, or none when dismissed. Drop-downs open theirs with it too.
 base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOptions o);
 struct PopupMenuButtonProps {

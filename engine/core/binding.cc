@@ -106,6 +106,12 @@ std::optional<Rect> laidOutRect(const Element& e) {
   return layout ? layout->rectOf(e) : std::nullopt;
 }
 
+std::vector<Element*> elementsAt(Offset position) {
+  auto* b = Binding::maybeInstance();
+  auto* layout = b ? b->frameLayout() : nullptr;
+  return layout ? layout->elementsAt(position) : std::vector<Element*>{};
+}
+
 void Binding::addPostFrameCallback(std::function<void()> fn) {
   postFrame_.push_back(std::move(fn));
   if (!inFrame_) scheduleFrame();

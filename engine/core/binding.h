@@ -47,11 +47,15 @@ class FrameLayout {
   // Where the nearest primitive at or below e was laid out, in window coordinates; none before
   // its first layout.
   virtual std::optional<Rect> rectOf(const Element& e) const = 0;
+  // The primitives under a point of the window, innermost first.
+  virtual std::vector<Element*> elementsAt(Offset position) const = 0;
 };
 
 // The window rectangle of a context's widget, when the binding lays frames out (the engine's
 // painted host and the headless tester); none under the native renderer.
 std::optional<Rect> laidOutRect(const Element& e);
+// The primitives under a window point, innermost first (empty when frames are not laid out).
+std::vector<Element*> elementsAt(Offset position);
 
 class Binding {
  public:

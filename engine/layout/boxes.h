@@ -253,4 +253,14 @@ class RenderDivider : public RenderBox {
   Size performLayout(const BoxConstraints& c) override;
 };
 
+// A subtree that lets the pointer through to what lies behind it.
+class RenderIgnorePointer : public RenderBox {
+ public:
+  const char* kindName() const override { return "IgnorePointer"; }
+  bool ignoring = true;
+  bool hitTest(HitTestResult& result, Offset position) override {
+    return !ignoring && RenderBox::hitTest(result, position);
+  }
+};
+
 }  // namespace ui

@@ -5,6 +5,7 @@
 namespace ui {
 
 void EngineLayout::layoutFrame(Binding& binding) {
+  binding_ = &binding;
   Element* root = binding.rootElement();
   if (!root) return;
   Size window = binding.metrics().size;
@@ -35,6 +36,16 @@ std::optional<Rect> EngineLayout::rectOf(const Element& e) const {
   auto* box = boxOf(e);
   if (!box || !box->hasSize()) return std::nullopt;
   return box->globalRect();
+}
+
+std::vector<Element*> EngineLayout::elementsAt(Offset position) const {
+  std::vector<Element*> out;
+  if (!binding_) return out;
+  HitTestResult hits = tree_.hitTest(position);
+  for (const auto& entry : hits.path())
+    if (entry.box->primitiveId)
+      if (auto* e = binding_->buildOwner().renderById(entry.box->primitiveId)) out.push_back(e);
+  return out;
 }
 
 EngineLayout* EngineLayout::of(Binding& binding) {

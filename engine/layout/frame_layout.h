@@ -15,6 +15,7 @@ class EngineLayout : public FrameLayout {
  public:
   void layoutFrame(Binding& binding) override;
   std::optional<Rect> rectOf(const Element& e) const override;
+  std::vector<Element*> elementsAt(Offset position) const override;
   RenderTree& tree() { return tree_; }
   // The box of the nearest primitive at or below e; null before its first layout.
   RenderBox* boxOf(const Element& e) const;
@@ -24,6 +25,7 @@ class EngineLayout : public FrameLayout {
 
  private:
   RenderTree tree_;
+  Binding* binding_ = nullptr;
 };
 
 // The box of a context's nearest primitive, and its rectangle in window coordinates.

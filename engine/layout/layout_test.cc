@@ -15,6 +15,7 @@
 #include "engine/layout/viewport.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/layout/control_boxes.h"
+#include "engine/widgets/drag.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/slider.h"
 #include "engine/widgets/toggles.h"
@@ -435,6 +436,49 @@ TEST(MaterialLayout, MenusOpenUnderTheirAnchor) {
   EXPECT_NEAR(frame.top + m.top, anchor.top + anchor.height, 0.01) << "right under it";
   l.t.tap(find::text("Delete"));
   EXPECT_EQ(chosen, "delete");
+}
+
+TEST(DragAndDrop, AnItemDraggedFromOneListToTheOtherIsDroppedOnTheTargetUnderThePointer) {
+  Laid l({600, 400});
+  std::vector<std::string> left{"Pipe", "Valve"}, right;
+  std::vector<bool> ended;
+  auto column = [&](const char* key, std::vector<std::string>& items, bool draggable) {
+    return DragTarget({.key = ValueKey(key),
+                       .onWillAccept = [](const std::any& v) { return v.type() == typeid(std::string); },
+                       .onAccept =
+                           [&items](const std::any& v) { items.push_back(std::any_cast<std::string>(v)); },
+                       .builder = [&, draggable](BuildContext&, bool hovering) -> Widget {
+                         std::vector<Widget> rows;
+                         for (const auto& item : items) {
+                           Widget row = SizedBox({.height = 40, .child = Text(item)});
+                           rows.push_back(draggable ? Draggable({.data = item,
+                                                                 .onDragEnd = [&](bool ok) { ended.push_back(ok); },
+                                                                 .child = row})
+                                                    : row);
+                         }
+                         return Container({.color = hovering ? Colors::blue : Colors::white,
+                                           .width = 200,
+                                           .height = 300,
+                                           .child = Column({.children = std::move(rows)})});
+                       }});
+  };
+  auto build = [&] {
+    return App({.home = Row({.mainAxisAlignment = MainAxisAlignment::spaceBetween,
+                             .crossAxisAlignment = CrossAxisAlignment::start,
+                             .children = {column("left", left, true), column("right", right, false)}})});
+  };
+  l.pump(build());
+  Rect from = l.box(find::text("Valve")).globalRect();
+  Rect to = l.rect("right");
+  // Onto the right list: accepted there.
+  l.t.drag(find::text("Valve"), {to.left + 50 - from.left, 0});
+  EXPECT_EQ(right, std::vector<std::string>{"Valve"});
+  EXPECT_EQ(ended, std::vector<bool>{true});
+  // Dropped between the lists: nobody takes it.
+  l.t.drag(find::text("Pipe"), {250 - from.left, 0});
+  EXPECT_EQ(right, std::vector<std::string>{"Valve"});
+  EXPECT_EQ(ended, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(l.t.exists(find::byKind("IgnorePointer"))) << "the feedback is gone after the drop";
 }
 
 TEST(HitTesting, TheInnermostBoxUnderThePointComesFirstAndABarrierBlocksWhatIsBehind) {

@@ -105,7 +105,7 @@ enum class Kind {
   wrap, clipRRect, opacity, transform, offstage, barrier, text, icon, customPaint, gesture,
   listener, listView, listItem, scrollView, fill, divider, scaffold, appBar, drawer, bottomBar,
   button, card, listTile, chip, toggle, progress, slider, textField, dropdown, dialog, sheet,
-  snackBar, menu, tooltip, tabBar, segmented, image, error
+  snackBar, menu, tooltip, tabBar, segmented, image, error, ignorePointer
 };
 
 Kind kindOf(const char* kind) {
@@ -136,6 +136,7 @@ Kind kindOf(const char* kind) {
       {"SegmentedButton", Kind::segmented}, {"Image", Kind::image},
       {"Error", Kind::error},         {"dialog", Kind::fill},
       {"bottomSheet", Kind::fill},    {"popup", Kind::fill},
+      {"IgnorePointer", Kind::ignorePointer},
   };
   auto it = kinds.find(kind);
   return it == kinds.end() ? Kind::other : it->second;
@@ -194,6 +195,7 @@ std::unique_ptr<RenderBox> makeBox(Kind k, const char* kind) {
     case Kind::segmented: return std::make_unique<RenderSegmented>();
     case Kind::image: return std::make_unique<RenderImage>();
     case Kind::error: return std::make_unique<RenderErrorBox>();
+    case Kind::ignorePointer: return std::make_unique<RenderIgnorePointer>();
     case Kind::other: break;
   }
   return std::make_unique<RenderPassThrough>(kind);
@@ -458,6 +460,8 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     b.setBytes(p->loadedBytes);
   } else if (auto* p = propsIf<ErrorProps>(e)) {
     static_cast<RenderErrorBox&>(box).setMessage(p->message);
+  } else if (auto* p = propsIf<IgnorePointerProps>(e)) {
+    static_cast<RenderIgnorePointer&>(box).ignoring = p->ignoring;
   } else if (auto* p = propsIf<DividerProps>(e)) {
     auto& b = static_cast<RenderDivider&>(box);
     set(b, b.axis, p->axis);

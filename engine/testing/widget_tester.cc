@@ -306,7 +306,10 @@ void WidgetTester::hoverExit() {
 void WidgetTester::drag(const Finder& f, Offset by) {
   auto path = pathFor(f);
   auto& router = binding_->pointerRouter();
+  // From the middle of what was found, where frames are laid out.
   Offset start{100, 100};
+  if (auto r = path.empty() ? std::nullopt : laidOutRect(*path.front()))
+    start = {r->left + r->width / 2, r->top + r->height / 2};
   router.dispatch({.type = PointerEventType::down, .position = start}, path);
   const int steps = 5;
   for (int i = 1; i <= steps; ++i) {

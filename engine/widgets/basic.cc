@@ -223,4 +223,8 @@ Widget Visibility(bool visible, Widget child) {
   return visible ? child : SizedBoxShrink();
 }
 
+Widget IgnorePointer(IgnorePointerProps p) {
+  return singleChildPrimitive(std::move(p));
+}
+
 }  // namespace ui

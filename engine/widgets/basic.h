@@ -225,6 +225,15 @@ struct ListenerPrimitiveProps {
 };
 Widget Listener(ListenerProps p);
 
+// Its subtree takes no pointer hits: they reach what lies behind it.
+struct IgnorePointerProps {
+  static constexpr const char* kind = "IgnorePointer";
+  Key key;
+  bool ignoring = true;
+  Widget child;
+};
+Widget IgnorePointer(IgnorePointerProps p);
+
 struct MouseRegionProps {
   Key key;
   std::function<void()> onEnter;

@@ -1,0 +1,129 @@
+#include "engine/widgets/drag.h"
+
+#include <memory>
+
+#include "engine/core/binding.h"
+#include "engine/core/overlay.h"
+#include "engine/widgets/basic.h"
+
+namespace ui {
+
+namespace {
+
+class DragTargetWidget : public StatefulWidget {
+ public:
+  explicit DragTargetWidget(DragTargetProps p) : StatefulWidget(p.key), props(std::move(p)) {}
+  DragTargetProps props;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class DragTargetState : public State<DragTargetWidget> {
+ public:
+  bool wants(const std::any& data) const {
+    return !widget().props.onWillAccept || widget().props.onWillAccept(data);
+  }
+  void setHovering(bool hovering) {
+    if (hovering != hovering_) setState([&] { hovering_ = hovering; });
+  }
+  void accept(const std::any& data) {
+    setHovering(false);
+    if (widget().props.onAccept) widget().props.onAccept(data);
+  }
+  Widget build(BuildContext& c) override {
+    return widget().props.builder ? widget().props.builder(c, hovering_) : nullptr;
+  }
+
+ private:
+  bool hovering_ = false;
+};
+
+std::shared_ptr<StateBase> DragTargetWidget::createState() const {
+  return std::make_shared<DragTargetState>();
+}
+
+// The drag target whose widget is under the point, innermost first.
+DragTargetState* targetAt(Offset position) {
+  for (Element* e : elementsAt(position)) {
+    if (auto* target = e->findAncestorState<DragTargetState>()) return target;
+  }
+  return nullptr;
+}
+
+class DraggableWidget : public StatefulWidget {
+ public:
+  explicit DraggableWidget(DraggableProps p) : StatefulWidget(p.key), props(std::move(p)) {}
+  DraggableProps props;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class DraggableState : public State<DraggableWidget> {
+ public:
+  void dispose() override {
+    if (entry_) entry_->remove();
+    entry_.reset();
+  }
+
+  Widget build(BuildContext&) override {
+    const auto& p = widget().props;
+    Widget shown = dragging_ && p.childWhenDragging ? p.childWhenDragging : p.child;
+    return GestureDetector({.onPanStart = [this](DragStartDetails d) { start(d.globalPosition); },
+                            .onPanUpdate = [this](DragUpdateDetails d) { move(d.globalPosition); },
+                            .onPanEnd = [this](DragEndDetails) { drop(); },
+                            .child = shown});
+  }
+
+ private:
+  void start(Offset at) {
+    pointer_ = at;
+    setState([&] { dragging_ = true; });
+    if (auto* overlay = Overlay::of(context())) {
+      entry_ = OverlayEntry::create([this](BuildContext&) -> Widget {
+        const auto& p = widget().props;
+        // The feedback follows the pointer and lets it through to the targets below.
+        return Positioned({.left = pointer_.dx,
+                           .top = pointer_.dy,
+                           .child = IgnorePointer({.child = p.feedback ? p.feedback : p.child})});
+      });
+      overlay->insert(entry_);
+    }
+    if (widget().props.onDragStarted) widget().props.onDragStarted();
+  }
+  void move(Offset at) {
+    pointer_ = at;
+    if (entry_) entry_->markNeedsBuild();
+    DragTargetState* over = targetAt(at);
+    if (over != hovered_) {
+      if (hovered_) hovered_->setHovering(false);
+      hovered_ = over && over->wants(widget().props.data) ? over : nullptr;
+      if (hovered_) hovered_->setHovering(true);
+    }
+  }
+  void drop() {
+    if (entry_) entry_->remove();
+    entry_.reset();
+    DragTargetState* target = targetAt(pointer_);
+    bool accepted = target && target->wants(widget().props.data);
+    if (hovered_ && hovered_ != target) hovered_->setHovering(false);
+    hovered_ = nullptr;
+    if (accepted) target->accept(widget().props.data);
+    setState([&] { dragging_ = false; });
+    if (widget().props.onDragEnd) widget().props.onDragEnd(accepted);
+  }
+
+  bool dragging_ = false;
+  Offset pointer_;
+  std::shared_ptr<OverlayEntry> entry_;
+  DragTargetState* hovered_ = nullptr;
+};
+
+std::shared_ptr<StateBase> DraggableWidget::createState() const {
+  return std::make_shared<DraggableState>();
+}
+
+}  // namespace
+
+Widget Draggable(DraggableProps p) { return make<DraggableWidget>(std::move(p)); }
+
+Widget DragTarget(DragTargetProps p) { return make<DragTargetWidget>(std::move(p)); }
+
+}  // namespace ui

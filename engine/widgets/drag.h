@@ -1,0 +1,37 @@
+// Drag and drop: a draggable carries a value under the pointer (its feedback drawn above the
+// page) and drops it on the drag target under the pointer, which accepts or refuses it. Drops are
+// found by the layout's hit test, so they need laid-out frames (the painted host, the tester).
+#pragma once
+
+#include <any>
+#include <functional>
+
+#include "engine/core/widget.h"
+
+namespace ui {
+
+struct DraggableProps {
+  Key key;
+  std::any data;
+  // Shown under the pointer while dragging (the child itself when none).
+  Widget feedback;
+  // Shown in the child's place while it is dragged (the child when none).
+  Widget childWhenDragging;
+  std::function<void()> onDragStarted;
+  // Whether a target took the value.
+  std::function<void(bool accepted)> onDragEnd;
+  Widget child;
+};
+Widget Draggable(DraggableProps p);
+
+struct DragTargetProps {
+  Key key;
+  // Whether this target takes the value (all values when none).
+  std::function<bool(const std::any&)> onWillAccept;
+  std::function<void(const std::any&)> onAccept;
+  // hovering: a value it would take is over it.
+  std::function<Widget(BuildContext&, bool hovering)> builder;
+};
+Widget DragTarget(DragTargetProps p);
+
+}  // namespace ui

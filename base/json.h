@@ -110,5 +110,40 @@ inline std::optional<Json> tryParse(std::string_view text) {
   return j;
 }
 
+// How deep JSON from a client may nest: far more than any real document, little enough that
+// nothing recursing over the value (dumping, PostgreSQL's own parser) runs out of stack.
+inline constexpr int kMaxClientDepth = 256;
+
+// Whether arrays and objects in `text` nest at most `maxDepth` deep. Strings are skipped;
+// anything malformed is left to the parser.
+inline bool nestingWithin(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+// Like tryParse, and nullopt for text nested deeper than `maxDepth`: what a server parses from
+// a request (bodies, token payloads) goes through this.
+inline std::optional<Json> tryParseLimited(std::string_view text, int maxDepth = kMaxClientDepth) {
+  if (!nestingWithin(text, maxDepth)) return std::nullopt;
+  return tryParse(text);
+}
+
 }  // namespace json
 }  // namespace base

@@ -40,5 +40,36 @@ TEST(JsonTest, FieldReadsTellAbsentNullAndWrongTypeApart) {
   EXPECT_FALSE(json::tryParse("{bad").has_value());
 }
 
+// Client JSON nested past the limit is refused before the parser sees it; brackets inside
+// strings (with escaped quotes) do not count.
+TEST(JsonTest, LimitedParseRefusesDeepNesting) {
+  auto nested = [](int depth, const std::string& open, const std::string& close) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+  };
+  struct Case {
+    std::string text;
+    bool parses;
+  };
+  const Case cases[] = {
+      {nested(3, "[", "]"), true},
+      {nested(json::kMaxClientDepth, "[", "]"), true},
+      {nested(json::kMaxClientDepth + 1, "[", "]"), false},
+      {"{\"data\":{\"x\":" + nested(100000, "[", "]") + "}}", false},
+      {nested(json::kMaxClientDepth + 1, "{\"a\":", "}"), false},
+      {"[\"" + nested(1000, "[", "]") + "\"]", true},
+      {"[\"\\\"" + nested(1000, "[", "]") + "\"]", true},
+      {"[[1]", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    EXPECT_EQ(json::tryParseLimited(c.text).has_value(), c.parses);
+  }
+  EXPECT_TRUE(json::tryParseLimited(nested(5, "[", "]"), 5).has_value());
+  EXPECT_FALSE(json::tryParseLimited(nested(6, "[", "]"), 5).has_value());
+}
+
 }  // namespace
 }  // namespace base

@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
 
   std::vector<Program> programs = {
       {"RunnerGalleryFirstFrame", {RUNNER_PROGRAM}, GALLERY_LIBRARY},
+      // The same gallery on one painted surface, laid out and drawn by the engine.
+      {"RunnerGalleryPaintedFirstFrame", {RUNNER_PROGRAM}, GALLERY_LIBRARY, {"BALTRUNE_PAINTED=1"}},
       // The app itself, to its first page: the login page of a signed-out user.
       {"RunnerAppLoginFirstFrame", {RUNNER_PROGRAM}, APP_LIBRARY,
        {"BALTRUNE_REPORT_FIRST_FRAME=1"}},
@@ -143,7 +145,8 @@ int main(int argc, char** argv) {
   for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
     ratios.push_back({.subject = "RunnerAppLoginFirstFrame", .baseline = baseline, .goal = 3.0,
                       .median = true, .note = note});
-  for (const char* subject : {"RunnerGalleryFirstFrame", "RunnerBareFirstFrame",
+  for (const char* subject : {"RunnerGalleryFirstFrame", "RunnerGalleryPaintedFirstFrame",
+                              "RunnerBareFirstFrame",
                               "NativeWidgetsFirstFrame", "DrawnScreenFirstFrame"})
     for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
       ratios.push_back(

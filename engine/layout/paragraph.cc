@@ -17,6 +17,10 @@ PangoContext* layoutPangoContext() {
     registerFonts();
     PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
     pango_cairo_context_set_resolution(c, 96);
+    // Text without a family of its own is in the desktop's sans face, as native labels are.
+    PangoFontDescription* base = pango_font_description_from_string("Sans");
+    pango_context_set_font_description(c, base);
+    pango_font_description_free(base);
     return c;
   }();
   return context;

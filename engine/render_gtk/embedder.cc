@@ -1,5 +1,11 @@
 #include "engine/render_gtk/embedder.h"
 
+#include <cstdlib>
+#include <string_view>
+
+#include "engine/layout/frame_layout.h"
+#include "engine/layout/icon_fonts.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -101,7 +107,28 @@ Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
   // The display's clipboard for the whole process; it holds nothing of this embedder, so it may
   // outlive it.
   Clipboard::install(std::make_shared<GtkClipboardPlatform>());
-  renderer_ = std::make_unique<Renderer>(binding_, host_);
+  const char* painted = std::getenv("BALTRUNE_PAINTED");
+  if (painted && *painted && std::string_view(painted) != "0") {
+    registerFonts();
+    layout_ = std::make_shared<EngineLayout>();
+    binding_.setFrameLayout(layout_);
+    surface_ = gtk_drawing_area_new();
+    gtk_widget_set_hexpand(surface_, TRUE);
+    gtk_widget_set_vexpand(surface_, TRUE);
+    gtk_widget_add_events(surface_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                        GDK_POINTER_MOTION_MASK);
+    g_signal_connect(surface_, "draw", G_CALLBACK(onSurfaceDraw), this);
+    g_signal_connect(surface_, "button-press-event", G_CALLBACK(onSurfaceButton), this);
+    g_signal_connect(surface_, "button-release-event", G_CALLBACK(onSurfaceButton), this);
+    g_signal_connect(surface_, "motion-notify-event", G_CALLBACK(onSurfaceMotion), this);
+    // Keys reach the engine through the host, so the surface takes the window's focus.
+    gtk_widget_set_can_focus(surface_, TRUE);
+    gtk_box_pack_start(GTK_BOX(host_), surface_, TRUE, TRUE, 0);
+    gtk_widget_show(surface_);
+    gtk_widget_grab_focus(surface_);
+  } else {
+    renderer_ = std::make_unique<Renderer>(binding_, host_);
+  }
   binding_.setFrameRequestHandler([this] { requestFrame(); });
   hostHandlers_.push_back(
       g_signal_connect(host_, "size-allocate", G_CALLBACK(onSizeAllocate), this));
@@ -132,8 +159,9 @@ Embedder::~Embedder() {
     for (gulong h : settingsHandlers_) g_signal_handler_disconnect(s, h);
   binding_.setFrameRequestHandler({});
   binding_.detachRootWidget();
-  renderer_->applyFrameChanges();
+  if (renderer_) renderer_->applyFrameChanges();
   renderer_.reset();
+  binding_.setFrameLayout(nullptr);
   g_object_unref(host_);
 }
 
@@ -143,12 +171,63 @@ void Embedder::run(Widget app) {
   // What the first frame leaves for right after itself (an autofocus, say) joins it, so the
   // window's first picture is built and handed to the native widgets once.
   if (binding_.hasScheduledFrame()) binding_.drawFrame();
-  renderer_->applyFrameChanges();
+  applyFrame();
 }
 
 void Embedder::drawFrameNow() {
   binding_.drawFrame();
-  renderer_->applyFrameChanges();
+  applyFrame();
+}
+
+void Embedder::applyFrame() {
+  if (renderer_) {
+    renderer_->applyFrameChanges();
+    return;
+  }
+  // The painted surface reads the render tree itself; the list of changed primitives is not
+  // needed.
+  binding_.takeFrameChanges();
+  if (surface_) gtk_widget_queue_draw(surface_);
+}
+
+gboolean Embedder::onSurfaceDraw(GtkWidget*, cairo_t* cr, gpointer self) {
+  auto* e = static_cast<Embedder*>(self);
+  e->layout_->tree().paint(cr, Colors::white);
+  return TRUE;
+}
+
+void Embedder::dispatchPointer(const PointerEvent& event) {
+  HitTestResult hits = layout_->tree().hitTest(event.position);
+  for (const auto& entry : hits.path()) {
+    if (!entry.box->primitiveId) continue;
+    if (RenderElement* target = binding_.buildOwner().renderById(entry.box->primitiveId)) {
+      binding_.pointerRouter().dispatch(event, hitPathFrom(target));
+      return;
+    }
+  }
+}
+
+gboolean Embedder::onSurfaceButton(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto* e = static_cast<Embedder*>(self);
+  if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return FALSE;
+  PointerEvent p;
+  p.type = event->type == GDK_BUTTON_PRESS ? PointerEventType::down : PointerEventType::up;
+  p.position = {event->x, event->y};
+  int bit = event->button == 3 ? kSecondaryButton : event->button == 1 ? kPrimaryButton : 0;
+  p.buttons = p.type == PointerEventType::down ? bit : 0;
+  e->dispatchPointer(p);
+  return TRUE;
+}
+
+gboolean Embedder::onSurfaceMotion(GtkWidget*, GdkEventMotion* event, gpointer self) {
+  auto* e = static_cast<Embedder*>(self);
+  PointerEvent p;
+  bool pressed = event->state & GDK_BUTTON1_MASK;
+  p.type = pressed ? PointerEventType::move : PointerEventType::hover;
+  p.position = {event->x, event->y};
+  p.buttons = pressed ? kPrimaryButton : 0;
+  e->dispatchPointer(p);
+  return TRUE;
 }
 
 void Embedder::requestFrame() {

@@ -10,6 +10,10 @@
 #include "engine/core/keyboard.h"
 #include "engine/render_gtk/renderer.h"
 
+namespace ui {
+class EngineLayout;
+}
+
 namespace ui::render_gtk {
 
 class Embedder {
@@ -21,6 +25,9 @@ class Embedder {
   Embedder& operator=(const Embedder&) = delete;
 
   void run(Widget app);
+  // Whether this window is one painted surface (the engine lays out and paints) rather than
+  // native widgets; set by BALTRUNE_PAINTED=1. Text editing and accessibility are native only.
+  bool painted() const { return surface_ != nullptr; }
   // Draws a frame now if one is due (tests, and the first frame before GTK paints).
   void drawFrameNow();
   Binding& binding() { return binding_; }
@@ -34,6 +41,13 @@ class Embedder {
   static void onClockUpdate(GdkFrameClock*, gpointer self);
   static gboolean onIdleFrame(gpointer self);
   static gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean onSurfaceDraw(GtkWidget*, cairo_t* cr, gpointer self);
+  static gboolean onSurfaceButton(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean onSurfaceMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
+  // Routes a pointer event to the primitives under it, innermost first.
+  void dispatchPointer(const PointerEvent& event);
+  // Hands the frame to the native widgets, or asks the painted surface to draw it.
+  void applyFrame();
   void requestFrame();
   void updateMetrics();
   void watchToplevel();
@@ -41,6 +55,8 @@ class Embedder {
   GtkWidget* host_;
   Binding binding_;
   std::unique_ptr<Renderer> renderer_;
+  GtkWidget* surface_ = nullptr;
+  std::shared_ptr<EngineLayout> layout_;
   GtkWidget* toplevel_ = nullptr;
   gulong activeHandler_ = 0;
   GdkFrameClock* clock_ = nullptr;

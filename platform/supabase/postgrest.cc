@@ -521,4 +521,47 @@ base::Future<Json> PostgrestQuery::runListAll(PostgrestQuery q, std::int64_t pag
   co_return all;
 }
 
+base::Future<Json> PostgrestQuery::listByKeys(std::vector<std::string> keys,
+                                              std::int64_t pageSize) const {
+  if (pageSize <= 0 || keys.empty())
+    return base::Future<Json>::failed(std::make_exception_ptr(
+        std::invalid_argument("listByKeys: needs keys and a positive pageSize")));
+  return runListByKeys(*this, std::move(keys), pageSize);
+}
+
+base::Future<Json> PostgrestQuery::runListByKeys(PostgrestQuery q, std::vector<std::string> keys,
+                                                 std::int64_t pageSize) {
+  for (const auto& k : keys) q.order(k, true);
+  Json all = Json::array();
+  std::optional<Json> last;
+  for (;;) {
+    PostgrestQuery page = q;
+    page.limit(pageSize);
+    if (last) {
+      // (k1, k2, ...) > (v1, v2, ...), spelled out as an or of and-prefixes.
+      std::vector<Condition> any;
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::vector<Condition> all;
+        for (std::size_t j = 0; j < i; ++j) all.push_back(Condition::eq(keys[j], (*last)[keys[j]]));
+        all.push_back(Condition::gt(keys[i], (*last)[keys[i]]));
+        any.push_back(all.size() == 1 ? all[0] : Condition::and_(all));
+      }
+      page.or_(any);
+    }
+    PostgrestResult r = co_await run(page, Shape::kList);
+    // A server cap below pageSize gives short pages that are not the end: only an empty page is.
+    if (!r.data.is_array() || r.data.empty()) break;
+    Json next = Json::object();
+    const Json& tail = r.data.back();
+    for (const auto& k : keys) {
+      if (!tail.is_object() || !tail.contains(k) || tail[k].is_null())
+        throw std::invalid_argument("listByKeys: rows lack the key " + k);
+      next[k] = tail[k];
+    }
+    last = std::move(next);
+    for (auto& row : r.data) all.push_back(std::move(row));
+  }
+  co_return all;
+}
+
 }  // namespace supabase

@@ -127,6 +127,13 @@ class PostgrestQuery {
   // Every row, read in pages of pageSize so the server's row cap cannot cut the list short.
   // Give the query an order on a unique key so pages do not overlap.
   base::Future<base::Json> listAll(std::int64_t pageSize = 1000) const;
+  // Every row, in pages ordered ascending by keys, each page starting after the last row read
+  // (keyset paging). Unlike offsets, a row written or moved while the pages are read cannot shift
+  // a boundary and be skipped; a row changed meanwhile is read again or once later. The keys
+  // together must be unique and never null (for example {"updated_at", "id"}), and every one must
+  // be among the selected columns. Give the query no order of its own.
+  base::Future<base::Json> listByKeys(std::vector<std::string> keys,
+                                      std::int64_t pageSize = 1000) const;
 
  private:
   enum class Kind { kSelect, kInsert, kUpsert, kUpdate, kDelete, kRpc };
@@ -136,6 +143,8 @@ class PostgrestQuery {
   static base::Future<PostgrestResult> run(PostgrestQuery q, Shape shape);
   static base::Future<std::optional<base::Json>> runMaybeSingle(PostgrestQuery q);
   static base::Future<base::Json> runListAll(PostgrestQuery q, std::int64_t pageSize);
+  static base::Future<base::Json> runListByKeys(PostgrestQuery q, std::vector<std::string> keys,
+                                                std::int64_t pageSize);
   static base::Future<base::Json> dataOf(base::Future<PostgrestResult> f);
 
   std::shared_ptr<ClientCore> core_;

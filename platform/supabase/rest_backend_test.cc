@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 
 #include "base/async.h"
 #include "platform/supabase/supabase_client.h"
@@ -340,6 +341,38 @@ TEST_F(RestBackendTest, PagingReadsPastTheRowCap) {
     ASSERT_EQ(all.size(), 1100u) << pageSize;
     EXPECT_EQ(all[1099]["qty"], 1099) << pageSize;
   }
+}
+
+TEST_F(RestBackendTest, KeysetPagingReadsEveryRowOnceAcrossTiesAndTheRowCap) {
+  // Many rows share a first key, and the text keys hold the characters a filter must quote.
+  Json rows = Json::array();
+  const char* names[] = {"a,b", "(c)", "d.e", "\"f\"", "g h"};
+  for (int i = 0; i < 1100; ++i)
+    rows.push_back({{"name", names[i % 5]},
+                    {"qty", i},
+                    {"noted_at", "2026-01-0" + std::to_string(1 + i % 3) + "T00:00:00.123456Z"}});
+  wait(client_->from(items_).insert(rows).execute());
+  struct Case {
+    std::vector<std::string> keys;
+    std::int64_t pageSize;
+  } cases[] = {
+      {{"noted_at", "id"}, 300},  // ties on a time key
+      {{"name", "id"}, 7},        // ties on a text key
+      {{"id"}, 1500},             // pages cut short by the server's cap are not the end
+      {{"noted_at", "name", "id"}, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys.front() + " " + std::to_string(c.pageSize));
+    Json all = wait(
+        client_->from(items_).select("id, name, qty, noted_at").listByKeys(c.keys, c.pageSize));
+    ASSERT_EQ(all.size(), 1100u);
+    std::set<std::int64_t> seen;
+    for (const auto& r : all) seen.insert(r["qty"].get<std::int64_t>());
+    EXPECT_EQ(seen.size(), 1100u);
+  }
+  // A key that is not selected cannot be continued from.
+  EXPECT_THROW(wait(client_->from(items_).select("qty").listByKeys({"id"}, 500)),
+               std::invalid_argument);
 }
 
 TEST_F(RestBackendTest, SingleObjectForms) {

@@ -14,8 +14,9 @@ const char* const kTag = "LocalWorkspace";
 
 // Emptied in this order, children before the rows they point at.
 const char* const kBusinessTables[] = {
-    "local_job_parts",    "local_job_tasks", "local_job_intervals", "local_session_intervals",
-    "local_job_sessions", "local_jobs",      "local_clients",       "local_parts"};
+    "local_job_parts",         "local_job_tasks",    "local_job_intervals",
+    "local_session_intervals", "local_job_sessions", "local_jobs",
+    "local_clients",           "local_parts",        "sync_shadow"};
 const char* const kRowProbeTables[] = {"local_jobs", "local_clients", "local_parts"};
 const char* const kPullBookmarks[] = {"baltrune_last_jobs_pull", "baltrune_last_clients_pull",
                                       "baltrune_last_parts_pull"};

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/backend/sqlite/statement_args.h"
+#include "app/backend/sqlite/sync_shadow.h"
 #include "base/debug_log.h"
 
 namespace app {
@@ -257,6 +258,7 @@ base::Future<void> applySqliteSchemaMigrations(sqlite::Database& db) {
   co_await addColumns(db, kThirdColumnSteps);
   co_await repairLiteralNullClientFields(db);
   co_await addColumns(db, kFourthColumnSteps);
+  co_await SyncShadow::install(db);
 }
 
 }  // namespace app

@@ -27,11 +27,11 @@ HttpError authError(int status, const std::string& code, const std::string& mess
 
 Json bodyObject(const Request& r) {
   if (r.body.empty()) return Json::object();
-  Json j = Json::parse(r.body, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  auto j = base::json::tryParseLimited(r.body);
+  if (!j || !j->is_object()) {
     throw authError(400, "bad_json", "Could not parse request body as JSON");
   }
-  return j;
+  return *j;
 }
 
 std::string text(const Json& body, const char* key) {

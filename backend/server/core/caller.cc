@@ -66,6 +66,7 @@ Caller authenticate(const Request& request, const Settings& settings, Db& db) {
   Caller c;
   if (!token) {
     c.role = "anon";
+    c.statementTimeoutMs = settings.statementTimeoutMs(c.role);
     return c;
   }
   auto v = jwt::verifyCached(*token, settings.jwtSecret);
@@ -83,6 +84,7 @@ Caller authenticate(const Request& request, const Settings& settings, Db& db) {
   auto sub = c.claims.find("sub");
   if (sub != c.claims.end() && sub->is_string()) c.subject = sub->get<std::string>();
   c.token = *token;
+  c.statementTimeoutMs = settings.statementTimeoutMs(c.role);
   requireLiveUser(db, c);
   return c;
 }
@@ -123,6 +125,11 @@ int statusForSqlState(const std::string& s, bool anonymous) {
 
 Response pgErrorResponse(const PgError& e, bool anonymous) {
   auto orNull = [](const std::string& s) { return s.empty() ? base::Json() : base::Json(s); };
+  // What libpq says of a lost or refused connection names the database's address.
+  if (e.sqlstate.rfind("08", 0) == 0)
+    return Response::json(
+        statusForSqlState(e.sqlstate, anonymous),
+        {{"code", e.sqlstate}, {"message", e.message}, {"details", nullptr}, {"hint", nullptr}});
   return Response::json(statusForSqlState(e.sqlstate, anonymous), {{"code", e.sqlstate},
                                                                    {"message", e.message},
                                                                    {"details", orNull(e.detail)},

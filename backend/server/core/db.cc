@@ -1,5 +1,6 @@
 #include "backend/server/core/db.h"
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -31,10 +32,12 @@ void Db::ensureConnected() {
   prepared_.clear();
   conn_ = PQconnectdb(url_.c_str());
   if (PQstatus(conn_) != CONNECTION_OK) {
-    std::string msg = PQerrorMessage(conn_);
+    // libpq's message names the host and port: for the log, not for a client's answer.
+    std::fprintf(stderr, "oskendel_backend: could not connect to the database: %s",
+                 PQerrorMessage(conn_));
     PQfinish(conn_);
     conn_ = nullptr;
-    throw PgError("08001", "could not connect to the database", msg, "");
+    throw PgError("08001", "could not connect to the database", "", "");
   }
   PQsetNoticeProcessor(
       conn_, [](void*, const char*) {}, nullptr);
@@ -65,8 +68,11 @@ void Db::checkResult(PGresult* r) {
   };
   std::string state = field(PG_DIAG_SQLSTATE);
   std::string message = field(PG_DIAG_MESSAGE_PRIMARY);
-  if (message.empty()) message = PQerrorMessage(conn_);
   if (state.empty()) state = PQstatus(conn_) == CONNECTION_OK ? "XX000" : "08006";
+  if (message.empty()) {
+    std::fprintf(stderr, "oskendel_backend: database: %s", PQerrorMessage(conn_));
+    message = state == "08006" ? "the database connection was lost" : "database error";
+  }
   throw PgError(state, message, field(PG_DIAG_MESSAGE_DETAIL), field(PG_DIAG_MESSAGE_HINT));
 }
 
@@ -80,7 +86,10 @@ std::vector<PgResult> Db::pipeline(const std::vector<Statement>& statements) {
   ensureConnected();
   // Request shapes repeat; tables made at run time (tests) keep adding new ones.
   if (prepared_.size() > 500) forgetPrepared();
-  if (!PQenterPipelineMode(conn_)) throw PgError("08006", PQerrorMessage(conn_), "", "");
+  if (!PQenterPipelineMode(conn_)) {
+    std::fprintf(stderr, "oskendel_backend: database: %s", PQerrorMessage(conn_));
+    throw PgError("08006", "the database connection was lost", "", "");
+  }
   // Statements prepared by this batch: their results come first and are not returned.
   struct Preparing {
     size_t index;
@@ -148,8 +157,10 @@ std::vector<PgResult> Db::pipeline(const std::vector<Statement>& statements) {
   }
   PQexitPipelineMode(conn_);
   if (failure) throw *failure;
-  if (PQstatus(conn_) != CONNECTION_OK)
-    throw PgError("08006", "the database connection was lost", PQerrorMessage(conn_), "");
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    std::fprintf(stderr, "oskendel_backend: database: %s", PQerrorMessage(conn_));
+    throw PgError("08006", "the database connection was lost", "", "");
+  }
   return results;
 }
 
@@ -175,8 +186,10 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
                              const std::string& path) {
   // The statement for a token is the same on every request but for the method and the path.
   thread_local std::unordered_map<std::string, Db::Statement> byToken;
-  if (!caller.token.empty()) {
-    if (auto it = byToken.find(caller.token); it != byToken.end()) {
+  std::string key =
+      caller.token.empty() ? "" : caller.token + '\n' + std::to_string(caller.statementTimeoutMs);
+  if (!key.empty()) {
+    if (auto it = byToken.find(key); it != byToken.end()) {
       Db::Statement st = it->second;
       st.params[2] = method;
       st.params[3] = path;
@@ -187,6 +200,12 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
       "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
       "set_config('request.method', $3, true), set_config('request.path', $4, true)";
   std::vector<Param> params{caller.role, caller.claims.dump(), method, path};
+  // A runaway query (a huge embed) ends with the database's own error instead of holding the
+  // worker and the database for minutes.
+  if (caller.statementTimeoutMs > 0) {
+    params.push_back(std::to_string(caller.statementTimeoutMs));
+    sql += ", set_config('statement_timeout', $5, true)";
+  }
   if (caller.claims.is_object()) {
     for (const auto& [k, v] : caller.claims.items()) {
       if (!validGucPart(k)) continue;
@@ -197,9 +216,9 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
     }
   }
   Db::Statement st{sql, params, true};
-  if (!caller.token.empty()) {
+  if (!key.empty()) {
     if (byToken.size() >= 4096) byToken.clear();
-    byToken.emplace(caller.token, st);
+    byToken.emplace(key, st);
   }
   return st;
 }

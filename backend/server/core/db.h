@@ -91,8 +91,9 @@ class Db {
 struct Caller {
   std::string role;  // "anon", "authenticated" or "service_role"
   base::Json claims = base::Json::object();
-  std::string subject;  // the "sub" claim, or "" (anonymous)
-  std::string token;    // the verified token itself, whose payload `claims` is (or "")
+  std::string subject;               // the "sub" claim, or "" (anonymous)
+  std::string token;                 // the verified token itself, whose payload `claims` is (or "")
+  long long statementTimeoutMs = 0;  // the role's statement timeout; 0 leaves the session's
   bool anonymous() const { return role == "anon"; }
 };
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "backend/server/core/http_response.h"
@@ -62,6 +63,9 @@ struct ConnectionLoop::Connection {
   bool peerClosed = false;
   unsigned interest = kReadable;  // what epoll watches for
   Clock::time_point lastActivity = Clock::now();
+  // When the first byte of the head being received came: a client that trickles its head does
+  // not get more time with each byte.
+  std::optional<Clock::time_point> headStarted;
 };
 
 ConnectionLoop::ConnectionLoop(LoopOptions options, Handler handler)
@@ -70,6 +74,8 @@ ConnectionLoop::ConnectionLoop(LoopOptions options, Handler handler)
 }
 
 ConnectionLoop::~ConnectionLoop() {
+  quit_ = true;
+  if (watcher_.joinable()) watcher_.join();
   for (auto& [fd, c] : connections_) close(fd);
   if (epoll_ >= 0) close(epoll_);
 }
@@ -98,7 +104,40 @@ void ConnectionLoop::run() {
   while (!stopped_) runOnce(std::chrono::milliseconds(1000));
 }
 
+void ConnectionLoop::setHandBack(std::chrono::milliseconds after,
+                                 std::function<void(int fd)> handBack) {
+  handBack_ = std::move(handBack);
+  handBackAfter_ = after;
+  if (!watcher_.joinable()) watcher_ = std::thread([this] { watchSlowRequests(); });
+}
+
+void ConnectionLoop::watchSlowRequests() {
+  auto tick = std::max(std::chrono::milliseconds(10), handBackAfter_ / 4);
+  while (!quit_) {
+    std::this_thread::sleep_for(tick);
+    long long since = handlerSince_.load();
+    if (since == 0 || Clock::now().time_since_epoch().count() - since <
+                          std::chrono::duration_cast<Clock::duration>(handBackAfter_).count())
+      continue;
+    // Free only while a handler runs; then the loop's thread does not touch the connections.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || handlerSince_.load() != since) continue;
+    std::vector<int> idle;
+    for (auto& [fd, c] : connections_)
+      if (fd != currentFd_ && !c->closing && !c->lingering && c->out.empty() &&
+          !c->parser.midRequest())
+        idle.push_back(fd);
+    for (int fd : idle) {
+      epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+      connections_.erase(fd);
+      handBack_(fd);
+    }
+  }
+}
+
 void ConnectionLoop::runOnce(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_, std::defer_lock);
+  if (handBack_) lock.lock();
   if (!connections_.empty()) timeout = std::min(timeout, sweepInterval());
   epoll_event events[64];
   int n = epoll_wait(epoll_, events, 64, static_cast<int>(timeout.count()));
@@ -187,7 +226,14 @@ void ConnectionLoop::serve(Connection& c) {
     }
     answer(*connections_[fd], parsed);
   }
-  if (connections_.count(fd)) flush(*connections_[fd]);
+  auto it = connections_.find(fd);
+  if (it == connections_.end()) return;
+  Connection& now = *it->second;
+  if (!now.parser.midHead())
+    now.headStarted.reset();
+  else if (!now.headStarted)
+    now.headStarted = Clock::now();
+  flush(now);
 }
 
 void ConnectionLoop::answer(Connection& c, ParsedRequest& parsed) {
@@ -197,10 +243,20 @@ void ConnectionLoop::answer(Connection& c, ParsedRequest& parsed) {
     r = upgradeRefusal();
     keepAlive = false;
   } else {
+    if (handBack_) {
+      currentFd_ = c.fd;
+      handlerSince_ = Clock::now().time_since_epoch().count();
+      mutex_.unlock();
+    }
     try {
       r = handler_(parsed.request);
     } catch (const std::exception& e) {
       r = internalError(parsed.request, e);
+    }
+    if (handBack_) {
+      mutex_.lock();
+      handlerSince_ = 0;
+      currentFd_ = -1;
     }
   }
   bool head = parsed.request.method == "HEAD";
@@ -301,6 +357,8 @@ void ConnectionLoop::sweep() {
       if (quiet >= (c->lingering ? std::min(options_.readTimeout, std::chrono::milliseconds(2000))
                                  : options_.readTimeout))
         expired.push_back(fd);
+    } else if (c->parser.midHead() && c->headStarted) {
+      if (now - *c->headStarted >= options_.readTimeout) timedOut.push_back(fd);
     } else if (c->parser.midRequest()) {
       if (quiet >= options_.readTimeout) timedOut.push_back(fd);
     } else if (quiet >= options_.idleTimeout) {

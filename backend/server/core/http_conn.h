@@ -2,11 +2,14 @@
 
 // The worker processes' own HTTP/1.1 loop: epoll over the connections a worker serves, with
 // their time-outs, keep-alive and back-pressure. Handlers run synchronously on it.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "backend/server/core/http.h"
@@ -17,7 +20,7 @@ namespace backend::http {
 struct LoopOptions {
   Limits limits;
   // A connection that stops sending in the middle of a request, or reading an answer, is closed
-  // after this long.
+  // after this long; a request's head must be complete this long after its first byte.
   std::chrono::milliseconds readTimeout{30000};
   // An idle kept-alive connection is closed after this long.
   std::chrono::milliseconds idleTimeout{60000};
@@ -38,6 +41,11 @@ class ConnectionLoop {
   ConnectionLoop& operator=(const ConnectionLoop&) = delete;
 
   void setUpgradeHandler(UpgradeHandler handler) { upgrade_ = std::move(handler); }
+  // While one request has taken longer than `after`, the loop's other connections that wait
+  // between requests are given to `handBack` (which owns them from then on, e.g. to pass them to
+  // another process), so that they are not held up. Runs on a thread of the loop's own; call
+  // before run().
+  void setHandBack(std::chrono::milliseconds after, std::function<void(int fd)> handBack);
   // Serves a connected socket (the loop owns it from now on).
   void adopt(int fd);
   // Calls `onReadable` whenever `fd` (not owned) can be read.
@@ -72,6 +80,16 @@ class ConnectionLoop {
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
   std::unordered_map<int, std::function<void()>> watched_;
   std::chrono::steady_clock::time_point nextSweep_{};
+
+  // Hand-back: the loop's state is locked except while a handler runs.
+  void watchSlowRequests();
+  std::function<void(int fd)> handBack_;
+  std::chrono::milliseconds handBackAfter_{0};
+  std::mutex mutex_;
+  std::atomic<long long> handlerSince_{0};  // steady-clock ticks; 0 when no handler runs
+  int currentFd_ = -1;
+  std::atomic<bool> quit_{false};
+  std::thread watcher_;
 };
 
 }  // namespace backend::http

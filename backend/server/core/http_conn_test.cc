@@ -195,5 +195,37 @@ TEST_F(LoopTest, StalledAndIdleConnectionsAreClosed) {
   EXPECT_TRUE(closed);
 }
 
+// The head has one deadline from its first byte; a byte now and then does not put it off. A
+// body that keeps coming is not cut.
+TEST_F(LoopTest, TrickledHeadTimesOutFromItsFirstByte) {
+  LoopOptions options;
+  options.readTimeout = std::chrono::milliseconds(100);
+  start(options);
+  std::string head =
+      "GET /trickle HTTP/1.1\r\nHost: example\r\nX-Pad: aaaaaaaaaaaaaaaaaaaa\r\n\r\n";
+  std::string out;
+  bool closed = false;
+  for (size_t i = 0; i < head.size() && out.empty(); ++i) {
+    send(head.substr(i, 1));
+    pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    loop->runOnce(std::chrono::milliseconds(0));
+    out = received(&closed);
+  }
+  EXPECT_EQ(out.rfind("HTTP/1.1 408 Request Timeout", 0), 0u) << out;
+  EXPECT_TRUE(seen.empty());
+
+  start(options);
+  send("POST /body HTTP/1.1\r\nContent-Length: 8\r\n\r\n");
+  for (char c : std::string("12345678")) {
+    pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    loop->runOnce(std::chrono::milliseconds(0));
+    send(std::string(1, c));
+  }
+  pump();
+  EXPECT_NE(received().find("answer:/body:12345678"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace backend::http

@@ -38,6 +38,8 @@ class RequestParser {
   const std::string& errorMessage() const { return errorMessage_; }
   // Whether part of a request has been received.
   bool midRequest() const { return stage_ != Stage::Head || pos_ < buf_.size(); }
+  // Whether part of a request's head, and not all of it, has been received.
+  bool midHead() const { return stage_ == Stage::Head && pos_ < buf_.size(); }
   // The bytes received past the last request taken (for a protocol handler taking over).
   std::string leftover() const { return buf_.substr(pos_); }
 

@@ -112,8 +112,8 @@ VerifyError checkSigned(std::string_view token, std::string_view secret, base::J
       !base64UrlDecode(token.substr(d1 + 1, d2 - d1 - 1), payloadText) ||
       !base64UrlDecode(token.substr(d2 + 1), sig))
     return VerifyError::kMalformed;
-  auto header = base::Json::parse(headerText, nullptr, false);
-  auto body = base::Json::parse(payloadText, nullptr, false);
+  auto header = base::json::tryParseLimited(headerText).value_or(nullptr);
+  auto body = base::json::tryParseLimited(payloadText).value_or(nullptr);
   if (!header.is_object() || !body.is_object()) return VerifyError::kMalformed;
   auto alg = header.find("alg");
   if (alg == header.end() || !alg->is_string() || alg->get<std::string>() != "HS256")

@@ -84,6 +84,23 @@ void Settings::applyValues(const std::map<std::string, std::string>& kv) {
   if (auto v = value("max-rows")) maxRows = toNumber("max-rows", *v);
   if (auto v = value("max-body-bytes")) maxBodyBytes = toNumber("max-body-bytes", *v);
   if (auto v = value("jwt-exp")) jwtExpirySeconds = toNumber("jwt-exp", *v);
+  if (auto v = value("max-response-bytes")) maxResponseBytes = toNumber("max-response-bytes", *v);
+  auto timeout = [&](const char* key, long long& field) {
+    if (auto v = value(key)) {
+      field = toNumber(key, *v);
+      if (field < 0) throw std::runtime_error(std::string(key) + " must not be negative");
+    }
+  };
+  timeout("statement-timeout-anon", anonStatementTimeoutMs);
+  timeout("statement-timeout-authenticated", authenticatedStatementTimeoutMs);
+  timeout("statement-timeout-service-role", serviceStatementTimeoutMs);
+}
+
+long long Settings::statementTimeoutMs(const std::string& role) const {
+  if (role == "anon") return anonStatementTimeoutMs;
+  if (role == "authenticated") return authenticatedStatementTimeoutMs;
+  if (role == "service_role") return serviceStatementTimeoutMs;
+  return 0;
 }
 
 Settings Settings::load(const std::optional<std::string>& configFile) {

@@ -22,11 +22,18 @@ struct Settings {
   long long maxRows = 1000;                     // max-rows: cap on rows a read returns
   long long maxBodyBytes = 50LL * 1024 * 1024;  // max-body-bytes: larger requests get 413
   long long jwtExpirySeconds = 3600;            // jwt-exp
+  long long maxResponseBytes = 32LL * 1024 * 1024;  // max-response-bytes: larger reads are refused
+  // statement-timeout-anon, -authenticated, -service-role: milliseconds a request's statement may
+  // run as that role before the database cancels it; 0 is no limit.
+  long long anonStatementTimeoutMs = 3000;
+  long long authenticatedStatementTimeoutMs = 8000;
+  long long serviceStatementTimeoutMs = 0;
   // Every key read, so that modules can have their own settings (e.g. "auth-confirm-email").
   std::map<std::string, std::string> values;
 
   std::optional<std::string> value(const std::string& key) const;
   bool flag(const std::string& key, bool fallback) const;
+  long long statementTimeoutMs(const std::string& role) const;
 
   // Throws std::runtime_error on an unreadable file, a bad number or a missing required value.
   static Settings load(const std::optional<std::string>& configFile);

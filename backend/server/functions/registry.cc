@@ -44,6 +44,9 @@ Response dispatchFunction(const Request& request, Db& db, const Settings& settin
   Caller caller = authenticate(request, settings, db);
   base::Json body;
   if (!request.body.empty()) {
+    if (!base::json::nestingWithin(request.body, base::json::kMaxClientDepth))
+      return Response::json(
+          400, {{"code", "BAD_REQUEST"}, {"message", "The request body is nested too deeply"}});
     body = base::Json::parse(request.body, nullptr, false);
     if (body.is_discarded()) body = request.body;
   }

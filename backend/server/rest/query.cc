@@ -146,7 +146,55 @@ Filter leaf(const std::string& column, const std::string& text, bool inTree) {
 
 }  // namespace
 
+namespace {
+
+// Far past any real query; each level is a recursion here and in the SQL builder, and a
+// subquery or a parenthesis in the statement.
+constexpr int kMaxEmbedDepth = 16;
+constexpr int kMaxLogicDepth = 16;
+constexpr size_t kMaxSelectLength = 16384;
+
+// Whether parentheses outside double quotes nest at most `maxDepth` deep.
+bool parenthesesWithin(const std::string& text, int maxDepth) {
+  int depth = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '(') {
+      if (++depth > maxDepth) return false;
+    } else if (c == ')') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+std::vector<SelectItem> parseSelectTree(const std::string& text);
+Filter parseLogicTree(Filter::Kind kind, bool negate, const std::string& text);
+
+}  // namespace
+
 std::vector<SelectItem> parseSelect(const std::string& text) {
+  if (text.size() > kMaxSelectLength)
+    fail("failed to parse select parameter",
+         "the select parameter is longer than " + std::to_string(kMaxSelectLength) + " characters");
+  if (!parenthesesWithin(text, kMaxEmbedDepth))
+    fail("failed to parse select parameter",
+         "embedded resources are nested deeper than " + std::to_string(kMaxEmbedDepth) + " levels");
+  return parseSelectTree(text);
+}
+
+namespace {
+
+std::vector<SelectItem> parseSelectTree(const std::string& text) {
   std::vector<SelectItem> items;
   if (trim(text).empty()) return items;
   for (auto part : splitTopLevel(text, "select parameter")) {
@@ -164,7 +212,7 @@ std::vector<SelectItem> parseSelect(const std::string& text) {
         fail("failed to parse select parameter", "unexpected text after ) in " + part);
       item.kind = SelectItem::Kind::kEmbed;
       head = trim(part.substr(0, open));
-      item.children = parseSelect(part.substr(open + 1, part.size() - open - 2));
+      item.children = parseSelectTree(part.substr(open + 1, part.size() - open - 2));
     }
     auto colon = head.find(':');
     if (colon != std::string::npos && head.compare(colon, 2, "::") != 0) {
@@ -201,12 +249,24 @@ std::vector<SelectItem> parseSelect(const std::string& text) {
   return items;
 }
 
+}  // namespace
+
 Filter parseFilterValue(const std::string& column, const std::string& text) {
   checkName(column, "filter");
   return leaf(column, text, false);
 }
 
 Filter parseLogic(Filter::Kind kind, bool negate, const std::string& text) {
+  // The tree's own parentheses are one level.
+  if (!parenthesesWithin(text, kMaxLogicDepth + 1))
+    fail("failed to parse logic tree",
+         "logic trees are nested deeper than " + std::to_string(kMaxLogicDepth) + " levels");
+  return parseLogicTree(kind, negate, text);
+}
+
+namespace {
+
+Filter parseLogicTree(Filter::Kind kind, bool negate, const std::string& text) {
   std::string t = trim(text);
   if (t.size() < 2 || t.front() != '(' || t.back() != ')')
     fail("failed to parse logic tree (" + text + ")", "expecting \"(\" ... \")\"");
@@ -222,9 +282,9 @@ Filter parseLogic(Filter::Kind kind, bool negate, const std::string& text) {
       body = body.substr(4);
     }
     if (body.rfind("or(", 0) == 0) {
-      node.children.push_back(parseLogic(Filter::Kind::kOr, neg, body.substr(2)));
+      node.children.push_back(parseLogicTree(Filter::Kind::kOr, neg, body.substr(2)));
     } else if (body.rfind("and(", 0) == 0) {
-      node.children.push_back(parseLogic(Filter::Kind::kAnd, neg, body.substr(3)));
+      node.children.push_back(parseLogicTree(Filter::Kind::kAnd, neg, body.substr(3)));
     } else {
       auto dot = item.find('.');
       if (dot == std::string::npos)
@@ -237,6 +297,8 @@ Filter parseLogic(Filter::Kind kind, bool negate, const std::string& text) {
   if (node.children.empty()) fail("failed to parse logic tree (" + text + ")", "empty tree");
   return node;
 }
+
+}  // namespace
 
 std::vector<OrderTerm> parseOrder(const std::string& text) {
   std::vector<OrderTerm> terms;

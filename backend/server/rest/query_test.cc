@@ -28,6 +28,36 @@ TEST(SelectParser, RefusesMalformed) {
     EXPECT_THROW(parseSelect(text), ParseError) << text;
 }
 
+// Deep embeds recurse in the parser and the SQL builder; a long select is refused before it is
+// split. Sixteen levels still parse.
+TEST(SelectParser, LimitsEmbedDepthAndLength) {
+  auto nested = [](int depth) {
+    std::string s = "id";
+    for (int i = 0; i < depth; ++i) s = "a(" + s + ")";
+    return s;
+  };
+  auto columns = [](int n) {
+    std::string s = "a(b)";
+    for (int i = 0; i < n; ++i) s += ",col";
+    return s;
+  };
+  struct Case {
+    std::string select;
+    bool parses;
+  };
+  const Case cases[] = {
+      {nested(16), true},    {nested(17), false},    {nested(20000), false},
+      {columns(4000), true}, {columns(4200), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.select.substr(0, 60));
+    if (c.parses)
+      EXPECT_NO_THROW(parseSelect(c.select));
+    else
+      EXPECT_THROW(parseSelect(c.select), ParseError);
+  }
+}
+
 TEST(FilterParser, Operators) {
   struct Case {
     const char* text;
@@ -73,6 +103,27 @@ TEST(LogicParser, QuotedValuesCannotRegroup) {
   EXPECT_TRUE(tree.children[2].negate);
   for (const char* bad : {"a.eq.1", "(a.eq.1", "()", "(a)", "(a.eq.\"x)", "(or(a.eq.1)"})
     EXPECT_THROW(parseLogic(Filter::Kind::kOr, false, bad), ParseError) << bad;
+}
+
+// Nested and/or trees recurse like embeds: sixteen levels parse, deeper ones are refused before
+// the recursion.
+TEST(LogicParser, LimitsNesting) {
+  auto nested = [](int depth) {
+    std::string s = "a.eq.1";
+    for (int i = 0; i < depth; ++i) s = "and(" + s + ")";
+    return "(" + s + ")";
+  };
+  struct Case {
+    int depth;
+    bool parses;
+  };
+  for (const Case& c : {Case{16, true}, Case{17, false}, Case{10000, false}}) {
+    SCOPED_TRACE(c.depth);
+    if (c.parses)
+      EXPECT_NO_THROW(parseLogic(Filter::Kind::kOr, false, nested(c.depth)));
+    else
+      EXPECT_THROW(parseLogic(Filter::Kind::kOr, false, nested(c.depth)), ParseError);
+  }
 }
 
 TEST(OrderParser, DirectionsNullsAndRelated) {

@@ -119,10 +119,9 @@ void requireAcceptedBodyType(const Request& r) {
 base::Json parseBody(const Request& r) {
   requireAcceptedBodyType(r);
   if (r.body.empty()) return base::Json::object();
-  auto j = base::Json::parse(r.body, nullptr, false);
-  if (j.is_discarded())
-    throw HttpError::dialect(400, "PGRST102", "Empty or invalid json", nullptr, nullptr);
-  return j;
+  auto j = base::json::tryParseLimited(r.body);
+  if (!j) throw HttpError::dialect(400, "PGRST102", "Empty or invalid json", nullptr, nullptr);
+  return *j;
 }
 
 void requireRows(const base::Json& body, const Query& q) {
@@ -328,6 +327,13 @@ Response handleRest(Context& ctx) {
   } else {
     resp.body = body.empty() ? "null" : std::move(body);
   }
+  // An answer this large is a runaway select (embeds multiplying rows), not a page of data.
+  if (ctx.settings.maxResponseBytes > 0 &&
+      static_cast<long long>(resp.body.size()) > ctx.settings.maxResponseBytes)
+    throw HttpError::dialect(413, "54000", "Response is too large",
+                             "The answer is larger than the limit of " +
+                                 std::to_string(ctx.settings.maxResponseBytes) + " bytes",
+                             "Select fewer rows or embeds, or read the rows in pages");
   if (object) resp.contentType = "application/vnd.pgrst.object+json; charset=utf-8";
   return resp;
 }

@@ -186,8 +186,8 @@ Upload readUpload(const Request& r) {
       if (name == "cacheControl") {
         u.cacheControl = cacheControlFrom(value);
       } else if (name == "metadata") {
-        Json m = Json::parse(value, nullptr, false);
-        if (m.is_object()) u.userMetadata = m;
+        auto m = base::json::tryParseLimited(value);
+        if (m && m->is_object()) u.userMetadata = *m;
       } else if (isFile || name.empty()) {
         u.bytes = std::move(value);
         if (const char* pct = soup_message_headers_get_content_type(partHeaders, nullptr))
@@ -208,8 +208,8 @@ Upload readUpload(const Request& r) {
     guchar* raw = g_base64_decode(meta->c_str(), &len);
     decoded.assign(reinterpret_cast<char*>(raw), len);
     g_free(raw);
-    Json m = Json::parse(decoded, nullptr, false);
-    if (m.is_object()) u.userMetadata = m;
+    auto m = base::json::tryParseLimited(decoded);
+    if (m && m->is_object()) u.userMetadata = *m;
   }
   return checkedUpload(std::move(u));
 }
@@ -272,9 +272,10 @@ class Work {
 
   Json body() const {
     if (r_.body.empty()) return Json::object();
-    Json j = Json::parse(r_.body, nullptr, false);
-    if (!j.is_object()) throw storageError(400, "InvalidRequest", "The body is not a JSON object");
-    return j;
+    auto j = base::json::tryParseLimited(r_.body);
+    if (!j || !j->is_object())
+      throw storageError(400, "InvalidRequest", "The body is not a JSON object");
+    return *j;
   }
 
   static constexpr const char* kBucketJson =

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/backend/sqlite/part_search.h"
+#include "app/backend/sqlite/queries/update.h"
 #include "app/backend/sqlite/statement_args.h"
 
 namespace app {
@@ -338,7 +339,7 @@ base::Future<std::vector<CurrentJobRow>> performCurrentJob(sqlite::Executor& db,
       "SELECT start_time, end_time FROM local_job_sessions\n"
       "WHERE job_id = ? AND technician_id = ? AND end_time IS NULL\n"
       "LIMIT 1",
-      sqlite::Args{jobId, ""});
+      sqlite::Args{jobId, kLocalTechnicianId});
 }
 
 base::Future<std::vector<GetClientsRow>> performGetClients(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/backend/sqlite/queries/update.h"
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
 
@@ -146,7 +147,7 @@ TEST_F(SqliteReadTest, SessionReads) {
           "3600000),"
           " ('s2', 'J2', 'tech_01', '2026-03-11T08:00:00.000Z', '2026-03-11T10:00:00.000Z', "
           "7200000),"
-          " ('s3', 'J2', '', '2026-03-12T08:00:00.000Z', NULL, 0),"
+          " ('s3', 'J2', 'tech_01', '2026-03-12T08:00:00.000Z', NULL, 0),"
           " ('s4', 'J3', 'tech_01', '2026-03-12T08:00:00.000Z', NULL, 60000)")
       .get();
 
@@ -172,6 +173,11 @@ TEST_F(SqliteReadTest, SessionReads) {
   auto open = performCurrentJob(db(), "J2").get();
   ASSERT_EQ(open.size(), 1u);
   EXPECT_EQ(open[0].data["start_time"], sqlite::Value("2026-03-12T08:00:00.000Z"));
+  // The session this device's timer starts is the one the open-session lookup finds.
+  performStartJob(db(), "J1", std::nullopt, "s9").get();
+  auto started = performCurrentJob(db(), "J1").get();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].data["end_time"], sqlite::Value());
 }
 
 TEST_F(SqliteReadTest, ClientSearchSkipsDeletedAndTakesUnderscoresLiterally) {

@@ -4,10 +4,9 @@
 
 namespace app {
 
-namespace {
+const char* const kLocalTechnicianId = "tech_01";
 
-// Sessions made on this device belong to the app state's technician.
-const char* const kTechnicianId = "tech_01";
+namespace {
 
 std::string nowIso() {
   return base::DateTime::now().toUtc().toIso8601String();
@@ -52,8 +51,8 @@ base::Future<void> insertClosedSession(sqlite::Transaction& t, std::string sessi
       "  session_id, job_id, technician_id, start_time, end_time, duration, notes, created_at, "
       "synced\n"
       ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)\n",
-      sqlite::Args{sessionId, jobId, kTechnicianId, clock.startIso, clock.endIso, clock.durationMs,
-               notes, clock.startIso});
+      sqlite::Args{sessionId, jobId, kLocalTechnicianId, clock.startIso, clock.endIso,
+                   clock.durationMs, notes, clock.startIso});
   co_await t.rawInsert(
       "INSERT INTO local_job_intervals (session_id, start_time, end_time, interval_type)\n"
       "VALUES (?, ?, ?, 'work')\n",
@@ -116,7 +115,7 @@ base::Future<void> performStartJob(sqlite::Executor& db, const std::string& jobI
       "INSERT INTO local_job_sessions (session_id, job_id, technician_id, start_time, notes, "
       "synced)\n"
       "VALUES (?, ?, ?, ?, ?, 0)",
-      sqlite::Args{sessionId, jobId, kTechnicianId, nowIso(), notes}));
+      sqlite::Args{sessionId, jobId, kLocalTechnicianId, nowIso(), notes}));
 }
 
 base::Future<void> performWorkSessionInterval(sqlite::Executor& db, const std::string& sessionId) {

@@ -12,6 +12,9 @@
 
 namespace app {
 
+// The technician of the sessions this device records; the open-session lookup reads the same id.
+extern const char* const kLocalTechnicianId;
+
 // Sessions and their intervals.
 base::Future<void> performStartJob(sqlite::Executor& db, const std::string& jobId,
                                    const std::optional<std::string>& notes,

@@ -128,7 +128,7 @@ TEST_F(SupabaseTableBackendTest, ClientsUpsertOnTheirBusinessId) {
   auto upsert = [&](const std::string& name) {
     return ClientsRow(wait(SupaLoom::client()
                                ->from("clients")
-                               .upsert(client(orgA_, id, name), "client_id")
+                               .upsert(client(orgA_, id, name), "organization_id,client_id")
                                .select("*")
                                .single()));
   };

@@ -1,0 +1,236 @@
+#include "app/custom_code/actions/client_sync_actions.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/backend/sqlite/sync_shadow.h"
+#include "base/debug_log.h"
+#include "base/time.h"
+
+namespace app {
+
+namespace {
+
+// The local columns a pulled client keeps.
+const char* const kClientColumns[] = {"id",
+                                      "client_id",
+                                      "client_type",
+                                      "company_name",
+                                      "first_name",
+                                      "last_name",
+                                      "street",
+                                      "unit",
+                                      "city",
+                                      "state",
+                                      "zip",
+                                      "phone",
+                                      "email",
+                                      "image_url",
+                                      "notes",
+                                      "created_at",
+                                      "updated_at",
+                                      "industry_type",
+                                      "preferred_contact_method",
+                                      "qbo_customer_id",
+                                      "organization_id",
+                                      "deleted_at",
+                                      "synced"};
+
+constexpr std::chrono::seconds kBookmarkOverlap{120};
+
+std::optional<std::int64_t> parseMicros(const std::string& text) {
+  auto d = base::DateTime::tryParse(trimmed(text));
+  if (!d) return std::nullopt;
+  return d->microsecondsSinceEpoch();
+}
+
+// Local epoch milliseconds as the backend's time: UTC with "Z", never a local time without zone.
+base::Json utcOfMillis(const sqlite::Value& v) {
+  if (v.isInteger()) return utcIsoOfMicros(v.asInteger() * 1000);
+  return jsonOf(v);
+}
+
+base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row) {
+  const MirroredTable& mirror = localClientsMirror();
+  const std::string clientId = trimmed(textOf(row["client_id"]));
+  if (clientId.empty()) throw std::runtime_error("client without client_id");
+  std::string org = trimmed(textOf(row["organization_id"]));
+  if (org.empty() && ctx.organizationId) org = trimmed(*ctx.organizationId);
+  if (org.empty()) throw std::runtime_error("client " + clientId + " has no organization_id");
+
+  const auto shadow = co_await SyncShadow::confirmed(*ctx.db, mirror, clientId);
+  const auto edited = SyncShadow::changedColumns(mirror, row, shadow);
+  // The backend row is found by its per-organization key; only what was edited here is written,
+  // so another device's edits of other columns stay.
+  base::Json payload = {{"client_id", clientId}, {"organization_id", org}};
+  for (const auto& c : edited) payload[c] = jsonOf(row[c]);
+  if (!shadow) payload["created_at"] = utcOfMillis(row["created_at"]);
+  if (payload["created_at"].is_null()) payload.erase("created_at");
+  payload["updated_at"] = utcOfMillis(row["updated_at"]);
+  if (payload["updated_at"].is_null()) payload["updated_at"] = nowUtcIso();
+  base::Json back = co_await ctx.client->from("clients")
+                        .upsert(payload, "organization_id,client_id")
+                        .select("id")
+                        .single();
+  auto id = usableId(back["id"]);
+  if (!id) throw std::runtime_error("Supabase returned no usable id for client " + clientId);
+  try {
+    co_await ctx.db->rawUpdate(
+        "UPDATE local_clients SET id = ?, organization_id = ? "
+        "WHERE client_id = ?",
+        {*id, org, clientId});
+  } catch (...) {
+    // Another local row holds that id; the business id still finds the client.
+  }
+  Snapshot sent;
+  for (const auto& c : edited) sent[c] = row[c];
+  co_await SyncShadow::settlePush(*ctx.db, mirror, clientId, sent, "client_id = ?", {clientId});
+  base::debugConsole("Successfully synced row ID: " + std::to_string(*id) +
+                     " to Supabase clients table");
+}
+
+// Merges one backend row into local_clients inside the caller's transaction.
+base::Future<void> saveClient(sqlite::Executor& db, const base::Json& remote) {
+  const MirroredTable& mirror = localClientsMirror();
+  Snapshot copy;
+  for (const char* c : kClientColumns)
+    if (remote.contains(c)) copy[c] = valueOf(remote[c]);
+  copy["synced"] = 1;
+  // Unset on the backend: the local column refuses null and keeps its own default.
+  if (copy.count("preferred_contact_method") && copy["preferred_contact_method"].isNull())
+    copy.erase("preferred_contact_method");
+  for (const char* c : {"created_at", "updated_at"}) {
+    if (!copy.count(c) || !copy[c].isText()) continue;
+    auto us = parseMicros(copy[c].asText());
+    if (!us) throw std::runtime_error(std::string("unparseable ") + c + ": " + copy[c].asText());
+    copy[c] = *us / 1000;
+  }
+  const std::string clientId = copy.count("client_id") ? trimmed(textOf(copy["client_id"])) : "";
+  // The business id first: a local id may be a number this device gave another client.
+  std::optional<sqlite::Row> local;
+  if (!clientId.empty()) {
+    auto rows =
+        co_await db.rawQuery("SELECT * FROM local_clients WHERE client_id = ? LIMIT 1", {clientId});
+    if (!rows.empty()) local = rows.front();
+  }
+  if (!local && copy.count("id")) {
+    auto rows =
+        co_await db.rawQuery("SELECT * FROM local_clients WHERE id = ? LIMIT 1", {copy["id"]});
+    if (!rows.empty() && trimmed(textOf(rows.front()["client_id"])).empty()) local = rows.front();
+  }
+  if (!local) {
+    auto byId = copy.count("id")
+                    ? co_await db.rawQuery("SELECT id FROM local_clients WHERE id = ? LIMIT 1",
+                                           {copy["id"]})
+                    : sqlite::Rows{};
+    if (!byId.empty()) copy.erase("id");  // that id is another local client's
+    co_await db.insert("local_clients", sqlite::ColumnValues(copy.begin(), copy.end()));
+    co_return;
+  }
+  const std::string key = trimmed(textOf((*local)["client_id"]));
+  Snapshot remoteValues = copy;
+  remoteValues.erase("id");
+  remoteValues.erase("synced");
+  remoteValues.erase("client_id");
+  auto shadow = co_await SyncShadow::confirmed(db, mirror, key);
+  PullDecision d = SyncShadow::mergePull(mirror, *local, shadow, remoteValues);
+  if (isUnsyncedRow(*local))
+    base::debugConsole("_saveToLocal: preserving unsynced client notes for " +
+                       (key.empty() ? textOf((*local)["id"]) : key));
+  if (!d.update.empty()) co_await db.update("local_clients", d.update, "id = ?", {(*local)["id"]});
+  if (!isUnsyncedRow(*local) || key.empty()) co_return;
+  if (d.keepsLocalEdits)
+    co_await SyncShadow::confirm(db, mirror, key, d.confirm);
+  else
+    co_await SyncShadow::forget(db, mirror, key);
+}
+
+base::Future<void> saveClients(const SyncContext& ctx, const base::Json& rows) {
+  co_await ctx.db->transaction([&](sqlite::Transaction& t) -> base::Future<void> {
+    for (const auto& r : rows) co_await saveClient(t, r);
+  });
+}
+
+}  // namespace
+
+base::Future<void> syncLocalClientsToSupabase(SyncContext ctx) {
+  base::debugConsole("Sync Local Clients To Supabase Started!");
+  try {
+    co_await SyncShadow::ensureTable(*ctx.db);
+    auto rows = co_await ctx.db->rawQuery("SELECT * FROM local_clients WHERE synced = 0");
+    base::debugConsole("DEBUG: Found " + std::to_string(rows.size()) + " unsynced rows");
+    for (const auto& row : rows) {
+      const std::string rowOrg = trimmed(textOf(row["organization_id"]));
+      if (ctx.organizationId && !rowOrg.empty() && rowOrg != *ctx.organizationId) continue;
+      try {
+        co_await pushOne(ctx, row);
+      } catch (...) {
+        base::debugConsole("Sync error for row " + textOf(row["id"]) + ": " +
+                           base::describeError(std::current_exception()));
+      }
+    }
+  } catch (...) {
+    base::debugConsole("FATAL ERROR during query: " +
+                       base::describeError(std::current_exception()));
+  }
+}
+
+base::Future<void> pullClientsFromSupabase(SyncContext ctx) {
+  base::debugConsole("Deep Clients Pull Started!");
+  if (!ctx.organizationId || trimmed(*ctx.organizationId).empty()) co_return;
+  const std::string org = trimmed(*ctx.organizationId);
+  co_await SyncShadow::ensureTable(*ctx.db);
+  auto all = [&] { return ctx.client->from("clients").select("*").eq("organization_id", org); };
+
+  std::optional<std::int64_t> newest;
+  auto note = [&](const base::Json& rows) {
+    for (const auto& r : rows)
+      if (r.contains("updated_at") && r["updated_at"].is_string())
+        if (auto us = parseMicros(r["updated_at"].get<std::string>()))
+          newest = newest ? std::max(*newest, *us) : *us;
+  };
+
+  base::Json ids = co_await ctx.client->from("clients")
+                       .select("id, client_id")
+                       .eq("organization_id", org)
+                       .listByKeys({"id"});
+  std::set<std::string> local;
+  for (const auto& r : co_await ctx.db->rawQuery("SELECT client_id FROM local_clients"))
+    local.insert(trimmed(textOf(r["client_id"])));
+  std::vector<base::Json> missing;
+  for (const auto& r : ids)
+    if (r["client_id"].is_string() && !local.count(trimmed(r["client_id"].get<std::string>())))
+      missing.push_back(r["id"]);
+  if (!missing.empty()) {
+    base::debugConsole("Found " + std::to_string(missing.size()) +
+                       " missing records. Pulling full data...");
+    for (std::size_t i = 0; i < missing.size(); i += 100) {
+      std::vector<base::Json> chunk(missing.begin() + i,
+                                    missing.begin() + std::min(missing.size(), i + 100));
+      base::Json rows = co_await all().in("id", chunk).listByKeys({"id"});
+      co_await saveClients(ctx, rows);
+      note(rows);
+    }
+  }
+  // The newest backend time received, re-read with an overlap: a local edit's own time says
+  // nothing about what the backend holds. Without one, every client is read once.
+  const auto bookmark = ctx.prefs->getString(kClientsPullBookmarkKey);
+  const std::int64_t since =
+      bookmark ? parseMicros(*bookmark).value_or(0) -
+                     std::chrono::duration_cast<std::chrono::microseconds>(kBookmarkOverlap).count()
+               : 0;
+  base::Json changed =
+      co_await all().gte("updated_at", utcIsoOfMicros(since)).listByKeys({"updated_at", "id"});
+  base::debugConsole("Found " + std::to_string(changed.size()) + " updated records since " +
+                     utcIsoOfMicros(since));
+  co_await saveClients(ctx, changed);
+  note(changed);
+  if (newest && (!bookmark || parseMicros(*bookmark).value_or(0) < *newest))
+    co_await ctx.prefs->setString(kClientsPullBookmarkKey, utcIsoOfMicros(*newest));
+  base::debugConsole("Deep Clients Sync Complete.");
+}
+
+}  // namespace app

@@ -1,0 +1,147 @@
+// Client push and pull between simulated devices and the local backend.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/custom_code/actions/client_sync_actions.h"
+#include "app/custom_code/actions/testing/sync_devices.h"
+
+namespace app {
+namespace {
+
+using base::Json;
+using supabase::testing::wait;
+using testing::Device;
+
+class ClientSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto env = supabase::testing::BackendEnv::fromEnvironment();
+    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+    env_ = *env;
+    email_ = testing::signUpUser(env_, "clientsync");
+    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Clients Co");
+    a_ = std::make_unique<Device>(env_, email_, org_);
+    b_ = std::make_unique<Device>(env_, email_, org_);
+  }
+  void typeClient(Device& d, const std::string& clientId,
+                  std::int64_t createdMs = 1'700'000'000'000) {
+    d.db()
+        .insert("local_clients", {{"client_id", clientId},
+                                  {"first_name", "Ann"},
+                                  {"city", "Riga"},
+                                  {"created_at", createdMs},
+                                  {"updated_at", createdMs},
+                                  {"synced", 0}})
+        .get();
+  }
+  void edit(Device& d, const std::string& clientId, const std::string& column, sqlite::Value v) {
+    d.db().update("local_clients", {{column, v}, {"synced", 0}}, "client_id = ?", {clientId}).get();
+  }
+  void sync(Device& d) {
+    wait(syncLocalClientsToSupabase(d.ctx()));
+    wait(pullClientsFromSupabase(d.ctx()));
+  }
+  sqlite::Row local(Device& d, const std::string& clientId) {
+    auto rows =
+        d.db().rawQuery("SELECT * FROM local_clients WHERE client_id = ?", {clientId}).get();
+    EXPECT_EQ(rows.size(), 1u) << clientId;
+    return rows.empty() ? sqlite::Row() : rows.front();
+  }
+  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
+    return supabase::testing::sql(env_, sql, params);
+  }
+
+  supabase::testing::BackendEnv env_;
+  std::string email_, org_;
+  std::unique_ptr<Device> a_, b_;
+};
+
+TEST_F(ClientSyncTest, OfflineEditsOnTwoDevicesConvergeAndANoteSurvivesAPull) {
+  typeClient(*a_, "C-1");
+  sync(*a_);
+  sync(*b_);
+  ASSERT_EQ(local(*b_, "C-1")["city"], sqlite::Value("Riga"));
+
+  edit(*a_, "C-1", "phone", "555-0100");
+  edit(*a_, "C-1", "email", "a@example.com");
+  edit(*b_, "C-1", "city", "Liepaja");
+  edit(*b_, "C-1", "notes", "side door");
+  edit(*b_, "C-1", "email", "b@example.com");
+  sync(*a_);
+  // B pulls before it pushes: its edits stay, A's arrive.
+  wait(pullClientsFromSupabase(b_->ctx()));
+  auto b = local(*b_, "C-1");
+  EXPECT_EQ(b["notes"], sqlite::Value("side door"));
+  EXPECT_EQ(b["city"], sqlite::Value("Liepaja"));
+  EXPECT_EQ(b["phone"], sqlite::Value("555-0100"));
+  EXPECT_EQ(b["synced"], sqlite::Value(0));
+  sync(*b_);  // lands last: B's e-mail wins
+  sync(*a_);
+  for (Device* d : {a_.get(), b_.get()}) {
+    auto row = local(*d, "C-1");
+    EXPECT_EQ(row["phone"], sqlite::Value("555-0100"));
+    EXPECT_EQ(row["city"], sqlite::Value("Liepaja"));
+    EXPECT_EQ(row["notes"], sqlite::Value("side door"));
+    EXPECT_EQ(row["email"], sqlite::Value("b@example.com"));
+    EXPECT_EQ(row["synced"], sqlite::Value(1));
+  }
+}
+
+TEST_F(ClientSyncTest, TimesTravelAsUtcAndOrganizationsStayApart) {
+  const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
+  backend(
+      "insert into public.clients (organization_id, client_id, first_name) values "
+      "($1, 'C-2', 'Theirs'), ($1, 'C-only-theirs', 'Theirs')",
+      {other});
+  typeClient(*a_, "C-2", 1'700'000'000'000);
+  sync(*a_);
+  sync(*b_);
+  auto ours = backend(
+      "select first_name, created_at from public.clients where "
+      "organization_id = $1 and client_id = 'C-2'",
+      {org_});
+  ASSERT_EQ(ours.size(), 1u);
+  EXPECT_EQ(
+      base::DateTime::parse(ours[0]["created_at"].get<std::string>()).millisecondsSinceEpoch(),
+      1'700'000'000'000);
+  EXPECT_EQ(backend("select first_name from public.clients where organization_id = $1 and "
+                    "client_id = 'C-2'",
+                    {other})[0]["first_name"],
+            "Theirs");
+  for (Device* d : {a_.get(), b_.get()}) {
+    EXPECT_TRUE(d->db()
+                    .rawQuery("SELECT id FROM local_clients WHERE client_id = 'C-only-theirs'")
+                    .get()
+                    .empty());
+    EXPECT_EQ(local(*d, "C-2")["first_name"], sqlite::Value("Ann"));
+  }
+}
+
+TEST_F(ClientSyncTest, ALocalIdThatIsAnotherClientsBackendIdDoesNotMergeThem) {
+  backend(
+      "insert into public.clients (organization_id, client_id, first_name) values "
+      "($1, 'C-remote', 'Remote')",
+      {org_});
+  const auto remoteId =
+      usableId(backend("select id from public.clients where organization_id = $1 "
+                       "and client_id = 'C-remote'",
+                       {org_})[0]["id"]);
+  // A client made on this device before it ever synced, whose row id happens to be that id.
+  a_->db()
+      .insert("local_clients",
+              {{"id", *remoteId}, {"client_id", "C-local"}, {"first_name", "Local"}, {"synced", 0}})
+      .get();
+  wait(pullClientsFromSupabase(a_->ctx()));
+  EXPECT_EQ(local(*a_, "C-local")["first_name"], sqlite::Value("Local"));
+  EXPECT_EQ(local(*a_, "C-remote")["first_name"], sqlite::Value("Remote"));
+  sync(*a_);
+  EXPECT_EQ(backend("select first_name from public.clients where organization_id = $1 and "
+                    "client_id = 'C-local'",
+                    {org_})[0]["first_name"],
+            "Local");
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,62 @@
+// An HTTP forwarder between a simulated device and the backend. Per request a policy decides: pass
+// it on, refuse it (the backend never sees it), or pass it on and drop the answer (the write
+// landed, the device never heard). A request may also be answered here, or its answer rewritten, to
+// play a backend that behaves differently.
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app::testing {
+
+struct ProxyRequest {
+  std::string method;
+  std::string target;  // path and query
+  std::string body;
+};
+
+struct ProxyAnswer {
+  int status = 200;
+  std::string body;
+};
+
+class FaultProxy {
+ public:
+  enum class Step { kForward, kRefuse, kDropAnswer };
+  using Policy = std::function<Step(const ProxyRequest&)>;
+  // An answer given without asking the backend, or none to go on.
+  using Intercept = std::function<std::optional<ProxyAnswer>(const ProxyRequest&)>;
+  // The backend's answer as the device receives it.
+  using Rewrite = std::function<void(const ProxyRequest&, ProxyAnswer&)>;
+
+  explicit FaultProxy(std::string backendUrl);
+  ~FaultProxy();
+  FaultProxy(const FaultProxy&) = delete;
+  FaultProxy& operator=(const FaultProxy&) = delete;
+
+  std::string url() const;
+  Policy policy;
+  Intercept intercept;
+  Rewrite rewrite;
+  const std::vector<ProxyRequest>& seen() const { return seen_; }
+
+ private:
+  struct Pending;
+  static void dispatch(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                       gpointer self);
+  static void forwarded(GObject* source, GAsyncResult* result, gpointer pending);
+  void handle(SoupServerMessage* msg);
+
+  std::string backend_;
+  SoupServer* server_ = nullptr;
+  SoupSession* session_ = nullptr;
+  int port_ = 0;
+  int inFlight_ = 0;
+  std::vector<ProxyRequest> seen_;
+};
+
+}  // namespace app::testing

@@ -1,0 +1,64 @@
+#include "app/services/sync/job_auto_sync_service.h"
+
+#include "app/custom_code/actions/job_sync_actions.h"
+#include "app/services/foundation/app_logger.h"
+#include "app/services/foundation/app_state.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/sync/sync_context.h"
+
+namespace app {
+
+namespace {
+const char* const kTag = "JobAutoSync";
+}  // namespace
+
+JobAutoSyncService& JobAutoSyncService::instance() {
+  static JobAutoSyncService service(
+      Hooks{[] { return AuthService::instance().currentUser().has_value(); },
+            {[]() -> base::Future<void> {
+              co_await syncLocalJobsToSupabase(co_await SyncContext::current());
+            }},
+            {[]() -> base::Future<void> {
+              co_await pullJobsFromSupabase(co_await SyncContext::current());
+            }},
+            [] {
+              auto& state = WxAppState::instance();
+              if (!state.isOnline) state.update([](WxAppState& s) { s.isOnline = true; });
+            }});
+  return service;
+}
+
+JobAutoSyncService::JobAutoSyncService(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+void JobAutoSyncService::requestSync(bool force, bool pushOnly) {
+  if (pushOnly) pendingPushOnly_ = true;
+  if (force) pendingForce_ = true;
+  debounce_ = base::Timer::oneShot(kDebounce, [this] {
+    const bool f = pendingForce_, p = pendingPushOnly_;
+    pendingForce_ = pendingPushOnly_ = false;
+    base::unawaited(run(f, p));
+  });
+}
+
+base::Future<void> JobAutoSyncService::run(bool force, bool pushOnly) {
+  if (!hooks_.signedIn || !hooks_.signedIn()) co_return;
+  if (running_) {
+    requestSync(force, pushOnly);
+    co_return;
+  }
+  if (!force && lastGood_ && base::DateTime::now().difference(*lastGood_) < kMinInterval) co_return;
+  running_ = true;
+  AppLogger::info(kTag, pushOnly ? "Pushing unsynced jobs…" : "Syncing jobs (push + pull)…");
+  try {
+    for (const auto& step : hooks_.pushes) co_await step();
+    if (!pushOnly)
+      for (const auto& step : hooks_.pulls) co_await step();
+    lastGood_ = base::DateTime::now();
+    if (hooks_.markOnline) hooks_.markOnline();
+  } catch (...) {
+    AppLogger::warn(kTag, "Sync pass failed", base::describeError(std::current_exception()));
+  }
+  running_ = false;
+}
+
+}  // namespace app

@@ -1,0 +1,64 @@
+// The push of local jobs to the backend's `jobs` table: one job, with its client resolved to a
+// backend id, a ladder of retries for older backend schemas and a check that the notes arrived.
+//
+// Edits survive concurrent devices: a job already on the backend is updated with only the columns
+// edited here since the backend last confirmed the row (SyncShadow), and the row is marked synced
+// only when it still holds what was sent.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app/backend/sqlite/sync_shadow.h"
+#include "app/services/sync/sync_context.h"
+#include "base/future.h"
+#include "base/json.h"
+#include "platform/sqlite/database.h"
+
+namespace app {
+
+struct HydratedNotes {
+  std::optional<std::string> access;
+  std::optional<std::string> dispatcher;
+  bool operator==(const HydratedNotes&) const = default;
+};
+
+class JobCloudSync {
+ public:
+  // Finds the job on the backend (in the context's organization) by every id the business id
+  // gives, copies its non-blank notes into the local row and returns the two the job page shows;
+  // (none, none) when nothing was found or anything failed. Never fails.
+  static base::Future<HydratedNotes> hydrateJobNotesFromCloud(SyncContext ctx, std::string jobId);
+  // A LIKE pattern that matches text beginning with `prefix` only (callers recheck the prefix:
+  // the REST dialect reads "*" as a wildcard, so it is matched as any one character).
+  static std::string _prefixPattern(const std::string& prefix);
+
+  // Reads the local row by business id and pushes it; "No local job <id>" when there is none.
+  static base::Future<void> pushLocalJobByBusinessId(SyncContext ctx, std::string jobId);
+  // Pushes one local row; every failure reaches the caller. Pushes of one job run one at a time.
+  static base::Future<bool> pushLocalJobRow(SyncContext ctx, sqlite::Row row);
+  // The backend id of the organization's client with this business id, creating it from the
+  // local client when needed; the local client's id becomes the backend id.
+  static base::Future<std::int64_t> resolveClientPrimaryKey(
+      SyncContext ctx, std::string clientId, std::string organizationId,
+      std::optional<sqlite::Row> localClientRow = std::nullopt);
+  static std::string userFacingSyncError(const std::exception_ptr& error);
+
+  static bool _isMissingColumnError(const std::string& text);
+  static base::Json _specialToolsPayload(const sqlite::Value& local);
+  // The full payload of a local row, in the backend's column order.
+  static base::Json _jobPayload(const sqlite::Row& row, const std::string& businessId,
+                                std::int64_t clientId, const std::string& organizationId);
+
+  // The columns the ladder drops on an older backend.
+  static const std::set<std::string>& minimalColumnGroup();
+  static const std::set<std::string>& noteColumnGroup();
+};
+
+// The business id of a local job row: `job_Id`, else `job_id`, as text.
+std::string localJobBusinessId(const sqlite::Row& row);
+
+}  // namespace app

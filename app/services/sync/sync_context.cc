@@ -1,0 +1,120 @@
+#include "app/services/sync/sync_context.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/identity/technician_roster_service.h"
+#include "base/time.h"
+
+namespace app {
+
+base::Future<SyncContext> SyncContext::current() {
+  co_await SQLiteManager::instance().initialize();
+  SyncContext ctx;
+  ctx.db = SQLiteManager::database();
+  ctx.client = SupaLoom::client();
+  ctx.prefs = co_await prefs::Preferences::getInstance();
+  const auto& org = AuthService::instance().organizationContext();
+  if (org && !trimmed(org->organizationId).empty())
+    ctx.organizationId = trimmed(org->organizationId);
+  ctx.afterJobPushed = [](std::int64_t jobId) {
+    return TechnicianRosterService::instance().autoAssignJobIfSingleTech(jobId);
+  };
+  co_return ctx;
+}
+
+RowQueue& RowQueue::instance() {
+  static RowQueue queue;
+  return queue;
+}
+
+base::Future<void> RowQueue::run(const std::string& key, std::function<base::Future<void>()> work) {
+  base::Future<void> previous = tails_[key];
+  auto done = std::make_shared<base::Completer<void>>();
+  base::Future<void> mine = done->future();
+  tails_[key] = mine;
+  if (previous.valid()) {
+    try {
+      co_await previous;
+    } catch (...) {
+      // The previous write's failure is its caller's; this one runs regardless.
+    }
+  }
+  std::exception_ptr failure;
+  try {
+    co_await work();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  done->complete();
+  auto it = tails_.find(key);
+  if (it != tails_.end() && it->second.sameAs(mine)) tails_.erase(it);
+  if (failure) std::rethrow_exception(failure);
+}
+
+base::Json jsonOf(const sqlite::Value& v) {
+  if (v.isInteger()) return v.asInteger();
+  if (v.isReal()) return v.asReal();
+  if (v.isText()) return v.asText();
+  return nullptr;
+}
+
+sqlite::Value valueOf(const base::Json& j) {
+  if (j.is_boolean()) return sqlite::Value(j.get<bool>() ? 1 : 0);
+  if (j.is_number_integer() || j.is_number_unsigned()) return sqlite::Value(j.get<std::int64_t>());
+  if (j.is_number_float()) return sqlite::Value(j.get<double>());
+  if (j.is_string()) return sqlite::Value(j.get<std::string>());
+  if (j.is_null()) return sqlite::Value();
+  return sqlite::Value(j.dump());
+}
+
+std::string textOf(const sqlite::Value& v) {
+  if (v.isText()) return v.asText();
+  if (v.isInteger()) return std::to_string(v.asInteger());
+  if (v.isReal()) {
+    double d = v.asReal();
+    if (std::floor(d) == d && std::fabs(d) < 9e15) return std::to_string(static_cast<long long>(d));
+    return std::to_string(d);
+  }
+  return "";
+}
+
+std::string trimmed(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+std::optional<std::int64_t> usableId(const base::Json& v) {
+  if (v.is_number_integer() || v.is_number_unsigned()) return v.get<std::int64_t>();
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (!std::isfinite(d)) return std::nullopt;
+    return static_cast<std::int64_t>(d);
+  }
+  if (v.is_string()) {
+    const std::string t = trimmed(v.get<std::string>());
+    if (t.empty() || t.size() > 18) return std::nullopt;
+    std::size_t i = (t[0] == '-') ? 1 : 0;
+    if (i == t.size()) return std::nullopt;
+    for (; i < t.size(); ++i)
+      if (!std::isdigit(static_cast<unsigned char>(t[i]))) return std::nullopt;
+    return std::stoll(t);
+  }
+  return std::nullopt;
+}
+
+std::string utcIsoOfMicros(std::int64_t us) {
+  return base::DateTime::fromMicrosecondsSinceEpoch(us, true).toIso8601String();
+}
+
+std::string nowUtcIso() {
+  return base::DateTime::now().toUtc().toIso8601String();
+}
+
+}  // namespace app

@@ -1,0 +1,228 @@
+// The job sync against the local backend, each beside its baseline in the same run:
+// - pulling 10,000 jobs into an empty local table, beside one bare transaction inserting the same
+//   rows (goal: at most twice as long), with the pull's reads alone for reference;
+// - pushing 1,000 unsynced jobs, beside 1,000 plain REST upserts of the same jobs; the requests
+//   per pushed job are counted once through a forwarder and printed.
+// Needs the local backend's BALTRUNE_* variables (scripts/local-backend start prints them).
+#include <benchmark/benchmark.h>
+#include <glib.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/backend/sqlite/schema_migrations.h"
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/custom_code/actions/job_sync_actions.h"
+#include "app/custom_code/actions/testing/fault_proxy.h"
+#include "backend/server/core/db.h"
+#include "backend/server/testing/test_backend.h"
+#include "bench/bench_ratio.h"
+#include "platform/prefs/preferences.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<backend::testing::BackendEnv> env;
+std::string org;
+std::shared_ptr<supabase::SupabaseClient> client;
+constexpr int kPullRows = 10'000;
+constexpr int kPushRows = 1'000;
+int run = 0;
+
+template <typename T>
+decltype(auto) wait(const base::Future<T>& f) {
+  while (!f.isReady()) g_main_context_iteration(nullptr, TRUE);
+  return f.get();
+}
+
+struct LocalDevice {
+  fs::path dir;
+  std::shared_ptr<sqlite::Database> db;
+  LocalDevice() {
+    std::string pattern = (fs::temp_directory_path() / "baltrune_bench_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    dir = pattern;
+    fs::copy_file(app::baseDatabaseAssetPath(), dir / "client_list.db");
+    db = sqlite::Database::open((dir / "client_list.db").string());
+    app::applySqliteSchemaMigrations(*db).get();
+    db->execute("DELETE FROM local_jobs").get();
+  }
+  ~LocalDevice() {
+    db->close();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  app::SyncContext ctx(std::shared_ptr<supabase::SupabaseClient> c = client) const {
+    app::SyncContext ctx;
+    ctx.db = db;
+    ctx.client = std::move(c);
+    ctx.prefs = std::make_shared<prefs::InMemoryPreferences>();
+    ctx.organizationId = org;
+    return ctx;
+  }
+  void typeJobs(const std::string& prefix, int n) {
+    db->rawInsert(
+          "INSERT INTO local_clients (client_id, first_name, synced) "
+          "VALUES ('C-bench', 'Bench', 1)")
+        .get();
+    db->transaction([&](sqlite::Transaction& t) -> base::Future<void> {
+        for (int i = 0; i < n; ++i)
+          co_await t.insert("local_jobs", {{"job_Id", prefix + std::to_string(i)},
+                                           {"client_id", "C-bench"},
+                                           {"title", "Bench job"},
+                                           {"status", "open"},
+                                           {"access_notes", "gate " + std::to_string(i)},
+                                           {"scheduled_date", 1'767'225'600'000'000LL},
+                                           {"synced", 0}});
+      }).get();
+  }
+};
+
+void setUp() {
+  backend::Db db(env->databaseUrl);
+  org = backend::testing::createOrganization(db, "Sync bench");
+  db.exec(
+      "insert into public.jobs (organization_id, job_id, title, status, access_notes, notes, "
+      "scheduled_date, estimated_hours) select $1, 'PULL-' || g, 'Job ' || g, 'open', "
+      "'gate ' || g, 'note ' || g, now() + g * interval '1 hour', 1.5 "
+      "from generate_series(1, " +
+          std::to_string(kPullRows) + ") g",
+      {org});
+  db.exec(
+      "insert into public.clients (organization_id, client_id, first_name) "
+      "values ($1, 'C-bench', 'Bench')",
+      {org});
+  // A service-role client: the benchmark measures the sync, not the row policies.
+  client = supabase::SupabaseClient::create(env->url, env->serviceKey);
+}
+
+void BM_PullJobs(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto device = std::make_unique<LocalDevice>();
+    state.ResumeTiming();
+    wait(app::pullJobsFromSupabase(device->ctx()));
+    state.PauseTiming();
+    device.reset();
+    state.ResumeTiming();
+  }
+}
+
+// The reads of the pull alone, to show how much of it is the network and decoding.
+void BM_FetchOnly(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(wait(client->from("jobs")
+                                      .select("*")
+                                      .eq("organization_id", org)
+                                      .listByKeys({"updated_at", "id"})));
+}
+
+void BM_BareInsert(benchmark::State& state) {
+  // The same rows as the pull stores them, ready made.
+  auto rows = wait(client->from("jobs").select("*").eq("organization_id", org).listByKeys({"id"}));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto device = std::make_unique<LocalDevice>();
+    state.ResumeTiming();
+    device->db
+        ->transaction([&](sqlite::Transaction& t) -> base::Future<void> {
+          for (const auto& r : rows)
+            co_await t.insert("local_jobs", {{"id", app::valueOf(r["id"])},
+                                             {"job_Id", app::valueOf(r["job_id"])},
+                                             {"client_id", nullptr},
+                                             {"title", app::valueOf(r["title"])},
+                                             {"status", app::valueOf(r["status"])},
+                                             {"access_notes", app::valueOf(r["access_notes"])},
+                                             {"notes", app::valueOf(r["notes"])},
+                                             {"estimated_hours", 1.5},
+                                             {"scheduled_date", 1'767'225'600'000'000LL},
+                                             {"created_at", 1'767'225'600'000LL},
+                                             {"updated_at", 1'767'225'600'000LL},
+                                             {"organization_id", org},
+                                             {"synced", 1}});
+        })
+        .get();
+    state.PauseTiming();
+    device.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_PushJobs(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto device = std::make_unique<LocalDevice>();
+    device->typeJobs("PUSH-" + std::to_string(getpid()) + "-" + std::to_string(++run) + "-",
+                     kPushRows);
+    state.ResumeTiming();
+    wait(app::syncLocalJobsToSupabase(device->ctx()));
+    state.PauseTiming();
+    device.reset();
+    state.ResumeTiming();
+  }
+  state.counters["jobs"] = kPushRows;
+}
+
+void BM_PlainUpserts(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::string prefix =
+        "PLAIN-" + std::to_string(getpid()) + "-" + std::to_string(++run) + "-";
+    for (int i = 0; i < kPushRows; ++i) {
+      wait(client->from("jobs")
+               .upsert({{"organization_id", org},
+                        {"job_id", prefix + std::to_string(i)},
+                        {"client_id", 1},
+                        {"title", "Bench job"},
+                        {"status", "open"},
+                        {"access_notes", "gate " + std::to_string(i)}},
+                       "organization_id,job_id")
+               .execute());
+    }
+  }
+}
+
+BENCHMARK(BM_PullJobs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FetchOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BareInsert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PushJobs)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainUpserts)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Requests per pushed job, counted once through a forwarder (not timed).
+void countRequests() {
+  app::testing::FaultProxy proxy(env->url);
+  auto counted = supabase::SupabaseClient::create(proxy.url(), env->serviceKey);
+  LocalDevice device;
+  constexpr int kJobs = 50;
+  device.typeJobs("COUNT-" + std::to_string(getpid()) + "-", kJobs);
+  wait(app::syncLocalJobsToSupabase(device.ctx(counted)));
+  std::printf("push: %.2f requests per new job (%zu for %d)\n",
+              static_cast<double>(proxy.seen().size()) / kJobs, proxy.seen().size(), kJobs);
+  counted->dispose();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  env = backend::testing::BackendEnv::fromEnvironment();
+  if (!env) {
+    std::printf(
+        "job_sync_bench: no local backend (run scripts/local-backend start and export "
+        "BALTRUNE_BACKEND_URL, BALTRUNE_SERVICE_KEY, BALTRUNE_DATABASE_URL, "
+        "BALTRUNE_JWT_SECRET)\n");
+    return 0;
+  }
+  setUp();
+  countRequests();
+  benchmark::Initialize(&argc, argv);
+  return bench::runAndReport({
+      {"BM_PullJobs/iterations:3/real_time", "BM_BareInsert/iterations:3/real_time", 2.0},
+      {"BM_PushJobs/iterations:2/real_time", "BM_PlainUpserts/iterations:2/real_time", 3.0, false,
+       false, "requests per job printed above"},
+  });
+}

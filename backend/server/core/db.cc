@@ -227,16 +227,19 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
 
 PgResult queryInTransaction(Db& db, const Caller& caller, const std::string& sql,
                             const std::vector<Param>& params, const std::string& method,
-                            const std::string& path) {
+                            const std::string& path, bool readOnly) {
   try {
-    auto results =
-        db.pipeline({callerSettings(caller, method, path), {sql, params, true, caller.role}});
-    return results.at(1);
+    std::vector<Db::Statement> statements;
+    if (readOnly)
+      statements.push_back({"SELECT set_config('transaction_read_only', 'on', true)", {}, true});
+    statements.push_back(callerSettings(caller, method, path));
+    statements.push_back({sql, params, true, caller.role});
+    return db.pipeline(statements).back();
   } catch (const PgError& e) {
     // A column changed its type under a kept statement: prepared anew, the request can run.
     if (e.sqlstate == "0A000" && e.message.find("cached plan") != std::string::npos) {
       db.forgetPrepared();
-      return queryInTransaction(db, caller, sql, params, method, path);
+      return queryInTransaction(db, caller, sql, params, method, path, readOnly);
     }
     if (PQtransactionStatus(db.raw()) != PQTRANS_IDLE) {
       try {

@@ -106,10 +106,10 @@ void inTransaction(Db& db, const Caller* caller, const std::function<void()>& bo
 
 // Like inTransaction with one statement, in a single round trip: the caller's settings and
 // `sql` are pipelined as one transaction; both are kept prepared on the connection. Rolls back
-// and throws PgError when `sql` fails.
+// and throws PgError when `sql` fails. A `readOnly` transaction fails any write with 25006.
 PgResult queryInTransaction(Db& db, const Caller& caller, const std::string& sql,
                             const std::vector<Param>& params, const std::string& method = "",
-                            const std::string& path = "");
+                            const std::string& path = "", bool readOnly = false);
 
 // Double-quotes an identifier for SQL.
 std::string quoteIdent(std::string_view name);

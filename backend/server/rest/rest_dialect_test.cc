@@ -25,7 +25,7 @@ class RestDialect : public ::testing::Test {
     http_ = std::make_unique<testing::HttpClient>(env_.url);
     run_ = testing::uniqueId("run");
     auto customers =
-        post("rt_customers",
+        post("rt_customers?columns=run,name,tier,tags,email,notes",
              {{{"run", run_},
                {"name", "Ann"},
                {"tier", 2},
@@ -39,13 +39,13 @@ class RestDialect : public ::testing::Test {
               {{"run", run_}, {"name", "dora"}, {"tier", 1}, {"tags", base::Json::array()}}});
     ASSERT_EQ(customers.status, 201) << customers.body;
     for (const auto& c : customers.json()) ids_[c["name"]] = c["id"];
-    auto orders =
-        post("rt_orders", {{{"run", run_},
-                            {"customer_id", ids_["Ann"]},
-                            {"referrer_id", ids_["Bob"]},
-                            {"status", "sent"}},
-                           {{"run", run_}, {"customer_id", ids_["Ann"]}, {"status", "paid"}},
-                           {{"run", run_}, {"customer_id", ids_["Cy"]}, {"status", "draft"}}});
+    auto orders = post("rt_orders?columns=run,customer_id,referrer_id,status",
+                       {{{"run", run_},
+                         {"customer_id", ids_["Ann"]},
+                         {"referrer_id", ids_["Bob"]},
+                         {"status", "sent"}},
+                        {{"run", run_}, {"customer_id", ids_["Ann"]}, {"status", "paid"}},
+                        {{"run", run_}, {"customer_id", ids_["Cy"]}, {"status", "draft"}}});
     ASSERT_EQ(orders.status, 201) << orders.body;
     auto o = orders.json();
     post("rt_order_lines", {{{"run", run_}, {"order_id", o[0]["id"]}, {"sku", "A1"}, {"qty", 3}},
@@ -320,8 +320,9 @@ TEST_F(RestDialect, InsertUpsertUpdateDelete) {
                              base::Json{{"run", run_}, {"name", "Eve"}}.dump());
   EXPECT_EQ(minimal.status, 201);
   EXPECT_TRUE(minimal.body.empty());
+  // Rows of a list may leave out keys that `columns` names.
   auto list = post(
-      "rt_customers?select=name,tier",
+      "rt_customers?columns=run,name,tier&select=name,tier",
       base::Json{{{"run", run_}, {"name", "F1"}, {"tier", 7}}, {{"run", run_}, {"name", "F2"}}},
       {});
   EXPECT_EQ(list.status, 201);
@@ -558,6 +559,81 @@ TEST_F(RestDialect, BadInputIsRefusedAndChangesNothing) {
   }
   EXPECT_EQ(countRows("rt_customers"), before);
   EXPECT_EQ(get("rt_customers?select=name&" + mine() + "&name=eq.Ann").json()[0]["name"], "Ann");
+}
+
+// GET and HEAD run read-only, so that a link or a prefetch cannot change data.
+TEST_F(RestDialect, ReadsCannotWrite) {
+  long long before = countRows("rt_customers");
+  for (const char* method : {"GET", "HEAD"}) {
+    auto r = http_->send(method, "/rest/v1/rpc/rt_touch?run_id=" + run_, service());
+    EXPECT_EQ(r.status, 405) << method << " " << r.body;
+    if (std::string(method) == "GET") {
+      EXPECT_EQ(r.json()["code"], "25006") << r.body;
+    }
+  }
+  EXPECT_EQ(countRows("rt_customers"), before);
+  // The same call as a POST writes; reads through GET still answer.
+  EXPECT_EQ(
+      http_->send("POST", "/rest/v1/rpc/rt_touch", service(), base::Json{{"run_id", run_}}.dump())
+          .status,
+      204);
+  EXPECT_EQ(countRows("rt_customers"), before + 1);
+  EXPECT_EQ(http_->send("GET", "/rest/v1/rpc/rt_add?a=4&b=1", service()).body, "5");
+  EXPECT_EQ(get("rt_customers?select=name&" + mine() + "&name=eq.Ann").status, 200);
+}
+
+TEST_F(RestDialect, BodiesMustBeRowsOfOneShapeInAnAcceptedType) {
+  long long before = countRows("rt_customers");
+  std::string row = base::Json{{"run", run_}, {"name", "Eve"}}.dump();
+  struct Case {
+    std::string name, contentType, body;
+    int status;
+    std::string code, message;
+  } refused[] = {
+      {"a key missing in the second row", "application/json",
+       base::Json{{{"run", run_}, {"name", "Eve"}, {"tier", 3}}, {{"run", run_}, {"name", "Fay"}}}
+           .dump(),
+       400, "PGRST102", "All object keys must match"},
+      {"another key in the second row", "application/json",
+       base::Json{{{"run", run_}, {"name", "Eve"}}, {{"run", run_}, {"tier", 3}}}.dump(), 400,
+       "PGRST102", "All object keys must match"},
+      {"a key more in the last row", "application/json",
+       base::Json{{{"run", run_}, {"name", "Eve"}},
+                  {{"run", run_}, {"name", "Fay"}},
+                  {{"run", run_}, {"name", "Gus"}, {"tier", 1}}}
+           .dump(),
+       400, "PGRST102", "All object keys must match"},
+      {"xml", "application/xml", row, 415, "PGRST107", "application/xml"},
+      {"image", "image/png", row, 415, "PGRST107", "image/png"},
+      {"multipart", "multipart/form-data; boundary=x", row, 415, "PGRST107", "multipart/form-data"},
+  };
+  for (const auto& c : refused) {
+    auto r = http_->send("POST", "/rest/v1/rt_customers",
+                         service({{"Content-Type", c.contentType}}), c.body);
+    EXPECT_EQ(r.status, c.status) << c.name << " " << r.body;
+    EXPECT_EQ(r.json()["code"], c.code) << c.name << " " << r.body;
+    EXPECT_NE(r.json()["message"].get<std::string>().find(c.message), std::string::npos)
+        << c.name << " " << r.body;
+  }
+  auto patched = http_->send("PATCH", "/rest/v1/rt_customers?" + mine(),
+                             service({{"Content-Type", "text/html"}}), R"({"tier":9})");
+  EXPECT_EQ(patched.status, 415) << patched.body;
+  auto called =
+      http_->send("POST", "/rest/v1/rpc/rt_touch", service({{"Content-Type", "application/xml"}}),
+                  base::Json{{"run_id", run_}}.dump());
+  EXPECT_EQ(called.status, 415) << called.body;
+  EXPECT_EQ(countRows("rt_customers"), before);
+  EXPECT_TRUE(get("rt_customers?" + mine() + "&tier=eq.9").json().empty());
+
+  // JSON in its usual spellings is taken, and so are rows of one shape in any key order.
+  for (const std::string type : {"application/json; charset=utf-8", "Application/JSON",
+                                 "application/vnd.pgrst.object+json"}) {
+    auto r = http_->send(
+        "POST", "/rest/v1/rt_customers", service({{"Content-Type", type}}),
+        base::Json{{{"run", run_}, {"name", "Eve"}}, {{"name", "Fay"}, {"run", run_}}}.dump());
+    EXPECT_EQ(r.status, 201) << type << " " << r.body;
+  }
+  EXPECT_EQ(countRows("rt_customers"), before + 6);
 }
 
 TEST_F(RestDialect, RowLevelSecurityFollowsTheToken) {

@@ -91,20 +91,57 @@ void applyRange(const Request& r, Paging& p) {
   }
 }
 
+// Types the dialect takes a body in; anything else would be misread as JSON.
+void requireAcceptedBodyType(const Request& r) {
+  const std::string* h = r.header("content-type");
+  if (!h) return;
+  std::string type = lower(h->substr(0, h->find(';')));
+  type.erase(
+      std::remove_if(type.begin(), type.end(), [](unsigned char c) { return std::isspace(c); }),
+      type.end());
+  auto endsWith = [&](std::string_view tail) {
+    return type.size() >= tail.size() &&
+           type.compare(type.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  static const char* const kAccepted[] = {"",
+                                          "application/json",
+                                          "text/csv",
+                                          "application/x-www-form-urlencoded",
+                                          "text/plain",
+                                          "text/xml",
+                                          "application/octet-stream"};
+  if (endsWith("+json")) return;
+  for (const char* a : kAccepted)
+    if (type == a) return;
+  throw HttpError::dialect(415, "PGRST107", "Content-Type not acceptable: " + *h, nullptr, nullptr);
+}
+
 base::Json parseBody(const Request& r) {
+  requireAcceptedBodyType(r);
   if (r.body.empty()) return base::Json::object();
   auto j = base::json::tryParseLimited(r.body);
   if (!j) throw HttpError::dialect(400, "PGRST102", "Empty or invalid json", nullptr, nullptr);
   return *j;
 }
 
-void requireRows(const base::Json& body) {
+void requireRows(const base::Json& body, const Query& q) {
   bool ok = body.is_object() ||
             (body.is_array() && std::all_of(body.begin(), body.end(),
                                             [](const base::Json& x) { return x.is_object(); }));
   if (!ok)
     throw HttpError::dialect(400, "PGRST102", "Expected a JSON object or an array of JSON objects",
                              nullptr, nullptr);
+  // Without `columns` the columns of a bulk insert are its first object's keys: a key missing
+  // from another row would silently be written as NULL.
+  if (q.columns.empty() && body.is_array() && body.size() > 1) {
+    const base::Json& first = body.front();
+    for (const auto& row : body) {
+      bool same = row.size() == first.size();
+      for (auto it = first.begin(); same && it != first.end(); ++it) same = row.contains(it.key());
+      if (!same)
+        throw HttpError::dialect(400, "PGRST102", "All object keys must match", nullptr, nullptr);
+    }
+  }
 }
 
 [[noreturn]] void singularError(long long rows) {
@@ -125,6 +162,8 @@ Response handleRest(Context& ctx) {
                              "The limit is " + std::to_string(maxBody) + " bytes");
   std::string method = req.method == "HEAD" ? "GET" : req.method;
   bool write = method != "GET";
+  // A link or a prefetch must never change data, not even through a volatile function.
+  bool readOnly = method == "GET";
   std::string schema = schemaFor(req, ctx.settings, write);
   auto catalog = currentCatalog();
   Prefer prefer = readPrefer(req);
@@ -185,7 +224,7 @@ Response handleRest(Context& ctx) {
         built = builder.read(name, q, paging);
       } else if (method == "POST") {
         base::Json body = parseBody(req);
-        requireRows(body);
+        requireRows(body, q);
         if (body.is_array() && body.empty())
           return prefer.representation ? Response::json(201, base::Json::array())
                                        : Response::empty(201);
@@ -228,7 +267,7 @@ Response handleRest(Context& ctx) {
   };
   try {
     if (plainRows && !takeRows(queryInTransaction(ctx.db, caller, built.sql, built.params,
-                                                  req.method, req.path))) {
+                                                  req.method, req.path, readOnly))) {
       // A column of a type unknown here (the catalog is older than the table): the database
       // writes the JSON.
       SqlBuilder again(*catalog, schema);
@@ -248,7 +287,8 @@ Response handleRest(Context& ctx) {
           },
           req.method, req.path);
     } else {
-      take(queryInTransaction(ctx.db, caller, built.sql, built.params, req.method, req.path));
+      take(queryInTransaction(ctx.db, caller, built.sql, built.params, req.method, req.path,
+                              readOnly));
     }
   } catch (const PgError& e) {
     return pgErrorResponse(e, caller.anonymous());

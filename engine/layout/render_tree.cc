@@ -563,7 +563,7 @@ void RenderTree::paint(cairo_t* cr, std::optional<Color> background) {
   lastPaintCount_ = context.paintedCount();
 }
 
-std::vector<Rect> RenderTree::paintChanged(cairo_t* cr, Color background) {
+std::vector<Rect> RenderTree::changedRegions() const {
   // A changed box needs its old place cleared and its new one drawn; its subtree goes with it.
   std::vector<Rect> regions;
   // Only what lands in the window counts (a list's cache rows lie outside it).
@@ -573,7 +573,7 @@ std::vector<Rect> RenderTree::paintChanged(cairo_t* cr, Color background) {
     double bottom = std::min(r.top + r.height, window_.height);
     if (right > left && bottom > top) regions.push_back({left, top, right - left, bottom - top});
   };
-  std::function<void(RenderBox&)> collect = [&](RenderBox& b) {
+  std::function<void(const RenderBox&)> collect = [&](const RenderBox& b) {
     if (b.needsPaint()) {
       Rect now = b.globalRect(), before = b.paintedRect();
       add(now);
@@ -583,9 +583,13 @@ std::vector<Rect> RenderTree::paintChanged(cairo_t* cr, Color background) {
     for (auto* c : b.children()) collect(*c);
   };
   collect(*root_);
+  return regions;
+}
+
+void RenderTree::paintRegions(cairo_t* cr, const std::vector<Rect>& regions, Color background) {
   if (regions.empty()) {
     lastPaintCount_ = 0;
-    return regions;
+    return;
   }
   cairo_save(cr);
   for (const Rect& r : regions) cairo_rectangle(cr, r.left, r.top, r.width, r.height);
@@ -599,6 +603,11 @@ std::vector<Rect> RenderTree::paintChanged(cairo_t* cr, Color background) {
   context.paintChild(*root_, {});
   lastPaintCount_ = context.paintedCount();
   cairo_restore(cr);
+}
+
+std::vector<Rect> RenderTree::paintChanged(cairo_t* cr, Color background) {
+  auto regions = changedRegions();
+  paintRegions(cr, regions, background);
   return regions;
 }
 

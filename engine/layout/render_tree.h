@@ -36,6 +36,9 @@ class RenderTree {
   // Paints again only where boxes changed since the last paint (their old and new rectangles),
   // leaving the rest of the surface as it was. Returns the regions painted.
   std::vector<Rect> paintChanged(cairo_t* cr, Color background);
+  // The window's rectangles that changed since the last paint, and a paint limited to some.
+  std::vector<Rect> changedRegions() const;
+  void paintRegions(cairo_t* cr, const std::vector<Rect>& regions, Color background);
   // Paints the whole window into a PNG at the given scale; false when it cannot be written.
   bool writePng(const std::string& path, double scale = 1) const;
 

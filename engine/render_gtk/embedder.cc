@@ -1,5 +1,6 @@
 #include "engine/render_gtk/embedder.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -187,12 +188,31 @@ void Embedder::applyFrame() {
   // The painted surface reads the render tree itself; the list of changed primitives is not
   // needed.
   binding_.takeFrameChanges();
-  if (surface_) gtk_widget_queue_draw(surface_);
+  if (!surface_) return;
+  // Only what changed is drawn again: a ticking timer redraws its own box, not the page.
+  for (const Rect& r : layout_->tree().changedRegions())
+    gtk_widget_queue_draw_area(surface_, int(std::floor(r.left)), int(std::floor(r.top)),
+                               int(std::ceil(r.left + r.width) - std::floor(r.left)),
+                               int(std::ceil(r.top + r.height) - std::floor(r.top)));
 }
 
 gboolean Embedder::onSurfaceDraw(GtkWidget*, cairo_t* cr, gpointer self) {
   auto* e = static_cast<Embedder*>(self);
-  e->layout_->tree().paint(cr, Colors::white);
+  // GTK asks for the damaged rectangles (all of them after a resize or an expose).
+  std::vector<Rect> regions;
+  if (cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr)) {
+    if (list->status == CAIRO_STATUS_SUCCESS)
+      for (int i = 0; i < list->num_rectangles; ++i) {
+        const auto& r = list->rectangles[i];
+        regions.push_back({r.x, r.y, r.width, r.height});
+      }
+    cairo_rectangle_list_destroy(list);
+  }
+  if (regions.empty()) {
+    e->layout_->tree().paint(cr, Colors::white);
+  } else {
+    e->layout_->tree().paintRegions(cr, regions, Colors::white);
+  }
   return TRUE;
 }
 

@@ -112,6 +112,12 @@ std::vector<Element*> elementsAt(Offset position) {
   return layout ? layout->elementsAt(position) : std::vector<Element*>{};
 }
 
+bool ensureVisible(const Element& e) {
+  auto* b = Binding::maybeInstance();
+  auto* layout = b ? b->frameLayout() : nullptr;
+  return layout && layout->ensureVisible(e);
+}
+
 void Binding::addPostFrameCallback(std::function<void()> fn) {
   postFrame_.push_back(std::move(fn));
   if (!inFrame_) scheduleFrame();

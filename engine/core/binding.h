@@ -49,6 +49,8 @@ class FrameLayout {
   virtual std::optional<Rect> rectOf(const Element& e) const = 0;
   // The primitives under a point of the window, innermost first.
   virtual std::vector<Element*> elementsAt(Offset position) const = 0;
+  // Scrolls the scroll views around e so that it shows; false when nothing had to move.
+  virtual bool ensureVisible(const Element& e) = 0;
 };
 
 // The window rectangle of a context's widget, when the binding lays frames out (the engine's
@@ -56,6 +58,8 @@ class FrameLayout {
 std::optional<Rect> laidOutRect(const Element& e);
 // The primitives under a window point, innermost first (empty when frames are not laid out).
 std::vector<Element*> elementsAt(Offset position);
+// Scrolls what holds a context's widget so that it shows (the next frame lays it out there).
+bool ensureVisible(const Element& e);
 
 class Binding {
  public:

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/layout/viewport.h"
+
 namespace ui {
 
 void EngineLayout::layoutFrame(Binding& binding) {
@@ -46,6 +48,37 @@ std::vector<Element*> EngineLayout::elementsAt(Offset position) const {
     if (entry.box->primitiveId)
       if (auto* e = binding_->buildOwner().renderById(entry.box->primitiveId)) out.push_back(e);
   return out;
+}
+
+bool EngineLayout::ensureVisible(const Element& e) {
+  RenderBox* box = boxOf(e);
+  if (!box || !box->hasSize()) return false;
+  bool moved = false;
+  // Each scrolling ancestor, innermost first, brings the box inside its own view.
+  for (RenderBox* at = box->parent(); at; at = at->parent()) {
+    ScrollController* controller = nullptr;
+    Axis axis = Axis::vertical;
+    bool reverse = false;
+    if (auto* list = dynamic_cast<RenderListViewport*>(at)) {
+      controller = list->controller(), axis = list->axis, reverse = list->reverse;
+    } else if (auto* view = dynamic_cast<RenderScrollView*>(at)) {
+      controller = view->controller(), axis = view->axis, reverse = view->reverse;
+    }
+    if (!controller) continue;
+    Rect r = box->globalRect(), v = at->globalRect();
+    double start = axis == Axis::vertical ? r.top - v.top : r.left - v.left;
+    double extent = axis == Axis::vertical ? r.height : r.width;
+    double view = axis == Axis::vertical ? v.height : v.width;
+    double by = 0;
+    if (start < 0)
+      by = start;
+    else if (start + extent > view)
+      by = std::min(start, start + extent - view);
+    if (by == 0) continue;
+    controller->jumpTo(controller->offset() + (reverse ? -by : by));
+    moved = true;
+  }
+  return moved;
 }
 
 EngineLayout* EngineLayout::of(Binding& binding) {

@@ -16,6 +16,7 @@ class EngineLayout : public FrameLayout {
   void layoutFrame(Binding& binding) override;
   std::optional<Rect> rectOf(const Element& e) const override;
   std::vector<Element*> elementsAt(Offset position) const override;
+  bool ensureVisible(const Element& e) override;
   RenderTree& tree() { return tree_; }
   // The box of the nearest primitive at or below e; null before its first layout.
   RenderBox* boxOf(const Element& e) const;

@@ -626,6 +626,27 @@ TEST(StrictTaps, ATapMustLandOnItsTarget) {
   }
 }
 
+TEST(StrictTaps, ARowBelowTheFoldIsScrolledIntoViewFirst) {
+  Laid l({400, 300}, /*strictTaps=*/true);
+  int tapped = -1;
+  std::vector<Widget> rows;
+  for (int i = 0; i < 40; ++i)
+    rows.push_back(TextButton({.onPressed = [&tapped, i] { tapped = i; },
+                               .child = Text("Row " + std::to_string(i))}));
+  l.pump(App({.home = SingleChildScrollView({.child = Column({.children = std::move(rows)})})}));
+  EXPECT_THROW(l.t.tap(find::text("Row 30")), std::logic_error) << "below the window";
+  l.t.ensureVisible(find::text("Row 30"));
+  Rect r = l.box(find::text("Row 30")).globalRect();
+  EXPECT_GE(r.top, 0);
+  EXPECT_LE(r.top + r.height, 300);
+  l.t.tap(find::text("Row 30"));
+  EXPECT_EQ(tapped, 30);
+  l.t.ensureVisible(find::text("Row 0"));
+  EXPECT_GE(l.box(find::text("Row 0")).globalRect().top, 0) << "and back up";
+  l.t.tap(find::text("Row 0"));
+  EXPECT_EQ(tapped, 0);
+}
+
 std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
   cairo_surface_flush(s);
   auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);

@@ -38,6 +38,7 @@ class RenderListViewport : public RenderBox {
   double estimate = 56;
   int cacheItems = 3;
   void setController(std::shared_ptr<ScrollController> controller);
+  ScrollController* controller() const { return controller_.get(); }
   // Told the rows [first, last) the view needs when the built ones do not cover them; the frame
   // builds those and lays out again.
   std::function<void(int first, int last)> requestRange;
@@ -79,6 +80,7 @@ class RenderScrollView : public RenderBox {
   bool reverse = false;
   EdgeInsets padding;
   void setController(std::shared_ptr<ScrollController> controller);
+  ScrollController* controller() const { return controller_.get(); }
   void paint(PaintContext& context, Offset origin) override;
   bool hitTestChildren(HitTestResult& result, Offset position) override;
 

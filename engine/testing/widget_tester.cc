@@ -320,6 +320,12 @@ void WidgetTester::drag(const Finder& f, Offset by) {
   settle();
 }
 
+void WidgetTester::ensureVisible(const Finder& f) {
+  Element& target = findOne(f);
+  // A scroll may move the target under another scroll view's edge: a few rounds settle it.
+  for (int round = 0; round < 4 && ui::ensureVisible(target); ++round) settle();
+}
+
 void WidgetTester::showKeyboard(const Finder& f) {
   auto* field = findEditableBelow(findOne(f));
   if (!field) throw std::logic_error("no text field at " + f.description);

@@ -94,6 +94,8 @@ class WidgetTester {
   void hover(const Finder& f);
   void hoverExit();
   void drag(const Finder& f, Offset by);
+  // Scrolls the scroll views around what f finds until it shows (needs layout), then settles.
+  void ensureVisible(const Finder& f);
   // Sends raw pointer events (buttons mask, device kind) to the primitives under f.
   void sendPointer(const Finder& f, const PointerEvent& e);
   // Focuses the text field under f and replaces its text (input filters apply).

@@ -1,6 +1,7 @@
 #include "app/custom_code/actions/session_sync_actions.h"
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "app/backend/sqlite/sync_shadow.h"
@@ -93,8 +94,7 @@ base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row,
   co_await upsertSession(*ctx.client, payload);
   Snapshot sent;
   for (const auto& c : edited) sent[c] = row[c];
-  co_await SyncShadow::settlePush(*ctx.db, mirror, sessionId, sent, "session_id = ?",
-                                  {sessionId});
+  co_await SyncShadow::settlePush(*ctx.db, mirror, sessionId, sent, "session_id = ?", {sessionId});
 }
 
 base::Future<std::optional<std::string>> localJobBusinessId(sqlite::Executor& db,
@@ -176,6 +176,23 @@ std::optional<std::int64_t> pulledDurationMillis(std::optional<std::int64_t> rem
   if (!remoteMinutes) return std::nullopt;
   if (localMillis && roundedMinutes(*localMillis) == *remoteMinutes) return localMillis;
   return *remoteMinutes * 60000;
+}
+
+std::string generateSessionUUID() {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::mt19937 gen(std::random_device{}());
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof(kChars)) - 2);
+  std::string id(10, ' ');
+  for (char& c : id) c = kChars[pick(gen)];
+  return id;
+}
+
+std::string formatMsToHours(std::optional<std::int64_t> millis) {
+  if (!millis || *millis == 0) return "0h 0m";
+  const std::int64_t hours = *millis / 3'600'000;
+  std::int64_t minutes = (*millis / 60'000) % 60;
+  if (minutes < 0) minutes += 60;
+  return std::to_string(hours) + "h " + std::to_string(minutes) + "m";
 }
 
 base::Future<void> syncLocalJobSessionsToSupabase(SyncContext ctx) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "app/services/sync/sync_context.h"
 #include "base/future.h"
@@ -23,5 +24,11 @@ base::Future<void> pullJobSessionsFromSupabase(SyncContext ctx);
 // duration that rounds to them stays exact; otherwise the minutes in milliseconds.
 std::optional<std::int64_t> pulledDurationMillis(std::optional<std::int64_t> remoteMinutes,
                                                  std::optional<std::int64_t> localMillis);
+
+// A new local session id: 10 letters and digits.
+std::string generateSessionUUID();
+
+// A duration as "<hours>h <minutes>m", whole units; none or 0 gives "0h 0m".
+std::string formatMsToHours(std::optional<std::int64_t> millis);
 
 }  // namespace app

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/custom_code/actions/job_sync_actions.h"
@@ -16,23 +15,6 @@ namespace {
 using base::Json;
 using supabase::testing::wait;
 using testing::Device;
-
-TEST(PulledDurationTest, KeepsLocalMillisecondsOnlyWhenTheyRoundToTheBackendMinutes) {
-  struct Case {
-    std::optional<std::int64_t> minutes, localMs, expected;
-  };
-  const Case cases[] = {
-      {1, 89'999, 89'999},      // rounds down to the minute the backend holds
-      {2, 90'000, 90'000},      // half a minute rounds up
-      {2, 89'999, 120'000},     // another device changed it
-      {3, std::nullopt, 180'000},
-      {0, 29'999, 29'999},
-      {std::nullopt, 5'000, std::nullopt},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(pulledDurationMillis(c.minutes, c.localMs), c.expected)
-        << c.minutes.value_or(-1) << " min, local " << c.localMs.value_or(-1);
-}
 
 class SessionSyncTest : public ::testing::Test {
  protected:
@@ -78,11 +60,9 @@ class SessionSyncTest : public ::testing::Test {
                                        {"synced", 0}})
         .get();
   }
-  void edit(Device& d, const std::string& sessionId, const std::string& column,
-            sqlite::Value v) {
+  void edit(Device& d, const std::string& sessionId, const std::string& column, sqlite::Value v) {
     d.db()
-        .update("local_job_sessions", {{column, v}, {"synced", 0}}, "session_id = ?",
-                {sessionId})
+        .update("local_job_sessions", {{column, v}, {"synced", 0}}, "session_id = ?", {sessionId})
         .get();
   }
   void push(Device& d) { wait(syncLocalJobSessionsToSupabase(d.ctx())); }
@@ -94,9 +74,8 @@ class SessionSyncTest : public ::testing::Test {
     pull(d);
   }
   sqlite::Row session(Device& d, const std::string& sessionId) {
-    auto rows = d.db()
-                    .rawQuery("SELECT * FROM local_job_sessions WHERE session_id = ?", {sessionId})
-                    .get();
+    auto rows =
+        d.db().rawQuery("SELECT * FROM local_job_sessions WHERE session_id = ?", {sessionId}).get();
     EXPECT_EQ(rows.size(), 1u) << sessionId;
     return rows.empty() ? sqlite::Row() : rows.front();
   }

@@ -100,9 +100,18 @@ const MirroredTable& localPartsMirror() {
   return mirror;
 }
 
+const MirroredTable& localJobSessionsMirror() {
+  static const MirroredTable mirror{
+      "local_job_sessions",
+      "session_id",
+      {"job_id", "technician_id", "start_time", "end_time", "duration", "notes"},
+      {"notes"}};
+  return mirror;
+}
+
 const std::vector<const MirroredTable*>& mirroredTables() {
-  static const std::vector<const MirroredTable*> all = {&localJobsMirror(), &localClientsMirror(),
-                                                        &localPartsMirror()};
+  static const std::vector<const MirroredTable*> all = {
+      &localJobsMirror(), &localClientsMirror(), &localPartsMirror(), &localJobSessionsMirror()};
   return all;
 }
 

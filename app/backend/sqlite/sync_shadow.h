@@ -37,10 +37,11 @@ struct MirroredTable {
 
 using Snapshot = std::map<std::string, sqlite::Value>;
 
-// local_jobs, local_clients and local_parts as the sync mirrors them.
+// local_jobs, local_clients, local_parts and local_job_sessions as the sync mirrors them.
 const MirroredTable& localJobsMirror();
 const MirroredTable& localClientsMirror();
 const MirroredTable& localPartsMirror();
+const MirroredTable& localJobSessionsMirror();
 // Every mirrored local table.
 const std::vector<const MirroredTable*>& mirroredTables();
 

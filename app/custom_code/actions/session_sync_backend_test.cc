@@ -1,0 +1,180 @@
+// Timer session push and pull between simulated devices and the local backend: offline edits
+// survive pulls, durations stay exact, and another organization's sessions stay apart.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/custom_code/actions/job_sync_actions.h"
+#include "app/custom_code/actions/session_sync_actions.h"
+#include "app/custom_code/actions/testing/sync_devices.h"
+
+namespace app {
+namespace {
+
+using base::Json;
+using supabase::testing::wait;
+using testing::Device;
+
+class SessionSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto env = supabase::testing::BackendEnv::fromEnvironment();
+    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+    env_ = *env;
+    email_ = testing::signUpUser(env_, "sessionsync");
+    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Timer Co");
+    a_ = std::make_unique<Device>(env_, email_, org_);
+    b_ = std::make_unique<Device>(env_, email_, org_);
+    // The sample jobs of the bundled database hold low ids a backend job id could equal.
+    for (Device* d : {a_.get(), b_.get()})
+      for (const char* table : {"local_jobs", "local_job_sessions"})
+        d->db().rawDelete(std::string("DELETE FROM ") + table).get();
+  }
+
+  void typeJob(Device& d, const std::string& jobId) {
+    d.db()
+        .rawInsert(
+            "INSERT OR IGNORE INTO local_clients (client_id, first_name, synced) "
+            "VALUES ('C-1', 'Ann', 0)")
+        .get();
+    d.db()
+        .insert("local_jobs", {{"job_Id", jobId},
+                               {"client_id", "C-1"},
+                               {"title", "Boiler"},
+                               {"status", "open"},
+                               {"scheduled_date", 1'767'225'600'000'000LL},
+                               {"synced", 0}})
+        .get();
+  }
+  void typeSession(Device& d, const std::string& sessionId, const std::string& jobId,
+                   sqlite::Value duration) {
+    d.db()
+        .insert("local_job_sessions", {{"session_id", sessionId},
+                                       {"job_id", jobId},
+                                       {"technician_id", "7"},
+                                       {"start_time", "2026-01-05T08:00:00.000Z"},
+                                       {"end_time", "2026-01-05T08:01:29.999Z"},
+                                       {"duration", duration},
+                                       {"notes", "first visit"},
+                                       {"synced", 0}})
+        .get();
+  }
+  void edit(Device& d, const std::string& sessionId, const std::string& column, sqlite::Value v) {
+    d.db()
+        .update("local_job_sessions", {{column, v}, {"synced", 0}}, "session_id = ?", {sessionId})
+        .get();
+  }
+  void push(Device& d) { wait(syncLocalJobSessionsToSupabase(d.ctx())); }
+  void pull(Device& d) { wait(pullJobSessionsFromSupabase(d.ctx())); }
+  void syncAll(Device& d) {
+    wait(syncLocalJobsToSupabase(d.ctx()));
+    wait(pullJobsFromSupabase(d.ctx()));
+    push(d);
+    pull(d);
+  }
+  sqlite::Row session(Device& d, const std::string& sessionId) {
+    auto rows =
+        d.db().rawQuery("SELECT * FROM local_job_sessions WHERE session_id = ?", {sessionId}).get();
+    EXPECT_EQ(rows.size(), 1u) << sessionId;
+    return rows.empty() ? sqlite::Row() : rows.front();
+  }
+  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
+    return supabase::testing::sql(env_, sql, params);
+  }
+
+  supabase::testing::BackendEnv env_;
+  std::string email_, org_;
+  std::unique_ptr<Device> a_, b_;
+};
+
+TEST_F(SessionSyncTest, OfflineEditsOnTwoDevicesConvergeAndDurationsStayExact) {
+  typeJob(*a_, "J-1");
+  typeSession(*a_, "S-1", "J-1", 89'999);
+  syncAll(*a_);
+  syncAll(*b_);
+  auto sent = backend(
+      "select s.duration_minutes, s.technician_id, j.job_id from public.job_sessions s join "
+      "public.jobs j on j.id = s.job_id where s.session_id = 'S-1' and s.organization_id = $1",
+      {org_});
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["duration_minutes"], "1");
+  EXPECT_EQ(sent[0]["technician_id"], "7");
+  EXPECT_EQ(sent[0]["job_id"], "J-1");
+  // The pull leaves the exact local duration of a synced row; a new device gets the minutes.
+  EXPECT_EQ(session(*a_, "S-1")["duration"], sqlite::Value(89'999));
+  EXPECT_EQ(session(*a_, "S-1")["synced"], sqlite::Value(1));
+  EXPECT_EQ(session(*b_, "S-1")["duration"], sqlite::Value(60'000));
+  EXPECT_EQ(session(*b_, "S-1")["job_id"], sqlite::Value("J-1"));
+
+  // Offline on A: a note; on B: the duration. B's push lands first.
+  edit(*a_, "S-1", "notes", "gasket replaced");
+  edit(*b_, "S-1", "duration", 600'000);
+  push(*b_);
+  pull(*a_);
+  auto a = session(*a_, "S-1");
+  EXPECT_EQ(a["notes"], sqlite::Value("gasket replaced"));
+  EXPECT_EQ(a["duration"], sqlite::Value(600'000));
+  EXPECT_EQ(a["synced"], sqlite::Value(0));
+  push(*a_);
+  pull(*a_);
+  pull(*b_);
+  for (Device* d : {a_.get(), b_.get()}) {
+    auto row = session(*d, "S-1");
+    EXPECT_EQ(row["notes"], sqlite::Value("gasket replaced"));
+    EXPECT_EQ(row["duration"], sqlite::Value(600'000));
+    EXPECT_EQ(row["synced"], sqlite::Value(1));
+  }
+}
+
+TEST_F(SessionSyncTest, SessionsWaitForTheirJobAndBlankIdsAreKeptUnderTheRemoteId) {
+  typeSession(*a_, "S-nojob", "J-missing", 1000);
+  typeJob(*a_, "J-2");
+  syncAll(*a_);
+  EXPECT_EQ(session(*a_, "S-nojob")["synced"], sqlite::Value(0));
+  auto blank = backend(
+      "insert into public.job_sessions (organization_id, session_id, job_id, notes) "
+      "select $1, '  ', id, 'from the office' from public.jobs where organization_id = $1 "
+      "and job_id = 'J-2' returning id",
+      {org_});
+  ASSERT_EQ(blank.size(), 1u);
+  const std::string local = "remote_" + blank[0]["id"].get<std::string>();
+  pull(*a_);
+  pull(*a_);
+  EXPECT_EQ(session(*a_, local)["notes"], sqlite::Value("from the office"));
+  EXPECT_EQ(session(*a_, local)["job_id"], sqlite::Value("J-2"));
+}
+
+TEST_F(SessionSyncTest, AnotherOrganizationsSessionsAreNeitherPulledNorPushed) {
+  const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
+  auto theirJob = backend(
+      "insert into public.jobs (organization_id, job_id, title) values ($1, 'THEIRS', 'Roof') "
+      "returning id",
+      {other});
+  ASSERT_EQ(theirJob.size(), 1u);
+  const std::string jobId = theirJob[0]["id"].get<std::string>();
+  backend(
+      "insert into public.job_sessions (organization_id, session_id, job_id, notes) values "
+      "($1, 'S-THEIRS', $2::bigint, 'theirs')",
+      {other, jobId});
+  // This device once held the other organization's job (a user of both).
+  a_->db()
+      .rawInsert(
+          "INSERT INTO local_jobs (id, job_Id, title, organization_id, synced) "
+          "VALUES (?, 'THEIRS', 'Roof', ?, 1)",
+          {std::stoll(jobId), other})
+      .get();
+  typeSession(*a_, "S-MINE-THERE", "THEIRS", 5000);
+  push(*a_);
+  pull(*a_);
+  EXPECT_TRUE(a_->db()
+                  .rawQuery("SELECT 1 FROM local_job_sessions WHERE session_id = 'S-THEIRS'")
+                  .get()
+                  .empty());
+  EXPECT_EQ(session(*a_, "S-MINE-THERE")["synced"], sqlite::Value(0));
+  EXPECT_TRUE(
+      backend("select 1 from public.job_sessions where session_id = 'S-MINE-THERE'").empty());
+}
+
+}  // namespace
+}  // namespace app

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/backend/sqlite/sync_shadow.h"
+#include "app/custom_code/actions/unsynced_rows.h"
 #include "base/debug_log.h"
 #include "base/time.h"
 
@@ -157,25 +158,12 @@ base::Future<void> saveClients(const SyncContext& ctx, const base::Json& rows) {
 }  // namespace
 
 base::Future<void> syncLocalClientsToSupabase(SyncContext ctx) {
-  base::debugConsole("Sync Local Clients To Supabase Started!");
-  try {
-    co_await SyncShadow::ensureTable(*ctx.db);
-    auto rows = co_await ctx.db->rawQuery("SELECT * FROM local_clients WHERE synced = 0");
-    base::debugConsole("DEBUG: Found " + std::to_string(rows.size()) + " unsynced rows");
-    for (const auto& row : rows) {
-      const std::string rowOrg = trimmed(textOf(row["organization_id"]));
-      if (ctx.organizationId && !rowOrg.empty() && rowOrg != *ctx.organizationId) continue;
-      try {
-        co_await pushOne(ctx, row);
-      } catch (...) {
-        base::debugConsole("Sync error for row " + textOf(row["id"]) + ": " +
-                           base::describeError(std::current_exception()));
-      }
-    }
-  } catch (...) {
-    base::debugConsole("FATAL ERROR during query: " +
-                       base::describeError(std::current_exception()));
-  }
+  return pushUnsyncedRows(std::move(ctx), "local_clients",
+                          {.started = "Sync Local Clients To Supabase Started!",
+                           .foundNoun = "unsynced rows",
+                           .rowError = "Sync error for row ",
+                           .queryFailure = "FATAL ERROR during query: "},
+                          pushOne);
 }
 
 base::Future<void> pullClientsFromSupabase(SyncContext ctx) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/backend/sqlite/sync_shadow.h"
+#include "app/custom_code/actions/unsynced_rows.h"
 #include "base/debug_log.h"
 #include "base/time.h"
 
@@ -138,25 +139,12 @@ base::Future<bool> savePart(sqlite::Executor& db, const base::Json& remote) {
 }  // namespace
 
 base::Future<void> syncLocalPartsToSupabase(SyncContext ctx) {
-  base::debugConsole("Sync Local Parts To Supabase Started!");
-  try {
-    co_await SyncShadow::ensureTable(*ctx.db);
-    auto rows = co_await ctx.db->rawQuery("SELECT * FROM local_parts WHERE synced = 0");
-    base::debugConsole("DEBUG: Found " + std::to_string(rows.size()) + " unsynced parts");
-    for (const auto& row : rows) {
-      const std::string rowOrg = trimmed(textOf(row["organization_id"]));
-      if (ctx.organizationId && !rowOrg.empty() && rowOrg != *ctx.organizationId) continue;
-      try {
-        co_await pushOne(ctx, row);
-      } catch (...) {
-        base::debugConsole("Sync error for part row ID " + textOf(row["id"]) + ": " +
-                           base::describeError(std::current_exception()));
-      }
-    }
-  } catch (...) {
-    base::debugConsole("FATAL ERROR during parts query: " +
-                       base::describeError(std::current_exception()));
-  }
+  return pushUnsyncedRows(std::move(ctx), "local_parts",
+                          {.started = "Sync Local Parts To Supabase Started!",
+                           .foundNoun = "unsynced parts",
+                           .rowError = "Sync error for part row ID ",
+                           .queryFailure = "FATAL ERROR during parts query: "},
+                          pushOne);
 }
 
 base::Future<void> pullPartsFromSupabase(SyncContext ctx) {

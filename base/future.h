@@ -52,6 +52,11 @@ class StateBase {
   // Marks the state complete and resumes every waiter once, in the order they arrived.
   void finish();
 
+  // Future handles on this state, and whether a coroutine made it (then no handle appears
+  // after the first). Together they tell when a handle is the value's only reader.
+  int handles = 0;
+  bool fromCoroutine = false;
+
  private:
   struct Waiter {
     std::coroutine_handle<> handle;
@@ -68,6 +73,7 @@ class State : public StateBase {
  public:
   void storeValue(T v) { value_.emplace(std::move(v)); }
   const T& value() const { return *value_; }
+  T takeValue() { return std::move(*value_); }
 
  private:
   std::optional<T> value_;
@@ -78,7 +84,11 @@ class State<void> : public StateBase {};
 
 template <typename T>
 struct PromiseBase {
-  std::shared_ptr<State<T>> state = std::make_shared<State<T>>();
+  std::shared_ptr<State<T>> state = [] {
+    auto st = std::make_shared<State<T>>();
+    st->fromCoroutine = true;
+    return st;
+  }();
 
   std::suspend_never initial_suspend() noexcept { return {}; }
 
@@ -121,6 +131,22 @@ class [[nodiscard]] Future {
   using value_type = T;
 
   Future() = default;
+  Future(const Future& other) : state_(other.state_) {
+    if (state_) ++state_->handles;
+  }
+  Future(Future&& other) noexcept : state_(std::move(other.state_)) {}
+  Future& operator=(const Future& other) {
+    if (this != &other) *this = Future(other);
+    return *this;
+  }
+  Future& operator=(Future&& other) noexcept {
+    if (this != &other) {
+      release();
+      state_ = std::move(other.state_);
+    }
+    return *this;
+  }
+  ~Future() { release(); }
 
   template <typename U = T>
     requires(!std::is_void_v<U>)
@@ -157,7 +183,7 @@ class [[nodiscard]] Future {
   }
   auto get() && {
     checkReadyAndRethrow();
-    if constexpr (!std::is_void_v<T>) return T(state_->value());
+    if constexpr (!std::is_void_v<T>) return soleReader() ? state_->takeValue() : T(state_->value());
   }
 
   // Runs fn once the future completes (at once if it already has). Counts as observing it.
@@ -168,17 +194,24 @@ class [[nodiscard]] Future {
 
   struct Awaiter {
     std::shared_ptr<detail::State<T>> st;
+    // Awaiting the only handle of a coroutine's result: nobody else can read the value, so it
+    // is moved out rather than copied (large query results are awaited this way).
+    bool take = false;
     bool await_ready() const noexcept { return st->ready(); }
     void await_suspend(std::coroutine_handle<> h) { st->addWaiter(h); }
     T await_resume() {
       st->markObserved();
       if (st->error()) std::rethrow_exception(st->error());
-      if constexpr (!std::is_void_v<T>) return st->value();
+      if constexpr (!std::is_void_v<T>) return take ? st->takeValue() : st->value();
     }
   };
-  Awaiter operator co_await() const {
+  Awaiter operator co_await() const& {
     if (!state_) throw std::logic_error("co_await on an empty Future");
     return Awaiter{state_};
+  }
+  Awaiter operator co_await() && {
+    if (!state_) throw std::logic_error("co_await on an empty Future");
+    return Awaiter{state_, soleReader()};
   }
 
  private:
@@ -186,7 +219,14 @@ class [[nodiscard]] Future {
   friend struct detail::Promise;
   template <typename>
   friend class Completer;
-  explicit Future(std::shared_ptr<detail::State<T>> st) : state_(std::move(st)) {}
+  explicit Future(std::shared_ptr<detail::State<T>> st) : state_(std::move(st)) {
+    if (state_) ++state_->handles;
+  }
+  void release() {
+    if (state_) --state_->handles;
+    state_.reset();
+  }
+  bool soleReader() const { return state_->fromCoroutine && state_->handles == 1; }
   void checkReadyAndRethrow() const {
     if (!isReady()) throw std::logic_error("Future::get on a pending future");
     state_->markObserved();

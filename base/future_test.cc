@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "base/async.h"
 #include "base/run_loop.h"
@@ -50,6 +51,48 @@ TEST(FutureTest, OneFutureResumesEachOfThreeWaitersOnce) {
   // A later await of the completed future takes the ready path.
   auto d = waiter(4);
   EXPECT_EQ(seen.back(), 407);
+}
+
+// Counts its copies, so a test sees whether an await copied the result or moved it.
+struct CopyCounted {
+  std::shared_ptr<int> copies = std::make_shared<int>(0);
+  std::vector<int> payload;
+  CopyCounted() = default;
+  CopyCounted(const CopyCounted& o) : copies(o.copies), payload(o.payload) { ++*copies; }
+  CopyCounted(CopyCounted&&) = default;
+  CopyCounted& operator=(const CopyCounted&) = delete;
+  CopyCounted& operator=(CopyCounted&&) = default;
+};
+
+TEST(FutureTest, AnAwaitedOnlyHandleMovesTheResultAndASharedOneCopiesIt) {
+  Completer<void> gate;
+  auto produce = [&]() -> Future<CopyCounted> {
+    co_await gate.future();
+    CopyCounted c;
+    c.payload = {1, 2, 3};
+    co_return c;
+  };
+  CopyCounted moved, copied, kept;
+  auto sole = [&]() -> Future<void> { moved = co_await produce(); };
+  Future<CopyCounted> shared = produce();
+  auto reader = [&]() -> Future<void> { copied = co_await Future<CopyCounted>(shared); };
+  auto a = sole(), b = reader();
+  gate.complete();
+  ASSERT_TRUE(a.isReady() && b.isReady());
+  EXPECT_EQ(*moved.copies, 0);
+  EXPECT_EQ(moved.payload, (std::vector<int>{1, 2, 3}));
+  // The other handle still reads the whole value afterwards.
+  EXPECT_EQ(copied.payload, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(shared.get().payload, (std::vector<int>{1, 2, 3}));
+  // A completer's future may be handed out again, so its value is never moved out.
+  Completer<CopyCounted> completer;
+  auto fromCompleter = [&]() -> Future<void> { kept = co_await completer.future(); };
+  auto c = fromCompleter();
+  CopyCounted v;
+  v.payload = {4};
+  completer.complete(std::move(v));
+  ASSERT_TRUE(c.isReady());
+  EXPECT_EQ(completer.future().get().payload, (std::vector<int>{4}));
 }
 
 TEST(FutureTest, ReadyValueAndErrorAccessors) {

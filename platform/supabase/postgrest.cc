@@ -521,20 +521,39 @@ base::Future<Json> PostgrestQuery::runListAll(PostgrestQuery q, std::int64_t pag
   co_return all;
 }
 
-base::Future<Json> PostgrestQuery::listByKeys(std::vector<std::string> keys,
-                                              std::int64_t pageSize) const {
-  if (pageSize <= 0 || keys.empty())
-    return base::Future<Json>::failed(std::make_exception_ptr(
-        std::invalid_argument("listByKeys: needs keys and a positive pageSize")));
-  return runListByKeys(*this, std::move(keys), pageSize);
+namespace {
+
+base::Future<void> appendPage(const std::shared_ptr<Json>& all, Json page) {
+  for (auto& row : page) all->push_back(std::move(row));
+  return base::readyFuture();
 }
 
-base::Future<Json> PostgrestQuery::runListByKeys(PostgrestQuery q, std::vector<std::string> keys,
-                                                 std::int64_t pageSize) {
+}  // namespace
+
+base::Future<Json> PostgrestQuery::listByKeys(std::vector<std::string> keys,
+                                              std::int64_t pageSize) const {
+  auto all = std::make_shared<Json>(Json::array());
+  auto pages = forEachPageByKeys(
+      std::move(keys), [all](Json page) { return appendPage(all, std::move(page)); }, pageSize);
+  return [](base::Future<void> pages, std::shared_ptr<Json> all) -> base::Future<Json> {
+    co_await std::move(pages);
+    co_return std::move(*all);
+  }(std::move(pages), std::move(all));
+}
+
+base::Future<void> PostgrestQuery::forEachPageByKeys(std::vector<std::string> keys,
+                                                     PageHandler onPage,
+                                                     std::int64_t pageSize) const {
+  if (pageSize <= 0 || keys.empty())
+    return base::Future<void>::failed(std::make_exception_ptr(
+        std::invalid_argument("listByKeys: needs keys and a positive pageSize")));
+  return runPagesByKeys(*this, std::move(keys), std::move(onPage), pageSize);
+}
+
+base::Future<void> PostgrestQuery::runPagesByKeys(PostgrestQuery q, std::vector<std::string> keys,
+                                                  PageHandler onPage, std::int64_t pageSize) {
   for (const auto& k : keys) q.order(k, true);
-  Json all = Json::array();
-  std::optional<Json> last;
-  for (;;) {
+  auto pageAfter = [&](const std::optional<Json>& last) {
     PostgrestQuery page = q;
     page.limit(pageSize);
     if (last) {
@@ -548,7 +567,11 @@ base::Future<Json> PostgrestQuery::runListByKeys(PostgrestQuery q, std::vector<s
       }
       page.or_(any);
     }
-    PostgrestResult r = co_await run(page, Shape::kList);
+    return run(std::move(page), Shape::kList);
+  };
+  base::Future<PostgrestResult> pending = pageAfter(std::nullopt);
+  for (;;) {
+    PostgrestResult r = co_await std::move(pending);
     // A server cap below pageSize gives short pages that are not the end: only an empty page is.
     if (!r.data.is_array() || r.data.empty()) break;
     Json next = Json::object();
@@ -558,10 +581,15 @@ base::Future<Json> PostgrestQuery::runListByKeys(PostgrestQuery q, std::vector<s
         throw std::invalid_argument("listByKeys: rows lack the key " + k);
       next[k] = tail[k];
     }
-    last = std::move(next);
-    for (auto& row : r.data) all.push_back(std::move(row));
+    pending = pageAfter(next);
+    try {
+      co_await onPage(std::move(r.data));
+    } catch (...) {
+      // The page already asked for is still read; its result is of no interest now.
+      pending.onComplete([] {});
+      throw;
+    }
   }
-  co_return all;
 }
 
 }  // namespace supabase

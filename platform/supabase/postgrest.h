@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,6 +135,12 @@ class PostgrestQuery {
   // be among the selected columns. Give the query no order of its own.
   base::Future<base::Json> listByKeys(std::vector<std::string> keys,
                                       std::int64_t pageSize = 1000) const;
+  // The same pages handed to onPage one at a time, each awaited before the next is handed on;
+  // the next page is asked for before onPage runs, so the server reads it meanwhile. A failure of
+  // onPage ends the reading with that failure.
+  using PageHandler = std::function<base::Future<void>(base::Json page)>;
+  base::Future<void> forEachPageByKeys(std::vector<std::string> keys, PageHandler onPage,
+                                       std::int64_t pageSize = 1000) const;
 
  private:
   enum class Kind { kSelect, kInsert, kUpsert, kUpdate, kDelete, kRpc };
@@ -143,8 +150,8 @@ class PostgrestQuery {
   static base::Future<PostgrestResult> run(PostgrestQuery q, Shape shape);
   static base::Future<std::optional<base::Json>> runMaybeSingle(PostgrestQuery q);
   static base::Future<base::Json> runListAll(PostgrestQuery q, std::int64_t pageSize);
-  static base::Future<base::Json> runListByKeys(PostgrestQuery q, std::vector<std::string> keys,
-                                                std::int64_t pageSize);
+  static base::Future<void> runPagesByKeys(PostgrestQuery q, std::vector<std::string> keys,
+                                           PageHandler onPage, std::int64_t pageSize);
   static base::Future<base::Json> dataOf(base::Future<PostgrestResult> f);
 
   std::shared_ptr<ClientCore> core_;

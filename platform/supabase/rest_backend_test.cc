@@ -375,6 +375,31 @@ TEST_F(RestBackendTest, KeysetPagingReadsEveryRowOnceAcrossTiesAndTheRowCap) {
                std::invalid_argument);
 }
 
+TEST_F(RestBackendTest, PagesHandedOnOneAtATimeAndAFailingHandlerEndsTheRead) {
+  Json rows = Json::array();
+  for (int i = 0; i < 25; ++i) rows.push_back({{"name", "row"}, {"qty", i}});
+  wait(client_->from(items_).insert(rows).execute());
+  auto q = client_->from(items_).select("id, qty");
+  std::vector<std::vector<std::int64_t>> pages;
+  auto collect = [&pages](Json page) {
+    pages.emplace_back();
+    for (const auto& r : page) pages.back().push_back(r["qty"].get<std::int64_t>());
+    return base::readyFuture();
+  };
+  wait(q.forEachPageByKeys({"id"}, collect, 10));
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].front(), 0);
+  EXPECT_EQ(pages[2], (std::vector<std::int64_t>{20, 21, 22, 23, 24}));
+
+  int handed = 0;
+  auto failing = [&handed](Json) -> base::Future<void> {
+    ++handed;
+    return base::Future<void>::failed(std::make_exception_ptr(std::runtime_error("disk full")));
+  };
+  EXPECT_THROW(wait(q.forEachPageByKeys({"id"}, failing, 10)), std::runtime_error);
+  EXPECT_EQ(handed, 1);
+}
+
 TEST_F(RestBackendTest, SingleObjectForms) {
   seed();
   auto base = client_->from(items_).select("name");

@@ -194,8 +194,9 @@ std::optional<std::int64_t> scheduledDateToMicros(const base::Json& v) {
 
 namespace {
 
+// `fresh`: the local table was empty when the pull began, so no local row can match this one.
 base::Future<void> saveRow(sqlite::Executor& db, const std::set<std::string>& columns,
-                           const base::Json& remote, Backfills& backfills) {
+                           base::Json remote, Backfills& backfills, bool fresh) {
   const std::string idColumn = columns.count("job_Id")   ? "job_Id"
                                : columns.count("job_id") ? "job_id"
                                                          : "job_Id";
@@ -212,7 +213,7 @@ base::Future<void> saveRow(sqlite::Executor& db, const std::set<std::string>& co
         "SB-" + (remote["id"].is_string() ? remote["id"].get<std::string>() : remote["id"].dump());
     backfills.emplace_back(remote["id"], businessId);
   }
-  base::Json copy = remote;
+  base::Json copy = std::move(remote);
   copy.erase("job_id");
   copy.erase("job_Id");
   copy["synced"] = 1;
@@ -280,6 +281,14 @@ base::Future<void> saveRow(sqlite::Executor& db, const std::set<std::string>& co
     if (columns.count(k)) local[k] = valueOf(v);
 
   std::exception_ptr failure;
+  if (fresh) {
+    // One statement either lands whole or not at all; a refusal takes the careful path below.
+    try {
+      co_await insertNew(db, local);
+      co_return;
+    } catch (...) {
+    }
+  }
   try {
     co_await db.execute("SAVEPOINT job_row");
     co_await writeJob(db, businessId, idColumn, local, remoteHadDate);
@@ -325,14 +334,14 @@ base::Future<void> runBackfills(const SyncContext& ctx, const Backfills& backfil
 
 // Saves rows in one local transaction, one commit for a whole read. A row that cannot be saved
 // is left out and reported: the caller then keeps its bookmark, so the row is read again.
-base::Future<bool> saveRows(const SyncContext& ctx, const base::Json& rows) {
+base::Future<bool> saveRows(const SyncContext& ctx, base::Json rows, bool fresh = false) {
   Backfills backfills;
   bool all = true;
   co_await ctx.db->transaction([&](sqlite::Transaction& t) -> base::Future<void> {
     const std::set<std::string> columns = co_await LocalJobsColumns::get(t);
-    for (const auto& r : rows) {
+    for (auto& r : rows) {
       try {
-        co_await saveRow(t, columns, r, backfills);
+        co_await saveRow(t, columns, std::move(r), backfills, fresh);
       } catch (...) {
         all = false;
         base::debugConsole("_saveJobToLocal: row skipped: " +
@@ -342,6 +351,19 @@ base::Future<bool> saveRows(const SyncContext& ctx, const base::Json& rows) {
   });
   co_await runBackfills(ctx, backfills);
   co_return all;
+}
+
+struct FullPull {
+  std::size_t rows = 0;
+  bool allSaved = true;
+  std::optional<std::int64_t> newest;
+};
+
+base::Future<void> saveFullPullPage(SyncContext ctx, std::shared_ptr<FullPull> pull,
+                                    base::Json page) {
+  pull->rows += page.size();
+  if (auto n = newestUpdate(page); n && (!pull->newest || *n > *pull->newest)) pull->newest = n;
+  if (!co_await saveRows(ctx, std::move(page), true)) pull->allSaved = false;
 }
 
 }  // namespace
@@ -366,10 +388,14 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
   if (localCount == 0) {
     try {
       base::debugConsole("local_jobs is empty — pulling all jobs from Supabase");
-      base::Json rows = co_await all().listByKeys({"updated_at", "id"});
-      if (co_await saveRows(ctx, rows)) co_await storeBookmark(ctx, newestUpdate(rows));
+      // Each page is saved while the server reads the next one.
+      auto pull = std::make_shared<FullPull>();
+      co_await all().forEachPageByKeys({"updated_at", "id"}, [ctx, pull](base::Json page) {
+        return saveFullPullPage(ctx, pull, std::move(page));
+      });
+      if (pull->allSaved) co_await storeBookmark(ctx, pull->newest);
       co_await repairNullJobScheduledDates(*ctx.db);
-      base::debugConsole("Deep Jobs Sync Complete. Pulled " + std::to_string(rows.size()) +
+      base::debugConsole("Deep Jobs Sync Complete. Pulled " + std::to_string(pull->rows) +
                          " jobs.");
     } catch (...) {
       base::debugConsole("pullJobsFromSupabase full-pull error: " +
@@ -413,7 +439,7 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
           std::vector<base::Json> chunk(list->begin() + i,
                                         list->begin() + std::min(list->size(), i + 100));
           base::Json rows = co_await all().in(column, chunk).listByKeys({"id"});
-          co_await saveRows(ctx, rows);
+          co_await saveRows(ctx, std::move(rows));
         }
       }
     }
@@ -429,7 +455,8 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
         co_await all().gte("updated_at", utcIsoOfMicros(since)).listByKeys({"updated_at", "id"});
     base::debugConsole("Found " + std::to_string(changed.size()) + " updated jobs since " +
                        bookmark);
-    if (co_await saveRows(ctx, changed)) co_await storeBookmark(ctx, newestUpdate(changed));
+    const auto newest = newestUpdate(changed);
+    if (co_await saveRows(ctx, std::move(changed))) co_await storeBookmark(ctx, newest);
   } catch (...) {
     base::debugConsole("pullJobsFromSupabase incremental error: " +
                        base::describeError(std::current_exception()));

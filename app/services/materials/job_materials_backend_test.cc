@@ -11,6 +11,7 @@
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/materials/job_materials_service.h"
+#include "app/services/sync/job_cloud_sync.h"
 
 namespace app {
 namespace {
@@ -192,6 +193,19 @@ TEST_F(MaterialsSyncTest, ARemovalMadeOfflineReachesTheBackendAtTheNextPull) {
   EXPECT_TRUE(svcA_->pendingCloudDeletes().empty());
 }
 
+TEST_F(MaterialsSyncTest, ARemovalDuringThePushOfItsLineStaysRemoved) {
+  typeJob(*a_, "J-1");
+  wait(JobCloudSync::pushLocalJobByBusinessId(a_->ctx(), "J-1"));
+  typeLine(*a_, "jp-race", "J-1", partId_, "PN-1", 1);
+  auto push = svcA_->pushToSupabaseIfPossible();
+  auto removal = svcA_->removeMaterial("jp-race", std::nullopt);
+  wait(push);
+  wait(removal);
+  EXPECT_TRUE(backendLine("jp-race").empty());
+  EXPECT_TRUE(svcA_->pendingCloudDeletes().empty());
+  EXPECT_EQ(wait(svcB_->pullOrgMaterialsFromCloud()), 0);
+}
+
 TEST_F(MaterialsSyncTest, LinesThatCannotBePlacedStayUnsyncedWithTheirWarning) {
   typeJob(*a_, "J-1");
   struct Case {
@@ -225,9 +239,16 @@ TEST_F(MaterialsSyncTest, LinesThatCannotBePlacedStayUnsyncedWithTheirWarning) {
         "Skip part jp-nojob: no cloud job id for \"J-ghost\""}},
   };
   for (const auto& c : cases) typeLine(*a_, c.id, c.job, c.partId, c.partNumber, c.quantity);
+  // No job at all: only a push without a job id tries it.
+  typeLine(*a_, "jp-blank", " ", partId_, "PN-1", 1);
   // Found by its number alone.
   typeLine(*a_, "jp-bynumber", "J-1", 0, "PN-1", 1);
+  wait(svcA_->pushToSupabaseIfPossible("J-other"));
+  EXPECT_EQ(line(*a_, "jp-bynumber")["synced"], sqlite::Value(0));
+  EXPECT_FALSE(logged(LogLevel::warn, "Skip part jp-blank: no cloud job id for \"\""));
   wait(syncLocalJobPartsToSupabase(*svcA_));
+  EXPECT_TRUE(logged(LogLevel::warn, "Skip part jp-blank: no cloud job id for \"\""));
+  EXPECT_EQ(line(*a_, "jp-blank")["synced"], sqlite::Value(0));
   for (const auto& c : cases) {
     EXPECT_EQ(line(*a_, c.id)["synced"], sqlite::Value(0)) << c.id;
     EXPECT_TRUE(backendLine(c.id).empty()) << c.id;

@@ -42,6 +42,14 @@ std::string uuidV4() {
   return out;
 }
 
+std::string rowQueueKey(const std::string& jobPartId) {
+  return "local_job_parts:" + jobPartId;
+}
+
+base::Future<void> deleteBackendRow(SyncContext ctx, std::string jobPartId) {
+  co_await ctx.client->from("job_parts").deleteRows().eq("job_part_id", jobPartId).execute();
+}
+
 std::int64_t nowMs() {
   return base::DateTime::now().millisecondsSinceEpoch();
 }
@@ -280,7 +288,9 @@ base::Future<bool> JobMaterialsService::_deleteCloudJobPart(std::string jobPartI
     // Signed out, the row-level policies hide the row: the delete would match nothing and the
     // removal would be forgotten while the backend row stays.
     if (!ctx.client->auth().currentUser()) throw std::runtime_error("no signed-in user");
-    co_await ctx.client->from("job_parts").deleteRows().eq("job_part_id", jobPartId).execute();
+    // Behind a push of the line already on its way, which would otherwise bring the row back.
+    co_await RowQueue::instance().run(
+        rowQueueKey(jobPartId), [ctx, jobPartId] { return deleteBackendRow(ctx, jobPartId); });
     co_return true;
   } catch (...) {
     AppLogger::warn(kTag, "Cloud delete failed for " + jobPartId + "; will retry", errorText());
@@ -362,7 +372,7 @@ base::Future<void> JobMaterialsService::pushToSupabaseIfPossible(
     try {
       // Pushes of one line run one after another: a screen's and the pass's never interleave.
       co_await RowQueue::instance().run(
-          "local_job_parts:" + id, [this, ctx, id, user] { return pushRow(ctx, id, user->id); });
+          rowQueueKey(id), [this, ctx, id, user] { return pushRow(ctx, id, user->id); });
     } catch (...) {
       const std::string error = errorText();
       AppLogger::warn(kTag, "Push error for " + id, error);

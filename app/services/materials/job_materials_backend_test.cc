@@ -169,6 +169,21 @@ TEST_F(MaterialsSyncTest, OfflineEditsOnTwoDevicesConverge) {
   sent = backendLine(added.jobPartId);
   EXPECT_EQ(sent[0]["quantity"], "3");
   EXPECT_EQ(sent[0]["notes"], "left in van");
+
+  // Both change the quantity: the last push to land wins everywhere.
+  edit(*a_, added.jobPartId, "quantity", 7.0);
+  edit(*b_, added.jobPartId, "quantity", 8.0);
+  wait(svcA_->pushToSupabaseIfPossible());
+  wait(svcB_->pushToSupabaseIfPossible());
+  wait(svcA_->pullOrgMaterialsFromCloud());
+  wait(svcB_->pullOrgMaterialsFromCloud());
+  for (Device* d : {a_.get(), b_.get()}) {
+    auto row = line(*d, added.jobPartId);
+    EXPECT_EQ(row["quantity"], sqlite::Value(8.0));
+    EXPECT_EQ(row["notes"], sqlite::Value("left in van"));
+    EXPECT_EQ(row["synced"], sqlite::Value(1));
+  }
+  EXPECT_EQ(backendLine(added.jobPartId)[0]["quantity"], "8");
 }
 
 TEST_F(MaterialsSyncTest, ARemovalMadeOfflineReachesTheBackendAtTheNextPull) {

@@ -109,9 +109,20 @@ const MirroredTable& localJobSessionsMirror() {
   return mirror;
 }
 
+// A cleared material note is meant: none of its columns is protected from a blank.
+const MirroredTable& localJobPartsMirror() {
+  static const MirroredTable mirror{
+      "local_job_parts",
+      "job_part_id",
+      {"local_job_id", "part_id", "quantity", "price_at_time", "notes"},
+      {}};
+  return mirror;
+}
+
 const std::vector<const MirroredTable*>& mirroredTables() {
   static const std::vector<const MirroredTable*> all = {
-      &localJobsMirror(), &localClientsMirror(), &localPartsMirror(), &localJobSessionsMirror()};
+      &localJobsMirror(), &localClientsMirror(), &localPartsMirror(), &localJobSessionsMirror(),
+      &localJobPartsMirror()};
   return all;
 }
 

@@ -37,11 +37,13 @@ struct MirroredTable {
 
 using Snapshot = std::map<std::string, sqlite::Value>;
 
-// local_jobs, local_clients, local_parts and local_job_sessions as the sync mirrors them.
+// local_jobs, local_clients, local_parts, local_job_sessions and local_job_parts as the sync
+// mirrors them.
 const MirroredTable& localJobsMirror();
 const MirroredTable& localClientsMirror();
 const MirroredTable& localPartsMirror();
 const MirroredTable& localJobSessionsMirror();
+const MirroredTable& localJobPartsMirror();
 // Every mirrored local table.
 const std::vector<const MirroredTable*>& mirroredTables();
 

@@ -109,9 +109,18 @@ const MirroredTable& localJobSessionsMirror() {
   return mirror;
 }
 
+const MirroredTable& localJobTasksMirror() {
+  static const MirroredTable mirror{"local_job_tasks",
+                                    "task_id",
+                                    {"local_job_id", "title", "sort_order", "is_done", "notes"},
+                                    {}};
+  return mirror;
+}
+
 const std::vector<const MirroredTable*>& mirroredTables() {
   static const std::vector<const MirroredTable*> all = {
-      &localJobsMirror(), &localClientsMirror(), &localPartsMirror(), &localJobSessionsMirror()};
+      &localJobsMirror(), &localClientsMirror(), &localPartsMirror(), &localJobSessionsMirror(),
+      &localJobTasksMirror()};
   return all;
 }
 

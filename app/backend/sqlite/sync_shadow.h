@@ -42,6 +42,8 @@ const MirroredTable& localJobsMirror();
 const MirroredTable& localClientsMirror();
 const MirroredTable& localPartsMirror();
 const MirroredTable& localJobSessionsMirror();
+// Checklist steps, keyed by their task id.
+const MirroredTable& localJobTasksMirror();
 // Every mirrored local table.
 const std::vector<const MirroredTable*>& mirroredTables();
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/custom_code/actions/init_connectivity_listener.h"
 #include "app/services/identity/auth_service.h"
 #include "engine/core/binding.h"
 
@@ -10,6 +11,13 @@ namespace app {
 using namespace ui;
 
 namespace {
+
+// Which observer's request the connectivity listener makes, so that a disposed one clears only
+// its own.
+int& connectivityHookOwner() {
+  static int owner = 0;
+  return owner;
+}
 
 class JobAutoSyncObserverState : public State<JobAutoSyncObserverWidget> {
  public:
@@ -23,6 +31,13 @@ class JobAutoSyncObserverState : public State<JobAutoSyncObserverWidget> {
       if (s == AppLifecycleState::resumed) requestFullPass();
     });
     authListener_ = auth_->addListener([this] { requestFullPass(); });
+    // The network coming back asks for a forced pass too (from this window only).
+    static int observers = 0;
+    hookId_ = ++observers;
+    connectivityHookOwner() = hookId_;
+    connectivityOnlineWork().requestForcedJobSync = [service = service_] {
+      service->requestSync(true);
+    };
     Binding::instance().addPostFrameCallback([alive = alive_, this] {
       if (*alive) requestFullPass();
     });
@@ -30,6 +45,10 @@ class JobAutoSyncObserverState : public State<JobAutoSyncObserverWidget> {
 
   void dispose() override {
     *alive_ = false;
+    if (connectivityHookOwner() == hookId_) {
+      connectivityOnlineWork().requestForcedJobSync = nullptr;
+      connectivityHookOwner() = 0;
+    }
     auth_->removeListener(authListener_);
     Binding::instance().removeLifecycleListener(lifecycle_);
   }
@@ -46,6 +65,7 @@ class JobAutoSyncObserverState : public State<JobAutoSyncObserverWidget> {
   std::function<bool()> signedIn_;
   base::Listenable::ListenerId lifecycle_ = 0;
   base::Listenable::ListenerId authListener_ = 0;
+  int hookId_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

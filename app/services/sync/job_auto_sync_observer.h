@@ -1,6 +1,7 @@
 // The view the root wraps around the main window's application: it asks the automatic job sync
 // for a full pass after the first frame, on every authentication change and when the app is
-// resumed, each only while someone is signed in.
+// resumed, each only while someone is signed in, and installs the connectivity listener's request
+// for a forced pass when the network comes back.
 #pragma once
 
 #include <functional>

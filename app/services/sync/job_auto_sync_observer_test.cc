@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/custom_code/actions/init_connectivity_listener.h"
+#include "app/services/foundation/app_state.h"
+#include "base/stream.h"
 #include "engine/core/binding.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
@@ -110,6 +113,39 @@ TEST_F(JobAutoSyncObserverTest, AuthChangesAndResumingAskForAFullPassOnlyWhileSi
   lifecycle(t, AppLifecycleState::resumed);
   auth_.notifyListeners();
   EXPECT_EQ(passesAfter(t, seconds(3)), Passes{"push+pull"});
+}
+
+class FakeChecker : public net::ReachabilityChecker {
+ public:
+  base::StreamController<bool> changes;
+  base::Future<bool> hasConnection() override {
+    base::Completer<bool> answer;
+    answer.complete(false);
+    return answer.future();
+  }
+  base::Stream<bool> onStatusChange() override { return changes.stream(); }
+};
+
+TEST_F(JobAutoSyncObserverTest, TheNetworkComingBackAsksForAFullPass) {
+  resetConnectivityListenerForTesting();
+  auto checker = std::make_shared<FakeChecker>();
+  setConnectivityChecker(checker);
+  {
+    WidgetTester t;
+    open(t);
+    EXPECT_EQ(passesAfter(t, seconds(3)), Passes{"push+pull"});
+    base::unawaited(initConnectivityListener());
+    EXPECT_EQ(passesAfter(t, seconds(3)), Passes{});  // offline at the first check
+    checker->changes.add(true);
+    EXPECT_EQ(passesAfter(t, seconds(3)), Passes{"push+pull"});
+    checker->changes.add(false);
+    EXPECT_EQ(passesAfter(t, seconds(3)), Passes{});
+    t.pumpWidget(App({.home = Text("elsewhere")}));
+    checker->changes.add(true);
+    EXPECT_EQ(passesAfter(t, seconds(3)), Passes{});
+  }
+  resetConnectivityListenerForTesting();
+  WxAppState::instance().isOnline = false;
 }
 
 TEST_F(JobAutoSyncObserverTest, AnObserverThatIsGoneAsksNothing) {

@@ -227,6 +227,16 @@ TEST_F(JobTaskSyncThroughProxyTest, AnOlderBackendWithoutNotesKeepsTheNoteWaitin
   EXPECT_EQ(step(*c_, noted)["synced"], sqlite::Value(1));
   EXPECT_EQ(backendSteps(noted)[0]["notes"], "48,210 mi");
   EXPECT_EQ(backendSteps(noted)[0]["is_done"], "t");
+  // Times go out in UTC with their zone.
+  bool sawWrite = false;
+  for (const auto& r : proxy_->seen()) {
+    if (!isTasksWrite(r)) continue;
+    sawWrite = true;
+    Json body = Json::parse(r.body);
+    for (const char* c : {"created_at", "updated_at"})
+      if (body.contains(c)) EXPECT_EQ(body[c].get<std::string>().back(), 'Z') << r.body;
+  }
+  EXPECT_TRUE(sawWrite);
 }
 
 TEST_F(JobTaskSyncThroughProxyTest, AWriteNotKnownToHaveLandedLeavesTheStepUnsynced) {

@@ -8,6 +8,7 @@
 #include "app/services/deep_link/deep_link_service.h"
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/sync/job_auto_sync_observer.h"
 #include "app/wexloom/nav/nav.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/call_resume_observer.h"
@@ -109,7 +110,7 @@ void MyAppState::setThemeMode(ThemeMode mode) {
 }
 
 Widget MyAppState::build(BuildContext&) {
-  return AuthWrapper({.child = QboAutoSyncObserver(App({
+  Widget app = QboAutoSyncObserver(App({
       .navigatorKey = appNavigatorKey(),
       .theme = rootLightTheme(),
       .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
@@ -120,7 +121,10 @@ Widget MyAppState::build(BuildContext&) {
       .navigatorBuilder = [router = router_](BuildContext&) {
         return RouterView({.router = router, .navigatorKey = appNavigatorKey()});
       },
-  })),
+  }));
+  // Background passes run in the main window only; a sub-window pushes its own edits.
+  if (!widget().launchConfig) app = JobAutoSyncObserver({.child = std::move(app)});
+  return AuthWrapper({.child = std::move(app),
                       .startConnectivity = [] { base::unawaited(initConnectivityListener()); }});
 }
 

@@ -10,6 +10,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/l10n/locale_service.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/sync/job_auto_sync_observer.h"
 #include "app/services/workspace/workspace.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/run_loop.h"
@@ -109,6 +110,20 @@ TEST_F(MyAppTest, ASubWindowsExtraGoesWithItsRoute) {
   auto& root = t.state<MyAppState>(find::byType<MyApp>());
   EXPECT_EQ(root.router()->location(), "/time-adjustments");
   EXPECT_EQ(root.router()->current().extra, (base::Json{{"sessionId", "s1"}}));
+}
+
+TEST_F(MyAppTest, OnlyTheMainWindowRunsTheAutomaticJobSync) {
+  SupaLoom::reinitialize("anon", "http://127.0.0.1:9");
+  AuthService::instance().ensureReadyForUi();
+  for (bool main : {true, false}) {
+    SCOPED_TRACE(main ? "main window" : "sub-window");
+    WidgetTester t;
+    t.pumpWidget(main ? make<MyApp>() : make<MyApp>(SubWindowLaunchConfig{.route = "/finance"}));
+    t.pumpAndSettle();
+    EXPECT_EQ(t.exists(find::byType<JobAutoSyncObserverWidget>()), main);
+    t.takeErrors();
+  }
+  SupaLoom::dispose();
 }
 
 }  // namespace

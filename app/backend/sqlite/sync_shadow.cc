@@ -119,10 +119,18 @@ const MirroredTable& localJobPartsMirror() {
   return mirror;
 }
 
+const MirroredTable& localJobTasksMirror() {
+  static const MirroredTable mirror{"local_job_tasks",
+                                    "task_id",
+                                    {"local_job_id", "title", "sort_order", "is_done", "notes"},
+                                    {}};
+  return mirror;
+}
+
 const std::vector<const MirroredTable*>& mirroredTables() {
   static const std::vector<const MirroredTable*> all = {
       &localJobsMirror(), &localClientsMirror(), &localPartsMirror(), &localJobSessionsMirror(),
-      &localJobPartsMirror()};
+      &localJobPartsMirror(), &localJobTasksMirror()};
   return all;
 }
 

@@ -44,6 +44,8 @@ const MirroredTable& localClientsMirror();
 const MirroredTable& localPartsMirror();
 const MirroredTable& localJobSessionsMirror();
 const MirroredTable& localJobPartsMirror();
+// Checklist steps, keyed by their task id.
+const MirroredTable& localJobTasksMirror();
 // Every mirrored local table.
 const std::vector<const MirroredTable*>& mirroredTables();
 

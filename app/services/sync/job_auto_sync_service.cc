@@ -1,10 +1,14 @@
 #include "app/services/sync/job_auto_sync_service.h"
 
+#include "app/custom_code/actions/job_part_sync_actions.h"
 #include "app/custom_code/actions/job_sync_actions.h"
+#include "app/custom_code/actions/session_sync_actions.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/materials/job_materials_service.h"
 #include "app/services/sync/sync_context.h"
+#include "app/services/tasks/job_task_service.h"
 
 namespace app {
 
@@ -13,14 +17,33 @@ const char* const kTag = "JobAutoSync";
 }  // namespace
 
 JobAutoSyncService& JobAutoSyncService::instance() {
+  using Step = std::function<base::Future<void>()>;
   static JobAutoSyncService service(
       Hooks{[] { return AuthService::instance().currentUser().has_value(); },
-            {[]() -> base::Future<void> {
-              co_await syncLocalJobsToSupabase(co_await SyncContext::current());
-            }},
-            {[]() -> base::Future<void> {
-              co_await pullJobsFromSupabase(co_await SyncContext::current());
-            }},
+            std::vector<Step>{
+                []() -> base::Future<void> {
+                  co_await syncLocalJobsToSupabase(co_await SyncContext::current());
+                },
+                []() -> base::Future<void> {
+                  co_await syncLocalJobSessionsToSupabase(co_await SyncContext::current());
+                },
+                []() -> base::Future<void> { co_await syncLocalJobPartsToSupabase(); },
+                []() -> base::Future<void> { co_await JobTaskService::instance().syncUnsynced(); },
+            },
+            std::vector<Step>{
+                []() -> base::Future<void> {
+                  co_await pullJobsFromSupabase(co_await SyncContext::current());
+                },
+                []() -> base::Future<void> {
+                  co_await pullJobSessionsFromSupabase(co_await SyncContext::current());
+                },
+                []() -> base::Future<void> {
+                  co_await JobTaskService::instance().pullOrgTasksFromCloud();
+                },
+                []() -> base::Future<void> {
+                  co_await JobMaterialsService::instance().pullOrgMaterialsFromCloud();
+                },
+            },
             [] {
               auto& state = WxAppState::instance();
               if (!state.isOnline) state.update([](WxAppState& s) { s.isOnline = true; });

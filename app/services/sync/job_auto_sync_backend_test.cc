@@ -1,0 +1,129 @@
+// The app's own automatic pass against the local backend: signed in through the app's services,
+// one forced pass carries jobs, sessions and checklist steps both ways.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/auth/multi_session_manager.h"
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/sqlite/test_support.h"
+#include "app/backend/supabase/secure_storage.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/backend/supabase/supabase_config_service.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/sync/job_auto_sync_service.h"
+#include "platform/prefs/preferences.h"
+#include "platform/supabase/testing/backend_env.h"
+
+namespace app {
+namespace {
+
+using supabase::testing::wait;
+constexpr char kPassword[] = "a long enough password 1";
+
+class AppAutoSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto env = supabase::testing::BackendEnv::fromEnvironment();
+    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+    env_ = *env;
+    prefs::Preferences::setInstanceForTesting(prefs_);
+    SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
+    wait(SupaLoom::initialize());
+    wait(SupaLoom::client()->auth().signOut());
+    MultiSessionManager::instance().resetForTesting();
+    wait(MultiSessionManager::instance().initialize());
+    wait(AuthService::instance().initialize());
+  }
+  void TearDown() override {
+    if (env_.url.empty()) return;
+    wait(AuthService::instance().signOut());
+    wait(AuthService::instance().eventsHandled());
+    wait(AuthService::instance().backgroundWork());
+    SupaLoom::dispose();
+    MultiSessionManager::instance().resetForTesting();
+    SupabaseConfigService::instance().setStorage(nullptr);
+    prefs::Preferences::setInstanceForTesting(nullptr);
+  }
+  base::Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
+    return supabase::testing::sql(env_, sql, params);
+  }
+
+  supabase::testing::BackendEnv env_;
+  std::shared_ptr<prefs::InMemoryPreferences> prefs_ =
+      std::make_shared<prefs::InMemoryPreferences>();
+  testing::ManagedDatabase db_;
+};
+
+TEST_F(AppAutoSyncTest, OneForcedPassCarriesJobsSessionsAndStepsBothWays) {
+  const std::string email = supabase::testing::uniqueEmail("autosync");
+  auto other = supabase::SupabaseClient::create(env_.url, env_.anonKey, {});
+  ASSERT_TRUE(wait(other->auth().signUp(email, kPassword)).session);
+  other->dispose();
+  const std::string org = supabase::testing::organizationOwnedBy(env_, email, "Pass Co", true);
+  wait(AuthService::instance().signInWithEmail(email, kPassword));
+  wait(AuthService::instance().eventsHandled());
+  wait(AuthService::instance().backgroundWork());
+  ASSERT_TRUE(AuthService::instance().organizationContext());
+
+  // Typed here while offline: a job with a timer session and a checklist step.
+  sqlite::Database& db = db_.db();
+  for (const char* table : {"local_jobs", "local_job_sessions", "local_job_tasks"})
+    db.rawDelete(std::string("DELETE FROM ") + table).get();
+  db.rawInsert(
+        "INSERT OR IGNORE INTO local_clients (client_id, first_name, synced) "
+        "VALUES ('C-1', 'Ann', 0)")
+      .get();
+  db.insert("local_jobs", {{"job_Id", "J-P"},
+                           {"client_id", "C-1"},
+                           {"title", "Boiler"},
+                           {"status", "open"},
+                           {"scheduled_date", 1'767'225'600'000'000LL},
+                           {"synced", 0}})
+      .get();
+  db.insert("local_job_sessions", {{"session_id", "S-P"},
+                                   {"job_id", "J-P"},
+                                   {"start_time", "2026-01-05T08:00:00.000Z"},
+                                   {"end_time", "2026-01-05T09:00:00.000Z"},
+                                   {"duration", 3'600'000},
+                                   {"synced", 0}})
+      .get();
+  db.insert("local_job_tasks", {{"task_id", "T-here"},
+                                {"local_job_id", "J-P"},
+                                {"title", "Inspect"},
+                                {"organization_id", org},
+                                {"synced", 0}})
+      .get();
+  // Made on another device: a step of the same job.
+  backend(
+      "insert into public.job_tasks (organization_id, task_id, local_job_id, title) values "
+      "($1, 'T-there', 'J-P', 'Repair')",
+      {org});
+
+  wait(JobAutoSyncService::instance().run(true));
+
+  EXPECT_EQ(
+      backend("select id from public.jobs where organization_id = $1 and job_id = 'J-P'", {org})
+          .size(),
+      1u);
+  EXPECT_EQ(backend("select duration_minutes from public.job_sessions where session_id = 'S-P' "
+                    "and organization_id = $1",
+                    {org}),
+            base::Json::parse(R"([{"duration_minutes":"60"}])"));
+  EXPECT_EQ(backend("select title from public.job_tasks where task_id = 'T-here' and "
+                    "organization_id = $1",
+                    {org}),
+            base::Json::parse(R"([{"title":"Inspect"}])"));
+  auto steps = db.rawQuery("SELECT task_id, synced FROM local_job_tasks ORDER BY task_id").get();
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0]["task_id"], sqlite::Value("T-here"));
+  EXPECT_EQ(steps[1]["task_id"], sqlite::Value("T-there"));
+  for (const auto& s : steps) EXPECT_EQ(s["synced"], sqlite::Value(1));
+  for (const char* table : {"local_jobs", "local_job_sessions"})
+    EXPECT_EQ(db.rawQuery(std::string("SELECT synced FROM ") + table).get().at(0)["synced"],
+              sqlite::Value(1))
+        << table;
+}
+
+}  // namespace
+}  // namespace app

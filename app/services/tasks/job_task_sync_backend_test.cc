@@ -1,0 +1,284 @@
+// Checklist steps between simulated devices and the local backend: offline ticks and notes on
+// several devices all arrive, an older backend or a lost answer loses nothing, and organizations
+// stay apart.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/custom_code/actions/testing/fault_proxy.h"
+#include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/services/tasks/job_task_service.h"
+
+namespace app {
+namespace {
+
+using base::Json;
+using supabase::testing::wait;
+using testing::Device;
+
+class JobTaskSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto env = supabase::testing::BackendEnv::fromEnvironment();
+    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+    env_ = *env;
+    email_ = testing::signUpUser(env_, "tasksync");
+    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Checklist Co");
+    a_ = std::make_unique<Device>(env_, email_, org_);
+    b_ = std::make_unique<Device>(env_, email_, org_);
+  }
+
+  std::string add(Device& d, const std::string& title, std::optional<std::string> notes = {}) {
+    return wait(JobTaskService::addTask(d.ctx(), "J-1", title, notes)).taskId;
+  }
+  void push(Device& d) { wait(JobTaskService::syncUnsynced(d.ctx())); }
+  int pull(Device& d) { return wait(JobTaskService::pullOrgTasksFromCloud(d.ctx())); }
+  sqlite::Row step(Device& d, const std::string& taskId) {
+    auto rows = d.db().rawQuery("SELECT * FROM local_job_tasks WHERE task_id = ?", {taskId}).get();
+    EXPECT_EQ(rows.size(), 1u) << taskId;
+    return rows.empty() ? sqlite::Row() : rows.front();
+  }
+  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
+    return supabase::testing::sql(env_, sql, params);
+  }
+  Json backendSteps(const std::string& taskId) {
+    return backend("select * from public.job_tasks where task_id = $1", {taskId});
+  }
+
+  supabase::testing::BackendEnv env_;
+  std::string email_, org_;
+  std::unique_ptr<Device> a_, b_;
+};
+
+TEST_F(JobTaskSyncTest, OfflineTicksAndNotesOnTwoDevicesConverge) {
+  const std::string inspect = add(*a_, "Inspect");
+  const std::string repair = add(*a_, "Repair", "belt");
+  push(*a_);
+  EXPECT_EQ(pull(*b_), 2);
+  EXPECT_EQ(step(*b_, repair)["notes"], sqlite::Value("belt"));
+  EXPECT_EQ(step(*b_, repair)["sort_order"], sqlite::Value(1));
+  EXPECT_EQ(step(*b_, repair)["synced"], sqlite::Value(1));
+  EXPECT_EQ(step(*a_, inspect)["synced"], sqlite::Value(1));
+  EXPECT_EQ(pull(*b_), 0);  // nothing changed since
+
+  // Offline: B ticks the step, A writes its note; both also retitle the other step.
+  wait(JobTaskService::setDone(b_->ctx(), inspect, true));
+  wait(JobTaskService::updateNotes(a_->ctx(), inspect, "odometer 48,210"));
+  a_->db()
+      .rawUpdate(
+          "UPDATE local_job_tasks SET title = 'Repair (A)', synced = 0 "
+          "WHERE task_id = ?",
+          {repair})
+      .get();
+  b_->db()
+      .rawUpdate(
+          "UPDATE local_job_tasks SET title = 'Repair (B)', synced = 0 "
+          "WHERE task_id = ?",
+          {repair})
+      .get();
+  push(*b_);
+  pull(*a_);
+  EXPECT_EQ(step(*a_, inspect)["is_done"], sqlite::Value(1));
+  EXPECT_EQ(step(*a_, inspect)["notes"], sqlite::Value("odometer 48,210"));
+  EXPECT_EQ(step(*a_, inspect)["synced"], sqlite::Value(0));
+  push(*a_);  // A's push lands last: its title wins
+  pull(*b_);
+  pull(*a_);
+  for (Device* d : {a_.get(), b_.get()}) {
+    auto row = step(*d, inspect);
+    EXPECT_EQ(row["is_done"], sqlite::Value(1));
+    EXPECT_EQ(row["notes"], sqlite::Value("odometer 48,210"));
+    EXPECT_EQ(row["synced"], sqlite::Value(1));
+    EXPECT_EQ(step(*d, repair)["title"], sqlite::Value("Repair (A)"));
+    EXPECT_EQ(step(*d, repair)["synced"], sqlite::Value(1));
+  }
+  auto remote = backendSteps(inspect);
+  ASSERT_EQ(remote.size(), 1u);
+  EXPECT_EQ(remote[0]["is_done"], "t");
+  EXPECT_EQ(remote[0]["notes"], "odometer 48,210");
+  EXPECT_EQ(remote[0]["organization_id"], org_);
+  EXPECT_EQ(backendSteps(repair)[0]["title"], "Repair (A)");
+
+  // A step removed here while offline comes back with the next pull.
+  a_->db().rawDelete("DELETE FROM local_job_tasks WHERE task_id = ?", {repair}).get();
+  EXPECT_EQ(pull(*a_), 1);
+  EXPECT_EQ(step(*a_, repair)["title"], sqlite::Value("Repair (A)"));
+}
+
+TEST_F(JobTaskSyncTest, AnotherOrganizationsStepsAreNeitherPulledNorPushed) {
+  // The same user belongs to a second company with steps of its own.
+  const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
+  backend(
+      "insert into public.job_tasks (organization_id, task_id, local_job_id, title) values "
+      "($1, 'T-theirs', 'J-1', 'Theirs')",
+      {other});
+  const std::string ours = add(*a_, "Ours");
+  const std::string foreign = add(*a_, "Foreign");
+  a_->db()
+      .rawUpdate("UPDATE local_job_tasks SET organization_id = ? WHERE task_id = ?",
+                 {other, foreign})
+      .get();
+  push(*a_);
+  EXPECT_EQ(pull(*a_), 1);
+  EXPECT_EQ(pull(*b_), 1);
+  for (Device* d : {a_.get(), b_.get()})
+    EXPECT_TRUE(d->db()
+                    .rawQuery("SELECT id FROM local_job_tasks WHERE task_id = 'T-theirs'")
+                    .get()
+                    .empty());
+  EXPECT_EQ(step(*b_, ours)["title"], sqlite::Value("Ours"));
+  EXPECT_TRUE(backendSteps(foreign).empty());
+  EXPECT_EQ(step(*a_, foreign)["synced"], sqlite::Value(0));
+  // Without any organization nothing is pulled and a step without one waits.
+  Device loose(env_, email_, "");
+  const std::string waiting = wait(JobTaskService::addTask(loose.ctx(), "J-1", "Waiting")).taskId;
+  wait(JobTaskService::syncUnsynced(loose.ctx()));
+  EXPECT_EQ(wait(JobTaskService::pullOrgTasksFromCloud(loose.ctx())), 0);
+  EXPECT_TRUE(backendSteps(waiting).empty());
+}
+
+TEST_F(JobTaskSyncTest, APullReadsPastTheRowCap) {
+  backend(
+      "insert into public.job_tasks (organization_id, task_id, local_job_id, title, sort_order) "
+      "select $1, 'BULK-' || g, 'J-B', 'Bulk', g from generate_series(1, 1100) g",
+      {org_});
+  EXPECT_EQ(pull(*a_), 1100);
+  EXPECT_EQ(wait(JobTaskService::listForJob(a_->ctx(), "J-B")).size(), 1100u);
+}
+
+TEST_F(JobTaskSyncTest, PushesOfOneStepNeverInsertItTwice) {
+  const std::string id = add(*a_, "Inspect");
+  // B holds the same step (as after a pull) with a note typed there.
+  b_->db()
+      .rawInsert(
+          "INSERT INTO local_job_tasks (task_id, local_job_id, title, sort_order, is_done, notes, "
+          "organization_id, synced) VALUES (?, 'J-1', 'Inspect', 0, 0, 'typed on B', ?, 0)",
+          {id, org_})
+      .get();
+  auto first = JobTaskService::syncTaskToSupabase(a_->ctx(), id);
+  auto batch = JobTaskService::syncUnsynced(a_->ctx());
+  auto other = JobTaskService::syncTaskToSupabase(b_->ctx(), id);
+  wait(first);
+  wait(batch);
+  wait(other);
+  auto rows = backendSteps(id);
+  ASSERT_EQ(rows.size(), 1u);
+  for (Device* d : {a_.get(), b_.get()}) EXPECT_EQ(step(*d, id)["synced"], sqlite::Value(1));
+}
+
+// A device that reaches the backend through the fault proxy.
+class JobTaskSyncThroughProxyTest : public JobTaskSyncTest {
+ protected:
+  void SetUp() override {
+    JobTaskSyncTest::SetUp();
+    if (IsSkipped()) return;
+    proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
+    c_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
+  }
+  void TearDown() override {
+    c_.reset();
+    proxy_.reset();
+  }
+  static bool isTasks(const testing::ProxyRequest& r) {
+    return r.target.rfind("/rest/v1/job_tasks", 0) == 0;
+  }
+  static bool isTasksWrite(const testing::ProxyRequest& r) {
+    return isTasks(r) && (r.method == "POST" || r.method == "PATCH");
+  }
+  std::unique_ptr<testing::FaultProxy> proxy_;
+  std::unique_ptr<Device> c_;
+};
+
+TEST_F(JobTaskSyncThroughProxyTest, AnOlderBackendWithoutNotesKeepsTheNoteWaiting) {
+  proxy_->intercept = [](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
+    if (isTasksWrite(r) && r.body.find("\"notes\":") != std::string::npos)
+      return testing::ProxyAnswer{400, R"({"code":"PGRST204","message":"Could not find the )"
+                                       R"('notes' column of 'job_tasks' in the schema cache"})"};
+    return std::nullopt;
+  };
+  proxy_->rewrite = [](const testing::ProxyRequest& r, testing::ProxyAnswer& a) {
+    if (!isTasks(r) || r.method != "GET") return;
+    Json rows = Json::parse(a.body);
+    for (auto& row : rows) row.erase("notes");
+    a.body = rows.dump();
+  };
+  const std::string plain = add(*c_, "Inspect");
+  const std::string noted = add(*c_, "Odometer", "48,210 mi");
+  push(*c_);
+  EXPECT_EQ(step(*c_, plain)["synced"], sqlite::Value(1));
+  EXPECT_EQ(step(*c_, noted)["synced"], sqlite::Value(0));
+  ASSERT_EQ(backendSteps(noted).size(), 1u);
+  EXPECT_TRUE(backendSteps(noted)[0]["notes"].is_null());
+  // Another device ticks it; the pull brings the tick and leaves the waiting note.
+  pull(*a_);
+  wait(JobTaskService::setDone(a_->ctx(), noted, true));
+  push(*a_);
+  pull(*c_);
+  EXPECT_EQ(step(*c_, noted)["is_done"], sqlite::Value(1));
+  EXPECT_EQ(step(*c_, noted)["notes"], sqlite::Value("48,210 mi"));
+  EXPECT_EQ(step(*c_, noted)["synced"], sqlite::Value(0));
+  // Once the backend has the column, the next pass sends the note.
+  proxy_->intercept = nullptr;
+  proxy_->rewrite = nullptr;
+  push(*c_);
+  EXPECT_EQ(step(*c_, noted)["synced"], sqlite::Value(1));
+  EXPECT_EQ(backendSteps(noted)[0]["notes"], "48,210 mi");
+  EXPECT_EQ(backendSteps(noted)[0]["is_done"], "t");
+  // Times go out in UTC with their zone.
+  bool sawWrite = false;
+  for (const auto& r : proxy_->seen()) {
+    if (!isTasksWrite(r)) continue;
+    sawWrite = true;
+    Json body = Json::parse(r.body);
+    for (const char* c : {"created_at", "updated_at"})
+      if (body.contains(c)) EXPECT_EQ(body[c].get<std::string>().back(), 'Z') << r.body;
+  }
+  EXPECT_TRUE(sawWrite);
+}
+
+TEST_F(JobTaskSyncThroughProxyTest, AWriteNotKnownToHaveLandedLeavesTheStepUnsynced) {
+  struct Case {
+    const char* name;
+    testing::FaultProxy::Step step;
+    const char* answer;  // the write's answer as the device receives it, or none
+  } cases[] = {
+      {"answer lost", testing::FaultProxy::Step::kDropAnswer, nullptr},
+      {"refused", testing::FaultProxy::Step::kRefuse, nullptr},
+      {"id not a number", testing::FaultProxy::Step::kForward, R"([{"id":"abc"}])"},
+      {"no row", testing::FaultProxy::Step::kForward, "[]"},
+      {"id null", testing::FaultProxy::Step::kForward, R"([{"id":null}])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = add(*c_, c.name, "first");
+    // A new step (inserted), then an edit of it (updated).
+    for (bool update : {false, true}) {
+      if (update) wait(JobTaskService::updateNotes(c_->ctx(), id, "second"));
+      const std::string want = update ? "second" : "first";
+      proxy_->policy = [&](const testing::ProxyRequest& r) {
+        return isTasksWrite(r) ? c.step : testing::FaultProxy::Step::kForward;
+      };
+      proxy_->rewrite = [&](const testing::ProxyRequest& r, testing::ProxyAnswer& a) {
+        if (c.answer && isTasksWrite(r)) a.body = c.answer;
+      };
+      push(*c_);
+      EXPECT_EQ(step(*c_, id)["synced"], sqlite::Value(0));
+      // A pull meanwhile keeps the note that is not known to have arrived.
+      pull(*c_);
+      EXPECT_EQ(step(*c_, id)["notes"], sqlite::Value(want));
+      proxy_->policy = nullptr;
+      proxy_->rewrite = nullptr;
+      push(*c_);
+      EXPECT_EQ(step(*c_, id)["synced"], sqlite::Value(1));
+      auto rows = backendSteps(id);
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0]["notes"], want);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace app

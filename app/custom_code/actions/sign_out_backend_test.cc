@@ -139,7 +139,7 @@ TEST_F(SignOutBackendTest, OfflineEditsOutliveTheSignOutAndSyncAfterTheNextSignI
   EXPECT_FALSE(prefs_->getString(LocalWorkspaceService::kLastUserKey));
 }
 
-TEST_F(SignOutBackendTest, AnotherUserSigningInFindsTheKeptEditsHeldBackUntilTheDropIsAllowed) {
+TEST_F(SignOutBackendTest, AColleagueSigningInFindsTheKeptEditsHeldBackAndNeverPushesThem) {
   online(true);
   signIn();
   const std::string first = AuthService::instance().currentUser()->id;
@@ -147,12 +147,17 @@ TEST_F(SignOutBackendTest, AnotherUserSigningInFindsTheKeptEditsHeldBackUntilThe
   online(false);
   signOut();
 
+  // A colleague in the same organization: its session could push them, and must not.
   online(true);
   const std::string other = testing::signUpUser(env_, "signout-other");
-  supabase::testing::organizationOwnedBy(env_, other, "Other Co", true);
+  supabase::testing::sql(env_,
+                         "insert into public.organization_members (organization_id, user_id, role) "
+                         "select $1::uuid, u.id, 'admin' from auth.users u where u.email = $2",
+                         {org_, other});
   wait(AuthService::instance().signInWithEmail(other, testing::kDevicePassword));
   wait(AuthService::instance().waitUntilPostLoginReady());
   settle();
+  ASSERT_EQ(AuthService::instance().organizationContext()->organizationId, org_);
   EXPECT_EQ(LocalWorkspaceService::instance().keptForPreviousOwner(), 2) << "job and client";
   EXPECT_EQ(localRows("job_Id = 'J-HELD'"), 1);
   EXPECT_EQ(prefs_->getString(LocalWorkspaceService::kLastUserKey), first);

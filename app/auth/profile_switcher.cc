@@ -7,6 +7,7 @@
 #include "app/auth/login_page.h"
 #include "app/auth/mfa_dialogs.h"
 #include "app/auth/multi_session_manager.h"
+#include "app/auth/unsynced_changes_dialog.h"
 #include "app/backend/sqlite/local_workspace_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/unicode_text.h"
@@ -135,9 +136,21 @@ class ProfileSwitcherState : public State<ProfileSwitcherWidgetClass> {
       co_return;
     }
     setBusy(true);
+    auto& workspace = LocalWorkspaceService::instance();
     try {
+      // Asked while the account being left is still signed in, so its edits can still go up.
+      const auto lost = co_await workspace.unsyncedRowsLostTo(profile->organizationId,
+                                                              profile->userId);
+      if (lost > 0) {
+        if (!co_await confirmDroppingUnsyncedChanges(context(), lost)) {
+          setBusy(false);
+          co_return;
+        }
+        workspace.allowDroppingUnsynced(true);
+      }
       if (co_await manager.switchToProfile(id)) {
         if (!co_await requireSecondFactor(context())) {
+          workspace.allowDroppingUnsynced(false);
           setBusy(false);
           co_return;
         }
@@ -152,9 +165,11 @@ class ProfileSwitcherState : public State<ProfileSwitcherWidgetClass> {
         showAuthMessage(context(), "Could not switch accounts. Sign in again.");
       }
     } catch (...) {
+      workspace.allowDroppingUnsynced(false);
       setBusy(false);
       throw;
     }
+    workspace.allowDroppingUnsynced(false);
     setBusy(false);
   }
 

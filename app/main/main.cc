@@ -10,6 +10,7 @@
 #include "app/backend/supabase/secure_storage.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
+#include "app/custom_code/actions/auth_sign_out.h"
 #include "app/main/bootstrap_app.h"
 #include "app/main/my_app.h"
 #include "app/services/accounting/qbo_auto_sync_service.h"
@@ -55,6 +56,7 @@ void installBackendLinks() {
   AppLogger::instance().setBackend(std::make_shared<SupabaseLogBackend>(backendHooks()));
   AnalyticsService::instance().setBackend(std::make_shared<SupabaseAnalyticsBackend>(backendHooks()));
   NetworkAccessService::instance().setBackend(std::make_shared<OrgNetworkAccessBackend>());
+  installUnsyncedPush();
 }
 
 void installErrorHooks() {

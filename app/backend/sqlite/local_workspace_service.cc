@@ -3,6 +3,7 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/statement_args.h"
 #include "app/services/foundation/app_logger.h"
+#include "base/async.h"
 #include "base/debug_log.h"
 #include "platform/prefs/preferences.h"
 
@@ -18,11 +19,24 @@ const char* const kBusinessTables[] = {
     "local_session_intervals", "local_job_sessions", "local_jobs",
     "local_clients",           "local_parts",        "sync_shadow"};
 const char* const kRowProbeTables[] = {"local_jobs", "local_clients", "local_parts"};
+// Every mirrored table: a row with synced = 0 has not reached the backend.
+const char* const kUnsyncedTables[] = {"local_jobs",      "local_job_sessions", "local_clients",
+                                       "local_parts",     "local_job_parts",    "local_job_tasks"};
 const char* const kPullBookmarks[] = {"baltrune_last_jobs_pull", "baltrune_last_clients_pull",
                                       "baltrune_last_parts_pull"};
 
 std::string orNull(const std::optional<std::string>& v) {
   return v ? *v : "null";
+}
+
+// Whether (org, user) is another owner than the remembered one.
+bool ownerChanges(const std::optional<std::string>& rememberedUser,
+                  const std::optional<std::string>& rememberedOrg, const std::string& org,
+                  const std::string& userId) {
+  const bool userChanged = !rememberedUser || *rememberedUser != userId;
+  const bool orgChanged =
+      !org.empty() && rememberedOrg && !rememberedOrg->empty() && *rememberedOrg != org;
+  return userChanged || orgChanged;
 }
 
 bool isMissingTable(const std::exception_ptr& e) {
@@ -62,23 +76,76 @@ base::Future<void> LocalWorkspaceService::ensureWorkspaceFor(
   const auto rememberedOrg = store->getString(kLastOrgKey);
   const std::string org = trimBlank(organizationId);
 
-  const bool userChanged = !rememberedUser || *rememberedUser != userId;
-  const bool orgChanged =
-      !org.empty() && rememberedOrg && !rememberedOrg->empty() && *rememberedOrg != org;
-  if (userChanged || orgChanged) {
+  if (ownerChanges(rememberedUser, rememberedOrg, org, userId)) {
     const bool previousOwner = rememberedUser && !rememberedUser->empty();
     const bool hasRows = co_await _hasAnyBusinessRows();
     if (previousOwner || hasRows) {
+      const std::int64_t unsynced = co_await pushThenCount(rememberedUser, rememberedOrg);
+      if (unsynced > 0 && !dropAllowed_) {
+        // The previous owner keeps the workspace until the user agrees to drop these.
+        kept_ = unsynced;
+        AppLogger::warn(kTag, "Kept " + std::to_string(unsynced) + " unsynced changes of user=" +
+                                  orNull(rememberedUser) + " org=" + orNull(rememberedOrg) +
+                                  " from user=" + userId + " org=" + orNull(organizationId));
+        co_return;
+      }
       AppLogger::info(kTag, "Clearing local cache for account/org change (was user=" +
                                 orNull(rememberedUser) + " org=" + orNull(rememberedOrg) +
                                 " \u2192 user=" + userId + " org=" + orNull(organizationId) + ")");
       // Until the old rows are really gone the old owner stays remembered, so the next call
       // empties again instead of showing them to the new owner.
       if (!co_await emptyBusinessTables()) co_return;
+      dropAllowed_ = false;
     }
   }
+  kept_ = 0;
   co_await store->setString(kLastUserKey, userId);
   if (!org.empty()) co_await store->setString(kLastOrgKey, org);
+}
+
+base::Future<std::int64_t> LocalWorkspaceService::unsyncedRowsLostTo(
+    const std::optional<std::string>& organizationId, const std::optional<std::string>& userId) {
+  auto store = co_await prefs::Preferences::getInstance();
+  const auto rememberedUser = store->getString(kLastUserKey);
+  const auto rememberedOrg = store->getString(kLastOrgKey);
+  if (userId && !userId->empty() &&
+      !ownerChanges(rememberedUser, rememberedOrg, trimBlank(organizationId), *userId))
+    co_return 0;
+  co_return co_await pushThenCount(rememberedUser, rememberedOrg);
+}
+
+base::Future<std::int64_t> LocalWorkspaceService::pushThenCount(
+    std::optional<std::string> userId, std::optional<std::string> organizationId) {
+  if (push_ && userId && !userId->empty()) {
+    try {
+      co_await base::timeout(push_(*userId, organizationId), kPushCap);
+    } catch (...) {
+      // Offline or slow: what did not go up is counted below.
+      AppLogger::warn(kTag, "Push before clearing did not finish",
+                      base::describeError(std::current_exception()));
+    }
+  }
+  co_return co_await countUnsyncedRows();
+}
+
+base::Future<std::int64_t> LocalWorkspaceService::countUnsyncedRows() {
+  std::shared_ptr<sqlite::Database> db;
+  try {
+    db = SQLiteManager::database();
+  } catch (...) {
+    co_return 0;
+  }
+  std::int64_t total = 0;
+  for (const char* table : kUnsyncedTables) {
+    try {
+      auto rows = co_await db->rawQuery(std::string("SELECT COUNT(*) AS n FROM ") + table +
+                                        " WHERE synced = 0");
+      if (!rows.empty()) total += rows[0]["n"].asInteger();
+    } catch (...) {
+      // A table this database lacks holds nothing to lose.
+    }
+  }
+  co_return total;
 }
 
 base::Future<bool> LocalWorkspaceService::emptyBusinessTables() {
@@ -106,8 +173,18 @@ base::Future<void> LocalWorkspaceService::clearBusinessData() {
 }
 
 base::Future<void> LocalWorkspaceService::clearOnSignOut() {
-  co_await clearBusinessData();
   auto store = co_await prefs::Preferences::getInstance();
+  const std::int64_t unsynced =
+      co_await pushThenCount(store->getString(kLastUserKey), store->getString(kLastOrgKey));
+  kept_ = 0;
+  dropAllowed_ = false;
+  if (unsynced > 0) {
+    // The owner stays remembered: signing in again finds the rows and pushes them.
+    AppLogger::info(kTag, "Keeping the local workspace at sign-out: " + std::to_string(unsynced) +
+                              " unsynced changes");
+    co_return;
+  }
+  co_await clearBusinessData();
   co_await store->remove(kLastUserKey);
   co_await store->remove(kLastOrgKey);
 }

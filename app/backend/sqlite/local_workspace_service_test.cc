@@ -5,6 +5,8 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
 #include "app/services/foundation/app_logger.h"
+#include "base/async.h"
+#include "base/clock.h"
 #include "platform/prefs/preferences.h"
 
 namespace app {
@@ -40,13 +42,14 @@ class LocalWorkspaceTest : public ::testing::Test {
   }
   static LocalWorkspaceService& service() { return LocalWorkspaceService::instance(); }
   sqlite::Database& db() { return local_.db(); }
+  // Rows the backend already holds (synced).
   void seedBusinessRows() {
     db().execute(
-            "INSERT INTO local_jobs (job_Id) VALUES ('J1');"
-            "INSERT INTO local_clients (client_id) VALUES ('C1');"
-            "INSERT INTO local_job_sessions (session_id, job_id) VALUES ('s1', 'J1');"
-            "INSERT INTO local_job_parts (job_part_id, local_job_id, part_id) VALUES ('jp', 'J1', "
-            "1);")
+            "INSERT INTO local_jobs (job_Id, synced) VALUES ('J1', 1);"
+            "INSERT INTO local_clients (client_id, synced) VALUES ('C1', 1);"
+            "INSERT INTO local_job_sessions (session_id, job_id, synced) VALUES ('s1', 'J1', 1);"
+            "INSERT INTO local_job_parts (job_part_id, local_job_id, part_id, synced) VALUES "
+            "('jp', 'J1', 1, 1);")
         .get();
   }
   std::int64_t count(const std::string& table) {
@@ -171,6 +174,151 @@ TEST_F(LocalWorkspaceTest, ClearingWithoutAnOpenDatabaseOnlyWarns) {
   EXPECT_EQ(lines[0]->level, LogLevel::warn);
   EXPECT_EQ(lines[0]->message, "SQLite clear failed");
   EXPECT_TRUE(prefsNow().empty()) << "bookmarks go even so";
+}
+
+// One unsynced row in each mirrored table.
+const char* const kUnsyncedEdits[] = {
+    "INSERT INTO local_jobs (job_Id) VALUES ('J2')",
+    "INSERT INTO local_job_sessions (session_id, job_id) VALUES ('s2', 'J2')",
+    "INSERT INTO local_clients (client_id) VALUES ('C2')",
+    "INSERT INTO local_parts (part_id) VALUES ('P2')",
+    "INSERT INTO local_job_parts (job_part_id, local_job_id, part_id) VALUES ('jp2', 'J2', 2)",
+    "INSERT INTO local_job_tasks (task_id, local_job_id, title) VALUES ('t2', 'J2', 'Check')",
+};
+
+// Records the pushes asked for; `marksSynced` makes a push land, `fails` makes it throw and
+// `hangs` makes it never answer.
+struct PushRecorder {
+  std::vector<std::string> calls;
+  bool marksSynced = false;
+  bool fails = false;
+  bool hangs = false;
+  std::shared_ptr<base::Completer<void>> never = std::make_shared<base::Completer<void>>();
+
+  LocalWorkspaceService::UnsyncedPush hook(sqlite::Database& db) {
+    return [this, &db](std::string user, std::optional<std::string> org) -> base::Future<void> {
+      calls.push_back(user + "/" + org.value_or("null"));
+      if (hangs) co_await never->future();
+      if (fails) throw std::runtime_error("offline");
+      if (marksSynced)
+        for (const char* t : {"local_jobs", "local_job_sessions", "local_clients", "local_parts",
+                              "local_job_parts", "local_job_tasks"})
+          co_await db.execute(std::string("UPDATE ") + t + " SET synced = 1");
+    };
+  }
+};
+
+class UnsyncedWorkspaceTest : public LocalWorkspaceTest {
+ protected:
+  void SetUp() override {
+    LocalWorkspaceTest::SetUp();
+    reset();
+  }
+  // Owner A in O1, two rows per table of which one is unsynced, a push that does nothing.
+  void reset() {
+    for (const char* t : {"local_jobs", "local_job_sessions", "local_clients", "local_parts",
+                          "local_job_parts", "local_job_tasks"})
+      db().execute(std::string("DELETE FROM ") + t).get();
+    seedBusinessRows();
+    for (const char* edit : kUnsyncedEdits) db().execute(edit).get();
+    setPrefs({{"baltrune_last_local_user_id", "A"}, {"baltrune_last_local_org_id", "O1"}});
+    AppLogger::resetInstanceForTesting();
+    push_ = {};
+    service().setUnsyncedPush(push_.hook(db()));
+  }
+  void TearDown() override {
+    service().setUnsyncedPush(nullptr);
+    service().allowDroppingUnsynced(false);
+    LocalWorkspaceTest::TearDown();
+  }
+  std::vector<std::string> messages() {
+    std::vector<std::string> out;
+    for (const auto& e : logs()) out.push_back(e->message);
+    return out;
+  }
+  PushRecorder push_;
+};
+
+TEST_F(UnsyncedWorkspaceTest, EveryMirroredTableCountsAndAMissingTableCountsNone) {
+  EXPECT_EQ(service().countUnsyncedRows().get(), 6);
+  db().execute("DROP TABLE local_job_tasks").get();
+  EXPECT_EQ(service().countUnsyncedRows().get(), 5);
+  db().execute("UPDATE local_jobs SET synced = 1").get();
+  EXPECT_EQ(service().countUnsyncedRows().get(), 4);
+}
+
+TEST_F(UnsyncedWorkspaceTest, SignOutPushesFirstAndKeepsWhatDidNotGoUp) {
+  struct Case {
+    const char* name;
+    bool marksSynced, fails;
+    bool kept;
+  } cases[] = {
+      {"push lands", true, false, false},
+      {"push fails (offline)", false, true, true},
+      {"push answers but rows stay unsynced", false, false, true},
+  };
+  for (const auto& c : cases) {
+    reset();
+    push_.marksSynced = c.marksSynced;
+    push_.fails = c.fails;
+
+    service().clearOnSignOut().get();
+
+    EXPECT_EQ(push_.calls, std::vector<std::string>{"A/O1"}) << c.name;
+    EXPECT_EQ(count("local_jobs") > 0, c.kept) << c.name;
+    EXPECT_EQ(prefsNow().count("baltrune_last_local_user_id") > 0, c.kept) << c.name;
+    if (c.kept) {
+      EXPECT_EQ(messages().back(), "Keeping the local workspace at sign-out: 6 unsynced changes")
+          << c.name;
+      // The same user signing in again takes the workspace over as it is.
+      service().ensureWorkspaceFor(std::string("O1"), "A").get();
+      EXPECT_EQ(service().countUnsyncedRows().get(), 6) << c.name;
+    }
+  }
+}
+
+TEST_F(UnsyncedWorkspaceTest, APushThatNeverAnswersDoesNotHoldUpTheSignOut) {
+  base::FakeClock clock;
+  push_.hangs = true;
+  auto done = service().clearOnSignOut();
+  clock.advance(LocalWorkspaceService::kPushCap);
+  done.get();
+  EXPECT_EQ(count("local_jobs"), 2) << "nothing confirmed, nothing emptied";
+  EXPECT_EQ(prefsNow()["baltrune_last_local_user_id"], "A");
+}
+
+TEST_F(UnsyncedWorkspaceTest, AnotherOwnerGetsTheWorkspaceOnlyAfterTheDropIsAllowed) {
+  EXPECT_EQ(service().unsyncedRowsLostTo(std::string("O1"), std::string("A")).get(), 0)
+      << "the owner itself loses nothing";
+  EXPECT_TRUE(push_.calls.empty());
+  EXPECT_EQ(service().unsyncedRowsLostTo(std::string("O1"), std::string("B")).get(), 6);
+  EXPECT_EQ(service().unsyncedRowsLostTo(std::nullopt, std::nullopt).get(), 6);
+  EXPECT_EQ(service().unsyncedRowsLostTo(std::string("O2"), std::string("A")).get(), 6);
+
+  service().ensureWorkspaceFor(std::string("O1"), "B").get();
+  EXPECT_EQ(service().keptForPreviousOwner(), 6);
+  EXPECT_EQ(count("local_jobs"), 2);
+  EXPECT_EQ(prefsNow()["baltrune_last_local_user_id"], "A");
+  EXPECT_EQ(messages().back(), "Kept 6 unsynced changes of user=A org=O1 from user=B org=O1");
+
+  service().allowDroppingUnsynced(true);
+  service().ensureWorkspaceFor(std::string("O1"), "B").get();
+  EXPECT_EQ(service().keptForPreviousOwner(), 0);
+  EXPECT_FALSE(businessRowsLeft());
+  EXPECT_EQ(prefsNow()["baltrune_last_local_user_id"], "B");
+
+  // The agreement covered that change only.
+  for (const char* edit : kUnsyncedEdits) db().execute(edit).get();
+  service().ensureWorkspaceFor(std::string("O1"), "C").get();
+  EXPECT_EQ(service().keptForPreviousOwner(), 6);
+}
+
+TEST_F(UnsyncedWorkspaceTest, AnOrganizationChangePushesUnderTheOldOrganizationFirst) {
+  push_.marksSynced = true;
+  service().ensureWorkspaceFor(std::string("O2"), "A").get();
+  EXPECT_EQ(push_.calls, std::vector<std::string>{"A/O1"});
+  EXPECT_FALSE(businessRowsLeft());
+  EXPECT_EQ(prefsNow()["baltrune_last_local_org_id"], "O2");
 }
 
 }  // namespace

@@ -1,0 +1,221 @@
+// Changing account on a device that holds edits the backend has not received, against the local
+// backend with the data requests cut off by a fault proxy: the switcher and the login page name
+// how many changes would go, Cancel keeps everything, and only "Drop and switch" empties.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/auth/login_page_test_support.h"
+#include "app/auth/multi_session_manager.h"
+#include "app/auth/profile_switcher.h"
+#include "app/backend/sqlite/local_workspace_service.h"
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/sqlite/test_support.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/backend/supabase/supabase_config_service.h"
+#include "app/custom_code/actions/auth_sign_out.h"
+#include "app/custom_code/actions/testing/fault_proxy.h"
+#include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/services/identity/auth_service.h"
+#include "engine/widgets/input.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using supabase::testing::wait;
+using testing::FaultProxy;
+using testing::pumpUntil;
+
+constexpr char kTwoDropped[] =
+    "2 changes made on this device have not reached the cloud yet. Switching accounts drops them.";
+
+class AccountSwitchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto env = supabase::testing::BackendEnv::fromEnvironment();
+    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+    env_ = *env;
+    proxy_ = std::make_unique<FaultProxy>(env_.url);
+    dataOnline(true);
+    config().setStorage(secrets_);
+    wait(config().saveConfig(proxy_->url(), env_.anonKey));
+    wait(SupaLoom::initialize());
+    wait(SupaLoom::client()->auth().signOut());
+    accounts().resetForTesting();
+    wait(accounts().initialize());
+    wait(AuthService::instance().initialize());
+    installUnsyncedPush();
+    for (auto* who : {&a_, &b_}) {
+      *who = testing::signUpUser(env_, "switch");
+      supabase::testing::organizationOwnedBy(env_, *who, "Switch Co", true);
+    }
+  }
+  void TearDown() override {
+    if (env_.url.empty()) return;
+    dataOnline(true);
+    settle();
+    LocalWorkspaceService::instance().setUnsyncedPush(nullptr);
+    SupaLoom::dispose();
+    accounts().resetForTesting();
+    config().setStorage(nullptr);
+  }
+
+  static SupabaseConfigService& config() { return SupabaseConfigService::instance(); }
+  static MultiSessionManager& accounts() { return MultiSessionManager::instance(); }
+  static AuthService& auth() { return AuthService::instance(); }
+  static sqlite::Database& db() { return *SQLiteManager::database(); }
+  void settle() {
+    wait(auth().eventsHandled());
+    wait(auth().backgroundWork());
+  }
+  // Sign-in and token requests always pass; the data requests only while online.
+  void dataOnline(bool on) {
+    proxy_->policy = [on](const testing::ProxyRequest& r) {
+      return on || r.target.rfind("/rest/", 0) != 0 ? FaultProxy::Step::kForward
+                                                    : FaultProxy::Step::kRefuse;
+    };
+  }
+  void signIn(const std::string& email) {
+    wait(auth().signInWithEmail(email, testing::kDevicePassword));
+    wait(auth().waitUntilPostLoginReady());
+    settle();
+  }
+  std::string userId() const { return auth().currentUser() ? auth().currentUser()->id : ""; }
+  // A job and its client typed here by the signed-in user.
+  void typeJob(const std::string& jobId) {
+    const std::string org = auth().organizationContext()->organizationId;
+    db().rawInsert("INSERT INTO local_clients (client_id, first_name, organization_id, synced) "
+                   "VALUES ('C-7', 'Ann', ?, 0)",
+                   {org})
+        .get();
+    db().insert("local_jobs", {{"job_Id", jobId},
+                               {"client_id", "C-7"},
+                               {"title", "Boiler"},
+                               {"status", "open"},
+                               {"organization_id", org},
+                               {"synced", 0}})
+        .get();
+  }
+  std::int64_t localJobs() {
+    return db().rawQuery("SELECT COUNT(*) AS n FROM local_jobs").get()[0]["n"].asInteger();
+  }
+  std::string profileOf(const std::string& user) {
+    for (const auto& p : accounts().profiles())
+      if (p.userId == user) return p.id;
+    ADD_FAILURE() << "no saved account for " << user;
+    return "";
+  }
+  // The switcher on a page of its own, under a router with the post-login places.
+  std::shared_ptr<Router> openSwitcher(WidgetTester& t) {
+    auto page = [](std::string text) {
+      return [text](BuildContext&, const RouterState&) { return Scaffold({.body = Text(text)}); };
+    };
+    auto router = std::make_shared<Router>(RouterConfig{
+        .routes = {{"Switcher", "/switcher",
+                    [](BuildContext&, const RouterState&) {
+                      return Scaffold({.body = ProfileSwitcherWidget({.showWhenSingle = true})});
+                    }},
+                   {"Home", "/", page("Home page")},
+                   {"Onboarding", "/onboarding", page("Onboarding page")},
+                   {kLoginRouteName, kLoginPath, page("Login page")}},
+        .initialLocation = "/switcher"});
+    t.pumpWidget(App({.navigatorBuilder = [router](BuildContext&) {
+      return RouterView({.router = router});
+    }}));
+    t.pumpAndSettle();
+    return router;
+  }
+  bool asking(WidgetTester& t) { return t.exists(find::text("Unsynced changes")); }
+
+  supabase::testing::BackendEnv env_;
+  testing::ManagedDatabase local_;
+  testing::LoginPageHarness page_;  // also the preference store
+  std::unique_ptr<FaultProxy> proxy_;
+  std::shared_ptr<InMemorySecureStorage> secrets_ = std::make_shared<InMemorySecureStorage>();
+  std::string a_, b_;
+};
+
+TEST_F(AccountSwitchTest, TheSwitcherNamesTheCountAndEmptiesOnlyOnDrop) {
+  signIn(b_);
+  const std::string b = userId();
+  signIn(a_);
+  const std::string a = userId();
+  ASSERT_NE(a, b);
+  typeJob("J-A");
+  dataOnline(false);
+
+  WidgetTester t;
+  auto router = openSwitcher(t);
+  t.tap(find::byKey(ValueKey("account-" + profileOf(b))));
+  pumpUntil(t, [&] { return asking(t); }, "the question");
+  EXPECT_TRUE(t.exists(find::text(kTwoDropped)));
+  t.tap(find::byKey(ValueKey("keep-unsynced")));
+  t.pumpAndSettle();
+  EXPECT_FALSE(asking(t));
+  EXPECT_EQ(userId(), a) << "Cancel switches nothing";
+  EXPECT_EQ(localJobs(), 1);
+  EXPECT_EQ(router->location(), "/switcher");
+
+  t.tap(find::byKey(ValueKey("account-" + profileOf(b))));
+  pumpUntil(t, [&] { return asking(t); }, "the question again");
+  dataOnline(true);
+  t.tap(find::byKey(ValueKey("drop-unsynced")));
+  pumpUntil(t, [&] { return router->location() == "/"; }, "the post-login route");
+  settle();
+  EXPECT_EQ(userId(), b);
+  EXPECT_EQ(localJobs(), 0);
+  EXPECT_EQ(page_.prefs->getString(LocalWorkspaceService::kLastUserKey), b);
+
+  // Nothing unsynced: the switch back asks nothing.
+  router->go("/switcher");
+  t.pumpAndSettle();
+  t.tap(find::byKey(ValueKey("account-" + profileOf(a))));
+  pumpUntil(t, [&] { return router->location() == "/" || asking(t); }, "the switch back");
+  EXPECT_FALSE(asking(t));
+  settle();
+  EXPECT_EQ(userId(), a);
+}
+
+TEST_F(AccountSwitchTest, AnotherUserSigningInAfterAnOfflineSignOutIsAskedFirst) {
+  signIn(a_);
+  const std::string a = userId();
+  typeJob("J-A");
+  dataOnline(false);
+  try {
+    wait(auth().signOut());
+  } catch (...) {
+  }
+  settle();
+  ASSERT_EQ(localJobs(), 1) << "kept at sign-out";
+  dataOnline(true);
+
+  WidgetTester t;
+  page_.open(t);
+  auto signInOnPage = [&](const std::string& email) {
+    t.enterText(find::byKind("EditableText").at(0), email);
+    t.enterText(find::byKind("EditableText").at(1), testing::kDevicePassword);
+    t.tap(find::byKey(ValueKey("sign-in")));
+    pumpUntil(t, [&] { return asking(t); }, "the question");
+  };
+  signInOnPage(b_);
+  EXPECT_TRUE(t.exists(find::text(kTwoDropped)));
+  t.tap(find::byKey(ValueKey("keep-unsynced")));
+  pumpUntil(t, [&] { return !auth().currentUser(); }, "the sign-in undone");
+  settle();
+  EXPECT_EQ(page_.router->location().rfind(kLoginPath, 0), 0u);
+  EXPECT_EQ(localJobs(), 1);
+  EXPECT_EQ(page_.prefs->getString(LocalWorkspaceService::kLastUserKey), a);
+
+  signInOnPage(b_);
+  t.tap(find::byKey(ValueKey("drop-unsynced")));
+  pumpUntil(t, [&] { return page_.router->location().rfind(kLoginPath, 0) != 0; },
+            "the post-login route");
+  settle();
+  EXPECT_EQ(localJobs(), 0);
+  EXPECT_NE(page_.prefs->getString(LocalWorkspaceService::kLastUserKey), a);
+}
+
+}  // namespace
+}  // namespace app

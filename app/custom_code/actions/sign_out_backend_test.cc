@@ -1,0 +1,173 @@
+// Sign-out against the local backend with edits that have not reached it: they are pushed first,
+// and what cannot go up (offline) keeps the workspace for the next sign-in of the same user.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/auth/multi_session_manager.h"
+#include "app/backend/sqlite/local_workspace_service.h"
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/sqlite/test_support.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/backend/supabase/supabase_config_service.h"
+#include "app/custom_code/actions/auth_sign_out.h"
+#include "app/custom_code/actions/testing/fault_proxy.h"
+#include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/sync/sync_context.h"
+#include "platform/prefs/preferences.h"
+#include "platform/supabase/testing/backend_env.h"
+
+namespace app {
+namespace {
+
+using supabase::testing::wait;
+using testing::FaultProxy;
+
+class SignOutBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto env = supabase::testing::BackendEnv::fromEnvironment();
+    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+    env_ = *env;
+    proxy_ = std::make_unique<FaultProxy>(env_.url);
+    prefs::Preferences::setInstanceForTesting(prefs_);
+    config().setStorage(secrets_);
+    wait(config().saveConfig(proxy_->url(), env_.anonKey));
+    wait(SupaLoom::initialize());
+    wait(SupaLoom::client()->auth().signOut());
+    MultiSessionManager::instance().resetForTesting();
+    wait(MultiSessionManager::instance().initialize());
+    wait(AuthService::instance().initialize());
+    installUnsyncedPush();
+    email_ = testing::signUpUser(env_, "signout");
+    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Sign-out Co", true);
+  }
+  void TearDown() override {
+    if (env_.url.empty()) return;
+    online(true);
+    settle();
+    LocalWorkspaceService::instance().setUnsyncedPush(nullptr);
+    SupaLoom::dispose();
+    MultiSessionManager::instance().resetForTesting();
+    config().setStorage(nullptr);
+    prefs::Preferences::setInstanceForTesting(nullptr);
+  }
+
+  static SupabaseConfigService& config() { return SupabaseConfigService::instance(); }
+  static sqlite::Database& db() { return *SQLiteManager::database(); }
+  void settle() {
+    wait(AuthService::instance().eventsHandled());
+    wait(AuthService::instance().backgroundWork());
+  }
+  void online(bool on) {
+    proxy_->policy = [on](const testing::ProxyRequest&) {
+      return on ? FaultProxy::Step::kForward : FaultProxy::Step::kRefuse;
+    };
+  }
+  void signIn() {
+    wait(AuthService::instance().signInWithEmail(email_, testing::kDevicePassword));
+    wait(AuthService::instance().waitUntilPostLoginReady());
+    settle();
+    ASSERT_TRUE(AuthService::instance().organizationContext());
+    ASSERT_EQ(AuthService::instance().organizationContext()->organizationId, org_);
+  }
+  void signOut() {
+    try {
+      wait(AuthService::instance().signOut());
+    } catch (...) {
+      // Offline the backend never hears of it; the session here is gone all the same.
+    }
+    settle();
+  }
+  // A job with its client, typed here and not yet pushed.
+  void typeJob(const std::string& jobId) {
+    db().rawInsert("INSERT INTO local_clients (client_id, first_name, organization_id, synced) "
+                   "VALUES ('C-9', 'Ann', ?, 0)",
+                   {org_})
+        .get();
+    db().insert("local_jobs", {{"job_Id", jobId},
+                               {"client_id", "C-9"},
+                               {"title", "Boiler"},
+                               {"status", "open"},
+                               {"organization_id", org_},
+                               {"scheduled_date", 1'767'225'600'000'000LL},
+                               {"synced", 0}})
+        .get();
+  }
+  std::int64_t localRows(const std::string& where) {
+    return db().rawQuery("SELECT COUNT(*) AS n FROM local_jobs WHERE " + where).get()[0]["n"]
+        .asInteger();
+  }
+  std::int64_t backendJobs(const std::string& jobId) {
+    auto rows = supabase::testing::sql(
+        env_, "select count(*) as n from public.jobs where organization_id = $1 and job_id = $2",
+        {org_, jobId});
+    return usableId(rows[0]["n"]).value_or(-1);
+  }
+
+  supabase::testing::BackendEnv env_;
+  testing::ManagedDatabase local_;
+  std::unique_ptr<FaultProxy> proxy_;
+  std::shared_ptr<prefs::InMemoryPreferences> prefs_ = std::make_shared<prefs::InMemoryPreferences>();
+  std::shared_ptr<InMemorySecureStorage> secrets_ = std::make_shared<InMemorySecureStorage>();
+  std::string email_, org_;
+};
+
+TEST_F(SignOutBackendTest, OfflineEditsOutliveTheSignOutAndSyncAfterTheNextSignIn) {
+  online(true);
+  signIn();
+  const std::string userId = AuthService::instance().currentUser()->id;
+  typeJob("J-OFF");
+
+  online(false);
+  signOut();
+  EXPECT_FALSE(AuthService::instance().currentUser());
+  EXPECT_EQ(localRows("job_Id = 'J-OFF' AND synced = 0"), 1) << "nothing reached the backend";
+  EXPECT_EQ(prefs_->getString(LocalWorkspaceService::kLastUserKey), userId);
+
+  online(true);
+  signIn();
+  EXPECT_EQ(localRows("job_Id = 'J-OFF' AND synced = 0"), 1) << "the same user finds the edit";
+  EXPECT_EQ(backendJobs("J-OFF"), 0);
+
+  // Online the sign-out pushes first, and only then empties.
+  signOut();
+  EXPECT_EQ(backendJobs("J-OFF"), 1);
+  EXPECT_EQ(localRows("1"), 0);
+  EXPECT_FALSE(prefs_->getString(LocalWorkspaceService::kLastUserKey));
+}
+
+TEST_F(SignOutBackendTest, AColleagueSigningInFindsTheKeptEditsHeldBackAndNeverPushesThem) {
+  online(true);
+  signIn();
+  const std::string first = AuthService::instance().currentUser()->id;
+  typeJob("J-HELD");
+  online(false);
+  signOut();
+
+  // A colleague in the same organization: its session could push them, and must not.
+  online(true);
+  const std::string other = testing::signUpUser(env_, "signout-other");
+  supabase::testing::sql(env_,
+                         "insert into public.organization_members (organization_id, user_id, role) "
+                         "select $1::uuid, u.id, 'admin' from auth.users u where u.email = $2",
+                         {org_, other});
+  wait(AuthService::instance().signInWithEmail(other, testing::kDevicePassword));
+  wait(AuthService::instance().waitUntilPostLoginReady());
+  settle();
+  ASSERT_EQ(AuthService::instance().organizationContext()->organizationId, org_);
+  EXPECT_EQ(LocalWorkspaceService::instance().keptForPreviousOwner(), 2) << "job and client";
+  EXPECT_EQ(localRows("job_Id = 'J-HELD'"), 1);
+  EXPECT_EQ(prefs_->getString(LocalWorkspaceService::kLastUserKey), first);
+  EXPECT_EQ(backendJobs("J-HELD"), 0) << "another user's session never pushes them";
+
+  // Signing that user out again leaves them for their owner.
+  signOut();
+  EXPECT_EQ(localRows("job_Id = 'J-HELD'"), 1);
+  EXPECT_EQ(prefs_->getString(LocalWorkspaceService::kLastUserKey), first);
+}
+
+}  // namespace
+}  // namespace app

@@ -2,11 +2,13 @@
 
 #include "app/backend/sqlite/local_workspace_service.h"
 #include "app/custom_code/actions/client_sync_actions.h"
+#include "app/custom_code/actions/job_part_sync_actions.h"
 #include "app/custom_code/actions/job_sync_actions.h"
 #include "app/custom_code/actions/part_sync_actions.h"
 #include "app/custom_code/actions/session_sync_actions.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/sync/sync_context.h"
+#include "app/services/tasks/job_task_service.h"
 
 namespace app {
 
@@ -26,6 +28,9 @@ base::Future<void> pushUnsyncedRowsOf(std::string userId,
   co_await syncLocalPartsToSupabase(ctx);
   co_await syncLocalJobsToSupabase(ctx);
   co_await syncLocalJobSessionsToSupabase(ctx);
+  JobMaterialsService materials([ctx]() { return base::Future<SyncContext>::ready(ctx); });
+  co_await syncLocalJobPartsToSupabase(materials);
+  co_await JobTaskService::syncUnsynced(ctx);
 }
 
 void installUnsyncedPush() {

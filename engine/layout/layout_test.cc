@@ -364,6 +364,41 @@ TEST(MaterialLayout, TextFieldsLiftTheirLabelAndPutHelpTextUnderTheFrame) {
   EXPECT_LE(label.top + label.height, field.frame().top) << "with text the label sits above";
 }
 
+TEST(MaterialLayout, AMultiLineFieldGrowsWithItsTextBetweenItsLineLimits) {
+  struct Case {
+    const char* name;
+    int maxLines;
+    std::optional<int> minLines;
+    // Frame heights for 1..6 lines of text, compared with the one before: grew or stayed.
+    std::vector<bool> grows;  // from 2 lines on
+  };
+  const std::vector<Case> cases = {
+      {"two to four lines", 4, 2, {false, true, true, false, false}},
+      {"fixed at three lines", 3, {}, {false, false, false, false, false}},
+      {"one line on, no limit", 0, 1, {true, true, true, true, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Laid l({400, 600});
+    auto text = TextEditingController::create();
+    l.pump(App({.home = Align({.alignment = Alignments::topLeft,
+                               .child = SizedBox({.width = 300,
+                                                  .child = TextField({.controller = text,
+                                                                      .maxLines = c.maxLines,
+                                                                      .minLines = c.minLines})})})}));
+    std::string lines = "line 1";
+    double before = 0;
+    for (int n = 1; n <= 6; ++n) {
+      if (n > 1) lines += "\nline " + std::to_string(n);
+      text->setText(lines);
+      l.t.pump();
+      double h = dynamic_cast<RenderTextField&>(l.box(find::byKind("EditableText"))).frame().height;
+      if (n > 1) EXPECT_EQ(h > before, c.grows[n - 2]) << n << " lines";
+      before = h;
+    }
+  }
+}
+
 TEST(MaterialLayout, DialogsCentreAndMenusStayInsideTheWindow) {
   Laid l({1000, 700});
   std::optional<base::Future<std::optional<bool>>> answer;

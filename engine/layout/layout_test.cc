@@ -16,6 +16,7 @@
 #include "engine/testing/widget_tester.h"
 #include "engine/layout/control_boxes.h"
 #include "engine/widgets/drag.h"
+#include "engine/widgets/fab.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/slider.h"
 #include "engine/widgets/toggles.h"
@@ -283,6 +284,44 @@ TEST(MaterialLayout, AScaffoldPlacesItsBarsBodyAndButtonByTheirSlots) {
   EXPECT_TRUE(l.tree.overflows().empty());
 
   ASSERT_TRUE(l.tree.writePng(::testing::TempDir() + "layout_scaffold.png"));
+}
+
+TEST(MaterialLayout, TheFloatingButtonSitsWhereItsLocationSays) {
+  using L = FloatingActionButtonLocation;
+  struct Case {
+    const char* name;
+    L location;
+    bool bottomBar;
+    double left;  // of a 56 px button in a 400 x 700 window
+    double top;
+  };
+  const double bar = 700 - 64;  // the bottom bar's top edge
+  const std::vector<Case> cases = {
+      {"end, floating", L::endFloat, true, 400 - 16 - 56, bar - 16 - 56},
+      {"centre, floating", L::centerFloat, true, (400 - 56) / 2.0, bar - 16 - 56},
+      {"start, floating", L::startFloat, true, 16, bar - 16 - 56},
+      {"end, docked on the bar", L::endDocked, true, 400 - 16 - 56, bar - 28},
+      {"centre, docked on the bar", L::centerDocked, true, (400 - 56) / 2.0, bar - 28},
+      {"docked without a bar floats", L::centerDocked, false, (400 - 56) / 2.0, 700 - 16 - 56},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Laid l({400, 700});
+    l.pump(App({.home = Scaffold({
+                    .body = SizedBox({}),
+                    .bottomNavigationBar =
+                        c.bottomBar ? BottomNavigationBar({.items = {{.icon = Icon(Icons::work), .label = "Jobs"},
+                                                                     {.icon = Icon(Icons::people), .label = "Clients"}}})
+                                    : nullptr,
+                    .floatingActionButton = FloatingActionButton(
+                        {.key = ValueKey("fab"), .onPressed = [] {}, .child = Icon(Icons::add)}),
+                    .floatingActionButtonLocation = c.location,
+                })}));
+    Rect fab = l.box(find::byKind("Button")).globalRect();
+    EXPECT_EQ(fab.width, 56);
+    EXPECT_EQ(fab.left, c.left);
+    EXPECT_EQ(fab.top, c.top);
+  }
 }
 
 TEST(MaterialLayout, ListTilesTakeTheirHeightsAndPlaceLeadingTitleAndTrailing) {

@@ -44,7 +44,14 @@ Size RenderScaffold::performLayout(const BoxConstraints& c) {
   }
   if (auto* fab = childInSlot("floatingActionButton")) {
     fab->layout(BoxConstraints::loose(s));
-    fab->setOffset({s.width - 16 - fab->size().width, s.height - bottom - 16 - fab->size().height});
+    using L = FloatingActionButtonLocation;
+    const Size f = fab->size();
+    double x = s.width - 16 - f.width;
+    if (fabLocation == L::startFloat) x = 16;
+    if (fabLocation == L::centerFloat || fabLocation == L::centerDocked) x = (s.width - f.width) / 2;
+    const bool docked = (fabLocation == L::endDocked || fabLocation == L::centerDocked) && bottom > 0;
+    double y = docked ? s.height - bottom - f.height / 2 : s.height - bottom - 16 - f.height;
+    fab->setOffset({x, y});
   }
   if (auto* barrier = childInSlot("drawerBarrier")) {
     barrier->layout(BoxConstraints::tight(s));

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/layout/render_box.h"
+#include "engine/widgets/scaffold.h"
 
 namespace ui {
 
@@ -14,6 +15,7 @@ class RenderScaffold : public RenderBox {
  public:
   const char* kindName() const override { return "Scaffold"; }
   Color background = Colors::white;
+  FloatingActionButtonLocation fabLocation = FloatingActionButtonLocation::endFloat;
   void paint(PaintContext& context, Offset origin) override;
 
  protected:

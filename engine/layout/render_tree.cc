@@ -365,6 +365,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
   } else if (auto* p = propsIf<ScaffoldPrimitiveProps>(e)) {
     auto& b = static_cast<RenderScaffold&>(box);
     repaintIf(b, b.background, p->backgroundColor);
+    set(b, b.fabLocation, p->floatingActionButtonLocation);
   } else if (auto* p = propsIf<AppBarPrimitiveProps>(e)) {
     auto& b = static_cast<RenderAppBar&>(box);
     repaintIf(b, b.background, p->backgroundColor);

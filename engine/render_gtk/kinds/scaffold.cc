@@ -22,12 +22,18 @@ void updateScaffold(KindContext& cx, NativeNode& n, RenderElement*, const Scaffo
 }
 
 void packScaffold(KindContext&, const NativeNode&, RenderElement* parentEl, RenderElement*,
-                  GtkWidget* w, std::size_t index, const ScaffoldPrimitiveProps&) {
+                  GtkWidget* w, std::size_t index, const ScaffoldPrimitiveProps& p) {
   std::string slot = parentEl->renderWidget().slotName(index);
   // Children are indexed by render order; the body is the one that grows.
   if (slot == "body") gtk_widget_set_vexpand(w, TRUE);
   if (slot == "floatingActionButton") {
-    gtk_widget_set_halign(w, GTK_ALIGN_END);
+    // A row of its own under the body; docked places are its floating ones here.
+    using L = FloatingActionButtonLocation;
+    const L at = p.floatingActionButtonLocation;
+    gtk_widget_set_halign(w, at == L::startFloat                          ? GTK_ALIGN_START
+                             : at == L::centerFloat || at == L::centerDocked ? GTK_ALIGN_CENTER
+                                                                            : GTK_ALIGN_END);
+    gtk_widget_set_margin_start(w, 16);
     gtk_widget_set_margin_end(w, 16);
     gtk_widget_set_margin_bottom(w, 16);
   }

@@ -306,7 +306,8 @@ TEST(MaterialLayout, TheFloatingButtonSitsWhereItsLocationSays) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Laid l({400, 700});
+    Laid l({400, 700}, /*strictTaps=*/true);
+    int pressed = 0;
     l.pump(App({.home = Scaffold({
                     .body = SizedBox({}),
                     .bottomNavigationBar =
@@ -314,13 +315,16 @@ TEST(MaterialLayout, TheFloatingButtonSitsWhereItsLocationSays) {
                                                                      {.icon = Icon(Icons::people), .label = "Clients"}}})
                                     : nullptr,
                     .floatingActionButton = FloatingActionButton(
-                        {.key = ValueKey("fab"), .onPressed = [] {}, .child = Icon(Icons::add)}),
+                        {.key = ValueKey("fab"), .onPressed = [&] { ++pressed; }, .child = Icon(Icons::add)}),
                     .floatingActionButtonLocation = c.location,
                 })}));
     Rect fab = l.box(find::byKind("Button")).globalRect();
     EXPECT_EQ(fab.width, 56);
     EXPECT_EQ(fab.left, c.left);
     EXPECT_EQ(fab.top, c.top);
+    // Its centre is on the bar's edge when docked: the button, drawn over the bar, takes the tap.
+    l.t.tap(find::byKind("Button"));
+    EXPECT_EQ(pressed, 1);
   }
 }
 

@@ -64,9 +64,34 @@ Size RenderScaffold::performLayout(const BoxConstraints& c) {
   return s;
 }
 
+std::vector<RenderBox*> RenderScaffold::stacking() const {
+  std::vector<RenderBox*> order;
+  RenderBox* fab = nullptr;
+  for (auto* c : children()) {
+    if (c->slot == "floatingActionButton") {
+      fab = c;
+      continue;
+    }
+    if (fab && (c->slot == "drawerBarrier" || c->slot == "drawer")) {
+      order.push_back(fab);
+      fab = nullptr;
+    }
+    order.push_back(c);
+  }
+  if (fab) order.push_back(fab);
+  return order;
+}
+
 void RenderScaffold::paint(PaintContext& context, Offset origin) {
   painting::fillRect(context.cr(), {origin.dx, origin.dy, size().width, size().height}, background);
-  paintChildren(context, origin);
+  for (auto* c : stacking()) context.paintChild(*c, origin + c->offset());
+}
+
+bool RenderScaffold::hitTestChildren(HitTestResult& result, Offset position) {
+  auto order = stacking();
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if ((*it)->hitTest(result, (*it)->fromParent(position))) return true;
+  return false;
 }
 
 // App bar

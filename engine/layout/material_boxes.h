@@ -20,6 +20,12 @@ class RenderScaffold : public RenderBox {
 
  protected:
   Size performLayout(const BoxConstraints& c) override;
+  bool hitTestChildren(HitTestResult& result, Offset position) override;
+
+ private:
+  // Bottom first: the floating button above the bottom bar (a docked one overlaps it), the
+  // drawer above all.
+  std::vector<RenderBox*> stacking() const;
 };
 
 // A 56-pixel bar: leading at the start, the title after it (or centred), actions at the end,

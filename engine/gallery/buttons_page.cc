@@ -68,7 +68,7 @@ class ButtonsPageState : public State<ButtonsPage> {
                          .children = {
                              CircleAvatar({.radius = 24,
                                            .backgroundImage =
-                                               ImageSource{.path = "branding/baltrune-logo-mark.png"},
+                                               ImageSource{.path = "assets/branding/baltrune-logo-mark.png"},
                                            .initials = "BM"}),
                              CircleAvatar({.radius = 24, .initials = initialsOf("Ann de la Cruz")}),
                              CircleAvatar({.radius = 24,

@@ -137,10 +137,22 @@ class TextFormFieldState : public FormFieldState<std::string> {
     focus_ = f.focusNode ? f.focusNode : FocusNode::create();
     initial_ = controller_->text();
     FormFieldState<std::string>::initState();
-    listenTo(controller_, [this] {
-      // Text set by code is the field's value too (the user's edits arrive through onChanged).
-      if (mounted() && controller_->text() != value()) setValue(controller_->text());
-    });
+    listen();
+  }
+  void didUpdateWidget(const FormFieldWidget<std::string>& old) override {
+    FormFieldState<std::string>::didUpdateWidget(old);
+    const auto& f = textWidget().field;
+    if (f.controller && f.controller != controller_) {
+      controller_->removeListener(listener_);
+      controller_ = f.controller;
+      listen();
+      if (controller_->text() != value()) setValue(controller_->text());
+    }
+    if (f.focusNode && f.focusNode != focus_) focus_ = f.focusNode;
+  }
+  void dispose() override {
+    controller_->removeListener(listener_);
+    FormFieldState<std::string>::dispose();
   }
   std::shared_ptr<FocusNode> fieldFocusNode() const override { return focus_; }
 
@@ -186,8 +198,15 @@ class TextFormFieldState : public FormFieldState<std::string> {
   const TextFormFieldWidget& textWidget() const {
     return static_cast<const TextFormFieldWidget&>(widget());
   }
+  void listen() {
+    listener_ = controller_->addListener([this] {
+      // Text set by code is the field's value too (the user's edits arrive through onChanged).
+      if (mounted() && controller_->text() != value()) setValue(controller_->text());
+    });
+  }
   std::shared_ptr<TextEditingController> controller_;
   std::shared_ptr<FocusNode> focus_;
+  base::Listenable::ListenerId listener_ = 0;
   std::string initial_;
 };
 

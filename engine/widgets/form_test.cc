@@ -172,6 +172,25 @@ TEST(Forms, ResetRestoresTheStartingTextsAndClearsErrorsAndTheBanner) {
   EXPECT_FALSE(t.exists(find::text("Check the form")));
 }
 
+TEST(Forms, ATextFieldValidatesTheTextOfItsCurrentControllerHoweverItWasSet) {
+  WidgetTester t;
+  GlobalKey<FormState> form;
+  auto first = TextEditingController::create("ann@example.com");
+  auto second = TextEditingController::create("not an address");
+  auto build = [&](std::shared_ptr<TextEditingController> c) {
+    return InApp(Form({.key = form, .child = TextFormField({.controller = c, .validator = email})}));
+  };
+  t.pumpWidget(build(first));
+  EXPECT_TRUE(form.currentState()->validate());
+  t.pumpWidget(build(second));
+  EXPECT_FALSE(form.currentState()->validate()) << "the new controller's text";
+  second->setText("lee@example.com");
+  EXPECT_TRUE(form.currentState()->validate()) << "text set by code";
+  first->setText("no");
+  t.pump();
+  EXPECT_TRUE(form.currentState()->validate()) << "the old controller no longer counts";
+}
+
 TEST(Forms, AutovalidationShowsErrorsAtTheModesMoment) {
   struct Case {
     const char* name;

@@ -62,14 +62,18 @@ Widget CircleAvatar(CircleAvatarProps p) {
       face = Text(p.initials,
                   {.style = TextStyle{.color = fg, .fontSize = p.radius * 0.8, .fontWeight = 600}});
     if (!face) face = Icon(Icons::person, {.size = p.radius * 1.2, .color = fg});
-    Widget fallback = Container({.alignment = Alignments::center,
-                                 .decoration = BoxDecoration{.color = bg,
-                                                             .borderRadius = BorderRadius::circular(p.radius)},
-                                 .width = d,
-                                 .height = d,
-                                 .child = DefaultTextStyle({.style = TextStyle{.color = fg}, .child = face})});
-    if (!p.backgroundImage) return fallback;
-    auto shown = [fallback](BuildContext&) { return fallback; };
+    auto circle = [&](std::optional<Color> fill, Widget child) {
+      return Container({.alignment = Alignments::center,
+                        .decoration = BoxDecoration{.color = fill,
+                                                    .borderRadius = BorderRadius::circular(p.radius)},
+                        .width = d,
+                        .height = d,
+                        .child = std::move(child)});
+    };
+    Widget fallback = DefaultTextStyle({.style = TextStyle{.color = fg}, .child = face});
+    if (!p.backgroundImage) return circle(bg, fallback);
+    // Inside the tinted circle below, so without a fill of its own.
+    auto shown = [fallback = circle(std::nullopt, fallback)](BuildContext&) { return fallback; };
     ImageOptions options{.width = d, .height = d, .fit = BoxFit::cover, .errorBuilder = shown,
                          .placeholder = shown};
     const ImageSource& src = *p.backgroundImage;
@@ -79,8 +83,9 @@ Widget CircleAvatar(CircleAvatarProps p) {
       case ImageSource::Kind::memory: image = ImageMemory(src.bytes, options); break;
       case ImageSource::Kind::network: image = ImageNetwork(src.path, options, src.headers); break;
     }
-    return ClipRRect({.borderRadius = BorderRadius::circular(p.radius),
-                      .child = SizedBox({.width = d, .height = d, .child = image})});
+    // On the tinted circle, so a picture with transparent parts still reads as an avatar.
+    return circle(bg, ClipRRect({.borderRadius = BorderRadius::circular(p.radius),
+                                 .child = SizedBox({.width = d, .height = d, .child = image})}));
   }});
 }
 

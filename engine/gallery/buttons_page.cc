@@ -108,16 +108,17 @@ class ButtonsPageState : public State<ButtonsPage> {
  private:
   std::vector<Widget> locationChips() {
     using L = FloatingActionButtonLocation;
-    const std::vector<std::pair<const char*, L>> places = {
-        {"End", L::endFloat},         {"Centre", L::centerFloat},   {"Start", L::startFloat},
-        {"End, docked", L::endDocked}, {"Centre, docked", L::centerDocked}};
+    const std::vector<std::pair<const char*, L>> places = {{"End", L::endFloat},
+                                                           {"Centre", L::centerFloat},
+                                                           {"Start", L::startFloat},
+                                                           {"End, docked", L::endDocked},
+                                                           {"Centre, docked", L::centerDocked}};
     std::vector<Widget> chips;
     for (const auto& [name, place] : places)
-      chips.push_back(Chip({.label = Text(name),
-                            .selected = location_ == place,
-                            .onSelected = [this, place = place](bool) {
-                              setState([&] { location_ = place; });
-                            }}));
+      chips.push_back(Chip(
+          {.label = Text(name),
+           .selected = location_ == place,
+           .onSelected = [this, place = place](bool) { setState([&] { location_ = place; }); }}));
     return chips;
   }
 

@@ -34,13 +34,15 @@ class FormsPageState : public State<FormsPage> {
   Widget build(BuildContext&) override {
     return Scaffold({
         .appBar = AppBar({.title = Text("Forms")}),
-        .body = SingleChildScrollView({.child = Center(ConstrainedBox({
-            .constraints = {.maxWidth = 560},
-            .child = Padding({.padding = EdgeInsets::all(16),
+        .body = SingleChildScrollView(
+            {.child = Center(ConstrainedBox({
+                 .constraints = {.maxWidth = 560},
+                 .child =
+                     Padding({.padding = EdgeInsets::all(16),
                               .child = Form({.key = form_,
                                              .invalidBannerText = "Some fields need your attention",
                                              .child = fields()})}),
-        }))}),
+             }))}),
     });
   }
 
@@ -49,57 +51,69 @@ class FormsPageState : public State<FormsPage> {
     return Column({
         .crossAxisAlignment = CrossAxisAlignment::stretch,
         .spacing = 12,
-        .children = {
-            Row({.spacing = 12,
-                 .children = {FilledButton({.onPressed = [this] { save(); }, .child = Text("Save")}),
-                              OutlinedButton({.onPressed = [this] { form_.currentState()->reset(); },
-                                              .child = Text("Reset")})}}),
-            FormBanner(),
-            TextFormField({.decoration = {.labelText = "Name"}, .validator = required}),
-            TextFormField({.decoration = {.labelText = "Email", .hintText = "name@example.com"},
-                           .validator = [](const std::string& v) -> std::optional<std::string> {
-                             if (v.find('@') == std::string::npos) return std::string("Enter an email");
-                             return std::nullopt;
-                           }}),
-            TextFormField({.decoration = {.labelText = "Phone", .hintText = "(###) ###-####"},
-                           .inputFormatters = {formatters::mask("(###) ###-####")},
-                           .validator = [](const std::string& v) -> std::optional<std::string> {
-                             if (v.size() != 14) return std::string("Ten digits");
-                             return std::nullopt;
-                           }}),
-            TextFormField({.controller = date_,
-                           .decoration = {.labelText = "Visit date",
-                                          .suffixIcon = Icon(Icons::calendar_today)},
-                           .readOnly = true,
-                           .onTap = [this] { date_->setText("2026-12-16"); }}),
-            TextFormField({.decoration = {.labelText = "Notes", .helperText = "Grows from two to five lines"},
-                           .maxLines = 5,
-                           .minLines = 2}),
-            TextField({.controller = search_,
-                       .decoration = {.labelText = "Search parts", .prefixIcon = Icon(Icons::search)},
-                       .clearButton = true}),
-            TextField({.controller = busyText_,
-                       .decoration = {.labelText = "Part number"},
-                       .busy = true}),
-            FormField<bool>({.validator = [](const bool& v) -> std::optional<std::string> {
-                               if (!v) return std::string("Accept the terms to go on");
-                               return std::nullopt;
-                             },
-                             .builder = [](FormFieldState<bool>& s) {
-                               return Column({.crossAxisAlignment = CrossAxisAlignment::start,
-                                              .children = {
-                                                  Row({.children = {Checkbox({.value = s.value(),
-                                                                              .onChanged = [&s](std::optional<bool> v) {
-                                                                                s.didChange(v.value_or(false));
-                                                                              }}),
-                                                                    Text("I accept the terms")}}),
-                                                  s.errorText()
-                                                      ? Text(*s.errorText(),
-                                                             {.style = TextStyle{.color = Theme::of(s.context()).colorScheme.error}})
-                                                      : nullptr,
-                                              }});
-                             }}),
-        },
+        .children =
+            {
+                Row({.spacing = 12,
+                     .children =
+                         {FilledButton({.onPressed = [this] { save(); }, .child = Text("Save")}),
+                          OutlinedButton({.onPressed = [this] { form_.currentState()->reset(); },
+                                          .child = Text("Reset")})}}),
+                FormBanner(),
+                TextFormField({.decoration = {.labelText = "Name"}, .validator = required}),
+                TextFormField({.decoration = {.labelText = "Email", .hintText = "name@example.com"},
+                               .validator = [](const std::string& v) -> std::optional<std::string> {
+                                 if (v.find('@') == std::string::npos)
+                                   return std::string("Enter an email");
+                                 return std::nullopt;
+                               }}),
+                TextFormField({.decoration = {.labelText = "Phone", .hintText = "(###) ###-####"},
+                               .inputFormatters = {formatters::mask("(###) ###-####")},
+                               .validator = [](const std::string& v) -> std::optional<std::string> {
+                                 if (v.size() != 14) return std::string("Ten digits");
+                                 return std::nullopt;
+                               }}),
+                TextFormField({.controller = date_,
+                               .decoration = {.labelText = "Visit date",
+                                              .suffixIcon = Icon(Icons::calendar_today)},
+                               .readOnly = true,
+                               .onTap = [this] { date_->setText("2026-12-16"); }}),
+                TextFormField({.decoration = {.labelText = "Notes",
+                                              .helperText = "Grows from two to five lines"},
+                               .maxLines = 5,
+                               .minLines = 2}),
+                TextField(
+                    {.controller = search_,
+                     .decoration = {.labelText = "Search parts", .prefixIcon = Icon(Icons::search)},
+                     .clearButton = true}),
+                TextField({.controller = busyText_,
+                           .decoration = {.labelText = "Part number"},
+                           .busy = true}),
+                FormField<bool>(
+                    {.validator = [](const bool& v) -> std::optional<std::string> {
+                       if (!v) return std::string("Accept the terms to go on");
+                       return std::nullopt;
+                     },
+                     .builder =
+                         [](FormFieldState<bool>& s) {
+                           return Column(
+                               {.crossAxisAlignment = CrossAxisAlignment::start,
+                                .children = {
+                                    Row({.children = {Checkbox({.value = s.value(),
+                                                                .onChanged =
+                                                                    [&s](std::optional<bool> v) {
+                                                                      s.didChange(
+                                                                          v.value_or(false));
+                                                                    }}),
+                                                      Text("I accept the terms")}}),
+                                    s.errorText()
+                                        ? Text(
+                                              *s.errorText(),
+                                              {.style = TextStyle{.color = Theme::of(s.context())
+                                                                               .colorScheme.error}})
+                                        : nullptr,
+                                }});
+                         }}),
+            },
     });
   }
   void save() {

@@ -52,41 +52,56 @@ std::string initialsOf(std::string_view name, int count) {
 }
 
 Widget CircleAvatar(CircleAvatarProps p) {
-  return Builder({.key = p.key, .builder = [p](BuildContext& c) -> Widget {
-    const ColorScheme& cs = Theme::of(c).colorScheme;
-    const Color fg = p.foregroundColor.value_or(cs.primary);
-    const Color bg = p.backgroundColor.value_or(cs.primary.withOpacity(0.16));
-    const double d = 2 * p.radius;
-    Widget face = p.child;
-    if (!face && !p.initials.empty())
-      face = Text(p.initials,
-                  {.style = TextStyle{.color = fg, .fontSize = p.radius * 0.8, .fontWeight = 600}});
-    if (!face) face = Icon(Icons::person, {.size = p.radius * 1.2, .color = fg});
-    auto circle = [&](std::optional<Color> fill, Widget child) {
-      return Container({.alignment = Alignments::center,
-                        .decoration = BoxDecoration{.color = fill,
-                                                    .borderRadius = BorderRadius::circular(p.radius)},
-                        .width = d,
-                        .height = d,
-                        .child = std::move(child)});
-    };
-    Widget fallback = DefaultTextStyle({.style = TextStyle{.color = fg}, .child = face});
-    if (!p.backgroundImage) return circle(bg, fallback);
-    // Inside the tinted circle below, so without a fill of its own.
-    auto shown = [fallback = circle(std::nullopt, fallback)](BuildContext&) { return fallback; };
-    ImageOptions options{.width = d, .height = d, .fit = BoxFit::cover, .errorBuilder = shown,
-                         .placeholder = shown};
-    const ImageSource& src = *p.backgroundImage;
-    Widget image;
-    switch (src.kind) {
-      case ImageSource::Kind::asset: image = ImageAsset(src.path, options); break;
-      case ImageSource::Kind::memory: image = ImageMemory(src.bytes, options); break;
-      case ImageSource::Kind::network: image = ImageNetwork(src.path, options, src.headers); break;
-    }
-    // On the tinted circle, so a picture with transparent parts still reads as an avatar.
-    return circle(bg, ClipRRect({.borderRadius = BorderRadius::circular(p.radius),
-                                 .child = SizedBox({.width = d, .height = d, .child = image})}));
-  }});
+  return Builder(
+      {.key = p.key, .builder = [p](BuildContext& c) -> Widget {
+         const ColorScheme& cs = Theme::of(c).colorScheme;
+         const Color fg = p.foregroundColor.value_or(cs.primary);
+         const Color bg = p.backgroundColor.value_or(cs.primary.withOpacity(0.16));
+         const double d = 2 * p.radius;
+         Widget face = p.child;
+         if (!face && !p.initials.empty())
+           face = Text(
+               p.initials,
+               {.style = TextStyle{.color = fg, .fontSize = p.radius * 0.8, .fontWeight = 600}});
+         if (!face) face = Icon(Icons::person, {.size = p.radius * 1.2, .color = fg});
+         auto circle = [&](std::optional<Color> fill, Widget child) {
+           return Container(
+               {.alignment = Alignments::center,
+                .decoration =
+                    BoxDecoration{.color = fill, .borderRadius = BorderRadius::circular(p.radius)},
+                .width = d,
+                .height = d,
+                .child = std::move(child)});
+         };
+         Widget fallback = DefaultTextStyle({.style = TextStyle{.color = fg}, .child = face});
+         if (!p.backgroundImage) return circle(bg, fallback);
+         // Inside the tinted circle below, so without a fill of its own.
+         auto shown = [fallback = circle(std::nullopt, fallback)](BuildContext&) {
+           return fallback;
+         };
+         ImageOptions options{.width = d,
+                              .height = d,
+                              .fit = BoxFit::cover,
+                              .errorBuilder = shown,
+                              .placeholder = shown};
+         const ImageSource& src = *p.backgroundImage;
+         Widget image;
+         switch (src.kind) {
+           case ImageSource::Kind::asset:
+             image = ImageAsset(src.path, options);
+             break;
+           case ImageSource::Kind::memory:
+             image = ImageMemory(src.bytes, options);
+             break;
+           case ImageSource::Kind::network:
+             image = ImageNetwork(src.path, options, src.headers);
+             break;
+         }
+         // On the tinted circle, so a picture with transparent parts still reads as an avatar.
+         return circle(bg,
+                       ClipRRect({.borderRadius = BorderRadius::circular(p.radius),
+                                  .child = SizedBox({.width = d, .height = d, .child = image})}));
+       }});
 }
 
 }  // namespace ui

@@ -10,8 +10,8 @@ namespace ui {
 
 struct BadgeProps {
   Key key;
-  Widget label;  // none: a small dot
-  bool isLabelVisible = true;  // false: the child alone
+  Widget label;                          // none: a small dot
+  bool isLabelVisible = true;            // false: the child alone
   std::optional<Color> backgroundColor;  // none: the theme's error colour
   std::optional<Color> textColor;        // none: the theme's on-error colour
   Widget child;

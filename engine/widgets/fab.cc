@@ -30,18 +30,18 @@ ButtonStyle fabStyle(const ColorScheme& cs, std::optional<Color> bg, std::option
 }  // namespace
 
 Widget FloatingActionButton(FloatingActionButtonProps p) {
-  return Builder({.key = p.key, .builder = [p](BuildContext& c) -> Widget {
-                    const double side = p.mini ? 40 : 56;
-                    return ElevatedButton(
-                        {.onPressed = p.onPressed,
-                         .style = fabStyle(Theme::of(c).colorScheme, p.backgroundColor,
-                                           p.foregroundColor, EdgeInsets::all(0),
-                                           BorderRadius::circular(p.mini ? 12 : 16),
-                                           Size{side, side}),
-                         .focusNode = p.focusNode,
-                         .tooltip = p.tooltip,
-                         .child = p.child});
-                  }});
+  return Builder(
+      {.key = p.key, .builder = [p](BuildContext& c) -> Widget {
+         const double side = p.mini ? 40 : 56;
+         return ElevatedButton(
+             {.onPressed = p.onPressed,
+              .style = fabStyle(Theme::of(c).colorScheme, p.backgroundColor, p.foregroundColor,
+                                EdgeInsets::all(0), BorderRadius::circular(p.mini ? 12 : 16),
+                                Size{side, side}),
+              .focusNode = p.focusNode,
+              .tooltip = p.tooltip,
+              .child = p.child});
+       }});
 }
 
 Widget FloatingActionButton::extended(ExtendedFloatingActionButtonProps p) {

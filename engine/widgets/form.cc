@@ -106,11 +106,12 @@ class FormBannerWidget : public StatelessWidget {
          .decoration = BoxDecoration{.color = cs.error.withOpacity(0.12),
                                      .border = Border::all({cs.error, 1}),
                                      .borderRadius = BorderRadius::circular(8)},
-         .child = Row({.spacing = 12,
-                       .children = {Icon(props.icon.value_or(Icons::error_outline),
-                                         {.size = 20, .color = cs.error}),
-                                    Expanded({.child = Text(*scope->banner(),
-                                                            {.style = TextStyle{.color = cs.error}})})}})});
+         .child = Row(
+             {.spacing = 12,
+              .children = {
+                  Icon(props.icon.value_or(Icons::error_outline), {.size = 20, .color = cs.error}),
+                  Expanded({.child = Text(*scope->banner(),
+                                          {.style = TextStyle{.color = cs.error}})})}})});
   }
 };
 

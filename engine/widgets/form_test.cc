@@ -113,14 +113,15 @@ class LateFieldState : public State<LateFieldPage> {
  public:
   bool showLate = false;
   Widget build(BuildContext&) override {
-    return Form({.key = widget().form,
-                 .child = Column({.children = {
-                                      showLate ? TextFormField({.key = ValueKey("late"),
-                                                                .focusNode = widget().late,
-                                                                .validator = required})
-                                               : nullptr,
-                                      TextFormField({.key = ValueKey("early"), .validator = required}),
-                                  }})});
+    return Form(
+        {.key = widget().form,
+         .child = Column({.children = {
+                              showLate ? TextFormField({.key = ValueKey("late"),
+                                                        .focusNode = widget().late,
+                                                        .validator = required})
+                                       : nullptr,
+                              TextFormField({.key = ValueKey("early"), .validator = required}),
+                          }})});
   }
 };
 std::shared_ptr<StateBase> LateFieldPage::createState() const {
@@ -146,17 +147,16 @@ TEST(Forms, ResetRestoresTheStartingTextsAndClearsErrorsAndTheBanner) {
   WidgetTester t;
   GlobalKey<FormState> form;
   auto given = TextEditingController::create("from the caller");
-  t.pumpWidget(InApp(Form({.key = form,
-                           .invalidBannerText = "Check the form",
-                           .child = Column({.children = {
-                                                FormBanner(),
-                                                TextFormField({.key = ValueKey("own"),
-                                                               .initialValue = "draft",
-                                                               .validator = email}),
-                                                TextFormField({.key = ValueKey("given"),
-                                                               .controller = given,
-                                                               .validator = email}),
-                                            }})})));
+  t.pumpWidget(InApp(Form(
+      {.key = form,
+       .invalidBannerText = "Check the form",
+       .child = Column(
+           {.children = {
+                FormBanner(),
+                TextFormField(
+                    {.key = ValueKey("own"), .initialValue = "draft", .validator = email}),
+                TextFormField({.key = ValueKey("given"), .controller = given, .validator = email}),
+            }})})));
   EXPECT_TRUE(t.exists(find::text("draft")));
   t.enterText(editable("own"), "changed");
   t.enterText(editable("given"), "changed too");
@@ -178,7 +178,8 @@ TEST(Forms, ATextFieldValidatesTheTextOfItsCurrentControllerHoweverItWasSet) {
   auto first = TextEditingController::create("ann@example.com");
   auto second = TextEditingController::create("not an address");
   auto build = [&](std::shared_ptr<TextEditingController> c) {
-    return InApp(Form({.key = form, .child = TextFormField({.controller = c, .validator = email})}));
+    return InApp(
+        Form({.key = form, .child = TextFormField({.controller = c, .validator = email})}));
   };
   t.pumpWidget(build(first));
   EXPECT_TRUE(form.currentState()->validate());
@@ -230,10 +231,11 @@ TEST(Forms, TheStateIsReachedFromInsideAndItsBannerShowsAMessageOfTheCaller) {
                            .child = Column({.children = {
                                                 FormBanner(),
                                                 TextFormField({.key = ValueKey("name")}),
-                                                Builder({.builder = [&](BuildContext& c) {
-                                                  fromInside = &Form::of(c);
-                                                  return SizedBoxShrink();
-                                                }}),
+                                                Builder({.builder =
+                                                             [&](BuildContext& c) {
+                                                               fromInside = &Form::of(c);
+                                                               return SizedBoxShrink();
+                                                             }}),
                                             }})})));
   EXPECT_EQ(fromInside, form.currentState());
   form.currentState()->showBanner("The server refused the save");
@@ -263,24 +265,26 @@ TEST(Forms, AFieldOfAnyValueValidatesSavesAndResetsThroughItsBuilder) {
   WidgetTester t;
   GlobalKey<FormState> form;
   std::optional<bool> saved;
-  t.pumpWidget(InApp(Form(
-      {.key = form,
-       .child = FormField<bool>(
-           {.initialValue = false,
-            .validator = [](const bool& v) -> std::optional<std::string> {
-              if (!v) return std::string("Accept the terms");
-              return std::nullopt;
-            },
-            .onSaved = [&](const bool& v) { saved = v; },
-            .builder = [](FormFieldState<bool>& s) {
-              return Column({.children = {
-                                 Checkbox({.value = s.value(),
-                                           .onChanged = [&s](std::optional<bool> v) {
-                                             s.didChange(v.value_or(false));
-                                           }}),
-                                 s.errorText() ? Text(*s.errorText()) : nullptr,
-                             }});
-            }})})));
+  t.pumpWidget(InApp(
+      Form({.key = form,
+            .child = FormField<bool>({.initialValue = false,
+                                      .validator = [](const bool& v) -> std::optional<std::string> {
+                                        if (!v) return std::string("Accept the terms");
+                                        return std::nullopt;
+                                      },
+                                      .onSaved = [&](const bool& v) { saved = v; },
+                                      .builder =
+                                          [](FormFieldState<bool>& s) {
+                                            return Column(
+                                                {.children = {
+                                                     Checkbox({.value = s.value(),
+                                                               .onChanged =
+                                                                   [&s](std::optional<bool> v) {
+                                                                     s.didChange(v.value_or(false));
+                                                                   }}),
+                                                     s.errorText() ? Text(*s.errorText()) : nullptr,
+                                                 }});
+                                          }})})));
   EXPECT_FALSE(form.currentState()->validate());
   t.pump();
   EXPECT_TRUE(t.exists(find::text("Accept the terms")));
@@ -302,10 +306,8 @@ TEST(TextFieldSuffixes, TheClearButtonShowsOnlyForTextThatCanBeCleared) {
     bool shown;
   };
   const std::vector<Case> cases = {
-      {"empty", "", false, true, false},
-      {"blank", "   ", false, true, false},
-      {"text", "Acme", false, true, true},
-      {"read-only", "Acme", true, true, false},
+      {"empty", "", false, true, false},         {"blank", "   ", false, true, false},
+      {"text", "Acme", false, true, true},       {"read-only", "Acme", true, true, false},
       {"disabled", "Acme", false, false, false},
   };
   for (const auto& c : cases) {
@@ -313,11 +315,12 @@ TEST(TextFieldSuffixes, TheClearButtonShowsOnlyForTextThatCanBeCleared) {
     WidgetTester t;
     auto ctl = TextEditingController::create(c.text);
     std::vector<std::string> changes;
-    t.pumpWidget(InApp(TextField({.controller = ctl,
-                                  .readOnly = c.readOnly,
-                                  .enabled = c.enabled,
-                                  .clearButton = true,
-                                  .onChanged = [&](const std::string& s) { changes.push_back(s); }})));
+    t.pumpWidget(
+        InApp(TextField({.controller = ctl,
+                         .readOnly = c.readOnly,
+                         .enabled = c.enabled,
+                         .clearButton = true,
+                         .onChanged = [&](const std::string& s) { changes.push_back(s); }})));
     EXPECT_EQ(t.exists(find::icon(Icons::close.codePoint)), c.shown);
     if (!c.shown) continue;
     t.tap(find::icon(Icons::close.codePoint));
@@ -351,11 +354,11 @@ TEST(TextFields, AReadOnlyFieldWithATapOpensSomethingAndKeepsItsText) {
   WidgetTester t;
   auto ctl = TextEditingController::create("2026-12-16");
   int opened = 0;
-  t.pumpWidget(InApp(TextField({.controller = ctl,
-                                .decoration = {.labelText = "Date",
-                                               .suffixIcon = Icon(Icons::calendar_today)},
-                                .readOnly = true,
-                                .onTap = [&] { ++opened; }})));
+  t.pumpWidget(InApp(
+      TextField({.controller = ctl,
+                 .decoration = {.labelText = "Date", .suffixIcon = Icon(Icons::calendar_today)},
+                 .readOnly = true,
+                 .onTap = [&] { ++opened; }})));
   t.tap(find::byKind("EditableText"));
   EXPECT_EQ(opened, 1);
   t.enterText(find::byKind("EditableText"), "typed");

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/json.h"
 #include "engine/channels/app_entry.h"
+#include "engine/gallery/gallery_pages.h"
 #include "engine/core/controllers.h"
 #include "engine/core/text_input.h"
 #include "engine/core/theme.h"
@@ -74,6 +76,7 @@ class GalleryPageState : public State<GalleryPage> {
     const ThemeData& theme = Theme::of(context);
     return Scaffold({
         .appBar = AppBar({.title = Text("Gallery"),
+                          .actions = pageLinks(),
                           .bottom = TabBar({.controller = tabs_,
                                             .tabs = {{.text = "Controls"},
                                                      {.text = "Text"},
@@ -173,6 +176,17 @@ class GalleryPageState : public State<GalleryPage> {
   }
 
  private:
+  std::vector<Widget> pageLinks() {
+    std::vector<Widget> links;
+    for (const auto& page : gallery::pages())
+      links.push_back(TextButton({.onPressed =
+                                      [this, build = page.build] {
+                                        base::unawaited(Navigator::push<bool>(
+                                            context(), PageRoute([build](BuildContext&) { return build(); })));
+                                      },
+                                  .child = Text(page.title)}));
+    return links;
+  }
   static std::vector<Widget> chips() {
     std::vector<Widget> out;
     for (const char* name : {"Plumbing", "Electrical", "Carpentry", "Painting", "Roofing",
@@ -211,6 +225,13 @@ std::shared_ptr<StateBase> GalleryPage::createState() const {
 UI_APP_ENTRY(const ui::AppLaunch* launch) {
   ui::attachToEngine(*launch, [] { report({{"event", "first-frame"}}); });
   report({{"event", "started"}, {"arguments", launch->arguments}});
-  if (!ui::runApp(*launch, ui::App({.home = ui::make<GalleryPage>()})))
+  ui::Widget home = ui::make<GalleryPage>();
+  if (const char* wanted = std::getenv("OSKENDEL_GALLERY_PAGE"))
+    for (const auto& page : gallery::pages())
+      if (page.title == wanted) home = page.build();
+  ui::ThemeMode mode = ui::ThemeMode::system;
+  if (const char* theme = std::getenv("OSKENDEL_GALLERY_THEME"))
+    mode = std::string(theme) == "dark" ? ui::ThemeMode::dark : ui::ThemeMode::light;
+  if (!ui::runApp(*launch, ui::App({.themeMode = mode, .home = home})))
     std::fprintf(stderr, "Gallery: no engine view to show the app in\n");
 }

@@ -179,10 +179,10 @@ std::string RenderTextField::shown() const {
 
 void RenderTextField::setField(const std::string& text, const TextStyle& style,
                                const InputDecoration& decoration, bool obscure, bool focused,
-                               bool enabled, int maxLines) {
+                               bool enabled, int maxLines, std::optional<int> minLines) {
   bool relayout = text != text_ || !(style == style_) || decoration.hintText != decoration_.hintText ||
                   decoration.isDense != decoration_.isDense || obscure != obscure_ ||
-                  maxLines != maxLines_ || decoration.labelText != decoration_.labelText;
+                  maxLines != maxLines_ || minLines != minLines_ || decoration.labelText != decoration_.labelText;
   bool repaint = relayout || focused != focused_ || enabled != enabled_ ||
                  decoration.borderRadius != decoration_.borderRadius ||
                  decoration.filled != decoration_.filled || decoration.fillColor != decoration_.fillColor ||
@@ -194,7 +194,8 @@ void RenderTextField::setField(const std::string& text, const TextStyle& style,
   obscure_ = obscure;
   focused_ = focused;
   enabled_ = enabled;
-  maxLines_ = std::max(1, maxLines);
+  maxLines_ = std::max(0, maxLines);
+  minLines_ = minLines;
   std::string s = shown();
   pango_layout_set_text(layout_, s.c_str(), int(s.size()));
   PangoFontDescription* font = fontFor(style_);
@@ -229,13 +230,23 @@ Size RenderTextField::performLayout(const BoxConstraints& c) {
     end = 48;
   }
   double room = std::max(1.0, width - start - end);
-  pango_layout_set_width(layout_, maxLines_ > 1 ? int(room * PANGO_SCALE) : -1);
+  const bool multiLine = maxLines_ != 1;
+  pango_layout_set_width(layout_, multiLine ? int(room * PANGO_SCALE) : -1);
   pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
   PangoRectangle logical;
   pango_layout_get_extents(layout_, nullptr, &logical);
   double line = px(pango_layout_get_baseline(layout_)) * 1.3;
   if (line <= 0) line = style_.fontSize.value_or(16) * 1.4;
-  double textH = maxLines_ > 1 ? std::max(line * maxLines_, px(logical.height)) : px(logical.height);
+  double textH = px(logical.height);
+  if (multiLine) {
+    // The laid-out lines' own height, so that a limit falls exactly on a line.
+    if (int count = pango_layout_get_line_count(layout_); count > 0 && logical.height > 0)
+      line = px(logical.height) / count;
+    // With minLines the field follows its text between the two; without, it is maxLines tall.
+    int least = minLines_ ? std::max(1, *minLines_) : std::max(1, maxLines_);
+    textH = std::max(textH, line * least);
+    if (maxLines_ > 0) textH = std::min(textH, line * std::max(maxLines_, least));
+  }
   double frameH = std::max(decoration_.isDense ? 40.0 : 56.0, textH + (decoration_.isDense ? 16 : 32));
   frame_ = {0, top, width, frameH};
   if (label && !labelAbove) label->setOffset({start, top + (frameH - label->size().height) / 2});
@@ -274,7 +285,7 @@ void RenderTextField::paint(PaintContext& context, Offset origin) {
   double start = childInSlot("prefixIcon") ? 48 : 16;
   PangoRectangle logical;
   pango_layout_get_extents(layout_, nullptr, &logical);
-  double y = maxLines_ > 1 ? f.top + 16 : f.top + (f.height - px(logical.height)) / 2;
+  double y = maxLines_ != 1 ? f.top + 16 : f.top + (f.height - px(logical.height)) / 2;
   cairo_save(cr);
   cairo_rectangle(cr, f.left + start, f.top, f.width - start - (childInSlot("suffixIcon") ? 48 : 16), f.height);
   cairo_clip(cr);

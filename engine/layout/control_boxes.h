@@ -68,7 +68,8 @@ class RenderTextField : public RenderBox {
   ~RenderTextField() override;
   const char* kindName() const override { return "EditableText"; }
   void setField(const std::string& text, const TextStyle& style, const InputDecoration& decoration,
-                bool obscure, bool focused, bool enabled, int maxLines);
+                bool obscure, bool focused, bool enabled, int maxLines,
+                std::optional<int> minLines = std::nullopt);
   // The frame's rectangle within the box (the text is edited there).
   Rect frame() const { return frame_; }
   void paint(PaintContext& context, Offset origin) override;
@@ -84,7 +85,8 @@ class RenderTextField : public RenderBox {
   TextStyle style_;
   InputDecoration decoration_;
   bool obscure_ = false, focused_ = false, enabled_ = true;
-  int maxLines_ = 1;
+  int maxLines_ = 1;  // 0: no limit
+  std::optional<int> minLines_;
   Rect frame_;
 };
 

@@ -16,6 +16,7 @@
 #include "engine/testing/widget_tester.h"
 #include "engine/layout/control_boxes.h"
 #include "engine/widgets/drag.h"
+#include "engine/widgets/fab.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/slider.h"
 #include "engine/widgets/toggles.h"
@@ -285,6 +286,48 @@ TEST(MaterialLayout, AScaffoldPlacesItsBarsBodyAndButtonByTheirSlots) {
   ASSERT_TRUE(l.tree.writePng(::testing::TempDir() + "layout_scaffold.png"));
 }
 
+TEST(MaterialLayout, TheFloatingButtonSitsWhereItsLocationSays) {
+  using L = FloatingActionButtonLocation;
+  struct Case {
+    const char* name;
+    L location;
+    bool bottomBar;
+    double left;  // of a 56 px button in a 400 x 700 window
+    double top;
+  };
+  const double bar = 700 - 64;  // the bottom bar's top edge
+  const std::vector<Case> cases = {
+      {"end, floating", L::endFloat, true, 400 - 16 - 56, bar - 16 - 56},
+      {"centre, floating", L::centerFloat, true, (400 - 56) / 2.0, bar - 16 - 56},
+      {"start, floating", L::startFloat, true, 16, bar - 16 - 56},
+      {"end, docked on the bar", L::endDocked, true, 400 - 16 - 56, bar - 28},
+      {"centre, docked on the bar", L::centerDocked, true, (400 - 56) / 2.0, bar - 28},
+      {"docked without a bar floats", L::centerDocked, false, (400 - 56) / 2.0, 700 - 16 - 56},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Laid l({400, 700}, /*strictTaps=*/true);
+    int pressed = 0;
+    l.pump(App({.home = Scaffold({
+                    .body = SizedBox({}),
+                    .bottomNavigationBar =
+                        c.bottomBar ? BottomNavigationBar({.items = {{.icon = Icon(Icons::work), .label = "Jobs"},
+                                                                     {.icon = Icon(Icons::people), .label = "Clients"}}})
+                                    : nullptr,
+                    .floatingActionButton = FloatingActionButton(
+                        {.key = ValueKey("fab"), .onPressed = [&] { ++pressed; }, .child = Icon(Icons::add)}),
+                    .floatingActionButtonLocation = c.location,
+                })}));
+    Rect fab = l.box(find::byKind("Button")).globalRect();
+    EXPECT_EQ(fab.width, 56);
+    EXPECT_EQ(fab.left, c.left);
+    EXPECT_EQ(fab.top, c.top);
+    // Its centre is on the bar's edge when docked: the button, drawn over the bar, takes the tap.
+    l.t.tap(find::byKind("Button"));
+    EXPECT_EQ(pressed, 1);
+  }
+}
+
 TEST(MaterialLayout, ListTilesTakeTheirHeightsAndPlaceLeadingTitleAndTrailing) {
   Laid l({400, 400});
   l.pump(App({.home = Column({.children = {
@@ -362,6 +405,41 @@ TEST(MaterialLayout, TextFieldsLiftTheirLabelAndPutHelpTextUnderTheFrame) {
   l.t.pump();
   label = l.box(find::text("Email")).globalRect();
   EXPECT_LE(label.top + label.height, field.frame().top) << "with text the label sits above";
+}
+
+TEST(MaterialLayout, AMultiLineFieldGrowsWithItsTextBetweenItsLineLimits) {
+  struct Case {
+    const char* name;
+    int maxLines;
+    std::optional<int> minLines;
+    // Frame heights for 1..6 lines of text, compared with the one before: grew or stayed.
+    std::vector<bool> grows;  // from 2 lines on
+  };
+  const std::vector<Case> cases = {
+      {"two to four lines", 4, 2, {false, true, true, false, false}},
+      {"fixed at three lines", 3, {}, {false, false, false, false, false}},
+      {"one line on, no limit", 0, 1, {true, true, true, true, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Laid l({400, 600});
+    auto text = TextEditingController::create();
+    l.pump(App({.home = Align({.alignment = Alignments::topLeft,
+                               .child = SizedBox({.width = 300,
+                                                  .child = TextField({.controller = text,
+                                                                      .maxLines = c.maxLines,
+                                                                      .minLines = c.minLines})})})}));
+    std::string lines = "line 1";
+    double before = 0;
+    for (int n = 1; n <= 6; ++n) {
+      if (n > 1) lines += "\nline " + std::to_string(n);
+      text->setText(lines);
+      l.t.pump();
+      double h = dynamic_cast<RenderTextField&>(l.box(find::byKind("EditableText"))).frame().height;
+      if (n > 1) EXPECT_EQ(h > before, c.grows[n - 2]) << n << " lines";
+      before = h;
+    }
+  }
 }
 
 TEST(MaterialLayout, DialogsCentreAndMenusStayInsideTheWindow) {

@@ -44,7 +44,14 @@ Size RenderScaffold::performLayout(const BoxConstraints& c) {
   }
   if (auto* fab = childInSlot("floatingActionButton")) {
     fab->layout(BoxConstraints::loose(s));
-    fab->setOffset({s.width - 16 - fab->size().width, s.height - bottom - 16 - fab->size().height});
+    using L = FloatingActionButtonLocation;
+    const Size f = fab->size();
+    double x = s.width - 16 - f.width;
+    if (fabLocation == L::startFloat) x = 16;
+    if (fabLocation == L::centerFloat || fabLocation == L::centerDocked) x = (s.width - f.width) / 2;
+    const bool docked = (fabLocation == L::endDocked || fabLocation == L::centerDocked) && bottom > 0;
+    double y = docked ? s.height - bottom - f.height / 2 : s.height - bottom - 16 - f.height;
+    fab->setOffset({x, y});
   }
   if (auto* barrier = childInSlot("drawerBarrier")) {
     barrier->layout(BoxConstraints::tight(s));
@@ -57,9 +64,34 @@ Size RenderScaffold::performLayout(const BoxConstraints& c) {
   return s;
 }
 
+std::vector<RenderBox*> RenderScaffold::stacking() const {
+  std::vector<RenderBox*> order;
+  RenderBox* fab = nullptr;
+  for (auto* c : children()) {
+    if (c->slot == "floatingActionButton") {
+      fab = c;
+      continue;
+    }
+    if (fab && (c->slot == "drawerBarrier" || c->slot == "drawer")) {
+      order.push_back(fab);
+      fab = nullptr;
+    }
+    order.push_back(c);
+  }
+  if (fab) order.push_back(fab);
+  return order;
+}
+
 void RenderScaffold::paint(PaintContext& context, Offset origin) {
   painting::fillRect(context.cr(), {origin.dx, origin.dy, size().width, size().height}, background);
-  paintChildren(context, origin);
+  for (auto* c : stacking()) context.paintChild(*c, origin + c->offset());
+}
+
+bool RenderScaffold::hitTestChildren(HitTestResult& result, Offset position) {
+  auto order = stacking();
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if ((*it)->hitTest(result, (*it)->fromParent(position))) return true;
+  return false;
 }
 
 // App bar

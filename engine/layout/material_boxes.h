@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/layout/render_box.h"
+#include "engine/widgets/scaffold.h"
 
 namespace ui {
 
@@ -14,10 +15,17 @@ class RenderScaffold : public RenderBox {
  public:
   const char* kindName() const override { return "Scaffold"; }
   Color background = Colors::white;
+  FloatingActionButtonLocation fabLocation = FloatingActionButtonLocation::endFloat;
   void paint(PaintContext& context, Offset origin) override;
 
  protected:
   Size performLayout(const BoxConstraints& c) override;
+  bool hitTestChildren(HitTestResult& result, Offset position) override;
+
+ private:
+  // Bottom first: the floating button above the bottom bar (a docked one overlaps it), the
+  // drawer above all.
+  std::vector<RenderBox*> stacking() const;
 };
 
 // A 56-pixel bar: leading at the start, the title after it (or centred), actions at the end,

@@ -365,6 +365,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
   } else if (auto* p = propsIf<ScaffoldPrimitiveProps>(e)) {
     auto& b = static_cast<RenderScaffold&>(box);
     repaintIf(b, b.background, p->backgroundColor);
+    set(b, b.fabLocation, p->floatingActionButtonLocation);
   } else if (auto* p = propsIf<AppBarPrimitiveProps>(e)) {
     auto& b = static_cast<RenderAppBar&>(box);
     repaintIf(b, b.background, p->backgroundColor);
@@ -426,7 +427,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     repaintIf(b, b.active, p->activeColor.value_or(kPrimary));
   } else if (auto* p = propsIf<EditableTextProps>(e)) {
     static_cast<RenderTextField&>(box).setField(p->text, p->style, p->decoration, p->obscureText,
-                                                p->focused, p->enabled, p->maxLines);
+                                                p->focused, p->enabled, p->maxLines, p->minLines);
   } else if (auto* p = propsIf<DropdownProps>(e)) {
     auto& b = static_cast<RenderDropdown&>(box);
     set(b, b.expanded, p->isExpanded);

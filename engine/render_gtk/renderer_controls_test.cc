@@ -216,3 +216,51 @@ TEST_F(RendererTest, AFieldOfSeveralLinesIsATextViewWithItsPlaceholder) {
 
 }  // namespace
 }  // namespace ui::render_gtk
+
+namespace ui::render_gtk {
+namespace {
+
+TEST_F(RendererTest, AFieldWithMinLinesGrowsWithItsTextUpToItsMaximum) {
+  auto controller = TextEditingController::create("one");
+  embedder_->run(TextField({.controller = controller, .maxLines = 4, .minLines = 2}));
+  settle();
+  GtkWidget* view = only(GTK_TYPE_TEXT_VIEW);
+  ASSERT_NE(view, nullptr);
+  GtkWidget* scroller = gtk_widget_get_ancestor(view, GTK_TYPE_SCROLLED_WINDOW);
+  ASSERT_NE(scroller, nullptr);
+  auto height = [&](const char* text) {
+    controller->setText(text);
+    settleLayout();
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height(scroller, &minimum, &natural);
+    return natural;
+  };
+  int one = height("one"), two = height("one\ntwo"), three = height("1\n2\n3"),
+      four = height("1\n2\n3\n4"), six = height("1\n2\n3\n4\n5\n6");
+  EXPECT_EQ(one, two) << "never below two lines";
+  EXPECT_GT(three, two);
+  EXPECT_GT(four, three);
+  EXPECT_EQ(six, four) << "past four lines it scrolls";
+}
+
+TEST_F(RendererTest, AReadOnlyFieldRunsItsTapInsteadOfPlacingTheCaret) {
+  int taps = 0;
+  embedder_->run(TextField({.controller = TextEditingController::create("2026-12-16"),
+                            .readOnly = true,
+                            .onTap = [&] { ++taps; }}));
+  settle();
+  GtkWidget* entry = only(GTK_TYPE_ENTRY);
+  ASSERT_NE(entry, nullptr);
+  GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+  press->button.button = 1;
+  press->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(entry)));
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(entry, "button-press-event", press, &handled);
+  gdk_event_free(press);
+  settle();
+  EXPECT_EQ(taps, 1);
+  EXPECT_TRUE(handled) << "the entry itself does not see the press";
+}
+
+}  // namespace
+}  // namespace ui::render_gtk

@@ -5,6 +5,7 @@
 
 #include "engine/core/builders.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/fab.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text.h"
 
@@ -74,6 +75,51 @@ TEST_F(RendererTest, AnAppBarKeepsItsHeightAndPlacesItsTitleAsAsked) {
     GtkAllocation a;
     gtk_widget_get_allocation(gtk_widget_get_parent(title), &a);
     EXPECT_LE(a.height, 64);
+  }
+}
+
+}  // namespace
+}  // namespace ui::render_gtk
+
+namespace ui::render_gtk {
+namespace {
+
+TEST_F(RendererTest, TheFloatingButtonFloatsOverTheBodyWhereItsLocationSays) {
+  using L = FloatingActionButtonLocation;
+  struct Case {
+    const char* name;
+    L location;
+    bool centred;  // else at the end
+  };
+  for (const Case& c : {Case{"end", L::endFloat, false}, Case{"centre", L::centerFloat, true}}) {
+    SCOPED_TRACE(c.name);
+    embedder_->run(App({.home = Scaffold({
+                            .body = SizedBox({.key = ValueKey("body")}),
+                            .floatingActionButton = FloatingActionButton(
+                                {.onPressed = [] {}, .child = Icon(Icons::add)}),
+                            .floatingActionButtonLocation = c.location,
+                        })}));
+    settleLayout();
+    GtkWidget* button = only(GTK_TYPE_BUTTON);
+    ASSERT_NE(button, nullptr);
+    GtkWidget* scaffold = embedder_->renderer().widgetFor(idOf<ScaffoldPrimitiveProps>());
+    ASSERT_NE(scaffold, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(button, scaffold, 0, 0, &x, &y));
+    const int w = gtk_widget_get_allocated_width(scaffold), h = gtk_widget_get_allocated_height(scaffold);
+    const int bw = gtk_widget_get_allocated_width(button), bh = gtk_widget_get_allocated_height(button);
+    EXPECT_EQ(y + bh, h - 16);
+    if (c.centred)
+      EXPECT_NEAR(x + bw / 2.0, w / 2.0, 1);
+    else
+      EXPECT_EQ(x + bw, w - 16);
+    int bodyHeight = 0;
+    visitTree(*embedder_->binding().rootElement(), [&](Element& e) {
+      auto* r = dynamic_cast<RenderElement*>(&e);
+      if (r && r->widget()->key() == ValueKey("body"))
+        bodyHeight = gtk_widget_get_allocated_height(embedder_->renderer().widgetFor(r->id()));
+    });
+    EXPECT_EQ(bodyHeight, h) << "the button takes no room from the body";
   }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/focus_widgets.h"
 #include "engine/core/theme.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/tooltip.h"
 
 namespace ui {
 
@@ -113,8 +114,14 @@ Widget OutlinedButton(ButtonArgs a) {
 Widget TextButton(ButtonArgs a) {
   return make<ButtonWidget>(ButtonVariant::text, std::move(a));
 }
+Widget FilledButton::tonal(ButtonArgs a) {
+  return make<ButtonWidget>(ButtonVariant::tonal, std::move(a));
+}
 Widget IconButton(ButtonArgs a) {
-  return make<ButtonWidget>(ButtonVariant::icon, std::move(a));
+  std::string tip = a.tooltip;
+  Widget button = make<ButtonWidget>(ButtonVariant::icon, std::move(a));
+  if (tip.empty()) return button;
+  return Tooltip({.message = std::move(tip), .child = std::move(button)});
 }
 
 }  // namespace ui

@@ -64,10 +64,16 @@ struct ButtonArgs {
   Widget child;
 };
 Widget ElevatedButton(ButtonArgs a);
+// The class offers the tonal form: FilledButton::tonal({...}), in a tint of the secondary colour.
+class FilledButton {
+ public:
+  static Widget tonal(ButtonArgs a);
+};
 Widget FilledButton(ButtonArgs a);
 Widget OutlinedButton(ButtonArgs a);
 Widget TextButton(ButtonArgs a);
-// child is the icon.
+// child is the icon. A tooltip also shows while the pointer rests on it (the GTK renderer shows
+// its own).
 Widget IconButton(ButtonArgs a);
 
 }  // namespace ui

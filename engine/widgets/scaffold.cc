@@ -66,7 +66,8 @@ Widget ScaffoldState::build(BuildContext& c) {
   const ScaffoldProps& q = widget().props;
   ScaffoldPrimitiveProps scaffold{
       .backgroundColor = q.backgroundColor.value_or(Theme::of(c).scaffoldBackgroundColor),
-      .resizeToAvoidBottomInset = q.resizeToAvoidBottomInset};
+      .resizeToAvoidBottomInset = q.resizeToAvoidBottomInset,
+      .floatingActionButtonLocation = q.floatingActionButtonLocation};
   SlotChildren kids;
   auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };
   add(q.appBar, "appBar");

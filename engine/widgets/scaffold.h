@@ -36,6 +36,10 @@ struct AppBarPrimitiveProps {
 // Without a leading widget, a back arrow shows when the navigator can pop.
 Widget AppBar(AppBarProps p);
 
+// Where the scaffold puts its floating button: floating above the bottom bar's start, centre or
+// end, or docked (centred on the bar's top edge; floating when there is no bar).
+enum class FloatingActionButtonLocation { endFloat, centerFloat, startFloat, endDocked, centerDocked };
+
 struct ScaffoldProps {
   Key key;
   Widget appBar;
@@ -43,6 +47,7 @@ struct ScaffoldProps {
   Widget drawer;
   Widget bottomNavigationBar;
   Widget floatingActionButton;
+  FloatingActionButtonLocation floatingActionButtonLocation = FloatingActionButtonLocation::endFloat;
   std::optional<Color> backgroundColor;  // none: the theme's scaffold background
   bool resizeToAvoidBottomInset = true;
 };
@@ -52,6 +57,7 @@ struct ScaffoldPrimitiveProps {
   static constexpr const char* kind = "Scaffold";
   Color backgroundColor;
   bool resizeToAvoidBottomInset = true;
+  FloatingActionButtonLocation floatingActionButtonLocation = FloatingActionButtonLocation::endFloat;
 };
 class ScaffoldState;
 Widget Scaffold(ScaffoldProps p);

@@ -4,6 +4,8 @@
 #include "engine/core/focus_widgets.h"
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/progress.h"
 #include "engine/widgets/text.h"
 
 namespace ui {
@@ -59,13 +61,15 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     e.enabled = p.enabled;
     e.focused = focus_->hasPrimaryFocus();
     e.maxLines = p.maxLines;
+    e.minLines = p.minLines;
     e.action = action();
     e.client = this;
+    if (p.onTap && p.enabled) e.gestures.onTap = p.onTap;
     // Icons and labels are children so that they can be found and tapped.
     SlotChildren kids;
     auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };
     add(p.decoration.prefixIcon, "prefixIcon");
-    add(p.decoration.suffixIcon, "suffixIcon");
+    add(suffix(theme), "suffixIcon");
     if (!p.decoration.labelText.empty()) add(Text(p.decoration.labelText), "label");
     if (p.decoration.errorText) {
       add(Text(*p.decoration.errorText, {.style = TextStyle{.color = theme.colorScheme.error}}),
@@ -122,6 +126,25 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
   const TextEditingValue& currentValue() const override { return controller_->value(); }
 
  private:
+  Widget suffix(const ThemeData& theme) {
+    const auto& p = widget().props;
+    if (p.busy)
+      return SizedBox({.width = 20,
+                       .height = 20,
+                       .child = CircularProgressIndicator(
+                           {.color = theme.colorScheme.primary, .strokeWidth = 2})});
+    if (p.clearButton && p.enabled && !p.readOnly && !isBlank(controller_->text()))
+      return IconButton({.onPressed = [this] { clear(); },
+                         .child = Icon(Icons::close, {.size = 20})});
+    return p.decoration.suffixIcon;
+  }
+  static bool isBlank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+  }
+  void clear() {
+    controller_->clear();
+    if (widget().props.onChanged) widget().props.onChanged("");
+  }
   TextInputAction action() const {
     const auto& p = widget().props;
     if (p.textInputAction) return *p.textInputAction;

@@ -74,6 +74,19 @@ gboolean onEntryFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// A field with a tap of its own: a read-only one opens something instead of placing the caret.
+gboolean onEntryPress(GtkWidget*, GdkEventButton* ev, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  RenderElement* e = elementOf(h);
+  if (!e || ev->type != GDK_BUTTON_PRESS || ev->button != 1) return FALSE;
+  auto* p = e->propsAs<EditableTextProps>();
+  if (!p || !p->gestures.onTap) return FALSE;
+  const bool readOnly = p->readOnly;
+  auto onTap = p->gestures.onTap;  // the tap may rebuild the field
+  onTap();
+  return readOnly;
+}
+
 // A toggle the user flipped: the engine decides, the next frame shows its value.
 void onToggled(GtkToggleButton*, gpointer data) {
   auto* h = static_cast<Hook*>(data);
@@ -158,7 +171,14 @@ void createEntry(KindContext& cx, NativeNode& n, RenderElement* e) {
     gtk_frame_set_shadow_type(GTK_FRAME(field), GTK_SHADOW_IN);
     GtkWidget* overlay = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(field), overlay);
-    gtk_container_add(GTK_CONTAINER(overlay), entry);
+    // The scroller sets the field's height between its line limits (see updateEntry).
+    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+    gtk_container_add(GTK_CONTAINER(scroller), entry);
+    gtk_container_add(GTK_CONTAINER(overlay), scroller);
+    g_object_set_data(G_OBJECT(n.outer), "ui-scroller", scroller);
     GtkWidget* placeholder = gtk_label_new("");
     gtk_widget_set_halign(placeholder, GTK_ALIGN_START);
     gtk_widget_set_valign(placeholder, GTK_ALIGN_START);
@@ -168,8 +188,6 @@ void createEntry(KindContext& cx, NativeNode& n, RenderElement* e) {
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), placeholder);
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), placeholder, TRUE);
     g_object_set_data(G_OBJECT(n.outer), "ui-placeholder", placeholder);
-    // Room for the lines asked for (about 20 px a line), growing no further by itself.
-    gtk_widget_set_size_request(entry, -1, 20 * std::max(lines, 2) + 16);
     gtk_widget_show_all(field);
   }
   gtk_widget_show(entry);
@@ -194,6 +212,31 @@ void createEntry(KindContext& cx, NativeNode& n, RenderElement* e) {
     n.handlers.push_back(connectHook(buffer, "changed", onBufferChanged, hook(r, id)));
   }
   n.handlers.push_back(connectHook(entry, "focus-in-event", onEntryFocusIn, hook(r, id)));
+  n.handlers.push_back(connectHook(entry, "button-press-event", onEntryPress, hook(r, id)));
+}
+
+// Room for the lines asked for: between minLines and maxLines, or maxLines.
+void setLineLimits(NativeNode& n, const EditableTextProps& p) {
+  auto* scroller = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(n.outer), "ui-scroller"));
+  GtkWidget* view = focusTargetOf(n.outer);
+  if (!scroller || !GTK_IS_TEXT_VIEW(view)) return;
+  // Lines measured in the view's own font, plus its top and bottom margins.
+  auto height = [view](int lines) {
+    std::string text = "X";
+    for (int i = 1; i < lines; ++i) text += "\nX";
+    PangoLayout* layout = gtk_widget_create_pango_layout(view, text.c_str());
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    return h + gtk_text_view_get_top_margin(GTK_TEXT_VIEW(view)) +
+           gtk_text_view_get_bottom_margin(GTK_TEXT_VIEW(view));
+  };
+  int least = p.minLines ? std::max(1, *p.minLines) : std::max(1, p.maxLines);
+  auto* s = GTK_SCROLLED_WINDOW(scroller);
+  // GTK refuses a minimum above the maximum in force, and the reverse.
+  gtk_scrolled_window_set_min_content_height(s, -1);
+  gtk_scrolled_window_set_max_content_height(s, p.maxLines > 0 ? height(std::max(p.maxLines, least)) : -1);
+  gtk_scrolled_window_set_min_content_height(s, height(least));
 }
 
 // A text view's text, and its placeholder shown only while it is empty.
@@ -222,6 +265,7 @@ void updateEntry(KindContext& cx, NativeNode& n, RenderElement* e, const Editabl
   const std::string& hint =
       p.decoration.hintText.empty() ? p.decoration.labelText : p.decoration.hintText;
   gtk_widget_set_sensitive(field, p.enabled);
+  setLineLimits(n, p);
   if (GTK_IS_TEXT_VIEW(field)) {
     updateTextView(n, GTK_TEXT_VIEW(field), p, hint);
   } else {

@@ -10,15 +10,59 @@
 namespace ui::render_gtk {
 namespace {
 
+// Where a floating button goes in a scaffold of `size`: over the body's end, centre or start,
+// above the bottom bar or centred on its top edge when docked.
+GdkRectangle fabPlace(FloatingActionButtonLocation at, int width, int height, int barHeight,
+                      int fabWidth, int fabHeight) {
+  using L = FloatingActionButtonLocation;
+  int x = width - 16 - fabWidth;
+  if (at == L::startFloat) x = 16;
+  if (at == L::centerFloat || at == L::centerDocked) x = (width - fabWidth) / 2;
+  const bool docked = (at == L::endDocked || at == L::centerDocked) && barHeight > 0;
+  int y = docked ? height - barHeight - fabHeight / 2 : height - barHeight - 16 - fabHeight;
+  return {x, y, fabWidth, fabHeight};
+}
+
+constexpr const char* kSlotKey = "ui-scaffold-slot";
+constexpr const char* kFabLocationKey = "ui-fab-location";
+
+gboolean onPlaceFab(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* out, gpointer) {
+  GtkRequisition natural;
+  gtk_widget_get_preferred_size(child, nullptr, &natural);
+  int barHeight = 0;
+  if (GtkWidget* column = gtk_bin_get_child(GTK_BIN(overlay))) {
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(column));
+    for (GList* k = kids; k; k = k->next) {
+      auto* w = static_cast<GtkWidget*>(k->data);
+      if (g_object_get_data(G_OBJECT(w), kSlotKey) && gtk_widget_get_visible(w))
+        barHeight = gtk_widget_get_allocated_height(w);
+    }
+    g_list_free(kids);
+  }
+  auto at = static_cast<FloatingActionButtonLocation>(
+      GPOINTER_TO_INT(g_object_get_data(G_OBJECT(overlay), kFabLocationKey)));
+  *out = fabPlace(at, gtk_widget_get_allocated_width(GTK_WIDGET(overlay)),
+                  gtk_widget_get_allocated_height(GTK_WIDGET(overlay)), barHeight, natural.width,
+                  natural.height);
+  return TRUE;
+}
+
+// The bars and body in a column; the floating button in a layer above them.
 void createScaffold(KindContext&, NativeNode& n, RenderElement*) {
-  createBox(n, newBox(), false);
+  createBox(n, gtk_overlay_new(), false);
   gtk_widget_set_hexpand(n.outer, TRUE);
   gtk_widget_set_vexpand(n.outer, TRUE);
+  GtkWidget* fab = newBox();
+  gtk_overlay_add_overlay(GTK_OVERLAY(n.outer), fab);
+  n.slotHosts.push_back({{"floatingActionButton"}, fab, {}});
+  g_signal_connect(n.outer, "get-child-position", G_CALLBACK(onPlaceFab), nullptr);
 }
 
 void updateScaffold(KindContext& cx, NativeNode& n, RenderElement*, const ScaffoldPrimitiveProps& p) {
-  setClass(n.outer, n.cssClass,
-           cx.classFor("", decorationRule(p.backgroundColor, nullptr)));
+  setClass(n.host, n.hostCssClass, cx.classFor("", decorationRule(p.backgroundColor, nullptr)));
+  g_object_set_data(G_OBJECT(n.outer), kFabLocationKey,
+                    GINT_TO_POINTER(static_cast<int>(p.floatingActionButtonLocation)));
+  gtk_widget_queue_resize(n.outer);
 }
 
 void packScaffold(KindContext&, const NativeNode&, RenderElement* parentEl, RenderElement*,
@@ -26,11 +70,9 @@ void packScaffold(KindContext&, const NativeNode&, RenderElement* parentEl, Rend
   std::string slot = parentEl->renderWidget().slotName(index);
   // Children are indexed by render order; the body is the one that grows.
   if (slot == "body") gtk_widget_set_vexpand(w, TRUE);
-  if (slot == "floatingActionButton") {
-    gtk_widget_set_halign(w, GTK_ALIGN_END);
-    gtk_widget_set_margin_end(w, 16);
-    gtk_widget_set_margin_bottom(w, 16);
-  }
+  // The floating button keeps clear of the bottom bar (see onPlaceFab).
+  g_object_set_data(G_OBJECT(w), kSlotKey,
+                    GINT_TO_POINTER(slot == "bottomNavigationBar" ? 1 : 0));
 }
 
 void createAppBar(KindContext&, NativeNode& n, RenderElement*) {

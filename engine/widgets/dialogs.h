@@ -21,6 +21,9 @@ struct AlertDialogProps {
   std::optional<Color> backgroundColor;  // none: the theme's card colour
   std::optional<double> width;
   EdgeInsets insetPadding = EdgeInsets::symmetric(40, 24);
+  // Content taller than this scrolls: a height, or a share of the window's height.
+  std::optional<double> maxContentHeight;
+  std::optional<double> maxContentHeightFactor;
 };
 // What a renderer draws for a dialog: its colour resolved against the theme; title, content and
 // actions are its children in slots of those names.

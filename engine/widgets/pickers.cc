@@ -295,10 +295,14 @@ std::vector<Widget> pickerActions(BuildContext& c, const std::string& cancelText
                                   const std::string& confirmText,
                                   std::function<void()> onConfirm) {
   const auto& l = EngineLocalizations::of(c);
-  return {TextButton({.onPressed = [&c] { Navigator::pop(c); },
-                      .child = Text(orDefault(cancelText, l.cancelButtonLabel))}),
-          TextButton({.onPressed = std::move(onConfirm),
-                      .child = Text(orDefault(confirmText, l.okButtonLabel))})};
+  // One row, so every renderer sets the two side by side.
+  return {Row({.mainAxisAlignment = MainAxisAlignment::end,
+               .mainAxisSize = MainAxisSize::min,
+               .spacing = 8,
+               .children = {TextButton({.onPressed = [&c] { Navigator::pop(c); },
+                                        .child = Text(orDefault(cancelText, l.cancelButtonLabel))}),
+                            TextButton({.onPressed = std::move(onConfirm),
+                                        .child = Text(orDefault(confirmText, l.okButtonLabel))})}})};
 }
 
 // --- Date picker dialog ---

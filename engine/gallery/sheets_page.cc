@@ -65,12 +65,13 @@ class SheetsPageState : public State<SheetsPage> {
                {.decoration = BoxDecoration{.color = card,
                                             .borderRadius = BorderRadius{16, 16, 0, 0},
                                             .boxShadow = {BoxShadow{.color = Color(0x33000000), .blurRadius = 8}}},
-                .child = Column({.children = {
-                                     Container({.decoration = BoxDecoration{.color = cs.outline,
+                .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                 .children = {
+                                     Center(Container({.decoration = BoxDecoration{.color = cs.outline,
                                                                             .borderRadius = BorderRadius::circular(2)},
                                                 .width = 32,
                                                 .height = 4,
-                                                .margin = EdgeInsets::symmetric(0, 10)}),
+                                                .margin = EdgeInsets::symmetric(0, 10)})),
                                      Expanded({.child = ListView({.controller = scroll, .children = std::move(rows)})}),
                                  }})});
          }});

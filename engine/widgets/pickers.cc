@@ -138,6 +138,9 @@ struct MonthView {
 };
 
 constexpr double kCell = 40;
+// The dialogs hug their grids: seven days, or six hours, plus the dialog's padding.
+constexpr double kCalendarDialogWidth = 7 * kCell + 48;
+constexpr double kTimeDialogWidth = 6 * (kCell + 8) + 5 * 4 + 48;
 
 Widget dayCell(BuildContext& c, const MonthView& v, const CalendarDay& d) {
   const ThemeData& theme = Theme::of(c);
@@ -207,9 +210,11 @@ Widget monthView(BuildContext& c, const MonthView& v) {
     }
     rows.push_back(Row({.mainAxisSize = MainAxisSize::min, .children = std::move(week)}));
   }
-  return Column({.crossAxisAlignment = CrossAxisAlignment::start,
-                 .mainAxisSize = MainAxisSize::min,
-                 .children = std::move(rows)});
+  // Seven days wide, so the title row's share does not widen the calendar to its parent.
+  return SizedBox({.width = 7 * kCell,
+                   .child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                                    .mainAxisSize = MainAxisSize::min,
+                                    .children = std::move(rows)})});
 }
 
 // Which month a picker shows, moved by its buttons within the first and last months.
@@ -337,7 +342,8 @@ class DatePickerDialogState : public State<DatePickerDialog> {
                 setState([&] { selected_ = CalendarDay::of(d); });
               }}),
          .actions = pickerActions(c, o.cancelText, o.confirmText,
-                                  [this, &c] { Navigator::pop(c, selected_.toDateTime()); })});
+                                  [this, &c] { Navigator::pop(c, selected_.toDateTime()); }),
+         .width = kCalendarDialogWidth});
   }
 
  private:
@@ -396,7 +402,8 @@ class DateRangePickerDialogState : public State<DateRangePickerDialog> {
                      },
                  .onTap = [this](const CalendarDay& d) { setState([&] { choose(d); }); },
                  .onPage = [this](int by) { setState([&] { shown_.page(by); }); }}),
-         .actions = pickerActions(c, o.cancelText, orDefault(o.saveText, t.save), save)});
+         .actions = pickerActions(c, o.cancelText, orDefault(o.saveText, t.save), save),
+         .width = kCalendarDialogWidth});
   }
 
  private:
@@ -521,7 +528,8 @@ class TimePickerDialogState : public State<TimePickerDialog> {
                                },
                            .child = body}),
          .actions = pickerActions(c, o.cancelText, o.confirmText,
-                                  [this, &c] { Navigator::pop(c, time_); })});
+                                  [this, &c] { Navigator::pop(c, time_); }),
+         .width = kTimeDialogWidth});
   }
 
  private:

@@ -12,6 +12,7 @@
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
 
 namespace ui {
@@ -127,14 +128,40 @@ int monthIndex(int year, int month) {
 
 // --- The month grid shared by the pickers ---
 
+// Which month a picker shows, moved by its buttons within the first and last months, or the
+// list of years it offers instead.
+struct ShownMonth {
+  int year = 1970, month = 1;
+  bool choosingYear = false;
+  void show(const CalendarDay& d) {
+    year = d.year;
+    month = d.month;
+  }
+  void page(int by) {
+    int index = monthIndex(year, month) + by;
+    year = index / 12;
+    month = index % 12 + 1;
+  }
+  // The same month of another year, moved into the months offered.
+  void chooseYear(int y, const CalendarDay& first, const CalendarDay& last) {
+    int index = std::clamp(monthIndex(y, month), monthIndex(first.year, first.month),
+                           monthIndex(last.year, last.month));
+    year = index / 12;
+    month = index % 12 + 1;
+    choosingYear = false;
+  }
+};
+
+
 enum class DayLook { plain, today, selected, inRange };
 
 struct MonthView {
-  int year, month;  // the month shown
+  ShownMonth shown;
   CalendarDay first, last, today;
   std::function<DayLook(const CalendarDay&)> look;
   std::function<void(const CalendarDay&)> onTap;
-  std::function<void(int months)> onPage;
+  // Changes what is shown, then rebuilds.
+  std::function<void(std::function<void(ShownMonth&)>)> change;
 };
 
 constexpr double kCell = 40;
@@ -169,19 +196,55 @@ Widget dayCell(BuildContext& c, const MonthView& v, const CalendarDay& d) {
   return TextButton({.onPressed = tap, .style = style, .child = label});
 }
 
+Widget yearList(const MonthView& v) {
+  constexpr int kPerRow = 3;
+  constexpr double kRow = kCell + 8;
+  std::vector<Widget> rows;
+  for (int y = v.first.year; y <= v.last.year; y += kPerRow) {
+    std::vector<Widget> row;
+    for (int year = y; year < y + kPerRow && year <= v.last.year; ++year) {
+      ButtonArgs args{.onPressed =
+                          [change = v.change, first = v.first, last = v.last, year] {
+                            change([&](ShownMonth& s) { s.chooseYear(year, first, last); });
+                          },
+                      .style = {.fixedSize = Size{7 * kCell / kPerRow - 8, kCell}},
+                      .child = Text(std::to_string(year))};
+      row.push_back(Padding({.padding = EdgeInsets::all(4),
+                             .child = year == v.shown.year ? FilledButton(std::move(args))
+                                                           : TextButton(std::move(args))}));
+    }
+    rows.push_back(Row({.mainAxisSize = MainAxisSize::min, .children = std::move(row)}));
+  }
+  // Opens with the year shown in view.
+  int rowOfShown = (v.shown.year - v.first.year) / kPerRow;
+  return SizedBox({.height = 6 * kCell + 24,
+                   .child = SingleChildScrollView(
+                       {.controller = ScrollController::create(std::max(0, rowOfShown - 2) * kRow),
+                        .child = Column({.mainAxisSize = MainAxisSize::min, .children = std::move(rows)})})});
+}
+
 Widget monthView(BuildContext& c, const MonthView& v) {
   const PickerTexts& t = textsOf(c);
   const ThemeData& theme = Theme::of(c);
-  int shown = monthIndex(v.year, v.month);
-  bool canGoBack = shown > monthIndex(v.first.year, v.first.month);
-  bool canGoOn = shown < monthIndex(v.last.year, v.last.month);
-  auto page = [onPage = v.onPage](int by) { return [onPage, by] { onPage(by); }; };
+  int shown = monthIndex(v.shown.year, v.shown.month);
+  bool choosing = v.shown.choosingYear;
+  bool canGoBack = !choosing && shown > monthIndex(v.first.year, v.first.month);
+  bool canGoOn = !choosing && shown < monthIndex(v.last.year, v.last.month);
+  auto page = [change = v.change](int by) {
+    return [change, by] { change([by](ShownMonth& s) { s.page(by); }); };
+  };
 
   std::vector<Widget> rows;
+  // The title opens the list of years: ranges of decades are long to page through.
+  Widget title = TextButton(
+      {.onPressed = [change = v.change] { change([](ShownMonth& s) { s.choosingYear = !s.choosingYear; }); },
+       .child = Row({.mainAxisSize = MainAxisSize::min,
+                     .spacing = 4,
+                     .children = {Text(monthYear(t, v.shown.year, v.shown.month),
+                                       {.style = theme.textTheme.titleSmall}),
+                                  Icon(choosing ? Icons::expand_less : Icons::expand_more, {.size = 18})}})});
   rows.push_back(Row({.children = {
-                          Expanded({.child = Padding({.padding = EdgeInsets::fromLTRB(12, 0, 0, 0),
-                                                      .child = Text(monthYear(t, v.year, v.month),
-                                                                    {.style = theme.textTheme.titleSmall})})}),
+                          Expanded({.child = Align({.alignment = Alignments::centerLeft, .child = title})}),
                           IconButton({.onPressed = canGoBack ? page(-1) : std::function<void()>(),
                                       .tooltip = t.previousMonth,
                                       .child = Icon(Icons::chevron_left)}),
@@ -189,26 +252,31 @@ Widget monthView(BuildContext& c, const MonthView& v) {
                                       .tooltip = t.nextMonth,
                                       .child = Icon(Icons::chevron_right)}),
                       }}));
-  std::vector<Widget> header;
-  for (const char* w : t.narrowWeekdays)
-    header.push_back(SizedBox({.width = kCell,
-                               .height = 24,
-                               .child = Center(Text(w, {.style = theme.textTheme.bodySmall}))}));
-  rows.push_back(Row({.mainAxisSize = MainAxisSize::min, .children = std::move(header)}));
+  if (choosing) {
+    rows.push_back(yearList(v));
+  } else {
+    std::vector<Widget> header;
+    for (const char* w : t.narrowWeekdays)
+      header.push_back(SizedBox({.width = kCell,
+                                 .height = 24,
+                                 .child = Center(Text(w, {.style = theme.textTheme.bodySmall}))}));
+    rows.push_back(Row({.mainAxisSize = MainAxisSize::min, .children = std::move(header)}));
 
-  // Monday-first weeks: blanks before the first day fill the week it falls in.
-  int lead = CalendarDay{v.year, v.month, 1}.weekday() - 1;
-  int days = daysInMonth(v.year, v.month);
-  for (int start = -lead; start < days; start += 7) {
-    std::vector<Widget> week;
-    for (int i = start; i < start + 7; ++i) {
-      if (i < 0 || i >= days) {
-        week.push_back(SizedBox({.width = kCell, .height = kCell}));
-        continue;
+    // Monday-first weeks: blanks before the first day fill the week it falls in.
+    int year = v.shown.year, month = v.shown.month;
+    int lead = CalendarDay{year, month, 1}.weekday() - 1;
+    int days = daysInMonth(year, month);
+    for (int start = -lead; start < days; start += 7) {
+      std::vector<Widget> week;
+      for (int i = start; i < start + 7; ++i) {
+        if (i < 0 || i >= days) {
+          week.push_back(SizedBox({.width = kCell, .height = kCell}));
+          continue;
+        }
+        week.push_back(dayCell(c, v, CalendarDay{year, month, i + 1}));
       }
-      week.push_back(dayCell(c, v, CalendarDay{v.year, v.month, i + 1}));
+      rows.push_back(Row({.mainAxisSize = MainAxisSize::min, .children = std::move(week)}));
     }
-    rows.push_back(Row({.mainAxisSize = MainAxisSize::min, .children = std::move(week)}));
   }
   // Seven days wide, so the title row's share does not widen the calendar to its parent.
   return SizedBox({.width = 7 * kCell,
@@ -216,20 +284,6 @@ Widget monthView(BuildContext& c, const MonthView& v) {
                                     .mainAxisSize = MainAxisSize::min,
                                     .children = std::move(rows)})});
 }
-
-// Which month a picker shows, moved by its buttons within the first and last months.
-struct ShownMonth {
-  int year = 1970, month = 1;
-  void show(const CalendarDay& d) {
-    year = d.year;
-    month = d.month;
-  }
-  void page(int by) {
-    int index = monthIndex(year, month) + by;
-    year = index / 12;
-    month = index % 12 + 1;
-  }
-};
 
 CalendarDay todayOr(const std::optional<base::DateTime>& current) {
   return CalendarDay::of(current.value_or(base::DateTime::now()));
@@ -258,8 +312,7 @@ class CalendarDatePickerState : public State<CalendarDatePickerWidget> {
     const auto& p = widget().props;
     CalendarDay today = todayOr(p.currentDate);
     return monthView(
-        c, {.year = shown_.year,
-            .month = shown_.month,
+        c, {.shown = shown_,
             .first = first_,
             .last = last_,
             .today = today,
@@ -274,7 +327,7 @@ class CalendarDatePickerState : public State<CalendarDatePickerWidget> {
                   setState([&] { selected_ = d; });
                   if (widget().props.onDateChanged) widget().props.onDateChanged(d.toDateTime());
                 },
-            .onPage = [this](int by) { setState([&] { shown_.page(by); }); }});
+            .change = [this](std::function<void(ShownMonth&)> fn) { setState([&] { fn(shown_); }); }});
   }
 
  private:
@@ -389,8 +442,7 @@ class DateRangePickerDialogState : public State<DateRangePickerDialog> {
     return AlertDialog(
         {.title = pickerTitle(c, orDefault(o.helpText, t.selectRange), headline),
          .content = monthView(
-             c, {.year = shown_.year,
-                 .month = shown_.month,
+             c, {.shown = shown_,
                  .first = first_,
                  .last = last_,
                  .today = today,
@@ -401,7 +453,7 @@ class DateRangePickerDialogState : public State<DateRangePickerDialog> {
                        return d == today ? DayLook::today : DayLook::plain;
                      },
                  .onTap = [this](const CalendarDay& d) { setState([&] { choose(d); }); },
-                 .onPage = [this](int by) { setState([&] { shown_.page(by); }); }}),
+                 .change = [this](std::function<void(ShownMonth&)> fn) { setState([&] { fn(shown_); }); }}),
          .actions = pickerActions(c, o.cancelText, orDefault(o.saveText, t.save), save),
          .width = kCalendarDialogWidth});
   }
@@ -432,6 +484,10 @@ std::string twoDigits(int n) {
   return buf;
 }
 
+bool uses24HourClock(BuildContext& c) {
+  return Localizations::localeOf(c).languageCode == "es";
+}
+
 class TimePickerDialog : public StatefulWidget {
  public:
   explicit TimePickerDialog(TimePickerOptions o) : options(std::move(o)) {}
@@ -449,7 +505,7 @@ class TimePickerDialogState : public State<TimePickerDialog> {
     const auto& o = widget().options;
     const PickerTexts& t = textsOf(c);
     const ThemeData& theme = Theme::of(c);
-    bool h24 = o.use24HourFormat.value_or(Localizations::localeOf(c).languageCode == "es");
+    bool h24 = o.use24HourFormat.value_or(uses24HourClock(c));
     int shownHour = h24 ? time_.hour : (time_.hour + 11) % 12 + 1;
 
     auto field = [&](const std::string& text, bool selected, const char* tooltip, bool hours) {
@@ -556,6 +612,12 @@ std::shared_ptr<StateBase> TimePickerDialog::createState() const {
 }
 
 }  // namespace
+
+std::string TimeOfDay::format(BuildContext& context) const {
+  if (uses24HourClock(context)) return twoDigits(hour) + ":" + twoDigits(minute);
+  const PickerTexts& t = textsOf(context);
+  return std::to_string((hour + 11) % 12 + 1) + ":" + twoDigits(minute) + " " + (hour < 12 ? t.am : t.pm);
+}
 
 Widget CalendarDatePicker(CalendarDatePickerProps p) {
   return make<CalendarDatePickerWidget>(std::move(p));

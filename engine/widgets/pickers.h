@@ -78,6 +78,8 @@ struct TimeOfDay {
   int hour = 0;  // 0..23
   int minute = 0;
   static TimeOfDay of(const base::DateTime& when) { return {when.hour(), when.minute()}; }
+  // In the locale's clock: "2:05 PM" in English, "14:05" in Spanish.
+  std::string format(BuildContext& context) const;
   auto operator<=>(const TimeOfDay&) const = default;
 };
 

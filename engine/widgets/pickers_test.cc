@@ -88,6 +88,34 @@ TEST(DatePicker, ClampsTheInitialDateAndPagesAcrossAYearBoundaryInBothLanguages)
   }
 }
 
+TEST(DatePicker, TheTitleOpensTheYearsAndAYearKeepsTheMonthWithinTheLimits) {
+  WidgetTester t;
+  base::Future<std::optional<DateTime>> picked;
+  t.pumpWidget(Opener([&](BuildContext& c) {
+    picked = showDatePicker(c, {.initialDate = DateTime::local(2026, 3, 15),
+                                .firstDate = DateTime::local(2000, 1, 1),
+                                .lastDate = DateTime::local(2100, 1, 1)});
+  }));
+  t.tap(find::text("Open"));
+  t.tap(find::text("March 2026"));
+  EXPECT_FALSE(t.exists(find::text("15"))) << "the years replace the days";
+  EXPECT_FALSE(enabledIcon(t, Icons::chevron_left));
+  t.tap(find::text("2099"));
+  EXPECT_TRUE(t.exists(find::text("March 2099")));
+  EXPECT_TRUE(enabledIcon(t, Icons::chevron_right));
+
+  t.tap(find::text("March 2099"));
+  t.tap(find::text("2100"));
+  EXPECT_TRUE(t.exists(find::text("January 2100"))) << "March 2100 is past the last date";
+  EXPECT_FALSE(enabledIcon(t, Icons::chevron_right));
+  EXPECT_FALSE(enabled(t, "2"));
+
+  t.tap(find::text("1"));
+  t.tap(find::text("OK"));
+  ASSERT_TRUE(picked.isReady());
+  EXPECT_EQ(picked.get(), DateTime::local(2100, 1, 1));
+}
+
 TEST(DatePicker, CancelAndTheBarrierAnswerNone) {
   for (bool viaBarrier : {false, true}) {
     WidgetTester t;
@@ -160,18 +188,23 @@ TEST(TimePicker, TwelveOrTwentyFourHoursByLocale) {
     std::string hourToPick, ok;
     bool hasPeriods;
     TimeOfDay expected;  // after picking the hour, then the minute "30"
+    std::string formatted;  // the expected time in the locale's clock
   };
   const Case cases[] = {
-      {{"en", "US"}, std::nullopt, "01", "9", "OK", true, {21, 30}},  // stays in the afternoon
-      {{"es", "ES"}, std::nullopt, "13", "0", "Aceptar", false, {0, 30}},
-      {{"en", "US"}, true, "13", "23", "OK", false, {23, 30}},
+      {{"en", "US"}, std::nullopt, "01", "9", "OK", true, {21, 30}, "9:30 PM"},  // stays afternoon
+      {{"es", "ES"}, std::nullopt, "13", "0", "Aceptar", false, {0, 30}, "00:30"},
+      {{"en", "US"}, true, "13", "23", "OK", false, {23, 30}, "11:30 PM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale.languageCode + (c.use24 ? " forced 24h" : ""));
     WidgetTester t({.locale = c.locale});
     base::Future<std::optional<TimeOfDay>> picked;
+    std::string formatted;
     t.pumpWidget(Opener([&](BuildContext& ctx) {
       picked = showTimePicker(ctx, {.initialTime = {13, 5}, .use24HourFormat = c.use24});
+      picked.onComplete([&, ctx = &ctx] {
+        if (picked.get()) formatted = picked.get()->format(*ctx);
+      });
     }));
     t.tap(find::text("Open"));
     EXPECT_TRUE(t.exists(find::text(c.hourShown)));
@@ -183,6 +216,7 @@ TEST(TimePicker, TwelveOrTwentyFourHoursByLocale) {
     t.tap(find::text(c.ok));
     ASSERT_TRUE(picked.isReady());
     EXPECT_EQ(picked.get(), c.expected);
+    EXPECT_EQ(formatted, c.formatted);
   }
 }
 

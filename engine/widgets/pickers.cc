@@ -223,6 +223,11 @@ Widget yearList(const MonthView& v) {
                         .child = Column({.mainAxisSize = MainAxisSize::min, .children = std::move(rows)})})});
 }
 
+// Compact, so a long month name keeps its room beside them.
+const ButtonStyle kPagingButton{.padding = EdgeInsets::all(0),
+                                .minimumSize = Size{36, 36},
+                                .fixedSize = Size{36, 36}};
+
 Widget monthView(BuildContext& c, const MonthView& v) {
   const PickerTexts& t = textsOf(c);
   const ThemeData& theme = Theme::of(c);
@@ -238,17 +243,22 @@ Widget monthView(BuildContext& c, const MonthView& v) {
   // The title opens the list of years: ranges of decades are long to page through.
   Widget title = TextButton(
       {.onPressed = [change = v.change] { change([](ShownMonth& s) { s.choosingYear = !s.choosingYear; }); },
+       .style = {.padding = EdgeInsets::symmetric(8, 4)},
        .child = Row({.mainAxisSize = MainAxisSize::min,
                      .spacing = 4,
-                     .children = {Text(monthYear(t, v.shown.year, v.shown.month),
-                                       {.style = theme.textTheme.titleSmall}),
-                                  Icon(choosing ? Icons::expand_less : Icons::expand_more, {.size = 18})}})});
+                     .children = {Flexible({.child = Text(monthYear(t, v.shown.year, v.shown.month),
+                                                          {.style = theme.textTheme.titleSmall,
+                                                           .maxLines = 1,
+                                                           .overflow = TextOverflow::ellipsis})}),
+                                  Icon(Icons::keyboard_arrow_down, {.size = 18})}})});
   rows.push_back(Row({.children = {
                           Expanded({.child = Align({.alignment = Alignments::centerLeft, .child = title})}),
                           IconButton({.onPressed = canGoBack ? page(-1) : std::function<void()>(),
+                                      .style = kPagingButton,
                                       .tooltip = t.previousMonth,
                                       .child = Icon(Icons::chevron_left)}),
                           IconButton({.onPressed = canGoOn ? page(1) : std::function<void()>(),
+                                      .style = kPagingButton,
                                       .tooltip = t.nextMonth,
                                       .child = Icon(Icons::chevron_right)}),
                       }}));

@@ -440,6 +440,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     repaintIf(b, b.background, p->backgroundColor.value_or(Colors::white));
     set(b, b.heightFactor, p->heightFactor);
     set(b, b.dragHandle, p->showDragHandle);
+    set(b, b.scrollControlled, p->isScrollControlled);
   } else if (auto* p = propsIf<SnackBarPrimitiveProps>(e)) {
     auto& b = static_cast<RenderSnackBar&>(box);
     repaintIf(b, b.background, p->backgroundColor);

@@ -56,7 +56,8 @@ base::Future<std::any> showDialogAny(BuildContext& context, DialogOptions o) {
 base::Future<std::any> showModalBottomSheetAny(BuildContext& context, BottomSheetOptions o) {
   BottomSheetProps frame{.heightFactor = o.heightFactor,
                          .backgroundColor = o.backgroundColor,
-                         .showDragHandle = o.showDragHandle};
+                         .showDragHandle = o.showDragHandle,
+                         .isScrollControlled = o.isScrollControlled};
   auto route = std::make_shared<ModalRoute>(ModalRouteOptions{
       .builder = std::move(o.builder),
       .opaque = false,

@@ -55,6 +55,7 @@ struct BottomSheetProps {
   std::optional<Color> backgroundColor;
   bool showDragHandle = false;
   bool enableDrag = true;
+  bool isScrollControlled = false;  // may take the window's full height, else 9/16 of it
 };
 struct BottomSheetOptions {
   WidgetBuilder builder;

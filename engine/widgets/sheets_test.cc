@@ -87,6 +87,38 @@ TEST(DraggableScrollableSheet, SnapsToTheNearestStopOnRelease) {
   }
 }
 
+TEST(DraggableScrollableSheet, InAModalSheetTakesItsShareOfTheWindowOnlyWhenScrollControlled) {
+  // Without scroll control a modal sheet stops at 9/16 of the window's height.
+  for (auto [controlled, height] : {std::pair{true, 850.0}, std::pair{false, 562.5}}) {
+    WidgetTester t({.size = {600, 1000}});
+    t.pumpWidget(Page(Builder({.builder = [controlled](BuildContext& c) {
+      BuildContext* ctx = &c;
+      return TextButton(
+          {.onPressed =
+               [ctx, controlled] {
+                 base::unawaited(showModalBottomSheet<bool>(
+                     *ctx, {.builder =
+                                [](BuildContext&) {
+                                  return DraggableScrollableSheet(
+                                      {.initialChildSize = 0.85,
+                                       .minChildSize = 0.5,
+                                       .maxChildSize = 0.95,
+                                       .expand = false,
+                                       .builder = [](BuildContext&, std::shared_ptr<ScrollController>) {
+                                         return Text("sheet body");
+                                       }});
+                                },
+                            .isScrollControlled = controlled}));
+               },
+           .child = Text("Open")});
+    }})));
+    t.tap(find::text("Open"));
+    auto r = laidOutRect(t.findOne(find::ancestor(find::text("sheet body"), find::byKind("SizedBox"))));
+    ASSERT_TRUE(r);
+    EXPECT_NEAR(r->height, height, 0.5) << (controlled ? "scroll controlled" : "capped");
+  }
+}
+
 TEST(Dialog, ContentBeyondItsMaximumHeightScrolls) {
   struct Case {
     std::optional<double> height, factor;

@@ -23,12 +23,13 @@ class MotionPageState : public State<MotionPage> {
     const ThemeData& theme = Theme::of(context);
     const ColorScheme& cs = theme.colorScheme;
     auto section = [&](const std::string& title, Widget control, Widget demo) {
-      return Card({.child = Padding(
-                       {.padding = EdgeInsets::all(16),
-                        .child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
-                                         .spacing = 12,
-                                         .children = {Text(title, {.style = theme.textTheme.titleMedium}),
-                                                      control, demo}})})});
+      return Card(
+          {.child = Padding(
+               {.padding = EdgeInsets::all(16),
+                .child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                                 .spacing = 12,
+                                 .children = {Text(title, {.style = theme.textTheme.titleMedium}),
+                                              control, demo}})})});
     };
     return Scaffold({
         .appBar = AppBar({.title = Text("Motion")}),

@@ -33,34 +33,90 @@ class PickersPage : public StatefulWidget {
 class PickersPageState : public State<PickersPage> {
  public:
   void initState() override {
-    if (!widget().open.empty()) startTimer(std::chrono::milliseconds(0), [this] { show(widget().open); });
+    if (!widget().open.empty())
+      startTimer(std::chrono::milliseconds(0), [this] { show(widget().open); });
   }
 
   Widget build(BuildContext& context) override {
     const ThemeData& theme = Theme::of(context);
-    return Scaffold({
-        .appBar = AppBar({.title = Text("Pickers")}),
-        .body = SingleChildScrollView({.padding = EdgeInsets::all(16), .child = Column({
-            .crossAxisAlignment = CrossAxisAlignment::start,
-            .spacing = 16,
-            .children = {
-                Row({.spacing = 12,
-                     .children = {FilledButton({.onPressed = [this] { show("date"); }, .child = Text("Pick a date")}),
-                                  OutlinedButton({.onPressed = [this] { show("range"); }, .child = Text("Pick a range")}),
-                                  OutlinedButton({.onPressed = [this] { show("time"); }, .child = Text("Pick a time")})}}),
-                Text(result_, {.style = theme.textTheme.bodyLarge}),
-                Card({.child = Padding({.padding = EdgeInsets::all(12),
-                                        .child = CalendarDatePicker(
-                                            {.initialDate = kToday,
-                                             .firstDate = DateTime::local(2026, 11, 20),
-                                             .lastDate = DateTime::local(2027, 2, 10),
-                                             .currentDate = kToday,
-                                             .onDateChanged = [this](DateTime d) {
-                                               setState([&] { result_ = "Calendar: " + dayText(d); });
-                                             }})})}),
-            },
-        })}),
-    });
+    return Scaffold(
+        {
+            .appBar = AppBar({.title = Text("Pickers")}),
+            .body = SingleChildScrollView({.padding = EdgeInsets::all(16),
+                                           .child =
+                                               Column(
+                                                   {
+                                                       .crossAxisAlignment =
+                                                           CrossAxisAlignment::start,
+                                                       .spacing = 16,
+                                                       .children =
+                                                           {
+                                                               Row({.spacing = 12,
+                                                                    .children =
+                                                                        {
+                                                                            FilledButton(
+                                                                                {.onPressed =
+                                                                                     [this] {
+                                                                                       show("date");
+                                                                                     },
+                                                                                 .child = Text("Pic"
+                                                                                               "k "
+                                                                                               "a "
+                                                                                               "dat"
+                                                                                               "e")}),
+                                                                            OutlinedButton({.onPressed =
+                                                                                                [this] {
+                                                                                                  show(
+                                                                                                      "range");
+                                                                                                },
+                                                                                            .child = Text(
+                                                                                                "Pi"
+                                                                                                "ck"
+                                                                                                " a"
+                                                                                                " r"
+                                                                                                "an"
+                                                                                                "g"
+                                                                                                "e")}),
+                                                                            OutlinedButton({.onPressed =
+                                                                                                [this] {
+                                                                                                  show(
+                                                                                                      "time");
+                                                                                                },
+                                                                                            .child = Text(
+                                                                                                "Pi"
+                                                                                                "ck"
+                                                                                                " a"
+                                                                                                " t"
+                                                                                                "im"
+                                                                                                "e")})}}),
+                                                               Text(
+                                                                   result_, {.style = theme
+                                                                                          .textTheme
+                                                                                          .bodyLarge}),
+                                                               Card(
+                                                                   {.child =
+                                                                        Padding({.padding =
+                                                                                     EdgeInsets::all(
+                                                                                         12),
+                                                                                 .child =
+                                                                                     CalendarDatePicker({.initialDate =
+                                                                                                             kToday,
+                                                                                                         .firstDate = DateTime::local(2026,
+                                                                                                                                      11, 20),
+                                                                                                         .lastDate = DateTime::local(2027, 2, 10),
+                                                                                                         .currentDate = kToday,
+                                                                                                         .onDateChanged =
+                                                                                                             [this](DateTime d) {
+                                                                                                               setState([&] {
+                                                                                                                 result_ =
+                                                                                                                     "Calendar: " +
+                                                                                                                     dayText(
+                                                                                                                         d);
+                                                                                                               });
+                                                                                                             }})})}),
+                                                           },
+                                                   })}),
+        });
   }
 
  private:
@@ -70,21 +126,25 @@ class PickersPageState : public State<PickersPage> {
     if (which == "date") {
       // The initial date lies after the last one: the picker opens on the last day.
       auto d = co_await showDatePicker(context(), {.initialDate = DateTime::local(2027, 6, 1),
-                                                    .firstDate = DateTime::local(2026, 11, 20),
-                                                    .lastDate = DateTime::local(2027, 1, 31),
-                                                    .currentDate = kToday});
+                                                   .firstDate = DateTime::local(2026, 11, 20),
+                                                   .lastDate = DateTime::local(2027, 1, 31),
+                                                   .currentDate = kToday});
       setState([&] { result_ = d ? "Date: " + dayText(*d) : "Date: cancelled"; });
     } else if (which == "range") {
       auto r = co_await showDateRangePicker(
-          context(), {.initialDateRange = DateTimeRange{DateTime::local(2026, 12, 22), DateTime::local(2027, 1, 6)},
+          context(), {.initialDateRange =
+                          DateTimeRange{DateTime::local(2026, 12, 22), DateTime::local(2027, 1, 6)},
                       .firstDate = DateTime::local(2026, 1, 1),
                       .lastDate = DateTime::local(2027, 12, 31),
                       .currentDate = kToday});
-      setState([&] { result_ = r ? "Range: " + dayText(r->start) + " to " + dayText(r->end) : "Range: cancelled"; });
+      setState([&] {
+        result_ = r ? "Range: " + dayText(r->start) + " to " + dayText(r->end) : "Range: cancelled";
+      });
     } else if (which == "time") {
       auto t = co_await showTimePicker(context(), {.initialTime = {14, 35}});
       setState([&] {
-        result_ = t ? "Time: " + std::to_string(t->hour) + ":" + std::to_string(t->minute) : "Time: cancelled";
+        result_ = t ? "Time: " + std::to_string(t->hour) + ":" + std::to_string(t->minute)
+                    : "Time: cancelled";
       });
     }
   }

@@ -214,12 +214,11 @@ class AnimatedSwitcherState : public State<AnimatedSwitcherWidget> {
       Widget child = e.child;
       auto animation = e.animation;
       // Keyed by entry, so a child keeps its state while the ones around it come and go.
-      children.push_back(Builder({.key = ValueKey(e.id),
-                                  .builder = [transition, child, animation](BuildContext&) {
-                                    return transition ? transition(child, animation)
-                                                      : FadeTransition({.opacity = animation,
-                                                                        .child = child});
-                                  }}));
+      children.push_back(
+          Builder({.key = ValueKey(e.id), .builder = [transition, child, animation](BuildContext&) {
+                     return transition ? transition(child, animation)
+                                       : FadeTransition({.opacity = animation, .child = child});
+                   }}));
     }
     return Stack({.alignment = p.alignment, .children = std::move(children)});
   }
@@ -255,8 +254,8 @@ class AnimatedSwitcherState : public State<AnimatedSwitcherWidget> {
     e.leaving = true;
     // Seen backwards: the out curve eases the fade as it runs from 1 to 0.
     Curve out = widget().props.switchOutCurve;
-    e.animation = std::make_shared<CurvedAnimation>(
-        e.controller, [out](double t) { return 1 - out(1 - t); });
+    e.animation =
+        std::make_shared<CurvedAnimation>(e.controller, [out](double t) { return 1 - out(1 - t); });
     (void)e.controller->reverse();
   }
 

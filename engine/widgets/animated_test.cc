@@ -91,8 +91,8 @@ TEST(AnimatedContainer, TweensSizeColourAndRadiusWhileAbsentValuesApplyAtOnce) {
   Host<Look> host{{100, std::nullopt, Color(0xff000000), 0}};
   t.pumpWidget(InApp(host.widget([](const Look& l) {
     return AnimatedContainer(
-        {.decoration = BoxDecoration{.color = l.colour,
-                                     .borderRadius = BorderRadius::circular(l.radius)},
+        {.decoration =
+             BoxDecoration{.color = l.colour, .borderRadius = BorderRadius::circular(l.radius)},
          .width = l.width,
          .height = l.height,
          .duration = milliseconds(400),

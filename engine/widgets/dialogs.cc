@@ -11,18 +11,18 @@ namespace ui {
 
 Widget AlertDialog(AlertDialogProps p) {
   if (p.content && (p.maxContentHeight || p.maxContentHeightFactor)) {
-    return Builder({.key = std::move(p.key), .builder = [p](BuildContext& c) {
-                      AlertDialogProps bounded = p;
-                      double limit = p.maxContentHeight.value_or(kUnbounded);
-                      if (p.maxContentHeightFactor)
-                        limit = std::min(limit, *p.maxContentHeightFactor * MediaQuery::sizeOf(c).height);
-                      bounded.maxContentHeight.reset();
-                      bounded.maxContentHeightFactor.reset();
-                      bounded.content = ConstrainedBox(
-                          {.constraints = {.maxHeight = limit},
-                           .child = SingleChildScrollView({.child = p.content})});
-                      return AlertDialog(std::move(bounded));
-                    }});
+    return Builder(
+        {.key = std::move(p.key), .builder = [p](BuildContext& c) {
+           AlertDialogProps bounded = p;
+           double limit = p.maxContentHeight.value_or(kUnbounded);
+           if (p.maxContentHeightFactor)
+             limit = std::min(limit, *p.maxContentHeightFactor * MediaQuery::sizeOf(c).height);
+           bounded.maxContentHeight.reset();
+           bounded.maxContentHeightFactor.reset();
+           bounded.content = ConstrainedBox({.constraints = {.maxHeight = limit},
+                                             .child = SingleChildScrollView({.child = p.content})});
+           return AlertDialog(std::move(bounded));
+         }});
   }
   SlotChildren kids;
   auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };

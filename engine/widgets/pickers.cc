@@ -49,8 +49,8 @@ namespace {
 struct PickerTexts {
   std::array<const char*, 12> months, shortMonths;
   std::array<const char*, 7> shortWeekdays, narrowWeekdays;  // Monday first
-  const char *previousMonth, *nextMonth, *selectRange, *save, *startDate, *endDate, *am, *pm,
-      *hour, *minute;
+  const char *previousMonth, *nextMonth, *selectRange, *save, *startDate, *endDate, *am, *pm, *hour,
+      *minute;
   bool dayBeforeMonth;  // "mar, 15 dic" rather than "Tue, Dec 15"
   const char* monthYearJoin;
 };
@@ -152,12 +152,11 @@ struct ShownMonth {
   }
 };
 
-
 enum class DayLook { plain, today, selected, inRange };
 
 struct MonthView {
   ShownMonth shown;
-  CalendarDay first, last, today;
+  CalendarDay first, last;
   std::function<DayLook(const CalendarDay&)> look;
   std::function<void(const CalendarDay&)> onTap;
   // Changes what is shown, then rebuilds.
@@ -203,12 +202,11 @@ Widget yearList(const MonthView& v) {
   for (int y = v.first.year; y <= v.last.year; y += kPerRow) {
     std::vector<Widget> row;
     for (int year = y; year < y + kPerRow && year <= v.last.year; ++year) {
-      ButtonArgs args{.onPressed =
-                          [change = v.change, first = v.first, last = v.last, year] {
-                            change([&](ShownMonth& s) { s.chooseYear(year, first, last); });
-                          },
-                      .style = {.fixedSize = Size{7 * kCell / kPerRow - 8, kCell}},
-                      .child = Text(std::to_string(year))};
+      ButtonArgs args{
+          .onPressed = [change = v.change, first = v.first, last = v.last,
+                        year] { change([&](ShownMonth& s) { s.chooseYear(year, first, last); }); },
+          .style = {.fixedSize = Size{7 * kCell / kPerRow - 8, kCell}},
+          .child = Text(std::to_string(year))};
       row.push_back(Padding({.padding = EdgeInsets::all(4),
                              .child = year == v.shown.year ? FilledButton(std::move(args))
                                                            : TextButton(std::move(args))}));
@@ -217,16 +215,16 @@ Widget yearList(const MonthView& v) {
   }
   // Opens with the year shown in view.
   int rowOfShown = (v.shown.year - v.first.year) / kPerRow;
-  return SizedBox({.height = 6 * kCell + 24,
-                   .child = SingleChildScrollView(
-                       {.controller = ScrollController::create(std::max(0, rowOfShown - 2) * kRow),
-                        .child = Column({.mainAxisSize = MainAxisSize::min, .children = std::move(rows)})})});
+  return SizedBox(
+      {.height = 6 * kCell + 24,
+       .child = SingleChildScrollView(
+           {.controller = ScrollController::create(std::max(0, rowOfShown - 2) * kRow),
+            .child = Column({.mainAxisSize = MainAxisSize::min, .children = std::move(rows)})})});
 }
 
 // Compact, so a long month name keeps its room beside them.
-const ButtonStyle kPagingButton{.padding = EdgeInsets::all(0),
-                                .minimumSize = Size{36, 36},
-                                .fixedSize = Size{36, 36}};
+const ButtonStyle kPagingButton{
+    .padding = EdgeInsets::all(0), .minimumSize = Size{36, 36}, .fixedSize = Size{36, 36}};
 
 Widget monthView(BuildContext& c, const MonthView& v) {
   const PickerTexts& t = textsOf(c);
@@ -242,7 +240,8 @@ Widget monthView(BuildContext& c, const MonthView& v) {
   std::vector<Widget> rows;
   // The title opens the list of years: ranges of decades are long to page through.
   Widget title = TextButton(
-      {.onPressed = [change = v.change] { change([](ShownMonth& s) { s.choosingYear = !s.choosingYear; }); },
+      {.onPressed =
+           [change = v.change] { change([](ShownMonth& s) { s.choosingYear = !s.choosingYear; }); },
        .style = {.padding = EdgeInsets::symmetric(8, 4)},
        .child = Row({.mainAxisSize = MainAxisSize::min,
                      .spacing = 4,
@@ -251,17 +250,18 @@ Widget monthView(BuildContext& c, const MonthView& v) {
                                                            .maxLines = 1,
                                                            .overflow = TextOverflow::ellipsis})}),
                                   Icon(Icons::keyboard_arrow_down, {.size = 18})}})});
-  rows.push_back(Row({.children = {
-                          Expanded({.child = Align({.alignment = Alignments::centerLeft, .child = title})}),
-                          IconButton({.onPressed = canGoBack ? page(-1) : std::function<void()>(),
-                                      .style = kPagingButton,
-                                      .tooltip = t.previousMonth,
-                                      .child = Icon(Icons::chevron_left)}),
-                          IconButton({.onPressed = canGoOn ? page(1) : std::function<void()>(),
-                                      .style = kPagingButton,
-                                      .tooltip = t.nextMonth,
-                                      .child = Icon(Icons::chevron_right)}),
-                      }}));
+  rows.push_back(
+      Row({.children = {
+               Expanded({.child = Align({.alignment = Alignments::centerLeft, .child = title})}),
+               IconButton({.onPressed = canGoBack ? page(-1) : std::function<void()>(),
+                           .style = kPagingButton,
+                           .tooltip = t.previousMonth,
+                           .child = Icon(Icons::chevron_left)}),
+               IconButton({.onPressed = canGoOn ? page(1) : std::function<void()>(),
+                           .style = kPagingButton,
+                           .tooltip = t.nextMonth,
+                           .child = Icon(Icons::chevron_right)}),
+           }}));
   if (choosing) {
     rows.push_back(yearList(v));
   } else {
@@ -322,22 +322,22 @@ class CalendarDatePickerState : public State<CalendarDatePickerWidget> {
     const auto& p = widget().props;
     CalendarDay today = todayOr(p.currentDate);
     return monthView(
-        c, {.shown = shown_,
-            .first = first_,
-            .last = last_,
-            .today = today,
-            .look =
-                [this, today](const CalendarDay& d) {
-                  return d == selected_ ? DayLook::selected
-                         : d == today   ? DayLook::today
-                                        : DayLook::plain;
-                },
-            .onTap =
-                [this](const CalendarDay& d) {
-                  setState([&] { selected_ = d; });
-                  if (widget().props.onDateChanged) widget().props.onDateChanged(d.toDateTime());
-                },
-            .change = [this](std::function<void(ShownMonth&)> fn) { setState([&] { fn(shown_); }); }});
+        c,
+        {.shown = shown_,
+         .first = first_,
+         .last = last_,
+         .look =
+             [this, today](const CalendarDay& d) {
+               return d == selected_ ? DayLook::selected
+                      : d == today   ? DayLook::today
+                                     : DayLook::plain;
+             },
+         .onTap =
+             [this](const CalendarDay& d) {
+               setState([&] { selected_ = d; });
+               if (widget().props.onDateChanged) widget().props.onDateChanged(d.toDateTime());
+             },
+         .change = [this](std::function<void(ShownMonth&)> fn) { setState([&] { fn(shown_); }); }});
   }
 
  private:
@@ -360,17 +360,17 @@ Widget pickerTitle(BuildContext& c, const std::string& help, const std::string& 
 }
 
 std::vector<Widget> pickerActions(BuildContext& c, const std::string& cancelText,
-                                  const std::string& confirmText,
-                                  std::function<void()> onConfirm) {
+                                  const std::string& confirmText, std::function<void()> onConfirm) {
   const auto& l = EngineLocalizations::of(c);
   // One row, so every renderer sets the two side by side.
-  return {Row({.mainAxisAlignment = MainAxisAlignment::end,
-               .mainAxisSize = MainAxisSize::min,
-               .spacing = 8,
-               .children = {TextButton({.onPressed = [&c] { Navigator::pop(c); },
-                                        .child = Text(orDefault(cancelText, l.cancelButtonLabel))}),
-                            TextButton({.onPressed = std::move(onConfirm),
-                                        .child = Text(orDefault(confirmText, l.okButtonLabel))})}})};
+  return {
+      Row({.mainAxisAlignment = MainAxisAlignment::end,
+           .mainAxisSize = MainAxisSize::min,
+           .spacing = 8,
+           .children = {TextButton({.onPressed = [&c] { Navigator::pop(c); },
+                                    .child = Text(orDefault(cancelText, l.cancelButtonLabel))}),
+                        TextButton({.onPressed = std::move(onConfirm),
+                                    .child = Text(orDefault(confirmText, l.okButtonLabel))})}})};
 }
 
 // --- Date picker dialog ---
@@ -401,9 +401,8 @@ class DatePickerDialogState : public State<DatePickerDialog> {
               .firstDate = o.firstDate,
               .lastDate = o.lastDate,
               .currentDate = o.currentDate,
-              .onDateChanged = [this](base::DateTime d) {
-                setState([&] { selected_ = CalendarDay::of(d); });
-              }}),
+              .onDateChanged =
+                  [this](base::DateTime d) { setState([&] { selected_ = CalendarDay::of(d); }); }}),
          .actions = pickerActions(c, o.cancelText, o.confirmText,
                                   [this, &c] { Navigator::pop(c, selected_.toDateTime()); }),
          .width = kCalendarDialogWidth});
@@ -452,18 +451,19 @@ class DateRangePickerDialogState : public State<DateRangePickerDialog> {
     return AlertDialog(
         {.title = pickerTitle(c, orDefault(o.helpText, t.selectRange), headline),
          .content = monthView(
-             c, {.shown = shown_,
-                 .first = first_,
-                 .last = last_,
-                 .today = today,
-                 .look =
-                     [this, today](const CalendarDay& d) {
-                       if (d == start_ || d == end_) return DayLook::selected;
-                       if (start_ && end_ && d > *start_ && d < *end_) return DayLook::inRange;
-                       return d == today ? DayLook::today : DayLook::plain;
-                     },
-                 .onTap = [this](const CalendarDay& d) { setState([&] { choose(d); }); },
-                 .change = [this](std::function<void(ShownMonth&)> fn) { setState([&] { fn(shown_); }); }}),
+             c,
+             {.shown = shown_,
+              .first = first_,
+              .last = last_,
+              .look =
+                  [this, today](const CalendarDay& d) {
+                    if (d == start_ || d == end_) return DayLook::selected;
+                    if (start_ && end_ && d > *start_ && d < *end_) return DayLook::inRange;
+                    return d == today ? DayLook::today : DayLook::plain;
+                  },
+              .onTap = [this](const CalendarDay& d) { setState([&] { choose(d); }); },
+              .change =
+                  [this](std::function<void(ShownMonth&)> fn) { setState([&] { fn(shown_); }); }}),
          .actions = pickerActions(c, o.cancelText, orDefault(o.saveText, t.save), save),
          .width = kCalendarDialogWidth});
   }
@@ -534,11 +534,10 @@ class TimePickerDialogState : public State<TimePickerDialog> {
     if (!h24) {
       bool pm = time_.hour >= 12;
       auto period = [&](const char* label, bool isPm) {
-        ButtonArgs args{.onPressed =
-                            [this, isPm] {
-                              setState([&] { time_.hour = time_.hour % 12 + (isPm ? 12 : 0); });
-                            },
-                        .child = Text(label)};
+        ButtonArgs args{
+            .onPressed =
+                [this, isPm] { setState([&] { time_.hour = time_.hour % 12 + (isPm ? 12 : 0); }); },
+            .child = Text(label)};
         return pm == isPm ? FilledButton(std::move(args)) : TextButton(std::move(args));
       };
       display.push_back(Column({.mainAxisSize = MainAxisSize::min,
@@ -567,17 +566,17 @@ class TimePickerDialogState : public State<TimePickerDialog> {
                         .child = Text(hours_ ? std::to_string(v) : twoDigits(v))};
         row.push_back(chosen ? FilledButton(std::move(args)) : TextButton(std::move(args)));
       }
-      rows.push_back(Row({.mainAxisSize = MainAxisSize::min, .spacing = 4, .children = std::move(row)}));
+      rows.push_back(
+          Row({.mainAxisSize = MainAxisSize::min, .spacing = 4, .children = std::move(row)}));
     }
 
-    Widget body = Column({.mainAxisSize = MainAxisSize::min,
-                          .spacing = 16,
-                          .children = {Row({.mainAxisSize = MainAxisSize::min,
-                                            .spacing = 8,
-                                            .children = std::move(display)}),
-                                       Column({.mainAxisSize = MainAxisSize::min,
-                                               .spacing = 4,
-                                               .children = std::move(rows)})}});
+    Widget body = Column(
+        {.mainAxisSize = MainAxisSize::min,
+         .spacing = 16,
+         .children = {
+             Row({.mainAxisSize = MainAxisSize::min, .spacing = 8, .children = std::move(display)}),
+             Column(
+                 {.mainAxisSize = MainAxisSize::min, .spacing = 4, .children = std::move(rows)})}});
     return AlertDialog(
         {.title = Text(orDefault(o.helpText, EngineLocalizations::of(c).timeHelpText),
                        {.style = theme.textTheme.labelMedium}),
@@ -587,7 +586,7 @@ class TimePickerDialogState : public State<TimePickerDialog> {
                                  if (e.type == KeyEventType::up) return KeyEventResult::ignored;
                                  int by = e.key == LogicalKey::arrowUp     ? 1
                                           : e.key == LogicalKey::arrowDown ? -1
-                                                                                  : 0;
+                                                                           : 0;
                                  if (by == 0) return KeyEventResult::ignored;
                                  setState([&] { nudge(by); });
                                  return KeyEventResult::handled;
@@ -626,7 +625,8 @@ std::shared_ptr<StateBase> TimePickerDialog::createState() const {
 std::string TimeOfDay::format(BuildContext& context) const {
   if (uses24HourClock(context)) return twoDigits(hour) + ":" + twoDigits(minute);
   const PickerTexts& t = textsOf(context);
-  return std::to_string((hour + 11) % 12 + 1) + ":" + twoDigits(minute) + " " + (hour < 12 ? t.am : t.pm);
+  return std::to_string((hour + 11) % 12 + 1) + ":" + twoDigits(minute) + " " +
+         (hour < 12 ? t.am : t.pm);
 }
 
 Widget CalendarDatePicker(CalendarDatePickerProps p) {
@@ -653,10 +653,10 @@ base::Future<std::optional<DateTimeRange>> showDateRangePicker(BuildContext& con
 
 base::Future<std::optional<TimeOfDay>> showTimePicker(BuildContext& context, TimePickerOptions o) {
   bool dismissible = o.barrierDismissible, root = o.useRootNavigator;
-  return showDialog<TimeOfDay>(
-      context, {.builder = [o](BuildContext&) { return make<TimePickerDialog>(o); },
-                .barrierDismissible = dismissible,
-                .useRootNavigator = root});
+  return showDialog<TimeOfDay>(context,
+                               {.builder = [o](BuildContext&) { return make<TimePickerDialog>(o); },
+                                .barrierDismissible = dismissible,
+                                .useRootNavigator = root});
 }
 
 }  // namespace ui

@@ -16,8 +16,9 @@ using base::DateTime;
 Widget Opener(std::function<void(BuildContext&)> open) {
   return App({.home = Builder({.builder = [open](BuildContext& c) {
                 BuildContext* ctx = &c;
-                return Scaffold({.body = Center(TextButton(
-                                     {.onPressed = [open, ctx] { open(*ctx); }, .child = Text("Open")}))});
+                return Scaffold(
+                    {.body = Center(TextButton(
+                         {.onPressed = [open, ctx] { open(*ctx); }, .child = Text("Open")}))});
               }})});
 }
 
@@ -40,10 +41,22 @@ struct Language {
   std::string monday, ok;
 };
 const Language kLanguages[] = {
-    {{"en", "US"}, "January 2027", "December 2026", "November 2026", "Sun, Jan 31", "Thu, Dec 24",
-     "M", "OK"},
-    {{"es", "ES"}, "enero de 2027", "diciembre de 2026", "noviembre de 2026", "dom, 31 ene",
-     "jue, 24 dic", "L", "Aceptar"},
+    {{"en", "US"},
+     "January 2027",
+     "December 2026",
+     "November 2026",
+     "Sun, Jan 31",
+     "Thu, Dec 24",
+     "M",
+     "OK"},
+    {{"es", "ES"},
+     "enero de 2027",
+     "diciembre de 2026",
+     "noviembre de 2026",
+     "dom, 31 ene",
+     "jue, 24 dic",
+     "L",
+     "Aceptar"},
 };
 
 TEST(DatePicker, ClampsTheInitialDateAndPagesAcrossAYearBoundaryInBothLanguages) {
@@ -158,17 +171,18 @@ TEST(DateRangePicker, PicksAStartThenAnEndAndRestartsOnADayBeforeTheStart) {
   EXPECT_TRUE(t.exists(find::text("Mar 6 – Apr 2")));
   t.tap(find::text("Save"));
   ASSERT_TRUE(picked.isReady());
-  EXPECT_EQ(picked.get(), (DateTimeRange{DateTime::local(2026, 3, 6), DateTime::local(2026, 4, 2)}));
+  EXPECT_EQ(picked.get(),
+            (DateTimeRange{DateTime::local(2026, 3, 6), DateTime::local(2026, 4, 2)}));
 }
 
 TEST(DateRangePicker, AnInitialRangeOutsideTheLimitsIsMovedIntoThem) {
   WidgetTester t({.locale = {"es", "ES"}});
   base::Future<std::optional<DateTimeRange>> picked;
   t.pumpWidget(Opener([&](BuildContext& c) {
-    picked = showDateRangePicker(
-        c, {.initialDateRange = DateTimeRange{DateTime::local(2025, 12, 1), DateTime::local(2027, 1, 1)},
-            .firstDate = DateTime::local(2026, 1, 5),
-            .lastDate = DateTime::local(2026, 2, 10)});
+    picked = showDateRangePicker(c, {.initialDateRange = DateTimeRange{DateTime::local(2025, 12, 1),
+                                                                       DateTime::local(2027, 1, 1)},
+                                     .firstDate = DateTime::local(2026, 1, 5),
+                                     .lastDate = DateTime::local(2026, 2, 10)});
   }));
   t.tap(find::text("Open"));
   EXPECT_TRUE(t.exists(find::text("Seleccionar intervalo")));
@@ -187,7 +201,7 @@ TEST(TimePicker, TwelveOrTwentyFourHoursByLocale) {
     std::string hourShown;  // for 13:05
     std::string hourToPick, ok;
     bool hasPeriods;
-    TimeOfDay expected;  // after picking the hour, then the minute "30"
+    TimeOfDay expected;     // after picking the hour, then the minute "30"
     std::string formatted;  // the expected time in the locale's clock
   };
   const Case cases[] = {

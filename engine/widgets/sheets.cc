@@ -40,8 +40,8 @@ class DraggableSheetState : public State<DraggableSheetWidget> {
   void initState() override {
     scroll_ = ScrollController::create();
     // The controller's value is the size itself: sizes are shares between 0 and 1.
-    size_ = std::make_shared<AnimationController>(
-        AnimationControllerOptions{.value = clampSize(widget().props.initialChildSize), .vsync = this});
+    size_ = std::make_shared<AnimationController>(AnimationControllerOptions{
+        .value = clampSize(widget().props.initialChildSize), .vsync = this});
     listenTo(size_, [this] {
       setState();
       if (auto& c = widget().props.controller) c->report(size_->value());
@@ -72,7 +72,8 @@ class DraggableSheetState : public State<DraggableSheetWidget> {
                                    .onPanUpdate =
                                        [this](DragUpdateDetails d) {
                                          if (height_ <= 0) return;
-                                         size_->setValue(clampSize(size_->value() - d.delta.dy / height_));
+                                         size_->setValue(
+                                             clampSize(size_->value() - d.delta.dy / height_));
                                        },
                                    .onPanEnd = [this](DragEndDetails) { settle(); },
                                    .child = std::move(content)})});
@@ -92,9 +93,10 @@ class DraggableSheetState : public State<DraggableSheetWidget> {
   void attach(const std::shared_ptr<DraggableScrollableController>& c) {
     if (!c) return;
     c->attach({.jump = [this](double s) { size_->setValue(clampSize(s)); },
-               .animate = [this](double s, base::Duration d, Curve curve) {
-                 return size_->animateTo(clampSize(s), d, std::move(curve));
-               }});
+               .animate =
+                   [this](double s, base::Duration d, Curve curve) {
+                     return size_->animateTo(clampSize(s), d, std::move(curve));
+                   }});
     c->report(size_->value());
   }
 

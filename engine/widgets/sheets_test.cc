@@ -28,8 +28,8 @@ Widget Sheet(std::shared_ptr<DraggableScrollableController> controller, bool sna
                                    .snapSizes = {0.6},
                                    .controller = std::move(controller),
                                    .builder = [](BuildContext&, std::shared_ptr<ScrollController>) {
-                                     return Container({.color = Colors::white,
-                                                       .child = Text("sheet body")});
+                                     return Container(
+                                         {.color = Colors::white, .child = Text("sheet body")});
                                    }});
 }
 
@@ -48,7 +48,8 @@ TEST(DraggableScrollableSheet, StartsAtItsInitialSizeAndDragsWithinItsLimits) {
     EXPECT_NEAR(sheetHeight(t), s.height, 1e-9) << "after a drag by " << s.dragBy;
     EXPECT_NEAR(controller->size(), s.height / 1000, 1e-12);
   }
-  auto r = laidOutRect(t.findOne(find::ancestor(find::text("sheet body"), find::byKind("SizedBox"))));
+  auto r =
+      laidOutRect(t.findOne(find::ancestor(find::text("sheet body"), find::byKind("SizedBox"))));
   ASSERT_TRUE(r);
   EXPECT_DOUBLE_EQ(r->top + r->height, 1000) << "anchored to the bottom";
   EXPECT_DOUBLE_EQ(r->width, 600);
@@ -97,23 +98,25 @@ TEST(DraggableScrollableSheet, InAModalSheetTakesItsShareOfTheWindowOnlyWhenScro
           {.onPressed =
                [ctx, controlled] {
                  base::unawaited(showModalBottomSheet<bool>(
-                     *ctx, {.builder =
-                                [](BuildContext&) {
-                                  return DraggableScrollableSheet(
-                                      {.initialChildSize = 0.85,
-                                       .minChildSize = 0.5,
-                                       .maxChildSize = 0.95,
-                                       .expand = false,
-                                       .builder = [](BuildContext&, std::shared_ptr<ScrollController>) {
-                                         return Text("sheet body");
-                                       }});
-                                },
-                            .isScrollControlled = controlled}));
+                     *ctx,
+                     {.builder =
+                          [](BuildContext&) {
+                            return DraggableScrollableSheet(
+                                {.initialChildSize = 0.85,
+                                 .minChildSize = 0.5,
+                                 .maxChildSize = 0.95,
+                                 .expand = false,
+                                 .builder = [](BuildContext&, std::shared_ptr<ScrollController>) {
+                                   return Text("sheet body");
+                                 }});
+                          },
+                      .isScrollControlled = controlled}));
                },
            .child = Text("Open")});
     }})));
     t.tap(find::text("Open"));
-    auto r = laidOutRect(t.findOne(find::ancestor(find::text("sheet body"), find::byKind("SizedBox"))));
+    auto r =
+        laidOutRect(t.findOne(find::ancestor(find::text("sheet body"), find::byKind("SizedBox"))));
     ASSERT_TRUE(r);
     EXPECT_NEAR(r->height, height, 0.5) << (controlled ? "scroll controlled" : "capped");
   }
@@ -130,11 +133,11 @@ TEST(Dialog, ContentBeyondItsMaximumHeightScrolls) {
     std::vector<Widget> rows;
     for (int i = 0; i < 40; ++i)
       rows.push_back(SizedBox({.height = 40, .child = Text("Row " + std::to_string(i))}));
-    t.pumpWidget(Page(AlertDialog({.title = Text("Long"),
-                                   .content = Column({.mainAxisSize = MainAxisSize::min,
-                                                      .children = std::move(rows)}),
-                                   .maxContentHeight = c.height,
-                                   .maxContentHeightFactor = c.factor})));
+    t.pumpWidget(Page(AlertDialog(
+        {.title = Text("Long"),
+         .content = Column({.mainAxisSize = MainAxisSize::min, .children = std::move(rows)}),
+         .maxContentHeight = c.height,
+         .maxContentHeightFactor = c.factor})));
     auto view = laidOutRect(t.findOne(find::byKind("ScrollView")));
     ASSERT_TRUE(view);
     EXPECT_NEAR(view->height, c.limit, 0.5);
@@ -158,28 +161,31 @@ TEST(SimpleDialog, AnOptionAnswersItsValueAndTheBarrierNone) {
   for (bool pick : {true, false}) {
     WidgetTester t;
     base::Future<std::optional<std::string>> answer;
-    t.pumpWidget(App({.home = Builder({.builder = [&](BuildContext& c) {
-                        BuildContext* ctx = &c;
-                        return Scaffold({.body = TextButton(
-                                             {.onPressed =
-                                                  [&answer, ctx] {
-                                                    answer = showDialog<std::string>(
-                                                        *ctx, {.builder = [](BuildContext& d) {
-                                                          BuildContext* dc = &d;
-                                                          return SimpleDialog(
-                                                              {.title = Text("Colour"),
-                                                               .children = {
-                                                                   SimpleDialogOption(
-                                                                       {.onPressed = [dc] { Navigator::pop(*dc, std::string("red")); },
-                                                                        .child = Text("Red")}),
-                                                                   SimpleDialogOption(
-                                                                       {.onPressed = [dc] { Navigator::pop(*dc, std::string("blue")); },
-                                                                        .child = Text("Blue")}),
-                                                               }});
-                                                        }});
-                                                  },
-                                              .child = Text("Open")})});
-                      }})}));
+    t.pumpWidget(App(
+        {.home = Builder({.builder = [&](BuildContext& c) {
+           BuildContext* ctx = &c;
+           return Scaffold(
+               {.body = TextButton(
+                    {.onPressed =
+                         [&answer, ctx] {
+                           answer = showDialog<std::string>(*ctx, {.builder = [](BuildContext& d) {
+                             BuildContext* dc = &d;
+                             return SimpleDialog(
+                                 {.title = Text("Colour"),
+                                  .children = {
+                                      SimpleDialogOption(
+                                          {.onPressed =
+                                               [dc] { Navigator::pop(*dc, std::string("red")); },
+                                           .child = Text("Red")}),
+                                      SimpleDialogOption(
+                                          {.onPressed =
+                                               [dc] { Navigator::pop(*dc, std::string("blue")); },
+                                           .child = Text("Blue")}),
+                                  }});
+                           }});
+                         },
+                     .child = Text("Open")})});
+         }})}));
     t.tap(find::text("Open"));
     ASSERT_TRUE(t.exists(find::text("Colour")));
     if (pick)

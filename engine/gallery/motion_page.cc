@@ -31,53 +31,130 @@ class MotionPageState : public State<MotionPage> {
                                  .children = {Text(title, {.style = theme.textTheme.titleMedium}),
                                               control, demo}})})});
     };
-    return Scaffold({
-        .appBar = AppBar({.title = Text("Motion")}),
-        .body = SingleChildScrollView({.padding = EdgeInsets::all(16), .child = Column({
-            .crossAxisAlignment = CrossAxisAlignment::stretch,
-            .spacing = 16,
-            .children = {
-                section("AnimatedOpacity",
-                        OutlinedButton({.onPressed = [this] { setState([&] { faded_ = !faded_; }); },
-                                        .child = Text(faded_ ? "Show" : "Fade")}),
-                        AnimatedOpacity({.opacity = faded_ ? 0.2 : 1,
-                                         .duration = std::chrono::milliseconds(200),
-                                         .child = Container({.padding = EdgeInsets::all(12),
-                                                             .decoration = BoxDecoration{
-                                                                 .color = cs.primary,
-                                                                 .borderRadius = BorderRadius::circular(8)},
-                                                             .child = Text("Fades in 200 ms",
-                                                                           {.style = TextStyle{.color = cs.onPrimary}})})})),
-                section("AnimatedContainer",
-                        OutlinedButton({.onPressed = [this] { setState([&] { grown_ = !grown_; }); },
-                                        .child = Text(grown_ ? "Shrink" : "Grow")}),
-                        Row({.children = {AnimatedContainer(
-                                 {.alignment = Alignments::center,
-                                  .decoration = BoxDecoration{
-                                      .color = grown_ ? cs.secondary : cs.primary,
-                                      .borderRadius = BorderRadius::circular(grown_ ? 32 : 4)},
-                                  .width = grown_ ? 240.0 : 120.0,
-                                  .height = grown_ ? 96.0 : 56.0,
-                                  .duration = std::chrono::milliseconds(300),
-                                  .curve = Curves::easeInOut,
-                                  .child = Text(grown_ ? "Grown" : "Small",
-                                                {.style = TextStyle{.color = cs.onPrimary}})})}})),
-                section("AnimatedSwitcher",
-                        OutlinedButton({.onPressed = [this] { setState([&] { ++count_; }); },
-                                        .child = Text("Next")}),
-                        AnimatedSwitcher({.duration = std::chrono::milliseconds(300),
-                                          .alignment = Alignments::centerLeft,
-                                          .child = Text("Count " + std::to_string(count_),
-                                                        {.key = ValueKey(count_),
-                                                         .style = theme.textTheme.headlineSmall})})),
-            },
-        })}),
-    });
+    return Scaffold(
+        {
+            .appBar = AppBar({.title = Text("Motion")}),
+            .body = SingleChildScrollView({.padding = EdgeInsets::all(16),
+                                           .child =
+                                               Column(
+                                                   {
+                                                       .crossAxisAlignment =
+                                                           CrossAxisAlignment::stretch,
+                                                       .spacing = 16,
+                                                       .children =
+                                                           {
+                                                               section("AnimatedOpacity",
+                                                                       OutlinedButton(
+                                                                           {.onPressed =
+                                                                                [this] {
+                                                                                  setState([&] {
+                                                                                    faded_ =
+                                                                                        !faded_;
+                                                                                  });
+                                                                                },
+                                                                            .child = Text(faded_ ? "Show" : "Fade")}),
+                                                                       AnimatedOpacity({.opacity =
+                                                                                            faded_
+                                                                                                ? 0.2
+                                                                                                : 1,
+                                                                                        .duration = std::
+                                                                                            chrono::milliseconds(
+                                                                                                200),
+                                                                                        .child =
+                                                                                            Container(
+                                                                                                {.padding =
+                                                                                                     EdgeInsets::all(
+                                                                                                         12),
+                                                                                                 .decoration = BoxDecoration{.color = cs.primary,
+                                                                                                                             .borderRadius = BorderRadius::circular(
+                                                                                                                                 8)},
+                                                                                                 .child = Text("Fades in 200 ms",
+                                                                                                               {.style =
+                                                                                                                    TextStyle{.color = cs.onPrimary}})})})),
+                                                               section("AnimatedContainer",
+                                                                       OutlinedButton(
+                                                                           {.onPressed =
+                                                                                [this] {
+                                                                                  setState([&] {
+                                                                                    grown_ =
+                                                                                        !grown_;
+                                                                                  });
+                                                                                },
+                                                                            .child = Text(grown_ ? "Shrink" : "Grow")}),
+                                                                       Row({.children =
+                                                                                {
+                                                                                    AnimatedContainer({.alignment = Alignments::center, .decoration = BoxDecoration{.color = grown_ ? cs.secondary : cs.primary, .borderRadius = BorderRadius::circular(grown_ ? 32 : 4)}, .width = grown_ ? 240.0 : 120.0, .height = grown_ ? 96.0 : 56.0, .duration = std::chrono::milliseconds(300), .curve = Curves::easeInOut, .child = Text(grown_ ? "Grown" : "Small", {.style = TextStyle{.color = cs.onPrimary}})})}})),
+                                                               section("AnimatedSize",
+                                                                       OutlinedButton(
+                                                                           {.onPressed =
+                                                                                [this] {
+                                                                                  setState([&] {
+                                                                                    more_ = !more_;
+                                                                                  });
+                                                                                },
+                                                                            .child = Text(more_
+                                                                                              ? "Le"
+                                                                                                "ss"
+                                                                                              : "Mo"
+                                                                                                "r"
+                                                                                                "e")}),
+                                                                       Row({.children =
+                                                                                {
+                                                                                    AnimatedSize(
+                                                                                        {.alignment =
+                                                                                             Alignments::topLeft,
+                                                                                         .duration = std::
+                                                                                             chrono::milliseconds(
+                                                                                                 250),
+                                                                                         .curve =
+                                                                                             Curves::easeInOut,
+                                                                                         .child =
+                                                                                             Container({.padding =
+                                                                                                            EdgeInsets::all(
+                                                                                                                12),
+                                                                                                        .decoration = BoxDecoration{.color = cs.primary
+                                                                                                                                                 .withOpacity(
+                                                                                                                                                     0.12),
+                                                                                                                                    .borderRadius = BorderRadius::circular(8)},
+                                                                                                        .child = Text(more_
+                                                                                                                          ? "A longer note that takes\ntwo lines and more room"
+                                                                                                                          : "A short note")})})}})),
+                                                               section("AnimatedSwitcher",
+                                                                       OutlinedButton(
+                                                                           {.onPressed =
+                                                                                [this] {
+                                                                                  setState([&] {
+                                                                                    ++count_;
+                                                                                  });
+                                                                                },
+                                                                            .child = Text("Next")}),
+                                                                       AnimatedSwitcher({.duration =
+                                                                                             std::chrono::
+                                                                                                 milliseconds(
+                                                                                                     300),
+                                                                                         .alignment =
+                                                                                             Alignments::
+                                                                                                 centerLeft,
+                                                                                         .child = Text(
+                                                                                             "Count"
+                                                                                             " " +
+                                                                                                 std::to_string(
+                                                                                                     count_),
+                                                                                             {.key = ValueKey(
+                                                                                                  count_),
+                                                                                              .style =
+                                                                                                  theme
+                                                                                                      .textTheme
+                                                                                                      .headlineSmall})})),
+                                                           },
+                                                   })}),
+        });
   }
 
  private:
   bool faded_ = false;
   bool grown_ = true;
+  bool more_ = true;
   int count_ = 3;
 };
 

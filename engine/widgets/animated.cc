@@ -178,6 +178,59 @@ std::shared_ptr<StateBase> AnimatedContainerWidget::createState() const {
   return std::make_shared<AnimatedContainerState>();
 }
 
+// --- AnimatedSize ---
+
+class AnimatedSizeWidget : public StatefulWidget {
+ public:
+  explicit AnimatedSizeWidget(AnimatedSizeProps p) : StatefulWidget(p.key), props(std::move(p)) {}
+  AnimatedSizeProps props;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+// The layout finds the sizes; this state only keeps time for each run it is told of.
+class AnimatedSizeState : public State<AnimatedSizeWidget> {
+ public:
+  void initState() override {
+    ticker_ = createTicker([this](base::Duration elapsed) {
+      base::Duration d = widget().props.duration;
+      if (elapsed >= d) ticker_->stop();
+      setState([&] { elapsed_ = std::min(elapsed, d); });
+    });
+  }
+  void dispose() override { ticker_->stop(); }
+
+  Widget build(BuildContext&) override {
+    const auto& p = widget().props;
+    AnimatedSizePrimitiveProps box{.alignment = p.alignment,
+                                   .clipBehavior = p.clipBehavior,
+                                   .duration = p.duration,
+                                   .curve = p.curve,
+                                   .run = run_,
+                                   .elapsed = elapsed_,
+                                   .onResize = [this] { restart(); }};
+    std::vector<Widget> children;
+    if (p.child) children.push_back(p.child);
+    return makePrimitive(std::move(box), std::move(children));
+  }
+
+ private:
+  // Called from layout: the next frame's tick rebuilds with the new run.
+  void restart() {
+    ++run_;
+    elapsed_ = base::Duration(0);
+    ticker_->stop();
+    ticker_->start();
+  }
+
+  std::unique_ptr<Ticker> ticker_;
+  int run_ = 0;
+  base::Duration elapsed_{0};
+};
+
+std::shared_ptr<StateBase> AnimatedSizeWidget::createState() const {
+  return std::make_shared<AnimatedSizeState>();
+}
+
 // --- AnimatedSwitcher ---
 
 class AnimatedSwitcherWidget : public StatefulWidget {
@@ -281,6 +334,10 @@ Widget AnimatedOpacity(AnimatedOpacityProps p) {
 
 Widget AnimatedContainer(AnimatedContainerProps p) {
   return make<AnimatedContainerWidget>(std::move(p));
+}
+
+Widget AnimatedSize(AnimatedSizeProps p) {
+  return make<AnimatedSizeWidget>(std::move(p));
 }
 
 Widget AnimatedSwitcher(AnimatedSwitcherProps p) {

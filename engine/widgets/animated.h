@@ -40,6 +40,30 @@ struct AnimatedContainerProps {
 // A Container whose size, colours, radius, padding, margin and alignment animate.
 Widget AnimatedContainer(AnimatedContainerProps p);
 
+struct AnimatedSizeProps {
+  Key key;
+  Alignment alignment = Alignments::center;  // where the child sits while the size moves
+  base::Duration duration = std::chrono::milliseconds(200);
+  Curve curve = Curves::linear;
+  Clip clipBehavior = Clip::hardEdge;
+  Widget child;
+};
+// Takes its child's size, easing to each new one from the size shown. Hosts that lay frames out
+// with the engine animate it; the native GTK renderer shows the child at its size at once.
+Widget AnimatedSize(AnimatedSizeProps p);
+// What the layout draws: the run (a new one each time the child's size changes) and how far it
+// has got; the box calls onResize when it finds a new child size, and the widget starts a run.
+struct AnimatedSizePrimitiveProps {
+  static constexpr const char* kind = "AnimatedSize";
+  Alignment alignment = Alignments::center;
+  Clip clipBehavior = Clip::hardEdge;
+  base::Duration duration{0};
+  Curve curve;
+  int run = 0;
+  base::Duration elapsed{0};
+  std::function<void()> onResize;
+};
+
 // Wraps a child of the switcher during its fade: child and an animation from 0 (gone) to 1.
 using AnimatedSwitcherTransitionBuilder =
     std::function<Widget(Widget child, std::shared_ptr<Animation> animation)>;

@@ -113,6 +113,40 @@ TEST(AnimatedContainer, TweensSizeColourAndRadiusWhileAbsentValuesApplyAtOnce) {
   EXPECT_EQ(*end.decoration->color, Color(0xffc8c8c8));
 }
 
+TEST(AnimatedSize, EasesToEachNewChildSizeFromTheSizeShown) {
+  WidgetTester t;
+  Host<Size> host{{100, 40}};
+  t.pumpWidget(InApp(Align(
+      {.alignment = Alignments::topLeft, .child = host.widget([](const Size& s) {
+         return AnimatedSize(
+             {.alignment = Alignments::topLeft,
+              .duration = milliseconds(200),
+              .child = SizedBox({.width = s.width, .height = s.height, .child = Text("grows")})});
+       })})));
+  auto boxSize = [&] {
+    auto r = laidOutRect(t.findOne(find::byKind("AnimatedSize")));
+    return r ? Size{r->width, r->height} : Size{-1, -1};
+  };
+  EXPECT_EQ(boxSize(), (Size{100, 40})) << "the first size is taken at once";
+
+  host.set({200, 80});
+  t.pump();
+  EXPECT_EQ(boxSize(), (Size{100, 40})) << "the old size until the run starts";
+  t.pump(milliseconds(100));
+  EXPECT_EQ(boxSize(), (Size{150, 60}));
+  auto inner =
+      laidOutRect(t.findOne(find::ancestor(find::text("grows"), find::byKind("SizedBox"))));
+  ASSERT_TRUE(inner);
+  EXPECT_DOUBLE_EQ(inner->width, 200) << "the child keeps its own size, clipped";
+
+  host.set({100, 40});  // back, from halfway
+  t.pump();
+  t.pump(milliseconds(100));
+  EXPECT_EQ(boxSize(), (Size{125, 50}));
+  EXPECT_LE(t.pumpAndSettle(), 5);
+  EXPECT_EQ(boxSize(), (Size{100, 40}));
+}
+
 TEST(AnimatedSwitcher, CrossFadesAChildOfAnotherKeyAndUpdatesTheSameOneInPlace) {
   WidgetTester t;
   Host<std::string> host{"a"};

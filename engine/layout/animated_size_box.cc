@@ -8,11 +8,12 @@ namespace ui {
 
 Size RenderAnimatedSize::shown() const {
   // Until the widget has started the run this size waits for, the old size stays.
-  if (run < pendingRun_ || from_ == to_) return run < pendingRun_ ? from_ : to_;
-  double t = duration.count() > 0
-                 ? std::clamp(double(elapsed.count()) / double(duration.count()), 0.0, 1.0)
+  const auto& p = props;
+  if (p.run < pendingRun_ || from_ == to_) return p.run < pendingRun_ ? from_ : to_;
+  double t = p.duration.count() > 0
+                 ? std::clamp(double(p.elapsed.count()) / double(p.duration.count()), 0.0, 1.0)
                  : 1.0;
-  if (curve && t < 1) t = curve(t);
+  if (p.curve && t < 1) t = p.curve(t);
   return {lerp(from_.width, to_.width, t), lerp(from_.height, to_.height, t)};
 }
 
@@ -25,23 +26,24 @@ Size RenderAnimatedSize::performLayout(const BoxConstraints& c) {
   if (!laidOut_) {
     laidOut_ = true;
     from_ = to_ = natural;
-    pendingRun_ = run;
+    pendingRun_ = props.run;
   } else if (!(natural == to_)) {
     from_ = shown();
     to_ = natural;
-    pendingRun_ = run + 1;
-    if (onResize) onResize();
+    pendingRun_ = props.run + 1;
+    if (props.onResize) props.onResize();
   }
   Size s = c.constrain(shown());
   if (auto* ch = child()) {
-    ch->setOffset({(s.width - natural.width) * (alignment.x + 1) / 2,
-                   (s.height - natural.height) * (alignment.y + 1) / 2});
+    Alignment a = props.alignment;
+    ch->setOffset(
+        {(s.width - natural.width) * (a.x + 1) / 2, (s.height - natural.height) * (a.y + 1) / 2});
   }
   return s;
 }
 
 void RenderAnimatedSize::paint(PaintContext& context, Offset origin) {
-  if (clip == Clip::none) return paintChildren(context, origin);
+  if (props.clipBehavior == Clip::none) return paintChildren(context, origin);
   cairo_t* cr = context.cr();
   cairo_save(cr);
   painting::clipRounded(cr, {origin.dx, origin.dy, size().width, size().height}, BorderRadius{});

@@ -12,13 +12,8 @@ namespace ui {
 class RenderAnimatedSize : public RenderBox {
  public:
   const char* kindName() const override { return "AnimatedSize"; }
-  Alignment alignment = Alignments::center;
-  Clip clip = Clip::hardEdge;
-  base::Duration duration{0};
-  Curve curve;
-  int run = 0;
-  base::Duration elapsed{0};
-  std::function<void()> onResize;
+  // The primitive's props as last updated.
+  AnimatedSizePrimitiveProps props;
 
   void paint(PaintContext& context, Offset origin) override;
 

@@ -466,14 +466,13 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
   } else if (auto* p = propsIf<IgnorePointerProps>(e)) {
     static_cast<RenderIgnorePointer&>(box).ignoring = p->ignoring;
   } else if (auto* p = propsIf<AnimatedSizePrimitiveProps>(e)) {
+    // Each tick of a run (a new elapsed time) lays it out again.
     auto& b = static_cast<RenderAnimatedSize&>(box);
-    set(b, b.alignment, p->alignment);
-    set(b, b.clip, p->clipBehavior);
-    set(b, b.run, p->run);
-    set(b, b.elapsed, p->elapsed);
-    b.duration = p->duration;
-    b.curve = p->curve;
-    b.onResize = p->onResize;
+    const auto& o = b.props;
+    bool moved = o.run != p->run || o.elapsed != p->elapsed || !(o.alignment == p->alignment) ||
+                 o.clipBehavior != p->clipBehavior;
+    b.props = *p;
+    if (moved) b.markNeedsLayout();
   } else if (auto* p = propsIf<DividerProps>(e)) {
     auto& b = static_cast<RenderDivider&>(box);
     set(b, b.axis, p->axis);

@@ -47,6 +47,7 @@ class DraggableSheetState : public State<DraggableSheetWidget> {
       if (auto& c = widget().props.controller) c->report(size_->value());
     });
     attach(widget().props.controller);
+    listenTo(scroll_, [this] { takeScroll(); });
   }
 
   void didUpdateWidget(const DraggableSheetWidget& old) override {
@@ -100,6 +101,20 @@ class DraggableSheetState : public State<DraggableSheetWidget> {
     c->report(size_->value());
   }
 
+  // The list's first pixels of scrolling grow the sheet, until it is at its largest.
+  void takeScroll() {
+    if (adjusting_ || height_ <= 0) return;
+    double offset = scroll_->offset();
+    double largest = clampSize(1);
+    double now = size_->value();
+    if (offset <= 0 || now >= largest) return;
+    double grown = std::min(largest, now + offset / height_);
+    adjusting_ = true;
+    size_->setValue(grown);
+    scroll_->jumpTo(offset - (grown - now) * height_);
+    adjusting_ = false;
+  }
+
   void settle() {
     const auto& p = widget().props;
     if (!p.snap) return;
@@ -115,6 +130,7 @@ class DraggableSheetState : public State<DraggableSheetWidget> {
   std::shared_ptr<ScrollController> scroll_;
   std::shared_ptr<AnimationController> size_;
   double height_ = 0;
+  bool adjusting_ = false;
 };
 
 std::shared_ptr<StateBase> DraggableSheetWidget::createState() const {

@@ -57,8 +57,8 @@ struct DraggableScrollableSheetProps {
   std::vector<double> snapSizes;
   base::Duration snapAnimationDuration = std::chrono::milliseconds(200);
   std::shared_ptr<DraggableScrollableController> controller;
-  // Gets the scroll controller for the sheet's list; dragging the sheet (outside a list that
-  // scrolls) resizes it.
+  // Gets the scroll controller for the sheet's list: scrolling it on grows the sheet first, up to
+  // its largest size. Dragging the sheet resizes it.
   ScrollableWidgetBuilder builder;
 };
 // Anchored to the bottom; its height is its size times the window's height.

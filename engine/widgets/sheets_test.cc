@@ -15,9 +15,9 @@ Widget Page(Widget body) {
   return App({.home = Scaffold({.body = std::move(body)})});
 }
 
-double sheetHeight(WidgetTester& t) {
-  return *t.props<SizedBoxProps>(find::ancestor(find::text("sheet body"), find::byKind("SizedBox")))
-              .height;
+// The height of the sheet around what `inside` finds.
+double sheetHeight(WidgetTester& t, const Finder& inside = find::text("sheet body")) {
+  return *t.props<SizedBoxProps>(find::ancestor(inside, find::byKind("SizedBox"))).height;
 }
 
 Widget Sheet(std::shared_ptr<DraggableScrollableController> controller, bool snap = false) {
@@ -73,6 +73,36 @@ TEST(DraggableScrollableSheet, TheControllerJumpsAndAnimatesWithinTheLimits) {
   t.pumpWidget(App({.home = Text("gone")}));
   EXPECT_FALSE(controller->isAttached());
   controller->jumpTo(0.3);  // no sheet: nothing happens
+}
+
+TEST(DraggableScrollableSheet, ScrollingItsListGrowsTheSheetFirst) {
+  WidgetTester t({.size = {600, 1000}});
+  std::shared_ptr<ScrollController> list;
+  t.pumpWidget(App({.home = DraggableScrollableSheet(
+                        {.initialChildSize = 0.5,
+                         .maxChildSize = 0.65,
+                         .builder = [&](BuildContext&, std::shared_ptr<ScrollController> scroll) {
+                           list = scroll;
+                           return ListView({.controller = scroll,
+                                            .itemCount = 60,
+                                            .itemBuilder =
+                                                [](BuildContext&, int i) {
+                                                  return Text(i == 0 ? "sheet body"
+                                                                     : std::to_string(i));
+                                                },
+                                            .itemExtent = 56});
+                         }})}));
+  ASSERT_TRUE(list);
+  struct Step {
+    double scrollTo, height, offset;
+  };
+  for (Step s : {Step{100, 600, 0}, Step{100, 650, 50}, Step{80, 650, 80}}) {
+    list->jumpTo(s.scrollTo);
+    t.pump();
+    EXPECT_NEAR(sheetHeight(t, find::byKind("ListView")), s.height, 1e-6)
+        << "after scrolling to " << s.scrollTo;
+    EXPECT_NEAR(list->offset(), s.offset, 1e-6);
+  }
 }
 
 TEST(DraggableScrollableSheet, SnapsToTheNearestStopOnRelease) {

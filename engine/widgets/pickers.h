@@ -33,8 +33,8 @@ struct CalendarDatePickerProps {
   std::optional<base::DateTime> currentDate;  // marked as today; none: now
   std::function<void(base::DateTime)> onDateChanged;
 };
-// A month of days under its "month year" title with previous and next buttons; days outside the
-// first and last date cannot be chosen.
+// A month of days under its "month year" title with previous and next buttons; the title opens a
+// list of the years offered. Days outside the first and last date cannot be chosen.
 Widget CalendarDatePicker(CalendarDatePickerProps p);
 
 struct DatePickerOptions {

@@ -18,6 +18,7 @@
 #include "engine/core/controllers.h"
 #include "engine/core/text_input.h"
 #include "engine/core/theme.h"
+#include "engine/gallery/overlay_pages.h"
 #include "engine/render_gtk/run_app.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
@@ -220,18 +221,44 @@ std::shared_ptr<StateBase> GalleryPage::createState() const {
   return std::make_shared<GalleryPageState>();
 }
 
+// Pages named on the command line: "<page>[:<what to open>]", and "dark" for the dark theme.
+struct NamedPage {
+  const char* name;
+  ui::Widget (*build)(const std::string& open);
+};
+const NamedPage kPages[] = {
+    {"motion", gallery::motionPage},
+    {"pickers", gallery::pickersPage},
+    {"sheets", gallery::sheetsPage},
+};
+
+ui::Widget homeFor(const std::vector<std::string>& arguments) {
+  for (const std::string& a : arguments) {
+    std::string name = a.substr(0, a.find(':'));
+    std::string open = a.size() > name.size() ? a.substr(name.size() + 1) : "";
+    for (const NamedPage& p : kPages)
+      if (name == p.name) return p.build(open);
+  }
+  if (const char* wanted = std::getenv("OSKENDEL_GALLERY_PAGE"))
+    for (const auto& page : gallery::pages())
+      if (page.title == wanted) return page.build();
+  return ui::make<GalleryPage>();
+}
+
+ui::ThemeMode themeModeFor(const std::vector<std::string>& arguments) {
+  for (const std::string& a : arguments)
+    if (a == "dark") return ui::ThemeMode::dark;
+  if (const char* theme = std::getenv("OSKENDEL_GALLERY_THEME"))
+    return std::string(theme) == "dark" ? ui::ThemeMode::dark : ui::ThemeMode::light;
+  return ui::ThemeMode::system;
+}
+
 }  // namespace
 
 UI_APP_ENTRY(const ui::AppLaunch* launch) {
   ui::attachToEngine(*launch, [] { report({{"event", "first-frame"}}); });
   report({{"event", "started"}, {"arguments", launch->arguments}});
-  ui::Widget home = ui::make<GalleryPage>();
-  if (const char* wanted = std::getenv("OSKENDEL_GALLERY_PAGE"))
-    for (const auto& page : gallery::pages())
-      if (page.title == wanted) home = page.build();
-  ui::ThemeMode mode = ui::ThemeMode::system;
-  if (const char* theme = std::getenv("OSKENDEL_GALLERY_THEME"))
-    mode = std::string(theme) == "dark" ? ui::ThemeMode::dark : ui::ThemeMode::light;
-  if (!ui::runApp(*launch, ui::App({.themeMode = mode, .home = home})))
+  if (!ui::runApp(*launch, ui::App({.themeMode = themeModeFor(launch->arguments),
+                                    .home = homeFor(launch->arguments)})))
     std::fprintf(stderr, "Gallery: no engine view to show the app in\n");
 }

@@ -393,7 +393,7 @@ void RenderDialog::paint(PaintContext& context, Offset origin) {
 Size RenderBottomSheet::performLayout(const BoxConstraints& c) {
   Size window = c.hasBoundedWidth() && c.hasBoundedHeight() ? c.biggest() : Size{800, 600};
   double w = std::min(window.width, 640.0);
-  double maxH = window.height * heightFactor.value_or(9.0 / 16.0);
+  double maxH = window.height * heightFactor.value_or(scrollControlled ? 1.0 : 9.0 / 16.0);
   double top = dragHandle ? 22 : 0;
   double h = top;
   if (auto* ch = child()) {

@@ -128,6 +128,7 @@ class RenderBottomSheet : public RenderBox {
   Color background = Colors::white;
   std::optional<double> heightFactor;
   bool dragHandle = false;
+  bool scrollControlled = false;
   void paint(PaintContext& context, Offset origin) override;
   bool hitTestSelf(Offset position) const override { return surface_.contains(position); }
 

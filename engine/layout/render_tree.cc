@@ -6,6 +6,7 @@
 
 #include "engine/core/navigator.h"
 #include "engine/core/overlay.h"
+#include "engine/layout/animated_size_box.h"
 #include "engine/layout/boxes.h"
 #include "engine/layout/control_boxes.h"
 #include "engine/layout/material_boxes.h"
@@ -105,7 +106,7 @@ enum class Kind {
   wrap, clipRRect, opacity, transform, offstage, barrier, text, icon, customPaint, gesture,
   listener, listView, listItem, scrollView, fill, divider, scaffold, appBar, drawer, bottomBar,
   button, card, listTile, chip, toggle, progress, slider, textField, dropdown, dialog, sheet,
-  snackBar, menu, tooltip, tabBar, segmented, image, error, ignorePointer
+  snackBar, menu, tooltip, tabBar, segmented, image, error, ignorePointer, animatedSize
 };
 
 Kind kindOf(const char* kind) {
@@ -136,7 +137,7 @@ Kind kindOf(const char* kind) {
       {"SegmentedButton", Kind::segmented}, {"Image", Kind::image},
       {"Error", Kind::error},         {"dialog", Kind::fill},
       {"bottomSheet", Kind::fill},    {"popup", Kind::fill},
-      {"IgnorePointer", Kind::ignorePointer},
+      {"IgnorePointer", Kind::ignorePointer}, {"AnimatedSize", Kind::animatedSize},
   };
   auto it = kinds.find(kind);
   return it == kinds.end() ? Kind::other : it->second;
@@ -196,6 +197,7 @@ std::unique_ptr<RenderBox> makeBox(Kind k, const char* kind) {
     case Kind::image: return std::make_unique<RenderImage>();
     case Kind::error: return std::make_unique<RenderErrorBox>();
     case Kind::ignorePointer: return std::make_unique<RenderIgnorePointer>();
+    case Kind::animatedSize: return std::make_unique<RenderAnimatedSize>();
     case Kind::other: break;
   }
   return std::make_unique<RenderPassThrough>(kind);
@@ -441,6 +443,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     repaintIf(b, b.background, p->backgroundColor.value_or(Colors::white));
     set(b, b.heightFactor, p->heightFactor);
     set(b, b.dragHandle, p->showDragHandle);
+    set(b, b.scrollControlled, p->isScrollControlled);
   } else if (auto* p = propsIf<SnackBarPrimitiveProps>(e)) {
     auto& b = static_cast<RenderSnackBar&>(box);
     repaintIf(b, b.background, p->backgroundColor);
@@ -463,6 +466,14 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     static_cast<RenderErrorBox&>(box).setMessage(p->message);
   } else if (auto* p = propsIf<IgnorePointerProps>(e)) {
     static_cast<RenderIgnorePointer&>(box).ignoring = p->ignoring;
+  } else if (auto* p = propsIf<AnimatedSizePrimitiveProps>(e)) {
+    // Each tick of a run (a new elapsed time) lays it out again.
+    auto& b = static_cast<RenderAnimatedSize&>(box);
+    const auto& o = b.props;
+    bool moved = o.run != p->run || o.elapsed != p->elapsed || !(o.alignment == p->alignment) ||
+                 o.clipBehavior != p->clipBehavior;
+    b.props = *p;
+    if (moved) b.markNeedsLayout();
   } else if (auto* p = propsIf<DividerProps>(e)) {
     auto& b = static_cast<RenderDivider&>(box);
     set(b, b.axis, p->axis);

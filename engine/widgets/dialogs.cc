@@ -1,11 +1,29 @@
 #include "engine/widgets/dialogs.h"
 
+#include <algorithm>
+
+#include "engine/core/media_query.h"
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/scroll.h"
 
 namespace ui {
 
 Widget AlertDialog(AlertDialogProps p) {
+  if (p.content && (p.maxContentHeight || p.maxContentHeightFactor)) {
+    return Builder(
+        {.key = std::move(p.key), .builder = [p](BuildContext& c) {
+           AlertDialogProps bounded = p;
+           double limit = p.maxContentHeight.value_or(kUnbounded);
+           if (p.maxContentHeightFactor)
+             limit = std::min(limit, *p.maxContentHeightFactor * MediaQuery::sizeOf(c).height);
+           bounded.maxContentHeight.reset();
+           bounded.maxContentHeightFactor.reset();
+           bounded.content = ConstrainedBox({.constraints = {.maxHeight = limit},
+                                             .child = SingleChildScrollView({.child = p.content})});
+           return AlertDialog(std::move(bounded));
+         }});
+  }
   SlotChildren kids;
   auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };
   add(p.title, "title");
@@ -38,7 +56,8 @@ base::Future<std::any> showDialogAny(BuildContext& context, DialogOptions o) {
 base::Future<std::any> showModalBottomSheetAny(BuildContext& context, BottomSheetOptions o) {
   BottomSheetProps frame{.heightFactor = o.heightFactor,
                          .backgroundColor = o.backgroundColor,
-                         .showDragHandle = o.showDragHandle};
+                         .showDragHandle = o.showDragHandle,
+                         .isScrollControlled = o.isScrollControlled};
   auto route = std::make_shared<ModalRoute>(ModalRouteOptions{
       .builder = std::move(o.builder),
       .opaque = false,

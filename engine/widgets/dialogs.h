@@ -21,6 +21,9 @@ struct AlertDialogProps {
   std::optional<Color> backgroundColor;  // none: the theme's card colour
   std::optional<double> width;
   EdgeInsets insetPadding = EdgeInsets::symmetric(40, 24);
+  // Content taller than this scrolls: a height, or a share of the window's height.
+  std::optional<double> maxContentHeight;
+  std::optional<double> maxContentHeightFactor;
 };
 // What a renderer draws for a dialog: its colour resolved against the theme; title, content and
 // actions are its children in slots of those names.
@@ -52,6 +55,7 @@ struct BottomSheetProps {
   std::optional<Color> backgroundColor;
   bool showDragHandle = false;
   bool enableDrag = true;
+  bool isScrollControlled = false;  // may take the window's full height, else 9/16 of it
 };
 struct BottomSheetOptions {
   WidgetBuilder builder;

@@ -178,7 +178,7 @@ void addLayoutKinds(KindTable& t) {
   t["Opacity"] = {.create = createPlainBox, .update = withProps<OpacityProps, updateOpacity>};
   // Drawn as a plain box that only lays out its children.
   for (const char* kind : {"Flexible", "Positioned", "ClipRRect", "Tooltip", "ListItem",
-                           "RefreshIndicator", "Offstage", "IgnorePointer"})
+                           "RefreshIndicator", "Offstage", "IgnorePointer", "AnimatedSize"})
     t[kind] = {.create = createPlainBox};
 }
 

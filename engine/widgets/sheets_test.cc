@@ -1,0 +1,232 @@
+// Draggable sheets, dialogs whose content scrolls past a height, and the simple options dialog.
+#include <gtest/gtest.h>
+
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/material.h"
+#include "engine/widgets/scroll.h"
+#include "engine/widgets/sheets.h"
+
+namespace ui {
+namespace {
+
+using std::chrono::milliseconds;
+
+Widget Page(Widget body) {
+  return App({.home = Scaffold({.body = std::move(body)})});
+}
+
+// The height of the sheet around what `inside` finds.
+double sheetHeight(WidgetTester& t, const Finder& inside = find::text("sheet body")) {
+  return *t.props<SizedBoxProps>(find::ancestor(inside, find::byKind("SizedBox"))).height;
+}
+
+Widget Sheet(std::shared_ptr<DraggableScrollableController> controller, bool snap = false) {
+  return DraggableScrollableSheet({.initialChildSize = 0.5,
+                                   .minChildSize = 0.25,
+                                   .maxChildSize = 0.9,
+                                   .snap = snap,
+                                   .snapSizes = {0.6},
+                                   .controller = std::move(controller),
+                                   .builder = [](BuildContext&, std::shared_ptr<ScrollController>) {
+                                     return Container(
+                                         {.color = Colors::white, .child = Text("sheet body")});
+                                   }});
+}
+
+TEST(DraggableScrollableSheet, StartsAtItsInitialSizeAndDragsWithinItsLimits) {
+  WidgetTester t({.size = {600, 1000}});
+  auto controller = DraggableScrollableController::create();
+  t.pumpWidget(App({.home = Sheet(controller)}));
+  EXPECT_DOUBLE_EQ(sheetHeight(t), 500);
+  EXPECT_DOUBLE_EQ(controller->size(), 0.5);
+
+  struct Step {
+    double dragBy, height;
+  };
+  for (Step s : {Step{-200, 700}, Step{-1000, 900}, Step{2000, 250}, Step{-50, 300}}) {
+    t.drag(find::text("sheet body"), {0, s.dragBy});
+    EXPECT_NEAR(sheetHeight(t), s.height, 1e-9) << "after a drag by " << s.dragBy;
+    EXPECT_NEAR(controller->size(), s.height / 1000, 1e-12);
+  }
+  auto r =
+      laidOutRect(t.findOne(find::ancestor(find::text("sheet body"), find::byKind("SizedBox"))));
+  ASSERT_TRUE(r);
+  EXPECT_DOUBLE_EQ(r->top + r->height, 1000) << "anchored to the bottom";
+  EXPECT_DOUBLE_EQ(r->width, 600);
+}
+
+TEST(DraggableScrollableSheet, TheControllerJumpsAndAnimatesWithinTheLimits) {
+  WidgetTester t({.size = {600, 1000}});
+  auto controller = DraggableScrollableController::create();
+  t.pumpWidget(App({.home = Sheet(controller)}));
+  controller->jumpTo(2);
+  t.pump();
+  EXPECT_DOUBLE_EQ(sheetHeight(t), 900);
+
+  auto done = controller->animateTo(0.5, milliseconds(200), Curves::linear);
+  t.pump(milliseconds(100));
+  EXPECT_NEAR(sheetHeight(t), 700, 1e-6);
+  t.pumpAndSettle();
+  EXPECT_DOUBLE_EQ(sheetHeight(t), 500);
+  EXPECT_TRUE(done.isReady());
+
+  t.pumpWidget(App({.home = Text("gone")}));
+  EXPECT_FALSE(controller->isAttached());
+  controller->jumpTo(0.3);  // no sheet: nothing happens
+}
+
+TEST(DraggableScrollableSheet, ScrollingItsListGrowsTheSheetFirst) {
+  WidgetTester t({.size = {600, 1000}});
+  std::shared_ptr<ScrollController> list;
+  t.pumpWidget(App({.home = DraggableScrollableSheet(
+                        {.initialChildSize = 0.5,
+                         .maxChildSize = 0.65,
+                         .builder = [&](BuildContext&, std::shared_ptr<ScrollController> scroll) {
+                           list = scroll;
+                           return ListView({.controller = scroll,
+                                            .itemCount = 60,
+                                            .itemBuilder =
+                                                [](BuildContext&, int i) {
+                                                  return Text(i == 0 ? "sheet body"
+                                                                     : std::to_string(i));
+                                                },
+                                            .itemExtent = 56});
+                         }})}));
+  ASSERT_TRUE(list);
+  struct Step {
+    double scrollTo, height, offset;
+  };
+  for (Step s : {Step{100, 600, 0}, Step{100, 650, 50}, Step{80, 650, 80}}) {
+    list->jumpTo(s.scrollTo);
+    t.pump();
+    EXPECT_NEAR(sheetHeight(t, find::byKind("ListView")), s.height, 1e-6)
+        << "after scrolling to " << s.scrollTo;
+    EXPECT_NEAR(list->offset(), s.offset, 1e-6);
+  }
+}
+
+TEST(DraggableScrollableSheet, SnapsToTheNearestStopOnRelease) {
+  struct Case {
+    double dragBy, settled;
+  };
+  for (Case c : {Case{-140, 600}, Case{-310, 900}, Case{180, 250}}) {
+    WidgetTester t({.size = {600, 1000}});
+    t.pumpWidget(App({.home = Sheet(nullptr, /*snap=*/true)}));
+    t.drag(find::text("sheet body"), {0, c.dragBy});
+    t.pumpAndSettle();
+    EXPECT_NEAR(sheetHeight(t), c.settled, 1e-6) << "after a drag by " << c.dragBy;
+  }
+}
+
+TEST(DraggableScrollableSheet, InAModalSheetTakesItsShareOfTheWindowOnlyWhenScrollControlled) {
+  // Without scroll control a modal sheet stops at 9/16 of the window's height.
+  for (auto [controlled, height] : {std::pair{true, 850.0}, std::pair{false, 562.5}}) {
+    WidgetTester t({.size = {600, 1000}});
+    t.pumpWidget(Page(Builder({.builder = [controlled](BuildContext& c) {
+      BuildContext* ctx = &c;
+      return TextButton(
+          {.onPressed =
+               [ctx, controlled] {
+                 base::unawaited(showModalBottomSheet<bool>(
+                     *ctx,
+                     {.builder =
+                          [](BuildContext&) {
+                            return DraggableScrollableSheet(
+                                {.initialChildSize = 0.85,
+                                 .minChildSize = 0.5,
+                                 .maxChildSize = 0.95,
+                                 .expand = false,
+                                 .builder = [](BuildContext&, std::shared_ptr<ScrollController>) {
+                                   return Text("sheet body");
+                                 }});
+                          },
+                      .isScrollControlled = controlled}));
+               },
+           .child = Text("Open")});
+    }})));
+    t.tap(find::text("Open"));
+    auto r =
+        laidOutRect(t.findOne(find::ancestor(find::text("sheet body"), find::byKind("SizedBox"))));
+    ASSERT_TRUE(r);
+    EXPECT_NEAR(r->height, height, 0.5) << (controlled ? "scroll controlled" : "capped");
+  }
+}
+
+TEST(Dialog, ContentBeyondItsMaximumHeightScrolls) {
+  struct Case {
+    std::optional<double> height, factor;
+    double limit;
+  };
+  const Case cases[] = {{300, std::nullopt, 300}, {std::nullopt, 0.5, 400}, {500, 0.5, 400}};
+  for (const Case& c : cases) {
+    WidgetTester t({.size = {1000, 800}});
+    std::vector<Widget> rows;
+    for (int i = 0; i < 40; ++i)
+      rows.push_back(SizedBox({.height = 40, .child = Text("Row " + std::to_string(i))}));
+    t.pumpWidget(Page(AlertDialog(
+        {.title = Text("Long"),
+         .content = Column({.mainAxisSize = MainAxisSize::min, .children = std::move(rows)}),
+         .maxContentHeight = c.height,
+         .maxContentHeightFactor = c.factor})));
+    auto view = laidOutRect(t.findOne(find::byKind("ScrollView")));
+    ASSERT_TRUE(view);
+    EXPECT_NEAR(view->height, c.limit, 0.5);
+    t.ensureVisible(find::text("Row 39"));
+    auto last = laidOutRect(t.findOne(find::text("Row 39")));
+    ASSERT_TRUE(last);
+    EXPECT_LE(last->top + last->height, view->top + view->height + 0.5) << "scrolled into view";
+  }
+}
+
+TEST(Dialog, ShortContentKeepsItsOwnHeightUnderAMaximum) {
+  WidgetTester t({.size = {1000, 800}});
+  t.pumpWidget(Page(AlertDialog({.content = SizedBox({.height = 120, .child = Text("short")}),
+                                 .maxContentHeightFactor = 0.5})));
+  auto view = laidOutRect(t.findOne(find::byKind("ScrollView")));
+  ASSERT_TRUE(view);
+  EXPECT_NEAR(view->height, 120, 0.5);
+}
+
+TEST(SimpleDialog, AnOptionAnswersItsValueAndTheBarrierNone) {
+  for (bool pick : {true, false}) {
+    WidgetTester t;
+    base::Future<std::optional<std::string>> answer;
+    t.pumpWidget(App(
+        {.home = Builder({.builder = [&](BuildContext& c) {
+           BuildContext* ctx = &c;
+           return Scaffold(
+               {.body = TextButton(
+                    {.onPressed =
+                         [&answer, ctx] {
+                           answer = showDialog<std::string>(*ctx, {.builder = [](BuildContext& d) {
+                             BuildContext* dc = &d;
+                             return SimpleDialog(
+                                 {.title = Text("Colour"),
+                                  .children = {
+                                      SimpleDialogOption(
+                                          {.onPressed =
+                                               [dc] { Navigator::pop(*dc, std::string("red")); },
+                                           .child = Text("Red")}),
+                                      SimpleDialogOption(
+                                          {.onPressed =
+                                               [dc] { Navigator::pop(*dc, std::string("blue")); },
+                                           .child = Text("Blue")}),
+                                  }});
+                           }});
+                         },
+                     .child = Text("Open")})});
+         }})}));
+    t.tap(find::text("Open"));
+    ASSERT_TRUE(t.exists(find::text("Colour")));
+    if (pick)
+      t.tap(find::text("Blue"));
+    else
+      t.tapBarrier();
+    ASSERT_TRUE(answer.isReady());
+    EXPECT_EQ(answer.get(), pick ? std::optional<std::string>("blue") : std::nullopt);
+    EXPECT_FALSE(t.exists(find::text("Colour")));
+  }
+}
+
+}  // namespace
+}  // namespace ui

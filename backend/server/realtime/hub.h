@@ -55,12 +55,18 @@ class Hub {
     base::Json filterText;  // as sent, or null
     std::optional<Filter> filter;
   };
+  // A member's role and claims, as the visibility checks set them; worked out once per token.
+  struct Identity {
+    std::string role, claims, sub, claimRole;  // claims: the token's payload as JSON text
+    std::string key;                           // role and claims: one per distinct identity
+    static Identity of(const Caller& caller);
+  };
   struct Channel {
     std::string topic;
     base::Json joinRef;
     bool self = false, ack = false;
     std::vector<Binding> bindings;
-    Caller caller;
+    Identity identity;
     long long expiresAt = 0;  // token's "exp"; 0 = none
   };
   struct Conn {
@@ -82,8 +88,8 @@ class Hub {
   struct Table {
     std::vector<std::string> keys;
     base::Json columns = base::Json::array();  // [{name, type}]
-    std::string
-        visibleSql;  // the row by its key (its organization), read with the caller's settings
+    // Asks for all identities at once who reads the row by its key in the change's organization.
+    std::string visibleSql;
     bool hasOrganization = false;
   };
   struct Change {
@@ -108,9 +114,9 @@ class Hub {
   void deliverBroadcast(const base::Json& body);
   void deliverChanges(const std::vector<long long>& ids);
   void deliver(const Change& change);
-  // Whether each identity (role and claims) may see the change; one pipelined round trip.
+  // Whether each identity may see the change; one statement for all of them.
   std::vector<bool> visible(const Table& t, const Change& change,
-                            const std::vector<const Caller*>& callers);
+                            const std::vector<const Identity*>& identities);
   const Table* table(const std::string& schema, const std::string& name);
   std::optional<Caller> identify(const std::string& token, const std::string& apiKey,
                                  std::string& error);

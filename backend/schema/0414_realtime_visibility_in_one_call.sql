@@ -21,7 +21,9 @@ declare
   condition text := '';
   has_org boolean;
   seen_test text;
-  loop_body text;
+  read_row text;
+  fast_body text;
+  safe_body text;
   i int;
   key_type text;
 begin
@@ -44,14 +46,29 @@ begin
     into has_org;
   -- A row moved to another organization since the change is not the change's any more.
   seen_test := case when has_org then 'found and row_organization = organization' else 'found' end;
-  loop_body := format($f$
-      perform set_config('role', r.role, true), set_config('request.jwt.claims', r.claims, true),
-              set_config('request.jwt.claim.sub', r.sub, true),
-              set_config('request.jwt.claim.role', r.claim_role, true);
+  read_row := format($f$
       select %s into row_organization from %s where %s;
       if %s then seen := seen || r.n::int; end if;$f$,
     case when has_org then 'organization_id::text' else 'null' end,
     format('%I.%I', rel_schema, rel_name), condition, seen_test);
+  -- Settings made in the loop stay until changed: a role or "role" claim the same as the last
+  -- identity's is not set again.
+  fast_body := $f$
+      if r.role is distinct from last_role then
+        perform set_config('role', r.role, true);
+        last_role := r.role;
+      end if;
+      if r.claim_role is distinct from last_claim_role then
+        perform set_config('request.jwt.claim.role', r.claim_role, true);
+        last_claim_role := r.claim_role;
+      end if;
+      perform set_config('request.jwt.claims', r.claims, true),
+              set_config('request.jwt.claim.sub', r.sub, true);$f$ || read_row;
+  -- Each in a subtransaction of its own, whose settings do not outlive it.
+  safe_body := $f$
+        perform set_config('role', r.role, true), set_config('request.jwt.claims', r.claims, true),
+                set_config('request.jwt.claim.sub', r.sub, true),
+                set_config('request.jwt.claim.role', r.claim_role, true);$f$ || read_row;
   fname := 'realtime_visible_' || substr(md5(quote_ident(rel_schema) || '.' || quote_ident(rel_name)), 1, 16);
   execute format($f$
 create or replace function app_private.%I(
@@ -61,9 +78,15 @@ as $body$
 declare
   seen int[] := '{}';
   row_organization text;
+  last_role text;
+  last_claim_role text;
   r record;
   %s
 begin
+  -- A role set to NULL would be the owner's, who reads every row.
+  if array_position(roles, null) is not null then
+    raise exception 'an identity without a role';
+  end if;
   %s
   begin
     for r in select * from unnest(roles, claims, subs, claim_roles)
@@ -86,7 +109,7 @@ begin
   return seen;
 end
 $body$;
-$f$, fname, declarations, assignments, loop_body, loop_body);
+$f$, fname, declarations, assignments, fast_body, safe_body);
   execute format('revoke all on function app_private.%I(text[], text, text[], text[], text[], text[]) '
                  'from public, anon, authenticated, service_role', fname);
   update app_private.realtime_tables set visible_function = fname
@@ -103,6 +126,9 @@ declare
   seen int[] := '{}';
   r record;
 begin
+  if array_position(roles, null) is not null then
+    raise exception 'an identity without a role';
+  end if;
   for r in select * from unnest(roles, claims, subs, claim_roles)
              with ordinality as t(role, claims, sub, claim_role, n) loop
     begin

@@ -576,7 +576,8 @@ void Hub::onDatabase() {
       db_.reset();  // the timer reconnects
       return;
     }
-    std::vector<long long> changes, bigBroadcasts;
+    std::vector<std::pair<long long, std::optional<Change>>> changes;
+    std::vector<long long> bigBroadcasts;
     std::vector<base::Json> broadcasts;
     while (PGnotify* n = PQnotifies(conn)) {
       std::string payload = n->extra ? n->extra : "";
@@ -585,7 +586,16 @@ void Hub::onDatabase() {
       char kind = payload[0];
       std::string rest = payload.substr(1);
       if (kind == 'c') {
-        changes.push_back(std::atoll(rest.c_str()));
+        changes.emplace_back(std::atoll(rest.c_str()), std::nullopt);
+      } else if (kind == 'C') {
+        auto j = base::Json::parse(rest, nullptr, false);
+        if (!j.is_object() || !j["id"].is_number_integer() || !j["schema"].is_string() ||
+            !j["table"].is_string() || !j["op"].is_string() || !j["commit_timestamp"].is_string())
+          continue;
+        Change ch{j["schema"].get<std::string>(), j["table"].get<std::string>(),
+                  j["op"].get<std::string>(),     std::move(j["record"]),
+                  std::move(j["old_record"]),     j["commit_timestamp"].get<std::string>()};
+        changes.emplace_back(j["id"].get<long long>(), std::move(ch));
       } else if (kind == 'B') {
         bigBroadcasts.push_back(std::atoll(rest.c_str()));
       } else if (kind == 'b') {
@@ -676,31 +686,37 @@ const Hub::Table* Hub::table(const std::string& schema, const std::string& name)
   }
 }
 
-void Hub::deliverChanges(const std::vector<long long>& ids) {
-  std::string list = "{";
-  for (size_t i = 0; i < ids.size(); ++i) list += (i ? "," : "") + std::to_string(ids[i]);
-  list += "}";
-  PgResult r;
-  try {
-    r = db_->exec(
-        "SELECT schema_name, table_name, op, record::text, old_record::text, "
-        "to_char(commit_timestamp AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"') "
-        "FROM app_private.realtime_changes WHERE id = ANY ($1::bigint[]) ORDER BY id",
-        {list});
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "oskendel_backend: realtime: changes lost: %s\n", e.what());
-    return;
+void Hub::deliverChanges(std::vector<std::pair<long long, std::optional<Change>>>& changes) {
+  std::string list;
+  for (const auto& [id, change] : changes)
+    if (!change) list += (list.empty() ? "" : ",") + std::to_string(id);
+  if (!list.empty()) {
+    try {
+      auto r = db_->exec(
+          "SELECT id, schema_name, table_name, op, record::text, old_record::text, "
+          "to_char(commit_timestamp AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"') "
+          "FROM app_private.realtime_changes WHERE id = ANY ($1::bigint[])",
+          {"{" + list + "}"});
+      std::map<long long, Change> read;
+      for (int i = 0; i < r.rows(); ++i) {
+        Change ch;
+        ch.schema = r.text(i, 1);
+        ch.table = r.text(i, 2);
+        ch.op = r.text(i, 3);
+        ch.record = r.isNull(i, 4) ? base::Json() : base::Json::parse(r.text(i, 4));
+        ch.oldRecord = r.isNull(i, 5) ? base::Json() : base::Json::parse(r.text(i, 5));
+        ch.commitTimestamp = r.text(i, 6);
+        read.emplace(std::atoll(std::string(r.text(i, 0)).c_str()), std::move(ch));
+      }
+      for (auto& [id, change] : changes)
+        if (!change)
+          if (auto it = read.find(id); it != read.end()) change = std::move(it->second);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "oskendel_backend: realtime: changes lost: %s\n", e.what());
+    }
   }
-  for (int i = 0; i < r.rows(); ++i) {
-    Change ch;
-    ch.schema = r.text(i, 0);
-    ch.table = r.text(i, 1);
-    ch.op = r.text(i, 2);
-    ch.record = r.isNull(i, 3) ? base::Json() : base::Json::parse(r.text(i, 3));
-    ch.oldRecord = r.isNull(i, 4) ? base::Json() : base::Json::parse(r.text(i, 4));
-    ch.commitTimestamp = r.text(i, 5);
-    deliver(ch);
-  }
+  for (const auto& [id, change] : changes)
+    if (change) deliver(*change);
 }
 
 void Hub::deliver(const Change& change) {

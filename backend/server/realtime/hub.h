@@ -112,7 +112,9 @@ class Hub {
   void broadcast(Conn& c, const Channel& ch, const std::string& event, const base::Json& payload,
                  bool json, const std::string& raw, const std::string& metadata);
   void deliverBroadcast(const base::Json& body);
-  void deliverChanges(const std::vector<long long>& ids);
+  // Changes in the order they were announced: those that came in the notification itself, and
+  // those that were too large for it, known by id only and read here.
+  void deliverChanges(std::vector<std::pair<long long, std::optional<Change>>>& changes);
   void deliver(const Change& change);
   // Whether each identity may see the change; one statement for all of them.
   std::vector<bool> visible(const Table& t, const Change& change,

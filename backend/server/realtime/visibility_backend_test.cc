@@ -77,8 +77,9 @@ class Socket {
       if (m->event != "postgres_changes") continue;
       const Json& d = m->payload["data"];
       std::string body = d["record"].value("body", "");
+      std::string shown = body.size() > 100 ? std::to_string(body.size()) + " characters" : body;
       seen[m->topic].push_back(d["table"].get<std::string>() + " " + d["type"].get<std::string>() +
-                               " " + body);
+                               " " + shown);
       if (body == last) ++done;
     }
     return seen;
@@ -169,19 +170,24 @@ TEST(RealtimeVisibility, EachSubscriberReceivesWhatItsRoleAndClaimsMayRead) {
     std::string token;
     std::vector<std::string> receives;
   };
+  const std::string large = "rt_vis_open INSERT 9000 characters";
   std::vector<Case> cases = {
-      {"member of A", memberA.token, {"rt_vis_items INSERT first", "rt_vis_open INSERT end"}},
+      {"member of A",
+       memberA.token,
+       {"rt_vis_items INSERT first", large, "rt_vis_open INSERT end"}},
       // The row it sees now is in B, but the insert was A's.
-      {"member of B", memberB.token, {"rt_vis_items UPDATE moved", "rt_vis_open INSERT end"}},
+      {"member of B",
+       memberB.token,
+       {"rt_vis_items UPDATE moved", large, "rt_vis_open INSERT end"}},
       {"member whose read fails",
        backend::testing::mintToken(env, "authenticated", failing.id, 3600,
                                    {{"email", "fails-" + run + "@example.test"}}),
-       {"rt_vis_open INSERT end"}},
-      {"anonymous", env.anonKey, {"rt_vis_open INSERT end"}},
+       {large, "rt_vis_open INSERT end"}},
+      {"anonymous", env.anonKey, {large, "rt_vis_open INSERT end"}},
       {"service role",
        env.serviceKey,
        {"rt_vis_items INSERT first", "rt_vis_items INSERT moved", "rt_vis_items UPDATE moved",
-        "rt_vis_open INSERT hidden", "rt_vis_open INSERT end"}},
+        "rt_vis_open INSERT hidden", large, "rt_vis_open INSERT end"}},
   };
   Socket socket(env);
   ASSERT_TRUE(socket.open());
@@ -195,7 +201,8 @@ TEST(RealtimeVisibility, EachSubscriberReceivesWhatItsRoleAndClaimsMayRead) {
   db.exec("update public.rt_vis_items set organization_id = $2 where code = 'y' || $1",
           {run, orgB});
   db.exec("commit");
-  db.exec("insert into public.rt_vis_open (body) values ('hidden'), ('end')");
+  // Too large for a notification, the middle one is read back by id and keeps its place.
+  db.exec("insert into public.rt_vis_open (body) values ('hidden'), (repeat('x', 9000)), ('end')");
 
   auto seen = socket.changesUntil("end", cases.size());
   for (const auto& c : cases)

@@ -34,12 +34,14 @@ begin
   if keys is null then
     raise exception 'table % is not enabled for realtime', tbl;
   end if;
+  -- Columns are named through the row's alias and the key's variables have names no column is
+  -- likely to have: a clash between the two would make every read fail (nobody sees the row).
   for i in 1 .. cardinality(keys) loop
     select format_type(a.atttypid, a.atttypmod) into key_type
       from pg_attribute a where a.attrelid = tbl and a.attname = keys[i] and not a.attisdropped;
-    declarations := declarations || format('k%s %s;', i, key_type) || chr(10);
-    assignments := assignments || format('k%s := key[%s]::%s;', i, i, key_type) || chr(10);
-    condition := condition || case when i > 1 then ' and ' else '' end || format('%I = k%s', keys[i], i);
+    declarations := declarations || format('realtime_key_%s %s;', i, key_type) || chr(10);
+    assignments := assignments || format('realtime_key_%s := key[%s]::%s;', i, i, key_type) || chr(10);
+    condition := condition || case when i > 1 then ' and ' else '' end || format('changed_row.%I = realtime_key_%s', keys[i], i);
   end loop;
   select exists (select 1 from pg_attribute a
                  where a.attrelid = tbl and a.attname = 'organization_id' and not a.attisdropped)
@@ -47,9 +49,9 @@ begin
   -- A row moved to another organization since the change is not the change's any more.
   seen_test := case when has_org then 'found and row_organization = organization' else 'found' end;
   read_row := format($f$
-      select %s into row_organization from %s where %s;
+      select %s into row_organization from %s as changed_row where %s;
       if %s then seen := seen || r.n::int; end if;$f$,
-    case when has_org then 'organization_id::text' else 'null' end,
+    case when has_org then 'changed_row.organization_id::text' else 'null' end,
     format('%I.%I', rel_schema, rel_name), condition, seen_test);
   -- Settings made in the loop stay until changed: a role or "role" claim the same as the last
   -- identity's is not set again.

@@ -131,12 +131,12 @@ TEST(RealtimeVisibility, EachSubscriberReceivesWhatItsRoleAndClaimsMayRead) {
   db.exec("begin");
   db.exec("select pg_advisory_xact_lock(727005)");
   if (db.exec("select to_regclass('public.rt_vis_items') is null").text(0, 0) == "t") {
-    // A composite key of two types; a policy that fails outright for some callers; no grant to
-    // anonymous callers, whose read then fails too.
+    // A composite key of two types, one named like a parameter of the check; a policy that
+    // fails outright for some callers; no grant to anonymous callers, whose read then fails too.
     db.exec(
-        "create table public.rt_vis_items (code text, n integer, organization_id uuid not null "
+        "create table public.rt_vis_items (key text, n integer, organization_id uuid not null "
         "references public.organizations (id) on delete cascade, body text not null, "
-        "primary key (code, n))");
+        "primary key (key, n))");
     db.exec("select app_private.enable_org_rls('public.rt_vis_items')");
     db.exec(
         "create policy rt_vis_fails on public.rt_vis_items as restrictive for select using "
@@ -198,8 +198,7 @@ TEST(RealtimeVisibility, EachSubscriberReceivesWhatItsRoleAndClaimsMayRead) {
   db.exec("begin");
   db.exec("insert into public.rt_vis_items values ('x' || $1, 1, $2, 'first')", {run, orgA});
   db.exec("insert into public.rt_vis_items values ('y' || $1, 2, $2, 'moved')", {run, orgA});
-  db.exec("update public.rt_vis_items set organization_id = $2 where code = 'y' || $1",
-          {run, orgB});
+  db.exec("update public.rt_vis_items set organization_id = $2 where key = 'y' || $1", {run, orgB});
   db.exec("commit");
   // Too large for a notification, the middle one is read back by id and keeps its place.
   db.exec("insert into public.rt_vis_open (body) values ('hidden'), (repeat('x', 9000)), ('end')");

@@ -901,7 +901,12 @@ void Hub::flush(Conn& c) {
       c.outOffset = 0;
     }
   }
-  modFd(epoll_, c.fd, EPOLLIN | EPOLLRDHUP | (c.out.empty() ? 0u : EPOLLOUT));
+  // Asked to hear of room to write only while something waits, and told only when that changes.
+  bool waiting = !c.out.empty();
+  if (waiting != c.watchingOut) {
+    modFd(epoll_, c.fd, EPOLLIN | EPOLLRDHUP | (waiting ? EPOLLOUT : 0u));
+    c.watchingOut = waiting;
+  }
 }
 
 void Hub::closeSocket(Conn& c, uint16_t code, const std::string& reason) {

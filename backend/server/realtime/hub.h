@@ -77,6 +77,7 @@ class Hub {
     std::deque<std::string> out;
     size_t outOffset = 0, outBytes = 0;
     bool writable = true, closing = false;
+    bool watchingOut = false;  // EPOLLOUT is in the socket's epoll events
     // Our close is sent and our side shut: what the peer still sends is read and dropped until
     // it closes, so that it sees the close frame rather than a reset.
     bool lingering = false;

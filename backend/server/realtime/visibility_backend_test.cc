@@ -1,7 +1,7 @@
 // Who receives a change, through the running local backend: each subscriber's role and claims
 // decide, under every policy of the table, including a policy that fails for one of them and a
 // role that may not read the table at all; a row that left the change's organization is not the
-// change's any more.
+// change's any more. And a subscriber that reads slowly still gets every change, in order.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -29,8 +29,11 @@ using base::Json;
 // at once.
 class Socket {
  public:
-  explicit Socket(const BackendEnv& env) {
+  // `receiveBuffer`: the socket's receive buffer in bytes, 0 for the system's.
+  explicit Socket(const BackendEnv& env, int receiveBuffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0)
+      setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port =
@@ -125,9 +128,8 @@ class Socket {
   bool open_ = false;
 };
 
-TEST(RealtimeVisibility, EachSubscriberReceivesWhatItsRoleAndClaimsMayRead) {
-  BALTRUNE_REQUIRE_BACKEND(env);
-  backend::Db db(env.databaseUrl);
+// The tables of these tests, made once per database.
+void ensureTables(backend::Db& db) {
   db.exec("begin");
   db.exec("select pg_advisory_xact_lock(727005)");
   if (db.exec("select to_regclass('public.rt_vis_items') is null").text(0, 0) == "t") {
@@ -155,6 +157,12 @@ TEST(RealtimeVisibility, EachSubscriberReceivesWhatItsRoleAndClaimsMayRead) {
     db.exec("select app_private.enable_realtime('public.rt_vis_open')");
   }
   db.exec("commit");
+}
+
+TEST(RealtimeVisibility, EachSubscriberReceivesWhatItsRoleAndClaimsMayRead) {
+  BALTRUNE_REQUIRE_BACKEND(env);
+  backend::Db db(env.databaseUrl);
+  ensureTables(db);
   std::string run = backend::testing::uniqueId("vis");
   std::string orgA = backend::testing::createOrganization(db, "Visibility A " + run);
   std::string orgB = backend::testing::createOrganization(db, "Visibility B " + run);
@@ -206,6 +214,28 @@ TEST(RealtimeVisibility, EachSubscriberReceivesWhatItsRoleAndClaimsMayRead) {
   auto seen = socket.changesUntil("end", cases.size());
   for (const auto& c : cases)
     EXPECT_EQ(seen["realtime:vis-" + run + "-" + c.who], c.receives) << c.who;
+}
+
+TEST(RealtimeDelivery, ASubscriberThatReadsSlowlyGetsEveryChangeInOrder) {
+  BALTRUNE_REQUIRE_BACKEND(env);
+  backend::Db db(env.databaseUrl);
+  ensureTables(db);
+  // Far more than the socket holds: most of it waits in the server until there is room.
+  Socket socket(env, 64 << 10);
+  ASSERT_TRUE(socket.open());
+  std::string topic = "realtime:slow-" + backend::testing::uniqueId("slow");
+  ASSERT_TRUE(socket.join(topic, env.serviceKey));
+  constexpr int kRows = 80;
+  db.exec(
+      "insert into public.rt_vis_open (body) select repeat('x', 100000 + i) "
+      "from generate_series(1, $1::int) i",
+      {std::to_string(kRows)});
+  db.exec("insert into public.rt_vis_open (body) values ('end')");
+  std::vector<std::string> expected;
+  for (int i = 1; i <= kRows; ++i)
+    expected.push_back("rt_vis_open INSERT " + std::to_string(100000 + i) + " characters");
+  expected.push_back("rt_vis_open INSERT end");
+  EXPECT_EQ(socket.changesUntil("end", 1)[topic], expected);
 }
 
 }  // namespace

@@ -66,25 +66,33 @@ std::string cellText(const base::Json& v) {
   return v.is_string() ? v.get<std::string>() : v.dump();
 }
 
-std::string identityKey(const Caller& c) {
-  return c.role + '\n' + c.claims.dump();
+// A PostgreSQL text[] literal.
+std::string textArray(const std::vector<const std::string*>& values) {
+  std::string out = "{";
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) out += ',';
+    out += '"';
+    for (char ch : *values[i]) {
+      if (ch == '"' || ch == '\\') out += '\\';
+      out += ch;
+    }
+    out += '"';
+  }
+  return out + "}";
 }
 
-Db::Statement settingsStatement(const Caller& c) {
-  auto claim = [&](const char* name) -> Param {
+}  // namespace
+
+Hub::Identity Hub::Identity::of(const Caller& c) {
+  auto claim = [&](const char* name) -> std::string {
     auto it = c.claims.find(name);
     if (it == c.claims.end()) return std::string();
     return it->is_string() ? it->get<std::string>() : it->dump();
   };
-  return {
-      "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
-      "set_config('request.jwt.claim.sub', $3, true), "
-      "set_config('request.jwt.claim.role', $4, true)",
-      {c.role, c.claims.dump(), claim("sub"), claim("role")},
-      true};
+  Identity id{c.role, c.claims.dump(), claim("sub"), claim("role")};
+  id.key = id.role + '\n' + id.claims;
+  return id;
 }
-
-}  // namespace
 
 HubOptions HubOptions::fromSettings(const Settings& settings) {
   HubOptions o;
@@ -434,7 +442,7 @@ void Hub::join(Conn& c, const PhxMessage& m) {
   Channel ch;
   ch.topic = m.topic;
   ch.joinRef = m.joinRef;
-  ch.caller = *caller;
+  ch.identity = Identity::of(*caller);
   if (auto exp = caller->claims.find("exp"); exp != caller->claims.end() && exp->is_number())
     ch.expiresAt = exp->get<long long>();
   if (auto b = config.find("broadcast"); b != config.end() && b->is_object()) {
@@ -527,7 +535,7 @@ void Hub::accessToken(Conn& c, Channel& ch, const PhxMessage& m) {
     closeChannel(c, ch.topic, error);
     return;
   }
-  ch.caller = *caller;
+  ch.identity = Identity::of(*caller);
   ch.expiresAt = 0;
   if (auto exp = caller->claims.find("exp"); exp != caller->claims.end() && exp->is_number())
     ch.expiresAt = exp->get<long long>();
@@ -568,7 +576,8 @@ void Hub::onDatabase() {
       db_.reset();  // the timer reconnects
       return;
     }
-    std::vector<long long> changes, bigBroadcasts;
+    std::vector<std::pair<long long, std::optional<Change>>> changes;
+    std::vector<long long> bigBroadcasts;
     std::vector<base::Json> broadcasts;
     while (PGnotify* n = PQnotifies(conn)) {
       std::string payload = n->extra ? n->extra : "";
@@ -577,7 +586,16 @@ void Hub::onDatabase() {
       char kind = payload[0];
       std::string rest = payload.substr(1);
       if (kind == 'c') {
-        changes.push_back(std::atoll(rest.c_str()));
+        changes.emplace_back(std::atoll(rest.c_str()), std::nullopt);
+      } else if (kind == 'C') {
+        auto j = base::Json::parse(rest, nullptr, false);
+        if (!j.is_object() || !j["id"].is_number_integer() || !j["schema"].is_string() ||
+            !j["table"].is_string() || !j["op"].is_string() || !j["commit_timestamp"].is_string())
+          continue;
+        Change ch{j["schema"].get<std::string>(), j["table"].get<std::string>(),
+                  j["op"].get<std::string>(),     std::move(j["record"]),
+                  std::move(j["old_record"]),     j["commit_timestamp"].get<std::string>()};
+        changes.emplace_back(j["id"].get<long long>(), std::move(ch));
       } else if (kind == 'B') {
         bigBroadcasts.push_back(std::atoll(rest.c_str()));
       } else if (kind == 'b') {
@@ -640,10 +658,10 @@ const Hub::Table* Hub::table(const std::string& schema, const std::string& name)
   if (!db_ && !connectDb()) return nullptr;
   try {
     auto r = db_->exec(
-        "SELECT array_to_json(key_columns)::text FROM app_private.realtime_tables "
-        "WHERE schema_name = $1 AND table_name = $2",
+        "SELECT array_to_json(key_columns)::text, visible_function "
+        "FROM app_private.realtime_tables WHERE schema_name = $1 AND table_name = $2",
         {schema, name});
-    if (r.rows() != 1) return nullptr;
+    if (r.rows() != 1 || r.isNull(0, 1)) return nullptr;
     Table t;
     for (const auto& k : base::Json::parse(r.text(0, 0))) t.keys.push_back(k.get<std::string>());
     auto cols = db_->exec(
@@ -656,13 +674,8 @@ const Hub::Table* Hub::table(const std::string& schema, const std::string& name)
       t.columns.push_back({{"name", col}, {"type", std::string(cols.text(i, 1))}});
       if (col == "organization_id") t.hasOrganization = true;
     }
-    std::string where;
-    for (size_t i = 0; i < t.keys.size(); ++i)
-      where += (i ? " AND " : "") + quoteIdent(t.keys[i]) + " = $" + std::to_string(i + 1);
-    // The organization comes back so that a row moved to another one since the change is not
-    // taken as visible for it.
-    t.visibleSql = std::string("SELECT ") + (t.hasOrganization ? "organization_id::text" : "NULL") +
-                   " FROM " + quoteIdent(schema) + "." + quoteIdent(name) + " WHERE " + where;
+    t.visibleSql = "SELECT app_private." + quoteIdent(r.text(0, 1)) +
+                   "($1::text[], $2, $3::text[], $4::text[], $5::text[], $6::text[])";
     auto& slot = tables_[key];
     slot = std::move(t);
     return &*slot;
@@ -673,31 +686,37 @@ const Hub::Table* Hub::table(const std::string& schema, const std::string& name)
   }
 }
 
-void Hub::deliverChanges(const std::vector<long long>& ids) {
-  std::string list = "{";
-  for (size_t i = 0; i < ids.size(); ++i) list += (i ? "," : "") + std::to_string(ids[i]);
-  list += "}";
-  PgResult r;
-  try {
-    r = db_->exec(
-        "SELECT schema_name, table_name, op, record::text, old_record::text, "
-        "to_char(commit_timestamp AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"') "
-        "FROM app_private.realtime_changes WHERE id = ANY ($1::bigint[]) ORDER BY id",
-        {list});
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "oskendel_backend: realtime: changes lost: %s\n", e.what());
-    return;
+void Hub::deliverChanges(std::vector<std::pair<long long, std::optional<Change>>>& changes) {
+  std::string list;
+  for (const auto& [id, change] : changes)
+    if (!change) list += (list.empty() ? "" : ",") + std::to_string(id);
+  if (!list.empty()) {
+    try {
+      auto r = db_->exec(
+          "SELECT id, schema_name, table_name, op, record::text, old_record::text, "
+          "to_char(commit_timestamp AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"') "
+          "FROM app_private.realtime_changes WHERE id = ANY ($1::bigint[])",
+          {"{" + list + "}"});
+      std::map<long long, Change> read;
+      for (int i = 0; i < r.rows(); ++i) {
+        Change ch;
+        ch.schema = r.text(i, 1);
+        ch.table = r.text(i, 2);
+        ch.op = r.text(i, 3);
+        ch.record = r.isNull(i, 4) ? base::Json() : base::Json::parse(r.text(i, 4));
+        ch.oldRecord = r.isNull(i, 5) ? base::Json() : base::Json::parse(r.text(i, 5));
+        ch.commitTimestamp = r.text(i, 6);
+        read.emplace(std::atoll(std::string(r.text(i, 0)).c_str()), std::move(ch));
+      }
+      for (auto& [id, change] : changes)
+        if (!change)
+          if (auto it = read.find(id); it != read.end()) change = std::move(it->second);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "oskendel_backend: realtime: changes lost: %s\n", e.what());
+    }
   }
-  for (int i = 0; i < r.rows(); ++i) {
-    Change ch;
-    ch.schema = r.text(i, 0);
-    ch.table = r.text(i, 1);
-    ch.op = r.text(i, 2);
-    ch.record = r.isNull(i, 3) ? base::Json() : base::Json::parse(r.text(i, 3));
-    ch.oldRecord = r.isNull(i, 4) ? base::Json() : base::Json::parse(r.text(i, 4));
-    ch.commitTimestamp = r.text(i, 5);
-    deliver(ch);
-  }
+  for (const auto& [id, change] : changes)
+    if (change) deliver(*change);
 }
 
 void Hub::deliver(const Change& change) {
@@ -726,14 +745,15 @@ void Hub::deliver(const Change& change) {
   const Table* t = table(change.schema, change.table);
   if (!t) return;
   // Each distinct identity is asked once, however many of its sockets listen.
-  std::map<std::string, size_t> index;
-  std::vector<const Caller*> callers;
+  std::unordered_map<std::string_view, size_t> index;
+  std::vector<const Identity*> identities;
   for (auto& target : targets) {
-    auto [it, added] = index.emplace(identityKey(target.channel->caller), callers.size());
-    if (added) callers.push_back(&target.channel->caller);
+    const Identity& id = target.channel->identity;
+    auto [it, added] = index.emplace(id.key, identities.size());
+    if (added) identities.push_back(&id);
     target.identity = it->second;
   }
-  std::vector<bool> allowed = visible(*t, change, callers);
+  std::vector<bool> allowed = visible(*t, change, identities);
   base::Json data = {{"schema", change.schema},
                      {"table", change.table},
                      {"commit_timestamp", change.commitTimestamp},
@@ -742,92 +762,86 @@ void Hub::deliver(const Change& change) {
                      {"errors", nullptr}};
   if (change.op != "DELETE") data["record"] = change.record;
   if (change.op != "INSERT") data["old_record"] = change.oldRecord;
+  // The row is written out once; each receiver's message differs only in its topic and ids.
+  std::string dataText = data.dump(-1, ' ', false, base::Json::error_handler_t::replace);
   for (auto& target : targets) {
     if (!allowed[target.identity]) continue;
-    base::Json payload = {{"ids", target.ids}, {"data", data}};
-    send(*target.conn,
-         ws::encodeFrame(ws::Opcode::kText, encodeText(nullptr, nullptr, target.channel->topic,
-                                                       "postgres_changes", payload)));
+    send(*target.conn, ws::encodeFrame(ws::Opcode::kText,
+                                       encodeChange(target.channel->topic, target.ids, dataText)));
   }
 }
 
 std::vector<bool> Hub::visible(const Table& t, const Change& change,
-                               const std::vector<const Caller*>& callers) {
-  std::vector<bool> out(callers.size(), false);
-  std::string sql;
+                               const std::vector<const Identity*>& identities) {
+  std::vector<bool> out(identities.size(), false);
+  std::vector<size_t> asked;
+  for (size_t i = 0; i < identities.size(); ++i) {
+    if (identities[i]->role == "service_role")
+      out[i] = true;
+    else
+      asked.push_back(i);
+  }
+  if (asked.empty()) return out;
   std::vector<Param> params;
+  std::string sql;
   if (change.op == "DELETE") {
     // Only the key and the organization are left: the organization's members see it.
     if (!t.hasOrganization || !change.oldRecord.is_object() ||
         !change.oldRecord.contains("organization_id") ||
-        change.oldRecord["organization_id"].is_null()) {
-      for (size_t i = 0; i < callers.size(); ++i) out[i] = callers[i]->role == "service_role";
+        change.oldRecord["organization_id"].is_null())
       return out;
-    }
-    sql = "SELECT public.is_org_member($1::uuid)";
+    sql =
+        "SELECT app_private.realtime_members_see($1::uuid, $2::text[], $3::text[], $4::text[], "
+        "$5::text[])";
     params.push_back(cellText(change.oldRecord["organization_id"]));
   } else {
+    std::vector<std::string> key;
     for (const auto& k : t.keys) {
       if (!change.record.is_object() || !change.record.contains(k) || change.record[k].is_null())
         return out;
-      params.push_back(cellText(change.record[k]));
+      key.push_back(cellText(change.record[k]));
     }
+    std::vector<const std::string*> keyRefs;
+    for (const auto& k : key) keyRefs.push_back(&k);
+    params.push_back(textArray(keyRefs));
+    // The row must still be in the change's organization (a table without one has none).
+    Param organization;
+    if (t.hasOrganization && change.record.is_object() &&
+        change.record.contains("organization_id") && !change.record["organization_id"].is_null())
+      organization = cellText(change.record["organization_id"]);
+    params.push_back(organization);
     sql = t.visibleSql;
   }
-  // A row read by key is visible when it is there and still in the change's organization.
-  std::optional<std::string> organization;
-  if (change.op != "DELETE" && t.hasOrganization && change.record.is_object() &&
-      change.record.contains("organization_id") && !change.record["organization_id"].is_null())
-    organization = cellText(change.record["organization_id"]);
-  auto seen = [&](const PgResult& r) {
-    if (change.op == "DELETE") return r.rows() == 1 && r.text(0, 0) == "t";
-    if (r.rows() != 1) return false;
-    return !t.hasOrganization || (organization && !r.isNull(0, 0) && r.text(0, 0) == *organization);
-  };
-  std::vector<size_t> asked;
-  std::vector<Db::Statement> statements;
-  for (size_t i = 0; i < callers.size(); ++i) {
-    if (callers[i]->role == "service_role") {
-      out[i] = true;
-      continue;
-    }
-    asked.push_back(i);
-  }
-  if (asked.empty()) return out;
-  auto group = [&](size_t i) {
-    return std::vector<Db::Statement>{{"BEGIN", {}, false},
-                                      settingsStatement(*callers[i]),
-                                      {sql, params, true, callers[i]->role},
-                                      {"COMMIT", {}, false}};
-  };
-  for (size_t i : asked)
-    for (auto& st : group(i)) statements.push_back(std::move(st));
-  auto rollback = [&] {
-    if (db_ && PQtransactionStatus(db_->raw()) != PQTRANS_IDLE) {
-      try {
-        db_->exec("ROLLBACK");
-      } catch (...) {
-      }
-    }
-  };
-  try {
-    auto results = db_->pipeline(statements);
-    for (size_t k = 0; k < asked.size(); ++k) {
-      out[asked[k]] = seen(results.at(4 * k + 2));
-    }
-    return out;
-  } catch (const std::exception&) {
-    rollback();
-  }
-  // One of them may not even read the table (anon): ask each on its own.
+  std::vector<const std::string*> roles, claims, subs, claimRoles;
   for (size_t i : asked) {
-    try {
-      auto results = db_->pipeline(group(i));
-      out[i] = seen(results.at(2));
-    } catch (const std::exception&) {
-      rollback();
-      out[i] = false;
+    roles.push_back(&identities[i]->role);
+    claims.push_back(&identities[i]->claims);
+    subs.push_back(&identities[i]->sub);
+    claimRoles.push_back(&identities[i]->claimRole);
+  }
+  params.push_back(textArray(roles));
+  params.push_back(textArray(claims));
+  params.push_back(textArray(subs));
+  params.push_back(textArray(claimRoles));
+  try {
+    auto results = db_->pipeline({{sql, params, true}});
+    const PgResult& r = results.at(0);
+    if (r.rows() != 1 || r.isNull(0, 0)) return out;
+    // "{1,4,5}": the positions, from 1, of the identities that see the row.
+    std::string_view seen = r.text(0, 0);
+    size_t at = 0;
+    while (at < seen.size()) {
+      if (seen[at] < '0' || seen[at] > '9') {
+        ++at;
+        continue;
+      }
+      size_t n = 0;
+      while (at < seen.size() && seen[at] >= '0' && seen[at] <= '9')
+        n = n * 10 + (seen[at++] - '0');
+      if (n >= 1 && n <= asked.size()) out[asked[n - 1]] = true;
     }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "oskendel_backend: realtime: visibility of a change: %s\n", e.what());
   }
   return out;
 }
@@ -887,7 +901,12 @@ void Hub::flush(Conn& c) {
       c.outOffset = 0;
     }
   }
-  modFd(epoll_, c.fd, EPOLLIN | EPOLLRDHUP | (c.out.empty() ? 0u : EPOLLOUT));
+  // Asked to hear of room to write only while something waits, and told only when that changes.
+  bool waiting = !c.out.empty();
+  if (waiting != c.watchingOut) {
+    modFd(epoll_, c.fd, EPOLLIN | EPOLLRDHUP | (waiting ? EPOLLOUT : 0u));
+    c.watchingOut = waiting;
+  }
 }
 
 void Hub::closeSocket(Conn& c, uint16_t code, const std::string& reason) {

@@ -55,12 +55,18 @@ class Hub {
     base::Json filterText;  // as sent, or null
     std::optional<Filter> filter;
   };
+  // A member's role and claims, as the visibility checks set them; worked out once per token.
+  struct Identity {
+    std::string role, claims, sub, claimRole;  // claims: the token's payload as JSON text
+    std::string key;                           // role and claims: one per distinct identity
+    static Identity of(const Caller& caller);
+  };
   struct Channel {
     std::string topic;
     base::Json joinRef;
     bool self = false, ack = false;
     std::vector<Binding> bindings;
-    Caller caller;
+    Identity identity;
     long long expiresAt = 0;  // token's "exp"; 0 = none
   };
   struct Conn {
@@ -71,6 +77,7 @@ class Hub {
     std::deque<std::string> out;
     size_t outOffset = 0, outBytes = 0;
     bool writable = true, closing = false;
+    bool watchingOut = false;  // EPOLLOUT is in the socket's epoll events
     // Our close is sent and our side shut: what the peer still sends is read and dropped until
     // it closes, so that it sees the close frame rather than a reset.
     bool lingering = false;
@@ -82,8 +89,8 @@ class Hub {
   struct Table {
     std::vector<std::string> keys;
     base::Json columns = base::Json::array();  // [{name, type}]
-    std::string
-        visibleSql;  // the row by its key (its organization), read with the caller's settings
+    // Asks for all identities at once who reads the row by its key in the change's organization.
+    std::string visibleSql;
     bool hasOrganization = false;
   };
   struct Change {
@@ -106,11 +113,13 @@ class Hub {
   void broadcast(Conn& c, const Channel& ch, const std::string& event, const base::Json& payload,
                  bool json, const std::string& raw, const std::string& metadata);
   void deliverBroadcast(const base::Json& body);
-  void deliverChanges(const std::vector<long long>& ids);
+  // Changes in the order they were announced: those that came in the notification itself, and
+  // those that were too large for it, known by id only and read here.
+  void deliverChanges(std::vector<std::pair<long long, std::optional<Change>>>& changes);
   void deliver(const Change& change);
-  // Whether each identity (role and claims) may see the change; one pipelined round trip.
+  // Whether each identity may see the change; one statement for all of them.
   std::vector<bool> visible(const Table& t, const Change& change,
-                            const std::vector<const Caller*>& callers);
+                            const std::vector<const Identity*>& identities);
   const Table* table(const std::string& schema, const std::string& name);
   std::optional<Caller> identify(const std::string& token, const std::string& apiKey,
                                  std::string& error);

@@ -85,6 +85,17 @@ std::string encodeText(const base::Json& joinRef, const base::Json& ref, std::st
   return a.dump(-1, ' ', false, base::Json::error_handler_t::replace);
 }
 
+std::string encodeChange(std::string_view topic, const base::Json& ids, std::string_view dataText) {
+  std::string text = "[null,null,";
+  text += base::Json(std::string(topic)).dump(-1, ' ', false, base::Json::error_handler_t::replace);
+  text += ",\"postgres_changes\",{\"data\":";
+  text += dataText;
+  text += ",\"ids\":";
+  text += ids.dump();
+  text += "}]";
+  return text;
+}
+
 std::optional<BinaryBroadcast> parseBinary(std::string_view b) {
   constexpr uint8_t kUserBroadcastPush = 3;
   if (b.size() < 7 || static_cast<uint8_t>(b[0]) != kUserBroadcastPush) return std::nullopt;

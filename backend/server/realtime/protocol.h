@@ -25,6 +25,9 @@ struct PhxMessage {
 std::optional<PhxMessage> parseText(std::string_view text);
 std::string encodeText(const base::Json& joinRef, const base::Json& ref, std::string_view topic,
                        std::string_view event, const base::Json& payload);
+// The "postgres_changes" message of one receiver: `dataText` is the change written out once
+// for all of them, the topic and the binding ids are the receiver's own.
+std::string encodeChange(std::string_view topic, const base::Json& ids, std::string_view dataText);
 
 // A broadcast the client pushes in a binary frame.
 struct BinaryBroadcast {

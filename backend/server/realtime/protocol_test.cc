@@ -23,6 +23,24 @@ TEST(ChannelMessages, ParsesOnlyWellFormedArrays) {
   EXPECT_EQ(back->payload["x"], 1);
 }
 
+TEST(ChannelMessages, AChangeWrittenOnceReadsAsTheWholeMessage) {
+  base::Json data = {{"type", "INSERT"}, {"record", {{"id", 7}, {"body", "a \"quoted\" \\ line"}}}};
+  std::string dataText = data.dump();
+  for (const std::string topic :
+       {"realtime:feed", "realtime:\"odd\" \\ topic", "realtime:gr\u00fc\u00df"}) {
+    base::Json ids = base::Json::array({3, 12});
+    auto spliced = parseText(encodeChange(topic, ids, dataText));
+    ASSERT_TRUE(spliced) << topic;
+    auto whole = parseText(
+        encodeText(nullptr, nullptr, topic, "postgres_changes", {{"ids", ids}, {"data", data}}));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(spliced->topic, topic);
+    EXPECT_EQ(spliced->event, "postgres_changes");
+    EXPECT_TRUE(spliced->joinRef.is_null() && spliced->ref.is_null());
+    EXPECT_EQ(spliced->payload, whole->payload) << topic;
+  }
+}
+
 std::string push(const std::string& joinRef, const std::string& ref, const std::string& topic,
                  const std::string& event, const std::string& meta, int encoding,
                  const std::string& payload) {

@@ -1,0 +1,241 @@
+// Who receives a change, through the running local backend: each subscriber's role and claims
+// decide, under every policy of the table, including a policy that fails for one of them and a
+// role that may not read the table at all; a row that left the change's organization is not the
+// change's any more. And a subscriber that reads slowly still gets every change, in order.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/server/core/db.h"
+#include "backend/server/realtime/protocol.h"
+#include "backend/server/realtime/websocket.h"
+#include "backend/server/testing/test_backend.h"
+
+namespace {
+
+using backend::testing::BackendEnv;
+using base::Json;
+
+// One websocket written by hand, reading with blocking calls. Its channels, each joined with a
+// token of its own, share the socket and so the worker: one change is checked for all of them
+// at once.
+class Socket {
+ public:
+  // `receiveBuffer`: the socket's receive buffer in bytes, 0 for the system's.
+  explicit Socket(const BackendEnv& env, int receiveBuffer = 0) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0)
+      setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port =
+        htons(static_cast<uint16_t>(std::atoi(env.url.substr(env.url.rfind(':') + 1).c_str())));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
+    timeval tv{30, 0};  // a safety net only
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    write("GET /realtime/v1/websocket?apikey=" + env.anonKey +
+          "&vsn=2.0.0 HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    while (in_.find("\r\n\r\n") == std::string::npos)
+      if (!fill()) return;
+    open_ = in_.rfind("HTTP/1.1 101", 0) == 0;
+    in_.erase(0, in_.find("\r\n\r\n") + 4);
+  }
+  ~Socket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool open() const { return open_; }
+
+  // Joins `topic` to every change of both tables as the token's identity; true when accepted.
+  bool join(const std::string& topic, const std::string& token) {
+    Json bindings = Json::array();
+    for (const char* table : {"rt_vis_items", "rt_vis_open"})
+      bindings.push_back({{"event", "*"}, {"schema", "public"}, {"table", table}});
+    Json payload = {{"config", {{"postgres_changes", bindings}}}, {"access_token", token}};
+    write(backend::ws::encodeClientFrame(
+        backend::ws::Opcode::kText,
+        backend::realtime::encodeText(topic, topic, topic, "phx_join", payload), 0x5a5a1234));
+    while (auto m = next())
+      if (m->event == "phx_reply" && m->topic == topic) return m->payload["status"] == "ok";
+    return false;
+  }
+
+  // The changes each topic receives until the one whose body is `last`: "table TYPE body" each.
+  std::map<std::string, std::vector<std::string>> changesUntil(const std::string& last,
+                                                               size_t topics) {
+    std::map<std::string, std::vector<std::string>> seen;
+    size_t done = 0;
+    while (done < topics) {
+      auto m = next();
+      if (!m) break;
+      if (m->event != "postgres_changes") continue;
+      const Json& d = m->payload["data"];
+      std::string body = d["record"].value("body", "");
+      std::string shown = body.size() > 100 ? std::to_string(body.size()) + " characters" : body;
+      seen[m->topic].push_back(d["table"].get<std::string>() + " " + d["type"].get<std::string>() +
+                               " " + shown);
+      if (body == last) ++done;
+    }
+    return seen;
+  }
+
+ private:
+  void write(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  bool fill() {
+    char buf[65536];
+    ssize_t n = recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    in_.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+  // The next text message from the server, or nullopt when the socket ends.
+  std::optional<backend::realtime::PhxMessage> next() {
+    for (;;) {
+      const auto* p = reinterpret_cast<const unsigned char*>(in_.data());
+      size_t len = in_.size() >= 2 ? p[1] & 0x7f : 0, head = 2;
+      if (len == 126 && in_.size() >= 4) {
+        len = (size_t{p[2]} << 8) | p[3];
+        head = 4;
+      } else if (len == 127 && in_.size() >= 10) {
+        len = 0;
+        for (int i = 0; i < 8; ++i) len = (len << 8) | p[2 + i];
+        head = 10;
+      }
+      if (in_.size() >= 2 && (len < 126 || head > 2) && in_.size() >= head + len) {
+        int opcode = p[0] & 0x0f;
+        std::string payload = in_.substr(head, len);
+        in_.erase(0, head + len);
+        if (opcode == 0x8) return std::nullopt;
+        if (opcode == 0x1)
+          if (auto m = backend::realtime::parseText(payload)) return m;
+        continue;
+      }
+      if (!fill()) return std::nullopt;
+    }
+  }
+
+  int fd_ = -1;
+  std::string in_;
+  bool open_ = false;
+};
+
+// The tables of these tests, made once per database.
+void ensureTables(backend::Db& db) {
+  db.exec("begin");
+  db.exec("select pg_advisory_xact_lock(727005)");
+  if (db.exec("select to_regclass('public.rt_vis_items') is null").text(0, 0) == "t") {
+    // A composite key of two types, one named like a parameter of the check; a policy that
+    // fails outright for some callers; no grant to anonymous callers, whose read then fails too.
+    db.exec(
+        "create table public.rt_vis_items (key text, n integer, organization_id uuid not null "
+        "references public.organizations (id) on delete cascade, body text not null, "
+        "primary key (key, n))");
+    db.exec("select app_private.enable_org_rls('public.rt_vis_items')");
+    db.exec(
+        "create policy rt_vis_fails on public.rt_vis_items as restrictive for select using "
+        "(1 / (case when auth.jwt() ->> 'email' like 'fails-%' then 0 else 1 end) = 1)");
+    db.exec("revoke all on public.rt_vis_items from anon");
+    db.exec("select app_private.enable_realtime('public.rt_vis_items')");
+    // No organization: the policy alone decides.
+    db.exec(
+        "create table public.rt_vis_open (id bigint generated always as identity primary key, "
+        "body text not null)");
+    db.exec("alter table public.rt_vis_open enable row level security");
+    db.exec(
+        "create policy rt_vis_open_select on public.rt_vis_open for select using (body <> "
+        "'hidden')");
+    db.exec("grant select on public.rt_vis_open to anon");
+    db.exec("select app_private.enable_realtime('public.rt_vis_open')");
+  }
+  db.exec("commit");
+}
+
+TEST(RealtimeVisibility, EachSubscriberReceivesWhatItsRoleAndClaimsMayRead) {
+  BALTRUNE_REQUIRE_BACKEND(env);
+  backend::Db db(env.databaseUrl);
+  ensureTables(db);
+  std::string run = backend::testing::uniqueId("vis");
+  std::string orgA = backend::testing::createOrganization(db, "Visibility A " + run);
+  std::string orgB = backend::testing::createOrganization(db, "Visibility B " + run);
+  auto memberA = backend::testing::createUser(db, env);
+  auto memberB = backend::testing::createUser(db, env);
+  auto failing = backend::testing::createUser(db, env);
+  backend::testing::addMember(db, orgA, memberA.id, "member");
+  backend::testing::addMember(db, orgB, memberB.id, "member");
+  backend::testing::addMember(db, orgA, failing.id, "member");
+
+  struct Case {
+    const char* who;
+    std::string token;
+    std::vector<std::string> receives;
+  };
+  const std::string large = "rt_vis_open INSERT 9000 characters";
+  std::vector<Case> cases = {
+      {"member of A",
+       memberA.token,
+       {"rt_vis_items INSERT first", large, "rt_vis_open INSERT end"}},
+      // The row it sees now is in B, but the insert was A's.
+      {"member of B",
+       memberB.token,
+       {"rt_vis_items UPDATE moved", large, "rt_vis_open INSERT end"}},
+      {"member whose read fails",
+       backend::testing::mintToken(env, "authenticated", failing.id, 3600,
+                                   {{"email", "fails-" + run + "@example.test"}}),
+       {large, "rt_vis_open INSERT end"}},
+      {"anonymous", env.anonKey, {large, "rt_vis_open INSERT end"}},
+      {"service role",
+       env.serviceKey,
+       {"rt_vis_items INSERT first", "rt_vis_items INSERT moved", "rt_vis_items UPDATE moved",
+        "rt_vis_open INSERT hidden", large, "rt_vis_open INSERT end"}},
+  };
+  Socket socket(env);
+  ASSERT_TRUE(socket.open());
+  for (const auto& c : cases)
+    ASSERT_TRUE(socket.join("realtime:vis-" + run + "-" + c.who, c.token)) << c.who;
+
+  // The move commits with the insert, so both changes are checked against the moved row.
+  db.exec("begin");
+  db.exec("insert into public.rt_vis_items values ('x' || $1, 1, $2, 'first')", {run, orgA});
+  db.exec("insert into public.rt_vis_items values ('y' || $1, 2, $2, 'moved')", {run, orgA});
+  db.exec("update public.rt_vis_items set organization_id = $2 where key = 'y' || $1", {run, orgB});
+  db.exec("commit");
+  // Too large for a notification, the middle one is read back by id and keeps its place.
+  db.exec("insert into public.rt_vis_open (body) values ('hidden'), (repeat('x', 9000)), ('end')");
+
+  auto seen = socket.changesUntil("end", cases.size());
+  for (const auto& c : cases)
+    EXPECT_EQ(seen["realtime:vis-" + run + "-" + c.who], c.receives) << c.who;
+}
+
+TEST(RealtimeDelivery, ASubscriberThatReadsSlowlyGetsEveryChangeInOrder) {
+  BALTRUNE_REQUIRE_BACKEND(env);
+  backend::Db db(env.databaseUrl);
+  ensureTables(db);
+  // Far more than the socket holds: most of it waits in the server until there is room.
+  Socket socket(env, 64 << 10);
+  ASSERT_TRUE(socket.open());
+  std::string topic = "realtime:slow-" + backend::testing::uniqueId("slow");
+  ASSERT_TRUE(socket.join(topic, env.serviceKey));
+  constexpr int kRows = 80;
+  db.exec(
+      "insert into public.rt_vis_open (body) select repeat('x', 100000 + i) "
+      "from generate_series(1, $1::int) i",
+      {std::to_string(kRows)});
+  db.exec("insert into public.rt_vis_open (body) values ('end')");
+  std::vector<std::string> expected;
+  for (int i = 1; i <= kRows; ++i)
+    expected.push_back("rt_vis_open INSERT " + std::to_string(100000 + i) + " characters");
+  expected.push_back("rt_vis_open INSERT end");
+  EXPECT_EQ(socket.changesUntil("end", 1)[topic], expected);
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
-// Popup menus: the menu route showMenu opens and the button that opens one.
+// Popup menus: the menu route showMenu opens, the button that opens one and the region that
+// opens one at the pointer.
 #pragma once
 
 #include <functional>
@@ -41,5 +42,15 @@ struct PopupMenuButtonProps {
   Widget child;
 };
 Widget PopupMenuButton(PopupMenuButtonProps p);
+
+// Opens a menu where the pointer is: on a secondary click, and on a long press for touch.
+struct ContextMenuRegionProps {
+  Key key;
+  std::function<std::vector<PopupMenuItem>(BuildContext&)> itemBuilder;
+  std::function<void(const std::string&)> onSelected;
+  bool openOnLongPress = true;
+  Widget child;
+};
+Widget ContextMenuRegion(ContextMenuRegionProps p);
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 //   {"event":"text","pid":..,"text":..}          the name field's controller changed
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/core/controllers.h"
 #include "engine/core/text_input.h"
 #include "engine/core/theme.h"
+#include "engine/gallery/menus_page.h"
 #include "engine/render_gtk/run_app.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
@@ -211,6 +213,10 @@ std::shared_ptr<StateBase> GalleryPage::createState() const {
 UI_APP_ENTRY(const ui::AppLaunch* launch) {
   ui::attachToEngine(*launch, [] { report({{"event", "first-frame"}}); });
   report({{"event", "started"}, {"arguments", launch->arguments}});
-  if (!ui::runApp(*launch, ui::App({.home = ui::make<GalleryPage>()})))
+  auto page = [&](const char* name) {
+    return std::find(launch->arguments.begin(), launch->arguments.end(), name) != launch->arguments.end();
+  };
+  ui::Widget home = page("--menus") ? gallery::MenusPage() : ui::make<GalleryPage>();
+  if (!ui::runApp(*launch, ui::App({.home = home})))
     std::fprintf(stderr, "Gallery: no engine view to show the app in\n");
 }

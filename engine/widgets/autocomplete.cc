@@ -54,11 +54,10 @@ class RawAutocompleteState : public State<RawAutocompleteWidget> {
                                               .onSubmitted = [this](const std::string& t) { submit(t); }})});
     if (floating_) {
       // The overlay changes after this frame, once the field has its place.
-      Binding::instance().addPostFrameCallback([weak = weakSelf()] {
-        if (auto self = weak.lock()) self->syncEntry();
-      });
+      afterFrame([](RawAutocompleteState& self) { self.syncEntry(); });
       return field;
     }
+    if (revealPending_) afterFrame([](RawAutocompleteState& self) { self.revealHighlighted(); });
     return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                    .children = {field, showing() ? optionsView(context) : nullptr}});
   }
@@ -90,7 +89,10 @@ class RawAutocompleteState : public State<RawAutocompleteWidget> {
     const int n = static_cast<int>(options_.size());
     if (k.key == LogicalKey::arrowDown || k.key == LogicalKey::arrowUp) {
       int step = k.key == LogicalKey::arrowDown ? 1 : -1;
-      setState([&] { highlighted_ = (highlighted_ + step + n) % n; });
+      setState([&] {
+        highlighted_ = (highlighted_ + step + n) % n;
+        revealPending_ = true;
+      });
       return KeyEventResult::handled;
     }
     if (k.key == LogicalKey::escape) {
@@ -124,7 +126,8 @@ class RawAutocompleteState : public State<RawAutocompleteWidget> {
     for (std::size_t i = 0; i < options_.size(); ++i) {
       bool on = static_cast<int>(i) == highlighted_;
       rows.push_back(GestureDetector(
-          {.onTap = [this, i] { select(i); },
+          {.key = on ? Key(highlightedRow_) : Key(),
+           .onTap = [this, i] { select(i); },
            .child = Container({.key = ValueKey("autocomplete-option-" + std::to_string(i)),
                                .padding = EdgeInsets::symmetric(16, 12),
                                .color = on ? highlight : Colors::transparent,
@@ -145,7 +148,8 @@ class RawAutocompleteState : public State<RawAutocompleteWidget> {
                         .child = ConstrainedBox(
                             {.constraints = {.maxHeight = widget().props.optionsMaxHeight},
                              .child = SingleChildScrollView(
-                                 {.child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                 {.controller = scroll_,
+                                  .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                                                    .children = std::move(rows)})})})})});
   }
 
@@ -155,6 +159,8 @@ class RawAutocompleteState : public State<RawAutocompleteWidget> {
     auto rect = laidOutRect(context().element());
     if (!rect) return removeEntry();
     anchor_ = *rect;
+    // The options are built in the entry's frame: the highlighted row is there after it.
+    if (revealPending_) afterFrame([](RawAutocompleteState& self) { self.revealHighlighted(); });
     if (entry_) return entry_->markNeedsBuild();
     auto* overlay = Overlay::of(context());
     if (!overlay) return;
@@ -170,6 +176,19 @@ class RawAutocompleteState : public State<RawAutocompleteWidget> {
     overlay->insert(entry_);
   }
 
+  void afterFrame(void (*fn)(RawAutocompleteState&)) {
+    Binding::instance().addPostFrameCallback([weak = weakSelf(), fn] {
+      if (auto self = weak.lock(); self && self->mounted()) fn(*self);
+    });
+  }
+
+  // Past the list's height the row the keys moved to scrolls into view.
+  void revealHighlighted() {
+    revealPending_ = false;
+    auto* row = highlightedRow_.currentContext();
+    if (row && ui::ensureVisible(row->element())) setState([] {});  // lays the scroll out again
+  }
+
   void removeEntry() {
     if (entry_) entry_->remove();
     entry_.reset();
@@ -183,8 +202,11 @@ class RawAutocompleteState : public State<RawAutocompleteWidget> {
   bool picked_ = false;    // closed after a pick or Escape, until the next edit
   bool pressing_ = false;  // a pointer is down on the options
   bool floating_ = false;
+  bool revealPending_ = false;
   Rect anchor_;
   std::shared_ptr<OverlayEntry> entry_;
+  GlobalKeyBase highlightedRow_;
+  std::shared_ptr<ScrollController> scroll_ = ScrollController::create();
 };
 
 std::shared_ptr<StateBase> RawAutocompleteWidget::createState() const {

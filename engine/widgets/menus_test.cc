@@ -150,7 +150,8 @@ struct City {
   int population;
 };
 const std::vector<City> kCities = {
-    {"Bath", 90}, {"Barcelona", 1600}, {"Basel", 170}, {"Bergen", 280}, {"Cork", 210}};
+    {"Bath", 90},     {"Barcelona", 1600}, {"Basel", 170},   {"Bergen", 280},
+    {"Berlin", 3800}, {"Bilbao", 350},     {"Bologna", 390}, {"Cork", 210}};
 
 // A form with a city field over a second field, so the options float over something.
 class CityForm {
@@ -233,7 +234,7 @@ TEST(Suggestions, OpenUnderTheirFieldAndTakeArrowKeysAndEnter) {
 TEST(Suggestions, ATapPicksEscapeClosesAndTypingOpensAgain) {
   CityForm f;
   f.t.enterText(f.field(), "B");
-  EXPECT_EQ(f.shown(), "[Bath] Barcelona Basel Bergen");
+  EXPECT_EQ(f.shown(), "[Bath] Barcelona Basel Bergen Berlin Bilbao Bologna");
   // A press lasts frames: it takes the focus from the field at once, and the options must stay
   // until it ends.
   f.t.sendPointer(f.option("Bergen"), {.type = PointerEventType::down});
@@ -259,6 +260,23 @@ TEST(Suggestions, ATapPicksEscapeClosesAndTypingOpensAgain) {
   EXPECT_FALSE(f.open());
   f.t.tap(find::text("Notes"));
   EXPECT_EQ(f.picked.size(), 1u);
+}
+
+TEST(Suggestions, TheHighlightedOptionScrollsIntoTheListsView) {
+  CityForm f;
+  f.t.enterText(f.field(), "B");
+  Rect list = rectOf(f.t, find::byKey(ValueKey("autocomplete-options")));
+  auto row = [](int i) { return find::byKey(ValueKey("autocomplete-option-" + std::to_string(i))); };
+  ASSERT_GT(rectOf(f.t, row(6)).top, list.top + list.height) << "the last option starts out of view";
+  for (int i = 0; i < 6; ++i) f.t.sendKey(LogicalKey::arrowDown);
+  Rect last = rectOf(f.t, row(6));
+  EXPECT_GE(last.top, list.top);
+  EXPECT_LE(last.top + last.height, list.top + list.height + 0.01);
+  f.t.tap(find::text("Bologna"));
+  EXPECT_EQ(f.picked, std::vector<std::string>{"Bologna"});
+  f.t.enterText(f.field(), "B");
+  f.t.sendKey(LogicalKey::arrowUp);  // from the first up to the last
+  EXPECT_LE(rectOf(f.t, row(6)).top + rectOf(f.t, row(6)).height, list.top + list.height + 0.01);
 }
 
 // Without laid-out frames (the native GTK host) the options sit in the column under the field.

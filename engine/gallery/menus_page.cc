@@ -83,13 +83,17 @@ class MenusPageState : public State<MenusPageWidget> {
                                          .noValue = Text("No priority"),
                                      })),
                              section("Right-click or long-press",
-                                     ContextMenuRegion({
+                                     ContextMenuRegion<Priority>({
                                          .itemBuilder =
                                              [](BuildContext&) {
-                                               return std::vector<PopupMenuItem>{{"copy", Text("Copy")},
-                                                                                 {"paste", Text("Paste")}};
+                                               return std::vector<MenuItem<Priority>>{
+                                                   {Priority::low, Text("Mark low")},
+                                                   {Priority::urgent, Text("Mark urgent")}};
                                              },
-                                         .onSelected = [this](const std::string& v) { said(v); },
+                                         .onSelected =
+                                             [this](const Priority& p) {
+                                               said(p == Priority::urgent ? "marked urgent" : "marked low");
+                                             },
                                          .child = Container({
                                              .alignment = Alignments::center,
                                              .decoration = BoxDecoration{

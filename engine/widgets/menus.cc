@@ -23,7 +23,11 @@ base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOpt
             BuildContext* row = &rc;
             std::function<void()> choose;
             if (item.enabled) choose = [row, v = item.value] { Navigator::pop(*row, v); };
-            return GestureDetector({.onTap = choose, .child = item.child});
+            // The whole row takes the tap; the item sits inset and centred in it.
+            return GestureDetector({.onTap = choose,
+                                    .child = Container({.alignment = Alignments::centerLeft,
+                                                        .padding = EdgeInsets::symmetric(12, 0),
+                                                        .child = item.child})});
           }}));
         }
         return makePrimitive(

@@ -145,6 +145,45 @@ TEST(ContextMenus, OpenWhereThePointerPressesAndReportTheChoice) {
   }
 }
 
+TEST(Menus, TypedMenusReportTheirValuesAndNoneWhenDismissed) {
+  WidgetTester t({.size = {800, 600}});
+  std::vector<Priority> chosen;
+  std::optional<base::Future<std::optional<int>>> asked;
+  auto items = [](BuildContext&) {
+    return std::vector<MenuItem<Priority>>{{Priority::low, Text("Low")}, {Priority::urgent, Text("Urgent")}};
+  };
+  t.pumpWidget(App({.home = Scaffold({.body = Builder({.builder = [&](BuildContext& c) {
+    BuildContext* ctx = &c;
+    return Column({.children = {
+                       PopupMenuButton<Priority>({.key = ValueKey("more"),
+                                                  .itemBuilder = items,
+                                                  .onSelected = [&](const Priority& p) { chosen.push_back(p); }}),
+                       ContextMenuRegion<Priority>({.itemBuilder = items,
+                                                    .onSelected = [&](const Priority& p) { chosen.push_back(p); },
+                                                    .child = SizedBox({.key = ValueKey("area"), .width = 100, .height = 50})}),
+                       TextButton({.onPressed =
+                                       [&, ctx] {
+                                         asked = showMenu<int>(*ctx, {.items = {{7, Text("Seven")}, {9, Text("Nine")}}});
+                                       },
+                                   .child = Text("Ask")}),
+                   }});
+  }})})}));
+  t.tap(find::byKey(ValueKey("more")));
+  t.tap(find::text("Urgent"));
+  t.secondaryTap(find::byKey(ValueKey("area")));
+  t.tap(find::text("Low"));
+  EXPECT_EQ(chosen, (std::vector<Priority>{Priority::urgent, Priority::low}));
+
+  t.tap(find::text("Ask"));
+  t.tap(find::text("Nine"));
+  ASSERT_TRUE(asked && asked->isReady());
+  EXPECT_EQ(asked->get(), 9);
+  t.tap(find::text("Ask"));
+  t.tapBarrier();
+  ASSERT_TRUE(asked->isReady());
+  EXPECT_EQ(asked->get(), std::nullopt) << "dismissed";
+}
+
 struct City {
   std::string name;
   int population;

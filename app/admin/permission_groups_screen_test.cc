@@ -119,7 +119,9 @@ class PermissionGroupsScreenTest : public ::testing::Test {
   }
   static std::string areaKey(A area) { return "level-" + std::string(appAreaName(area)); }
   static void choose(WidgetTester& t, A area, const char* value) {
-    t.tap(find::descendant(find::byKey(ValueKey(areaKey(area))), find::byKey(ValueKey(value))));
+    Finder segment = find::descendant(find::byKey(ValueKey(areaKey(area))), find::byKey(ValueKey(value)));
+    t.ensureVisible(segment);  // the editor scrolls
+    t.tap(segment);
   }
   static std::string fieldText(WidgetTester& t, const char* key) {
     return t.props<EditableTextProps>(find::byKey(ValueKey(key))).text;
@@ -343,6 +345,7 @@ TEST_F(PermissionGroupsScreenTest, TemplatesAndRoleDefaultsChangeWhatTheySay) {
   open(t);
   openEditor(t, "g1");
   const auto* mechanic = PermissionGroupTemplates::byKey("shop_mechanic");
+  t.ensureVisible(find::byKey(ValueKey("template-shop_mechanic")));
   t.tap(find::byKey(ValueKey("template-shop_mechanic")));
   t.pumpAndSettle();
   EXPECT_EQ(fieldText(t, "editor-name"), "Dispatch desk");  // the name stays
@@ -353,6 +356,7 @@ TEST_F(PermissionGroupsScreenTest, TemplatesAndRoleDefaultsChangeWhatTheySay) {
   EXPECT_EQ(switchOn(t, "Assign users to groups"), mechanic->capabilities.assignPermissionGroups);
 
   // "Office" changes only the levels.
+  t.ensureVisible(find::byKey(ValueKey("general-office")));
   t.tap(find::byKey(ValueKey("general-office")));
   t.pumpAndSettle();
   const auto member = RoleAccessService::defaultLevelsForRole("member");
@@ -364,12 +368,14 @@ TEST_F(PermissionGroupsScreenTest, TemplatesAndRoleDefaultsChangeWhatTheySay) {
   EXPECT_EQ(fieldText(t, "editor-description"), mechanic->description);
   EXPECT_EQ(switchOn(t, "Assign users to groups"), mechanic->capabilities.assignPermissionGroups);
 
+  t.ensureVisible(find::byKey(ValueKey("general-field-technician")));
   t.tap(find::byKey(ValueKey("general-field-technician")));
   t.pumpAndSettle();
   EXPECT_EQ(level(t, A::navJobs), "view");
   EXPECT_EQ(level(t, A::navDashboard), "none");
 
   const auto* hr = PermissionGroupTemplates::byKey("hr");
+  t.ensureVisible(find::byKey(ValueKey("general-hr")));
   t.tap(find::byKey(ValueKey("general-hr")));
   t.pumpAndSettle();
   EXPECT_EQ(fieldText(t, "editor-description"), hr->description);

@@ -143,6 +143,8 @@ TEST_F(ShopLocationsScreenTest, EditingStartsWithTheSiteAndKeepsItsSortOrder) {
   EXPECT_TRUE(t.exists(find::text("Edit location")));
   EXPECT_TRUE(t.exists(find::text("Back gate")));
   EXPECT_TRUE(ticked(t, "Primary location"));
+  // The editor's body scrolls; the box sits below its fold.
+  t.ensureVisible(find::text("Primary location"));
   t.tap(find::text("Primary location"));
   t.tap(find::byKey(ValueKey("editor-save")));
   t.pumpAndSettle();

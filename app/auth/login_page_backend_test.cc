@@ -334,6 +334,9 @@ TEST_F(LoginPageBackendTest, ARecoveryLinkOpensTheNewPasswordDialogAndEndsSigned
   t.tap(find::text("Reset password").last());
   EXPECT_TRUE(t.exists(find::text("Please enter a valid email address.")));
 
+  // The message's bar lies over the link until it goes.
+  t.pump(std::chrono::seconds(4));
+  t.pumpAndSettle();
   t.tap(find::byKey(ValueKey("forgot-password")));
   t.pumpAndSettle();
   t.enterText(find::byKind("EditableText").last(), " " + email + " ");

@@ -212,6 +212,9 @@ TEST_F(BetaFeedbackBackendTest, ARefusedInsertIsShownKeepsTheTextsAndARetryStore
   sql("insert into public.organization_members (organization_id, user_id, role) "
       "values ($1, $2, 'owner')",
       {org_, user_.id});
+  // The error's bar lies over the button until it goes.
+  t.pump(std::chrono::seconds(4));
+  t.pumpAndSettle();
   send(t);
   EXPECT_TRUE(t.exists(find::text("Thank you for helping us improve!")));
   Json got = rows();

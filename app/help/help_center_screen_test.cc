@@ -194,8 +194,11 @@ TEST_F(HelpCenterScreenTest, EmailUsCarriesTheQueryEncodedAndAllGuidesOpensTheIn
   WidgetTester t;
   open(t, "/help");
   const std::string mail = "mailto:" + AppConfig::supportEmail() + "?subject=";
+  // Below every topic: the page scrolls to the contact card.
+  t.ensureVisible(find::byKey(ValueKey("email-us")));
   t.tap(find::byKey(ValueKey("email-us")));
   t.enterText(field(), " parts & labour=cost ");
+  t.ensureVisible(find::byKey(ValueKey("email-us")));
   t.tap(find::byKey(ValueKey("email-us")));
   t.tap(find::byKey(ValueKey("all-guides")));
   EXPECT_EQ(launcher_.opened, (std::vector<std::string>{

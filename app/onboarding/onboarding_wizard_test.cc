@@ -154,6 +154,9 @@ TEST_F(OnboardingWizardTest, AFailedFinishStaysWithTheReasonAndCanBeTriedAgain) 
   EXPECT_TRUE(t.props<ButtonProps>(find::byKey(ValueKey("onboarding-skip"))).enabled);
 
   completeError_.reset();
+  // The bar lies over the buttons until it goes.
+  t.pump(std::chrono::seconds(4));
+  t.pumpAndSettle();
   t.tap(find::byKey(ValueKey("onboarding-skip")));
   t.pumpAndSettle();
   EXPECT_EQ(router_->location(), "/");

@@ -232,6 +232,7 @@ TEST_F(CustomerSupportScreenTest, EveryCardPushesItsScreenOverTheHub) {
   t.pump();
   for (const auto& [title, path] : cases) {
     SCOPED_TRACE(title);
+    t.ensureVisible(find::text(title));  // the hub scrolls
     t.tap(find::text(title));
     t.pumpAndSettle();
     EXPECT_EQ(router_->location(), path);

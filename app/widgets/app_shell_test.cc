@@ -277,6 +277,7 @@ TEST_F(ShellTest, TheMoreSheetSwitchesTabsAndLeadsToTheAccounts) {
   EXPECT_TRUE(showsPage(t, "Finance hub"));
 
   openMore(t);
+  t.ensureVisible(find::text("Accounts on this device"));  // the sheet scrolls
   t.tap(find::text("Accounts on this device"));
   t.pumpAndSettle();
   EXPECT_TRUE(showsPage(t, "Settings"));
@@ -296,6 +297,7 @@ TEST_F(ShellTest, SignOutFromTheMoreSheetAsksFirst) {
   WidgetTester t({.size = {600, 800}});
   open(t, "/finance");
   openMore(t);
+  t.ensureVisible(find::byKey(ValueKey("more-sign-out")));  // last in the sheet
   t.tap(find::byKey(ValueKey("more-sign-out")));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("Sign out?")));
@@ -308,6 +310,7 @@ TEST_F(ShellTest, SignOutFromTheMoreSheetAsksFirst) {
   EXPECT_TRUE(showsPage(t, "Finance hub"));
 
   openMore(t);
+  t.ensureVisible(find::byKey(ValueKey("more-sign-out")));  // last in the sheet
   t.tap(find::byKey(ValueKey("more-sign-out")));
   t.pumpAndSettle();
   t.tap(find::text("Sign out"));
@@ -479,9 +482,11 @@ TEST_F(ShellTest, TheSidebarsFixedEntries) {
     WidgetTester t;
     open(t);
     EXPECT_TRUE(t.exists(find::descendant(sidebarEntry("Settings"), find::text("Settings"))));
+    t.ensureVisible(sidebarEntry("Settings"));  // the fixed entries sit below the sidebar's fold
     t.tap(sidebarEntry("Settings"));
     EXPECT_TRUE(showsPage(t, "Settings"));
     EXPECT_TRUE(marked(t, "Settings"));
+    t.ensureVisible(sidebarEntry(kNotificationsTab));
     t.tap(sidebarEntry(kNotificationsTab));
     t.pumpAndSettle();
     EXPECT_EQ(router_->location(), "/notification-settings");
@@ -511,6 +516,7 @@ TEST_F(ShellTest, TheSecondaryShellNavigatesByRoute) {
     WidgetTester t;
     open(t, "/notification-settings");
     EXPECT_TRUE(marked(t, kNotificationsTab));
+    t.ensureVisible(sidebarEntry(kNotificationsTab));  // below the sidebar's fold
     t.tap(sidebarEntry(kNotificationsTab));
     t.pumpAndSettle();
     EXPECT_EQ(router_->pages().size(), 1u);

@@ -18,6 +18,7 @@
 #include "engine/core/controllers.h"
 #include "engine/core/text_input.h"
 #include "engine/core/theme.h"
+#include "engine/gallery/menus_page.h"
 #include "engine/gallery/overlay_pages.h"
 #include "engine/render_gtk/run_app.h"
 #include "engine/widgets/basic.h"
@@ -230,6 +231,7 @@ const NamedPage kPages[] = {
     {"motion", gallery::motionPage},
     {"pickers", gallery::pickersPage},
     {"sheets", gallery::sheetsPage},
+    {"menus", [](const std::string&) { return gallery::MenusPage(); }},
 };
 
 ui::Widget homeFor(const std::vector<std::string>& arguments) {

@@ -28,7 +28,7 @@ namespace {
 // A tester whose frames are laid out by the engine (its own render tree), with lookups of boxes.
 class Laid {
  public:
-  explicit Laid(Size window = {400, 300}, bool strictTaps = false)
+  explicit Laid(Size window = {400, 300}, bool strictTaps = true)
       : t(TesterOptions{.size = window, .strictTaps = strictTaps}) {}
 
   void pump(Widget w) { t.pumpWidget(std::move(w)); }
@@ -326,6 +326,33 @@ TEST(MaterialLayout, TheFloatingButtonSitsWhereItsLocationSays) {
     l.t.tap(find::byKind("Button"));
     EXPECT_EQ(pressed, 1);
   }
+}
+
+// An action that centres its content (a counter badge) is as wide as the badge, as in a row:
+// stretched to the room left it would lie over the title and the back button.
+TEST(MaterialLayout, AppBarActionsTakeTheWidthTheyNeed) {
+  Laid l({800, 400});
+  int backs = 0;
+  l.pump(App({.home = Scaffold({.appBar = AppBar({
+                                    .leading = IconButton({.key = ValueKey("back"),
+                                                           .onPressed = [&] { ++backs; },
+                                                           .child = Icon(Icons::arrow_back)}),
+                                    .title = Text("Logs", {.key = ValueKey("title")}),
+                                    .actions = {Container({.key = ValueKey("badge"),
+                                                           .alignment = Alignments::center,
+                                                           .padding = EdgeInsets::symmetric(8, 2),
+                                                           .child = Text("3 errors")}),
+                                                IconButton({.key = ValueKey("copy"),
+                                                            .onPressed = [] {},
+                                                            .child = Icon(Icons::content_copy)})},
+                                })})}));
+  Rect back = l.rect("back"), title = l.rect("title"), badge = l.rect("badge"), copy = l.rect("copy");
+  EXPECT_LT(badge.width, 200) << "about its text's width";
+  EXPECT_GE(badge.left, title.left + title.width);
+  EXPECT_EQ(badge.left + badge.width, copy.left);
+  EXPECT_GE(title.left, back.left + back.width);
+  l.t.tap(find::byKey(ValueKey("back")));
+  EXPECT_EQ(backs, 1);
 }
 
 TEST(MaterialLayout, ListTilesTakeTheirHeightsAndPlaceLeadingTitleAndTrailing) {
@@ -683,6 +710,22 @@ TEST(StrictTaps, ATapMustLandOnItsTarget) {
                                                 .child = TextButton({.onPressed = tap, .child = Text("Go")})})}});
        },
        "outside the window"},
+      {"a button half cut off by the window's edge: the part that shows takes the tap",
+       [](auto tap) {
+         return Stack({.children = {Positioned({.left = 10, .top = 285,
+                                                .child = TextButton({.onPressed = tap, .child = Text("Go")})})}});
+       },
+       ""},
+      {"a button scrolled out of a short scroll view, though inside the window",
+       [](auto tap) {
+         return Column({.children = {SizedBox(
+                            {.height = 100,
+                             .child = SingleChildScrollView({.child = Column(
+                                                                 {.children = {SizedBox({.height = 150}),
+                                                                               TextButton({.onPressed = tap,
+                                                                                           .child = Text("Go")})}})})})}});
+       },
+       "scrolled out of view"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

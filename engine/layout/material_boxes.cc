@@ -105,13 +105,14 @@ Size RenderAppBar::performLayout(const BoxConstraints& c) {
     leading->setOffset({(56 - leading->size().width) / 2 + 0, (h - leading->size().height) / 2});
     start = 72;
   }
-  // Actions from the end inward.
+  // Actions from the end inward, each as wide as it needs (as in a row): one that centres its
+  // content must not spread over the title and the leading button.
   std::vector<RenderBox*> actions;
   for (auto* ch : children())
     if (ch->slot == "action") actions.push_back(ch);
   double at = width - 4;
   for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
-    (*it)->layout({0, std::max(0.0, at), 0, h});
+    (*it)->layout({0, kUnbounded, 0, h});
     at -= (*it)->size().width;
     (*it)->setOffset({at, (h - (*it)->size().height) / 2});
   }

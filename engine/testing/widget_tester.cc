@@ -1,10 +1,13 @@
 #include "engine/testing/widget_tester.h"
 
 #include "engine/layout/frame_layout.h"
+#include "engine/layout/viewport.h"
 
 #if UI_TESTING_GTEST
 #include <gtest/gtest.h>
 #endif
+
+#include <algorithm>
 
 #include "base/debug_log.h"
 #include "base/future.h"
@@ -27,6 +30,13 @@ RenderElement* findKindBelow(Element& e, const char* kind) {
   };
   walk(e);
   return found;
+}
+
+Rect intersect(Rect a, Rect b) {
+  double left = std::max(a.left, b.left), top = std::max(a.top, b.top);
+  double right = std::min(a.left + a.width, b.left + b.width);
+  double bottom = std::min(a.top + a.height, b.top + b.height);
+  return {left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
 }
 
 // Children of these primitives are painted over each other, later ones on top.
@@ -213,19 +223,25 @@ RenderElement* WidgetTester::firstRenderBelow(Element& e) const {
 
 std::vector<RenderElement*> WidgetTester::pathFor(const Finder& f) {
   Element& target = findOne(f);
-  if (RenderElement* barrier = barrierAbove(&target)) return hitPathFrom(barrier);
+  pointerAt_ = {};
+  if (RenderElement* barrier = barrierAbove(&target)) {
+    if (auto r = laidOutRect(target)) pointerAt_ = {r->left + r->width / 2, r->top + r->height / 2};
+    return hitPathFrom(barrier);
+  }
   if (isOffstage(target))
     throw std::logic_error("cannot reach " + f.description + ": it is offstage (hidden)");
   RenderElement* primitive = firstRenderBelow(target);
-  checkReachable(f, *primitive);
+  pointerAt_ = checkReachable(f, *primitive).value_or(Offset{});
   return hitPathFrom(primitive);
 }
 
-void WidgetTester::checkReachable(const Finder& f, RenderElement& primitive) {
-  auto* layout = strictTaps_ ? EngineLayout::of(*binding_) : nullptr;
+std::optional<Offset> WidgetTester::checkReachable(const Finder& f, RenderElement& primitive) {
+  auto* layout = EngineLayout::of(*binding_);
   RenderBox* box = layout ? layout->tree().boxFor(primitive.id()) : nullptr;
-  if (!box || !box->hasSize()) return;
+  if (!box || !box->hasSize()) return std::nullopt;
   Rect r = box->globalRect();
+  Offset middle{r.left + r.width / 2, r.top + r.height / 2};
+  if (!strictTaps_) return middle;
   auto describe = [](double v) {
     std::string s = std::to_string(v);
     return s.substr(0, s.find('.') == std::string::npos ? s.size() : s.find('.') + 2);
@@ -233,10 +249,24 @@ void WidgetTester::checkReachable(const Finder& f, RenderElement& primitive) {
   if (r.width <= 0 || r.height <= 0)
     throw std::logic_error("cannot tap " + f.description + ": it has no size (" + describe(r.width) +
                            " by " + describe(r.height) + ")");
-  Offset centre{r.left + r.width / 2, r.top + r.height / 2};
+  // A pointer can only land on the part that shows: inside the window and inside every scroll
+  // view around the target (they clip what lies beyond their edges).
   Size window = binding_->metrics().size;
-  if (centre.dx < 0 || centre.dy < 0 || centre.dx >= window.width || centre.dy >= window.height)
-    throw std::logic_error("cannot tap " + f.description + ": it lies outside the window");
+  Rect shown = intersect(r, {0, 0, window.width, window.height});
+  bool scrolled = false;
+  for (RenderBox* at = box->parent(); at; at = at->parent()) {
+    if (!dynamic_cast<RenderListViewport*>(at) && !dynamic_cast<RenderScrollView*>(at)) continue;
+    scrolled = true;
+    shown = intersect(shown, at->globalRect());
+  }
+  if (shown.width <= 0 || shown.height <= 0) {
+    Rect inWindow = intersect(r, {0, 0, window.width, window.height});
+    std::string where = inWindow.width > 0 && inWindow.height > 0 ? "it is scrolled out of view"
+                                                                  : "it lies outside the window";
+    throw std::logic_error("cannot tap " + f.description + ": " + where +
+                           (scrolled ? " (ensureVisible scrolls it into view)" : ""));
+  }
+  Offset centre{shown.left + shown.width / 2, shown.top + shown.height / 2};
   // The pointer lands on the innermost box that takes it: the target, something inside it or
   // the surface it sits on (a button around its label) are all the target; anything else lies
   // over it.
@@ -248,7 +278,7 @@ void WidgetTester::checkReachable(const Finder& f, RenderElement& primitive) {
   };
   if (!hits.empty()) {
     RenderBox* landed = hits.path().front().box;
-    if (within(landed, box) || within(box, landed)) return;
+    if (within(landed, box) || within(box, landed)) return centre;
   }
   std::string over = hits.empty() ? "nothing" : hits.path().front().box->kindName();
   throw std::logic_error("cannot tap " + f.description + ": " + over + " lies over it");
@@ -261,40 +291,43 @@ void WidgetTester::sendPointer(const Finder& f, const PointerEvent& e) {
 
 void WidgetTester::tap(const Finder& f) {
   auto path = pathFor(f);
-  binding_->pointerRouter().dispatch({.type = PointerEventType::down}, path);
-  binding_->pointerRouter().dispatch({.type = PointerEventType::up}, path);
+  binding_->pointerRouter().dispatch({.type = PointerEventType::down, .position = pointerAt_}, path);
+  binding_->pointerRouter().dispatch({.type = PointerEventType::up, .position = pointerAt_}, path);
   settle();
 }
 
 void WidgetTester::secondaryTap(const Finder& f) {
   auto path = pathFor(f);
-  binding_->pointerRouter().dispatch({.type = PointerEventType::down, .buttons = kSecondaryButton},
-                                     path);
-  binding_->pointerRouter().dispatch({.type = PointerEventType::up, .buttons = 0}, path);
+  binding_->pointerRouter().dispatch(
+      {.type = PointerEventType::down, .position = pointerAt_, .buttons = kSecondaryButton}, path);
+  binding_->pointerRouter().dispatch(
+      {.type = PointerEventType::up, .position = pointerAt_, .buttons = 0}, path);
   settle();
 }
 
 void WidgetTester::doubleTap(const Finder& f) {
   auto path = pathFor(f);
   auto& router = binding_->pointerRouter();
-  router.dispatch({.type = PointerEventType::down}, path);
-  router.dispatch({.type = PointerEventType::up}, path);
+  router.dispatch({.type = PointerEventType::down, .position = pointerAt_}, path);
+  router.dispatch({.type = PointerEventType::up, .position = pointerAt_}, path);
   advance(std::chrono::milliseconds(50));
-  router.dispatch({.type = PointerEventType::down}, path);
-  router.dispatch({.type = PointerEventType::up}, path);
+  router.dispatch({.type = PointerEventType::down, .position = pointerAt_}, path);
+  router.dispatch({.type = PointerEventType::up, .position = pointerAt_}, path);
   settle();
 }
 
 void WidgetTester::longPress(const Finder& f) {
   auto path = pathFor(f);
-  binding_->pointerRouter().dispatch({.type = PointerEventType::down}, path);
+  binding_->pointerRouter().dispatch({.type = PointerEventType::down, .position = pointerAt_}, path);
   pump(std::chrono::milliseconds(1000));
-  binding_->pointerRouter().dispatch({.type = PointerEventType::up}, path);
+  binding_->pointerRouter().dispatch({.type = PointerEventType::up, .position = pointerAt_}, path);
   settle();
 }
 
 void WidgetTester::hover(const Finder& f) {
-  binding_->pointerRouter().dispatch({.type = PointerEventType::hover, .buttons = 0}, pathFor(f));
+  auto path = pathFor(f);
+  binding_->pointerRouter().dispatch(
+      {.type = PointerEventType::hover, .position = pointerAt_, .buttons = 0}, path);
   settle();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,9 +25,9 @@ struct TesterOptions {
   double textScaleFactor = 1.0;
   // Lays every frame out with the engine's layout, so geometry is real.
   bool layout = true;
-  // Taps fail unless the target has a size, lies in the window and is what a pointer at its
-  // centre lands on (needs layout).
-  bool strictTaps = false;
+  // Taps fail unless the target has a size, shows in the window (not scrolled out of its scroll
+  // views) and is what a pointer at the centre of its visible part lands on (needs layout).
+  bool strictTaps = true;
 };
 
 class WidgetTester {
@@ -117,9 +118,10 @@ class WidgetTester {
   void updateMetrics(const std::function<void(WindowMetrics&)>& change);
   RenderElement* firstRenderBelow(Element& e) const;
   std::vector<RenderElement*> pathFor(const Finder& f);
-  // With layout on: the target must have a size, lie in the window and be what a pointer at its
-  // centre lands on; otherwise the tap fails with the reason.
-  void checkReachable(const Finder& f, RenderElement& primitive);
+  // Where a pointer lands on the target (none before layout). With strict taps the target must
+  // have a size, show in the window and be what a pointer there lands on; otherwise the tap
+  // fails with the reason.
+  std::optional<Offset> checkReachable(const Finder& f, RenderElement& primitive);
   void frame();
   // Frames until nothing is left to build at this moment (after each action).
   void settle();
@@ -129,7 +131,8 @@ class WidgetTester {
   base::FakeClock* clock_;
   std::unique_ptr<Binding> binding_;
   std::shared_ptr<InMemoryClipboard> clipboard_ = std::make_shared<InMemoryClipboard>();
-  bool strictTaps_ = false;
+  bool strictTaps_ = true;
+  Offset pointerAt_;  // where the last action's pointer went down
   std::shared_ptr<ClipboardPlatform> previousClipboard_;
   std::vector<std::string> errors_;
 };

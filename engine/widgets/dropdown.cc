@@ -7,29 +7,42 @@
 
 namespace ui {
 
+namespace {
+
+// The menu's own values: the items' places, and one the items cannot have for the no-value entry
+// (a dismissed menu resolves to none, so none cannot stand for it).
+constexpr const char* kNoValueEntry = "none";
+
+}  // namespace
+
 Widget DropdownButton(DropdownProps p) {
   const DropdownItem* current = nullptr;
   for (const auto& item : p.items)
     if (p.value && item.value == *p.value) current = &item;
-  Widget shown = current ? current->child : p.hint;
+  Widget shown = current ? current->child : (p.hint ? p.hint : p.noValue);
   auto items = p.items;
   auto onChanged = p.onChanged;
   auto color = p.dropdownColor;
+  Widget noValue = p.noValue;
   Widget icon = p.icon ? p.icon : Icon(Icons::keyboard_arrow_down);
   Key key = p.key;
   Widget field = makePrimitive(std::move(p), {shown, icon}, {}, {"value", "icon"});
   if (!onChanged) return field;
   return Builder(
-      {.key = std::move(key), .builder = [field, items, onChanged, color](BuildContext& c) {
+      {.key = std::move(key), .builder = [field, items, onChanged, color, noValue](BuildContext& c) {
          BuildContext* ctx = &c;
-         auto open = [ctx, items, onChanged, color] {
+         auto open = [ctx, items, onChanged, color, noValue] {
            std::vector<PopupMenuItem> rows;
-           for (const auto& item : items) rows.push_back({item.value, item.child, item.enabled});
+           if (noValue) rows.push_back({kNoValueEntry, noValue});
+           for (std::size_t i = 0; i < items.size(); ++i)
+             rows.push_back({std::to_string(i), items[i].child, items[i].enabled});
            auto f = showMenu(*ctx, {.items = std::move(rows),
                                     .position = anchorBelow(ctx->element()),
                                     .backgroundColor = color});
-           f.onComplete([f, onChanged] {
-             if (!f.hasError() && f.get()) onChanged(f.get());
+           f.onComplete([f, items, onChanged] {
+             if (f.hasError() || !f.get()) return;  // dismissed
+             if (*f.get() == kNoValueEntry) return onChanged(std::nullopt);
+             onChanged(items[std::stoul(*f.get())].value);
            });
          };
          return GestureDetector({.onTap = open, .child = field});

@@ -354,11 +354,13 @@ TEST(TextFields, AReadOnlyFieldWithATapOpensSomethingAndKeepsItsText) {
   WidgetTester t;
   auto ctl = TextEditingController::create("2026-12-16");
   int opened = 0;
-  t.pumpWidget(InApp(
-      TextField({.controller = ctl,
-                 .decoration = {.labelText = "Date", .suffixIcon = Icon(Icons::calendar_today)},
-                 .readOnly = true,
-                 .onTap = [&] { ++opened; }})));
+  // In a column, so the field is its own height and a tap in its middle lands on its frame.
+  t.pumpWidget(InApp(Column({.children = {TextField(
+                                 {.controller = ctl,
+                                  .decoration = {.labelText = "Date",
+                                                 .suffixIcon = Icon(Icons::calendar_today)},
+                                  .readOnly = true,
+                                  .onTap = [&] { ++opened; }})}})));
   t.tap(find::byKind("EditableText"));
   EXPECT_EQ(opened, 1);
   t.enterText(find::byKind("EditableText"), "typed");

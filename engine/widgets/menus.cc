@@ -3,6 +3,7 @@
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
+#include "engine/core/task.h"
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
@@ -22,7 +23,11 @@ base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOpt
             BuildContext* row = &rc;
             std::function<void()> choose;
             if (item.enabled) choose = [row, v = item.value] { Navigator::pop(*row, v); };
-            return GestureDetector({.onTap = choose, .child = item.child});
+            // The whole row takes the tap; the item sits inset and centred in it.
+            return GestureDetector({.onTap = choose,
+                                    .child = Container({.alignment = Alignments::centerLeft,
+                                                        .padding = EdgeInsets::symmetric(12, 0),
+                                                        .child = item.child})});
           }}));
         }
         return makePrimitive(
@@ -55,6 +60,49 @@ Widget PopupMenuButton(PopupMenuButtonProps p) {
                     Widget face = p.child ? p.child : (p.icon ? p.icon : Icon(Icons::more_vert));
                     return IconButton({.onPressed = open, .tooltip = p.tooltip, .child = face});
                   }});
+}
+
+namespace {
+
+class ContextMenuRegionWidget : public StatefulWidget {
+ public:
+  explicit ContextMenuRegionWidget(ContextMenuRegionProps p)
+      : StatefulWidget(p.key), props(std::move(p)) {}
+  ContextMenuRegionProps props;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class ContextMenuRegionState : public State<ContextMenuRegionWidget> {
+ public:
+  Widget build(BuildContext&) override {
+    const auto& p = widget().props;
+    std::function<void()> longPress;
+    if (p.openOnLongPress) longPress = [this] { (void)open(); };
+    // The press's position is kept from the raw event: the gesture that opens the menu has none.
+    return Listener({.onPointerDown = [this](const PointerEvent& e) { pressedAt_ = e.position; },
+                     .child = GestureDetector({.onLongPress = std::move(longPress),
+                                               .onSecondaryTap = [this] { (void)open(); },
+                                               .child = p.child})});
+  }
+
+ private:
+  Task<> open() {
+    if (!widget().props.itemBuilder) co_return;
+    auto chosen = co_await showMenu(context(), {.items = widget().props.itemBuilder(context()),
+                                                .position = pressedAt_});
+    if (chosen && widget().props.onSelected) widget().props.onSelected(*chosen);
+  }
+  Offset pressedAt_;
+};
+
+std::shared_ptr<StateBase> ContextMenuRegionWidget::createState() const {
+  return std::make_shared<ContextMenuRegionState>();
+}
+
+}  // namespace
+
+Widget ContextMenuRegion(ContextMenuRegionProps p) {
+  return make<ContextMenuRegionWidget>(std::move(p));
 }
 
 }  // namespace ui

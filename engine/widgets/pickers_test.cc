@@ -113,6 +113,7 @@ TEST(DatePicker, TheTitleOpensTheYearsAndAYearKeepsTheMonthWithinTheLimits) {
   t.tap(find::text("March 2026"));
   EXPECT_FALSE(t.exists(find::text("15"))) << "the years replace the days";
   EXPECT_FALSE(enabledIcon(t, Icons::chevron_left));
+  t.ensureVisible(find::text("2099"));  // the last year, at the far end of the list
   t.tap(find::text("2099"));
   EXPECT_TRUE(t.exists(find::text("March 2099")));
   EXPECT_TRUE(enabledIcon(t, Icons::chevron_right));

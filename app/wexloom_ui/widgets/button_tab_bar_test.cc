@@ -124,6 +124,7 @@ TEST(ButtonTabBarTest, OpensCentredAndFollowsTheControllerWithAScroll) {
   tester.pumpAndSettle();
   EXPECT_EQ(controller->index(), 4);
 
+  tester.ensureVisible(tab(tester, 6));  // past the strip's edge: scrolled to first
   tester.tap(tab(tester, 6));
   tester.pumpAndSettle();
   EXPECT_DOUBLE_EQ(scroll.offset(), maxExtent) << "clamped at the end";

@@ -191,7 +191,8 @@ TEST_F(AccountSwitchTest, AnotherUserSigningInAfterAnOfflineSignOutIsAskedFirst)
   ASSERT_EQ(localJobs(), 1) << "kept at sign-out";
   dataOnline(true);
 
-  WidgetTester t;
+  // Tall enough that the sign-in button shows without scrolling.
+  WidgetTester t({.size = {1280, 800}});
   page_.open(t);
   auto signInOnPage = [&](const std::string& email) {
     t.enterText(find::byKind("EditableText").at(0), email);

@@ -55,10 +55,11 @@ class Socket {
   }
   bool open() const { return open_; }
 
-  // Joins `topic` to every change of both tables as the token's identity; true when accepted.
-  bool join(const std::string& topic, const std::string& token) {
+  // Joins `topic` to every change of the tables as the token's identity; true when accepted.
+  bool join(const std::string& topic, const std::string& token,
+            const std::vector<std::string>& tables = {"rt_vis_items", "rt_vis_open"}) {
     Json bindings = Json::array();
-    for (const char* table : {"rt_vis_items", "rt_vis_open"})
+    for (const auto& table : tables)
       bindings.push_back({{"event", "*"}, {"schema", "public"}, {"table", table}});
     Json payload = {{"config", {{"postgres_changes", bindings}}}, {"access_token", token}};
     write(backend::ws::encodeClientFrame(
@@ -155,6 +156,10 @@ void ensureTables(backend::Db& db) {
         "'hidden')");
     db.exec("grant select on public.rt_vis_open to anon");
     db.exec("select app_private.enable_realtime('public.rt_vis_open')");
+    // The slow reader's own, so other tests' rows never reach it.
+    db.exec("create table public.rt_vis_slow (id bigint generated always as identity primary key, "
+            "body text not null)");
+    db.exec("select app_private.enable_realtime('public.rt_vis_slow')");
   }
   db.exec("commit");
 }
@@ -224,17 +229,17 @@ TEST(RealtimeDelivery, ASubscriberThatReadsSlowlyGetsEveryChangeInOrder) {
   Socket socket(env, 64 << 10);
   ASSERT_TRUE(socket.open());
   std::string topic = "realtime:slow-" + backend::testing::uniqueId("slow");
-  ASSERT_TRUE(socket.join(topic, env.serviceKey));
+  ASSERT_TRUE(socket.join(topic, env.serviceKey, {"rt_vis_slow"}));
   constexpr int kRows = 80;
   db.exec(
-      "insert into public.rt_vis_open (body) select repeat('x', 100000 + i) "
+      "insert into public.rt_vis_slow (body) select repeat('x', 100000 + i) "
       "from generate_series(1, $1::int) i",
       {std::to_string(kRows)});
-  db.exec("insert into public.rt_vis_open (body) values ('end')");
+  db.exec("insert into public.rt_vis_slow (body) values ('end')");
   std::vector<std::string> expected;
   for (int i = 1; i <= kRows; ++i)
-    expected.push_back("rt_vis_open INSERT " + std::to_string(100000 + i) + " characters");
-  expected.push_back("rt_vis_open INSERT end");
+    expected.push_back("rt_vis_slow INSERT " + std::to_string(100000 + i) + " characters");
+  expected.push_back("rt_vis_slow INSERT end");
   EXPECT_EQ(socket.changesUntil("end", 1)[topic], expected);
 }
 

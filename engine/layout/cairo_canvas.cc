@@ -136,8 +136,8 @@ void CairoCanvas::drawImageRect(const CanvasImage& image, Rect dst) {
       std::uint32_t c = image.pixels[std::size_t(y) * image.width + x];
       std::uint32_t a = c >> 24;
       auto pre = [a](std::uint32_t v) { return (v * a + 127) / 255; };
-      row[x] = (a << 24) | (pre((c >> 16) & 0xff) << 16) | (pre((c >> 8) & 0xff) << 8) |
-               pre(c & 0xff);
+      row[x] =
+          (a << 24) | (pre((c >> 16) & 0xff) << 16) | (pre((c >> 8) & 0xff) << 8) | pre(c & 0xff);
     }
   }
   cairo_surface_mark_dirty(surface);
@@ -184,7 +184,8 @@ std::optional<CanvasImage> decodeCanvasImage(const std::vector<std::uint8_t>& by
   std::optional<CanvasImage> out;
   if (pixbuf && gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB &&
       gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
-    CanvasImage image{.width = gdk_pixbuf_get_width(pixbuf), .height = gdk_pixbuf_get_height(pixbuf)};
+    CanvasImage image{.width = gdk_pixbuf_get_width(pixbuf),
+                      .height = gdk_pixbuf_get_height(pixbuf)};
     int channels = gdk_pixbuf_get_n_channels(pixbuf);
     bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
     int stride = gdk_pixbuf_get_rowstride(pixbuf);

@@ -66,7 +66,8 @@ TEST(CairoCanvasTest, ShapesLandWhereTheyAreDrawn) {
        {28, 28}},
       {"stroked arc: its part of the ring only",
        [&](Canvas& c) {
-         c.drawArc({0, 0, 40, 40}, M_PI, M_PI, false, {.color = Color(0xffff0000), .strokeWidth = 4});
+         c.drawArc({0, 0, 40, 40}, M_PI, M_PI, false,
+                   {.color = Color(0xffff0000), .strokeWidth = 4});
        },
        {20, 1},
        {20, 38}},
@@ -132,7 +133,8 @@ TEST(CairoCanvasTest, ShapesLandWhereTheyAreDrawn) {
   }
 }
 
-// What a painter leaves on the surface it was given: the caller's clip stays, the painter's own ends.
+// What a painter leaves on the surface it was given: the caller's clip stays, the painter's own
+// ends.
 TEST(CairoCanvasTest, APainterNeitherUndoesNorKeepsClips) {
   const Canvas::Paint fill{.color = Color(0xffff0000)};
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40);
@@ -161,20 +163,26 @@ TEST(CairoCanvasTest, APainterNeitherUndoesNorKeepsClips) {
 
 TEST(CairoCanvasTest, AnImageIsStretchedOverItsRect) {
   // Red, green / blue, half-transparent white.
-  CanvasImage image{.width = 2, .height = 2, .pixels = {0xffff0000, 0xff00ff00, 0xff0000ff, 0x80ffffff}};
+  CanvasImage image{
+      .width = 2, .height = 2, .pixels = {0xffff0000, 0xff00ff00, 0xff0000ff, 0x80ffffff}};
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 60);
   cairo_t* cr = cairo_create(surface);
   {
     CairoCanvas canvas(cr);
     canvas.drawImageRect(image, {10, 10, 40, 40});
-    canvas.drawImageRect({.width = 3, .height = 3, .pixels = {0xffffffff}}, {0, 0, 60, 60});  // short
+    canvas.drawImageRect({.width = 3, .height = 3, .pixels = {0xffffffff}},
+                         {0, 0, 60, 60});  // short
   }
   cairo_destroy(cr);
   struct Case {
     int x, y;
     std::uint32_t premultiplied;
-  } cases[] = {{15, 15, 0xffff0000}, {45, 15, 0xff00ff00}, {15, 45, 0xff0000ff},
-               {45, 45, 0x80808080}, {5, 5, 0},          {55, 30, 0}};
+  } cases[] = {{15, 15, 0xffff0000},
+               {45, 15, 0xff00ff00},
+               {15, 45, 0xff0000ff},
+               {45, 45, 0x80808080},
+               {5, 5, 0},
+               {55, 30, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(pixelAt(surface, c.x, c.y), c.premultiplied) << c.x << "," << c.y;
   cairo_surface_destroy(surface);
@@ -217,8 +225,8 @@ TEST(RenderToPng, NothingIsMadeOfAnEmptyOrAbsurdSize) {
   struct Case {
     Size size;
     double ratio;
-  } cases[] = {{{0, 10}, 1}, {{10, -1}, 1}, {{10, 10}, 0}, {{NAN, 10}, 1}, {{10, 10}, NAN},
-               {{1e9, 10}, 1}, {{INFINITY, 10}, 1}};
+  } cases[] = {{{0, 10}, 1},    {{10, -1}, 1},  {{10, 10}, 0},      {{NAN, 10}, 1},
+               {{10, 10}, NAN}, {{1e9, 10}, 1}, {{INFINITY, 10}, 1}};
   for (const auto& c : cases)
     EXPECT_FALSE(renderToPng(c.size, painter, c.ratio)) << c.size.width << "x" << c.size.height;
 }

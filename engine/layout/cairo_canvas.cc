@@ -88,6 +88,8 @@ void CairoCanvas::drawText(Offset at, const std::string& text, const TextStyle& 
   PangoLayout* layout = pango_cairo_create_layout(cr_);
   pango_layout_set_text(layout, text.c_str(), int(text.size()));
   PangoFontDescription* font = fontFor(style);
+  // Pango's own default is a serif face; labels without a family read like the window's text.
+  if (!style.fontFamily) pango_font_description_set_family(font, "Sans");
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
   setColour(cr_, style.color.value_or(Colors::black));

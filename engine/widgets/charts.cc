@@ -259,10 +259,11 @@ Widget legendEntry(const ThemeData& theme, const std::string& name, Color color)
                   Text(name, {.style = theme.textTheme.bodySmall})}});
 }
 
-Widget withLegend(Widget chart, std::vector<Widget> entries) {
+// Axis charts stretch over the width they are given; a donut keeps its size.
+Widget withLegend(Widget chart, std::vector<Widget> entries, bool stretch) {
   if (entries.empty()) return chart;
   return Column(
-      {.crossAxisAlignment = CrossAxisAlignment::start,
+      {.crossAxisAlignment = stretch ? CrossAxisAlignment::stretch : CrossAxisAlignment::start,
        .mainAxisSize = MainAxisSize::min,
        .spacing = 8,
        .children = {std::move(chart),
@@ -312,7 +313,7 @@ class AxisChartWidget : public StatelessWidget {
         {.width = o.width.value_or(kUnbounded),
          .height = o.height,
          .child = CustomPaint({.painter = std::make_shared<AxisChartPainter>(std::move(c))})});
-    return withLegend(std::move(chart), std::move(legend));
+    return withLegend(std::move(chart), std::move(legend), !o.width);
   }
 };
 
@@ -343,7 +344,7 @@ class DonutChartWidget : public StatelessWidget {
                          theme.textTheme.titleMedium.merge({.color = theme.colorScheme.onSurface})),
                      .size = {side, side}});
     return withLegend(SizedBox({.width = side, .height = side, .child = std::move(chart)}),
-                      std::move(legend));
+                      std::move(legend), false);
   }
 };
 

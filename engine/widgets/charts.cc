@@ -15,10 +15,10 @@ namespace ui {
 std::vector<Color> chartPalette(const ThemeData& theme) {
   const ColorScheme& s = theme.colorScheme;
   if (theme.brightness == Brightness::dark)
-    return {s.primary,         s.secondary,       Color(0xff4db6ac), Color(0xffffd54f),
-            Color(0xfff06292), Color(0xff64b5f6), Color(0xffa1887f)};
-  return {s.primary,         s.secondary,       Color(0xff00897b), Color(0xfff9a825),
-          Color(0xffd81b60), Color(0xff1e88e5), Color(0xff6d4c41)};
+    return {s.primary,         Color(0xff4db6ac), Color(0xffffd54f), Color(0xfff06292),
+            Color(0xff64b5f6), s.secondary,       Color(0xffa1887f)};
+  return {s.primary,         Color(0xff00897b), Color(0xfff9a825), Color(0xffd81b60),
+          Color(0xff1e88e5), s.secondary,       Color(0xff6d4c41)};
 }
 
 std::vector<double> niceTicks(double lo, double hi, int maxIntervals) {

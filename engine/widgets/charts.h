@@ -56,7 +56,8 @@ struct DonutChartOptions {
 };
 Widget DonutChart(DonutChartOptions options);
 
-// Series colours in order: the theme's primary and secondary, then hues that read on its surface.
+// Series colours in order: the theme's primary, then hues that read on its surface and stand
+// apart from it (the secondary is too close to the primary to come second).
 std::vector<Color> chartPalette(const ThemeData& theme);
 
 // Round tick values covering [lo, hi] with steps of 1, 2, 2.5 or 5 times a power of ten, at most

@@ -303,9 +303,10 @@ TEST(Charts, ColoursFollowTheTheme) {
     ShapeLog log = paintChart(t, {300, 200});
     ASSERT_EQ(log.bars.size(), 2u);
     EXPECT_EQ(log.bars[0].color, theme.colorScheme.primary);
-    EXPECT_EQ(log.bars[1].color, theme.colorScheme.secondary);
+    EXPECT_EQ(log.bars[1].color, chartPalette(theme)[1]);
+    EXPECT_NE(log.bars[1].color, theme.colorScheme.secondary) << "hard to tell from the primary";
   }
-  EXPECT_NE(chartPalette(ThemeData::light()), chartPalette(ThemeData::dark()));
+  EXPECT_NE(chartPalette(ThemeData::light())[1], chartPalette(ThemeData::dark())[1]);
 }
 
 TEST(Charts, NothingToShowShowsTheEmptyText) {

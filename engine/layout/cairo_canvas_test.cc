@@ -7,6 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "engine/layout/frame_layout.h"
+#include "engine/layout/render_tree.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/app.h"
+#include "engine/widgets/charts.h"
 #include "engine/widgets/qr_code.h"
 
 namespace ui {
@@ -234,6 +239,37 @@ TEST(RenderToPng, NothingIsMadeOfAnEmptyOrAbsurdSize) {
 TEST(DecodeCanvasImage, BytesThatAreNoImageDecodeToNothing) {
   EXPECT_FALSE(decodeCanvasImage({}));
   EXPECT_FALSE(decodeCanvasImage({0x89, 'P', 'N', 'G', 1, 2, 3}));
+}
+
+// The painted host draws charts through the engine's own layout: a lone bar and a one-segment pie
+// in the middle of the window both cover its centre.
+TEST(ChartsPainted, ChartsShowThroughTheEngineLayout) {
+  const Color red(0xffff0000);
+  struct Case {
+    const char* name;
+    Widget chart;
+  };
+  const Case cases[] = {
+      {"bar", BarChart({.labels = {"a"},
+                        .series = {{.values = {1}, .color = red}},
+                        .width = 160,
+                        .height = 80})},
+      {"pie",
+       DonutChart({.segments = {{"a", 1, red}}, .size = 80, .thickness = 40, .showLegend = false})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetTester t(TesterOptions{.size = {200, 100}});
+    t.pumpWidget(App({.home = Center(c.chart)}));
+    t.pump();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100);
+    cairo_t* cr = cairo_create(surface);
+    EngineLayout::of(t.binding())->tree().paint(cr, Colors::white);
+    cairo_destroy(cr);
+    EXPECT_EQ(pixelAt(surface, 100, 50), 0xffff0000u);
+    EXPECT_EQ(pixelAt(surface, 2, 2), 0xffffffffu);
+    cairo_surface_destroy(surface);
+  }
 }
 
 // Modules of whole pixels leave no antialiased grey between neighbours, which readers may take

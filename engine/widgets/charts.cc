@@ -308,7 +308,8 @@ class AxisChartWidget : public StatelessWidget {
     std::vector<Widget> legend;
     if (o.showLegend && o.series.size() > 1)
       for (std::size_t j = 0; j < o.series.size(); ++j)
-        legend.push_back(legendEntry(theme, o.series[j].name, c.series[j].color));
+        if (!o.series[j].name.empty())
+          legend.push_back(legendEntry(theme, o.series[j].name, c.series[j].color));
     Widget chart = SizedBox(
         {.width = o.width.value_or(kUnbounded),
          .height = o.height,

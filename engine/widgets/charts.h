@@ -15,7 +15,7 @@
 namespace ui {
 
 struct ChartSeries {
-  std::string name;            // in the legend, shown when there are two series or more
+  std::string name;  // in the legend, shown when there are two series or more; unnamed: left out
   std::vector<double> values;  // one a category; a non-finite value draws nothing
   std::optional<Color> color;  // else the palette's colour at the series' position
 };

@@ -188,6 +188,10 @@ TEST(BarChart, SeveralSeriesStandSideBySideInPaletteColoursWithALegend) {
   EXPECT_LT(q1[2] + log.bars[4].rect.width, log.bars[1].rect.left);
   for (const char* name : {"Open", "Closed", "Late"})
     EXPECT_TRUE(t.exists(find::text(name))) << name;
+
+  // Unnamed series have no legend entry; with every series unnamed there is no legend at all.
+  t.pumpWidget(InApp(BarChart({.labels = {"Q1"}, .series = {{.values = {3}}, {.values = {5}}}})));
+  EXPECT_FALSE(t.exists(find::byKind("Wrap")));
 }
 
 TEST(BarChart, AFixedTopCutsTallerBarsAtThePlot) {

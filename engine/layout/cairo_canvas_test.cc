@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 
+#include "engine/layout/frame_layout.h"
+#include "engine/layout/render_tree.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/app.h"
+#include "engine/widgets/charts.h"
 #include "engine/widgets/qr_code.h"
 
 namespace ui {
@@ -50,6 +57,70 @@ TEST(CairoCanvasTest, ShapesLandWhereTheyAreDrawn) {
        },
        {5, 5},
        {35, 35}},
+      {"pie slice turns clockwise from three o'clock",
+       [&](Canvas& c) {
+         c.drawArc({0, 0, 40, 40}, 0, M_PI / 2, true, fill);
+       },
+       {28, 28},
+       {28, 12}},
+      {"negative sweep turns the other way",
+       [&](Canvas& c) {
+         c.drawArc({0, 0, 40, 40}, 0, -M_PI / 2, true, fill);
+       },
+       {28, 12},
+       {28, 28}},
+      {"stroked arc: its part of the ring only",
+       [&](Canvas& c) {
+         c.drawArc({0, 0, 40, 40}, M_PI, M_PI, false,
+                   {.color = Color(0xffff0000), .strokeWidth = 4});
+       },
+       {20, 1},
+       {20, 38}},
+      {"oval arc follows the oval",
+       [&](Canvas& c) {
+         c.drawArc({0, 10, 40, 20}, 0, 2 * M_PI, false, fill);
+       },
+       {38, 20},
+       {20, 5}},
+      {"rounded rect leaves its corners",
+       [&](Canvas& c) {
+         c.drawRRect({0, 0, 40, 40}, 12, fill);
+       },
+       {20, 1},
+       {0, 0}},
+      {"radius past half a side makes a circle",
+       [&](Canvas& c) {
+         c.drawRRect({10, 10, 20, 20}, 100, fill);
+       },
+       {20, 20},
+       {11, 11}},
+      {"clip cuts the drawing",
+       [&](Canvas& c) {
+         c.save();
+         c.clipRect({0, 0, 20, 40});
+         c.drawRect({0, 0, 40, 40}, fill);
+         c.restore();
+       },
+       {10, 10},
+       {30, 10}},
+      {"restore ends the clip",
+       [&](Canvas& c) {
+         c.save();
+         c.clipRect({0, 0, 20, 40});
+         c.restore();
+         c.drawRect({20, 0, 20, 40}, fill);
+       },
+       {30, 10},
+       {10, 10}},
+      {"rounded clip cuts the corners",
+       [&](Canvas& c) {
+         c.save();
+         c.clipRRect({0, 0, 40, 40}, 20);
+         c.drawRect({0, 0, 40, 40}, fill);
+         c.restore();
+       },
+       {20, 20},
+       {1, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,6 +134,140 @@ TEST(CairoCanvasTest, ShapesLandWhereTheyAreDrawn) {
     EXPECT_GE(p >> 24, 0x80u) << std::hex << p;
     EXPECT_EQ(p & 0xffff, 0u) << std::hex << p;
     EXPECT_EQ(pixelAt(surface, int(c.untouched.dx), int(c.untouched.dy)), 0u);
+    cairo_surface_destroy(surface);
+  }
+}
+
+// What a painter leaves on the surface it was given: the caller's clip stays, the painter's own
+// ends.
+TEST(CairoCanvasTest, APainterNeitherUndoesNorKeepsClips) {
+  const Canvas::Paint fill{.color = Color(0xffff0000)};
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40);
+  cairo_t* cr = cairo_create(surface);
+  cairo_save(cr);
+  cairo_rectangle(cr, 0, 0, 20, 40);
+  cairo_clip(cr);
+  {
+    CairoCanvas canvas(cr);
+    canvas.restore();  // one too many
+    canvas.drawRect({0, 0, 40, 40}, fill);
+    canvas.save();
+    canvas.clipRect({0, 0, 5, 5});  // never restored
+  }
+  cairo_restore(cr);
+  {
+    CairoCanvas canvas(cr);
+    canvas.drawRect({0, 20, 40, 20}, fill);
+  }
+  cairo_destroy(cr);
+  EXPECT_EQ(pixelAt(surface, 10, 10), 0xffff0000u);
+  EXPECT_EQ(pixelAt(surface, 30, 10), 0u) << "the caller's clip was undone";
+  EXPECT_EQ(pixelAt(surface, 30, 30), 0xffff0000u) << "the painter's clip outlived it";
+  cairo_surface_destroy(surface);
+}
+
+TEST(CairoCanvasTest, AnImageIsStretchedOverItsRect) {
+  // Red, green / blue, half-transparent white.
+  CanvasImage image{
+      .width = 2, .height = 2, .pixels = {0xffff0000, 0xff00ff00, 0xff0000ff, 0x80ffffff}};
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 60);
+  cairo_t* cr = cairo_create(surface);
+  {
+    CairoCanvas canvas(cr);
+    canvas.drawImageRect(image, {10, 10, 40, 40});
+    canvas.drawImageRect({.width = 3, .height = 3, .pixels = {0xffffffff}},
+                         {0, 0, 60, 60});  // short
+  }
+  cairo_destroy(cr);
+  struct Case {
+    int x, y;
+    std::uint32_t premultiplied;
+  } cases[] = {{15, 15, 0xffff0000},
+               {45, 15, 0xff00ff00},
+               {15, 45, 0xff0000ff},
+               {45, 45, 0x80808080},
+               {5, 5, 0},
+               {55, 30, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(pixelAt(surface, c.x, c.y), c.premultiplied) << c.x << "," << c.y;
+  cairo_surface_destroy(surface);
+}
+
+class LeftHalfRed : public CustomPainter {
+ public:
+  void paint(Canvas& canvas, Size size) override {
+    canvas.drawRect({0, 0, size.width / 2, size.height}, {.color = Color(0xffff0000)});
+  }
+};
+
+TEST(RenderToPng, APainterIsSavedWithoutAWindowAtItsPixelRatio) {
+  LeftHalfRed painter;
+  auto bytes = renderToPng({30, 10}, painter, 2);
+  ASSERT_TRUE(bytes);
+  auto image = decodeCanvasImage(*bytes);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 60);
+  EXPECT_EQ(image->height, 20);
+  auto at = [&](int x, int y) { return image->pixels[std::size_t(y) * image->width + x]; };
+  EXPECT_EQ(at(1, 1), 0xffff0000u);
+  EXPECT_EQ(at(29, 19), 0xffff0000u);
+  EXPECT_EQ(at(30, 0), 0u) << "the background stays transparent";
+  EXPECT_EQ(at(59, 19), 0u);
+
+  std::string path = ::testing::TempDir() + "left_half_red.png";
+  ASSERT_TRUE(renderToPngFile(path, {30, 10}, painter, 2));
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_TRUE(f);
+  std::vector<std::uint8_t> file;
+  for (int ch; (ch = std::fgetc(f)) != EOF;) file.push_back(std::uint8_t(ch));
+  std::fclose(f);
+  EXPECT_EQ(file, *bytes);
+  EXPECT_FALSE(renderToPngFile(::testing::TempDir() + "no/such/dir/x.png", {30, 10}, painter));
+}
+
+TEST(RenderToPng, NothingIsMadeOfAnEmptyOrAbsurdSize) {
+  LeftHalfRed painter;
+  struct Case {
+    Size size;
+    double ratio;
+  } cases[] = {{{0, 10}, 1},    {{10, -1}, 1},  {{10, 10}, 0},      {{NAN, 10}, 1},
+               {{10, 10}, NAN}, {{1e9, 10}, 1}, {{INFINITY, 10}, 1}};
+  for (const auto& c : cases)
+    EXPECT_FALSE(renderToPng(c.size, painter, c.ratio)) << c.size.width << "x" << c.size.height;
+}
+
+TEST(DecodeCanvasImage, BytesThatAreNoImageDecodeToNothing) {
+  EXPECT_FALSE(decodeCanvasImage({}));
+  EXPECT_FALSE(decodeCanvasImage({0x89, 'P', 'N', 'G', 1, 2, 3}));
+}
+
+// The painted host draws charts through the engine's own layout: a lone bar and a one-segment pie
+// in the middle of the window both cover its centre.
+TEST(ChartsPainted, ChartsShowThroughTheEngineLayout) {
+  const Color red(0xffff0000);
+  struct Case {
+    const char* name;
+    Widget chart;
+  };
+  const Case cases[] = {
+      {"bar", BarChart({.labels = {"a"},
+                        .series = {{.values = {1}, .color = red}},
+                        .width = 160,
+                        .height = 80})},
+      {"pie",
+       DonutChart({.segments = {{"a", 1, red}}, .size = 80, .thickness = 40, .showLegend = false})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetTester t(TesterOptions{.size = {200, 100}});
+    t.pumpWidget(App({.home = Center(c.chart)}));
+    t.pump();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100);
+    cairo_t* cr = cairo_create(surface);
+    EngineLayout::of(t.binding())->tree().paint(cr, Colors::white);
+    cairo_destroy(cr);
+    EXPECT_EQ(pixelAt(surface, 100, 50), 0xffff0000u);
+    EXPECT_EQ(pixelAt(surface, 2, 2), 0xffffffffu);
     cairo_surface_destroy(surface);
   }
 }

@@ -12,6 +12,7 @@
 
 #include "engine/render_gtk/text_attributes.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/charts.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text.h"
 
@@ -67,6 +68,46 @@ TEST_F(RendererTest, ImageBytesAreDecodedFittedAndCutToTheBox) {
     int mid = gdk_pixbuf_get_height(shown) / 2;
     EXPECT_EQ(colourAt(shown, 1, mid), c.left);
     EXPECT_EQ(colourAt(shown, gdk_pixbuf_get_width(shown) - 2, mid), c.right);
+  }
+}
+
+// Custom painters draw on the drawing area with the engine's canvas: a lone bar and a
+// one-segment pie both cover the middle of their area, and nothing else is painted at a corner.
+TEST_F(RendererTest, ChartsPaintOnTheirDrawingArea) {
+  const Color red(0xffff0000);
+  struct Case {
+    const char* name;
+    Widget chart;
+  };
+  const Case cases[] = {
+      {"bar", BarChart({.labels = {"a"},
+                        .series = {{.values = {1}, .color = red}},
+                        .width = 160,
+                        .height = 80})},
+      {"pie",
+       DonutChart({.segments = {{"a", 1, red}}, .size = 80, .thickness = 40, .showLegend = false})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    embedder_->run(Center(c.chart));
+    settleLayout();
+    GtkWidget* area = only(GTK_TYPE_DRAWING_AREA);
+    ASSERT_NE(area, nullptr);
+    int w = gtk_widget_get_allocated_width(area), h = gtk_widget_get_allocated_height(area);
+    ASSERT_GT(w, 40);
+    ASSERT_GT(h, 40);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(area, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    auto at = [&](int x, int y) {
+      return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                              y * cairo_image_surface_get_stride(surface))[x];
+    };
+    EXPECT_EQ(at(w / 2, h / 2), 0xffff0000u);
+    EXPECT_EQ(at(1, 1), 0u);
+    cairo_surface_destroy(surface);
   }
 }
 

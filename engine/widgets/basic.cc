@@ -212,6 +212,27 @@ void RecordingCanvas::drawText(Offset at, const std::string& text, const TextSty
   ops.push_back(fmt("text %g,%g", at.dx, at.dy) + " " + text);
 }
 
+void RecordingCanvas::drawArc(Rect o, double start, double sweep, bool useCenter, const Paint& p) {
+  ops.push_back(fmt("arc %g,%g %gx%g", o.left, o.top, o.width, o.height) +
+                fmt(" from %.4g sweep %.4g", start, sweep) + (useCenter ? " pie " : " ") + p.color.hex());
+}
+void RecordingCanvas::drawRRect(Rect r, double radius, const Paint& p) {
+  ops.push_back(fmt("rrect %g,%g %gx%g", r.left, r.top, r.width, r.height) + fmt(" r%g", radius, 0) +
+                " " + p.color.hex());
+}
+void RecordingCanvas::drawImageRect(const CanvasImage& image, Rect dst) {
+  ops.push_back(fmt("image %gx%g", image.width, image.height) +
+                fmt(" at %g,%g %gx%g", dst.left, dst.top, dst.width, dst.height));
+}
+void RecordingCanvas::save() { ops.push_back("save"); }
+void RecordingCanvas::restore() { ops.push_back("restore"); }
+void RecordingCanvas::clipRect(Rect r) {
+  ops.push_back(fmt("clip %g,%g %gx%g", r.left, r.top, r.width, r.height));
+}
+void RecordingCanvas::clipRRect(Rect r, double radius) {
+  ops.push_back(fmt("clip %g,%g %gx%g", r.left, r.top, r.width, r.height) + fmt(" r%g", radius, 0));
+}
+
 std::vector<Widget> nonNull(std::initializer_list<Widget> ws) {
   std::vector<Widget> out;
   for (auto& w : ws)

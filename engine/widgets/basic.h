@@ -2,6 +2,7 @@
 // designated initialisers in field order; `key` comes first and `child`/`children` last.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -242,6 +243,13 @@ struct MouseRegionProps {
 };
 Widget MouseRegion(MouseRegionProps p);
 
+// Decoded pixels for a canvas: rows from the top, each 0xAARRGGBB, not premultiplied.
+struct CanvasImage {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  bool operator==(const CanvasImage&) const = default;
+};
+
 // A drawing surface. The GTK renderer backs the canvas with Cairo; headless paints record.
 class Canvas {
  public:
@@ -255,6 +263,19 @@ class Canvas {
   virtual void drawCircle(Offset centre, double radius, const Paint& p) = 0;
   virtual void drawPath(const std::vector<Offset>& points, bool close, const Paint& p) = 0;
   virtual void drawText(Offset at, const std::string& text, const TextStyle& style) = 0;
+  // Angles in radians from the positive x axis, clockwise on screen. With useCenter the arc is
+  // closed through the oval's centre (a pie slice); otherwise a fill closes it with its chord.
+  virtual void drawArc(Rect oval, double startAngle, double sweepAngle, bool useCenter,
+                       const Paint& p) = 0;
+  // Corner radii larger than half a side are reduced to it.
+  virtual void drawRRect(Rect r, double radius, const Paint& p) = 0;
+  // The image stretched over dst.
+  virtual void drawImageRect(const CanvasImage& image, Rect dst) = 0;
+  // Clips hold until the restore matching the last save.
+  virtual void save() = 0;
+  virtual void restore() = 0;
+  virtual void clipRect(Rect r) = 0;
+  virtual void clipRRect(Rect r, double radius) = 0;
 };
 
 class CustomPainter {
@@ -283,6 +304,14 @@ class RecordingCanvas : public Canvas {
   void drawCircle(Offset c, double radius, const Paint& p) override;
   void drawPath(const std::vector<Offset>& points, bool close, const Paint& p) override;
   void drawText(Offset at, const std::string& text, const TextStyle& style) override;
+  void drawArc(Rect oval, double startAngle, double sweepAngle, bool useCenter,
+               const Paint& p) override;
+  void drawRRect(Rect r, double radius, const Paint& p) override;
+  void drawImageRect(const CanvasImage& image, Rect dst) override;
+  void save() override;
+  void restore() override;
+  void clipRect(Rect r) override;
+  void clipRRect(Rect r, double radius) override;
 };
 
 // A primitive whose props hold its one child (moved out into the children list) and its key.

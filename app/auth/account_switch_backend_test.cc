@@ -17,7 +17,10 @@
 #include "app/custom_code/actions/auth_sign_out.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/app_shell.h"
 #include "engine/widgets/input.h"
 
 namespace app {
@@ -127,6 +130,28 @@ class AccountSwitchTest : public ::testing::Test {
     t.pumpAndSettle();
     return router;
   }
+  // The signed-in tab shell as the app opens it, with the login page behind.
+  std::shared_ptr<Router> openShell(WidgetTester& t) {
+    auto router = std::make_shared<Router>(
+        RouterConfig{.routes = {{"Jobs", "/",
+                                 [](BuildContext&, const RouterState&) {
+                                   return make<AppShell>(Text("Jobs page"), "Jobs",
+                                                         PrimaryNav::entriesFor({"Jobs"}),
+                                                         [](const std::string&) {});
+                                 }},
+                                {kLoginRouteName, kLoginPath,
+                                 [](BuildContext&, const RouterState&) {
+                                   return Scaffold({.body = Text("Login page")});
+                                 }}},
+                     .initialLocation = "/"});
+    t.pumpWidget(App(
+        {.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+         .localizationsDelegates = AppLocalizations::delegates(),
+         .navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); }}));
+    t.pump();
+    return router;
+  }
+  std::int64_t kept() { return LocalWorkspaceService::instance().keptForPreviousOwner(); }
   bool asking(WidgetTester& t) { return t.exists(find::text("Unsynced changes")); }
 
   supabase::testing::BackendEnv env_;
@@ -215,6 +240,46 @@ TEST_F(AccountSwitchTest, AnotherUserSigningInAfterAnOfflineSignOutIsAskedFirst)
   settle();
   EXPECT_EQ(localJobs(), 0);
   EXPECT_NE(page_.prefs->getString(LocalWorkspaceService::kLastUserKey), a);
+}
+
+// The app closed while the question was open: the next start resumes the other account's session
+// over the kept rows and asks again before the shell is used.
+TEST_F(AccountSwitchTest, TheShellAsksAgainWhenASessionResumesOverKeptRows) {
+  signIn(a_);
+  const std::string a = userId();
+  typeJob("J-A");
+  signIn(b_);
+  const std::string b = userId();
+  ASSERT_EQ(kept(), 2);
+  {
+    WidgetTester t;
+    auto router = openShell(t);
+    pumpUntil(
+        t, [&] { return asking(t); }, "the question");
+    EXPECT_TRUE(t.exists(find::text(kTwoDropped)));
+    t.tap(find::byKey(ValueKey("keep-unsynced")));
+    pumpUntil(
+        t, [&] { return router->location() == kLoginPath; }, "the login page");
+    settle();
+    EXPECT_FALSE(auth().currentUser()) << "Cancel signs out";
+    EXPECT_EQ(localJobs(), 1);
+    EXPECT_EQ(page_.prefs->getString(LocalWorkspaceService::kLastUserKey), a);
+  }
+
+  signIn(b_);
+  ASSERT_EQ(kept(), 2);
+  WidgetTester t;
+  auto router = openShell(t);
+  pumpUntil(
+      t, [&] { return asking(t); }, "the question again");
+  t.tap(find::byKey(ValueKey("drop-unsynced")));
+  pumpUntil(
+      t, [&] { return !asking(t) && kept() == 0; }, "the rows dropped");
+  settle();
+  EXPECT_EQ(userId(), b);
+  EXPECT_EQ(router->location(), "/");
+  EXPECT_EQ(localJobs(), 0);
+  EXPECT_EQ(page_.prefs->getString(LocalWorkspaceService::kLastUserKey), b);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "app/auth/unsynced_changes_dialog.h"
 
+#include <optional>
+
+#include "app/backend/sqlite/local_workspace_service.h"
+#include "app/custom_code/actions/init_connectivity_listener.h"
+#include "app/services/identity/auth_service.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text.h"
 
@@ -32,6 +37,42 @@ base::Future<bool> confirmDroppingUnsyncedChanges(BuildContext& context, std::in
         });
       }});
   co_return answer.value_or(false);
+}
+
+namespace {
+
+base::Future<bool> askAboutKeptRows(BuildContext& context) {
+  auto& workspace = LocalWorkspaceService::instance();
+  auto& auth = AuthService::instance();
+  const auto kept = workspace.keptForPreviousOwner();
+  const auto user = auth.currentUser();
+  if (!user || kept == 0) co_return true;
+  if (!co_await confirmDroppingUnsyncedChanges(context, kept)) {
+    co_await auth.signOut();
+    co_return false;
+  }
+  const auto& org = auth.organizationContext();
+  workspace.allowDroppingUnsynced(true);
+  try {
+    co_await workspace.ensureWorkspaceFor(
+        org ? std::optional<std::string>(org->organizationId) : std::nullopt, user->id);
+  } catch (...) {
+    workspace.allowDroppingUnsynced(false);
+    throw;
+  }
+  workspace.allowDroppingUnsynced(false);
+  // Passes asked for while the rows were kept did nothing.
+  if (const auto request = connectivityOnlineWork().requestForcedJobSync) request();
+  co_return true;
+}
+
+}  // namespace
+
+base::Future<bool> settleKeptWorkspace(BuildContext& context) {
+  static std::optional<base::Future<bool>> open;
+  if (open && !open->isReady()) return *open;
+  open = askAboutKeptRows(context);
+  return *open;
 }
 
 }  // namespace app

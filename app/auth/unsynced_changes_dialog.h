@@ -14,4 +14,10 @@ base::Future<bool> confirmDroppingUnsyncedChanges(ui::BuildContext& context, std
 
 std::string unsyncedChangesText(std::int64_t count);
 
+// When the workspace still holds the previous owner's unsynced rows, asks the signed-in user
+// whether to drop them. "Drop and switch" hands the workspace over and asks the main window's
+// sync for a pass; Cancel signs out, so the rows stay for their owner. False only when it signed
+// out. A second call while the question is open shares its answer.
+base::Future<bool> settleKeptWorkspace(ui::BuildContext& context);
+
 }  // namespace app

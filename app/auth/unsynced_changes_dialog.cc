@@ -21,22 +21,47 @@ std::string unsyncedChangesText(std::int64_t count) {
          "them.";
 }
 
-base::Future<bool> confirmDroppingUnsyncedChanges(BuildContext& context, std::int64_t count) {
+namespace {
+
+// Cancel answers false, the action true; dismissing answers false.
+base::Future<bool> askAboutUnsynced(BuildContext& context, std::string text, std::string action) {
   const auto answer = co_await showDialog<bool>(
-      context, {.builder = [count](BuildContext& dialog) {
+      context,
+      {.builder = [text = std::move(text), action = std::move(action)](BuildContext& dialog) {
         BuildContext* d = &dialog;
         return AlertDialog({
             .title = Text("Unsynced changes"),
-            .content = Text(unsyncedChangesText(count)),
+            .content = Text(text),
             .actions = {TextButton({.key = ValueKey("keep-unsynced"),
                                     .onPressed = [d] { Navigator::pop(*d, false); },
                                     .child = Text("Cancel")}),
                         FilledButton({.key = ValueKey("drop-unsynced"),
                                       .onPressed = [d] { Navigator::pop(*d, true); },
-                                      .child = Text("Drop and switch")})},
+                                      .child = Text(action)})},
         });
       }});
   co_return answer.value_or(false);
+}
+
+}  // namespace
+
+base::Future<bool> confirmDroppingUnsyncedChanges(BuildContext& context, std::int64_t count) {
+  return askAboutUnsynced(context, unsyncedChangesText(count), "Drop and switch");
+}
+
+std::string unsyncedCacheText(std::int64_t count) {
+  if (count == 1)
+    return "1 change made on this device has not reached the cloud yet. Clearing the offline "
+           "cache drops it.";
+  return std::to_string(count) +
+         " changes made on this device have not reached the cloud yet. Clearing the offline "
+         "cache drops them.";
+}
+
+base::Future<bool> mayClearOfflineCache(BuildContext& context) {
+  const auto left = co_await LocalWorkspaceService::instance().unsyncedRowsAfterPush();
+  if (left == 0) co_return true;
+  co_return co_await askAboutUnsynced(context, unsyncedCacheText(left), "Clear anyway");
 }
 
 namespace {

@@ -20,8 +20,8 @@ const char* const kBusinessTables[] = {
     "local_clients",           "local_parts",        "sync_shadow"};
 const char* const kRowProbeTables[] = {"local_jobs", "local_clients", "local_parts"};
 // Every mirrored table: a row with synced = 0 has not reached the backend.
-const char* const kUnsyncedTables[] = {"local_jobs",      "local_job_sessions", "local_clients",
-                                       "local_parts",     "local_job_parts",    "local_job_tasks"};
+const char* const kUnsyncedTables[] = {"local_jobs",  "local_job_sessions", "local_clients",
+                                       "local_parts", "local_job_parts",    "local_job_tasks"};
 const char* const kPullBookmarks[] = {"baltrune_last_jobs_pull", "baltrune_last_clients_pull",
                                       "baltrune_last_parts_pull"};
 
@@ -172,10 +172,14 @@ base::Future<void> LocalWorkspaceService::clearBusinessData() {
   co_await emptyBusinessTables();
 }
 
-base::Future<void> LocalWorkspaceService::clearOnSignOut() {
+base::Future<std::int64_t> LocalWorkspaceService::unsyncedRowsAfterPush() {
   auto store = co_await prefs::Preferences::getInstance();
-  const std::int64_t unsynced =
-      co_await pushThenCount(store->getString(kLastUserKey), store->getString(kLastOrgKey));
+  co_return co_await pushThenCount(store->getString(kLastUserKey), store->getString(kLastOrgKey));
+}
+
+base::Future<void> LocalWorkspaceService::clearOnSignOut() {
+  const std::int64_t unsynced = co_await unsyncedRowsAfterPush();
+  auto store = co_await prefs::Preferences::getInstance();
   kept_ = 0;
   dropAllowed_ = false;
   if (unsynced > 0) {

@@ -313,6 +313,25 @@ TEST_F(UnsyncedWorkspaceTest, AnotherOwnerGetsTheWorkspaceOnlyAfterTheDropIsAllo
   EXPECT_EQ(service().keptForPreviousOwner(), 6);
 }
 
+TEST_F(UnsyncedWorkspaceTest, WhatEmptyingNowWouldDropIsCountedAfterTheOwnersPush) {
+  struct Case {
+    const char* name;
+    bool marksSynced, fails;
+    std::int64_t left;
+  } cases[] = {
+      {"push lands", true, false, 0},
+      {"push fails (offline)", false, true, 6},
+  };
+  for (const auto& c : cases) {
+    reset();
+    push_.marksSynced = c.marksSynced;
+    push_.fails = c.fails;
+    EXPECT_EQ(service().unsyncedRowsAfterPush().get(), c.left) << c.name;
+    EXPECT_EQ(push_.calls, std::vector<std::string>{"A/O1"}) << c.name;
+    EXPECT_EQ(count("local_jobs"), 2) << c.name << ": counting empties nothing";
+  }
+}
+
 TEST_F(UnsyncedWorkspaceTest, AnOrganizationChangePushesUnderTheOldOrganizationFirst) {
   push_.marksSynced = true;
   service().ensureWorkspaceFor(std::string("O2"), "A").get();

@@ -114,6 +114,14 @@ base::Future<std::int64_t> LocalWorkspaceService::unsyncedRowsLostTo(
   co_return co_await pushThenCount(rememberedUser, rememberedOrg);
 }
 
+base::Future<bool> LocalWorkspaceService::heldFrom(const std::optional<std::string>& organizationId,
+                                                   const std::string& userId) {
+  if (kept_ > 0) co_return true;
+  auto store = co_await prefs::Preferences::getInstance();
+  co_return ownerChanges(store->getString(kLastUserKey), store->getString(kLastOrgKey),
+                         trimBlank(organizationId), userId);
+}
+
 base::Future<std::int64_t> LocalWorkspaceService::pushThenCount(
     std::optional<std::string> userId, std::optional<std::string> organizationId) {
   if (push_ && userId && !userId->empty()) {

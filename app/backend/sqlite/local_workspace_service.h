@@ -46,6 +46,10 @@ class LocalWorkspaceService {
   // Pushes the remembered owner's unsynced rows (bounded) and counts what is still unsynced:
   // what emptying the workspace now would drop.
   base::Future<std::int64_t> unsyncedRowsAfterPush();
+  // Whether the workspace is not yet (organization, user)'s: it holds rows kept for the previous
+  // owner, or the owner change has not been made. A sync for them must wait: rows would mix.
+  base::Future<bool> heldFrom(const std::optional<std::string>& organizationId,
+                              const std::string& userId);
   // The user agreed: the next owner change empties the workspace with its unsynced rows.
   void allowDroppingUnsynced(bool allow) { dropAllowed_ = allow; }
   // The unsynced rows the last owner change kept for the previous owner (0 when none were kept).

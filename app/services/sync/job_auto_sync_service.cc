@@ -49,7 +49,13 @@ JobAutoSyncService& JobAutoSyncService::instance() {
               auto& state = WxAppState::instance();
               if (!state.isOnline) state.update([](WxAppState& s) { s.isOnline = true; });
             },
-            [] { return LocalWorkspaceService::instance().keptForPreviousOwner() > 0; }});
+            []() -> base::Future<bool> {
+              const auto user = AuthService::instance().currentUser();
+              if (!user) co_return false;
+              const auto& org = AuthService::instance().organizationContext();
+              co_return co_await LocalWorkspaceService::instance().heldFrom(
+                  org ? std::optional<std::string>(org->organizationId) : std::nullopt, user->id);
+            }});
   return service;
 }
 
@@ -67,7 +73,7 @@ void JobAutoSyncService::requestSync(bool force, bool pushOnly) {
 
 base::Future<void> JobAutoSyncService::run(bool force, bool pushOnly) {
   if (!hooks_.signedIn || !hooks_.signedIn()) co_return;
-  if (hooks_.workspaceHeld && hooks_.workspaceHeld()) {
+  if (hooks_.workspaceHeld && co_await hooks_.workspaceHeld()) {
     AppLogger::info(kTag, "Sync held: the local data still belongs to the previous account");
     co_return;
   }

@@ -26,7 +26,7 @@ class AutoSyncTest : public ::testing::Test {
                                              co_return;
                                            }},
                                            [this] { ++online_; },
-                                           [this] { return held_; }}) {}
+                                           [this] { return base::Future<bool>::ready(held_); }}) {}
 
   base::FakeClock clock_;
   bool signedIn_ = true;

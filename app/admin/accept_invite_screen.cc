@@ -1,5 +1,6 @@
 #include "app/admin/accept_invite_screen.h"
 
+#include "app/auth/unsynced_changes_dialog.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/organization_invite_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -101,6 +102,13 @@ class AcceptInviteScreenState : public State<AcceptInviteScreen> {
     setState([&] { busy_ = false; });
     if (error) {
       setState([&] { message_ = *error; });
+      co_return;
+    }
+    // The organization before this one may still have rows here that never reached the
+    // backend: they stay until the user agrees to drop them, and Cancel signs out.
+    if (!co_await settleKeptWorkspace(context())) {
+      if (mounted())
+        base::postTask([router = &Router::of(context())] { router->go("/LoginPage"); });
       co_return;
     }
     setState([&] { message_ = "Your account is ready. Redirecting…"; });

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/admin/accept_invite_screen.h"
 #include "app/auth/login_page_test_support.h"
 #include "app/auth/multi_session_manager.h"
 #include "app/auth/profile_switcher.h"
@@ -17,7 +18,11 @@
 #include "app/custom_code/actions/auth_sign_out.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/identity/organization_invite_service.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/app_shell.h"
 #include "engine/widgets/input.h"
 
 namespace app {
@@ -127,6 +132,48 @@ class AccountSwitchTest : public ::testing::Test {
     t.pumpAndSettle();
     return router;
   }
+  // The signed-in tab shell as the app opens it, with the login page behind.
+  std::shared_ptr<Router> openShell(WidgetTester& t) {
+    auto router = std::make_shared<Router>(
+        RouterConfig{.routes = {{"Jobs", "/",
+                                 [](BuildContext&, const RouterState&) {
+                                   return make<AppShell>(Text("Jobs page"), "Jobs",
+                                                         PrimaryNav::entriesFor({"Jobs"}),
+                                                         [](const std::string&) {});
+                                 }},
+                                {kLoginRouteName, kLoginPath,
+                                 [](BuildContext&, const RouterState&) {
+                                   return Scaffold({.body = Text("Login page")});
+                                 }}},
+                     .initialLocation = "/"});
+    t.pumpWidget(App(
+        {.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+         .localizationsDelegates = AppLocalizations::delegates(),
+         .navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); }}));
+    t.pump();
+    return router;
+  }
+  // The page an invitation link opens, as the app routes it.
+  std::shared_ptr<Router> openInvitation(WidgetTester& t, const std::string& token) {
+    auto page = [](std::string text) {
+      return [text](BuildContext&, const RouterState&) { return Scaffold({.body = Text(text)}); };
+    };
+    auto router = std::make_shared<Router>(RouterConfig{
+        .routes = {{"AcceptInvite", "/accept-invite",
+                    [token](BuildContext&, const RouterState&) {
+                      return make<AcceptInviteScreen>(token);
+                    }},
+                   {"Dashboard", "/Dashboard", page("Dashboard page")},
+                   {kLoginRouteName, kLoginPath, page("Login page")}},
+        .initialLocation = "/accept-invite"});
+    t.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                      .navigatorBuilder = [router](BuildContext&) {
+                        return RouterView({.router = router});
+                      }}));
+    t.pump();
+    return router;
+  }
+  std::int64_t kept() { return LocalWorkspaceService::instance().keptForPreviousOwner(); }
   bool asking(WidgetTester& t) { return t.exists(find::text("Unsynced changes")); }
 
   supabase::testing::BackendEnv env_;
@@ -216,6 +263,131 @@ TEST_F(AccountSwitchTest, AnotherUserSigningInAfterAnOfflineSignOutIsAskedFirst)
   settle();
   EXPECT_EQ(localJobs(), 0);
   EXPECT_NE(page_.prefs->getString(LocalWorkspaceService::kLastUserKey), a);
+}
+
+// The app closed while the question was open: the next start resumes the other account's session
+// over the kept rows and asks again before the shell is used.
+TEST_F(AccountSwitchTest, TheShellAsksAgainWhenASessionResumesOverKeptRows) {
+  signIn(a_);
+  const std::string a = userId();
+  typeJob("J-A");
+  signIn(b_);
+  const std::string b = userId();
+  ASSERT_EQ(kept(), 2);
+  {
+    WidgetTester t;
+    auto router = openShell(t);
+    pumpUntil(
+        t, [&] { return asking(t); }, "the question");
+    EXPECT_TRUE(t.exists(find::text(kTwoDropped)));
+    t.tap(find::byKey(ValueKey("keep-unsynced")));
+    pumpUntil(
+        t, [&] { return router->location() == kLoginPath; }, "the login page");
+    settle();
+    EXPECT_FALSE(auth().currentUser()) << "Cancel signs out";
+    EXPECT_EQ(localJobs(), 1);
+    EXPECT_EQ(page_.prefs->getString(LocalWorkspaceService::kLastUserKey), a);
+  }
+
+  signIn(b_);
+  ASSERT_EQ(kept(), 2);
+  WidgetTester t;
+  auto router = openShell(t);
+  pumpUntil(
+      t, [&] { return asking(t); }, "the question again");
+  t.tap(find::byKey(ValueKey("drop-unsynced")));
+  pumpUntil(
+      t, [&] { return !asking(t) && kept() == 0; }, "the rows dropped");
+  settle();
+  EXPECT_EQ(userId(), b);
+  EXPECT_EQ(router->location(), "/");
+  EXPECT_EQ(localJobs(), 0);
+  EXPECT_EQ(page_.prefs->getString(LocalWorkspaceService::kLastUserKey), b);
+}
+
+// Accepting an invitation moves the user to another organization: the rows the one before still
+// holds go up first; those that cannot are named before the workspace changes organization.
+TEST_F(AccountSwitchTest, AcceptingAnInvitationAsksBeforeTheWorkspaceChangesOrganization) {
+  enum class Answer { kNoneAsked, kCancel, kDrop };
+  struct Case {
+    const char* what;
+    bool pushLands;
+    Answer answer;
+  } cases[] = {
+      {"pushed first", true, Answer::kNoneAsked},
+      {"Cancel", false, Answer::kCancel},
+      {"Drop and switch", false, Answer::kDrop},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string inviter = testing::signUpUser(env_, "inviter");
+    const std::string newOrg =
+        supabase::testing::organizationOwnedBy(env_, inviter, "Inviting Co", true);
+    const std::string invitee = testing::signUpUser(env_, "invitee");
+    const std::string oldOrg =
+        supabase::testing::organizationOwnedBy(env_, invitee, "Invitee Co", true);
+    // A device no one has used yet.
+    wait(db().rawDelete("DELETE FROM local_jobs"));
+    wait(db().rawDelete("DELETE FROM local_clients"));
+    wait(page_.prefs->remove(LocalWorkspaceService::kLastUserKey));
+    wait(page_.prefs->remove(LocalWorkspaceService::kLastOrgKey));
+    signIn(inviter);
+    const auto sent = wait(OrganizationInviteService::instance().sendInvite(invitee, "member"));
+    ASSERT_TRUE(sent.inviteUrl) << sent.error.value_or("");
+    const std::string token = sent.inviteUrl->substr(sent.inviteUrl->find("token=") + 6);
+    signIn(invitee);
+    typeJob("J-old");
+    // Reads pass, so the new organization is found; the push of the job lands or not.
+    proxy_->policy = [lands = c.pushLands](const testing::ProxyRequest& r) {
+      return !lands && r.method != "GET" && r.target.rfind("/rest/", 0) == 0
+                 ? FaultProxy::Step::kRefuse
+                 : FaultProxy::Step::kForward;
+    };
+
+    WidgetTester t;
+    auto router = openInvitation(t, token);
+    if (c.answer == Answer::kNoneAsked) {
+      pumpUntil(t, [&] { return t.exists(find::text("Your account is ready. Redirecting…")); },
+                "the accepted invitation");
+      EXPECT_FALSE(asking(t));
+      EXPECT_EQ(supabase::testing::sql(env_,
+                                       "select 1 from public.jobs where organization_id = $1 "
+                                       "and job_id = 'J-old'",
+                                       {oldOrg})
+                    .size(),
+                1u);
+      EXPECT_EQ(localJobs(), 0);
+      EXPECT_EQ(page_.prefs->getString(LocalWorkspaceService::kLastOrgKey), newOrg);
+      t.pump(std::chrono::seconds(1));
+      t.pumpAndSettle();
+      EXPECT_EQ(router->location(), "/Dashboard");
+      settle();
+      continue;
+    }
+    pumpUntil(t, [&] { return asking(t); }, "the question");
+    EXPECT_TRUE(t.exists(find::text(kTwoDropped)));
+    EXPECT_EQ(auth().organizationContext()->organizationId, newOrg);
+    EXPECT_EQ(localJobs(), 1) << "kept while asking";
+    EXPECT_EQ(page_.prefs->getString(LocalWorkspaceService::kLastOrgKey), oldOrg);
+    const bool drop = c.answer == Answer::kDrop;
+    t.tap(find::byKey(ValueKey(drop ? "drop-unsynced" : "keep-unsynced")));
+    if (drop) {
+      pumpUntil(t, [&] { return !asking(t) && kept() == 0; }, "the rows dropped");
+      t.pump(std::chrono::seconds(1));
+      t.pumpAndSettle();
+      EXPECT_EQ(router->location(), "/Dashboard");
+      EXPECT_EQ(localJobs(), 0);
+      EXPECT_EQ(page_.prefs->getString(LocalWorkspaceService::kLastOrgKey), newOrg);
+    } else {
+      pumpUntil(t, [&] { return router->location() == kLoginPath; }, "the login page");
+      settle();
+      EXPECT_FALSE(auth().currentUser()) << "Cancel signs out";
+      EXPECT_EQ(localJobs(), 1);
+      EXPECT_EQ(page_.prefs->getString(LocalWorkspaceService::kLastOrgKey), oldOrg);
+    }
+    dataOnline(true);
+    settle();
+  }
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "app/auth/oauth/oauth_browser_launch.h"
 #include "app/auth/profile_switcher.h"
 #include "app/auth/unsynced_changes_dialog.h"
-#include "app/backend/sqlite/local_workspace_service.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
 #include "app/config/app_config.h"
@@ -453,37 +452,14 @@ class LoginPageState : public State<LoginPageWidget> {
 
   Task<> completeAuth() {
     co_await AuthService::instance().waitUntilPostLoginReady();
-    if (!co_await takeOverWorkspace()) co_return;
+    // Another account's unsynced edits go only when the user agrees; else this sign-in is undone.
+    if (!co_await settleKeptWorkspace(context())) co_return;
     std::string route = AuthService::instance().postLoginRoute();
     if (route == "/") {
       if (auto next = PostLoginDestination::fromQuery(widget().props.queryParameters))
         route = *next;
     }
     Router::of(context()).go(route);
-  }
-
-  // Another account's unsynced edits are still here: they go only when the user agrees; else
-  // this sign-in is undone and they stay for their owner.
-  Task<bool> takeOverWorkspace() {
-    auto& workspace = LocalWorkspaceService::instance();
-    const auto user = AuthService::instance().currentUser();
-    const auto kept = workspace.keptForPreviousOwner();
-    if (!user || kept == 0) co_return true;
-    if (!co_await confirmDroppingUnsyncedChanges(context(), kept)) {
-      co_await AuthService::instance().signOut();
-      co_return false;
-    }
-    const auto& org = AuthService::instance().organizationContext();
-    workspace.allowDroppingUnsynced(true);
-    try {
-      co_await workspace.ensureWorkspaceFor(
-          org ? std::optional<std::string>(org->organizationId) : std::nullopt, user->id);
-    } catch (...) {
-      workspace.allowDroppingUnsynced(false);
-      throw;
-    }
-    workspace.allowDroppingUnsynced(false);
-    co_return true;
   }
 
   Task<> handleForgotPassword() {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "app/auth/unsynced_changes_dialog.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "engine/core/binding.h"
 #include "engine/core/media_query.h"
 #include "engine/core/task.h"
 #include "engine/router/router.h"
@@ -144,6 +146,15 @@ Widget moreSheet(BuildContext& sheet, const std::vector<std::string>& more,
 
 class AppShellState : public State<AppShell> {
  public:
+  void initState() override {
+    // The app may have closed while the question about another account's unsynced rows was
+    // open: the signed-in session then resumes over them.
+    std::weak_ptr<AppShellState> weak = selfAs<AppShellState>();
+    Binding::instance().addPostFrameCallback([weak] {
+      if (auto self = weak.lock(); self && self->mounted()) self->settleWorkspace();
+    });
+  }
+
   Widget build(BuildContext& context) override {
     const auto& theme = WexloomTheme::of(context);
     const EdgeInsets insets = MediaQuery::of(context).padding;
@@ -186,6 +197,11 @@ class AppShellState : public State<AppShell> {
     } else {
       widget().onTabSelected(*choice);
     }
+  }
+
+  Task<> settleWorkspace() {
+    if (co_await settleKeptWorkspace(context())) co_return;
+    if (mounted()) Router::of(context()).go(kLoginPagePath);
   }
 
   Task<> confirmAndSignOut() {

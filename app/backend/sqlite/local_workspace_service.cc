@@ -20,8 +20,8 @@ const char* const kBusinessTables[] = {
     "local_clients",           "local_parts",        "sync_shadow"};
 const char* const kRowProbeTables[] = {"local_jobs", "local_clients", "local_parts"};
 // Every mirrored table: a row with synced = 0 has not reached the backend.
-const char* const kUnsyncedTables[] = {"local_jobs",      "local_job_sessions", "local_clients",
-                                       "local_parts",     "local_job_parts",    "local_job_tasks"};
+const char* const kUnsyncedTables[] = {"local_jobs",  "local_job_sessions", "local_clients",
+                                       "local_parts", "local_job_parts",    "local_job_tasks"};
 const char* const kPullBookmarks[] = {"baltrune_last_jobs_pull", "baltrune_last_clients_pull",
                                       "baltrune_last_parts_pull"};
 
@@ -114,6 +114,14 @@ base::Future<std::int64_t> LocalWorkspaceService::unsyncedRowsLostTo(
   co_return co_await pushThenCount(rememberedUser, rememberedOrg);
 }
 
+base::Future<bool> LocalWorkspaceService::heldFrom(const std::optional<std::string>& organizationId,
+                                                   const std::string& userId) {
+  if (kept_ > 0) co_return true;
+  auto store = co_await prefs::Preferences::getInstance();
+  co_return ownerChanges(store->getString(kLastUserKey), store->getString(kLastOrgKey),
+                         trimBlank(organizationId), userId);
+}
+
 base::Future<std::int64_t> LocalWorkspaceService::pushThenCount(
     std::optional<std::string> userId, std::optional<std::string> organizationId) {
   if (push_ && userId && !userId->empty()) {
@@ -172,10 +180,14 @@ base::Future<void> LocalWorkspaceService::clearBusinessData() {
   co_await emptyBusinessTables();
 }
 
-base::Future<void> LocalWorkspaceService::clearOnSignOut() {
+base::Future<std::int64_t> LocalWorkspaceService::unsyncedRowsAfterPush() {
   auto store = co_await prefs::Preferences::getInstance();
-  const std::int64_t unsynced =
-      co_await pushThenCount(store->getString(kLastUserKey), store->getString(kLastOrgKey));
+  co_return co_await pushThenCount(store->getString(kLastUserKey), store->getString(kLastOrgKey));
+}
+
+base::Future<void> LocalWorkspaceService::clearOnSignOut() {
+  const std::int64_t unsynced = co_await unsyncedRowsAfterPush();
+  auto store = co_await prefs::Preferences::getInstance();
   kept_ = 0;
   dropAllowed_ = false;
   if (unsynced > 0) {

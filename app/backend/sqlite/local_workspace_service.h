@@ -24,8 +24,8 @@ class LocalWorkspaceService {
  public:
   // Pushes the unsynced rows of the given owner; does nothing unless that user is the one signed
   // in (another account's session must not carry them). The app sets it at start.
-  using UnsyncedPush = std::function<base::Future<void>(
-      std::string userId, std::optional<std::string> organizationId)>;
+  using UnsyncedPush = std::function<base::Future<void>(std::string userId,
+                                                        std::optional<std::string> organizationId)>;
 
   static LocalWorkspaceService& instance();
 
@@ -43,6 +43,13 @@ class LocalWorkspaceService {
   // another user.
   base::Future<std::int64_t> unsyncedRowsLostTo(const std::optional<std::string>& organizationId,
                                                 const std::optional<std::string>& userId);
+  // Pushes the remembered owner's unsynced rows (bounded) and counts what is still unsynced:
+  // what emptying the workspace now would drop.
+  base::Future<std::int64_t> unsyncedRowsAfterPush();
+  // Whether the workspace is not yet (organization, user)'s: it holds rows kept for the previous
+  // owner, or the owner change has not been made. A sync for them must wait: rows would mix.
+  base::Future<bool> heldFrom(const std::optional<std::string>& organizationId,
+                              const std::string& userId);
   // The user agreed: the next owner change empties the workspace with its unsynced rows.
   void allowDroppingUnsynced(bool allow) { dropAllowed_ = allow; }
   // The unsynced rows the last owner change kept for the previous owner (0 when none were kept).

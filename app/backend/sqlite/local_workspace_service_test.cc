@@ -313,6 +313,53 @@ TEST_F(UnsyncedWorkspaceTest, AnotherOwnerGetsTheWorkspaceOnlyAfterTheDropIsAllo
   EXPECT_EQ(service().keptForPreviousOwner(), 6);
 }
 
+TEST_F(UnsyncedWorkspaceTest, WhatEmptyingNowWouldDropIsCountedAfterTheOwnersPush) {
+  struct Case {
+    const char* name;
+    bool marksSynced, fails;
+    std::int64_t left;
+  } cases[] = {
+      {"push lands", true, false, 0},
+      {"push fails (offline)", false, true, 6},
+  };
+  for (const auto& c : cases) {
+    reset();
+    push_.marksSynced = c.marksSynced;
+    push_.fails = c.fails;
+    EXPECT_EQ(service().unsyncedRowsAfterPush().get(), c.left) << c.name;
+    EXPECT_EQ(push_.calls, std::vector<std::string>{"A/O1"}) << c.name;
+    EXPECT_EQ(count("local_jobs"), 2) << c.name << ": counting empties nothing";
+  }
+}
+
+TEST_F(UnsyncedWorkspaceTest, ASyncWaitsUntilTheWorkspaceIsTheSignedInOwners) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> org;
+    std::string user;
+    bool held;
+  } cases[] = {
+      {"its owner", std::string("O1"), "A", false},
+      {"its owner, organization not known yet", std::nullopt, "A", false},
+      {"its owner in another organization", std::string("O2"), "A", true},
+      {"another user", std::string("O1"), "B", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(service().heldFrom(c.org, c.user).get(), c.held) << c.name;
+
+  // A restart whose owner change never ran (offline): nobody is remembered for these rows.
+  setPrefs({});
+  EXPECT_TRUE(service().heldFrom(std::string("O1"), "A").get());
+
+  reset();
+  service().ensureWorkspaceFor(std::string("O1"), "B").get();
+  ASSERT_EQ(service().keptForPreviousOwner(), 6);
+  EXPECT_TRUE(service().heldFrom(std::string("O1"), "B").get());
+  EXPECT_TRUE(service().heldFrom(std::string("O1"), "A").get()) << "kept until answered";
+  service().allowDroppingUnsynced(true);
+  service().ensureWorkspaceFor(std::string("O1"), "B").get();
+  EXPECT_FALSE(service().heldFrom(std::string("O1"), "B").get());
+}
+
 TEST_F(UnsyncedWorkspaceTest, AnOrganizationChangePushesUnderTheOldOrganizationFirst) {
   push_.marksSynced = true;
   service().ensureWorkspaceFor(std::string("O2"), "A").get();

@@ -2,9 +2,11 @@
 // one forced pass carries jobs, sessions and checklist steps both ways.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "app/auth/multi_session_manager.h"
+#include "app/backend/sqlite/local_workspace_service.h"
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
 #include "app/backend/supabase/secure_storage.h"
@@ -45,6 +47,21 @@ class AppAutoSyncTest : public ::testing::Test {
     SupabaseConfigService::instance().setStorage(nullptr);
     prefs::Preferences::setInstanceForTesting(nullptr);
   }
+  // A new user owning an organization of their own; returns the email.
+  std::string ownerOf(const std::string& orgName) {
+    const std::string email = supabase::testing::uniqueEmail("autosync");
+    auto other = supabase::SupabaseClient::create(env_.url, env_.anonKey, {});
+    EXPECT_TRUE(wait(other->auth().signUp(email, kPassword)).session);
+    other->dispose();
+    orgs_[email] = supabase::testing::organizationOwnedBy(env_, email, orgName, true);
+    return email;
+  }
+  void signIn(const std::string& email) {
+    wait(AuthService::instance().signInWithEmail(email, kPassword));
+    wait(AuthService::instance().waitUntilPostLoginReady());
+    wait(AuthService::instance().eventsHandled());
+    wait(AuthService::instance().backgroundWork());
+  }
   base::Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
     return supabase::testing::sql(env_, sql, params);
   }
@@ -53,6 +70,7 @@ class AppAutoSyncTest : public ::testing::Test {
   std::shared_ptr<prefs::InMemoryPreferences> prefs_ =
       std::make_shared<prefs::InMemoryPreferences>();
   testing::ManagedDatabase db_;
+  std::map<std::string, std::string> orgs_;
 };
 
 TEST_F(AppAutoSyncTest, OneForcedPassCarriesJobsSessionsAndStepsBothWays) {
@@ -123,6 +141,40 @@ TEST_F(AppAutoSyncTest, OneForcedPassCarriesJobsSessionsAndStepsBothWays) {
     EXPECT_EQ(db.rawQuery(std::string("SELECT synced FROM ") + table).get().at(0)["synced"],
               sqlite::Value(1))
         << table;
+}
+
+TEST_F(AppAutoSyncTest, APassWaitsWhileAnotherAccountsUnsyncedRowsAreKept) {
+  const std::string first = ownerOf("Kept Co"), second = ownerOf("Next Co");
+  LocalWorkspaceService::instance().setUnsyncedPush(nullptr);
+  signIn(first);
+  sqlite::Database& db = db_.db();
+  // Typed before rows carried their organization: a pass of the next account would take it.
+  db.insert("local_jobs",
+            {{"job_Id", "J-first"}, {"title", "Boiler"}, {"status", "open"}, {"synced", 0}})
+      .get();
+  backend(
+      "insert into public.jobs (organization_id, job_id, title) values ($1, 'J-second', 'Roof')",
+      {orgs_[second]});
+  signIn(second);
+  ASSERT_EQ(LocalWorkspaceService::instance().keptForPreviousOwner(), 1);
+
+  wait(JobAutoSyncService::instance().run(true));
+  EXPECT_TRUE(backend("select id from public.jobs where job_id = 'J-first'").empty())
+      << "pushed into the next account's organization";
+  auto jobs = db.rawQuery("SELECT job_Id, synced FROM local_jobs").get();
+  ASSERT_EQ(jobs.size(), 1u) << "pulled beside the kept rows";
+  EXPECT_EQ(jobs[0]["job_Id"], sqlite::Value("J-first"));
+  EXPECT_EQ(jobs[0]["synced"], sqlite::Value(0));
+
+  // Once the user drops them the next pass is the new account's.
+  LocalWorkspaceService::instance().allowDroppingUnsynced(true);
+  wait(LocalWorkspaceService::instance().ensureWorkspaceFor(
+      orgs_[second], AuthService::instance().currentUser()->id));
+  LocalWorkspaceService::instance().allowDroppingUnsynced(false);
+  wait(JobAutoSyncService::instance().run(true));
+  jobs = db.rawQuery("SELECT job_Id FROM local_jobs").get();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0]["job_Id"], sqlite::Value("J-second"));
 }
 
 }  // namespace

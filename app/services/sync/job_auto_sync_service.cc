@@ -1,5 +1,6 @@
 #include "app/services/sync/job_auto_sync_service.h"
 
+#include "app/backend/sqlite/local_workspace_service.h"
 #include "app/custom_code/actions/job_part_sync_actions.h"
 #include "app/custom_code/actions/job_sync_actions.h"
 #include "app/custom_code/actions/session_sync_actions.h"
@@ -47,6 +48,13 @@ JobAutoSyncService& JobAutoSyncService::instance() {
             [] {
               auto& state = WxAppState::instance();
               if (!state.isOnline) state.update([](WxAppState& s) { s.isOnline = true; });
+            },
+            []() -> base::Future<bool> {
+              const auto user = AuthService::instance().currentUser();
+              if (!user) co_return false;
+              const auto& org = AuthService::instance().organizationContext();
+              co_return co_await LocalWorkspaceService::instance().heldFrom(
+                  org ? std::optional<std::string>(org->organizationId) : std::nullopt, user->id);
             }});
   return service;
 }
@@ -65,6 +73,10 @@ void JobAutoSyncService::requestSync(bool force, bool pushOnly) {
 
 base::Future<void> JobAutoSyncService::run(bool force, bool pushOnly) {
   if (!hooks_.signedIn || !hooks_.signedIn()) co_return;
+  if (hooks_.workspaceHeld && co_await hooks_.workspaceHeld()) {
+    AppLogger::info(kTag, "Sync held: the local data still belongs to the previous account");
+    co_return;
+  }
   if (running_) {
     requestSync(force, pushOnly);
     co_return;

@@ -25,6 +25,9 @@ class JobAutoSyncService {
     std::vector<std::function<base::Future<void>()>> pulls;
     // Called after a good pass.
     std::function<void()> markOnline;
+    // True while the local workspace is not yet the signed-in owner's (it still holds another
+    // owner's unsynced rows): a pass then would mix them.
+    std::function<base::Future<bool>()> workspaceHeld;
   };
 
   static JobAutoSyncService& instance();

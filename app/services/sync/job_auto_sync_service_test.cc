@@ -25,10 +25,12 @@ class AutoSyncTest : public ::testing::Test {
                                              passes_.back() += "+pull";
                                              co_return;
                                            }},
-                                           [this] { ++online_; }}) {}
+                                           [this] { ++online_; },
+                                           [this] { return base::Future<bool>::ready(held_); }}) {}
 
   base::FakeClock clock_;
   bool signedIn_ = true;
+  bool held_ = false;
   std::vector<std::string> passes_;
   std::unique_ptr<base::Completer<void>> hold_;
   int online_ = 0;
@@ -98,6 +100,21 @@ TEST_F(AutoSyncTest, NoPassWhileSignedOutAndNoUnforcedPassSoonAfterAGoodOne) {
   clock_.advance(seconds(21));
   base::unawaited(service_.run(false));
   EXPECT_EQ(passes_.size(), 3u);
+}
+
+TEST_F(AutoSyncTest, NothingMovesWhileThePreviousOwnersRowsAreKept) {
+  held_ = true;
+  service_.requestSync(true);
+  clock_.advance(seconds(3));
+  base::unawaited(service_.run(true));
+  base::unawaited(service_.run(true, true));
+  EXPECT_TRUE(passes_.empty()) << "neither push nor pull";
+  EXPECT_EQ(online_, 0);
+  EXPECT_FALSE(service_.lastGoodPass());
+
+  held_ = false;
+  base::unawaited(service_.run(true));
+  EXPECT_EQ(passes_, std::vector<std::string>{"push+pull"});
 }
 
 TEST_F(AutoSyncTest, AFailedPassIsNotAGoodOne) {

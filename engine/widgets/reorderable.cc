@@ -1,0 +1,253 @@
+#include "engine/widgets/reorderable.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "engine/core/animation.h"
+#include "engine/core/binding.h"
+#include "engine/core/theme.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/text.h"
+
+namespace ui {
+
+namespace {
+
+const IconData kDragHandle{0xe25d};
+constexpr double kRestingElevation = 2;
+
+class ReorderableListWidget : public StatefulWidget {
+ public:
+  explicit ReorderableListWidget(ReorderableListViewProps p)
+      : StatefulWidget(p.key), props(std::move(p)) {}
+  ReorderableListViewProps props;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class ReorderableListState;
+
+// Carries a row's key, so the row's element (and state) moves with it when the list reorders.
+class RowWidget : public StatefulWidget {
+ public:
+  RowWidget(Key key, int index, Widget child)
+      : StatefulWidget(std::move(key)), index(index), child(std::move(child)) {}
+  int index;
+  Widget child;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class RowState : public State<RowWidget> {
+ public:
+  Widget build(BuildContext&) override;
+  void dispose() override;
+
+ private:
+  ReorderableListState* list_ = nullptr;
+};
+
+class ReorderableListState : public State<ReorderableListWidget> {
+ public:
+  void initState() override {
+    shift_ = std::make_shared<AnimationController>(
+        AnimationControllerOptions{.duration = widget().props.animationDuration, .vsync = this});
+    listenTo(shift_, [this] { setState(); });
+    lift_ = std::make_shared<AnimationController>(
+        AnimationControllerOptions{.duration = widget().props.animationDuration, .vsync = this});
+    listenTo(lift_, [this] { setState(); });
+  }
+
+  int count() const {
+    const auto& p = widget().props;
+    return p.itemBuilder ? p.itemCount : static_cast<int>(p.children.size());
+  }
+
+  void registerRow(int index, RowState* row) { rows_[index] = row; }
+  void unregisterRow(RowState* row) {
+    std::erase_if(rows_, [row](const auto& entry) { return entry.second == row; });
+  }
+
+  void startDrag(int index, Offset at) {
+    if (dragging_ || index < 0 || index >= count()) return;
+    // Where each row lies now; the gaps and the drop slot are worked out from these.
+    rects_.assign(count(), Rect{});
+    double y = 0;
+    for (int i = 0; i < count(); ++i) {
+      auto it = rows_.find(i);
+      auto r = it == rows_.end() ? std::nullopt : laidOutRect(it->second->context().element());
+      rects_[i] = r ? *r : Rect{0, y, 0, 56};  // without layout: rows of a usual height
+      y = rects_[i].top + rects_[i].height;
+    }
+    dragging_ = true;
+    from_ = slot_ = index;
+    start_ = at;
+    pointer_ = at;
+    offsets_.assign(count(), 0.0);
+    startOffsets_ = targetOffsets_ = offsets_;
+    (void)lift_->forward(0.0);
+    if (widget().props.onReorderStart) widget().props.onReorderStart(index);
+    setState();
+  }
+
+  void updateDrag(Offset at) {
+    if (!dragging_) return;
+    pointer_ = at;
+    int slot = slotFor(draggedCentre());
+    if (slot != slot_) {
+      slot_ = slot;
+      for (int i = 0; i < count(); ++i) startOffsets_[i] = currentOffset(i);
+      double gap = rects_[from_].height;
+      for (int i = 0; i < count(); ++i) {
+        double target = 0;
+        if (from_ < slot_ && i > from_ && i <= slot_) target = -gap;
+        if (slot_ < from_ && i >= slot_ && i < from_) target = gap;
+        targetOffsets_[i] = target;
+      }
+      (void)shift_->forward(0.0);
+    }
+    setState();
+  }
+
+  void endDrag() {
+    if (!dragging_) return;
+    int from = from_, to = slot_;
+    dragging_ = false;
+    shift_->stop();
+    lift_->stop();
+    lift_->setValue(0);
+    setState();
+    const auto& p = widget().props;
+    if (to != from && p.onReorder) p.onReorder(from, to > from ? to + 1 : to);
+    if (p.onReorderEnd) p.onReorderEnd(to);
+  }
+
+  // How a row is drawn this frame.
+  Widget decorate(int index, Widget child, BuildContext& c) {
+    const auto& p = widget().props;
+    if (p.buildDefaultDragHandles) {
+      child = Row({.children = {Expanded({.child = std::move(child)}),
+                                ReorderableDragStartListener(
+                                    {.index = index,
+                                     .child = Padding({.padding = EdgeInsets::symmetric(8, 0),
+                                                       .child = Icon(kDragHandle, {})})})}});
+    }
+    // The same structure whether dragging or not, so the row's subtree (and the handle's
+    // gesture, mid-drag) is kept.
+    double dy = 0;
+    std::optional<BoxDecoration> lifted;
+    if (dragging_ && index < count() && index != from_) dy = currentOffset(index);
+    if (dragging_ && index == from_) {
+      dy = draggedTop() - rects_[from_].top;
+      double elevation =
+          kRestingElevation + (p.elevation - kRestingElevation) * Curves::easeInOut(lift_->value());
+      lifted = BoxDecoration{.color = Theme::of(c).colorScheme.surface,
+                             .boxShadow = {BoxShadow{.color = Color(0x40000000),
+                                                     .offset = {0, elevation / 2},
+                                                     .blurRadius = elevation * 2}}};
+    }
+    return Transform({.translate = {0, dy}, .child = Container({.decoration = lifted, .child = child})});
+  }
+
+  Widget build(BuildContext&) override {
+    const auto& p = widget().props;
+    std::vector<Widget> rows;
+    for (int i = 0; i < count(); ++i) {
+      Widget child = p.itemBuilder ? p.itemBuilder(context(), i) : p.children[i];
+      if (!child) continue;
+      Key key = child->key();
+      rows.push_back(make<RowWidget>(std::move(key), i, std::move(child)));
+    }
+    return Padding({.padding = p.padding,
+                    .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                     .mainAxisSize = MainAxisSize::min,
+                                     .children = std::move(rows)})});
+  }
+
+  bool dragging() const { return dragging_; }
+
+ private:
+  double currentOffset(int i) const {
+    double t = Curves::easeInOut(shift_->value());
+    return startOffsets_[i] + (targetOffsets_[i] - startOffsets_[i]) * t;
+  }
+  // The dragged row's top, kept within the list.
+  double draggedTop() const {
+    const Rect& r = rects_[from_];
+    double top = r.top + pointer_.dy - start_.dy;
+    double first = rects_.front().top;
+    double last = rects_.back().top + rects_.back().height - r.height;
+    return std::clamp(top, std::min(first, last), std::max(first, last));
+  }
+  double draggedCentre() const { return draggedTop() + rects_[from_].height / 2; }
+  // The place among the rows the dragged one would take: it passes a row once its middle
+  // reaches that row's middle.
+  int slotFor(double centre) const {
+    int slot = from_;
+    for (int j = from_ + 1; j < count(); ++j)
+      if (centre >= rects_[j].top + rects_[j].height / 2) slot = j;
+    for (int j = from_ - 1; j >= 0; --j)
+      if (centre <= rects_[j].top + rects_[j].height / 2) slot = j;
+    return slot;
+  }
+
+  std::map<int, RowState*> rows_;
+  std::shared_ptr<AnimationController> shift_, lift_;
+  bool dragging_ = false;
+  int from_ = 0, slot_ = 0;
+  Offset start_, pointer_;
+  std::vector<Rect> rects_;
+  std::vector<double> offsets_, startOffsets_, targetOffsets_;
+};
+
+std::shared_ptr<StateBase> ReorderableListWidget::createState() const {
+  return std::make_shared<ReorderableListState>();
+}
+
+Widget RowState::build(BuildContext& c) {
+  list_ = c.findAncestorState<ReorderableListState>();
+  if (!list_) return widget().child;
+  list_->registerRow(widget().index, this);
+  return list_->decorate(widget().index, widget().child, c);
+}
+
+void RowState::dispose() {
+  if (list_) list_->unregisterRow(this);
+}
+
+std::shared_ptr<StateBase> RowWidget::createState() const {
+  return std::make_shared<RowState>();
+}
+
+class HandleWidget : public StatelessWidget {
+ public:
+  explicit HandleWidget(ReorderableDragStartListenerProps p) : StatelessWidget(p.key), props(std::move(p)) {}
+  ReorderableDragStartListenerProps props;
+  Widget build(BuildContext& c) const override {
+    if (!props.enabled) return props.child;
+    auto* list = c.findAncestorState<ReorderableListState>();
+    int index = props.index;
+    // The handle lies inside the list, so its callbacks cannot outlive it.
+    return GestureDetector({.onPanStart = [list, index](DragStartDetails d) {
+                              if (list) list->startDrag(index, d.globalPosition);
+                            },
+                            .onPanUpdate = [list](DragUpdateDetails d) {
+                              if (list) list->updateDrag(d.globalPosition);
+                            },
+                            .onPanEnd = [list](DragEndDetails) {
+                              if (list) list->endDrag();
+                            },
+                            .child = props.child});
+  }
+};
+
+}  // namespace
+
+Widget ReorderableListView(ReorderableListViewProps p) {
+  return make<ReorderableListWidget>(std::move(p));
+}
+
+Widget ReorderableDragStartListener(ReorderableDragStartListenerProps p) {
+  return make<HandleWidget>(std::move(p));
+}
+
+}  // namespace ui

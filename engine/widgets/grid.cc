@@ -79,10 +79,10 @@ class GridViewState : public State<GridViewWidget> {
                for (int col = 0; col < g.columns; ++col) {
                  int index = row * g.columns + col;
                  Widget tile = index < count && builder ? builder(rc, index) : nullptr;
-                 tiles.push_back(SizedBox({.key = ValueKey(static_cast<std::int64_t>(index)),
-                                           .width = g.tileWidth,
-                                           .height = g.tileHeight,
-                                           .child = std::move(tile)}));
+                 // Shares of the row rather than fixed widths: a renderer that lays out by
+                 // itself still fits the columns to the grid's width.
+                 tiles.push_back(Expanded({.key = ValueKey(static_cast<std::int64_t>(index)),
+                                           .child = SizedBox({.height = g.tileHeight, .child = std::move(tile)})}));
                }
                return Padding(
                    {.padding = EdgeInsets{.bottom = row + 1 < rows ? g.mainAxisSpacing : 0},

@@ -335,6 +335,27 @@ TEST(Dismissible, WithoutAConfirmationASwipeRemovesAtOnce) {
   EXPECT_EQ(f.dismissed, std::vector<DismissDirection>{DismissDirection::endToStart});
 }
 
+TEST(Dismissible, AMostlyVerticalDragOverARowScrollsTheListInstead) {
+  WidgetTester t({.size = {400, 300}});
+  auto controller = ScrollController::create();
+  int dismissed = 0;
+  t.pumpWidget(App({.home = ListViewBuilder({.controller = controller,
+                                             .itemCount = 40,
+                                             .itemBuilder = [&](BuildContext&, int i) {
+                                               return Dismissible({.key = ValueKey(i),
+                                                                   .onDismissed = [&](DismissDirection) { ++dismissed; },
+                                                                   .child = SizedBox({.height = 50,
+                                                                                      .child = Text("row " + std::to_string(i))})});
+                                             },
+                                             .itemExtent = 50})}));
+  Offset c = centreOf(rectOf(t, find::text("row 3")));
+  pressAndDrag(t, find::text("row 3"), c, {c.dx - 40, c.dy - 120}, false);
+  t.pumpAndSettle();
+  EXPECT_NEAR(controller->offset(), 120, 0.01);
+  EXPECT_EQ(dismissed, 0);
+  EXPECT_NEAR(rectOf(t, find::text("row 3")).left, 0, 0.01) << "the row did not slide";
+}
+
 // ---- Long-press drag and drop ----
 
 struct DropFixture {

@@ -64,7 +64,13 @@ class DismissibleState : public State<DismissibleWidget> {
     if (busy_) return;
     if (!axis_) axis_ = std::abs(delta.dy) > std::abs(delta.dx) ? Axis::vertical : Axis::horizontal;
     if (*axis_ == Axis::vertical) {
-      if (auto* list = enclosingList()) list->controller().jumpTo(list->controller().offset() - delta.dy);
+      if (auto scroll = enclosingScroll(context().element(), Axis::vertical)) {
+        auto* c = scroll->controller;
+        c->jumpTo(c->offset() + (scroll->reverse ? delta.dy : -delta.dy));
+      } else if (auto* list = enclosingList()) {
+        // Not laid out by the engine: the list's own controller.
+        list->controller().jumpTo(list->controller().offset() - delta.dy);
+      }
       return;
     }
     auto dir = widget().props.direction;

@@ -27,7 +27,7 @@ struct DismissibleProps {
   std::function<void(DismissDirection)> onDismissed;
   Widget child;
 };
-// A mostly vertical drag over the row scrolls the list around it instead.
+// A mostly vertical drag over the row scrolls the list or scroll view around it instead.
 Widget Dismissible(DismissibleProps p);
 
 }  // namespace ui

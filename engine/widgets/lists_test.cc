@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -251,6 +252,39 @@ TEST(ReorderableListView, TheDraggedRowLiftsAndFollowsThePointerWhileThePassedRo
   EXPECT_FALSE(flat.decoration.has_value()) << "dropped rows lie flat again";
 }
 
+TEST(ReorderableListView, HeldNearTheBottomOfThePageTheDragScrollsItAndDropsBeyondWhatShowed) {
+  WidgetTester t({.size = {400, 300}});
+  auto page = ScrollController::create();
+  std::vector<std::pair<int, int>> moves;
+  std::vector<Widget> rows;
+  for (int i = 0; i < 30; ++i)
+    rows.push_back(SizedBox({.key = ValueKey(i),
+                             .height = 50,
+                             .child = ReorderableDragStartListener(
+                                 {.index = i, .child = Text("row " + std::to_string(i))})}));
+  t.pumpWidget(App({.home = SingleChildScrollView(
+                        {.controller = page,
+                         .child = ReorderableListView({.buildDefaultDragHandles = false,
+                                                       .onReorder = [&](int from, int to) { moves.push_back({from, to}); },
+                                                       .children = rows})})}));
+  Offset from = centreOf(rectOf(t, find::text("row 1")));
+  pressAndDrag(t, find::text("row 1"), from, {from.dx, 290}, false, false);
+  for (int i = 0; i < 10; ++i) t.pump(100ms);
+  EXPECT_GT(page->offset(), 200) << "a second held at the edge scrolls the page";
+  double scrolled = page->offset();
+  t.sendPointer(find::text("row 1"), {.type = PointerEventType::move, .position = {from.dx, 150}});
+  t.pump(100ms);
+  EXPECT_EQ(page->offset(), scrolled) << "away from the edge the page stays";
+  t.sendPointer(find::text("row 1"), {.type = PointerEventType::up, .position = {from.dx, 150}});
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].first, 1);
+  // Held by its middle, the row's middle is at the pointer, 150 px down the scrolled view; it
+  // took the place of the last row whose middle (50 j + 25) it reached.
+  int slot = static_cast<int>(std::floor((scrolled + 150 - 25) / 50));
+  EXPECT_GT(slot, 5) << "beyond the rows that showed at the start";
+  EXPECT_EQ(moves[0].second, slot + 1) << "scrolled " << scrolled;
+}
+
 // ---- Dismissible ----
 
 struct SwipeFixture {
@@ -335,25 +369,33 @@ TEST(Dismissible, WithoutAConfirmationASwipeRemovesAtOnce) {
   EXPECT_EQ(f.dismissed, std::vector<DismissDirection>{DismissDirection::endToStart});
 }
 
-TEST(Dismissible, AMostlyVerticalDragOverARowScrollsTheListInstead) {
-  WidgetTester t({.size = {400, 300}});
-  auto controller = ScrollController::create();
-  int dismissed = 0;
-  t.pumpWidget(App({.home = ListViewBuilder({.controller = controller,
-                                             .itemCount = 40,
-                                             .itemBuilder = [&](BuildContext&, int i) {
-                                               return Dismissible({.key = ValueKey(i),
-                                                                   .onDismissed = [&](DismissDirection) { ++dismissed; },
-                                                                   .child = SizedBox({.height = 50,
-                                                                                      .child = Text("row " + std::to_string(i))})});
-                                             },
-                                             .itemExtent = 50})}));
-  Offset c = centreOf(rectOf(t, find::text("row 3")));
-  pressAndDrag(t, find::text("row 3"), c, {c.dx - 40, c.dy - 120}, false);
-  t.pumpAndSettle();
-  EXPECT_NEAR(controller->offset(), 120, 0.01);
-  EXPECT_EQ(dismissed, 0);
-  EXPECT_NEAR(rectOf(t, find::text("row 3")).left, 0, 0.01) << "the row did not slide";
+TEST(Dismissible, AMostlyVerticalDragOverARowScrollsWhatHoldsItInstead) {
+  auto row = [](int i, int& dismissed) {
+    return Dismissible({.key = ValueKey(i),
+                        .onDismissed = [&dismissed](DismissDirection) { ++dismissed; },
+                        .child = SizedBox({.height = 50, .child = Text("row " + std::to_string(i))})});
+  };
+  for (bool lazy : {true, false}) {
+    SCOPED_TRACE(lazy ? "in a lazy list" : "in a scroll view");
+    WidgetTester t({.size = {400, 300}});
+    auto controller = ScrollController::create();
+    int dismissed = 0;
+    std::vector<Widget> rows;
+    for (int i = 0; i < 40; ++i) rows.push_back(row(i, dismissed));
+    t.pumpWidget(App({.home = lazy ? ListViewBuilder({.controller = controller,
+                                                      .itemCount = 40,
+                                                      .itemBuilder = [&](BuildContext&, int i) { return row(i, dismissed); },
+                                                      .itemExtent = 50})
+                                   : SingleChildScrollView({.controller = controller,
+                                                            .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                                                             .children = rows})})}));
+    Offset c = centreOf(rectOf(t, find::text("row 3")));
+    pressAndDrag(t, find::text("row 3"), c, {c.dx - 40, c.dy - 120}, false);
+    t.pumpAndSettle();
+    EXPECT_NEAR(controller->offset(), 120, 0.01);
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_NEAR(rectOf(t, find::text("row 3")).left, 0, 0.01) << "the row did not slide";
+  }
 }
 
 // ---- Long-press drag and drop ----

@@ -7,6 +7,7 @@
 #include "engine/core/animation.h"
 #include "engine/core/binding.h"
 #include "engine/core/theme.h"
+#include "engine/core/ticker.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/text.h"
 
@@ -82,6 +83,8 @@ class ReorderableListState : public State<ReorderableListWidget> {
     from_ = slot_ = index;
     start_ = at;
     pointer_ = at;
+    auto scroll = enclosingScroll(context().element(), Axis::vertical);
+    scrollStart_ = scroll ? scroll->controller->offset() : 0;
     offsets_.assign(count(), 0.0);
     startOffsets_ = targetOffsets_ = offsets_;
     (void)lift_->forward(0.0);
@@ -92,6 +95,7 @@ class ReorderableListState : public State<ReorderableListWidget> {
   void updateDrag(Offset at) {
     if (!dragging_) return;
     pointer_ = at;
+    followEdge();
     int slot = slotFor(draggedCentre());
     if (slot != slot_) {
       slot_ = slot;
@@ -112,6 +116,7 @@ class ReorderableListState : public State<ReorderableListWidget> {
     if (!dragging_) return;
     int from = from_, to = slot_;
     dragging_ = false;
+    if (edgeTicker_) edgeTicker_->stop();
     shift_->stop();
     lift_->stop();
     lift_->setValue(0);
@@ -171,9 +176,49 @@ class ReorderableListState : public State<ReorderableListWidget> {
     return startOffsets_[i] + (targetOffsets_[i] - startOffsets_[i]) * t;
   }
   // The dragged row's top, kept within the list.
+  // How far the page around the list scrolled since the drag began (rows move with it, the
+  // pointer does not).
+  double scrolled() const {
+    auto scroll = enclosingScroll(context().element(), Axis::vertical);
+    if (!scroll) return 0;
+    double by = scroll->controller->offset() - scrollStart_;
+    return scroll->reverse ? -by : by;
+  }
+  // Near the top or bottom edge of the page's view, the page scrolls on each frame, faster the
+  // closer the pointer is, so a row can be taken beyond what shows.
+  void followEdge() {
+    auto scroll = enclosingScroll(context().element(), Axis::vertical);
+    double speed = 0;
+    if (scroll) {
+      double top = scroll->viewport.top, bottom = top + scroll->viewport.height;
+      if (pointer_.dy < top + kEdge) speed = -kEdgeSpeed * std::min(1.0, (top + kEdge - pointer_.dy) / kEdge);
+      if (pointer_.dy > bottom - kEdge) speed = kEdgeSpeed * std::min(1.0, (pointer_.dy - bottom + kEdge) / kEdge);
+      if (scroll->reverse) speed = -speed;
+    }
+    edgeSpeed_ = speed;
+    if (speed == 0) {
+      if (edgeTicker_) edgeTicker_->stop();
+      return;
+    }
+    if (!edgeTicker_) {
+      edgeTicker_ = createTicker([this](base::Duration elapsed) {
+        double seconds = std::chrono::duration<double>(elapsed - lastTick_).count();
+        lastTick_ = elapsed;
+        auto scroll = enclosingScroll(context().element(), Axis::vertical);
+        if (!scroll || !dragging_) return;
+        scroll->controller->jumpTo(scroll->controller->offset() + edgeSpeed_ * seconds);
+        updateDrag(pointer_);
+      });
+    }
+    if (!edgeTicker_->isActive()) {
+      lastTick_ = base::Duration::zero();
+      edgeTicker_->start();
+    }
+  }
+
   double draggedTop() const {
     const Rect& r = rects_[from_];
-    double top = r.top + pointer_.dy - start_.dy;
+    double top = r.top + pointer_.dy - start_.dy + scrolled();
     double first = rects_.front().top;
     double last = rects_.back().top + rects_.back().height - r.height;
     return std::clamp(top, std::min(first, last), std::max(first, last));
@@ -190,6 +235,12 @@ class ReorderableListState : public State<ReorderableListWidget> {
     return slot;
   }
 
+  static constexpr double kEdge = 48;         // pixels from the view's edge
+  static constexpr double kEdgeSpeed = 600;   // pixels a second at the very edge
+  std::unique_ptr<Ticker> edgeTicker_;
+  base::Duration lastTick_{0};
+  double edgeSpeed_ = 0;
+  double scrollStart_ = 0;
   std::map<int, RowState*> rows_;
   std::shared_ptr<AnimationController> shift_, lift_;
   bool dragging_ = false;

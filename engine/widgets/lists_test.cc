@@ -246,6 +246,10 @@ TEST(ReorderableListView, TheDraggedRowLiftsAndFollowsThePointerWhileThePassedRo
   EXPECT_NEAR(lifted.decoration->boxShadow[0].blurRadius, 12, 0.01) << "raised to the full elevation";
 
   f.t.sendPointer(find::byKey(ValueKey("handle A")), {.type = PointerEventType::up, .position = {h.dx, h.dy + 60}});
+  f.t.pump(80ms);
+  EXPECT_GT(f.topOf("A"), 150);
+  EXPECT_LT(f.topOf("A"), 160) << "the dropped row eases into B's old place";
+  EXPECT_TRUE(f.moves.empty()) << "the move is reported once the row has settled";
   f.t.pumpAndSettle();
   EXPECT_EQ(f.moves, (std::vector<std::pair<int, int>>{{0, 2}}));
   auto flat = f.t.props<ContainerProps>(find::ancestor(find::text("A: 0"), find::byKind("Container")).first());
@@ -276,6 +280,7 @@ TEST(ReorderableListView, HeldNearTheBottomOfThePageTheDragScrollsItAndDropsBeyo
   t.pump(100ms);
   EXPECT_EQ(page->offset(), scrolled) << "away from the edge the page stays";
   t.sendPointer(find::text("row 1"), {.type = PointerEventType::up, .position = {from.dx, 150}});
+  t.pumpAndSettle();
   ASSERT_EQ(moves.size(), 1u);
   EXPECT_EQ(moves[0].first, 1);
   // Held by its middle, the row's middle is at the pointer, 150 px down the scrolled view; it

@@ -6,6 +6,7 @@
 
 #include "engine/core/animation.h"
 #include "engine/core/binding.h"
+#include "engine/core/task.h"
 #include "engine/core/theme.h"
 #include "engine/core/ticker.h"
 #include "engine/widgets/basic.h"
@@ -56,6 +57,9 @@ class ReorderableListState : public State<ReorderableListWidget> {
     lift_ = std::make_shared<AnimationController>(
         AnimationControllerOptions{.duration = widget().props.animationDuration, .vsync = this});
     listenTo(lift_, [this] { setState(); });
+    drop_ = std::make_shared<AnimationController>(
+        AnimationControllerOptions{.duration = widget().props.animationDuration, .vsync = this});
+    listenTo(drop_, [this] { setState(); });
   }
 
   int count() const {
@@ -93,7 +97,7 @@ class ReorderableListState : public State<ReorderableListWidget> {
   }
 
   void updateDrag(Offset at) {
-    if (!dragging_) return;
+    if (!dragging_ || dropping_) return;
     pointer_ = at;
     followEdge();
     int slot = slotFor(draggedCentre());
@@ -113,12 +117,23 @@ class ReorderableListState : public State<ReorderableListWidget> {
   }
 
   void endDrag() {
-    if (!dragging_) return;
-    int from = from_, to = slot_;
-    dragging_ = false;
+    if (dragging_ && !dropping_) (void)drop();
+  }
+
+  // The lifted row eases into its new place and settles flat; then the move is reported.
+  Task<> drop() {
+    dropping_ = true;
     if (edgeTicker_) edgeTicker_->stop();
-    shift_->stop();
+    dropFrom_ = draggedTop() - rects_[from_].top;
+    const Rect& slot = rects_[slot_];
+    double slotTop = slot_ > from_ ? slot.top + slot.height - rects_[from_].height : slot.top;
+    dropTo_ = slotTop - rects_[from_].top;
+    liftAtDrop_ = lift_->value();
     lift_->stop();
+    co_await drop_->forward(0.0);
+    int from = from_, to = slot_;
+    dragging_ = dropping_ = false;
+    shift_->stop();
     lift_->setValue(0);
     setState();
     const auto& p = widget().props;
@@ -142,9 +157,14 @@ class ReorderableListState : public State<ReorderableListWidget> {
     std::optional<BoxDecoration> lifted;
     if (dragging_ && index < count() && index != from_) dy = currentOffset(index);
     if (dragging_ && index == from_) {
+      double lift = lift_->value();
       dy = draggedTop() - rects_[from_].top;
-      double elevation =
-          kRestingElevation + (p.elevation - kRestingElevation) * Curves::easeInOut(lift_->value());
+      if (dropping_) {
+        double t = Curves::easeInOut(drop_->value());
+        dy = dropFrom_ + (dropTo_ - dropFrom_) * t;
+        lift = liftAtDrop_ * (1 - t);
+      }
+      double elevation = kRestingElevation + (p.elevation - kRestingElevation) * Curves::easeInOut(lift);
       lifted = BoxDecoration{.color = Theme::of(c).colorScheme.surface,
                              .boxShadow = {BoxShadow{.color = Color(0x40000000),
                                                      .offset = {0, elevation / 2},
@@ -205,7 +225,7 @@ class ReorderableListState : public State<ReorderableListWidget> {
         double seconds = std::chrono::duration<double>(elapsed - lastTick_).count();
         lastTick_ = elapsed;
         auto scroll = enclosingScroll(context().element(), Axis::vertical);
-        if (!scroll || !dragging_) return;
+        if (!scroll || !dragging_ || dropping_) return;
         scroll->controller->jumpTo(scroll->controller->offset() + edgeSpeed_ * seconds);
         updateDrag(pointer_);
       });
@@ -242,8 +262,10 @@ class ReorderableListState : public State<ReorderableListWidget> {
   double edgeSpeed_ = 0;
   double scrollStart_ = 0;
   std::map<int, RowState*> rows_;
-  std::shared_ptr<AnimationController> shift_, lift_;
+  std::shared_ptr<AnimationController> shift_, lift_, drop_;
   bool dragging_ = false;
+  bool dropping_ = false;
+  double dropFrom_ = 0, dropTo_ = 0, liftAtDrop_ = 0;
   int from_ = 0, slot_ = 0;
   Offset start_, pointer_;
   std::vector<Rect> rects_;

@@ -1,6 +1,7 @@
 // A list whose rows are moved by dragging their handles. It lays out all its rows like a column,
-// so it sits inside a page's scroll view. The dragged row lifts (its shadow grows) and follows the
-// pointer; the rows it passes ease aside. On the drop, onReorder(oldIndex, newIndex) reports the
+// so it sits inside a page's scroll view (held near the view's edge, a drag scrolls the page).
+// The dragged row lifts (its shadow grows) and follows the pointer; the rows it passes ease
+// aside. Dropped, it eases into its place, and then onReorder(oldIndex, newIndex) reports the
 // move, newIndex counted in the list before the row is taken out (moving row 0 below row 2 gives
 // (0, 3)): remove at oldIndex, then insert at newIndex - 1 when newIndex > oldIndex. Rows need
 // keys, so their state follows them.

@@ -45,7 +45,8 @@ class RowState : public State<RowWidget> {
   void dispose() override;
 
  private:
-  ReorderableListState* list_ = nullptr;
+  // The list may be disposed before its rows at the end of a frame.
+  std::weak_ptr<StateBase> list_;
 };
 
 class ReorderableListState : public State<ReorderableListWidget> {
@@ -277,14 +278,16 @@ std::shared_ptr<StateBase> ReorderableListWidget::createState() const {
 }
 
 Widget RowState::build(BuildContext& c) {
-  list_ = c.findAncestorState<ReorderableListState>();
-  if (!list_) return widget().child;
-  list_->registerRow(widget().index, this);
-  return list_->decorate(widget().index, widget().child, c);
+  auto* list = c.findAncestorState<ReorderableListState>();
+  if (!list) return widget().child;
+  list_ = list->weak_from_this();
+  list->registerRow(widget().index, this);
+  return list->decorate(widget().index, widget().child, c);
 }
 
 void RowState::dispose() {
-  if (list_) list_->unregisterRow(this);
+  if (auto list = list_.lock(); list && list->mounted())
+    static_cast<ReorderableListState&>(*list).unregisterRow(this);
 }
 
 std::shared_ptr<StateBase> RowWidget::createState() const {
@@ -297,17 +300,21 @@ class HandleWidget : public StatelessWidget {
   ReorderableDragStartListenerProps props;
   Widget build(BuildContext& c) const override {
     if (!props.enabled) return props.child;
-    auto* list = c.findAncestorState<ReorderableListState>();
+    auto* found = c.findAncestorState<ReorderableListState>();
+    std::weak_ptr<StateBase> weak = found ? found->weak_from_this() : std::weak_ptr<StateBase>();
+    auto list = [weak]() -> ReorderableListState* {
+      auto s = weak.lock();
+      return s && s->mounted() ? static_cast<ReorderableListState*>(s.get()) : nullptr;
+    };
     int index = props.index;
-    // The handle lies inside the list, so its callbacks cannot outlive it.
     return GestureDetector({.onPanStart = [list, index](DragStartDetails d) {
-                              if (list) list->startDrag(index, d.globalPosition);
+                              if (auto* l = list()) l->startDrag(index, d.globalPosition);
                             },
                             .onPanUpdate = [list](DragUpdateDetails d) {
-                              if (list) list->updateDrag(d.globalPosition);
+                              if (auto* l = list()) l->updateDrag(d.globalPosition);
                             },
                             .onPanEnd = [list](DragEndDetails) {
-                              if (list) list->endDrag();
+                              if (auto* l = list()) l->endDrag();
                             },
                             .child = props.child});
   }

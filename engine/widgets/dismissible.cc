@@ -54,7 +54,8 @@ class DismissibleState : public State<DismissibleWidget> {
     if (busy_) return;
     move_->stop();
     axis_.reset();
-    Size window = MediaQuery::maybeOf(context()) ? MediaQuery::maybeOf(context())->size : Size{800, 56};
+    Size window =
+        MediaQuery::maybeOf(context()) ? MediaQuery::maybeOf(context())->size : Size{800, 56};
     auto rect = laidOutRect(context().element());
     width_ = rect && rect->width > 0 ? rect->width : window.width;
     height_ = rect ? rect->height : 56;
@@ -119,7 +120,8 @@ class DismissibleState : public State<DismissibleWidget> {
 
   LazyListElement* enclosingList() {
     LazyListElement* found = nullptr;
-    context().visitAncestors([&](Element& e) { return !(found = dynamic_cast<LazyListElement*>(&e)); });
+    context().visitAncestors(
+        [&](Element& e) { return !(found = dynamic_cast<LazyListElement*>(&e)); });
     return found;
   }
 

@@ -15,8 +15,8 @@ namespace ui {
 enum class DismissDirection { horizontal, endToStart, startToEnd };
 
 struct DismissibleProps {
-  Key key;  // tells the rows of a list apart: the dismissed one is removed by its key
-  Widget background;           // behind the row as it slides
+  Key key;            // tells the rows of a list apart: the dismissed one is removed by its key
+  Widget background;  // behind the row as it slides
   Widget secondaryBackground;  // behind an end-to-start swipe, when given
   DismissDirection direction = DismissDirection::horizontal;
   double dismissThreshold = 0.4;  // of the row's width

@@ -26,8 +26,8 @@ GridGeometry GridGeometry::of(const SliverGridDelegate& delegate, double crossAx
           double extent = d.maxCrossAxisExtent > 0 ? d.maxCrossAxisExtent : width;
           // The smallest count whose tiles (with their gaps) are no wider than the extent.
           g.columns = std::max(
-              1, static_cast<int>(std::ceil((width + d.crossAxisSpacing) /
-                                            (extent + d.crossAxisSpacing) - 1e-9)));
+              1, static_cast<int>(std::ceil(
+                     (width + d.crossAxisSpacing) / (extent + d.crossAxisSpacing) - 1e-9)));
         }
       },
       delegate);
@@ -73,23 +73,22 @@ class GridViewState : public State<GridViewWidget> {
          .padding = p.padding,
          .shrinkWrap = p.shrinkWrap,
          .itemCount = rows,
-         .itemBuilder =
-             [g, builder, count, rows](BuildContext& rc, int row) -> Widget {
-               std::vector<Widget> tiles;
-               for (int col = 0; col < g.columns; ++col) {
-                 int index = row * g.columns + col;
-                 Widget tile = index < count && builder ? builder(rc, index) : nullptr;
-                 // Shares of the row rather than fixed widths: a renderer that lays out by
-                 // itself still fits the columns to the grid's width.
-                 tiles.push_back(Expanded({.key = ValueKey(static_cast<std::int64_t>(index)),
-                                           .child = SizedBox({.height = g.tileHeight, .child = std::move(tile)})}));
-               }
-               return Padding(
-                   {.padding = EdgeInsets{.bottom = row + 1 < rows ? g.mainAxisSpacing : 0},
-                    .child = Row({.crossAxisAlignment = CrossAxisAlignment::start,
-                                  .spacing = g.crossAxisSpacing,
-                                  .children = std::move(tiles)})});
-             },
+         .itemBuilder = [g, builder, count, rows](BuildContext& rc, int row) -> Widget {
+           std::vector<Widget> tiles;
+           for (int col = 0; col < g.columns; ++col) {
+             int index = row * g.columns + col;
+             Widget tile = index < count && builder ? builder(rc, index) : nullptr;
+             // Shares of the row rather than fixed widths: a renderer that lays out by
+             // itself still fits the columns to the grid's width.
+             tiles.push_back(
+                 Expanded({.key = ValueKey(static_cast<std::int64_t>(index)),
+                           .child = SizedBox({.height = g.tileHeight, .child = std::move(tile)})}));
+           }
+           return Padding({.padding = EdgeInsets{.bottom = row + 1 < rows ? g.mainAxisSpacing : 0},
+                           .child = Row({.crossAxisAlignment = CrossAxisAlignment::start,
+                                         .spacing = g.crossAxisSpacing,
+                                         .children = std::move(tiles)})});
+         },
          .itemExtent = g.tileHeight + g.mainAxisSpacing,
          .cacheItems = p.cacheRows});
   }

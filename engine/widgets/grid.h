@@ -15,7 +15,7 @@ struct SliverGridDelegateWithFixedCrossAxisCount {
   int crossAxisCount = 2;
   double mainAxisSpacing = 0;
   double crossAxisSpacing = 0;
-  double childAspectRatio = 1;  // width / height
+  double childAspectRatio = 1;           // width / height
   std::optional<double> mainAxisExtent;  // a fixed tile height instead of the ratio
 };
 
@@ -28,8 +28,8 @@ struct SliverGridDelegateWithMaxCrossAxisExtent {
   std::optional<double> mainAxisExtent;
 };
 
-using SliverGridDelegate =
-    std::variant<SliverGridDelegateWithFixedCrossAxisCount, SliverGridDelegateWithMaxCrossAxisExtent>;
+using SliverGridDelegate = std::variant<SliverGridDelegateWithFixedCrossAxisCount,
+                                        SliverGridDelegateWithMaxCrossAxisExtent>;
 
 // Where the tiles of a grid go for a given width.
 struct GridGeometry {

@@ -32,10 +32,13 @@ Rect rectOf(WidgetTester& t, const Finder& f) {
   return *r;
 }
 
-Offset centreOf(const Rect& r) { return {r.left + r.width / 2, r.top + r.height / 2}; }
+Offset centreOf(const Rect& r) {
+  return {r.left + r.width / 2, r.top + r.height / 2};
+}
 
 // Presses at `from`, optionally holds still for a long press, moves to `to` in steps, releases.
-void pressAndDrag(WidgetTester& t, const Finder& f, Offset from, Offset to, bool hold, bool release = true) {
+void pressAndDrag(WidgetTester& t, const Finder& f, Offset from, Offset to, bool hold,
+                  bool release = true) {
   t.sendPointer(f, {.type = PointerEventType::down, .position = from});
   if (hold) t.pump(600ms);
   for (int i = 1; i <= 6; ++i) {
@@ -57,17 +60,22 @@ TEST(GridView, ColumnsAndTileSizesFollowTheDelegate) {
   };
   const Case cases[] = {
       {"a fixed count shares the width less the gaps",
-       SliverGridDelegateWithFixedCrossAxisCount{.crossAxisCount = 3, .crossAxisSpacing = 10}, 620, 3, 200, 200},
+       SliverGridDelegateWithFixedCrossAxisCount{.crossAxisCount = 3, .crossAxisSpacing = 10}, 620,
+       3, 200, 200},
       {"the aspect ratio sets the height",
-       SliverGridDelegateWithFixedCrossAxisCount{.crossAxisCount = 2, .childAspectRatio = 2}, 400, 2, 200, 100},
+       SliverGridDelegateWithFixedCrossAxisCount{.crossAxisCount = 2, .childAspectRatio = 2}, 400,
+       2, 200, 100},
       {"a fixed height wins over the ratio",
-       SliverGridDelegateWithFixedCrossAxisCount{.crossAxisCount = 4, .mainAxisExtent = 72}, 400, 4, 100, 72},
+       SliverGridDelegateWithFixedCrossAxisCount{.crossAxisCount = 4, .mainAxisExtent = 72}, 400, 4,
+       100, 72},
       {"as many columns as keep tiles within the extent",
-       SliverGridDelegateWithMaxCrossAxisExtent{.maxCrossAxisExtent = 150}, 800, 6, 800.0 / 6, 800.0 / 6},
+       SliverGridDelegateWithMaxCrossAxisExtent{.maxCrossAxisExtent = 150}, 800, 6, 800.0 / 6,
+       800.0 / 6},
       {"an exact fit takes no extra column",
        SliverGridDelegateWithMaxCrossAxisExtent{.maxCrossAxisExtent = 200}, 800, 4, 200, 200},
       {"gaps count against the extent",
-       SliverGridDelegateWithMaxCrossAxisExtent{.maxCrossAxisExtent = 200, .crossAxisSpacing = 20}, 800, 4, 185, 185},
+       SliverGridDelegateWithMaxCrossAxisExtent{.maxCrossAxisExtent = 200, .crossAxisSpacing = 20},
+       800, 4, 185, 185},
       {"narrower than one tile: one column",
        SliverGridDelegateWithMaxCrossAxisExtent{.maxCrossAxisExtent = 300}, 120, 1, 120, 120},
   };
@@ -85,7 +93,8 @@ Widget Tiles(std::shared_ptr<ScrollController> controller, SliverGridDelegate de
                           .gridDelegate = delegate,
                           .itemCount = count,
                           .itemBuilder = [](BuildContext&, int i) {
-                            return Text("tile " + std::to_string(i), {.key = ValueKey("t" + std::to_string(i))});
+                            return Text("tile " + std::to_string(i),
+                                        {.key = ValueKey("t" + std::to_string(i))});
                           }});
 }
 
@@ -93,15 +102,17 @@ TEST(GridView, BuildsOnlyTheRowsInViewAndPlacesTilesInRowsOfColumns) {
   WidgetTester t({.size = {800, 600}});
   auto controller = ScrollController::create();
   t.pumpWidget(App({.home = Tiles(controller,
-                                  SliverGridDelegateWithFixedCrossAxisCount{
-                                      .crossAxisCount = 4, .mainAxisSpacing = 8, .crossAxisSpacing = 8,
-                                      .mainAxisExtent = 100},
+                                  SliverGridDelegateWithFixedCrossAxisCount{.crossAxisCount = 4,
+                                                                            .mainAxisSpacing = 8,
+                                                                            .crossAxisSpacing = 8,
+                                                                            .mainAxisExtent = 100},
                                   10000)}));
   EXPECT_TRUE(t.exists(find::text("tile 0")));
   EXPECT_LT(t.count(find::textContaining("tile ")), 100) << "ten thousand tiles, a few rows built";
   Rect first = rectOf(t, find::byKey(ValueKey("t0")));
   Rect sixth = rectOf(t, find::byKey(ValueKey("t5")));
-  EXPECT_NEAR(sixth.left - first.left, 202, 0.01) << "second column: a tile (800 less three gaps, over four) and a gap along";
+  EXPECT_NEAR(sixth.left - first.left, 202, 0.01)
+      << "second column: a tile (800 less three gaps, over four) and a gap along";
   EXPECT_NEAR(sixth.top - first.top, 108, 0.01) << "second row: a tile and a gap down";
 
   controller->jumpTo(1e9);
@@ -113,13 +124,14 @@ TEST(GridView, BuildsOnlyTheRowsInViewAndPlacesTilesInRowsOfColumns) {
 
 TEST(GridView, AMaxExtentGridTakesItsColumnsFromItsOwnWidthNotTheWindows) {
   WidgetTester t({.size = {800, 600}});
-  t.pumpWidget(App({.home = Align({.alignment = Alignments::topLeft,
-                                   .child = SizedBox({.width = 400,
-                                                      .height = 600,
-                                                      .child = Tiles(nullptr,
-                                                                     SliverGridDelegateWithMaxCrossAxisExtent{
-                                                                         .maxCrossAxisExtent = 200},
-                                                                     20)})})}));
+  t.pumpWidget(App(
+      {.home = Align({.alignment = Alignments::topLeft,
+                      .child = SizedBox({.width = 400,
+                                         .height = 600,
+                                         .child = Tiles(nullptr,
+                                                        SliverGridDelegateWithMaxCrossAxisExtent{
+                                                            .maxCrossAxisExtent = 200},
+                                                        20)})})}));
   t.pump();
   Rect second = rectOf(t, find::byKey(ValueKey("t1")));
   Rect third = rectOf(t, find::byKey(ValueKey("t2")));
@@ -141,22 +153,25 @@ class CounterState : public State<Counter> {
  public:
   Widget build(BuildContext&) override {
     const std::string& n = widget().name;
-    return SizedBox({.height = 50,
-                     .child = Row({.children = {
-                                       ReorderableDragStartListener(
-                                           {.index = index(), .child = SizedBox({.key = ValueKey("handle " + n),
-                                                                                 .width = 40,
-                                                                                 .height = 50})}),
-                                       GestureDetector({.onTap = [this] { setState([&] { ++taps_; }); },
-                                                        .child = Text(n + ": " + std::to_string(taps_))}),
-                                   }})});
+    return SizedBox(
+        {.height = 50,
+         .child = Row({.children = {
+                           ReorderableDragStartListener(
+                               {.index = index(),
+                                .child = SizedBox(
+                                    {.key = ValueKey("handle " + n), .width = 40, .height = 50})}),
+                           GestureDetector({.onTap = [this] { setState([&] { ++taps_; }); },
+                                            .child = Text(n + ": " + std::to_string(taps_))}),
+                       }})});
   }
   int index() const;
 
  private:
   int taps_ = 0;
 };
-std::shared_ptr<StateBase> Counter::createState() const { return std::make_shared<CounterState>(); }
+std::shared_ptr<StateBase> Counter::createState() const {
+  return std::make_shared<CounterState>();
+}
 
 std::vector<std::string>* gOrder = nullptr;
 int CounterState::index() const {
@@ -167,29 +182,34 @@ int CounterState::index() const {
 struct ReorderFixture {
   ReorderFixture() : t({.size = {400, 600}}) {
     gOrder = &order;
-    t.pumpWidget(App({.home = StatefulBuilder({.builder = [this](BuildContext&, auto setState) -> Widget {
-                        rebuild = [setState] { setState([] {}); };
-                        std::vector<Widget> rows;
-                        for (const auto& n : order) rows.push_back(make<Counter>(n));
-                        return SingleChildScrollView(
-                            {.child = Column({.children = {
-                                                  SizedBox({.height = 100, .child = Text("Above")}),
-                                                  ReorderableListView(
-                                                      {.buildDefaultDragHandles = false,
-                                                       .onReorder =
-                                                           [this](int from, int to) {
-                                                             moves.push_back({from, to});
-                                                             std::string moved = order[from];
-                                                             order.erase(order.begin() + from);
-                                                             order.insert(order.begin() + (to > from ? to - 1 : to), moved);
-                                                             rebuild();
-                                                           },
-                                                       .children = std::move(rows)}),
-                                              }})});
-                      }})}));
+    t.pumpWidget(App(
+        {.home = StatefulBuilder({.builder = [this](BuildContext&, auto setState) -> Widget {
+           rebuild = [setState] { setState([] {}); };
+           std::vector<Widget> rows;
+           for (const auto& n : order) rows.push_back(make<Counter>(n));
+           return SingleChildScrollView(
+               {.child = Column({.children = {
+                                     SizedBox({.height = 100, .child = Text("Above")}),
+                                     ReorderableListView({.buildDefaultDragHandles = false,
+                                                          .onReorder =
+                                                              [this](int from, int to) {
+                                                                moves.push_back({from, to});
+                                                                std::string moved = order[from];
+                                                                order.erase(order.begin() + from);
+                                                                order.insert(
+                                                                    order.begin() +
+                                                                        (to > from ? to - 1 : to),
+                                                                    moved);
+                                                                rebuild();
+                                                              },
+                                                          .children = std::move(rows)}),
+                                 }})});
+         }})}));
   }
   ~ReorderFixture() { gOrder = nullptr; }
-  Offset handle(const std::string& n) { return centreOf(rectOf(t, find::byKey(ValueKey("handle " + n)))); }
+  Offset handle(const std::string& n) {
+    return centreOf(rectOf(t, find::byKey(ValueKey("handle " + n))));
+  }
   double topOf(const std::string& n) { return rectOf(t, find::byKey(ValueKey("handle " + n))).top; }
 
   std::vector<std::string> order{"A", "B", "C", "D"};
@@ -224,7 +244,8 @@ TEST(ReorderableListView, ADropReportsTheOldAndNewIndexesAndRowsKeepTheirState) 
     EXPECT_EQ(f.order, c.order);
     EXPECT_TRUE(f.t.exists(find::text(c.row + ": 2"))) << "the moved row kept its taps";
     for (std::size_t i = 0; i < c.order.size(); ++i)
-      EXPECT_NEAR(f.topOf(c.order[i]), 100 + 50.0 * i, 0.01) << c.order[i] << " laid out in its new place";
+      EXPECT_NEAR(f.topOf(c.order[i]), 100 + 50.0 * i, 0.01)
+          << c.order[i] << " laid out in its new place";
   }
 }
 
@@ -240,19 +261,23 @@ TEST(ReorderableListView, TheDraggedRowLiftsAndFollowsThePointerWhileThePassedRo
   EXPECT_NEAR(f.topOf("C"), 200, 0.01) << "C is not passed yet";
   EXPECT_LT(midway, 150);
   EXPECT_GT(midway, 100) << "B eases, it does not jump";
-  auto lifted = f.t.props<ContainerProps>(find::ancestor(find::text("A: 0"), find::byKind("Container")).first());
+  auto lifted = f.t.props<ContainerProps>(
+      find::ancestor(find::text("A: 0"), find::byKind("Container")).first());
   ASSERT_TRUE(lifted.decoration.has_value());
   ASSERT_EQ(lifted.decoration->boxShadow.size(), 1u);
-  EXPECT_NEAR(lifted.decoration->boxShadow[0].blurRadius, 12, 0.01) << "raised to the full elevation";
+  EXPECT_NEAR(lifted.decoration->boxShadow[0].blurRadius, 12, 0.01)
+      << "raised to the full elevation";
 
-  f.t.sendPointer(find::byKey(ValueKey("handle A")), {.type = PointerEventType::up, .position = {h.dx, h.dy + 60}});
+  f.t.sendPointer(find::byKey(ValueKey("handle A")),
+                  {.type = PointerEventType::up, .position = {h.dx, h.dy + 60}});
   f.t.pump(80ms);
   EXPECT_GT(f.topOf("A"), 150);
   EXPECT_LT(f.topOf("A"), 160) << "the dropped row eases into B's old place";
   EXPECT_TRUE(f.moves.empty()) << "the move is reported once the row has settled";
   f.t.pumpAndSettle();
   EXPECT_EQ(f.moves, (std::vector<std::pair<int, int>>{{0, 2}}));
-  auto flat = f.t.props<ContainerProps>(find::ancestor(find::text("A: 0"), find::byKind("Container")).first());
+  auto flat = f.t.props<ContainerProps>(
+      find::ancestor(find::text("A: 0"), find::byKind("Container")).first());
   EXPECT_FALSE(flat.decoration.has_value()) << "dropped rows lie flat again";
 }
 
@@ -269,7 +294,10 @@ TEST(ReorderableListView, HeldNearTheBottomOfThePageTheDragScrollsItAndDropsBeyo
   t.pumpWidget(App({.home = SingleChildScrollView(
                         {.controller = page,
                          .child = ReorderableListView({.buildDefaultDragHandles = false,
-                                                       .onReorder = [&](int from, int to) { moves.push_back({from, to}); },
+                                                       .onReorder =
+                                                           [&](int from, int to) {
+                                                             moves.push_back({from, to});
+                                                           },
                                                        .children = rows})})}));
   Offset from = centreOf(rectOf(t, find::text("row 1")));
   pressAndDrag(t, find::text("row 1"), from, {from.dx, 290}, false, false);
@@ -294,28 +322,32 @@ TEST(ReorderableListView, HeldNearTheBottomOfThePageTheDragScrollsItAndDropsBeyo
 
 struct SwipeFixture {
   explicit SwipeFixture(DismissDirection direction, bool ask) : t({.size = {400, 400}}) {
-    t.pumpWidget(App({.home = StatefulBuilder({.builder = [this, direction, ask](BuildContext&, auto setState) -> Widget {
-                        std::vector<Widget> rows;
-                        for (const auto& n : rows_) {
-                          rows.push_back(Dismissible(
-                              {.key = ValueKey(n),
-                               .background = Container({.color = Colors::red, .child = Text("Delete " + n)}),
-                               .direction = direction,
-                               .confirmDismiss = ask ? std::function<base::Future<bool>(DismissDirection)>(
-                                                           [this](DismissDirection) {
-                                                             ++asked;
-                                                             answer.emplace();
-                                                             return answer->future();
-                                                           })
-                                                     : nullptr,
-                               .onDismissed = [this, n, setState](DismissDirection d) {
-                                 dismissed.push_back(d);
-                                 setState([&] { std::erase(rows_, n); });
-                               },
-                               .child = SizedBox({.height = 50, .child = Text(n)})}));
-                        }
-                        return Column({.crossAxisAlignment = CrossAxisAlignment::stretch, .children = std::move(rows)});
-                      }})}));
+    t.pumpWidget(App(
+        {.home = StatefulBuilder(
+             {.builder = [this, direction, ask](BuildContext&, auto setState) -> Widget {
+               std::vector<Widget> rows;
+               for (const auto& n : rows_) {
+                 rows.push_back(Dismissible(
+                     {.key = ValueKey(n),
+                      .background = Container({.color = Colors::red, .child = Text("Delete " + n)}),
+                      .direction = direction,
+                      .confirmDismiss = ask ? std::function<base::Future<bool>(DismissDirection)>(
+                                                  [this](DismissDirection) {
+                                                    ++asked;
+                                                    answer.emplace();
+                                                    return answer->future();
+                                                  })
+                                            : nullptr,
+                      .onDismissed =
+                          [this, n, setState](DismissDirection d) {
+                            dismissed.push_back(d);
+                            setState([&] { std::erase(rows_, n); });
+                          },
+                      .child = SizedBox({.height = 50, .child = Text(n)})}));
+               }
+               return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                              .children = std::move(rows)});
+             }})}));
   }
   void swipe(const std::string& n, double by) {
     Offset c = centreOf(rectOf(t, find::text(n)));
@@ -351,14 +383,17 @@ TEST(Dismissible, ASwipePastTheThresholdAsksAndThenRemovesTheRow) {
     f.swipe("Valve", c.by);
     EXPECT_EQ(f.asked, c.asked);
     EXPECT_TRUE(f.t.exists(find::text("Valve"))) << "nothing goes before the answer";
-    if (c.asked) EXPECT_TRUE(f.t.exists(find::text("Delete Valve"))) << "the background shows meanwhile";
+    if (c.asked)
+      EXPECT_TRUE(f.t.exists(find::text("Delete Valve"))) << "the background shows meanwhile";
     if (c.answer) f.answer->complete(*c.answer);
     f.t.pumpAndSettle();
     EXPECT_EQ(f.t.exists(find::text("Valve")), !c.removed);
     EXPECT_EQ(f.dismissed.size(), c.removed ? 1u : 0u);
     if (c.removed) {
-      EXPECT_EQ(f.dismissed[0], c.by < 0 ? DismissDirection::endToStart : DismissDirection::startToEnd);
-      EXPECT_NEAR(rectOf(f.t, find::text("Hose")).top, valveTop, 0.01) << "the next row closed the gap";
+      EXPECT_EQ(f.dismissed[0],
+                c.by < 0 ? DismissDirection::endToStart : DismissDirection::startToEnd);
+      EXPECT_NEAR(rectOf(f.t, find::text("Hose")).top, valveTop, 0.01)
+          << "the next row closed the gap";
     } else {
       EXPECT_NEAR(rectOf(f.t, find::text("Valve")).left, 0, 0.01) << "slid back into place";
       EXPECT_FALSE(f.t.exists(find::text("Delete Valve")));
@@ -376,9 +411,10 @@ TEST(Dismissible, WithoutAConfirmationASwipeRemovesAtOnce) {
 
 TEST(Dismissible, AMostlyVerticalDragOverARowScrollsWhatHoldsItInstead) {
   auto row = [](int i, int& dismissed) {
-    return Dismissible({.key = ValueKey(i),
-                        .onDismissed = [&dismissed](DismissDirection) { ++dismissed; },
-                        .child = SizedBox({.height = 50, .child = Text("row " + std::to_string(i))})});
+    return Dismissible(
+        {.key = ValueKey(i),
+         .onDismissed = [&dismissed](DismissDirection) { ++dismissed; },
+         .child = SizedBox({.height = 50, .child = Text("row " + std::to_string(i))})});
   };
   for (bool lazy : {true, false}) {
     SCOPED_TRACE(lazy ? "in a lazy list" : "in a scroll view");
@@ -387,13 +423,16 @@ TEST(Dismissible, AMostlyVerticalDragOverARowScrollsWhatHoldsItInstead) {
     int dismissed = 0;
     std::vector<Widget> rows;
     for (int i = 0; i < 40; ++i) rows.push_back(row(i, dismissed));
-    t.pumpWidget(App({.home = lazy ? ListViewBuilder({.controller = controller,
-                                                      .itemCount = 40,
-                                                      .itemBuilder = [&](BuildContext&, int i) { return row(i, dismissed); },
-                                                      .itemExtent = 50})
-                                   : SingleChildScrollView({.controller = controller,
-                                                            .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                                             .children = rows})})}));
+    t.pumpWidget(App(
+        {.home = lazy ? ListViewBuilder(
+                            {.controller = controller,
+                             .itemCount = 40,
+                             .itemBuilder = [&](BuildContext&, int i) { return row(i, dismissed); },
+                             .itemExtent = 50})
+                      : SingleChildScrollView(
+                            {.controller = controller,
+                             .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                              .children = rows})})}));
     Offset c = centreOf(rectOf(t, find::text("row 3")));
     pressAndDrag(t, find::text("row 3"), c, {c.dx - 40, c.dy - 120}, false);
     t.pumpAndSettle();
@@ -409,23 +448,28 @@ struct DropFixture {
   DropFixture() : t({.size = {400, 400}}) {
     auto target = [this](const std::string& name) {
       return DragTarget({.key = ValueKey(name),
-                         .onAccept = [this, name](const std::any& v) {
-                           drops.push_back(name + " took " + std::any_cast<std::string>(v));
-                         },
+                         .onAccept =
+                             [this, name](const std::any& v) {
+                               drops.push_back(name + " took " + std::any_cast<std::string>(v));
+                             },
                          .builder = [name](BuildContext&, bool hovering) -> Widget {
-                           return SizedBox({.width = 150, .height = 100,
+                           return SizedBox({.width = 150,
+                                            .height = 100,
                                             .child = Text(name + (hovering ? " (over)" : ""))});
                          }});
     };
-    t.pumpWidget(App({.home = Column({.crossAxisAlignment = CrossAxisAlignment::start,
-                                      .children = {
-                                          LongPressDraggable({.data = std::string("Pipe"),
-                                                              .feedback = Text("dragging Pipe", {.key = ValueKey("feedback")}),
-                                                              .onDragStarted = [this] { ++started; },
-                                                              .onDragEnd = [this](bool ok) { ended.push_back(ok); },
-                                                              .child = SizedBox({.width = 100, .height = 50, .child = Text("Pipe")})}),
-                                          Row({.children = {target("Left"), target("Right")}}),
-                                      }})}));
+    t.pumpWidget(
+        App({.home = Column(
+                 {.crossAxisAlignment = CrossAxisAlignment::start,
+                  .children = {
+                      LongPressDraggable(
+                          {.data = std::string("Pipe"),
+                           .feedback = Text("dragging Pipe", {.key = ValueKey("feedback")}),
+                           .onDragStarted = [this] { ++started; },
+                           .onDragEnd = [this](bool ok) { ended.push_back(ok); },
+                           .child = SizedBox({.width = 100, .height = 50, .child = Text("Pipe")})}),
+                      Row({.children = {target("Left"), target("Right")}}),
+                  }})}));
   }
   std::vector<std::string> drops;
   int started = 0;
@@ -475,16 +519,20 @@ TEST(LongPressDraggable, OnceHeldTheDragKeepsThePointerFromTheListAroundIt) {
   WidgetTester t({.size = {400, 400}});
   auto controller = ScrollController::create();
   int ended = 0;
-  t.pumpWidget(App({.home = ListViewBuilder({.controller = controller,
-                                             .itemCount = 50,
-                                             .itemBuilder = [&](BuildContext&, int i) {
-                                               return LongPressDraggable(
-                                                   {.data = i,
-                                                    .feedback = Text("moving"),
-                                                    .onDragEnd = [&](bool) { ++ended; },
-                                                    .child = SizedBox({.height = 50, .child = Text("row " + std::to_string(i))})});
-                                             },
-                                             .itemExtent = 50})}));
+  t.pumpWidget(
+      App({.home = ListViewBuilder({.controller = controller,
+                                    .itemCount = 50,
+                                    .itemBuilder =
+                                        [&](BuildContext&, int i) {
+                                          return LongPressDraggable(
+                                              {.data = i,
+                                               .feedback = Text("moving"),
+                                               .onDragEnd = [&](bool) { ++ended; },
+                                               .child = SizedBox(
+                                                   {.height = 50,
+                                                    .child = Text("row " + std::to_string(i))})});
+                                        },
+                                    .itemExtent = 50})}));
   Offset from = centreOf(rectOf(t, find::text("row 2")));
   pressAndDrag(t, find::text("row 2"), from, {from.dx, from.dy - 80}, true);
   EXPECT_EQ(controller->offset(), 0) << "held: the list did not scroll";
@@ -503,12 +551,11 @@ TEST(StickyHeaders, TheHeaderOfTheSectionAtTheTopSticksUntilTheNextPushesItOut) 
     StickyHeaderPosition at;
   };
   const Case cases[] = {
-      {0, {}},          // the first header is in its own place
-      {100, {0, 0}},    // its rows scroll under it
-      {220, {0, -20}},  // the second header, 20 px from the top, pushes it up
-      {240, {}},        // the second header is in its own place
-      {300, {1, 0}},
-      {5000, {2, 0}},   // the last section sticks to the end
+      {0, {}},                          // the first header is in its own place
+      {100, {0, 0}},                    // its rows scroll under it
+      {220, {0, -20}},                  // the second header, 20 px from the top, pushes it up
+      {240, {}},                        // the second header is in its own place
+      {300, {1, 0}},   {5000, {2, 0}},  // the last section sticks to the end
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
@@ -519,16 +566,19 @@ TEST(StickyHeaders, TheHeaderOfTheSectionAtTheTopSticksUntilTheNextPushesItOut) 
 TEST(StickyHeaders, AScrolledListShowsItsSectionsHeaderAtTheTop) {
   WidgetTester t({.size = {400, 300}});
   auto controller = ScrollController::create();
-  t.pumpWidget(App({.home = StickyHeaderListView(
-                        {.controller = controller,
-                         .headerExtent = 40,
-                         .itemExtent = 50,
-                         .sectionCount = 5,
-                         .itemCountOf = [](int) { return 4; },
-                         .headerBuilder = [](BuildContext&, int s) { return Text("Section " + std::to_string(s)); },
-                         .itemBuilder = [](BuildContext&, int s, int i) {
-                           return Text("item " + std::to_string(s) + "." + std::to_string(i));
-                         }})}));
+  t.pumpWidget(
+      App({.home = StickyHeaderListView(
+               {.controller = controller,
+                .headerExtent = 40,
+                .itemExtent = 50,
+                .sectionCount = 5,
+                .itemCountOf = [](int) { return 4; },
+                .headerBuilder = [](BuildContext&,
+                                    int s) { return Text("Section " + std::to_string(s)); },
+                .itemBuilder =
+                    [](BuildContext&, int s, int i) {
+                      return Text("item " + std::to_string(s) + "." + std::to_string(i));
+                    }})}));
   auto headerTops = [&](const std::string& text) {
     std::vector<double> out;
     for (Element* e : t.findAll(find::text(text))) out.push_back(laidOutRect(*e)->top);
@@ -543,12 +593,14 @@ TEST(StickyHeaders, AScrolledListShowsItsSectionsHeaderAtTheTop) {
   for (Element* e : hits)
     for (Element* h : t.findAll(find::text("Section 1")))
       if (h == e) sectionOnTop = true;
-  EXPECT_TRUE(sectionOnTop) << "the header is what a pointer at the top lands on, not a row below it";
+  EXPECT_TRUE(sectionOnTop)
+      << "the header is what a pointer at the top lands on, not a row below it";
 
   controller->jumpTo(460);  // section 2's header is 20 px from the top
   t.pump();
   tops = headerTops("Section 1");
-  EXPECT_NE(std::find(tops.begin(), tops.end(), -20.0), tops.end()) << "pushed up by the next header";
+  EXPECT_NE(std::find(tops.begin(), tops.end(), -20.0), tops.end())
+      << "pushed up by the next header";
 }
 
 }  // namespace

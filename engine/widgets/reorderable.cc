@@ -165,13 +165,15 @@ class ReorderableListState : public State<ReorderableListWidget> {
         dy = dropFrom_ + (dropTo_ - dropFrom_) * t;
         lift = liftAtDrop_ * (1 - t);
       }
-      double elevation = kRestingElevation + (p.elevation - kRestingElevation) * Curves::easeInOut(lift);
+      double elevation =
+          kRestingElevation + (p.elevation - kRestingElevation) * Curves::easeInOut(lift);
       lifted = BoxDecoration{.color = Theme::of(c).colorScheme.surface,
                              .boxShadow = {BoxShadow{.color = Color(0x40000000),
                                                      .offset = {0, elevation / 2},
                                                      .blurRadius = elevation * 2}}};
     }
-    return Transform({.translate = {0, dy}, .child = Container({.decoration = lifted, .child = child})});
+    return Transform(
+        {.translate = {0, dy}, .child = Container({.decoration = lifted, .child = child})});
   }
 
   Widget build(BuildContext&) override {
@@ -212,8 +214,10 @@ class ReorderableListState : public State<ReorderableListWidget> {
     double speed = 0;
     if (scroll) {
       double top = scroll->viewport.top, bottom = top + scroll->viewport.height;
-      if (pointer_.dy < top + kEdge) speed = -kEdgeSpeed * std::min(1.0, (top + kEdge - pointer_.dy) / kEdge);
-      if (pointer_.dy > bottom - kEdge) speed = kEdgeSpeed * std::min(1.0, (pointer_.dy - bottom + kEdge) / kEdge);
+      if (pointer_.dy < top + kEdge)
+        speed = -kEdgeSpeed * std::min(1.0, (top + kEdge - pointer_.dy) / kEdge);
+      if (pointer_.dy > bottom - kEdge)
+        speed = kEdgeSpeed * std::min(1.0, (pointer_.dy - bottom + kEdge) / kEdge);
       if (scroll->reverse) speed = -speed;
     }
     edgeSpeed_ = speed;
@@ -256,8 +260,8 @@ class ReorderableListState : public State<ReorderableListWidget> {
     return slot;
   }
 
-  static constexpr double kEdge = 48;         // pixels from the view's edge
-  static constexpr double kEdgeSpeed = 600;   // pixels a second at the very edge
+  static constexpr double kEdge = 48;        // pixels from the view's edge
+  static constexpr double kEdgeSpeed = 600;  // pixels a second at the very edge
   std::unique_ptr<Ticker> edgeTicker_;
   base::Duration lastTick_{0};
   double edgeSpeed_ = 0;
@@ -296,7 +300,8 @@ std::shared_ptr<StateBase> RowWidget::createState() const {
 
 class HandleWidget : public StatelessWidget {
  public:
-  explicit HandleWidget(ReorderableDragStartListenerProps p) : StatelessWidget(p.key), props(std::move(p)) {}
+  explicit HandleWidget(ReorderableDragStartListenerProps p)
+      : StatelessWidget(p.key), props(std::move(p)) {}
   ReorderableDragStartListenerProps props;
   Widget build(BuildContext& c) const override {
     if (!props.enabled) return props.child;
@@ -307,15 +312,18 @@ class HandleWidget : public StatelessWidget {
       return s && s->mounted() ? static_cast<ReorderableListState*>(s.get()) : nullptr;
     };
     int index = props.index;
-    return GestureDetector({.onPanStart = [list, index](DragStartDetails d) {
-                              if (auto* l = list()) l->startDrag(index, d.globalPosition);
-                            },
-                            .onPanUpdate = [list](DragUpdateDetails d) {
-                              if (auto* l = list()) l->updateDrag(d.globalPosition);
-                            },
-                            .onPanEnd = [list](DragEndDetails) {
-                              if (auto* l = list()) l->endDrag();
-                            },
+    return GestureDetector({.onPanStart =
+                                [list, index](DragStartDetails d) {
+                                  if (auto* l = list()) l->startDrag(index, d.globalPosition);
+                                },
+                            .onPanUpdate =
+                                [list](DragUpdateDetails d) {
+                                  if (auto* l = list()) l->updateDrag(d.globalPosition);
+                                },
+                            .onPanEnd =
+                                [list](DragEndDetails) {
+                                  if (auto* l = list()) l->endDrag();
+                                },
                             .child = props.child});
   }
 };

@@ -22,7 +22,8 @@ namespace {
 
 class StickyListWidget : public StatefulWidget {
  public:
-  explicit StickyListWidget(StickyHeaderListViewProps p) : StatefulWidget(p.key), props(std::move(p)) {}
+  explicit StickyListWidget(StickyHeaderListViewProps p)
+      : StatefulWidget(p.key), props(std::move(p)) {}
   StickyHeaderListViewProps props;
   std::shared_ptr<StateBase> createState() const override;
 };
@@ -56,10 +57,14 @@ class StickyListState : public State<StickyListWidget> {
     Widget list = ListViewBuilder(
         {.controller = controller_,
          .itemCount = entries,
-         .itemBuilder = [first, header, item, headerExtent, itemExtent](BuildContext& c, int entry) -> Widget {
-           int s = static_cast<int>(std::upper_bound(first.begin(), first.end(), entry) - first.begin()) - 1;
+         .itemBuilder = [first, header, item, headerExtent, itemExtent](BuildContext& c,
+                                                                        int entry) -> Widget {
+           int s = static_cast<int>(std::upper_bound(first.begin(), first.end(), entry) -
+                                    first.begin()) -
+                   1;
            int row = entry - first[s] - 1;
-           if (row < 0) return SizedBox({.height = headerExtent, .child = header ? header(c, s) : nullptr});
+           if (row < 0)
+             return SizedBox({.height = headerExtent, .child = header ? header(c, s) : nullptr});
            return SizedBox({.height = itemExtent, .child = item ? item(c, s, row) : nullptr});
          },
          .itemExtent = (p.headerExtent + p.itemExtent) / 2});
@@ -76,8 +81,9 @@ class StickyListState : public State<StickyListWidget> {
 
  private:
   void attach() {
-    controller_ = widget().props.controller ? widget().props.controller
-                                            : (controller_ ? controller_ : ScrollController::create());
+    controller_ = widget().props.controller
+                      ? widget().props.controller
+                      : (controller_ ? controller_ : ScrollController::create());
     listenTo(controller_, [this] {
       auto now = stickyHeaderAt(tops_, widget().props.headerExtent, controller_->offset());
       if (now != stuck_) setState();

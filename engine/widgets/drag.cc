@@ -72,22 +72,23 @@ class DraggableState : public State<DraggableWidget> {
     Widget shown = dragging_ && p.childWhenDragging ? p.childWhenDragging : p.child;
     if (auto delay = widget().longPressDelay) {
       // The long press starts the drag where the pointer is; raw events carry it from there.
-      return Listener(
-          {.onPointerDown = [this](const PointerEvent& e) { pointer_ = e.position; },
-           .onPointerMove =
-               [this](const PointerEvent& e) {
-                 if (dragging_) move(e.position);
-                 else pointer_ = e.position;
-               },
-           .onPointerUp =
-               [this](const PointerEvent& e) {
-                 if (!dragging_) return;
-                 move(e.position);
-                 drop();
-               },
-           .child = GestureDetector({.onLongPress = [this] { start(pointer_); },
-                                     .longPressDelay = *delay,
-                                     .child = shown})});
+      return Listener({.onPointerDown = [this](const PointerEvent& e) { pointer_ = e.position; },
+                       .onPointerMove =
+                           [this](const PointerEvent& e) {
+                             if (dragging_)
+                               move(e.position);
+                             else
+                               pointer_ = e.position;
+                           },
+                       .onPointerUp =
+                           [this](const PointerEvent& e) {
+                             if (!dragging_) return;
+                             move(e.position);
+                             drop();
+                           },
+                       .child = GestureDetector({.onLongPress = [this] { start(pointer_); },
+                                                 .longPressDelay = *delay,
+                                                 .child = shown})});
     }
     return GestureDetector({.onPanStart = [this](DragStartDetails d) { start(d.globalPosition); },
                             .onPanUpdate = [this](DragUpdateDetails d) { move(d.globalPosition); },
@@ -104,10 +105,12 @@ class DraggableState : public State<DraggableWidget> {
         const auto& p = widget().props;
         // The feedback follows the pointer and lets it through to the targets below. An overlay
         // fills each entry, so the stack is what places it.
-        return IgnorePointer({.child = Stack({.fit = StackFit::expand,
-                                              .children = {Positioned({.left = pointer_.dx,
-                                                                       .top = pointer_.dy,
-                                                                       .child = p.feedback ? p.feedback : p.child})}})});
+        return IgnorePointer(
+            {.child =
+                 Stack({.fit = StackFit::expand,
+                        .children = {Positioned({.left = pointer_.dx,
+                                                 .top = pointer_.dy,
+                                                 .child = p.feedback ? p.feedback : p.child})}})});
       });
       overlay->insert(entry_);
     }

@@ -99,6 +99,9 @@ class DraggableState : public State<DraggableWidget> {
  private:
   void start(Offset at) {
     pointer_ = at;
+    // The feedback keeps the place where the child was taken hold of under the pointer.
+    auto rect = laidOutRect(context().element());
+    grab_ = rect ? Offset{at.dx - rect->left, at.dy - rect->top} : Offset{};
     setState([&] { dragging_ = true; });
     if (auto* overlay = Overlay::of(context())) {
       entry_ = OverlayEntry::create([this](BuildContext&) -> Widget {
@@ -108,8 +111,8 @@ class DraggableState : public State<DraggableWidget> {
         return IgnorePointer(
             {.child =
                  Stack({.fit = StackFit::expand,
-                        .children = {Positioned({.left = pointer_.dx,
-                                                 .top = pointer_.dy,
+                        .children = {Positioned({.left = pointer_.dx - grab_.dx,
+                                                 .top = pointer_.dy - grab_.dy,
                                                  .child = p.feedback ? p.feedback : p.child})}})});
       });
       overlay->insert(entry_);
@@ -139,7 +142,7 @@ class DraggableState : public State<DraggableWidget> {
   }
 
   bool dragging_ = false;
-  Offset pointer_;
+  Offset pointer_, grab_;
   std::shared_ptr<OverlayEntry> entry_;
   DragTargetState* hovered_ = nullptr;
 };

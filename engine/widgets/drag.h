@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "base/clock.h"
-
 #include "engine/core/widget.h"
 
 namespace ui {
@@ -15,7 +14,8 @@ namespace ui {
 struct DraggableProps {
   Key key;
   std::any data;
-  // Shown under the pointer while dragging (the child itself when none).
+  // Shown under the pointer while dragging, held by the point where the child was taken (the
+  // child itself when none).
   Widget feedback;
   // Shown in the child's place while it is dragged (the child when none).
   Widget childWhenDragging;

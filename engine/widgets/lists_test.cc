@@ -458,18 +458,20 @@ struct DropFixture {
                                             .child = Text(name + (hovering ? " (over)" : ""))});
                          }});
     };
-    t.pumpWidget(
-        App({.home = Column(
-                 {.crossAxisAlignment = CrossAxisAlignment::start,
-                  .children = {
-                      LongPressDraggable(
-                          {.data = std::string("Pipe"),
-                           .feedback = Text("dragging Pipe", {.key = ValueKey("feedback")}),
-                           .onDragStarted = [this] { ++started; },
-                           .onDragEnd = [this](bool ok) { ended.push_back(ok); },
-                           .child = SizedBox({.width = 100, .height = 50, .child = Text("Pipe")})}),
-                      Row({.children = {target("Left"), target("Right")}}),
-                  }})}));
+    t.pumpWidget(App(
+        {.home = Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                         .children = {
+                             LongPressDraggable(
+                                 {.data = std::string("Pipe"),
+                                  .feedback = Text("dragging Pipe", {.key = ValueKey("feedback")}),
+                                  .onDragStarted = [this] { ++started; },
+                                  .onDragEnd = [this](bool ok) { ended.push_back(ok); },
+                                  .child = SizedBox({.key = ValueKey("pipe"),
+                                                     .width = 100,
+                                                     .height = 50,
+                                                     .child = Text("Pipe")})}),
+                             Row({.children = {target("Left"), target("Right")}}),
+                         }})}));
   }
   std::vector<std::string> drops;
   int started = 0;
@@ -504,10 +506,11 @@ TEST(LongPressDraggable, ADragDropsOnTheTargetUnderThePointerAndNotOnTheOneBesid
 TEST(LongPressDraggable, TheFeedbackFollowsThePointerAndOnlyTheTargetUnderItLightsUp) {
   DropFixture f;
   Offset from = centreOf(rectOf(f.t, find::text("Pipe")));
+  Rect child = rectOf(f.t, find::byKey(ValueKey("pipe")));
   pressAndDrag(f.t, find::text("Pipe"), from, {250, 90}, true, false);
   Rect feedback = rectOf(f.t, find::byKey(ValueKey("feedback")));
-  EXPECT_NEAR(feedback.left, 250, 0.01);
-  EXPECT_NEAR(feedback.top, 90, 0.01);
+  EXPECT_NEAR(feedback.left, 250 - (from.dx - child.left), 0.01) << "held where it was taken";
+  EXPECT_NEAR(feedback.top, 90 - (from.dy - child.top), 0.01);
   EXPECT_TRUE(f.t.exists(find::text("Right (over)")));
   EXPECT_TRUE(f.t.exists(find::text("Left")));
   f.t.sendPointer(find::text("Pipe"), {.type = PointerEventType::up, .position = {250, 90}});

@@ -112,6 +112,12 @@ std::vector<Element*> elementsAt(Offset position) {
   return layout ? layout->elementsAt(position) : std::vector<Element*>{};
 }
 
+std::optional<EnclosingScroll> enclosingScroll(const Element& e, Axis axis) {
+  auto* b = Binding::maybeInstance();
+  auto* layout = b ? b->frameLayout() : nullptr;
+  return layout ? layout->enclosingScroll(e, axis) : std::nullopt;
+}
+
 bool ensureVisible(const Element& e) {
   auto* b = Binding::maybeInstance();
   auto* layout = b ? b->frameLayout() : nullptr;

@@ -36,6 +36,14 @@ struct WindowMetrics {
 };
 
 class Binding;
+class ScrollController;
+
+// A scroll view or list around an element, as laid out.
+struct EnclosingScroll {
+  ScrollController* controller = nullptr;
+  Rect viewport;  // in window coordinates
+  bool reverse = false;
+};
 
 // Lays out what a frame built, before its post-frame callbacks run; the engine's layout library
 // provides one, installed by the host or the tester.
@@ -51,6 +59,11 @@ class FrameLayout {
   virtual std::vector<Element*> elementsAt(Offset position) const = 0;
   // Scrolls the scroll views around e so that it shows; false when nothing had to move.
   virtual bool ensureVisible(const Element& e) = 0;
+  // The innermost scroll view or list around e that scrolls along axis.
+  virtual std::optional<EnclosingScroll> enclosingScroll(const Element& e, Axis axis) const {
+    (void)e, (void)axis;
+    return std::nullopt;
+  }
 };
 
 // The window rectangle of a context's widget, when the binding lays frames out (the engine's
@@ -60,6 +73,9 @@ std::optional<Rect> laidOutRect(const Element& e);
 std::vector<Element*> elementsAt(Offset position);
 // Scrolls what holds a context's widget so that it shows (the next frame lays it out there).
 bool ensureVisible(const Element& e);
+// The innermost scroll view or list around e along axis (none when frames are not laid out), so
+// a drag near its edge can scroll it.
+std::optional<EnclosingScroll> enclosingScroll(const Element& e, Axis axis);
 
 class Binding {
  public:

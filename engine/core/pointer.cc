@@ -99,6 +99,8 @@ struct PointerRouter::Impl {
     raw(listeners, e);
     Offset delta = e.position - last;
     last = e.position;
+    // A press that became a long press keeps the pointer: no pan (a list's scroll) starts.
+    if (longPressed) return;
     if (!panning && distance(e.position, start) > kTouchSlop && !panCandidates.empty()) {
       panning = true;
       panWinner = panCandidates.front();

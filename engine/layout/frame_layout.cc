@@ -50,6 +50,19 @@ std::vector<Element*> EngineLayout::elementsAt(Offset position) const {
   return out;
 }
 
+std::optional<EnclosingScroll> EngineLayout::enclosingScroll(const Element& e, Axis axis) const {
+  RenderBox* box = boxOf(e);
+  for (RenderBox* at = box ? box->parent() : nullptr; at; at = at->parent()) {
+    if (auto* list = dynamic_cast<RenderListViewport*>(at);
+        list && list->axis == axis && list->controller())
+      return EnclosingScroll{list->controller(), list->globalRect(), list->reverse};
+    if (auto* view = dynamic_cast<RenderScrollView*>(at);
+        view && view->axis == axis && view->controller())
+      return EnclosingScroll{view->controller(), view->globalRect(), view->reverse};
+  }
+  return std::nullopt;
+}
+
 bool EngineLayout::ensureVisible(const Element& e) {
   RenderBox* box = boxOf(e);
   if (!box || !box->hasSize()) return false;

@@ -17,6 +17,7 @@ class EngineLayout : public FrameLayout {
   std::optional<Rect> rectOf(const Element& e) const override;
   std::vector<Element*> elementsAt(Offset position) const override;
   bool ensureVisible(const Element& e) override;
+  std::optional<EnclosingScroll> enclosingScroll(const Element& e, Axis axis) const override;
   RenderTree& tree() { return tree_; }
   // The box of the nearest primitive at or below e; null before its first layout.
   RenderBox* boxOf(const Element& e) const;

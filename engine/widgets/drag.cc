@@ -1,6 +1,7 @@
 #include "engine/widgets/drag.h"
 
 #include <memory>
+#include <optional>
 
 #include "engine/core/binding.h"
 #include "engine/core/overlay.h"
@@ -51,8 +52,11 @@ DragTargetState* targetAt(Offset position) {
 
 class DraggableWidget : public StatefulWidget {
  public:
-  explicit DraggableWidget(DraggableProps p) : StatefulWidget(p.key), props(std::move(p)) {}
+  explicit DraggableWidget(DraggableProps p, std::optional<base::Duration> delay = std::nullopt)
+      : StatefulWidget(p.key), props(std::move(p)), longPressDelay(delay) {}
   DraggableProps props;
+  // Set for a long-press draggable.
+  std::optional<base::Duration> longPressDelay;
   std::shared_ptr<StateBase> createState() const override;
 };
 
@@ -66,6 +70,26 @@ class DraggableState : public State<DraggableWidget> {
   Widget build(BuildContext&) override {
     const auto& p = widget().props;
     Widget shown = dragging_ && p.childWhenDragging ? p.childWhenDragging : p.child;
+    if (auto delay = widget().longPressDelay) {
+      // The long press starts the drag where the pointer is; raw events carry it from there.
+      return Listener({.onPointerDown = [this](const PointerEvent& e) { pointer_ = e.position; },
+                       .onPointerMove =
+                           [this](const PointerEvent& e) {
+                             if (dragging_)
+                               move(e.position);
+                             else
+                               pointer_ = e.position;
+                           },
+                       .onPointerUp =
+                           [this](const PointerEvent& e) {
+                             if (!dragging_) return;
+                             move(e.position);
+                             drop();
+                           },
+                       .child = GestureDetector({.onLongPress = [this] { start(pointer_); },
+                                                 .longPressDelay = *delay,
+                                                 .child = shown})});
+    }
     return GestureDetector({.onPanStart = [this](DragStartDetails d) { start(d.globalPosition); },
                             .onPanUpdate = [this](DragUpdateDetails d) { move(d.globalPosition); },
                             .onPanEnd = [this](DragEndDetails) { drop(); },
@@ -75,14 +99,21 @@ class DraggableState : public State<DraggableWidget> {
  private:
   void start(Offset at) {
     pointer_ = at;
+    // The feedback keeps the place where the child was taken hold of under the pointer.
+    auto rect = laidOutRect(context().element());
+    grab_ = rect ? Offset{at.dx - rect->left, at.dy - rect->top} : Offset{};
     setState([&] { dragging_ = true; });
     if (auto* overlay = Overlay::of(context())) {
       entry_ = OverlayEntry::create([this](BuildContext&) -> Widget {
         const auto& p = widget().props;
-        // The feedback follows the pointer and lets it through to the targets below.
-        return Positioned({.left = pointer_.dx,
-                           .top = pointer_.dy,
-                           .child = IgnorePointer({.child = p.feedback ? p.feedback : p.child})});
+        // The feedback follows the pointer and lets it through to the targets below. An overlay
+        // fills each entry, so the stack is what places it.
+        return IgnorePointer(
+            {.child =
+                 Stack({.fit = StackFit::expand,
+                        .children = {Positioned({.left = pointer_.dx - grab_.dx,
+                                                 .top = pointer_.dy - grab_.dy,
+                                                 .child = p.feedback ? p.feedback : p.child})}})});
       });
       overlay->insert(entry_);
     }
@@ -111,7 +142,7 @@ class DraggableState : public State<DraggableWidget> {
   }
 
   bool dragging_ = false;
-  Offset pointer_;
+  Offset pointer_, grab_;
   std::shared_ptr<OverlayEntry> entry_;
   DragTargetState* hovered_ = nullptr;
 };
@@ -123,6 +154,17 @@ std::shared_ptr<StateBase> DraggableWidget::createState() const {
 }  // namespace
 
 Widget Draggable(DraggableProps p) { return make<DraggableWidget>(std::move(p)); }
+
+Widget LongPressDraggable(LongPressDraggableProps p) {
+  return make<DraggableWidget>(DraggableProps{.key = std::move(p.key),
+                                              .data = std::move(p.data),
+                                              .feedback = std::move(p.feedback),
+                                              .childWhenDragging = std::move(p.childWhenDragging),
+                                              .onDragStarted = std::move(p.onDragStarted),
+                                              .onDragEnd = std::move(p.onDragEnd),
+                                              .child = std::move(p.child)},
+                               p.delay);
+}
 
 Widget DragTarget(DragTargetProps p) { return make<DragTargetWidget>(std::move(p)); }
 

@@ -6,6 +6,7 @@
 #include <any>
 #include <functional>
 
+#include "base/clock.h"
 #include "engine/core/widget.h"
 
 namespace ui {
@@ -13,7 +14,8 @@ namespace ui {
 struct DraggableProps {
   Key key;
   std::any data;
-  // Shown under the pointer while dragging (the child itself when none).
+  // Shown under the pointer while dragging, held by the point where the child was taken (the
+  // child itself when none).
   Widget feedback;
   // Shown in the child's place while it is dragged (the child when none).
   Widget childWhenDragging;
@@ -23,6 +25,20 @@ struct DraggableProps {
   Widget child;
 };
 Widget Draggable(DraggableProps p);
+
+// A draggable that starts once the pointer has been held still for `delay`; moving first leaves
+// the press to what lies below (a list scrolls). Once it starts, the pointer is the drag's.
+struct LongPressDraggableProps {
+  Key key;
+  std::any data;
+  Widget feedback;
+  Widget childWhenDragging;
+  base::Duration delay = std::chrono::milliseconds(500);
+  std::function<void()> onDragStarted;
+  std::function<void(bool accepted)> onDragEnd;
+  Widget child;
+};
+Widget LongPressDraggable(LongPressDraggableProps p);
 
 struct DragTargetProps {
   Key key;

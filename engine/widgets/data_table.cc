@@ -1,0 +1,257 @@
+#include "engine/widgets/data_table.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/core/theme.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/scroll.h"
+#include "engine/widgets/text.h"
+#include "engine/widgets/toggles.h"
+
+namespace ui {
+namespace {
+
+const IconData kArrowUpward{0xe5d8};
+const IconData kArrowDownward{0xe5db};
+constexpr double kCheckboxWidth = 40;
+constexpr double kSortArrowSize = 18;
+
+class DataTableWidget : public StatefulWidget {
+ public:
+  explicit DataTableWidget(DataTableProps p) : StatefulWidget(p.key), props(std::move(p)) {}
+  DataTableProps props;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+// The columns of one side of the table: the fixed ones, or the ones that scroll sideways.
+struct Part {
+  int first = 0, last = 0;  // data columns [first, last)
+  bool checkbox = false;
+  double width = 0;
+};
+
+class DataTableState : public State<DataTableWidget> {
+ public:
+  void initState() override {
+    ownVertical_ = ScrollController::create();
+    ownHorizontal_ = ScrollController::create();
+  }
+
+  Widget build(BuildContext& context) override {
+    const DataTableProps& p = widget().props;
+    const ThemeData& theme = Theme::of(context);
+    const int columns = int(p.columns.size());
+    checkbox_ = p.showCheckboxColumn && selectable();
+    const bool checkbox = checkbox_;
+    const int fixed = std::clamp(p.fixedLeftColumns, 0, columns);
+
+    Part lead{.first = 0, .last = fixed, .checkbox = checkbox && fixed > 0};
+    Part rest{.first = fixed, .last = columns, .checkbox = checkbox && fixed == 0};
+    lead.width = partWidth(lead);
+    rest.width = partWidth(rest);
+
+    vertical_ = p.verticalController ? p.verticalController : ownVertical_;
+    horizontal_ = p.horizontalController ? p.horizontalController : ownHorizontal_;
+    Widget scrolled = SingleChildScrollView({.scrollDirection = Axis::horizontal,
+                                             .controller = horizontal_,
+                                             .child = partView(rest, theme)});
+    if (lead.first == lead.last) return scrolled;
+    return Row({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                .children = {partView(lead, theme), Expanded({.child = scrolled})}});
+  }
+
+ private:
+  const DataTableProps& props() const { return widget().props; }
+  bool lazy() const { return bool(props().rowBuilder); }
+  int rowCount() const { return lazy() ? std::max(0, props().rowCount) : int(props().rows.size()); }
+  DataRow row(int i) const { return lazy() ? props().rowBuilder(i) : props().rows[i]; }
+
+  // Lazy rows are judged by the first one: building them all would defeat the laziness.
+  bool selectable() const {
+    if (props().onSelectAll) return true;
+    if (lazy()) return rowCount() > 0 && bool(props().rowBuilder(0).onSelectChanged);
+    return std::any_of(props().rows.begin(), props().rows.end(),
+                       [](const DataRow& r) { return bool(r.onSelectChanged); });
+  }
+
+  // Checked when every selectable row is, unchecked when none is, else the dash.
+  std::optional<bool> allSelected() const {
+    int selectable = 0, selected = 0;
+    if (lazy()) {
+      if (!props().selectedRowCount) return false;
+      selectable = rowCount();
+      selected = *props().selectedRowCount;
+    } else {
+      for (const DataRow& r : props().rows) {
+        if (!r.onSelectChanged) continue;
+        ++selectable;
+        if (r.selected) ++selected;
+      }
+    }
+    if (selected == 0 || selectable == 0) return false;
+    if (selected >= selectable) return true;
+    return std::nullopt;
+  }
+
+  void selectAll() {
+    bool value = allSelected() != true;
+    if (props().onSelectAll) {
+      props().onSelectAll(value);
+      return;
+    }
+    // The callbacks may rebuild the table: take the rows first.
+    std::vector<std::function<void(bool)>> changes;
+    for (int i = 0, n = rowCount(); i < n; ++i) {
+      DataRow r = row(i);
+      if (r.onSelectChanged && r.selected != value) changes.push_back(std::move(r.onSelectChanged));
+    }
+    for (auto& change : changes) change(value);
+  }
+
+  double checkboxCellWidth() const { return props().horizontalMargin * 1.5 + kCheckboxWidth; }
+
+  // Spacing around a data column's content: the margin at the table's edges, half the column
+  // spacing between columns (half the margin after the checkbox).
+  EdgeInsets cellPadding(int column, bool afterCheckbox) const {
+    const DataTableProps& p = props();
+    double left = column == 0 ? (afterCheckbox ? p.horizontalMargin / 2 : p.horizontalMargin)
+                              : p.columnSpacing / 2;
+    double right = column + 1 == int(p.columns.size()) ? p.horizontalMargin : p.columnSpacing / 2;
+    return EdgeInsets::fromLTRB(left, 0, right, 0);
+  }
+
+  double partWidth(const Part& part) const {
+    double w = part.checkbox ? checkboxCellWidth() : 0;
+    for (int c = part.first; c < part.last; ++c) {
+      w += props().columns[c].width + cellPadding(c, checkbox_).horizontal();
+    }
+    return w;
+  }
+
+  Widget cell(int column, Widget child, double height) const {
+    const DataColumn& col = props().columns[column];
+    EdgeInsets padding = cellPadding(column, checkbox_);
+    return Container({.alignment = col.numeric ? Alignments::centerRight : Alignments::centerLeft,
+                      .padding = padding,
+                      .width = col.width + padding.horizontal(),
+                      .height = height,
+                      .child = std::move(child)});
+  }
+
+  Widget checkboxCell(std::optional<bool> value, std::function<void(std::optional<bool>)> onChanged,
+                      bool tristate, double height) const {
+    return SizedBox({.width = checkboxCellWidth(),
+                     .height = height,
+                     .child = Center(Checkbox({.value = value,
+                                               .onChanged = std::move(onChanged),
+                                               .tristate = tristate}))});
+  }
+
+  Widget headingCell(int column, const ThemeData& theme) const {
+    const DataTableProps& p = props();
+    const DataColumn& col = p.columns[column];
+    Widget label = col.label ? col.label : SizedBoxShrink();
+    bool sorted = p.sortColumnIndex == column;
+    if (sorted) {
+      Widget arrow = Icon(p.sortAscending ? kArrowUpward : kArrowDownward,
+                          {.size = kSortArrowSize, .color = theme.colorScheme.onSurface});
+      label = Row({.mainAxisSize = MainAxisSize::min,
+                   .spacing = 2,
+                   .children = col.numeric ? std::vector<Widget>{arrow, Flexible({.child = label})}
+                                           : std::vector<Widget>{Flexible({.child = label}), arrow}});
+    }
+    Widget content = cell(column, std::move(label), p.headingRowHeight);
+    if (!col.onSort) return content;
+    bool ascending = !sorted || !p.sortAscending;
+    return GestureDetector({.onTap = [sort = col.onSort, column, ascending] { sort(column, ascending); },
+                            .child = std::move(content)});
+  }
+
+  Widget heading(const Part& part, const ThemeData& theme) {
+    std::vector<Widget> cells;
+    if (part.checkbox)
+      cells.push_back(checkboxCell(allSelected(), [this](std::optional<bool>) { selectAll(); },
+                                   true, props().headingRowHeight));
+    for (int c = part.first; c < part.last; ++c) cells.push_back(headingCell(c, theme));
+    TextStyle style = theme.textTheme.titleSmall.merge(
+        TextStyle{.color = theme.colorScheme.onSurface, .fontWeight = 600});
+    return dragging({}, {}, Container(
+        {.decoration = BoxDecoration{.color = props().headingRowColor,
+                                     .border = Border{.bottom = BorderSide{theme.dividerColor, 1}}},
+         .height = props().headingRowHeight,
+         .child = DefaultTextStyle(
+             {.style = style, .child = Row({.mainAxisSize = MainAxisSize::min, .children = cells})})}));
+  }
+
+  // Dragging anywhere on the table scrolls it both ways: pointer hosts without a wheel have no
+  // other way to reach the columns out of view.
+  Widget dragging(Key key, std::function<void()> onTap, Widget child) const {
+    return GestureDetector(
+        {.key = std::move(key),
+         .onTap = std::move(onTap),
+         .onPanUpdate =
+             [v = vertical_, h = horizontal_](DragUpdateDetails d) {
+               if (d.delta.dx != 0) h->jumpTo(h->offset() - d.delta.dx);
+               if (d.delta.dy != 0) v->jumpTo(v->offset() - d.delta.dy);
+             },
+         .child = std::move(child)});
+  }
+
+  Widget rowPart(const Part& part, DataRow r, const ThemeData& theme) const {
+    const double height = props().dataRowHeight;
+    std::vector<Widget> cells;
+    if (part.checkbox) {
+      std::function<void(std::optional<bool>)> changed;
+      if (r.onSelectChanged) changed = [f = r.onSelectChanged](std::optional<bool> v) { f(v == true); };
+      cells.push_back(checkboxCell(r.selected, std::move(changed), false, height));
+    }
+    for (int c = part.first; c < part.last; ++c) {
+      const DataCell* data = c < int(r.cells.size()) ? &r.cells[c] : nullptr;
+      Widget child = data && data->child ? data->child : SizedBoxShrink();
+      if (data && data->onTap) child = GestureDetector({.onTap = data->onTap, .child = std::move(child)});
+      cells.push_back(cell(c, std::move(child), height));
+    }
+    std::optional<Color> color = r.color;
+    if (!color && r.selected) color = theme.colorScheme.primary.withOpacity(0.08);
+    Widget line = Container(
+        {.decoration = BoxDecoration{.color = color,
+                                     .border = Border{.bottom = BorderSide{theme.dividerColor, 1}}},
+         .height = height,
+         .child = Row({.mainAxisSize = MainAxisSize::min, .children = std::move(cells)})});
+    std::function<void()> toggle;
+    if (r.onSelectChanged) toggle = [f = r.onSelectChanged, selected = r.selected] { f(!selected); };
+    return dragging(r.key, std::move(toggle), std::move(line));
+  }
+
+  Widget partView(const Part& part, const ThemeData& theme) {
+    Widget rows = ListViewBuilder(
+        {.controller = vertical_,
+         .itemCount = rowCount(),
+         .itemBuilder = [this, part](BuildContext& c, int i) -> Widget {
+           return rowPart(part, row(i), Theme::of(c));
+         },
+         .itemExtent = props().dataRowHeight});
+    return SizedBox(
+        {.width = part.width,
+         .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                          .children = {heading(part, theme), Expanded({.child = rows})}})});
+  }
+
+  std::shared_ptr<ScrollController> ownVertical_;
+  std::shared_ptr<ScrollController> ownHorizontal_;
+  std::shared_ptr<ScrollController> vertical_, horizontal_;  // in use: given or own
+  bool checkbox_ = false;  // this build shows the checkbox column
+};
+
+std::shared_ptr<StateBase> DataTableWidget::createState() const {
+  return std::make_shared<DataTableState>();
+}
+
+}  // namespace
+
+Widget DataTable(DataTableProps p) {
+  return make<DataTableWidget>(std::move(p));
+}
+
+}  // namespace ui

@@ -1,6 +1,8 @@
 #include "engine/widgets/data_table.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/core/theme.h"
@@ -42,6 +44,8 @@ class DataTableState : public State<DataTableWidget> {
     const DataTableProps& p = widget().props;
     const ThemeData& theme = Theme::of(context);
     const int columns = int(p.columns.size());
+    // New props or theme: rows are built again as the lists ask for them.
+    rowCache_.clear();
     checkbox_ = p.showCheckboxColumn && selectable();
     const bool checkbox = checkbox_;
     const int fixed = std::clamp(p.fixedLeftColumns, 0, columns);
@@ -50,15 +54,17 @@ class DataTableState : public State<DataTableWidget> {
     Part rest{.first = fixed, .last = columns, .checkbox = checkbox && fixed == 0};
     lead.width = partWidth(lead);
     rest.width = partWidth(rest);
+    lead_ = lead;
+    rest_ = rest;
 
     vertical_ = p.verticalController ? p.verticalController : ownVertical_;
     horizontal_ = p.horizontalController ? p.horizontalController : ownHorizontal_;
     Widget scrolled = SingleChildScrollView({.scrollDirection = Axis::horizontal,
                                              .controller = horizontal_,
-                                             .child = partView(rest, theme)});
+                                             .child = partView(rest_, false, theme)});
     if (lead.first == lead.last) return scrolled;
     return Row({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                .children = {partView(lead, theme), Expanded({.child = scrolled})}});
+                .children = {partView(lead_, true, theme), Expanded({.child = scrolled})}});
   }
 
  private:
@@ -224,12 +230,13 @@ class DataTableState : public State<DataTableWidget> {
     return dragging(r.key, std::move(toggle), std::move(line));
   }
 
-  Widget partView(const Part& part, const ThemeData& theme) {
+  Widget partView(const Part& part, bool leading, const ThemeData& theme) {
     Widget rows = ListViewBuilder(
         {.controller = vertical_,
          .itemCount = rowCount(),
-         .itemBuilder = [this, part](BuildContext& c, int i) -> Widget {
-           return rowPart(part, row(i), Theme::of(c));
+         .itemBuilder = [this, leading](BuildContext& c, int i) -> Widget {
+           const BuiltRow& built = builtRow(i, Theme::of(c));
+           return leading ? built.lead : built.rest;
          },
          .itemExtent = props().dataRowHeight});
     return SizedBox(
@@ -238,6 +245,27 @@ class DataTableState : public State<DataTableWidget> {
                           .children = {heading(part, theme), Expanded({.child = rows})}})});
   }
 
+  // Both sides of a row come from one call of the row builder, and a row that stays in view is
+  // handed back unchanged, so a scroll step builds only the rows it brings in.
+  struct BuiltRow {
+    Widget lead, rest;
+  };
+  const BuiltRow& builtRow(int i, const ThemeData& theme) {
+    auto it = rowCache_.find(i);
+    if (it != rowCache_.end()) return it->second;
+    if (rowCache_.size() >= kRowCacheLimit)
+      std::erase_if(rowCache_, [i](const auto& e) {
+        return std::size_t(std::abs(e.first - i)) > kRowCacheLimit / 2;
+      });
+    DataRow r = row(i);
+    BuiltRow built{.lead = lead_.first < lead_.last ? rowPart(lead_, r, theme) : nullptr,
+                   .rest = rowPart(rest_, std::move(r), theme)};
+    return rowCache_.emplace(i, std::move(built)).first->second;
+  }
+  static constexpr std::size_t kRowCacheLimit = 256;
+
+  std::unordered_map<int, BuiltRow> rowCache_;
+  Part lead_, rest_;
   std::shared_ptr<ScrollController> ownVertical_;
   std::shared_ptr<ScrollController> ownHorizontal_;
   std::shared_ptr<ScrollController> vertical_, horizontal_;  // in use: given or own

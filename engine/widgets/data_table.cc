@@ -31,6 +31,7 @@ struct Part {
   int first = 0, last = 0;  // data columns [first, last)
   bool checkbox = false;
   double width = 0;
+  std::vector<DataTableRowProps::Column> columns;
 };
 
 class DataTableState : public State<DataTableWidget> {
@@ -54,6 +55,8 @@ class DataTableState : public State<DataTableWidget> {
     Part rest{.first = fixed, .last = columns, .checkbox = checkbox && fixed == 0};
     lead.width = partWidth(lead);
     rest.width = partWidth(rest);
+    lead.columns = columnsOf(lead);
+    rest.columns = columnsOf(rest);
     lead_ = lead;
     rest_ = rest;
 
@@ -135,23 +138,37 @@ class DataTableState : public State<DataTableWidget> {
     return w;
   }
 
-  Widget cell(int column, Widget child, double height) const {
-    const DataColumn& col = props().columns[column];
-    EdgeInsets padding = cellPadding(column, checkbox_);
-    return Container({.alignment = col.numeric ? Alignments::centerRight : Alignments::centerLeft,
-                      .padding = padding,
-                      .width = col.width + padding.horizontal(),
-                      .height = height,
-                      .child = std::move(child)});
+  // The columns of one side, as its row primitives lay them out.
+  std::vector<DataTableRowProps::Column> columnsOf(const Part& part) const {
+    std::vector<DataTableRowProps::Column> out;
+    const double margin = props().horizontalMargin;
+    if (part.checkbox)
+      out.push_back({.width = checkboxCellWidth(), .padding = EdgeInsets::fromLTRB(margin, 0, margin / 2, 0)});
+    for (int c = part.first; c < part.last; ++c) {
+      EdgeInsets padding = cellPadding(c, checkbox_);
+      out.push_back({.width = props().columns[c].width + padding.horizontal(),
+                     .padding = padding,
+                     .end = props().columns[c].numeric});
+    }
+    return out;
   }
 
-  Widget checkboxCell(std::optional<bool> value, std::function<void(std::optional<bool>)> onChanged,
-                      bool tristate, double height) const {
-    return SizedBox({.width = checkboxCellWidth(),
-                     .height = height,
-                     .child = Center(Checkbox({.value = value,
-                                               .onChanged = std::move(onChanged),
-                                               .tristate = tristate}))});
+  // Dragging anywhere on the table scrolls it both ways: pointer hosts without a wheel have no
+  // other way to reach the columns out of view.
+  Widget line(const Part& part, Key key, std::vector<Widget> cells, double height,
+              std::optional<Color> color, std::function<void()> onTap, const ThemeData& theme) const {
+    GestureCallbacks gestures{
+        .onTap = std::move(onTap),
+        .onPanUpdate = [v = vertical_, h = horizontal_](DragUpdateDetails d) {
+          if (d.delta.dx != 0) h->jumpTo(h->offset() - d.delta.dx);
+          if (d.delta.dy != 0) v->jumpTo(v->offset() - d.delta.dy);
+        }};
+    return makePrimitive(DataTableRowProps{.columns = part.columns,
+                                           .height = height,
+                                           .color = color,
+                                           .dividerColor = theme.dividerColor,
+                                           .gestures = std::move(gestures)},
+                         std::move(cells), std::move(key));
   }
 
   Widget headingCell(int column, const ThemeData& theme) const {
@@ -167,67 +184,44 @@ class DataTableState : public State<DataTableWidget> {
                    .children = col.numeric ? std::vector<Widget>{arrow, Flexible({.child = label})}
                                            : std::vector<Widget>{Flexible({.child = label}), arrow}});
     }
-    Widget content = cell(column, std::move(label), p.headingRowHeight);
-    if (!col.onSort) return content;
+    if (!col.onSort) return label;
     bool ascending = !sorted || !p.sortAscending;
     return GestureDetector({.onTap = [sort = col.onSort, column, ascending] { sort(column, ascending); },
-                            .child = std::move(content)});
+                            .child = std::move(label)});
   }
 
   Widget heading(const Part& part, const ThemeData& theme) {
     std::vector<Widget> cells;
     if (part.checkbox)
-      cells.push_back(checkboxCell(allSelected(), [this](std::optional<bool>) { selectAll(); },
-                                   true, props().headingRowHeight));
+      cells.push_back(Checkbox({.value = allSelected(),
+                                .onChanged = [this](std::optional<bool>) { selectAll(); },
+                                .tristate = true}));
     for (int c = part.first; c < part.last; ++c) cells.push_back(headingCell(c, theme));
     TextStyle style = theme.textTheme.titleSmall.merge(
         TextStyle{.color = theme.colorScheme.onSurface, .fontWeight = 600});
-    return dragging({}, {}, Container(
-        {.decoration = BoxDecoration{.color = props().headingRowColor,
-                                     .border = Border{.bottom = BorderSide{theme.dividerColor, 1}}},
-         .height = props().headingRowHeight,
-         .child = DefaultTextStyle(
-             {.style = style, .child = Row({.mainAxisSize = MainAxisSize::min, .children = cells})})}));
-  }
-
-  // Dragging anywhere on the table scrolls it both ways: pointer hosts without a wheel have no
-  // other way to reach the columns out of view.
-  Widget dragging(Key key, std::function<void()> onTap, Widget child) const {
-    return GestureDetector(
-        {.key = std::move(key),
-         .onTap = std::move(onTap),
-         .onPanUpdate =
-             [v = vertical_, h = horizontal_](DragUpdateDetails d) {
-               if (d.delta.dx != 0) h->jumpTo(h->offset() - d.delta.dx);
-               if (d.delta.dy != 0) v->jumpTo(v->offset() - d.delta.dy);
-             },
-         .child = std::move(child)});
+    return DefaultTextStyle({.style = style,
+                             .child = line(part, {}, std::move(cells), props().headingRowHeight,
+                                           props().headingRowColor, {}, theme)});
   }
 
   Widget rowPart(const Part& part, DataRow r, const ThemeData& theme) const {
-    const double height = props().dataRowHeight;
     std::vector<Widget> cells;
     if (part.checkbox) {
       std::function<void(std::optional<bool>)> changed;
       if (r.onSelectChanged) changed = [f = r.onSelectChanged](std::optional<bool> v) { f(v == true); };
-      cells.push_back(checkboxCell(r.selected, std::move(changed), false, height));
+      cells.push_back(Checkbox({.value = r.selected, .onChanged = std::move(changed)}));
     }
     for (int c = part.first; c < part.last; ++c) {
-      const DataCell* data = c < int(r.cells.size()) ? &r.cells[c] : nullptr;
-      Widget child = data && data->child ? data->child : SizedBoxShrink();
+      DataCell* data = c < int(r.cells.size()) ? &r.cells[c] : nullptr;
+      Widget child = data && data->child ? std::move(data->child) : SizedBoxShrink();
       if (data && data->onTap) child = GestureDetector({.onTap = data->onTap, .child = std::move(child)});
-      cells.push_back(cell(c, std::move(child), height));
+      cells.push_back(std::move(child));
     }
     std::optional<Color> color = r.color;
     if (!color && r.selected) color = theme.colorScheme.primary.withOpacity(0.08);
-    Widget line = Container(
-        {.decoration = BoxDecoration{.color = color,
-                                     .border = Border{.bottom = BorderSide{theme.dividerColor, 1}}},
-         .height = height,
-         .child = Row({.mainAxisSize = MainAxisSize::min, .children = std::move(cells)})});
     std::function<void()> toggle;
     if (r.onSelectChanged) toggle = [f = r.onSelectChanged, selected = r.selected] { f(!selected); };
-    return dragging(r.key, std::move(toggle), std::move(line));
+    return line(part, r.key, std::move(cells), props().dataRowHeight, color, std::move(toggle), theme);
   }
 
   Widget partView(const Part& part, bool leading, const ThemeData& theme) {

@@ -11,6 +11,7 @@
 #include "engine/core/controllers.h"
 #include "engine/core/element.h"
 #include "engine/core/geometry.h"
+#include "engine/core/pointer.h"
 
 namespace ui {
 
@@ -65,6 +66,24 @@ struct DataTableProps {
   DataRowBuilder rowBuilder;
   std::optional<int> selectedRowCount;
   std::vector<DataRow> rows;  // a fixed list (used when no builder is given)
+};
+
+// One side of a row or of the heading: its children are the cells, one per column, each laid out
+// in its column's width less the padding and centred across; the row is drawn over its fill with
+// a divider under it.
+struct DataTableRowProps {
+  static constexpr const char* kind = "DataTableRow";
+  struct Column {
+    double width = 0;  // with the padding
+    EdgeInsets padding;
+    bool end = false;  // the cell sits at the end of its column (numbers)
+    bool operator==(const Column&) const = default;
+  };
+  std::vector<Column> columns;
+  double height = 48;
+  std::optional<Color> color;
+  Color dividerColor;
+  GestureCallbacks gestures;  // the row's tap (selection) and drag (scrolling)
 };
 
 // Fills the height it is given (give it a bounded one): the heading stays on top, the rows scroll

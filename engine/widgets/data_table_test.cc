@@ -104,6 +104,23 @@ TEST(DataTableTest, SortsByTheTappedColumnAndTurnsTheArrowOnASecondTap) {
   }
 }
 
+TEST(DataTableTest, ColumnsLineUpAtTheirStartOrForNumbersAtTheirEnd) {
+  WidgetTester t({.size = {600, 400}});
+  SortingOwner owner;
+  t.pumpWidget(owner.build());
+  Rect name = rectOf(t, find::text("Name")), qty = rectOf(t, find::text("Qty"));
+  for (const char* fruit : {"Apple", "Banana", "Cherry"})
+    EXPECT_DOUBLE_EQ(rectOf(t, find::text(fruit)).left, name.left) << fruit;
+  for (const char* n : {"12", "7", "2"}) {
+    Rect r = rectOf(t, find::text(n));
+    EXPECT_DOUBLE_EQ(r.left + r.width, qty.left + qty.width) << n;
+  }
+  // Rows are the data row height, under the heading's.
+  Rect first = rectOf(t, find::text("Banana")), second = rectOf(t, find::text("Cherry"));
+  EXPECT_DOUBLE_EQ(second.top - first.top, 48);
+  EXPECT_GT(first.top, name.top + 40);
+}
+
 // Eight columns of 120 in a 500-wide window: most of them are out of view.
 Widget WideTable(std::shared_ptr<ScrollController> vertical,
                  std::shared_ptr<ScrollController> horizontal, int fixed = 1) {

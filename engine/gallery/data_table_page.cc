@@ -1,4 +1,5 @@
-// Data tables: 2,000 orders with a fixed first column, sortable columns and row selection.
+// Data tables: 2,000 orders with a fixed first column, sortable columns and row selection; wider
+// than the window, so the columns after the first scroll sideways.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -23,6 +24,7 @@ struct Order {
   int items;
   std::string city;
   std::string placed;
+  std::string notes;
 };
 
 std::vector<Order> makeOrders() {
@@ -30,6 +32,8 @@ std::vector<Order> makeOrders() {
                                            "Elif Kaya", "Finn Roe", "Grace Liu", "Hugo Marin"};
   static const char* const kStatuses[] = {"Pending", "Approved", "Shipped", "On hold"};
   static const char* const kCities[] = {"Austin", "Denver", "Madrid", "Lisbon", "Boston"};
+  static const char* const kNotes[] = {"Leave at the back door", "Call before delivery",
+                                       "Gift wrap", "Fragile: glass inside"};
   std::vector<Order> orders;
   for (int i = 0; i < 2000; ++i) {
     int month = 1 + i % 12, day = 1 + (i * 7) % 28;
@@ -40,7 +44,8 @@ std::vector<Order> makeOrders() {
                       .items = 1 + (i * 13) % 9,
                       .city = kCities[(i * 11) % 5],
                       .placed = "2026-" + std::string(month < 10 ? "0" : "") + std::to_string(month) +
-                                "-" + std::string(day < 10 ? "0" : "") + std::to_string(day)});
+                                "-" + std::string(day < 10 ? "0" : "") + std::to_string(day),
+                      .notes = kNotes[(i * 7) % 4]});
   }
   return orders;
 }
@@ -73,6 +78,7 @@ class DataTablePageState : public State<DataTablePage> {
         {.label = Text("Items"), .width = 60, .numeric = true, .onSort = sort},
         {.label = Text("City"), .width = 90, .onSort = sort},
         {.label = Text("Placed"), .width = 100, .onSort = sort},
+        {.label = Text("Notes"), .width = 220},
     };
     return Scaffold(
         {.appBar = AppBar({.title = Text("Data table")}),
@@ -112,7 +118,8 @@ class DataTablePageState : public State<DataTablePage> {
                              {Text(money(o.total))},
                              {Text(std::to_string(o.items))},
                              {Text(o.city)},
-                             {Text(o.placed)}}};
+                             {Text(o.placed)},
+                             {Text(o.notes)}}};
   }
 
   void selectAll(bool all) {

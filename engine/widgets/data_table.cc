@@ -48,24 +48,16 @@ class DataTableState : public State<DataTableWidget> {
     // New props or theme: rows are built again as the lists ask for them.
     rowCache_.clear();
     checkbox_ = p.showCheckboxColumn && selectable();
-    const bool checkbox = checkbox_;
     const int fixed = std::clamp(p.fixedLeftColumns, 0, columns);
-
-    Part lead{.first = 0, .last = fixed, .checkbox = checkbox && fixed > 0};
-    Part rest{.first = fixed, .last = columns, .checkbox = checkbox && fixed == 0};
-    lead.width = partWidth(lead);
-    rest.width = partWidth(rest);
-    lead.columns = columnsOf(lead);
-    rest.columns = columnsOf(rest);
-    lead_ = lead;
-    rest_ = rest;
+    lead_ = part(0, fixed, checkbox_ && fixed > 0);
+    rest_ = part(fixed, columns, checkbox_ && fixed == 0);
 
     vertical_ = p.verticalController ? p.verticalController : ownVertical_;
     horizontal_ = p.horizontalController ? p.horizontalController : ownHorizontal_;
     Widget scrolled = SingleChildScrollView({.scrollDirection = Axis::horizontal,
                                              .controller = horizontal_,
                                              .child = partView(rest_, false, theme)});
-    if (lead.first == lead.last) return scrolled;
+    if (lead_.first == lead_.last) return scrolled;
     return Row({.crossAxisAlignment = CrossAxisAlignment::stretch,
                 .children = {partView(lead_, true, theme), Expanded({.child = scrolled})}});
   }
@@ -130,12 +122,11 @@ class DataTableState : public State<DataTableWidget> {
     return EdgeInsets::fromLTRB(left, 0, right, 0);
   }
 
-  double partWidth(const Part& part) const {
-    double w = part.checkbox ? checkboxCellWidth() : 0;
-    for (int c = part.first; c < part.last; ++c) {
-      w += props().columns[c].width + cellPadding(c, checkbox_).horizontal();
-    }
-    return w;
+  Part part(int first, int last, bool checkbox) const {
+    Part p{.first = first, .last = last, .checkbox = checkbox};
+    p.columns = columnsOf(p);
+    for (const auto& c : p.columns) p.width += c.width;
+    return p;
   }
 
   // The columns of one side, as its row primitives lay them out.

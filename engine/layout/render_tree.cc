@@ -9,6 +9,7 @@
 #include "engine/layout/animated_size_box.h"
 #include "engine/layout/boxes.h"
 #include "engine/layout/control_boxes.h"
+#include "engine/layout/data_table_box.h"
 #include "engine/layout/material_boxes.h"
 #include "engine/layout/painting.h"
 #include "engine/layout/paragraph.h"
@@ -106,7 +107,8 @@ enum class Kind {
   wrap, clipRRect, opacity, transform, offstage, barrier, text, icon, customPaint, gesture,
   listener, listView, listItem, scrollView, fill, divider, scaffold, appBar, drawer, bottomBar,
   button, card, listTile, chip, toggle, progress, slider, textField, dropdown, dialog, sheet,
-  snackBar, menu, tooltip, tabBar, segmented, image, error, ignorePointer, animatedSize
+  snackBar, menu, tooltip, tabBar, segmented, image, error, ignorePointer, animatedSize,
+  dataTableRow
 };
 
 Kind kindOf(const char* kind) {
@@ -138,6 +140,7 @@ Kind kindOf(const char* kind) {
       {"Error", Kind::error},         {"dialog", Kind::fill},
       {"bottomSheet", Kind::fill},    {"popup", Kind::fill},
       {"IgnorePointer", Kind::ignorePointer}, {"AnimatedSize", Kind::animatedSize},
+      {"DataTableRow", Kind::dataTableRow},
   };
   auto it = kinds.find(kind);
   return it == kinds.end() ? Kind::other : it->second;
@@ -171,6 +174,7 @@ std::unique_ptr<RenderBox> makeBox(Kind k, const char* kind) {
     }
     case Kind::listView: return std::make_unique<RenderListViewport>();
     case Kind::listItem: return std::make_unique<RenderListItem>();
+    case Kind::dataTableRow: return std::make_unique<RenderDataTableRow>();
     case Kind::scrollView: return std::make_unique<RenderScrollView>();
     case Kind::fill: return std::make_unique<RenderFill>(kind);
     case Kind::divider: return std::make_unique<RenderDivider>();
@@ -306,6 +310,12 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     set(b, b.height, p->height);
     set(b, b.limits, p->constraints);
     repaintIf(b, b.clip, p->clipBehavior);
+  } else if (auto* p = propsIf<DataTableRowProps>(e)) {
+    auto& b = static_cast<RenderDataTableRow&>(box);
+    set(b, b.columns, p->columns);
+    set(b, b.height, p->height);
+    repaintIf(b, b.color, p->color);
+    repaintIf(b, b.dividerColor, p->dividerColor);
   } else if (auto* p = propsIf<WrapProps>(e)) {
     auto& b = static_cast<RenderWrap&>(box);
     set(b, b.direction, p->direction);

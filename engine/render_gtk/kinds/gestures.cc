@@ -85,6 +85,8 @@ gboolean onLeave(GtkWidget*, GdkEventCrossing* ev, gpointer data) {
                                                   {});
   return FALSE;
 }
+}  // namespace
+
 void createEventBox(KindContext& cx, NativeNode& n, RenderElement* e) {
   Renderer* r = cx.renderer();
   const std::uint64_t id = e->id();
@@ -98,6 +100,8 @@ void createEventBox(KindContext& cx, NativeNode& n, RenderElement* e) {
   n.handlers.push_back(connectHook(n.outer, "motion-notify-event", onMotion, hook(r, id)));
   n.handlers.push_back(connectHook(n.outer, "leave-notify-event", onLeave, hook(r, id)));
 }
+
+namespace {
 
 // Takes the events over its child and draws nothing of its own.
 void createDetector(KindContext& cx, NativeNode& n, RenderElement* e) {

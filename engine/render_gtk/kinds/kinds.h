@@ -76,6 +76,10 @@ void createBox(NativeNode& n, GtkWidget* outer, bool fillHost);
 // A box of one child that only lays it out.
 void createPlainBox(KindContext& cx, NativeNode& n, RenderElement* e);
 
+// An event box whose pointer events go to the engine's arena with the primitive's path; children
+// go in its box (n.host).
+void createEventBox(KindContext& cx, NativeNode& n, RenderElement* e);
+
 // The families, one file each.
 void addContentKinds(KindTable& t);   // text, icons, images, custom paint, dividers, progress
 void addControlKinds(KindTable& t);   // buttons, fields, toggles, sliders, drop-downs
@@ -83,5 +87,6 @@ void addGestureKinds(KindTable& t);   // detectors, list tiles, chips, modal bar
 void addLayoutKinds(KindTable& t);    // flex, stack, wrap, containers and single-child boxes
 void addScrollKinds(KindTable& t);    // scroll views and lazy lists
 void addScaffoldKinds(KindTable& t);  // scaffold, app bars, tabs, cards, dialogs, menus, overlays
+void addDataTableKinds(KindTable& t);  // data table rows
 
 }  // namespace ui::render_gtk

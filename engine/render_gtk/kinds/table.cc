@@ -25,6 +25,7 @@ const KindTable& table() {
     addLayoutKinds(t);
     addScrollKinds(t);
     addScaffoldKinds(t);
+    addDataTableKinds(t);
     return t;
   }();
   return kinds;

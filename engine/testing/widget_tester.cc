@@ -221,7 +221,7 @@ RenderElement* WidgetTester::firstRenderBelow(Element& e) const {
   return found;
 }
 
-std::vector<RenderElement*> WidgetTester::pathFor(const Finder& f) {
+std::vector<RenderElement*> WidgetTester::pathFor(const Finder& f, bool pressing) {
   Element& target = findOne(f);
   pointerAt_ = {};
   if (RenderElement* barrier = barrierAbove(&target)) {
@@ -231,7 +231,7 @@ std::vector<RenderElement*> WidgetTester::pathFor(const Finder& f) {
   if (isOffstage(target))
     throw std::logic_error("cannot reach " + f.description + ": it is offstage (hidden)");
   RenderElement* primitive = firstRenderBelow(target);
-  pointerAt_ = checkReachable(f, *primitive).value_or(Offset{});
+  if (pressing) pointerAt_ = checkReachable(f, *primitive).value_or(Offset{});
   return hitPathFrom(primitive);
 }
 
@@ -285,7 +285,9 @@ std::optional<Offset> WidgetTester::checkReachable(const Finder& f, RenderElemen
 }
 
 void WidgetTester::sendPointer(const Finder& f, const PointerEvent& e) {
-  binding_->pointerRouter().dispatch(e, pathFor(f));
+  const bool pressing =
+      e.type == PointerEventType::down || e.type == PointerEventType::hover;
+  binding_->pointerRouter().dispatch(e, pathFor(f, pressing));
   settle();
 }
 

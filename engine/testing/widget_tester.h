@@ -117,7 +117,9 @@ class WidgetTester {
  private:
   void updateMetrics(const std::function<void(WindowMetrics&)>& change);
   RenderElement* firstRenderBelow(Element& e) const;
-  std::vector<RenderElement*> pathFor(const Finder& f);
+  // `pressing`: the pointer goes down here, so the target must be reachable; later events of a
+  // gesture go where the press went, however the target has moved since.
+  std::vector<RenderElement*> pathFor(const Finder& f, bool pressing = true);
   // Where a pointer lands on the target (none before layout). With strict taps the target must
   // have a size, show in the window and be what a pointer there lands on; otherwise the tap
   // fails with the reason.

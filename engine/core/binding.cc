@@ -114,8 +114,9 @@ std::vector<Element*> elementsAt(Offset position) {
 
 bool ensureVisible(const Element& e) {
   auto* b = Binding::maybeInstance();
-  auto* layout = b ? b->frameLayout() : nullptr;
-  return layout && layout->ensureVisible(e);
+  if (!b) return false;
+  if (auto* layout = b->frameLayout()) return layout->ensureVisible(e);
+  return b->ensureVisibleHandler() && b->ensureVisibleHandler()(e);
 }
 
 void Binding::addPostFrameCallback(std::function<void()> fn) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/future.h"
+#include "engine/core/binding.h"
 #include "engine/core/focus_widgets.h"
 #include "engine/core/media_query.h"
 #include "engine/core/task.h"
@@ -187,6 +188,10 @@ std::shared_ptr<StateBase> RefreshWidget::createState() const {
 
 Widget RefreshIndicator(RefreshIndicatorProps p) {
   return make<RefreshWidget>(std::move(p));
+}
+
+bool Scrollable::ensureVisible(BuildContext& context) {
+  return ui::ensureVisible(static_cast<Element&>(context));
 }
 
 }  // namespace ui

@@ -123,7 +123,8 @@ class PagesPageState : public State<PagesPage> {
     for (int i = 1; i <= 40; ++i)
       rows.push_back(ListTile({.key = i == 30 ? Key(target_) : Key(),
                                .title = Text("Row " + std::to_string(i))}));
-    return SingleChildScrollView({.child = Column({.children = rows})});
+    return SingleChildScrollView(
+        {.child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch, .children = rows})});
   }
 
   static constexpr int kPages = 4;

@@ -148,7 +148,10 @@ void updatePageView(KindContext& cx, NativeNode& n, RenderElement* e) {
 }
 
 void packPage(KindContext& cx, const NativeNode& parent, RenderElement* parentEl, RenderElement*,
-              GtkWidget*, std::size_t) {
+              GtkWidget* w, std::size_t) {
+  // A page's content aligns within the whole page, as it would in a tab view's.
+  gtk_widget_set_hexpand(w, TRUE);
+  gtk_widget_set_vexpand(w, TRUE);
   placePages(cx.renderer(), parentEl, parent.host);
 }
 

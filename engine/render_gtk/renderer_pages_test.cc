@@ -4,7 +4,9 @@
 
 #include "engine/render_gtk/renderer_test_fixture.h"
 #include "engine/widgets/basic.h"
+#include "engine/core/default_tab_controller.h"
 #include "engine/widgets/page_view.h"
+#include "engine/widgets/tabs.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
 
@@ -51,6 +53,25 @@ TEST_F(RendererTest, PageViewPlacesItsPagesAroundThePageShown) {
   settleLayout();
   EXPECT_NEAR(centre("page 2")->first, width / 2, 2);
   EXPECT_EQ(labelWithText(host_, "page 0"), nullptr) << "dropped once out of view";
+}
+
+// A tab view's pages fill it, so what they centre sits in its middle.
+TEST_F(RendererTest, TabBarViewPagesFillTheView) {
+  auto tabs = std::make_shared<TabController>(TabController::Options{.length = 2});
+  auto centred = [](const std::string& text) { return Center(Text(text)); };
+  embedder_->run(TabBarView({.controller = tabs, .children = {centred("first"), centred("second")}}));
+  for (const char* shown : {"first", "second"}) {
+    SCOPED_TRACE(shown);
+    if (std::string(shown) == "second") tabs->setIndex(1);
+    settleLayout();
+    GtkWidget* label = labelWithText(host_, shown);
+    auto at = placeIn(label, host_);
+    ASSERT_TRUE(at);
+    EXPECT_NEAR(at->first + gtk_widget_get_allocated_width(label) / 2,
+                gtk_widget_get_allocated_width(host_) / 2, 2);
+    EXPECT_NEAR(at->second + gtk_widget_get_allocated_height(label) / 2,
+                gtk_widget_get_allocated_height(host_) / 2, 2);
+  }
 }
 
 TEST_F(RendererTest, EnsureVisibleScrollsTheScrolledWindowToTheWidget) {

@@ -95,10 +95,13 @@ class PageViewState : public State<PageViewWidget> {
     }
     Widget out = makePrimitive(std::move(view), std::move(pages));
     if (!p.dragEnabled) return out;
-    return GestureDetector({.onPanStart = [this](DragStartDetails) { dragStart(); },
-                            .onPanUpdate = [this](DragUpdateDetails d) { dragUpdate(d); },
-                            .onPanEnd = [this](DragEndDetails) { dragEnd(); },
-                            .child = std::move(out)});
+    // Drags across the pages only, so a list inside a page still scrolls along its own axis.
+    GestureDetectorPrimitiveProps drags{
+        .gestures = {.onPanStart = [this](DragStartDetails) { dragStart(); },
+                     .onPanUpdate = [this](DragUpdateDetails d) { dragUpdate(d); },
+                     .onPanEnd = [this](DragEndDetails) { dragEnd(); },
+                     .panAxis = p.scrollDirection}};
+    return makePrimitive(std::move(drags), {std::move(out)});
   }
 
  private:

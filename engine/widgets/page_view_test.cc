@@ -137,6 +137,35 @@ TEST(PageView, TheControllerJumpsAndAnimatesOnTheClock) {
   EXPECT_EQ(*controller->page(), std::lround(*controller->page()));
 }
 
+// A page that is a vertical list: drags along the list scroll it, drags across it turn the page.
+TEST(PageView, DragsGoToTheListOrThePagesByTheirDirection) {
+  struct Case {
+    Offset drag;
+    int page;
+    double listOffset;
+  };
+  for (Case c : {Case{{-400, 0}, 1, 0}, Case{{0, -120}, 0, 120}, Case{{-30, -150}, 0, 150},
+                 Case{{-300, 40}, 1, 0}}) {
+    SCOPED_TRACE(std::to_string(c.drag.dx) + "," + std::to_string(c.drag.dy));
+    WidgetTester t({.size = {kWidth, 400}});
+    auto pages = PageController::create();
+    auto list = ScrollController::create();
+    t.pumpWidget(InApp(PageView(
+        {.controller = pages,
+         .children = {ListViewBuilder({.controller = list,
+                                       .itemCount = 100,
+                                       .itemBuilder = [](BuildContext&, int i) {
+                                         return SizedBox({.height = 50,
+                                                          .child = Text("row " + std::to_string(i))});
+                                       }}),
+                      Text("next page")}})));
+    t.drag(find::text("row 2"), c.drag);
+    t.pumpAndSettle();
+    EXPECT_EQ(*pages->page(), c.page);
+    EXPECT_NEAR(list->offset(), c.listOffset, 1e-9);
+  }
+}
+
 TEST(PageView, PagesOutOfViewKeepTheirStateOnlyWhenKeptAlive) {
   struct Case {
     bool keepAlive, keepAllAlive;

@@ -50,6 +50,7 @@ void LazyListElement::attachController() {
   listener_ = controller_->addListener([this] {
     if (computeRange() != range_) markNeedsBuild();
   });
+  gestures_.panAxis = props().scrollDirection;
   gestures_.onPanUpdate = [this](DragUpdateDetails d) {
     double delta = props().scrollDirection == Axis::vertical ? d.delta.dy : d.delta.dx;
     controller_->jumpTo(controller_->offset() - (props().reverse ? -delta : delta));
@@ -74,6 +75,7 @@ void LazyListElement::update(const Widget& newWidget) {
     attachController();
   }
   RenderElement::update(newWidget);
+  gestures_.panAxis = props().scrollDirection;
 }
 
 void LazyListElement::unmount() {

@@ -96,9 +96,7 @@ class Binding {
   void setEnsureVisibleHandler(std::function<bool(const Element&)> handler) {
     ensureVisible_ = std::move(handler);
   }
-  const std::function<bool(const Element&)>& ensureVisibleHandler() const {
-    return ensureVisible_;
-  }
+  const std::function<bool(const Element&)>& ensureVisibleHandler() const { return ensureVisible_; }
   bool hasActiveTickers() const;
 
   // Renderers call this after each frame to learn what to update.

@@ -100,7 +100,8 @@ struct PointerRouter::Impl {
     Axis along = std::abs(moved.dx) > std::abs(moved.dy) ? Axis::horizontal : Axis::vertical;
     for (std::uint64_t id : panCandidates) {
       bool takes = false;
-      withCallbacks(id, [&](const GestureCallbacks& g) { takes = !g.panAxis || *g.panAxis == along; });
+      withCallbacks(id,
+                    [&](const GestureCallbacks& g) { takes = !g.panAxis || *g.panAxis == along; });
       if (takes) return id;
     }
     return panCandidates.front();

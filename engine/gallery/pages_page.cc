@@ -28,13 +28,13 @@ class TapCounterState : public State<TapCounter> {
  public:
   Widget build(BuildContext& context) override {
     const ThemeData& theme = Theme::of(context);
-    return Center(Column(
-        {.mainAxisSize = MainAxisSize::min,
-         .spacing = 12,
-         .children = {Text(widget().label, {.style = theme.textTheme.titleMedium}),
-                      Text("Tapped " + std::to_string(count_) + " times"),
-                      FilledButton({.onPressed = [this] { setState([this] { ++count_; }); },
-                                    .child = Text("Tap")})}}));
+    return Center(
+        Column({.mainAxisSize = MainAxisSize::min,
+                .spacing = 12,
+                .children = {Text(widget().label, {.style = theme.textTheme.titleMedium}),
+                             Text("Tapped " + std::to_string(count_) + " times"),
+                             FilledButton({.onPressed = [this] { setState([this] { ++count_; }); },
+                                           .child = Text("Tap")})}}));
   }
 
  private:
@@ -59,11 +59,11 @@ class PagesPageState : public State<PagesPage> {
 
   Widget build(BuildContext& context) override {
     return Scaffold(
-        {.appBar = AppBar({.title = Text("Tabs and pages"),
-                           .bottom = TabBar({.controller = tabs_,
-                                             .tabs = {{.text = "Pages"},
-                                                      {.text = "Kept"},
-                                                      {.text = "Dropped"}}})}),
+        {.appBar =
+             AppBar({.title = Text("Tabs and pages"),
+                     .bottom = TabBar(
+                         {.controller = tabs_,
+                          .tabs = {{.text = "Pages"}, {.text = "Kept"}, {.text = "Dropped"}}})}),
          .body = TabBarView({.controller = tabs_,
                              .children = {KeepAlive({.child = pagesDemo(context)}),
                                           KeepAlive({.child = make<TapCounter>(
@@ -90,14 +90,15 @@ class PagesPageState : public State<PagesPage> {
         {.crossAxisAlignment = CrossAxisAlignment::stretch,
          .children = {
              SizedBox({.height = 220,
-                       .child = PageView({.controller = pages_,
-                                          .onPageChanged = [this](int p) {
-                                            setState([&] { shown_ = p; });
-                                          },
-                                          .children = pages})}),
-             Padding({.padding = EdgeInsets::all(12),
-                      .child = Row({.mainAxisAlignment = MainAxisAlignment::spaceBetween,
-                                    .children = {
+                       .child = PageView(
+                           {.controller = pages_,
+                            .onPageChanged = [this](int p) { setState([&] { shown_ = p; }); },
+                            .children = pages})}),
+             Padding(
+                 {.padding = EdgeInsets::all(12),
+                  .child = Row({.mainAxisAlignment = MainAxisAlignment::spaceBetween,
+                                .children =
+                                    {
                                         OutlinedButton({.onPressed = [go, this] { go(shown_ - 1); },
                                                         .child = Text("Previous")}),
                                         Text("Page " + std::to_string(shown_ + 1) + " of " +
@@ -111,18 +112,18 @@ class PagesPageState : public State<PagesPage> {
 
   Widget rowsDemo(BuildContext&) {
     std::vector<Widget> rows;
-    rows.push_back(Padding(
-        {.padding = EdgeInsets::all(12),
-         .child = Align({.alignment = Alignments::centerLeft,
-                         .child = TextButton({.onPressed =
-                                                  [this] {
-                                                    if (auto* c = target_.currentContext())
-                                                      Scrollable::ensureVisible(*c);
-                                                  },
-                                              .child = Text("Show row 30")})})}));
+    rows.push_back(
+        Padding({.padding = EdgeInsets::all(12),
+                 .child = Align({.alignment = Alignments::centerLeft,
+                                 .child = TextButton({.onPressed =
+                                                          [this] {
+                                                            if (auto* c = target_.currentContext())
+                                                              Scrollable::ensureVisible(*c);
+                                                          },
+                                                      .child = Text("Show row 30")})})}));
     for (int i = 1; i <= 40; ++i)
-      rows.push_back(ListTile({.key = i == 30 ? Key(target_) : Key(),
-                               .title = Text("Row " + std::to_string(i))}));
+      rows.push_back(ListTile(
+          {.key = i == 30 ? Key(target_) : Key(), .title = Text("Row " + std::to_string(i))}));
     return SingleChildScrollView(
         {.child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch, .children = rows})});
   }

@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/default_tab_controller.h"
 #include "engine/render_gtk/renderer_test_fixture.h"
 #include "engine/widgets/basic.h"
-#include "engine/core/default_tab_controller.h"
 #include "engine/widgets/page_view.h"
-#include "engine/widgets/tabs.h"
 #include "engine/widgets/scroll.h"
+#include "engine/widgets/tabs.h"
 #include "engine/widgets/text.h"
 
 namespace ui::render_gtk {
@@ -42,7 +42,8 @@ TEST_F(RendererTest, PageViewPlacesItsPagesAroundThePageShown) {
   auto first = centre("page 0");
   ASSERT_TRUE(first);
   EXPECT_NEAR(first->first, width / 2, 2);
-  EXPECT_NEAR(first->second, gtk_widget_get_allocated_height(host_) / 2, 2) << "centred in the page";
+  EXPECT_NEAR(first->second, gtk_widget_get_allocated_height(host_) / 2, 2)
+      << "centred in the page";
 
   controller->setPage(0.5);
   settleLayout();
@@ -59,7 +60,8 @@ TEST_F(RendererTest, PageViewPlacesItsPagesAroundThePageShown) {
 TEST_F(RendererTest, TabBarViewPagesFillTheView) {
   auto tabs = std::make_shared<TabController>(TabController::Options{.length = 2});
   auto centred = [](const std::string& text) { return Center(Text(text)); };
-  embedder_->run(TabBarView({.controller = tabs, .children = {centred("first"), centred("second")}}));
+  embedder_->run(
+      TabBarView({.controller = tabs, .children = {centred("first"), centred("second")}}));
   for (const char* shown : {"first", "second"}) {
     SCOPED_TRACE(shown);
     if (std::string(shown) == "second") tabs->setIndex(1);

@@ -9,7 +9,9 @@
 
 namespace ui {
 
-PageController::~PageController() { anim_.reset(); }
+PageController::~PageController() {
+  anim_.reset();
+}
 
 std::optional<double> PageController::page() const {
   if (!hasClients()) return std::nullopt;
@@ -28,7 +30,9 @@ void PageController::setPage(double page) {
   notifyListeners();
 }
 
-void PageController::jumpToPage(int page) { setPage(page); }
+void PageController::jumpToPage(int page) {
+  setPage(page);
+}
 
 base::Future<void> PageController::animateToPage(int page, base::Duration duration, Curve curve) {
   if (!anim_) {
@@ -49,7 +53,9 @@ base::Future<void> PageController::animateToPage(int page, base::Duration durati
   return anim_->forward(0);
 }
 
-Widget KeepAlive(KeepAliveProps p) { return std::make_shared<const KeepAliveWidget>(std::move(p)); }
+Widget KeepAlive(KeepAliveProps p) {
+  return std::make_shared<const KeepAliveWidget>(std::move(p));
+}
 
 namespace {
 
@@ -153,6 +159,8 @@ std::shared_ptr<StateBase> PageViewWidget::createState() const {
 
 }  // namespace
 
-Widget PageView(PageViewProps p) { return make<PageViewWidget>(std::move(p)); }
+Widget PageView(PageViewProps p) {
+  return make<PageViewWidget>(std::move(p));
+}
 
 }  // namespace ui

@@ -21,7 +21,9 @@ using std::chrono::milliseconds;
 
 constexpr double kWidth = 600;
 
-Widget InApp(Widget body) { return App({.home = Scaffold({.body = std::move(body)})}); }
+Widget InApp(Widget body) {
+  return App({.home = Scaffold({.body = std::move(body)})});
+}
 
 // A page with a count that lives in its state: a fresh state shows 0 again.
 class Counter : public StatefulWidget {
@@ -38,7 +40,9 @@ class CounterState : public State<Counter> {
   }
   int count = 0;
 };
-std::shared_ptr<StateBase> Counter::createState() const { return std::make_shared<CounterState>(); }
+std::shared_ptr<StateBase> Counter::createState() const {
+  return std::make_shared<CounterState>();
+}
 
 Widget CounterPage(const std::string& name, bool kept) {
   Widget page = make<Counter>(name);
@@ -154,10 +158,12 @@ TEST(PageView, DragsGoToTheListOrThePagesByTheirDirection) {
         {.controller = pages,
          .children = {ListViewBuilder({.controller = list,
                                        .itemCount = 100,
-                                       .itemBuilder = [](BuildContext&, int i) {
-                                         return SizedBox({.height = 50,
-                                                          .child = Text("row " + std::to_string(i))});
-                                       }}),
+                                       .itemBuilder =
+                                           [](BuildContext&, int i) {
+                                             return SizedBox(
+                                                 {.height = 50,
+                                                  .child = Text("row " + std::to_string(i))});
+                                           }}),
                       Text("next page")}})));
     t.drag(find::text("row 2"), c.drag);
     t.pumpAndSettle();
@@ -204,13 +210,13 @@ class TabsScreenState : public State<TabsScreen> {
   }
   Widget build(BuildContext&) override {
     return Column(
-        {.children = {TabBar({.controller = tabs,
-                              .tabs = {{.text = "Alpha"}, {.text = "Beta"}, {.text = "Gamma"}}}),
-                      Expanded({.child = TabBarView(
-                                    {.controller = tabs,
-                                     .children = {CounterPage("alpha", true),
-                                                  CounterPage("beta", true),
-                                                  CounterPage("gamma", false)}})})}});
+        {.children = {
+             TabBar({.controller = tabs,
+                     .tabs = {{.text = "Alpha"}, {.text = "Beta"}, {.text = "Gamma"}}}),
+             Expanded({.child = TabBarView(
+                           {.controller = tabs,
+                            .children = {CounterPage("alpha", true), CounterPage("beta", true),
+                                         CounterPage("gamma", false)}})})}});
   }
   std::shared_ptr<TabController> tabs;
 };
@@ -285,10 +291,11 @@ TEST(TabBarView, FollowsTheDefaultTabControllerAbove) {
       {.length = 2,
        .initialIndex = 1,
        .child = Builder({.builder = [](BuildContext& c) {
-         return Column({.children = {TabBar({.controller = DefaultTabController::maybeOf(c),
-                                             .tabs = {{.text = "One"}, {.text = "Two"}}}),
-                                     Expanded({.child = TabBarView(
-                                                   {.children = {Text("first"), Text("second")}})})}});
+         return Column(
+             {.children = {
+                  TabBar({.controller = DefaultTabController::maybeOf(c),
+                          .tabs = {{.text = "One"}, {.text = "Two"}}}),
+                  Expanded({.child = TabBarView({.children = {Text("first"), Text("second")}})})}});
        }})})));
   EXPECT_TRUE(t.exists(find::text("second")));
   t.tap(find::text("One"));
@@ -304,10 +311,11 @@ TEST(Scrollable, EnsureVisibleBringsARowBelowTheFoldIntoView) {
   GlobalKey target;
   std::vector<Widget> rows;
   for (int i = 0; i < 40; ++i)
-    rows.push_back(SizedBox({.height = 50,
-                             .child = Text("Row " + std::to_string(i),
-                                           {.key = i == 30 ? Key(target) : Key()})}));
-  t.pumpWidget(InApp(SingleChildScrollView({.controller = outer, .child = Column({.children = rows})})));
+    rows.push_back(SizedBox(
+        {.height = 50,
+         .child = Text("Row " + std::to_string(i), {.key = i == 30 ? Key(target) : Key()})}));
+  t.pumpWidget(
+      InApp(SingleChildScrollView({.controller = outer, .child = Column({.children = rows})})));
   auto& context = *target.currentContext();
   auto view = laidOutRect(t.findOne(find::byKind("ScrollView")));
   ASSERT_TRUE(view);

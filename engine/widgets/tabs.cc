@@ -129,6 +129,8 @@ std::shared_ptr<StateBase> TabBarViewWidget::createState() const {
 
 }  // namespace
 
-Widget TabBarView(TabBarViewProps p) { return make<TabBarViewWidget>(std::move(p)); }
+Widget TabBarView(TabBarViewProps p) {
+  return make<TabBarViewWidget>(std::move(p));
+}
 
 }  // namespace ui

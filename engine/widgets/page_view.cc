@@ -90,7 +90,7 @@ class PageViewState : public State<PageViewWidget> {
       if (i >= 0 && i < count) shown.insert(i);
     for (int i : shown) seen_.insert(i);
     std::erase_if(seen_, [&](int i) {
-      return i >= count || (!shown.contains(i) && !p.keepAllAlive && !asksToBeKept(p.children[i]));
+      return i >= count || (!shown.contains(i) && !asksToBeKept(p.children[i]));
     });
     PageViewPrimitiveProps view{
         .scrollDirection = p.scrollDirection, .page = page, .controller = controller_};

@@ -89,8 +89,6 @@ struct PageViewProps {
   std::function<void(int)> onPageChanged;
   // Off: only code moves the pages.
   bool dragEnabled = true;
-  // Keeps every page built once it has been shown, as if each were wrapped in KeepAlive.
-  bool keepAllAlive = false;
   base::Duration snapDuration = std::chrono::milliseconds(300);
   std::vector<Widget> children;
 };

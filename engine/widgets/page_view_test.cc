@@ -174,28 +174,56 @@ TEST(PageView, DragsGoToTheListOrThePagesByTheirDirection) {
 
 TEST(PageView, PagesOutOfViewKeepTheirStateOnlyWhenKeptAlive) {
   struct Case {
-    bool keepAlive, keepAllAlive;
+    std::optional<bool> keepAlive;  // none: not wrapped in KeepAlive
     int countAfterReturn;
   };
-  for (Case c : {Case{true, false, 2}, Case{false, false, 0}, Case{false, true, 2}}) {
-    SCOPED_TRACE(std::to_string(c.keepAlive) + std::to_string(c.keepAllAlive));
+  for (Case c : {Case{true, 2}, Case{std::nullopt, 0}, Case{false, 0}}) {
+    SCOPED_TRACE(c.keepAlive ? (*c.keepAlive ? "kept" : "KeepAlive off") : "plain");
     WidgetTester t({.size = {kWidth, 400}});
     auto controller = PageController::create();
-    t.pumpWidget(InApp(PageView(
-        {.controller = controller,
-         .keepAllAlive = c.keepAllAlive,
-         .children = {CounterPage("first", c.keepAlive), Text("second"), Text("third")}})));
+    Widget first = make<Counter>("first");
+    if (c.keepAlive) first = KeepAlive({.keepAlive = *c.keepAlive, .child = first});
+    t.pumpWidget(InApp(
+        PageView({.controller = controller, .children = {first, Text("second"), Text("third")}})));
     t.tap(find::text("first 0"));
     t.tap(find::text("first 1"));
     controller->jumpToPage(2);
     t.pump();
     EXPECT_FALSE(t.exists(find::textContaining("first"))) << "out of view";
     EXPECT_EQ(t.exists(find::textContaining("first").includingOffstage()),
-              c.keepAlive || c.keepAllAlive);
+              c.keepAlive.value_or(false));
     controller->jumpToPage(0);
     t.pump();
     EXPECT_TRUE(t.exists(find::text("first " + std::to_string(c.countAfterReturn))));
   }
+}
+
+// Pages stacked vertically and moved only by code: a drag leaves them, a change slides up.
+TEST(PageView, AVerticalViewWithoutDragsMovesOnlyByCode) {
+  WidgetTester t({.size = {kWidth, 400}});
+  auto controller = PageController::create();
+  t.pumpWidget(InApp(PageView({.scrollDirection = Axis::vertical,
+                               .controller = controller,
+                               .dragEnabled = false,
+                               .children = TextPages(3)})));
+  const double height = controller->viewportExtent();
+  ASSERT_GT(height, 0);
+  for (Offset drag : {Offset{0, -300}, Offset{-400, 0}}) {
+    t.drag(find::text("page 0"), drag);
+    t.pumpAndSettle();
+    EXPECT_EQ(controller->page(), 0.0);
+  }
+  auto top = [&](const std::string& text) {
+    return laidOutRect(t.findOne(find::ancestor(find::text(text), find::byKind("Offstage")).last()))
+        ->top;
+  };
+  const double start = top("page 0");
+  (void)controller->animateToPage(1, milliseconds(500), Curves::linear);
+  t.pump(milliseconds(250));
+  EXPECT_NEAR(top("page 0"), start - height / 2, 1e-6);
+  EXPECT_NEAR(top("page 1"), start + height / 2, 1e-6);
+  t.pumpAndSettle();
+  EXPECT_EQ(top("page 1"), start);
 }
 
 // A tab bar over a tab view of three counters, the first two kept alive.

@@ -120,8 +120,9 @@ std::optional<EnclosingScroll> enclosingScroll(const Element& e, Axis axis) {
 
 bool ensureVisible(const Element& e) {
   auto* b = Binding::maybeInstance();
-  auto* layout = b ? b->frameLayout() : nullptr;
-  return layout && layout->ensureVisible(e);
+  if (!b) return false;
+  if (auto* layout = b->frameLayout()) return layout->ensureVisible(e);
+  return b->ensureVisibleHandler() && b->ensureVisibleHandler()(e);
 }
 
 void Binding::addPostFrameCallback(std::function<void()> fn) {

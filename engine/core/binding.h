@@ -108,6 +108,11 @@ class Binding {
   void addPostFrameCallback(std::function<void()> fn);
   void setFrameLayout(std::shared_ptr<FrameLayout> layout) { layout_ = std::move(layout); }
   FrameLayout* frameLayout() const { return layout_.get(); }
+  // How a host that lays out natively scrolls a widget into view, where there is no FrameLayout.
+  void setEnsureVisibleHandler(std::function<bool(const Element&)> handler) {
+    ensureVisible_ = std::move(handler);
+  }
+  const std::function<bool(const Element&)>& ensureVisibleHandler() const { return ensureVisible_; }
   bool hasActiveTickers() const;
 
   // Renderers call this after each frame to learn what to update.
@@ -143,6 +148,7 @@ class Binding {
   std::uint64_t frameCount_ = 0;
   std::vector<std::function<void()>> postFrame_;
   std::shared_ptr<FrameLayout> layout_;
+  std::function<bool(const Element&)> ensureVisible_;
   std::map<std::uint64_t, Ticker*> tickers_;
   std::uint64_t nextTicker_ = 1;
   WindowMetrics metrics_;

@@ -95,6 +95,18 @@ struct PointerRouter::Impl {
     });
   }
 
+  // The deepest candidate that takes a drag along its main direction; else the deepest.
+  std::uint64_t panWinnerFor(Offset moved) {
+    Axis along = std::abs(moved.dx) > std::abs(moved.dy) ? Axis::horizontal : Axis::vertical;
+    for (std::uint64_t id : panCandidates) {
+      bool takes = false;
+      withCallbacks(id,
+                    [&](const GestureCallbacks& g) { takes = !g.panAxis || *g.panAxis == along; });
+      if (takes) return id;
+    }
+    return panCandidates.front();
+  }
+
   void move(const PointerEvent& e) {
     raw(listeners, e);
     Offset delta = e.position - last;
@@ -103,7 +115,7 @@ struct PointerRouter::Impl {
     if (longPressed) return;
     if (!panning && distance(e.position, start) > kTouchSlop && !panCandidates.empty()) {
       panning = true;
-      panWinner = panCandidates.front();
+      panWinner = panWinnerFor(e.position - start);
       longPressTimer.cancel();
       setPressed(false);
       tapWinner = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct GestureCallbacks {
   std::function<void(DragStartDetails)> onPanStart;
   std::function<void(DragUpdateDetails)> onPanUpdate;
   std::function<void(DragEndDetails)> onPanEnd;
+  // Set: a drag mostly across this axis goes to a pan handler further out that takes it (a list
+  // inside a page view), if there is one.
+  std::optional<Axis> panAxis;
   std::function<void(bool)> onHoverChanged;
   std::function<void(bool)> onPressedChanged;
   // Raw events, delivered to every listener on the path (not competing).

@@ -20,6 +20,7 @@
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/menus.h"
+#include "engine/widgets/page_view.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/segmented_button.h"
 #include "engine/widgets/slider.h"
@@ -108,7 +109,7 @@ enum class Kind {
   listener, listView, listItem, scrollView, fill, divider, scaffold, appBar, drawer, bottomBar,
   button, card, listTile, chip, toggle, progress, slider, textField, dropdown, dialog, sheet,
   snackBar, menu, tooltip, tabBar, segmented, image, error, ignorePointer, animatedSize,
-  dataTableRow
+  dataTableRow, pageView
 };
 
 Kind kindOf(const char* kind) {
@@ -140,7 +141,7 @@ Kind kindOf(const char* kind) {
       {"Error", Kind::error},         {"dialog", Kind::fill},
       {"bottomSheet", Kind::fill},    {"popup", Kind::fill},
       {"IgnorePointer", Kind::ignorePointer}, {"AnimatedSize", Kind::animatedSize},
-      {"DataTableRow", Kind::dataTableRow},
+      {"DataTableRow", Kind::dataTableRow}, {"PageView", Kind::pageView},
   };
   auto it = kinds.find(kind);
   return it == kinds.end() ? Kind::other : it->second;
@@ -202,6 +203,7 @@ std::unique_ptr<RenderBox> makeBox(Kind k, const char* kind) {
     case Kind::error: return std::make_unique<RenderErrorBox>();
     case Kind::ignorePointer: return std::make_unique<RenderIgnorePointer>();
     case Kind::animatedSize: return std::make_unique<RenderAnimatedSize>();
+    case Kind::pageView: return std::make_unique<RenderPageViewport>();
     case Kind::other: break;
   }
   return std::make_unique<RenderPassThrough>(kind);
@@ -366,6 +368,15 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     auto& b = static_cast<RenderListItem&>(box);
     set(b, b.index, p->index);
     set(b, b.separator, p->separator);
+  } else if (auto* p = propsIf<PageViewPrimitiveProps>(e)) {
+    auto& b = static_cast<RenderPageViewport&>(box);
+    set(b, b.axis, p->scrollDirection);
+    set(b, b.page, p->page);
+    set(b, b.indexes, p->indexes);
+    std::weak_ptr<PageController> controller = p->controller;
+    b.onExtent = [controller](double extent) {
+      if (auto c = controller.lock()) c->setViewportExtent(extent);
+    };
   } else if (auto* p = propsIf<SingleChildScrollViewProps>(e)) {
     auto& b = static_cast<RenderScrollView&>(box);
     set(b, b.axis, p->scrollDirection);

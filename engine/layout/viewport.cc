@@ -206,4 +206,29 @@ bool RenderScrollView::hitTestChildren(HitTestResult& result, Offset position) {
          RenderBox::hitTestChildren(result, position);
 }
 
+Size RenderPageViewport::performLayout(const BoxConstraints& c) {
+  Size own = c.hasBoundedWidth() && c.hasBoundedHeight() ? c.biggest() : c.smallest();
+  const double extent = mainOf(axis, own);
+  if (onExtent) onExtent(extent);
+  const auto& kids = children();
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    kids[i]->layout(BoxConstraints::tight(own));
+    double at = ((i < indexes.size() ? indexes[i] : int(i)) - page) * extent;
+    kids[i]->setOffset(axis == Axis::horizontal ? Offset{at, 0} : Offset{0, at});
+  }
+  return own;
+}
+
+void RenderPageViewport::paint(PaintContext& context, Offset origin) {
+  cairo_save(context.cr());
+  clipTo(context, origin, size());
+  paintChildren(context, origin);
+  cairo_restore(context.cr());
+}
+
+bool RenderPageViewport::hitTestChildren(HitTestResult& result, Offset position) {
+  return Rect{0, 0, size().width, size().height}.contains(position) &&
+         RenderBox::hitTestChildren(result, position);
+}
+
 }  // namespace ui

@@ -93,4 +93,21 @@ class RenderScrollView : public RenderBox {
   base::Listenable::ListenerId listener_ = 0;
 };
 
+// Pages side by side along an axis, each as large as the view; `page` (fractional while moving)
+// is the one at the view's start. The child at position i shows page indexes[i].
+class RenderPageViewport : public RenderBox {
+ public:
+  const char* kindName() const override { return "PageView"; }
+  Axis axis = Axis::horizontal;
+  double page = 0;
+  std::vector<int> indexes;
+  // Told the page length on each layout, so that drags move by whole pages.
+  std::function<void(double)> onExtent;
+  void paint(PaintContext& context, Offset origin) override;
+  bool hitTestChildren(HitTestResult& result, Offset position) override;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
 }  // namespace ui

@@ -93,9 +93,11 @@ Renderer::Renderer(Binding& binding, GtkWidget* host) : binding_(binding), host_
           g_signal_connect(s, prop, G_CALLBACK(onDesktopThemeChanged), this));
   if (!registerFonts())
     std::fprintf(stderr, "Renderer: fonts missing; text or icons fall back to others\n");
+  binding_.setEnsureVisibleHandler([this](const Element& e) { return ensureVisible(e); });
 }
 
 Renderer::~Renderer() {
+  binding_.setEnsureVisibleHandler(nullptr);
   if (GtkSettings* s = gtk_settings_get_default())
     for (gulong h : settingsHandlers_) g_signal_handler_disconnect(s, h);
   applyWindowTheme(nullptr);
@@ -130,6 +132,44 @@ void Renderer::watchScrollController(Node& n, std::uint64_t id, GtkAdjustment* a
     }
   }
   if (controller) moveAdjustment(adj, *controller);
+}
+
+bool Renderer::ensureVisible(const Element& e) {
+  // The nearest primitive at or below e has the native widget.
+  const Element* at = &e;
+  while (at && !dynamic_cast<const RenderElement*>(at)) {
+    const Element* next = nullptr;
+    at->visitChildren([&](Element& c) {
+      if (!next) next = &c;
+    });
+    at = next;
+  }
+  GtkWidget* target = at ? widgetFor(static_cast<const RenderElement*>(at)->id()) : nullptr;
+  if (!target || !gtk_widget_get_mapped(target)) return false;
+  const int width = gtk_widget_get_allocated_width(target);
+  const int height = gtk_widget_get_allocated_height(target);
+  bool moved = false;
+  for (GtkWidget* w = gtk_widget_get_parent(target); w; w = gtk_widget_get_parent(w)) {
+    if (!GTK_IS_SCROLLED_WINDOW(w)) continue;
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(target, w, 0, 0, &x, &y)) continue;
+    auto* sw = GTK_SCROLLED_WINDOW(w);
+    // The least move that shows it whole, or its start edge when it is longer than the view.
+    auto bring = [&](GtkAdjustment* adj, int start, int extent) {
+      double view = gtk_adjustment_get_page_size(adj);
+      double by = 0;
+      if (start < 0)
+        by = start;
+      else if (start + extent > view)
+        by = std::min<double>(start, start + extent - view);
+      if (by == 0) return;
+      gtk_adjustment_set_value(adj, gtk_adjustment_get_value(adj) + by);
+      moved = true;
+    };
+    bring(gtk_scrolled_window_get_vadjustment(sw), y, height);
+    bring(gtk_scrolled_window_get_hadjustment(sw), x, width);
+  }
+  return moved;
 }
 
 void Renderer::scrollViewAdjusted(std::uint64_t id, GtkAdjustment* adj) {

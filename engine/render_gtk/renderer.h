@@ -55,6 +55,8 @@ class Renderer {
   Binding& binding() { return binding_; }
   // The user (or GTK's layout) moved a scroll view's adjustment: its controller follows.
   void scrollViewAdjusted(std::uint64_t id, GtkAdjustment* adj);
+  // Scrolls the scrolled windows around e's widget, innermost first, so that it shows.
+  bool ensureVisible(const Element& e);
 
  private:
   // The kind adapters (kinds/) reach the renderer's shared state through it.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/future.h"
+#include "engine/core/binding.h"
 #include "engine/core/focus_widgets.h"
 #include "engine/core/media_query.h"
 #include "engine/core/task.h"
@@ -49,6 +50,7 @@ void LazyListElement::attachController() {
   listener_ = controller_->addListener([this] {
     if (computeRange() != range_) markNeedsBuild();
   });
+  gestures_.panAxis = props().scrollDirection;
   gestures_.onPanUpdate = [this](DragUpdateDetails d) {
     double delta = props().scrollDirection == Axis::vertical ? d.delta.dy : d.delta.dx;
     controller_->jumpTo(controller_->offset() - (props().reverse ? -delta : delta));
@@ -73,6 +75,7 @@ void LazyListElement::update(const Widget& newWidget) {
     attachController();
   }
   RenderElement::update(newWidget);
+  gestures_.panAxis = props().scrollDirection;
 }
 
 void LazyListElement::unmount() {
@@ -187,6 +190,10 @@ std::shared_ptr<StateBase> RefreshWidget::createState() const {
 
 Widget RefreshIndicator(RefreshIndicatorProps p) {
   return make<RefreshWidget>(std::move(p));
+}
+
+bool Scrollable::ensureVisible(BuildContext& context) {
+  return ui::ensureVisible(static_cast<Element&>(context));
 }
 
 }  // namespace ui

@@ -85,6 +85,15 @@ class LazyListElement : public RenderElement {
   GestureCallbacks gestures_;
 };
 
+// What scrolls a widget's subtree.
+class Scrollable {
+ public:
+  // Scrolls every scroll view and list around context's widget, innermost first, by the least
+  // that shows it whole (its start edge when it is longer than the view); the next frame draws
+  // it there. False when nothing had to move, or nothing knows where the widget is yet.
+  static bool ensureVisible(BuildContext& context);
+};
+
 struct RefreshIndicatorProps {
   Key key;
   std::function<base::Future<void>()> onRefresh;

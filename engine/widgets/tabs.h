@@ -40,10 +40,12 @@ struct TabBarPrimitiveProps {
 Widget TabBar(TabBarProps p);
 struct TabBarViewProps {
   Key key;
-  std::shared_ptr<TabController> controller;
-  std::vector<Widget> children;  // only the selected page is built
+  std::shared_ptr<TabController> controller;  // none: the DefaultTabController above
+  // Pages side by side: a drag moves between them and settles on the tab it ends nearest.
+  // A page leaves the tree once out of view unless it is wrapped in KeepAlive (page_view.h).
+  std::vector<Widget> children;
 };
-// What a renderer draws for a tab view; its one child is the selected page.
+// What a renderer draws for a tab view; its one child is the page view of its pages.
 struct TabBarViewPrimitiveProps {
   static constexpr const char* kind = "TabBarView";
   int index = 0;  // the controller's at build time

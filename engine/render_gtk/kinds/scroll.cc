@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "engine/render_gtk/kinds/kinds.h"
+#include "engine/render_gtk/layout_box.h"
 #include "engine/render_gtk/native_helpers.h"
 #include "engine/render_gtk/renderer.h"
+#include "engine/widgets/page_view.h"
 #include "engine/widgets/scroll.h"
 
 namespace ui::render_gtk {
@@ -107,9 +109,56 @@ void updateListView(KindContext& cx, NativeNode& n, RenderElement* e, const List
   }
 }
 
+// Each page as large as the view, at its distance from the page shown; the view clips them.
+void placePages(Renderer* r, RenderElement* e, GtkWidget* box) {
+  auto* p = e->propsAs<PageViewPrimitiveProps>();
+  if (!p) return;
+  const bool h = p->scrollDirection == Axis::horizontal;
+  const double extent =
+      h ? gtk_widget_get_allocated_width(box) : gtk_widget_get_allocated_height(box);
+  if (p->controller) p->controller->setViewportExtent(extent);
+  auto kids = e->renderChildren();
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    GtkWidget* w = r->widgetFor(kids[i]->id());
+    if (!w) continue;
+    double at = ((i < p->indexes.size() ? p->indexes[i] : int(i)) - p->page) * extent;
+    setStackPlacement(box, w,
+                      h ? StackPlacement{.left = at, .top = 0, .right = -at, .bottom = 0}
+                        : StackPlacement{.left = 0, .top = at, .right = 0, .bottom = -at});
+  }
+}
+
+// A new size moves the pages to match (placements equal to the last change nothing).
+void onPagesAllocated(GtkWidget* box, GdkRectangle*, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (auto* e = elementOf(h)) placePages(h->renderer, e, box);
+}
+
+void createPageView(KindContext& cx, NativeNode& n, RenderElement* e) {
+  n.outer = n.host = newStackBox();
+  setStackLayout(n.host, {.expand = true, .clip = true});
+  gtk_widget_set_hexpand(n.outer, TRUE);
+  gtk_widget_set_vexpand(n.outer, TRUE);
+  n.handlers.push_back(
+      connectHook(n.host, "size-allocate", onPagesAllocated, hook(cx.renderer(), e->id())));
+}
+
+void updatePageView(KindContext& cx, NativeNode& n, RenderElement* e) {
+  placePages(cx.renderer(), e, n.host);
+}
+
+void packPage(KindContext& cx, const NativeNode& parent, RenderElement* parentEl, RenderElement*,
+              GtkWidget* w, std::size_t) {
+  // A page's content aligns within the whole page, as it would in a tab view's.
+  gtk_widget_set_hexpand(w, TRUE);
+  gtk_widget_set_vexpand(w, TRUE);
+  placePages(cx.renderer(), parentEl, parent.host);
+}
+
 }  // namespace
 
 void addScrollKinds(KindTable& t) {
+  t["PageView"] = {.create = createPageView, .update = updatePageView, .pack = packPage};
   t["ScrollView"] = {.create = createScrollView,
                      .update = withProps<SingleChildScrollViewProps, updateScrollView>};
   t["ListView"] = {.create = createListView, .update = withProps<ListViewProps, updateListView>};

@@ -112,10 +112,13 @@ class MaterialsSyncTest : public ::testing::Test {
   Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
     return supabase::testing::sql(env_, sql, params);
   }
-  bool logged(LogLevel level, const std::string& text) {
-    for (const auto& e : AppLogger::instance().entries())
-      if (e->level == level && e->message == text) return true;
-    return false;
+  ::testing::AssertionResult logged(LogLevel level, const std::string& text) {
+    std::string seen;
+    for (const auto& e : AppLogger::instance().entries()) {
+      if (e->level == level && e->message == text) return ::testing::AssertionSuccess();
+      seen += "\n  " + e->message;
+    }
+    return ::testing::AssertionFailure() << "not logged: " << text << "; the log holds:" << seen;
   }
   static bool isJobPartsWrite(const testing::ProxyRequest& r) {
     return r.target.rfind("/rest/v1/job_parts", 0) == 0 && r.method == "POST";

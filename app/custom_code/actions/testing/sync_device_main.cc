@@ -70,6 +70,23 @@ void pass(const app::SyncContext& ctx, bool push, bool pull) {
   }
 }
 
+// The session kept in the device's preferences, as the app keeps it: a restart resumes it.
+class PreferenceAuthStorage : public supabase::AuthStorage {
+ public:
+  explicit PreferenceAuthStorage(std::shared_ptr<prefs::Preferences> prefs)
+      : prefs_(std::move(prefs)) {}
+  base::Future<std::optional<std::string>> read(const std::string& key) override {
+    co_return prefs_->getString(key);
+  }
+  base::Future<void> write(const std::string& key, const std::string& value) override {
+    co_await prefs_->setString(key, value);
+  }
+  base::Future<void> remove(const std::string& key) override { co_await prefs_->remove(key); }
+
+ private:
+  std::shared_ptr<prefs::Preferences> prefs_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,12 +108,21 @@ int main(int argc, char** argv) {
     }
     auto db = sqlite::Database::open(file);
     wait(app::applySqliteSchemaMigrations(*db));
-    auto client = supabase::SupabaseClient::create(argv[2], argv[3]);
-    wait(client->auth().signInWithPassword(argv[4], app::testing::kDevicePassword));
+    auto prefs = std::make_shared<prefs::FilePreferences>((folder / "preferences.json").string());
+    supabase::SupabaseClientOptions options;
+    options.auth.storage = std::make_shared<PreferenceAuthStorage>(prefs);
+    auto client = supabase::SupabaseClient::create(argv[2], argv[3], options);
+    try {
+      wait(client->auth().initialize());
+    } catch (const std::exception&) {
+      // A session the last run could not store in full; signing in again below.
+    }
+    if (!client->auth().currentSession())
+      wait(client->auth().signInWithPassword(argv[4], app::testing::kDevicePassword));
     app::SyncContext ctx;
     ctx.db = db;
     ctx.client = client;
-    ctx.prefs = std::make_shared<prefs::FilePreferences>((folder / "preferences.json").string());
+    ctx.prefs = prefs;
     ctx.organizationId = std::string(argv[5]);
     reply({{"ready", true}});
 

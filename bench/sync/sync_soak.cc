@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   }
   const double s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("sync_soak: %u runs (seeds %u to %u), %u with lost edits, %ld devices killed, %.0f s\n",
-              runs, first, first + runs - 1, lost, kills, s);
+  std::printf(
+      "sync_soak: %u runs (seeds %u to %u), %u with lost edits, %ld devices killed, %.0f s\n", runs,
+      first, first + runs - 1, lost, kills, s);
   return lost == 0 ? 0 : 1;
 }

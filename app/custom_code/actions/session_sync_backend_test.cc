@@ -129,8 +129,8 @@ TEST_F(SessionSyncTest, SessionsStayWithTheirJobWhereASampleJobHoldsItsBackendId
   typeJob(*a_, "J-7");
   typeSession(*a_, "S-SAMPLE", "J-7", 60'000);
   syncAll(*a_);
-  auto job = backend("select id from public.jobs where organization_id = $1 and job_id = 'J-7'",
-                     {org_});
+  auto job =
+      backend("select id from public.jobs where organization_id = $1 and job_id = 'J-7'", {org_});
   ASSERT_EQ(job.size(), 1u);
   const std::int64_t backendId = std::stoll(job[0]["id"].get<std::string>());
   // On B a sample job holds that number (on a new backend one already does).

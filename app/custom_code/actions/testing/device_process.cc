@@ -15,8 +15,8 @@ struct LineRead {
 
 void lineRead(GObject* source, GAsyncResult* result, gpointer data) {
   auto* r = static_cast<LineRead*>(data);
-  r->line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, nullptr,
-                                                 nullptr);
+  r->line =
+      g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, nullptr, nullptr);
   r->done = true;
 }
 
@@ -42,9 +42,12 @@ DeviceProcess::~DeviceProcess() {
 }
 
 void DeviceProcess::start() {
-  std::vector<const char*> argv = {setup_.program.c_str(),     setup_.folder.c_str(),
-                                   setup_.url.c_str(),         setup_.anonKey.c_str(),
-                                   setup_.email.c_str(),       setup_.organizationId.c_str(),
+  std::vector<const char*> argv = {setup_.program.c_str(),
+                                   setup_.folder.c_str(),
+                                   setup_.url.c_str(),
+                                   setup_.anonKey.c_str(),
+                                   setup_.email.c_str(),
+                                   setup_.organizationId.c_str(),
                                    nullptr};
   int flags = G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE;
   if (setup_.quiet) flags |= G_SUBPROCESS_FLAGS_STDERR_SILENCE;
@@ -57,6 +60,7 @@ void DeviceProcess::start() {
   }
   out_ = g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_));
   killed_ = false;
+  killedHere_ = false;
   ++starts_;
   auto ready = readAnswer();
   if (!ready || !ready->contains("ready"))
@@ -74,6 +78,16 @@ void DeviceProcess::kill() {
   if (!process_ || killed_) return;
   g_subprocess_force_exit(process_);
   killed_ = true;
+  killedHere_ = true;
+}
+
+std::string DeviceProcess::ending() {
+  if (!process_) return "not running";
+  if (killedHere_) return "killed by the simulation";
+  if (!g_subprocess_wait(process_, nullptr, nullptr)) return "still running";
+  if (g_subprocess_get_if_signaled(process_))
+    return "ended by signal " + std::to_string(g_subprocess_get_term_sig(process_));
+  return "exited with status " + std::to_string(g_subprocess_get_exit_status(process_));
 }
 
 void DeviceProcess::restart() {
@@ -103,12 +117,12 @@ std::optional<base::Json> DeviceProcess::call(const base::Json& command) {
   GOutputStream* in = g_subprocess_get_stdin_pipe(process_);
   if (!g_output_stream_write_all(in, line.data(), line.size(), nullptr, nullptr, nullptr) ||
       !g_output_stream_flush(in, nullptr, nullptr)) {
-    kill();
+    killed_ = true;
     return std::nullopt;
   }
   auto answer = readAnswer();
   if (!answer) {
-    kill();
+    killed_ = true;
     return std::nullopt;
   }
   if (answer->contains("error"))

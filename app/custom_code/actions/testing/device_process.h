@@ -19,11 +19,11 @@ inline constexpr const char* kDeviceAnswerMark = "@@device ";
 struct DeviceSetup {
   std::string program;  // the sync_device executable
   std::string folder;
-  std::string url;      // where the device reaches the backend
+  std::string url;  // where the device reaches the backend
   std::string anonKey;
   std::string email;
   std::string organizationId;
-  bool quiet = false;   // its log goes nowhere
+  bool quiet = false;  // its log goes nowhere
 };
 
 class DeviceProcess {
@@ -42,6 +42,8 @@ class DeviceProcess {
   // Starts it again on the same folder (after a kill).
   void restart();
   bool alive() const { return process_ != nullptr && !killed_; }
+  // How the last process ended, once call() gave none: killed here, or its own signal or status.
+  std::string ending();
   int starts() const { return starts_; }
 
  private:
@@ -53,6 +55,7 @@ class DeviceProcess {
   GSubprocess* process_ = nullptr;
   GDataInputStream* out_ = nullptr;
   bool killed_ = false;
+  bool killedHere_ = false;
   int starts_ = 0;
 };
 

@@ -72,6 +72,8 @@ SyncSimulation::SyncSimulation(const supabase::testing::BackendEnv& env, unsigne
     : env_(env), rng_(seed), tag_("S" + std::to_string(seed) + "-") {
   email_ = signUpUser(env_, "syncsim");
   org_ = supabase::testing::organizationOwnedBy(env_, email_, "Sim Co");
+  // Session ids are unique across organizations: a replayed seed must not meet its last run's.
+  tag_ += org_.substr(0, 8) + "-";
   for (int i = 0; i < 3; ++i) {
     Node n;
     n.proxy = std::make_unique<FaultProxy>(env_.url);
@@ -146,7 +148,9 @@ int SyncSimulation::pick(int n) {
 
 Json SyncSimulation::call(int d, const Json& command) {
   auto answer = nodes_[d].device->call(command);
-  if (!answer) throw std::runtime_error("device " + std::to_string(d) + " died on " + command.dump());
+  if (!answer)
+    throw std::runtime_error("device " + std::to_string(d) + " " + nodes_[d].device->ending() +
+                             " on " + command.dump());
   return *answer;
 }
 
@@ -214,9 +218,8 @@ void SyncSimulation::editSession(int d, int s) {
       auto rows =
           query(d, "SELECT start_time FROM local_job_sessions WHERE session_id = ?", {sessionId});
       if (rows.empty()) return;
-      auto start = base::DateTime::tryParse(rows[0]["start_time"].is_string()
-                                                ? rows[0]["start_time"].get<std::string>()
-                                                : "");
+      auto start = base::DateTime::tryParse(
+          rows[0]["start_time"].is_string() ? rows[0]["start_time"].get<std::string>() : "");
       if (!start) return;
       exec(d,
            "UPDATE local_job_sessions SET end_time = ?, duration = ?, synced = 0 "
@@ -272,8 +275,9 @@ void SyncSimulation::pass(int d, int kind) {
   node.proxy->policy = nullptr;
   node.killAt = 0;
   node.killOnAnswer = false;
-  // Started again on the same database once the network is quiet again.
-  if (!finished) node.device->restart();
+  // Started again on the same database once the network is quiet again. A request the pass did
+  // not wait for can meet its kill after the device has answered.
+  if (!finished || !node.device->alive()) node.device->restart();
 }
 
 void SyncSimulation::cleanSync() {
@@ -322,7 +326,8 @@ std::string SyncSimulation::disagreements() {
         out += jobId + ": missing on device " + std::to_string(d) + "\n";
         continue;
       }
-      if (local[0]["synced"] != Json(1)) out += jobId + ": unsynced on device " + std::to_string(d) + "\n";
+      if (local[0]["synced"] != Json(1))
+        out += jobId + ": unsynced on device " + std::to_string(d) + "\n";
       for (const char* f : kFields) {
         const Json expected = landed_[jobId].count(f) ? landed_[jobId][f] : Json();
         if (local[0][f] != expected)
@@ -355,14 +360,15 @@ std::string SyncSimulation::disagreements() {
                expected.dump() + "\n";
     }
     for (std::size_t d = 0; d < nodes_.size(); ++d) {
-      auto local = query(static_cast<int>(d),
-                         std::string("SELECT * FROM ") + k->local + " WHERE " + k->key + " = ?",
-                         {key});
+      auto local =
+          query(static_cast<int>(d),
+                std::string("SELECT * FROM ") + k->local + " WHERE " + k->key + " = ?", {key});
       if (local.empty()) {
         out += id + ": missing on device " + std::to_string(d) + "\n";
         continue;
       }
-      if (local[0]["synced"] != Json(1)) out += id + ": unsynced on device " + std::to_string(d) + "\n";
+      if (local[0]["synced"] != Json(1))
+        out += id + ": unsynced on device " + std::to_string(d) + "\n";
       for (const char* f : k->fields) {
         const Json expected = landed_[id].count(f) ? landed_[id][f] : Json();
         if (local[0][f] != expected)
@@ -412,8 +418,8 @@ std::string SyncSimulation::sessionDisagreements() {
       if (row["job_id"] != Json(jobId)) out += id + ".job_id" + where + row["job_id"].dump() + "\n";
       for (const char* f : {"start_time", "end_time", "notes"})
         if (sessionValue(f, row[f]) != expected(f))
-          out += id + "." + f + where + row[f].dump() + ", last landed " + expected(f).dump() +
-                 "\n";
+          out +=
+              id + "." + f + where + row[f].dump() + ", last landed " + expected(f).dump() + "\n";
       // The device keeps milliseconds, the backend their rounding to minutes.
       Json minutes = nullptr;
       if (row["duration"].is_number())

@@ -1,8 +1,12 @@
 #include "app/custom_code/actions/session_sync_actions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/backend/sqlite/sync_shadow.h"
 #include "base/debug_log.h"
@@ -71,10 +75,29 @@ base::Future<void> upsertSession(supabase::SupabaseClient& client, const base::J
     co_await client.from("job_sessions").insert(payload).execute();
 }
 
+// Backend job ids by business id, read once per pass. The local `id` is no guide: a sample job of
+// the bundled database can hold the number the backend gave a pushed job.
+using BackendJobIds = std::map<std::string, std::optional<std::int64_t>>;
+
+base::Future<std::optional<std::int64_t>> backendJobId(const SyncContext& ctx, BackendJobIds& known,
+                                                       const std::string& org,
+                                                       const std::string& businessId) {
+  const std::string key = org + "\n" + businessId;
+  if (auto it = known.find(key); it != known.end()) co_return it->second;
+  auto found = co_await ctx.client->from("jobs")
+                   .select("id")
+                   .eq("organization_id", org)
+                   .eq("job_id", businessId)
+                   .maybeSingle();
+  std::optional<std::int64_t> id;
+  if (found && found->contains("id")) id = integerOf((*found)["id"]);
+  known[key] = id;
+  co_return id;
+}
+
 base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row,
-                           const std::string& sessionId, const sqlite::Row& job) {
+                           const std::string& sessionId, std::optional<std::int64_t> jobId) {
   const MirroredTable& mirror = localJobSessionsMirror();
-  const auto jobId = integerOf(job["id"]);
   if (!jobId) throw std::runtime_error("job " + textOf(row["job_id"]) + " has no backend id");
   const auto shadow = co_await SyncShadow::confirmed(*ctx.db, mirror, sessionId);
   const auto edited = SyncShadow::changedColumns(mirror, row, shadow);
@@ -97,15 +120,21 @@ base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row,
   co_await SyncShadow::settlePush(*ctx.db, mirror, sessionId, sent, "session_id = ?", {sessionId});
 }
 
-base::Future<std::optional<std::string>> localJobBusinessId(sqlite::Executor& db,
-                                                            std::int64_t backendId) {
+// The business id of a backend job, when that job is on this device. `remoteJobs` holds the
+// business ids of the pulled sessions' jobs as the backend has them.
+base::Future<std::optional<std::string>> localJobBusinessId(
+    sqlite::Executor& db, std::int64_t backendId,
+    const std::map<std::int64_t, std::string>& remoteJobs) {
   try {
-    auto rows = co_await db.rawQuery(
-        "SELECT COALESCE(job_id, job_Id) AS local_job_id FROM local_jobs WHERE id = ? LIMIT 1",
-        {backendId});
-    if (!rows.empty()) {
-      const std::string id = trimmed(textOf(rows.front()["local_job_id"]));
-      if (!id.empty()) co_return id;
+    if (auto it = remoteJobs.find(backendId); it != remoteJobs.end()) {
+      auto rows = co_await db.rawQuery(
+          "SELECT COALESCE(job_id, job_Id) AS local_job_id FROM local_jobs "
+          "WHERE job_Id = ? OR job_id = ? LIMIT 1",
+          {it->second, it->second});
+      if (!rows.empty()) {
+        const std::string id = trimmed(textOf(rows.front()["local_job_id"]));
+        if (!id.empty()) co_return id;
+      }
     }
   } catch (...) {
   }
@@ -120,7 +149,8 @@ sqlite::Value textOrNull(const base::Json& v) {
   return v.dump();
 }
 
-base::Future<void> saveSession(sqlite::Executor& db, const base::Json& remote) {
+base::Future<void> saveSession(sqlite::Executor& db, const base::Json& remote,
+                               const std::map<std::int64_t, std::string>& remoteJobs) {
   const MirroredTable& mirror = localJobSessionsMirror();
   const std::string remoteId = remote.contains("id") ? remote["id"].dump() : "";
   const auto backendJob = remote.contains("job_id") ? integerOf(remote["job_id"]) : std::nullopt;
@@ -128,7 +158,7 @@ base::Future<void> saveSession(sqlite::Executor& db, const base::Json& remote) {
     base::debugConsole("pullJobSessions: skip session " + remoteId + " — missing job_id");
     co_return;
   }
-  const auto jobId = co_await localJobBusinessId(db, *backendJob);
+  const auto jobId = co_await localJobBusinessId(db, *backendJob, remoteJobs);
   if (!jobId) co_return;
   std::string sessionId =
       remote["session_id"].is_string() ? trimmed(remote["session_id"].get<std::string>()) : "";
@@ -169,6 +199,35 @@ base::Future<void> saveSession(sqlite::Executor& db, const base::Json& remote) {
     co_await SyncShadow::forget(db, mirror, sessionId);
 }
 
+// The business ids of the sessions' jobs as the backend holds them, by backend job id.
+base::Future<std::map<std::int64_t, std::string>> businessIdsOfJobs(const SyncContext& ctx,
+                                                                    const std::string& org,
+                                                                    const base::Json& sessions) {
+  std::set<std::int64_t> wanted;
+  for (const auto& s : sessions)
+    if (s.contains("job_id"))
+      if (auto id = integerOf(s["job_id"])) wanted.insert(*id);
+  std::vector<base::Json> ids(wanted.begin(), wanted.end());
+  std::map<std::int64_t, std::string> out;
+  for (std::size_t i = 0; i < ids.size(); i += 100) {
+    std::vector<base::Json> chunk(ids.begin() + i, ids.begin() + std::min(ids.size(), i + 100));
+    base::Json jobs = co_await ctx.client->from("jobs")
+                          .select("id, job_id")
+                          .eq("organization_id", org)
+                          .in("id", chunk)
+                          .listByKeys({"id"});
+    for (const auto& j : jobs) {
+      auto id = integerOf(j["id"]);
+      if (!id) continue;
+      const std::string business =
+          j["job_id"].is_string() ? trimmed(j["job_id"].get<std::string>()) : "";
+      // A backend job without a business id is kept here under the one the job pull derives.
+      out[*id] = business.empty() ? "SB-" + std::to_string(*id) : business;
+    }
+  }
+  co_return out;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> pulledDurationMillis(std::optional<std::int64_t> remoteMinutes,
@@ -199,6 +258,7 @@ base::Future<void> syncLocalJobSessionsToSupabase(SyncContext ctx) {
   try {
     co_await SyncShadow::ensureTable(*ctx.db);
     auto rows = co_await ctx.db->rawQuery("SELECT * FROM local_job_sessions WHERE synced = 0");
+    BackendJobIds backendJobs;
     for (const auto& row : rows) {
       const std::string sessionId = trimmed(textOf(row["session_id"]));
       try {
@@ -211,7 +271,9 @@ base::Future<void> syncLocalJobSessionsToSupabase(SyncContext ctx) {
         const std::string jobOrg = trimmed(textOf(jobs.front()["organization_id"]));
         if (ctx.organizationId && !jobOrg.empty() && jobOrg != trimmed(*ctx.organizationId))
           continue;
-        co_await pushOne(ctx, row, sessionId, jobs.front());
+        const std::string org = jobOrg.empty() ? trimmed(ctx.organizationId.value_or("")) : jobOrg;
+        if (org.empty()) continue;  // a job never pushed has no backend id yet
+        co_await pushOne(ctx, row, sessionId, co_await backendJobId(ctx, backendJobs, org, jobId));
       } catch (...) {
         base::debugConsole("Session sync error for " + sessionId + ": " +
                            base::describeError(std::current_exception()));
@@ -231,9 +293,10 @@ base::Future<void> pullJobSessionsFromSupabase(SyncContext ctx) {
                           .select("*")
                           .eq("organization_id", trimmed(*ctx.organizationId))
                           .listByKeys({"id"});
+    const auto remoteJobs = co_await businessIdsOfJobs(ctx, trimmed(*ctx.organizationId), rows);
     for (const auto& r : rows) {
       try {
-        co_await saveSession(*ctx.db, r);
+        co_await saveSession(*ctx.db, r, remoteJobs);
       } catch (...) {
         base::debugConsole("pullJobSessions: row skipped: " +
                            base::describeError(std::current_exception()));

@@ -26,10 +26,6 @@ class SessionSyncTest : public ::testing::Test {
     org_ = supabase::testing::organizationOwnedBy(env_, email_, "Timer Co");
     a_ = std::make_unique<Device>(env_, email_, org_);
     b_ = std::make_unique<Device>(env_, email_, org_);
-    // The sample jobs of the bundled database hold low ids a backend job id could equal.
-    for (Device* d : {a_.get(), b_.get()})
-      for (const char* table : {"local_jobs", "local_job_sessions"})
-        d->db().rawDelete(std::string("DELETE FROM ") + table).get();
   }
 
   void typeJob(Device& d, const std::string& jobId) {
@@ -127,6 +123,45 @@ TEST_F(SessionSyncTest, OfflineEditsOnTwoDevicesConvergeAndDurationsStayExact) {
   }
 }
 
+// The bundled database's sample jobs hold local ids 1 and 2, numbers a new backend gives its first
+// jobs: a session must go with its job's business id, never with a local id that merely matches.
+TEST_F(SessionSyncTest, SessionsStayWithTheirJobWhereASampleJobHoldsItsBackendId) {
+  typeJob(*a_, "J-7");
+  typeSession(*a_, "S-SAMPLE", "J-7", 60'000);
+  syncAll(*a_);
+  auto job =
+      backend("select id from public.jobs where organization_id = $1 and job_id = 'J-7'", {org_});
+  ASSERT_EQ(job.size(), 1u);
+  const std::int64_t backendId = std::stoll(job[0]["id"].get<std::string>());
+  // On B a sample job holds that number (on a new backend one already does).
+  b_->db()
+      .rawUpdate(
+          "UPDATE local_jobs SET id = ? WHERE job_Id = 'J-0001' AND "
+          "NOT EXISTS (SELECT 1 FROM local_jobs WHERE id = ?)",
+          {backendId, backendId})
+      .get();
+  ASSERT_EQ(textOf(b_->db()
+                       .rawQuery("SELECT job_Id FROM local_jobs WHERE id = ?", {backendId})
+                       .get()
+                       .front()["job_Id"])
+                .rfind("J-000", 0),
+            0u);
+
+  syncAll(*b_);
+  EXPECT_EQ(session(*b_, "S-SAMPLE")["job_id"], sqlite::Value("J-7"));
+  // B's own copy of J-7 has another local id; its push still names the backend's J-7.
+  edit(*b_, "S-SAMPLE", "notes", "seen from B");
+  push(*b_);
+  auto sent = backend(
+      "select j.job_id, s.notes from public.job_sessions s join public.jobs j on j.id = s.job_id "
+      "where s.session_id = 'S-SAMPLE' and s.organization_id = $1",
+      {org_});
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["job_id"], "J-7");
+  EXPECT_EQ(sent[0]["notes"], "seen from B");
+  EXPECT_EQ(session(*b_, "S-SAMPLE")["synced"], sqlite::Value(1));
+}
+
 TEST_F(SessionSyncTest, SessionsWaitForTheirJobAndBlankIdsAreKeptUnderTheRemoteId) {
   typeSession(*a_, "S-nojob", "J-missing", 1000);
   typeJob(*a_, "J-2");
@@ -160,9 +195,9 @@ TEST_F(SessionSyncTest, AnotherOrganizationsSessionsAreNeitherPulledNorPushed) {
   // This device once held the other organization's job (a user of both).
   a_->db()
       .rawInsert(
-          "INSERT INTO local_jobs (id, job_Id, title, organization_id, synced) "
-          "VALUES (?, 'THEIRS', 'Roof', ?, 1)",
-          {std::stoll(jobId), other})
+          "INSERT INTO local_jobs (job_Id, title, organization_id, synced) "
+          "VALUES ('THEIRS', 'Roof', ?, 1)",
+          {other})
       .get();
   typeSession(*a_, "S-MINE-THERE", "THEIRS", 5000);
   push(*a_);

@@ -10,13 +10,12 @@
 #include "app/backend/sqlite/schema_migrations.h"
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
+#include "app/custom_code/actions/testing/device_process.h"
 #include "app/services/sync/sync_context.h"
 #include "platform/prefs/preferences.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app::testing {
-
-inline constexpr const char* kDevicePassword = "correct horse 1";
 
 // A user signed up on the backend; gives the e-mail.
 inline std::string signUpUser(const supabase::testing::BackendEnv& env, const std::string& tag) {

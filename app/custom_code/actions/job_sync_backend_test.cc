@@ -206,6 +206,33 @@ TEST_F(JobSyncTest, PushesOfOneJobNeverInsertItTwice) {
     EXPECT_EQ(local(*d, "J-5")["id"].asInteger(), usableId(rows[0]["id"]));
 }
 
+// Local ids count from 1 as the backend's do: a job made offline may hold the number the backend
+// gives another job. The pushed job still takes its backend id, and the other keeps its data.
+TEST_F(JobSyncTest, APushedJobTakesItsBackendIdEvenWhereAnotherLocalJobHeldIt) {
+  typeJob(*a_, "J-6");
+  push(*a_);
+  const std::int64_t backendId = local(*a_, "J-6")["id"].asInteger();
+  typeJob(*b_, "J-6");
+  // On B another job holds that number: a sample job of the bundled database may already.
+  typeJob(*b_, "J-HOLDS");
+  b_->db()
+      .rawUpdate(
+          "UPDATE local_jobs SET id = ? WHERE job_Id = 'J-HOLDS' AND "
+          "NOT EXISTS (SELECT 1 FROM local_jobs WHERE id = ?)",
+          {backendId, backendId})
+      .get();
+  const sqlite::Row holder =
+      b_->db().rawQuery("SELECT * FROM local_jobs WHERE id = ?", {backendId}).get().front();
+  const std::string holderId = textOf(holder["job_Id"]);
+  ASSERT_NE(holderId, "J-6");
+  push(*b_);
+  EXPECT_EQ(local(*b_, "J-6")["id"].asInteger(), backendId);
+  EXPECT_EQ(local(*b_, "J-6")["synced"], sqlite::Value(1));
+  const sqlite::Row moved = local(*b_, holderId);
+  EXPECT_NE(moved["id"].asInteger(), backendId);
+  EXPECT_EQ(moved["title"], holder["title"]) << "the job that moved keeps its data";
+}
+
 TEST_F(JobSyncTest, APullReadsPastTheRowCapAndChangesCommittedLate) {
   backend(
       "insert into public.jobs (organization_id, job_id, title) "

@@ -165,6 +165,12 @@ base::Future<void> alignLocalClientId(SyncContext ctx, std::string clientId, std
 base::Future<void> markLocalJob(SyncContext ctx, std::int64_t backendId, std::string businessId,
                                 std::string org) {
   try {
+    // Local and backend ids both count from 1, so another local row (a job made offline, a
+    // sample job) may hold the number the backend gave this one: that row moves to a free number.
+    co_await ctx.db->rawUpdate(
+        "UPDATE local_jobs SET id = (SELECT MAX(id) + 1 FROM local_jobs) "
+        "WHERE id = ? AND COALESCE(job_Id, '') <> ?",
+        {backendId, businessId});
     co_await ctx.db->rawUpdate(
         "UPDATE local_jobs SET id = ?, organization_id = ? WHERE job_Id = ? OR job_id = ?",
         {backendId, org, businessId, businessId});

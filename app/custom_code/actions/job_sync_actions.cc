@@ -158,7 +158,11 @@ base::Future<void> writeJob(sqlite::Executor& db, const std::string& businessId,
       base::debugConsole("_saveJobToLocal: id=" + std::to_string(id.asInteger()) +
                          " already holds " + held + "; inserting remote " + businessId +
                          " as a new row");
-      copy.erase("id");
+      // The other job moves to a free number, so this one keeps the backend's id, which other
+      // rows and later pulls find it by.
+      co_await db.rawUpdate("UPDATE local_jobs SET id = (SELECT MAX(id) + 1 FROM local_jobs) "
+                            "WHERE id = ?",
+                            {id});
       co_await insertNew(db, std::move(copy));
       co_return;
     }

@@ -233,6 +233,28 @@ TEST_F(JobSyncTest, APushedJobTakesItsBackendIdEvenWhereAnotherLocalJobHeldIt) {
   EXPECT_EQ(moved["title"], holder["title"]) << "the job that moved keeps its data";
 }
 
+TEST_F(JobSyncTest, APulledJobTakesItsBackendIdEvenWhereAnotherLocalJobHeldIt) {
+  typeJob(*a_, "J-9");
+  push(*a_);
+  const std::int64_t backendId = local(*a_, "J-9")["id"].asInteger();
+  typeJob(*b_, "J-HOLDS");
+  b_->db()
+      .rawUpdate(
+          "UPDATE local_jobs SET id = ? WHERE job_Id = 'J-HOLDS' AND "
+          "NOT EXISTS (SELECT 1 FROM local_jobs WHERE id = ?)",
+          {backendId, backendId})
+      .get();
+  const sqlite::Row holder =
+      b_->db().rawQuery("SELECT * FROM local_jobs WHERE id = ?", {backendId}).get().front();
+  const std::string holderId = textOf(holder["job_Id"]);
+  pull(*b_);
+  EXPECT_EQ(local(*b_, "J-9")["id"].asInteger(), backendId);
+  const sqlite::Row moved = local(*b_, holderId);
+  EXPECT_NE(moved["id"].asInteger(), backendId);
+  EXPECT_EQ(moved["title"], holder["title"]) << "the job that moved keeps its data";
+  EXPECT_EQ(moved["synced"], holder["synced"]);
+}
+
 TEST_F(JobSyncTest, APullReadsPastTheRowCapAndChangesCommittedLate) {
   backend(
       "insert into public.jobs (organization_id, job_id, title) "

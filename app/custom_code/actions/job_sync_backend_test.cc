@@ -52,6 +52,17 @@ class JobSyncTest : public ::testing::Test {
   void edit(Device& d, const std::string& jobId, const std::string& column, sqlite::Value v) {
     d.db().update("local_jobs", {{column, v}, {"synced", 0}}, "job_Id = ?", {jobId}).get();
   }
+  // Another local job holding `id` (a sample job of the bundled database may already): that job.
+  sqlite::Row holdId(Device& d, std::int64_t id) {
+    typeJob(d, "J-HOLDS");
+    d.db()
+        .rawUpdate(
+            "UPDATE local_jobs SET id = ? WHERE job_Id = 'J-HOLDS' AND "
+            "NOT EXISTS (SELECT 1 FROM local_jobs WHERE id = ?)",
+            {id, id})
+        .get();
+    return d.db().rawQuery("SELECT * FROM local_jobs WHERE id = ?", {id}).get().front();
+  }
   void push(Device& d) { wait(syncLocalJobsToSupabase(d.ctx())); }
   void pull(Device& d) { wait(pullJobsFromSupabase(d.ctx())); }
   void sync(Device& d) {
@@ -213,16 +224,7 @@ TEST_F(JobSyncTest, APushedJobTakesItsBackendIdEvenWhereAnotherLocalJobHeldIt) {
   push(*a_);
   const std::int64_t backendId = local(*a_, "J-6")["id"].asInteger();
   typeJob(*b_, "J-6");
-  // On B another job holds that number: a sample job of the bundled database may already.
-  typeJob(*b_, "J-HOLDS");
-  b_->db()
-      .rawUpdate(
-          "UPDATE local_jobs SET id = ? WHERE job_Id = 'J-HOLDS' AND "
-          "NOT EXISTS (SELECT 1 FROM local_jobs WHERE id = ?)",
-          {backendId, backendId})
-      .get();
-  const sqlite::Row holder =
-      b_->db().rawQuery("SELECT * FROM local_jobs WHERE id = ?", {backendId}).get().front();
+  const sqlite::Row holder = holdId(*b_, backendId);
   const std::string holderId = textOf(holder["job_Id"]);
   ASSERT_NE(holderId, "J-6");
   push(*b_);
@@ -237,15 +239,7 @@ TEST_F(JobSyncTest, APulledJobTakesItsBackendIdEvenWhereAnotherLocalJobHeldIt) {
   typeJob(*a_, "J-9");
   push(*a_);
   const std::int64_t backendId = local(*a_, "J-9")["id"].asInteger();
-  typeJob(*b_, "J-HOLDS");
-  b_->db()
-      .rawUpdate(
-          "UPDATE local_jobs SET id = ? WHERE job_Id = 'J-HOLDS' AND "
-          "NOT EXISTS (SELECT 1 FROM local_jobs WHERE id = ?)",
-          {backendId, backendId})
-      .get();
-  const sqlite::Row holder =
-      b_->db().rawQuery("SELECT * FROM local_jobs WHERE id = ?", {backendId}).get().front();
+  const sqlite::Row holder = holdId(*b_, backendId);
   const std::string holderId = textOf(holder["job_Id"]);
   pull(*b_);
   EXPECT_EQ(local(*b_, "J-9")["id"].asInteger(), backendId);

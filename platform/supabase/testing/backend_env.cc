@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 #include <openssl/hmac.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -20,9 +21,11 @@ std::optional<BackendEnv> BackendEnv::fromEnvironment() {
 }
 
 std::string uniqueEmail(const std::string& tag) {
+  // Each test runs in a process of its own, many at once: the time and a counter of this process
+  // alone can repeat in another, the process id cannot.
   static std::atomic<int> n{0};
-  return "sc-" + tag + "-" + std::to_string(g_get_real_time()) + "-" + std::to_string(++n) +
-         "@example.com";
+  return "sc-" + tag + "-" + std::to_string(g_get_real_time()) + "-" + std::to_string(getpid()) +
+         "-" + std::to_string(++n) + "@example.com";
 }
 
 base::Json sql(const BackendEnv& env, const std::string& statement,

@@ -1,5 +1,6 @@
 #include "engine/layout/frame_layout.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/layout/viewport.h"
@@ -61,6 +62,32 @@ std::optional<EnclosingScroll> EngineLayout::enclosingScroll(const Element& e, A
       return EnclosingScroll{view->controller(), view->globalRect(), view->reverse};
   }
   return std::nullopt;
+}
+
+bool EngineLayout::scrollBy(Offset position, Offset delta) {
+  HitTestResult hits = tree_.hitTest(position);
+  if (hits.empty()) return false;
+  for (RenderBox* at = hits.path().front().box; at; at = at->parent()) {
+    ScrollController* controller = nullptr;
+    Axis axis = Axis::vertical;
+    bool reverse = false;
+    if (auto* list = dynamic_cast<RenderListViewport*>(at)) {
+      controller = list->controller(), axis = list->axis, reverse = list->reverse;
+    } else if (auto* view = dynamic_cast<RenderScrollView*>(at)) {
+      controller = view->controller(), axis = view->axis, reverse = view->reverse;
+    }
+    if (!controller) continue;
+    double along = axis == Axis::vertical ? delta.dy : delta.dx;
+    if (along == 0) continue;
+    // A reversed list grows from its far edge: moving towards it lowers the offset.
+    if (reverse) along = -along;
+    const double target =
+        std::clamp(controller->offset() + along, 0.0, std::max(0.0, controller->maxScrollExtent()));
+    if (target == controller->offset()) continue;  // at its end: the one around it may move
+    controller->jumpTo(target);
+    return true;
+  }
+  return false;
 }
 
 bool EngineLayout::ensureVisible(const Element& e) {

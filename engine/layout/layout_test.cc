@@ -747,6 +747,28 @@ TEST(StrictTaps, ATapMustLandOnItsTarget) {
   }
 }
 
+// The painted host's wheel: what lies under the pointer scrolls, the way it can still move.
+TEST(WheelScroll, TheListUnderThePointerMovesWithinItsRangeAndAReversedOneTheOtherWay) {
+  for (bool reverse : {false, true}) {
+    SCOPED_TRACE(reverse ? "reversed" : "plain");
+    Laid l({300, 600});
+    auto controller = ScrollController::create();
+    l.pump(Rows(controller, 200, reverse));
+    l.settle();
+    auto* layout = EngineLayout::of(l.t.binding());
+    const double down = reverse ? -1 : 1;  // a wheel turned towards the user
+    EXPECT_TRUE(layout->scrollBy({150, 300}, {0, 120 * down}));
+    l.settle();
+    EXPECT_EQ(controller->offset(), 120);
+    EXPECT_FALSE(layout->scrollBy({150, 300}, {80, 0})) << "no list scrolls sideways here";
+    EXPECT_TRUE(layout->scrollBy({150, 300}, {0, -500 * down}));
+    l.settle();
+    EXPECT_EQ(controller->offset(), 0) << "not past the start";
+    EXPECT_FALSE(layout->scrollBy({150, 300}, {0, -10 * down})) << "at the start already";
+    EXPECT_FALSE(layout->scrollBy({150, 700}, {0, 50})) << "outside the window";
+  }
+}
+
 TEST(StrictTaps, ARowBelowTheFoldIsScrolledIntoViewFirst) {
   Laid l({400, 300}, /*strictTaps=*/true);
   int tapped = -1;

@@ -117,11 +117,13 @@ Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
     gtk_widget_set_hexpand(surface_, TRUE);
     gtk_widget_set_vexpand(surface_, TRUE);
     gtk_widget_add_events(surface_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                        GDK_POINTER_MOTION_MASK);
+                                        GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
+                                        GDK_SMOOTH_SCROLL_MASK);
     g_signal_connect(surface_, "draw", G_CALLBACK(onSurfaceDraw), this);
     g_signal_connect(surface_, "button-press-event", G_CALLBACK(onSurfaceButton), this);
     g_signal_connect(surface_, "button-release-event", G_CALLBACK(onSurfaceButton), this);
     g_signal_connect(surface_, "motion-notify-event", G_CALLBACK(onSurfaceMotion), this);
+    g_signal_connect(surface_, "scroll-event", G_CALLBACK(onSurfaceScroll), this);
     // Keys reach the engine through the host, so the surface takes the window's focus.
     gtk_widget_set_can_focus(surface_, TRUE);
     gtk_box_pack_start(GTK_BOX(host_), surface_, TRUE, TRUE, 0);
@@ -248,6 +250,23 @@ gboolean Embedder::onSurfaceMotion(GtkWidget*, GdkEventMotion* event, gpointer s
   p.buttons = pressed ? kPrimaryButton : 0;
   e->dispatchPointer(p);
   return TRUE;
+}
+
+gboolean Embedder::onSurfaceScroll(GtkWidget*, GdkEventScroll* event, gpointer self) {
+  auto* e = static_cast<Embedder*>(self);
+  // A wheel notch moves about three lines; touchpads give their own deltas in notches.
+  constexpr double kNotch = 48;
+  Offset delta;
+  switch (event->direction) {
+    case GDK_SCROLL_UP: delta = {0, -kNotch}; break;
+    case GDK_SCROLL_DOWN: delta = {0, kNotch}; break;
+    case GDK_SCROLL_LEFT: delta = {-kNotch, 0}; break;
+    case GDK_SCROLL_RIGHT: delta = {kNotch, 0}; break;
+    case GDK_SCROLL_SMOOTH: delta = {event->delta_x * kNotch, event->delta_y * kNotch}; break;
+  }
+  // Shift turns a plain wheel sideways.
+  if ((event->state & GDK_SHIFT_MASK) && delta.dx == 0) delta = {delta.dy, 0};
+  return e->layout_->scrollBy({event->x, event->y}, delta) ? TRUE : FALSE;
 }
 
 void Embedder::requestFrame() {

@@ -44,6 +44,7 @@ class Embedder {
   static gboolean onSurfaceDraw(GtkWidget*, cairo_t* cr, gpointer self);
   static gboolean onSurfaceButton(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean onSurfaceMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
+  static gboolean onSurfaceScroll(GtkWidget*, GdkEventScroll* event, gpointer self);
   // Routes a pointer event to the primitives under it, innermost first.
   void dispatchPointer(const PointerEvent& event);
   // Hands the frame to the native widgets, or asks the painted surface to draw it.

@@ -64,18 +64,30 @@ std::optional<EnclosingScroll> EngineLayout::enclosingScroll(const Element& e, A
   return std::nullopt;
 }
 
+namespace {
+
+// The controller, axis and direction of a box that scrolls (no controller for any other box).
+struct Scrolling {
+  ScrollController* controller = nullptr;
+  Axis axis = Axis::vertical;
+  bool reverse = false;
+};
+
+Scrolling scrollingOf(RenderBox* box) {
+  if (auto* list = dynamic_cast<RenderListViewport*>(box))
+    return {list->controller(), list->axis, list->reverse};
+  if (auto* view = dynamic_cast<RenderScrollView*>(box))
+    return {view->controller(), view->axis, view->reverse};
+  return {};
+}
+
+}  // namespace
+
 bool EngineLayout::scrollBy(Offset position, Offset delta) {
   HitTestResult hits = tree_.hitTest(position);
   if (hits.empty()) return false;
   for (RenderBox* at = hits.path().front().box; at; at = at->parent()) {
-    ScrollController* controller = nullptr;
-    Axis axis = Axis::vertical;
-    bool reverse = false;
-    if (auto* list = dynamic_cast<RenderListViewport*>(at)) {
-      controller = list->controller(), axis = list->axis, reverse = list->reverse;
-    } else if (auto* view = dynamic_cast<RenderScrollView*>(at)) {
-      controller = view->controller(), axis = view->axis, reverse = view->reverse;
-    }
+    auto [controller, axis, reverse] = scrollingOf(at);
     if (!controller) continue;
     double along = axis == Axis::vertical ? delta.dy : delta.dx;
     if (along == 0) continue;
@@ -96,14 +108,7 @@ bool EngineLayout::ensureVisible(const Element& e) {
   bool moved = false;
   // Each scrolling ancestor, innermost first, brings the box inside its own view.
   for (RenderBox* at = box->parent(); at; at = at->parent()) {
-    ScrollController* controller = nullptr;
-    Axis axis = Axis::vertical;
-    bool reverse = false;
-    if (auto* list = dynamic_cast<RenderListViewport*>(at)) {
-      controller = list->controller(), axis = list->axis, reverse = list->reverse;
-    } else if (auto* view = dynamic_cast<RenderScrollView*>(at)) {
-      controller = view->controller(), axis = view->axis, reverse = view->reverse;
-    }
+    auto [controller, axis, reverse] = scrollingOf(at);
     if (!controller) continue;
     Rect r = box->globalRect(), v = at->globalRect();
     double start = axis == Axis::vertical ? r.top - v.top : r.left - v.left;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "plugins/app_links/app_links_plugin.h"
+#include "plugins/clipboard/clipboard_plugin.h"
 #include "plugins/file_selector/file_selector_plugin.h"
 #include "plugins/multi_window/multi_window_plugin.h"
 #include "plugins/printing/printing_plugin.h"
@@ -24,6 +25,8 @@ struct Case {
 };
 
 const Case kCases[] = {
+    {"clipboard", clipboard_plugin_register_with_registrar, "setText", R"({"text": 7})", "bad_args"},
+    {"clipboard", clipboard_plugin_register_with_registrar, "getText", "[]", "bad_args"},
     {"app_links", app_links_plugin_register_with_registrar, "getInitialLink", "[1]", "bad_args"},
     {"app_links", app_links_plugin_register_with_registrar, "listen", "{}", "not_implemented"},
     {"multi_window", multi_window_plugin_register_with_registrar, "createWindow", "{}", "bad_args"},

@@ -1,6 +1,7 @@
 #include "runner/generated_plugin_registrant.h"
 
 #include "plugins/app_links/app_links_plugin.h"
+#include "plugins/clipboard/clipboard_plugin.h"
 #include "plugins/file_selector/file_selector_plugin.h"
 #include "plugins/multi_window/multi_window_plugin.h"
 #include "plugins/printing/printing_plugin.h"
@@ -34,4 +35,7 @@ void fl_register_plugins(UiPluginRegistry* registry) {
   g_autoptr(UiPluginRegistrar) window_to_front_registrar =
       ui_plugin_registry_get_registrar_for_plugin(registry, "window_to_front");
   window_to_front_plugin_register_with_registrar(window_to_front_registrar);
+  g_autoptr(UiPluginRegistrar) clipboard_registrar =
+      ui_plugin_registry_get_registrar_for_plugin(registry, "clipboard");
+  clipboard_plugin_register_with_registrar(clipboard_registrar);
 }

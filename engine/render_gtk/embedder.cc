@@ -16,7 +16,6 @@
 #include "engine/core/clipboard.h"
 #include "engine/core/focus.h"
 #include "engine/core/locale.h"
-#include "engine/render_gtk/gtk_clipboard.h"
 #include "engine/render_gtk/run_app.h"
 #include "engine/render_gtk/text_attributes.h"
 
@@ -105,9 +104,6 @@ gboolean Embedder::onKey(GtkWidget*, GdkEventKey* event, gpointer self) {
 
 Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
   binding_.setTextMeasurer(std::make_shared<PangoTextMeasurer>());
-  // The display's clipboard for the whole process; it holds nothing of this embedder, so it may
-  // outlive it.
-  Clipboard::install(std::make_shared<GtkClipboardPlatform>());
   const char* painted = std::getenv("BALTRUNE_PAINTED");
   if (painted && *painted && std::string_view(painted) != "0") {
     registerFonts();

@@ -42,6 +42,8 @@ class FocusNode : public base::ChangeNotifier {
   bool canRequestFocus = true;
   // Text inputs give up focus when a pointer goes down outside them.
   bool unfocusOnTapOutside = false;
+  // Text inputs: keys that edit text stay with them, ahead of shortcuts bound above.
+  bool editsText = false;
   KeyHandler onKeyEvent;
   std::string debugLabel;
 

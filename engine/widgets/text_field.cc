@@ -26,6 +26,7 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
         widget().props.controller ? widget().props.controller : TextEditingController::create();
     focus_ = widget().props.focusNode ? widget().props.focusNode : FocusNode::create();
     focus_->unfocusOnTapOutside = true;
+    focus_->editsText = true;
     controllerId_ = controller_->addListener([this] { setState(); });
     // Focus can move without a tap (Tab, requestFocus): the entry must follow it.
     focusId_ = focus_->addListener([this] { setState(); });

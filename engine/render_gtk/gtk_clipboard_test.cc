@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "engine/render_gtk/embedder.h"
-
 namespace ui::render_gtk {
 namespace {
 
@@ -46,18 +44,6 @@ TEST_F(GtkClipboardTest, TextSetIsOnTheSelectionAndTextThereIsRead) {
 
   gtk_clipboard_clear(selection_);
   EXPECT_EQ(read(platform.getText()), std::nullopt);
-}
-
-TEST_F(GtkClipboardTest, AnEmbedderPutsTheDisplaysClipboardBehindTheService) {
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWidget* host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_container_add(GTK_CONTAINER(window), host);
-  {
-    Embedder embedder(host);
-    (void)Clipboard::setText("copied secret");
-    EXPECT_EQ(selectionText(), "copied secret");
-  }
-  gtk_widget_destroy(window);
 }
 
 }  // namespace

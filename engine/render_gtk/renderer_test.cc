@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/focus_widgets.h"
+#include "engine/core/semantics.h"
 #include "engine/core/theme.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/basic.h"
@@ -83,6 +84,29 @@ TEST_F(RendererTest, UnmappedPrimitiveShowsItsKindAndItsChildren) {
   settle();
   EXPECT_NE(labelWithText(host_, "[Sparkles]"), nullptr);
   EXPECT_NE(labelWithText(host_, "inside"), nullptr);
+}
+
+TEST_F(RendererTest, SemanticsNameTheirBoxForAssistiveTechnology) {
+  auto show = [&](SemanticsProps semantics) {
+    embedder_->run(Semantics({.semantics = std::move(semantics), .child = Text("x")}));
+    settle();
+    auto* label = labelWithText(host_, "x");
+    GtkWidget* box = label ? gtk_widget_get_parent(label) : nullptr;
+    while (box && gtk_widget_get_parent(box) != host_ &&
+           !atk_object_get_name(gtk_widget_get_accessible(box)))
+      box = gtk_widget_get_parent(box);
+    return box ? gtk_widget_get_accessible(box) : nullptr;
+  };
+  AtkObject* a = show({.label = "Delete step", .hint = "Removes it from the list", .button = true});
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(atk_object_get_name(a), "Delete step");
+  EXPECT_STREQ(atk_object_get_description(a), "Removes it from the list");
+  EXPECT_EQ(atk_object_get_role(a), ATK_ROLE_PUSH_BUTTON);
+  // A rebuild with another label renames the same box.
+  a = show({.label = "Checklist", .header = true});
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(atk_object_get_name(a), "Checklist");
+  EXPECT_EQ(atk_object_get_role(a), ATK_ROLE_HEADING);
 }
 
 TEST_F(RendererTest, UnhandledKeysReachTheEnginesShortcuts) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/focus.h"
+#include "engine/core/semantics.h"
 #include "engine/widgets/text.h"
 
 namespace ui {
@@ -101,6 +102,14 @@ Finder byKind(std::string kind) {
   return Finder{"kind " + kind, [kind](Element& e) {
                   auto* r = asRender(e);
                   return r && kind == r->kind();
+                }};
+}
+
+Finder bySemanticsLabel(std::string label) {
+  return Finder{"semantics label \"" + label + "\"", [label](Element& e) {
+                  auto* r = dynamic_cast<RenderElement*>(&e);
+                  auto* s = r ? r->propsAs<SemanticsProps>() : nullptr;
+                  return s && s->label == label;
                 }};
 }
 

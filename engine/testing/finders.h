@@ -42,6 +42,8 @@ Finder byType() {
 // Primitives of a renderer kind ("Column", "TextField", "CircularProgressIndicator").
 Finder byKind(std::string kind);
 Finder icon(std::uint32_t codePoint);
+// Semantics primitives naming their control with exactly this label.
+Finder bySemanticsLabel(std::string label);
 Finder byPredicate(std::function<bool(Element&)> predicate, std::string description = "predicate");
 // Matches of `of` that sit below a match of `ancestor`.
 Finder descendant(Finder ancestor, Finder of);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/actions.h"
+#include "engine/core/semantics.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 
@@ -124,6 +125,24 @@ TEST(Shortcuts, KeysAFocusedTextFieldUsesStayWithIt) {
           << "key " << std::uint32_t(c.key.key) << (inField ? " in the field" : " elsewhere");
     }
   }
+}
+
+TEST(Semantics, NameAControlThatShowsNoTextAndAreFoundByThatName) {
+  WidgetTester t;
+  int deletes = 0;
+  t.pumpWidget(InApp(Row({.children = {
+                              Semantics({.semantics = {.label = "Delete step", .button = true},
+                                         .child = IconButton({.onPressed = [&] { ++deletes; },
+                                                              .child = Icon(Icons::delete_)})}),
+                              Text("Inspect"),
+                          }})));
+  t.tap(find::descendant(find::bySemanticsLabel("Delete step"), find::byKind("Icon")));
+  EXPECT_EQ(deletes, 1);
+  EXPECT_TRUE(findAll(t.root(), find::bySemanticsLabel("Inspect")).empty());
+  auto icons = findAll(t.root(), find::byKind("Icon"));
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(semanticsLabelOf(*icons[0]), "Delete step");
+  EXPECT_EQ(semanticsLabelOf(*findAll(t.root(), find::text("Inspect"))[0]), "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/core/semantics.h"
 #include "engine/render_gtk/kinds/kinds.h"
 #include "engine/render_gtk/layout_box.h"
 #include "engine/render_gtk/limit_box.h"
@@ -157,6 +158,20 @@ void createPlainBox(KindContext&, NativeNode& n, RenderElement*) {
   createBox(n, newBox(), true);
 }
 
+// Assistive technology reads the box's accessible: its name, description and role.
+void updateSemantics(KindContext&, NativeNode& n, RenderElement*, const SemanticsProps& p) {
+  AtkObject* a = gtk_widget_get_accessible(n.outer);
+  if (!a) return;
+  atk_object_set_name(a, p.label.c_str());
+  atk_object_set_description(a, p.hint.c_str());
+  AtkRole role = ATK_ROLE_PANEL;
+  if (p.button) role = ATK_ROLE_PUSH_BUTTON;
+  else if (p.checked) role = ATK_ROLE_CHECK_BOX;
+  else if (p.header) role = ATK_ROLE_HEADING;
+  else if (p.image) role = ATK_ROLE_IMAGE;
+  atk_object_set_role(a, role);
+}
+
 void addLayoutKinds(KindTable& t) {
   t["Flex"] = {.create = createFlex,
                .update = withProps<FlexProps, updateFlex>,
@@ -176,6 +191,8 @@ void addLayoutKinds(KindTable& t) {
   t["Transform"] = {.create = createTransform,
                     .update = withProps<TransformProps, updateTransform>};
   t["Opacity"] = {.create = createPlainBox, .update = withProps<OpacityProps, updateOpacity>};
+  t["Semantics"] = {.create = createPlainBox,
+                    .update = withProps<SemanticsProps, updateSemantics>};
   // Drawn as a plain box that only lays out its children.
   for (const char* kind : {"Flexible", "Positioned", "ClipRRect", "Tooltip", "ListItem",
                            "RefreshIndicator", "Offstage", "IgnorePointer", "AnimatedSize"})

@@ -113,6 +113,10 @@ class Binding {
     ensureVisible_ = std::move(handler);
   }
   const std::function<bool(const Element&)>& ensureVisibleHandler() const { return ensureVisible_; }
+  // A host without native text editors (the painted window): text fields edit their text from
+  // the keys they get.
+  void setTextFieldsEditFromKeys(bool on) { textFieldsEditFromKeys_ = on; }
+  bool textFieldsEditFromKeys() const { return textFieldsEditFromKeys_; }
   bool hasActiveTickers() const;
 
   // Renderers call this after each frame to learn what to update.
@@ -148,6 +152,7 @@ class Binding {
   std::uint64_t frameCount_ = 0;
   std::vector<std::function<void()>> postFrame_;
   std::shared_ptr<FrameLayout> layout_;
+  bool textFieldsEditFromKeys_ = false;
   std::function<bool(const Element&)> ensureVisible_;
   std::map<std::uint64_t, Ticker*> tickers_;
   std::uint64_t nextTicker_ = 1;

@@ -179,16 +179,18 @@ std::string RenderTextField::shown() const {
 
 void RenderTextField::setField(const std::string& text, const TextStyle& style,
                                const InputDecoration& decoration, bool obscure, bool focused,
-                               bool enabled, int maxLines, std::optional<int> minLines) {
+                               bool enabled, int maxLines, std::optional<int> minLines,
+                               TextSelection selection) {
   bool relayout = text != text_ || !(style == style_) || decoration.hintText != decoration_.hintText ||
                   decoration.isDense != decoration_.isDense || obscure != obscure_ ||
                   maxLines != maxLines_ || minLines != minLines_ || decoration.labelText != decoration_.labelText;
-  bool repaint = relayout || focused != focused_ || enabled != enabled_ ||
+  bool repaint = relayout || focused != focused_ || enabled != enabled_ || !(selection == selection_) ||
                  decoration.borderRadius != decoration_.borderRadius ||
                  decoration.filled != decoration_.filled || decoration.fillColor != decoration_.fillColor ||
                  decoration.errorText != decoration_.errorText;
   if (!repaint && hasSize()) return;
   text_ = text;
+  selection_ = selection;
   style_ = style;
   decoration_ = decoration;
   obscure_ = obscure;
@@ -262,6 +264,35 @@ Size RenderTextField::performLayout(const BoxConstraints& c) {
   return c.constrain({width, bottom});
 }
 
+int RenderTextField::shownIndex(int offset) const {
+  if (text_.empty()) return 0;
+  int n = int(g_utf8_strlen(text_.c_str(), -1));
+  offset = std::clamp(offset, 0, n);
+  // An obscured text shows one three-byte dot per code point.
+  if (obscure_) return offset * 3;
+  return int(g_utf8_offset_to_pointer(text_.c_str(), offset) - text_.c_str());
+}
+
+void RenderTextField::paintSelection(cairo_t* cr, double x, double y, Color colour) const {
+  int from = shownIndex(selection_.start()), to = shownIndex(selection_.end());
+  PangoLayoutIter* it = pango_layout_get_iter(layout_);
+  do {
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+    PangoRectangle extent;
+    pango_layout_iter_get_line_extents(it, nullptr, &extent);
+    int* ranges = nullptr;
+    int count = 0;
+    pango_layout_line_get_x_ranges(line, from, to, &ranges, &count);
+    painting::setColor(cr, colour);
+    for (int i = 0; i < count; ++i)
+      cairo_rectangle(cr, x + px(ranges[2 * i]), y + px(extent.y), px(ranges[2 * i + 1] - ranges[2 * i]),
+                      px(extent.height));
+    cairo_fill(cr);
+    g_free(ranges);
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+}
+
 void RenderTextField::paint(PaintContext& context, Offset origin) {
   cairo_t* cr = context.cr();
   Rect f{origin.dx + frame_.left, origin.dy + frame_.top, frame_.width, frame_.height};
@@ -286,13 +317,28 @@ void RenderTextField::paint(PaintContext& context, Offset origin) {
   PangoRectangle logical;
   pango_layout_get_extents(layout_, nullptr, &logical);
   double y = maxLines_ != 1 ? f.top + 16 : f.top + (f.height - px(logical.height)) / 2;
+  double room = f.width - start - (childInSlot("suffixIcon") ? 48 : 16);
   cairo_save(cr);
-  cairo_rectangle(cr, f.left + start, f.top, f.width - start - (childInSlot("suffixIcon") ? 48 : 16), f.height);
+  cairo_rectangle(cr, f.left + start, f.top, room, f.height);
   cairo_clip(cr);
+  const bool editing = focused_ && enabled_ && selection_.isValid();
+  PangoRectangle caret{};
+  double x = f.left + start;
+  if (editing) {
+    pango_layout_get_cursor_pos(layout_, shownIndex(selection_.extentOffset), &caret, nullptr);
+    // A long line scrolls so that the caret stays in view.
+    if (maxLines_ == 1 && px(caret.x) > room - 2) x -= px(caret.x) - (room - 2);
+    if (!selection_.isCollapsed() && !text_.empty()) paintSelection(cr, x, y, kPrimary.withOpacity(0.3));
+  }
   Color ink = style_.color.value_or(Colors::black);
   painting::setColor(cr, text_.empty() ? ink.withOpacity(0.6) : enabled_ ? ink : ink.withOpacity(0.38));
-  cairo_move_to(cr, f.left + start, y);
+  cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, layout_);
+  if (editing) {
+    painting::setColor(cr, kPrimary);
+    cairo_rectangle(cr, x + px(caret.x), y + px(caret.y), 2, std::max(px(caret.height), 1.0));
+    cairo_fill(cr);
+  }
   cairo_restore(cr);
   paintChildren(context, origin);
 }

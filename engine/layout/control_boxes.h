@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/text_input.h"
 #include "engine/layout/render_box.h"
 #include "engine/widgets/input_decoration.h"
 
@@ -69,7 +70,7 @@ class RenderTextField : public RenderBox {
   const char* kindName() const override { return "EditableText"; }
   void setField(const std::string& text, const TextStyle& style, const InputDecoration& decoration,
                 bool obscure, bool focused, bool enabled, int maxLines,
-                std::optional<int> minLines = std::nullopt);
+                std::optional<int> minLines = std::nullopt, TextSelection selection = {});
   // The frame's rectangle within the box (the text is edited there).
   Rect frame() const { return frame_; }
   void paint(PaintContext& context, Offset origin) override;
@@ -80,7 +81,11 @@ class RenderTextField : public RenderBox {
 
  private:
   std::string shown() const;
+  // Byte index in the shown text of a code point offset of the text.
+  int shownIndex(int offset) const;
+  void paintSelection(cairo_t* cr, double x, double y, Color colour) const;
   PangoLayout* layout_;
+  TextSelection selection_;
   std::string text_;
   TextStyle style_;
   InputDecoration decoration_;

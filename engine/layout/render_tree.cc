@@ -450,7 +450,8 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     repaintIf(b, b.active, p->activeColor.value_or(kPrimary));
   } else if (auto* p = propsIf<EditableTextProps>(e)) {
     static_cast<RenderTextField&>(box).setField(p->text, p->style, p->decoration, p->obscureText,
-                                                p->focused, p->enabled, p->maxLines, p->minLines);
+                                                p->focused, p->enabled, p->maxLines, p->minLines,
+                                                p->selection);
   } else if (auto* p = propsIf<DropdownProps>(e)) {
     auto& b = static_cast<RenderDropdown&>(box);
     set(b, b.expanded, p->isExpanded);

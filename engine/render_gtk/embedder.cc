@@ -97,7 +97,8 @@ KeyEvent keyEventFrom(const GdkEventKey& e) {
 // Keys the native widgets left unhandled reach the engine's focus tree (shortcuts, traversal).
 gboolean Embedder::onKey(GtkWidget*, GdkEventKey* event, gpointer self) {
   KeyEvent k = keyEventFrom(*event);
-  if (k.key == LogicalKey::none) return FALSE;
+  // Punctuation has no logical key of its own, but still types its character.
+  if (k.key == LogicalKey::none && k.character.empty()) return FALSE;
   auto* e = static_cast<Embedder*>(self);
   return e->binding_.focusManager().dispatchKey(k) == KeyEventResult::handled;
 }
@@ -109,6 +110,7 @@ Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
     registerFonts();
     layout_ = std::make_shared<EngineLayout>();
     binding_.setFrameLayout(layout_);
+    binding_.setTextFieldsEditFromKeys(true);
     surface_ = gtk_drawing_area_new();
     gtk_widget_set_hexpand(surface_, TRUE);
     gtk_widget_set_vexpand(surface_, TRUE);

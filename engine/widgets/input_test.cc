@@ -150,6 +150,85 @@ TEST(TextFields, DeletingAMaskCharacterRemovesTheDigitBeforeIt) {
   EXPECT_EQ(f(old, {"(555) ", TextSelection::collapsed(6)}).text, "(555");
 }
 
+// In a window the engine paints, text fields take their editing from keys.
+TEST(TextFields, WithoutANativeEditorKeysEditTheTextAndCopyAndPasteUseTheClipboard) {
+  WidgetTester t;
+  t.binding().setTextFieldsEditFromKeys(true);
+  auto plain = TextEditingController::create();
+  auto digits = TextEditingController::create();
+  auto locked = TextEditingController::create("JOB007");
+  auto secret = TextEditingController::create("hunter2");
+  auto notes = TextEditingController::create();
+  std::vector<std::string> changes;
+  auto plainFocus = FocusNode::create(), digitsFocus = FocusNode::create(),
+       lockedFocus = FocusNode::create(), secretFocus = FocusNode::create(),
+       notesFocus = FocusNode::create();
+  t.pumpWidget(InApp(Column({.children = {
+      TextField({.controller = plain, .focusNode = plainFocus,
+                 .onChanged = [&](const std::string& s) { changes.push_back(s); }}),
+      TextField({.controller = digits, .focusNode = digitsFocus,
+                 .inputFormatters = {formatters::digitsOnly()}}),
+      TextField({.controller = locked, .focusNode = lockedFocus, .readOnly = true}),
+      TextField({.controller = secret, .focusNode = secretFocus, .obscureText = true}),
+      TextField({.controller = notes, .focusNode = notesFocus, .maxLines = 4}),
+  }})));
+  auto type = [&](const std::string& text) {
+    for (char c : text) t.sendKeyEvent({.key = LogicalKey::none, .character = std::string(1, c)});
+  };
+  plainFocus->requestFocus();
+  t.pump();
+  type("pmup");
+  t.sendKey(LogicalKey::arrowLeft);
+  t.sendKey(LogicalKey::arrowLeft);
+  t.sendKey(LogicalKey::backspace);
+  t.sendKey(LogicalKey::arrowRight);
+  type("m");
+  EXPECT_EQ(plain->text(), "pump");
+  EXPECT_EQ(changes.back(), "pump");
+  EXPECT_EQ(plain->selection(), TextSelection::collapsed(3));
+
+  // Select all, cut, paste twice.
+  t.sendKey(LogicalKey::keyA, false, true);
+  t.sendKey(LogicalKey::keyX, false, true);
+  EXPECT_EQ(plain->text(), "");
+  EXPECT_EQ(t.clipboard().text.value_or(""), "pump");
+  t.sendKey(LogicalKey::keyV, false, true);
+  t.sendKey(LogicalKey::keyV, false, true);
+  EXPECT_EQ(plain->text(), "pumppump");
+
+  // Input filters apply to typed keys and pastes alike.
+  digitsFocus->requestFocus();
+  t.pump();
+  type("4a2");
+  t.sendKey(LogicalKey::keyV, false, true);
+  EXPECT_EQ(digits->text(), "42");
+
+  // A read-only field moves its caret and copies but does not change.
+  lockedFocus->requestFocus();
+  t.pump();
+  t.sendKey(LogicalKey::home, /*shift=*/true);
+  type("x");
+  t.sendKey(LogicalKey::backspace);
+  t.sendKey(LogicalKey::keyC, false, true);
+  EXPECT_EQ(locked->text(), "JOB007");
+  EXPECT_EQ(t.clipboard().text.value_or(""), "JOB007");
+
+  // A password is never copied.
+  secretFocus->requestFocus();
+  t.pump();
+  t.sendKey(LogicalKey::keyA, false, true);
+  t.sendKey(LogicalKey::keyC, false, true);
+  EXPECT_EQ(t.clipboard().text.value_or(""), "JOB007");
+
+  // Enter breaks a line in a multi-line field; Ctrl+Enter stays its action.
+  notesFocus->requestFocus();
+  t.pump();
+  type("a");
+  t.sendKey(LogicalKey::enter);
+  type("b");
+  EXPECT_EQ(notes->text(), "a\nb");
+}
+
 TEST(Focus, KeysBubbleFromTheFocusedNodeUntilOneHandlesThem) {
   WidgetTester t;
   std::vector<std::string> seen;

@@ -1,7 +1,10 @@
 #include "engine/widgets/text_field.h"
 
 #include "engine/core/binding.h"
+#include "engine/core/clipboard.h"
 #include "engine/core/focus_widgets.h"
+#include "engine/core/task.h"
+#include "engine/core/text_editing.h"
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
@@ -65,7 +68,12 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     e.minLines = p.minLines;
     e.action = action();
     e.client = this;
-    if (p.onTap && p.enabled) e.gestures.onTap = p.onTap;
+    if (p.onTap && p.enabled) {
+      e.gestures.onTap = p.onTap;
+    } else if (p.enabled && Binding::instance().textFieldsEditFromKeys()) {
+      // No native editor takes the click: the field focuses itself.
+      e.gestures.onTap = [this] { focus_->requestFocus(); };
+    }
     // Icons and labels are children so that they can be found and tapped.
     SlotChildren kids;
     auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };
@@ -152,10 +160,51 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     return p.maxLines == 1 ? TextInputAction::done : TextInputAction::newline;
   }
   KeyEventResult onKey(const KeyEvent& k) {
-    if (!k.isDownOrRepeat() || !k.isEnter()) return KeyEventResult::ignored;
-    if (widget().props.maxLines != 1 && !k.control) return KeyEventResult::ignored;
-    performAction(action());
+    if (!k.isDownOrRepeat()) return KeyEventResult::ignored;
+    const bool multiLine = widget().props.maxLines != 1;
+    if (k.isEnter()) {
+      if (multiLine && !k.control) {
+        if (!Binding::instance().textFieldsEditFromKeys()) return KeyEventResult::ignored;
+        userEditedValue(replaceSelection(controller_->value(), "\n"));
+        return KeyEventResult::handled;
+      }
+      performAction(action());
+      return KeyEventResult::handled;
+    }
+    if (!Binding::instance().textFieldsEditFromKeys()) return KeyEventResult::ignored;
+    return editFromKey(k, multiLine);
+  }
+  // Without a native editor the field edits its own text; copy and paste use the clipboard.
+  KeyEventResult editFromKey(const KeyEvent& k, bool multiLine) {
+    const auto& p = widget().props;
+    const bool editable = p.enabled && !p.readOnly;
+    if (k.control && !k.alt && !k.meta &&
+        (k.key == LogicalKey::keyC || k.key == LogicalKey::keyX || k.key == LogicalKey::keyV)) {
+      if (k.key == LogicalKey::keyV) {
+        if (editable) paste();
+        return KeyEventResult::handled;
+      }
+      std::string chosen = selectedText(controller_->value());
+      if (!chosen.empty() && !p.obscureText) {
+        base::unawaited(Clipboard::setText(chosen));
+        if (k.key == LogicalKey::keyX && editable)
+          userEditedValue(replaceSelection(controller_->value(), ""));
+      }
+      return KeyEventResult::handled;
+    }
+    auto edited = editWithKey(controller_->value(), k, multiLine);
+    if (!edited) return KeyEventResult::ignored;
+    if (edited->text == controller_->text()) {
+      // Caret moves and selections, also in read-only fields.
+      controller_->setSelection(edited->selection);
+    } else if (editable) {
+      userEditedValue(*edited);
+    }
     return KeyEventResult::handled;
+  }
+  Task<> paste() {
+    auto text = co_await Clipboard::getText();
+    if (text && !text->empty()) userEditedValue(replaceSelection(controller_->value(), *text));
   }
 
   std::shared_ptr<TextEditingController> controller_;

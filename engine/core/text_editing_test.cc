@@ -1,0 +1,96 @@
+#include "engine/core/text_editing.h"
+
+#include <gtest/gtest.h>
+
+namespace ui {
+namespace {
+
+// "|" marks the caret; "[" and "]" a selection from base to extent ("]" may come first).
+TextEditingValue parse(const std::string& marked) {
+  TextEditingValue v;
+  int base = -1, extent = -1, offset = 0;
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    char c = marked[i];
+    if (c == '|') {
+      base = extent = offset;
+    } else if (c == '[') {
+      base = offset;
+    } else if (c == ']') {
+      extent = offset;
+    } else {
+      v.text += c;
+      if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) ++offset;
+    }
+  }
+  v.selection = {base, extent};
+  return v;
+}
+
+KeyEvent key(LogicalKey k, bool shift = false, bool control = false) {
+  return {.key = k, .shift = shift, .control = control};
+}
+KeyEvent typed(const char* text) {
+  return {.key = LogicalKey::none, .character = text};
+}
+
+TEST(TextEditing, KeysEditAndMoveAsInADesktopField) {
+  struct Case {
+    const char* before;
+    KeyEvent key;
+    bool multiLine;
+    const char* after;  // nullptr: the key is not an edit
+  };
+  const Case cases[] = {
+      {"ab|", typed("c"), false, "abc|"},
+      {"a[bc]d", typed("x"), false, "ax|d"},
+      {"|", typed("é"), false, "é|"},
+      {"né|e", key(LogicalKey::backspace), false, "n|e"},  // one code point, not one byte
+      {"|ab", key(LogicalKey::backspace), false, "|ab"},
+      {"a]bc[d", key(LogicalKey::backspace), false, "a|d"},
+      {"ab|c", key(LogicalKey::del), false, "ab|"},
+      {"ab|", key(LogicalKey::del), false, "ab|"},
+      {"fix the pump|", key(LogicalKey::backspace, false, true), false, "fix the |"},
+      {"|fix the pump", key(LogicalKey::del, false, true), false, "| the pump"},
+      {"ab|c", key(LogicalKey::arrowLeft), false, "a|bc"},
+      {"|abc", key(LogicalKey::arrowLeft), false, "|abc"},
+      {"a[bc]", key(LogicalKey::arrowLeft), false, "a|bc"},
+      {"a[bc]", key(LogicalKey::arrowRight), false, "abc|"},
+      {"a|bc", key(LogicalKey::arrowRight, true), false, "a[b]c"},
+      {"a[b]c", key(LogicalKey::arrowLeft, true), false, "a|bc"},
+      {"one two| three", key(LogicalKey::arrowLeft, false, true), false, "one |two three"},
+      {"one |two three", key(LogicalKey::arrowRight, false, true), false, "one two| three"},
+      {"ab|c", key(LogicalKey::home), false, "|abc"},
+      {"a|bc", key(LogicalKey::end, true), false, "a[bc]"},
+      {"a|b", key(LogicalKey::keyA, false, true), false, "[ab]"},
+      {"l1\nl|2", key(LogicalKey::home), true, "l1\n|l2"},
+      {"l|1\nl2", key(LogicalKey::end), true, "l1|\nl2"},
+      {"abc\nd|e", key(LogicalKey::arrowUp), true, "a|bc\nde"},
+      {"ab|c\nd", key(LogicalKey::arrowDown), true, "abc\nd|"},  // the column past the line's end
+      {"ab\nc|d", key(LogicalKey::arrowDown), true, "ab\ncd|"},
+      {"ab|", key(LogicalKey::arrowUp), false, nullptr},
+      {"ab|", key(LogicalKey::keyC, false, true), false, nullptr},
+      {"ab|", key(LogicalKey::enter), false, nullptr},
+      {"ab|", {.key = LogicalKey::keyX, .character = "x", .alt = true}, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto got = editWithKey(parse(c.before), c.key, c.multiLine);
+    if (!c.after) {
+      EXPECT_FALSE(got) << c.before;
+      continue;
+    }
+    ASSERT_TRUE(got) << c.before;
+    EXPECT_EQ(*got, parse(c.after)) << c.before << " -> " << c.after << ", got \"" << got->text
+                                    << "\" " << got->selection.baseOffset << ","
+                                    << got->selection.extentOffset;
+  }
+}
+
+TEST(TextEditing, AValueWithoutSelectionEditsAtItsEnd) {
+  TextEditingValue v{"abc", {}};
+  EXPECT_EQ(*editWithKey(v, typed("d"), false), parse("abcd|"));
+  EXPECT_EQ(replaceSelection(parse("a[bc]"), "ü"), parse("aü|"));
+  EXPECT_EQ(selectedText(parse("x]éy[z")), "éy");
+}
+
+}  // namespace
+}  // namespace ui

@@ -64,6 +64,11 @@ class FrameLayout {
     (void)e, (void)axis;
     return std::nullopt;
   }
+  // The text offset (in code points) nearest a window point in the text field at or below e.
+  virtual std::optional<int> textOffsetAt(const Element& e, Offset position) const {
+    (void)e, (void)position;
+    return std::nullopt;
+  }
 };
 
 // The window rectangle of a context's widget, when the binding lays frames out (the engine's

@@ -273,6 +273,17 @@ int RenderTextField::shownIndex(int offset) const {
   return int(g_utf8_offset_to_pointer(text_.c_str(), offset) - text_.c_str());
 }
 
+int RenderTextField::offsetAt(Offset local) const {
+  if (text_.empty()) return 0;
+  int index = 0, trailing = 0;
+  pango_layout_xy_to_index(layout_, int((local.dx - textOrigin_.dx) * PANGO_SCALE),
+                           int((local.dy - textOrigin_.dy) * PANGO_SCALE), &index, &trailing);
+  std::string s = shown();
+  int offset = int(g_utf8_pointer_to_offset(s.c_str(), s.c_str() + std::clamp(index, 0, int(s.size()))));
+  // A point on a character's right half puts the caret after it.
+  return std::min(offset + (trailing > 0 ? 1 : 0), int(g_utf8_strlen(text_.c_str(), -1)));
+}
+
 void RenderTextField::paintSelection(cairo_t* cr, double x, double y, Color colour) const {
   int from = shownIndex(selection_.start()), to = shownIndex(selection_.end());
   PangoLayoutIter* it = pango_layout_get_iter(layout_);
@@ -330,6 +341,7 @@ void RenderTextField::paint(PaintContext& context, Offset origin) {
     if (maxLines_ == 1 && px(caret.x) > room - 2) x -= px(caret.x) - (room - 2);
     if (!selection_.isCollapsed() && !text_.empty()) paintSelection(cr, x, y, kPrimary.withOpacity(0.3));
   }
+  textOrigin_ = {x - origin.dx, y - origin.dy};
   Color ink = style_.color.value_or(Colors::black);
   painting::setColor(cr, text_.empty() ? ink.withOpacity(0.6) : enabled_ ? ink : ink.withOpacity(0.38));
   cairo_move_to(cr, x, y);

@@ -73,6 +73,8 @@ class RenderTextField : public RenderBox {
                 std::optional<int> minLines = std::nullopt, TextSelection selection = {});
   // The frame's rectangle within the box (the text is edited there).
   Rect frame() const { return frame_; }
+  // The text offset (code points) nearest a point in the box, as last painted.
+  int offsetAt(Offset local) const;
   void paint(PaintContext& context, Offset origin) override;
   bool hitTestSelf(Offset position) const override { return frame_.contains(position); }
 
@@ -86,6 +88,8 @@ class RenderTextField : public RenderBox {
   void paintSelection(cairo_t* cr, double x, double y, Color colour) const;
   PangoLayout* layout_;
   TextSelection selection_;
+  // Where the text started when last painted, relative to the box (a long line scrolls).
+  mutable Offset textOrigin_;
   std::string text_;
   TextStyle style_;
   InputDecoration decoration_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/layout/control_boxes.h"
 #include "engine/layout/viewport.h"
 
 namespace ui {
@@ -49,6 +50,13 @@ std::vector<Element*> EngineLayout::elementsAt(Offset position) const {
     if (entry.box->primitiveId)
       if (auto* e = binding_->buildOwner().renderById(entry.box->primitiveId)) out.push_back(e);
   return out;
+}
+
+std::optional<int> EngineLayout::textOffsetAt(const Element& e, Offset position) const {
+  auto* field = dynamic_cast<RenderTextField*>(boxOf(e));
+  if (!field || !field->hasSize()) return std::nullopt;
+  Rect at = field->globalRect();
+  return field->offsetAt({position.dx - at.left, position.dy - at.top});
 }
 
 std::optional<EnclosingScroll> EngineLayout::enclosingScroll(const Element& e, Axis axis) const {

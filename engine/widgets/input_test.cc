@@ -229,6 +229,24 @@ TEST(TextFields, WithoutANativeEditorKeysEditTheTextAndCopyAndPasteUseTheClipboa
   EXPECT_EQ(notes->text(), "a\nb");
 }
 
+TEST(TextFields, WithoutANativeEditorAClickFocusesTheFieldAndPutsTheCaretUnderThePointer) {
+  WidgetTester t;
+  t.binding().setTextFieldsEditFromKeys(true);
+  auto c = TextEditingController::create("abcdefghijklmnopqrstuvwxyz");
+  auto focus = FocusNode::create();
+  t.pumpWidget(InApp(
+      Center(SizedBox({.width = 140, .child = TextField({.controller = c, .focusNode = focus})}))));
+  c->setSelection(TextSelection::collapsed(26));
+  t.tap(find::byKind("EditableText"));
+  EXPECT_TRUE(focus->hasPrimaryFocus());
+  int caret = c->selection().extentOffset;
+  EXPECT_TRUE(c->selection().isCollapsed());
+  EXPECT_GT(caret, 2);
+  EXPECT_LT(caret, 14) << "the tap lands in the middle of the narrow field, not after its text";
+  t.sendKeyEvent({.key = LogicalKey::none, .character = "_"});
+  EXPECT_EQ(c->text().find('_'), std::size_t(caret));
+}
+
 TEST(Focus, KeysBubbleFromTheFocusedNodeUntilOneHandlesThem) {
   WidgetTester t;
   std::vector<std::string> seen;

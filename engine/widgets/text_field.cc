@@ -71,7 +71,10 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     if (p.onTap && p.enabled) {
       e.gestures.onTap = p.onTap;
     } else if (p.enabled && Binding::instance().textFieldsEditFromKeys()) {
-      // No native editor takes the click: the field focuses itself.
+      // No native editor takes the click: the field focuses itself and puts the caret there.
+      e.gestures.onPointer = [this](const PointerEvent& ev) {
+        if (ev.type == PointerEventType::down) placeCaret(ev.position);
+      };
       e.gestures.onTap = [this] { focus_->requestFocus(); };
     }
     // Icons and labels are children so that they can be found and tapped.
@@ -201,6 +204,11 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
       userEditedValue(*edited);
     }
     return KeyEventResult::handled;
+  }
+  void placeCaret(Offset position) {
+    auto* layout = Binding::instance().frameLayout();
+    auto offset = layout ? layout->textOffsetAt(context().element(), position) : std::nullopt;
+    if (offset) controller_->setSelection(TextSelection::collapsed(*offset));
   }
   Task<> paste() {
     auto text = co_await Clipboard::getText();

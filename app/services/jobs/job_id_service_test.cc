@@ -25,9 +25,9 @@ TEST(JobIdFormatTest, PadsTheNumberAndNeverCutsIt) {
     std::int64_t number;
     const char* id;
   } cases[] = {
-      {"JOB", 3, 7, "JOB007"},      {"JOB", 3, 1234, "JOB1234"},
-      {"WO-", 5, 42, "WO-00042"},   {"JOB", 0, 5, "JOB5"},
-      {" JOB ", 3, 0, "JOB001"},    {"JOB", 3, -9, "JOB001"},
+      {"JOB", 3, 7, "JOB007"},           {"JOB", 3, 1234, "JOB1234"},
+      {"WO-", 5, 42, "WO-00042"},        {"JOB", 0, 5, "JOB5"},
+      {" JOB ", 3, 0, "JOB001"},         {"JOB", 3, -9, "JOB001"},
       {"JOB", 20, 1, "JOB000000000001"},
   };
   for (const auto& c : cases)

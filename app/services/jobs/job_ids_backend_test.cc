@@ -89,7 +89,8 @@ TEST_F(JobIdsBackendTest, EachOrganizationsJob001ResolvesInsideIt) {
   struct Case {
     std::string org;
     std::int64_t job, client, otherJob;
-  } cases[] = {{north_, northJob, northClient, southJob}, {south_, southJob, southClient, northJob}};
+  } cases[] = {{north_, northJob, northClient, southJob},
+               {south_, southJob, southClient, northJob}};
   for (const auto& c : cases) {
     owner_->switchOrganization(c.org);
     SyncContext ctx = owner_->ctx();
@@ -149,7 +150,8 @@ TEST_F(JobIdsBackendTest, ALocalRowIdCountsOnlyOnceTheBackendConfirmedTheRow) {
   // Pushed, then edited here: the id is the backend's.
   db.rawUpdate("UPDATE local_jobs SET synced = 1 WHERE id = ?", {onBackend}).get();
   EXPECT_EQ(wait(JobIdResolver::localJobIdFromSupabaseId(ctx, onBackend)), "LOCAL-1");
-  db.rawUpdate("UPDATE local_jobs SET title = 'Edited', synced = 0 WHERE id = ?", {onBackend}).get();
+  db.rawUpdate("UPDATE local_jobs SET title = 'Edited', synced = 0 WHERE id = ?", {onBackend})
+      .get();
   EXPECT_EQ(wait(JobIdResolver::localJobIdFromSupabaseId(ctx, onBackend)), "LOCAL-1");
 
   // A client typed here, whose row id equals a backend client's, has no backend id yet.

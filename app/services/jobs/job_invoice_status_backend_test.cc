@@ -90,22 +90,24 @@ class InvoicedFlagTest : public ::testing::Test {
   }
   // The row's flag and status; null while the backend has no such job.
   Json backendFlag(const std::string& jobId) {
-    Json rows = backend("select coalesce(is_invoiced, false)::text as invoiced, status "
-                   "from public.jobs where job_id = $1 and organization_id = $2",
-                   {jobId, org_});
+    Json rows = backend(
+        "select coalesce(is_invoiced, false)::text as invoiced, status "
+        "from public.jobs where job_id = $1 and organization_id = $2",
+        {jobId, org_});
     return rows.empty() ? Json() : rows[0];
   }
   // Runs the main loop until the backend row holds the flag.
   void awaitBackendFlag(const std::string& jobId, bool invoiced) {
-    for (Json row = backendFlag(jobId); row.is_null() || row["invoiced"] != (invoiced ? "true" : "false");
+    for (Json row = backendFlag(jobId);
+         row.is_null() || row["invoiced"] != (invoiced ? "true" : "false");
          row = backendFlag(jobId))
       g_main_context_iteration(nullptr, TRUE);
   }
   sqlite::Row local(const std::string& jobId) {
-    auto rows = device_->db()
-                    .rawQuery("SELECT * FROM local_jobs WHERE job_Id = ? OR job_id = ?",
-                              {jobId, jobId})
-                    .get();
+    auto rows =
+        device_->db()
+            .rawQuery("SELECT * FROM local_jobs WHERE job_Id = ? OR job_id = ?", {jobId, jobId})
+            .get();
     EXPECT_EQ(rows.size(), 1u) << jobId;
     return rows.empty() ? sqlite::Row() : rows.front();
   }
@@ -118,7 +120,9 @@ class InvoicedFlagTest : public ::testing::Test {
   std::unique_ptr<JobInvoiceStatusService> serviceOn(std::function<SyncContext()> ctx) {
     auto svc = std::make_unique<JobInvoiceStatusService>(
         [ctx] { return base::Future<SyncContext>::ready(ctx()); },
-        [this](bool force, bool pushOnly) { requests_.push_back({force, pushOnly}); });
+        [this](bool force, bool pushOnly) {
+          requests_.push_back({force, pushOnly});
+        });
     svc->addListener([this] { ++notices_; });
     return svc;
   }
@@ -159,7 +163,8 @@ TEST_F(InvoicedFlagTest, TheFlagIsWrittenHereAndReachesTheBackend) {
 
 TEST_F(InvoicedFlagTest, WithTheBackendAwayAWarningComesWithinFiveSecondsAndAPushIsAsked) {
   device_->db()
-      .rawInsert("INSERT INTO local_clients (client_id, first_name, synced) VALUES ('C-1', 'Ann', 0)")
+      .rawInsert(
+          "INSERT INTO local_clients (client_id, first_name, synced) VALUES ('C-1', 'Ann', 0)")
       .get();
   device_->db()
       .insert("local_jobs", {{"job_Id", "JOB-OFF"},

@@ -55,6 +55,17 @@ std::optional<std::string> organizationOf(const SyncContext& ctx) {
   return trimmed(*ctx.organizationId);
 }
 
+// The context, or none with the failure logged under `message`.
+base::Future<std::optional<SyncContext>> reachable(const JobIdService::ContextSource& source,
+                                                   const char* message) {
+  try {
+    co_return co_await source();
+  } catch (...) {
+    AppLogger::warn(kTag, message, describe(std::current_exception()));
+    co_return std::nullopt;
+  }
+}
+
 }  // namespace
 
 JobIdService& JobIdService::instance() {
@@ -113,7 +124,9 @@ JobIdSettings JobIdService::_settingsFromRow(const base::Json& row) {
 }
 
 base::Future<JobIdSettings> JobIdService::getSettings(bool refresh) {
-  SyncContext ctx = co_await context_();
+  auto reached = co_await reachable(context_, "Failed to load job ID settings");
+  if (!reached) co_return JobIdSettings{};
+  SyncContext& ctx = *reached;
   const auto org = organizationOf(ctx);
   if (!org) co_return JobIdSettings{};
   if (cache_ && cache_->organizationId == *org && !refresh) co_return cache_->settings;
@@ -131,7 +144,9 @@ base::Future<JobIdSettings> JobIdService::getSettings(bool refresh) {
 }
 
 base::Future<std::int64_t> JobIdService::_highestMatchingSequence(std::string prefix) {
-  SyncContext ctx = co_await context_();
+  auto reached = co_await reachable(context_, "Local job ID scan failed");
+  if (!reached) co_return 0;
+  SyncContext& ctx = *reached;
   std::int64_t highest = 0;
   auto keep = [&](const std::string& id) {
     if (auto n = parseSequence(id, prefix)) highest = std::max(highest, *n);
@@ -176,7 +191,9 @@ base::Future<std::int64_t> JobIdService::_highestMatchingSequence(std::string pr
 base::Future<bool> JobIdService::isJobIdTaken(std::string jobId) {
   const std::string id = trimmed(jobId);
   if (id.empty()) co_return false;
-  SyncContext ctx = co_await context_();
+  auto reached = co_await reachable(context_, "Local uniqueness check skipped");
+  if (!reached) co_return false;
+  SyncContext& ctx = *reached;
   std::optional<bool> local;
   try {
     local = !(co_await ctx.db->rawQuery(
@@ -227,8 +244,10 @@ base::Future<void> JobIdService::recordAllocatedJobId(std::string jobId) {
   if (!sequence || *sequence == std::numeric_limits<std::int64_t>::max()) co_return;
   const std::int64_t next = *sequence + 1;
   if (settings.nextNumber >= next) co_return;
-  SyncContext ctx = co_await context_();
-  const auto org = organizationOf(ctx);
+  auto reached = co_await reachable(context_, "Could not bump job_id_next_number");
+  if (!reached) co_return;
+  const auto org = organizationOf(*reached);
+  SyncContext& ctx = *reached;
   if (!org) co_return;
   try {
     // The backend keeps the larger of its number and ours, so racing saves never lower it.
@@ -245,7 +264,18 @@ base::Future<void> JobIdService::recordAllocatedJobId(std::string jobId) {
 base::Future<std::optional<std::string>> JobIdService::saveSettings(JobIdSettings settings) {
   if (!canManageOrganization_ || !canManageOrganization_())
     co_return std::string("Only admins can change job ID settings.");
-  SyncContext ctx = co_await context_();
+  std::optional<SyncContext> reached;
+  std::exception_ptr unreachable;
+  try {
+    reached = co_await context_();
+  } catch (...) {
+    unreachable = std::current_exception();
+  }
+  if (unreachable) {
+    AppLogger::error(kTag, "Failed to save job ID settings", unreachable);
+    co_return "Could not save job ID settings: " + describe(unreachable);
+  }
+  SyncContext& ctx = *reached;
   const auto org = organizationOf(ctx);
   if (!org) co_return std::string("No organization found.");
   const std::string prefix = trimmed(settings.prefix);

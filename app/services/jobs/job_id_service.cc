@@ -66,6 +66,19 @@ base::Future<std::optional<SyncContext>> reachable(const JobIdService::ContextSo
   }
 }
 
+// Characters of UTF-8 text: every byte that does not continue a character.
+std::size_t characterCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// ASCII letters and digits, underscore and hyphen; whatever the process's locale says.
+bool isPrefixCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
 }  // namespace
 
 JobIdService& JobIdService::instance() {
@@ -280,9 +293,9 @@ base::Future<std::optional<std::string>> JobIdService::saveSettings(JobIdSetting
   if (!org) co_return std::string("No organization found.");
   const std::string prefix = trimmed(settings.prefix);
   if (prefix.empty()) co_return std::string("Prefix cannot be empty.");
-  if (prefix.size() > 20) co_return std::string("Prefix must be 20 characters or fewer.");
+  if (characterCount(prefix) > 20) co_return std::string("Prefix must be 20 characters or fewer.");
   for (char c : prefix)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+    if (!isPrefixCharacter(c))
       co_return std::string("Prefix may only use letters, numbers, underscore, or hyphen.");
   const JobIdSettings saved{prefix, std::clamp(settings.padLength, 1, kMaxPad),
                             std::max<std::int64_t>(settings.nextNumber, 1)};

@@ -10,8 +10,8 @@ namespace app {
 
 enum class JobContactAction { pickClient, openClient, reachClient };
 
-std::string jobListTitle(const std::optional<std::string>& displayName,
-                         std::int64_t scheduledDate, const std::optional<std::string>& title);
+std::string jobListTitle(const std::optional<std::string>& displayName, std::int64_t scheduledDate,
+                         const std::optional<std::string>& title);
 std::string jobClientLabel(const std::optional<std::string>& displayName,
                            const std::string& fallback = "Unknown client");
 // Empty when there are no usable hours, so callers can leave the label out.

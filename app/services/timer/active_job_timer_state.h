@@ -54,6 +54,8 @@ struct ActiveJobTimerState {
   ActiveJobTimerState copyWith(const Changes& changes) const;
 
   base::Json toJson() const;
+  // The saved form as text, keys in their fixed order.
+  std::string toJsonText() const;
   // Throws base::JsonTypeError when a key holds a value of the wrong kind.
   static ActiveJobTimerState fromJson(const base::Json& map);
 

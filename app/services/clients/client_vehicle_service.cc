@@ -1,7 +1,5 @@
 #include "app/services/clients/client_vehicle_service.h"
 
-#include <stdexcept>
-
 namespace app {
 
 ClientVehicleService& ClientVehicleService::instance() {
@@ -9,9 +7,13 @@ ClientVehicleService& ClientVehicleService::instance() {
   return *service;
 }
 
-base::Future<std::vector<ClientVehiclesRow>> ClientVehicleService::listForClient(std::int64_t) {
-  throw std::runtime_error("not built yet");
-  co_return std::vector<ClientVehiclesRow>{};
+base::Future<std::vector<ClientVehiclesRow>> ClientVehicleService::listForClient(
+    std::int64_t clientId) {
+  auto rows = co_await ClientVehiclesTable().queryRows([clientId](supabase::PostgrestQuery q) {
+    return q.eq("client_id", clientId).order("is_primary").order("updated_at");
+  });
+  std::erase_if(rows, [](const ClientVehiclesRow& row) { return row.isArchived(); });
+  co_return rows;
 }
 
 }  // namespace app

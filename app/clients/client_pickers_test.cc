@@ -173,6 +173,22 @@ TEST_F(ClientSelectorSheetTest, KeyboardMovesTheHighlightAndEnterChooses) {
   EXPECT_FALSE(t.exists(find::text("Select Client")));
 }
 
+TEST_F(ClientSelectorSheetTest, MovingBelowTheVisibleRowsScrollsTheHighlightIntoView) {
+  for (int i = 10; i < 30; ++i)
+    client("Z" + std::to_string(i), "Zed " + std::to_string(i), std::nullopt, std::nullopt,
+           std::nullopt, std::nullopt, std::nullopt);
+  WidgetTester t;
+  open(t);
+  t.enterText(key("picker-search"), "zed");
+  t.pumpAndSettle();
+  for (int i = 0; i < 15; ++i) t.sendKey(LogicalKey::arrowDown);
+  t.pumpAndSettle();
+  // A strict tap lands only on a row that shows.
+  t.tap(key("picker-row-Z25"));
+  t.pumpAndSettle();
+  EXPECT_EQ(chosen_, "Z25");
+}
+
 TEST_F(ClientSelectorSheetTest, ATapChoosesAndLeavingChoosesNothing) {
   const struct {
     const char* what;

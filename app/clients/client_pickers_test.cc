@@ -139,10 +139,6 @@ TEST_F(ClientSelectorSheetTest, SearchFindsClientsByAnyOfTheirDetails) {
     t.pumpAndSettle();
     EXPECT_EQ(rows(t), c.shown) << c.query;
   }
-  EXPECT_TRUE(t.exists(find::text("No clients match \"null\".")));
-  EXPECT_TRUE(t.exists(find::text("Press Enter to add this name, or use the button below.")));
-  EXPECT_EQ(hint(t), "Enter to add \"null\" as a new client");
-  EXPECT_TRUE(t.exists(find::text("Add \"null\" as new client")));
 }
 
 TEST_F(ClientSelectorSheetTest, KeyboardMovesTheHighlightAndEnterChooses) {
@@ -212,21 +208,68 @@ TEST_F(ClientSelectorSheetTest, ATapChoosesAndLeavingChoosesNothing) {
   }
 }
 
-TEST_F(ClientSelectorSheetTest, CreateAndEditSayTheyAreNotAvailableAndKeepThePickerOpen) {
+// Field start follows the right to edit jobs: the owner has it, a group that may edit clients
+// but only view jobs does not.
+TEST_F(ClientSelectorSheetTest, ANewNameIsOfferedForCreationByFieldStart) {
+  const struct {
+    bool fieldStart;
+    const char* hint;
+    const char* sub;
+    const char* enterSays;
+  } cases[] = {
+      {true, "Enter to create \"New Person\"",
+       "Press Enter to create this client, or add a full client below.",
+       "Quick client creation is not available yet."},
+      {false, "Enter to add \"New Person\" as a new client",
+       "Press Enter to add this name, or use the button below.",
+       "The create client sheet is not available yet."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fieldStart ? "field start" : "no field start");
+    closed_ = false;
+    PermissionGroupService::instance().clear();
+    if (!c.fieldStart) {
+      PermissionGroup office{.levels = {{AppArea::navClients, AreaAccessLevel::edit},
+                                        {AppArea::navJobs, AreaAccessLevel::view}}};
+      PermissionGroupService::instance().setGroups({office}, office);
+    }
+    WidgetTester t;
+    open(t);
+    t.enterText(key("picker-search"), " New Person ");
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::text("No clients match \"New Person\".")));
+    EXPECT_EQ(hint(t), c.hint);
+    EXPECT_TRUE(t.exists(find::text(c.sub)));
+    EXPECT_EQ(t.exists(find::text("Create \"New Person\"")), c.fieldStart);
+    EXPECT_TRUE(t.exists(find::text("Add \"New Person\" as new client")));
+    t.sendKey(LogicalKey::enter);
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::text(c.enterSays)));
+    EXPECT_TRUE(t.exists(find::text("Select Client")));
+    EXPECT_FALSE(closed_);
+  }
+}
+
+TEST_F(ClientSelectorSheetTest, QuickCreateIsHiddenForANameAlreadyListed) {
+  const struct {
+    const char* typed;
+    bool offered;
+  } cases[] = {{"ann", true}, {"ANN LEE", false}, {"bob's tires", false}, {"Bob", true}};
+  WidgetTester t;
+  open(t);
+  for (const auto& c : cases) {
+    t.enterText(key("picker-search"), c.typed);
+    t.pumpAndSettle();
+    EXPECT_EQ(t.exists(key("picker-quick-create")), c.offered) << c.typed;
+  }
+}
+
+TEST_F(ClientSelectorSheetTest, EditingSaysTheEditorIsNotAvailableAndKeepsThePickerOpen) {
   WidgetTester t;
   open(t);
   t.tap(key("picker-edit-C1"));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("The client editor is not available yet.")));
-  t.pump(std::chrono::seconds(5));
-  t.pumpAndSettle();
-
-  t.enterText(key("picker-search"), "New Person");
-  t.pumpAndSettle();
-  EXPECT_FALSE(t.exists(key("picker-quick-create"))) << "no quick create without field start";
-  t.sendKey(LogicalKey::enter);
-  t.pumpAndSettle();
-  EXPECT_TRUE(t.exists(find::text("The create client sheet is not available yet.")));
   EXPECT_TRUE(t.exists(find::text("Select Client")));
   EXPECT_FALSE(closed_);
 }

@@ -55,7 +55,8 @@ class ClientSelectorSheetTest : public ::testing::Test {
     client("C2", "Bob", std::nullopt, "Bob's Tires", std::nullopt, "bob@tires.test",
            "gate code 1234");
     client("C3", "Cy", "Ray", std::nullopt, "  ", "null", std::nullopt);
-    client("C4", "Abe", "Old", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "2026-01-01");
+    client("C4", "Abe", "Old", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+           "2026-01-01");
   }
   void TearDown() override {
     PermissionGroupService::instance().clear();
@@ -102,9 +103,7 @@ class ClientSelectorSheetTest : public ::testing::Test {
     }
     return names;
   }
-  std::string hint(WidgetTester& t) {
-    return t.props<RawTextProps>(key("picker-key-hint")).text;
-  }
+  std::string hint(WidgetTester& t) { return t.props<RawTextProps>(key("picker-key-hint")).text; }
 
   testing::ManagedDatabase local_;
   bool closed_ = false;
@@ -129,10 +128,8 @@ TEST_F(ClientSelectorSheetTest, SearchFindsClientsByAnyOfTheirDetails) {
   } cases[] = {
       {"(555) 01", {"C1"}},  // the digits of the query within the phone's digits
       {"gate", {"C2"}},      // notes are searched though not shown
-      {"TIRES", {"C2"}},
-      {"c3", {"C3"}},  // the business id
-      {"  ", {"C1", "C2", "C3"}},
-      {"null", {}},  // a stored "null" is no e-mail
+      {"TIRES", {"C2"}},          {"c3", {"C3"}},  // the business id
+      {"  ", {"C1", "C2", "C3"}}, {"null", {}},    // a stored "null" is no e-mail
   };
   for (const auto& c : cases) {
     t.enterText(key("picker-search"), c.query);
@@ -287,8 +284,8 @@ TEST_F(ClientSelectorSheetTest, WithoutEditRightsNoEditingAndEnterOnANewNameIsRe
   t.enterText(key("picker-search"), "New Person");
   t.sendKey(LogicalKey::enter);
   t.pumpAndSettle();
-  EXPECT_TRUE(t.exists(
-      find::text("Editing clients requires permission from an admin for your group.")));
+  EXPECT_TRUE(
+      t.exists(find::text("Editing clients requires permission from an admin for your group.")));
   EXPECT_FALSE(t.exists(find::textContaining("not available yet")));
   // The list and the keyboard still work.
   t.enterText(key("picker-search"), "ann");
@@ -316,9 +313,8 @@ TEST(ClientPickerEnterTest, WhatEnterDoes) {
 class PlaceEditorTest : public ::testing::Test {
  protected:
   void open(WidgetTester& t, bool usual, LocationEditorOptions options) {
-    pumpOpener(t, [this, usual, options](BuildContext& c) {
-      base::unawaited(edit(c, usual, options));
-    });
+    pumpOpener(
+        t, [this, usual, options](BuildContext& c) { base::unawaited(edit(c, usual, options)); });
     t.tap(key("open"));
     t.pumpAndSettle();
   }
@@ -327,8 +323,8 @@ class PlaceEditorTest : public ::testing::Test {
     closed_ = true;
   }
   static bool switchOn(WidgetTester& t, const char* k) {
-    return t.props<ToggleProps>(find::descendant(key(k), find::byKind("Toggle"))).value.value_or(
-        false);
+    return t.props<ToggleProps>(find::descendant(key(k), find::byKind("Toggle")))
+        .value.value_or(false);
   }
   static std::string fieldText(WidgetTester& t, const char* k) {
     return t.props<EditableTextProps>(key(k)).text;
@@ -354,8 +350,8 @@ TEST_F(PlaceEditorTest, ANewPlaceStartsUsualWhenSuggestedAndOffersNoOneOffByDefa
   EXPECT_FALSE(t.exists(key("place-job-only")));
   EXPECT_TRUE(switchOn(t, "place-usual"));
   EXPECT_TRUE(t.exists(find::text("New jobs start here instead of the customer address.")));
-  for (const char* label : {"Name", "Pin drop", "Street", "Unit", "City", "State", "ZIP",
-                            "Where to find them"})
+  for (const char* label :
+       {"Name", "Pin drop", "Street", "Unit", "City", "State", "ZIP", "Where to find them"})
     EXPECT_TRUE(t.exists(find::text(label))) << label;
 
   t.enterText(key("place-name"), "  Cabin ");
@@ -380,8 +376,8 @@ TEST_F(PlaceEditorTest, TheOneOffChoiceHidesTheUsualSwitchAndNamesARoadsideStop)
   open(t, /*usual=*/true, {.allowJobOnly = true, .defaultJobOnly = true});
   EXPECT_TRUE(switchOn(t, "place-job-only"));
   EXPECT_FALSE(t.exists(key("place-usual")));
-  EXPECT_TRUE(t.exists(
-      find::text("A roadside stop stays on the job and is not added to the client.")));
+  EXPECT_TRUE(
+      t.exists(find::text("A roadside stop stays on the job and is not added to the client.")));
   EXPECT_EQ(t.props<EditableTextProps>(key("place-name")).decoration.hintText, "Roadside");
 
   // Off shows the usual switch, off as well: it was turned off with the one-off choice.
@@ -484,8 +480,10 @@ TEST_F(PlaceEditorTest, CancelAndDismissGiveNothing) {
     open(t, false, {});
     t.enterText(key("place-name"), "Cabin");
     t.enterText(key("place-street"), "12 Oak Rd");
-    if (viaBarrier) t.tapBarrier();
-    else t.tap(key("place-cancel"));
+    if (viaBarrier)
+      t.tapBarrier();
+    else
+      t.tap(key("place-cancel"));
     t.pumpAndSettle();
     EXPECT_TRUE(closed_);
     EXPECT_FALSE(result_);

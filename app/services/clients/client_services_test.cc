@@ -44,8 +44,7 @@ TEST(PhoneCallLauncherTest, DialsTheNormalisedNumberAndSaysWhenItCannot) {
     co_return base::Json();
   });
 
-  EXPECT_EQ(base::runUntil(PhoneCallLauncher::dial(std::string("(555) 010-0199"))),
-            std::nullopt);
+  EXPECT_EQ(base::runUntil(PhoneCallLauncher::dial(std::string("(555) 010-0199"))), std::nullopt);
   refuse = true;
   EXPECT_EQ(base::runUntil(PhoneCallLauncher::dial(std::string("+1 555 0100"))),
             "Could not open phone app.");
@@ -62,7 +61,7 @@ TEST(CommunicationPreferenceTest, AnswersPerMethod) {
     const char* method;
     bool email, sms, skip;
   } cases[] = {
-      {"any", true, true, false},    {"email", true, false, false}, {"sms", false, true, false},
+      {"any", true, true, false},    {"email", true, false, false},  {"sms", false, true, false},
       {"phone", false, false, true}, {"EMAIL", false, false, false}, {"fax", false, false, false},
       {"", false, false, false},
   };
@@ -96,8 +95,8 @@ TEST(PinDropTest, ReadsCoordinatePairs) {
 }
 
 TEST(PinDropTest, TellsMapLinksFromOtherText) {
-  for (const char* text : {"https://example.com/x", " GEO:1,2", "apple maps pin", "goo.gl/abc",
-                           "waze.com/ul"})
+  for (const char* text :
+       {"https://example.com/x", " GEO:1,2", "apple maps pin", "goo.gl/abc", "waze.com/ul"})
     EXPECT_TRUE(PinDrop::looksLikeShare(text)) << text;
   for (const char* text : {"", "   ", "Mile 40 by the gate", "33.9686, -112.7298"})
     EXPECT_FALSE(PinDrop::looksLikeShare(text)) << text;

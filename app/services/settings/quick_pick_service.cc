@@ -41,7 +41,9 @@ Ordered orderedOfStored(const base::Json& raw) {
   return parsed.is_discarded() ? Ordered(nullptr) : parsed;
 }
 
-base::Json plain(const Ordered& j) { return base::Json::parse(j.dump()); }
+base::Json plain(const Ordered& j) {
+  return base::Json::parse(j.dump());
+}
 
 base::Json optionalText(const std::optional<std::string>& raw) {
   return raw ? base::Json(*raw) : base::Json(nullptr);
@@ -56,9 +58,12 @@ bool listed(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::string errorText() { return base::describeError(std::current_exception()); }
+std::string errorText() {
+  return base::describeError(std::current_exception());
+}
 
-constexpr const char* kStepsMigration = " (run supabase/migrations/20261005120000_quick_pick_steps.sql)";
+constexpr const char* kStepsMigration =
+    " (run supabase/migrations/20261005120000_quick_pick_steps.sql)";
 constexpr const char* kResourcesMigration =
     " (run supabase/migrations/20261005140000_quick_pick_resources.sql)";
 
@@ -238,7 +243,8 @@ QuickPickService::QuickPickService(ContextSource context) : context_(std::move(c
 // What was loaded belongs to one organization: another one starts from an empty cache.
 base::Future<SyncContext> QuickPickService::contextFor() {
   SyncContext ctx = co_await context_();
-  if (ctx.organizationId != cache_.organizationId) cache_ = Cache{.organizationId = ctx.organizationId};
+  if (ctx.organizationId != cache_.organizationId)
+    cache_ = Cache{.organizationId = ctx.organizationId};
   co_return ctx;
 }
 
@@ -259,8 +265,9 @@ base::Future<void> QuickPickService::load(SyncContext ctx) {
   try {
     auto query = ctx.client->from("organizations");
     query
-        .select("primary_trade,custom_quick_picks,custom_quick_pick_steps,"
-                "custom_quick_pick_resources,require_homeowner_verification")
+        .select(
+            "primary_trade,custom_quick_picks,custom_quick_pick_steps,"
+            "custom_quick_pick_resources,require_homeowner_verification")
         .eq("id", *ctx.organizationId)
         .limit(1);
     row = co_await query.maybeSingle();
@@ -393,8 +400,8 @@ base::Future<void> QuickPickService::writeQuickPicks(
     messages += (messages.empty() ? "" : " ") + std::string(message);
   };
   try {
-    co_await updateOrganization(ctx,
-                                {{"custom_quick_pick_steps", orNull(QuickPickSteps::encode(steps))}});
+    co_await updateOrganization(
+        ctx, {{"custom_quick_pick_steps", orNull(QuickPickSteps::encode(steps))}});
   } catch (...) {
     base::debugConsole("QuickPickService.saveQuickPicks steps: " + errorText() + kStepsMigration);
     remember("The step list needs a database update before it can be saved.");

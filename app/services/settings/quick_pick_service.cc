@@ -248,6 +248,16 @@ base::Future<SyncContext> QuickPickService::contextFor() {
   co_return ctx;
 }
 
+// For the operations that never fail: none when the database or backend cannot be had.
+base::Future<std::optional<SyncContext>> QuickPickService::readContext() {
+  try {
+    co_return co_await contextFor();
+  } catch (...) {
+    base::debugConsole("QuickPickService: " + errorText());
+  }
+  co_return std::nullopt;
+}
+
 base::Future<void> QuickPickService::load(SyncContext ctx) {
   auto fillDefaults = [this] {
     cache_.trade = "general";
@@ -312,26 +322,29 @@ base::Future<void> QuickPickService::load(SyncContext ctx) {
 }
 
 base::Future<std::string> QuickPickService::getPrimaryTrade() {
-  auto ctx = co_await contextFor();
-  if (!cache_.trade) co_await load(ctx);
+  auto ctx = co_await readContext();
+  if (!ctx) co_return "general";
+  if (!cache_.trade) co_await load(*ctx);
   co_return cache_.trade.value_or("general");
 }
 
 base::Future<std::vector<std::string>> QuickPickService::getQuickPicks() {
-  auto ctx = co_await contextFor();
-  if (!cache_.picks) co_await load(ctx);
-  co_return cache_.picks ? *cache_.picks : TradeConfig::picksFor("general");
+  auto ctx = co_await readContext();
+  if (ctx && !cache_.picks) co_await load(*ctx);
+  co_return ctx&& cache_.picks ? *cache_.picks : TradeConfig::picksFor("general");
 }
 
 base::Future<QuickPickStepsMap> QuickPickService::getCustomSteps() {
-  auto ctx = co_await contextFor();
-  if (!cache_.steps) co_await load(ctx);
+  auto ctx = co_await readContext();
+  if (!ctx) co_return QuickPickStepsMap{};
+  if (!cache_.steps) co_await load(*ctx);
   co_return cache_.steps.value_or(QuickPickStepsMap{});
 }
 
 base::Future<QuickPickResourcesMap> QuickPickService::getCustomResources() {
-  auto ctx = co_await contextFor();
-  if (!cache_.resources) co_await load(ctx);
+  auto ctx = co_await readContext();
+  if (!ctx) co_return QuickPickResourcesMap{};
+  if (!cache_.resources) co_await load(*ctx);
   co_return cache_.resources.value_or(QuickPickResourcesMap{});
 }
 
@@ -347,8 +360,9 @@ base::Future<std::vector<AssignedResource>> QuickPickService::resourcesForPick(s
 }
 
 base::Future<bool> QuickPickService::getRequireHomeownerVerification() {
-  auto ctx = co_await contextFor();
-  if (!cache_.homeowner) co_await load(ctx);
+  auto ctx = co_await readContext();
+  if (!ctx) co_return false;
+  if (!cache_.homeowner) co_await load(*ctx);
   co_return cache_.homeowner.value_or(false);
 }
 
@@ -372,7 +386,9 @@ base::Json orNull(const std::optional<std::string>& text) {
 
 base::Future<std::optional<std::string>> QuickPickService::saveQuickPicks(
     std::vector<std::string> names, QuickPickResourcesMap resources, QuickPickStepsMap steps) {
-  auto ctx = co_await contextFor();
+  auto found = co_await readContext();
+  if (!found) co_return std::string("Could not save quick picks.");
+  SyncContext ctx = *found;
   if (!ctx.organizationId) co_return std::string("Sign in to save quick picks.");
   auto result = std::make_shared<std::optional<std::string>>();
   // Saves of one organization run one after another, so the row ends as the last save left it.
@@ -460,8 +476,9 @@ base::Future<void> QuickPickService::resetToTradeDefaults() {
 }
 
 base::Future<void> QuickPickService::setRequireHomeownerVerification(bool value) {
-  auto ctx = co_await contextFor();
-  if (!ctx.organizationId) co_return;
+  auto found = co_await readContext();
+  if (!found || !found->organizationId) co_return;
+  SyncContext ctx = *found;
   cache_.homeowner = value;
   try {
     co_await updateOrganization(ctx, {{"require_homeowner_verification", value}});

@@ -200,5 +200,20 @@ TEST(QuickPickResources, MapsAndListsKeepOnlyReadableResources) {
   EXPECT_TRUE(QuickPickResources::decodeList(std::optional<std::string>()).empty());
 }
 
+TEST(QuickPickService, AnswersDefaultsWhenItCannotReachItsDataAndSavesNothing) {
+  QuickPickService service([] {
+    return base::Future<SyncContext>::failed(
+        std::make_exception_ptr(std::runtime_error("database is locked")));
+  });
+  EXPECT_EQ(service.getPrimaryTrade().get(), "general");
+  EXPECT_EQ(service.getQuickPicks().get(), TradeConfig::picksFor("general"));
+  EXPECT_TRUE(service.getCustomSteps().get().empty());
+  EXPECT_EQ(service.stepsForPick("Oil Change", "hvac").get(), kOilChange);
+  EXPECT_TRUE(service.resourcesForPick("Oil Change").get().empty());
+  EXPECT_FALSE(service.getRequireHomeownerVerification().get());
+  EXPECT_EQ(service.saveQuickPicks({"A"}, {}, {}).get(), "Could not save quick picks.");
+  EXPECT_THROW(service.setPrimaryTrade("hvac").get(), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace app

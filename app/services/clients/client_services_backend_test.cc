@@ -2,6 +2,8 @@
 // archived rows left out, one usual place, the refusals, and rows of another organization.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -258,12 +260,31 @@ TEST_F(ClientServicesBackendTest, ContactPreferenceReadsAndWrites) {
   EXPECT_EQ(wait(prefs.preferredMethodForClient(clientId_)), " EMAIL");
   EXPECT_TRUE(wait(prefs.hasOptedOutOfSms(clientId_)));
 
+  // A device six hours behind UTC.
+  const char* oldTz = std::getenv("TZ");
+  std::string savedTz = oldTz ? oldTz : "";
+  setenv("TZ", "America/Chicago", 1);
+  tzset();
   wait(prefs.updateClientPreference(clientId_, "phone"));
+  if (oldTz) {
+    setenv("TZ", savedTz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
   EXPECT_EQ(wait(prefs.preferredMethodForClient(clientId_)), "phone");
   EXPECT_EQ(sql(*env_, "select sms_opt_out::text as o from public.clients where id = $1", {id})
                 .at(0)
                 .at("o"),
             "true");  // the opt-out is never written here
+  // The change is stamped with the moment it was made, whatever the device's time zone.
+  EXPECT_EQ(sql(*env_,
+                "select (abs(extract(epoch from (now() - updated_at))) < 120)::text as fresh "
+                "from public.clients where id = $1",
+                {id})
+                .at(0)
+                .at("fresh"),
+            "true");
 }
 
 }  // namespace

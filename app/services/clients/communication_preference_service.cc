@@ -51,7 +51,8 @@ base::Future<void> CommunicationPreferenceService::updateClientPreference(std::i
                                                                           std::string method) {
   co_await ClientsTable().update(
       {{"preferred_contact_method", std::move(method)},
-       {"updated_at", base::DateTime::now().toIso8601String()}},
+       // The column holds a moment: local time without a zone would be read as UTC.
+       {"updated_at", base::DateTime::now().toUtc().toIso8601String()}},
       [clientId](supabase::PostgrestQuery q) { return q.eq("id", clientId); });
 }
 

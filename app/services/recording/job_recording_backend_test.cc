@@ -89,7 +89,8 @@ class JobRecordingBackendTest : public ::testing::Test {
     EXPECT_EQ(rows.size(), 1u) << jobId;
     return rows.empty() ? sqlite::Row() : rows.front();
   }
-  std::string refusal(base::Future<RecordedJob> f) {
+  template <typename T>
+  std::string refusal(base::Future<T> f) {
     try {
       wait(f);
     } catch (const RecordingStateError& e) {
@@ -180,6 +181,10 @@ TEST_F(JobRecordingBackendTest, AnotherJobsTimerIsLeftAlone) {
   const RecordedJob job = wait(service_.createUnplannedJob());
   timerOn("JOB-ELSEWHERE");
   wait(service_.assignClient("C-1", job.jobId));
+  EXPECT_EQ(ActiveJobTimerService::instance().state().clientId, std::nullopt);
+  // A job that is not on this device gets no client and says so.
+  EXPECT_EQ(refusal(service_.assignClient("C-1", "JOB-ELSEWHERE")), "No local job JOB-ELSEWHERE");
+  wait(service_.backgroundWork());
   EXPECT_EQ(ActiveJobTimerService::instance().state().clientId, std::nullopt);
 }
 

@@ -287,9 +287,11 @@ class JobTasksEditorState : public State<JobTasksEditor> {
     if (!steps.empty()) {
       titleRow.push_back(SizedBox({.width = 8}));
       titleRow.push_back(Container(
-          {.padding = EdgeInsets::symmetric(2, 8),
+          {.alignment = Alignments::center,
+           .padding = EdgeInsets::symmetric(8, 0),
            .decoration = BoxDecoration{.color = theme.alternate(),
                                        .borderRadius = BorderRadius::circular(10)},
+           .height = 22,
            .child = Text(std::to_string(steps.size()),
                          {.style = theme.labelMedium().merge({.color = theme.primaryText()})})}));
     }
@@ -347,7 +349,7 @@ class JobTasksEditorState : public State<JobTasksEditor> {
                                      .child = CircularProgressIndicator({.strokeWidth = 2})}))}));
     } else if (steps.empty()) {
       children.push_back(Padding(
-          {.padding = EdgeInsets::symmetric(8, 0),
+          {.padding = EdgeInsets::symmetric(0, 8),
            .child = Text(canEditStructure() ? "No tasks yet — tap a chip or add a custom step."
                                             : "No tasks on this job yet.",
                          {.style = theme.bodyMedium().merge({.color = theme.secondaryText()})})}));
@@ -417,7 +419,7 @@ class JobTasksEditorState : public State<JobTasksEditor> {
       row.push_back(ReorderableDragStartListener(
           {.key = ValueKey("drag-handle"),
            .index = i,
-           .child = Padding({.padding = EdgeInsets::symmetric(8, 4),
+           .child = Padding({.padding = EdgeInsets::symmetric(4, 8),
                              .child = Icon(kDragIndicator, {.color = theme.secondaryText()})})}));
     row.push_back(Checkbox(
         {.key = ValueKey("task-check"),
@@ -427,6 +429,7 @@ class JobTasksEditorState : public State<JobTasksEditor> {
                                 [this, i](std::optional<bool> v) { toggle(i, v.value_or(false)); })
                           : nullptr,
          .activeColor = theme.primary()}));
+    row.push_back(SizedBox({.width = 10}));
     std::vector<Widget> text = {Text(
         s.title,
         {.style = s.isDone ? theme.bodyLarge().merge({.color = theme.secondaryText(),
@@ -469,8 +472,8 @@ class JobTasksEditorState : public State<JobTasksEditor> {
                  .color = theme.secondaryBackground(),
                  .elevation = 0,
                  .borderRadius = BorderRadius::circular(10),
-                 .margin = EdgeInsets::symmetric(3, 0),
-                 .child = Padding({.padding = EdgeInsets::symmetric(2, 4),
+                 .margin = EdgeInsets::symmetric(0, 3),
+                 .child = Padding({.padding = EdgeInsets::symmetric(4, 2),
                                    .child = Row({.children = std::move(row)})})});
   }
 

@@ -342,9 +342,20 @@ void JobTaskService::pushIfOnline(SyncContext ctx, std::vector<std::string> task
 }
 
 base::Future<std::vector<JobTask>> JobTaskService::listForJob(SyncContext ctx, std::string jobId) {
-  auto rows = co_await ctx.db->rawQuery(
-      "SELECT * FROM local_job_tasks WHERE local_job_id = ? ORDER BY sort_order ASC, id ASC",
-      {jobId});
+  // Every organization numbers its jobs from the same start, and a device may hold steps of two
+  // (kept unsynced across a switch): another organization's JOB001 is not this one's.
+  const std::string org = ctx.organizationId ? trimmed(*ctx.organizationId) : "";
+  auto rows =
+      org.empty()
+          ? co_await ctx.db->rawQuery(
+                "SELECT * FROM local_job_tasks WHERE local_job_id = ? "
+                "ORDER BY sort_order ASC, id ASC",
+                {jobId})
+          : co_await ctx.db->rawQuery(
+                "SELECT * FROM local_job_tasks WHERE local_job_id = ? AND (organization_id IS NULL "
+                "OR TRIM(organization_id) = '' OR organization_id = ?) "
+                "ORDER BY sort_order ASC, id ASC",
+                {jobId, org});
   std::vector<JobTask> out;
   for (const auto& r : rows) out.push_back(JobTask::fromRow(r));
   co_return out;

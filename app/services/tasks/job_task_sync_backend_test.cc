@@ -183,6 +183,10 @@ TEST_F(JobTaskSyncTest, TwoOrganizationsWithTheSameJobIdKeepTheirOwnSteps) {
   a_->switchOrganization(other);
   EXPECT_EQ(wait(JobTaskService::hydrateTasksFromCloud(a_->ctx(), "JOB001")), 1);
   EXPECT_EQ(step(*a_, "T-other-1")["organization_id"], sqlite::Value(other));
+  // The device still holds the first one's JOB001 step; the list shows this one's only.
+  auto theirs = wait(JobTaskService::listForJob(a_->ctx(), "JOB001"));
+  ASSERT_EQ(theirs.size(), 1u);
+  EXPECT_EQ(theirs[0].taskId, "T-other-1");
   EXPECT_EQ(pull(*a_), 1);  // JOB777's step
   EXPECT_TRUE(a_->db()
                   .rawQuery("SELECT id FROM local_job_tasks WHERE task_id = 'T-own-2' AND "

@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "engine/core/element.h"
+#include "engine/core/text_editing.h"
+
 namespace ui {
 
 namespace {
@@ -152,6 +155,20 @@ TextEditingValue applyFormatters(const std::vector<TextInputFormatter>& fs,
   for (const auto& f : fs)
     if (f) newValue = f(oldValue, newValue);
   return newValue;
+}
+
+void TextInputClient::commitText(const std::string& text) {
+  userEditedValue(replaceSelection(currentValue(), text));
+}
+
+TextInputClient* findTextInputBelow(Element& e) {
+  if (auto* r = dynamic_cast<RenderElement*>(&e))
+    if (auto* client = r->renderWidget().textInputClient()) return client;
+  TextInputClient* found = nullptr;
+  e.visitChildren([&](Element& child) {
+    if (!found) found = findTextInputBelow(child);
+  });
+  return found;
 }
 
 }  // namespace ui

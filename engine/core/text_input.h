@@ -11,6 +11,8 @@
 
 namespace ui {
 
+class Element;
+
 // Offsets count code points; base == extent is a caret.
 struct TextSelection {
   int baseOffset = -1;
@@ -83,6 +85,14 @@ class TextInputClient {
   virtual void userEditedValue(const TextEditingValue& value) = 0;
   virtual void performAction(TextInputAction action) = 0;
   virtual const TextEditingValue& currentValue() const = 0;
+  // An input method's finished text: it takes the place of the selection.
+  virtual void commitText(const std::string& text);
+  // What an input method is composing, shown at the caret until it commits; empty ends it.
+  // cursor: where in that text its own caret stands, in code points.
+  virtual void setComposing(const std::string& text, int cursor) { (void)text, (void)cursor; }
 };
+
+// The text input of the first primitive at or below e that has one (a text field's editor).
+TextInputClient* findTextInputBelow(Element& e);
 
 }  // namespace ui

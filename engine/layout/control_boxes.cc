@@ -170,6 +170,15 @@ RenderTextField::RenderTextField() : layout_(pango_layout_new(layoutPangoContext
 RenderTextField::~RenderTextField() { g_object_unref(layout_); }
 
 std::string RenderTextField::shown() const {
+  if (!composing_.empty()) {
+    // The input method's text stands in the selection's place until it commits.
+    std::string base = obscure_ ? std::string() : text_;
+    if (obscure_)
+      for (std::size_t i = 0, n = g_utf8_strlen(text_.c_str(), -1); i < n; ++i) base += "•";
+    int from = selection_.isValid() ? shownIndex(selection_.start()) : int(base.size());
+    int to = selection_.isValid() ? shownIndex(selection_.end()) : int(base.size());
+    return base.substr(0, std::size_t(from)) + composing_ + base.substr(std::size_t(to));
+  }
   if (text_.empty()) return decoration_.hintText;
   if (!obscure_) return text_;
   std::string dots;
@@ -180,8 +189,9 @@ std::string RenderTextField::shown() const {
 void RenderTextField::setField(const std::string& text, const TextStyle& style,
                                const InputDecoration& decoration, bool obscure, bool focused,
                                bool enabled, int maxLines, std::optional<int> minLines,
-                               TextSelection selection) {
-  bool relayout = text != text_ || !(style == style_) || decoration.hintText != decoration_.hintText ||
+                               TextSelection selection, std::string composing,
+                               int composingCursor) {
+  bool relayout = text != text_ || composing != composing_ || !(style == style_) || decoration.hintText != decoration_.hintText ||
                   decoration.isDense != decoration_.isDense || obscure != obscure_ ||
                   maxLines != maxLines_ || minLines != minLines_ || decoration.labelText != decoration_.labelText;
   bool repaint = relayout || focused != focused_ || enabled != enabled_ || !(selection == selection_) ||
@@ -191,6 +201,8 @@ void RenderTextField::setField(const std::string& text, const TextStyle& style,
   if (!repaint && hasSize()) return;
   text_ = text;
   selection_ = selection;
+  composing_ = std::move(composing);
+  composingCursor_ = composingCursor;
   style_ = style;
   decoration_ = decoration;
   obscure_ = obscure;
@@ -200,6 +212,17 @@ void RenderTextField::setField(const std::string& text, const TextStyle& style,
   minLines_ = minLines;
   std::string s = shown();
   pango_layout_set_text(layout_, s.c_str(), int(s.size()));
+  PangoAttrList* attrs = pango_attr_list_new();
+  if (!composing_.empty()) {
+    // The composed text is underlined, as input methods show it.
+    int from = selection_.isValid() ? shownIndex(selection_.start()) : int(s.size() - composing_.size());
+    PangoAttribute* line = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+    line->start_index = guint(from);
+    line->end_index = guint(from + int(composing_.size()));
+    pango_attr_list_insert(attrs, line);
+  }
+  pango_layout_set_attributes(layout_, attrs);
+  pango_attr_list_unref(attrs);
   PangoFontDescription* font = fontFor(style_);
   pango_layout_set_font_description(layout_, font);
   pango_font_description_free(font);
@@ -336,14 +359,24 @@ void RenderTextField::paint(PaintContext& context, Offset origin) {
   PangoRectangle caret{};
   double x = f.left + start;
   if (editing) {
-    pango_layout_get_cursor_pos(layout_, shownIndex(selection_.extentOffset), &caret, nullptr);
+    int caretIndex = shownIndex(selection_.extentOffset);
+    if (!composing_.empty()) {
+      const char* start = composing_.c_str();
+      caretIndex = shownIndex(selection_.start()) +
+                   int(g_utf8_offset_to_pointer(start, std::clamp(composingCursor_, 0,
+                                                                  int(g_utf8_strlen(start, -1)))) -
+                       start);
+    }
+    pango_layout_get_cursor_pos(layout_, caretIndex, &caret, nullptr);
     // A long line scrolls so that the caret stays in view.
     if (maxLines_ == 1 && px(caret.x) > room - 2) x -= px(caret.x) - (room - 2);
-    if (!selection_.isCollapsed() && !text_.empty()) paintSelection(cr, x, y, kPrimary.withOpacity(0.3));
+    if (!selection_.isCollapsed() && !text_.empty() && composing_.empty())
+      paintSelection(cr, x, y, kPrimary.withOpacity(0.3));
   }
   textOrigin_ = {x - origin.dx, y - origin.dy};
   Color ink = style_.color.value_or(Colors::black);
-  painting::setColor(cr, text_.empty() ? ink.withOpacity(0.6) : enabled_ ? ink : ink.withOpacity(0.38));
+  const bool hint = text_.empty() && composing_.empty();
+  painting::setColor(cr, hint ? ink.withOpacity(0.6) : enabled_ ? ink : ink.withOpacity(0.38));
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, layout_);
   if (editing) {

@@ -70,7 +70,8 @@ class RenderTextField : public RenderBox {
   const char* kindName() const override { return "EditableText"; }
   void setField(const std::string& text, const TextStyle& style, const InputDecoration& decoration,
                 bool obscure, bool focused, bool enabled, int maxLines,
-                std::optional<int> minLines = std::nullopt, TextSelection selection = {});
+                std::optional<int> minLines = std::nullopt, TextSelection selection = {},
+                std::string composing = {}, int composingCursor = 0);
   // The frame's rectangle within the box (the text is edited there).
   Rect frame() const { return frame_; }
   // The text offset (code points) nearest a point in the box, as last painted.
@@ -88,6 +89,8 @@ class RenderTextField : public RenderBox {
   void paintSelection(cairo_t* cr, double x, double y, Color colour) const;
   PangoLayout* layout_;
   TextSelection selection_;
+  std::string composing_;
+  int composingCursor_ = 0;
   // Where the text started when last painted, relative to the box (a long line scrolls).
   mutable Offset textOrigin_;
   std::string text_;

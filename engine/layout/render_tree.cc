@@ -451,7 +451,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
   } else if (auto* p = propsIf<EditableTextProps>(e)) {
     static_cast<RenderTextField&>(box).setField(p->text, p->style, p->decoration, p->obscureText,
                                                 p->focused, p->enabled, p->maxLines, p->minLines,
-                                                p->selection);
+                                                p->selection, p->composing, p->composingCursor);
   } else if (auto* p = propsIf<DropdownProps>(e)) {
     auto& b = static_cast<RenderDropdown&>(box);
     set(b, b.expanded, p->isExpanded);

@@ -96,11 +96,68 @@ KeyEvent keyEventFrom(const GdkEventKey& e) {
 
 // Keys the native widgets left unhandled reach the engine's focus tree (shortcuts, traversal).
 gboolean Embedder::onKey(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto* e = static_cast<Embedder*>(self);
+  // The input method sees a field's keys first, dead and compose keys included.
+  if (e->im_ && e->focusedTextInput()) {
+    e->focusChanged();
+    if (gtk_im_context_filter_keypress(e->im_, event)) return TRUE;
+  }
   KeyEvent k = keyEventFrom(*event);
   // Punctuation has no logical key of its own, but still types its character.
   if (k.key == LogicalKey::none && k.character.empty()) return FALSE;
-  auto* e = static_cast<Embedder*>(self);
   return e->binding_.focusManager().dispatchKey(k) == KeyEventResult::handled;
+}
+
+TextInputClient* Embedder::focusedTextInput() const {
+  FocusNode* focused = const_cast<Binding&>(binding_).focusManager().primaryFocus();
+  if (!focused || !focused->editsText || !focused->context()) return nullptr;
+  return findTextInputBelow(focused->context()->element());
+}
+
+void Embedder::focusChanged() {
+  if (!im_) return;
+  TextInputClient* input = focusedTextInput();
+  if (input && !imFocused_) {
+    gtk_im_context_focus_in(im_);
+    imFocused_ = true;
+  } else if (!input && imFocused_) {
+    gtk_im_context_reset(im_);
+    gtk_im_context_focus_out(im_);
+    imFocused_ = false;
+  }
+  if (!input) return;
+  // Candidate windows open under the field.
+  FocusNode* focused = binding_.focusManager().primaryFocus();
+  if (auto rect = laidOutRect(focused->context()->element())) {
+    GdkRectangle area{int(rect->left), int(rect->top), int(rect->width), int(rect->height)};
+    gtk_im_context_set_cursor_location(im_, &area);
+  }
+}
+
+void Embedder::onSurfaceRealize(GtkWidget* surface, gpointer self) {
+  auto* e = static_cast<Embedder*>(self);
+  if (e->im_) gtk_im_context_set_client_window(e->im_, gtk_widget_get_window(surface));
+}
+
+void Embedder::onImCommit(GtkIMContext*, const gchar* text, gpointer self) {
+  auto* e = static_cast<Embedder*>(self);
+  if (TextInputClient* input = e->focusedTextInput()) {
+    input->setComposing("", 0);
+    input->commitText(text);
+  }
+  e->requestFrame();
+}
+
+void Embedder::onImPreeditChanged(GtkIMContext* im, gpointer self) {
+  auto* e = static_cast<Embedder*>(self);
+  TextInputClient* input = e->focusedTextInput();
+  if (!input) return;
+  gchar* text = nullptr;
+  gint cursor = 0;
+  gtk_im_context_get_preedit_string(im, &text, nullptr, &cursor);
+  input->setComposing(text ? text : "", cursor);
+  g_free(text);
+  e->requestFrame();
 }
 
 Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
@@ -127,6 +184,13 @@ Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
     gtk_box_pack_start(GTK_BOX(host_), surface_, TRUE, TRUE, 0);
     gtk_widget_show(surface_);
     gtk_widget_grab_focus(surface_);
+    // Text is typed through the desktop's input method (compose keys, dead keys, other scripts).
+    im_ = gtk_im_multicontext_new();
+    g_signal_connect(im_, "commit", G_CALLBACK(onImCommit), this);
+    g_signal_connect(im_, "preedit-changed", G_CALLBACK(onImPreeditChanged), this);
+    g_signal_connect(surface_, "realize", G_CALLBACK(onSurfaceRealize), this);
+    if (gtk_widget_get_realized(surface_)) onSurfaceRealize(surface_, this);
+    focusListener_ = binding_.focusManager().changes().addListener([this] { focusChanged(); });
   } else {
     renderer_ = std::make_unique<Renderer>(binding_, host_);
   }
@@ -158,6 +222,13 @@ Embedder::~Embedder() {
   for (gulong h : hostHandlers_) g_signal_handler_disconnect(host_, h);
   if (GtkSettings* s = gtk_settings_get_default())
     for (gulong h : settingsHandlers_) g_signal_handler_disconnect(s, h);
+  if (im_) {
+    binding_.focusManager().changes().removeListener(focusListener_);
+    g_signal_handlers_disconnect_by_data(im_, this);
+    gtk_im_context_set_client_window(im_, nullptr);
+    g_object_unref(im_);
+    im_ = nullptr;
+  }
   binding_.setFrameRequestHandler({});
   binding_.detachRootWidget();
   if (renderer_) renderer_->applyFrameChanges();

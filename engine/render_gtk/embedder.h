@@ -32,6 +32,8 @@ class Embedder {
   void drawFrameNow();
   Binding& binding() { return binding_; }
   Renderer& renderer() { return *renderer_; }
+  // The painted window's input method (null for native widgets, which have their own).
+  GtkIMContext* inputMethod() const { return im_; }
 
  private:
   static void onSizeAllocate(GtkWidget* w, GdkRectangle* a, gpointer self);
@@ -45,6 +47,13 @@ class Embedder {
   static gboolean onSurfaceButton(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean onSurfaceMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
   static gboolean onSurfaceScroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+  static void onImCommit(GtkIMContext*, const gchar* text, gpointer self);
+  static void onImPreeditChanged(GtkIMContext*, gpointer self);
+  static void onSurfaceRealize(GtkWidget*, gpointer self);
+  // The focused text field's editor in the painted window, if a text field has the focus.
+  TextInputClient* focusedTextInput() const;
+  // The input method follows the focus: on while a text field has it, reset when it leaves.
+  void focusChanged();
   // Routes a pointer event to the primitives under it, innermost first.
   void dispatchPointer(const PointerEvent& event);
   // Hands the frame to the native widgets, or asks the painted surface to draw it.
@@ -58,6 +67,9 @@ class Embedder {
   std::unique_ptr<Renderer> renderer_;
   GtkWidget* surface_ = nullptr;
   std::shared_ptr<EngineLayout> layout_;
+  GtkIMContext* im_ = nullptr;
+  bool imFocused_ = false;
+  base::Listenable::ListenerId focusListener_ = 0;
   GtkWidget* toplevel_ = nullptr;
   gulong activeHandler_ = 0;
   GdkFrameClock* clock_ = nullptr;

@@ -70,17 +70,7 @@ RenderElement* barrierAbove(Element* target) {
 }
 
 TextInputClient* findEditableBelow(Element& e) {
-  TextInputClient* found = nullptr;
-  std::function<void(Element&)> walk = [&](Element& x) {
-    if (found) return;
-    if (auto* r = dynamic_cast<RenderElement*>(&x); r && r->renderWidget().textInputClient()) {
-      found = r->renderWidget().textInputClient();
-      return;
-    }
-    x.visitChildren(walk);
-  };
-  walk(e);
-  return found;
+  return findTextInputBelow(e);
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     EditableTextProps e;
     e.text = controller_->text();
     e.selection = controller_->selection();
+    if (focus_->hasPrimaryFocus()) {
+      e.composing = composing_;
+      e.composingCursor = composingCursor_;
+    }
     e.style = theme.textTheme.bodyLarge.merge(p.style.value_or(TextStyle{}));
     e.decoration = p.decoration;
     e.obscureText = p.obscureText;
@@ -136,6 +140,17 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     }
   }
   const TextEditingValue& currentValue() const override { return controller_->value(); }
+  void commitText(const std::string& text) override {
+    if (!composing_.empty()) setState([&] { composing_.clear(); });
+    TextInputClient::commitText(text);
+  }
+  void setComposing(const std::string& text, int cursor) override {
+    if (text == composing_ && cursor == composingCursor_) return;
+    setState([&] {
+      composing_ = text;
+      composingCursor_ = cursor;
+    });
+  }
 
  private:
   Widget suffix(const ThemeData& theme) {
@@ -215,6 +230,8 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     if (text && !text->empty()) userEditedValue(replaceSelection(controller_->value(), *text));
   }
 
+  std::string composing_;
+  int composingCursor_ = 0;
   std::shared_ptr<TextEditingController> controller_;
   std::shared_ptr<FocusNode> focus_;
   base::Listenable::ListenerId controllerId_ = 0;

@@ -52,6 +52,9 @@ struct EditableTextProps {
   static constexpr const char* kind = "EditableText";
   std::string text;  // the controller's text when built
   TextSelection selection;
+  // An input method's text being composed at the caret, and its own caret in it.
+  std::string composing;
+  int composingCursor = 0;
   TextStyle style;
   InputDecoration decoration;
   bool obscureText = false;

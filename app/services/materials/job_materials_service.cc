@@ -10,7 +10,7 @@
 #include "app/backend/sqlite/queries/update.h"
 #include "app/backend/sqlite/sync_shadow.h"
 #include "app/services/foundation/app_logger.h"
-#include "app/services/materials/job_id_resolver.h"
+#include "app/services/jobs/job_id_resolver.h"
 #include "app/services/sync/job_cloud_sync.h"
 #include "base/debug_log.h"
 #include "base/time.h"

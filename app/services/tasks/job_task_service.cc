@@ -429,4 +429,67 @@ base::Future<int> JobTaskService::pullOrgTasksFromCloud() {
   co_return co_await pullOrgTasksFromCloud(co_await context());
 }
 
+namespace {
+[[noreturn]] void notBuiltYet() {
+  throw std::runtime_error("not built yet");
+}
+}  // namespace
+
+base::Future<void> JobTaskService::remove(SyncContext, std::string) {
+  notBuiltYet();
+  co_return;
+}
+base::Future<void> JobTaskService::reorderTasks(SyncContext, std::string,
+                                                std::vector<std::string>) {
+  notBuiltYet();
+  co_return;
+}
+base::Future<void> JobTaskService::addDraftsToJob(SyncContext, std::vector<JobTaskDraft>,
+                                                  std::string) {
+  notBuiltYet();
+  co_return;
+}
+base::Future<void> JobTaskService::replaceStepsOfJob(SyncContext, std::vector<JobTaskDraft>,
+                                                     std::string) {
+  notBuiltYet();
+  co_return;
+}
+base::Future<bool> JobTaskService::markDoneByTitle(SyncContext, std::string, std::string) {
+  notBuiltYet();
+  co_return false;
+}
+base::Future<int> JobTaskService::hydrateTasksFromCloud(SyncContext, std::string) {
+  co_return 0;
+}
+
+base::Future<void> JobTaskService::remove(std::string taskId) {
+  co_await remove(co_await context(), std::move(taskId));
+}
+base::Future<void> JobTaskService::reorderTasks(std::string jobId, std::vector<std::string> ids) {
+  co_await reorderTasks(co_await context(), std::move(jobId), std::move(ids));
+}
+base::Future<void> JobTaskService::addDraftsToJob(std::vector<JobTaskDraft> drafts,
+                                                  std::string jobId) {
+  co_await addDraftsToJob(co_await context(), std::move(drafts), std::move(jobId));
+}
+base::Future<void> JobTaskService::replaceStepsOfJob(std::vector<JobTaskDraft> drafts,
+                                                     std::string jobId) {
+  co_await replaceStepsOfJob(co_await context(), std::move(drafts), std::move(jobId));
+}
+base::Future<bool> JobTaskService::markDoneByTitle(std::string jobId, std::string title) {
+  co_return co_await markDoneByTitle(co_await context(), std::move(jobId), std::move(title));
+}
+base::Future<int> JobTaskService::hydrateTasksFromCloud(std::string jobId) {
+  co_return co_await hydrateTasksFromCloud(co_await context(), std::move(jobId));
+}
+std::string JobTaskService::formatTasksForInvoice(const std::vector<JobTask>&) {
+  return "";
+}
+bool JobTaskService::titleSuggestsNote(const std::string&) {
+  return false;
+}
+std::string JobTaskService::noteHintForTitle(const std::string&) {
+  return "";
+}
+
 }  // namespace app

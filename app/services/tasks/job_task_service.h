@@ -31,6 +31,16 @@ struct JobTask {
   bool operator==(const JobTask&) const = default;
 };
 
+// A step not saved yet: typed in the job sheet, taken from a quick pick or a plan.
+struct JobTaskDraft {
+  std::string title;
+  bool isDone = false;
+  std::optional<std::string> notes;
+  // The saved step this draft stands for, when it was loaded from one (an edit keeps its id).
+  std::optional<std::string> taskId;
+  bool operator==(const JobTaskDraft&) const = default;
+};
+
 class JobTaskService {
  public:
   static JobTaskService& instance();
@@ -44,9 +54,26 @@ class JobTaskService {
                                 std::optional<std::int64_t> sortOrder = std::nullopt);
   base::Future<void> setDone(std::string taskId, bool done);
   base::Future<void> updateNotes(std::string taskId, std::optional<std::string> notes);
+  // Gone here at once; the removal reaches the backend now when online, else with the next pass,
+  // and from there every other device.
+  base::Future<void> remove(std::string taskId);
+  base::Future<void> reorderTasks(std::string jobId, std::vector<std::string> taskIds);
+  // Adds the drafts after the job's steps, numbered from 0, skipping blank titles.
+  base::Future<void> addDraftsToJob(std::vector<JobTaskDraft> drafts, std::string jobId);
+  // Makes the job's steps the drafts, in their order: a draft with a task id of this job updates
+  // that step, one without becomes a new step, and the job's other steps are removed.
+  base::Future<void> replaceStepsOfJob(std::vector<JobTaskDraft> drafts, std::string jobId);
+  base::Future<bool> markDoneByTitle(std::string jobId, std::string title);
   base::Future<void> syncTaskToSupabase(std::string taskId);
   base::Future<void> syncUnsynced();
+  // Stores the backend's steps of one job of the current organization; the number of local rows
+  // written. Never fails (0).
+  base::Future<int> hydrateTasksFromCloud(std::string jobId);
   base::Future<int> pullOrgTasksFromCloud();
+
+  static std::string formatTasksForInvoice(const std::vector<JobTask>& tasks);
+  static bool titleSuggestsNote(const std::string& title);
+  static std::string noteHintForTitle(const std::string& title);
 
   // The same against a given device (tests run several in one process). The local writes here
   // start no push.
@@ -57,6 +84,15 @@ class JobTaskService {
   static base::Future<void> setDone(SyncContext ctx, std::string taskId, bool done);
   static base::Future<void> updateNotes(SyncContext ctx, std::string taskId,
                                         std::optional<std::string> notes);
+  static base::Future<void> remove(SyncContext ctx, std::string taskId);
+  static base::Future<void> reorderTasks(SyncContext ctx, std::string jobId,
+                                         std::vector<std::string> taskIds);
+  static base::Future<void> addDraftsToJob(SyncContext ctx, std::vector<JobTaskDraft> drafts,
+                                           std::string jobId);
+  static base::Future<void> replaceStepsOfJob(SyncContext ctx, std::vector<JobTaskDraft> drafts,
+                                              std::string jobId);
+  static base::Future<bool> markDoneByTitle(SyncContext ctx, std::string jobId, std::string title);
+  static base::Future<int> hydrateTasksFromCloud(SyncContext ctx, std::string jobId);
   // Pushes one step; never fails (a step that did not land stays unsynced). Pushes of one step
   // run one at a time.
   static base::Future<void> syncTaskToSupabase(SyncContext ctx, std::string taskId);

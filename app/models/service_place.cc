@@ -69,6 +69,25 @@ std::optional<ServicePlace> ServicePlace::fromJobRow(const sqlite::Row& row) {
   return place;
 }
 
+ServicePlace ServicePlace::customer(std::optional<std::string> street,
+                                   std::optional<std::string> unit,
+                                   std::optional<std::string> city,
+                                   std::optional<std::string> state,
+                                   std::optional<std::string> zip) {
+  return ServicePlace{.name = "Customer address",
+                      .street = std::move(street),
+                      .unit = std::move(unit),
+                      .city = std::move(city),
+                      .state = std::move(state),
+                      .zip = std::move(zip)};
+}
+
+base::Json ServicePlace::toJobColumns() const {
+  base::Json columns = toCloudColumns();
+  columns["service_location_temporary"] = hasWhere() && temporary ? 1 : 0;
+  return columns;
+}
+
 base::Json ServicePlace::toCloudColumns() const {
   const bool where = hasWhere();
   auto col = [&](base::Json v) { return where ? std::move(v) : base::Json(); };
@@ -122,6 +141,41 @@ std::string ServicePlace::whereLine() const {
 
 std::string ServicePlace::summary() const {
   return joinNonEmpty({trimmedText(name), whereLine()}, " · ");
+}
+
+ServicePlace ServicePlace::asTemporary() const {
+  ServicePlace copy = *this;
+  copy.name = resolvedName(name, true);
+  copy.clientLocationId.reset();
+  copy.temporary = true;
+  return copy;
+}
+
+std::string ServicePlace::resolvedName(const std::string& name, bool jobOnly) {
+  std::string trimmed = trimmedText(name);
+  if (trimmed.empty() && jobOnly) return "Roadside";
+  return trimmed;
+}
+
+std::optional<std::string> ServicePlace::validate(bool jobOnly, std::optional<double> latitude,
+                                                  std::optional<double> longitude,
+                                                  const std::string& name,
+                                                  const std::string& note,
+                                                  const std::string& street) {
+  if (resolvedName(name, jobOnly).empty())
+    return std::string("Name this place, for example Main home or Cabin.");
+  if (!trimmedText(street).empty() || !trimmedText(note).empty() || (latitude && longitude))
+    return std::nullopt;
+  return std::string("Add a street, a note, or a pin the customer sent.");
+}
+
+std::optional<std::string> defaultServiceLocationKey(bool customerHasAddress,
+                                                     const std::vector<SavedPlaceMark>& places) {
+  for (const auto& [id, isPrimary] : places)
+    if (isPrimary) return "saved:" + std::to_string(id);
+  if (customerHasAddress) return std::string("customer");
+  if (places.empty()) return std::nullopt;
+  return "saved:" + std::to_string(places.front().first);
 }
 
 }  // namespace app

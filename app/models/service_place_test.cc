@@ -143,5 +143,92 @@ TEST(ServicePlaceTest, Summary) {
   for (const auto& c : cases) EXPECT_EQ(c.place.summary(), c.summary);
 }
 
+TEST(ServicePlaceTest, LocalJobColumnsKeepTheFlagAsANumber) {
+  const ServicePlace stop{.name = "Cabin", .street = "12 Oak Rd", .clientLocationId = 9,
+                          .temporary = true};
+  const Json columns = stop.toJobColumns();
+  EXPECT_EQ(columns["service_location_temporary"], 1);
+  EXPECT_TRUE(columns["client_location_id"].is_null());
+  EXPECT_EQ(columns["service_street"], "12 Oak Rd");
+  const ServicePlace nameOnly{.name = "Cabin", .temporary = true};
+  EXPECT_EQ(nameOnly.toJobColumns()["service_location_temporary"], 0);
+
+  // What the local columns hold reads back as the same place.
+  auto row = stop.asTemporary().toJobColumns();
+  sqlite::ColumnValues values;
+  for (const auto& [column, value] : row.items()) {
+    if (value.is_string()) values.emplace_back(column, value.get<std::string>());
+    else if (value.is_number_integer()) values.emplace_back(column, value.get<std::int64_t>());
+    else values.emplace_back(column, nullptr);
+  }
+  const auto back = ServicePlace::fromJobRow(Row(values));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->summary(), "Cabin · 12 Oak Rd");
+  EXPECT_TRUE(back->temporary);
+}
+
+TEST(ServicePlaceTest, CustomerAndOneOffCopies) {
+  const auto customer = ServicePlace::customer("12 Oak Rd", std::nullopt, "Mesa", "AZ", "85201");
+  EXPECT_EQ(customer.summary(), "Customer address · 12 Oak Rd · Mesa, AZ 85201");
+  EXPECT_FALSE(customer.temporary);
+  EXPECT_EQ(customer.clientLocationId, std::nullopt);
+
+  const ServicePlace saved{.name = "  ", .note = "Mile 40", .clientLocationId = 42};
+  const auto stop = saved.asTemporary();
+  EXPECT_EQ(stop.name, "Roadside");
+  EXPECT_EQ(stop.note, "Mile 40");
+  EXPECT_EQ(stop.clientLocationId, std::nullopt);
+  EXPECT_TRUE(stop.temporary);
+  const ServicePlace cabin{.name = " Cabin "};
+  EXPECT_EQ(cabin.asTemporary().name, "Cabin");
+}
+
+TEST(ServicePlaceTest, EditorValidation) {
+  const char* kName = "Name this place, for example Main home or Cabin.";
+  const char* kWhere = "Add a street, a note, or a pin the customer sent.";
+  struct Case {
+    bool jobOnly;
+    std::optional<double> lat, lng;
+    const char* name;
+    const char* note;
+    const char* street;
+    const char* message;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {false, {}, {}, "  ", "", "12 Oak Rd", kName},
+      {true, {}, {}, "  ", "", "12 Oak Rd", nullptr},  // saved as Roadside
+      {false, {}, {}, "Cabin", "", "", kWhere},          // a city alone is not a where
+      {false, 33.9, {}, "Cabin", "", "", kWhere},       // one coordinate is no pin
+      {false, 33.9, -112.7, "Cabin", "", "", nullptr},
+      {false, {}, {}, "Cabin", " Gate ", "", nullptr},
+      {false, {}, {}, "Cabin", "", "   ", kWhere},
+  };
+  for (const auto& c : cases) {
+    const auto message = ServicePlace::validate(c.jobOnly, c.lat, c.lng, c.name, c.note, c.street);
+    EXPECT_EQ(message, c.message ? std::optional<std::string>(c.message) : std::nullopt)
+        << c.name << "|" << c.street;
+  }
+  EXPECT_EQ(ServicePlace::resolvedName(" ", true), "Roadside");
+  EXPECT_EQ(ServicePlace::resolvedName(" ", false), "");
+  EXPECT_EQ(ServicePlace::resolvedName(" Barn ", true), "Barn");
+}
+
+TEST(ServicePlaceTest, DefaultPlaceKey) {
+  struct Case {
+    bool hasAddress;
+    std::vector<SavedPlaceMark> places;
+    std::optional<std::string> key;
+  };
+  const Case cases[] = {
+      {true, {{7, false}, {9, true}}, "saved:9"},
+      {true, {{7, false}, {9, false}}, "customer"},
+      {false, {{7, false}, {9, false}}, "saved:7"},
+      {false, {}, std::nullopt},
+      {true, {}, "customer"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(defaultServiceLocationKey(c.hasAddress, c.places), c.key);
+}
+
 }  // namespace
 }  // namespace app

@@ -1,15 +1,98 @@
 #include "app/services/timer/active_job_timer_service.h"
 
+#include <exception>
+
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/foundation/app_state.h"
+#include "app/services/identity/auth_service.h"
+#include "base/async.h"
+#include "base/debug_log.h"
+#include "platform/prefs/preferences.h"
+
 namespace app {
+namespace {
+
+std::string trimmedId(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n\f\v");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
+}
+
+std::string errorTextOf(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    return ex.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace
 
 ActiveJobTimerService& ActiveJobTimerService::instance() {
   static ActiveJobTimerService* service = new ActiveJobTimerService();
   return *service;
 }
 
+base::Future<std::shared_ptr<prefs::Preferences>> ActiveJobTimerService::preferences() {
+  if (preferences_) co_return preferences_;
+  co_return co_await prefs::Preferences::getInstance();
+}
+
 base::Future<void> ActiveJobTimerService::initialize() {
+  // The notification surfaces come with the timer screens; until then there is nothing to show.
+  try {
+    auto store = co_await preferences();
+    if (auto saved = store->getString(kPrefKey))
+      state_ = ActiveJobTimerState::fromJson(base::Json::parse(*saved));
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("ActiveJobTimerService._load: ") + e.what());
+    state_ = ActiveJobTimerState::idle();
+  }
   initialized_ = true;
-  co_return;
+}
+
+base::Future<void> ActiveJobTimerService::save() {
+  auto store = co_await preferences();
+  co_await store->setString(kPrefKey, state_.toJsonText());
+}
+
+base::Future<void> ActiveJobTimerService::retargetClient(std::string clientId) {
+  const std::string id = trimmedId(clientId);
+  if (!state_.hasActiveJob() || id.empty()) co_return;
+  state_ = state_.copyWith({.clientId = id});
+  co_await save();
+  notifyListeners();
+}
+
+base::Future<void> ActiveJobTimerService::stop() {
+  state_ = ActiveJobTimerState::idle();
+  co_await save();
+  notifyListeners();
+  cloudWork_ = clearCloud();
+}
+
+base::Future<void> ActiveJobTimerService::clearCloud() {
+  if (!WxAppState::instance().isOnline) co_return;
+  const auto& user = AuthService::instance().currentUser();
+  if (!user) co_return;
+  try {
+    auto remove = SupaLoom::client()->from("active_job_timers");
+    remove.deleteRows().eq("user_id", user->id);
+    co_await base::timeout(remove.execute(), kCloudLimit);
+  } catch (...) {
+    base::debugConsole("ActiveJobTimerService._clearCloud: " +
+                       errorTextOf(std::current_exception()));
+  }
+}
+
+void ActiveJobTimerService::resetForTesting(std::shared_ptr<prefs::Preferences> preferences) {
+  state_ = ActiveJobTimerState::idle();
+  cloudSyncedAt_.reset();
+  preferences_ = std::move(preferences);
+  cloudWork_ = base::readyFuture();
+  initialized_ = false;
 }
 
 }  // namespace app

@@ -1,0 +1,26 @@
+// The client's vehicles as other screens reach them. The vehicle editor is not available yet:
+// showEditor says so and saves nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "app/backend/supabase/database/tables/client_vehicles.h"
+#include "base/future.h"
+#include "engine/core/widget.h"
+
+namespace app {
+
+class ClientVehiclesSection {
+ public:
+  // The saved vehicle, or none when nothing was saved.
+  static base::Future<std::optional<ClientVehiclesRow>> showEditor(
+      ui::BuildContext& context, std::int64_t clientId, bool primarySuggestion,
+      std::optional<ClientVehiclesRow> existing = std::nullopt);
+
+  // The sentence the placeholder shows.
+  static constexpr const char* kEditorNotAvailable =
+      "The vehicle editor is not available yet.";
+};
+
+}  // namespace app

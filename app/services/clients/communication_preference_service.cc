@@ -1,0 +1,58 @@
+#include "app/services/clients/communication_preference_service.h"
+
+#include <optional>
+
+#include "app/backend/supabase/database/tables/clients.h"
+#include "base/time.h"
+
+namespace app {
+namespace {
+
+// The client's row, or none; a failed read reaches the caller (the single-row query would hide
+// it and answer as if there were no row).
+base::Future<std::optional<ClientsRow>> clientRow(std::int64_t clientId) {
+  auto rows = co_await ClientsTable().queryRows(
+      [clientId](supabase::PostgrestQuery q) { return q.eq("id", clientId); }, 1);
+  if (rows.empty()) co_return std::nullopt;
+  co_return std::move(rows.front());
+}
+
+}  // namespace
+
+CommunicationPreferenceService& CommunicationPreferenceService::instance() {
+  static CommunicationPreferenceService* service = new CommunicationPreferenceService();
+  return *service;
+}
+
+base::Future<std::string> CommunicationPreferenceService::preferredMethodForClient(
+    std::int64_t clientId) {
+  const auto row = co_await clientRow(clientId);
+  if (!row) co_return "any";
+  const auto value = row->getField<std::string>("preferred_contact_method");
+  co_return value.value_or("any");
+}
+
+base::Future<bool> CommunicationPreferenceService::hasOptedOutOfSms(std::int64_t clientId) {
+  const auto row = co_await clientRow(clientId);
+  co_return row && row->smsOptOut();
+}
+
+bool CommunicationPreferenceService::shouldSendEmail(const std::string& method) {
+  return method == "any" || method == "email";
+}
+bool CommunicationPreferenceService::shouldSendSms(const std::string& method) {
+  return method == "any" || method == "sms";
+}
+bool CommunicationPreferenceService::shouldSkipAutomated(const std::string& method) {
+  return method == "phone";
+}
+
+base::Future<void> CommunicationPreferenceService::updateClientPreference(std::int64_t clientId,
+                                                                          std::string method) {
+  co_await ClientsTable().update(
+      {{"preferred_contact_method", std::move(method)},
+       {"updated_at", base::DateTime::now().toIso8601String()}},
+      [clientId](supabase::PostgrestQuery q) { return q.eq("id", clientId); });
+}
+
+}  // namespace app

@@ -1,0 +1,93 @@
+#include "app/services/timer/active_job_timer_service.h"
+
+#include <gtest/gtest.h>
+
+#include "base/future.h"
+#include "base/run_loop.h"
+#include "platform/prefs/preferences.h"
+
+namespace app {
+namespace {
+
+template <typename T>
+decltype(auto) wait(const base::Future<T>& f) {
+  return base::runUntil(f);
+}
+
+class ActiveJobTimerServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { service().resetForTesting(prefs_); }
+  void TearDown() override { service().resetForTesting(nullptr); }
+  static ActiveJobTimerService& service() { return ActiveJobTimerService::instance(); }
+  void saved(const std::string& json) {
+    wait(prefs_->setString(ActiveJobTimerService::kPrefKey, json));
+    wait(service().initialize());
+  }
+  base::Json savedJson() {
+    return base::Json::parse(prefs_->getString(ActiveJobTimerService::kPrefKey).value());
+  }
+
+  std::shared_ptr<prefs::InMemoryPreferences> prefs_ =
+      std::make_shared<prefs::InMemoryPreferences>();
+};
+
+constexpr char kRunning[] =
+    R"({"localJobId":"J1","clientId":"C1","jobTitle":"Pump","sessionId":"S1",)"
+    R"("startedAt":"2026-03-02T09:00:00.000Z","accumulatedMs":600000,"isRunning":true})";
+
+TEST_F(ActiveJobTimerServiceTest, StartUpTakesTheSavedTimerOrStaysIdle) {
+  saved(kRunning);
+  EXPECT_TRUE(service().isInitialized());
+  EXPECT_EQ(service().state().localJobId, "J1");
+  EXPECT_EQ(service().state().accumulatedMs, 600'000);
+  EXPECT_EQ(service().deepLinkPath(),
+            "/clientOskendelWithMaterials?clientID=C1&jobID=J1&jobTitle=Pump");
+
+  for (const char* bad : {"not json", R"({"jobTitle":7})", "[]"}) {
+    service().resetForTesting(prefs_);
+    saved(bad);
+    EXPECT_FALSE(service().state().hasActiveJob()) << bad;
+    EXPECT_EQ(prefs_->getString(ActiveJobTimerService::kPrefKey), bad);  // kept until replaced
+  }
+}
+
+TEST_F(ActiveJobTimerServiceTest, RetargetClientMovesOnlyATimedJob) {
+  int notified = 0;
+  auto id = service().addListener([&] { ++notified; });
+
+  wait(service().retargetClient("C2"));  // idle: nothing
+  EXPECT_EQ(notified, 0);
+  EXPECT_FALSE(prefs_->containsKey(ActiveJobTimerService::kPrefKey));
+
+  saved(kRunning);
+  wait(service().retargetClient("   "));
+  EXPECT_EQ(notified, 0);
+  EXPECT_EQ(service().state().clientId, "C1");
+
+  wait(service().retargetClient("  C2 "));
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(service().state().clientId, "C2");
+  EXPECT_EQ(service().state().accumulatedMs, 600'000);
+  EXPECT_TRUE(service().state().isRunning);
+  EXPECT_EQ(savedJson()["clientId"], "C2");
+  service().removeListener(id);
+}
+
+TEST_F(ActiveJobTimerServiceTest, StopSavesTheIdleTimer) {
+  saved(kRunning);
+  int notified = 0;
+  auto id = service().addListener([&] { ++notified; });
+  wait(service().stop());
+  EXPECT_EQ(notified, 1);
+  EXPECT_FALSE(service().state().hasActiveJob());
+  EXPECT_EQ(service().deepLinkPath(), "/");
+  const base::Json json = savedJson();
+  EXPECT_TRUE(json["localJobId"].is_null());
+  EXPECT_EQ(json["accumulatedMs"], 0);
+  EXPECT_EQ(json["isRunning"], false);
+  wait(service().pendingCloudWork());  // offline: no backend call
+  service().removeListener(id);
+}
+
+}  // namespace
+}  // namespace app

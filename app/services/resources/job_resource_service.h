@@ -1,0 +1,49 @@
+// The resources assigned to one job. The device copy (local_jobs.assigned_resources) is what
+// screens show; the backend holds the bookable ones as the job's requirements and the trucks as
+// its truck assignments. Technicians stay on the device. On load, a backend group with entries
+// wins; an empty one is filled from the device, so an empty backend set never clears a device.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/services/resources/assigned_resource.h"
+#include "app/services/sync/sync_context.h"
+#include "base/future.h"
+
+namespace app {
+
+class JobResourceService {
+ public:
+  using ContextSource = std::function<base::Future<SyncContext>()>;
+
+  // The app's own, on SyncContext::current().
+  static JobResourceService& instance();
+  // One per simulated device in tests.
+  explicit JobResourceService(ContextSource context);
+
+  // Never fails: an empty id, no row or an unreadable column give an empty list.
+  base::Future<std::vector<AssignedResource>> readLocal(std::string localJobId);
+  // Never fails; problems are only printed.
+  base::Future<void> writeLocal(std::string localJobId, std::vector<AssignedResource> resources,
+                                bool markUnsynced = false);
+  // Nothing without a backend job id. A failed requirement write reaches the caller; a failed
+  // truck write is only printed.
+  base::Future<void> syncToCloud(std::string localJobId, std::vector<AssignedResource> resources);
+  // Failures reach the caller; nothing without an organization.
+  base::Future<void> replaceTrucks(std::int64_t jobId, std::vector<AssignedResource> trucks);
+  base::Future<std::vector<AssignedResource>> trucksForJob(std::int64_t jobId);
+  // The reconciled list; the device list on any failure.
+  base::Future<std::vector<AssignedResource>> loadForJob(std::string localJobId);
+  // Bookable resources, then trucks, then technicians; a failing source is left out.
+  base::Future<std::vector<AssignedResource>> loadCatalog();
+
+  static bool _same(const std::vector<AssignedResource>& a, const std::vector<AssignedResource>& b);
+
+ private:
+  ContextSource context_;
+};
+
+}  // namespace app

@@ -11,6 +11,16 @@
 #include "app/services/foundation/app_logger.h"
 #include "app/services/identity/app_area.h"
 #include "app/services/identity/organization_location_service.h"
+#include "app/services/clients/client_location_service.h"
+#include "app/services/clients/client_vehicle_service.h"
+#include "app/services/jobs/job_id_resolver.h"
+#include "app/services/resources/job_resource_service.h"
+#include "app/services/settings/quick_pick_service.h"
+#include "app/services/settings/trade_config.h"
+#include "app/services/tasks/job_task_service.h"
+#include "app/widgets/job_planned_materials_section.h"
+#include "app/widgets/job_resource_picker.h"
+#include "app/widgets/job_tasks_editor.h"
 #include "app/services/sync/sync_context.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
@@ -55,6 +65,8 @@ const IconData kLockIcon{0xe897};
 const IconData kHeadsetIcon{0xe311};
 const IconData kVerifiedUserIcon{0xe8e8};
 const IconData kArrowDropDown{0xe5c5};
+const IconData kAddLocationIcon{0xe567};
+const IconData kPlaceIcon{0xe55f};
 
 class CreateJobSheetState : public State<CreateJobSheet> {
  public:
@@ -67,6 +79,7 @@ class CreateJobSheetState : public State<CreateJobSheet> {
     estimatedHoursController_ = TextEditingController::create();
     jobIdController_ = TextEditingController::create();
     _loadClients();
+    _loadResourceCatalog();
   }
 
   Widget build(BuildContext& context) override {
@@ -157,8 +170,15 @@ class CreateJobSheetState : public State<CreateJobSheet> {
       }));
     }
 
+    if (!quickPicks_.empty()) {
+      children.push_back(quickPickStrip(context));
+      children.push_back(Divider({.height = 20}));
+    }
+
     children.push_back(label(context, "Client *"));
     children.push_back(clientField(context));
+    if (selectedClient_) children.push_back(serviceLocationSection(context));
+    if (_showVehicles() && selectedClient_) children.push_back(vehicleSection(context));
 
     if (!shopLocations_.empty()) {
       children.push_back(label(context, "Shop location"));
@@ -207,7 +227,11 @@ class CreateJobSheetState : public State<CreateJobSheet> {
                                            return parseEstimatedHours(
                                                estimatedHoursController_->text());
                                          },
-                                     .earliestStart = scheduledDate_})}));
+                                     .earliestStart = scheduledDate_,
+                                     .onUse = [this](NextOpening o) {
+                                       useOpening(std::move(o));
+                                       return base::readyFuture();
+                                     }})}));
 
     children.push_back(Row({
         .crossAxisAlignment = CrossAxisAlignment::start,
@@ -243,6 +267,8 @@ class CreateJobSheetState : public State<CreateJobSheet> {
             .onTap = [this] { setState([&] { homeownerVerification_ = !homeownerVerification_; }); },
         }),
     }));
+
+    children.push_back(workPlan(context));
 
     children.push_back(_sectionHeader(context, kAmber, kLockIcon,
                                       "Gate codes, alarm codes, key location, parking \u2014 shown "
@@ -399,34 +425,504 @@ class CreateJobSheetState : public State<CreateJobSheet> {
     });
   }
 
-  // ---- client --------------------------------------------------------------------------------
+  // ---- work plan -----------------------------------------------------------------------------
+
+  Widget quickPickStrip(BuildContext& context) {
+    const auto& theme = WexloomTheme::of(context);
+    std::vector<Widget> chips;
+    for (const auto& name : quickPicks_) {
+      const bool active = activeQuickPick_ == name;
+      chips.push_back(GestureDetector({
+          .onTap = [this, name] { _applyQuickPick(name); },
+          .child = Container({
+              .key = ValueKey("quick-pick-" + name),
+              .padding = EdgeInsets::symmetric(12, 6),
+              .decoration =
+                  BoxDecoration{.color = kBrandGreen.withOpacity(active ? 0.18 : 0.09),
+                                .border = Border::all(
+                                    active ? BorderSide{.color = kBrandGreen, .width = 1.5}
+                                           : BorderSide{.color = kBrandGreen.withOpacity(0.25)}),
+                                .borderRadius = BorderRadius::circular(16)},
+              .child = Text(name, {.style = TextStyle{.color = active ? kBrandGreen
+                                                                      : theme.primaryText(),
+                                                      .fontSize = 12,
+                                                      .fontWeight = active ? 700 : 500}}),
+          }),
+      }));
+    }
+    return Column({
+        .crossAxisAlignment = CrossAxisAlignment::stretch,
+        .children =
+            {Row({.children = {Expanded({.child = label(context, "Quick pick")}),
+                               TextButton({.key = ValueKey("edit-quick-picks"),
+                                           .onPressed = [this] { _openEditPicks(); },
+                                           .child = Row({.mainAxisSize = MainAxisSize::min,
+                                                         .spacing = 4,
+                                                         .children = {Icon(Icons::edit,
+                                                                           {.size = 16,
+                                                                            .color = kBrandGreen}),
+                                                                      Text("Edit",
+                                                                           {.style = TextStyle{
+                                                                                .color =
+                                                                                    kBrandGreen}})}})})}}),
+             SingleChildScrollView({.scrollDirection = Axis::horizontal,
+                                    .child = Row({.spacing = 8, .children = std::move(chips)})})},
+    });
+  }
+
+  Widget workPlan(BuildContext&) {
+    const std::string help =
+        activeQuickPick_
+            ? "Steps for " + *activeQuickPick_ +
+                  " \u2014 drag to reorder, or edit, remove, or add more."
+            : "Break the job into steps \u2014 or choose a Quick pick above to seed a checklist. "
+              "Drag the handle to reorder.";
+    return Column({
+        .crossAxisAlignment = CrossAxisAlignment::stretch,
+        .spacing = 12,
+        .children =
+            {Padding({.padding = EdgeInsets::fromLTRB(0, 12, 0, 0),
+                      .child = jobTasksEditor(
+                          {.key = ValueKey("tasks-" + activeQuickPick_.value_or("none") + "-" +
+                                           std::to_string(taskDrafts_.size())),
+                           .drafts = taskDrafts_,
+                           // Kept without a rebuild: the editor shows its own list.
+                           .onDraftsChanged =
+                               [this](std::vector<JobTaskDraft> drafts) {
+                                 taskDrafts_ = std::move(drafts);
+                               },
+                           .chips = taskChips_,
+                           .helpText = help,
+                           .readOnly = false,
+                           .canEdit = true,
+                           .refreshTick = 0})}),
+             JobResourcePicker({.key = ValueKey("resource-picker"),
+                                .selected = assignedResources_,
+                                .catalog = resourceCatalog_,
+                                .onChanged =
+                                    [this](std::vector<AssignedResource> list) {
+                                      setState([&] { assignedResources_ = std::move(list); });
+                                    },
+                                .quickPickMode = false,
+                                .emptyText = "No work station or specialty tool yet. Assign one, "
+                                             "or set them on the quick pick."}),
+             JobPlannedMaterialsSection(
+                 {.key = ValueKey("planned-materials"),
+                  .materials = plannedMaterials_,
+                  .specialTools = specialTools_,
+                  .onMaterialsChanged =
+                      [this](std::vector<PlannedMaterialDraft> list) {
+                        setState([&] { plannedMaterials_ = std::move(list); });
+                      },
+                  .onSpecialToolsChanged =
+                      [this](std::vector<SpecialToolNeed> list) {
+                        setState([&] { specialTools_ = std::move(list); });
+                      }})},
+    });
+  }
+
+  Task<> _applyQuickPick(std::string name) {
+    titleController_->setText(name);
+    const std::string trade = trade_;
+    auto steps = co_await QuickPickService::instance().stepsForPick(name, trade);
+    auto resources = co_await QuickPickService::instance().resourcesForPick(name);
+    setState([&] {
+      activeQuickPick_ = name;
+      taskChips_ = TradeConfig::taskChipsFor(trade_);
+      std::vector<JobTaskDraft> drafts;
+      for (auto& title : steps) drafts.push_back({.title = std::move(title)});
+      taskDrafts_ = std::move(drafts);
+      assignedResources_ = std::move(resources);
+    });
+  }
+
+  Task<> _openEditPicks() {
+    co_await services_.openTradeSettings(context());
+    auto picks = co_await QuickPickService::instance().getQuickPicks();
+    auto trade = co_await QuickPickService::instance().getPrimaryTrade();
+    setState([&] {
+      quickPicks_ = std::move(picks);
+      trade_ = std::move(trade);
+      taskChips_ = TradeConfig::taskChipsFor(trade_);
+    });
+  }
+
+  void useOpening(NextOpening opening) {
+    setState([&] {
+      scheduledDate_ = opening.start;
+      std::vector<AssignedResource> kept;
+      for (const auto& r : assignedResources_)
+        if (!r.isTechnician()) kept.push_back(r);
+      kept.push_back({.id = opening.technicianId,
+                      .name = opening.technicianName,
+                      .type = "technician"});
+      assignedResources_ = std::move(kept);
+      usedOpening_ = std::move(opening);
+    });
+  }
+
+  Task<> _loadResourceCatalog() {
+    try {
+      auto catalog = co_await JobResourceService::instance().loadCatalog();
+      setState([&] { resourceCatalog_ = std::move(catalog); });
+    } catch (...) {
+    }
+  }
+
+  // ---- client, place and vehicle -------------------------------------------------------------
 
   static std::string _clientDisplayName(const GetClientsRow& row) {
     return clientListLabel(row.companyName(), row.firstName(), row.lastName());
   }
 
+  bool _clientHasAddress() const {
+    if (!selectedClient_) return false;
+    for (const auto& part : {selectedClient_->street(), selectedClient_->unit(),
+                             selectedClient_->city(), selectedClient_->state(),
+                             selectedClient_->zip()})
+      if (!trimmedText(part).empty()) return true;
+    return false;
+  }
+
+  bool _showVehicles() const { return TradeConfig::usesCustomerVehicles(trade_); }
+
+  std::string chosenClientId() const {
+    return selectedClient_ ? trimmedText(selectedClient_->clientId()) : std::string();
+  }
+
+  Task<std::optional<std::int64_t>> _resolveSelectedClientPk() {
+    const std::string clientId = chosenClientId();
+    if (clientId.empty()) co_return std::nullopt;
+    const auto fallback = selectedClient_->id();
+    auto pk = co_await JobIdResolver::instance().supabaseClientIdFromLocalClientId(clientId);
+    co_return pk ? pk : fallback;
+  }
+
+  void forgetClientPlaces() {
+    selectedVehicle_.reset();
+    temporaryPlace_.reset();
+    serviceLocationKey_.reset();
+    vehicles_.clear();
+    clientPlaces_.clear();
+  }
+
   Task<> _openClientPicker() {
     auto picked = co_await services_.pickClient(context());
     if (!picked) co_return;
-    setState([&] { selectedClient_ = std::move(*picked); });
+    setState([&] {
+      selectedClient_ = std::move(*picked);
+      forgetClientPlaces();
+    });
+    co_await _loadVehiclesForSelectedClient(std::nullopt);
+    co_await _loadLocationsForSelectedClient(true);
   }
 
   void clearClient() {
-    setState([&] { selectedClient_.reset(); });
+    setState([&] {
+      selectedClient_.reset();
+      forgetClientPlaces();
+    });
+  }
+
+  std::optional<std::string> _defaultServiceLocationKey() const {
+    std::vector<SavedPlaceMark> marks;
+    for (const auto& p : clientPlaces_) marks.push_back({p.id(), p.isPrimary().value_or(false)});
+    return defaultServiceLocationKey(_clientHasAddress(), marks);
+  }
+
+  Task<> _loadLocationsForSelectedClient(bool applyDefault) {
+    const std::string forClient = chosenClientId();
+    const auto pk = co_await _resolveSelectedClientPk();
+    // A load that ends after another client was chosen belongs to no one.
+    if (chosenClientId() != forClient) co_return;
+    if (!pk || *pk < 1) {
+      setState([&] {
+        clientPlaces_.clear();
+        if (applyDefault) {
+          temporaryPlace_.reset();
+          serviceLocationKey_ = _clientHasAddress() ? std::optional<std::string>("customer")
+                                                    : std::nullopt;
+        }
+      });
+      co_return;
+    }
+    std::vector<ClientLocationsRow> places;
+    std::exception_ptr failure;
+    try {
+      places = co_await ClientLocationService::instance().listForClient(*pk);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (chosenClientId() != forClient) co_return;
+    if (failure) {
+      AppLogger::warn(kTag, "Client places unavailable", errorText(failure));
+      setState([&] {
+        clientPlaces_.clear();
+        if (applyDefault)
+          serviceLocationKey_ = _clientHasAddress() ? std::optional<std::string>("customer")
+                                                    : std::nullopt;
+      });
+      co_return;
+    }
+    setState([&] {
+      clientPlaces_ = std::move(places);
+      if (applyDefault) {
+        temporaryPlace_.reset();
+        serviceLocationKey_ = _defaultServiceLocationKey();
+      }
+    });
+  }
+
+  Task<> _addServicePlace(bool jobOnly) {
+    const auto pk = co_await _resolveSelectedClientPk();
+    const bool onBackend = pk && *pk >= 1;
+    if (!jobOnly && !onBackend) {
+      showHint("Sync this client to the cloud before saving a place on them. A roadside stop can "
+               "still be added for this job only.");
+      co_return;
+    }
+    auto result = co_await services_.editPlace(
+        context(), clientPlaces_.empty() ? !jobOnly : false,
+        {.allowJobOnly = true, .defaultJobOnly = jobOnly});
+    if (!result) co_return;
+    if (result->jobOnly || !onBackend) {
+      setState([&] {
+        temporaryPlace_ = result->place.asTemporary();
+        serviceLocationKey_ = "temporary";
+      });
+      co_return;
+    }
+    std::exception_ptr failure;
+    std::optional<ClientLocationsRow> saved;
+    try {
+      saved = co_await ClientLocationService::instance().savePlace(*pk, result->isPrimary,
+                                                                   result->place);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      showHint("Could not save this place. " + errorText(failure));
+      co_return;
+    }
+    co_await _loadLocationsForSelectedClient(false);
+    setState([&] { serviceLocationKey_ = "saved:" + std::to_string(saved->id()); });
+  }
+
+  void _applyStoredServicePlace(const sqlite::Row& row) {
+    const auto place = ServicePlace::fromJobRow(row);
+    if (!place) {
+      temporaryPlace_.reset();
+      serviceLocationKey_ = _defaultServiceLocationKey();
+      return;
+    }
+    bool matches = false;
+    if (place->clientLocationId)
+      for (const auto& p : clientPlaces_)
+        if (p.id() == *place->clientLocationId) matches = true;
+    if (!place->temporary && (!place->clientLocationId || matches)) {
+      temporaryPlace_.reset();
+      serviceLocationKey_ =
+          matches ? "saved:" + std::to_string(*place->clientLocationId) : std::string("customer");
+      return;
+    }
+    temporaryPlace_ = place->asTemporary();
+    serviceLocationKey_ = "temporary";
+  }
+
+  std::optional<ServicePlace> _selectedServicePlace() const {
+    if (!serviceLocationKey_ || !selectedClient_) return std::nullopt;
+    const std::string& key = *serviceLocationKey_;
+    if (key == "temporary") return temporaryPlace_;
+    if (key == "customer")
+      return ServicePlace::customer(selectedClient_->street(), selectedClient_->unit(),
+                                    selectedClient_->city(), selectedClient_->state(),
+                                    selectedClient_->zip());
+    if (key.starts_with("saved:")) {
+      for (const auto& p : clientPlaces_)
+        if ("saved:" + std::to_string(p.id()) == key) return p.place();
+    }
+    return std::nullopt;
+  }
+
+  Task<> _loadVehiclesForSelectedClient(std::optional<std::int64_t> preferVehicleId) {
+    const std::string forClient = chosenClientId();
+    if (!_showVehicles() || forClient.empty()) {
+      setState([&] {
+        vehicles_.clear();
+        selectedVehicle_.reset();
+      });
+      co_return;
+    }
+    const auto fallback = selectedClient_->id();
+    std::exception_ptr failure;
+    std::vector<ClientVehiclesRow> vehicles;
+    std::optional<std::int64_t> pk;
+    try {
+      pk = co_await JobIdResolver::instance().supabaseClientIdFromLocalClientId(forClient);
+      if (!pk) pk = fallback;
+      if (pk && *pk >= 1) vehicles = co_await ClientVehicleService::instance().listForClient(*pk);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (chosenClientId() != forClient) co_return;
+    if (failure) AppLogger::warn(kTag, "Vehicle load skipped", errorText(failure));
+    if (failure || !pk || *pk < 1) {
+      setState([&] {
+        vehicles_.clear();
+        selectedVehicle_.reset();
+      });
+      co_return;
+    }
+    const auto want = preferVehicleId ? preferVehicleId
+                                      : (selectedVehicle_ ? std::optional(selectedVehicle_->id())
+                                                          : std::nullopt);
+    std::optional<ClientVehiclesRow> chosen;
+    for (const auto& v : vehicles)
+      if (want && v.id() == *want) chosen = v;
+    for (const auto& v : vehicles)
+      if (!chosen && v.isPrimary()) chosen = v;
+    if (!chosen && !vehicles.empty()) chosen = vehicles.front();
+    setState([&] {
+      vehicles_ = std::move(vehicles);
+      selectedVehicle_ = std::move(chosen);
+    });
+  }
+
+  Task<> _manageVehicles() {
+    const auto pk = co_await _resolveSelectedClientPk();
+    if (!pk || *pk < 1) {
+      showHint("Sync this client to the cloud before adding vehicles.");
+      co_return;
+    }
+    auto saved = co_await services_.addVehicle(context(), *pk, vehicles_.empty());
+    if (!saved) co_return;
+    co_await _loadVehiclesForSelectedClient(saved->id());
+  }
+
+  Widget serviceLocationSection(BuildContext& context) {
+    const auto& theme = WexloomTheme::of(context);
+    auto line = [](const std::string& text) {
+      return Text(text, {.maxLines = 1, .overflow = TextOverflow::ellipsis});
+    };
+    std::vector<DropdownMenuItem<std::string>> items;
+    if (_clientHasAddress()) {
+      items.push_back({"customer", line(ServicePlace::customer(selectedClient_->street(),
+                                                               selectedClient_->unit(),
+                                                               selectedClient_->city(),
+                                                               selectedClient_->state(),
+                                                               selectedClient_->zip())
+                                            .summary())});
+    } else {
+      items.push_back({"customer", line("Customer address")});
+    }
+    for (const auto& p : clientPlaces_)
+      items.push_back({"saved:" + std::to_string(p.id()), line(p.displayLabel())});
+    if (temporaryPlace_) items.push_back({"temporary", line(temporaryPlace_->summary())});
+    return Column({
+        .crossAxisAlignment = CrossAxisAlignment::stretch,
+        .children =
+            {label(context, "Service location"),
+             Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 6),
+                      .child = Text("Use the customer address, a named place, or a stop for "
+                                    "this job only.",
+                                    {.style = theme.bodySmall().merge(
+                                         {.color = theme.secondaryText()})})}),
+             DropdownButton<std::string>({
+                 .key = ValueKey("service-location"),
+                 .value = serviceLocationKey_,
+                 .items = std::move(items),
+                 .onChanged =
+                     [this](std::optional<std::string> v) {
+                       if (v) setState([&] { serviceLocationKey_ = *v; });
+                     },
+                 .hint = Text("Where should the work happen?"),
+                 .decoration = decoration(context, ""),
+                 .isExpanded = true,
+             }),
+             Row({.children =
+                      {TextButton({.key = ValueKey("place-save-on-client"),
+                                   .onPressed = [this] { _addServicePlace(false); },
+                                   .child = Row({.mainAxisSize = MainAxisSize::min,
+                                                 .spacing = 4,
+                                                 .children = {Icon(kAddLocationIcon, {.size = 18}),
+                                                              Text("Save on this client")}})}),
+                       TextButton({.key = ValueKey("place-job-only"),
+                                   .onPressed = [this] { _addServicePlace(true); },
+                                   .child = Row({.mainAxisSize = MainAxisSize::min,
+                                                 .spacing = 4,
+                                                 .children = {Icon(kPlaceIcon, {.size = 18}),
+                                                              Text("This job only")}})})}})},
+    });
+  }
+
+  Widget vehicleSection(BuildContext& context) {
+    const auto& theme = WexloomTheme::of(context);
+    std::vector<Widget> children{
+        Row({.children = {Expanded({.child = label(context, "Vehicle")}),
+                          TextButton({.key = ValueKey("add-vehicle"),
+                                      .onPressed = [this] { _manageVehicles(); },
+                                      .child = Row({.mainAxisSize = MainAxisSize::min,
+                                                    .spacing = 4,
+                                                    .children = {Icon(Icons::add, {.size = 18}),
+                                                                 Text("Add vehicle")}})})}})};
+    if (vehicles_.empty()) {
+      children.push_back(Text("No vehicles on file yet \u2014 tap Add vehicle for intake.",
+                              {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}));
+    } else {
+      std::vector<DropdownMenuItem<std::int64_t>> items;
+      for (const auto& v : vehicles_)
+        items.push_back(
+            {v.id(), Text(v.displayLabel(), {.maxLines = 1, .overflow = TextOverflow::ellipsis})});
+      children.push_back(DropdownButton<std::int64_t>({
+          .key = ValueKey("vehicle"),
+          .value = selectedVehicle_ ? std::optional(selectedVehicle_->id()) : std::nullopt,
+          .items = std::move(items),
+          .onChanged =
+              [this](std::optional<std::int64_t> id) {
+                setState([&] {
+                  if (!id) {
+                    selectedVehicle_.reset();
+                    return;
+                  }
+                  for (const auto& v : vehicles_)
+                    if (v.id() == *id) selectedVehicle_ = v;
+                });
+              },
+          .hint = Text("Select customer vehicle\u2026"),
+          .decoration = decoration(context, ""),
+          .isExpanded = true,
+          .noValue = Text("No vehicle"),
+      }));
+    }
+    return Column({.crossAxisAlignment = CrossAxisAlignment::stretch, .children = std::move(children)});
+  }
+
+  void showHint(const std::string& message) {
+    (void)ScaffoldMessenger::of(context()).showSnackBar(SnackBar({.content = Text(message)}));
   }
 
   // ---- loads ---------------------------------------------------------------------------------
 
   Task<> _loadClients() {
     std::vector<GetClientsRow> clients;
+    std::vector<std::string> picks;
+    bool homeownerDefault = false;
     std::string suggestion;
+    std::string trade = "general";
     std::exception_ptr failure;
     try {
+      auto& quickPicks = QuickPickService::instance();
       auto clientsLoad = SQLiteManager::instance().getClients("");
+      auto picksLoad = quickPicks.getQuickPicks();
+      auto homeownerLoad = quickPicks.getRequireHomeownerVerification();
       auto suggestionLoad = _isEditing() ? base::Future<std::string>::ready(std::string())
                                          : services_.suggestNextJobId();
+      auto tradeLoad = quickPicks.getPrimaryTrade();
       clients = co_await clientsLoad;
+      picks = co_await picksLoad;
+      homeownerDefault = co_await homeownerLoad;
       suggestion = co_await suggestionLoad;
+      trade = co_await tradeLoad;
     } catch (...) {
       failure = std::current_exception();
     }
@@ -434,6 +930,7 @@ class CreateJobSheetState : public State<CreateJobSheet> {
       AppLogger::error(kTag, "Failed to load clients", failure);
       setState([&] {
         loading_ = false;
+        // Saving an edit without the stored job would put defaults over it.
         if (_isEditing()) loadFailed_ = true;
       });
       if (!_isEditing()) _suggestJobId();
@@ -453,12 +950,20 @@ class CreateJobSheetState : public State<CreateJobSheet> {
 
     setState([&] {
       clients_ = std::move(clients);
+      quickPicks_ = std::move(picks);
+      trade_ = trade;
+      taskChips_ = TradeConfig::taskChipsFor(trade_);
+      homeownerVerification_ = homeownerDefault;
       if (!_isEditing()) jobIdController_->setText(suggestion);
       shopLocations_ = std::move(locations);
       selectedShopLocation_ = defaultLocation;
       loading_ = false;
     });
-    if (_isEditing()) co_await _loadExistingJob();
+    if (_isEditing()) {
+      co_await _loadExistingJob();
+    } else if (selectedClient_) {
+      co_await _loadVehiclesForSelectedClient(std::nullopt);
+    }
   }
 
   Task<> _loadExistingJob() {
@@ -478,7 +983,7 @@ class CreateJobSheetState : public State<CreateJobSheet> {
       setState([&] { loadFailed_ = true; });
       co_return;
     }
-    const sqlite::Row& r = *row;
+    const sqlite::Row r = *row;
     auto text = [&](const char* column) {
       const auto& v = r[column];
       return v.isText() ? v.asText() : std::string();
@@ -502,6 +1007,13 @@ class CreateJobSheetState : public State<CreateJobSheet> {
     if (auto locationId = whole("organization_location_id"))
       for (const auto& l : shopLocations_)
         if (l.id() == *locationId) shop = l;
+    const std::optional<std::string> dispatcher =
+        r["dispatcher_notes"].isText() ? std::optional(r["dispatcher_notes"].asText()) : std::nullopt;
+    const std::optional<std::string> storedTools =
+        r["special_tools"].isText() ? std::optional(r["special_tools"].asText()) : std::nullopt;
+    const std::optional<std::string> storedResources =
+        r["assigned_resources"].isText() ? std::optional(r["assigned_resources"].asText())
+                                         : std::nullopt;
 
     setState([&] {
       std::string storedId = text("job_id");
@@ -510,7 +1022,7 @@ class CreateJobSheetState : public State<CreateJobSheet> {
       titleController_->setText(text("title"));
       descriptionController_->setText(text("description"));
       accessNotesController_->setText(text("access_notes"));
-      dispatcherNotesController_->setText(text("dispatcher_notes"));
+      dispatcherNotesController_->setText(dispatcher.value_or(""));
       const auto& hours = r["estimated_hours"];
       estimatedHoursController_->setText(hours.isNull() ? "" : numberText(hours));
       if (r["status"].isText()) status_ = r["status"].asText();
@@ -520,9 +1032,35 @@ class CreateJobSheetState : public State<CreateJobSheet> {
       selectedShopLocation_ = shop;
       homeownerVerification_ =
           homeownerVerificationFromStored(r["homeowner_verification"], homeownerVerification_);
+      specialTools_ = SpecialToolNeed::decode(storedTools);
+      if (specialTools_.empty()) specialTools_ = SpecialToolNeed::fromDocumentation(dispatcher);
+      // What the save writes back: the general notes and the assigned resources.
       notes_ = r["notes"].isText() ? std::optional(r["notes"].asText()) : std::nullopt;
+      assignedResources_ = QuickPickResources::decodeList(storedResources);
       storedVehicleId_ = whole("client_vehicle_id");
       storedRow_ = r;
+    });
+
+    co_await _loadVehiclesForSelectedClient(storedVehicleId_);
+    co_await _loadLocationsForSelectedClient(false);
+    setState([&] { _applyStoredServicePlace(r); });
+
+    std::vector<JobTask> steps;
+    try {
+      steps = co_await JobTaskService::instance().listForJob(id);
+    } catch (...) {
+      AppLogger::error(kTag, "Failed to load job for edit", std::current_exception());
+      // The drafts would replace steps the sheet never saw.
+      setState([&] { loadFailed_ = true; });
+      co_return;
+    }
+    std::vector<JobTaskDraft> drafts;
+    for (const auto& step : steps)
+      drafts.push_back(
+          {.title = step.title, .isDone = step.isDone, .notes = step.notes, .taskId = step.taskId});
+    setState([&] {
+      storedSteps_ = drafts;
+      if (!drafts.empty()) taskDrafts_ = std::move(drafts);
     });
   }
 
@@ -560,6 +1098,7 @@ class CreateJobSheetState : public State<CreateJobSheet> {
     setState([&] {
       scheduledDate_ = base::DateTime::local(day->year(), day->month(), day->day(), time->hour,
                                              time->minute);
+      usedOpening_.reset();
     });
   }
 
@@ -586,8 +1125,17 @@ class CreateJobSheetState : public State<CreateJobSheet> {
     r.accessNotes = accessNotesController_->text();
     r.dispatcherNotes = dispatcherNotesController_->text();
     r.homeownerVerification = homeownerVerification_;
-    r.clientVehicleId = storedVehicleId_;
+    // Without the vehicle section the stored vehicle stays as it was.
+    r.clientVehicleId = _showVehicles()
+                            ? (selectedVehicle_ ? std::optional(selectedVehicle_->id()) : std::nullopt)
+                            : storedVehicleId_;
     if (selectedShopLocation_) r.organizationLocationId = selectedShopLocation_->id();
+    r.servicePlace = _selectedServicePlace();
+    r.assignedResources = assignedResources_;
+    r.specialTools = specialTools_;
+    r.taskDrafts = taskDrafts_;
+    r.plannedMaterials = plannedMaterials_;
+    r.usedOpening = usedOpening_;
     return r;
   }
 
@@ -630,6 +1178,7 @@ class CreateJobSheetState : public State<CreateJobSheet> {
                                          .editing = _isEditing(),
                                          .editedJobId = editedJobId(),
                                          .storedRow = storedRow_,
+                                         .storedSteps = storedSteps_,
                                          .services = services_});
       } catch (...) {
         failure = std::current_exception();
@@ -678,6 +1227,24 @@ class CreateJobSheetState : public State<CreateJobSheet> {
   std::optional<sqlite::Row> storedRow_;
   std::optional<std::string> notes_;
   std::optional<std::int64_t> storedVehicleId_;
+  std::vector<JobTaskDraft> storedSteps_;
+  // Client, place and vehicle.
+  std::vector<ClientVehiclesRow> vehicles_;
+  std::optional<ClientVehiclesRow> selectedVehicle_;
+  std::vector<ClientLocationsRow> clientPlaces_;
+  std::optional<std::string> serviceLocationKey_;
+  std::optional<ServicePlace> temporaryPlace_;
+  // Work plan.
+  std::vector<std::string> quickPicks_;
+  std::optional<std::string> activeQuickPick_;
+  std::string trade_ = "general";
+  std::vector<std::string> taskChips_ = TradeConfig::taskChipsFor("general");
+  std::vector<JobTaskDraft> taskDrafts_;
+  std::vector<PlannedMaterialDraft> plannedMaterials_;
+  std::vector<SpecialToolNeed> specialTools_;
+  std::vector<AssignedResource> assignedResources_;
+  std::vector<AssignedResource> resourceCatalog_;
+  std::optional<NextOpening> usedOpening_;
 };
 
 }  // namespace

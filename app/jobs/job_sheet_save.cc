@@ -7,6 +7,9 @@
 #include "app/services/foundation/app_logger.h"
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/materials/job_materials_service.h"
+#include "app/services/resources/job_resource_service.h"
+#include "app/services/settings/quick_pick_service.h"
 #include "app/services/sync/job_auto_sync_service.h"
 #include "app/services/sync/job_cloud_sync.h"
 #include "app/services/sync/sync_context.h"
@@ -21,26 +24,6 @@ constexpr const char* kTag = "CreateJobSheet";
 sqlite::Value textOrNull(const std::string& text) {
   const std::string t = trimmedText(text);
   return t.empty() ? sqlite::Value() : sqlite::Value(t);
-}
-
-void addPlaceColumns(sqlite::ColumnValues& out, const std::optional<ServicePlace>& place) {
-  const bool where = place && place->hasWhere();
-  auto text = [&](const std::optional<std::string>& v) {
-    return where ? textOrNull(v.value_or("")) : sqlite::Value();
-  };
-  out.push_back({"client_location_id", where && !place->temporary
-                                           ? sqlite::Value(place->clientLocationId)
-                                           : sqlite::Value()});
-  out.push_back({"service_location_name", where ? textOrNull(place->name) : sqlite::Value()});
-  out.push_back({"service_street", text(where ? place->street : std::nullopt)});
-  out.push_back({"service_unit", text(where ? place->unit : std::nullopt)});
-  out.push_back({"service_city", text(where ? place->city : std::nullopt)});
-  out.push_back({"service_state", text(where ? place->state : std::nullopt)});
-  out.push_back({"service_zip", text(where ? place->zip : std::nullopt)});
-  out.push_back({"service_location_note", text(where ? place->note : std::nullopt)});
-  out.push_back({"service_latitude", where ? sqlite::Value(place->latitude) : sqlite::Value()});
-  out.push_back({"service_longitude", where ? sqlite::Value(place->longitude) : sqlite::Value()});
-  out.push_back({"service_location_temporary", where && place->temporary ? 1 : 0});
 }
 
 // Every column the map writes holds that value already.
@@ -69,6 +52,10 @@ std::optional<std::string> organizationIdNow() {
 
 }  // namespace
 
+std::vector<AssignedResource> jobSheetResources(const JobSheetRecord& r) {
+  return SpecialToolNeed::withCompanyTools(r.assignedResources, r.specialTools);
+}
+
 sqlite::ColumnValues jobSheetColumns(const JobSheetRecord& r) {
   const auto hours = parseEstimatedHours(r.estimatedHours);
   sqlite::ColumnValues out{
@@ -82,12 +69,16 @@ sqlite::ColumnValues jobSheetColumns(const JobSheetRecord& r) {
       {"estimated_hours", hours ? sqlite::Value(*hours) : sqlite::Value()},
       {"notes", r.notes ? sqlite::Value(*r.notes) : sqlite::Value()},
       {"access_notes", textOrNull(r.accessNotes)},
-      {"dispatcher_notes", textOrNull(r.dispatcherNotes)},
+      {"dispatcher_notes",
+       textOrNull(SpecialToolNeed::mergeDocumentation(r.dispatcherNotes, r.specialTools))},
+      {"special_tools", sqlite::Value(SpecialToolNeed::encode(r.specialTools))},
       {"homeowner_verification", r.homeownerVerification ? 1 : 0},
       {"client_vehicle_id", sqlite::Value(r.clientVehicleId)},
       {"organization_location_id", sqlite::Value(r.organizationLocationId)},
+      {"assigned_resources", sqlite::Value(QuickPickResources::encodeList(jobSheetResources(r)))},
   };
-  addPlaceColumns(out, r.servicePlace);
+  const base::Json place = (r.servicePlace ? *r.servicePlace : ServicePlace{}).toJobColumns();
+  for (auto it = place.begin(); it != place.end(); ++it) out.push_back({it.key(), valueOf(*it)});
   return out;
 }
 
@@ -124,6 +115,19 @@ base::Future<JobSheetSaveOutcome> saveJobSheet(JobSheetSaveRequest request) {
     outcome.rowWritten = true;
   }
 
+  const auto& drafts = request.record.taskDrafts;
+  if (!request.editing) {
+    if (!drafts.empty()) co_await JobTaskService::instance().addDraftsToJob(drafts, jobId);
+  } else if (drafts != request.storedSteps) {
+    // The drafts started as the stored steps: they replace them, keeping the steps' ids.
+    co_await JobTaskService::instance().replaceStepsOfJob(drafts, jobId);
+  }
+  for (const auto& m : request.record.plannedMaterials) {
+    co_await JobMaterialsService::instance().addMaterial(
+        m.description, jobId, m.partId, m.partNumber, m.unitPrice, m.quantity,
+        {.decrementStock = false, .notes = "planned"});
+  }
+
   if (outcome.rowWritten) {
     if (!AuthService::instance().currentUser()) {
       JobAutoSyncService::instance().requestSync(true, true);
@@ -138,6 +142,14 @@ base::Future<JobSheetSaveOutcome> saveJobSheet(JobSheetSaveRequest request) {
         AppLogger::warn(kTag, "Supabase push deferred", errorText(pushError));
         JobAutoSyncService::instance().requestSync(true, true);
         outcome.message = kSavedOnDevice;
+      } else {
+        try {
+          co_await JobResourceService::instance().syncToCloud(jobId,
+                                                              jobSheetResources(request.record));
+        } catch (...) {
+          AppLogger::warn(kTag, "Work station assignment will retry when the job is opened",
+                          errorText(std::current_exception()));
+        }
       }
     }
   }

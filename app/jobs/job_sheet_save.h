@@ -9,6 +9,11 @@
 
 #include "app/jobs/job_sheet_services.h"
 #include "app/models/service_place.h"
+#include "app/services/resources/assigned_resource.h"
+#include "app/services/resources/special_tool_needs.h"
+#include "app/services/tasks/job_task_service.h"
+#include "app/widgets/job_planned_materials_section.h"
+#include "app/widgets/next_opening_button.h"
 #include "base/future.h"
 #include "base/time.h"
 #include "platform/sqlite/database.h"
@@ -32,6 +37,11 @@ struct JobSheetRecord {
   std::optional<std::int64_t> clientVehicleId;
   std::optional<std::int64_t> organizationLocationId;
   std::optional<ServicePlace> servicePlace;
+  std::vector<AssignedResource> assignedResources;
+  std::vector<SpecialToolNeed> specialTools;
+  std::vector<JobTaskDraft> taskDrafts;
+  std::vector<PlannedMaterialDraft> plannedMaterials;
+  std::optional<NextOpening> usedOpening;
 };
 
 struct JobSheetSaveRequest {
@@ -40,6 +50,8 @@ struct JobSheetSaveRequest {
   std::string editedJobId;
   // In edit mode, the row as the sheet loaded it: an unchanged row is not written again.
   std::optional<sqlite::Row> storedRow;
+  // In edit mode, the job's steps as loaded: the drafts replace them only when they differ.
+  std::vector<JobTaskDraft> storedSteps;
   JobSheetServices services;
 };
 
@@ -49,6 +61,8 @@ struct JobSheetSaveOutcome {
   bool rowWritten = false;
 };
 
+// The resources the save stores: the assigned ones, then the company's special tools.
+std::vector<AssignedResource> jobSheetResources(const JobSheetRecord& record);
 // The local_jobs columns of a record, without organization, times and sync mark.
 sqlite::ColumnValues jobSheetColumns(const JobSheetRecord& record);
 

@@ -1,6 +1,9 @@
 #include "app/jobs/job_sheet_services.h"
 
-#include <stdexcept>
+#include "app/clients/client_selector_sheet.h"
+#include "app/services/jobs/job_id_service.h"
+#include "app/widgets/trade_settings_screen.h"
+#include "engine/core/navigator.h"
 
 namespace app {
 
@@ -10,21 +13,29 @@ std::optional<JobSheetServices>& overridden() {
   return services;
 }
 
-[[noreturn]] void notBuilt(const char* what) {
-  throw std::logic_error(std::string(what) + ": not built yet");
+base::Future<void> pushTradeSettings(ui::BuildContext& context) {
+  (void)co_await ui::Navigator::of(context, true)
+      .push(ui::PageRoute([](ui::BuildContext&) { return TradeSettingsScreen(); }));
 }
 }  // namespace
 
 JobSheetServices JobSheetServices::app() {
   JobSheetServices s;
-  s.suggestNextJobId = []() -> base::Future<std::string> { notBuilt("suggestNextJobId"); };
-  s.isJobIdTaken = [](std::string) -> base::Future<bool> { notBuilt("isJobIdTaken"); };
-  s.recordAllocatedJobId = [](std::string) -> base::Future<void> {
-    notBuilt("recordAllocatedJobId");
+  s.suggestNextJobId = [] { return JobIdService::instance().suggestNextJobId(); };
+  s.isJobIdTaken = [](std::string id) {
+    return JobIdService::instance().isJobIdTaken(std::move(id));
   };
-  s.pickClient = [](ui::BuildContext&) -> base::Future<std::optional<GetClientsRow>> {
-    notBuilt("ClientSelectorSheet");
+  s.recordAllocatedJobId = [](std::string id) {
+    return JobIdService::instance().recordAllocatedJobId(std::move(id));
   };
+  s.pickClient = [](ui::BuildContext& c) { return ClientSelectorSheet::show(c); };
+  s.editPlace = [](ui::BuildContext& c, bool usual, LocationEditorOptions o) {
+    return ClientLocationsSection::showEditor(c, usual, std::move(o));
+  };
+  s.addVehicle = [](ui::BuildContext& c, std::int64_t clientId, bool primary) {
+    return ClientVehiclesSection::showEditor(c, clientId, primary);
+  };
+  s.openTradeSettings = pushTradeSettings;
   return s;
 }
 

@@ -1,12 +1,15 @@
-// What the job sheet asks of the rest of the app, in one place: the app's own services by
-// default; a test may replace a member (the client picker of another screen, say).
+// What the job sheet opens of other screens and asks of the job numbering, in one place: the
+// app's own by default; a test may replace a member (the client picker of another screen, say).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "app/backend/sqlite/queries/read.h"
+#include "app/clients/client_locations_section.h"
+#include "app/clients/client_vehicles_section.h"
 #include "base/future.h"
 #include "engine/core/element.h"
 
@@ -17,6 +20,15 @@ struct JobSheetServices {
   std::function<base::Future<bool>(std::string)> isJobIdTaken;
   std::function<base::Future<void>(std::string)> recordAllocatedJobId;
   std::function<base::Future<std::optional<GetClientsRow>>(ui::BuildContext&)> pickClient;
+  std::function<base::Future<std::optional<LocationEditorResult>>(
+      ui::BuildContext&, bool usualAtStart, LocationEditorOptions)>
+      editPlace;
+  std::function<base::Future<std::optional<ClientVehiclesRow>>(ui::BuildContext&,
+                                                               std::int64_t clientId,
+                                                               bool primarySuggestion)>
+      addVehicle;
+  // The trade and quick-pick settings, full screen over the sheet; ends when it is closed.
+  std::function<base::Future<void>(ui::BuildContext&)> openTradeSettings;
 
   // The app's own.
   static JobSheetServices app();

@@ -86,8 +86,8 @@ std::optional<std::string> JobIdResolver::currentUserId() const {
   return currentUserId(ctx);
 }
 
-base::Future<JobPhotoFolderInfo> JobIdResolver::photoFolderInfo(
-    std::optional<std::string> jobTitle, std::string jobId) {
+base::Future<JobPhotoFolderInfo> JobIdResolver::photoFolderInfo(std::optional<std::string> jobTitle,
+                                                                std::string jobId) {
   co_return co_await photoFolderInfo(co_await context_(), std::move(jobTitle), std::move(jobId));
 }
 
@@ -137,8 +137,8 @@ base::Future<std::optional<std::int64_t>> JobIdResolver::supabaseClientIdFromLoc
     // The local client may still know it.
   }
   try {
-    auto rows = co_await ctx.db->rawQuery(
-        "SELECT * FROM local_clients WHERE client_id = ? LIMIT 1", {id});
+    auto rows =
+        co_await ctx.db->rawQuery("SELECT * FROM local_clients WHERE client_id = ? LIMIT 1", {id});
     if (!rows.empty() &&
         (co_await confirmedByBackend(*ctx.db, localClientsMirror(), rows.front(), id))) {
       const sqlite::Value& v = rows.front()["id"];
@@ -163,8 +163,8 @@ base::Future<std::optional<std::int64_t>> JobIdResolver::supabaseClientIdFromLoc
 base::Future<std::optional<std::string>> JobIdResolver::localJobIdFromSupabaseId(
     SyncContext ctx, std::int64_t supabaseJobId) {
   try {
-    auto rows = co_await ctx.db->rawQuery("SELECT * FROM local_jobs WHERE id = ? LIMIT 1",
-                                          {supabaseJobId});
+    auto rows =
+        co_await ctx.db->rawQuery("SELECT * FROM local_jobs WHERE id = ? LIMIT 1", {supabaseJobId});
     if (!rows.empty()) {
       const sqlite::Row& row = rows.front();
       std::string business = trimmed(textOf(row["job_Id"]));

@@ -97,8 +97,7 @@ std::optional<std::int64_t> JobIdService::parseSequence(const std::string& jobId
 JobIdSettings JobIdService::_settingsFromRow(const base::Json& row) {
   JobIdSettings s;
   if (hasValue(row, "job_id_prefix")) {
-    if (!row["job_id_prefix"].is_string())
-      throw std::invalid_argument("job_id_prefix is not text");
+    if (!row["job_id_prefix"].is_string()) throw std::invalid_argument("job_id_prefix is not text");
     const std::string prefix = trimmed(row["job_id_prefix"].get<std::string>());
     if (!prefix.empty()) s.prefix = prefix;
   }
@@ -139,9 +138,9 @@ base::Future<std::int64_t> JobIdService::_highestMatchingSequence(std::string pr
   };
   bool scanned = false;
   try {
-    for (const auto& row : co_await ctx.db->rawQuery(
-             "SELECT COALESCE(job_id, job_Id) AS business_id FROM local_jobs "
-             "WHERE COALESCE(job_id, job_Id) IS NOT NULL"))
+    for (const auto& row :
+         co_await ctx.db->rawQuery("SELECT COALESCE(job_id, job_Id) AS business_id FROM local_jobs "
+                                   "WHERE COALESCE(job_id, job_Id) IS NOT NULL"))
       keep(textOf(row["business_id"]));
     scanned = true;
   } catch (...) {
@@ -188,9 +187,9 @@ base::Future<bool> JobIdService::isJobIdTaken(std::string jobId) {
   }
   if (!local) {
     try {
-      local = !(co_await ctx.db->rawQuery("SELECT 1 FROM local_jobs WHERE job_id = ? LIMIT 1",
-                                          {id}))
-                   .empty();
+      local =
+          !(co_await ctx.db->rawQuery("SELECT 1 FROM local_jobs WHERE job_id = ? LIMIT 1", {id}))
+               .empty();
     } catch (...) {
       AppLogger::warn(kTag, "Local uniqueness check skipped", describe(std::current_exception()));
     }

@@ -90,15 +90,15 @@ base::Future<void> JobInvoiceStatusService::_pushInvoicedToCloud(bool invoiced, 
   if (!landed) requestSync_(true, true);
 }
 
-base::Future<void> JobInvoiceStatusService::markInvoicedForSupabaseJobId(std::int64_t supabaseJobId) {
+base::Future<void> JobInvoiceStatusService::markInvoicedForSupabaseJobId(
+    std::int64_t supabaseJobId) {
   if (supabaseJobId <= 0) co_return;
   const std::string idText = std::to_string(supabaseJobId);
   try {
     SyncContext ctx = co_await context_();
     base::unawaited(pushInvoicedById(ctx, supabaseJobId));
-    std::string business =
-        trimmed((co_await JobIdResolver::localJobIdFromSupabaseId(ctx, supabaseJobId))
-                    .value_or(""));
+    std::string business = trimmed(
+        (co_await JobIdResolver::localJobIdFromSupabaseId(ctx, supabaseJobId)).value_or(""));
     if (business.empty()) {
       try {
         auto query = ctx.client->from("jobs").select("job_id").eq("id", supabaseJobId);

@@ -47,6 +47,15 @@ const char* const kLocalJobTasksDeclaration =
     "  synced INTEGER NOT NULL DEFAULT 0\n"
     ")";
 
+// Steps removed on this device whose removal has not reached the backend yet.
+const char* const kLocalJobTaskRemovalsDeclaration =
+    "CREATE TABLE IF NOT EXISTS local_job_task_removals (\n"
+    "  task_id TEXT PRIMARY KEY,\n"
+    "  local_job_id TEXT,\n"
+    "  organization_id TEXT,\n"
+    "  removed_at INTEGER NOT NULL\n"
+    ")";
+
 namespace {
 
 struct ColumnStep {
@@ -255,6 +264,7 @@ base::Future<void> applySqliteSchemaMigrations(sqlite::Database& db) {
   co_await db.execute(kLocalJobTasksDeclaration);
   co_await db.execute(
       "CREATE INDEX IF NOT EXISTS idx_local_job_tasks_job ON local_job_tasks(local_job_id)");
+  co_await db.execute(kLocalJobTaskRemovalsDeclaration);
   co_await addColumns(db, kThirdColumnSteps);
   co_await repairLiteralNullClientFields(db);
   co_await addColumns(db, kFourthColumnSteps);

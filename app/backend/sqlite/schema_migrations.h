@@ -10,6 +10,7 @@ namespace app {
 extern const char* const kLocalJobPartsDeclaration;
 extern const char* const kDeletedJobPartsDeclaration;
 extern const char* const kLocalJobTasksDeclaration;
+extern const char* const kLocalJobTaskRemovalsDeclaration;
 
 base::Future<void> applySqliteSchemaMigrations(sqlite::Database& db);
 

@@ -41,6 +41,13 @@ struct AssignedResource {
   friend bool operator==(const AssignedResource&, const AssignedResource&) = default;
 };
 
+// How ids of resources and tools are read wherever they are stored: an integer as is, any other
+// number truncated toward zero, anything else parsed from its text (blanks and a sign allowed).
+std::optional<std::int64_t> resourceIntOf(const base::Json& value);
+// A stored value as text: text as is, null as empty, anything else in its JSON form.
+std::string resourceTextOf(const base::Json& value);
+std::string trimmedText(const std::string& s);
+
 struct AssignedResourceHash {
   std::size_t operator()(const AssignedResource& r) const;
 };

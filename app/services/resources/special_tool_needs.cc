@@ -1,39 +1,173 @@
 #include "app/services/resources/special_tool_needs.h"
 
-#include <stdexcept>
+#include <algorithm>
+#include <sstream>
 
 namespace app {
+namespace {
 
-bool SpecialToolNeed::isRented() const { throw std::logic_error("not built yet"); }
-std::optional<SpecialToolNeed> SpecialToolNeed::fromJson(const base::Json&) {
-  throw std::logic_error("not built yet");
+constexpr const char* kHeading = "Special tools:";
+constexpr const char* kBullet = "\u2022";
+constexpr const char* kRentedSeparator = " \u00b7 rented from ";
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t nl = text.find('\n', start);
+    lines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
 }
-base::Json SpecialToolNeed::toJson() const { throw std::logic_error("not built yet"); }
-std::optional<std::string> SpecialToolNeed::encode(const std::vector<SpecialToolNeed>&) {
-  throw std::logic_error("not built yet");
+
+// Trailing white space cut, as the block is written.
+std::string rightTrimmed(std::string s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  return s;
 }
-std::vector<SpecialToolNeed> SpecialToolNeed::decode(const base::Json&) {
-  throw std::logic_error("not built yet");
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
 }
-std::vector<SpecialToolNeed> SpecialToolNeed::decode(const std::optional<std::string>&) {
-  throw std::logic_error("not built yet");
+
+}  // namespace
+
+bool SpecialToolNeed::isRented() const {
+  return rentedFrom && !trimmedText(*rentedFrom).empty();
 }
-std::string SpecialToolNeed::documentationBlock(const std::vector<SpecialToolNeed>&) {
-  throw std::logic_error("not built yet");
+
+std::optional<SpecialToolNeed> SpecialToolNeed::fromJson(const base::Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  SpecialToolNeed n;
+  n.name = value.contains("name") ? trimmedText(resourceTextOf(value["name"])) : "";
+  if (n.name.empty()) return std::nullopt;
+  if (value.contains("rented_from")) {
+    std::string from = trimmedText(resourceTextOf(value["rented_from"]));
+    if (!from.empty()) n.rentedFrom = from;
+  }
+  if (value.contains("tool_asset_id")) n.toolAssetId = resourceIntOf(value["tool_asset_id"]);
+  if (value.contains("resource_id")) n.resourceId = resourceIntOf(value["resource_id"]);
+  return n;
 }
-std::string SpecialToolNeed::stripDocumentation(const std::optional<std::string>&) {
-  throw std::logic_error("not built yet");
+
+// The object form with its keys in their stored order (base::Json sorts keys).
+static nlohmann::ordered_json orderedJson(const SpecialToolNeed& n) {
+  nlohmann::ordered_json j;
+  j["name"] = n.name;
+  if (n.toolAssetId) j["tool_asset_id"] = *n.toolAssetId;
+  if (n.resourceId) j["resource_id"] = *n.resourceId;
+  if (n.isRented()) j["rented_from"] = trimmedText(*n.rentedFrom);
+  return j;
 }
-std::string SpecialToolNeed::mergeDocumentation(const std::optional<std::string>&,
-                                                const std::vector<SpecialToolNeed>&) {
-  throw std::logic_error("not built yet");
+
+base::Json SpecialToolNeed::toJson() const { return base::Json::parse(orderedJson(*this).dump()); }
+
+std::optional<std::string> SpecialToolNeed::encode(const std::vector<SpecialToolNeed>& needs) {
+  if (needs.empty()) return std::nullopt;
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& n : needs) list.push_back(orderedJson(n));
+  return list.dump();
 }
-std::vector<SpecialToolNeed> SpecialToolNeed::fromDocumentation(const std::optional<std::string>&) {
-  throw std::logic_error("not built yet");
+
+std::vector<SpecialToolNeed> SpecialToolNeed::decode(const base::Json& stored) {
+  if (stored.is_string()) return decode(std::optional<std::string>(stored.get<std::string>()));
+  std::vector<SpecialToolNeed> out;
+  if (!stored.is_array()) return out;
+  for (const auto& item : stored)
+    if (auto n = fromJson(item)) out.push_back(std::move(*n));
+  return out;
 }
+
+std::vector<SpecialToolNeed> SpecialToolNeed::decode(const std::optional<std::string>& stored) {
+  if (!stored || trimmedText(*stored).empty()) return {};
+  base::Json parsed = base::Json::parse(*stored, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || parsed.is_string()) return {};
+  return decode(parsed);
+}
+
+std::string SpecialToolNeed::documentationBlock(const std::vector<SpecialToolNeed>& needs) {
+  if (needs.empty()) return "";
+  std::string out = std::string(kHeading) + "\n";
+  for (const auto& n : needs) {
+    out += std::string(kBullet) + " " + n.name;
+    if (n.isRented()) out += kRentedSeparator + trimmedText(*n.rentedFrom);
+    out += "\n";
+  }
+  return rightTrimmed(out);
+}
+
+std::string SpecialToolNeed::stripDocumentation(const std::optional<std::string>& notes) {
+  if (!notes || trimmedText(*notes).empty()) return "";
+  std::vector<std::string> kept;
+  bool inBlock = false;
+  for (const auto& line : splitLines(*notes)) {
+    const std::string t = trimmedText(line);
+    if (!inBlock && t == kHeading) {
+      inBlock = true;
+      continue;
+    }
+    if (inBlock && (t.empty() || startsWith(t, kBullet))) continue;
+    kept.push_back(line);
+    inBlock = false;
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < kept.size(); ++i) joined += (i ? "\n" : "") + kept[i];
+  return trimmedText(joined);
+}
+
+std::string SpecialToolNeed::mergeDocumentation(const std::optional<std::string>& notes,
+                                                const std::vector<SpecialToolNeed>& needs) {
+  std::string stripped = stripDocumentation(notes);
+  std::string block = documentationBlock(needs);
+  if (block.empty()) return stripped;
+  if (stripped.empty()) return block;
+  return stripped + "\n\n" + block;
+}
+
+std::vector<SpecialToolNeed> SpecialToolNeed::fromDocumentation(
+    const std::optional<std::string>& notes) {
+  std::vector<SpecialToolNeed> out;
+  if (!notes || notes->find(kHeading) == std::string::npos) return out;
+  bool inBlock = false;
+  for (const auto& raw : splitLines(*notes)) {
+    const std::string line = trimmedText(raw);
+    if (!inBlock) {
+      if (line == kHeading) inBlock = true;
+      continue;
+    }
+    if (line.empty()) continue;
+    if (!startsWith(line, kBullet)) break;
+    std::string rest = trimmedText(line.substr(std::string(kBullet).size()));
+    if (rest.empty()) continue;
+    SpecialToolNeed n;
+    const std::string separator = kRentedSeparator;
+    std::size_t at = rest.rfind(separator);
+    if (at == std::string::npos) {
+      n.name = rest;
+    } else {
+      n.name = trimmedText(rest.substr(0, at));
+      std::string from = trimmedText(rest.substr(at + separator.size()));
+      if (!from.empty()) n.rentedFrom = from;
+    }
+    if (n.name.empty()) continue;
+    out.push_back(std::move(n));
+  }
+  return out;
+}
+
 std::vector<AssignedResource> SpecialToolNeed::withCompanyTools(
-    const std::vector<AssignedResource>&, const std::vector<SpecialToolNeed>&) {
-  throw std::logic_error("not built yet");
+    const std::vector<AssignedResource>& resources, const std::vector<SpecialToolNeed>& needs) {
+  std::vector<AssignedResource> out = resources;
+  for (const auto& n : needs) {
+    if (!n.resourceId) continue;
+    bool present = std::any_of(out.begin(), out.end(), [&](const AssignedResource& r) {
+      return r.id == *n.resourceId && r.type == "specialty_tool";
+    });
+    if (!present) out.push_back({*n.resourceId, n.name, "specialty_tool"});
+  }
+  return out;
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -98,6 +99,9 @@ class QuickPickService {
   base::Future<SyncContext> contextFor();
   base::Future<void> load(SyncContext ctx);
   base::Future<void> clearCustomDetails(SyncContext ctx);
+  base::Future<void> writeQuickPicks(SyncContext ctx, std::vector<std::string> names,
+                                     QuickPickResourcesMap resources, QuickPickStepsMap steps,
+                                     std::shared_ptr<std::optional<std::string>> result);
 
   ContextSource context_;
   Cache cache_;

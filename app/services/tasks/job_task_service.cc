@@ -1,8 +1,11 @@
 #include "app/services/tasks/job_task_service.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 #include "app/backend/sqlite/sync_shadow.h"
@@ -56,6 +59,11 @@ void requireId(const base::Json& answer, const std::string& taskId) {
     throw std::runtime_error("Supabase returned no usable id for task " + taskId);
 }
 
+// The backend holds a removal of the step: it was removed on another device.
+struct StepRemovedElsewhere : std::runtime_error {
+  StepRemovedElsewhere() : std::runtime_error("step removed on another device") {}
+};
+
 base::Json payloadValue(const std::string& column, const sqlite::Value& v) {
   if (column == "is_done") return v.isInteger() && v.asInteger() == 1;
   if (column == "sort_order") return v.isNull() ? base::Json(0) : jsonOf(v);
@@ -88,6 +96,12 @@ base::Future<Snapshot> writeStep(const SyncContext& ctx, const sqlite::Row& row,
     requireId(found, taskId);
     co_return co_await update();
   }
+  auto removal = co_await ctx.client->from("job_task_removals")
+                     .select("task_id")
+                     .eq("task_id", taskId)
+                     .limit(1)
+                     .list();
+  if (!removal.empty()) throw StepRemovedElsewhere();
   base::Json payload = {{"task_id", taskId}, {"organization_id", organizationId}};
   Snapshot sent;
   for (const auto& c : mirror.columns) {
@@ -110,6 +124,11 @@ base::Future<Snapshot> writeStep(const SyncContext& ctx, const sqlite::Row& row,
   co_return co_await update();
 }
 
+base::Future<void> dropLocalStep(sqlite::Executor& db, const std::string& taskId) {
+  co_await db.rawDelete("DELETE FROM local_job_tasks WHERE task_id = ?", {taskId});
+  co_await SyncShadow::forget(db, localJobTasksMirror(), taskId);
+}
+
 base::Future<void> pushStep(SyncContext ctx, std::string taskId) {
   const MirroredTable& mirror = localJobTasksMirror();
   auto rows = co_await ctx.db->rawQuery("SELECT * FROM local_job_tasks WHERE task_id = ? LIMIT 1",
@@ -124,11 +143,17 @@ base::Future<void> pushStep(SyncContext ctx, std::string taskId) {
   const auto shadow = co_await SyncShadow::confirmed(*ctx.db, mirror, taskId);
   const auto edited = SyncShadow::changedColumns(mirror, row, shadow);
   Snapshot sent;
-  bool landed = false;
+  bool landed = false, removed = false;
   try {
     sent = co_await writeStep(ctx, row, edited, true, org);
     landed = true;
+  } catch (const StepRemovedElsewhere&) {
+    removed = true;
   } catch (...) {
+  }
+  if (removed) {
+    co_await dropLocalStep(*ctx.db, taskId);
+    co_return;
   }
   if (!landed) {
     // Older backends lack the notes column; a note left out keeps the step for a later pass.
@@ -158,6 +183,116 @@ std::int64_t wholeOf(const base::Json& v) {
 
 bool sameNotes(const sqlite::Value& a, const sqlite::Value& b) {
   return trimmed(textOf(a)) == trimmed(textOf(b));
+}
+
+std::string lowerTrimmed(const std::string& text) {
+  std::string out = trimmed(text);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool containsAny(const std::string& text, std::initializer_list<const char*> words) {
+  for (const char* w : words)
+    if (text.find(w) != std::string::npos) return true;
+  return false;
+}
+
+// The first open step named exactly so (case and padding aside), else the first open one whose
+// name contains it or lies within it.
+std::optional<std::string> openStepByTitle(const std::vector<JobTask>& steps,
+                                           const std::string& title) {
+  const std::string wanted = lowerTrimmed(title);
+  for (const auto& s : steps)
+    if (!s.isDone && lowerTrimmed(s.title) == wanted) return s.taskId;
+  for (const auto& s : steps) {
+    const std::string have = lowerTrimmed(s.title);
+    if (!s.isDone &&
+        (have.find(wanted) != std::string::npos || wanted.find(have) != std::string::npos))
+      return s.taskId;
+  }
+  return std::nullopt;
+}
+
+// Sends a removal: the record other devices read first, then the step itself goes.
+base::Future<void> sendRemoval(SyncContext ctx, std::string taskId, std::string org,
+                               sqlite::Value jobId) {
+  try {
+    co_await ctx.client->from("job_task_removals")
+        .insert({{"task_id", taskId}, {"organization_id", org}, {"local_job_id", jsonOf(jobId)}})
+        .execute();
+  } catch (...) {
+    // Recorded before, by another device or an earlier try: as good.
+    if (!isUniqueViolation(base::describeError(std::current_exception()))) throw;
+  }
+  co_await ctx.client->from("job_tasks").deleteRows().eq("task_id", taskId).execute();
+}
+
+// Gives whether nothing of the removal waits any more.
+base::Future<bool> pushRemoval(SyncContext ctx, std::string taskId) {
+  auto rows = co_await ctx.db->rawQuery(
+      "SELECT * FROM local_job_task_removals WHERE task_id = ? LIMIT 1", {taskId});
+  if (rows.empty()) co_return true;
+  const std::string current = ctx.organizationId ? trimmed(*ctx.organizationId) : "";
+  std::string org = trimmed(textOf(rows.front()["organization_id"]));
+  if (org.empty()) org = current;
+  if (org.empty() || (!current.empty() && org != current)) co_return false;
+  const sqlite::Value jobId = rows.front()["local_job_id"];
+  try {
+    // Behind a push of the step already on its way, which would otherwise insert it again.
+    co_await RowQueue::instance().run(rowQueueKey(ctx, taskId), [ctx, taskId, org, jobId] {
+      return sendRemoval(ctx, taskId, org, jobId);
+    });
+  } catch (...) {
+    co_return false;
+  }
+  co_await ctx.db->rawDelete("DELETE FROM local_job_task_removals WHERE task_id = ?", {taskId});
+  co_return true;
+}
+
+base::Future<std::set<std::string>> pendingRemovals(sqlite::Executor& db) {
+  std::set<std::string> ids;
+  for (const auto& r : co_await db.rawQuery("SELECT task_id FROM local_job_task_removals"))
+    ids.insert(trimmed(textOf(r["task_id"])));
+  co_return ids;
+}
+
+std::set<std::string> taskIdsOf(const base::Json& rows) {
+  std::set<std::string> ids;
+  for (const auto& r : rows)
+    if (r.contains("task_id") && r["task_id"].is_string())
+      ids.insert(trimmed(r["task_id"].get<std::string>()));
+  return ids;
+}
+
+// Drops the removed steps held here and merges the rest under their job ids (jobId when given,
+// else each row's own); gives the number of local rows written.
+base::Future<int> mergeCloudRows(sqlite::Database& db, const base::Json& rows,
+                                 const std::set<std::string>& removed,
+                                 const std::optional<std::string>& jobId, const std::string& org) {
+  int written = 0;
+  co_await db.transaction([&](sqlite::Transaction& t) -> base::Future<void> {
+    for (const auto& id : removed) {
+      if (co_await t.rawDelete("DELETE FROM local_job_tasks WHERE task_id = ?", {id}) > 0) {
+        co_await SyncShadow::forget(t, localJobTasksMirror(), id);
+        ++written;
+      }
+    }
+    const std::set<std::string> pending = co_await pendingRemovals(t);
+    for (const auto& r : rows) {
+      const std::string taskId = r.contains("task_id") && r["task_id"].is_string()
+                                     ? trimmed(r["task_id"].get<std::string>())
+                                     : "";
+      if (removed.count(taskId) || pending.count(taskId)) continue;
+      std::string target = jobId.value_or("");
+      if (!jobId)
+        target = r.contains("local_job_id") && r["local_job_id"].is_string()
+                     ? trimmed(r["local_job_id"].get<std::string>())
+                     : "";
+      if (target.empty()) continue;
+      if (co_await JobTaskService::_upsertCloudTaskRow(t, r, target, org)) ++written;
+    }
+  });
+  co_return written;
 }
 
 }  // namespace
@@ -266,6 +401,14 @@ base::Future<void> JobTaskService::syncTaskToSupabase(SyncContext ctx, std::stri
 }
 
 base::Future<void> JobTaskService::syncUnsynced(SyncContext ctx) {
+  for (const auto& id : co_await pendingRemovals(*ctx.db)) {
+    try {
+      co_await SyncShadow::ensureTable(*ctx.db);
+      co_await pushRemoval(ctx, id);
+    } catch (...) {
+      // Waits for the next pass.
+    }
+  }
   auto rows = co_await ctx.db->rawQuery("SELECT task_id FROM local_job_tasks WHERE synced = 0");
   for (const auto& r : rows) {
     const std::string taskId = trimmed(textOf(r["task_id"]));
@@ -279,21 +422,17 @@ base::Future<int> JobTaskService::pullOrgTasksFromCloud(SyncContext ctx) {
     const std::string org = ctx.organizationId ? trimmed(*ctx.organizationId) : "";
     if (org.empty()) co_return 0;
     co_await SyncShadow::ensureTable(*ctx.db);
+    base::Json removals = co_await ctx.client->from("job_task_removals")
+                              .select("task_id")
+                              .eq("organization_id", org)
+                              .listByKeys({"task_id"});
     base::Json rows = co_await ctx.client->from("job_tasks")
                           .select("*")
                           .eq("organization_id", org)
                           .listByKeys({"id"});
-    if (rows.empty()) co_return 0;
-    int written = 0;
-    co_await ctx.db->transaction([&](sqlite::Transaction& t) -> base::Future<void> {
-      for (const auto& r : rows) {
-        const std::string jobId = r.contains("local_job_id") && r["local_job_id"].is_string()
-                                      ? trimmed(r["local_job_id"].get<std::string>())
-                                      : "";
-        if (jobId.empty()) continue;
-        if (co_await _upsertCloudTaskRow(t, r, jobId, org)) ++written;
-      }
-    });
+    if (rows.empty() && removals.empty()) co_return 0;
+    const int written =
+        co_await mergeCloudRows(*ctx.db, rows, taskIdsOf(removals), std::nullopt, org);
     if (written > 0)
       base::debugConsole("JobTaskService: pulled " + std::to_string(written) + " org task(s)");
     co_return written;
@@ -302,6 +441,217 @@ base::Future<int> JobTaskService::pullOrgTasksFromCloud(SyncContext ctx) {
                        base::describeError(std::current_exception()));
     co_return 0;
   }
+}
+
+base::Future<std::vector<std::string>> JobTaskService::_cloudLocalJobIdCandidates(
+    SyncContext ctx, std::string jobId) {
+  std::vector<std::string> ids{jobId};
+  const std::string org = ctx.organizationId ? trimmed(*ctx.organizationId) : "";
+  if (org.empty()) co_return ids;
+  try {
+    // Every organization numbers its jobs from the same start: the lookup stays in ours.
+    auto found = co_await ctx.client->from("jobs")
+                     .select("job_id")
+                     .eq("job_id", jobId)
+                     .eq("organization_id", org)
+                     .limit(1)
+                     .list();
+    if (found.empty()) {
+      std::string rest = jobId.rfind("SB-", 0) == 0 ? jobId.substr(3) : jobId;
+      const bool whole = !rest.empty() && rest.find_first_not_of("0123456789") == std::string::npos;
+      if (whole && rest.size() < 19)
+        found = co_await ctx.client->from("jobs")
+                    .select("job_id")
+                    .eq("id", std::stoll(rest))
+                    .eq("organization_id", org)
+                    .limit(1)
+                    .list();
+    }
+    if (!found.empty() && found[0].is_object() && found[0].contains("job_id") &&
+        found[0]["job_id"].is_string()) {
+      const std::string other = trimmed(found[0]["job_id"].get<std::string>());
+      if (!other.empty() && other != jobId) ids.push_back(other);
+    }
+  } catch (...) {
+  }
+  co_return ids;
+}
+
+base::Future<base::Json> JobTaskService::_fetchCloudTasks(SyncContext ctx, std::string table,
+                                                          std::vector<std::string> jobIds) {
+  if (jobIds.empty()) co_return base::Json::array();
+  const std::string org = ctx.organizationId ? trimmed(*ctx.organizationId) : "";
+  auto query = ctx.client->from(table).select("*").eq("organization_id", org);
+  if (jobIds.size() == 1) {
+    query.eq("local_job_id", jobIds.front());
+  } else {
+    std::vector<base::Json> values(jobIds.begin(), jobIds.end());
+    query.in("local_job_id", values);
+  }
+  co_return co_await query.list();
+}
+
+base::Future<int> JobTaskService::hydrateTasksFromCloud(SyncContext ctx, std::string jobId) {
+  jobId = trimmed(jobId);
+  if (jobId.empty()) co_return 0;
+  try {
+    const std::string org = ctx.organizationId ? trimmed(*ctx.organizationId) : "";
+    // Without an organization a business id could name any organization's job.
+    if (org.empty()) co_return 0;
+    co_await SyncShadow::ensureTable(*ctx.db);
+    const auto ids = co_await _cloudLocalJobIdCandidates(ctx, jobId);
+    base::Json removals = co_await _fetchCloudTasks(ctx, "job_task_removals", ids);
+    base::Json rows = co_await _fetchCloudTasks(ctx, "job_tasks", ids);
+    if (rows.empty() && removals.empty()) co_return 0;
+    const int written = co_await mergeCloudRows(*ctx.db, rows, taskIdsOf(removals), jobId, org);
+    if (written > 0)
+      base::debugConsole("JobTaskService: hydrated " + std::to_string(written) + " task(s) for \"" +
+                         jobId + "\"");
+    co_return written;
+  } catch (...) {
+    base::debugConsole("JobTaskService: hydrate failed for \"" + jobId +
+                       "\": " + base::describeError(std::current_exception()));
+    co_return 0;
+  }
+}
+
+base::Future<void> JobTaskService::remove(SyncContext ctx, std::string taskId) {
+  co_await SyncShadow::ensureTable(*ctx.db);
+  auto rows = co_await ctx.db->rawQuery(
+      "SELECT local_job_id, organization_id FROM local_job_tasks WHERE task_id = ? LIMIT 1",
+      {taskId});
+  sqlite::Value jobId, org;
+  if (!rows.empty()) {
+    jobId = rows.front()["local_job_id"];
+    org = rows.front()["organization_id"];
+  }
+  if (trimmed(textOf(org)).empty())
+    org = ctx.organizationId ? sqlite::Value(*ctx.organizationId) : sqlite::Value(nullptr);
+  co_await ctx.db->transaction([&](sqlite::Transaction& t) -> base::Future<void> {
+    co_await t.rawInsert(
+        "INSERT OR REPLACE INTO local_job_task_removals (task_id, local_job_id, organization_id, "
+        "removed_at) VALUES (?, ?, ?, ?)",
+        {taskId, jobId, org, nowMs()});
+    co_await dropLocalStep(t, taskId);
+  });
+}
+
+base::Future<void> JobTaskService::reorderTasks(SyncContext ctx, std::string jobId,
+                                                std::vector<std::string> taskIds) {
+  if (taskIds.empty()) co_return;
+  const std::int64_t now = nowMs();
+  co_await ctx.db->transaction([&](sqlite::Transaction& t) -> base::Future<void> {
+    for (std::size_t i = 0; i < taskIds.size(); ++i)
+      co_await t.rawUpdate(
+          "UPDATE local_job_tasks SET sort_order = ?, updated_at = ?, synced = 0 "
+          "WHERE task_id = ? AND local_job_id = ?",
+          {static_cast<std::int64_t>(i), now, taskIds[i], jobId});
+  });
+}
+
+base::Future<std::vector<std::string>> JobTaskService::addDrafts(SyncContext ctx,
+                                                                 std::vector<JobTaskDraft> drafts,
+                                                                 std::string jobId) {
+  std::vector<std::string> added;
+  std::int64_t position = 0;
+  for (const auto& d : drafts) {
+    const std::string title = trimmed(d.title);
+    if (title.empty()) continue;
+    JobTask task = co_await addTask(ctx, jobId, title, d.notes, position);
+    if (d.isDone) co_await setDone(ctx, task.taskId, true);
+    added.push_back(task.taskId);
+    ++position;
+  }
+  co_return added;
+}
+
+base::Future<void> JobTaskService::addDraftsToJob(SyncContext ctx, std::vector<JobTaskDraft> drafts,
+                                                  std::string jobId) {
+  co_await addDrafts(std::move(ctx), std::move(drafts), std::move(jobId));
+}
+
+base::Future<JobTaskService::Replaced> JobTaskService::replaceSteps(
+    SyncContext ctx, std::vector<JobTaskDraft> drafts, std::string jobId) {
+  Replaced out;
+  std::map<std::string, JobTask> saved;
+  for (auto& t : co_await listForJob(ctx, jobId)) saved.emplace(t.taskId, t);
+  std::set<std::string> kept;
+  std::int64_t position = 0;
+  for (const auto& d : drafts) {
+    const std::string title = trimmed(d.title);
+    if (title.empty()) continue;
+    const sqlite::Value notes = trimmedOrNull(d.notes);
+    auto it = d.taskId ? saved.find(*d.taskId) : saved.end();
+    if (it != saved.end() && !kept.count(it->first)) {
+      const JobTask& was = it->second;
+      kept.insert(was.taskId);
+      const bool same = was.title == title && was.sortOrder == position && was.isDone == d.isDone &&
+                        was.notes.value_or("") == (notes.isText() ? notes.asText() : "");
+      if (!same) {
+        co_await ctx.db->rawUpdate(
+            "UPDATE local_job_tasks SET title = ?, sort_order = ?, is_done = ?, notes = ?, "
+            "updated_at = ?, synced = 0 WHERE task_id = ?",
+            {title, position, d.isDone ? 1 : 0, notes, nowMs(), was.taskId});
+        out.changed.push_back(was.taskId);
+      }
+    } else {
+      JobTask task = co_await addTask(ctx, jobId, title, d.notes, position);
+      if (d.isDone) co_await setDone(ctx, task.taskId, true);
+      out.changed.push_back(task.taskId);
+    }
+    ++position;
+  }
+  for (const auto& [id, task] : saved) {
+    if (kept.count(id)) continue;
+    co_await remove(ctx, id);
+    out.removed.push_back(id);
+  }
+  co_return out;
+}
+
+base::Future<void> JobTaskService::replaceStepsOfJob(SyncContext ctx,
+                                                     std::vector<JobTaskDraft> drafts,
+                                                     std::string jobId) {
+  co_await replaceSteps(std::move(ctx), std::move(drafts), std::move(jobId));
+}
+
+base::Future<bool> JobTaskService::markDoneByTitle(SyncContext ctx, std::string jobId,
+                                                   std::string title) {
+  if (trimmed(jobId).empty() || lowerTrimmed(title).empty()) co_return false;
+  const auto id = openStepByTitle(co_await listForJob(ctx, jobId), title);
+  if (!id) co_return false;
+  co_await setDone(ctx, *id, true);
+  co_return true;
+}
+
+std::string JobTaskService::formatTasksForInvoice(const std::vector<JobTask>& tasks) {
+  if (tasks.empty()) return "";
+  std::string out = "Work performed:";
+  for (const auto& t : tasks) {
+    out += "\n";
+    out += t.isDone ? "✓" : "○";
+    out += " " + t.title;
+    const std::string notes = trimmed(t.notes.value_or(""));
+    if (!notes.empty()) out += " — " + notes;
+  }
+  return out;
+}
+
+bool JobTaskService::titleSuggestsNote(const std::string& title) {
+  std::string t = title;
+  for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return containsAny(
+      t, {"mileage", "odometer", "miles", "next oil", "due", "reading", "serial", "model"});
+}
+
+std::string JobTaskService::noteHintForTitle(const std::string& title) {
+  std::string t = title;
+  for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (containsAny(t, {"next oil"}) || (containsAny(t, {"due"}) && containsAny(t, {"oil"})))
+    return "e.g. Next due at 53,210 mi";
+  if (containsAny(t, {"mileage", "odometer", "miles"})) return "e.g. 48,210 mi";
+  if (containsAny(t, {"serial", "model"})) return "Record serial / model…";
+  return "Add a note for this step…";
 }
 
 std::int64_t JobTaskService::_cloudUpdatedAtMs(const base::Json& value) {
@@ -429,67 +779,56 @@ base::Future<int> JobTaskService::pullOrgTasksFromCloud() {
   co_return co_await pullOrgTasksFromCloud(co_await context());
 }
 
-namespace {
-[[noreturn]] void notBuiltYet() {
-  throw std::runtime_error("not built yet");
-}
-}  // namespace
-
-base::Future<void> JobTaskService::remove(SyncContext, std::string) {
-  notBuiltYet();
-  co_return;
-}
-base::Future<void> JobTaskService::reorderTasks(SyncContext, std::string,
-                                                std::vector<std::string>) {
-  notBuiltYet();
-  co_return;
-}
-base::Future<void> JobTaskService::addDraftsToJob(SyncContext, std::vector<JobTaskDraft>,
-                                                  std::string) {
-  notBuiltYet();
-  co_return;
-}
-base::Future<void> JobTaskService::replaceStepsOfJob(SyncContext, std::vector<JobTaskDraft>,
-                                                     std::string) {
-  notBuiltYet();
-  co_return;
-}
-base::Future<bool> JobTaskService::markDoneByTitle(SyncContext, std::string, std::string) {
-  notBuiltYet();
-  co_return false;
-}
-base::Future<int> JobTaskService::hydrateTasksFromCloud(SyncContext, std::string) {
-  co_return 0;
-}
-
 base::Future<void> JobTaskService::remove(std::string taskId) {
-  co_await remove(co_await context(), std::move(taskId));
+  SyncContext ctx = co_await context();
+  co_await remove(ctx, taskId);
+  if (!WxAppState::instance().isOnline) co_return;
+  try {
+    co_await pushRemoval(ctx, taskId);
+  } catch (...) {
+    // Stays pending for the next pass.
+  }
 }
+
 base::Future<void> JobTaskService::reorderTasks(std::string jobId, std::vector<std::string> ids) {
-  co_await reorderTasks(co_await context(), std::move(jobId), std::move(ids));
+  SyncContext ctx = co_await context();
+  co_await reorderTasks(ctx, std::move(jobId), ids);
+  pushIfOnline(ctx, std::move(ids));
 }
+
 base::Future<void> JobTaskService::addDraftsToJob(std::vector<JobTaskDraft> drafts,
                                                   std::string jobId) {
-  co_await addDraftsToJob(co_await context(), std::move(drafts), std::move(jobId));
+  SyncContext ctx = co_await context();
+  auto ids = co_await addDrafts(ctx, std::move(drafts), std::move(jobId));
+  pushIfOnline(ctx, std::move(ids));
 }
+
 base::Future<void> JobTaskService::replaceStepsOfJob(std::vector<JobTaskDraft> drafts,
                                                      std::string jobId) {
-  co_await replaceStepsOfJob(co_await context(), std::move(drafts), std::move(jobId));
+  SyncContext ctx = co_await context();
+  Replaced done = co_await replaceSteps(ctx, std::move(drafts), std::move(jobId));
+  if (!WxAppState::instance().isOnline) co_return;
+  for (const auto& id : done.removed) {
+    try {
+      co_await pushRemoval(ctx, id);
+    } catch (...) {
+    }
+  }
+  pushIfOnline(ctx, std::move(done.changed));
 }
+
 base::Future<bool> JobTaskService::markDoneByTitle(std::string jobId, std::string title) {
-  co_return co_await markDoneByTitle(co_await context(), std::move(jobId), std::move(title));
+  SyncContext ctx = co_await context();
+  if (trimmed(jobId).empty() || lowerTrimmed(title).empty()) co_return false;
+  const auto id = openStepByTitle(co_await listForJob(ctx, jobId), title);
+  if (!id) co_return false;
+  co_await setDone(ctx, *id, true);
+  pushIfOnline(ctx, {*id});
+  co_return true;
 }
+
 base::Future<int> JobTaskService::hydrateTasksFromCloud(std::string jobId) {
   co_return co_await hydrateTasksFromCloud(co_await context(), std::move(jobId));
-}
-std::string JobTaskService::formatTasksForInvoice(const std::vector<JobTask>&) {
-  return "";
-}
-bool JobTaskService::titleSuggestsNote(const std::string&) {
-  return false;
-}
-std::string JobTaskService::noteHintForTitle(const std::string&) {
-  return "";
 }
 
 }  // namespace app

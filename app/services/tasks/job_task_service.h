@@ -112,6 +112,21 @@ class JobTaskService {
                                                 std::optional<std::string> organizationId);
 
  private:
+  struct Replaced {
+    std::vector<std::string> changed, removed;
+  };
+  // The job ids under which the backend may keep a job's steps, within the current
+  // organization: the id itself and the business id of the backend job it names.
+  static base::Future<std::vector<std::string>> _cloudLocalJobIdCandidates(SyncContext ctx,
+                                                                           std::string jobId);
+  // The organization's rows of `table` (job_tasks or job_task_removals) under those job ids.
+  static base::Future<base::Json> _fetchCloudTasks(SyncContext ctx, std::string table,
+                                                   std::vector<std::string> jobIds);
+  static base::Future<std::vector<std::string>> addDrafts(SyncContext ctx,
+                                                          std::vector<JobTaskDraft> drafts,
+                                                          std::string jobId);
+  static base::Future<Replaced> replaceSteps(SyncContext ctx, std::vector<JobTaskDraft> drafts,
+                                             std::string jobId);
   static base::Future<SyncContext> context();
   static void pushIfOnline(SyncContext ctx, std::vector<std::string> taskIds);
 };

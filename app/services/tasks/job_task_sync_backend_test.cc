@@ -101,11 +101,94 @@ TEST_F(JobTaskSyncTest, OfflineTicksAndNotesOnTwoDevicesConverge) {
   EXPECT_EQ(remote[0]["notes"], "odometer 48,210");
   EXPECT_EQ(remote[0]["organization_id"], org_);
   EXPECT_EQ(backendSteps(repair)[0]["title"], "Repair (A)");
+}
 
-  // A step removed here while offline comes back with the next pull.
-  a_->db().rawDelete("DELETE FROM local_job_tasks WHERE task_id = ?", {repair}).get();
-  EXPECT_EQ(pull(*a_), 1);
-  EXPECT_EQ(step(*a_, repair)["title"], sqlite::Value("Repair (A)"));
+TEST_F(JobTaskSyncTest, ARemovedStepIsGoneOnEveryDevice) {
+  const std::string keep = add(*a_, "Inspect");
+  const std::string offline = add(*a_, "Repair");
+  const std::string online = add(*a_, "Test");
+  push(*a_);
+  EXPECT_EQ(pull(*b_), 3);
+  ASSERT_EQ(wait(JobTaskService::listForJob(b_->ctx(), "J-1")).size(), 3u);
+
+  // A removes one step offline; its own pulls meanwhile do not bring it back.
+  wait(JobTaskService::remove(a_->ctx(), offline));
+  pull(*a_);
+  EXPECT_EQ(wait(JobTaskService::listForJob(a_->ctx(), "J-1")).size(), 2u);
+  // B, offline too, ticks that step and retitles another.
+  wait(JobTaskService::setDone(b_->ctx(), offline, true));
+  push(*a_);
+  EXPECT_TRUE(backendSteps(offline).empty());
+  EXPECT_TRUE(a_->db().rawQuery("SELECT * FROM local_job_task_removals").get().empty());
+  // B's push finds the step removed: it is neither inserted again nor kept.
+  push(*b_);
+  EXPECT_TRUE(backendSteps(offline).empty());
+  EXPECT_TRUE(b_->db()
+                  .rawQuery("SELECT id FROM local_job_tasks WHERE task_id = ?", {offline})
+                  .get()
+                  .empty());
+
+  // A removal that reached the backend leaves B with the next pull, by job or organization.
+  wait(JobTaskService::remove(a_->ctx(), online));
+  push(*a_);
+  EXPECT_EQ(wait(JobTaskService::hydrateTasksFromCloud(b_->ctx(), "J-1")), 1);
+  auto left = wait(JobTaskService::listForJob(b_->ctx(), "J-1"));
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].taskId, keep);
+  EXPECT_EQ(pull(*b_), 0);
+  for (Device* d : {a_.get(), b_.get()})
+    EXPECT_EQ(wait(JobTaskService::listForJob(d->ctx(), "J-1")).size(), 1u);
+
+  // A removal that cannot reach the backend waits and goes with a later pass.
+  Device loose(env_, email_, "");
+  wait(JobTaskService::remove(loose.ctx(), keep));
+  wait(JobTaskService::syncUnsynced(loose.ctx()));
+  EXPECT_EQ(backendSteps(keep).size(), 1u);
+  EXPECT_EQ(loose.db().rawQuery("SELECT * FROM local_job_task_removals").get().size(), 1u);
+}
+
+TEST_F(JobTaskSyncTest, TwoOrganizationsWithTheSameJobIdKeepTheirOwnSteps) {
+  const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
+  // Default numbering gives both a JOB001; the other one's backend job also has an id that a
+  // never-numbered job here would be named by ("SB-" and that id).
+  const std::string otherJobId =
+      backend(
+          "insert into public.jobs (organization_id, job_id, title) values ($1, 'JOB001', 'T'), "
+          "($1, 'JOB777', 'T') returning id",
+          {other})[1]["id"]
+          .get<std::string>();
+  const std::string ownJobId =
+      backend(
+          "insert into public.jobs (organization_id, job_id, title) values ($1, 'JOB001', 'O'), "
+          "($1, 'JOB002', 'O') returning id",
+          {org_})[1]["id"]
+          .get<std::string>();
+  backend(
+      "insert into public.job_tasks (organization_id, task_id, local_job_id, title) values "
+      "($1, 'T-other-1', 'JOB001', 'Theirs'), ($1, 'T-other-777', 'JOB777', 'Theirs too'), "
+      "($2, 'T-own-1', 'JOB001', 'Ours'), ($2, 'T-own-2', 'JOB002', 'Ours too')",
+      {other, org_});
+  EXPECT_EQ(wait(JobTaskService::hydrateTasksFromCloud(a_->ctx(), "JOB001")), 1);
+  auto ours = wait(JobTaskService::listForJob(a_->ctx(), "JOB001"));
+  ASSERT_EQ(ours.size(), 1u);
+  EXPECT_EQ(ours[0].taskId, "T-own-1");
+  // A job known here only by its backend id finds its steps under its business id.
+  EXPECT_EQ(wait(JobTaskService::hydrateTasksFromCloud(a_->ctx(), "SB-" + ownJobId)), 1);
+  auto byId = wait(JobTaskService::listForJob(a_->ctx(), "SB-" + ownJobId));
+  ASSERT_EQ(byId.size(), 1u);
+  EXPECT_EQ(byId[0].taskId, "T-own-2");
+  // The other organization's backend id names nothing of ours.
+  EXPECT_EQ(wait(JobTaskService::hydrateTasksFromCloud(a_->ctx(), "SB-" + otherJobId)), 0);
+  // The same device in the other organization sees only that one's JOB001.
+  a_->switchOrganization(other);
+  EXPECT_EQ(wait(JobTaskService::hydrateTasksFromCloud(a_->ctx(), "JOB001")), 1);
+  EXPECT_EQ(step(*a_, "T-other-1")["organization_id"], sqlite::Value(other));
+  EXPECT_EQ(pull(*a_), 1);  // JOB777's step
+  EXPECT_TRUE(a_->db()
+                  .rawQuery("SELECT id FROM local_job_tasks WHERE task_id = 'T-own-2' AND "
+                            "local_job_id = 'JOB002'")
+                  .get()
+                  .empty());
 }
 
 TEST_F(JobTaskSyncTest, AnotherOrganizationsStepsAreNeitherPulledNorPushed) {

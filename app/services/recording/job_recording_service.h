@@ -2,10 +2,12 @@
 // under way, so the technician can start the timer at once; the client can follow later.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "app/services/sync/sync_context.h"
 #include "base/future.h"
 #include "base/time.h"
 #include "platform/sqlite/database.h"
@@ -31,9 +33,17 @@ sqlite::Row unplannedLocalJobRow(const std::string& clientId, const std::string&
 // "Unplanned · " and the local time of `now`.
 std::string unplannedJobTitle(const base::DateTime& now);
 
+class JobIdService;
+
 class JobRecordingService {
  public:
+  using ContextSource = std::function<base::Future<SyncContext>()>;
+  // Asks for a job sync pass (force, push only).
+  using SyncRequest = std::function<void(bool force, bool pushOnly)>;
+
+  // The app's own: the app's sync context, JobAutoSyncService and JobIdService.
   static JobRecordingService& instance();
+  JobRecordingService(ContextSource context, SyncRequest requestSync, JobIdService& ids);
 
   // Throws RecordingStateError, or the local database's error.
   base::Future<RecordedJob> createUnplannedJob(std::optional<std::string> clientId = std::nullopt);
@@ -48,7 +58,12 @@ class JobRecordingService {
   base::Future<std::string> _allocateJobId();
 
  private:
-  void pushInBackground(std::string jobId, std::string deferredMessage);
+  // Pushes the one job, or leaves it to a forced push-only pass. Never fails.
+  base::Future<void> pushOrQueue(SyncContext ctx, std::string jobId, std::string deferredMessage);
+
+  ContextSource context_;
+  SyncRequest requestSync_;
+  JobIdService& ids_;
   base::Future<void> background_ = base::readyFuture();
 };
 

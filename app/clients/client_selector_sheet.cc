@@ -1,10 +1,378 @@
 #include "app/clients/client_selector_sheet.h"
 
-#include <stdexcept>
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/l10n/app_localizations.h"
+#include "app/services/identity/app_area.h"
+#include "app/services/recording/lonaro_field_start.h"
 #include "app/utils/text_format.h"
+#include "app/wexloom/keyboard_list_nav_scope.h"
+#include "app/wexloom/role_gate.h"
+#include "base/async.h"
+#include "engine/core/binding.h"
+#include "engine/core/builders.h"
+#include "engine/core/focus_widgets.h"
+#include "engine/core/navigator.h"
+#include "engine/core/task.h"
+#include "engine/core/text_input.h"
+#include "engine/widgets/avatar.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/cards.h"
+#include "engine/widgets/dialogs.h"
+#include "engine/widgets/material.h"
+#include "engine/widgets/progress.h"
+#include "engine/widgets/scaffold.h"
+#include "engine/widgets/scroll.h"
+#include "engine/widgets/snack_bar.h"
+#include "engine/widgets/text.h"
+#include "engine/widgets/text_field.h"
 
 namespace app {
+namespace {
+
+using namespace ui;
+
+const IconData kSearchOff{0xea76};
+const IconData kBolt{0xea0b};
+
+constexpr double kRowExtent = 72;
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+std::string displayName(const GetClientsRow& row) {
+  return clientListLabel(row.companyName(), row.firstName(), row.lastName());
+}
+
+bool matches(const GetClientsRow& row, const std::string& query) {
+  return clientMatchesBookQuery({.city = row.city(),
+                                 .clientId = row.clientId(),
+                                 .companyName = row.companyName(),
+                                 .email = row.email(),
+                                 .firstName = row.firstName(),
+                                 .lastName = row.lastName(),
+                                 .notes = row.notes(),
+                                 .phone = row.phone(),
+                                 .query = query,
+                                 .state = row.state(),
+                                 .street = row.street(),
+                                 .unit = row.unit(),
+                                 .zip = row.zip()});
+}
+
+class ClientSelectorPanel : public StatefulWidget {
+ public:
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class ClientSelectorPanelState : public State<ClientSelectorPanel> {
+ public:
+  void initState() override {
+    search_->addListener([this] { setState([&] { _applyFilter(); }); });
+    _load();
+  }
+
+  Widget build(BuildContext& context) override {
+    const auto& theme = Theme::of(context);
+    const std::string typed = trimmedText(search_->text());
+    const Color secondary = theme.colorScheme.onSurface.withOpacity(0.6);
+
+    Widget header = Row({.children = {Expanded({.child = Text("Select Client",
+                                                              {.style = theme.textTheme.titleLarge})}),
+                                      IconButton({.key = ValueKey("picker-close"),
+                                                  .onPressed = [ctx = &context] { Navigator::pop(*ctx); },
+                                                  .tooltip = "Close",
+                                                  .child = Icon(Icons::close)})}});
+    Widget field = Focus(FocusProps{
+        .onKeyEvent = [this](FocusNode&, const KeyEvent& e) { return _onSearchKey(e); },
+        .child = TextField({.key = ValueKey("picker-search"),
+                            .controller = search_,
+                            .decoration = {.hintText = "Search all clients, or type a new name",
+                                           .prefixIcon = Icon(Icons::search)},
+                            .autofocus = true,
+                            .clearButton = true,
+                            .onSubmitted = [this](const std::string&) { _onEnter(); }}),
+    });
+    Widget hint = Text(_keyHint(), {.key = ValueKey("picker-key-hint"),
+                                    .style = TextStyle{.color = secondary, .fontSize = 12}});
+
+    Widget body;
+    if (loading_) {
+      body = Center(CircularProgressIndicator());
+    } else if (!filtered_.empty()) {
+      body = makeKeyboardListNavScope({
+          .itemCount = static_cast<int>(filtered_.size()),
+          .highlightedIndex = highlight_,
+          .onHighlight = [this](int i) { _setHighlight(i); },
+          .onActivate = [this] { _activateHighlighted(); },
+          .child = ListViewBuilder({.key = ValueKey("picker-list"),
+                                    .controller = scroll_,
+                                    .itemCount = static_cast<int>(filtered_.size()),
+                                    .itemBuilder = [this](BuildContext& c, int i) {
+                                      return _row(c, i);
+                                    },
+                                    .itemExtent = kRowExtent}),
+          .enabled = !loading_,
+      });
+    } else {
+      body = _buildEmpty(context);
+    }
+
+    std::vector<Widget> buttons;
+    if (_offerCreateFromName()) {
+      buttons.push_back(OutlinedButton(
+          {.key = ValueKey("picker-quick-create"),
+           .onPressed = creating_ ? std::function<void()>()
+                                  : std::function<void()>([this] { _createFromTypedName(); }),
+           .child = Row({.mainAxisSize = MainAxisSize::min,
+                         .spacing = 8,
+                         .children = {Icon(kBolt),
+                                      Flexible({.child = Text(
+                                                    AppLocalizations::of(context).createClientNamed(typed),
+                                                    {.maxLines = 1,
+                                                     .overflow = TextOverflow::ellipsis})})}})}));
+    }
+    buttons.push_back(FilledButton(
+        {.key = ValueKey("picker-add"),
+         .onPressed = [this] { _addNewClient(); },
+         .child = Row({.mainAxisSize = MainAxisSize::min,
+                       .spacing = 8,
+                       .children = {Icon(Icons::person_add),
+                                    Flexible({.child = Text(
+                                                  typed.empty() ? "Add New Client"
+                                                                : "Add " + quoted(typed) + " as new client",
+                                                  {.maxLines = 1,
+                                                   .overflow = TextOverflow::ellipsis})})}})}));
+
+    return Container({
+        .padding = EdgeInsets::fromLTRB(16, 8, 16, 16),
+        .decoration = BoxDecoration{.color = theme.colorScheme.surface,
+                                    .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
+        .child = Column({
+            .crossAxisAlignment = CrossAxisAlignment::stretch,
+            .spacing = 8,
+            .children = {Center(Container({.decoration = BoxDecoration{
+                                                  .color = secondary.withOpacity(0.4),
+                                                  .borderRadius = BorderRadius::circular(2)},
+                                              .width = 40,
+                                              .height = 4})),
+                         header, field, hint, Expanded({.child = body}),
+                         makeRoleEditVisible(AppArea::navClients,
+                                             Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                                     .mainAxisSize = MainAxisSize::min,
+                                                     .spacing = 8,
+                                                     .children = std::move(buttons)}))},
+        }),
+    });
+  }
+
+ private:
+  Task<> _load() {
+    auto rows = co_await SQLiteManager::instance().getClients("");
+    setState([&] {
+      all_ = std::move(rows);
+      loading_ = false;
+      _applyFilter();
+    });
+  }
+
+  void _applyFilter() {
+    const std::string query = trimmedText(search_->text());
+    filtered_.clear();
+    for (const auto& row : all_)
+      if (query.empty() || matches(row, query)) filtered_.push_back(row);
+    highlight_ = filtered_.empty() ? 0 : std::clamp(highlight_, 0, int(filtered_.size()) - 1);
+  }
+
+  bool _typedNameAlreadyExists() const {
+    const std::string typed = lower(trimmedText(search_->text()));
+    for (const auto& row : filtered_) {
+      if (lower(displayName(row)) == typed) return true;
+      if (lower(trimmedText(row.companyName())) == typed) return true;
+    }
+    return false;
+  }
+
+  bool _offerCreateFromName() const {
+    return LonaroFieldStart::enabled() && !trimmedText(search_->text()).empty() &&
+           !_typedNameAlreadyExists();
+  }
+
+  std::string _keyHint() const {
+    const std::string typed = trimmedText(search_->text());
+    if (!filtered_.empty() || typed.empty())
+      return "↑↓ to move · Enter to select · pencil edits without selecting";
+    if (_offerCreateFromName()) return "Enter to create " + quoted(typed);
+    return "Enter to add " + quoted(typed) + " as a new client";
+  }
+
+  Widget _buildEmpty(BuildContext& context) const {
+    const auto& theme = Theme::of(context);
+    const std::string typed = trimmedText(search_->text());
+    const std::string line =
+        typed.empty() ? "No clients yet." : "No clients match " + quoted(typed) + ".";
+    const std::string sub = typed.empty() ? "Use the button below to add one."
+                            : _offerCreateFromName()
+                                ? "Press Enter to create this client, or add a full client below."
+                                : "Press Enter to add this name, or use the button below.";
+    return Center(Column({
+        .mainAxisSize = MainAxisSize::min,
+        .spacing = 8,
+        .children = {Icon(kSearchOff, {.size = 40}), Text(line, {.key = ValueKey("picker-empty")}),
+                     Text(sub, {.style = TextStyle{
+                                    .color = theme.colorScheme.onSurface.withOpacity(0.6)}})},
+    }));
+  }
+
+  Widget _row(BuildContext& context, int index) {
+    const auto& theme = Theme::of(context);
+    const GetClientsRow& row = filtered_[index];
+    const std::string name = displayName(row);
+    const auto contact = clientContactLine(row.email(), row.phone());
+    const bool highlighted = index == highlight_;
+    const std::string initial(1, static_cast<char>(std::toupper(
+                                     static_cast<unsigned char>(name.empty() ? '?' : name[0]))));
+    Widget tile = ListTile({
+        .key = ValueKey("picker-row-" + row.clientId()),
+        .leading = CircleAvatar({.initials = initial}),
+        .title = Text(name, {.maxLines = 1, .overflow = TextOverflow::ellipsis}),
+        .subtitle = contact ? Text(*contact) : Widget(),
+        .trailing = makeRoleEditVisible(
+            AppArea::navClients,
+            IconButton({.key = ValueKey("picker-edit-" + row.clientId()),
+                        .onPressed = [this, row] { _editClient(row); },
+                        .tooltip = "Edit client",
+                        .child = Icon(Icons::edit)})),
+        .selected = highlighted,
+        .onTap = [this, row] { _select(row); },
+    });
+    if (!highlighted) return tile;
+    const Color primary = theme.colorScheme.primary;
+    return Container({.decoration = BoxDecoration{.color = primary.withOpacity(0.10),
+                                                  .border = Border::all(
+                                                      {.color = primary.withOpacity(0.45)}),
+                                                  .borderRadius = BorderRadius::circular(8)},
+                      .child = tile});
+  }
+
+  KeyEventResult _onSearchKey(const KeyEvent& e) {
+    if (e.isEnter() && e.type == KeyEventType::down) {
+      _onEnter();
+      return KeyEventResult::handled;
+    }
+    if (filtered_.empty() || !e.isDownOrRepeat()) return KeyEventResult::ignored;
+    if (e.key == LogicalKey::arrowDown) {
+      _setHighlight(highlight_ + 1);
+      return KeyEventResult::handled;
+    }
+    if (e.key == LogicalKey::arrowUp) {
+      _setHighlight(highlight_ - 1);
+      return KeyEventResult::handled;
+    }
+    return KeyEventResult::ignored;
+  }
+
+  Task<> _onEnter() {
+    if (entering_ || creating_) co_return;
+    const auto action =
+        clientPickerEnterAction(!filtered_.empty(), _offerCreateFromName(), search_->text());
+    if (action == ClientPickerEnter::ignore) co_return;
+    entering_ = true;
+    switch (action) {
+      case ClientPickerEnter::select:
+        _activateHighlighted();
+        break;
+      case ClientPickerEnter::quickCreate:
+        co_await _createFromTypedName();
+        entering_ = false;
+        break;
+      case ClientPickerEnter::addAsNew:
+        co_await _addNewClient();
+        entering_ = false;
+        break;
+      case ClientPickerEnter::ignore:
+        break;
+    }
+  }
+
+  void _setHighlight(int index) {
+    if (filtered_.empty()) return;
+    const int clamped = std::clamp(index, 0, int(filtered_.size()) - 1);
+    setState([&] { highlight_ = clamped; });
+    auto scroll = scroll_;
+    Binding::instance().addPostFrameCallback([scroll, clamped] {
+      if (!scroll->hasClients()) return;
+      const double top = clamped * kRowExtent;
+      const double offset = scroll->offset();
+      if (top < offset || top > offset + scroll->viewportDimension() - kRowExtent)
+        base::unawaited(scroll->animateTo(std::clamp(top, 0.0, scroll->maxScrollExtent()),
+                                          std::chrono::milliseconds(120), Curves::easeOut));
+    });
+  }
+
+  void _activateHighlighted() {
+    if (filtered_.empty()) return;
+    _select(filtered_[std::clamp(highlight_, 0, int(filtered_.size()) - 1)]);
+  }
+
+  void _select(const GetClientsRow& row) { Navigator::pop(context(), row); }
+
+  void _notAvailable(const std::string& what) {
+    base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(
+        SnackBar({.content = Text(what + " is not available yet.")})));
+  }
+
+  // Creating clients belongs to the clients screens, which are not part of the app yet; the
+  // actions keep their checks so that they behave the same once they are.
+  Task<> _createFromTypedName() {
+    if (!LonaroFieldStart::enabled() || creating_) co_return;
+    if (!RecordEditGate::allow(context(), AppArea::navClients, "clients")) co_return;
+    if (trimmedText(search_->text()).empty()) co_return;
+    _notAvailable("Quick client creation");
+  }
+
+  Task<> _addNewClient() {
+    if (!RecordEditGate::allow(context(), AppArea::navClients, "clients")) co_return;
+    _notAvailable("The create client sheet");
+  }
+
+  Task<> _editClient(GetClientsRow row) {
+    if (!RecordEditGate::allow(context(), AppArea::navClients, "clients")) co_return;
+    auto found = co_await SQLiteManager::instance().getClient(row.clientId());
+    if (found.empty()) {
+      base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(
+          SnackBar({.content = Text("Could not load that client to edit."),
+                    .duration = std::chrono::seconds(4)})));
+      co_return;
+    }
+    _notAvailable("The client editor");
+  }
+
+  std::shared_ptr<TextEditingController> search_ = TextEditingController::create();
+  std::shared_ptr<ScrollController> scroll_ = ScrollController::create();
+  std::vector<GetClientsRow> all_, filtered_;
+  bool loading_ = true, creating_ = false, entering_ = false;
+  int highlight_ = 0;
+};
+
+std::shared_ptr<StateBase> ClientSelectorPanel::createState() const {
+  return std::make_shared<ClientSelectorPanelState>();
+}
+
+}  // namespace
 
 ClientPickerEnter clientPickerEnterAction(bool hasResults, bool offerCreateFromName,
                                           const std::string& typedText) {
@@ -13,9 +381,12 @@ ClientPickerEnter clientPickerEnterAction(bool hasResults, bool offerCreateFromN
   return offerCreateFromName ? ClientPickerEnter::quickCreate : ClientPickerEnter::addAsNew;
 }
 
-base::Future<std::optional<GetClientsRow>> ClientSelectorSheet::show(ui::BuildContext&) {
-  throw std::runtime_error("not built yet");
-  co_return std::nullopt;
+base::Future<std::optional<GetClientsRow>> ClientSelectorSheet::show(BuildContext& context) {
+  return showModalBottomSheet<GetClientsRow>(
+      context, {.builder = [](BuildContext&) { return make<ClientSelectorPanel>(); },
+                .isScrollControlled = true,
+                .heightFactor = 0.8,
+                .backgroundColor = Colors::transparent});
 }
 
 }  // namespace app

@@ -1,0 +1,459 @@
+// The client picker and the place editor headless: searching the clients on the device, choosing
+// by tap or keyboard, leaving without a choice; the editor's fields, the one-off choice, pins and
+// the messages that keep it open.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/backend/sqlite/test_support.h"
+#include "app/clients/client_locations_section.h"
+#include "app/clients/client_selector_sheet.h"
+#include "app/clients/client_vehicles_section.h"
+#include "app/l10n/app_localizations.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/identity/permission_group_service.h"
+#include "base/async.h"
+#include "engine/core/builders.h"
+#include "engine/core/clipboard.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/app.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/cards.h"
+#include "engine/widgets/scaffold.h"
+#include "engine/widgets/text.h"
+#include "engine/widgets/text_field.h"
+#include "engine/widgets/toggles.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+
+// A page with one button that runs `open` with its context.
+void pumpOpener(WidgetTester& t, std::function<void(BuildContext&)> open) {
+  t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
+                    .home = Scaffold({.body = Builder({.builder = [open](BuildContext& c) {
+                                        BuildContext* ctx = &c;
+                                        return TextButton({.key = ValueKey("open"),
+                                                           .onPressed = [open, ctx] { open(*ctx); },
+                                                           .child = Text("Open")});
+                                      }})})}));
+}
+
+Finder key(const std::string& k) {
+  return find::byKey(ValueKey(k));
+}
+
+class ClientSelectorSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AuthService::instance().setOrganizationContext(
+        OrganizationContext{.organizationId = "org-1", .role = "owner"});
+    client("C1", "Ann", "Lee", std::nullopt, "555-0199", std::nullopt, std::nullopt);
+    client("C2", "Bob", std::nullopt, "Bob's Tires", std::nullopt, "bob@tires.test",
+           "gate code 1234");
+    client("C3", "Cy", "Ray", std::nullopt, "  ", "null", std::nullopt);
+    client("C4", "Abe", "Old", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "2026-01-01");
+  }
+  void TearDown() override {
+    PermissionGroupService::instance().clear();
+    AuthService::instance().setOrganizationContext(std::nullopt);
+  }
+
+  void client(const std::string& id, const std::string& first, std::optional<std::string> last,
+              std::optional<std::string> company, std::optional<std::string> phone,
+              std::optional<std::string> email, std::optional<std::string> notes,
+              std::optional<std::string> deleted = std::nullopt) {
+    auto value = [](const std::optional<std::string>& v) {
+      return v ? sqlite::Value(*v) : sqlite::Value(nullptr);
+    };
+    local_.db()
+        .insert("local_clients", {{"client_id", id},
+                                  {"first_name", first},
+                                  {"last_name", value(last)},
+                                  {"company_name", value(company)},
+                                  {"phone", value(phone)},
+                                  {"email", value(email)},
+                                  {"notes", value(notes)},
+                                  {"deleted_at", value(deleted)},
+                                  {"synced", 1}})
+        .get();
+  }
+
+  void open(WidgetTester& t) {
+    pumpOpener(t, [this](BuildContext& c) { base::unawaited(pick(c)); });
+    t.tap(key("open"));
+    t.pumpAndSettle();
+  }
+  base::Future<void> pick(BuildContext& c) {
+    auto row = co_await ClientSelectorSheet::show(c);
+    closed_ = true;
+    chosen_ = row ? std::optional(row->clientId()) : std::nullopt;
+  }
+
+  // The display names of the rows shown, top to bottom.
+  std::vector<std::string> rows(WidgetTester& t) {
+    std::vector<std::string> names;
+    for (const char* id : {"C1", "C2", "C3", "C4"}) {
+      if (!t.exists(key(std::string("picker-row-") + id))) continue;
+      names.push_back(id);
+    }
+    return names;
+  }
+  std::string hint(WidgetTester& t) {
+    return t.props<RawTextProps>(key("picker-key-hint")).text;
+  }
+
+  testing::ManagedDatabase local_;
+  bool closed_ = false;
+  std::optional<std::string> chosen_;
+};
+
+TEST_F(ClientSelectorSheetTest, SearchFindsClientsByAnyOfTheirDetails) {
+  WidgetTester t;
+  open(t);
+  ASSERT_TRUE(t.exists(find::text("Select Client")));
+  // Archived clients are left out; ordered by first name.
+  EXPECT_EQ(rows(t), (std::vector<std::string>{"C1", "C2", "C3"}));
+  EXPECT_TRUE(t.exists(find::text("Ann Lee")));
+  EXPECT_TRUE(t.exists(find::text("555-0199")));
+  EXPECT_TRUE(t.exists(find::text("Bob: Bob's Tires")));
+  EXPECT_TRUE(t.exists(find::text("bob@tires.test")));
+  EXPECT_EQ(hint(t), "↑↓ to move · Enter to select · pencil edits without selecting");
+
+  const struct {
+    const char* query;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"(555) 01", {"C1"}},  // the digits of the query within the phone's digits
+      {"gate", {"C2"}},      // notes are searched though not shown
+      {"TIRES", {"C2"}},
+      {"c3", {"C3"}},  // the business id
+      {"  ", {"C1", "C2", "C3"}},
+      {"null", {}},  // a stored "null" is no e-mail
+  };
+  for (const auto& c : cases) {
+    t.enterText(key("picker-search"), c.query);
+    t.pumpAndSettle();
+    EXPECT_EQ(rows(t), c.shown) << c.query;
+  }
+  EXPECT_TRUE(t.exists(find::text("No clients match \"null\".")));
+  EXPECT_TRUE(t.exists(find::text("Press Enter to add this name, or use the button below.")));
+  EXPECT_EQ(hint(t), "Enter to add \"null\" as a new client");
+  EXPECT_TRUE(t.exists(find::text("Add \"null\" as new client")));
+}
+
+TEST_F(ClientSelectorSheetTest, KeyboardMovesTheHighlightAndEnterChooses) {
+  WidgetTester t;
+  open(t);
+  auto selected = [&](const char* id) {
+    return t.props<ListTilePrimitiveProps>(key(std::string("picker-row-") + id)).selected;
+  };
+  EXPECT_TRUE(selected("C1"));
+  t.enterText(key("picker-search"), "");
+  t.sendKey(LogicalKey::arrowUp);  // stays on the first
+  EXPECT_TRUE(selected("C1"));
+  t.sendKey(LogicalKey::arrowDown);
+  t.sendKey(LogicalKey::arrowDown);
+  t.sendKey(LogicalKey::arrowDown);  // stays on the last
+  t.pumpAndSettle();
+  EXPECT_TRUE(selected("C3"));
+  EXPECT_FALSE(selected("C1"));
+  // Narrowing the list clamps the highlight into it.
+  t.enterText(key("picker-search"), "b");
+  t.pumpAndSettle();
+  EXPECT_EQ(rows(t), (std::vector<std::string>{"C2"}));
+  EXPECT_TRUE(selected("C2"));
+  t.sendKey(LogicalKey::enter);
+  t.pumpAndSettle();
+  EXPECT_TRUE(closed_);
+  EXPECT_EQ(chosen_, "C2");
+  EXPECT_FALSE(t.exists(find::text("Select Client")));
+}
+
+TEST_F(ClientSelectorSheetTest, ATapChoosesAndLeavingChoosesNothing) {
+  const struct {
+    const char* what;
+    std::function<void(WidgetTester&)> act;
+    std::optional<std::string> chosen;
+  } cases[] = {
+      {"tap a row", [](WidgetTester& t) { t.tap(key("picker-row-C2")); }, "C2"},
+      {"close button", [](WidgetTester& t) { t.tap(key("picker-close")); }, std::nullopt},
+      {"tap outside", [](WidgetTester& t) { t.tapBarrier(); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    closed_ = false;
+    chosen_.reset();
+    WidgetTester t;
+    open(t);
+    c.act(t);
+    t.pumpAndSettle();
+    EXPECT_TRUE(closed_);
+    EXPECT_EQ(chosen_, c.chosen);
+  }
+}
+
+TEST_F(ClientSelectorSheetTest, CreateAndEditSayTheyAreNotAvailableAndKeepThePickerOpen) {
+  WidgetTester t;
+  open(t);
+  t.tap(key("picker-edit-C1"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("The client editor is not available yet.")));
+  t.pump(std::chrono::seconds(5));
+  t.pumpAndSettle();
+
+  t.enterText(key("picker-search"), "New Person");
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(key("picker-quick-create"))) << "no quick create without field start";
+  t.sendKey(LogicalKey::enter);
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("The create client sheet is not available yet.")));
+  EXPECT_TRUE(t.exists(find::text("Select Client")));
+  EXPECT_FALSE(closed_);
+}
+
+TEST_F(ClientSelectorSheetTest, WithoutEditRightsNoEditingAndEnterOnANewNameIsRefused) {
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = "org-1", .role = "member"});
+  PermissionGroup viewer{.levels = {{AppArea::navClients, AreaAccessLevel::view}}};
+  PermissionGroupService::instance().setGroups({viewer}, viewer);
+  WidgetTester t;
+  open(t);
+  EXPECT_EQ(rows(t), (std::vector<std::string>{"C1", "C2", "C3"}));
+  EXPECT_FALSE(t.exists(key("picker-edit-C1")));
+  EXPECT_FALSE(t.exists(key("picker-add")));
+  t.enterText(key("picker-search"), "New Person");
+  t.sendKey(LogicalKey::enter);
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(
+      find::text("Editing clients requires permission from an admin for your group.")));
+  EXPECT_FALSE(t.exists(find::textContaining("not available yet")));
+  // The list and the keyboard still work.
+  t.enterText(key("picker-search"), "ann");
+  t.sendKey(LogicalKey::enter);
+  t.pumpAndSettle();
+  EXPECT_EQ(chosen_, "C1");
+}
+
+TEST(ClientPickerEnterTest, WhatEnterDoes) {
+  const struct {
+    bool rows, offer;
+    const char* typed;
+    ClientPickerEnter action;
+  } cases[] = {
+      {true, true, "Ann", ClientPickerEnter::select},
+      {true, false, "", ClientPickerEnter::select},
+      {false, true, "   ", ClientPickerEnter::ignore},
+      {false, true, "Ann", ClientPickerEnter::quickCreate},
+      {false, false, "Ann", ClientPickerEnter::addAsNew},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(clientPickerEnterAction(c.rows, c.offer, c.typed), c.action) << c.typed;
+}
+
+class PlaceEditorTest : public ::testing::Test {
+ protected:
+  void open(WidgetTester& t, bool usual, LocationEditorOptions options) {
+    pumpOpener(t, [this, usual, options](BuildContext& c) {
+      base::unawaited(edit(c, usual, options));
+    });
+    t.tap(key("open"));
+    t.pumpAndSettle();
+  }
+  base::Future<void> edit(BuildContext& c, bool usual, LocationEditorOptions options) {
+    result_ = co_await ClientLocationsSection::showEditor(c, usual, std::move(options));
+    closed_ = true;
+  }
+  static bool switchOn(WidgetTester& t, const char* k) {
+    return t.props<ToggleProps>(find::descendant(key(k), find::byKind("Toggle"))).value.value_or(
+        false);
+  }
+  static std::string fieldText(WidgetTester& t, const char* k) {
+    return t.props<EditableTextProps>(key(k)).text;
+  }
+  void save(WidgetTester& t) {
+    t.tap(key("place-save"));
+    t.pumpAndSettle();
+  }
+  // The switches sit at the end of the scrolling body.
+  static void flip(WidgetTester& t, const char* k) {
+    t.ensureVisible(key(k));
+    t.tap(key(k));
+  }
+
+  std::optional<LocationEditorResult> result_;
+  bool closed_ = false;
+};
+
+TEST_F(PlaceEditorTest, ANewPlaceStartsUsualWhenSuggestedAndOffersNoOneOffByDefault) {
+  WidgetTester t;
+  open(t, /*usual=*/true, {});
+  EXPECT_TRUE(t.exists(find::text("Add a place")));
+  EXPECT_FALSE(t.exists(key("place-job-only")));
+  EXPECT_TRUE(switchOn(t, "place-usual"));
+  EXPECT_TRUE(t.exists(find::text("New jobs start here instead of the customer address.")));
+  for (const char* label : {"Name", "Pin drop", "Street", "Unit", "City", "State", "ZIP",
+                            "Where to find them"})
+    EXPECT_TRUE(t.exists(find::text(label))) << label;
+
+  t.enterText(key("place-name"), "  Cabin ");
+  t.enterText(key("place-street"), "12 Oak Rd");
+  t.enterText(key("place-city"), " Mesa ");
+  t.enterText(key("place-pin"), "33.9686, -112.7298");
+  EXPECT_TRUE(t.exists(find::text("Pin 33.96860, -112.72980")));
+  save(t);
+  ASSERT_TRUE(result_);
+  EXPECT_EQ(result_->place.name, "Cabin");
+  EXPECT_EQ(result_->place.city, " Mesa ");  // as typed; the writers trim
+  EXPECT_EQ(result_->place.latitude, 33.9686);
+  EXPECT_EQ(result_->place.longitude, -112.7298);
+  EXPECT_EQ(result_->place.clientLocationId, std::nullopt);
+  EXPECT_TRUE(result_->isPrimary);
+  EXPECT_FALSE(result_->jobOnly);
+  EXPECT_FALSE(result_->place.temporary);
+}
+
+TEST_F(PlaceEditorTest, TheOneOffChoiceHidesTheUsualSwitchAndNamesARoadsideStop) {
+  WidgetTester t;
+  open(t, /*usual=*/true, {.allowJobOnly = true, .defaultJobOnly = true});
+  EXPECT_TRUE(switchOn(t, "place-job-only"));
+  EXPECT_FALSE(t.exists(key("place-usual")));
+  EXPECT_TRUE(t.exists(
+      find::text("A roadside stop stays on the job and is not added to the client.")));
+  EXPECT_EQ(t.props<EditableTextProps>(key("place-name")).decoration.hintText, "Roadside");
+
+  // Off shows the usual switch, off as well: it was turned off with the one-off choice.
+  flip(t, "place-job-only");
+  ASSERT_TRUE(t.exists(key("place-usual")));
+  EXPECT_FALSE(switchOn(t, "place-usual"));
+  flip(t, "place-usual");
+  flip(t, "place-job-only");
+  t.enterText(key("place-note"), "Mile 40 by the gate");
+  save(t);
+  ASSERT_TRUE(result_);
+  EXPECT_EQ(result_->place.name, "Roadside");
+  EXPECT_TRUE(result_->jobOnly);
+  EXPECT_TRUE(result_->place.temporary);
+  EXPECT_FALSE(result_->isPrimary) << "a one-off stop never becomes the usual place";
+}
+
+TEST_F(PlaceEditorTest, EditingKeepsTheSavedPlaceUnlessItBecomesAOneOff) {
+  const ServicePlace cabin{.name = "Cabin",
+                           .street = "12 Oak Rd",
+                           .zip = "85201",
+                           .note = "Gate",
+                           .latitude = 33.9686,
+                           .longitude = -112.7298,
+                           .clientLocationId = 42};
+  for (bool makeOneOff : {false, true}) {
+    SCOPED_TRACE(makeOneOff ? "made a one-off" : "kept");
+    result_.reset();
+    WidgetTester t;
+    open(t, /*usual=*/false, {.allowJobOnly = true, .existing = cabin});
+    EXPECT_TRUE(t.exists(find::text("Edit place")));
+    EXPECT_EQ(fieldText(t, "place-name"), "Cabin");
+    EXPECT_EQ(fieldText(t, "place-zip"), "85201");
+    EXPECT_EQ(fieldText(t, "place-pin"), "33.96860, -112.72980");
+    EXPECT_FALSE(switchOn(t, "place-job-only"));
+    EXPECT_FALSE(switchOn(t, "place-usual"));
+    if (makeOneOff) flip(t, "place-job-only");
+    save(t);
+    ASSERT_TRUE(result_);
+    EXPECT_EQ(result_->place.clientLocationId,
+              makeOneOff ? std::nullopt : std::optional<std::int64_t>(42));
+    EXPECT_EQ(result_->place.latitude, 33.9686);
+    EXPECT_EQ(result_->jobOnly, makeOneOff);
+  }
+}
+
+TEST_F(PlaceEditorTest, InputThatMakesNoPlaceKeepsTheDialogOpenWithItsMessage) {
+  const struct {
+    const char* name;
+    const char* street;
+    const char* city;
+    const char* pin;
+    const char* error;
+  } cases[] = {
+      {"  ", "12 Oak Rd", "", "", "Name this place, for example Main home or Cabin."},
+      {"Cabin", "", "Mesa", "", "Add a street, a note, or a pin the customer sent."},
+      {"Cabin", "12 Oak Rd", "", "by the big tree",
+       "That is not a pin. Paste a maps link or coordinates like 33.96860, -112.72980."},
+      {"Cabin", "12 Oak Rd", "", "https://maps.example.test/place/abc",
+       "Could not read a pin from that link. Paste the coordinates, or the full maps link."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    closed_ = false;
+    WidgetTester t;
+    open(t, false, {});
+    t.enterText(key("place-name"), c.name);
+    t.enterText(key("place-street"), c.street);
+    t.enterText(key("place-city"), c.city);
+    t.enterText(key("place-pin"), c.pin);
+    save(t);
+    EXPECT_FALSE(closed_);
+    EXPECT_EQ(t.props<RawTextProps>(key("place-error")).text, c.error);
+  }
+}
+
+TEST_F(PlaceEditorTest, PasteReadsThePinAndClearingItDropsThePin) {
+  WidgetTester t;
+  open(t, false, {});
+  base::unawaited(Clipboard::setText("  (33.9686 -112.7298) "));
+  t.tap(key("place-paste"));
+  t.pumpAndSettle();
+  EXPECT_EQ(fieldText(t, "place-pin"), "(33.9686 -112.7298)");
+  EXPECT_EQ(t.props<RawTextProps>(key("place-pin-status")).text, "Pin 33.96860, -112.72980");
+
+  t.enterText(key("place-pin"), "");
+  EXPECT_FALSE(t.exists(key("place-pin-status")));
+  t.enterText(key("place-name"), "Cabin");
+  t.enterText(key("place-city"), "Mesa");
+  save(t);
+  EXPECT_EQ(t.props<RawTextProps>(key("place-error")).text,
+            "Add a street, a note, or a pin the customer sent.");
+}
+
+TEST_F(PlaceEditorTest, CancelAndDismissGiveNothing) {
+  for (bool viaBarrier : {false, true}) {
+    closed_ = false;
+    result_ = LocationEditorResult{};
+    WidgetTester t;
+    open(t, false, {});
+    t.enterText(key("place-name"), "Cabin");
+    t.enterText(key("place-street"), "12 Oak Rd");
+    if (viaBarrier) t.tapBarrier();
+    else t.tap(key("place-cancel"));
+    t.pumpAndSettle();
+    EXPECT_TRUE(closed_);
+    EXPECT_FALSE(result_);
+  }
+}
+
+class VehicleEditorPlaceholderTest : public ::testing::Test {
+ protected:
+  base::Future<void> add(BuildContext& c) {
+    saved_ = co_await ClientVehiclesSection::showEditor(c, 7, true);
+    closed_ = true;
+  }
+  bool closed_ = false;
+  std::optional<ClientVehiclesRow> saved_;
+};
+
+TEST_F(VehicleEditorPlaceholderTest, SaysItIsNotAvailableAndSavesNothing) {
+  WidgetTester t;
+  pumpOpener(t, [this](BuildContext& c) { base::unawaited(add(c)); });
+  t.tap(key("open"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("The vehicle editor is not available yet.")));
+  t.tap(key("vehicle-editor-close"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(closed_);
+  EXPECT_FALSE(saved_);
+}
+
+}  // namespace
+}  // namespace app

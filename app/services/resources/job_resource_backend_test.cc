@@ -1,0 +1,243 @@
+// A job's resources between a device and the local backend: the catalog of what can be assigned,
+// the device copy in the job's row, and the backend's requirements and truck assignments that the
+// device copy replaces or is reconciled with.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/custom_code/actions/testing/fault_proxy.h"
+#include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/services/resources/job_resource_service.h"
+#include "app/services/settings/quick_pick_service.h"
+
+namespace app {
+
+void PrintTo(const AssignedResource& r, std::ostream* os) { *os << r.toJson().dump(); }
+
+namespace {
+
+using base::Json;
+using supabase::testing::wait;
+using testing::Device;
+using List = std::vector<AssignedResource>;
+
+class JobResourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto env = supabase::testing::BackendEnv::fromEnvironment();
+    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+    env_ = *env;
+    email_ = testing::signUpUser(env_, "resources");
+    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Crane Co");
+    proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
+    device_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
+    device_->db().rawDelete("DELETE FROM local_jobs").get();
+    service_ = std::make_unique<JobResourceService>(
+        [this] { return base::Future<SyncContext>::ready(device_->ctx()); });
+
+    bay1_ = {resource("Bay 1", "workstation"), "Bay 1", "workstation"};
+    bay2_ = {resource("Bay 2", "workstation"), "Bay 2", "workstation"};
+    drill_ = {resource("Core drill", "specialty_tool"), "Core drill", "specialty_tool"};
+    resource("Old lathe", "tool", false);
+    truck7_ = {vehicle("'7'", "'Ford'", "'vehicle'", "'active'", "null"), "Unit 7 \u00b7 Ford",
+               "truck"};
+    vehicle("null", "'Trailer'", "'trailer'", "'active'", "null");
+    vehicle("'9'", "null", "'vehicle'", "'retired'", "null");
+    archived_ = vehicle("'10'", "null", "' Vehicle '", "'active'", "now()");
+    ann_ = {technician("' Ann '", true), "Ann", "technician"};
+    technician("'   '", true);
+    technician("'Bob'", false);
+  }
+  void TearDown() override {
+    device_.reset();
+    proxy_.reset();
+  }
+
+  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
+    return supabase::testing::sql(env_, sql, params);
+  }
+  std::int64_t idOf(const Json& rows) { return std::stoll(rows[0]["id"].get<std::string>()); }
+  std::int64_t resource(const std::string& name, const std::string& type, bool active = true) {
+    return idOf(backend(
+        "insert into public.org_resources (organization_id, name, resource_type, is_active) "
+        "values ($1, $2, $3, $4::boolean) returning id",
+        {org_, name, type, active ? "true" : "false"}));
+  }
+  std::int64_t vehicle(const std::string& unit, const std::string& make, const std::string& kind,
+                       const std::string& status, const std::string& deletedAt) {
+    return idOf(backend("insert into public.fleet_vehicles (organization_id, unit_number, make, "
+                        "asset_kind, status, deleted_at) values ($1, " +
+                            unit + ", " + make + ", " + kind + ", " + status + ", " + deletedAt +
+                            ") returning id",
+                        {org_}));
+  }
+  std::int64_t technician(const std::string& name, bool active) {
+    return idOf(backend("insert into public.technicians (organization_id, full_name, is_active) "
+                        "values ($1, " + name + ", " + (active ? "true" : "false") +
+                            ") returning id",
+                        {org_}));
+  }
+  std::int64_t backendJob(const std::string& jobId) {
+    return idOf(backend(
+        "insert into public.jobs (organization_id, job_id, title) values ($1, $2, 'Lift') "
+        "returning id",
+        {org_, jobId}));
+  }
+  void localJob(const std::string& jobId, sqlite::Value resources, int synced) {
+    device_->db()
+        .insert("local_jobs", {{"job_Id", jobId},
+                               {"title", "Lift"},
+                               {"assigned_resources", resources},
+                               {"updated_at", 1},
+                               {"synced", synced}})
+        .get();
+  }
+  sqlite::Row localRow(const std::string& jobId) {
+    auto rows = device_->db()
+                    .rawQuery("SELECT assigned_resources, updated_at, synced FROM local_jobs "
+                              "WHERE job_id = ?",
+                              {jobId})
+                    .get();
+    EXPECT_EQ(rows.size(), 1u);
+    return rows.empty() ? sqlite::Row() : rows.front();
+  }
+  // The job's requirement rows as "resource_id/skill_id/quantity", in id order.
+  std::vector<std::string> requirements(std::int64_t jobId) {
+    std::vector<std::string> out;
+    for (const auto& r :
+         backend("select coalesce(resource_id::text, '-') || '/' || coalesce(skill_id::text, '-') "
+                 "|| '/' || quantity as v from public.job_requirements where job_id = $1 "
+                 "order by id",
+                 {std::to_string(jobId)}))
+      out.push_back(r["v"].get<std::string>());
+    return out;
+  }
+  std::vector<std::string> truckRows(std::int64_t jobId) {
+    std::vector<std::string> out;
+    for (const auto& r : backend("select fleet_vehicle_id::text as v from "
+                                 "public.job_truck_assignments where job_id = $1 order by id",
+                                 {std::to_string(jobId)}))
+      out.push_back(r["v"].get<std::string>());
+    return out;
+  }
+  static std::string s(std::int64_t id) { return std::to_string(id); }
+
+  supabase::testing::BackendEnv env_;
+  std::string email_, org_;
+  std::unique_ptr<testing::FaultProxy> proxy_;
+  std::unique_ptr<Device> device_;
+  std::unique_ptr<JobResourceService> service_;
+  AssignedResource bay1_, bay2_, drill_, truck7_, ann_;
+  std::int64_t archived_ = 0;
+};
+
+TEST_F(JobResourcesTest, CatalogListsWhatCanBeAssignedAndLeavesOutAFailingGroup) {
+  // Work stations and specialty tools by type, then name; trailers, retired, archived and
+  // inactive rows and blank names are left out.
+  const List bookableFirst{drill_, bay1_, bay2_, truck7_, ann_};
+  EXPECT_EQ(wait(service_->loadCatalog()), bookableFirst);
+
+  struct Case {
+    const char* refused;
+    List rest;
+  } cases[] = {
+      {"/rest/v1/org_resources", {truck7_, ann_}},
+      {"/rest/v1/fleet_vehicles", {drill_, bay1_, bay2_, ann_}},
+      {"/rest/v1/technicians", {drill_, bay1_, bay2_, truck7_}},
+  };
+  for (const auto& c : cases) {
+    const std::string prefix = c.refused;
+    proxy_->policy = [prefix](const testing::ProxyRequest& r) {
+      return r.target.rfind(prefix, 0) == 0 ? testing::FaultProxy::Step::kRefuse
+                                            : testing::FaultProxy::Step::kForward;
+    };
+    EXPECT_EQ(wait(service_->loadCatalog()), c.rest) << c.refused;
+  }
+}
+
+TEST_F(JobResourcesTest, DeviceCopyIsWrittenAndReadInTheJobsRow) {
+  localJob("J-1", sqlite::Value(), 1);
+  localJob("J-2", "not json", 1);
+  wait(service_->writeLocal("J-1", {bay1_, truck7_, ann_}));
+  auto row = localRow("J-1");
+  EXPECT_EQ(row["assigned_resources"].asText(),
+            QuickPickResources::encodeList({bay1_, truck7_, ann_}).value());
+  EXPECT_GT(row["updated_at"].asInteger(), 1'700'000'000'000);
+  EXPECT_LT(row["updated_at"].asInteger(), 100'000'000'000'000);
+  EXPECT_EQ(row["synced"], sqlite::Value(1));
+  EXPECT_EQ(wait(service_->readLocal("J-1")), (List{bay1_, truck7_, ann_}));
+
+  wait(service_->writeLocal("J-1", {}, /*markUnsynced=*/true));
+  row = localRow("J-1");
+  EXPECT_TRUE(row["assigned_resources"].isNull());
+  EXPECT_EQ(row["synced"], sqlite::Value(0));
+  for (const char* id : {"J-1", "J-2", "J-404", ""})
+    EXPECT_TRUE(wait(service_->readLocal(id)).empty()) << id;
+}
+
+TEST_F(JobResourcesTest, SyncToCloudReplacesTheJobsResourceRowsAndTrucks) {
+  const auto jobId = backendJob("J-1");
+  localJob("J-1", sqlite::Value(), 0);
+  auto skill = idOf(backend(
+      "insert into public.org_skills (organization_id, name) values ($1, 'Welding') returning id",
+      {org_}));
+  backend("insert into public.job_requirements (organization_id, job_id, skill_id) "
+          "values ($1, $2, $3)",
+          {org_, s(jobId), s(skill)});
+
+  wait(service_->syncToCloud("J-1", {bay1_, drill_, bay1_, truck7_, truck7_, ann_}));
+  EXPECT_EQ(requirements(jobId),
+            (std::vector<std::string>{"-/" + s(skill) + "/1", s(bay1_.id) + "/-/1",
+                                      s(drill_.id) + "/-/1"}));
+  EXPECT_EQ(truckRows(jobId), std::vector<std::string>{s(truck7_.id)});
+
+  wait(service_->syncToCloud("J-1", {bay2_}));
+  EXPECT_EQ(requirements(jobId),
+            (std::vector<std::string>{"-/" + s(skill) + "/1", s(bay2_.id) + "/-/1"}));
+  EXPECT_TRUE(truckRows(jobId).empty());
+
+  // A job that has no backend row yet sends nothing and does not fail.
+  localJob("J-2", sqlite::Value(), 0);
+  wait(service_->syncToCloud("J-2", {bay1_}));
+  EXPECT_EQ(backend("select count(*)::text as n from public.job_requirements where "
+                    "organization_id = $1",
+                    {org_})[0]["n"],
+            "2");
+}
+
+TEST_F(JobResourcesTest, LoadReconcilesTheDeviceWithTheBackendGroupByGroup) {
+  const auto jobId = backendJob("J-1");
+  localJob("J-1", QuickPickResources::encodeList({bay2_, truck7_, ann_}).value(), 1);
+  backend("insert into public.job_requirements (organization_id, job_id, resource_id) "
+          "values ($1, $2, $3)",
+          {org_, s(jobId), s(bay1_.id)});
+  // An assignment of an archived vehicle is not shown, and stays until the trucks are replaced.
+  backend("insert into public.job_truck_assignments (organization_id, job_id, fleet_vehicle_id) "
+          "values ($1, $2, $3)",
+          {org_, s(jobId), s(archived_)});
+
+  EXPECT_EQ(wait(service_->loadForJob("J-1")), (List{bay1_, truck7_, ann_}));
+  EXPECT_EQ(requirements(jobId), std::vector<std::string>{s(bay1_.id) + "/-/1"});
+  EXPECT_EQ(truckRows(jobId), std::vector<std::string>{s(truck7_.id)});
+  auto row = localRow("J-1");
+  EXPECT_EQ(wait(service_->readLocal("J-1")), (List{bay1_, truck7_, ann_}));
+  EXPECT_EQ(row["synced"], sqlite::Value(1));
+
+  // An empty backend set is filled from the device instead of clearing it.
+  backend("delete from public.job_requirements where job_id = $1", {s(jobId)});
+  EXPECT_EQ(wait(service_->loadForJob("J-1")), (List{bay1_, truck7_, ann_}));
+  EXPECT_EQ(requirements(jobId), std::vector<std::string>{s(bay1_.id) + "/-/1"});
+
+  // Without a backend row, or with the backend out of reach, the device list stands.
+  localJob("J-2", QuickPickResources::encodeList({bay2_}).value(), 0);
+  EXPECT_EQ(wait(service_->loadForJob("J-2")), List{bay2_});
+  proxy_->policy = [](const testing::ProxyRequest&) { return testing::FaultProxy::Step::kRefuse; };
+  backend("insert into public.job_requirements (organization_id, job_id, resource_id) "
+          "values ($1, $2, $3)",
+          {org_, s(jobId), s(drill_.id)});
+  EXPECT_EQ(wait(service_->loadForJob("J-1")), (List{bay1_, truck7_, ann_}));
+}
+
+}  // namespace
+}  // namespace app

@@ -246,14 +246,6 @@ std::string generateSessionUUID() {
   return id;
 }
 
-std::string formatMsToHours(std::optional<std::int64_t> millis) {
-  if (!millis || *millis == 0) return "0h 0m";
-  const std::int64_t hours = *millis / 3'600'000;
-  std::int64_t minutes = (*millis / 60'000) % 60;
-  if (minutes < 0) minutes += 60;
-  return std::to_string(hours) + "h " + std::to_string(minutes) + "m";
-}
-
 base::Future<void> syncLocalJobSessionsToSupabase(SyncContext ctx) {
   try {
     co_await SyncShadow::ensureTable(*ctx.db);

@@ -28,7 +28,4 @@ std::optional<std::int64_t> pulledDurationMillis(std::optional<std::int64_t> rem
 // A new local session id: 10 letters and digits.
 std::string generateSessionUUID();
 
-// A duration as "<hours>h <minutes>m", whole units; none or 0 gives "0h 0m".
-std::string formatMsToHours(std::optional<std::int64_t> millis);
-
 }  // namespace app

@@ -1,4 +1,4 @@
-// Session ids, duration texts and the duration a pull keeps.
+// Session ids and the duration a pull keeps.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -24,14 +24,6 @@ TEST(PulledDurationTest, KeepsLocalMillisecondsOnlyWhenTheyRoundToTheBackendMinu
   for (const auto& c : cases)
     EXPECT_EQ(pulledDurationMillis(c.minutes, c.localMs), c.expected)
         << c.minutes.value_or(-1) << " min, local " << c.localMs.value_or(-1);
-}
-
-TEST(SessionTextTest, DurationsReadAsWholeHoursAndMinutes) {
-  const std::pair<std::optional<std::int64_t>, const char*> cases[] = {
-      {std::nullopt, "0h 0m"}, {0, "0h 0m"},           {59'999, "0h 0m"},   {3'600'000, "1h 0m"},
-      {5'400'000, "1h 30m"},   {90'060'000, "25h 1m"}, {-60'000, "0h 59m"},
-  };
-  for (const auto& [ms, text] : cases) EXPECT_EQ(formatMsToHours(ms), text) << ms.value_or(-1);
 }
 
 TEST(SessionTextTest, SessionIdsAreTenLettersOrDigitsAndDiffer) {

@@ -711,8 +711,10 @@ class CreateJobSheetState : public State<CreateJobSheet> {
   void _applyStoredServicePlace(const sqlite::Row& row) {
     const auto place = ServicePlace::fromJobRow(row);
     if (!place) {
+      // A job stored without a place keeps none until the user picks one: an untouched edit
+      // changes nothing.
       temporaryPlace_.reset();
-      serviceLocationKey_ = _defaultServiceLocationKey();
+      serviceLocationKey_.reset();
       return;
     }
     bool matches = false;

@@ -260,6 +260,22 @@ TEST_F(JobRecordingBackendTest, TheLauncherOpensTheNewJobsPageToStartTheTimer) {
   wait(JobRecordingService::instance().backgroundWork());
 }
 
+TEST_F(JobRecordingBackendTest, AScreenClosedMeanwhileOpensNoJobPage) {
+  signInOwner("Closed Co");
+  ui::WidgetTester t;
+  testing::LauncherHarness screen;
+  screen.open(t);
+  t.tap(ui::find::text("Start"));
+  ASSERT_FALSE(screen.result->isReady()) << "the job is still being made";
+  screen.router->go("/elsewhere");
+  testing::pumpUntil(
+      t, [&] { return screen.result->isReady(); }, "the launcher");
+  EXPECT_FALSE(screen.result->get());
+  EXPECT_FALSE(screen.jobPage);
+  EXPECT_TRUE(t.exists(ui::find::text("Another screen")));
+  wait(JobRecordingService::instance().backgroundWork());
+}
+
 TEST_F(JobRecordingBackendTest, TheLauncherShowsWhyNoJobWasMade) {
   ui::WidgetTester t;
   testing::LauncherHarness screen;

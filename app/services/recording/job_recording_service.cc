@@ -38,16 +38,6 @@ std::string currentOrganizationId() {
   return trimmed(WxAppState::instance().organizationId.value_or(""));
 }
 
-std::string errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return ex.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 sqlite::ColumnValues columnsOf(const sqlite::Row& row) {
   sqlite::ColumnValues out;
   for (std::size_t i = 0; i < row.size(); ++i) out.emplace_back(row.columns()[i], row.values()[i]);
@@ -153,7 +143,7 @@ base::Future<void> JobRecordingService::pushOrQueue(SyncContext ctx, std::string
   try {
     co_await JobCloudSync::pushLocalJobByBusinessId(ctx, jobId);
   } catch (...) {
-    AppLogger::warn(kTag, deferredMessage + jobId, errorText(std::current_exception()));
+    AppLogger::warn(kTag, deferredMessage + jobId, base::describeError(std::current_exception()));
     requestSync_(true, true);
   }
 }

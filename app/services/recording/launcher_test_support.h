@@ -41,6 +41,10 @@ struct LauncherHarness {
                                                     .child = ui::Text("Start")});
                            }})});
                     }},
+                   {"Elsewhere", "/elsewhere",
+                    [](ui::BuildContext&, const ui::RouterState&) {
+                      return ui::Scaffold({.body = ui::Text("Another screen")});
+                    }},
                    {"clientOskendelWithMaterials", "/clientOskendelWithMaterials",
                     [this](ui::BuildContext&, const ui::RouterState& s) {
                       jobPage = s;

@@ -5,30 +5,13 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/auth_service.h"
+#include "app/utils/unicode_text.h"
 #include "base/async.h"
 #include "base/debug_log.h"
 #include "platform/prefs/preferences.h"
 
 namespace app {
-namespace {
-
-std::string trimmedId(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
-
-std::string errorTextOf(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return ex.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ActiveJobTimerService& ActiveJobTimerService::instance() {
   static ActiveJobTimerService* service = new ActiveJobTimerService();
@@ -59,7 +42,7 @@ base::Future<void> ActiveJobTimerService::save() {
 }
 
 base::Future<void> ActiveJobTimerService::retargetClient(std::string clientId) {
-  const std::string id = trimmedId(clientId);
+  const std::string id = trimText(clientId);
   if (!state_.hasActiveJob() || id.empty()) co_return;
   state_ = state_.copyWith({.clientId = id});
   co_await save();
@@ -83,7 +66,7 @@ base::Future<void> ActiveJobTimerService::clearCloud() {
     co_await base::timeout(remove.execute(), kCloudLimit);
   } catch (...) {
     base::debugConsole("ActiveJobTimerService._clearCloud: " +
-                       errorTextOf(std::current_exception()));
+                       base::describeError(std::current_exception()));
   }
 }
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/utils/unicode_text.h"
+
 namespace app {
 namespace {
 
@@ -116,10 +118,7 @@ std::string ActiveJobTimerState::deepLinkPath() const {
   if (!hasActiveJob()) return "/";
   std::vector<std::pair<const char*, std::string>> pairs = {{"clientID", clientId.value_or("")},
                                                             {"jobID", *localJobId}};
-  if (jobTitle) {
-    const auto first = jobTitle->find_first_not_of(" \t\r\n\f\v");
-    if (first != std::string::npos) pairs.emplace_back("jobTitle", *jobTitle);
-  }
+  if (jobTitle && !trimText(*jobTitle).empty()) pairs.emplace_back("jobTitle", *jobTitle);
   std::string query;
   for (const auto& [key, value] : pairs) {
     if (value.empty()) continue;
@@ -208,12 +207,7 @@ ActiveJobTimerState ActiveJobTimerState::fromBackendRow(const base::Json& row,
                                                         const base::DateTime& now) {
   if (!row.is_object()) throw JsonTypeError("the timer row is not an object");
   ActiveJobTimerState s;
-  if (auto job = savedText(row, "local_job_id")) {
-    const auto b = job->find_first_not_of(" \t\r\n\f\v");
-    s.localJobId = b == std::string::npos
-                       ? std::string()
-                       : job->substr(b, job->find_last_not_of(" \t\r\n\f\v") - b + 1);
-  }
+  if (auto job = savedText(row, "local_job_id")) s.localJobId = trimText(*job);
   s.clientId = savedText(row, "client_id");
   s.jobTitle = savedText(row, "job_title");
   s.sessionId = savedText(row, "session_id");

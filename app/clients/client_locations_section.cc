@@ -97,8 +97,8 @@ class PlaceEditorDialogState : public State<PlaceEditorDialog> {
              .children = {Expanded({.flex = 3, .child = input("place-city", "City", city_)}),
                           Expanded({.child = input("place-state", "State", state_)}),
                           Expanded({.child = input("place-zip", "ZIP", zip_)})}}));
-    children.push_back(input("place-note", "Where to find them", note_,
-                             "Highway, mile marker, gate, landmark"));
+    children.push_back(
+        input("place-note", "Where to find them", note_, "Highway, mile marker, gate, landmark"));
     if (widget().options.allowJobOnly) {
       children.push_back(toggle("place-job-only", "Only this job",
                                 "A roadside stop stays on the job and is not added to the client.",
@@ -145,26 +145,33 @@ class PlaceEditorDialogState : public State<PlaceEditorDialog> {
     return "Pin " + pin->coordinateText();
   }
 
+  void showPin(std::optional<PinDrop> pin) {
+    setState([&] {
+      pin_ = pin;
+      pinStatus_ = statusOf(pin);
+      reading_ = false;
+    });
+  }
+
   // Each reading supersedes the ones before it; a late answer of an older one is dropped.
   Task<> readPin(std::string raw) {
     const int reading = ++readings_;
     const std::string text = trimmedText(raw);
     if (text.empty()) {
-      setState([&] { pin_.reset(), pinStatus_.reset(), reading_ = false; });
+      showPin(std::nullopt);
       co_return;
     }
-    if (auto pin = PinDrop::parse(text)) {
-      setState([&] { pin_ = pin, pinStatus_ = statusOf(pin), reading_ = false; });
+    if (auto pin = PinDrop::parse(text); pin || !PinDrop::needsResolve(text)) {
+      showPin(pin);
       co_return;
     }
-    if (!PinDrop::needsResolve(text)) {
-      setState([&] { pin_.reset(), pinStatus_.reset(), reading_ = false; });
-      co_return;
-    }
-    setState([&] { pin_.reset(), pinStatus_ = "Reading the pin…", reading_ = true; });
+    setState([&] {
+      pin_.reset();
+      pinStatus_ = "Reading the pin…";
+      reading_ = true;
+    });
     auto pin = co_await PinDrop::resolve(text);
-    if (reading != readings_) co_return;
-    setState([&] { pin_ = pin, pinStatus_ = statusOf(pin), reading_ = false; });
+    if (reading == readings_) showPin(pin);
   }
 
   Task<> paste() {
@@ -182,10 +189,10 @@ class PlaceEditorDialogState : public State<PlaceEditorDialog> {
       const int reading = ++readings_;
       setState([&] { reading_ = true; });
       pin = co_await PinDrop::resolve(text);
-      setState([&] {
-        reading_ = false;
-        if (reading == readings_) pin_ = pin, pinStatus_ = statusOf(pin);
-      });
+      if (reading == readings_)
+        showPin(pin);
+      else
+        setState([&] { reading_ = false; });
     }
     if (!text.empty() && !pin) {
       setState([&] {

@@ -27,8 +27,8 @@ class ClientLocationsSection {
   using EditorOptions = LocationEditorOptions;
   // None when the user cancels or dismisses the dialog.
   static base::Future<std::optional<LocationEditorResult>> showEditor(ui::BuildContext& context,
-                                                                     bool usualAtStart,
-                                                                     EditorOptions options = {});
+                                                                      bool usualAtStart,
+                                                                      EditorOptions options = {});
 };
 
 }  // namespace app

@@ -55,7 +55,8 @@ class ClientSelectorSheetTest : public ::testing::Test {
     client("C2", "Bob", std::nullopt, "Bob's Tires", std::nullopt, "bob@tires.test",
            "gate code 1234");
     client("C3", "Cy", "Ray", std::nullopt, "  ", "null", std::nullopt);
-    client("C4", "Abe", "Old", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "2026-01-01");
+    client("C4", "Abe", "Old", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+           "2026-01-01");
   }
   void TearDown() override {
     PermissionGroupService::instance().clear();
@@ -102,9 +103,7 @@ class ClientSelectorSheetTest : public ::testing::Test {
     }
     return names;
   }
-  std::string hint(WidgetTester& t) {
-    return t.props<RawTextProps>(key("picker-key-hint")).text;
-  }
+  std::string hint(WidgetTester& t) { return t.props<RawTextProps>(key("picker-key-hint")).text; }
 
   testing::ManagedDatabase local_;
   bool closed_ = false;
@@ -129,20 +128,14 @@ TEST_F(ClientSelectorSheetTest, SearchFindsClientsByAnyOfTheirDetails) {
   } cases[] = {
       {"(555) 01", {"C1"}},  // the digits of the query within the phone's digits
       {"gate", {"C2"}},      // notes are searched though not shown
-      {"TIRES", {"C2"}},
-      {"c3", {"C3"}},  // the business id
-      {"  ", {"C1", "C2", "C3"}},
-      {"null", {}},  // a stored "null" is no e-mail
+      {"TIRES", {"C2"}},          {"c3", {"C3"}},  // the business id
+      {"  ", {"C1", "C2", "C3"}}, {"null", {}},    // a stored "null" is no e-mail
   };
   for (const auto& c : cases) {
     t.enterText(key("picker-search"), c.query);
     t.pumpAndSettle();
     EXPECT_EQ(rows(t), c.shown) << c.query;
   }
-  EXPECT_TRUE(t.exists(find::text("No clients match \"null\".")));
-  EXPECT_TRUE(t.exists(find::text("Press Enter to add this name, or use the button below.")));
-  EXPECT_EQ(hint(t), "Enter to add \"null\" as a new client");
-  EXPECT_TRUE(t.exists(find::text("Add \"null\" as new client")));
 }
 
 TEST_F(ClientSelectorSheetTest, KeyboardMovesTheHighlightAndEnterChooses) {
@@ -173,6 +166,22 @@ TEST_F(ClientSelectorSheetTest, KeyboardMovesTheHighlightAndEnterChooses) {
   EXPECT_FALSE(t.exists(find::text("Select Client")));
 }
 
+TEST_F(ClientSelectorSheetTest, MovingBelowTheVisibleRowsScrollsTheHighlightIntoView) {
+  for (int i = 10; i < 30; ++i)
+    client("Z" + std::to_string(i), "Zed " + std::to_string(i), std::nullopt, std::nullopt,
+           std::nullopt, std::nullopt, std::nullopt);
+  WidgetTester t;
+  open(t);
+  t.enterText(key("picker-search"), "zed");
+  t.pumpAndSettle();
+  for (int i = 0; i < 15; ++i) t.sendKey(LogicalKey::arrowDown);
+  t.pumpAndSettle();
+  // A strict tap lands only on a row that shows.
+  t.tap(key("picker-row-Z25"));
+  t.pumpAndSettle();
+  EXPECT_EQ(chosen_, "Z25");
+}
+
 TEST_F(ClientSelectorSheetTest, ATapChoosesAndLeavingChoosesNothing) {
   const struct {
     const char* what;
@@ -196,21 +205,68 @@ TEST_F(ClientSelectorSheetTest, ATapChoosesAndLeavingChoosesNothing) {
   }
 }
 
-TEST_F(ClientSelectorSheetTest, CreateAndEditSayTheyAreNotAvailableAndKeepThePickerOpen) {
+// Field start follows the right to edit jobs: the owner has it, a group that may edit clients
+// but only view jobs does not.
+TEST_F(ClientSelectorSheetTest, ANewNameIsOfferedForCreationByFieldStart) {
+  const struct {
+    bool fieldStart;
+    const char* hint;
+    const char* sub;
+    const char* enterSays;
+  } cases[] = {
+      {true, "Enter to create \"New Person\"",
+       "Press Enter to create this client, or add a full client below.",
+       "Quick client creation is not available yet."},
+      {false, "Enter to add \"New Person\" as a new client",
+       "Press Enter to add this name, or use the button below.",
+       "The create client sheet is not available yet."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fieldStart ? "field start" : "no field start");
+    closed_ = false;
+    PermissionGroupService::instance().clear();
+    if (!c.fieldStart) {
+      PermissionGroup office{.levels = {{AppArea::navClients, AreaAccessLevel::edit},
+                                        {AppArea::navJobs, AreaAccessLevel::view}}};
+      PermissionGroupService::instance().setGroups({office}, office);
+    }
+    WidgetTester t;
+    open(t);
+    t.enterText(key("picker-search"), " New Person ");
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::text("No clients match \"New Person\".")));
+    EXPECT_EQ(hint(t), c.hint);
+    EXPECT_TRUE(t.exists(find::text(c.sub)));
+    EXPECT_EQ(t.exists(find::text("Create \"New Person\"")), c.fieldStart);
+    EXPECT_TRUE(t.exists(find::text("Add \"New Person\" as new client")));
+    t.sendKey(LogicalKey::enter);
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::text(c.enterSays)));
+    EXPECT_TRUE(t.exists(find::text("Select Client")));
+    EXPECT_FALSE(closed_);
+  }
+}
+
+TEST_F(ClientSelectorSheetTest, QuickCreateIsHiddenForANameAlreadyListed) {
+  const struct {
+    const char* typed;
+    bool offered;
+  } cases[] = {{"ann", true}, {"ANN LEE", false}, {"bob's tires", false}, {"Bob", true}};
+  WidgetTester t;
+  open(t);
+  for (const auto& c : cases) {
+    t.enterText(key("picker-search"), c.typed);
+    t.pumpAndSettle();
+    EXPECT_EQ(t.exists(key("picker-quick-create")), c.offered) << c.typed;
+  }
+}
+
+TEST_F(ClientSelectorSheetTest, EditingSaysTheEditorIsNotAvailableAndKeepsThePickerOpen) {
   WidgetTester t;
   open(t);
   t.tap(key("picker-edit-C1"));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("The client editor is not available yet.")));
-  t.pump(std::chrono::seconds(5));
-  t.pumpAndSettle();
-
-  t.enterText(key("picker-search"), "New Person");
-  t.pumpAndSettle();
-  EXPECT_FALSE(t.exists(key("picker-quick-create"))) << "no quick create without field start";
-  t.sendKey(LogicalKey::enter);
-  t.pumpAndSettle();
-  EXPECT_TRUE(t.exists(find::text("The create client sheet is not available yet.")));
   EXPECT_TRUE(t.exists(find::text("Select Client")));
   EXPECT_FALSE(closed_);
 }
@@ -228,8 +284,8 @@ TEST_F(ClientSelectorSheetTest, WithoutEditRightsNoEditingAndEnterOnANewNameIsRe
   t.enterText(key("picker-search"), "New Person");
   t.sendKey(LogicalKey::enter);
   t.pumpAndSettle();
-  EXPECT_TRUE(t.exists(
-      find::text("Editing clients requires permission from an admin for your group.")));
+  EXPECT_TRUE(
+      t.exists(find::text("Editing clients requires permission from an admin for your group.")));
   EXPECT_FALSE(t.exists(find::textContaining("not available yet")));
   // The list and the keyboard still work.
   t.enterText(key("picker-search"), "ann");
@@ -257,9 +313,8 @@ TEST(ClientPickerEnterTest, WhatEnterDoes) {
 class PlaceEditorTest : public ::testing::Test {
  protected:
   void open(WidgetTester& t, bool usual, LocationEditorOptions options) {
-    pumpOpener(t, [this, usual, options](BuildContext& c) {
-      base::unawaited(edit(c, usual, options));
-    });
+    pumpOpener(
+        t, [this, usual, options](BuildContext& c) { base::unawaited(edit(c, usual, options)); });
     t.tap(key("open"));
     t.pumpAndSettle();
   }
@@ -268,8 +323,8 @@ class PlaceEditorTest : public ::testing::Test {
     closed_ = true;
   }
   static bool switchOn(WidgetTester& t, const char* k) {
-    return t.props<ToggleProps>(find::descendant(key(k), find::byKind("Toggle"))).value.value_or(
-        false);
+    return t.props<ToggleProps>(find::descendant(key(k), find::byKind("Toggle")))
+        .value.value_or(false);
   }
   static std::string fieldText(WidgetTester& t, const char* k) {
     return t.props<EditableTextProps>(key(k)).text;
@@ -295,8 +350,8 @@ TEST_F(PlaceEditorTest, ANewPlaceStartsUsualWhenSuggestedAndOffersNoOneOffByDefa
   EXPECT_FALSE(t.exists(key("place-job-only")));
   EXPECT_TRUE(switchOn(t, "place-usual"));
   EXPECT_TRUE(t.exists(find::text("New jobs start here instead of the customer address.")));
-  for (const char* label : {"Name", "Pin drop", "Street", "Unit", "City", "State", "ZIP",
-                            "Where to find them"})
+  for (const char* label :
+       {"Name", "Pin drop", "Street", "Unit", "City", "State", "ZIP", "Where to find them"})
     EXPECT_TRUE(t.exists(find::text(label))) << label;
 
   t.enterText(key("place-name"), "  Cabin ");
@@ -321,8 +376,8 @@ TEST_F(PlaceEditorTest, TheOneOffChoiceHidesTheUsualSwitchAndNamesARoadsideStop)
   open(t, /*usual=*/true, {.allowJobOnly = true, .defaultJobOnly = true});
   EXPECT_TRUE(switchOn(t, "place-job-only"));
   EXPECT_FALSE(t.exists(key("place-usual")));
-  EXPECT_TRUE(t.exists(
-      find::text("A roadside stop stays on the job and is not added to the client.")));
+  EXPECT_TRUE(
+      t.exists(find::text("A roadside stop stays on the job and is not added to the client.")));
   EXPECT_EQ(t.props<EditableTextProps>(key("place-name")).decoration.hintText, "Roadside");
 
   // Off shows the usual switch, off as well: it was turned off with the one-off choice.
@@ -425,8 +480,10 @@ TEST_F(PlaceEditorTest, CancelAndDismissGiveNothing) {
     open(t, false, {});
     t.enterText(key("place-name"), "Cabin");
     t.enterText(key("place-street"), "12 Oak Rd");
-    if (viaBarrier) t.tapBarrier();
-    else t.tap(key("place-cancel"));
+    if (viaBarrier)
+      t.tapBarrier();
+    else
+      t.tap(key("place-cancel"));
     t.pumpAndSettle();
     EXPECT_TRUE(closed_);
     EXPECT_FALSE(result_);

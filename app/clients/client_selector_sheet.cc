@@ -90,12 +90,13 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
     const std::string typed = trimmedText(search_->text());
     const Color secondary = theme.colorScheme.onSurface.withOpacity(0.6);
 
-    Widget header = Row({.children = {Expanded({.child = Text("Select Client",
-                                                              {.style = theme.textTheme.titleLarge})}),
-                                      IconButton({.key = ValueKey("picker-close"),
-                                                  .onPressed = [ctx = &context] { Navigator::pop(*ctx); },
-                                                  .tooltip = "Close",
-                                                  .child = Icon(Icons::close)})}});
+    Widget header =
+        Row({.children = {
+                 Expanded({.child = Text("Select Client", {.style = theme.textTheme.titleLarge})}),
+                 IconButton({.key = ValueKey("picker-close"),
+                             .onPressed = [ctx = &context] { Navigator::pop(*ctx); },
+                             .tooltip = "Close",
+                             .child = Icon(Icons::close)})}});
     Widget field = Focus(FocusProps{
         .onKeyEvent = [this](FocusNode&, const KeyEvent& e) { return _onSearchKey(e); },
         .child = TextField({.key = ValueKey("picker-search"),
@@ -118,13 +119,12 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
           .highlightedIndex = highlight_,
           .onHighlight = [this](int i) { _setHighlight(i); },
           .onActivate = [this] { _activateHighlighted(); },
-          .child = ListViewBuilder({.key = ValueKey("picker-list"),
-                                    .controller = scroll_,
-                                    .itemCount = static_cast<int>(filtered_.size()),
-                                    .itemBuilder = [this](BuildContext& c, int i) {
-                                      return _row(c, i);
-                                    },
-                                    .itemExtent = kRowExtent}),
+          .child =
+              ListViewBuilder({.key = ValueKey("picker-list"),
+                               .controller = scroll_,
+                               .itemCount = static_cast<int>(filtered_.size()),
+                               .itemBuilder = [this](BuildContext& c, int i) { return _row(c, i); },
+                               .itemExtent = kRowExtent}),
           .enabled = !loading_,
       });
     } else {
@@ -137,25 +137,27 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
           {.key = ValueKey("picker-quick-create"),
            .onPressed = creating_ ? std::function<void()>()
                                   : std::function<void()>([this] { _createFromTypedName(); }),
-           .child = Row({.mainAxisSize = MainAxisSize::min,
-                         .spacing = 8,
-                         .children = {Icon(kBolt),
-                                      Flexible({.child = Text(
-                                                    AppLocalizations::of(context).createClientNamed(typed),
-                                                    {.maxLines = 1,
-                                                     .overflow = TextOverflow::ellipsis})})}})}));
+           .child =
+               Row({.mainAxisSize = MainAxisSize::min,
+                    .spacing = 8,
+                    .children = {
+                        Icon(kBolt),
+                        Flexible({.child = Text(
+                                      AppLocalizations::of(context).createClientNamed(typed),
+                                      {.maxLines = 1, .overflow = TextOverflow::ellipsis})})}})}));
     }
     buttons.push_back(FilledButton(
         {.key = ValueKey("picker-add"),
          .onPressed = [this] { _addNewClient(); },
-         .child = Row({.mainAxisSize = MainAxisSize::min,
-                       .spacing = 8,
-                       .children = {Icon(Icons::person_add),
-                                    Flexible({.child = Text(
-                                                  typed.empty() ? "Add New Client"
-                                                                : "Add " + quoted(typed) + " as new client",
-                                                  {.maxLines = 1,
-                                                   .overflow = TextOverflow::ellipsis})})}})}));
+         .child =
+             Row({.mainAxisSize = MainAxisSize::min,
+                  .spacing = 8,
+                  .children = {
+                      Icon(Icons::person_add),
+                      Flexible({.child = Text(
+                                    typed.empty() ? "Add New Client"
+                                                  : "Add " + quoted(typed) + " as new client",
+                                    {.maxLines = 1, .overflow = TextOverflow::ellipsis})})}})}));
 
     return Container({
         .padding = EdgeInsets::fromLTRB(16, 8, 16, 16),
@@ -164,17 +166,18 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
         .child = Column({
             .crossAxisAlignment = CrossAxisAlignment::stretch,
             .spacing = 8,
-            .children = {Center(Container({.decoration = BoxDecoration{
-                                                  .color = secondary.withOpacity(0.4),
+            .children =
+                {Center(Container(
+                     {.decoration = BoxDecoration{.color = secondary.withOpacity(0.4),
                                                   .borderRadius = BorderRadius::circular(2)},
-                                              .width = 40,
-                                              .height = 4})),
-                         header, field, hint, Expanded({.child = body}),
-                         makeRoleEditVisible(AppArea::navClients,
-                                             Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                     .mainAxisSize = MainAxisSize::min,
-                                                     .spacing = 8,
-                                                     .children = std::move(buttons)}))},
+                      .width = 40,
+                      .height = 4})),
+                 header, field, hint, Expanded({.child = body}),
+                 makeRoleEditVisible(AppArea::navClients,
+                                     Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                             .mainAxisSize = MainAxisSize::min,
+                                             .spacing = 8,
+                                             .children = std::move(buttons)}))},
         }),
     });
   }
@@ -232,8 +235,8 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
         .mainAxisSize = MainAxisSize::min,
         .spacing = 8,
         .children = {Icon(kSearchOff, {.size = 40}), Text(line, {.key = ValueKey("picker-empty")}),
-                     Text(sub, {.style = TextStyle{
-                                    .color = theme.colorScheme.onSurface.withOpacity(0.6)}})},
+                     Text(sub, {.style = TextStyle{.color = theme.colorScheme.onSurface.withOpacity(
+                                                       0.6)}})},
     }));
   }
 
@@ -243,29 +246,29 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
     const std::string name = displayName(row);
     const auto contact = clientContactLine(row.email(), row.phone());
     const bool highlighted = index == highlight_;
-    const std::string initial(1, static_cast<char>(std::toupper(
-                                     static_cast<unsigned char>(name.empty() ? '?' : name[0]))));
+    const std::string initial(
+        1,
+        static_cast<char>(std::toupper(static_cast<unsigned char>(name.empty() ? '?' : name[0]))));
     Widget tile = ListTile({
         .key = ValueKey("picker-row-" + row.clientId()),
         .leading = CircleAvatar({.initials = initial}),
         .title = Text(name, {.maxLines = 1, .overflow = TextOverflow::ellipsis}),
         .subtitle = contact ? Text(*contact) : Widget(),
         .trailing = makeRoleEditVisible(
-            AppArea::navClients,
-            IconButton({.key = ValueKey("picker-edit-" + row.clientId()),
-                        .onPressed = [this, row] { _editClient(row); },
-                        .tooltip = "Edit client",
-                        .child = Icon(Icons::edit)})),
+            AppArea::navClients, IconButton({.key = ValueKey("picker-edit-" + row.clientId()),
+                                             .onPressed = [this, row] { _editClient(row); },
+                                             .tooltip = "Edit client",
+                                             .child = Icon(Icons::edit)})),
         .selected = highlighted,
         .onTap = [this, row] { _select(row); },
     });
     if (!highlighted) return tile;
     const Color primary = theme.colorScheme.primary;
-    return Container({.decoration = BoxDecoration{.color = primary.withOpacity(0.10),
-                                                  .border = Border::all(
-                                                      {.color = primary.withOpacity(0.45)}),
-                                                  .borderRadius = BorderRadius::circular(8)},
-                      .child = tile});
+    return Container(
+        {.decoration = BoxDecoration{.color = primary.withOpacity(0.10),
+                                     .border = Border::all({.color = primary.withOpacity(0.45)}),
+                                     .borderRadius = BorderRadius::circular(8)},
+         .child = tile});
   }
 
   KeyEventResult _onSearchKey(const KeyEvent& e) {

@@ -19,8 +19,7 @@ class ClientVehiclesSection {
       std::optional<ClientVehiclesRow> existing = std::nullopt);
 
   // The sentence the placeholder shows.
-  static constexpr const char* kEditorNotAvailable =
-      "The vehicle editor is not available yet.";
+  static constexpr const char* kEditorNotAvailable = "The vehicle editor is not available yet.";
 };
 
 }  // namespace app

@@ -70,10 +70,10 @@ std::optional<ServicePlace> ServicePlace::fromJobRow(const sqlite::Row& row) {
 }
 
 ServicePlace ServicePlace::customer(std::optional<std::string> street,
-                                   std::optional<std::string> unit,
-                                   std::optional<std::string> city,
-                                   std::optional<std::string> state,
-                                   std::optional<std::string> zip) {
+                                    std::optional<std::string> unit,
+                                    std::optional<std::string> city,
+                                    std::optional<std::string> state,
+                                    std::optional<std::string> zip) {
   return ServicePlace{.name = "Customer address",
                       .street = std::move(street),
                       .unit = std::move(unit),
@@ -159,8 +159,7 @@ std::string ServicePlace::resolvedName(const std::string& name, bool jobOnly) {
 
 std::optional<std::string> ServicePlace::validate(bool jobOnly, std::optional<double> latitude,
                                                   std::optional<double> longitude,
-                                                  const std::string& name,
-                                                  const std::string& note,
+                                                  const std::string& name, const std::string& note,
                                                   const std::string& street) {
   if (resolvedName(name, jobOnly).empty())
     return std::string("Name this place, for example Main home or Cabin.");

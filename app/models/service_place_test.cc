@@ -144,8 +144,8 @@ TEST(ServicePlaceTest, Summary) {
 }
 
 TEST(ServicePlaceTest, LocalJobColumnsKeepTheFlagAsANumber) {
-  const ServicePlace stop{.name = "Cabin", .street = "12 Oak Rd", .clientLocationId = 9,
-                          .temporary = true};
+  const ServicePlace stop{
+      .name = "Cabin", .street = "12 Oak Rd", .clientLocationId = 9, .temporary = true};
   const Json columns = stop.toJobColumns();
   EXPECT_EQ(columns["service_location_temporary"], 1);
   EXPECT_TRUE(columns["client_location_id"].is_null());
@@ -157,9 +157,12 @@ TEST(ServicePlaceTest, LocalJobColumnsKeepTheFlagAsANumber) {
   auto row = stop.asTemporary().toJobColumns();
   sqlite::ColumnValues values;
   for (const auto& [column, value] : row.items()) {
-    if (value.is_string()) values.emplace_back(column, value.get<std::string>());
-    else if (value.is_number_integer()) values.emplace_back(column, value.get<std::int64_t>());
-    else values.emplace_back(column, nullptr);
+    if (value.is_string())
+      values.emplace_back(column, value.get<std::string>());
+    else if (value.is_number_integer())
+      values.emplace_back(column, value.get<std::int64_t>());
+    else
+      values.emplace_back(column, nullptr);
   }
   const auto back = ServicePlace::fromJobRow(Row(values));
   ASSERT_TRUE(back);
@@ -197,8 +200,8 @@ TEST(ServicePlaceTest, EditorValidation) {
   const Case cases[] = {
       {false, {}, {}, "  ", "", "12 Oak Rd", kName},
       {true, {}, {}, "  ", "", "12 Oak Rd", nullptr},  // saved as Roadside
-      {false, {}, {}, "Cabin", "", "", kWhere},          // a city alone is not a where
-      {false, 33.9, {}, "Cabin", "", "", kWhere},       // one coordinate is no pin
+      {false, {}, {}, "Cabin", "", "", kWhere},        // a city alone is not a where
+      {false, 33.9, {}, "Cabin", "", "", kWhere},      // one coordinate is no pin
       {false, 33.9, -112.7, "Cabin", "", "", nullptr},
       {false, {}, {}, "Cabin", " Gate ", "", nullptr},
       {false, {}, {}, "Cabin", "", "   ", kWhere},
@@ -226,8 +229,7 @@ TEST(ServicePlaceTest, DefaultPlaceKey) {
       {false, {}, std::nullopt},
       {true, {}, "customer"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(defaultServiceLocationKey(c.hasAddress, c.places), c.key);
+  for (const auto& c : cases) EXPECT_EQ(defaultServiceLocationKey(c.hasAddress, c.places), c.key);
 }
 
 }  // namespace

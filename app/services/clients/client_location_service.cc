@@ -26,8 +26,7 @@ std::string nowUtc() {
 base::Future<std::string> requireOrganizationId() {
   auto& auth = AuthService::instance();
   if (!auth.organizationContext()) co_await auth.refreshOrganizationContext();
-  if (!auth.organizationContext())
-    throw std::runtime_error(ClientLocationService::kNoOrganization);
+  if (!auth.organizationContext()) throw std::runtime_error(ClientLocationService::kNoOrganization);
   co_return auth.organizationContext()->organizationId;
 }
 

@@ -122,7 +122,8 @@ TEST_F(ClientServicesBackendTest, SaveTrimsBlanksKeepsTheRowAndLeavesOneUsualPla
       "update public.client_locations set is_primary = true, deleted_at = now() where id = $1",
       {std::to_string(old.id())});
   const auto cabin = wait(places().savePlace(
-      clientId_, true, ServicePlace{.name = "Cabin", .note = "Gate by the barn", .temporary = true}));
+      clientId_, true,
+      ServicePlace{.name = "Cabin", .note = "Gate by the barn", .temporary = true}));
   EXPECT_EQ(usual(), (std::vector<std::string>{"Cabin", "Old farm"}));
 
   // Editing updates the row in place; created_at stays.
@@ -130,19 +131,20 @@ TEST_F(ClientServicesBackendTest, SaveTrimsBlanksKeepsTheRowAndLeavesOneUsualPla
   EXPECT_EQ(edited.id(), home.id());
   EXPECT_EQ(edited.street(), "14 Oak Rd");
   EXPECT_EQ(edited.latitude(), std::nullopt);
-  EXPECT_EQ(sql(*env_,
-                "select created_at::text as created from public.client_locations where id = $1",
-                {std::to_string(home.id())})
-                .at(0)
-                .at("created"),
-            stored.at("created"));
+  EXPECT_EQ(
+      sql(*env_, "select created_at::text as created from public.client_locations where id = $1",
+          {std::to_string(home.id())})
+          .at(0)
+          .at("created"),
+      stored.at("created"));
   EXPECT_EQ(listedNames(clientId_), (std::vector<std::string>{"Cabin", "Main home"}));
   EXPECT_EQ(cabin.notes(), "Gate by the barn");
 }
 
 TEST_F(ClientServicesBackendTest, RefusalsWriteNothing) {
   auto count = [&] {
-    return sql(*env_, "select count(*)::text as n from public.client_locations where client_id = $1",
+    return sql(*env_,
+               "select count(*)::text as n from public.client_locations where client_id = $1",
                {std::to_string(clientId_)})
         .at(0)
         .at("n")
@@ -160,8 +162,8 @@ TEST_F(ClientServicesBackendTest, RefusalsWriteNothing) {
             "Name this place before saving it.");
 
   // A user of no organization: the context is refreshed once and is still missing.
-  ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(
-                       supabase::testing::uniqueEmail("places-loner"), kPassword))
+  ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(supabase::testing::uniqueEmail("places-loner"),
+                                                     kPassword))
                   .session);
   AuthService::instance().setOrganizationContext(std::nullopt);
   EXPECT_EQ(message(places().save(clientId_, {.name = "Cabin", .street = "1 Rd"}, false)),
@@ -170,15 +172,15 @@ TEST_F(ClientServicesBackendTest, RefusalsWriteNothing) {
 }
 
 TEST_F(ClientServicesBackendTest, AnotherOrganizationsRowsAreNotSeenNorChanged) {
-  const std::string stranger =
-      sql(*env_, "insert into auth.users (email) values ($1) returning id",
-          {supabase::testing::uniqueEmail("places-stranger")})
-          .at(0)
-          .at("id")
-          .get<std::string>();
+  const std::string stranger = sql(*env_, "insert into auth.users (email) values ($1) returning id",
+                                   {supabase::testing::uniqueEmail("places-stranger")})
+                                   .at(0)
+                                   .at("id")
+                                   .get<std::string>();
   const std::string otherOrg =
-      sql(*env_, "insert into public.organizations (name, created_by) values ('Other', $1) "
-                 "returning id",
+      sql(*env_,
+          "insert into public.organizations (name, created_by) values ('Other', $1) "
+          "returning id",
           {stranger})
           .at(0)
           .at("id")
@@ -196,8 +198,9 @@ TEST_F(ClientServicesBackendTest, AnotherOrganizationsRowsAreNotSeenNorChanged) 
       "insert into public.client_vehicles (organization_id, client_id, make) "
       "values ($1::uuid, $2, 'Ford')",
       {otherOrg, std::to_string(otherClient)});
-  sql(*env_, "update public.clients set preferred_contact_method = 'phone', sms_opt_out = true "
-             "where id = $1",
+  sql(*env_,
+      "update public.clients set preferred_contact_method = 'phone', sms_opt_out = true "
+      "where id = $1",
       {std::to_string(otherClient)});
 
   EXPECT_TRUE(wait(places().listForClient(otherClient)).empty());
@@ -208,8 +211,9 @@ TEST_F(ClientServicesBackendTest, AnotherOrganizationsRowsAreNotSeenNorChanged) 
 
   EXPECT_THROW(save({.name = "Mine now", .street = "1 Rd"}, false, std::stoll(otherPlace)),
                std::exception);
-  EXPECT_EQ(sql(*env_, "select name, organization_id::text as org from public.client_locations "
-                       "where id = $1",
+  EXPECT_EQ(sql(*env_,
+                "select name, organization_id::text as org from public.client_locations "
+                "where id = $1",
                 {otherPlace})
                 .at(0),
             (base::Json{{"name", "Their cabin"}, {"org", otherOrg}}));
@@ -220,7 +224,8 @@ TEST_F(ClientServicesBackendTest, VehiclesListPrimaryFirstThenMostRecentlyChange
                      const std::string& updated, const std::string& deleted = "") {
     sql(*env_,
         "insert into public.client_vehicles (organization_id, client_id, make, is_primary, "
-        "updated_at, deleted_at) values ($1::uuid, $2, $3, nullif($4, '')::boolean, $5::timestamptz, "
+        "updated_at, deleted_at) values ($1::uuid, $2, $3, nullif($4, '')::boolean, "
+        "$5::timestamptz, "
         "nullif($6, '')::timestamptz)",
         {orgId_, std::to_string(clientId_), make, primary, updated, deleted});
   };
@@ -246,8 +251,9 @@ TEST_F(ClientServicesBackendTest, ContactPreferenceReadsAndWrites) {
   EXPECT_FALSE(wait(prefs.hasOptedOutOfSms(-1)));
 
   // A value outside the four comes back exactly as stored.
-  sql(*env_, "update public.clients set preferred_contact_method = ' EMAIL', sms_opt_out = true "
-             "where id = $1",
+  sql(*env_,
+      "update public.clients set preferred_contact_method = ' EMAIL', sms_opt_out = true "
+      "where id = $1",
       {id});
   EXPECT_EQ(wait(prefs.preferredMethodForClient(clientId_)), " EMAIL");
   EXPECT_TRUE(wait(prefs.hasOptedOutOfSms(clientId_)));

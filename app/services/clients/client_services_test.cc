@@ -8,6 +8,10 @@
 #include "app/services/clients/communication_preference_service.h"
 #include "app/services/clients/phone_call_launcher.h"
 #include "app/services/clients/pin_drop.h"
+#include "base/run_loop.h"
+#include "engine/channels/message_hub.h"
+#include "engine/channels/method_channel.h"
+#include "plugins/url_launcher/url_launcher.h"
 
 namespace app {
 namespace {
@@ -28,10 +32,27 @@ TEST(PhoneCallLauncherTest, KeepsDigitsAndPlus) {
     EXPECT_EQ(PhoneCallLauncher::_normalizePhone(c.in), c.out) << c.in.value_or("<none>");
 }
 
-TEST(PhoneCallLauncherTest, NothingToDialIsSaidWithoutOpeningAnything) {
-  auto answer = PhoneCallLauncher::dial(std::string("no digits"));
-  ASSERT_TRUE(answer.isReady());
-  EXPECT_EQ(answer.get(), "No phone number on file.");
+TEST(PhoneCallLauncherTest, DialsTheNormalisedNumberAndSaysWhenItCannot) {
+  ui::MessageHub hub;
+  ui::setAppEndpoint(&hub.app());
+  std::vector<std::string> opened;
+  bool refuse = false;
+  ui::MethodChannel desktop(plugins::kUrlLauncherChannel, &hub.platform());
+  desktop.setMethodCallHandler([&](const ui::MethodCall& call) -> base::Future<base::Json> {
+    opened.push_back(ui::requireArgument<std::string>(call, "url"));
+    if (refuse) throw ui::PlatformException("no_handler", "no application for this address");
+    co_return base::Json();
+  });
+
+  EXPECT_EQ(base::runUntil(PhoneCallLauncher::dial(std::string("(555) 010-0199"))), std::nullopt);
+  refuse = true;
+  EXPECT_EQ(base::runUntil(PhoneCallLauncher::dial(std::string("+1 555 0100"))),
+            "Could not open phone app.");
+  EXPECT_EQ(base::runUntil(PhoneCallLauncher::dial(std::string("ask front desk"))),
+            "No phone number on file.");
+  EXPECT_EQ(base::runUntil(PhoneCallLauncher::dial(std::nullopt)), "No phone number on file.");
+  EXPECT_EQ(opened, (std::vector<std::string>{"tel:5550100199", "tel:+15550100"}));
+  ui::setAppEndpoint(nullptr);
 }
 
 TEST(CommunicationPreferenceTest, AnswersPerMethod) {
@@ -40,7 +61,7 @@ TEST(CommunicationPreferenceTest, AnswersPerMethod) {
     const char* method;
     bool email, sms, skip;
   } cases[] = {
-      {"any", true, true, false},    {"email", true, false, false}, {"sms", false, true, false},
+      {"any", true, true, false},    {"email", true, false, false},  {"sms", false, true, false},
       {"phone", false, false, true}, {"EMAIL", false, false, false}, {"fax", false, false, false},
       {"", false, false, false},
   };
@@ -74,8 +95,8 @@ TEST(PinDropTest, ReadsCoordinatePairs) {
 }
 
 TEST(PinDropTest, TellsMapLinksFromOtherText) {
-  for (const char* text : {"https://example.com/x", " GEO:1,2", "apple maps pin", "goo.gl/abc",
-                           "waze.com/ul"})
+  for (const char* text :
+       {"https://example.com/x", " GEO:1,2", "apple maps pin", "goo.gl/abc", "waze.com/ul"})
     EXPECT_TRUE(PinDrop::looksLikeShare(text)) << text;
   for (const char* text : {"", "   ", "Mile 40 by the gate", "33.9686, -112.7298"})
     EXPECT_FALSE(PinDrop::looksLikeShare(text)) << text;

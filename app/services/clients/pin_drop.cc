@@ -44,8 +44,7 @@ std::optional<PinDrop> PinDrop::parse(const std::string& text) {
   const std::string trimmed = trimmedText(text);
   if (trimmed.empty() || trimmed.size() > 80 || trimmed.find("://") != std::string::npos)
     return std::nullopt;
-  static const std::regex pair(
-      R"(^\(?\s*([+-]?\d{1,3}\.\d+)\s*[, ]\s*([+-]?\d{1,3}\.\d+)\s*\)?$)");
+  static const std::regex pair(R"(^\(?\s*([+-]?\d{1,3}\.\d+)\s*[, ]\s*([+-]?\d{1,3}\.\d+)\s*\)?$)");
   std::smatch m;
   if (!std::regex_match(trimmed, m, pair)) return std::nullopt;
   return validPin(m[1].str(), m[2].str());

@@ -37,8 +37,8 @@ TEST(JobResourcePlaceholders, EachNamesItselfAndSaysItIsNotAvailable) {
   for (auto brightness : {ui::Brightness::light, ui::Brightness::dark}) {
     for (const auto& c : cases) {
       ui::WidgetTester t;
-      t.pumpWidget(ui::Theme({.data = WexloomTheme::forBrightness(brightness).toThemeData(),
-                              .child = c.make()}));
+      t.pumpWidget(ui::Theme(
+          {.data = WexloomTheme::forBrightness(brightness).toThemeData(), .child = c.make()}));
       EXPECT_TRUE(t.exists(find::text(c.title))) << c.title;
       EXPECT_TRUE(t.exists(find::text(c.sentence))) << c.title;
     }

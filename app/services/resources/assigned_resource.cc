@@ -87,10 +87,14 @@ base::Json AssignedResource::toJson() const {
 std::string AssignedResource::countLabel(const std::vector<AssignedResource>& resources) {
   int stations = 0, tools = 0, trucks = 0, technicians = 0;
   for (const auto& r : resources) {
-    if (r.type == "workstation") ++stations;
-    else if (r.isBookableResource()) ++tools;
-    else if (r.isTruck()) ++trucks;
-    else if (r.isTechnician()) ++technicians;
+    if (r.type == "workstation")
+      ++stations;
+    else if (r.isBookableResource())
+      ++tools;
+    else if (r.isTruck())
+      ++trucks;
+    else if (r.isTechnician())
+      ++technicians;
   }
   std::string out;
   auto phrase = [&](int n, const char* one, const char* many) {
@@ -125,8 +129,7 @@ std::vector<AssignedResource> AssignedResource::mergeJobLists(
 
 std::size_t AssignedResourceHash::operator()(const AssignedResource& r) const {
   std::size_t h = std::hash<std::int64_t>{}(r.id);
-  for (const auto* s : {&r.name, &r.type})
-    h = h * 1000003u ^ std::hash<std::string>{}(*s);
+  for (const auto* s : {&r.name, &r.type}) h = h * 1000003u ^ std::hash<std::string>{}(*s);
   return h;
 }
 

@@ -13,7 +13,9 @@
 
 namespace app {
 
-void PrintTo(const AssignedResource& r, std::ostream* os) { *os << r.toJson().dump(); }
+void PrintTo(const AssignedResource& r, std::ostream* os) {
+  *os << r.toJson().dump();
+}
 
 namespace {
 
@@ -66,23 +68,24 @@ class JobResourcesTest : public ::testing::Test {
   }
   std::int64_t vehicle(const std::string& unit, const std::string& make, const std::string& kind,
                        const std::string& status, const std::string& deletedAt) {
-    return idOf(backend("insert into public.fleet_vehicles (organization_id, unit_number, make, "
-                        "asset_kind, status, deleted_at) values ($1, " +
-                            unit + ", " + make + ", " + kind + ", " + status + ", " + deletedAt +
-                            ") returning id",
-                        {org_}));
+    return idOf(backend(
+        "insert into public.fleet_vehicles (organization_id, unit_number, make, "
+        "asset_kind, status, deleted_at) values ($1, " +
+            unit + ", " + make + ", " + kind + ", " + status + ", " + deletedAt + ") returning id",
+        {org_}));
   }
   std::int64_t technician(const std::string& name, bool active) {
-    return idOf(backend("insert into public.technicians (organization_id, full_name, is_active) "
-                        "values ($1, " + name + ", " + (active ? "true" : "false") +
-                            ") returning id",
-                        {org_}));
+    return idOf(
+        backend("insert into public.technicians (organization_id, full_name, is_active) "
+                "values ($1, " +
+                    name + ", " + (active ? "true" : "false") + ") returning id",
+                {org_}));
   }
   std::int64_t backendJob(const std::string& jobId) {
-    return idOf(backend(
-        "insert into public.jobs (organization_id, job_id, title) values ($1, $2, 'Lift') "
-        "returning id",
-        {org_, jobId}));
+    return idOf(
+        backend("insert into public.jobs (organization_id, job_id, title) values ($1, $2, 'Lift') "
+                "returning id",
+                {org_, jobId}));
   }
   void localJob(const std::string& jobId, sqlite::Value resources, int synced) {
     device_->db()
@@ -95,9 +98,10 @@ class JobResourcesTest : public ::testing::Test {
   }
   sqlite::Row localRow(const std::string& jobId) {
     auto rows = device_->db()
-                    .rawQuery("SELECT assigned_resources, updated_at, synced FROM local_jobs "
-                              "WHERE job_id = ?",
-                              {jobId})
+                    .rawQuery(
+                        "SELECT assigned_resources, updated_at, synced FROM local_jobs "
+                        "WHERE job_id = ?",
+                        {jobId})
                     .get();
     EXPECT_EQ(rows.size(), 1u);
     return rows.empty() ? sqlite::Row() : rows.front();
@@ -182,9 +186,10 @@ TEST_F(JobResourcesTest, SyncToCloudReplacesTheJobsResourceRowsAndTrucks) {
   auto skill = idOf(backend(
       "insert into public.org_skills (organization_id, name) values ($1, 'Welding') returning id",
       {org_}));
-  backend("insert into public.job_requirements (organization_id, job_id, skill_id) "
-          "values ($1, $2, $3)",
-          {org_, s(jobId), s(skill)});
+  backend(
+      "insert into public.job_requirements (organization_id, job_id, skill_id) "
+      "values ($1, $2, $3)",
+      {org_, s(jobId), s(skill)});
 
   wait(service_->syncToCloud("J-1", {bay1_, drill_, bay1_, truck7_, truck7_, ann_}));
   EXPECT_EQ(requirements(jobId),
@@ -209,13 +214,15 @@ TEST_F(JobResourcesTest, SyncToCloudReplacesTheJobsResourceRowsAndTrucks) {
 TEST_F(JobResourcesTest, LoadReconcilesTheDeviceWithTheBackendGroupByGroup) {
   const auto jobId = backendJob("J-1");
   localJob("J-1", QuickPickResources::encodeList({bay2_, truck7_, ann_}).value(), 1);
-  backend("insert into public.job_requirements (organization_id, job_id, resource_id) "
-          "values ($1, $2, $3)",
-          {org_, s(jobId), s(bay1_.id)});
+  backend(
+      "insert into public.job_requirements (organization_id, job_id, resource_id) "
+      "values ($1, $2, $3)",
+      {org_, s(jobId), s(bay1_.id)});
   // An assignment of an archived vehicle is not shown, and stays until the trucks are replaced.
-  backend("insert into public.job_truck_assignments (organization_id, job_id, fleet_vehicle_id) "
-          "values ($1, $2, $3)",
-          {org_, s(jobId), s(archived_)});
+  backend(
+      "insert into public.job_truck_assignments (organization_id, job_id, fleet_vehicle_id) "
+      "values ($1, $2, $3)",
+      {org_, s(jobId), s(archived_)});
 
   EXPECT_EQ(wait(service_->loadForJob("J-1")), (List{bay1_, truck7_, ann_}));
   EXPECT_EQ(requirements(jobId), std::vector<std::string>{s(bay1_.id) + "/-/1"});
@@ -233,9 +240,10 @@ TEST_F(JobResourcesTest, LoadReconcilesTheDeviceWithTheBackendGroupByGroup) {
   localJob("J-2", QuickPickResources::encodeList({bay2_}).value(), 0);
   EXPECT_EQ(wait(service_->loadForJob("J-2")), List{bay2_});
   proxy_->policy = [](const testing::ProxyRequest&) { return testing::FaultProxy::Step::kRefuse; };
-  backend("insert into public.job_requirements (organization_id, job_id, resource_id) "
-          "values ($1, $2, $3)",
-          {org_, s(jobId), s(drill_.id)});
+  backend(
+      "insert into public.job_requirements (organization_id, job_id, resource_id) "
+      "values ($1, $2, $3)",
+      {org_, s(jobId), s(drill_.id)});
   EXPECT_EQ(wait(service_->loadForJob("J-1")), (List{bay1_, truck7_, ann_}));
 }
 

@@ -14,7 +14,9 @@ namespace {
 
 constexpr const char* kRowClause = "job_id = ? OR job_Id = ?";
 
-std::string errorText() { return base::describeError(std::current_exception()); }
+std::string errorText() {
+  return base::describeError(std::current_exception());
+}
 
 std::vector<std::int64_t> bookableIds(const std::vector<AssignedResource>& list) {
   std::vector<std::int64_t> ids;

@@ -7,8 +7,12 @@
 
 namespace app {
 
-void PrintTo(const AssignedResource& r, std::ostream* os) { *os << r.toJson().dump(); }
-void PrintTo(const SpecialToolNeed& n, std::ostream* os) { *os << n.toJson().dump(); }
+void PrintTo(const AssignedResource& r, std::ostream* os) {
+  *os << r.toJson().dump();
+}
+void PrintTo(const SpecialToolNeed& n, std::ostream* os) {
+  *os << n.toJson().dump();
+}
 
 namespace {
 
@@ -66,7 +70,9 @@ TEST(AssignedResource, CountLabelSummarisesTheFourGroups) {
     const char* label;
   } cases[] = {
       {{}, ""},
-      {{{1, "Bay", "workstation"}, {2, "Drill", "specialty_tool"}, {3, "Saw", "specialty_tool"},
+      {{{1, "Bay", "workstation"},
+        {2, "Drill", "specialty_tool"},
+        {3, "Saw", "specialty_tool"},
         {4, "Van", "truck"}},
        "1 work station, 2 tools, 1 truck"},
       {{{4, "Van", "truck"}, {5, "Van 2", "truck"}, {6, "Ann", "technician"}},
@@ -86,7 +92,10 @@ TEST(AssignedResource, MergeTakesEachBackendGroupThatHasEntriesElseTheDevices) {
     const char* what;
     std::vector<R> capacity, trucks, local, merged;
   } cases[] = {
-      {"backend stations win, device truck kept", {bay1}, {}, {bay2, truck7, tech},
+      {"backend stations win, device truck kept",
+       {bay1},
+       {},
+       {bay2, truck7, tech},
        {bay1, truck7, tech}},
       {"empty backend keeps the device's", {}, {}, {bay2, crane, drill}, {bay2, drill}},
       {"backend trucks win", {}, {truck8}, {truck7, tech, bay2}, {bay2, truck8, tech}},
@@ -104,8 +113,10 @@ TEST(SpecialToolNeed, ObjectFormHoldsOnlyWhatIsSet) {
     Need need;
     const char* json;
   } cases[] = {
-      {{"Threader", 4, 9, std::nullopt}, R"({"name":"Threader","resource_id":9,"tool_asset_id":4})"},
-      {{"Lift", std::nullopt, std::nullopt, "Sunbelt"}, R"({"name":"Lift","rented_from":"Sunbelt"})"},
+      {{"Threader", 4, 9, std::nullopt},
+       R"({"name":"Threader","resource_id":9,"tool_asset_id":4})"},
+      {{"Lift", std::nullopt, std::nullopt, "Sunbelt"},
+       R"({"name":"Lift","rented_from":"Sunbelt"})"},
       {{"Lift", std::nullopt, std::nullopt, "   "}, R"({"name":"Lift"})"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.need.toJson().dump(), c.json);
@@ -117,9 +128,8 @@ TEST(SpecialToolNeed, ListCodecKeepsOrderAndDropsWhatCannotBeRead) {
                                 {"Lift", std::nullopt, std::nullopt, "Sunbelt"}};
   auto text = Need::encode(needs);
   ASSERT_TRUE(text);
-  EXPECT_EQ(*text,
-            R"([{"name":"Threader","tool_asset_id":4,"resource_id":9},)"
-            R"({"name":"Lift","rented_from":"Sunbelt"}])");
+  EXPECT_EQ(*text, R"([{"name":"Threader","tool_asset_id":4,"resource_id":9},)"
+                   R"({"name":"Lift","rented_from":"Sunbelt"}])");
   EXPECT_EQ(Need::decode(text), needs);
   EXPECT_EQ(Need::decode(Json::parse(*text)), needs);
   EXPECT_EQ(Need::decode(Json(*text)), needs);
@@ -137,7 +147,8 @@ TEST(SpecialToolNeed, ListCodecKeepsOrderAndDropsWhatCannotBeRead) {
       {R"(["Lift", {"name": " "}, {"name": " Core drill ", "tool_asset_id": "5", "rented_from": ""}])",
        {{"Core drill", 5, std::nullopt, std::nullopt}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Need::decode(c.stored), c.decoded) << c.stored.value_or("null");
+  for (const auto& c : cases)
+    EXPECT_EQ(Need::decode(c.stored), c.decoded) << c.stored.value_or("null");
 }
 
 TEST(SpecialToolNeed, NotesBlockIsReplacedWhereverItStandsAndReadBack) {
@@ -151,7 +162,9 @@ TEST(SpecialToolNeed, NotesBlockIsReplacedWhereverItStandsAndReadBack) {
   } cases[] = {
       {"one line and one tool", "Gate code 12", one,
        "Gate code 12\n\nSpecial tools:\n\u2022 Threader"},
-      {"an empty list removes the block", "Gate code 12\n\nSpecial tools:\n\u2022 Threader", {},
+      {"an empty list removes the block",
+       "Gate code 12\n\nSpecial tools:\n\u2022 Threader",
+       {},
        "Gate code 12"},
       {"no notes", std::nullopt, rented, "Special tools:\n\u2022 Lift \u00b7 rented from Sunbelt"},
       {"a block in the middle moves to the end",
@@ -161,7 +174,8 @@ TEST(SpecialToolNeed, NotesBlockIsReplacedWhereverItStandsAndReadBack) {
        "Special tools:\n\u2022 A\nSpecial tools:\n\u2022 B", one,
        "Special tools:\n\u2022 B\n\nSpecial tools:\n\u2022 Threader"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Need::mergeDocumentation(c.notes, c.needs), c.merged) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(Need::mergeDocumentation(c.notes, c.needs), c.merged) << c.what;
   EXPECT_EQ(Need::stripDocumentation("  "), "");
   EXPECT_EQ(Need::documentationBlock({}), "");
 }
@@ -181,9 +195,11 @@ TEST(SpecialToolNeed, FromDocumentationReadsTheFirstBlockOnly) {
       {"the last separator splits",
        "Special tools:\n\u2022 A \u00b7 rented from B \u00b7 rented from C",
        {{"A \u00b7 rented from B", std::nullopt, std::nullopt, "C"}}},
-      {"a bare bullet is skipped", "Special tools:\n\u2022\n\u2022 D",
+      {"a bare bullet is skipped",
+       "Special tools:\n\u2022\n\u2022 D",
        {{"D", std::nullopt, std::nullopt, std::nullopt}}},
-      {"a second block is not read", "Special tools:\n\u2022 A\nNotes\nSpecial tools:\n\u2022 B",
+      {"a second block is not read",
+       "Special tools:\n\u2022 A\nNotes\nSpecial tools:\n\u2022 B",
        {{"A", std::nullopt, std::nullopt, std::nullopt}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Need::fromDocumentation(c.notes), c.needs) << c.what;

@@ -62,7 +62,9 @@ static nlohmann::ordered_json orderedJson(const SpecialToolNeed& n) {
   return j;
 }
 
-base::Json SpecialToolNeed::toJson() const { return base::Json::parse(orderedJson(*this).dump()); }
+base::Json SpecialToolNeed::toJson() const {
+  return base::Json::parse(orderedJson(*this).dump());
+}
 
 std::optional<std::string> SpecialToolNeed::encode(const std::vector<SpecialToolNeed>& needs) {
   if (needs.empty()) return std::nullopt;

@@ -41,7 +41,9 @@ Ordered orderedOfStored(const base::Json& raw) {
   return parsed.is_discarded() ? Ordered(nullptr) : parsed;
 }
 
-base::Json plain(const Ordered& j) { return base::Json::parse(j.dump()); }
+base::Json plain(const Ordered& j) {
+  return base::Json::parse(j.dump());
+}
 
 base::Json optionalText(const std::optional<std::string>& raw) {
   return raw ? base::Json(*raw) : base::Json(nullptr);
@@ -56,9 +58,12 @@ bool listed(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::string errorText() { return base::describeError(std::current_exception()); }
+std::string errorText() {
+  return base::describeError(std::current_exception());
+}
 
-constexpr const char* kStepsMigration = " (run supabase/migrations/20261005120000_quick_pick_steps.sql)";
+constexpr const char* kStepsMigration =
+    " (run supabase/migrations/20261005120000_quick_pick_steps.sql)";
 constexpr const char* kResourcesMigration =
     " (run supabase/migrations/20261005140000_quick_pick_resources.sql)";
 
@@ -238,8 +243,19 @@ QuickPickService::QuickPickService(ContextSource context) : context_(std::move(c
 // What was loaded belongs to one organization: another one starts from an empty cache.
 base::Future<SyncContext> QuickPickService::contextFor() {
   SyncContext ctx = co_await context_();
-  if (ctx.organizationId != cache_.organizationId) cache_ = Cache{.organizationId = ctx.organizationId};
+  if (ctx.organizationId != cache_.organizationId)
+    cache_ = Cache{.organizationId = ctx.organizationId};
   co_return ctx;
+}
+
+// For the operations that never fail: none when the database or backend cannot be had.
+base::Future<std::optional<SyncContext>> QuickPickService::readContext() {
+  try {
+    co_return co_await contextFor();
+  } catch (...) {
+    base::debugConsole("QuickPickService: " + errorText());
+  }
+  co_return std::nullopt;
 }
 
 base::Future<void> QuickPickService::load(SyncContext ctx) {
@@ -259,8 +275,9 @@ base::Future<void> QuickPickService::load(SyncContext ctx) {
   try {
     auto query = ctx.client->from("organizations");
     query
-        .select("primary_trade,custom_quick_picks,custom_quick_pick_steps,"
-                "custom_quick_pick_resources,require_homeowner_verification")
+        .select(
+            "primary_trade,custom_quick_picks,custom_quick_pick_steps,"
+            "custom_quick_pick_resources,require_homeowner_verification")
         .eq("id", *ctx.organizationId)
         .limit(1);
     row = co_await query.maybeSingle();
@@ -305,26 +322,29 @@ base::Future<void> QuickPickService::load(SyncContext ctx) {
 }
 
 base::Future<std::string> QuickPickService::getPrimaryTrade() {
-  auto ctx = co_await contextFor();
-  if (!cache_.trade) co_await load(ctx);
+  auto ctx = co_await readContext();
+  if (!ctx) co_return "general";
+  if (!cache_.trade) co_await load(*ctx);
   co_return cache_.trade.value_or("general");
 }
 
 base::Future<std::vector<std::string>> QuickPickService::getQuickPicks() {
-  auto ctx = co_await contextFor();
-  if (!cache_.picks) co_await load(ctx);
-  co_return cache_.picks ? *cache_.picks : TradeConfig::picksFor("general");
+  auto ctx = co_await readContext();
+  if (ctx && !cache_.picks) co_await load(*ctx);
+  co_return ctx&& cache_.picks ? *cache_.picks : TradeConfig::picksFor("general");
 }
 
 base::Future<QuickPickStepsMap> QuickPickService::getCustomSteps() {
-  auto ctx = co_await contextFor();
-  if (!cache_.steps) co_await load(ctx);
+  auto ctx = co_await readContext();
+  if (!ctx) co_return QuickPickStepsMap{};
+  if (!cache_.steps) co_await load(*ctx);
   co_return cache_.steps.value_or(QuickPickStepsMap{});
 }
 
 base::Future<QuickPickResourcesMap> QuickPickService::getCustomResources() {
-  auto ctx = co_await contextFor();
-  if (!cache_.resources) co_await load(ctx);
+  auto ctx = co_await readContext();
+  if (!ctx) co_return QuickPickResourcesMap{};
+  if (!cache_.resources) co_await load(*ctx);
   co_return cache_.resources.value_or(QuickPickResourcesMap{});
 }
 
@@ -340,8 +360,9 @@ base::Future<std::vector<AssignedResource>> QuickPickService::resourcesForPick(s
 }
 
 base::Future<bool> QuickPickService::getRequireHomeownerVerification() {
-  auto ctx = co_await contextFor();
-  if (!cache_.homeowner) co_await load(ctx);
+  auto ctx = co_await readContext();
+  if (!ctx) co_return false;
+  if (!cache_.homeowner) co_await load(*ctx);
   co_return cache_.homeowner.value_or(false);
 }
 
@@ -365,7 +386,9 @@ base::Json orNull(const std::optional<std::string>& text) {
 
 base::Future<std::optional<std::string>> QuickPickService::saveQuickPicks(
     std::vector<std::string> names, QuickPickResourcesMap resources, QuickPickStepsMap steps) {
-  auto ctx = co_await contextFor();
+  auto found = co_await readContext();
+  if (!found) co_return std::string("Could not save quick picks.");
+  SyncContext ctx = *found;
   if (!ctx.organizationId) co_return std::string("Sign in to save quick picks.");
   auto result = std::make_shared<std::optional<std::string>>();
   // Saves of one organization run one after another, so the row ends as the last save left it.
@@ -393,8 +416,8 @@ base::Future<void> QuickPickService::writeQuickPicks(
     messages += (messages.empty() ? "" : " ") + std::string(message);
   };
   try {
-    co_await updateOrganization(ctx,
-                                {{"custom_quick_pick_steps", orNull(QuickPickSteps::encode(steps))}});
+    co_await updateOrganization(
+        ctx, {{"custom_quick_pick_steps", orNull(QuickPickSteps::encode(steps))}});
   } catch (...) {
     base::debugConsole("QuickPickService.saveQuickPicks steps: " + errorText() + kStepsMigration);
     remember("The step list needs a database update before it can be saved.");
@@ -453,8 +476,9 @@ base::Future<void> QuickPickService::resetToTradeDefaults() {
 }
 
 base::Future<void> QuickPickService::setRequireHomeownerVerification(bool value) {
-  auto ctx = co_await contextFor();
-  if (!ctx.organizationId) co_return;
+  auto found = co_await readContext();
+  if (!found || !found->organizationId) co_return;
+  SyncContext ctx = *found;
   cache_.homeowner = value;
   try {
     co_await updateOrganization(ctx, {{"require_homeowner_verification", value}});

@@ -97,6 +97,7 @@ class QuickPickService {
     std::optional<bool> homeowner;
   };
   base::Future<SyncContext> contextFor();
+  base::Future<std::optional<SyncContext>> readContext();
   base::Future<void> load(SyncContext ctx);
   base::Future<void> clearCustomDetails(SyncContext ctx);
   base::Future<void> writeQuickPicks(SyncContext ctx, std::vector<std::string> names,

@@ -13,7 +13,9 @@
 
 namespace app {
 
-void PrintTo(const AssignedResource& r, std::ostream* os) { *os << r.toJson().dump(); }
+void PrintTo(const AssignedResource& r, std::ostream* os) {
+  *os << r.toJson().dump();
+}
 
 namespace {
 
@@ -53,9 +55,10 @@ class QuickPickServiceTest : public ::testing::Test {
             {org_});
   }
   Json row() {
-    return backend("select primary_trade, custom_quick_picks, custom_quick_pick_steps, "
-                   "custom_quick_pick_resources from public.organizations where id = $1",
-                   {org_})[0];
+    return backend(
+        "select primary_trade, custom_quick_picks, custom_quick_pick_steps, "
+        "custom_quick_pick_resources from public.organizations where id = $1",
+        {org_})[0];
   }
 
   supabase::testing::BackendEnv env_;
@@ -165,9 +168,10 @@ TEST_F(QuickPickServiceTest, SaveWritesPrunedColumnsAndTellsWhatFailed) {
 
 TEST_F(QuickPickServiceTest, AMembersRefusedSaveIsReportedAndChangesNothing) {
   const std::string memberEmail = testing::signUpUser(env_, "quickpicks-member");
-  backend("insert into public.organization_members (organization_id, user_id, role) "
-          "select $1, id, 'member' from auth.users where email = $2",
-          {org_, memberEmail});
+  backend(
+      "insert into public.organization_members (organization_id, user_id, role) "
+      "select $1, id, 'member' from auth.users where email = $2",
+      {org_, memberEmail});
   Device member(env_, memberEmail, org_);
   auto svc = service(member);
   EXPECT_EQ(wait(svc->saveQuickPicks({"Mine"}, {}, {})), "Could not save quick picks.");

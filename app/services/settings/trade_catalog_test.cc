@@ -7,18 +7,20 @@
 
 namespace app {
 
-void PrintTo(const AssignedResource& r, std::ostream* os) { *os << r.toJson().dump(); }
+void PrintTo(const AssignedResource& r, std::ostream* os) {
+  *os << r.toJson().dump();
+}
 
 namespace {
 
 using base::Json;
 using Strings = std::vector<std::string>;
 
-const Strings kGeneralChips{"Inspect", "Diagnose", "Repair", "Replace",
-                            "Test",    "Cleanup",  "Customer walkthrough"};
-const Strings kOilChange{"Vehicle intake / mileage", "Drain engine oil",    "Replace oil filter",
-                         "Refill oil to spec",       "Check other fluids", "Reset oil light",
-                         "Next oil change due",      "Cleanup"};
+const Strings kGeneralChips{
+    "Inspect", "Diagnose", "Repair", "Replace", "Test", "Cleanup", "Customer walkthrough"};
+const Strings kOilChange{
+    "Vehicle intake / mileage", "Drain engine oil", "Replace oil filter",  "Refill oil to spec",
+    "Check other fluids",       "Reset oil light",  "Next oil change due", "Cleanup"};
 
 TEST(TradeConfig, ListsAndLabelsFallBackToGeneral) {
   EXPECT_EQ(TradeConfig::sortedKeys(),
@@ -60,7 +62,8 @@ TEST(TradeConfig, StepsOfAPickComeFromItsTitleElseTheTrade) {
       {"  Oil Change ", "hvac", kOilChange},
       {"Furnace Service", "hvac", TradeConfig::taskChipsFor("hvac")},
       {"Furnace Service", "carpentry", kGeneralChips},
-      {"Panel upgrade", "general",
+      {"Panel upgrade",
+       "general",
        {"Power off / lockout", "Remove old panel", "Install new panel", "Land circuits",
         "Restore power & test"}},
   };
@@ -75,13 +78,20 @@ TEST(TradeConfig, InfersTheTradeOfATitle) {
     std::optional<std::string> title;
     std::optional<std::string> trade;
   } cases[] = {
-      {"Brake repair", "general"},         {"AC Tune-Up", "automotive"},
-      {"Furnace service", "hvac"},         {"Install ceiling fan", "electrical"},
-      {"Deep clean kitchen", "cleaning"},  {"Pipe", "plumbing"},
-      {"Termite inspection", "general"},   {"Rekey front door", "locksmith"},
-      {"g", "general"},                    {"Roof leak", std::nullopt},
-      {"Toilet", std::nullopt},            {"xyz", std::nullopt},
-      {std::nullopt, std::nullopt},        {"   ", std::nullopt},
+      {"Brake repair", "general"},
+      {"AC Tune-Up", "automotive"},
+      {"Furnace service", "hvac"},
+      {"Install ceiling fan", "electrical"},
+      {"Deep clean kitchen", "cleaning"},
+      {"Pipe", "plumbing"},
+      {"Termite inspection", "general"},
+      {"Rekey front door", "locksmith"},
+      {"g", "general"},
+      {"Roof leak", std::nullopt},
+      {"Toilet", std::nullopt},
+      {"xyz", std::nullopt},
+      {std::nullopt, std::nullopt},
+      {"   ", std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TradeConfig::inferTradeFromTitle(c.title), c.trade) << c.title.value_or("(none)");
@@ -102,7 +112,8 @@ TEST(QuickPickSteps, DecodeKeepsArraysOfTextAndSkipsTheRest) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(QuickPickSteps::decode(c.stored), c.steps) << c.stored.value_or("null");
-  EXPECT_EQ(QuickPickSteps::decode(Json::parse(R"({"A": ["x"]})")), (QuickPickStepsMap{{"A", {"x"}}}));
+  EXPECT_EQ(QuickPickSteps::decode(Json::parse(R"({"A": ["x"]})")),
+            (QuickPickStepsMap{{"A", {"x"}}}));
 }
 
 TEST(QuickPickSteps, EncodeKeepsOrderAndEmptyLists) {
@@ -131,7 +142,9 @@ TEST(QuickPickSteps, ResolvePruneAndRename) {
       {"moves to the end", "Oil Change", "Lube", {{"Walkthrough", {}}, {"Lube", {"Drain"}}}},
       {"same name", "Oil Change", "Oil Change", steps},
       {"onto an existing entry", "Oil Change", "Walkthrough", {{"Walkthrough", {"Drain"}}}},
-      {"without stored steps keeps what it showed", "Tire Rotation", "Tires",
+      {"without stored steps keeps what it showed",
+       "Tire Rotation",
+       "Tires",
        {{"Oil Change", {"Drain"}},
         {"Walkthrough", {}},
         {"Tires", TradeConfig::tasksForJobPick("Tire Rotation", "general")}}},
@@ -181,9 +194,25 @@ TEST(QuickPickResources, MapsAndListsKeepOnlyReadableResources) {
   EXPECT_EQ(list, R"([{"id":12,"name":"Bay 2","type":"workstation"},)"
                   R"({"id":7,"name":"Van","type":"truck"}])");
   EXPECT_EQ(QuickPickResources::decodeList(list), (std::vector<AssignedResource>{bay, van}));
-  for (const char* bad : {"", " ", "nope", R"({"id": 1, "name": "A", "type": "tool"})", "[1, null]"})
+  for (const char* bad :
+       {"", " ", "nope", R"({"id": 1, "name": "A", "type": "tool"})", "[1, null]"})
     EXPECT_TRUE(QuickPickResources::decodeList(std::optional<std::string>(bad)).empty()) << bad;
   EXPECT_TRUE(QuickPickResources::decodeList(std::optional<std::string>()).empty());
+}
+
+TEST(QuickPickService, AnswersDefaultsWhenItCannotReachItsDataAndSavesNothing) {
+  QuickPickService service([] {
+    return base::Future<SyncContext>::failed(
+        std::make_exception_ptr(std::runtime_error("database is locked")));
+  });
+  EXPECT_EQ(service.getPrimaryTrade().get(), "general");
+  EXPECT_EQ(service.getQuickPicks().get(), TradeConfig::picksFor("general"));
+  EXPECT_TRUE(service.getCustomSteps().get().empty());
+  EXPECT_EQ(service.stepsForPick("Oil Change", "hvac").get(), kOilChange);
+  EXPECT_TRUE(service.resourcesForPick("Oil Change").get().empty());
+  EXPECT_FALSE(service.getRequireHomeownerVerification().get());
+  EXPECT_EQ(service.saveQuickPicks({"A"}, {}, {}).get(), "Could not save quick picks.");
+  EXPECT_THROW(service.setPrimaryTrade("hvac").get(), std::runtime_error);
 }
 
 }  // namespace

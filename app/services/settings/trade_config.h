@@ -18,7 +18,8 @@ class TradeConfig {
   static const std::vector<std::string>& picksFor(const std::string& key);
   static const std::vector<std::string>& taskChipsFor(const std::string& key);
   // The title's own steps when the catalog has them, else the trade's task chips; a new list.
-  static std::vector<std::string> tasksForJobPick(const std::string& pick, const std::string& trade);
+  static std::vector<std::string> tasksForJobPick(const std::string& pick,
+                                                  const std::string& trade);
   // The trade of the first default pick that equals, contains or is contained in the title.
   static std::optional<std::string> inferTradeFromTitle(const std::optional<std::string>& title);
   static bool usesCustomerVehicles(const std::string& key) { return key == "automotive"; }

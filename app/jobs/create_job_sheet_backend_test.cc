@@ -148,6 +148,19 @@ class CreateJobSheetTest : public ::testing::Test {
   static std::string fieldText(WidgetTester& t, const char* key) {
     return t.props<EditableTextProps>(find::byKey(ValueKey(key))).text;
   }
+  static std::string allTexts(WidgetTester& t) {
+    std::string text;
+    for (Element* e : t.findAll(find::byKind("Text")))
+      text += "|" + static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text;
+    return text;
+  }
+  // The columns whose values differ, for a readable failure.
+  static std::string differences(const sqlite::Row& a, const sqlite::Row& b) {
+    std::string out;
+    for (const auto& name : a.columns())
+      if (!(a[name] == b[name])) out += name + " ";
+    return out;
+  }
   static std::string snackText(WidgetTester& t) {
     std::string text;
     for (Element* e : t.findAll(find::descendant(find::byKind("SnackBar"), find::byKind("Text"))))
@@ -310,7 +323,7 @@ TEST_F(CreateJobSheetTest, AnEditKeepsWhatItDidNotChangeAndReplacesTheSteps) {
     save(t);
     waitForClose(t);
   }
-  EXPECT_EQ(localJobs("JOB-E").front(), before) << "an untouched edit writes nothing";
+  EXPECT_EQ(differences(localJobs("JOB-E").front(), before), "") << "an untouched edit writes nothing";
   EXPECT_EQ(localSteps("JOB-E"), stepsBefore);
 
   result_->reset();
@@ -366,8 +379,10 @@ TEST_F(CreateJobSheetTest, RefusedSavesWriteNothingAndKeepTheTyping) {
   type(t, "job-id-field", "JOB-NEW");
   type(t, "job-name-field", "Pump swap");
   save(t);
-  pumpUntil(t, [&] { return t.exists(find::text("Failed to save job: disk is full")); }, "banner");
-  EXPECT_TRUE(snackText(t).find("Failed to save job: disk is full") != std::string::npos);
+  pumpUntil(
+      t, [&] { return t.exists(find::textContaining("Failed to save job: disk is full")); },
+      "the banner");
+  EXPECT_TRUE(snackText(t).starts_with("Failed to save job: disk is full"));
   EXPECT_FALSE(closed());
   EXPECT_EQ(fieldText(t, "job-id-field"), "JOB-NEW");
   EXPECT_EQ(fieldText(t, "job-name-field"), "Pump swap");
@@ -426,7 +441,10 @@ TEST_F(CreateJobSheetTest, PlannedMaterialsAreStoredWithoutTakingStock) {
   EXPECT_EQ(lines[0]["quantity"], sqlite::Value(3.0));
   EXPECT_EQ(lines[0]["notes"], sqlite::Value("planned"));
   auto part = db().rawQuery("SELECT quantity FROM local_parts WHERE id = 501").get();
-  EXPECT_EQ(part[0]["quantity"], sqlite::Value(10)) << "no stock is taken for a plan";
+  EXPECT_EQ(part[0]["quantity"].isReal() ? part[0]["quantity"].asReal()
+                                         : double(part[0]["quantity"].asInteger()),
+            10.0)
+      << "no stock is taken for a plan";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/jobs/job_sheet_save.h"
 
+#include <strings.h>
+
 #include <exception>
 
 #include "app/backend/sqlite/sqlite_manager.h"
@@ -26,10 +28,18 @@ sqlite::Value textOrNull(const std::string& text) {
   return t.empty() ? sqlite::Value() : sqlite::Value(t);
 }
 
+// Column names are compared without case, as SQLite does ("job_Id" of older tables).
+const sqlite::Value* storedColumn(const sqlite::Row& row, const std::string& name) {
+  const auto& columns = row.columns();
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (strcasecmp(columns[i].c_str(), name.c_str()) == 0) return &row.values()[i];
+  return nullptr;
+}
+
 // Every column the map writes holds that value already.
 bool unchanged(const sqlite::ColumnValues& columns, const sqlite::Row& stored) {
   for (const auto& [name, value] : columns) {
-    const sqlite::Value* was = stored.find(name);
+    const sqlite::Value* was = storedColumn(stored, name);
     if (!was) return false;
     if (*was == value) continue;
     // Whole and real numbers of the same value are the same to the job.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,7 +25,9 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/jobs/job_id_service.h"
 #include "app/services/settings/trade_config.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/builders.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/buttons.h"
@@ -128,8 +131,12 @@ class CreateJobSheetTest : public ::testing::Test {
   }
 
   // Opens the sheet from a page and waits until its loads have ended.
-  void open(WidgetTester& t, std::optional<std::string> jobId = std::nullopt) {
+  void open(WidgetTester& t, std::optional<std::string> jobId = std::nullopt,
+            Brightness brightness = Brightness::light) {
     t.pumpWidget(App({
+        .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+        .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+        .themeMode = brightness == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
         .localizationsDelegates = AppLocalizations::delegates(),
         .home = Builder({.builder = [this, jobId](BuildContext& c) {
           BuildContext* ctx = &c;
@@ -445,6 +452,29 @@ TEST_F(CreateJobSheetTest, PlannedMaterialsAreStoredWithoutTakingStock) {
                                          : double(part[0]["quantity"].asInteger()),
             10.0)
       << "no stock is taken for a plan";
+}
+
+// Pictures of the new and the edit sheet in both themes, painted by the engine's layout, for a
+// developer to look at (BALTRUNE_SHOTS_DIR, else the build folder).
+TEST_F(CreateJobSheetTest, PicturesOfTheNewAndTheEditSheet) {
+  storeJob("JOB-P");
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    const std::string name = b == Brightness::dark ? "dark" : "light";
+    for (bool editing : {false, true}) {
+      result_->reset();
+      WidgetTester t({.size = {820, 1200}});
+      open(t, editing ? std::optional<std::string>("JOB-P") : std::nullopt, b);
+      if (!editing) {
+        t.tap(find::byKey(ValueKey("client-field")));
+        t.pump(std::chrono::milliseconds(300));
+      }
+      const std::string path =
+          folder + "/job-sheet-" + (editing ? "edit-" : "new-") + name + ".png";
+      EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
+    }
+  }
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ Widget JobSheetHeader::build(BuildContext& context) const {
   children.push_back(IconButton({.key = ValueKey("sheet-close"),
                                  .onPressed = onClose,
                                  .tooltip = "Close",
-                                 .child = Icon(Icons::close)}));
+                                 .child = Icon(Icons::close, {.color = theme.primaryText()})}));
   return Padding({.padding = EdgeInsets::fromLTRB(20, 0, 8, 0),
                   .child = Row({.crossAxisAlignment = CrossAxisAlignment::center,
                                 .children = std::move(children)})});

@@ -1,21 +1,11 @@
 #include "app/widgets/next_opening_button.h"
 
-#include "app/widgets/not_available_screen.h"
-#include "engine/widgets/basic.h"
-#include "engine/widgets/text.h"
+#include "app/widgets/placeholder_section.h"
 
 namespace app {
 
-using namespace ui;
-
-Widget NextOpeningButton(NextOpeningButtonProps p) {
-  return Padding({.key = p.key,
-                  .padding = EdgeInsets::symmetric(0, 4),
-                  .child = Row({.spacing = 8,
-                                .children = {Icon(IconData{0xe8b5}, {.size = 18}),
-                                             Expanded({.child = Text(
-                                                           screenTitle(kNextOpeningButtonName) +
-                                                           ": " + kNotAvailableYet)})}})});
+ui::Widget NextOpeningButton(NextOpeningButtonProps p) {
+  return PlaceholderSection(p.key, kNextOpeningButtonName);
 }
 
 }  // namespace app

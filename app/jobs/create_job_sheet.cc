@@ -593,9 +593,9 @@ class CreateJobSheetState : public State<CreateJobSheet> {
   Task<std::optional<std::int64_t>> _resolveSelectedClientPk() {
     const std::string clientId = chosenClientId();
     if (clientId.empty()) co_return std::nullopt;
-    const auto fallback = selectedClient_->id();
-    auto pk = co_await JobIdResolver::instance().supabaseClientIdFromLocalClientId(clientId);
-    co_return pk ? pk : fallback;
+    // The local row's own id is no backend id until a push confirms it, and the resolver takes
+    // it once confirmed: falling back to it would reach another client's places.
+    co_return co_await JobIdResolver::instance().supabaseClientIdFromLocalClientId(clientId);
   }
 
   void forgetClientPlaces() {
@@ -755,13 +755,11 @@ class CreateJobSheetState : public State<CreateJobSheet> {
       });
       co_return;
     }
-    const auto fallback = selectedClient_->id();
     std::exception_ptr failure;
     std::vector<ClientVehiclesRow> vehicles;
     std::optional<std::int64_t> pk;
     try {
       pk = co_await JobIdResolver::instance().supabaseClientIdFromLocalClientId(forClient);
-      if (!pk) pk = fallback;
       if (pk && *pk >= 1) vehicles = co_await ClientVehicleService::instance().listForClient(*pk);
     } catch (...) {
       failure = std::current_exception();

@@ -106,8 +106,9 @@ class CreateJobSheetTest : public ::testing::Test {
     auto services = JobSheetServices::app();
     services.pickClient = [this](BuildContext&) -> base::Future<std::optional<GetClientsRow>> {
       ++pickerOpened_;
-      auto rows = co_await SQLiteManager::instance().getClients("");
-      co_return rows.empty() ? std::nullopt : std::optional(rows.front());
+      for (auto& row : co_await SQLiteManager::instance().getClients(""))
+        if (row.clientId() == pickedClient_) co_return row;
+      co_return std::nullopt;
     };
     JobSheetServices::setForTesting(services);
   }
@@ -235,6 +236,7 @@ class CreateJobSheetTest : public ::testing::Test {
   testing::ManagedDatabase db_;
   std::string org_;
   int pickerOpened_ = 0;
+  std::string pickedClient_ = "C-1";
   std::shared_ptr<std::optional<std::optional<bool>>> result_ =
       std::make_shared<std::optional<std::optional<bool>>>();
 };
@@ -452,6 +454,88 @@ TEST_F(CreateJobSheetTest, PlannedMaterialsAreStoredWithoutTakingStock) {
                                          : double(part[0]["quantity"].asInteger()),
             10.0)
       << "no stock is taken for a plan";
+}
+
+TEST_F(CreateJobSheetTest, ServicePlacesOfAClientOnTheBackendAndOfOneThatIsNot) {
+  // Not on the backend: nothing is saved on the client, a one-off stop still is on the job.
+  auto services = JobSheetServices::current();
+  services.editPlace = [](BuildContext&, bool,
+                          LocationEditorOptions o) -> base::Future<std::optional<LocationEditorResult>> {
+    ServicePlace stop;
+    stop.street = "Mile 12, Route 9";
+    co_return LocationEditorResult{.place = stop, .jobOnly = o.defaultJobOnly};
+  };
+  JobSheetServices::setForTesting(services);
+  db().insert("local_clients", {{"client_id", "C-2"},
+                                {"first_name", "Bo"},
+                                {"street", "2 Elm St"},
+                                {"synced", 0}})
+      .get();
+  pickedClient_ = "C-2";
+  {
+    WidgetTester t;
+    open(t);
+    t.tap(find::byKey(ValueKey("client-field")));
+    pumpUntil(t, [&] { return t.exists(find::textContaining("Customer address")); }, "places");
+    t.tap(find::byKey(ValueKey("place-save-on-client")));
+    pumpUntil(t, [&] { return !snackText(t).empty(); }, "the hint");
+    EXPECT_EQ(snackText(t),
+              "Sync this client to the cloud before saving a place on them. A roadside stop can "
+              "still be added for this job only.");
+    t.tap(find::byKey(ValueKey("place-job-only")));
+    pumpUntil(t, [&] { return t.exists(find::text("Roadside \u00b7 Mile 12, Route 9")); }, "stop");
+    const std::string jobId = fieldText(t, "job-id-field");
+    save(t);
+    waitForClose(t);
+    const auto row = localJobs(jobId).front();
+    EXPECT_EQ(row["service_location_name"], sqlite::Value("Roadside"));
+    EXPECT_EQ(row["service_location_temporary"], sqlite::Value(1));
+  }
+
+  // On the backend with a usual place: that place is the default and is stored with its id.
+  pickedClient_ = "C-1";
+  auto client = backend(
+      "insert into public.clients (organization_id, client_id, first_name) values ($1, 'C-1', "
+      "'Ann') on conflict (organization_id, client_id) do update set first_name = "
+      "excluded.first_name returning id",
+      {org_});
+  const std::string clientPk = client[0]["id"].get<std::string>();
+  auto place = backend(
+      "insert into public.client_locations (organization_id, client_id, name, street, city, "
+      "is_primary) values ($1, $2, 'Warehouse', '9 Dock Rd', 'Springfield', true) returning id",
+      {org_, clientPk});
+  const std::int64_t placeId = std::stoll(place[0]["id"].get<std::string>());
+  result_->reset();
+  std::string jobId;
+  {
+    WidgetTester t;
+    open(t);
+    t.tap(find::byKey(ValueKey("client-field")));
+    pumpUntil(t, [&] { return t.exists(find::textContaining("Warehouse")); }, "the saved place");
+    jobId = fieldText(t, "job-id-field");
+    save(t);
+    waitForClose(t);
+  }
+  auto row = localJobs(jobId).front();
+  EXPECT_EQ(row["client_location_id"], sqlite::Value(placeId));
+  EXPECT_EQ(row["service_location_name"], sqlite::Value("Warehouse"));
+  EXPECT_EQ(row["service_location_temporary"], sqlite::Value(0));
+
+  // The place is then removed from the client: an edit keeps the address as a one-off stop.
+  backend("update public.client_locations set deleted_at = now() where id = $1",
+          {std::to_string(placeId)});
+  result_->reset();
+  {
+    WidgetTester t;
+    open(t, jobId);
+    pumpUntil(t, [&] { return t.exists(find::textContaining("9 Dock Rd")); }, "the stored place");
+    save(t);
+    waitForClose(t);
+  }
+  row = localJobs(jobId).front();
+  EXPECT_EQ(row["service_street"], sqlite::Value("9 Dock Rd"));
+  EXPECT_EQ(row["service_location_temporary"], sqlite::Value(1));
+  EXPECT_TRUE(row["client_location_id"].isNull());
 }
 
 // Pictures of the new and the edit sheet in both themes, painted by the engine's layout, for a

@@ -538,6 +538,32 @@ TEST_F(CreateJobSheetTest, ServicePlacesOfAClientOnTheBackendAndOfOneThatIsNot) 
   EXPECT_TRUE(row["client_location_id"].isNull());
 }
 
+TEST_F(CreateJobSheetTest, AnEditSaveReplacesTheStepsKeepingTheirIds) {
+  storeJob("JOB-S");
+  const auto stored = localJobs("JOB-S").front();
+  JobSheetRecord record{.jobId = "JOB-S", .clientId = "C-1", .title = "Boiler"};
+  record.scheduledDate = base::DateTime::now();
+  // The first step retitled, the second removed, a new one added.
+  record.taskDrafts = {{.title = "Inspect burner", .isDone = true, .taskId = "JOB-S-T0"},
+                       {.title = "Test run"}};
+  const std::vector<JobTaskDraft> loaded = {
+      {.title = "Inspect", .isDone = true, .taskId = "JOB-S-T0"},
+      {.title = "Repair", .taskId = "JOB-S-T1"}};
+  wait(saveJobSheet({.record = record,
+                     .editing = true,
+                     .editedJobId = "JOB-S",
+                     .storedRow = stored,
+                     .storedSteps = loaded,
+                     .services = JobSheetServices::current()}));
+  const auto steps = localSteps("JOB-S");
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0]["task_id"], sqlite::Value("JOB-S-T0"));
+  EXPECT_EQ(steps[0]["title"], sqlite::Value("Inspect burner"));
+  EXPECT_EQ(steps[0]["is_done"], sqlite::Value(1));
+  EXPECT_EQ(steps[1]["title"], sqlite::Value("Test run"));
+  EXPECT_EQ(steps[1]["sort_order"], sqlite::Value(1));
+}
+
 // Pictures of the new and the edit sheet in both themes, painted by the engine's layout, for a
 // developer to look at (BALTRUNE_SHOTS_DIR, else the build folder).
 TEST_F(CreateJobSheetTest, PicturesOfTheNewAndTheEditSheet) {

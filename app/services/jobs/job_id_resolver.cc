@@ -46,6 +46,16 @@ std::string describe(std::exception_ptr e) {
   return base::describeError(e);
 }
 
+// The context, or none when the database cannot be opened: the lookups then find nothing.
+base::Future<std::optional<SyncContext>> reachable(const JobIdResolver::ContextSource& source) {
+  try {
+    co_return co_await source();
+  } catch (...) {
+    base::debugConsole("JobIdResolver: no local database: " + describe(std::current_exception()));
+    co_return std::nullopt;
+  }
+}
+
 }  // namespace
 
 JobIdResolver& JobIdResolver::instance() {
@@ -66,18 +76,23 @@ base::Future<SyncContext> JobIdResolver::appContext() {
 
 base::Future<std::optional<std::int64_t>> JobIdResolver::supabaseJobIdFromLocalJobId(
     std::string localJobId) {
-  co_return co_await supabaseJobIdFromLocalJobId(co_await context_(), std::move(localJobId));
+  auto ctx = co_await reachable(context_);
+  if (!ctx) co_return std::nullopt;
+  co_return co_await supabaseJobIdFromLocalJobId(*ctx, std::move(localJobId));
 }
 
 base::Future<std::optional<std::int64_t>> JobIdResolver::supabaseClientIdFromLocalClientId(
     std::string localClientId) {
-  co_return co_await supabaseClientIdFromLocalClientId(co_await context_(),
-                                                       std::move(localClientId));
+  auto ctx = co_await reachable(context_);
+  if (!ctx) co_return std::nullopt;
+  co_return co_await supabaseClientIdFromLocalClientId(*ctx, std::move(localClientId));
 }
 
 base::Future<std::optional<std::string>> JobIdResolver::localJobIdFromSupabaseId(
     std::int64_t supabaseJobId) {
-  co_return co_await localJobIdFromSupabaseId(co_await context_(), supabaseJobId);
+  auto ctx = co_await reachable(context_);
+  if (!ctx) co_return std::nullopt;
+  co_return co_await localJobIdFromSupabaseId(*ctx, supabaseJobId);
 }
 
 std::optional<std::string> JobIdResolver::currentUserId() const {
@@ -88,7 +103,13 @@ std::optional<std::string> JobIdResolver::currentUserId() const {
 
 base::Future<JobPhotoFolderInfo> JobIdResolver::photoFolderInfo(std::optional<std::string> jobTitle,
                                                                 std::string jobId) {
-  co_return co_await photoFolderInfo(co_await context_(), std::move(jobTitle), std::move(jobId));
+  auto ctx = co_await reachable(context_);
+  if (!ctx) {
+    const std::string title = trimmed(jobTitle.value_or(""));
+    co_return JobPhotoFolderInfo{kUnknownClient, jobId, title.empty() ? jobId : title,
+                                 base::DateTime::now()};
+  }
+  co_return co_await photoFolderInfo(*ctx, std::move(jobTitle), std::move(jobId));
 }
 
 base::Future<std::optional<std::int64_t>> JobIdResolver::supabaseJobIdFromLocalJobId(

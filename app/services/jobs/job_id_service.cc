@@ -55,6 +55,30 @@ std::optional<std::string> organizationOf(const SyncContext& ctx) {
   return trimmed(*ctx.organizationId);
 }
 
+// The context, or none with the failure logged under `message`.
+base::Future<std::optional<SyncContext>> reachable(const JobIdService::ContextSource& source,
+                                                   const char* message) {
+  try {
+    co_return co_await source();
+  } catch (...) {
+    AppLogger::warn(kTag, message, describe(std::current_exception()));
+    co_return std::nullopt;
+  }
+}
+
+// Characters of UTF-8 text: every byte that does not continue a character.
+std::size_t characterCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// ASCII letters and digits, underscore and hyphen; whatever the process's locale says.
+bool isPrefixCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
 }  // namespace
 
 JobIdService& JobIdService::instance() {
@@ -113,7 +137,9 @@ JobIdSettings JobIdService::_settingsFromRow(const base::Json& row) {
 }
 
 base::Future<JobIdSettings> JobIdService::getSettings(bool refresh) {
-  SyncContext ctx = co_await context_();
+  auto reached = co_await reachable(context_, "Failed to load job ID settings");
+  if (!reached) co_return JobIdSettings{};
+  SyncContext& ctx = *reached;
   const auto org = organizationOf(ctx);
   if (!org) co_return JobIdSettings{};
   if (cache_ && cache_->organizationId == *org && !refresh) co_return cache_->settings;
@@ -131,7 +157,9 @@ base::Future<JobIdSettings> JobIdService::getSettings(bool refresh) {
 }
 
 base::Future<std::int64_t> JobIdService::_highestMatchingSequence(std::string prefix) {
-  SyncContext ctx = co_await context_();
+  auto reached = co_await reachable(context_, "Local job ID scan failed");
+  if (!reached) co_return 0;
+  SyncContext& ctx = *reached;
   std::int64_t highest = 0;
   auto keep = [&](const std::string& id) {
     if (auto n = parseSequence(id, prefix)) highest = std::max(highest, *n);
@@ -176,7 +204,9 @@ base::Future<std::int64_t> JobIdService::_highestMatchingSequence(std::string pr
 base::Future<bool> JobIdService::isJobIdTaken(std::string jobId) {
   const std::string id = trimmed(jobId);
   if (id.empty()) co_return false;
-  SyncContext ctx = co_await context_();
+  auto reached = co_await reachable(context_, "Local uniqueness check skipped");
+  if (!reached) co_return false;
+  SyncContext& ctx = *reached;
   std::optional<bool> local;
   try {
     local = !(co_await ctx.db->rawQuery(
@@ -227,8 +257,10 @@ base::Future<void> JobIdService::recordAllocatedJobId(std::string jobId) {
   if (!sequence || *sequence == std::numeric_limits<std::int64_t>::max()) co_return;
   const std::int64_t next = *sequence + 1;
   if (settings.nextNumber >= next) co_return;
-  SyncContext ctx = co_await context_();
-  const auto org = organizationOf(ctx);
+  auto reached = co_await reachable(context_, "Could not bump job_id_next_number");
+  if (!reached) co_return;
+  const auto org = organizationOf(*reached);
+  SyncContext& ctx = *reached;
   if (!org) co_return;
   try {
     // The backend keeps the larger of its number and ours, so racing saves never lower it.
@@ -245,14 +277,25 @@ base::Future<void> JobIdService::recordAllocatedJobId(std::string jobId) {
 base::Future<std::optional<std::string>> JobIdService::saveSettings(JobIdSettings settings) {
   if (!canManageOrganization_ || !canManageOrganization_())
     co_return std::string("Only admins can change job ID settings.");
-  SyncContext ctx = co_await context_();
+  std::optional<SyncContext> reached;
+  std::exception_ptr unreachable;
+  try {
+    reached = co_await context_();
+  } catch (...) {
+    unreachable = std::current_exception();
+  }
+  if (unreachable) {
+    AppLogger::error(kTag, "Failed to save job ID settings", unreachable);
+    co_return "Could not save job ID settings: " + describe(unreachable);
+  }
+  SyncContext& ctx = *reached;
   const auto org = organizationOf(ctx);
   if (!org) co_return std::string("No organization found.");
   const std::string prefix = trimmed(settings.prefix);
   if (prefix.empty()) co_return std::string("Prefix cannot be empty.");
-  if (prefix.size() > 20) co_return std::string("Prefix must be 20 characters or fewer.");
+  if (characterCount(prefix) > 20) co_return std::string("Prefix must be 20 characters or fewer.");
   for (char c : prefix)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+    if (!isPrefixCharacter(c))
       co_return std::string("Prefix may only use letters, numbers, underscore, or hyphen.");
   const JobIdSettings saved{prefix, std::clamp(settings.padLength, 1, kMaxPad),
                             std::max<std::int64_t>(settings.nextNumber, 1)};

@@ -150,6 +150,11 @@ TEST_F(JobIdLocalTest, ASaveIsRefusedBeforeAnythingIsWritten) {
       {true, "org-1", "W O", "Prefix may only use letters, numbers, underscore, or hyphen."},
       {true, "org-1", "WO#", "Prefix may only use letters, numbers, underscore, or hyphen."},
       {true, "org-1", "N\xC3\xBA", "Prefix may only use letters, numbers, underscore, or hyphen."},
+      // Twenty characters in more than twenty bytes: the length is right, the letters are not.
+      {true, "org-1",
+       "\xC3\xBA\xC3\xBA\xC3\xBA\xC3\xBA\xC3\xBA\xC3\xBA\xC3\xBA\xC3\xBA\xC3\xBA\xC3\xBA"
+       "\xC3\xBA\xC3\xBA\xC3\xBA\xC3\xBA\xC3\xBA\xC3\xBA\xC3\xBA\xC3\xBA\xC3\xBA\xC3\xBA",
+       "Prefix may only use letters, numbers, underscore, or hyphen."},
   };
   for (const auto& c : cases) {
     auto svc = service(c.org, c.admin);

@@ -187,6 +187,17 @@ TEST_F(JobIdsBackendTest, SuggestionsCountOnlyTheOrganizationsIds) {
   EXPECT_EQ(wait(svc->suggestNextJobId()), "JOB100");
 }
 
+TEST_F(JobIdsBackendTest, TheScanReadsPastTheServersRowCap) {
+  backend(
+      "insert into public.jobs (organization_id, job_id, title) "
+      "select $1, 'JOB' || lpad(g::text, greatest(3, length(g::text)), '0'), 'Boiler' "
+      "from generate_series(1, 1205) g",
+      {north_});
+  auto svc = numberingOf(*owner_, true);
+  EXPECT_EQ(wait(svc->_highestMatchingSequence("JOB")), 1205);
+  EXPECT_EQ(wait(svc->suggestNextJobId()), "JOB1206");
+}
+
 TEST_F(JobIdsBackendTest, StoredSettingsReadByTheRulesAndSavedClamped) {
   auto svc = numberingOf(*owner_, true);
   EXPECT_EQ(wait(svc->getSettings()), (JobIdSettings{"JOB", 3, 1}));

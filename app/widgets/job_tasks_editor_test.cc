@@ -15,6 +15,7 @@
 #include "app/backend/sqlite/test_support.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/binding.h"
+#include "engine/core/builders.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/buttons.h"
@@ -283,6 +284,37 @@ TEST_F(JobTasksEditorTest, DraftsAreEditedAsCopiesAndHandedBack) {
   EXPECT_EQ(host.size(), 1u);
   EXPECT_FALSE(host[0].isDone);
   EXPECT_TRUE(db_->rawQuery("SELECT id FROM local_job_tasks").get().empty());
+}
+
+TEST_F(JobTasksEditorTest, ARefreshTickReloadsQuietlyAndAnotherJobFully) {
+  addStep("Inspect");
+  JobTasksEditorProps props{.jobId = "J-1"};
+  std::function<void()> rebuild;
+  WidgetTester t;
+  t.pumpWidget(
+      App({.home = Scaffold(
+               {.body = StatefulBuilder({.builder = [&](BuildContext&, auto setState) -> Widget {
+                  rebuild = [setState] { setState([] {}); };
+                  return SingleChildScrollView({.child = jobTasksEditor(props)});
+                }})})}));
+  t.pumpAndSettle();
+  auto host = [&](JobTasksEditorProps p) {
+    props = std::move(p);
+    rebuild();
+    t.pumpAndSettle();
+  };
+  const int loads = hydrations_;
+  addStep("Written by the timer's sync");
+  host({.jobId = "J-1"});
+  EXPECT_FALSE(t.exists(find::text("Written by the timer's sync")));
+  host({.jobId = "J-1", .refreshTick = 1});
+  EXPECT_TRUE(t.exists(find::text("Written by the timer's sync")));
+  EXPECT_EQ(hydrations_, loads) << "a quiet reload reads the local table only";
+  JobTaskService::addTask(ctx(), "J-2", "Other job").get();
+  host({.jobId = "J-2", .refreshTick = 1});
+  EXPECT_TRUE(t.exists(find::text("Other job")));
+  EXPECT_EQ(t.count(find::byKey(ValueKey("task-check"))), 1u);
+  EXPECT_EQ(hydrations_, loads + 1);
 }
 
 TEST_F(JobTasksEditorTest, TradeChipsFollowTheJobTitleAndDefaultWithoutOne) {

@@ -64,6 +64,21 @@ struct StepRemovedElsewhere : std::runtime_error {
   StepRemovedElsewhere() : std::runtime_error("step removed on another device") {}
 };
 
+// A backend without the removals table has none to tell of.
+base::Future<base::Json> backendRemovals(base::Future<base::Json> read) {
+  try {
+    co_return co_await read;
+  } catch (...) {
+    co_return base::Json::array();
+  }
+}
+
+base::Future<bool> removedOnBackend(const SyncContext& ctx, const std::string& taskId) {
+  auto read =
+      ctx.client->from("job_task_removals").select("task_id").eq("task_id", taskId).limit(1).list();
+  co_return !(co_await backendRemovals(std::move(read))).empty();
+}
+
 base::Json payloadValue(const std::string& column, const sqlite::Value& v) {
   if (column == "is_done") return v.isInteger() && v.asInteger() == 1;
   if (column == "sort_order") return v.isNull() ? base::Json(0) : jsonOf(v);
@@ -96,12 +111,7 @@ base::Future<Snapshot> writeStep(const SyncContext& ctx, const sqlite::Row& row,
     requireId(found, taskId);
     co_return co_await update();
   }
-  auto removal = co_await ctx.client->from("job_task_removals")
-                     .select("task_id")
-                     .eq("task_id", taskId)
-                     .limit(1)
-                     .list();
-  if (!removal.empty()) throw StepRemovedElsewhere();
+  if (co_await removedOnBackend(ctx, taskId)) throw StepRemovedElsewhere();
   base::Json payload = {{"task_id", taskId}, {"organization_id", organizationId}};
   Snapshot sent;
   for (const auto& c : mirror.columns) {
@@ -332,9 +342,20 @@ void JobTaskService::pushIfOnline(SyncContext ctx, std::vector<std::string> task
 }
 
 base::Future<std::vector<JobTask>> JobTaskService::listForJob(SyncContext ctx, std::string jobId) {
-  auto rows = co_await ctx.db->rawQuery(
-      "SELECT * FROM local_job_tasks WHERE local_job_id = ? ORDER BY sort_order ASC, id ASC",
-      {jobId});
+  // Every organization numbers its jobs from the same start, and a device may hold steps of two
+  // (kept unsynced across a switch): another organization's JOB001 is not this one's.
+  const std::string org = ctx.organizationId ? trimmed(*ctx.organizationId) : "";
+  auto rows =
+      org.empty()
+          ? co_await ctx.db->rawQuery(
+                "SELECT * FROM local_job_tasks WHERE local_job_id = ? "
+                "ORDER BY sort_order ASC, id ASC",
+                {jobId})
+          : co_await ctx.db->rawQuery(
+                "SELECT * FROM local_job_tasks WHERE local_job_id = ? AND (organization_id IS NULL "
+                "OR TRIM(organization_id) = '' OR organization_id = ?) "
+                "ORDER BY sort_order ASC, id ASC",
+                {jobId, org});
   std::vector<JobTask> out;
   for (const auto& r : rows) out.push_back(JobTask::fromRow(r));
   co_return out;
@@ -422,10 +443,10 @@ base::Future<int> JobTaskService::pullOrgTasksFromCloud(SyncContext ctx) {
     const std::string org = ctx.organizationId ? trimmed(*ctx.organizationId) : "";
     if (org.empty()) co_return 0;
     co_await SyncShadow::ensureTable(*ctx.db);
-    base::Json removals = co_await ctx.client->from("job_task_removals")
-                              .select("task_id")
-                              .eq("organization_id", org)
-                              .listByKeys({"task_id"});
+    base::Json removals = co_await backendRemovals(ctx.client->from("job_task_removals")
+                                                       .select("task_id")
+                                                       .eq("organization_id", org)
+                                                       .listByKeys({"task_id"}));
     base::Json rows = co_await ctx.client->from("job_tasks")
                           .select("*")
                           .eq("organization_id", org)
@@ -500,7 +521,7 @@ base::Future<int> JobTaskService::hydrateTasksFromCloud(SyncContext ctx, std::st
     if (org.empty()) co_return 0;
     co_await SyncShadow::ensureTable(*ctx.db);
     const auto ids = co_await _cloudLocalJobIdCandidates(ctx, jobId);
-    base::Json removals = co_await _fetchCloudTasks(ctx, "job_task_removals", ids);
+    base::Json removals = co_await backendRemovals(_fetchCloudTasks(ctx, "job_task_removals", ids));
     base::Json rows = co_await _fetchCloudTasks(ctx, "job_tasks", ids);
     if (rows.empty() && removals.empty()) co_return 0;
     const int written = co_await mergeCloudRows(*ctx.db, rows, taskIdsOf(removals), jobId, org);

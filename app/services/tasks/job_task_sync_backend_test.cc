@@ -183,6 +183,10 @@ TEST_F(JobTaskSyncTest, TwoOrganizationsWithTheSameJobIdKeepTheirOwnSteps) {
   a_->switchOrganization(other);
   EXPECT_EQ(wait(JobTaskService::hydrateTasksFromCloud(a_->ctx(), "JOB001")), 1);
   EXPECT_EQ(step(*a_, "T-other-1")["organization_id"], sqlite::Value(other));
+  // The device still holds the first one's JOB001 step; the list shows this one's only.
+  auto theirs = wait(JobTaskService::listForJob(a_->ctx(), "JOB001"));
+  ASSERT_EQ(theirs.size(), 1u);
+  EXPECT_EQ(theirs[0].taskId, "T-other-1");
   EXPECT_EQ(pull(*a_), 1);  // JOB777's step
   EXPECT_TRUE(a_->db()
                   .rawQuery("SELECT id FROM local_job_tasks WHERE task_id = 'T-own-2' AND "
@@ -320,6 +324,29 @@ TEST_F(JobTaskSyncThroughProxyTest, AnOlderBackendWithoutNotesKeepsTheNoteWaitin
       if (body.contains(c)) EXPECT_EQ(body[c].get<std::string>().back(), 'Z') << r.body;
   }
   EXPECT_TRUE(sawWrite);
+}
+
+TEST_F(JobTaskSyncThroughProxyTest, ABackendWithoutRemovalsStillSyncsSteps) {
+  proxy_->intercept = [](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
+    if (r.target.rfind("/rest/v1/job_task_removals", 0) == 0)
+      return testing::ProxyAnswer{404, R"({"code":"PGRST205","message":"Could not find the )"
+                                       R"(table 'public.job_task_removals' in the schema cache"})"};
+    return std::nullopt;
+  };
+  const std::string id = add(*c_, "Inspect");
+  push(*c_);
+  EXPECT_EQ(step(*c_, id)["synced"], sqlite::Value(1));
+  add(*a_, "Repair");
+  push(*a_);
+  EXPECT_GT(pull(*c_), 0);
+  EXPECT_EQ(wait(JobTaskService::listForJob(c_->ctx(), "J-1")).size(), 2u);
+  c_->db().rawDelete("DELETE FROM local_job_tasks WHERE task_id <> ?", {id}).get();
+  EXPECT_EQ(wait(JobTaskService::hydrateTasksFromCloud(c_->ctx(), "J-1")), 1);
+  // A removal there waits on the device.
+  wait(JobTaskService::remove(c_->ctx(), id));
+  push(*c_);
+  EXPECT_EQ(c_->db().rawQuery("SELECT * FROM local_job_task_removals").get().size(), 1u);
+  EXPECT_EQ(backendSteps(id).size(), 1u);
 }
 
 TEST_F(JobTaskSyncThroughProxyTest, AWriteNotKnownToHaveLandedLeavesTheStepUnsynced) {

@@ -1,6 +1,5 @@
 #include "app/services/resources/capacity_service.h"
 
-#include <algorithm>
 #include <cctype>
 #include <set>
 #include <stdexcept>

@@ -1,5 +1,6 @@
 #include "app/services/resources/job_resource_service.h"
 
+#include <cctype>
 #include <set>
 #include <stdexcept>
 

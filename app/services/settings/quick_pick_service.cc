@@ -18,16 +18,12 @@ std::string lowerTrimmed(const std::string& s) {
 }
 
 // Stored text parsed, a decoded value as it is; a blank or unreadable text gives null.
-base::Json parsedStored(const std::optional<std::string>& raw) {
-  if (!raw) return nullptr;
-  std::string t = trimmedText(*raw);
+base::Json jsonOfStored(const base::Json& raw) {
+  if (!raw.is_string()) return raw;
+  std::string t = trimmedText(raw.get<std::string>());
   if (t.empty()) return nullptr;
   base::Json parsed = base::Json::parse(t, nullptr, /*allow_exceptions=*/false);
   return parsed.is_discarded() ? base::Json(nullptr) : parsed;
-}
-
-base::Json jsonOfStored(const base::Json& raw) {
-  return raw.is_string() ? parsedStored(raw.get<std::string>()) : raw;
 }
 
 // Maps keep their members' order in the stored text; base::Json sorts members by name.
@@ -228,7 +224,7 @@ std::vector<AssignedResource> QuickPickResources::decodeList(const base::Json& r
 
 std::vector<AssignedResource> QuickPickResources::decodeList(
     const std::optional<std::string>& raw) {
-  return decodeList(parsedStored(raw));
+  return decodeList(optionalText(raw));
 }
 
 // ---- service ----

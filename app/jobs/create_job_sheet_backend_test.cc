@@ -589,6 +589,27 @@ TEST_F(CreateJobSheetTest, AnEditSaveReplacesTheStepsKeepingTheirIds) {
   EXPECT_EQ(steps[1]["sort_order"], sqlite::Value(1));
 }
 
+TEST_F(CreateJobSheetTest, SuggestingTwiceQuicklyAsksOnce) {
+  auto pending = std::make_shared<base::Completer<std::string>>();
+  int asked = 0;
+  auto services = JobSheetServices::current();
+  // The load's suggestion comes at once; the next one waits.
+  services.suggestNextJobId = [&asked, pending] {
+    return ++asked == 1 ? base::Future<std::string>::ready("JOB001") : pending->future();
+  };
+  JobSheetServices::setForTesting(services);
+  WidgetTester t;
+  open(t);
+  t.tap(find::byKey(ValueKey("suggest-job-id")));
+  EXPECT_FALSE(t.props<ButtonProps>(find::byKey(ValueKey("suggest-job-id"))).enabled);
+  t.tap(find::byKey(ValueKey("suggest-job-id")));
+  EXPECT_EQ(asked, 2);
+  pending->complete(std::string("JOB042"));
+  pumpUntil(
+      t, [&] { return fieldText(t, "job-id-field") == "JOB042"; }, "the suggestion");
+  EXPECT_TRUE(t.props<ButtonProps>(find::byKey(ValueKey("suggest-job-id"))).enabled);
+}
+
 // Pictures of the new and the edit sheet in both themes, painted by the engine's layout, for a
 // developer to look at (BALTRUNE_SHOTS_DIR, else the build folder).
 TEST_F(CreateJobSheetTest, PicturesOfTheNewAndTheEditSheet) {

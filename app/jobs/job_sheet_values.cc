@@ -7,6 +7,7 @@
 
 #include "app/utils/text_format.h"
 #include "app/wexloom/wexloom_util.h"
+#include "base/future.h"
 
 namespace app {
 
@@ -75,13 +76,7 @@ std::string duplicateJobIdText(const std::string& jobId) {
 }
 
 std::string errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
+  return base::describeError(error);
 }
 
 std::string saveFailureMessage(const std::exception_ptr& error, const std::string& jobId) {

@@ -202,6 +202,7 @@ Widget CreateJobSheetState::form(BuildContext& context) {
       Padding({.padding = EdgeInsets::fromLTRB(0, 8, 0, 0),
                .child = NextOpeningButton(
                    {.key = ValueKey("next-opening"),
+                    .resources = assignedResources_,
                     .estimatedHours =
                         [this] { return parseEstimatedHours(estimatedHoursController_->text()); },
                     .earliestStart = scheduledDate_,

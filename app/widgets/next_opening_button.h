@@ -6,7 +6,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/services/resources/assigned_resource.h"
 #include "base/future.h"
 #include "base/time.h"
 #include "engine/core/widget.h"
@@ -23,6 +25,9 @@ struct NextOpening {
 
 struct NextOpeningButtonProps {
   ui::Key key;
+  // What the job needs: the list itself, or a loader of the job's assigned resources.
+  std::vector<AssignedResource> resources;
+  std::function<base::Future<std::vector<AssignedResource>>()> loadResources;
   std::optional<double> fallbackHours;
   std::function<std::optional<double>()> estimatedHours;
   base::DateTime earliestStart = base::DateTime::fromMicrosecondsSinceEpoch(0);

@@ -303,7 +303,10 @@ TEST_F(CreateJobSheetTest, NewJobWritesItsRowStepsBackendRowAndNumber) {
   EXPECT_EQ(row["service_location_name"], sqlite::Value("Customer address"));
   EXPECT_EQ(row["service_street"], sqlite::Value("1 Main St"));
   EXPECT_EQ(row["service_city"], sqlite::Value("Springfield"));
-  EXPECT_TRUE(row["client_location_id"].isNull());
+  for (const char* empty :
+       {"client_location_id", "service_unit", "service_state", "service_zip",
+        "service_location_note", "service_latitude", "service_longitude", "assigned_resources"})
+    EXPECT_TRUE(row[empty].isNull()) << empty;
   EXPECT_EQ(row["service_location_temporary"], sqlite::Value(0));
   EXPECT_TRUE(row["created_at"].isInteger());
   EXPECT_EQ(row["created_at"], row["updated_at"]);

@@ -613,6 +613,50 @@ TEST_F(CreateJobSheetTest, SuggestingTwiceQuicklyAsksOnce) {
   EXPECT_TRUE(t.props<ButtonProps>(find::byKey(ValueKey("suggest-job-id"))).enabled);
 }
 
+TEST_F(CreateJobSheetTest, AVehicleShopChoosesTheClientsVehicle) {
+  backend("update public.organizations set primary_trade = 'automotive' where id = $1", {org_});
+  auto client = backend(
+      "insert into public.clients (organization_id, client_id, first_name) values ($1, 'C-1', "
+      "'Ann') on conflict (organization_id, client_id) do update set first_name = "
+      "excluded.first_name returning id",
+      {org_});
+  const std::string clientPk = client[0]["id"].get<std::string>();
+  auto vehicles = backend(
+      "insert into public.client_vehicles (organization_id, client_id, year, make, model, "
+      "is_primary) values ($1, $2, 2019, 'Ford', 'F-150', false), ($1, $2, 2021, 'Ram', '1500', "
+      "true) returning id",
+      {org_, clientPk});
+  const std::int64_t ford = std::stoll(vehicles[0]["id"].get<std::string>());
+  const std::int64_t ram = std::stoll(vehicles[1]["id"].get<std::string>());
+
+  std::string jobId;
+  {
+    WidgetTester t;
+    open(t);
+    t.tap(find::byKey(ValueKey("client-field")));
+    // The usual vehicle is the default.
+    pumpUntil(
+        t, [&] { return t.exists(find::text("2021 Ram 1500")); }, "the vehicles");
+    jobId = fieldText(t, "job-id-field");
+    save(t);
+    waitForClose(t);
+  }
+  EXPECT_EQ(localJobs(jobId).front()["client_vehicle_id"], sqlite::Value(ram));
+
+  // A stored vehicle wins over the usual one when the job is edited.
+  db().update("local_jobs", {{"client_vehicle_id", ford}}, "job_id = ?", {jobId}).get();
+  result_->reset();
+  {
+    WidgetTester t;
+    open(t, jobId);
+    pumpUntil(
+        t, [&] { return t.exists(find::text("2019 Ford F-150")); }, "the stored vehicle");
+    save(t);
+    waitForClose(t);
+  }
+  EXPECT_EQ(localJobs(jobId).front()["client_vehicle_id"], sqlite::Value(ford));
+}
+
 // Pictures of the new and the edit sheet in both themes, painted by the engine's layout, for a
 // developer to look at (BALTRUNE_SHOTS_DIR, else the build folder).
 TEST_F(CreateJobSheetTest, PicturesOfTheNewAndTheEditSheet) {

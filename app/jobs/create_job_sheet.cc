@@ -525,6 +525,7 @@ Task<> CreateJobSheetState::_loadExistingJob() {
 
   setState([&] {
     std::string storedId = text("job_id");
+    if (storedId.empty()) storedId = text("job_Id");
     if (storedId.empty()) storedId = id;
     jobIdController_->setText(storedId);
     titleController_->setText(text("title"));

@@ -116,6 +116,9 @@ class CreateJobSheetTest : public ::testing::Test {
   void TearDown() override {
     if (env_.url.empty()) return;
     JobSheetServices::setForTesting(std::nullopt);
+    proxy_->policy = [](const testing::ProxyRequest&) {
+      return testing::FaultProxy::Step::kForward;
+    };
     wait(AuthService::instance().signOut());
     wait(AuthService::instance().eventsHandled());
     wait(AuthService::instance().backgroundWork());
@@ -431,18 +434,21 @@ TEST_F(CreateJobSheetTest, APushThatFailsLeavesTheJobOnTheDevice) {
     const bool jobWrite = r.target.rfind("/rest/v1/jobs", 0) == 0 && r.method != "GET";
     return jobWrite ? testing::FaultProxy::Step::kRefuse : testing::FaultProxy::Step::kForward;
   };
-  WidgetTester t;
-  open(t);
-  t.tap(find::byKey(ValueKey("client-field")));
-  t.pump();
-  const std::string jobId = fieldText(t, "job-id-field");
-  save(t);
-  // A second press while the first save runs starts nothing.
-  EXPECT_FALSE(saveEnabled(t));
-  t.tap(find::byKey(ValueKey("sheet-save")));
-  waitForClose(t);
-  EXPECT_EQ(*result_, std::optional<bool>(true));
-  EXPECT_EQ(snackText(t), kSavedOnDevice);
+  std::string jobId;
+  {
+    WidgetTester t;
+    open(t);
+    t.tap(find::byKey(ValueKey("client-field")));
+    t.pump();
+    jobId = fieldText(t, "job-id-field");
+    save(t);
+    // A second press while the first save runs starts nothing.
+    EXPECT_FALSE(saveEnabled(t));
+    t.tap(find::byKey(ValueKey("sheet-save")));
+    waitForClose(t);
+    EXPECT_EQ(*result_, std::optional<bool>(true));
+    EXPECT_EQ(snackText(t), kSavedOnDevice);
+  }
   auto rows = localJobs(jobId);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows.front()["synced"], sqlite::Value(0));
@@ -450,6 +456,27 @@ TEST_F(CreateJobSheetTest, APushThatFailsLeavesTheJobOnTheDevice) {
   auto number =
       backend("select job_id_next_number from public.organizations where id = $1", {org_});
   EXPECT_EQ(number[0]["job_id_next_number"].dump(), "\"2\"");
+
+  // No network at all, from the opening on: the sheet still opens, saves here and closes.
+  proxy_->policy = [](const testing::ProxyRequest&) { return testing::FaultProxy::Step::kRefuse; };
+  result_->reset();
+  std::string offlineId;
+  {
+    WidgetTester t;
+    open(t);
+    t.tap(find::byKey(ValueKey("client-field")));
+    t.pump();
+    offlineId = fieldText(t, "job-id-field");
+    EXPECT_FALSE(offlineId.empty());
+    EXPECT_NE(offlineId, jobId);
+    save(t);
+    waitForClose(t);
+    EXPECT_EQ(*result_, std::optional<bool>(true));
+    EXPECT_EQ(snackText(t), kSavedOnDevice);
+  }
+  rows = localJobs(offlineId);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows.front()["synced"], sqlite::Value(0));
 }
 
 TEST_F(CreateJobSheetTest, PlannedMaterialsAreStoredWithoutTakingStock) {

@@ -684,6 +684,30 @@ TEST_F(CreateJobSheetTest, AVehicleShopChoosesTheClientsVehicle) {
   EXPECT_EQ(localJobs(jobId).front()["client_vehicle_id"], sqlite::Value(ford));
 }
 
+TEST_F(CreateJobSheetTest, PickingTheDateAndThenCancellingTheTimeChangesNothing) {
+  WidgetTester t;
+  open(t);
+  // Now + 24 hours on the tester's clock, in local time.
+  const auto start = base::DateTime::fromMicrosecondsSinceEpoch(1'767'225'600'000'000LL)
+                         .add(std::chrono::hours(24));
+  EXPECT_EQ(fieldText(t, "scheduled-field"), scheduledDateText(start));
+  t.tap(find::byKey(ValueKey("scheduled-field")));
+  t.tap(find::text("5"));
+  t.tap(find::text("OK"));
+  t.tap(find::text("Cancel"));
+  t.pumpAndSettle();
+  EXPECT_EQ(fieldText(t, "scheduled-field"), scheduledDateText(start));
+
+  t.tap(find::byKey(ValueKey("scheduled-field")));
+  t.tap(find::text("5"));
+  t.tap(find::text("OK"));
+  t.tap(find::text("OK"));
+  t.pumpAndSettle();
+  EXPECT_EQ(fieldText(t, "scheduled-field"),
+            scheduledDateText(base::DateTime::local(start.year(), start.month(), 5, start.hour(),
+                                                    start.minute())));
+}
+
 // Pictures of the new and the edit sheet in both themes, painted by the engine's layout, for a
 // developer to look at (BALTRUNE_SHOTS_DIR, else the build folder).
 TEST_F(CreateJobSheetTest, PicturesOfTheNewAndTheEditSheet) {

@@ -2,14 +2,12 @@
 
 #include <utility>
 
-#include "engine/channels/clipboard_channel.h"
 #include "engine/channels/method_channel.h"
 
 namespace ui {
 
 void attachToEngine(const AppLaunch& launch, std::function<void()> onFirstFrame) {
   setAppEndpoint(launch.endpoint);
-  Clipboard::install(std::make_shared<ChannelClipboard>());
   MethodChannel(kEngineChannel)
       .setMethodCallHandler([onFirstFrame = std::move(onFirstFrame)](
                                 const MethodCall& call) -> base::Future<base::Json> {

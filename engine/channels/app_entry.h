@@ -31,7 +31,7 @@ inline constexpr char kAppEntrySymbol[] = "ui_app_main";
 inline constexpr char kEngineChannel[] = "ui/engine";
 
 // What every entry point does first: channels made without an endpoint reach this launch's engine,
-// the clipboard goes through the clipboard plugin, and the engine's own calls are answered; onFirstFrame runs once the window has first drawn.
+// and the engine's own calls are answered; onFirstFrame runs once the window has first drawn.
 void attachToEngine(const AppLaunch& launch, std::function<void()> onFirstFrame = {});
 
 }  // namespace ui

@@ -6,7 +6,6 @@
 
 #include "base/run_loop.h"
 #include "engine/channels/app_entry.h"
-#include "engine/channels/clipboard_channel.h"
 #include "engine/channels/message_hub.h"
 
 namespace ui {
@@ -135,26 +134,6 @@ TEST(MethodChannelTest, AttachedAppReachesItsEngineAndAnswersTheEnginesCalls) {
   EXPECT_EQ(frames, 1);
   EXPECT_EQ(errorOf(engine.invokeMethod("somethingElse")).code(), kNotImplemented);
   EXPECT_EQ(frames, 1);
-  setAppEndpoint(nullptr);
-}
-
-// The display's clipboard lives with the plugins; an attached app reaches it over its channel.
-TEST(MethodChannelTest, AnAttachedAppsClipboardGoesToTheClipboardChannel) {
-  MessageHub hub;
-  attachToEngine({.endpoint = &hub.app()});
-  std::optional<std::string> held;
-  MethodChannel(kClipboardChannel, &hub.platform())
-      .setMethodCallHandler([&](const MethodCall& call) -> base::Future<base::Json> {
-        if (call.method == "setText") held = requireArgument<std::string>(call, "text");
-        return base::Future<base::Json>::ready(call.method == "getText" && held
-                                                   ? base::Json(*held)
-                                                   : base::Json(nullptr));
-      });
-  EXPECT_EQ(base::runUntil(Clipboard::getText()), std::nullopt);
-  base::runUntil(Clipboard::setText("copied secret"));
-  EXPECT_EQ(held, "copied secret");
-  EXPECT_EQ(base::runUntil(Clipboard::getText()), "copied secret");
-  Clipboard::install(nullptr);
   setAppEndpoint(nullptr);
 }
 

@@ -13,9 +13,12 @@
 #include <string>
 #include <utility>
 
+#include "engine/channels/method_channel.h"
 #include "engine/core/clipboard.h"
 #include "engine/core/focus.h"
 #include "engine/core/locale.h"
+#include "engine/render_gtk/channel_clipboard.h"
+#include "engine/render_gtk/gtk_clipboard.h"
 #include "engine/render_gtk/run_app.h"
 #include "engine/render_gtk/text_attributes.h"
 
@@ -162,6 +165,12 @@ void Embedder::onImPreeditChanged(GtkIMContext* im, gpointer self) {
 
 Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
   binding_.setTextMeasurer(std::make_shared<PangoTextMeasurer>());
+  // The display's clipboard for the whole process: through the clipboard plugin when the runner
+  // started the app, else directly (hosts without plugins). It holds nothing of this embedder.
+  if (appEndpoint())
+    Clipboard::install(std::make_shared<ChannelClipboard>());
+  else
+    Clipboard::install(std::make_shared<GtkClipboardPlatform>());
   const char* painted = std::getenv("BALTRUNE_PAINTED");
   if (painted && *painted && std::string_view(painted) != "0") {
     registerFonts();

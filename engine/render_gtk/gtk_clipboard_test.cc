@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "base/run_loop.h"
+#include "engine/channels/message_hub.h"
+#include "engine/channels/method_channel.h"
+#include "engine/render_gtk/channel_clipboard.h"
+#include "engine/render_gtk/embedder.h"
+
 namespace ui::render_gtk {
 namespace {
 
@@ -44,6 +50,40 @@ TEST_F(GtkClipboardTest, TextSetIsOnTheSelectionAndTextThereIsRead) {
 
   gtk_clipboard_clear(selection_);
   EXPECT_EQ(read(platform.getText()), std::nullopt);
+}
+
+// An app the runner started reaches the display's clipboard through the clipboard plugin; a host
+// without plugins uses the display directly.
+TEST_F(GtkClipboardTest, AnEmbedderPutsTheClipboardBehindThePluginWhenAnAppIsAttached) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window), host);
+  {
+    Embedder embedder(host);
+    (void)Clipboard::setText("copied secret");
+    EXPECT_EQ(selectionText(), "copied secret");
+  }
+
+  MessageHub hub;
+  setAppEndpoint(&hub.app());
+  std::optional<std::string> held;
+  MethodChannel(kClipboardChannel, &hub.platform())
+      .setMethodCallHandler([&](const MethodCall& call) -> base::Future<base::Json> {
+        if (call.method == "setText") held = requireArgument<std::string>(call, "text");
+        return base::Future<base::Json>::ready(call.method == "getText" && held
+                                                   ? base::Json(*held)
+                                                   : base::Json(nullptr));
+      });
+  {
+    Embedder embedder(host);
+    EXPECT_EQ(base::runUntil(Clipboard::getText()), std::nullopt);
+    base::runUntil(Clipboard::setText("JOB007"));
+    EXPECT_EQ(held, "JOB007");
+    EXPECT_EQ(base::runUntil(Clipboard::getText()), "JOB007");
+    EXPECT_EQ(selectionText(), "copied secret") << "the plugin, not the embedder, owns the display";
+  }
+  setAppEndpoint(nullptr);
+  gtk_widget_destroy(window);
 }
 
 }  // namespace

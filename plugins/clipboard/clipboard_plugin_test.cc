@@ -4,7 +4,7 @@
 
 #include "base/run_loop.h"
 #include "engine/core/clipboard.h"
-#include "engine/channels/clipboard_channel.h"
+#include "engine/render_gtk/channel_clipboard.h"
 #include "plugins/support/plugin_test_support.h"
 
 namespace {
@@ -16,7 +16,7 @@ using plugins::testing::PluginHarness;
 TEST(ClipboardPluginTest, TheAppsClipboardReadsAndWritesTheDesktopsOverTheChannel) {
   PluginHarness h("clipboard", clipboard_plugin_register_with_registrar);
   ui::setAppEndpoint(ui_engine_view_get_app_endpoint(h.view()));
-  ui::Clipboard::install(std::make_shared<ui::ChannelClipboard>());
+  ui::Clipboard::install(std::make_shared<ui::render_gtk::ChannelClipboard>());
 
   for (std::string text : {"JOB007", "Ünïcode · ½ \"quoted\"\nsecond line"}) {
     base::runUntil(ui::Clipboard::setText(text));

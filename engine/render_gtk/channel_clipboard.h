@@ -1,9 +1,10 @@
-// The engine's clipboard over the clipboard plugin's channel; the app's entry installs it.
+// The engine's clipboard over the clipboard plugin's channel: what an app started by the runner
+// uses (the embedder installs it when the app is attached to its engine).
 #pragma once
 
 #include "engine/core/clipboard.h"
 
-namespace ui {
+namespace ui::render_gtk {
 
 inline constexpr char kClipboardChannel[] = "baltrune/clipboard";
 
@@ -13,4 +14,4 @@ class ChannelClipboard : public ClipboardPlatform {
   base::Future<std::optional<std::string>> getText() override;
 };
 
-}  // namespace ui
+}  // namespace ui::render_gtk

@@ -1,8 +1,8 @@
-#include "engine/channels/clipboard_channel.h"
+#include "engine/render_gtk/channel_clipboard.h"
 
 #include "engine/channels/method_channel.h"
 
-namespace ui {
+namespace ui::render_gtk {
 
 base::Future<void> ChannelClipboard::setText(std::string text) {
   co_await MethodChannel(kClipboardChannel)
@@ -16,4 +16,4 @@ base::Future<std::optional<std::string>> ChannelClipboard::getText() {
   co_return std::nullopt;
 }
 
-}  // namespace ui
+}  // namespace ui::render_gtk

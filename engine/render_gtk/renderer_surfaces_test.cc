@@ -66,5 +66,40 @@ TEST_F(RendererTest, AnInkWellShowsTheHandOnlyWhileItCanBeTapped) {
   EXPECT_EQ(gdk_window_get_cursor(window), nullptr);
 }
 
+// The painted surface has no native widget per primitive: the cursor follows what lies under the
+// pointer.
+TEST_F(RendererTest, ThePaintedSurfaceShowsTheHandOverATappableInkWell) {
+  embedder_.reset();
+  g_setenv("BALTRUNE_PAINTED", "1", TRUE);
+  embedder_ = std::make_unique<Embedder>(host_);
+  g_unsetenv("BALTRUNE_PAINTED");
+  ASSERT_TRUE(embedder_->painted());
+  embedder_->run(Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                         .children = {
+                             SizedBox({.height = 100,
+                                       .child = InkWell({.onTap = [] {}, .child = Text("row")})}),
+                             SizedBox({.height = 100, .child = InkWell({.child = Text("plain")})}),
+                         }}));
+  settleLayout();
+  auto surfaces = widgetsOfType(host_, GTK_TYPE_DRAWING_AREA);
+  ASSERT_EQ(surfaces.size(), 1u);
+  GtkWidget* surface = surfaces[0];
+  auto moveTo = [&](double x, double y) {
+    GdkEvent* ev = gdk_event_new(GDK_MOTION_NOTIFY);
+    ev->motion.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(surface)));
+    ev->motion.x = x;
+    ev->motion.y = y;
+    gtk_widget_event(surface, ev);
+    gdk_event_free(ev);
+    settle();
+  };
+  moveTo(50, 50);
+  EXPECT_NE(gdk_window_get_cursor(gtk_widget_get_window(surface)), nullptr);
+  moveTo(50, 150);
+  EXPECT_EQ(gdk_window_get_cursor(gtk_widget_get_window(surface)), nullptr);
+  moveTo(50, 40);
+  EXPECT_NE(gdk_window_get_cursor(gtk_widget_get_window(surface)), nullptr);
+}
+
 }  // namespace
 }  // namespace ui::render_gtk

@@ -219,6 +219,8 @@ class CalendarViewState : public State<CalendarViewWidget> {
     if (!content && outside && b.outsideBuilder) content = b.outsideBuilder(c, at, focused);
     if (!content && b.defaultBuilder) content = b.defaultBuilder(c, at, focused);
     if (!content) {
+      // Room under the circle for the markers.
+      double circle = std::min(36.0, p.rowHeight * 0.7);
       TextStyle style = theme.textTheme.bodyMedium;
       std::optional<Color> fill;
       if (!enabled || outside) style.color = cs.onSurface.withOpacity(0.38);
@@ -233,8 +235,8 @@ class CalendarViewState : public State<CalendarViewWidget> {
       content = Center(Container(
           {.alignment = Alignments::center,
            .decoration = BoxDecoration{.color = fill, .shape = BoxShape::circle},
-           .width = 36,
-           .height = 36,
+           .width = circle,
+           .height = circle,
            .child = Text(std::to_string(day.day), {.style = style})}));
     }
 
@@ -259,7 +261,7 @@ class CalendarViewState : public State<CalendarViewWidget> {
 
     Widget cell = Stack({.children = nonNull({
                              PositionedFill(content),
-                             markers ? Positioned({.left = 0, .right = 0, .bottom = 4,
+                             markers ? Positioned({.left = 0, .right = 0, .bottom = 2,
                                                    .child = Center(markers)})
                                      : nullptr,
                          })});

@@ -51,7 +51,8 @@ struct CalendarViewProps {
   Key key;
   base::DateTime firstDay;
   base::DateTime lastDay;
-  base::DateTime focusedDay;  // moved into [firstDay, lastDay]
+  // The page shows this day, moved into [firstDay, lastDay]; a new one given moves the page.
+  base::DateTime focusedDay;
   std::optional<base::DateTime> currentDay;  // marked as today; none: now
   CalendarFormat calendarFormat = CalendarFormat::month;
   StartingDayOfWeek startingDayOfWeek = StartingDayOfWeek::sunday;
@@ -64,14 +65,16 @@ struct CalendarViewProps {
   // How many events a day has, for the default markers (none: no markers).
   std::function<int(const base::DateTime&)> eventCount;
   std::function<bool(const base::DateTime&)> selectedDayPredicate;
-  // (selected day, focused day); days outside [firstDay, lastDay] cannot be chosen.
+  // (selected day, focused day), both the day tapped; days outside [firstDay, lastDay] cannot
+  // be chosen. A tap on a day of the neighbouring month also turns the page (onPageChanged).
   std::function<void(const base::DateTime&, const base::DateTime&)> onDaySelected;
   // The new focused day after a page turn: the first day of the new page within range.
   std::function<void(const base::DateTime&)> onPageChanged;
   // The format the header's button asks for.
   std::function<void(CalendarFormat)> onFormatChanged;
 };
-// The chevrons and a horizontal swipe turn the page.
+// The chevrons and a horizontal swipe of 60 pixels or more turn the page. Each day cell is an
+// InkWell keyed by calendarDayKey.
 Widget CalendarView(CalendarViewProps p);
 
 // The key of a day's cell, so tests and screens can find one day among the 28 to 42 shown.

@@ -56,6 +56,8 @@ class Embedder {
   void focusChanged();
   // Routes a pointer event to the primitives under it, innermost first.
   void dispatchPointer(const PointerEvent& event);
+  // The hand over a tappable ink well at a surface point, the default cursor elsewhere.
+  void updateSurfaceCursor(Offset position);
   // Hands the frame to the native widgets, or asks the painted surface to draw it.
   void applyFrame();
   void requestFrame();
@@ -70,6 +72,7 @@ class Embedder {
   GtkIMContext* im_ = nullptr;
   bool imFocused_ = false;
   base::Listenable::ListenerId focusListener_ = 0;
+  bool surfaceHand_ = false;
   GtkWidget* toplevel_ = nullptr;
   gulong activeHandler_ = 0;
   GdkFrameClock* clock_ = nullptr;

@@ -41,8 +41,17 @@ base::Future<JobStatusNotifyResult> JobStatusNotifyService::announce(
   const std::string phone = customerPhone ? trimText(*customerPhone) : "";
   if (!phone.empty() && co_await SmsService::instance().isEnabled()) {
     // A client who refused texts gets none, whatever the occasion.
+    // When the refusal cannot be read, no text goes out; the caller offers it by hand.
     bool optedOut = false;
-    if (clientId) optedOut = co_await CommunicationPreferenceService::instance().hasOptedOutOfSms(*clientId);
+    if (clientId) {
+      try {
+        optedOut = co_await CommunicationPreferenceService::instance().hasOptedOutOfSms(*clientId);
+      } catch (...) {
+        base::debugConsole("JobStatusNotifyService.announce: " +
+                           base::describeError(std::current_exception()));
+        optedOut = true;
+      }
+    }
     if (!optedOut) {
       const auto error = co_await SmsService::instance().sendSms(
           result.message, phone,

@@ -44,9 +44,23 @@ std::string shortDate(const base::DateTime& t) {
 
 TEST_F(Reminders, AVisitFurtherAwayThanTheLeadTimeGetsOne) {
   const auto client = newClient({});
-  for (int hoursAhead : {10, 30}) {
-    SCOPED_TRACE(hoursAhead);
-    const auto visit = base::DateTime::now().add(std::chrono::hours(hoursAhead));
+  struct Case {
+    int hoursAhead;
+    const char* autoSend;   // the organization's switch, SQL
+    const char* leadHours;  // the organization's lead time, SQL
+    bool made;
+  } cases[] = {
+      {10, "null", "null", false},
+      {30, "null", "null", true},
+      {30, "false", "null", false},
+      {10, "true", "8", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hoursAhead) + "h, on " + c.autoSend + ", lead " + c.leadHours);
+    sql(std::string("update public.organizations set auto_send_job_reminders = ") + c.autoSend +
+            ", job_reminder_hours_before = " + c.leadHours + " where id = $1::uuid",
+        {orgId_});
+    const auto visit = base::DateTime::now().add(std::chrono::hours(c.hoursAhead));
     const auto job = newJob(client);
     wait(JobReminderService::autoScheduleForJob(
         context(), {{"id", job},
@@ -56,13 +70,14 @@ TEST_F(Reminders, AVisitFurtherAwayThanTheLeadTimeGetsOne) {
     const auto rows = sql("select reminder_date::text as at, message_text, status from "
                           "public.job_reminders where job_id = $1::bigint",
                           {std::to_string(job)});
-    if (hoursAhead == 10) {
+    if (!c.made) {
       EXPECT_TRUE(rows.empty());
       continue;
     }
     ASSERT_EQ(rows.size(), 1u);
-    const auto at = base::DateTime::parse(rows[0].at("at").get<std::string>());
-    EXPECT_EQ(at, visit.subtract(std::chrono::hours(24)));
+    const int lead = std::string(c.leadHours) == "null" ? 24 : std::stoi(c.leadHours);
+    EXPECT_EQ(base::DateTime::parse(rows[0].at("at").get<std::string>()),
+              visit.subtract(std::chrono::hours(lead)));
     EXPECT_EQ(rows[0].at("message_text"),
               "Reminder: Boiler service is scheduled for " + shortDate(visit) +
                   ". Reply if you need to reschedule.");

@@ -2,6 +2,11 @@
 
 #include <chrono>
 
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/clients/communication_preference_service.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/notify/sms_service.h"
+#include "app/utils/unicode_text.h"
 #include "base/time.h"
 #include "platform/supabase/errors.h"
 
@@ -14,21 +19,48 @@ std::optional<base::DateTime> scheduledOf(const base::Json& job) {
   return base::DateTime::tryParse(job["scheduled_date"].get<std::string>());
 }
 
+std::optional<base::DateTime> momentOf(const base::Json& row, const char* key) {
+  const auto it = row.find(key);
+  if (it == row.end() || !it->is_string()) return std::nullopt;
+  return base::DateTime::tryParse(it->get<std::string>());
+}
+
+std::string lowerText(const base::Json& row, const char* key) {
+  const auto it = row.find(key);
+  return it != row.end() && it->is_string() ? toLowerText(it->get<std::string>()) : "";
+}
+
+base::Future<std::optional<base::Json>> rowById(const char* table, std::int64_t id) {
+  auto rows = co_await SupaLoom::client()->from(table).select("*").eq("id", id).limit(1).list();
+  if (rows.empty()) co_return std::nullopt;
+  co_return rows[0];
+}
+
+// Takes the reminder for this pass: only one pass's update finds it still scheduled.
+base::Future<bool> claim(std::int64_t reminderId) {
+  auto taken = co_await SupaLoom::client()
+                   ->from("job_reminders")
+                   .update({{"status", JobReminderService::kClaimedStatus}, {"updated_at", nowUtcIso()}})
+                   .eq("id", reminderId)
+                   .eq("status", "scheduled")
+                   .select("id")
+                   .list();
+  co_return !taken.empty();
+}
+
+base::Future<void> release(std::int64_t reminderId) {
+  co_await SupaLoom::client()
+      ->from("job_reminders")
+      .update({{"status", "scheduled"}, {"updated_at", nowUtcIso()}})
+      .eq("id", reminderId)
+      .eq("status", JobReminderService::kClaimedStatus)
+      .execute();
+}
+
 }  // namespace
 
 base::Future<std::optional<MarketingSettings>> JobReminderService::getSettings(SyncContext ctx) {
-  if (!ctx.organizationId || ctx.organizationId->empty()) co_return std::nullopt;
-  auto row = co_await ctx.client->from("organizations")
-                 .select("auto_send_job_reminders, job_reminder_hours_before")
-                 .eq("id", *ctx.organizationId)
-                 .maybeSingle();
-  if (!row) co_return std::nullopt;
-  MarketingSettings s;
-  if ((*row)["auto_send_job_reminders"].is_boolean())
-    s.autoSendJobReminders = (*row)["auto_send_job_reminders"].get<bool>();
-  if (auto hours = usableId((*row)["job_reminder_hours_before"]))
-    s.jobReminderHoursBefore = static_cast<int>(*hours);
-  co_return s;
+  co_return co_await MarketingSettingsService::settingsOf(ctx.client, ctx.organizationId);
 }
 
 std::string JobReminderService::_defaultMessage(const base::Json& job) {
@@ -70,6 +102,107 @@ base::Future<void> JobReminderService::autoScheduleForJob(SyncContext ctx, base:
     // Another device scheduled it between the lookup and the insert: the key kept it to one.
     if (e.code() != "23505") throw;
   }
+}
+
+base::Future<void> JobReminderService::_markSent(std::int64_t reminderId, std::string mark) {
+  co_await SupaLoom::client()
+      ->from("job_reminders")
+      .update({{"status", "sent"}, {"sent_via", std::move(mark)}, {"updated_at", nowUtcIso()}})
+      .eq("id", reminderId)
+      .execute();
+}
+
+base::Future<int> JobReminderService::processDueReminders() {
+  auto client = SupaLoom::client();
+  if (!client->auth().currentUser()) co_return 0;
+  // The send goes out with the current organization's settings and sender, so only its
+  // reminders are this pass's.
+  const auto& context = AuthService::instance().organizationContext();
+  if (!context || context->organizationId.empty()) co_return 0;
+  const std::string organizationId = context->organizationId;
+  const auto settings = co_await MarketingSettingsService::settingsOf(client, organizationId);
+  const int leadHours = settings ? settings->jobReminderHoursBefore : 24;
+
+  const auto due = co_await client->from("job_reminders")
+                       .select("*")
+                       .eq("organization_id", organizationId)
+                       .eq("status", "scheduled")
+                       .lte("reminder_date", nowUtcIso())
+                       .list();
+  auto& preferences = CommunicationPreferenceService::instance();
+  auto& sms = SmsService::instance();
+  int sent = 0;
+  for (const auto& reminder : due) {
+    const auto id = usableId(reminder.value("id", base::Json()));
+    const auto jobId = usableId(reminder.value("job_id", base::Json()));
+    const auto clientId = usableId(reminder.value("client_id", base::Json()));
+    if (!id || !jobId || !clientId) continue;
+    const auto job = co_await rowById("jobs", *jobId);
+    if (!job) continue;
+    const std::string status = lowerText(*job, "status");
+    if (status == "cancelled" || status == "canceled") {
+      co_await _markSent(*id, "skipped_cancelled");
+      continue;
+    }
+
+    std::string text = reminder.contains("message_text") && reminder["message_text"].is_string()
+                           ? reminder["message_text"].get<std::string>()
+                           : _defaultMessage(*job);
+    // A job moved since the reminder was made is reminded of its new time, when that comes.
+    const auto visit = scheduledOf(*job);
+    const auto remindAt = momentOf(reminder, "reminder_date");
+    if (visit && remindAt) {
+      const auto wanted = visit->subtract(std::chrono::hours(leadHours));
+      if (wanted != *remindAt) {
+        text = _defaultMessage(*job);
+        co_await client->from("job_reminders")
+            .update({{"reminder_date", wanted.toUtc().toIso8601String()},
+                     {"message_text", text},
+                     {"updated_at", nowUtcIso()}})
+            .eq("id", *id)
+            .eq("status", "scheduled")
+            .execute();
+        if (wanted.isAfter(base::DateTime::now())) continue;
+      }
+    }
+
+    const auto clientRow = co_await rowById("clients", *clientId);
+    if (!clientRow) continue;
+    const auto phoneField = clientRow->find("phone");
+    const std::string phone = phoneField != clientRow->end() && phoneField->is_string()
+                                  ? trimText(phoneField->get<std::string>())
+                                  : "";
+    if (phone.empty()) {
+      co_await _markSent(*id, "skipped_no_phone");
+      continue;
+    }
+    if (co_await preferences.hasOptedOutOfSms(*clientId)) {
+      co_await _markSent(*id, "skipped_opted_out");
+      continue;
+    }
+    const std::string method = co_await preferences.preferredMethodForClient(*clientId);
+    if (!CommunicationPreferenceService::shouldSendSms(method) || !co_await sms.isEnabled()) {
+      co_await _markSent(*id, "skipped_preference");
+      continue;
+    }
+
+    if (!co_await claim(*id)) continue;  // another pass has it
+    std::optional<std::string> error;
+    std::exception_ptr failure;
+    try {
+      error = co_await sms.sendSms(text, phone, {.messageType = "job_reminder", .clientId = clientId});
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure || error) {
+      co_await release(*id);
+      if (failure) std::rethrow_exception(failure);
+      continue;
+    }
+    co_await _markSent(*id, "sms");
+    ++sent;
+  }
+  co_return sent;
 }
 
 }  // namespace app

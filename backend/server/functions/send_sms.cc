@@ -1,0 +1,91 @@
+// Sends a text message for an organization. The gateway is an outside service, so the message is
+// recorded in the outbox; every attempt is logged in sms_messages (queued, or failed with why). An organization with texts off
+// gets the reason under "error" in a success answer, which the app shows as it is.
+#include "backend/server/auth/pg_json.h"
+#include "backend/server/functions/registry.h"
+
+namespace backend::functions {
+namespace {
+
+Response refused(int status, const std::string& sentence) {
+  return Response::json(status, {{"error", sentence}});
+}
+
+Param textParam(const base::Json& body, const char* key) {
+  const auto it = body.find(key);
+  if (it == body.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// Ids arrive as JSON numbers; anything else is no id.
+Param idParam(const base::Json& body, const char* key) {
+  const auto it = body.find(key);
+  if (it == body.end() || !it->is_number_integer()) return std::nullopt;
+  return std::to_string(it->get<long long>());
+}
+
+Response sendSms(FunctionCall& call) {
+  if (call.request.method != "POST") return refused(405, "Method not allowed");
+  if (!call.body.is_object()) return refused(400, "The body must be a JSON object");
+  if (call.caller.subject.empty()) return refused(401, "Sign-in required");
+  const Param org = textParam(call.body, "organization_id");
+  const Param to = textParam(call.body, "to_phone");
+  const Param text = textParam(call.body, "body");
+  if (!org || !to || !text) return refused(400, "organization_id, to_phone and body are required");
+  const std::string type = textParam(call.body, "message_type").value_or("general");
+  // The gateway refuses a destination that cannot be a phone number; so does its stand-in.
+  int digits = 0;
+  for (char c : *to) digits += c >= '0' && c <= '9';
+
+  // Read as the caller: a row the caller's membership does not show is no organization of theirs.
+  base::Json state;
+  try {
+    inTransaction(call.db, &call.caller, [&] {
+      state = queryJson(call.db,
+                        "select json_build_object('enabled', coalesce(o.sms_enabled, false)) "
+                        "from public.organizations o where o.id = $1::uuid and "
+                        "public.is_org_member(o.id)",
+                        {org});
+    });
+  } catch (const PgError& e) {
+    if (e.sqlstate == "22P02") return refused(400, "No organization found.");
+    throw;
+  }
+  if (state.is_null()) return refused(403, "Not a member of this organization.");
+  if (!state["enabled"].get<bool>())
+    return Response::json(200, {{"error", "SMS is not enabled for this organization."}});
+
+  const Param failure = digits < 7 ? Param("The number is not a valid phone number.") : std::nullopt;
+
+  const Param client = idParam(call.body, "client_id");
+  const Param invoice = idParam(call.body, "invoice_id");
+  const Param estimate = idParam(call.body, "estimate_id");
+  base::Json logged;
+  Caller service = serviceCaller();
+  inTransaction(call.db, &service, [&] {
+    // A client of another organization is not recorded against this one.
+    logged = queryJson(
+        call.db,
+        "insert into public.sms_messages (organization_id, direction, to_phone, body, "
+        "message_type, status, error_message, client_id, invoice_id, estimate_id, created_at) "
+        "values ($1::uuid, 'outbound', $2, $3, $4, case when $8::text is null then 'queued' else "
+        "'failed' end, $8, (select c.id from public.clients c where c.id = "
+        "$5::bigint and c.organization_id = $1::uuid), $6::bigint, $7::bigint, now()) "
+        "returning json_build_object('id', id, 'client_id', client_id)",
+        {org, to, text, type, client, invoice, estimate, failure});
+  });
+  // Every attempt is logged; only one the gateway would take goes out.
+  if (failure) return Response::json(200, {{"error", *failure}});
+  call.recordInOutbox({{"organization_id", *org},
+                       {"to_phone", *to},
+                       {"body", *text},
+                       {"message_type", type},
+                       {"client_id", logged["client_id"]},
+                       {"sms_message_id", logged["id"]}});
+  return Response::json(200, {{"status", "queued"}, {"message_id", logged["id"]}});
+}
+
+const FunctionRegistration registration("send-sms", &sendSms);
+
+}  // namespace
+}  // namespace backend::functions

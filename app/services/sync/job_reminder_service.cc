@@ -36,13 +36,25 @@ base::Future<std::optional<base::Json>> rowById(const char* table, std::int64_t 
   co_return rows[0];
 }
 
-// Takes the reminder for this pass: only one pass's update finds it still scheduled.
+// A pass that died between its claim and its text leaves the reminder claimed; after this long
+// another pass takes it over (a text may then go twice rather than never).
+constexpr auto kStaleClaim = std::chrono::minutes(10);
+
+// Scheduled, or claimed by a pass that has not finished in time.
+std::vector<supabase::Condition> claimable() {
+  using C = supabase::Condition;
+  const std::string cutoff = base::DateTime::now().subtract(kStaleClaim).toUtc().toIso8601String();
+  return {C::eq("status", "scheduled"),
+          C::and_({C::eq("status", JobReminderService::kClaimedStatus), C::lt("updated_at", cutoff)})};
+}
+
+// Takes the reminder for this pass: only one pass's update finds it still claimable.
 base::Future<bool> claim(std::int64_t reminderId) {
   auto taken = co_await SupaLoom::client()
                    ->from("job_reminders")
                    .update({{"status", JobReminderService::kClaimedStatus}, {"updated_at", nowUtcIso()}})
                    .eq("id", reminderId)
-                   .eq("status", "scheduled")
+                   .or_(claimable())
                    .select("id")
                    .list();
   co_return !taken.empty();
@@ -126,7 +138,7 @@ base::Future<int> JobReminderService::processDueReminders() {
   const auto due = co_await client->from("job_reminders")
                        .select("*")
                        .eq("organization_id", organizationId)
-                       .eq("status", "scheduled")
+                       .or_(claimable())
                        .lte("reminder_date", nowUtcIso())
                        .list();
   auto& preferences = CommunicationPreferenceService::instance();

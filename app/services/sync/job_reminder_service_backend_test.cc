@@ -138,6 +138,24 @@ TEST_F(Reminders, TwoPassesAtOnceSendEachReminderOnce) {
   EXPECT_EQ(pass(), 0);  // nobody signed in
 }
 
+// A device that died after claiming a reminder and before texting must not keep it from going.
+TEST_F(Reminders, AClaimLeftByAPassThatDiedIsTakenOverLater) {
+  setSmsEnabled(true);
+  const auto client = newClient({});
+  const auto abandoned = dueReminder(jobTomorrow(client), client);
+  const auto inFlight = dueReminder(jobTomorrow(client), client);
+  sql("update public.job_reminders set status = 'sending', updated_at = now() - interval '1 hour' "
+      "where id = $1::bigint",
+      {std::to_string(abandoned)});
+  sql("update public.job_reminders set status = 'sending', updated_at = now() - interval '1 minute' "
+      "where id = $1::bigint",
+      {std::to_string(inFlight)});
+  EXPECT_EQ(pass(), 1);
+  EXPECT_EQ(mark(abandoned), "sent/sms");
+  EXPECT_EQ(mark(inFlight), "sending") << "another pass may still be sending it";
+  EXPECT_EQ(outbox().size(), 1u);
+}
+
 TEST_F(Reminders, OnlyTheCurrentOrganizationsRemindersAreSent) {
   const std::string home = orgId_;
   const std::string user = SupaLoom::client()->auth().currentUser()->id;

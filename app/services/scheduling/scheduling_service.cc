@@ -8,9 +8,12 @@
 namespace app {
 
 SchedulingService& SchedulingService::instance() {
-  static SchedulingService* service = new SchedulingService();
+  // Empty hooks: the job operations use the app's own context and job sync.
+  static SchedulingService* service = new SchedulingService(Hooks{});
   return *service;
 }
+
+SchedulingService::SchedulingService(Hooks hooks) : hooks_(std::move(hooks)) {}
 
 base::Future<std::vector<OrganizationMembersRow>> SchedulingService::getOrganizationMembers() {
   const auto& context = AuthService::instance().organizationContext();

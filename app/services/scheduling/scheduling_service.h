@@ -17,6 +17,7 @@
 #include "app/backend/supabase/database/tables/technicians.h"
 #include "base/clock.h"
 #include "base/future.h"
+#include "base/json.h"
 #include "base/time.h"
 
 namespace app {
@@ -83,6 +84,12 @@ class SchedulingService {
   static constexpr base::Duration kCloudLimit = std::chrono::seconds(5);
 
  private:
+  // A new job_technicians row: "jt_" and the time in milliseconds, assigned now by the user;
+  // the note and the user only when given.
+  static base::Json assignmentRow(std::int64_t jobId, std::int64_t technicianId,
+                                  std::optional<std::string> notes,
+                                  std::optional<std::string> userId);
+
   Hooks hooks_;
 };
 

@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "app/services/scheduling/scheduling_service.h"
-#include "base/async.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom/wexloom_util.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/placeholder_section.h"
+#include "base/async.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/widgets/basic.h"
@@ -104,12 +104,14 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
     if (leave)
       children.push_back(_warningNote(
           wx, leave->technicianName + " is " + lower(leave->badge()) + " that day.", false));
-    if (supabaseJobId_) children.push_back(PlaceholderSection(ValueKey("schedule-requirements"),
-                                                              "JobRequirementsEditor"));
-    children.push_back(FilledButton({.key = ValueKey("schedule-save"),
-                                     .onPressed = saving_ ? std::function<void()>()
-                                                          : std::function<void()>([this] { _save(); }),
-                                     .child = Text(saving_ ? "Saving…" : "Save schedule")}));
+    if (supabaseJobId_)
+      children.push_back(
+          PlaceholderSection(ValueKey("schedule-requirements"), "JobRequirementsEditor"));
+    children.push_back(
+        FilledButton({.key = ValueKey("schedule-save"),
+                      .onPressed = saving_ ? std::function<void()>()
+                                           : std::function<void()>([this] { _save(); }),
+                      .child = Text(saving_ ? "Saving…" : "Save schedule")}));
 
     return makeModalSheetSafeArea(
         {.child = SingleChildScrollView(
@@ -153,9 +155,10 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
 
   Task<> _pickDate() {
     const base::DateTime now = base::DateTime::now();
-    auto picked = co_await showDatePicker(context(), {.initialDate = date_,
-                                                      .firstDate = now.subtract(std::chrono::hours(24 * 30)),
-                                                      .lastDate = now.add(std::chrono::hours(24 * 365))});
+    auto picked =
+        co_await showDatePicker(context(), {.initialDate = date_,
+                                            .firstDate = now.subtract(std::chrono::hours(24 * 30)),
+                                            .lastDate = now.add(std::chrono::hours(24 * 365))});
     if (picked) setState([&] { date_ = *picked; });
   }
 
@@ -168,12 +171,13 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
   Task<bool> _confirm(std::string title, std::string text) {
     auto answer = co_await showDialog<bool>(
         context(), {.builder = [title, text](BuildContext& c) {
-          return AlertDialog({.title = Text(title),
-                              .content = Text(text),
-                              .actions = {TextButton({.onPressed = [&c] { Navigator::pop(c, false); },
-                                                      .child = Text("Cancel")}),
-                                          TextButton({.onPressed = [&c] { Navigator::pop(c, true); },
-                                                      .child = Text("Assign anyway")})}});
+          return AlertDialog(
+              {.title = Text(title),
+               .content = Text(text),
+               .actions = {TextButton({.onPressed = [&c] { Navigator::pop(c, false); },
+                                       .child = Text("Cancel")}),
+                           TextButton({.onPressed = [&c] { Navigator::pop(c, true); },
+                                       .child = Text("Assign anyway")})}});
         }});
     co_return answer.value_or(false);
   }
@@ -181,9 +185,8 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
   Task<> _save() {
     if (const auto leave = _leaveOfChoice()) {
       const std::string text =
-          leave->isSick()
-              ? "This technician is out sick. Assign anyway, or pick someone else?"
-              : "This technician is off (" + leave->leaveLabel() + "). Assign anyway?";
+          leave->isSick() ? "This technician is out sick. Assign anyway, or pick someone else?"
+                          : "This technician is off (" + leave->leaveLabel() + "). Assign anyway?";
       const bool go =
           co_await _confirm(leave->technicianName + " is " + lower(leave->shortBadge()), text);
       if (!go) co_return;

@@ -272,6 +272,17 @@ TEST_F(ScheduleJobSheetTest, AnEntryWithoutBackendIdIsLookedUp) {
     pumpUntil(
         t, [&] { return syncRequests_ > 0; }, "the push request");
   }
+  {
+    // "Unassigned" leaves the job's assignments as they are.
+    WidgetTester t;
+    open(t, entryFor("JOB-L", "Scheduled", id));
+    choose(t, "Unassigned");
+    save(t);
+    pumpUntil(
+        t, [&] { return result_.has_value(); }, "the sheet to close");
+    EXPECT_EQ(result_, true);
+    EXPECT_EQ(assigned(*id), std::vector<std::string>{std::to_string(bob_.id())});
+  }
 }
 
 TEST_F(ScheduleJobSheetTest, LeaveOnTheChosenDayIsShownAndAskedAbout) {

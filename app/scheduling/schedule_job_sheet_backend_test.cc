@@ -1,0 +1,346 @@
+// The schedule sheet headless against the local backend: it starts from the entry, saves the
+// date, the status rule and the technician and closes with true, keeps a failed save open with its
+// error, finds the backend id of an entry that has none, and asks before booking someone on leave.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/l10n/app_localizations.h"
+#include "app/scheduling/schedule_job_sheet.h"
+#include "app/services/scheduling/scheduling_service.h"
+#include "base/async.h"
+#include "engine/core/builders.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/app.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/scaffold.h"
+#include "engine/widgets/snack_bar.h"
+#include "engine/widgets/text.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using base::DateTime;
+using base::Json;
+using supabase::testing::wait;
+
+Finder key(const std::string& k) {
+  return find::byKey(ValueKey(k));
+}
+
+void pumpUntil(WidgetTester& t, const std::function<bool()>& done, const char* what) {
+  const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+  while (!done()) {
+    if (g_get_monotonic_time() > deadline) {
+      ADD_FAILURE() << "timed out waiting for " << what;
+      return;
+    }
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    t.pump(std::chrono::milliseconds(1));
+  }
+  t.pumpAndSettle();
+}
+
+class ScheduleJobSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto env = supabase::testing::BackendEnv::fromEnvironment();
+    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+    env_ = *env;
+    email_ = testing::signUpUser(env_, "sheet");
+    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Sheet Co");
+    device_ = std::make_unique<testing::Device>(env_, email_, org_);
+    device_->db().rawDelete("DELETE FROM local_jobs").get();
+    service_ = std::make_unique<SchedulingService>(SchedulingService::Hooks{
+        [this] { return base::Future<SyncContext>::ready(device_->ctx()); },
+        [this](bool, bool) { ++syncRequests_; },
+        {}});
+    ann_ = technician("Ann");
+    bob_ = technician("Bob");
+  }
+
+  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
+    return supabase::testing::sql(env_, sql, params);
+  }
+  static std::int64_t idOf(const Json& rows) {
+    return std::stoll(rows[0]["id"].get<std::string>());
+  }
+  TechniciansRow technician(const std::string& name, const std::string& org = "") {
+    const std::int64_t id =
+        idOf(backend("insert into public.technicians (organization_id, full_name, is_active) "
+                     "values ($1, $2, true) returning id",
+                     {org.empty() ? org_ : org, name}));
+    return TechniciansRow(Json{{"id", id}, {"full_name", name}, {"is_active", true}});
+  }
+  // A job here and, unless local only, on the backend with Ann assigned.
+  std::optional<std::int64_t> job(const std::string& jobId, const std::string& status,
+                                  bool onBackend = true) {
+    std::optional<std::int64_t> id;
+    if (onBackend) {
+      id =
+          idOf(backend("insert into public.jobs (organization_id, job_id, title, status) "
+                       "values ($1, $2, 'Boiler', $3) returning id",
+                       {org_, jobId, status}));
+      backend(
+          "insert into public.job_technicians (organization_id, job_id, technician_id) "
+          "values ($1, $2, $3)",
+          {org_, std::to_string(*id), std::to_string(ann_.id())});
+    }
+    sqlite::ColumnValues row{{"job_Id", jobId},
+                             {"title", "Boiler"},
+                             {"status", status},
+                             {"organization_id", org_},
+                             {"synced", 1}};
+    if (id) row.push_back({"id", *id});
+    device_->db().insert("local_jobs", row).get();
+    return id;
+  }
+  DispatchBoardEntry entryFor(const std::string& jobId, const std::string& status,
+                              std::optional<std::int64_t> backendId) {
+    return {.jobId = jobId,
+            .supabaseJobId = backendId,
+            .title = "Boiler service",
+            .clientName = "Client",
+            .scheduledAt = DateTime::local(2026, 3, 5, 9, 30),
+            .planningStatus = "",
+            .status = status,
+            .technicianId = ann_.id()};
+  }
+  void open(WidgetTester& t, DispatchBoardEntry entry, TechnicianLeaveIndex leave = {},
+            std::vector<TechniciansRow> technicians = {}) {
+    if (technicians.empty()) technicians = {ann_, bob_};
+    result_.reset();
+    t.pumpWidget(
+        App({.localizationsDelegates = AppLocalizations::delegates(),
+             .home = Scaffold(
+                 {.body = Builder({.builder = [&, entry, leave, technicians](BuildContext& c) {
+                    BuildContext* ctx = &c;
+                    return TextButton({.key = ValueKey("open"),
+                                       .onPressed =
+                                           [this, ctx, entry, leave, technicians] {
+                                             base::unawaited(show(*ctx, entry, technicians, leave));
+                                           },
+                                       .child = Text("Open")});
+                  }})})}));
+    t.tap(key("open"));
+    t.pumpAndSettle();
+  }
+  base::Future<void> show(BuildContext& c, DispatchBoardEntry entry,
+                          std::vector<TechniciansRow> technicians, TechnicianLeaveIndex leave) {
+    result_ = co_await showScheduleJobSheet(c, std::move(entry), std::move(technicians),
+                                            std::move(leave), service_.get());
+  }
+  void choose(WidgetTester& t, const std::string& technician) {
+    t.tap(key("schedule-technician"));
+    t.pumpAndSettle();
+    t.tap(find::text(technician));
+    t.pumpAndSettle();
+  }
+  void save(WidgetTester& t) {
+    t.tap(key("schedule-save"));
+    t.pump();
+  }
+  sqlite::Row local(const std::string& jobId) {
+    auto rows = device_->db().rawQuery("SELECT * FROM local_jobs WHERE job_Id = ?", {jobId}).get();
+    return rows.empty() ? sqlite::Row() : rows.front();
+  }
+  std::vector<std::string> assigned(std::int64_t job) {
+    std::vector<std::string> ids;
+    for (const auto& r : backend("select technician_id::text as t from public.job_technicians "
+                                 "where job_id = $1 order by id",
+                                 {std::to_string(job)}))
+      ids.push_back(r["t"].get<std::string>());
+    return ids;
+  }
+
+  supabase::testing::BackendEnv env_;
+  std::string email_, org_;
+  std::unique_ptr<testing::Device> device_;
+  std::unique_ptr<SchedulingService> service_;
+  TechniciansRow ann_{Json::object()}, bob_{Json::object()};
+  std::optional<bool> result_;
+  int syncRequests_ = 0;
+};
+
+TEST_F(ScheduleJobSheetTest, StartsFromTheEntryAndSavesDateStatusAndTechnician) {
+  const struct {
+    const char* status;
+    const char* saved;
+  } cases[] = {{"Pending", "Scheduled"},
+               {"Quoted", "Scheduled"},
+               {"accepted", "Scheduled"},
+               {"In Progress", "In Progress"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    const std::string jobId = "JOB-" + std::to_string(++n);
+    const auto id = job(jobId, c.status);
+    WidgetTester t;
+    open(t, entryFor(jobId, c.status, id));
+    EXPECT_TRUE(t.exists(find::text("Schedule job")));
+    EXPECT_TRUE(t.exists(find::text("Boiler service")));
+    EXPECT_TRUE(t.exists(find::text("Mar 5, 2026")));
+    EXPECT_TRUE(t.exists(find::text("9:30 AM")));
+    EXPECT_TRUE(t.exists(find::descendant(key("schedule-technician"), find::text("Ann"))));
+
+    // Another day from the picker, and Bob.
+    t.tap(key("schedule-date"));
+    t.pumpAndSettle();
+    t.tap(find::text("12"));
+    t.tap(find::text("OK"));
+    pumpUntil(
+        t, [&] { return t.exists(find::text("Mar 12, 2026")); }, "the new date");
+    choose(t, "Bob");
+    save(t);
+    EXPECT_TRUE(t.exists(find::text("Saving…")));
+    pumpUntil(
+        t, [&] { return result_.has_value(); }, "the sheet to close");
+    EXPECT_EQ(result_, true);
+    EXPECT_FALSE(t.exists(find::text("Schedule job")));
+    const sqlite::Row row = local(jobId);
+    EXPECT_EQ(row["scheduled_date"],
+              sqlite::Value(DateTime::local(2026, 3, 12, 9, 30).microsecondsSinceEpoch()));
+    EXPECT_EQ(row["status"], sqlite::Value(c.saved));
+    EXPECT_EQ(assigned(*id), std::vector<std::string>{std::to_string(bob_.id())});
+  }
+}
+
+TEST_F(ScheduleJobSheetTest, AFailedSaveStaysOpenWithTheErrorText) {
+  const auto id = job("JOB-E", "Pending");
+  // A technician of another organization cannot be put on this job.
+  const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
+  const TechniciansRow stranger = technician("Zed", other);
+  std::string expected;
+  try {
+    wait(service_->replaceTechnicianAssignment(*id, stranger.id()));
+  } catch (...) {
+    expected = base::describeError(std::current_exception());
+  }
+  ASSERT_FALSE(expected.empty());
+  backend(
+      "insert into public.job_technicians (organization_id, job_id, technician_id) "
+      "values ($1, $2, $3)",
+      {org_, std::to_string(*id), std::to_string(ann_.id())});
+
+  WidgetTester t;
+  open(t, entryFor("JOB-E", "Pending", id), {}, {ann_, bob_, stranger});
+  choose(t, "Zed");
+  save(t);
+  pumpUntil(
+      t, [&] { return t.exists(find::text(expected)); }, "the error");
+  EXPECT_TRUE(t.exists(find::text("Schedule job")));
+  EXPECT_TRUE(t.exists(find::text("Save schedule")));
+  EXPECT_FALSE(result_.has_value());
+  // What came before the error stays: the date here, and the old assignment went.
+  EXPECT_EQ(local("JOB-E")["status"], sqlite::Value("Scheduled"));
+  EXPECT_TRUE(assigned(*id).empty());
+}
+
+TEST_F(ScheduleJobSheetTest, AnEntryWithoutBackendIdIsLookedUp) {
+  const auto id = job("JOB-L", "Pending");
+  job("JOB-HERE", "Pending", false);
+  {
+    WidgetTester t;
+    open(t, entryFor("JOB-L", "Pending", std::nullopt));
+    pumpUntil(
+        t, [&] { return t.exists(key("schedule-requirements")); }, "the lookup");
+    choose(t, "Bob");
+    save(t);
+    pumpUntil(
+        t, [&] { return result_.has_value(); }, "the sheet to close");
+    EXPECT_EQ(result_, true);
+    EXPECT_EQ(assigned(*id), std::vector<std::string>{std::to_string(bob_.id())});
+  }
+  {
+    // Only on this device: the date is saved, no technician.
+    WidgetTester t;
+    open(t, entryFor("JOB-HERE", "Pending", std::nullopt));
+    choose(t, "Bob");
+    save(t);
+    pumpUntil(
+        t, [&] { return result_.has_value(); }, "the sheet to close");
+    EXPECT_EQ(result_, true);
+    EXPECT_FALSE(t.exists(key("schedule-requirements")));
+    EXPECT_EQ(local("JOB-HERE")["status"], sqlite::Value("Scheduled"));
+    pumpUntil(
+        t, [&] { return syncRequests_ > 0; }, "the push request");
+  }
+  {
+    // "Unassigned" leaves the job's assignments as they are.
+    WidgetTester t;
+    open(t, entryFor("JOB-L", "Scheduled", id));
+    choose(t, "Unassigned");
+    save(t);
+    pumpUntil(
+        t, [&] { return result_.has_value(); }, "the sheet to close");
+    EXPECT_EQ(result_, true);
+    EXPECT_EQ(assigned(*id), std::vector<std::string>{std::to_string(bob_.id())});
+  }
+}
+
+TEST_F(ScheduleJobSheetTest, LeaveOnTheChosenDayIsShownAndAskedAbout) {
+  const auto id = job("JOB-V", "Pending");
+  auto leave = [](const TechniciansRow& tech, const char* kind) {
+    return TechnicianLeave{.technicianId = tech.id(),
+                           .technicianName = tech.fullName(),
+                           .leaveType = kind,
+                           .startsOn = DateTime::local(2026, 3, 4),
+                           .endsOn = DateTime::local(2026, 3, 6)};
+  };
+  const TechnicianLeaveIndex index({leave(ann_, "vacation"), leave(bob_, "sick")});
+  const struct {
+    const char* pick;  // none: the entry's Ann
+    const char* label;
+    const char* note;
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {nullptr, "Ann (Off · Vacation)", "Ann is off · vacation that day.", "Ann is off",
+       "This technician is off (Vacation). Assign anyway?"},
+      {"Bob (Off · Sick)", "Bob (Off · Sick)", "Bob is off · sick that day.", "Bob is sick",
+       "This technician is out sick. Assign anyway, or pick someone else?"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    WidgetTester t;
+    open(t, entryFor("JOB-V", "Pending", id), index);
+    if (c.pick) choose(t, c.pick);
+    EXPECT_TRUE(t.exists(find::descendant(key("schedule-technician"), find::text(c.label))));
+    EXPECT_TRUE(t.exists(find::text(c.note)));
+    save(t);
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::text(c.title)));
+    EXPECT_TRUE(t.exists(find::text(c.text)));
+    t.tap(find::text("Cancel"));
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::text("Schedule job")));
+    EXPECT_FALSE(result_.has_value());
+    EXPECT_EQ(local("JOB-V")["status"], sqlite::Value("Pending"));
+  }
+
+  // A day after the leave: no badge, no note, nothing asked.
+  WidgetTester t;
+  open(t, entryFor("JOB-V", "Pending", id), index);
+  t.tap(key("schedule-date"));
+  t.pumpAndSettle();
+  t.tap(find::text("7"));
+  t.tap(find::text("OK"));
+  pumpUntil(
+      t, [&] { return t.exists(find::text("Mar 7, 2026")); }, "the new date");
+  EXPECT_TRUE(t.exists(find::descendant(key("schedule-technician"), find::text("Ann"))));
+  EXPECT_FALSE(t.exists(key("schedule-leave-note")));
+  save(t);
+  pumpUntil(
+      t, [&] { return result_.has_value(); }, "the sheet to close");
+  EXPECT_EQ(result_, true);
+  EXPECT_EQ(assigned(*id), std::vector<std::string>{std::to_string(ann_.id())});
+}
+
+}  // namespace
+}  // namespace app

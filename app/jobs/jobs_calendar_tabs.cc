@@ -73,7 +73,7 @@ class JobDayRowState : public State<JobDayRow> {
     round.foregroundColor = [](const WidgetStates&) { return Colors::white; };
     round.borderRadius = BorderRadius::circular(25);
     round.fixedSize = Size{50, 50};
-    Widget play = IconButton({.key = ValueKey("job-day-start-" + std::to_string(index)),
+    Widget play = SizedBox({.width = 50, .height = 50, .child = IconButton({.key = ValueKey("job-day-start-" + std::to_string(index)),
                               .onPressed =
                                   [a = actions, clientId, jobId, listTitle] {
                                     if (a.startScheduledJob)
@@ -81,7 +81,7 @@ class JobDayRowState : public State<JobDayRow> {
                                   },
                               .style = round,
                               .tooltip = "Start Job",
-                              .child = Icon(kPlayArrow, {.color = Colors::white})});
+                              .child = Icon(kPlayArrow, {.color = Colors::white})})});
 
     Widget directions = IconButton(
         {.key = ValueKey("job-day-directions-" + std::to_string(index)),
@@ -90,7 +90,7 @@ class JobDayRowState : public State<JobDayRow> {
          .child = Icon(kDirections, {.color = theme.primary()})});
 
     Widget lines = Column(
-        {.crossAxisAlignment = CrossAxisAlignment::start,
+        {.crossAxisAlignment = CrossAxisAlignment::stretch,
          .mainAxisSize = MainAxisSize::min,
          .children = {
              Text(firstLine, {.style = theme.bodyLarge(), .maxLines = 1,

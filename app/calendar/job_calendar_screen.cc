@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/backend/sqlite/sqlite_manager.h"
+#include "app/jobs/jobs_calendar_tabs.h"
 #include "app/services/identity/app_area.h"
 #include "app/services/identity/role_access_service.h"
 #include "app/utils/local_datetime.h"
@@ -196,21 +197,7 @@ class JobCalendarScreenState : public State<JobCalendarScreen> {
 
   Widget _listArea(BuildContext& context, const std::vector<GetJobsForMapRow>& jobs) {
     const auto& theme = WexloomTheme::of(context);
-    if (error_) {
-      return Center(Padding(
-          {.padding = EdgeInsets::all(16),
-           .child = Column({.mainAxisSize = MainAxisSize::min,
-                            .spacing = 12,
-                            .children = {Text("Could not load jobs.\n" + *error_,
-                                              {.key = ValueKey("job-calendar-error"),
-                                               .style = theme.bodyMedium(),
-                                               .textAlign = TextAlign::center,
-                                               .maxLines = 4,
-                                               .overflow = TextOverflow::ellipsis}),
-                                         OutlinedButton({.key = ValueKey("job-calendar-retry"),
-                                                         .onPressed = [this] { _loadRange(focused_); },
-                                                         .child = Text("Retry")})}})}));
-    }
+    if (error_) return JobsLoadError("job-calendar", *error_, [this] { _loadRange(focused_); });
     if (loading_) return Center(CircularProgressIndicator());
     if (jobs.empty()) {
       return Center(Column({

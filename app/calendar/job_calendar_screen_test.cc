@@ -231,16 +231,17 @@ TEST_F(JobCalendarScreenTest, AReloadDropsAMovedOrRemovedJobFromItsOldDate) {
 TEST_F(JobCalendarScreenTest, ACardOpensTheJobPageWithEncodedValues) {
   base::FakeClock clock(us(DateTime::local(2026, 3, 5, 10)));
   const struct {
-    const char* id;
+    sqlite::Value id;
     sqlite::Value title;
     const char* location;
   } cases[] = {
       {"JOB 1", "Fish & Chips",
        "/clientOskendelWithMaterials?jobID=JOB%201&clientID=C1&jobTitle=Fish%20%26%20Chips"},
       {"JOB2", nullptr, "/clientOskendelWithMaterials?jobID=JOB2&clientID=C1&jobTitle=Job"},
+      {nullptr, "No id", "/clientOskendelWithMaterials?jobID=&clientID=C1&jobTitle=No%20id"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
+    SCOPED_TRACE(c.location);
     local_.db().execute("DELETE FROM local_jobs").get();
     local_.db()
         .insert("local_jobs", {{"job_id", c.id},

@@ -130,7 +130,7 @@ class JobCalendarScreenState : public State<JobCalendarScreen> {
         .calendarBuilders = {.markerBuilder = [this, primary](BuildContext&, const DateTime& day) {
           return _markers(day, primary);
         }},
-        .selectedDayPredicate = [this](const DateTime& day) { return isSameDay(day, selected_); },
+        .selectedDayPredicate = [this](const DateTime& day) { return ui::isSameDay(day, selected_); },
         .onDaySelected =
             [this](const DateTime& day, const DateTime& focused) {
               setState([&] {

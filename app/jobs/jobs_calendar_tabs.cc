@@ -71,6 +71,7 @@ class JobDayRowState : public State<JobDayRow> {
     ButtonStyle round;
     round.backgroundColor = [c = theme.primary()](const WidgetStates&) { return c; };
     round.foregroundColor = [](const WidgetStates&) { return Colors::white; };
+    round.padding = EdgeInsets::all(0);
     round.borderRadius = BorderRadius::circular(25);
     round.fixedSize = Size{50, 50};
     Widget play = SizedBox({.width = 50, .height = 50, .child = IconButton({.key = ValueKey("job-day-start-" + std::to_string(index)),

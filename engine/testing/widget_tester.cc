@@ -221,7 +221,19 @@ std::vector<RenderElement*> WidgetTester::pathFor(const Finder& f, bool pressing
   if (isOffstage(target))
     throw std::logic_error("cannot reach " + f.description + ": it is offstage (hidden)");
   RenderElement* primitive = firstRenderBelow(target);
-  if (pressing) pointerAt_ = checkReachable(f, *primitive).value_or(Offset{});
+  if (!pressing) return hitPathFrom(primitive);
+  auto point = checkReachable(f, *primitive);
+  pointerAt_ = point.value_or(Offset{});
+  // A press on a wrapper lands on what lies under the pointer inside it (the button a tooltip
+  // wraps), as it would in a window.
+  if (auto* layout = point ? EngineLayout::of(*binding_) : nullptr) {
+    std::vector<RenderElement*> under;
+    for (Element* e : layout->elementsAt(*point))
+      if (auto* r = dynamic_cast<RenderElement*>(e)) under.push_back(r);
+    if (!under.empty() && under.front() != primitive &&
+        std::find(under.begin(), under.end(), primitive) != under.end())
+      return under;
+  }
   return hitPathFrom(primitive);
 }
 

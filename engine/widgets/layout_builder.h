@@ -1,0 +1,43 @@
+// A builder that receives the constraints its parent gives: the engine's layout (or the GTK
+// renderer, from the allocated size) reports them, and the builder runs again when they change.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "engine/core/element.h"
+#include "engine/core/geometry.h"
+
+namespace ui {
+
+using LayoutWidgetBuilder = std::function<Widget(BuildContext&, const BoxConstraints&)>;
+
+struct LayoutBuilderProps {
+  static constexpr const char* kind = "LayoutBuilder";
+  Key key;
+  LayoutWidgetBuilder builder;
+};
+// Before the first report the builder sees the window's size as loose constraints.
+Widget LayoutBuilder(LayoutBuilderProps p);
+
+// The builder's element: layouts report the constraints here.
+class LayoutBuilderElement : public RenderElement {
+ public:
+  using RenderElement::RenderElement;
+  // Marks the builder for a rebuild when they differ from the last ones.
+  void setConstraints(const BoxConstraints& c);
+  // A renderer that knows only the allocated size reports it as the largest the child may be.
+  void setAllocatedSize(Size size);
+  // What the builder sees now.
+  BoxConstraints constraints() const;
+
+ protected:
+  std::vector<Widget> childWidgets() const override;
+  void performRebuild() override;
+
+ private:
+  std::optional<BoxConstraints> reported_;
+  Widget built_;
+};
+
+}  // namespace ui

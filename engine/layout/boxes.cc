@@ -635,4 +635,20 @@ void RenderDivider::paint(PaintContext& context, Offset origin) {
   cairo_fill(cr);
 }
 
+Size RenderLayoutBuilder::performLayout(const BoxConstraints& c) {
+  if (onConstraints) onConstraints(c);
+  return RenderBox::performLayout(c);
+}
+
+void RenderInkWell::paint(PaintContext& context, Offset origin) {
+  paintChildren(context, origin);
+  if (overlay.alpha() == 0) return;
+  cairo_t* cr = context.cr();
+  cairo_save(cr);
+  painting::roundedRect(cr, {origin.dx, origin.dy, size().width, size().height}, radius);
+  painting::setColor(cr, overlay);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 }  // namespace ui

@@ -263,4 +263,25 @@ class RenderIgnorePointer : public RenderBox {
   }
 };
 
+// Lays its child out in the constraints it is given, reporting them first (a layout builder's
+// element rebuilds when they change).
+class RenderLayoutBuilder : public RenderBox {
+ public:
+  const char* kindName() const override { return "LayoutBuilder"; }
+  std::function<void(const BoxConstraints&)> onConstraints;
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+};
+
+// A tappable surface: its child under the tint of its hover or pressed state.
+class RenderInkWell : public RenderBox {
+ public:
+  RenderInkWell() { takesHits = true; }
+  const char* kindName() const override { return "InkWell"; }
+  Color overlay = Colors::transparent;
+  BorderRadius radius;
+  void paint(PaintContext& context, Offset origin) override;
+};
+
 }  // namespace ui

@@ -19,6 +19,8 @@
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/ink_well.h"
+#include "engine/widgets/layout_builder.h"
 #include "engine/widgets/menus.h"
 #include "engine/widgets/page_view.h"
 #include "engine/widgets/progress.h"
@@ -109,7 +111,7 @@ enum class Kind {
   listener, listView, listItem, scrollView, fill, divider, scaffold, appBar, drawer, bottomBar,
   button, card, listTile, chip, toggle, progress, slider, textField, dropdown, dialog, sheet,
   snackBar, menu, tooltip, tabBar, segmented, image, error, ignorePointer, animatedSize,
-  dataTableRow, pageView
+  dataTableRow, pageView, layoutBuilder, inkWell
 };
 
 Kind kindOf(const char* kind) {
@@ -142,6 +144,7 @@ Kind kindOf(const char* kind) {
       {"bottomSheet", Kind::fill},    {"popup", Kind::fill},
       {"IgnorePointer", Kind::ignorePointer}, {"AnimatedSize", Kind::animatedSize},
       {"DataTableRow", Kind::dataTableRow}, {"PageView", Kind::pageView},
+      {"LayoutBuilder", Kind::layoutBuilder}, {"InkWell", Kind::inkWell},
   };
   auto it = kinds.find(kind);
   return it == kinds.end() ? Kind::other : it->second;
@@ -204,6 +207,8 @@ std::unique_ptr<RenderBox> makeBox(Kind k, const char* kind) {
     case Kind::ignorePointer: return std::make_unique<RenderIgnorePointer>();
     case Kind::animatedSize: return std::make_unique<RenderAnimatedSize>();
     case Kind::pageView: return std::make_unique<RenderPageViewport>();
+    case Kind::layoutBuilder: return std::make_unique<RenderLayoutBuilder>();
+    case Kind::inkWell: return std::make_unique<RenderInkWell>();
     case Kind::other: break;
   }
   return std::make_unique<RenderPassThrough>(kind);
@@ -364,6 +369,15 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
         buildRequested_ = true;
       };
     }
+  } else if (propsIf<LayoutBuilderProps>(e)) {
+    auto* builder = dynamic_cast<LayoutBuilderElement*>(const_cast<RenderElement*>(&e));
+    static_cast<RenderLayoutBuilder&>(box).onConstraints = [this, builder](const BoxConstraints& c) {
+      if (builder && builder->setConstraints(c)) buildRequested_ = true;
+    };
+  } else if (auto* p = propsIf<InkWellPrimitiveProps>(e)) {
+    auto& b = static_cast<RenderInkWell&>(box);
+    repaintIf(b, b.overlay, p->overlayColor);
+    repaintIf(b, b.radius, p->borderRadius);
   } else if (auto* p = propsIf<ListItemProps>(e)) {
     auto& b = static_cast<RenderListItem&>(box);
     set(b, b.index, p->index);

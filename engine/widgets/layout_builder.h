@@ -24,20 +24,18 @@ Widget LayoutBuilder(LayoutBuilderProps p);
 class LayoutBuilderElement : public RenderElement {
  public:
   using RenderElement::RenderElement;
-  // Marks the builder for a rebuild when they differ from the last ones.
-  void setConstraints(const BoxConstraints& c);
+  // Marks the builder for a rebuild when they differ from what it saw; true when they did.
+  bool setConstraints(const BoxConstraints& c);
   // A renderer that knows only the allocated size reports it as the largest the child may be.
-  void setAllocatedSize(Size size);
+  bool setAllocatedSize(Size size);
   // What the builder sees now.
   BoxConstraints constraints() const;
 
  protected:
   std::vector<Widget> childWidgets() const override;
-  void performRebuild() override;
 
  private:
   std::optional<BoxConstraints> reported_;
-  Widget built_;
 };
 
 }  // namespace ui

@@ -146,7 +146,8 @@ Widget JobRow(JobsPageHost& host, JobRowProps p) {
     auto& l10n = AppLocalizations::of(context);
     const JobRowValues& v = p.values;
     std::vector<Widget> firstLine = {
-        Flexible({.child = Text(v.listTitle, {.style = theme.titleMedium(),
+        Flexible({.child = Text(v.listTitle, {.key = ValueKey("job-row-title"),
+                                              .style = theme.titleMedium(),
                                               .maxLines = 1,
                                               .overflow = TextOverflow::ellipsis})})};
     if (p.showInvoicedBadge && v.invoiced) {
@@ -188,6 +189,7 @@ Widget JobRow(JobsPageHost& host, JobRowProps p) {
                        }});
     const BorderRadius radius = BorderRadius::circular(12);
     return Container({
+        .key = ValueKey(p.outlined ? "job-row-outlined" : "job-row-plain"),
         .decoration =
             BoxDecoration{.color = theme.secondaryBackground(),
                           .border = p.outlined ? std::optional<Border>(Border::all(
@@ -292,15 +294,10 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
                                             .controller = model_->tabController,
                                             .children = _tabBodies(context)})})},
     });
-    return GestureDetector({
-        .onTap =
-            [] {
-              if (auto* node = Binding::instance().focusManager().primaryFocus()) node->unfocus();
-            },
-        .child = Align({.alignment = Alignments::topCenter,
-                        .child = ConstrainedBox({.constraints = BoxConstraints{.maxWidth = kPageMaxWidth},
-                                                 .child = std::move(page)})}),
-    });
+    // A tap outside the search field takes its focus away (text inputs do that themselves).
+    return Align({.alignment = Alignments::topCenter,
+                  .child = ConstrainedBox({.constraints = BoxConstraints{.maxWidth = kPageMaxWidth},
+                                           .child = std::move(page)})});
   }
 
  private:
@@ -436,17 +433,18 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
     _openJobDetail(v.clientId, v.jobId, v.listTitle);
   }
 
+  void _openHighlighted() {
+    if (visibleRows_.empty()) return;
+    const int i = std::clamp(selectedRowIndex_, 0, static_cast<int>(visibleRows_.size()) - 1);
+    _openJobRow(visibleRows_[static_cast<std::size_t>(i)]);
+  }
+
   KeyEventResult _onJobsListKey(FocusNode&, const KeyEvent& event) {
     KeyboardListNavScopeProps nav{
         .itemCount = static_cast<int>(visibleRows_.size()),
         .highlightedIndex = selectedRowIndex_,
         .onHighlight = [this](int i) { setState([&] { selectedRowIndex_ = i; }); },
-        .onActivate =
-            [this] {
-              const int i = std::clamp(selectedRowIndex_, 0,
-                                       static_cast<int>(visibleRows_.size()) - 1);
-              _openJobRow(visibleRows_[static_cast<std::size_t>(i)]);
-            },
+        .onActivate = [this] { _openHighlighted(); },
     };
     return KeyboardListNavScope::onKey(nav, event);
   }
@@ -494,7 +492,9 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
                                   setState();
                                   debounce(kSearchDebounceTag, std::chrono::milliseconds(300),
                                            [this] { _reloadJobs(); });
-                                }}),
+                                },
+                            // The field keeps Enter for itself; it opens the highlighted row.
+                            .onSubmitted = [this](const std::string&) { _openHighlighted(); }}),
     });
     Widget chips = JobInvoiceFilterChips(
         {.key = ValueKey("jobs-invoice-filter"),
@@ -520,8 +520,14 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
                               .child = CircularProgressIndicator({.key = ValueKey("jobs-loading")})}));
     }
     if (snap.hasError()) {
-      return Center(Text("Could not load jobs.\n" + errorText(snap.error),
-                         {.key = ValueKey("jobs-error"), .textAlign = TextAlign::center}));
+      return Center(Column(
+          {.mainAxisSize = MainAxisSize::min,
+           .spacing = 12,
+           .children = {Text("Could not load jobs.\n" + errorText(snap.error),
+                             {.key = ValueKey("jobs-error"), .textAlign = TextAlign::center}),
+                        OutlinedButton({.key = ValueKey("jobs-retry"),
+                                        .onPressed = [this] { _reloadJobs(); },
+                                        .child = Text("Retry")})}}));
     }
     visibleRows_.clear();
     for (const auto& row : *snap.data) {

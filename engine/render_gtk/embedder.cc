@@ -18,6 +18,7 @@
 #include "engine/core/locale.h"
 #include "engine/render_gtk/run_app.h"
 #include "engine/render_gtk/text_attributes.h"
+#include "engine/widgets/ink_well.h"
 
 namespace ui::render_gtk {
 namespace {
@@ -247,7 +248,31 @@ gboolean Embedder::onSurfaceMotion(GtkWidget*, GdkEventMotion* event, gpointer s
   p.position = {event->x, event->y};
   p.buttons = pressed ? kPrimaryButton : 0;
   e->dispatchPointer(p);
+  e->updateSurfaceCursor(p.position);
   return TRUE;
+}
+
+void Embedder::updateSurfaceCursor(Offset position) {
+  bool hand = false;
+  for (Element* at : layout_->elementsAt(position)) {
+    auto* r = dynamic_cast<RenderElement*>(at);
+    auto* well = r ? r->propsAs<InkWellPrimitiveProps>() : nullptr;
+    if (well && well->clickable) {
+      hand = true;
+      break;
+    }
+  }
+  GdkWindow* window = gtk_widget_get_window(surface_);
+  if (hand == surfaceHand_ || !window) return;
+  surfaceHand_ = hand;
+  GdkCursor* cursor = nullptr;
+  if (hand) {
+    GdkDisplay* display = gdk_window_get_display(window);
+    cursor = gdk_cursor_new_from_name(display, "pointer");
+    if (!cursor) cursor = gdk_cursor_new_for_display(display, GDK_HAND2);
+  }
+  gdk_window_set_cursor(window, cursor);
+  if (cursor) g_object_unref(cursor);
 }
 
 gboolean Embedder::onSurfaceScroll(GtkWidget*, GdkEventScroll* event, gpointer self) {

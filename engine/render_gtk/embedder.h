@@ -47,6 +47,8 @@ class Embedder {
   static gboolean onSurfaceScroll(GtkWidget*, GdkEventScroll* event, gpointer self);
   // Routes a pointer event to the primitives under it, innermost first.
   void dispatchPointer(const PointerEvent& event);
+  // The hand over a tappable ink well at a surface point, the default cursor elsewhere.
+  void updateSurfaceCursor(Offset position);
   // Hands the frame to the native widgets, or asks the painted surface to draw it.
   void applyFrame();
   void requestFrame();
@@ -58,6 +60,7 @@ class Embedder {
   std::unique_ptr<Renderer> renderer_;
   GtkWidget* surface_ = nullptr;
   std::shared_ptr<EngineLayout> layout_;
+  bool surfaceHand_ = false;
   GtkWidget* toplevel_ = nullptr;
   gulong activeHandler_ = 0;
   GdkFrameClock* clock_ = nullptr;

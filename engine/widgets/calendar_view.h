@@ -71,8 +71,11 @@ struct CalendarViewProps {
   // The format the header's button asks for.
   std::function<void(CalendarFormat)> onFormatChanged;
 };
-// Chevrons, a horizontal swipe and Page Up/Page Down turn the page.
+// The chevrons and a horizontal swipe turn the page.
 Widget CalendarView(CalendarViewProps p);
+
+// The key of a day's cell, so tests and screens can find one day among the 28 to 42 shown.
+Key calendarDayKey(const base::DateTime& day);
 
 // The day's local date equals the other's.
 bool isSameDay(const base::DateTime& a, const base::DateTime& b);

@@ -101,6 +101,18 @@ std::string monthYear(const PickerTexts& t, int year, int month) {
   return std::string(t.months[month - 1]) + t.monthYearJoin + std::to_string(year);
 }
 
+}  // namespace
+
+std::string calendarMonthYear(BuildContext& context, int year, int month) {
+  return monthYear(textsOf(context), year, month);
+}
+
+std::string calendarShortWeekday(BuildContext& context, int weekday) {
+  return textsOf(context).shortWeekdays[(weekday + 6) % 7];
+}
+
+namespace {
+
 std::string mediumDate(const PickerTexts& t, const CalendarDay& d) {
   std::string weekday = t.shortWeekdays[d.weekday() - 1];
   std::string month = t.shortMonths[d.month - 1];

@@ -25,6 +25,10 @@ struct CalendarDay {
 };
 int daysInMonth(int year, int month);
 
+// Names in the locale's language (Spanish for "es", else English), shared by the calendars.
+std::string calendarMonthYear(BuildContext& context, int year, int month);  // "March 2026"
+std::string calendarShortWeekday(BuildContext& context, int weekday);       // 1 = Monday: "Mon"
+
 struct CalendarDatePickerProps {
   Key key;
   base::DateTime initialDate;  // moved into [firstDate, lastDate]

@@ -10,6 +10,7 @@
 #include "engine/render_gtk/kinds/kinds.h"
 #include "engine/render_gtk/native_helpers.h"
 #include "engine/render_gtk/renderer.h"
+#include "engine/widgets/ink_well.h"
 #include "engine/widgets/input.h"
 #include "engine/widgets/material.h"
 
@@ -142,6 +143,53 @@ void updateModalBarrier(KindContext& cx, NativeNode& n, RenderElement*,
   setClass(n.outer, n.cssClass, cx.classFor("", decorationRule(p.color, nullptr)));
 }
 
+// The input-only window of a detector's event box (where its pointer events and cursor are).
+GdkWindow* inputWindowOf(GtkWidget* w) {
+  if (!gtk_widget_get_realized(w)) return nullptr;
+  if (gtk_widget_get_has_window(w)) return gtk_widget_get_window(w);
+  for (GList* l = gdk_window_peek_children(gtk_widget_get_window(w)); l; l = l->next) {
+    gpointer owner = nullptr;
+    gdk_window_get_user_data(GDK_WINDOW(l->data), &owner);
+    if (owner == w) return GDK_WINDOW(l->data);
+  }
+  return nullptr;
+}
+
+// The hand over a clickable ink well; the parent's cursor otherwise.
+void applyInkWellCursor(GtkWidget* box, RenderElement* e) {
+  GdkWindow* window = inputWindowOf(box);
+  if (!window) return;
+  auto* p = e ? e->propsAs<InkWellPrimitiveProps>() : nullptr;
+  GdkCursor* cursor = nullptr;
+  if (p && p->clickable) {
+    GdkDisplay* display = gdk_window_get_display(window);
+    cursor = gdk_cursor_new_from_name(display, "pointer");
+    // Without a cursor theme the named cursor is missing; the core font has the hand.
+    if (!cursor) cursor = gdk_cursor_new_for_display(display, GDK_HAND2);
+  }
+  gdk_window_set_cursor(window, cursor);
+  if (cursor) g_object_unref(cursor);
+}
+
+void onInkWellRealized(GtkWidget* box, gpointer data) {
+  applyInkWellCursor(box, elementOf(static_cast<Hook*>(data)));
+}
+
+void createInkWell(KindContext& cx, NativeNode& n, RenderElement* e) {
+  createDetector(cx, n, e);
+  n.handlers.push_back(
+      connectHook(n.outer, "realize", onInkWellRealized, hook(cx.renderer(), e->id())));
+}
+
+// The tint is the host's background, under the child: rows and cards have transparent content.
+void updateInkWell(KindContext& cx, NativeNode& n, RenderElement* e,
+                   const InkWellPrimitiveProps& p) {
+  setClass(n.host, n.hostCssClass,
+           cx.classFor("", "background-color: " + rgba(p.overlayColor) + ";" +
+                               radiusRule(p.borderRadius)));
+  applyInkWellCursor(n.outer, e);
+}
+
 void updateChip(KindContext& cx, NativeNode& n, RenderElement*, const ChipPrimitiveProps& p) {
   setClass(n.host, n.hostCssClass,
            cx.classFor("", "background-color: " + rgba(p.backgroundColor) + "; border: 1px solid " +
@@ -160,6 +208,8 @@ void addGestureKinds(KindTable& t) {
   t["ModalBarrier"] = {.create = createModalBarrier,
                        .update = withProps<ModalBarrierProps, updateModalBarrier>};
   t["ListTile"] = {.create = createListTile, .update = withProps<ListTilePrimitiveProps, updateListTile>};
+  t["InkWell"] = {.create = createInkWell,
+                  .update = withProps<InkWellPrimitiveProps, updateInkWell>};
   t["Chip"] = {.create = createDetector, .update = withProps<ChipPrimitiveProps, updateChip>};
 }
 

@@ -10,6 +10,7 @@
 #include "engine/render_gtk/native_helpers.h"
 #include "engine/render_gtk/transform_box.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/layout_builder.h"
 
 namespace ui::render_gtk {
 namespace {
@@ -172,6 +173,23 @@ void updateSemantics(KindContext&, NativeNode& n, RenderElement*, const Semantic
   atk_object_set_role(a, role);
 }
 
+namespace {
+
+// The size GTK gave the builder's box is what its builder may use; a new one builds it again.
+void onBuilderAllocated(GtkWidget*, GdkRectangle* a, gpointer data) {
+  auto* h = static_cast<Hook*>(data);
+  if (auto* builder = dynamic_cast<LayoutBuilderElement*>(elementOf(h)))
+    builder->setAllocatedSize({double(a->width), double(a->height)});
+}
+
+void createLayoutBuilder(KindContext& cx, NativeNode& n, RenderElement* e) {
+  createBox(n, newBox(), true);
+  n.handlers.push_back(
+      connectHook(n.outer, "size-allocate", onBuilderAllocated, hook(cx.renderer(), e->id())));
+}
+
+}  // namespace
+
 void addLayoutKinds(KindTable& t) {
   t["Flex"] = {.create = createFlex,
                .update = withProps<FlexProps, updateFlex>,
@@ -191,6 +209,7 @@ void addLayoutKinds(KindTable& t) {
   t["Transform"] = {.create = createTransform,
                     .update = withProps<TransformProps, updateTransform>};
   t["Opacity"] = {.create = createPlainBox, .update = withProps<OpacityProps, updateOpacity>};
+  t["LayoutBuilder"] = {.create = createLayoutBuilder};
   t["Semantics"] = {.create = createPlainBox,
                     .update = withProps<SemanticsProps, updateSemantics>};
   // Drawn as a plain box that only lays out its children.

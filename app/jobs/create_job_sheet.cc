@@ -2,30 +2,30 @@
 
 #include <exception>
 #include <vector>
-
 #include "app/backend/sqlite/sqlite_manager.h"
+#include "app/jobs/create_job_sheet_state.h"
 #include "app/jobs/job_sheet_header.h"
 #include "app/jobs/job_sheet_save.h"
 #include "app/jobs/job_sheet_services.h"
 #include "app/jobs/job_sheet_values.h"
+#include "app/services/clients/client_location_service.h"
+#include "app/services/clients/client_vehicle_service.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/identity/app_area.h"
 #include "app/services/identity/organization_location_service.h"
-#include "app/services/clients/client_location_service.h"
-#include "app/services/clients/client_vehicle_service.h"
 #include "app/services/jobs/job_id_resolver.h"
 #include "app/services/resources/job_resource_service.h"
 #include "app/services/settings/quick_pick_service.h"
 #include "app/services/settings/trade_config.h"
-#include "app/services/tasks/job_task_service.h"
-#include "app/widgets/job_planned_materials_section.h"
-#include "app/widgets/job_resource_picker.h"
-#include "app/widgets/job_tasks_editor.h"
 #include "app/services/sync/sync_context.h"
+#include "app/services/tasks/job_task_service.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom/role_gate.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/job_planned_materials_section.h"
+#include "app/widgets/job_resource_picker.h"
+#include "app/widgets/job_tasks_editor.h"
 #include "app/widgets/next_opening_button.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
@@ -47,1207 +47,668 @@
 namespace app {
 
 using namespace ui;
+using namespace job_sheet_detail;
 
 CreateJobSheet::CreateJobSheet(std::optional<std::string> existingJobId, Key key)
     : StatefulWidget(std::move(key)), existingJobId(std::move(existingJobId)) {}
 
-namespace {
+void CreateJobSheetState::initState() {
+  services_ = JobSheetServices::current();
+  titleController_ = TextEditingController::create();
+  descriptionController_ = TextEditingController::create();
+  accessNotesController_ = TextEditingController::create();
+  dispatcherNotesController_ = TextEditingController::create();
+  estimatedHoursController_ = TextEditingController::create();
+  jobIdController_ = TextEditingController::create();
+  _loadClients();
+  _loadResourceCatalog();
+}
 
-constexpr const char* kTag = "CreateJobSheet";
-const Color kBrandGreen{0xff4b986c};
-const Color kBannerBackground{0xfffee2e2};
-const Color kBannerBorder{0xfffecaca};
-const Color kBannerText{0xff991b1b};
-const Color kAmber{0xffd97706};
-const Color kDarkAmber{0xff92400e};
-const Color kBlue{0xff2563eb};
-const IconData kLockIcon{0xe897};
-const IconData kHeadsetIcon{0xe311};
-const IconData kVerifiedUserIcon{0xe8e8};
-const IconData kArrowDropDown{0xe5c5};
-const IconData kAddLocationIcon{0xe567};
-const IconData kPlaceIcon{0xe55f};
+Widget CreateJobSheetState::build(BuildContext& context) {
+  const auto& theme = WexloomTheme::of(context);
+  return Container({
+      .decoration = BoxDecoration{.color = theme.primaryBackground(),
+                                  .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
+      .clipBehavior = Clip::antiAlias,
+      .child = Column({
+          .crossAxisAlignment = CrossAxisAlignment::stretch,
+          .children = {Center(Container(
+                           {.decoration = BoxDecoration{.color = theme.alternate(),
+                                                        .borderRadius = BorderRadius::circular(2)},
+                            .width = 40,
+                            .height = 4,
+                            .margin = EdgeInsets::symmetric(0, 10)})),
+                       make<JobSheetHeader>(
+                           _isEditing() ? "Edit job" : "New Job",
+                           [this] { Navigator::pop(this->context(), false); },
+                           loading_ ? std::function<void()>()
+                                    : std::function<void()>([this] { _save(); }),
+                           saving_, "Save Job"),
+                       Divider({.height = 1}),
+                       Expanded({.child = loading_ ? Center(CircularProgressIndicator(
+                                                         {.key = ValueKey("sheet-loading"),
+                                                          .color = kBrandGreen}))
+                                                   : form(context)})},
+      }),
+  });
+}
 
-class CreateJobSheetState : public State<CreateJobSheet> {
- public:
-  void initState() override {
-    services_ = JobSheetServices::current();
-    titleController_ = TextEditingController::create();
-    descriptionController_ = TextEditingController::create();
-    accessNotesController_ = TextEditingController::create();
-    dispatcherNotesController_ = TextEditingController::create();
-    estimatedHoursController_ = TextEditingController::create();
-    jobIdController_ = TextEditingController::create();
-    _loadClients();
-    _loadResourceCatalog();
+InputDecoration CreateJobSheetState::decoration(BuildContext& context, std::string hint) const {
+  const auto& theme = WexloomTheme::of(context);
+  return {.hintText = std::move(hint),
+          .filled = true,
+          .fillColor = theme.secondaryBackground(),
+          .borderRadius = BorderRadius::circular(10),
+          .isDense = true};
+}
+
+Widget CreateJobSheetState::label(BuildContext& context, const std::string& text) const {
+  const auto& theme = WexloomTheme::of(context);
+  return Padding({.padding = EdgeInsets::fromLTRB(0, 12, 0, 6),
+                  .child = Text(text, {.style = theme.bodyMedium().merge({.fontWeight = 600})})});
+}
+
+Widget CreateJobSheetState::_sectionHeader(BuildContext& context, Color colour, IconData icon,
+                                           const std::string& subtitle,
+                                           const std::string& title) const {
+  const auto& theme = WexloomTheme::of(context);
+  return Padding({
+      .padding = EdgeInsets::fromLTRB(0, 16, 0, 8),
+      .child = Row({
+          .spacing = 10,
+          .children =
+              {Container({.padding = EdgeInsets::all(6),
+                          .decoration = BoxDecoration{.color = colour.withOpacity(0.12),
+                                                      .borderRadius = BorderRadius::circular(8)},
+                          .child = Icon(icon, {.size = 18, .color = colour})}),
+               Expanded({.child = Column({
+                             .crossAxisAlignment = CrossAxisAlignment::start,
+                             .children = {Text(title, {.style = theme.titleSmall().merge(
+                                                           {.color = colour, .fontWeight = 700})}),
+                                          Text(subtitle, {.style = theme.bodySmall().merge(
+                                                              {.color = theme.secondaryText()})})},
+                         })})},
+      }),
+  });
+}
+
+Widget CreateJobSheetState::form(BuildContext& context) {
+  const auto& theme = WexloomTheme::of(context);
+  std::vector<Widget> children;
+  if (error_) {
+    children.push_back(Container({
+        .key = ValueKey("sheet-error"),
+        .padding = EdgeInsets::all(12),
+        .decoration = BoxDecoration{.color = kBannerBackground,
+                                    .border = Border::all({.color = kBannerBorder}),
+                                    .borderRadius = BorderRadius::circular(10)},
+        .margin = EdgeInsets::fromLTRB(0, 0, 0, 8),
+        .child = Text(*error_, {.style = theme.bodyMedium().merge({.color = kBannerText})}),
+    }));
   }
 
-  Widget build(BuildContext& context) override {
-    const auto& theme = WexloomTheme::of(context);
-    return Container({
-        .decoration = BoxDecoration{.color = theme.primaryBackground(),
-                                    .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
-        .clipBehavior = Clip::antiAlias,
-        .child = Column({
-            .crossAxisAlignment = CrossAxisAlignment::stretch,
-            .children =
-                {Center(Container({.decoration = BoxDecoration{.color = theme.alternate(),
-                                                               .borderRadius =
-                                                                   BorderRadius::circular(2)},
-                                   .width = 40,
-                                   .height = 4,
-                                   .margin = EdgeInsets::symmetric(0, 10)})),
-                 make<JobSheetHeader>(_isEditing() ? "Edit job" : "New Job",
-                                      [this] { Navigator::pop(this->context(), false); },
-                                      loading_ ? std::function<void()>()
-                                               : std::function<void()>([this] { _save(); }),
-                                      saving_, "Save Job"),
-                 Divider({.height = 1}),
-                 Expanded({.child = loading_ ? Center(CircularProgressIndicator(
-                                                   {.key = ValueKey("sheet-loading"),
-                                                    .color = kBrandGreen}))
-                                             : form(context)})},
-        }),
-    });
+  if (!quickPicks_.empty()) {
+    children.push_back(quickPickStrip(context));
+    children.push_back(Divider({.height = 20}));
   }
 
- private:
-  bool _isEditing() const { return !editedJobId().empty(); }
-  std::string editedJobId() const { return trimmedText(widget().existingJobId); }
+  children.push_back(label(context, "Client *"));
+  children.push_back(clientField(context));
+  if (selectedClient_) children.push_back(serviceLocationSection(context));
+  if (_showVehicles() && selectedClient_) children.push_back(vehicleSection(context));
 
-  // ---- layout -------------------------------------------------------------------------------
-
-  InputDecoration decoration(BuildContext& context, std::string hint) const {
-    const auto& theme = WexloomTheme::of(context);
-    return {.hintText = std::move(hint),
-            .filled = true,
-            .fillColor = theme.secondaryBackground(),
-            .borderRadius = BorderRadius::circular(10),
-            .isDense = true};
+  if (!shopLocations_.empty()) {
+    children.push_back(label(context, "Shop location"));
+    children.push_back(shopLocationField(context));
   }
 
-  Widget label(BuildContext& context, const std::string& text) const {
-    const auto& theme = WexloomTheme::of(context);
-    return Padding({.padding = EdgeInsets::fromLTRB(0, 12, 0, 6),
-                    .child = Text(text, {.style = theme.bodyMedium().merge({.fontWeight = 600})})});
-  }
-
-  Widget _sectionHeader(BuildContext& context, Color colour, IconData icon,
-                        const std::string& subtitle, const std::string& title) const {
-    const auto& theme = WexloomTheme::of(context);
-    return Padding({
-        .padding = EdgeInsets::fromLTRB(0, 16, 0, 8),
-        .child = Row({
-            .spacing = 10,
-            .children =
-                {Container({.padding = EdgeInsets::all(6),
-                            .decoration = BoxDecoration{.color = colour.withOpacity(0.12),
-                                                        .borderRadius = BorderRadius::circular(8)},
-                            .child = Icon(icon, {.size = 18, .color = colour})}),
-                 Expanded({.child = Column({
-                               .crossAxisAlignment = CrossAxisAlignment::start,
-                               .children = {Text(title, {.style = theme.titleSmall().merge(
-                                                             {.color = colour, .fontWeight = 700})}),
-                                            Text(subtitle, {.style = theme.bodySmall().merge(
-                                                                {.color = theme.secondaryText()})})},
-                           })})},
-        }),
-    });
-  }
-
-  Widget form(BuildContext& context) {
-    const auto& theme = WexloomTheme::of(context);
-    std::vector<Widget> children;
-    if (error_) {
-      children.push_back(Container({
-          .key = ValueKey("sheet-error"),
-          .padding = EdgeInsets::all(12),
-          .decoration = BoxDecoration{.color = kBannerBackground,
-                                      .border = Border::all({.color = kBannerBorder}),
-                                      .borderRadius = BorderRadius::circular(10)},
-          .margin = EdgeInsets::fromLTRB(0, 0, 0, 8),
-          .child = Text(*error_, {.style = theme.bodyMedium().merge({.color = kBannerText})}),
-      }));
-    }
-
-    if (!quickPicks_.empty()) {
-      children.push_back(quickPickStrip(context));
-      children.push_back(Divider({.height = 20}));
-    }
-
-    children.push_back(label(context, "Client *"));
-    children.push_back(clientField(context));
-    if (selectedClient_) children.push_back(serviceLocationSection(context));
-    if (_showVehicles() && selectedClient_) children.push_back(vehicleSection(context));
-
-    if (!shopLocations_.empty()) {
-      children.push_back(label(context, "Shop location"));
-      children.push_back(shopLocationField(context));
-    }
-
-    children.push_back(label(context, "Job ID *"));
-    children.push_back(jobIdField(context));
-    if (!_isEditing()) {
-      children.push_back(Padding(
-          {.padding = EdgeInsets::fromLTRB(4, 4, 0, 0),
-           .child = Text("Auto-fills the next ID. Edit to match your numbering system.",
-                         {.style = theme.bodySmall().merge({.color = theme.secondaryText()})})}));
-    }
-
-    children.push_back(label(context, "Job name (optional)"));
-    children.push_back(TextFormField(
-        {.key = ValueKey("job-name-field"),
-         .controller = titleController_,
-         .decoration = decoration(context, "e.g. HVAC tune-up \u2014 leave blank to use client + date")}));
-
-    children.push_back(label(context, "Description"));
-    children.push_back(TextFormField({.key = ValueKey("description-field"),
-                                      .controller = descriptionController_,
-                                      .decoration = decoration(context, "Work to be done\u2026"),
-                                      .maxLines = 2,
-                                      .minLines = 2}));
-
-    children.push_back(label(context, "Scheduled date & time *"));
-    children.push_back(TextField({.key = ValueKey("scheduled-field"),
-                                  .controller = TextEditingController::create(
-                                      scheduledDateText(scheduledDate_)),
-                                  .decoration = [&] {
-                                    auto d = decoration(context, "");
-                                    d.prefixIcon = Icon(Icons::calendar_today, {.size = 18});
-                                    return d;
-                                  }(),
-                                  .readOnly = true,
-                                  .onTap = [this] { _pickDateTime(); }}));
-
+  children.push_back(label(context, "Job ID *"));
+  children.push_back(jobIdField(context));
+  if (!_isEditing()) {
     children.push_back(Padding(
-        {.padding = EdgeInsets::fromLTRB(0, 8, 0, 0),
-         .child = NextOpeningButton({.key = ValueKey("next-opening"),
-                                     .estimatedHours =
-                                         [this] {
-                                           return parseEstimatedHours(
-                                               estimatedHoursController_->text());
-                                         },
-                                     .earliestStart = scheduledDate_,
-                                     .onUse = [this](NextOpening o) {
-                                       useOpening(std::move(o));
-                                       return base::readyFuture();
-                                     }})}));
-
-    children.push_back(Row({
-        .crossAxisAlignment = CrossAxisAlignment::start,
-        .spacing = 12,
-        .children = {Expanded({.child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                .children = {label(context, "Job type"),
-                                                             jobTypeField(context)}})}),
-                     Expanded({.child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                .children = {label(context, "Status"),
-                                                             statusField(context)}})})},
-    }));
-
-    children.push_back(label(context, "Estimated hours"));
-    children.push_back(TextFormField({.key = ValueKey("hours-field"),
-                                      .controller = estimatedHoursController_,
-                                      .decoration = decoration(context, "e.g. 2.5")}));
-
-    children.push_back(Padding({
-        .padding = EdgeInsets::fromLTRB(0, 8, 0, 0),
-        .child = ListTile({
-            .key = ValueKey("homeowner-verification"),
-            .leading = Icon(kVerifiedUserIcon, {.color = kBrandGreen}),
-            .title = Text("Homeowner verification"),
-            .subtitle = Text("Tech must confirm homeowner or authorized adult on site. Default "
-                             "comes from Job Quick Picks.",
-                             {.style = theme.bodySmall()}),
-            .trailing = Switch({.key = ValueKey("homeowner-switch"),
-                                .value = homeownerVerification_,
-                                .onChanged = [this](bool v) {
-                                  setState([&] { homeownerVerification_ = v; });
-                                },
-                                .activeColor = kBrandGreen}),
-            .onTap = [this] { setState([&] { homeownerVerification_ = !homeownerVerification_; }); },
-        }),
-    }));
-
-    children.push_back(workPlan(context));
-
-    children.push_back(_sectionHeader(context, kAmber, kLockIcon,
-                                      "Gate codes, alarm codes, key location, parking \u2014 shown "
-                                      "to the tech.",
-                                      "Access & Entry Notes"));
-    children.push_back(TextFormField(
-        {.key = ValueKey("access-notes-field"),
-         .controller = accessNotesController_,
-         .decoration = decoration(context,
-                                  "e.g. Gate code: #1234 \u00b7 Alarm: 5678 (panel in garage) "
-                                  "\u00b7 Park on left side"),
-         .style = theme.bodyMedium().merge({.color = kDarkAmber}),
-         .maxLines = 3,
-         .minLines = 3}));
-
-    children.push_back(_sectionHeader(context, kBlue, kHeadsetIcon,
-                                      "Internal notes for the team. Not shown on the client portal.",
-                                      "Dispatcher / Intake Notes"));
-    children.push_back(TextFormField(
-        {.key = ValueKey("dispatcher-notes-field"),
-         .controller = dispatcherNotesController_,
-         .decoration = decoration(context,
-                                  "e.g. Customer prefers morning visits \u00b7 Billing to HOA "
-                                  "\u00b7 Check AC first"),
-         .maxLines = 3,
-         .minLines = 3}));
-    children.push_back(SizedBox({.height = 24}));
-
-    return SingleChildScrollView({
-        .key = ValueKey("sheet-form"),
-        .padding = EdgeInsets::fromLTRB(16, 12, 16, 16),
-        .child = Form({.key = formKey_,
-                       .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                        .children = std::move(children)})}),
-    });
+        {.padding = EdgeInsets::fromLTRB(4, 4, 0, 0),
+         .child = Text("Auto-fills the next ID. Edit to match your numbering system.",
+                       {.style = theme.bodySmall().merge({.color = theme.secondaryText()})})}));
   }
 
-  Widget clientField(BuildContext& context) {
-    auto d = decoration(context, "Tap to search or add client\u2026");
-    if (selectedClient_) {
-      d.suffixIcon = IconButton({.key = ValueKey("client-clear"),
-                                 .onPressed = [this] { clearClient(); },
-                                 .tooltip = "Clear",
-                                 .child = Icon(Icons::close, {.size = 18})});
-    } else {
-      d.prefixIcon = Icon(Icons::search, {.size = 18});
-      d.suffixIcon = Icon(kArrowDropDown);
-    }
-    return TextFormField({
-        .key = ValueKey("client-field"),
-        .controller = TextEditingController::create(
-            selectedClient_ ? _clientDisplayName(*selectedClient_) : ""),
-        .decoration = std::move(d),
-        .readOnly = true,
-        .validator = [this](const std::string&) -> std::optional<std::string> {
-          if (!selectedClient_) return kPleaseSelectClient;
-          return std::nullopt;
-        },
-        .onTap = [this] { _openClientPicker(); },
+  children.push_back(label(context, "Job name (optional)"));
+  children.push_back(
+      TextFormField({.key = ValueKey("job-name-field"),
+                     .controller = titleController_,
+                     .decoration = decoration(
+                         context, "e.g. HVAC tune-up \u2014 leave blank to use client + date")}));
+
+  children.push_back(label(context, "Description"));
+  children.push_back(TextFormField({.key = ValueKey("description-field"),
+                                    .controller = descriptionController_,
+                                    .decoration = decoration(context, "Work to be done\u2026"),
+                                    .maxLines = 2,
+                                    .minLines = 2}));
+
+  children.push_back(label(context, "Scheduled date & time *"));
+  children.push_back(
+      TextField({.key = ValueKey("scheduled-field"),
+                 .controller = TextEditingController::create(scheduledDateText(scheduledDate_)),
+                 .decoration =
+                     [&] {
+                       auto d = decoration(context, "");
+                       d.prefixIcon = Icon(Icons::calendar_today, {.size = 18});
+                       return d;
+                     }(),
+                 .readOnly = true,
+                 .onTap = [this] { _pickDateTime(); }}));
+
+  children.push_back(
+      Padding({.padding = EdgeInsets::fromLTRB(0, 8, 0, 0),
+               .child = NextOpeningButton(
+                   {.key = ValueKey("next-opening"),
+                    .estimatedHours =
+                        [this] { return parseEstimatedHours(estimatedHoursController_->text()); },
+                    .earliestStart = scheduledDate_,
+                    .onUse =
+                        [this](NextOpening o) {
+                          useOpening(std::move(o));
+                          return base::readyFuture();
+                        }})}));
+
+  children.push_back(Row({
+      .crossAxisAlignment = CrossAxisAlignment::start,
+      .spacing = 12,
+      .children = {Expanded({.child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                              .children = {label(context, "Job type"),
+                                                           jobTypeField(context)}})}),
+                   Expanded({.child = Column(
+                                 {.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                  .children = {label(context, "Status"), statusField(context)}})})},
+  }));
+
+  children.push_back(label(context, "Estimated hours"));
+  children.push_back(TextFormField({.key = ValueKey("hours-field"),
+                                    .controller = estimatedHoursController_,
+                                    .decoration = decoration(context, "e.g. 2.5")}));
+
+  children.push_back(Padding({
+      .padding = EdgeInsets::fromLTRB(0, 8, 0, 0),
+      .child = ListTile({
+          .key = ValueKey("homeowner-verification"),
+          .leading = Icon(kVerifiedUserIcon, {.color = kBrandGreen}),
+          .title = Text("Homeowner verification"),
+          .subtitle = Text("Tech must confirm homeowner or authorized adult on site. Default "
+                           "comes from Job Quick Picks.",
+                           {.style = theme.bodySmall()}),
+          .trailing = Switch(
+              {.key = ValueKey("homeowner-switch"),
+               .value = homeownerVerification_,
+               .onChanged = [this](bool v) { setState([&] { homeownerVerification_ = v; }); },
+               .activeColor = kBrandGreen}),
+          .onTap = [this] { setState([&] { homeownerVerification_ = !homeownerVerification_; }); },
+      }),
+  }));
+
+  children.push_back(workPlan(context));
+
+  children.push_back(_sectionHeader(context, kAmber, kLockIcon,
+                                    "Gate codes, alarm codes, key location, parking \u2014 shown "
+                                    "to the tech.",
+                                    "Access & Entry Notes"));
+  children.push_back(TextFormField(
+      {.key = ValueKey("access-notes-field"),
+       .controller = accessNotesController_,
+       .decoration = decoration(context,
+                                "e.g. Gate code: #1234 \u00b7 Alarm: 5678 (panel in garage) "
+                                "\u00b7 Park on left side"),
+       .style = theme.bodyMedium().merge({.color = kDarkAmber}),
+       .maxLines = 3,
+       .minLines = 3}));
+
+  children.push_back(_sectionHeader(context, kBlue, kHeadsetIcon,
+                                    "Internal notes for the team. Not shown on the client portal.",
+                                    "Dispatcher / Intake Notes"));
+  children.push_back(TextFormField(
+      {.key = ValueKey("dispatcher-notes-field"),
+       .controller = dispatcherNotesController_,
+       .decoration = decoration(context,
+                                "e.g. Customer prefers morning visits \u00b7 Billing to HOA "
+                                "\u00b7 Check AC first"),
+       .maxLines = 3,
+       .minLines = 3}));
+  children.push_back(SizedBox({.height = 24}));
+
+  return SingleChildScrollView({
+      .key = ValueKey("sheet-form"),
+      .padding = EdgeInsets::fromLTRB(16, 12, 16, 16),
+      .child = Form({.key = formKey_,
+                     .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                      .children = std::move(children)})}),
+  });
+}
+
+Widget CreateJobSheetState::clientField(BuildContext& context) {
+  auto d = decoration(context, "Tap to search or add client\u2026");
+  if (selectedClient_) {
+    d.suffixIcon = IconButton({.key = ValueKey("client-clear"),
+                               .onPressed = [this] { clearClient(); },
+                               .tooltip = "Clear",
+                               .child = Icon(Icons::close, {.size = 18})});
+  } else {
+    d.prefixIcon = Icon(Icons::search, {.size = 18});
+    d.suffixIcon = Icon(kArrowDropDown);
+  }
+  return TextFormField({
+      .key = ValueKey("client-field"),
+      .controller = TextEditingController::create(
+          selectedClient_ ? _clientDisplayName(*selectedClient_) : ""),
+      .decoration = std::move(d),
+      .readOnly = true,
+      .validator = [this](const std::string&) -> std::optional<std::string> {
+        if (!selectedClient_) return kPleaseSelectClient;
+        return std::nullopt;
+      },
+      .onTap = [this] { _openClientPicker(); },
+  });
+}
+
+Widget CreateJobSheetState::jobIdField(BuildContext& context) {
+  auto d = decoration(context, "e.g. JOB006");
+  // An existing job keeps its id: its steps, materials, sessions and backend row are kept
+  // under it.
+  if (!_isEditing()) {
+    d.suffixIcon = IconButton({
+        .key = ValueKey("suggest-job-id"),
+        .onPressed = suggestingId_ ? std::function<void()>()
+                                   : std::function<void()>([this] { _suggestJobId(); }),
+        .tooltip = "Suggest next ID",
+        .child = suggestingId_ ? SizedBox({.width = 18,
+                                           .height = 18,
+                                           .child = CircularProgressIndicator({.strokeWidth = 2})})
+                               : Icon(Icons::refresh),
     });
   }
+  return TextFormField({
+      .key = ValueKey("job-id-field"),
+      .controller = jobIdController_,
+      .decoration = std::move(d),
+      .readOnly = _isEditing(),
+      .validator = [](const std::string& text) { return validateJobId(text); },
+  });
+}
 
-  Widget jobIdField(BuildContext& context) {
-    auto d = decoration(context, "e.g. JOB006");
-    // An existing job keeps its id: its steps, materials, sessions and backend row are kept
-    // under it.
-    if (!_isEditing()) {
-      d.suffixIcon = IconButton({
-          .key = ValueKey("suggest-job-id"),
-          .onPressed = suggestingId_ ? std::function<void()>()
-                                     : std::function<void()>([this] { _suggestJobId(); }),
-          .tooltip = "Suggest next ID",
-          .child = suggestingId_
-                       ? SizedBox({.width = 18,
-                                   .height = 18,
-                                   .child = CircularProgressIndicator({.strokeWidth = 2})})
-                       : Icon(Icons::refresh),
-      });
-    }
-    return TextFormField({
-        .key = ValueKey("job-id-field"),
-        .controller = jobIdController_,
-        .decoration = std::move(d),
-        .readOnly = _isEditing(),
-        .validator = [](const std::string& text) { return validateJobId(text); },
-    });
+Widget CreateJobSheetState::jobTypeField(BuildContext& context) {
+  std::vector<DropdownMenuItem<std::string>> items;
+  for (const auto& t : jobSheetJobTypes()) items.push_back({t, Text(t)});
+  return DropdownButton<std::string>({
+      .key = ValueKey("job-type"),
+      .value = jobType_,
+      .items = std::move(items),
+      .onChanged =
+          [this](std::optional<std::string> v) {
+            if (v) setState([&] { jobType_ = *v; });
+          },
+      .decoration = decoration(context, ""),
+      .isExpanded = true,
+  });
+}
+
+Widget CreateJobSheetState::statusField(BuildContext& context) {
+  std::vector<DropdownMenuItem<std::string>> items;
+  for (const auto& s : jobSheetStatuses()) items.push_back({s, Text(jobStatusLabel(s))});
+  return DropdownButton<std::string>({
+      .key = ValueKey("status"),
+      .value = status_,
+      .items = std::move(items),
+      .onChanged =
+          [this](std::optional<std::string> v) {
+            if (v) setState([&] { status_ = *v; });
+          },
+      .decoration = decoration(context, ""),
+      .isExpanded = true,
+  });
+}
+
+Widget CreateJobSheetState::shopLocationField(BuildContext& context) {
+  const auto& theme = WexloomTheme::of(context);
+  std::vector<DropdownMenuItem<std::int64_t>> items;
+  for (const auto& l : shopLocations_)
+    items.push_back(
+        {l.id(), Text(l.displayLabel(), {.maxLines = 1, .overflow = TextOverflow::ellipsis})});
+  return Column({
+      .crossAxisAlignment = CrossAxisAlignment::stretch,
+      .children = {DropdownButton<std::int64_t>({
+                       .key = ValueKey("shop-location"),
+                       .value = selectedShopLocation_
+                                    ? std::optional<std::int64_t>(selectedShopLocation_->id())
+                                    : std::nullopt,
+                       .items = std::move(items),
+                       .onChanged =
+                           [this](std::optional<std::int64_t> id) {
+                             setState([&] {
+                               if (!id) {
+                                 selectedShopLocation_.reset();
+                                 return;
+                               }
+                               for (const auto& l : shopLocations_)
+                                 if (l.id() == *id) selectedShopLocation_ = l;
+                             });
+                           },
+                       .hint = Text("Which shop / yard\u2026"),
+                       .decoration = decoration(context, ""),
+                       .isExpanded = true,
+                       .noValue = Text("Unassigned"),
+                   }),
+                   Padding({.padding = EdgeInsets::fromLTRB(4, 4, 0, 0),
+                            .child = Text("Links this job to a site for invoice address/phone.",
+                                          {.style = theme.bodySmall().merge(
+                                               {.color = theme.secondaryText()})})})},
+  });
+}
+
+std::string CreateJobSheetState::chosenClientId() const {
+  return selectedClient_ ? trimmedText(selectedClient_->clientId()) : std::string();
+}
+
+void CreateJobSheetState::showHint(const std::string& message) {
+  (void)ScaffoldMessenger::of(context()).showSnackBar(SnackBar({.content = Text(message)}));
+}
+
+Task<> CreateJobSheetState::_loadClients() {
+  std::vector<GetClientsRow> clients;
+  std::vector<std::string> picks;
+  bool homeownerDefault = false;
+  std::string suggestion;
+  std::string trade = "general";
+  std::exception_ptr failure;
+  try {
+    auto& quickPicks = QuickPickService::instance();
+    auto clientsLoad = SQLiteManager::instance().getClients("");
+    auto picksLoad = quickPicks.getQuickPicks();
+    auto homeownerLoad = quickPicks.getRequireHomeownerVerification();
+    auto suggestionLoad = _isEditing() ? base::Future<std::string>::ready(std::string())
+                                       : services_.suggestNextJobId();
+    auto tradeLoad = quickPicks.getPrimaryTrade();
+    clients = co_await clientsLoad;
+    picks = co_await picksLoad;
+    homeownerDefault = co_await homeownerLoad;
+    suggestion = co_await suggestionLoad;
+    trade = co_await tradeLoad;
+  } catch (...) {
+    failure = std::current_exception();
   }
-
-  Widget jobTypeField(BuildContext& context) {
-    std::vector<DropdownMenuItem<std::string>> items;
-    for (const auto& t : jobSheetJobTypes()) items.push_back({t, Text(t)});
-    return DropdownButton<std::string>({
-        .key = ValueKey("job-type"),
-        .value = jobType_,
-        .items = std::move(items),
-        .onChanged = [this](std::optional<std::string> v) {
-          if (v) setState([&] { jobType_ = *v; });
-        },
-        .decoration = decoration(context, ""),
-        .isExpanded = true,
-    });
-  }
-
-  Widget statusField(BuildContext& context) {
-    std::vector<DropdownMenuItem<std::string>> items;
-    for (const auto& s : jobSheetStatuses()) items.push_back({s, Text(jobStatusLabel(s))});
-    return DropdownButton<std::string>({
-        .key = ValueKey("status"),
-        .value = status_,
-        .items = std::move(items),
-        .onChanged = [this](std::optional<std::string> v) {
-          if (v) setState([&] { status_ = *v; });
-        },
-        .decoration = decoration(context, ""),
-        .isExpanded = true,
-    });
-  }
-
-  Widget shopLocationField(BuildContext& context) {
-    const auto& theme = WexloomTheme::of(context);
-    std::vector<DropdownMenuItem<std::int64_t>> items;
-    for (const auto& l : shopLocations_)
-      items.push_back({l.id(), Text(l.displayLabel(), {.maxLines = 1,
-                                                        .overflow = TextOverflow::ellipsis})});
-    return Column({
-        .crossAxisAlignment = CrossAxisAlignment::stretch,
-        .children =
-            {DropdownButton<std::int64_t>({
-                 .key = ValueKey("shop-location"),
-                 .value = selectedShopLocation_
-                              ? std::optional<std::int64_t>(selectedShopLocation_->id())
-                              : std::nullopt,
-                 .items = std::move(items),
-                 .onChanged =
-                     [this](std::optional<std::int64_t> id) {
-                       setState([&] {
-                         if (!id) {
-                           selectedShopLocation_.reset();
-                           return;
-                         }
-                         for (const auto& l : shopLocations_)
-                           if (l.id() == *id) selectedShopLocation_ = l;
-                       });
-                     },
-                 .hint = Text("Which shop / yard\u2026"),
-                 .decoration = decoration(context, ""),
-                 .isExpanded = true,
-                 .noValue = Text("Unassigned"),
-             }),
-             Padding({.padding = EdgeInsets::fromLTRB(4, 4, 0, 0),
-                      .child = Text("Links this job to a site for invoice address/phone.",
-                                    {.style = theme.bodySmall().merge(
-                                         {.color = theme.secondaryText()})})})},
-    });
-  }
-
-  // ---- work plan -----------------------------------------------------------------------------
-
-  Widget quickPickStrip(BuildContext& context) {
-    const auto& theme = WexloomTheme::of(context);
-    std::vector<Widget> chips;
-    for (const auto& name : quickPicks_) {
-      const bool active = activeQuickPick_ == name;
-      chips.push_back(GestureDetector({
-          .onTap = [this, name] { _applyQuickPick(name); },
-          .child = Container({
-              .key = ValueKey("quick-pick-" + name),
-              .padding = EdgeInsets::symmetric(12, 6),
-              .decoration =
-                  BoxDecoration{.color = kBrandGreen.withOpacity(active ? 0.18 : 0.09),
-                                .border = Border::all(
-                                    active ? BorderSide{.color = kBrandGreen, .width = 1.5}
-                                           : BorderSide{.color = kBrandGreen.withOpacity(0.25)}),
-                                .borderRadius = BorderRadius::circular(16)},
-              .child = Text(name, {.style = TextStyle{.color = active ? kBrandGreen
-                                                                      : theme.primaryText(),
-                                                      .fontSize = 12,
-                                                      .fontWeight = active ? 700 : 500}}),
-          }),
-      }));
-    }
-    return Column({
-        .crossAxisAlignment = CrossAxisAlignment::stretch,
-        .children =
-            {Row({.children = {Expanded({.child = label(context, "Quick pick")}),
-                               TextButton({.key = ValueKey("edit-quick-picks"),
-                                           .onPressed = [this] { _openEditPicks(); },
-                                           .child = Row({.mainAxisSize = MainAxisSize::min,
-                                                         .spacing = 4,
-                                                         .children = {Icon(Icons::edit,
-                                                                           {.size = 16,
-                                                                            .color = kBrandGreen}),
-                                                                      Text("Edit",
-                                                                           {.style = TextStyle{
-                                                                                .color =
-                                                                                    kBrandGreen}})}})})}}),
-             SingleChildScrollView({.scrollDirection = Axis::horizontal,
-                                    .child = Row({.spacing = 8, .children = std::move(chips)})})},
-    });
-  }
-
-  Widget workPlan(BuildContext&) {
-    const std::string help =
-        activeQuickPick_
-            ? "Steps for " + *activeQuickPick_ +
-                  " \u2014 drag to reorder, or edit, remove, or add more."
-            : "Break the job into steps \u2014 or choose a Quick pick above to seed a checklist. "
-              "Drag the handle to reorder.";
-    return Column({
-        .crossAxisAlignment = CrossAxisAlignment::stretch,
-        .spacing = 12,
-        .children =
-            {Padding({.padding = EdgeInsets::fromLTRB(0, 12, 0, 0),
-                      .child = jobTasksEditor(
-                          {.key = ValueKey("tasks-" + activeQuickPick_.value_or("none") + "-" +
-                                           std::to_string(taskDrafts_.size())),
-                           .drafts = taskDrafts_,
-                           // Kept without a rebuild: the editor shows its own list.
-                           .onDraftsChanged =
-                               [this](std::vector<JobTaskDraft> drafts) {
-                                 taskDrafts_ = std::move(drafts);
-                               },
-                           .chips = taskChips_,
-                           .helpText = help,
-                           .readOnly = false,
-                           .canEdit = true,
-                           .refreshTick = 0})}),
-             JobResourcePicker({.key = ValueKey("resource-picker"),
-                                .selected = assignedResources_,
-                                .catalog = resourceCatalog_,
-                                .onChanged =
-                                    [this](std::vector<AssignedResource> list) {
-                                      setState([&] { assignedResources_ = std::move(list); });
-                                    },
-                                .quickPickMode = false,
-                                .emptyText = "No work station or specialty tool yet. Assign one, "
-                                             "or set them on the quick pick."}),
-             JobPlannedMaterialsSection(
-                 {.key = ValueKey("planned-materials"),
-                  .materials = plannedMaterials_,
-                  .specialTools = specialTools_,
-                  .onMaterialsChanged =
-                      [this](std::vector<PlannedMaterialDraft> list) {
-                        setState([&] { plannedMaterials_ = std::move(list); });
-                      },
-                  .onSpecialToolsChanged =
-                      [this](std::vector<SpecialToolNeed> list) {
-                        setState([&] { specialTools_ = std::move(list); });
-                      }})},
-    });
-  }
-
-  Task<> _applyQuickPick(std::string name) {
-    titleController_->setText(name);
-    const std::string trade = trade_;
-    auto steps = co_await QuickPickService::instance().stepsForPick(name, trade);
-    auto resources = co_await QuickPickService::instance().resourcesForPick(name);
+  if (failure) {
+    AppLogger::error(kTag, "Failed to load clients", failure);
     setState([&] {
-      activeQuickPick_ = name;
-      taskChips_ = TradeConfig::taskChipsFor(trade_);
-      std::vector<JobTaskDraft> drafts;
-      for (auto& title : steps) drafts.push_back({.title = std::move(title)});
-      taskDrafts_ = std::move(drafts);
-      assignedResources_ = std::move(resources);
-    });
-  }
-
-  Task<> _openEditPicks() {
-    co_await services_.openTradeSettings(context());
-    auto picks = co_await QuickPickService::instance().getQuickPicks();
-    auto trade = co_await QuickPickService::instance().getPrimaryTrade();
-    setState([&] {
-      quickPicks_ = std::move(picks);
-      trade_ = std::move(trade);
-      taskChips_ = TradeConfig::taskChipsFor(trade_);
-    });
-  }
-
-  void useOpening(NextOpening opening) {
-    setState([&] {
-      scheduledDate_ = opening.start;
-      std::vector<AssignedResource> kept;
-      for (const auto& r : assignedResources_)
-        if (!r.isTechnician()) kept.push_back(r);
-      kept.push_back({.id = opening.technicianId,
-                      .name = opening.technicianName,
-                      .type = "technician"});
-      assignedResources_ = std::move(kept);
-      usedOpening_ = std::move(opening);
-    });
-  }
-
-  Task<> _loadResourceCatalog() {
-    try {
-      auto catalog = co_await JobResourceService::instance().loadCatalog();
-      setState([&] { resourceCatalog_ = std::move(catalog); });
-    } catch (...) {
-    }
-  }
-
-  // ---- client, place and vehicle -------------------------------------------------------------
-
-  static std::string _clientDisplayName(const GetClientsRow& row) {
-    return clientListLabel(row.companyName(), row.firstName(), row.lastName());
-  }
-
-  bool _clientHasAddress() const {
-    if (!selectedClient_) return false;
-    for (const auto& part : {selectedClient_->street(), selectedClient_->unit(),
-                             selectedClient_->city(), selectedClient_->state(),
-                             selectedClient_->zip()})
-      if (!trimmedText(part).empty()) return true;
-    return false;
-  }
-
-  bool _showVehicles() const { return TradeConfig::usesCustomerVehicles(trade_); }
-
-  std::string chosenClientId() const {
-    return selectedClient_ ? trimmedText(selectedClient_->clientId()) : std::string();
-  }
-
-  Task<std::optional<std::int64_t>> _resolveSelectedClientPk() {
-    const std::string clientId = chosenClientId();
-    if (clientId.empty()) co_return std::nullopt;
-    // The local row's own id is no backend id until a push confirms it, and the resolver takes
-    // it once confirmed: falling back to it would reach another client's places.
-    co_return co_await JobIdResolver::instance().supabaseClientIdFromLocalClientId(clientId);
-  }
-
-  void forgetClientPlaces() {
-    selectedVehicle_.reset();
-    temporaryPlace_.reset();
-    serviceLocationKey_.reset();
-    vehicles_.clear();
-    clientPlaces_.clear();
-  }
-
-  Task<> _openClientPicker() {
-    auto picked = co_await services_.pickClient(context());
-    if (!picked) co_return;
-    setState([&] {
-      selectedClient_ = std::move(*picked);
-      forgetClientPlaces();
-    });
-    co_await _loadVehiclesForSelectedClient(std::nullopt);
-    co_await _loadLocationsForSelectedClient(true);
-  }
-
-  void clearClient() {
-    setState([&] {
-      selectedClient_.reset();
-      forgetClientPlaces();
-    });
-  }
-
-  std::optional<std::string> _defaultServiceLocationKey() const {
-    std::vector<SavedPlaceMark> marks;
-    for (const auto& p : clientPlaces_) marks.push_back({p.id(), p.isPrimary().value_or(false)});
-    return defaultServiceLocationKey(_clientHasAddress(), marks);
-  }
-
-  Task<> _loadLocationsForSelectedClient(bool applyDefault) {
-    const std::string forClient = chosenClientId();
-    const auto pk = co_await _resolveSelectedClientPk();
-    // A load that ends after another client was chosen belongs to no one.
-    if (chosenClientId() != forClient) co_return;
-    if (!pk || *pk < 1) {
-      setState([&] {
-        clientPlaces_.clear();
-        if (applyDefault) {
-          temporaryPlace_.reset();
-          serviceLocationKey_ = _clientHasAddress() ? std::optional<std::string>("customer")
-                                                    : std::nullopt;
-        }
-      });
-      co_return;
-    }
-    std::vector<ClientLocationsRow> places;
-    std::exception_ptr failure;
-    try {
-      places = co_await ClientLocationService::instance().listForClient(*pk);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (chosenClientId() != forClient) co_return;
-    if (failure) {
-      AppLogger::warn(kTag, "Client places unavailable", errorText(failure));
-      setState([&] {
-        clientPlaces_.clear();
-        if (applyDefault)
-          serviceLocationKey_ = _clientHasAddress() ? std::optional<std::string>("customer")
-                                                    : std::nullopt;
-      });
-      co_return;
-    }
-    setState([&] {
-      clientPlaces_ = std::move(places);
-      if (applyDefault) {
-        temporaryPlace_.reset();
-        serviceLocationKey_ = _defaultServiceLocationKey();
-      }
-    });
-  }
-
-  Task<> _addServicePlace(bool jobOnly) {
-    const auto pk = co_await _resolveSelectedClientPk();
-    const bool onBackend = pk && *pk >= 1;
-    if (!jobOnly && !onBackend) {
-      showHint("Sync this client to the cloud before saving a place on them. A roadside stop can "
-               "still be added for this job only.");
-      co_return;
-    }
-    auto result = co_await services_.editPlace(
-        context(), clientPlaces_.empty() ? !jobOnly : false,
-        {.allowJobOnly = true, .defaultJobOnly = jobOnly});
-    if (!result) co_return;
-    if (result->jobOnly || !onBackend) {
-      setState([&] {
-        temporaryPlace_ = result->place.asTemporary();
-        serviceLocationKey_ = "temporary";
-      });
-      co_return;
-    }
-    std::exception_ptr failure;
-    std::optional<ClientLocationsRow> saved;
-    try {
-      saved = co_await ClientLocationService::instance().savePlace(*pk, result->isPrimary,
-                                                                   result->place);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) {
-      showHint("Could not save this place. " + errorText(failure));
-      co_return;
-    }
-    co_await _loadLocationsForSelectedClient(false);
-    setState([&] { serviceLocationKey_ = "saved:" + std::to_string(saved->id()); });
-  }
-
-  void _applyStoredServicePlace(const sqlite::Row& row) {
-    const auto place = ServicePlace::fromJobRow(row);
-    if (!place) {
-      // A job stored without a place keeps none until the user picks one: an untouched edit
-      // changes nothing.
-      temporaryPlace_.reset();
-      serviceLocationKey_.reset();
-      return;
-    }
-    bool matches = false;
-    if (place->clientLocationId)
-      for (const auto& p : clientPlaces_)
-        if (p.id() == *place->clientLocationId) matches = true;
-    if (!place->temporary && (!place->clientLocationId || matches)) {
-      temporaryPlace_.reset();
-      serviceLocationKey_ =
-          matches ? "saved:" + std::to_string(*place->clientLocationId) : std::string("customer");
-      return;
-    }
-    temporaryPlace_ = place->asTemporary();
-    serviceLocationKey_ = "temporary";
-  }
-
-  std::optional<ServicePlace> _selectedServicePlace() const {
-    if (!serviceLocationKey_ || !selectedClient_) return std::nullopt;
-    const std::string& key = *serviceLocationKey_;
-    if (key == "temporary") return temporaryPlace_;
-    if (key == "customer")
-      return ServicePlace::customer(selectedClient_->street(), selectedClient_->unit(),
-                                    selectedClient_->city(), selectedClient_->state(),
-                                    selectedClient_->zip());
-    if (key.starts_with("saved:")) {
-      for (const auto& p : clientPlaces_)
-        if ("saved:" + std::to_string(p.id()) == key) return p.place();
-    }
-    return std::nullopt;
-  }
-
-  Task<> _loadVehiclesForSelectedClient(std::optional<std::int64_t> preferVehicleId) {
-    const std::string forClient = chosenClientId();
-    if (!_showVehicles() || forClient.empty()) {
-      setState([&] {
-        vehicles_.clear();
-        selectedVehicle_.reset();
-      });
-      co_return;
-    }
-    std::exception_ptr failure;
-    std::vector<ClientVehiclesRow> vehicles;
-    std::optional<std::int64_t> pk;
-    try {
-      pk = co_await JobIdResolver::instance().supabaseClientIdFromLocalClientId(forClient);
-      if (pk && *pk >= 1) vehicles = co_await ClientVehicleService::instance().listForClient(*pk);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (chosenClientId() != forClient) co_return;
-    if (failure) AppLogger::warn(kTag, "Vehicle load skipped", errorText(failure));
-    if (failure || !pk || *pk < 1) {
-      setState([&] {
-        vehicles_.clear();
-        selectedVehicle_.reset();
-      });
-      co_return;
-    }
-    const auto want = preferVehicleId ? preferVehicleId
-                                      : (selectedVehicle_ ? std::optional(selectedVehicle_->id())
-                                                          : std::nullopt);
-    std::optional<ClientVehiclesRow> chosen;
-    for (const auto& v : vehicles)
-      if (want && v.id() == *want) chosen = v;
-    for (const auto& v : vehicles)
-      if (!chosen && v.isPrimary()) chosen = v;
-    if (!chosen && !vehicles.empty()) chosen = vehicles.front();
-    setState([&] {
-      vehicles_ = std::move(vehicles);
-      selectedVehicle_ = std::move(chosen);
-    });
-  }
-
-  Task<> _manageVehicles() {
-    const auto pk = co_await _resolveSelectedClientPk();
-    if (!pk || *pk < 1) {
-      showHint("Sync this client to the cloud before adding vehicles.");
-      co_return;
-    }
-    auto saved = co_await services_.addVehicle(context(), *pk, vehicles_.empty());
-    if (!saved) co_return;
-    co_await _loadVehiclesForSelectedClient(saved->id());
-  }
-
-  Widget serviceLocationSection(BuildContext& context) {
-    const auto& theme = WexloomTheme::of(context);
-    auto line = [](const std::string& text) {
-      return Text(text, {.maxLines = 1, .overflow = TextOverflow::ellipsis});
-    };
-    std::vector<DropdownMenuItem<std::string>> items;
-    if (_clientHasAddress()) {
-      items.push_back({"customer", line(ServicePlace::customer(selectedClient_->street(),
-                                                               selectedClient_->unit(),
-                                                               selectedClient_->city(),
-                                                               selectedClient_->state(),
-                                                               selectedClient_->zip())
-                                            .summary())});
-    } else {
-      items.push_back({"customer", line("Customer address")});
-    }
-    for (const auto& p : clientPlaces_)
-      items.push_back({"saved:" + std::to_string(p.id()), line(p.displayLabel())});
-    if (temporaryPlace_) items.push_back({"temporary", line(temporaryPlace_->summary())});
-    return Column({
-        .crossAxisAlignment = CrossAxisAlignment::stretch,
-        .children =
-            {label(context, "Service location"),
-             Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 6),
-                      .child = Text("Use the customer address, a named place, or a stop for "
-                                    "this job only.",
-                                    {.style = theme.bodySmall().merge(
-                                         {.color = theme.secondaryText()})})}),
-             DropdownButton<std::string>({
-                 .key = ValueKey("service-location"),
-                 .value = serviceLocationKey_,
-                 .items = std::move(items),
-                 .onChanged =
-                     [this](std::optional<std::string> v) {
-                       if (v) setState([&] { serviceLocationKey_ = *v; });
-                     },
-                 .hint = Text("Where should the work happen?"),
-                 .decoration = decoration(context, ""),
-                 .isExpanded = true,
-             }),
-             Row({.children =
-                      {TextButton({.key = ValueKey("place-save-on-client"),
-                                   .onPressed = [this] { _addServicePlace(false); },
-                                   .child = Row({.mainAxisSize = MainAxisSize::min,
-                                                 .spacing = 4,
-                                                 .children = {Icon(kAddLocationIcon, {.size = 18}),
-                                                              Text("Save on this client")}})}),
-                       TextButton({.key = ValueKey("place-job-only"),
-                                   .onPressed = [this] { _addServicePlace(true); },
-                                   .child = Row({.mainAxisSize = MainAxisSize::min,
-                                                 .spacing = 4,
-                                                 .children = {Icon(kPlaceIcon, {.size = 18}),
-                                                              Text("This job only")}})})}})},
-    });
-  }
-
-  Widget vehicleSection(BuildContext& context) {
-    const auto& theme = WexloomTheme::of(context);
-    std::vector<Widget> children{
-        Row({.children = {Expanded({.child = label(context, "Vehicle")}),
-                          TextButton({.key = ValueKey("add-vehicle"),
-                                      .onPressed = [this] { _manageVehicles(); },
-                                      .child = Row({.mainAxisSize = MainAxisSize::min,
-                                                    .spacing = 4,
-                                                    .children = {Icon(Icons::add, {.size = 18}),
-                                                                 Text("Add vehicle")}})})}})};
-    if (vehicles_.empty()) {
-      children.push_back(Text("No vehicles on file yet \u2014 tap Add vehicle for intake.",
-                              {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}));
-    } else {
-      std::vector<DropdownMenuItem<std::int64_t>> items;
-      for (const auto& v : vehicles_)
-        items.push_back(
-            {v.id(), Text(v.displayLabel(), {.maxLines = 1, .overflow = TextOverflow::ellipsis})});
-      children.push_back(DropdownButton<std::int64_t>({
-          .key = ValueKey("vehicle"),
-          .value = selectedVehicle_ ? std::optional(selectedVehicle_->id()) : std::nullopt,
-          .items = std::move(items),
-          .onChanged =
-              [this](std::optional<std::int64_t> id) {
-                setState([&] {
-                  if (!id) {
-                    selectedVehicle_.reset();
-                    return;
-                  }
-                  for (const auto& v : vehicles_)
-                    if (v.id() == *id) selectedVehicle_ = v;
-                });
-              },
-          .hint = Text("Select customer vehicle\u2026"),
-          .decoration = decoration(context, ""),
-          .isExpanded = true,
-          .noValue = Text("No vehicle"),
-      }));
-    }
-    return Column({.crossAxisAlignment = CrossAxisAlignment::stretch, .children = std::move(children)});
-  }
-
-  void showHint(const std::string& message) {
-    (void)ScaffoldMessenger::of(context()).showSnackBar(SnackBar({.content = Text(message)}));
-  }
-
-  // ---- loads ---------------------------------------------------------------------------------
-
-  Task<> _loadClients() {
-    std::vector<GetClientsRow> clients;
-    std::vector<std::string> picks;
-    bool homeownerDefault = false;
-    std::string suggestion;
-    std::string trade = "general";
-    std::exception_ptr failure;
-    try {
-      auto& quickPicks = QuickPickService::instance();
-      auto clientsLoad = SQLiteManager::instance().getClients("");
-      auto picksLoad = quickPicks.getQuickPicks();
-      auto homeownerLoad = quickPicks.getRequireHomeownerVerification();
-      auto suggestionLoad = _isEditing() ? base::Future<std::string>::ready(std::string())
-                                         : services_.suggestNextJobId();
-      auto tradeLoad = quickPicks.getPrimaryTrade();
-      clients = co_await clientsLoad;
-      picks = co_await picksLoad;
-      homeownerDefault = co_await homeownerLoad;
-      suggestion = co_await suggestionLoad;
-      trade = co_await tradeLoad;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) {
-      AppLogger::error(kTag, "Failed to load clients", failure);
-      setState([&] {
-        loading_ = false;
-        // Saving an edit without the stored job would put defaults over it.
-        if (_isEditing()) loadFailed_ = true;
-      });
-      if (!_isEditing()) _suggestJobId();
-      co_return;
-    }
-
-    std::vector<OrganizationLocationsRow> locations;
-    try {
-      locations = co_await OrganizationLocationService::instance().listActive();
-    } catch (...) {
-      AppLogger::warn(kTag, "Shop locations unavailable", errorText(std::current_exception()));
-    }
-    std::optional<OrganizationLocationsRow> defaultLocation;
-    for (const auto& l : locations)
-      if (!defaultLocation && l.isPrimary().value_or(false)) defaultLocation = l;
-    if (!defaultLocation && !locations.empty()) defaultLocation = locations.front();
-
-    setState([&] {
-      clients_ = std::move(clients);
-      quickPicks_ = std::move(picks);
-      trade_ = trade;
-      taskChips_ = TradeConfig::taskChipsFor(trade_);
-      homeownerVerification_ = homeownerDefault;
-      if (!_isEditing()) jobIdController_->setText(suggestion);
-      shopLocations_ = std::move(locations);
-      selectedShopLocation_ = defaultLocation;
       loading_ = false;
+      // Saving an edit without the stored job would put defaults over it.
+      if (_isEditing()) loadFailed_ = true;
     });
-    if (_isEditing()) {
-      co_await _loadExistingJob();
-    } else if (selectedClient_) {
-      co_await _loadVehiclesForSelectedClient(std::nullopt);
-    }
+    if (!_isEditing()) _suggestJobId();
+    co_return;
   }
 
-  Task<> _loadExistingJob() {
-    const std::string id = editedJobId();
-    std::exception_ptr failure;
-    std::optional<sqlite::Row> row;
+  std::vector<OrganizationLocationsRow> locations;
+  try {
+    locations = co_await OrganizationLocationService::instance().listActive();
+  } catch (...) {
+    AppLogger::warn(kTag, "Shop locations unavailable", errorText(std::current_exception()));
+  }
+  std::optional<OrganizationLocationsRow> defaultLocation;
+  for (const auto& l : locations)
+    if (!defaultLocation && l.isPrimary().value_or(false)) defaultLocation = l;
+  if (!defaultLocation && !locations.empty()) defaultLocation = locations.front();
+
+  setState([&] {
+    clients_ = std::move(clients);
+    quickPicks_ = std::move(picks);
+    trade_ = trade;
+    taskChips_ = TradeConfig::taskChipsFor(trade_);
+    homeownerVerification_ = homeownerDefault;
+    if (!_isEditing()) jobIdController_->setText(suggestion);
+    shopLocations_ = std::move(locations);
+    selectedShopLocation_ = defaultLocation;
+    loading_ = false;
+  });
+  if (_isEditing()) {
+    co_await _loadExistingJob();
+  } else if (selectedClient_) {
+    co_await _loadVehiclesForSelectedClient(std::nullopt);
+  }
+}
+
+Task<> CreateJobSheetState::_loadExistingJob() {
+  const std::string id = editedJobId();
+  std::exception_ptr failure;
+  std::optional<sqlite::Row> row;
+  try {
+    auto rows = co_await SQLiteManager::database()->query(
+        "local_jobs", {.where = "job_id = ? OR job_Id = ?", .whereArgs = {id, id}, .limit = 1});
+    if (!rows.empty()) row = rows.front();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure || !row) {
+    if (failure) AppLogger::error(kTag, "Failed to load job for edit", failure);
+    // Without the stored job a save would put the sheet's defaults over it.
+    setState([&] { loadFailed_ = true; });
+    co_return;
+  }
+  const sqlite::Row r = *row;
+  auto text = [&](const char* column) {
+    const auto& v = r[column];
+    return v.isText() ? v.asText() : std::string();
+  };
+  auto whole = [&](const char* column) -> std::optional<std::int64_t> {
+    const auto& v = r[column];
+    if (v.isInteger()) return v.asInteger();
+    if (v.isReal()) return static_cast<std::int64_t>(v.asReal());
+    return std::nullopt;
+  };
+
+  std::optional<GetClientsRow> client;
+  const std::string clientId = trimmedText(textOf(r["client_id"]));
+  if (!clientId.empty())
+    for (const auto& c : clients_)
+      if (c.clientId() == clientId) {
+        client = c;
+        break;
+      }
+  std::optional<OrganizationLocationsRow> shop;
+  if (auto locationId = whole("organization_location_id"))
+    for (const auto& l : shopLocations_)
+      if (l.id() == *locationId) shop = l;
+  const std::optional<std::string> dispatcher =
+      r["dispatcher_notes"].isText() ? std::optional(r["dispatcher_notes"].asText()) : std::nullopt;
+  const std::optional<std::string> storedTools =
+      r["special_tools"].isText() ? std::optional(r["special_tools"].asText()) : std::nullopt;
+  const std::optional<std::string> storedResources =
+      r["assigned_resources"].isText() ? std::optional(r["assigned_resources"].asText())
+                                       : std::nullopt;
+
+  setState([&] {
+    std::string storedId = text("job_id");
+    if (storedId.empty()) storedId = id;
+    jobIdController_->setText(storedId);
+    titleController_->setText(text("title"));
+    descriptionController_->setText(text("description"));
+    accessNotesController_->setText(text("access_notes"));
+    dispatcherNotesController_->setText(dispatcher.value_or(""));
+    const auto& hours = r["estimated_hours"];
+    estimatedHoursController_->setText(hours.isNull() ? "" : numberText(hours));
+    if (r["status"].isText()) status_ = r["status"].asText();
+    if (r["job_type"].isText()) jobType_ = r["job_type"].asText();
+    if (auto when = scheduledDateFromStored(r["scheduled_date"])) scheduledDate_ = *when;
+    selectedClient_ = client;
+    selectedShopLocation_ = shop;
+    homeownerVerification_ =
+        homeownerVerificationFromStored(r["homeowner_verification"], homeownerVerification_);
+    specialTools_ = SpecialToolNeed::decode(storedTools);
+    if (specialTools_.empty()) specialTools_ = SpecialToolNeed::fromDocumentation(dispatcher);
+    // What the save writes back: the general notes and the assigned resources.
+    notes_ = r["notes"].isText() ? std::optional(r["notes"].asText()) : std::nullopt;
+    assignedResources_ = QuickPickResources::decodeList(storedResources);
+    storedVehicleId_ = whole("client_vehicle_id");
+    storedRow_ = r;
+  });
+
+  co_await _loadVehiclesForSelectedClient(storedVehicleId_);
+  co_await _loadLocationsForSelectedClient(false);
+  setState([&] { _applyStoredServicePlace(r); });
+
+  std::vector<JobTask> steps;
+  try {
+    steps = co_await JobTaskService::instance().listForJob(id);
+  } catch (...) {
+    AppLogger::error(kTag, "Failed to load job for edit", std::current_exception());
+    // The drafts would replace steps the sheet never saw.
+    setState([&] { loadFailed_ = true; });
+    co_return;
+  }
+  std::vector<JobTaskDraft> drafts;
+  for (const auto& step : steps)
+    drafts.push_back(
+        {.title = step.title, .isDone = step.isDone, .notes = step.notes, .taskId = step.taskId});
+  setState([&] {
+    storedSteps_ = drafts;
+    if (!drafts.empty()) taskDrafts_ = std::move(drafts);
+  });
+}
+
+std::string CreateJobSheetState::numberText(const sqlite::Value& v) {
+  if (v.isInteger()) return std::to_string(v.asInteger());
+  if (v.isReal()) {
+    std::string s = std::to_string(v.asReal());
+    s.erase(s.find_last_not_of('0') + 1);
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+  }
+  return v.isText() ? v.asText() : std::string();
+}
+
+Task<> CreateJobSheetState::_suggestJobId() {
+  if (suggestingId_) co_return;
+  setState([&] { suggestingId_ = true; });
+  try {
+    auto next = co_await services_.suggestNextJobId();
+    jobIdController_->setText(next);
+  } catch (...) {
+    AppLogger::warn(kTag, "Job ID suggest failed", errorText(std::current_exception()));
+  }
+  setState([&] { suggestingId_ = false; });
+}
+
+Task<> CreateJobSheetState::_pickDateTime() {
+  const auto now = base::DateTime::now();
+  auto day =
+      co_await showDatePicker(context(), {.initialDate = scheduledDate_,
+                                          .firstDate = now.subtract(std::chrono::hours(24 * 365)),
+                                          .lastDate = now.add(std::chrono::hours(24 * 730))});
+  if (!day) co_return;
+  auto time = co_await showTimePicker(context(), {.initialTime = TimeOfDay::of(scheduledDate_)});
+  if (!time) co_return;
+  setState([&] {
+    scheduledDate_ =
+        base::DateTime::local(day->year(), day->month(), day->day(), time->hour, time->minute);
+    usedOpening_.reset();
+  });
+}
+
+void CreateJobSheetState::showError(const std::string& message) {
+  (void)ScaffoldMessenger::of(context()).showSnackBar(
+      SnackBar({.content = Text(message),
+                .duration = std::chrono::seconds(6),
+                .backgroundColor = WexloomTheme::of(context()).error()}));
+}
+
+JobSheetRecord CreateJobSheetState::record() const {
+  JobSheetRecord r;
+  r.jobId = jobIdController_->text();
+  r.clientId = selectedClient_ ? selectedClient_->clientId() : std::string();
+  r.title = titleController_->text();
+  r.description = descriptionController_->text();
+  r.status = status_;
+  r.jobType = jobType_;
+  r.scheduledDate = scheduledDate_;
+  r.estimatedHours = estimatedHoursController_->text();
+  r.notes = notes_;
+  r.accessNotes = accessNotesController_->text();
+  r.dispatcherNotes = dispatcherNotesController_->text();
+  r.homeownerVerification = homeownerVerification_;
+  // Without the vehicle section the stored vehicle stays as it was.
+  r.clientVehicleId =
+      _showVehicles() ? (selectedVehicle_ ? std::optional(selectedVehicle_->id()) : std::nullopt)
+                      : storedVehicleId_;
+  if (selectedShopLocation_) r.organizationLocationId = selectedShopLocation_->id();
+  r.servicePlace = _selectedServicePlace();
+  r.assignedResources = assignedResources_;
+  r.specialTools = specialTools_;
+  r.taskDrafts = taskDrafts_;
+  r.plannedMaterials = plannedMaterials_;
+  r.usedOpening = usedOpening_;
+  return r;
+}
+
+Task<> CreateJobSheetState::_save() {
+  // A second press before the button shows as disabled starts nothing.
+  if (saving_) co_return;
+  setState([&] { saving_ = true; });
+  co_await saveSteps();
+  setState([&] { saving_ = false; });
+}
+
+Task<> CreateJobSheetState::saveSteps() {
+  if (!RecordEditGate::allow(context(), AppArea::navJobs, "jobs")) co_return;
+  if (loadFailed_) {
+    setState([&] { error_ = kJobNotLoaded; });
+    co_return;
+  }
+  if (!formKey_.currentState()->validate()) co_return;
+  const std::string jobId = trimmedText(jobIdController_->text());
+
+  std::exception_ptr failure;
+  if (!_isEditing() || jobId != editedJobId()) {
+    bool taken = false;
     try {
-      auto rows = co_await SQLiteManager::database()->query(
-          "local_jobs", {.where = "job_id = ? OR job_Id = ?", .whereArgs = {id, id}, .limit = 1});
-      if (!rows.empty()) row = rows.front();
+      taken = co_await services_.isJobIdTaken(jobId);
     } catch (...) {
       failure = std::current_exception();
     }
-    if (failure || !row) {
-      if (failure) AppLogger::error(kTag, "Failed to load job for edit", failure);
-      // Without the stored job a save would put the sheet's defaults over it.
-      setState([&] { loadFailed_ = true; });
+    if (taken) {
+      setState([&] { error_ = jobIdInUseText(jobId); });
       co_return;
     }
-    const sqlite::Row r = *row;
-    auto text = [&](const char* column) {
-      const auto& v = r[column];
-      return v.isText() ? v.asText() : std::string();
-    };
-    auto whole = [&](const char* column) -> std::optional<std::int64_t> {
-      const auto& v = r[column];
-      if (v.isInteger()) return v.asInteger();
-      if (v.isReal()) return static_cast<std::int64_t>(v.asReal());
-      return std::nullopt;
-    };
+  }
+  setState([&] { error_.reset(); });
 
-    std::optional<GetClientsRow> client;
-    const std::string clientId = trimmedText(textOf(r["client_id"]));
-    if (!clientId.empty())
-      for (const auto& c : clients_)
-        if (c.clientId() == clientId) {
-          client = c;
-          break;
-        }
-    std::optional<OrganizationLocationsRow> shop;
-    if (auto locationId = whole("organization_location_id"))
-      for (const auto& l : shopLocations_)
-        if (l.id() == *locationId) shop = l;
-    const std::optional<std::string> dispatcher =
-        r["dispatcher_notes"].isText() ? std::optional(r["dispatcher_notes"].asText()) : std::nullopt;
-    const std::optional<std::string> storedTools =
-        r["special_tools"].isText() ? std::optional(r["special_tools"].asText()) : std::nullopt;
-    const std::optional<std::string> storedResources =
-        r["assigned_resources"].isText() ? std::optional(r["assigned_resources"].asText())
-                                         : std::nullopt;
-
-    setState([&] {
-      std::string storedId = text("job_id");
-      if (storedId.empty()) storedId = id;
-      jobIdController_->setText(storedId);
-      titleController_->setText(text("title"));
-      descriptionController_->setText(text("description"));
-      accessNotesController_->setText(text("access_notes"));
-      dispatcherNotesController_->setText(dispatcher.value_or(""));
-      const auto& hours = r["estimated_hours"];
-      estimatedHoursController_->setText(hours.isNull() ? "" : numberText(hours));
-      if (r["status"].isText()) status_ = r["status"].asText();
-      if (r["job_type"].isText()) jobType_ = r["job_type"].asText();
-      if (auto when = scheduledDateFromStored(r["scheduled_date"])) scheduledDate_ = *when;
-      selectedClient_ = client;
-      selectedShopLocation_ = shop;
-      homeownerVerification_ =
-          homeownerVerificationFromStored(r["homeowner_verification"], homeownerVerification_);
-      specialTools_ = SpecialToolNeed::decode(storedTools);
-      if (specialTools_.empty()) specialTools_ = SpecialToolNeed::fromDocumentation(dispatcher);
-      // What the save writes back: the general notes and the assigned resources.
-      notes_ = r["notes"].isText() ? std::optional(r["notes"].asText()) : std::nullopt;
-      assignedResources_ = QuickPickResources::decodeList(storedResources);
-      storedVehicleId_ = whole("client_vehicle_id");
-      storedRow_ = r;
-    });
-
-    co_await _loadVehiclesForSelectedClient(storedVehicleId_);
-    co_await _loadLocationsForSelectedClient(false);
-    setState([&] { _applyStoredServicePlace(r); });
-
-    std::vector<JobTask> steps;
+  JobSheetSaveOutcome outcome;
+  if (!failure) {
     try {
-      steps = co_await JobTaskService::instance().listForJob(id);
+      outcome = co_await saveJobSheet({.record = record(),
+                                       .editing = _isEditing(),
+                                       .editedJobId = editedJobId(),
+                                       .storedRow = storedRow_,
+                                       .storedSteps = storedSteps_,
+                                       .services = services_});
     } catch (...) {
-      AppLogger::error(kTag, "Failed to load job for edit", std::current_exception());
-      // The drafts would replace steps the sheet never saw.
-      setState([&] { loadFailed_ = true; });
-      co_return;
+      failure = std::current_exception();
     }
-    std::vector<JobTaskDraft> drafts;
-    for (const auto& step : steps)
-      drafts.push_back(
-          {.title = step.title, .isDone = step.isDone, .notes = step.notes, .taskId = step.taskId});
-    setState([&] {
-      storedSteps_ = drafts;
-      if (!drafts.empty()) taskDrafts_ = std::move(drafts);
-    });
   }
-
-  static std::string numberText(const sqlite::Value& v) {
-    if (v.isInteger()) return std::to_string(v.asInteger());
-    if (v.isReal()) {
-      std::string s = std::to_string(v.asReal());
-      s.erase(s.find_last_not_of('0') + 1);
-      if (!s.empty() && s.back() == '.') s.pop_back();
-      return s;
-    }
-    return v.isText() ? v.asText() : std::string();
+  if (failure) {
+    AppLogger::error(kTag, "Save failed", failure);
+    const std::string message = saveFailureMessage(failure, jobId);
+    setState([&] { error_ = message; });
+    showError(message);
+    co_return;
   }
+  if (outcome.message) showError(*outcome.message);
+  closeWith(true);
+}
 
-  Task<> _suggestJobId() {
-    if (suggestingId_) co_return;
-    setState([&] { suggestingId_ = true; });
-    try {
-      auto next = co_await services_.suggestNextJobId();
-      jobIdController_->setText(next);
-    } catch (...) {
-      AppLogger::warn(kTag, "Job ID suggest failed", errorText(std::current_exception()));
-    }
-    setState([&] { suggestingId_ = false; });
+void CreateJobSheetState::closeWith(bool result) {
+  auto* route = ModalRoute::of(context());
+  if (!route || route->isCurrent()) {
+    Navigator::pop(context(), result);
+    return;
   }
-
-  Task<> _pickDateTime() {
-    const auto now = base::DateTime::now();
-    auto day = co_await showDatePicker(context(), {.initialDate = scheduledDate_,
-                                                   .firstDate = now.subtract(std::chrono::hours(24 * 365)),
-                                                   .lastDate = now.add(std::chrono::hours(24 * 730))});
-    if (!day) co_return;
-    auto time = co_await showTimePicker(context(), {.initialTime = TimeOfDay::of(scheduledDate_)});
-    if (!time) co_return;
-    setState([&] {
-      scheduledDate_ = base::DateTime::local(day->year(), day->month(), day->day(), time->hour,
-                                             time->minute);
-      usedOpening_.reset();
-    });
-  }
-
-  // ---- save ----------------------------------------------------------------------------------
-
-  void showError(const std::string& message) {
-    (void)ScaffoldMessenger::of(context()).showSnackBar(
-        SnackBar({.content = Text(message),
-                  .duration = std::chrono::seconds(6),
-                  .backgroundColor = WexloomTheme::of(context()).error()}));
-  }
-
-  JobSheetRecord record() const {
-    JobSheetRecord r;
-    r.jobId = jobIdController_->text();
-    r.clientId = selectedClient_ ? selectedClient_->clientId() : std::string();
-    r.title = titleController_->text();
-    r.description = descriptionController_->text();
-    r.status = status_;
-    r.jobType = jobType_;
-    r.scheduledDate = scheduledDate_;
-    r.estimatedHours = estimatedHoursController_->text();
-    r.notes = notes_;
-    r.accessNotes = accessNotesController_->text();
-    r.dispatcherNotes = dispatcherNotesController_->text();
-    r.homeownerVerification = homeownerVerification_;
-    // Without the vehicle section the stored vehicle stays as it was.
-    r.clientVehicleId = _showVehicles()
-                            ? (selectedVehicle_ ? std::optional(selectedVehicle_->id()) : std::nullopt)
-                            : storedVehicleId_;
-    if (selectedShopLocation_) r.organizationLocationId = selectedShopLocation_->id();
-    r.servicePlace = _selectedServicePlace();
-    r.assignedResources = assignedResources_;
-    r.specialTools = specialTools_;
-    r.taskDrafts = taskDrafts_;
-    r.plannedMaterials = plannedMaterials_;
-    r.usedOpening = usedOpening_;
-    return r;
-  }
-
-  Task<> _save() {
-    // A second press before the button shows as disabled starts nothing.
-    if (saving_) co_return;
-    setState([&] { saving_ = true; });
-    co_await saveSteps();
-    setState([&] { saving_ = false; });
-  }
-
-  Task<> saveSteps() {
-    if (!RecordEditGate::allow(context(), AppArea::navJobs, "jobs")) co_return;
-    if (loadFailed_) {
-      setState([&] { error_ = kJobNotLoaded; });
-      co_return;
-    }
-    if (!formKey_.currentState()->validate()) co_return;
-    const std::string jobId = trimmedText(jobIdController_->text());
-
-    std::exception_ptr failure;
-    if (!_isEditing() || jobId != editedJobId()) {
-      bool taken = false;
-      try {
-        taken = co_await services_.isJobIdTaken(jobId);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (taken) {
-        setState([&] { error_ = jobIdInUseText(jobId); });
-        co_return;
-      }
-    }
-    setState([&] { error_.reset(); });
-
-    JobSheetSaveOutcome outcome;
-    if (!failure) {
-      try {
-        outcome = co_await saveJobSheet({.record = record(),
-                                         .editing = _isEditing(),
-                                         .editedJobId = editedJobId(),
-                                         .storedRow = storedRow_,
-                                         .storedSteps = storedSteps_,
-                                         .services = services_});
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    }
-    if (failure) {
-      AppLogger::error(kTag, "Save failed", failure);
-      const std::string message = saveFailureMessage(failure, jobId);
-      setState([&] { error_ = message; });
-      showError(message);
-      co_return;
-    }
-    if (outcome.message) showError(*outcome.message);
-    closeWith(true);
-  }
-
-  // Closes this sheet only, also when another route was pushed above it meanwhile.
-  void closeWith(bool result) {
-    auto* route = ModalRoute::of(context());
-    if (!route || route->isCurrent()) {
-      Navigator::pop(context(), result);
-      return;
-    }
-    Navigator::of(context()).removeRoute(route, result);
-  }
-
-  JobSheetServices services_;
-  GlobalKey<FormState> formKey_;
-  std::shared_ptr<TextEditingController> titleController_, descriptionController_,
-      accessNotesController_, dispatcherNotesController_, estimatedHoursController_,
-      jobIdController_;
-  std::vector<GetClientsRow> clients_;
-  std::optional<GetClientsRow> selectedClient_;
-  base::DateTime scheduledDate_ = base::DateTime::now().add(std::chrono::hours(24));
-  std::string status_ = "pending";
-  std::string jobType_ = "General";
-  bool loading_ = true;
-  bool saving_ = false;
-  bool suggestingId_ = false;
-  std::optional<std::string> error_;
-  bool homeownerVerification_ = false;
-  std::vector<OrganizationLocationsRow> shopLocations_;
-  std::optional<OrganizationLocationsRow> selectedShopLocation_;
-  // Edit mode: what was loaded and is written back as it was.
-  bool loadFailed_ = false;
-  std::optional<sqlite::Row> storedRow_;
-  std::optional<std::string> notes_;
-  std::optional<std::int64_t> storedVehicleId_;
-  std::vector<JobTaskDraft> storedSteps_;
-  // Client, place and vehicle.
-  std::vector<ClientVehiclesRow> vehicles_;
-  std::optional<ClientVehiclesRow> selectedVehicle_;
-  std::vector<ClientLocationsRow> clientPlaces_;
-  std::optional<std::string> serviceLocationKey_;
-  std::optional<ServicePlace> temporaryPlace_;
-  // Work plan.
-  std::vector<std::string> quickPicks_;
-  std::optional<std::string> activeQuickPick_;
-  std::string trade_ = "general";
-  std::vector<std::string> taskChips_ = TradeConfig::taskChipsFor("general");
-  std::vector<JobTaskDraft> taskDrafts_;
-  std::vector<PlannedMaterialDraft> plannedMaterials_;
-  std::vector<SpecialToolNeed> specialTools_;
-  std::vector<AssignedResource> assignedResources_;
-  std::vector<AssignedResource> resourceCatalog_;
-  std::optional<NextOpening> usedOpening_;
-};
-
-}  // namespace
+  Navigator::of(context()).removeRoute(route, result);
+}
 
 std::shared_ptr<StateBase> CreateJobSheet::createState() const {
   return std::make_shared<CreateJobSheetState>();

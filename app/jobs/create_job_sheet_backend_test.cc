@@ -139,17 +139,22 @@ class CreateJobSheetTest : public ::testing::Test {
         .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
         .themeMode = brightness == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
         .localizationsDelegates = AppLocalizations::delegates(),
-        .home = Builder({.builder = [this, jobId](BuildContext& c) {
-          BuildContext* ctx = &c;
-          return Scaffold({.body = ElevatedButton({.key = ValueKey("open"),
-                                                   .onPressed = [this, ctx, jobId] {
-                                                     (void)openSheet(*ctx, jobId, result_);
-                                                   },
-                                                   .child = Text("Open")})});
-        }}),
+        .home = Builder({.builder =
+                             [this, jobId](BuildContext& c) {
+                               BuildContext* ctx = &c;
+                               return Scaffold({.body = ElevatedButton({.key = ValueKey("open"),
+                                                                        .onPressed =
+                                                                            [this, ctx, jobId] {
+                                                                              (void)openSheet(
+                                                                                  *ctx, jobId,
+                                                                                  result_);
+                                                                            },
+                                                                        .child = Text("Open")})});
+                             }}),
     }));
     t.tap(find::byKey(ValueKey("open")));
-    pumpUntil(t, [&] { return t.exists(find::byKey(ValueKey("sheet-save"))); }, "the sheet's loads");
+    pumpUntil(
+        t, [&] { return t.exists(find::byKey(ValueKey("sheet-save"))); }, "the sheet's loads");
     t.pump(std::chrono::milliseconds(500));
   }
 
@@ -181,42 +186,47 @@ class CreateJobSheetTest : public ::testing::Test {
   }
   void save(WidgetTester& t) { t.tap(find::byKey(ValueKey("sheet-save"))); }
   bool closed() const { return result_->has_value(); }
-  void waitForClose(WidgetTester& t) { pumpUntil(t, [&] { return closed(); }, "the sheet to close"); }
+  void waitForClose(WidgetTester& t) {
+    pumpUntil(
+        t, [&] { return closed(); }, "the sheet to close");
+  }
   bool saveEnabled(WidgetTester& t) {
     return t.props<ButtonProps>(find::byKey(ValueKey("sheet-save"))).enabled;
   }
 
   sqlite::Rows localJobs(const std::string& jobId) {
-    return db().rawQuery("SELECT * FROM local_jobs WHERE job_id = ? OR job_Id = ?", {jobId, jobId})
+    return db()
+        .rawQuery("SELECT * FROM local_jobs WHERE job_id = ? OR job_Id = ?", {jobId, jobId})
         .get();
   }
   sqlite::Rows localSteps(const std::string& jobId) {
     return db()
-        .rawQuery("SELECT task_id, title, sort_order, is_done FROM local_job_tasks WHERE "
-                  "local_job_id = ? ORDER BY sort_order",
-                  {jobId})
+        .rawQuery(
+            "SELECT task_id, title, sort_order, is_done FROM local_job_tasks WHERE "
+            "local_job_id = ? ORDER BY sort_order",
+            {jobId})
         .get();
   }
   // A stored job as another screen left it: general notes, resources and two steps.
   void storeJob(const std::string& jobId) {
-    db().insert("local_jobs", {{"job_id", jobId},
-                               {"client_id", "C-1"},
-                               {"title", "Boiler"},
-                               {"description", "Annual check"},
-                               {"status", "accepted"},
-                               {"job_type", "Repair"},
-                               {"scheduled_date", 1'767'600'000'000'000LL},
-                               {"estimated_hours", 1.5},
-                               {"notes", "Left by the job page"},
-                               {"access_notes", "Gate 4411"},
-                               {"homeowner_verification", 1},
-                               {"organization_id", org_},
-                               {"assigned_resources",
-                                R"([{"id":7,"name":"Lift 2","type":"workstation"}])"},
-                               {"service_location_temporary", 0},
-                               {"created_at", 1'767'000'000'000LL},
-                               {"updated_at", 1'767'000'000'000LL},
-                               {"synced", 1}})
+    db().insert("local_jobs",
+                {{"job_id", jobId},
+                 {"client_id", "C-1"},
+                 {"title", "Boiler"},
+                 {"description", "Annual check"},
+                 {"status", "accepted"},
+                 {"job_type", "Repair"},
+                 {"scheduled_date", 1'767'600'000'000'000LL},
+                 {"estimated_hours", 1.5},
+                 {"notes", "Left by the job page"},
+                 {"access_notes", "Gate 4411"},
+                 {"homeowner_verification", 1},
+                 {"organization_id", org_},
+                 {"assigned_resources", R"([{"id":7,"name":"Lift 2","type":"workstation"}])"},
+                 {"service_location_temporary", 0},
+                 {"created_at", 1'767'000'000'000LL},
+                 {"updated_at", 1'767'000'000'000LL},
+                 {"synced", 1}})
         .get();
     for (int i = 0; i < 2; ++i)
       db().insert("local_job_tasks", {{"task_id", jobId + "-T" + std::to_string(i)},
@@ -253,7 +263,8 @@ TEST_F(CreateJobSheetTest, NewJobWritesItsRowStepsBackendRowAndNumber) {
   EXPECT_EQ(pickerOpened_, 1);
   const std::string pick = TradeConfig::picksFor("general").front();
   t.tap(find::byKey(ValueKey("quick-pick-" + pick)));
-  pumpUntil(t, [&] { return t.exists(find::textContaining("Steps for " + pick)); }, "the pick");
+  pumpUntil(
+      t, [&] { return t.exists(find::textContaining("Steps for " + pick)); }, "the pick");
   type(t, "job-name-field", "  Boiler service  ");
   type(t, "description-field", "Replace the pump");
   type(t, "hours-field", " 2.5 ");
@@ -312,7 +323,8 @@ TEST_F(CreateJobSheetTest, NewJobWritesItsRowStepsBackendRowAndNumber) {
       {org_, jobId});
   ASSERT_EQ(cloud.size(), 1u);
   EXPECT_EQ(cloud[0]["title"], "Boiler service");
-  auto number = backend("select job_id_next_number from public.organizations where id = $1", {org_});
+  auto number =
+      backend("select job_id_next_number from public.organizations where id = $1", {org_});
   EXPECT_EQ(number[0]["job_id_next_number"].dump(), "\"2\"");
 }
 
@@ -332,7 +344,8 @@ TEST_F(CreateJobSheetTest, AnEditKeepsWhatItDidNotChangeAndReplacesTheSteps) {
     save(t);
     waitForClose(t);
   }
-  EXPECT_EQ(differences(localJobs("JOB-E").front(), before), "") << "an untouched edit writes nothing";
+  EXPECT_EQ(differences(localJobs("JOB-E").front(), before), "")
+      << "an untouched edit writes nothing";
   EXPECT_EQ(localSteps("JOB-E"), stepsBefore);
 
   result_->reset();
@@ -374,16 +387,18 @@ TEST_F(CreateJobSheetTest, RefusedSavesWriteNothingAndKeepTheTyping) {
                                          {"JOB-T", jobIdInUseText("JOB-T")}}) {
     type(t, "job-id-field", c.jobId);
     save(t);
-    pumpUntil(t, [&] { return t.exists(find::text(c.shown)); }, c.shown.c_str());
-    pumpUntil(t, [&] { return saveEnabled(t); }, "the save to end");
+    pumpUntil(
+        t, [&] { return t.exists(find::text(c.shown)); }, c.shown.c_str());
+    pumpUntil(
+        t, [&] { return saveEnabled(t); }, "the save to end");
     EXPECT_FALSE(closed()) << c.jobId;
   }
   EXPECT_EQ(countJobs(), jobsBefore);
 
   // A local write that fails after the checks: the banner, and the sheet keeps the typing.
   db().execute(
-        "CREATE TRIGGER refuse_jobs BEFORE INSERT ON local_jobs BEGIN "
-        "SELECT RAISE(ABORT, 'disk is full'); END")
+          "CREATE TRIGGER refuse_jobs BEFORE INSERT ON local_jobs BEGIN "
+          "SELECT RAISE(ABORT, 'disk is full'); END")
       .get();
   type(t, "job-id-field", "JOB-NEW");
   type(t, "job-name-field", "Pump swap");
@@ -402,7 +417,8 @@ TEST_F(CreateJobSheetTest, AJobThatCouldNotBeLoadedIsNotSaved) {
   WidgetTester t;
   open(t, "JOB-GONE");
   save(t);
-  pumpUntil(t, [&] { return t.exists(find::text(kJobNotLoaded)); }, "the refusal");
+  pumpUntil(
+      t, [&] { return t.exists(find::text(kJobNotLoaded)); }, "the refusal");
   EXPECT_FALSE(closed());
   EXPECT_TRUE(localJobs("JOB-GONE").empty());
 }
@@ -428,23 +444,28 @@ TEST_F(CreateJobSheetTest, APushThatFailsLeavesTheJobOnTheDevice) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows.front()["synced"], sqlite::Value(0));
   // The numbering is raised for the job kept on the device too.
-  auto number = backend("select job_id_next_number from public.organizations where id = $1", {org_});
+  auto number =
+      backend("select job_id_next_number from public.organizations where id = $1", {org_});
   EXPECT_EQ(number[0]["job_id_next_number"].dump(), "\"2\"");
 }
 
 TEST_F(CreateJobSheetTest, PlannedMaterialsAreStoredWithoutTakingStock) {
   db().rawInsert(
-        "INSERT OR REPLACE INTO local_parts (id, part_id, part_number, description, quantity, "
-        "synced) VALUES (501, 'P-1', 'PN-1', 'Ball valve', 10, 1)")
+          "INSERT OR REPLACE INTO local_parts (id, part_id, part_number, description, quantity, "
+          "synced) VALUES (501, 'P-1', 'PN-1', 'Ball valve', 10, 1)")
       .get();
   JobSheetRecord record{.jobId = "JOB-M", .clientId = "C-1", .title = "Valves"};
   record.scheduledDate = base::DateTime::now();
-  record.plannedMaterials = {{.partId = 501, .partNumber = "PN-1", .description = "Ball valve",
-                              .quantity = 3, .unitPrice = 12.5}};
+  record.plannedMaterials = {{.partId = 501,
+                              .partNumber = "PN-1",
+                              .description = "Ball valve",
+                              .quantity = 3,
+                              .unitPrice = 12.5}};
   auto outcome = wait(saveJobSheet({.record = record, .services = JobSheetServices::current()}));
   EXPECT_FALSE(outcome.message);
-  auto lines = db().rawQuery("SELECT quantity, price_at_time, notes FROM local_job_parts WHERE "
-                             "local_job_id = 'JOB-M'")
+  auto lines = db().rawQuery(
+                       "SELECT quantity, price_at_time, notes FROM local_job_parts WHERE "
+                       "local_job_id = 'JOB-M'")
                    .get();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["quantity"], sqlite::Value(3.0));
@@ -459,31 +480,33 @@ TEST_F(CreateJobSheetTest, PlannedMaterialsAreStoredWithoutTakingStock) {
 TEST_F(CreateJobSheetTest, ServicePlacesOfAClientOnTheBackendAndOfOneThatIsNot) {
   // Not on the backend: nothing is saved on the client, a one-off stop still is on the job.
   auto services = JobSheetServices::current();
-  services.editPlace = [](BuildContext&, bool,
-                          LocationEditorOptions o) -> base::Future<std::optional<LocationEditorResult>> {
+  services.editPlace =
+      [](BuildContext&, bool,
+         LocationEditorOptions o) -> base::Future<std::optional<LocationEditorResult>> {
     ServicePlace stop;
     stop.street = "Mile 12, Route 9";
     co_return LocationEditorResult{.place = stop, .jobOnly = o.defaultJobOnly};
   };
   JobSheetServices::setForTesting(services);
-  db().insert("local_clients", {{"client_id", "C-2"},
-                                {"first_name", "Bo"},
-                                {"street", "2 Elm St"},
-                                {"synced", 0}})
+  db().insert("local_clients",
+              {{"client_id", "C-2"}, {"first_name", "Bo"}, {"street", "2 Elm St"}, {"synced", 0}})
       .get();
   pickedClient_ = "C-2";
   {
     WidgetTester t;
     open(t);
     t.tap(find::byKey(ValueKey("client-field")));
-    pumpUntil(t, [&] { return t.exists(find::textContaining("Customer address")); }, "places");
+    pumpUntil(
+        t, [&] { return t.exists(find::textContaining("Customer address")); }, "places");
     t.tap(find::byKey(ValueKey("place-save-on-client")));
-    pumpUntil(t, [&] { return !snackText(t).empty(); }, "the hint");
+    pumpUntil(
+        t, [&] { return !snackText(t).empty(); }, "the hint");
     EXPECT_EQ(snackText(t),
               "Sync this client to the cloud before saving a place on them. A roadside stop can "
               "still be added for this job only.");
     t.tap(find::byKey(ValueKey("place-job-only")));
-    pumpUntil(t, [&] { return t.exists(find::text("Roadside \u00b7 Mile 12, Route 9")); }, "stop");
+    pumpUntil(
+        t, [&] { return t.exists(find::text("Roadside \u00b7 Mile 12, Route 9")); }, "stop");
     const std::string jobId = fieldText(t, "job-id-field");
     save(t);
     waitForClose(t);
@@ -511,7 +534,8 @@ TEST_F(CreateJobSheetTest, ServicePlacesOfAClientOnTheBackendAndOfOneThatIsNot) 
     WidgetTester t;
     open(t);
     t.tap(find::byKey(ValueKey("client-field")));
-    pumpUntil(t, [&] { return t.exists(find::textContaining("Warehouse")); }, "the saved place");
+    pumpUntil(
+        t, [&] { return t.exists(find::textContaining("Warehouse")); }, "the saved place");
     jobId = fieldText(t, "job-id-field");
     save(t);
     waitForClose(t);
@@ -528,7 +552,8 @@ TEST_F(CreateJobSheetTest, ServicePlacesOfAClientOnTheBackendAndOfOneThatIsNot) 
   {
     WidgetTester t;
     open(t, jobId);
-    pumpUntil(t, [&] { return t.exists(find::textContaining("9 Dock Rd")); }, "the stored place");
+    pumpUntil(
+        t, [&] { return t.exists(find::textContaining("9 Dock Rd")); }, "the stored place");
     save(t);
     waitForClose(t);
   }

@@ -28,10 +28,11 @@ JobSheetHeader::JobSheetHeader(std::string title, std::function<void()> onClose,
 
 Widget JobSheetHeader::build(BuildContext& context) const {
   const auto& theme = WexloomTheme::of(context);
-  std::vector<Widget> children{Expanded({.child = Text(title, {.key = ValueKey("sheet-title"),
-                                                               .style = theme.headlineSmall(),
-                                                               .maxLines = 1,
-                                                               .overflow = TextOverflow::ellipsis})})};
+  std::vector<Widget> children{
+      Expanded({.child = Text(title, {.key = ValueKey("sheet-title"),
+                                      .style = theme.headlineSmall(),
+                                      .maxLines = 1,
+                                      .overflow = TextOverflow::ellipsis})})};
   if (onSave) {
     auto white = [](const WidgetStates&) -> std::optional<Color> { return Colors::white; };
     children.push_back(FilledButton({
@@ -42,13 +43,13 @@ Widget JobSheetHeader::build(BuildContext& context) const {
                   },
                   .foregroundColor = white,
                   .padding = EdgeInsets::symmetric(14, 6)},
-        .child = saving ? SizedBox({.width = 18,
-                                    .height = 18,
-                                    .child = CircularProgressIndicator(
-                                        {.key = ValueKey("sheet-saving"),
-                                         .color = Colors::white,
-                                         .strokeWidth = 2})})
-                        : Text(saveLabel),
+        .child =
+            saving ? SizedBox({.width = 18,
+                               .height = 18,
+                               .child = CircularProgressIndicator({.key = ValueKey("sheet-saving"),
+                                                                   .color = Colors::white,
+                                                                   .strokeWidth = 2})})
+                   : Text(saveLabel),
     }));
     children.push_back(SizedBox({.width = 4}));
   }

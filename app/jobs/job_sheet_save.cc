@@ -43,7 +43,8 @@ bool unchanged(const sqlite::ColumnValues& columns, const sqlite::Row& stored) {
     if (!was) return false;
     if (*was == value) continue;
     // Whole and real numbers of the same value are the same to the job.
-    const bool numbers = (was->isInteger() || was->isReal()) && (value.isInteger() || value.isReal());
+    const bool numbers =
+        (was->isInteger() || was->isReal()) && (value.isInteger() || value.isReal());
     auto asReal = [](const sqlite::Value& v) {
       return v.isInteger() ? static_cast<double>(v.asInteger()) : v.asReal();
     };

@@ -14,8 +14,9 @@ std::optional<JobSheetServices>& overridden() {
 }
 
 base::Future<void> pushTradeSettings(ui::BuildContext& context) {
-  (void)co_await ui::Navigator::of(context, true)
-      .push(ui::PageRoute([](ui::BuildContext&) { return TradeSettingsScreen(); }));
+  (void)co_await ui::Navigator::of(context, true).push(ui::PageRoute([](ui::BuildContext&) {
+    return TradeSettingsScreen();
+  }));
 }
 }  // namespace
 
@@ -39,7 +40,9 @@ JobSheetServices JobSheetServices::app() {
   return s;
 }
 
-JobSheetServices JobSheetServices::current() { return overridden() ? *overridden() : app(); }
+JobSheetServices JobSheetServices::current() {
+  return overridden() ? *overridden() : app();
+}
 
 void JobSheetServices::setForTesting(std::optional<JobSheetServices> services) {
   overridden() = std::move(services);

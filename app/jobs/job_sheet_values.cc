@@ -11,9 +11,9 @@
 namespace app {
 
 const std::vector<std::string>& jobSheetJobTypes() {
-  static const std::vector<std::string> types{"General",    "Maintenance", "Repair",
-                                              "Installation", "Inspection", "Emergency",
-                                              "Estimate",   "Other"};
+  static const std::vector<std::string> types{"General",      "Maintenance", "Repair",
+                                              "Installation", "Inspection",  "Emergency",
+                                              "Estimate",     "Other"};
   return types;
 }
 

@@ -237,8 +237,8 @@ base::Future<std::vector<GetJobsRow>> SQLiteManager::getJobs(const std::string& 
   return BALTRUNE_WITH_DB(performGetJobs(db, jobSearch));
 }
 base::Future<std::vector<GetJobsCopyRow>> SQLiteManager::getJobsCopy(
-    std::optional<std::int64_t> dayStartUs) {
-  return BALTRUNE_WITH_DB(performGetJobsCopy(db, dayStartUs));
+    std::optional<std::int64_t> dayStartUs, std::optional<std::int64_t> dayEndUs) {
+  return BALTRUNE_WITH_DB(performGetJobsCopy(db, dayStartUs, dayEndUs));
 }
 base::Future<std::vector<GetJobsForMapRow>> SQLiteManager::getJobsForMap(std::int64_t windowStartUs,
                                                                          std::int64_t windowEndUs) {

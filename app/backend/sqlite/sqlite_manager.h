@@ -41,7 +41,9 @@ class SQLiteManager {
 
   // Jobs and sessions.
   base::Future<std::vector<GetJobsRow>> getJobs(const std::string& jobSearch = "");
-  base::Future<std::vector<GetJobsCopyRow>> getJobsCopy(std::optional<std::int64_t> dayStartUs);
+  // A day from its start up to its end (microseconds); without an end, 24 hours.
+  base::Future<std::vector<GetJobsCopyRow>> getJobsCopy(
+      std::optional<std::int64_t> dayStartUs, std::optional<std::int64_t> dayEndUs = std::nullopt);
   base::Future<std::vector<GetJobsForMapRow>> getJobsForMap(std::int64_t windowStartUs,
                                                             std::int64_t windowEndUs);
   base::Future<std::vector<GetJobRow>> getJob(const std::string& clientKey);

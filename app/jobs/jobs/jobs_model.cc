@@ -2,15 +2,12 @@
 
 namespace app {
 
-JobsDayRange JobsDayRange::ofDay(const base::DateTime& day) {
-  const auto start = base::DateTime::local(day.year(), day.month(), day.day());
-  return {start, base::DateTime::local(day.year(), day.month(), day.day(), 23, 59)};
-}
+DateRange jobsDayRange(const base::DateTime& day) { return {startOfDay(day), endOfDay(day)}; }
 
 JobsModel::JobsModel(DaysWithJobs daysWithJobs) : daysWithJobs_(std::move(daysWithJobs)) {}
 
 void JobsModel::initState(ui::BuildContext&) {
-  weekRange = JobsDayRange::ofDay(base::DateTime::now());
+  weekRange = jobsDayRange(base::DateTime::now());
   monthRange = weekRange;
 }
 

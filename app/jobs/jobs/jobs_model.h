@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/wexloom/wexloom_model.h"
+#include "app/wexloom_ui/widgets/wexloom_calendar.h"
 #include "base/future.h"
 #include "base/time.h"
 #include "engine/core/controllers.h"
@@ -20,11 +21,7 @@ namespace app {
 class JobsWidget;
 
 // A chosen day: its local 00:00 and 23:59.
-struct JobsDayRange {
-  base::DateTime start;
-  base::DateTime end;
-  static JobsDayRange ofDay(const base::DateTime& day);
-};
+DateRange jobsDayRange(const base::DateTime& day);
 
 class JobsModel : public WexloomModel<JobsWidget> {
  public:
@@ -40,8 +37,8 @@ class JobsModel : public WexloomModel<JobsWidget> {
   std::shared_ptr<ui::TabController> tabController;
   std::shared_ptr<ui::FocusNode> searchFocusNode;
   std::shared_ptr<ui::TextEditingController> jobSearchTFTextController;
-  std::optional<JobsDayRange> weekRange;
-  std::optional<JobsDayRange> monthRange;
+  std::optional<DateRange> weekRange;
+  std::optional<DateRange> monthRange;
   std::optional<std::set<base::DateTime>> jobEventDays;
 
   // Empty while the days are not loaded yet.

@@ -7,6 +7,7 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/jobs/create_job_sheet.h"
+#include "app/jobs/jobs_calendar_tabs.h"
 #include "app/jobs/jobs_page_actions.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/foundation/app_state.h"
@@ -34,6 +35,7 @@
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/ink_well.h"
+#include "engine/widgets/layout_builder.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/snack_bar.h"
@@ -181,7 +183,7 @@ Widget JobRow(JobsPageHost& host, JobRowProps p) {
     Widget body = Row({.spacing = 12,
                        .children = {
                            h->jobPlayButton(v.clientId, v.jobId, v.listTitle),
-                           Expanded({.child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                           Expanded({.child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                                                       .mainAxisSize = MainAxisSize::min,
                                                       .children = {Row({.spacing = 6,
                                                                         .children = std::move(firstLine)}),
@@ -286,18 +288,23 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
                                   .tabs = labels,
                                   .controller = model_->tabController,
                                   .selectedColor = theme.primary(),
+                                  .unselectedColor = theme.secondaryBackground(),
                                   .labelStyle = theme.labelMedium(),
                                   .labelColor = Colors::white,
                                   .unselectedLabelStyle = theme.labelMedium(),
-                                  .unselectedLabelColor = theme.primaryText()}),
+                                  .unselectedLabelColor = theme.primaryText(),
+                                  .borderColor = theme.alternate()}),
              Expanded({.child = TabBarView({.key = ValueKey("jobs-tab-view"),
                                             .controller = model_->tabController,
                                             .children = _tabBodies(context)})})},
     });
     // A tap outside the search field takes its focus away (text inputs do that themselves).
-    return Align({.alignment = Alignments::topCenter,
-                  .child = ConstrainedBox({.constraints = BoxConstraints{.maxWidth = kPageMaxWidth},
-                                           .child = std::move(page)})});
+    // Centred by side margins rather than an alignment, so the tabs keep the full height.
+    return LayoutBuilder({.builder = [page](BuildContext&, const BoxConstraints& c) {
+      const double side =
+          c.hasBoundedWidth() ? std::max(0.0, (c.maxWidth - kPageMaxWidth) / 2) : 0.0;
+      return Padding({.padding = EdgeInsets::fromLTRB(side, 0, side, 0), .child = page});
+    }});
   }
 
  private:
@@ -371,10 +378,9 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
   }
 
   Task<> _openDirections(std::string clientId, std::string label) {
-    const auto& hook = widget().services.openDirections;
     std::optional<std::string> error;
     try {
-      error = co_await (hook ? hook(clientId, label) : openJobDirections(clientId, label));
+      error = co_await _directions()(clientId, label);
     } catch (...) {
       error = errorText(std::current_exception());
     }
@@ -454,12 +460,42 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
     (void)anchor;  // the map's anchor date, once the map exists
     return {
         _searchTab(context),
-        Center(PlaceholderSection(ValueKey("jobs-week-tab"), "JobsWeekTab")),
-        Center(PlaceholderSection(ValueKey("jobs-month-tab"), "JobsMonthTab")),
+        JobsWeekTab(_calendarTab("jobs-week-tab", model_->weekRange,
+                                 [this](const DateRange& r) { model_->weekRange = r; })),
+        JobsMonthTab(_calendarTab("jobs-month-tab", model_->monthRange,
+                                  [this](const DateRange& r) { model_->monthRange = r; })),
         Center(PlaceholderSection(ValueKey("jobs-map-tab"), "JobScheduleMapWidget")),
         Center(PlaceholderSection(ValueKey("jobs-dispatch-tab"), "DispatchBoardWidget")),
         Center(PlaceholderSection(ValueKey("jobs-recurring-tab"), "RecurringJobsScreen")),
         Center(PlaceholderSection(ValueKey("jobs-site-tab"), "PlanHomeScreen")),
+    };
+  }
+
+  JobsCalendarTabProps _calendarTab(const char* key, std::optional<DateRange> range,
+                                    std::function<void(const DateRange&)> store) {
+    return {.key = ValueKey(key),
+            .range = std::move(range),
+            .eventDays = model_->jobEventDaysList(),
+            .onRangeChanged =
+                [this, store](const DateRange& r) {
+                  if (mounted()) setState([&] { store(r); });
+                },
+            .actions = {
+                .openJobDetail =
+                    [this](const std::string& clientId, const std::optional<std::string>& jobId,
+                           const std::string& title) { _openJobDetail(clientId, jobId, title); },
+                .startScheduledJob =
+                    [this](const std::string& clientId, const std::optional<std::string>& jobId,
+                           const std::string& title) { _startScheduledJob(clientId, jobId, title); },
+                .openDirections = _directions(),
+            }};
+  }
+
+  JobsPageServices::Directions _directions() const {
+    const auto& hook = widget().services.openDirections;
+    if (hook) return hook;
+    return [](const std::string& clientId, const std::string& label) {
+      return openJobDirections(clientId, label);
     };
   }
 

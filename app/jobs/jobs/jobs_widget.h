@@ -26,9 +26,9 @@ struct JobsPageServices {
   std::function<void()> runForcedSync;
   std::function<bool()> canEditJobs;
   // Answers an error text, or nothing when directions opened.
-  std::function<base::Future<std::optional<std::string>>(const std::string& clientId,
-                                                         const std::string& label)>
-      openDirections;
+  using Directions = std::function<base::Future<std::optional<std::string>>(
+      const std::string& clientId, const std::string& label)>;
+  Directions openDirections;
 };
 
 // The values of one job row, shared by the search list and the day lists.

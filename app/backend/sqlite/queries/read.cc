@@ -248,9 +248,10 @@ std::optional<std::int64_t> GetJobsCopyRow::scheduledEndDate() const {
 }
 
 base::Future<std::vector<GetJobsCopyRow>> performGetJobsCopy(sqlite::Executor& db,
-                                                             std::optional<std::int64_t> dayStart) {
+                                                             std::optional<std::int64_t> dayStart,
+                                                             std::optional<std::int64_t> dayEnd) {
   if (!dayStart) return none<GetJobsCopyRow>();
-  const std::int64_t start = *dayStart, end = start + 86400000000LL;
+  const std::int64_t start = *dayStart, end = dayEnd.value_or(start + 86400000000LL);
   return readSearchQuery<GetJobsCopyRow>(db, kJobsCopySql, windowArgs(start, end));
 }
 

@@ -41,6 +41,8 @@ class GetJobsCopyRow : public LocalJobRowReads {
   std::optional<std::string> jobType() const { return textOrNull("job_type"); }
   std::optional<std::string> houseName() const { return textOrNull("house_name"); }
   std::optional<std::string> customFields() const { return textOrNull("custom_fields"); }
+  std::optional<std::string> displayName() const { return textOrNull("display_name"); }
+  std::optional<double> estimatedHours() const { return readDouble("estimated_hours"); }
 };
 
 class GetJobsRow : public LocalJobRowReads {
@@ -205,8 +207,11 @@ class GetUnsyncedJobPartsRow : public SqliteRow {
 };
 
 // Jobs and sessions.
-base::Future<std::vector<GetJobsCopyRow>> performGetJobsCopy(sqlite::Executor& db,
-                                                             std::optional<std::int64_t> dayStart);
+// The jobs of the day [dayStart, dayEnd) in microseconds; without an end the day is 24 hours.
+// The jobs of the day [dayStart, dayEnd) in microseconds; without an end the day is 24 hours.
+base::Future<std::vector<GetJobsCopyRow>> performGetJobsCopy(
+    sqlite::Executor& db, std::optional<std::int64_t> dayStart,
+    std::optional<std::int64_t> dayEnd = std::nullopt);
 base::Future<std::vector<GetJobsRow>> performGetJobs(sqlite::Executor& db,
                                                      const std::optional<std::string>& search);
 // The job search statement, with or without its six search conditions.

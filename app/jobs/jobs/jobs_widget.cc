@@ -211,6 +211,8 @@ namespace {
 class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
  public:
   using Rows = std::vector<GetJobsRow>;
+  // A load's rows are shared, not copied, by the list and its filter.
+  using SharedRows = std::shared_ptr<const Rows>;
 
   void initState() override {
     const JobsPageServices& s = widget().services;
@@ -236,7 +238,10 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
     std::weak_ptr<StateBase> weak = weak_from_this();
     Binding::instance().addPostFrameCallback([weak] {
       auto self = std::static_pointer_cast<JobsWidgetState>(weak.lock());
-      if (self && self->mounted()) self->afterFirstFrame();
+      // From the main loop, once the first frame is on screen.
+      if (self && self->mounted()) {
+        self->startTimer(base::Duration::zero(), [self] { self->afterFirstFrame(); });
+      }
     });
   }
 
@@ -317,13 +322,17 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
     return model_->jobSearchTFTextController ? model_->jobSearchTFTextController->text() : "";
   }
 
-  base::Future<Rows> _loadJobs() {
+  static base::Future<SharedRows> share(base::Future<Rows> load) {
+    co_return std::make_shared<const Rows>(co_await std::move(load));
+  }
+
+  base::Future<SharedRows> _loadJobs() {
     const auto& hook = widget().services.getJobs;
     const std::string text = _searchText();
     try {
-      return hook ? hook(text) : SQLiteManager::instance().getJobs(text);
+      return share(hook ? hook(text) : SQLiteManager::instance().getJobs(text));
     } catch (...) {
-      return base::Future<Rows>::failed(std::current_exception());
+      return base::Future<SharedRows>::failed(std::current_exception());
     }
   }
 
@@ -442,7 +451,7 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
   void _openHighlighted() {
     if (visibleRows_.empty()) return;
     const int i = std::clamp(selectedRowIndex_, 0, static_cast<int>(visibleRows_.size()) - 1);
-    _openJobRow(visibleRows_[static_cast<std::size_t>(i)]);
+    _openJobRow(*visibleRows_[static_cast<std::size_t>(i)]);
   }
 
   KeyEventResult _onJobsListKey(FocusNode&, const KeyEvent& event) {
@@ -536,10 +545,10 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
         {.key = ValueKey("jobs-invoice-filter"),
          .selected = invoiceFilter_,
          .onChanged = [this](JobInvoiceFilter f) { setState([&] { invoiceFilter_ = f; }); }});
-    Widget list = FutureBuilder<Rows>(
+    Widget list = FutureBuilder<SharedRows>(
         {.key = ValueKey("jobs-" + std::to_string(reloadCounter_)),
          .future = jobsLoad_,
-         .builder = [this](BuildContext& c, const AsyncSnapshot<Rows>& snap) {
+         .builder = [this](BuildContext& c, const AsyncSnapshot<SharedRows>& snap) {
            return _list(c, snap);
          }});
     return Padding({.padding = EdgeInsets::all(16),
@@ -549,7 +558,7 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
                                                   Expanded({.child = std::move(list)})}})});
   }
 
-  Widget _list(BuildContext& context, const AsyncSnapshot<Rows>& snap) {
+  Widget _list(BuildContext& context, const AsyncSnapshot<SharedRows>& snap) {
     if (snap.connectionState != ConnectionState::done) {
       return Center(SizedBox({.width = 50,
                               .height = 50,
@@ -565,9 +574,14 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
                                         .onPressed = [this] { _reloadJobs(); },
                                         .child = Text("Retry")})}}));
     }
-    visibleRows_.clear();
-    for (const auto& row : *snap.data) {
-      if (matches(invoiceFilter_, row.isInvoiced())) visibleRows_.push_back(row);
+    // The same rows and filter give the same visible rows; filter again only when either changed.
+    if (*snap.data != visibleSource_ || invoiceFilter_ != visibleFilter_) {
+      visibleSource_ = *snap.data;
+      visibleFilter_ = invoiceFilter_;
+      visibleRows_.clear();
+      for (const auto& row : *visibleSource_) {
+        if (matches(invoiceFilter_, row.isInvoiced())) visibleRows_.push_back(&row);
+      }
     }
     if (selectedRowIndex_ >= static_cast<int>(visibleRows_.size())) {
       selectedRowIndex_ = std::max(0, static_cast<int>(visibleRows_.size()) - 1);
@@ -582,14 +596,14 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
              .itemBuilder =
                  [this](BuildContext&, int i) -> Widget {
                    if (i >= static_cast<int>(visibleRows_.size())) return SizedBoxShrink();
-                   const GetJobsRow& row = visibleRows_[static_cast<std::size_t>(i)];
+                   const GetJobsRow& row = *visibleRows_[static_cast<std::size_t>(i)];
                    return JobRow(*this, {.key = ValueKey("job-row-" + std::to_string(i)),
                                          .values = JobRowValues::of(row),
                                          .outlined = i == selectedRowIndex_,
                                          .onTap =
                                              [this, i] {
                                                setState([&] { selectedRowIndex_ = i; });
-                                               _openJobRow(visibleRows_[static_cast<std::size_t>(i)]);
+                                               _openJobRow(*visibleRows_[static_cast<std::size_t>(i)]);
                                              }});
                  },
              .separatorBuilder = [](BuildContext&, int) { return SizedBox({.height = 10}); },
@@ -618,11 +632,13 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
 
   std::shared_ptr<JobsModel> model_;
   int selectedRowIndex_ = 0;
-  std::vector<GetJobsRow> visibleRows_;
+  std::vector<const GetJobsRow*> visibleRows_;  // into visibleSource_
+  SharedRows visibleSource_;
+  JobInvoiceFilter visibleFilter_ = JobInvoiceFilter::all;
   std::shared_ptr<FocusNode> listFocus_ = FocusNode::create({.debugLabel = "jobsListKeyboard"});
   JobInvoiceFilter invoiceFilter_ = JobInvoiceFilter::all;
   int reloadCounter_ = 0;
-  base::Future<Rows> jobsLoad_;
+  base::Future<SharedRows> jobsLoad_;
   std::string lastSearchText_;
   base::ChangeNotifier::ListenerId invoiceListener_ = 0;
   base::ChangeNotifier::ListenerId appStateListener_ = 0;

@@ -165,6 +165,22 @@ TEST(JobsWidgetTabs, KeysAreTrimmedAndLowerCasedUnknownGoesToSearch) {
   EXPECT_EQ(JobsWidget::pathForTab("dispatch"), "/jobs?tab=dispatch");
 }
 
+TEST(JobsModelTest, MarkerWindowIsLastMonthToTheMonthAfterNextAcrossYearEnds) {
+  using base::DateTime;
+  struct Case {
+    DateTime now, start, end;
+  } cases[] = {
+      {DateTime::local(2026, 1, 15, 10), DateTime::local(2025, 12, 1), DateTime::local(2026, 3, 1)},
+      {DateTime::local(2026, 11, 30, 23, 59), DateTime::local(2026, 10, 1), DateTime::local(2027, 1, 1)},
+      {DateTime::local(2026, 12, 1), DateTime::local(2026, 11, 1), DateTime::local(2027, 2, 1)},
+  };
+  for (const auto& c : cases) {
+    const auto [start, end] = JobsModel::eventWindow(c.now);
+    EXPECT_EQ(start, c.start) << c.now.toIso8601String();
+    EXPECT_EQ(end, c.end) << c.now.toIso8601String();
+  }
+}
+
 TEST_F(JobsPageTest, TheTabKeyChoosesTheFirstTabAndAllSevenAreThere) {
   for (auto [tab, shown] : {std::pair<std::string, std::string>{" Dispatch ", "jobs-dispatch-tab"},
                             {"calendar", "jobs-search-field"}}) {

@@ -8,9 +8,12 @@
 namespace app {
 
 SchedulingService& SchedulingService::instance() {
-  static SchedulingService* service = new SchedulingService();
+  // Empty hooks: the job operations use the app's own context and job sync.
+  static SchedulingService* service = new SchedulingService(Hooks{});
   return *service;
 }
+
+SchedulingService::SchedulingService(Hooks hooks) : hooks_(std::move(hooks)) {}
 
 base::Future<std::vector<OrganizationMembersRow>> SchedulingService::getOrganizationMembers() {
   const auto& context = AuthService::instance().organizationContext();
@@ -38,17 +41,26 @@ base::Future<std::vector<JobTechniciansRow>> SchedulingService::getAssignmentsFo
       [jobId](supabase::PostgrestQuery q) { return q.eq("job_id", jobId); });
 }
 
-base::Future<void> SchedulingService::assignTechnicianToJob(std::int64_t jobId,
-                                                            std::int64_t technicianId,
-                                                            std::string notes) {
+base::Json SchedulingService::assignmentRow(std::int64_t jobId, std::int64_t technicianId,
+                                            std::optional<std::string> notes,
+                                            std::optional<std::string> userId) {
   const auto now = base::DateTime::nowUtc();
   base::Json row = {{"job_technician_id", "jt_" + std::to_string(now.millisecondsSinceEpoch())},
                     {"job_id", jobId},
                     {"technician_id", technicianId},
-                    {"assigned_at", now.toIso8601String()},
-                    {"notes", std::move(notes)}};
-  if (const auto& user = AuthService::instance().currentUser()) row["user_id"] = user->id;
-  co_await JobTechniciansTable().insert(std::move(row));
+                    {"assigned_at", now.toIso8601String()}};
+  if (notes) row["notes"] = std::move(*notes);
+  if (userId) row["user_id"] = std::move(*userId);
+  return row;
+}
+
+base::Future<void> SchedulingService::assignTechnicianToJob(std::int64_t jobId,
+                                                            std::int64_t technicianId,
+                                                            std::string notes) {
+  std::optional<std::string> user;
+  if (const auto& signedIn = AuthService::instance().currentUser()) user = signedIn->id;
+  co_await JobTechniciansTable().insert(
+      assignmentRow(jobId, technicianId, std::move(notes), std::move(user)));
 }
 
 base::Future<void> SchedulingService::updateMemberRole(std::string memberId, std::string role) {

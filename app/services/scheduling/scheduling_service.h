@@ -1,26 +1,48 @@
-// The scheduling reads and writes the technician roster relies on: the organization's members, the
-// active technicians, and a job's technician assignments.
+// The one way to read the organization's members and active technicians, to assign technicians to
+// jobs and to change a job's date and status. Dates and statuses go to the device first and to the
+// backend in the background; when the backend cannot take them the job sync is asked to push the
+// row later. Assignments, technicians and members are backend-only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/backend/supabase/database/tables/job_technicians.h"
 #include "app/backend/supabase/database/tables/organization_members.h"
 #include "app/backend/supabase/database/tables/technicians.h"
+#include "base/clock.h"
 #include "base/future.h"
+#include "base/json.h"
+#include "base/time.h"
 
 namespace app {
 
+struct SyncContext;
+
 class SchedulingService {
  public:
+  // What the job operations work with; an empty hook stands for the app's own (the app's sync
+  // context, the background job sync, the job map's pin caches).
+  struct Hooks {
+    std::function<base::Future<SyncContext>()> context;
+    // Asks for a job sync pass (force, push only).
+    std::function<void(bool force, bool pushOnly)> requestSync;
+    // Drops the map's per-day pins after a reschedule; may be empty.
+    std::function<void()> clearPinCaches;
+  };
+
   static SchedulingService& instance();
+  explicit SchedulingService(Hooks hooks);
 
   // Newest first; empty without an organization context. Errors reach the caller.
   base::Future<std::vector<OrganizationMembersRow>> getOrganizationMembers();
-  // The current organization's active technicians, by full name descending; empty without an
-  // organization context. Errors reach the caller.
+  // The current organization's active technicians, by full name descending (Z to A, nulls
+  // last); empty without an organization context. Errors reach the caller.
   base::Future<std::vector<TechniciansRow>> getActiveTechnicians();
   base::Future<std::vector<JobTechniciansRow>> getAssignmentsForJob(std::int64_t jobId);
   // The assignment takes its job's organization on the backend. Errors reach the caller.
@@ -29,8 +51,46 @@ class SchedulingService {
   // Owners and admins only ("Insufficient permissions" otherwise). Errors reach the caller.
   base::Future<void> updateMemberRole(std::string memberId, std::string role);
 
+  // Removes every assignment of the backend job, one after another, then assigns the technician
+  // without a note. Not atomic: a failure keeps the deletions made so far and reaches the caller.
+  base::Future<void> replaceTechnicianAssignment(std::int64_t jobId, std::int64_t technicianId);
+  // The backend id of a business job id; none for an empty id or when no job has it. A failing
+  // fallback read reaches the caller.
+  base::Future<std::optional<std::int64_t>> resolveSupabaseJobId(std::string localJobId);
+  // Writes the local status (the job page's cancel passes nothing and writes "Cancelled") and
+  // completes; the backend write follows in the background. A failing local write reaches the
+  // caller and nothing is pushed.
+  base::Future<void> updateJobStatus(std::string localJobId, std::string status = "Cancelled");
+  // Writes the local scheduled date (microseconds) and, when given, the status, clears the map's
+  // pins and completes; the backend write follows in the background. A failing local write
+  // reaches the caller and nothing is pushed.
+  base::Future<void> updateScheduledDate(std::string localJobId, base::DateTime date,
+                                         std::optional<std::string> status = std::nullopt);
+  // The local dates (at local midnight) on which the device's jobs of [start, end) start, jobs
+  // stored in milliseconds or microseconds alike; a job of several days that overlaps the range
+  // gives the date it starts on. Note the order: the range's end first, then its start. A failing
+  // local read reaches the caller.
+  base::Future<std::set<base::DateTime>> getDaysWithJobs(base::DateTime end, base::DateTime start);
+
+  // Whether a status moves to "Scheduled" when the job gets a date: "planned", "estimate",
+  // "quote", "quoted", "pending", "accepted" and "released", in any letter case, blanks as "_".
+  static bool shouldPromoteToScheduled(const std::string& status);
+
+  // The background writes: never fail; each backend step is limited to kCloudLimit.
+  base::Future<void> _pushJobStatusToCloud(std::string localJobId, std::string status);
+  base::Future<void> _pushScheduledDateToCloud(std::string localJobId, base::DateTime date,
+                                               std::optional<std::string> status);
+
+  static constexpr base::Duration kCloudLimit = std::chrono::seconds(5);
+
  private:
-  SchedulingService() = default;
+  // A new job_technicians row: "jt_" and the time in milliseconds, assigned now by the user;
+  // the note and the user only when given.
+  static base::Json assignmentRow(std::int64_t jobId, std::int64_t technicianId,
+                                  std::optional<std::string> notes,
+                                  std::optional<std::string> userId);
+
+  Hooks hooks_;
 };
 
 }  // namespace app

@@ -1,0 +1,142 @@
+// The job operations of the scheduling service: dates, statuses, assignments and the days that
+// have jobs. They work on the hooks' context so that tests can run them against a device of
+// their own.
+#include <algorithm>
+#include <cctype>
+
+#include "app/backend/sqlite/queries/read.h"
+#include "app/backend/sqlite/queries/update.h"
+#include "app/services/jobs/job_id_resolver.h"
+#include "app/services/scheduling/scheduling_service.h"
+#include "app/services/sync/job_auto_sync_service.h"
+#include "app/services/sync/sync_context.h"
+#include "app/utils/local_datetime.h"
+#include "base/async.h"
+#include "base/debug_log.h"
+
+namespace app {
+
+namespace {
+
+base::Future<SyncContext> contextOf(const SchedulingService::Hooks& hooks) {
+  return hooks.context ? hooks.context() : JobIdResolver::appContext();
+}
+
+void askForPush(const SchedulingService::Hooks& hooks) {
+  if (hooks.requestSync)
+    hooks.requestSync(true, true);
+  else
+    JobAutoSyncService::instance().requestSync(true, true);
+}
+
+// Updates the backend job row by id within the limit; false when no row took it.
+base::Future<bool> updateBackendJob(SyncContext ctx, std::int64_t id, base::Json values) {
+  const base::Json rows = co_await base::timeout(
+      ctx.client->from("jobs").update(std::move(values)).eq("id", id).select("id").execute(),
+      SchedulingService::kCloudLimit);
+  co_return rows.is_array() && !rows.empty();
+}
+
+}  // namespace
+
+bool SchedulingService::shouldPromoteToScheduled(const std::string& status) {
+  std::string key;
+  for (unsigned char c : status) key += c == ' ' ? '_' : static_cast<char>(std::tolower(c));
+  for (const char* promoted :
+       {"planned", "estimate", "quote", "quoted", "pending", "accepted", "released"})
+    if (key == promoted) return true;
+  return false;
+}
+
+base::Future<std::optional<std::int64_t>> SchedulingService::resolveSupabaseJobId(
+    std::string localJobId) {
+  if (localJobId.empty()) co_return std::nullopt;
+  SyncContext ctx = co_await contextOf(hooks_);
+  const auto resolved = co_await JobIdResolver::supabaseJobIdFromLocalJobId(ctx, localJobId);
+  if (resolved && *resolved > 0) co_return resolved;
+  // Business ids repeat across organizations: only the current one's job counts.
+  auto query = ctx.client->from("jobs").select("id").eq("job_id", localJobId);
+  if (ctx.organizationId) query.eq("organization_id", *ctx.organizationId);
+  const auto row = co_await query.limit(1).maybeSingle();
+  if (!row) co_return std::nullopt;
+  co_return usableId((*row)["id"]);
+}
+
+base::Future<void> SchedulingService::replaceTechnicianAssignment(std::int64_t jobId,
+                                                                  std::int64_t technicianId) {
+  SyncContext ctx = co_await contextOf(hooks_);
+  const base::Json rows =
+      co_await ctx.client->from("job_technicians").select("id").eq("job_id", jobId).execute();
+  for (const auto& row : rows)
+    co_await ctx.client->from("job_technicians").deleteRows().eq("id", row["id"]).execute();
+  co_await ctx.client->from("job_technicians")
+      .insert(assignmentRow(jobId, technicianId, std::nullopt, JobIdResolver::currentUserId(ctx)))
+      .execute();
+}
+
+base::Future<void> SchedulingService::updateJobStatus(std::string localJobId, std::string status) {
+  SyncContext ctx = co_await contextOf(hooks_);
+  co_await performUpdateJobStatus(*ctx.db, localJobId, status);
+  base::unawaited(_pushJobStatusToCloud(std::move(localJobId), std::move(status)));
+}
+
+base::Future<void> SchedulingService::_pushJobStatusToCloud(std::string localJobId,
+                                                            std::string status) {
+  bool landed = false;
+  try {
+    SyncContext ctx = co_await contextOf(hooks_);
+    const auto id = co_await base::timeout(resolveSupabaseJobId(localJobId), kCloudLimit);
+    if (id)
+      landed =
+          co_await updateBackendJob(ctx, *id, {{"status", status}, {"updated_at", nowUtcIso()}});
+  } catch (...) {
+    base::debugConsole("SchedulingService._pushJobStatusToCloud: " +
+                       base::describeError(std::current_exception()));
+  }
+  if (!landed) askForPush(hooks_);
+}
+
+base::Future<void> SchedulingService::updateScheduledDate(std::string localJobId,
+                                                          base::DateTime date,
+                                                          std::optional<std::string> status) {
+  SyncContext ctx = co_await contextOf(hooks_);
+  co_await performUpdateJobScheduledDate(*ctx.db, localJobId, date.microsecondsSinceEpoch());
+  if (status) co_await performUpdateJobStatus(*ctx.db, localJobId, *status);
+  if (hooks_.clearPinCaches) hooks_.clearPinCaches();
+  base::unawaited(_pushScheduledDateToCloud(std::move(localJobId), date, std::move(status)));
+}
+
+base::Future<void> SchedulingService::_pushScheduledDateToCloud(std::string localJobId,
+                                                                base::DateTime date,
+                                                                std::optional<std::string> status) {
+  bool landed = false;
+  try {
+    SyncContext ctx = co_await contextOf(hooks_);
+    const auto id = co_await base::timeout(resolveSupabaseJobId(localJobId), kCloudLimit);
+    if (id) {
+      base::Json values = {{"scheduled_date", date.toUtc().toIso8601String()},
+                           {"updated_at", nowUtcIso()}};
+      if (status) values["status"] = *status;
+      landed = co_await updateBackendJob(ctx, *id, std::move(values));
+    }
+  } catch (...) {
+    base::debugConsole("SchedulingService._pushScheduledDateToCloud: " +
+                       base::describeError(std::current_exception()));
+  }
+  if (!landed) askForPush(hooks_);
+}
+
+base::Future<std::set<base::DateTime>> SchedulingService::getDaysWithJobs(base::DateTime end,
+                                                                          base::DateTime start) {
+  SyncContext ctx = co_await contextOf(hooks_);
+  const auto rows = co_await performGetJobsForMap(*ctx.db, end.microsecondsSinceEpoch(),
+                                                  start.microsecondsSinceEpoch());
+  std::set<base::DateTime> days;
+  for (const auto& row : rows) {
+    const base::DateTime when = dateTimeFromSqliteEpoch(readEpochMs(row.data["scheduled_date"]));
+    days.insert(base::DateTime::local(when.year(), when.month(), when.day()));
+  }
+  co_return days;
+}
+
+}  // namespace app

@@ -1,0 +1,327 @@
+// The scheduling service's job operations against the local backend: the device first, the
+// backend soon after, a forced push-only sync when the backend has no id for the job or cannot
+// be reached, the technician assignment and the days that have jobs.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/custom_code/actions/job_sync_actions.h"
+#include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/services/scheduling/scheduling_service.h"
+#include "app/services/sync/job_auto_sync_service.h"
+#include "base/debug_log.h"
+
+namespace app {
+namespace {
+
+using base::DateTime;
+using base::Json;
+using supabase::testing::wait;
+using testing::Device;
+
+// A local port that listens and never answers (a hanging backend) or is closed (a stopped one).
+class DeadPort {
+ public:
+  explicit DeadPort(bool listening) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    if (listening) {
+      ::listen(fd_, 8);
+    } else {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~DeadPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class SchedulingJobsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto env = supabase::testing::BackendEnv::fromEnvironment();
+    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+    env_ = *env;
+    email_ = testing::signUpUser(env_, "sched");
+    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Schedule Co");
+    device_ = std::make_unique<Device>(env_, email_, org_);
+    for (const char* table : {"local_jobs", "local_clients"})
+      device_->db().rawDelete(std::string("DELETE FROM ") + table).get();
+    // A job reaches the backend only with its client.
+    device_->db()
+        .rawInsert(
+            "INSERT INTO local_clients (client_id, first_name, synced) VALUES ('C-1', 'Ann', 0)")
+        .get();
+    base::setDebugConsoleSink([this](std::string_view line) { lines_.emplace_back(line); });
+  }
+  void TearDown() override { base::setDebugConsoleSink({}); }
+
+  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
+    return supabase::testing::sql(env_, sql, params);
+  }
+  static std::int64_t idOf(const Json& rows) {
+    return std::stoll(rows[0]["id"].get<std::string>());
+  }
+  // A job on the backend and, as the last pull left it, on the device.
+  std::int64_t pulledJob(const std::string& jobId) {
+    const std::int64_t id =
+        idOf(backend("insert into public.jobs (organization_id, job_id, title, status) "
+                     "values ($1, $2, 'Boiler', 'Pending') returning id",
+                     {org_, jobId}));
+    localJob(jobId, "Pending", 1, id);
+    return id;
+  }
+  void localJob(const std::string& jobId, const std::string& status, int synced,
+                std::optional<std::int64_t> id = std::nullopt) {
+    sqlite::ColumnValues row{{"job_Id", jobId},    {"title", "Boiler"},       {"status", status},
+                             {"client_id", "C-1"}, {"organization_id", org_}, {"synced", synced}};
+    if (id) row.push_back({"id", *id});
+    device_->db().insert("local_jobs", row).get();
+  }
+  std::int64_t technician(const std::string& name) {
+    return idOf(
+        backend("insert into public.technicians (organization_id, full_name, is_active) "
+                "values ($1, $2, true) returning id",
+                {org_, name}));
+  }
+  sqlite::Row local(const std::string& jobId) {
+    auto rows = device_->db().rawQuery("SELECT * FROM local_jobs WHERE job_Id = ?", {jobId}).get();
+    EXPECT_EQ(rows.size(), 1u) << jobId;
+    return rows.empty() ? sqlite::Row() : rows.front();
+  }
+  // The backend row's date as microseconds since the epoch and its status; null without a row.
+  Json backendJob(const std::string& jobId) {
+    Json rows = backend(
+        "select (extract(epoch from scheduled_date) * 1000000)::bigint::text as us, status "
+        "from public.jobs where job_id = $1 and organization_id = $2",
+        {jobId, org_});
+    return rows.empty() ? Json() : rows[0];
+  }
+  void awaitBackend(const std::string& jobId, const std::function<bool(const Json&)>& ready) {
+    for (Json row = backendJob(jobId); row.is_null() || !ready(row); row = backendJob(jobId))
+      g_main_context_iteration(nullptr, TRUE);
+  }
+  bool logged(const std::string& prefix) const {
+    for (const auto& line : lines_)
+      if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+  std::unique_ptr<SchedulingService> serviceOn(std::shared_ptr<supabase::SupabaseClient> client) {
+    return std::make_unique<SchedulingService>(
+        SchedulingService::Hooks{[this, client] {
+                                   SyncContext c = device_->ctx();
+                                   if (client) c.client = client;
+                                   return base::Future<SyncContext>::ready(c);
+                                 },
+                                 [this](bool force, bool pushOnly) {
+                                   requests_.push_back({force, pushOnly});
+                                 },
+                                 [this] { ++pinClears_; }});
+  }
+
+  supabase::testing::BackendEnv env_;
+  std::string email_, org_;
+  std::unique_ptr<Device> device_;
+  std::vector<std::pair<bool, bool>> requests_;
+  std::vector<std::string> lines_;
+  int pinClears_ = 0;
+};
+
+TEST_F(SchedulingJobsTest, DatesAndStatusesLandHereAtOnceAndOnTheBackendSoonAfter) {
+  pulledJob("JOB-S");
+  auto svc = serviceOn(nullptr);
+  const DateTime when = DateTime::local(2027, 1, 5, 9, 30);
+
+  wait(svc->updateScheduledDate("JOB-S", when, "Scheduled"));
+  sqlite::Row row = local("JOB-S");
+  EXPECT_EQ(row["scheduled_date"], sqlite::Value(when.microsecondsSinceEpoch()));
+  EXPECT_EQ(row["status"], sqlite::Value("Scheduled"));
+  EXPECT_EQ(row["synced"], sqlite::Value(0));
+  EXPECT_EQ(pinClears_, 1);
+  const std::string us = std::to_string(when.microsecondsSinceEpoch());
+  awaitBackend("JOB-S", [&](const Json& j) { return j["us"] == us; });
+  EXPECT_EQ(backendJob("JOB-S")["status"], "Scheduled");
+
+  // Without a status only the date is sent: the backend keeps its own status.
+  backend("update public.jobs set status = 'in_progress' where job_id = 'JOB-S'");
+  const DateTime later = when.add(std::chrono::hours(26));
+  wait(svc->updateScheduledDate("JOB-S", later));
+  EXPECT_EQ(local("JOB-S")["status"], sqlite::Value("Scheduled"));
+  const std::string laterUs = std::to_string(later.microsecondsSinceEpoch());
+  awaitBackend("JOB-S", [&](const Json& j) { return j["us"] == laterUs; });
+  EXPECT_EQ(backendJob("JOB-S")["status"], "in_progress");
+
+  wait(svc->updateJobStatus("JOB-S"));
+  EXPECT_EQ(local("JOB-S")["status"], sqlite::Value("Cancelled"));
+  awaitBackend("JOB-S", [](const Json& j) { return j["status"] == "Cancelled"; });
+  EXPECT_TRUE(requests_.empty());
+  EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(SchedulingJobsTest, NoBackendIdOrAnUnreachableBackendAsksForAForcedPushOnlySync) {
+  struct Case {
+    const char* name;
+    std::optional<bool> deadPortListening;  // none: the backend itself
+    bool statusOnly;
+  };
+  const Case cases[] = {{"not on the backend yet", std::nullopt, false},
+                        {"backend stopped", false, false},
+                        {"backend hangs", true, false},
+                        {"status, backend stopped", false, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string jobId = "JOB-OFF-" + std::to_string(++n);
+    localJob(jobId, "Pending", 0);
+    lines_.clear();
+    base::FakeClock clock;
+    std::unique_ptr<DeadPort> port;
+    std::shared_ptr<supabase::SupabaseClient> away;
+    if (c.deadPortListening) {
+      port = std::make_unique<DeadPort>(*c.deadPortListening);
+      away = supabase::SupabaseClient::create(port->url(), env_.anonKey);
+    }
+    int pulls = 0, asked = 0;
+    // The real background pass, pushing this device's jobs to the backend.
+    JobAutoSyncService sync(JobAutoSyncService::Hooks{
+        [] { return true; },
+        {[this]() -> base::Future<void> { co_await syncLocalJobsToSupabase(device_->ctx()); }},
+        {[&pulls]() -> base::Future<void> {
+          ++pulls;
+          co_return;
+        }},
+        {},
+        {}});
+    SchedulingService svc(SchedulingService::Hooks{[this, away] {
+                                                     SyncContext ctx = device_->ctx();
+                                                     if (away) ctx.client = away;
+                                                     return base::Future<SyncContext>::ready(ctx);
+                                                   },
+                                                   [&sync, &asked](bool force, bool pushOnly) {
+                                                     ++asked;
+                                                     sync.requestSync(force, pushOnly);
+                                                   },
+                                                   {}});
+
+    const DateTime when = DateTime::local(2027, 2, 1, 8, 0);
+    if (c.statusOnly)
+      wait(svc.updateJobStatus(jobId, "Scheduled"));
+    else
+      wait(svc.updateScheduledDate(jobId, when, "Scheduled"));
+    EXPECT_EQ(local(jobId)["status"], sqlite::Value("Scheduled"));
+    EXPECT_EQ(local(jobId)["synced"], sqlite::Value(0));
+    const std::string line = c.statusOnly ? "SchedulingService._pushJobStatusToCloud: "
+                                          : "SchedulingService._pushScheduledDateToCloud: ";
+    if (c.deadPortListening.value_or(false)) {
+      // Nothing answers: the limit gives up after five seconds.
+      for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+      clock.advance(std::chrono::milliseconds(4999));
+      EXPECT_FALSE(logged(line));
+      EXPECT_EQ(asked, 0);
+      clock.advance(std::chrono::milliseconds(1));
+    }
+    while (asked == 0) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(asked, 1);
+    // A job the backend does not know is no error.
+    EXPECT_EQ(logged(line), c.deadPortListening.has_value());
+
+    // The pass runs after its debounce, pushes only, and carries the row to the backend.
+    if (away) away->dispose();
+    clock.advance(JobAutoSyncService::kDebounce);
+    while (sync.isRunning() || !sync.lastGoodPass()) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(pulls, 0);
+    const std::string us = std::to_string(when.microsecondsSinceEpoch());
+    awaitBackend(jobId, [&](const Json& j) {
+      return j["status"] == "Scheduled" && (c.statusOnly || j["us"] == us);
+    });
+    EXPECT_EQ(local(jobId)["synced"], sqlite::Value(1));
+  }
+}
+
+TEST_F(SchedulingJobsTest, ReplacingLeavesExactlyTheNewAssignment) {
+  const std::int64_t job = pulledJob("JOB-T");
+  const std::int64_t ann = technician("Ann"), bob = technician("Bob");
+  for (std::int64_t tech : {ann, bob})
+    backend(
+        "insert into public.job_technicians (organization_id, job_id, technician_id) "
+        "values ($1, $2, $3)",
+        {org_, std::to_string(job), std::to_string(tech)});
+  auto svc = serviceOn(nullptr);
+  auto assignments = [&] {
+    return backend(
+        "select id::text, technician_id::text, job_technician_id from public.job_technicians "
+        "where job_id = $1",
+        {std::to_string(job)});
+  };
+
+  wait(svc->replaceTechnicianAssignment(job, bob));
+  Json rows = assignments();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["technician_id"], std::to_string(bob));
+  EXPECT_EQ(rows[0]["job_technician_id"].get<std::string>().rfind("jt_", 0), 0u);
+
+  // The same technician again still makes a new row.
+  wait(svc->replaceTechnicianAssignment(job, bob));
+  Json again = assignments();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]["technician_id"], std::to_string(bob));
+  EXPECT_NE(again[0]["id"], rows[0]["id"]);
+}
+
+TEST_F(SchedulingJobsTest, TheBackendIdIsFoundOnlyForThisOrganizationsJob) {
+  const std::int64_t id = pulledJob("JOB-R");
+  const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
+  backend("insert into public.jobs (organization_id, job_id, title) values ($1, 'JOB-X', 'x')",
+          {other});
+  auto svc = serviceOn(nullptr);
+  EXPECT_EQ(wait(svc->resolveSupabaseJobId("JOB-R")), id);
+  EXPECT_EQ(wait(svc->resolveSupabaseJobId("JOB-X")), std::nullopt);
+  EXPECT_EQ(wait(svc->resolveSupabaseJobId("JOB-NONE")), std::nullopt);
+  EXPECT_EQ(wait(svc->resolveSupabaseJobId("")), std::nullopt);
+}
+
+TEST_F(SchedulingJobsTest, DaysWithJobsReadBothUnitsAndGiveTheStartOfALongJob) {
+  auto at = [](int month, int day, int hour = 0, int minute = 0) {
+    return DateTime::local(2027, month, day, hour, minute);
+  };
+  auto add = [&](const std::string& id, std::int64_t scheduled, std::int64_t end = 0) {
+    device_->db()
+        .insert("local_jobs", {{"job_Id", id},
+                               {"title", id},
+                               {"scheduled_date", scheduled},
+                               {"scheduled_end_date", end},
+                               {"synced", 1}})
+        .get();
+  };
+  add("ms", at(3, 10, 14).millisecondsSinceEpoch());
+  add("us-midnight", at(3, 11).microsecondsSinceEpoch());
+  add("last-evening", at(3, 31, 23, 30).microsecondsSinceEpoch());
+  add("three-days", at(2, 27, 8).microsecondsSinceEpoch(), at(3, 2, 17).microsecondsSinceEpoch());
+  add("before", at(2, 28, 23, 59).microsecondsSinceEpoch());
+  add("at-the-end", at(4, 1).microsecondsSinceEpoch());
+  auto svc = serviceOn(nullptr);
+
+  const auto days = wait(svc->getDaysWithJobs(at(4, 1), at(3, 1)));
+  EXPECT_EQ(days, (std::set<DateTime>{at(2, 27), at(3, 10), at(3, 11), at(3, 31)}));
+  for (const auto& d : days) EXPECT_EQ(d.hour() * 60 + d.minute(), 0);
+}
+
+}  // namespace
+}  // namespace app

@@ -73,11 +73,7 @@ Fixture& fixture() {
 }
 
 app::JobsPageServices offline() {
-  return {.daysWithJobs =
-              [](base::DateTime, base::DateTime) {
-                return base::Future<std::set<base::DateTime>>::ready({});
-              },
-          .isOnline = [] { return false; }};
+  return {.isOnline = [] { return false; }};
 }
 
 Widget jobsPage() {

@@ -14,6 +14,7 @@
 #include "app/services/identity/role_access_service.h"
 #include "app/services/jobs/job_invoice_status_service.h"
 #include "app/services/recording/lonaro_field_start.h"
+#include "app/services/scheduling/scheduling_service.h"
 #include "app/services/sync/job_auto_sync_service.h"
 #include "app/utils/job_display.h"
 #include "app/utils/local_datetime.h"
@@ -94,21 +95,6 @@ std::string errorText(const std::exception_ptr& error) {
   } catch (...) {
     return "unknown error";
   }
-}
-
-// The set of local dates on which jobs of [start, end) begin, from the map query.
-base::Future<std::set<base::DateTime>> localDaysWithJobs(base::DateTime start, base::DateTime end) {
-  auto rows = co_await SQLiteManager::instance().getJobsForMap(start.microsecondsSinceEpoch(),
-                                                               end.microsecondsSinceEpoch());
-  std::set<base::DateTime> days;
-  for (const auto& row : rows) {
-    const std::int64_t raw = readEpochMs(row.data["scheduled_date"]);
-    if (raw == 0) continue;
-    const base::DateTime at = dateTimeFromSqliteEpoch(raw);
-    if (at < start || !(at < end)) continue;
-    days.insert(base::DateTime::local(at.year(), at.month(), at.day()));
-  }
-  co_return days;
 }
 
 }  // namespace
@@ -218,7 +204,10 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
     const JobsPageServices& s = widget().services;
     model_ = createModel(context(), [&s] {
       return std::make_shared<JobsModel>(s.daysWithJobs ? s.daysWithJobs
-                                                        : JobsModel::DaysWithJobs(localDaysWithJobs));
+                                                        : JobsModel::DaysWithJobs([](base::DateTime start, base::DateTime end) {
+                                                          return SchedulingService::instance().getDaysWithJobs(
+                                                              end, start);
+                                                        }));
     });
     if (!model_->jobSearchTFTextController) {
       model_->jobSearchTFTextController = TextEditingController::create();

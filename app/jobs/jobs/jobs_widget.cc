@@ -319,7 +319,10 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
     const auto& hook = widget().services.getJobs;
     const std::string text = _searchText();
     try {
-      return share(hook ? hook(text) : SQLiteManager::instance().getJobs(text));
+      auto load = share(hook ? hook(text) : SQLiteManager::instance().getJobs(text));
+      // A failure is the list's to show, also while the search tab is not in view.
+      load.onComplete([] {});
+      return load;
     } catch (...) {
       return base::Future<SharedRows>::failed(std::current_exception());
     }
@@ -332,7 +335,11 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
   }
 
   Task<> _reloadJobs() {
-    co_await model_->loadJobEventDays();
+    try {
+      co_await model_->loadJobEventDays();
+    } catch (...) {
+      // The markers stay as they were; the list still reloads and shows its own outcome.
+    }
     setState([&] {
       ++reloadCounter_;
       lastSearchText_ = _searchText();

@@ -89,6 +89,10 @@ class JobsPageTest : public ::testing::Test {
     s.runForcedSync = [this] { ++syncs_; };
     s.daysWithJobs = [this](base::DateTime, base::DateTime) {
       ++markerLoads_;
+      if (markersFail_) {
+        return base::Future<std::set<base::DateTime>>::failed(
+            std::make_exception_ptr(std::runtime_error("disk I/O error")));
+      }
       return base::Future<std::set<base::DateTime>>::ready({});
     };
     s.getJobs = [this](const std::string& text) -> base::Future<std::vector<GetJobsRow>> {
@@ -151,6 +155,7 @@ class JobsPageTest : public ::testing::Test {
   std::shared_ptr<Router> router_;
   std::vector<std::map<std::string, std::string>> jobPages_;
   bool online_ = false;
+  bool markersFail_ = false;
   int syncs_ = 0;
   int markerLoads_ = 0;
   int queries_ = 0;
@@ -392,6 +397,16 @@ TEST_F(JobsPageTest, AnInvoicedFlagNoticeReloadsListAndMarkers) {
   t.pumpAndSettle();
   EXPECT_EQ(t.count(key("job-row-invoiced")), 1u);
   EXPECT_EQ(markerLoads_, markers + 1);
+}
+
+TEST_F(JobsPageTest, AFailingMarkerLoadStillReloadsTheList) {
+  markersFail_ = true;
+  WidgetTester t;
+  open(t);
+  job({.id = "J1", .title = "Fence", .scheduled = 1'800'000'000'000'000});
+  JobInvoiceStatusService::instance().notifyListeners();
+  t.pumpAndSettle();
+  EXPECT_EQ(titles(t), (std::vector<std::string>{"Fence"}));
 }
 
 TEST_F(JobsPageTest, OpeningSyncsOnlyWhenOnline) {

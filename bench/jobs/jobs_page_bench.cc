@@ -83,12 +83,14 @@ Widget jobsPage() {
 
 std::uint64_t rebuilds() { return Binding::instance().buildOwner().stats().rebuilds; }
 
-void BM_SearchListFirstFrame(benchmark::State& state) {
+// Times one first frame of what `build` gives per iteration; taking it down again is not timed.
+template <typename Build>
+void timeFirstFrames(benchmark::State& state, Build build) {
   fixture();
   WidgetTester t;
   std::size_t rows = 0;
   for (auto _ : state) {
-    t.pumpWidget(jobsPage());
+    t.pumpWidget(build());
     state.PauseTiming();
     rows = t.count(find::byKind("ListItem"));
     t.pumpWidget(SizedBox({}));
@@ -96,28 +98,23 @@ void BM_SearchListFirstFrame(benchmark::State& state) {
   }
   state.counters["rows_built"] = static_cast<double>(rows);
 }
+
+void BM_SearchListFirstFrame(benchmark::State& state) { timeFirstFrames(state, jobsPage); }
 BENCHMARK(BM_SearchListFirstFrame)->Unit(benchmark::kMillisecond);
 
+// The same query, and its titles in a lazy list of plain text rows.
 void BM_QueryAndPlainLazyList(benchmark::State& state) {
-  fixture();
-  WidgetTester t;
-  std::size_t rows = 0;
-  for (auto _ : state) {
-    auto jobs = base::runUntil(app::SQLiteManager::instance().getJobs(""));
-    auto shared = std::make_shared<std::vector<app::GetJobsRow>>(std::move(jobs));
-    t.pumpWidget(App({.home = Scaffold({.body = ListViewBuilder(
-                                            {.itemCount = static_cast<int>(shared->size()),
-                                             .itemBuilder =
-                                                 [shared](BuildContext&, int i) {
-                                                   return Text((*shared)[static_cast<std::size_t>(i)].title());
-                                                 },
-                                             .itemExtent = 96})})}));
-    state.PauseTiming();
-    rows = t.count(find::byKind("ListItem"));
-    t.pumpWidget(SizedBox({}));
-    state.ResumeTiming();
-  }
-  state.counters["rows_built"] = static_cast<double>(rows);
+  timeFirstFrames(state, [] {
+    auto jobs = std::make_shared<std::vector<app::GetJobsRow>>(
+        base::runUntil(app::SQLiteManager::instance().getJobs("")));
+    return App({.home = Scaffold({.body = ListViewBuilder(
+                                      {.itemCount = static_cast<int>(jobs->size()),
+                                       .itemBuilder =
+                                           [jobs](BuildContext&, int i) {
+                                             return Text((*jobs)[static_cast<std::size_t>(i)].title());
+                                           },
+                                       .itemExtent = 96})})});
+  });
 }
 BENCHMARK(BM_QueryAndPlainLazyList)->Unit(benchmark::kMillisecond);
 

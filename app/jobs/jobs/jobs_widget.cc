@@ -87,16 +87,6 @@ void showText(BuildContext& context, const std::string& text) {
   base::unawaited(ScaffoldMessenger::of(context).showSnackBar(SnackBar({.content = Text(text)})));
 }
 
-std::string errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 }  // namespace
 
 JobRowValues JobRowValues::of(const GetJobsRow& row) {
@@ -387,7 +377,7 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
     try {
       error = co_await _directions()(clientId, label);
     } catch (...) {
-      error = errorText(std::current_exception());
+      error = base::describeError(std::current_exception());
     }
     if (error) showText(context(), *error);
   }
@@ -564,7 +554,7 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
       return Center(Column(
           {.mainAxisSize = MainAxisSize::min,
            .spacing = 12,
-           .children = {Text("Could not load jobs.\n" + errorText(snap.error),
+           .children = {Text("Could not load jobs.\n" + base::describeError(snap.error),
                              {.key = ValueKey("jobs-error"), .textAlign = TextAlign::center}),
                         OutlinedButton({.key = ValueKey("jobs-retry"),
                                         .onPressed = [this] { _reloadJobs(); },

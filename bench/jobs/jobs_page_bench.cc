@@ -100,7 +100,7 @@ void timeFirstFrames(benchmark::State& state, Build build) {
 }
 
 void BM_SearchListFirstFrame(benchmark::State& state) { timeFirstFrames(state, jobsPage); }
-BENCHMARK(BM_SearchListFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchListFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The same query, and its titles in a lazy list of plain text rows.
 void BM_QueryAndPlainLazyList(benchmark::State& state) {
@@ -116,7 +116,7 @@ void BM_QueryAndPlainLazyList(benchmark::State& state) {
                                        .itemExtent = 96})})});
   });
 }
-BENCHMARK(BM_QueryAndPlainLazyList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryAndPlainLazyList)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_MoveHighlightOneRow(benchmark::State& state) {
   fixture();
@@ -150,15 +150,15 @@ void BM_InvoicedFlagNotice(benchmark::State& state) {
   }
   state.counters["rows_built"] = static_cast<double>(t.count(find::byKind("ListItem")));
 }
-BENCHMARK(BM_InvoicedFlagNotice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvoicedFlagNotice)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   return bench::runAndReport({
-      {"BM_SearchListFirstFrame", "BM_QueryAndPlainLazyList", 1.5},
-      {"BM_MoveHighlightOneRow", "BM_SearchListFirstFrame", 0.1},
-      {"BM_InvoicedFlagNotice", "BM_SearchListFirstFrame", 1.2},
+      {"BM_SearchListFirstFrame/iterations:6", "BM_QueryAndPlainLazyList/iterations:6", 1.5},
+      {"BM_MoveHighlightOneRow", "BM_SearchListFirstFrame/iterations:6", 0.1},
+      {"BM_InvoicedFlagNotice/iterations:6", "BM_SearchListFirstFrame/iterations:6", 1.2},
   });
 }

@@ -263,11 +263,10 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
     Widget page = Column({
         .crossAxisAlignment = CrossAxisAlignment::stretch,
         .children =
-            {Padding({.padding = EdgeInsets::fromLTRB(16, 16, 16, 0),
-                      .child = JobsPageActions({.key = ValueKey("jobs-header"),
-                                                .showActions = canEdit,
-                                                .onStartJob = [this] { _startUnplannedJob(); },
-                                                .onAddJob = [this] { _addJob(); }})}),
+            {JobsPageActions({.key = ValueKey("jobs-header"),
+                              .showActions = canEdit,
+                              .onStartJob = [this] { _startUnplannedJob(); },
+                              .onAddJob = [this] { _addJob(); }}),
              WexloomButtonTabBar({.key = ValueKey("jobs-tabs"),
                                   .tabs = labels,
                                   .controller = model_->tabController,

@@ -221,6 +221,17 @@ TEST(JobsPageActionsTest, ButtonsShareTheTitleRowFrom560PixelsAndNeedEditRights)
   }
 }
 
+TEST_F(JobsPageTest, TheHeaderFollowsThePageWidth) {
+  for (auto [width, layout] : {std::pair<double, const char*>{559, "jobs-header-column"},
+                               {560, "jobs-header-row"}}) {
+    WidgetTester t;
+    open(t);
+    t.setWindowSize({width, 900});
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::descendant(key("jobs-header"), key(layout)))) << width;
+  }
+}
+
 TEST_F(JobsPageTest, SearchTextsAreMatchedLiterally) {
   client("C1", "Ann", "Zeller");
   job({.id = "J1", .title = "Replace 50% of filters", .scheduled = 1'800'000'000'000'000});

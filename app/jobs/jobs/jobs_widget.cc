@@ -450,8 +450,6 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
   }
 
   std::vector<Widget> _tabBodies(BuildContext& context) {
-    const base::DateTime anchor = model_->weekRange ? model_->weekRange->start : base::DateTime::now();
-    (void)anchor;  // the map's anchor date, once the map exists
     return {
         _searchTab(context),
         JobsWeekTab(_calendarTab("jobs-week-tab", model_->weekRange,

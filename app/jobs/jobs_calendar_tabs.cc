@@ -71,9 +71,10 @@ class JobDayRowState : public State<JobDayRow> {
     ButtonStyle round;
     round.backgroundColor = [c = theme.primary()](const WidgetStates&) { return c; };
     round.foregroundColor = [](const WidgetStates&) { return Colors::white; };
+    round.padding = EdgeInsets::all(0);
     round.borderRadius = BorderRadius::circular(25);
     round.fixedSize = Size{50, 50};
-    Widget play = IconButton({.key = ValueKey("job-day-start-" + std::to_string(index)),
+    Widget play = SizedBox({.width = 50, .height = 50, .child = IconButton({.key = ValueKey("job-day-start-" + std::to_string(index)),
                               .onPressed =
                                   [a = actions, clientId, jobId, listTitle] {
                                     if (a.startScheduledJob)
@@ -81,7 +82,7 @@ class JobDayRowState : public State<JobDayRow> {
                                   },
                               .style = round,
                               .tooltip = "Start Job",
-                              .child = Icon(kPlayArrow, {.color = Colors::white})});
+                              .child = Icon(kPlayArrow, {.color = Colors::white})})});
 
     Widget directions = IconButton(
         {.key = ValueKey("job-day-directions-" + std::to_string(index)),
@@ -90,7 +91,7 @@ class JobDayRowState : public State<JobDayRow> {
          .child = Icon(kDirections, {.color = theme.primary()})});
 
     Widget lines = Column(
-        {.crossAxisAlignment = CrossAxisAlignment::start,
+        {.crossAxisAlignment = CrossAxisAlignment::stretch,
          .mainAxisSize = MainAxisSize::min,
          .children = {
              Text(firstLine, {.style = theme.bodyLarge(), .maxLines = 1,
@@ -149,25 +150,8 @@ class JobDayListState : public State<JobDayList> {
   // Every rebuild of the page asks again, so a job moved elsewhere shows where it now is.
   void didUpdateWidget(const JobDayList&) override { _query(); }
 
-  Widget build(BuildContext& context) override {
-    if (error_) {
-      const auto& theme = WexloomTheme::of(context);
-      return Center(Padding(
-          {.padding = EdgeInsets::all(16),
-           .child = Column({.mainAxisSize = MainAxisSize::min,
-                            .spacing = 12,
-                            .children = {
-                                Text("Could not load jobs.\n" + *error_,
-                                     {.key = ValueKey("job-day-error"),
-                                      .style = theme.bodyMedium(),
-                                      .textAlign = TextAlign::center,
-                                      .maxLines = 4,
-                                      .overflow = TextOverflow::ellipsis}),
-                                OutlinedButton({.key = ValueKey("job-day-retry"),
-                                                .onPressed = [this] { _retry(); },
-                                                .child = Text("Retry")}),
-                            }})}));
-    }
+  Widget build(BuildContext&) override {
+    if (error_) return JobsLoadError("job-day", *error_, [this] { _retry(); });
     if (!rows_) {
       return Center(SizedBox({.width = 50, .height = 50, .child = CircularProgressIndicator()}));
     }
@@ -220,11 +204,43 @@ std::shared_ptr<StateBase> JobDayList::createState() const {
   return std::make_shared<JobDayListState>();
 }
 
+class JobsLoadErrorView : public StatelessWidget {
+ public:
+  JobsLoadErrorView(std::string keyPrefix, std::string error, std::function<void()> onRetry)
+      : keyPrefix(std::move(keyPrefix)), error(std::move(error)), onRetry(std::move(onRetry)) {}
+  Widget build(BuildContext& context) const override {
+    const auto& theme = WexloomTheme::of(context);
+    // The database's message can hold a whole statement: a few lines keep Retry in view.
+    return Center(Padding(
+        {.padding = EdgeInsets::all(16),
+         .child = Column({.mainAxisSize = MainAxisSize::min,
+                          .spacing = 12,
+                          .children = {
+                              Text("Could not load jobs.\n" + error,
+                                   {.key = ValueKey(keyPrefix + "-error"),
+                                    .style = theme.bodyMedium(),
+                                    .textAlign = TextAlign::center,
+                                    .maxLines = 4,
+                                    .overflow = TextOverflow::ellipsis}),
+                              OutlinedButton({.key = ValueKey(keyPrefix + "-retry"),
+                                              .onPressed = onRetry,
+                                              .child = Text("Retry")}),
+                          }})}));
+  }
+  std::string keyPrefix, error;
+  std::function<void()> onRetry;
+};
+
 base::DateTime chosenDay(const JobsCalendarTabProps& p) {
   return p.range ? p.range->start : base::DateTime::now();
 }
 
 }  // namespace
+
+ui::Widget JobsLoadError(const std::string& keyPrefix, const std::string& error,
+                         std::function<void()> onRetry) {
+  return make<JobsLoadErrorView>(keyPrefix, error, std::move(onRetry));
+}
 
 ui::Widget JobsWeekTab(JobsCalendarTabProps p) {
   return Builder({.key = p.key, .builder = [p](BuildContext& context) {

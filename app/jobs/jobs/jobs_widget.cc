@@ -548,14 +548,7 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
                               .child = CircularProgressIndicator({.key = ValueKey("jobs-loading")})}));
     }
     if (snap.hasError()) {
-      return Center(Column(
-          {.mainAxisSize = MainAxisSize::min,
-           .spacing = 12,
-           .children = {Text("Could not load jobs.\n" + base::describeError(snap.error),
-                             {.key = ValueKey("jobs-error"), .textAlign = TextAlign::center}),
-                        OutlinedButton({.key = ValueKey("jobs-retry"),
-                                        .onPressed = [this] { _reloadJobs(); },
-                                        .child = Text("Retry")})}}));
+      return JobsLoadError("jobs", base::describeError(snap.error), [this] { _reloadJobs(); });
     }
     // The same rows and filter give the same visible rows; filter again only when either changed.
     if (*snap.data != visibleSource_ || invoiceFilter_ != visibleFilter_) {

@@ -87,6 +87,10 @@ void showText(BuildContext& context, const std::string& text) {
   base::unawaited(ScaffoldMessenger::of(context).showSnackBar(SnackBar({.content = Text(text)})));
 }
 
+base::Future<std::set<base::DateTime>> appDaysWithJobs(base::DateTime start, base::DateTime end) {
+  return SchedulingService::instance().getDaysWithJobs(end, start);
+}
+
 }  // namespace
 
 JobRowValues JobRowValues::of(const GetJobsRow& row) {
@@ -193,11 +197,7 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
   void initState() override {
     const JobsPageServices& s = widget().services;
     model_ = createModel(context(), [&s] {
-      return std::make_shared<JobsModel>(s.daysWithJobs ? s.daysWithJobs
-                                                        : JobsModel::DaysWithJobs([](base::DateTime start, base::DateTime end) {
-                                                          return SchedulingService::instance().getDaysWithJobs(
-                                                              end, start);
-                                                        }));
+      return std::make_shared<JobsModel>(s.daysWithJobs ? s.daysWithJobs : appDaysWithJobs);
     });
     if (!model_->jobSearchTFTextController) {
       model_->jobSearchTFTextController = TextEditingController::create();

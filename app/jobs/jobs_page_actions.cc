@@ -18,9 +18,10 @@ const IconData kPlayIcon{0xe037};
 Widget button(Widget (*kind)(ButtonArgs), const char* key, IconData icon, std::string label,
               std::function<void()> onPressed) {
   return kind({.key = ValueKey(key),
-               .onPressed = [cb = std::move(onPressed)] {
-                 if (cb) cb();
-               },
+               .onPressed =
+                   [cb = std::move(onPressed)] {
+                     if (cb) cb();
+                   },
                .child = Row({.mainAxisSize = MainAxisSize::min,
                              .spacing = 6,
                              .children = {Icon(icon, {.size = 18}), Text(std::move(label))}})});
@@ -38,14 +39,14 @@ Widget header(BuildContext& context, double width, const JobsPageActionsProps& p
                 .children = {std::move(title), Spacer(), std::move(start), SizedBox({.width = 8}),
                              std::move(add)}});
   }
-  return Column({.key = ValueKey("jobs-header-column"),
-                 .crossAxisAlignment = CrossAxisAlignment::start,
-                 .mainAxisSize = MainAxisSize::min,
-                 .spacing = 8,
-                 .children = {std::move(title),
-                              Wrap({.spacing = 8,
-                                    .runSpacing = 8,
-                                    .children = {std::move(start), std::move(add)}})}});
+  return Column(
+      {.key = ValueKey("jobs-header-column"),
+       .crossAxisAlignment = CrossAxisAlignment::start,
+       .mainAxisSize = MainAxisSize::min,
+       .spacing = 8,
+       .children = {
+           std::move(title),
+           Wrap({.spacing = 8, .runSpacing = 8, .children = {std::move(start), std::move(add)}})}});
 }
 
 }  // namespace

@@ -14,8 +14,11 @@ TEST(OpenJobDirectionsTest, ChecksTheClientAndItsAddress) {
   testing::ManagedDatabase local;
   auto client = [&](int id, const char* clientId, sqlite::Value street, sqlite::Value city) {
     local.db()
-        .insert("local_clients",
-                {{"id", id}, {"client_id", clientId}, {"street", street}, {"city", city}, {"synced", 1}})
+        .insert("local_clients", {{"id", id},
+                                  {"client_id", clientId},
+                                  {"street", street},
+                                  {"city", city},
+                                  {"synced", 1}})
         .get();
   };
   client(7, "C-HOME", "12 Elm St", "Springfield");

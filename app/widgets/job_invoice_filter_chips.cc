@@ -49,12 +49,12 @@ Widget JobInvoiceFilterChips(JobInvoiceFilterChipsProps p) {
     chips.push_back(Chip({.key = ValueKey(std::string("invoice-filter-") + nameOf(filter)),
                           .label = Text(label),
                           .selected = filter == p.selected,
-                          .onSelected =
-                              [onChanged, f = filter](bool) {
-                                if (onChanged) onChanged(f);
-                              }}));
+                          .onSelected = [onChanged, f = filter](bool) {
+                            if (onChanged) onChanged(f);
+                          }}));
   }
-  return Wrap({.key = std::move(p.key), .spacing = 8, .runSpacing = 8, .children = std::move(chips)});
+  return Wrap(
+      {.key = std::move(p.key), .spacing = 8, .runSpacing = 8, .children = std::move(chips)});
 }
 
 }  // namespace app

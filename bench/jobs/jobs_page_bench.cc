@@ -81,7 +81,9 @@ Widget jobsPage() {
               .home = Scaffold({.body = make<app::JobsWidget>(std::nullopt, offline())})});
 }
 
-std::uint64_t rebuilds() { return Binding::instance().buildOwner().stats().rebuilds; }
+std::uint64_t rebuilds() {
+  return Binding::instance().buildOwner().stats().rebuilds;
+}
 
 // Times one first frame of what `build` gives per iteration; taking it down again is not timed.
 template <typename Build>
@@ -99,7 +101,9 @@ void timeFirstFrames(benchmark::State& state, Build build) {
   state.counters["rows_built"] = static_cast<double>(rows);
 }
 
-void BM_SearchListFirstFrame(benchmark::State& state) { timeFirstFrames(state, jobsPage); }
+void BM_SearchListFirstFrame(benchmark::State& state) {
+  timeFirstFrames(state, jobsPage);
+}
 BENCHMARK(BM_SearchListFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The same query, and its titles in a lazy list of plain text rows.
@@ -111,7 +115,8 @@ void BM_QueryAndPlainLazyList(benchmark::State& state) {
                                       {.itemCount = static_cast<int>(jobs->size()),
                                        .itemBuilder =
                                            [jobs](BuildContext&, int i) {
-                                             return Text((*jobs)[static_cast<std::size_t>(i)].title());
+                                             return Text(
+                                                 (*jobs)[static_cast<std::size_t>(i)].title());
                                            },
                                        .itemExtent = 96})})});
   });

@@ -2,7 +2,9 @@
 
 namespace app {
 
-DateRange jobsDayRange(const base::DateTime& day) { return {startOfDay(day), endOfDay(day)}; }
+DateRange jobsDayRange(const base::DateTime& day) {
+  return {startOfDay(day), endOfDay(day)};
+}
 
 JobsModel::JobsModel(DaysWithJobs daysWithJobs) : daysWithJobs_(std::move(daysWithJobs)) {}
 

@@ -22,7 +22,9 @@ namespace {
 
 using namespace ui;
 
-std::string out(const std::string& file) { return std::string(JOBS_PAGE_OUTPUT_DIR) + "/" + file; }
+std::string out(const std::string& file) {
+  return std::string(JOBS_PAGE_OUTPUT_DIR) + "/" + file;
+}
 
 TEST(JobsPageGuiTest, TheSearchTabInLightAndDark) {
   registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
@@ -49,27 +51,29 @@ TEST(JobsPageGuiTest, TheSearchTabInLightAndDark) {
       {"JOB002", "Replace gutters", "C1",
        base::DateTime::local(2026, 12, 14, 9, 30).microsecondsSinceEpoch(), 1, 3.5},
       {"JOB003", "", "C1", base::DateTime::local(2026, 12, 15, 13).microsecondsSinceEpoch(), 0, 1},
-      {"JOB004", "Furnace tune-up", "", base::DateTime::local(2026, 12, 16, 8).microsecondsSinceEpoch(),
-       0, std::nullopt},
+      {"JOB004", "Furnace tune-up", "",
+       base::DateTime::local(2026, 12, 16, 8).microsecondsSinceEpoch(), 0, std::nullopt},
   };
   for (const auto& r : rows) {
     local.db()
-        .insert("local_jobs",
-                {{"job_id", r.id},
-                 {"title", r.title},
-                 {"client_id", r.client},
-                 {"status", "pending"},
-                 {"scheduled_date", r.scheduled ? sqlite::Value(*r.scheduled) : sqlite::Value(nullptr)},
-                 {"created_at", base::DateTime::local(2026, 12, 1, 7).millisecondsSinceEpoch()},
-                 {"estimated_hours", r.hours ? sqlite::Value(*r.hours) : sqlite::Value(nullptr)},
-                 {"is_invoiced", r.invoiced},
-                 {"synced", 1}})
+        .insert(
+            "local_jobs",
+            {{"job_id", r.id},
+             {"title", r.title},
+             {"client_id", r.client},
+             {"status", "pending"},
+             {"scheduled_date", r.scheduled ? sqlite::Value(*r.scheduled) : sqlite::Value(nullptr)},
+             {"created_at", base::DateTime::local(2026, 12, 1, 7).millisecondsSinceEpoch()},
+             {"estimated_hours", r.hours ? sqlite::Value(*r.hours) : sqlite::Value(nullptr)},
+             {"is_invoiced", r.invoiced},
+             {"synced", 1}})
         .get();
   }
   JobsPageServices services{
-      .daysWithJobs = [](base::DateTime, base::DateTime) {
-        return base::Future<std::set<base::DateTime>>::ready({});
-      },
+      .daysWithJobs =
+          [](base::DateTime, base::DateTime) {
+            return base::Future<std::set<base::DateTime>>::ready({});
+          },
       .isOnline = [] { return false; },
   };
   for (Brightness b : {Brightness::light, Brightness::dark}) {

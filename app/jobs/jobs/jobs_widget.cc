@@ -18,8 +18,8 @@
 #include "app/services/sync/job_auto_sync_service.h"
 #include "app/utils/job_display.h"
 #include "app/utils/local_datetime.h"
-#include "app/wexloom/nav/serialization_util.h"
 #include "app/wexloom/keyboard_list_nav_scope.h"
+#include "app/wexloom/nav/serialization_util.h"
 #include "app/wexloom/role_gate.h"
 #include "app/wexloom/wexloom_util.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -99,7 +99,9 @@ JobRowValues JobRowValues::of(const GetJobsRow& row) {
   return v;
 }
 
-JobRowValues JobRowValues::of(const GetJobsCopyRow& row) { return valuesOf(row); }
+JobRowValues JobRowValues::of(const GetJobsCopyRow& row) {
+  return valuesOf(row);
+}
 
 const std::vector<std::string>& JobsWidget::tabKeys() {
   static const std::vector<std::string> keys = {"search",   "week",      "month", "map",
@@ -116,74 +118,78 @@ int JobsWidget::tabIndex(const std::optional<std::string>& tab) {
   return it == keys.end() ? 0 : static_cast<int>(it - keys.begin());
 }
 
-std::string JobsWidget::pathForTab(const std::string& tab) { return "/jobs?tab=" + tab; }
+std::string JobsWidget::pathForTab(const std::string& tab) {
+  return "/jobs?tab=" + tab;
+}
 
 JobsWidget::JobsWidget(std::optional<std::string> tab, JobsPageServices services, Key key)
     : StatefulWidget(std::move(key)), tab(std::move(tab)), services(std::move(services)) {}
 
 Widget JobRow(JobsPageHost& host, JobRowProps p) {
   JobsPageHost* h = &host;
-  return Builder({.key = std::move(p.key), .builder = [h, p](BuildContext& context) -> Widget {
-    const auto& theme = WexloomTheme::of(context);
-    auto& l10n = AppLocalizations::of(context);
-    const JobRowValues& v = p.values;
-    std::vector<Widget> firstLine = {
-        Flexible({.child = Text(v.listTitle, {.key = ValueKey("job-row-title"),
-                                              .style = theme.titleMedium(),
-                                              .maxLines = 1,
-                                              .overflow = TextOverflow::ellipsis})})};
-    if (p.showInvoicedBadge && v.invoiced) {
-      firstLine.push_back(Text(l10n.invoiced(), {.key = ValueKey("job-row-invoiced"),
-                                                 .style = theme.bodySmall().merge(
-                                                     {.color = theme.secondaryText()})}));
-    }
-    firstLine.push_back(Text(":"));
-    firstLine.push_back(
-        Text(dateTimeFormat("M/d h:mm a", dateTimeFromSqliteEpoch(v.scheduledDate)),
-             {.style = theme.bodyMedium()}));
-    if (!v.hoursLabel.empty()) {
-      firstLine.push_back(Text(v.hoursLabel, {.style = theme.bodySmall()}));
-    }
-    const std::string clientId = v.clientId;
-    const std::string label = v.listTitle;
-    Widget secondLine = Row({.spacing = 4,
-                             .children = {
-                                 IconButton({.key = ValueKey("job-row-chevron"),
-                                             .onPressed = [] {},
-                                             .child = Icon(Icons::chevron_right)}),
-                                 Expanded({.child = Text(v.clientLabel,
-                                                         {.style = theme.bodyMedium(),
+  return Builder(
+      {.key = std::move(p.key), .builder = [h, p](BuildContext& context) -> Widget {
+         const auto& theme = WexloomTheme::of(context);
+         auto& l10n = AppLocalizations::of(context);
+         const JobRowValues& v = p.values;
+         std::vector<Widget> firstLine = {
+             Flexible({.child = Text(v.listTitle, {.key = ValueKey("job-row-title"),
+                                                   .style = theme.titleMedium(),
+                                                   .maxLines = 1,
+                                                   .overflow = TextOverflow::ellipsis})})};
+         if (p.showInvoicedBadge && v.invoiced) {
+           firstLine.push_back(Text(l10n.invoiced(), {.key = ValueKey("job-row-invoiced"),
+                                                      .style = theme.bodySmall().merge(
+                                                          {.color = theme.secondaryText()})}));
+         }
+         firstLine.push_back(Text(":"));
+         firstLine.push_back(
+             Text(dateTimeFormat("M/d h:mm a", dateTimeFromSqliteEpoch(v.scheduledDate)),
+                  {.style = theme.bodyMedium()}));
+         if (!v.hoursLabel.empty()) {
+           firstLine.push_back(Text(v.hoursLabel, {.style = theme.bodySmall()}));
+         }
+         const std::string clientId = v.clientId;
+         const std::string label = v.listTitle;
+         Widget secondLine = Row(
+             {.spacing = 4,
+              .children = {
+                  IconButton({.key = ValueKey("job-row-chevron"),
+                              .onPressed = [] {},
+                              .child = Icon(Icons::chevron_right)}),
+                  Expanded({.child = Text(v.clientLabel, {.style = theme.bodyMedium(),
                                                           .maxLines = 1,
                                                           .overflow = TextOverflow::ellipsis})}),
-                                 IconButton({.key = ValueKey("job-row-directions"),
-                                             .onPressed = [h, clientId,
-                                                           label] { h->openDirections(clientId, label); },
-                                             .child = Icon(kDirectionsIcon)}),
-                             }});
-    Widget body = Row({.spacing = 12,
-                       .children = {
-                           h->jobPlayButton(v.clientId, v.jobId, v.listTitle),
-                           Expanded({.child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                      .mainAxisSize = MainAxisSize::min,
-                                                      .children = {Row({.spacing = 6,
-                                                                        .children = std::move(firstLine)}),
-                                                                   std::move(secondLine)}})}),
-                       }});
-    const BorderRadius radius = BorderRadius::circular(12);
-    return Container({
-        .key = ValueKey(p.outlined ? "job-row-outlined" : "job-row-plain"),
-        .decoration =
-            BoxDecoration{.color = theme.secondaryBackground(),
-                          .border = p.outlined ? std::optional<Border>(Border::all(
-                                                     {.color = theme.primary(), .width = 2}))
-                                               : std::nullopt,
-                          .borderRadius = radius},
-        .child = InkWell({.key = ValueKey("job-row-tap"),
-                          .onTap = p.onTap,
-                          .borderRadius = radius,
-                          .child = Padding({.padding = EdgeInsets::all(8), .child = body})}),
-    });
-  }});
+                  IconButton(
+                      {.key = ValueKey("job-row-directions"),
+                       .onPressed = [h, clientId, label] { h->openDirections(clientId, label); },
+                       .child = Icon(kDirectionsIcon)}),
+              }});
+         Widget body = Row(
+             {.spacing = 12,
+              .children = {
+                  h->jobPlayButton(v.clientId, v.jobId, v.listTitle),
+                  Expanded({.child = Column(
+                                {.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                 .mainAxisSize = MainAxisSize::min,
+                                 .children = {Row({.spacing = 6, .children = std::move(firstLine)}),
+                                              std::move(secondLine)}})}),
+              }});
+         const BorderRadius radius = BorderRadius::circular(12);
+         return Container({
+             .key = ValueKey(p.outlined ? "job-row-outlined" : "job-row-plain"),
+             .decoration =
+                 BoxDecoration{.color = theme.secondaryBackground(),
+                               .border = p.outlined ? std::optional<Border>(Border::all(
+                                                          {.color = theme.primary(), .width = 2}))
+                                                    : std::nullopt,
+                               .borderRadius = radius},
+             .child = InkWell({.key = ValueKey("job-row-tap"),
+                               .onTap = p.onTap,
+                               .borderRadius = radius,
+                               .child = Padding({.padding = EdgeInsets::all(8), .child = body})}),
+         });
+       }});
 }
 
 namespace {
@@ -258,28 +264,27 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
     const auto& theme = WexloomTheme::of(context);
     auto& l10n = AppLocalizations::of(context);
     const bool canEdit = _canEditJobs();
-    std::vector<std::string> labels = {l10n.search(),   l10n.week(),   l10n.month(), l10n.map(),
+    std::vector<std::string> labels = {l10n.search(),   l10n.week(), l10n.month(), l10n.map(),
                                        l10n.dispatch(), "Recurring", "Site"};
     Widget page = Column({
         .crossAxisAlignment = CrossAxisAlignment::stretch,
-        .children =
-            {JobsPageActions({.key = ValueKey("jobs-header"),
-                              .showActions = canEdit,
-                              .onStartJob = [this] { _startUnplannedJob(); },
-                              .onAddJob = [this] { _addJob(); }}),
-             WexloomButtonTabBar({.key = ValueKey("jobs-tabs"),
-                                  .tabs = labels,
-                                  .controller = model_->tabController,
-                                  .selectedColor = theme.primary(),
-                                  .unselectedColor = theme.secondaryBackground(),
-                                  .labelStyle = theme.labelMedium(),
-                                  .labelColor = Colors::white,
-                                  .unselectedLabelStyle = theme.labelMedium(),
-                                  .unselectedLabelColor = theme.primaryText(),
-                                  .borderColor = theme.alternate()}),
-             Expanded({.child = TabBarView({.key = ValueKey("jobs-tab-view"),
-                                            .controller = model_->tabController,
-                                            .children = _tabBodies(context)})})},
+        .children = {JobsPageActions({.key = ValueKey("jobs-header"),
+                                      .showActions = canEdit,
+                                      .onStartJob = [this] { _startUnplannedJob(); },
+                                      .onAddJob = [this] { _addJob(); }}),
+                     WexloomButtonTabBar({.key = ValueKey("jobs-tabs"),
+                                          .tabs = labels,
+                                          .controller = model_->tabController,
+                                          .selectedColor = theme.primary(),
+                                          .unselectedColor = theme.secondaryBackground(),
+                                          .labelStyle = theme.labelMedium(),
+                                          .labelColor = Colors::white,
+                                          .unselectedLabelStyle = theme.labelMedium(),
+                                          .unselectedLabelColor = theme.primaryText(),
+                                          .borderColor = theme.alternate()}),
+                     Expanded({.child = TabBarView({.key = ValueKey("jobs-tab-view"),
+                                                    .controller = model_->tabController,
+                                                    .children = _tabBodies(context)})})},
     });
     // A tap outside the search field takes its focus away (text inputs do that themselves).
     // Centred by side margins rather than an alignment, so the tabs keep the full height.
@@ -385,20 +390,22 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
                         const std::string& title) {
     return Builder({.builder = [this, clientId, jobId, title](BuildContext& context) -> Widget {
       const auto& theme = WexloomTheme::of(context);
-      return Tooltip({.message = AppLocalizations::of(context).startJob(),
-                      .child = SizedBox(
-                          {.width = 50,
-                           .height = 50,
-                           .child = FilledButton(
-                               {.key = ValueKey("job-row-start"),
-                                .onPressed = [this, clientId, jobId,
-                                              title] { _startScheduledJob(clientId, jobId, title); },
-                                .style = ButtonStyle{.backgroundColor = [c = theme.primary()](const WidgetStates&) {
-                                                        return std::optional<Color>(c);
-                                                      },
-                                                     .padding = EdgeInsets::all(0),
-                                                     .borderRadius = BorderRadius::circular(25)},
-                                .child = Icon(kPlayIcon, {.color = Colors::white})})})});
+      return Tooltip(
+          {.message = AppLocalizations::of(context).startJob(),
+           .child =
+               SizedBox({.width = 50,
+                         .height = 50,
+                         .child = FilledButton(
+                             {.key = ValueKey("job-row-start"),
+                              .onPressed = [this, clientId, jobId,
+                                            title] { _startScheduledJob(clientId, jobId, title); },
+                              .style = ButtonStyle{.backgroundColor =
+                                                       [c = theme.primary()](const WidgetStates&) {
+                                                         return std::optional<Color>(c);
+                                                       },
+                                                   .padding = EdgeInsets::all(0),
+                                                   .borderRadius = BorderRadius::circular(25)},
+                              .child = Icon(kPlayIcon, {.color = Colors::white})})})});
     }});
   }
 
@@ -465,22 +472,23 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
 
   JobsCalendarTabProps _calendarTab(const char* key, std::optional<DateRange> range,
                                     std::function<void(const DateRange&)> store) {
-    return {.key = ValueKey(key),
-            .range = std::move(range),
-            .eventDays = model_->jobEventDaysList(),
-            .onRangeChanged =
-                [this, store](const DateRange& r) {
-                  if (mounted()) setState([&] { store(r); });
-                },
-            .actions = {
-                .openJobDetail =
-                    [this](const std::string& clientId, const std::optional<std::string>& jobId,
-                           const std::string& title) { _openJobDetail(clientId, jobId, title); },
-                .startScheduledJob =
-                    [this](const std::string& clientId, const std::optional<std::string>& jobId,
-                           const std::string& title) { _startScheduledJob(clientId, jobId, title); },
-                .openDirections = _directions(),
-            }};
+    return {
+        .key = ValueKey(key),
+        .range = std::move(range),
+        .eventDays = model_->jobEventDaysList(),
+        .onRangeChanged =
+            [this, store](const DateRange& r) {
+              if (mounted()) setState([&] { store(r); });
+            },
+        .actions = {
+            .openJobDetail =
+                [this](const std::string& clientId, const std::optional<std::string>& jobId,
+                       const std::string& title) { _openJobDetail(clientId, jobId, title); },
+            .startScheduledJob =
+                [this](const std::string& clientId, const std::optional<std::string>& jobId,
+                       const std::string& title) { _startScheduledJob(clientId, jobId, title); },
+            .openDirections = _directions(),
+        }};
   }
 
   JobsPageServices::Directions _directions() const {
@@ -508,21 +516,22 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
         .onKeyEvent = [this](FocusNode& n, const KeyEvent& e) { return _onJobsListKey(n, e); },
         .canRequestFocus = false,
         .skipTraversal = true,
-        .child = TextField({.key = ValueKey("jobs-search-field"),
-                            .controller = model_->jobSearchTFTextController,
-                            .focusNode = model_->searchFocusNode,
-                            .decoration = InputDecoration{.labelText = l10n.search(),
-                                                          .hintText = "Client/Company Name, Job Description, ",
-                                                          .prefixIcon = Icon(Icons::search),
-                                                          .suffixIcon = std::move(clear)},
-                            .onChanged =
-                                [this](const std::string&) {
-                                  setState();
-                                  debounce(kSearchDebounceTag, std::chrono::milliseconds(300),
-                                           [this] { _reloadJobs(); });
-                                },
-                            // The field keeps Enter for itself; it opens the highlighted row.
-                            .onSubmitted = [this](const std::string&) { _openHighlighted(); }}),
+        .child = TextField(
+            {.key = ValueKey("jobs-search-field"),
+             .controller = model_->jobSearchTFTextController,
+             .focusNode = model_->searchFocusNode,
+             .decoration = InputDecoration{.labelText = l10n.search(),
+                                           .hintText = "Client/Company Name, Job Description, ",
+                                           .prefixIcon = Icon(Icons::search),
+                                           .suffixIcon = std::move(clear)},
+             .onChanged =
+                 [this](const std::string&) {
+                   setState();
+                   debounce(kSearchDebounceTag, std::chrono::milliseconds(300),
+                            [this] { _reloadJobs(); });
+                 },
+             // The field keeps Enter for itself; it opens the highlighted row.
+             .onSubmitted = [this](const std::string&) { _openHighlighted(); }}),
     });
     Widget chips = JobInvoiceFilterChips(
         {.key = ValueKey("jobs-invoice-filter"),
@@ -543,9 +552,10 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
 
   Widget _list(BuildContext& context, const AsyncSnapshot<SharedRows>& snap) {
     if (snap.connectionState != ConnectionState::done) {
-      return Center(SizedBox({.width = 50,
-                              .height = 50,
-                              .child = CircularProgressIndicator({.key = ValueKey("jobs-loading")})}));
+      return Center(
+          SizedBox({.width = 50,
+                    .height = 50,
+                    .child = CircularProgressIndicator({.key = ValueKey("jobs-loading")})}));
     }
     if (snap.hasError()) {
       return JobsLoadError("jobs", base::describeError(snap.error), [this] { _reloadJobs(); });
@@ -569,19 +579,17 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
         .child = ListViewBuilder(
             {.key = ValueKey("jobs-list"),
              .itemCount = static_cast<int>(visibleRows_.size()),
-             .itemBuilder =
-                 [this](BuildContext&, int i) -> Widget {
-                   if (i >= static_cast<int>(visibleRows_.size())) return SizedBoxShrink();
-                   const GetJobsRow& row = *visibleRows_[static_cast<std::size_t>(i)];
-                   return JobRow(*this, {.key = ValueKey("job-row-" + std::to_string(i)),
-                                         .values = JobRowValues::of(row),
-                                         .outlined = i == selectedRowIndex_,
-                                         .onTap =
-                                             [this, i] {
-                                               setState([&] { selectedRowIndex_ = i; });
-                                               _openJobRow(*visibleRows_[static_cast<std::size_t>(i)]);
-                                             }});
-                 },
+             .itemBuilder = [this](BuildContext&, int i) -> Widget {
+               if (i >= static_cast<int>(visibleRows_.size())) return SizedBoxShrink();
+               const GetJobsRow& row = *visibleRows_[static_cast<std::size_t>(i)];
+               return JobRow(*this, {.key = ValueKey("job-row-" + std::to_string(i)),
+                                     .values = JobRowValues::of(row),
+                                     .outlined = i == selectedRowIndex_,
+                                     .onTap = [this, i] {
+                                       setState([&] { selectedRowIndex_ = i; });
+                                       _openJobRow(*visibleRows_[static_cast<std::size_t>(i)]);
+                                     }});
+             },
              .separatorBuilder = [](BuildContext&, int) { return SizedBox({.height = 10}); },
              .itemExtent = kRowExtent}),
     });

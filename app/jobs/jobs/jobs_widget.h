@@ -35,8 +35,8 @@ struct JobsPageServices {
 struct JobRowValues {
   std::optional<std::string> jobId;
   std::string clientId;
-  std::string title;        // as stored ("" when none)
-  std::string listTitle;    // title, else client name, else the date
+  std::string title;      // as stored ("" when none)
+  std::string listTitle;  // title, else client name, else the date
   std::string clientLabel;
   std::string hoursLabel;
   std::int64_t scheduledDate = 0;  // epoch, milliseconds or microseconds

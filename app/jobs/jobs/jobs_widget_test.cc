@@ -33,7 +33,9 @@ namespace {
 
 using namespace ui;
 
-Finder key(const std::string& k) { return find::byKey(ValueKey(k)); }
+Finder key(const std::string& k) {
+  return find::byKey(ValueKey(k));
+}
 
 struct Job {
   std::string id;
@@ -63,15 +65,15 @@ class JobsPageTest : public ::testing::Test {
   }
   void job(const Job& j) {
     local_.db()
-        .insert("local_jobs",
-                {{"job_id", j.id},
-                 {"title", j.title},
-                 {"client_id", j.client},
-                 {"status", "pending"},
-                 {"scheduled_date", j.scheduled ? sqlite::Value(*j.scheduled) : sqlite::Value(nullptr)},
-                 {"created_at", std::int64_t{1'700'000'000'000}},
-                 {"is_invoiced", j.invoiced},
-                 {"synced", 1}})
+        .insert("local_jobs", {{"job_id", j.id},
+                               {"title", j.title},
+                               {"client_id", j.client},
+                               {"status", "pending"},
+                               {"scheduled_date",
+                                j.scheduled ? sqlite::Value(*j.scheduled) : sqlite::Value(nullptr)},
+                               {"created_at", std::int64_t{1'700'000'000'000}},
+                               {"is_invoiced", j.invoiced},
+                               {"synced", 1}})
         .get();
   }
   // Five jobs a day apart, JOB001 first.
@@ -113,16 +115,18 @@ class JobsPageTest : public ::testing::Test {
                       jobPages_.push_back(s.queryParameters);
                       return Scaffold({.body = Builder({.builder = [](BuildContext& c) {
                                          BuildContext* ctx = &c;
-                                         return TextButton({.key = ValueKey("job-page-back"),
-                                                            .onPressed = [ctx] { Router::of(*ctx).pop(); },
-                                                            .child = Text("Job page")});
+                                         return TextButton(
+                                             {.key = ValueKey("job-page-back"),
+                                              .onPressed = [ctx] { Router::of(*ctx).pop(); },
+                                              .child = Text("Job page")});
                                        }})});
                     }}},
         .initialLocation = "/"});
     auto r = router_;
     t.setWindowSize({1200, 900});
-    t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
-                      .navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }}));
+    t.pumpWidget(
+        App({.localizationsDelegates = AppLocalizations::delegates(),
+             .navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }}));
     t.pumpAndSettle();
   }
 
@@ -136,15 +140,16 @@ class JobsPageTest : public ::testing::Test {
   std::vector<std::string> titles(WidgetTester& t) {
     std::vector<std::string> out;
     for (int i = 0; t.exists(key("job-row-" + std::to_string(i))); ++i) {
-      out.push_back(
-          t.props<RawTextProps>(find::descendant(key("job-row-" + std::to_string(i)), key("job-row-title")))
-              .text);
+      out.push_back(t.props<RawTextProps>(find::descendant(key("job-row-" + std::to_string(i)),
+                                                           key("job-row-title")))
+                        .text);
     }
     return out;
   }
   std::optional<int> outlined(WidgetTester& t) {
     for (int i = 0; t.exists(key("job-row-" + std::to_string(i))); ++i) {
-      if (t.exists(find::descendant(key("job-row-" + std::to_string(i)), key("job-row-outlined")))) {
+      if (t.exists(
+              find::descendant(key("job-row-" + std::to_string(i)), key("job-row-outlined")))) {
         return i;
       }
     }
@@ -166,7 +171,8 @@ TEST(JobsWidgetTabs, KeysAreTrimmedAndLowerCasedUnknownGoesToSearch) {
     std::optional<std::string> key;
     int index;
   } cases[] = {{" Dispatch ", 4}, {"calendar", 0}, {std::nullopt, 0}, {"WEEK", 1}, {"site", 6}};
-  for (const auto& c : cases) EXPECT_EQ(JobsWidget::tabIndex(c.key), c.index) << c.key.value_or("-");
+  for (const auto& c : cases)
+    EXPECT_EQ(JobsWidget::tabIndex(c.key), c.index) << c.key.value_or("-");
   EXPECT_EQ(JobsWidget::pathForTab("dispatch"), "/jobs?tab=dispatch");
 }
 
@@ -176,7 +182,8 @@ TEST(JobsModelTest, MarkerWindowIsLastMonthToTheMonthAfterNextAcrossYearEnds) {
     DateTime now, start, end;
   } cases[] = {
       {DateTime::local(2026, 1, 15, 10), DateTime::local(2025, 12, 1), DateTime::local(2026, 3, 1)},
-      {DateTime::local(2026, 11, 30, 23, 59), DateTime::local(2026, 10, 1), DateTime::local(2027, 1, 1)},
+      {DateTime::local(2026, 11, 30, 23, 59), DateTime::local(2026, 10, 1),
+       DateTime::local(2027, 1, 1)},
       {DateTime::local(2026, 12, 1), DateTime::local(2026, 11, 1), DateTime::local(2027, 2, 1)},
   };
   for (const auto& c : cases) {
@@ -203,14 +210,17 @@ TEST(JobsPageActionsTest, ButtonsShareTheTitleRowFrom560PixelsAndNeedEditRights)
     double width;
     bool showActions;
     const char* layout;  // key of the layout shown, or none
-  } cases[] = {{559, true, "jobs-header-column"}, {560, true, "jobs-header-row"}, {900, false, nullptr}};
+  } cases[] = {
+      {559, true, "jobs-header-column"}, {560, true, "jobs-header-row"}, {900, false, nullptr}};
   for (const auto& c : cases) {
     WidgetTester t;
-    t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
-                      .home = Scaffold({.body = Align({.alignment = Alignments::topLeft,
-                                                       .child = SizedBox({.width = c.width,
-                                                                          .child = JobsPageActions(
-                                                                              {.showActions = c.showActions})})})})}));
+    t.pumpWidget(App(
+        {.localizationsDelegates = AppLocalizations::delegates(),
+         .home = Scaffold(
+             {.body = Align({.alignment = Alignments::topLeft,
+                             .child = SizedBox(
+                                 {.width = c.width,
+                                  .child = JobsPageActions({.showActions = c.showActions})})})})}));
     t.pumpAndSettle();
     EXPECT_TRUE(t.exists(find::text("Jobs")));
     EXPECT_EQ(t.exists(key("jobs-start-job")), c.showActions) << c.width;
@@ -222,8 +232,8 @@ TEST(JobsPageActionsTest, ButtonsShareTheTitleRowFrom560PixelsAndNeedEditRights)
 }
 
 TEST_F(JobsPageTest, TheHeaderFollowsThePageWidth) {
-  for (auto [width, layout] : {std::pair<double, const char*>{559, "jobs-header-column"},
-                               {560, "jobs-header-row"}}) {
+  for (auto [width, layout] :
+       {std::pair<double, const char*>{559, "jobs-header-column"}, {560, "jobs-header-row"}}) {
     WidgetTester t;
     open(t);
     t.setWindowSize({width, 900});
@@ -293,7 +303,8 @@ TEST_F(JobsPageTest, EmptyStatesSayWhyAndOfferAddJobOnlyToEditors) {
     }
     EXPECT_TRUE(t.exists(find::text(c.title)));
     const bool match = std::string(c.title) == "No jobs match.";
-    EXPECT_EQ(t.exists(find::text("Try a different search or switch the invoice filter to All.")), match);
+    EXPECT_EQ(t.exists(find::text("Try a different search or switch the invoice filter to All.")),
+              match);
     EXPECT_EQ(t.exists(find::text("Add a job to put work on the board.")), !match);
     EXPECT_EQ(t.exists(find::descendant(key("jobs-empty"), find::text("Add Job"))), c.addAction);
   }
@@ -331,7 +342,9 @@ TEST_F(JobsPageTest, TheHighlightClampsFollowsTheListAndEnterOpensIt) {
   t.pumpAndSettle();
   EXPECT_EQ(outlined(t), 3);
   // A search that leaves two rows keeps the highlight on the last of them.
-  local_.db().execute("UPDATE local_jobs SET description = 'gate' WHERE job_id IN ('JOB002','JOB005')").get();
+  local_.db()
+      .execute("UPDATE local_jobs SET description = 'gate' WHERE job_id IN ('JOB002','JOB005')")
+      .get();
   search(t, "gate");
   EXPECT_EQ(titles(t), (std::vector<std::string>{"Job 2", "Job 5"}));
   EXPECT_EQ(outlined(t), 1);
@@ -360,9 +373,10 @@ TEST_F(JobsPageTest, RowActionsChevronStartAndComingBackReloads) {
   t.tap(find::descendant(key("job-row-0"), key("job-row-start")));
   t.pumpAndSettle();
   ASSERT_EQ(jobPages_.size(), 1u);
-  EXPECT_EQ(jobPages_[0], (std::map<std::string, std::string>{
-                              {"jobID", "J1"}, {"clientID", "C9"}, {"jobTitle", "Fence"},
-                              {"autoStart", "true"}}));
+  EXPECT_EQ(
+      jobPages_[0],
+      (std::map<std::string, std::string>{
+          {"jobID", "J1"}, {"clientID", "C9"}, {"jobTitle", "Fence"}, {"autoStart", "true"}}));
   // A job added meanwhile shows once the user is back.
   job({.id = "J3", .title = "Deck", .scheduled = 1'800'000'200'000'000});
   t.tap(key("job-page-back"));
@@ -394,7 +408,8 @@ TEST_F(JobsPageTest, StartingWithoutEditRightsShowsThePermissionMessage) {
   t.tap(find::descendant(key("job-row-0"), key("job-row-start")));
   t.pumpAndSettle();
   EXPECT_TRUE(jobPages_.empty());
-  EXPECT_TRUE(t.exists(find::text("Editing jobs requires permission from an admin for your group.")));
+  EXPECT_TRUE(
+      t.exists(find::text("Editing jobs requires permission from an admin for your group.")));
 }
 
 TEST_F(JobsPageTest, AnInvoicedFlagNoticeReloadsListAndMarkers) {

@@ -285,7 +285,7 @@ TEST_F(ShellTest, TheMoreSheetSwitchesTabsAndLeadsToTheAccounts) {
   EXPECT_EQ(router_->location(), "/");
 
   t.tap(slot("Jobs"));
-  EXPECT_TRUE(showsPage(t, "Jobs"));
+  EXPECT_TRUE(t.exists(find::byKey(ValueKey("jobs-header"))));  // the jobs page
   EXPECT_EQ(bar(t), "Home Clients Jobs* Inventory |More");
   EXPECT_TRUE(t.takeErrors().empty());
 }
@@ -465,7 +465,7 @@ TEST_F(ShellTest, PickingTheTabAgainDropsTheSubTabPage) {
   open(t, "/jobs?tab=dispatch");
   t.tap(sidebarEntry("Jobs"));
   EXPECT_FALSE(t.exists(find::text("Jobs on dispatch")));
-  EXPECT_TRUE(showsPage(t, "Jobs"));
+  EXPECT_TRUE(t.exists(find::byKey(ValueKey("jobs-header"))));  // the jobs page
   EXPECT_EQ(router_->location(), "/jobs?tab=dispatch");
 }
 

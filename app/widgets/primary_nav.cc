@@ -1,5 +1,7 @@
 #include "app/widgets/primary_nav.h"
 
+#include "app/jobs/jobs/jobs_widget.h"
+
 #include <algorithm>
 
 #include "app/navigation/nav_tabs.h"
@@ -122,7 +124,7 @@ std::optional<TabEntry> PrimaryNav::entry(std::string_view key) {
 
 Widget PrimaryNav::pageForTab(std::string_view key) {
   if (key == "ClientList") return NotAvailableScreen({.screen = "ClientListWidget"});
-  if (key == "Jobs") return NotAvailableScreen({.screen = "JobsWidget"});
+  if (key == "Jobs") return make<JobsWidget>();
   if (key == "PartList") return NotAvailableScreen({.screen = "PartListWidget"});
   if (key == "Schedule") return NotAvailableScreen({.screen = "ScheduleHubScreen"});
   if (key == "Messages") return NotAvailableScreen({.screen = "OrgMessagesInboxScreen"});

@@ -6,6 +6,7 @@
 
 #include "app/auth/biometric/biometric_auth_service.h"
 #include "app/backend/supabase/secure_storage.h"
+#include "app/jobs/jobs/jobs_widget.h"
 #include "app/l10n/app_localizations.h"
 #include "app/wexloom/nav/nav.h"
 #include "app/wexloom/nav/routes.h"
@@ -157,16 +158,21 @@ TEST(RouteTableTest, TabRoutesShowTheShellOnlyWithoutParameters) {
   h.go("/");
   EXPECT_EQ(shellTab(), "");
   // A sub-tab of the jobs screen opens inside the shell, its page in place of the tab's own.
+  // The tab key the jobs page was given; none when the page is not shown.
+  auto jobsTab = [&]() -> std::optional<std::string> {
+    if (h.t.findAll(byType<JobsWidget>()).empty()) return std::nullopt;
+    return h.t.widget<JobsWidget>(byType<JobsWidget>()).tab.value_or("(none)");
+  };
   h.go("/jobs?tab=dispatch");
   EXPECT_EQ(shellTab(), "Jobs");
-  EXPECT_EQ(h.arg("tab"), line("tab", "\"dispatch\""));
+  EXPECT_EQ(jobsTab(), "dispatch");
   // Another navigation to the same path builds the shell anew, without the sub-tab's page.
   h.go("/jobs");
   EXPECT_EQ(shellTab(), "Jobs");
-  EXPECT_FALSE(h.arg("tab"));
+  EXPECT_EQ(jobsTab(), "(none)");
   h.go("/jobs?tab=");
   EXPECT_FALSE(shellTab());
-  EXPECT_EQ(h.arg("tab"), line("tab", "\"\""));
+  EXPECT_EQ(jobsTab(), "");
   // Screens outside the tabs sit in the secondary shell with their tab marked.
   h.go("/invoices");
   ASSERT_TRUE(h.t.exists(byType<SecondaryShell>()));

@@ -18,6 +18,7 @@
 #include "app/beta/beta_feedback_widget.h"
 #include "app/calendar/job_calendar_screen.h"
 #include "app/help/help_center_screen.h"
+#include "app/jobs/jobs/jobs_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/support/customer_support_screen.h"
 #include "app/user_data/profile_edit.h"
@@ -213,6 +214,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "RemoteLogViewerScreen") return make<RemoteLogViewerScreen>();
   if (screen == "HelpCenterScreen") return make<HelpCenterScreen>(params.getString("q"));
   if (screen == "CustomerSupportScreen") return make<CustomerSupportScreen>();
+  if (screen == "JobsWidget") return make<JobsWidget>(params.getString("tab"));
   if (screen == "JobCalendarScreen") return makeJobCalendarScreen();
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {

@@ -1,0 +1,32 @@
+#include "app/widgets/job_directions.h"
+
+#include <exception>
+#include <vector>
+
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/utils/text_format.h"
+#include "app/utils/unicode_text.h"
+
+namespace app {
+
+base::Future<std::optional<std::string>> openJobDirections(std::string clientId,
+                                                           std::string label) {
+  (void)label;  // the map application's label, once there is one
+  try {
+    auto rows = co_await SQLiteManager::instance().getClient(clientId);
+    if (rows.empty()) co_return std::string("Client not found");
+    const auto& c = rows.front();
+    std::string address;
+    for (const auto& part : {c.street(), c.unit(), c.city(), c.state(), c.zip()}) {
+      if (isBlankDisplayValue(part)) continue;
+      if (!address.empty()) address += ", ";
+      address += trimText(*part);
+    }
+    if (address.empty()) co_return std::string("No address on file for this client.");
+    co_return std::string(kDirectionsNotAvailableYet);
+  } catch (const std::exception& e) {
+    co_return std::string(e.what());
+  }
+}
+
+}  // namespace app

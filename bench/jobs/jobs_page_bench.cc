@@ -1,0 +1,169 @@
+// The jobs page's search list over 10,000 local jobs, headless with the engine's layout, in one
+// run:
+// - the page's first frame (query, invoice filter, the rows in view) against the same local
+//   query plus a lazy list of plain text rows;
+// - moving the highlight one row against that first frame, with the rows each move rebuilds;
+// - one invoiced-flag notice (a reload of markers and list) against that first frame.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/jobs/jobs/jobs_widget.h"
+#include "app/l10n/app_localizations.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/jobs/job_invoice_status_service.h"
+#include "base/run_loop.h"
+#include "bench/bench_ratio.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/material.h"
+#include "engine/widgets/scroll.h"
+
+namespace {
+
+using namespace ui;
+namespace fs = std::filesystem;
+
+constexpr int kJobs = 10'000;
+constexpr int kClients = 50;
+
+struct Fixture {
+  Fixture() {
+    char pattern[] = "/tmp/baltrune_jobs_page_bench_XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    app::SQLiteManager::setDatabasesDirectoryOverride(dir);
+    base::runUntil(app::SQLiteManager::instance().initialize());
+    auto db = app::SQLiteManager::database();
+    db->transaction([](sqlite::Transaction& t) -> base::Future<void> {
+        for (int i = 0; i < kClients; ++i) {
+          co_await t.insert("local_clients", {{"id", i + 1},
+                                              {"client_id", "C-" + std::to_string(i)},
+                                              {"first_name", "First" + std::to_string(i)},
+                                              {"last_name", "Last" + std::to_string(i)}});
+        }
+        for (int i = 0; i < kJobs; ++i) {
+          co_await t.insert("local_jobs",
+                            {{"job_id", "J-" + std::to_string(i)},
+                             {"client_id", "C-" + std::to_string(i % kClients)},
+                             {"title", "Job " + std::to_string(i)},
+                             {"description", "Generated job number " + std::to_string(i)},
+                             {"status", "pending"},
+                             {"is_invoiced", i % 3 == 0 ? 1 : 0},
+                             {"scheduled_date", 1'773'100'800'000'000LL + i * 60'000'000LL}});
+        }
+      }).get();
+    app::AuthService::instance().setOrganizationContext(
+        app::OrganizationContext{.organizationId = "org-1", .role = "owner"});
+  }
+  ~Fixture() {
+    app::SQLiteManager::resetForTesting();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  std::string dir;
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+app::JobsPageServices offline() {
+  return {.isOnline = [] { return false; }};
+}
+
+Widget jobsPage() {
+  return App({.localizationsDelegates = app::AppLocalizations::delegates(),
+              .home = Scaffold({.body = make<app::JobsWidget>(std::nullopt, offline())})});
+}
+
+std::uint64_t rebuilds() {
+  return Binding::instance().buildOwner().stats().rebuilds;
+}
+
+// Times one first frame of what `build` gives per iteration; taking it down again is not timed.
+template <typename Build>
+void timeFirstFrames(benchmark::State& state, Build build) {
+  fixture();
+  WidgetTester t;
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    t.pumpWidget(build());
+    state.PauseTiming();
+    rows = t.count(find::byKind("ListItem"));
+    t.pumpWidget(SizedBox({}));
+    state.ResumeTiming();
+  }
+  state.counters["rows_built"] = static_cast<double>(rows);
+}
+
+void BM_SearchListFirstFrame(benchmark::State& state) {
+  timeFirstFrames(state, jobsPage);
+}
+BENCHMARK(BM_SearchListFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The same query, and its titles in a lazy list of plain text rows.
+void BM_QueryAndPlainLazyList(benchmark::State& state) {
+  timeFirstFrames(state, [] {
+    auto jobs = std::make_shared<std::vector<app::GetJobsRow>>(
+        base::runUntil(app::SQLiteManager::instance().getJobs("")));
+    return App({.home = Scaffold({.body = ListViewBuilder(
+                                      {.itemCount = static_cast<int>(jobs->size()),
+                                       .itemBuilder =
+                                           [jobs](BuildContext&, int i) {
+                                             return Text(
+                                                 (*jobs)[static_cast<std::size_t>(i)].title());
+                                           },
+                                       .itemExtent = 96})})});
+  });
+}
+BENCHMARK(BM_QueryAndPlainLazyList)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void BM_MoveHighlightOneRow(benchmark::State& state) {
+  fixture();
+  WidgetTester t;
+  t.pumpWidget(jobsPage());
+  t.pumpAndSettle();
+  t.enterText(find::byKey(ValueKey("jobs-search-field")), "");
+  bool down = true;
+  const std::uint64_t before = rebuilds();
+  std::size_t rowsBuilt = 0;
+  for (auto _ : state) {
+    t.sendKey(down ? LogicalKey::arrowDown : LogicalKey::arrowUp);
+    Binding::instance().drawFrame();
+    down = !down;
+  }
+  rowsBuilt = t.count(find::byKind("ListItem"));
+  state.counters["rows_built"] = static_cast<double>(rowsBuilt);
+  state.counters["elements_rebuilt_per_move"] =
+      static_cast<double>(rebuilds() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MoveHighlightOneRow)->Unit(benchmark::kMillisecond);
+
+void BM_InvoicedFlagNotice(benchmark::State& state) {
+  fixture();
+  WidgetTester t;
+  t.pumpWidget(jobsPage());
+  t.pumpAndSettle();
+  for (auto _ : state) {
+    app::JobInvoiceStatusService::instance().notifyListeners();
+    Binding::instance().drawFrame();
+  }
+  state.counters["rows_built"] = static_cast<double>(t.count(find::byKind("ListItem")));
+}
+BENCHMARK(BM_InvoicedFlagNotice)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  return bench::runAndReport({
+      {"BM_SearchListFirstFrame/iterations:6", "BM_QueryAndPlainLazyList/iterations:6", 1.5},
+      {"BM_MoveHighlightOneRow", "BM_SearchListFirstFrame/iterations:6", 0.1},
+      {"BM_InvoicedFlagNotice/iterations:6", "BM_SearchListFirstFrame/iterations:6", 1.2},
+  });
+}

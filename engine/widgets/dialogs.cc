@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/binding.h"
 #include "engine/core/media_query.h"
+#include "engine/core/navigator.h"
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/scroll.h"
@@ -53,18 +55,78 @@ base::Future<std::any> showDialogAny(BuildContext& context, DialogOptions o) {
   return Navigator::of(context, o.useRootNavigator).push(route);
 }
 
+namespace {
+
+// A modal sheet dragged down by its content: it follows the pointer and closes when let go past a
+// third of its height (or flung down), else goes back. Lists inside keep their own vertical drags.
+class SheetDragFrame : public StatefulWidget {
+ public:
+  SheetDragFrame(BottomSheetProps frame, Widget content)
+      : frame(std::move(frame)), content(std::move(content)) {}
+  BottomSheetProps frame;
+  Widget content;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class SheetDragFrameState : public State<SheetDragFrame> {
+ public:
+  Widget build(BuildContext&) override {
+    GestureDetectorPrimitiveProps drag;
+    drag.gestures.panAxis = Axis::vertical;
+    drag.gestures.onPanStart = [this](DragStartDetails) {
+      height_ = 0;
+      if (contentContext_)
+        if (auto r = laidOutRect(contentContext_->element())) height_ = r->height;
+    };
+    drag.gestures.onPanUpdate = [this](DragUpdateDetails d) {
+      double next = std::max(0.0, offset_ + d.delta.dy);
+      if (next != offset_) setState([&] { offset_ = next; });
+    };
+    drag.gestures.onPanEnd = [this](DragEndDetails d) {
+      const double past = std::max(80.0, height_ / 3);
+      if (offset_ > past || d.velocity.dy > 700) {
+        Navigator::pop(context());
+        return;
+      }
+      setState([&] { offset_ = 0; });
+    };
+    Widget content = Builder({.builder = [this](BuildContext& c) {
+      contentContext_ = &c;
+      return widget().content;
+    }});
+    return Transform({.translate = {0, offset_},
+                      .child = makePrimitive(widget().frame,
+                                             {makePrimitive(std::move(drag), {std::move(content)})})});
+  }
+
+ private:
+  double offset_ = 0;
+  double height_ = 0;
+  BuildContext* contentContext_ = nullptr;
+};
+
+std::shared_ptr<StateBase> SheetDragFrame::createState() const {
+  return std::make_shared<SheetDragFrameState>();
+}
+
+}  // namespace
+
 base::Future<std::any> showModalBottomSheetAny(BuildContext& context, BottomSheetOptions o) {
   BottomSheetProps frame{.heightFactor = o.heightFactor,
                          .backgroundColor = o.backgroundColor,
                          .showDragHandle = o.showDragHandle,
+                         .enableDrag = o.enableDrag && o.isDismissible,
                          .isScrollControlled = o.isScrollControlled};
   auto route = std::make_shared<ModalRoute>(ModalRouteOptions{
       .builder = std::move(o.builder),
       .opaque = false,
       .barrierDismissible = o.isDismissible,
       .barrierColor = o.barrierColor,
-      .frame = [frame](BuildContext&,
-                       Widget content) { return makePrimitive(frame, {std::move(content)}); },
+      .frame =
+          [frame](BuildContext&, Widget content) {
+            if (!frame.enableDrag) return makePrimitive(frame, {std::move(content)});
+            return make<SheetDragFrame>(frame, std::move(content));
+          },
       .kind = "bottomSheet"});
   return Navigator::of(context, o.useRootNavigator).push(route);
 }

@@ -65,6 +65,8 @@ struct BottomSheetOptions {
   std::optional<Color> backgroundColor;
   Color barrierColor = Colors::black54;
   bool showDragHandle = false;
+  // A dismissible sheet follows a downward drag and closes past a third of its height.
+  bool enableDrag = true;
   bool useRootNavigator = false;
 };
 base::Future<std::any> showModalBottomSheetAny(BuildContext& context, BottomSheetOptions o);

@@ -152,6 +152,52 @@ TEST(DraggableScrollableSheet, InAModalSheetTakesItsShareOfTheWindowOnlyWhenScro
   }
 }
 
+TEST(ModalBottomSheet, ADownwardDragPastAThirdClosesItAndAShortOneSpringsBack) {
+  struct Case {
+    const char* name;
+    double drag;
+    bool enableDrag;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"short drag", 60, true, false},
+      {"past a third", 260, true, true},
+      {"upward", -200, true, false},
+      {"drag switched off", 260, false, false},
+  };
+  for (const auto& c : cases) {
+    WidgetTester t({.size = {600, 1000}});
+    std::optional<base::Future<std::optional<bool>>> shown;
+    t.pumpWidget(Page(Builder({.builder = [&](BuildContext& ctx) {
+      BuildContext* context = &ctx;
+      return TextButton({.onPressed =
+                             [&, context] {
+                               shown = showModalBottomSheet<bool>(
+                                   *context,
+                                   {.builder =
+                                        [](BuildContext&) {
+                                          return SizedBox({.height = 600,
+                                                           .child = Center(Text("sheet body"))});
+                                        },
+                                    .isScrollControlled = true,
+                                    .enableDrag = c.enableDrag});
+                             },
+                         .child = Text("Open")});
+    }})));
+    t.tap(find::text("Open"));
+    const double top = laidOutRect(t.findOne(find::text("sheet body")))->top;
+    t.drag(find::text("sheet body"), {0, c.drag});
+    EXPECT_EQ(shown->isReady(), c.closes) << c.name;
+    if (c.closes) {
+      EXPECT_EQ(shown->get(), std::nullopt) << c.name;
+      EXPECT_FALSE(t.exists(find::text("sheet body"))) << c.name;
+    } else {
+      EXPECT_NEAR(laidOutRect(t.findOne(find::text("sheet body")))->top, top, 0.5)
+          << c.name << ": back in its place";
+    }
+  }
+}
+
 TEST(Dialog, ContentBeyondItsMaximumHeightScrolls) {
   struct Case {
     std::optional<double> height, factor;

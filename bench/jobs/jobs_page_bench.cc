@@ -3,8 +3,10 @@
 // - the page's first frame (query, invoice filter, the rows in view) against the same local
 //   query plus a lazy list of plain text rows;
 // - moving the highlight one row against that first frame, with the rows each move rebuilds;
-// - one invoiced-flag notice (a reload of markers and list) against that first frame.
+// - one invoiced-flag notice (a reload of markers and list) against that first frame;
+// - the first frame of both through the GTK renderer on a real window (needs a display).
 #include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "app/services/jobs/job_invoice_status_service.h"
 #include "base/run_loop.h"
 #include "bench/bench_ratio.h"
+#include "engine/render_gtk/embedder.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
@@ -123,6 +126,78 @@ void BM_QueryAndPlainLazyList(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryAndPlainLazyList)->Unit(benchmark::kMillisecond)->Iterations(6);
 
+// The same two first frames through the GTK renderer: a window of its own per iteration, timed
+// from the tree's attach until the rows in view are native widgets on the window.
+template <typename Build>
+void timeGtkFirstFrames(benchmark::State& state, Build build) {
+  fixture();
+  if (!gtk_init_check(nullptr, nullptr)) {
+    state.SkipWithError("no display");
+    return;
+  }
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 720);
+    GtkWidget* host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(window), host);
+    gtk_widget_show_all(window);
+    while (gtk_events_pending()) gtk_main_iteration();
+    auto embedder = std::make_unique<render_gtk::Embedder>(host);
+    state.ResumeTiming();
+    embedder->run(build());
+    // Until the first load has landed and its rows are native widgets on the window (the page's
+    // reload after its first frame is not part of the first frame).
+    auto rowsShown = [&] {
+      std::size_t n = 0;
+      visitTree(*embedder->binding().rootElement(), [&](Element& e) {
+        if (auto* r = dynamic_cast<RenderElement*>(&e); r && std::string(r->kind()) == "ListItem")
+          ++n;
+      });
+      return n;
+    };
+    rows = rowsShown();
+    for (int i = 0; i < 2000 && rows == 0; ++i) {
+      base::drainPendingTasks();
+      while (gtk_events_pending()) gtk_main_iteration();
+      if (embedder->binding().hasScheduledFrame()) {
+        embedder->drawFrameNow();
+        rows = rowsShown();
+      }
+    }
+    // GTK sizes and draws what the frame made.
+    while (gtk_events_pending()) gtk_main_iteration();
+    state.PauseTiming();
+    embedder.reset();
+    gtk_widget_destroy(window);
+    while (gtk_events_pending()) gtk_main_iteration();
+    state.ResumeTiming();
+  }
+  state.counters["rows_built"] = static_cast<double>(rows);
+}
+
+void BM_GtkSearchListFirstFrame(benchmark::State& state) {
+  timeGtkFirstFrames(state, jobsPage);
+}
+BENCHMARK(BM_GtkSearchListFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void BM_GtkQueryAndPlainLazyList(benchmark::State& state) {
+  timeGtkFirstFrames(state, [] {
+    auto jobs = std::make_shared<std::vector<app::GetJobsRow>>(
+        base::runUntil(app::SQLiteManager::instance().getJobs("")));
+    return App({.home = Scaffold({.body = ListViewBuilder(
+                                      {.itemCount = static_cast<int>(jobs->size()),
+                                       .itemBuilder =
+                                           [jobs](BuildContext&, int i) {
+                                             return Text(
+                                                 (*jobs)[static_cast<std::size_t>(i)].title());
+                                           },
+                                       .itemExtent = 96})})});
+  });
+}
+BENCHMARK(BM_GtkQueryAndPlainLazyList)->Unit(benchmark::kMillisecond)->Iterations(6);
+
 void BM_MoveHighlightOneRow(benchmark::State& state) {
   fixture();
   WidgetTester t;
@@ -165,5 +240,6 @@ int main(int argc, char** argv) {
       {"BM_SearchListFirstFrame/iterations:6", "BM_QueryAndPlainLazyList/iterations:6", 1.5},
       {"BM_MoveHighlightOneRow", "BM_SearchListFirstFrame/iterations:6", 0.1},
       {"BM_InvoicedFlagNotice/iterations:6", "BM_SearchListFirstFrame/iterations:6", 1.2},
+      {"BM_GtkSearchListFirstFrame/iterations:6", "BM_GtkQueryAndPlainLazyList/iterations:6", 1.5},
   });
 }

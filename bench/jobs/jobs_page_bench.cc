@@ -110,19 +110,21 @@ void BM_SearchListFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_SearchListFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The same query, and its titles in a lazy list of plain text rows.
+Widget queryAndPlainLazyList() {
+  auto jobs = std::make_shared<std::vector<app::GetJobsRow>>(
+      base::runUntil(app::SQLiteManager::instance().getJobs("")));
+  return App({.home = Scaffold({.body = ListViewBuilder(
+                                    {.itemCount = static_cast<int>(jobs->size()),
+                                     .itemBuilder =
+                                         [jobs](BuildContext&, int i) {
+                                           return Text(
+                                               (*jobs)[static_cast<std::size_t>(i)].title());
+                                         },
+                                     .itemExtent = 96})})});
+}
+
 void BM_QueryAndPlainLazyList(benchmark::State& state) {
-  timeFirstFrames(state, [] {
-    auto jobs = std::make_shared<std::vector<app::GetJobsRow>>(
-        base::runUntil(app::SQLiteManager::instance().getJobs("")));
-    return App({.home = Scaffold({.body = ListViewBuilder(
-                                      {.itemCount = static_cast<int>(jobs->size()),
-                                       .itemBuilder =
-                                           [jobs](BuildContext&, int i) {
-                                             return Text(
-                                                 (*jobs)[static_cast<std::size_t>(i)].title());
-                                           },
-                                       .itemExtent = 96})})});
-  });
+  timeFirstFrames(state, queryAndPlainLazyList);
 }
 BENCHMARK(BM_QueryAndPlainLazyList)->Unit(benchmark::kMillisecond)->Iterations(6);
 
@@ -183,18 +185,7 @@ void BM_GtkSearchListFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_GtkSearchListFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_GtkQueryAndPlainLazyList(benchmark::State& state) {
-  timeGtkFirstFrames(state, [] {
-    auto jobs = std::make_shared<std::vector<app::GetJobsRow>>(
-        base::runUntil(app::SQLiteManager::instance().getJobs("")));
-    return App({.home = Scaffold({.body = ListViewBuilder(
-                                      {.itemCount = static_cast<int>(jobs->size()),
-                                       .itemBuilder =
-                                           [jobs](BuildContext&, int i) {
-                                             return Text(
-                                                 (*jobs)[static_cast<std::size_t>(i)].title());
-                                           },
-                                       .itemExtent = 96})})});
-  });
+  timeGtkFirstFrames(state, queryAndPlainLazyList);
 }
 BENCHMARK(BM_GtkQueryAndPlainLazyList)->Unit(benchmark::kMillisecond)->Iterations(6);
 

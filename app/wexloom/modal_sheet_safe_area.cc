@@ -8,10 +8,13 @@ namespace app {
 
 ui::Widget ModalSheetSafeArea::build(ui::BuildContext& context) const {
   double height = ui::MediaQuery::sizeOf(context).height * props.heightFactor;
+  // A sheet spans the width it is given, whatever its content asks for.
   ui::Widget box =
       props.fixedHeight
-          ? ui::SizedBox({.height = height, .child = props.child})
-          : ui::ConstrainedBox({.constraints = {.maxHeight = height}, .child = props.child});
+          ? ui::SizedBox({.width = ui::kUnbounded, .height = height, .child = props.child})
+          : ui::SizedBox({.width = ui::kUnbounded,
+                          .child = ui::ConstrainedBox(
+                              {.constraints = {.maxHeight = height}, .child = props.child})});
   return ui::Padding({
       .padding = ui::EdgeInsets::fromLTRB(0, 0, 0, modalBottomInset(context)),
       .child = ui::Align({.alignment = ui::Alignments::bottomCenter, .child = box}),

@@ -210,7 +210,12 @@ TEST(ModalSheetSafeAreaTest, HeightShareAndBottomInset) {
   EXPECT_DOUBLE_EQ(tester.props<ui::ConstrainedBoxProps>(ui::find::byKind("ConstrainedBox"))
                        .constraints.maxHeight,
                    736);
-  EXPECT_FALSE(tester.exists(ui::find::byKind("SizedBox")));
+  EXPECT_FALSE(tester.props<ui::SizedBoxProps>(ui::find::byKind("SizedBox")).height)
+      << "the content's own height, up to the share";
+  // The sheet spans the window's width whatever its content asks for.
+  auto rect = ui::laidOutRect(tester.findOne(ui::find::byKind("ConstrainedBox")));
+  ASSERT_TRUE(rect);
+  EXPECT_DOUBLE_EQ(rect->width, 1000);
 }
 
 }  // namespace

@@ -94,9 +94,13 @@ class SheetDragFrameState : public State<SheetDragFrame> {
       contentContext_ = &c;
       return widget().content;
     }});
-    return Transform({.translate = {0, offset_},
-                      .child = makePrimitive(widget().frame,
-                                             {makePrimitive(std::move(drag), {std::move(content)})})});
+    Widget sheet =
+        makePrimitive(widget().frame, {makePrimitive(std::move(drag), {std::move(content)})});
+    // The native renderer places the sheet itself and would not stretch it through a transform:
+    // there the sheet closes past the threshold without following the pointer.
+    auto* binding = Binding::maybeInstance();
+    if (!binding || !binding->frameLayout()) return sheet;
+    return Transform({.translate = {0, offset_}, .child = std::move(sheet)});
   }
 
  private:

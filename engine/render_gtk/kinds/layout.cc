@@ -126,8 +126,17 @@ void updateSizedBox(KindContext&, NativeNode& n, RenderElement*, const SizedBoxP
 
 void packAlign(KindContext&, const NativeNode& parent, RenderElement*, RenderElement*, GtkWidget* w,
                std::size_t, const AlignProps& a) {
-  gtk_widget_set_halign(w, alignFor(a.alignment.x));
-  gtk_widget_set_valign(w, alignFor(a.alignment.y));
+  // A child that asked for all the room along an axis (an infinite width or height) gets it, as
+  // loose constraints let it; otherwise it sits at its natural size where the alignment says.
+  auto wants = [](GtkWidget* c, GtkOrientation o) {
+    return o == GTK_ORIENTATION_HORIZONTAL
+               ? gtk_widget_get_hexpand_set(c) && gtk_widget_get_hexpand(c)
+               : gtk_widget_get_vexpand_set(c) && gtk_widget_get_vexpand(c);
+  };
+  gtk_widget_set_halign(w, wants(w, GTK_ORIENTATION_HORIZONTAL) ? GTK_ALIGN_FILL
+                                                                : alignFor(a.alignment.x));
+  gtk_widget_set_valign(w, wants(w, GTK_ORIENTATION_VERTICAL) ? GTK_ALIGN_FILL
+                                                              : alignFor(a.alignment.y));
   gtk_widget_set_hexpand(parent.host, TRUE);
   gtk_widget_set_vexpand(parent.host, TRUE);
 }

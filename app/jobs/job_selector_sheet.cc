@@ -1,12 +1,12 @@
 #include "app/jobs/job_selector_sheet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/utils/local_datetime.h"
 #include "app/utils/text_format.h"
+#include "app/utils/unicode_text.h"
 #include "engine/core/focus_widgets.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
@@ -26,12 +26,6 @@ namespace app {
 namespace {
 
 using namespace ui;
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // The stored number as a moment: milliseconds and microseconds rows compare alike.
 std::int64_t momentUs(std::int64_t stored) {
@@ -188,11 +182,11 @@ void sortJobsForPicker(std::vector<GetJobsRow>& rows) {
 
 std::vector<GetJobsRow> filterJobsForPicker(const std::vector<GetJobsRow>& all,
                                             const std::string& query) {
-  const std::string q = lower(trimmedText(query));
+  const std::string q = toLowerText(trimmedText(query));
   if (q.empty()) return all;
   std::vector<GetJobsRow> out;
   for (const auto& row : all)
-    if (lower(searchLine(row)).find(q) != std::string::npos) out.push_back(row);
+    if (toLowerText(searchLine(row)).find(q) != std::string::npos) out.push_back(row);
   return out;
 }
 

@@ -1,13 +1,13 @@
 #include "app/scheduling/schedule_job_sheet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "app/services/scheduling/scheduling_service.h"
+#include "app/utils/unicode_text.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom/wexloom_util.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -29,12 +29,6 @@ namespace app {
 namespace {
 
 using namespace ui;
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 struct SheetInputs {
   DispatchBoardEntry entry;
@@ -103,7 +97,7 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
     };
     if (leave)
       children.push_back(_warningNote(
-          wx, leave->technicianName + " is " + lower(leave->badge()) + " that day.", false));
+          wx, leave->technicianName + " is " + toLowerText(leave->badge()) + " that day.", false));
     if (supabaseJobId_)
       children.push_back(
           PlaceholderSection(ValueKey("schedule-requirements"), "JobRequirementsEditor"));
@@ -188,7 +182,7 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
           leave->isSick() ? "This technician is out sick. Assign anyway, or pick someone else?"
                           : "This technician is off (" + leave->leaveLabel() + "). Assign anyway?";
       const bool go =
-          co_await _confirm(leave->technicianName + " is " + lower(leave->shortBadge()), text);
+          co_await _confirm(leave->technicianName + " is " + toLowerText(leave->shortBadge()), text);
       if (!go) co_return;
     }
     setState([&] { saving_ = true; });

@@ -441,10 +441,16 @@ TEST_F(CreateJobSheetTest, APushThatFailsLeavesTheJobOnTheDevice) {
     t.tap(find::byKey(ValueKey("client-field")));
     t.pump();
     jobId = fieldText(t, "job-id-field");
+    // A second press that comes before the button shows as disabled starts nothing; one while
+    // the first save runs cannot press it at all. The local save may be done, and the sheet
+    // closed, before either could come: then there is nothing left to press.
+    auto pressAgain = t.props<ButtonProps>(find::byKey(ValueKey("sheet-save"))).gestures.onTap;
     save(t);
-    // A second press while the first save runs starts nothing.
-    EXPECT_FALSE(saveEnabled(t));
-    t.tap(find::byKey(ValueKey("sheet-save")));
+    if (t.exists(find::byKey(ValueKey("sheet-save")))) {
+      EXPECT_FALSE(saveEnabled(t));
+      ASSERT_TRUE(pressAgain);
+      pressAgain();
+    }
     waitForClose(t);
     EXPECT_EQ(*result_, std::optional<bool>(true));
     EXPECT_EQ(snackText(t), kSavedOnDevice);

@@ -21,7 +21,9 @@
 #include "engine/render_gtk/gtk_clipboard.h"
 #include "engine/render_gtk/run_app.h"
 #include "engine/render_gtk/text_attributes.h"
+#include "engine/widgets/buttons.h"
 #include "engine/widgets/ink_well.h"
+#include "engine/widgets/text_field.h"
 
 namespace ui::render_gtk {
 namespace {
@@ -333,23 +335,35 @@ gboolean Embedder::onSurfaceMotion(GtkWidget*, GdkEventMotion* event, gpointer s
 }
 
 void Embedder::updateSurfaceCursor(Offset position) {
-  bool hand = false;
+  // The innermost primitive that says something decides: a text beam over a field that edits, the
+  // hand over what can be tapped, else the window's arrow.
+  const char* name = nullptr;
   for (Element* at : layout_->elementsAt(position)) {
     auto* r = dynamic_cast<RenderElement*>(at);
-    auto* well = r ? r->propsAs<InkWellPrimitiveProps>() : nullptr;
-    if (well && well->clickable) {
-      hand = true;
+    if (!r) continue;
+    if (auto* field = r->propsAs<EditableTextProps>()) {
+      if (field->enabled) name = field->gestures.onTap && field->readOnly ? "pointer" : "text";
+      break;
+    }
+    if (auto* well = r->propsAs<InkWellPrimitiveProps>(); well && well->clickable) {
+      name = "pointer";
+      break;
+    }
+    if (auto* button = r->propsAs<ButtonProps>(); button && button->enabled) {
+      name = "pointer";
       break;
     }
   }
   GdkWindow* window = gtk_widget_get_window(surface_);
-  if (hand == surfaceHand_ || !window) return;
-  surfaceHand_ = hand;
+  const std::string wanted = name ? name : "";
+  if (wanted == surfaceCursor_ || !window) return;
+  surfaceCursor_ = wanted;
   GdkCursor* cursor = nullptr;
-  if (hand) {
+  if (name) {
     GdkDisplay* display = gdk_window_get_display(window);
-    cursor = gdk_cursor_new_from_name(display, "pointer");
-    if (!cursor) cursor = gdk_cursor_new_for_display(display, GDK_HAND2);
+    cursor = gdk_cursor_new_from_name(display, name);
+    if (!cursor)
+      cursor = gdk_cursor_new_for_display(display, wanted == "text" ? GDK_XTERM : GDK_HAND2);
   }
   gdk_window_set_cursor(window, cursor);
   if (cursor) g_object_unref(cursor);

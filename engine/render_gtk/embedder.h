@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/core/binding.h"
 #include "engine/core/keyboard.h"
@@ -34,6 +35,8 @@ class Embedder {
   Renderer& renderer() { return *renderer_; }
   // The painted window's input method (null for native widgets, which have their own).
   GtkIMContext* inputMethod() const { return im_; }
+  // The named cursor over the painted surface ("pointer", "text"), empty for the arrow.
+  const std::string& surfaceCursor() const { return surfaceCursor_; }
 
  private:
   static void onSizeAllocate(GtkWidget* w, GdkRectangle* a, gpointer self);
@@ -72,7 +75,7 @@ class Embedder {
   GtkIMContext* im_ = nullptr;
   bool imFocused_ = false;
   base::Listenable::ListenerId focusListener_ = 0;
-  bool surfaceHand_ = false;
+  std::string surfaceCursor_;  // the named cursor shown over the surface, empty for the arrow
   GtkWidget* toplevel_ = nullptr;
   gulong activeHandler_ = 0;
   GdkFrameClock* clock_ = nullptr;

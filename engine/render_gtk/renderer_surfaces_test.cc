@@ -7,9 +7,11 @@
 
 #include "engine/core/builders.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/buttons.h"
 #include "engine/widgets/ink_well.h"
 #include "engine/widgets/layout_builder.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/text_field.h"
 
 namespace ui::render_gtk {
 namespace {
@@ -68,7 +70,7 @@ TEST_F(RendererTest, AnInkWellShowsTheHandOnlyWhileItCanBeTapped) {
 
 // The painted surface has no native widget per primitive: the cursor follows what lies under the
 // pointer.
-TEST_F(RendererTest, ThePaintedSurfaceShowsTheHandOverATappableInkWell) {
+TEST_F(RendererTest, ThePaintedSurfaceShowsTheHandOverWhatTapsAndTheTextBeamOverAField) {
   embedder_.reset();
   g_setenv("BALTRUNE_PAINTED", "1", TRUE);
   embedder_ = std::make_unique<Embedder>(host_);
@@ -76,9 +78,13 @@ TEST_F(RendererTest, ThePaintedSurfaceShowsTheHandOverATappableInkWell) {
   ASSERT_TRUE(embedder_->painted());
   embedder_->run(Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                          .children = {
-                             SizedBox({.height = 100,
+                             SizedBox({.height = 60,
                                        .child = InkWell({.onTap = [] {}, .child = Text("row")})}),
-                             SizedBox({.height = 100, .child = InkWell({.child = Text("plain")})}),
+                             SizedBox({.height = 60, .child = InkWell({.child = Text("plain")})}),
+                             SizedBox({.height = 60, .child = TextField({})}),
+                             SizedBox({.height = 60,
+                                       .child = ElevatedButton(
+                                           {.onPressed = [] {}, .child = Text("Save")})}),
                          }}));
   settleLayout();
   auto surfaces = widgetsOfType(host_, GTK_TYPE_DRAWING_AREA);
@@ -93,12 +99,20 @@ TEST_F(RendererTest, ThePaintedSurfaceShowsTheHandOverATappableInkWell) {
     gdk_event_free(ev);
     settle();
   };
-  moveTo(50, 50);
-  EXPECT_NE(gdk_window_get_cursor(gtk_widget_get_window(surface)), nullptr);
+  auto cursorName = [&]() -> std::string {
+    if (!gdk_window_get_cursor(gtk_widget_get_window(surface))) return "arrow";
+    return embedder_->surfaceCursor();
+  };
+  moveTo(50, 30);
+  EXPECT_EQ(cursorName(), "pointer");
+  moveTo(50, 90);
+  EXPECT_EQ(cursorName(), "arrow");
+  moveTo(50, 20);
+  EXPECT_EQ(cursorName(), "pointer");
   moveTo(50, 150);
-  EXPECT_EQ(gdk_window_get_cursor(gtk_widget_get_window(surface)), nullptr);
-  moveTo(50, 40);
-  EXPECT_NE(gdk_window_get_cursor(gtk_widget_get_window(surface)), nullptr);
+  EXPECT_EQ(cursorName(), "text") << "over a field that edits";
+  moveTo(50, 210);
+  EXPECT_EQ(cursorName(), "pointer") << "over a button";
 }
 
 }  // namespace

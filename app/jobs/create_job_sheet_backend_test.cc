@@ -45,20 +45,6 @@ using namespace ui;
 using supabase::testing::wait;
 constexpr char kPassword[] = "a long enough password 1";
 
-// Waits on the real main loop (the backend answers there) while the sheet draws its frames.
-void pumpUntil(WidgetTester& t, const std::function<bool()>& done, const char* what) {
-  const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) {
-      ADD_FAILURE() << "timed out waiting for " << what;
-      return;
-    }
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    t.pump(std::chrono::milliseconds(1));
-  }
-}
-
 base::Future<void> openSheet(BuildContext& context, std::optional<std::string> jobId,
                              std::shared_ptr<std::optional<std::optional<bool>>> result) {
   *result = co_await CreateJobSheet::show(context, std::move(jobId));
@@ -156,8 +142,7 @@ class CreateJobSheetTest : public ::testing::Test {
                              }}),
     }));
     t.tap(find::byKey(ValueKey("open")));
-    pumpUntil(
-        t, [&] { return t.exists(find::byKey(ValueKey("sheet-save"))); }, "the sheet's loads");
+    t.pumpUntil([&] { return t.exists(find::byKey(ValueKey("sheet-save"))); }, "the sheet's loads");
     t.pump(std::chrono::milliseconds(500));
   }
 
@@ -190,8 +175,7 @@ class CreateJobSheetTest : public ::testing::Test {
   void save(WidgetTester& t) { t.tap(find::byKey(ValueKey("sheet-save"))); }
   bool closed() const { return result_->has_value(); }
   void waitForClose(WidgetTester& t) {
-    pumpUntil(
-        t, [&] { return closed(); }, "the sheet to close");
+    t.pumpUntil([&] { return closed(); }, "the sheet to close");
   }
   bool saveEnabled(WidgetTester& t) {
     return t.props<ButtonProps>(find::byKey(ValueKey("sheet-save"))).enabled;
@@ -266,8 +250,7 @@ TEST_F(CreateJobSheetTest, NewJobWritesItsRowStepsBackendRowAndNumber) {
   EXPECT_EQ(pickerOpened_, 1);
   const std::string pick = TradeConfig::picksFor("general").front();
   t.tap(find::byKey(ValueKey("quick-pick-" + pick)));
-  pumpUntil(
-      t, [&] { return t.exists(find::textContaining("Steps for " + pick)); }, "the pick");
+  t.pumpUntil([&] { return t.exists(find::textContaining("Steps for " + pick)); }, "the pick");
   type(t, "job-name-field", "  Boiler service  ");
   type(t, "description-field", "Replace the pump");
   type(t, "hours-field", " 2.5 ");
@@ -393,10 +376,8 @@ TEST_F(CreateJobSheetTest, RefusedSavesWriteNothingAndKeepTheTyping) {
                                          {"JOB-T", jobIdInUseText("JOB-T")}}) {
     type(t, "job-id-field", c.jobId);
     save(t);
-    pumpUntil(
-        t, [&] { return t.exists(find::text(c.shown)); }, c.shown.c_str());
-    pumpUntil(
-        t, [&] { return saveEnabled(t); }, "the save to end");
+    t.pumpUntil([&] { return t.exists(find::text(c.shown)); }, c.shown.c_str());
+    t.pumpUntil([&] { return saveEnabled(t); }, "the save to end");
     EXPECT_FALSE(closed()) << c.jobId;
   }
   EXPECT_EQ(countJobs(), jobsBefore);
@@ -409,8 +390,7 @@ TEST_F(CreateJobSheetTest, RefusedSavesWriteNothingAndKeepTheTyping) {
   type(t, "job-id-field", "JOB-NEW");
   type(t, "job-name-field", "Pump swap");
   save(t);
-  pumpUntil(
-      t, [&] { return t.exists(find::textContaining("Failed to save job: disk is full")); },
+  t.pumpUntil([&] { return t.exists(find::textContaining("Failed to save job: disk is full")); },
       "the banner");
   EXPECT_TRUE(snackText(t).starts_with("Failed to save job: disk is full"));
   EXPECT_FALSE(closed());
@@ -423,8 +403,7 @@ TEST_F(CreateJobSheetTest, AJobThatCouldNotBeLoadedIsNotSaved) {
   WidgetTester t;
   open(t, "JOB-GONE");
   save(t);
-  pumpUntil(
-      t, [&] { return t.exists(find::text(kJobNotLoaded)); }, "the refusal");
+  t.pumpUntil([&] { return t.exists(find::text(kJobNotLoaded)); }, "the refusal");
   EXPECT_FALSE(closed());
   EXPECT_TRUE(localJobs("JOB-GONE").empty());
 }
@@ -532,17 +511,14 @@ TEST_F(CreateJobSheetTest, ServicePlacesOfAClientOnTheBackendAndOfOneThatIsNot) 
     WidgetTester t;
     open(t);
     t.tap(find::byKey(ValueKey("client-field")));
-    pumpUntil(
-        t, [&] { return t.exists(find::textContaining("Customer address")); }, "places");
+    t.pumpUntil([&] { return t.exists(find::textContaining("Customer address")); }, "places");
     t.tap(find::byKey(ValueKey("place-save-on-client")));
-    pumpUntil(
-        t, [&] { return !snackText(t).empty(); }, "the hint");
+    t.pumpUntil([&] { return !snackText(t).empty(); }, "the hint");
     EXPECT_EQ(snackText(t),
               "Sync this client to the cloud before saving a place on them. A roadside stop can "
               "still be added for this job only.");
     t.tap(find::byKey(ValueKey("place-job-only")));
-    pumpUntil(
-        t, [&] { return t.exists(find::text("Roadside \u00b7 Mile 12, Route 9")); }, "stop");
+    t.pumpUntil([&] { return t.exists(find::text("Roadside \u00b7 Mile 12, Route 9")); }, "stop");
     const std::string jobId = fieldText(t, "job-id-field");
     save(t);
     waitForClose(t);
@@ -570,8 +546,7 @@ TEST_F(CreateJobSheetTest, ServicePlacesOfAClientOnTheBackendAndOfOneThatIsNot) 
     WidgetTester t;
     open(t);
     t.tap(find::byKey(ValueKey("client-field")));
-    pumpUntil(
-        t, [&] { return t.exists(find::textContaining("Warehouse")); }, "the saved place");
+    t.pumpUntil([&] { return t.exists(find::textContaining("Warehouse")); }, "the saved place");
     jobId = fieldText(t, "job-id-field");
     save(t);
     waitForClose(t);
@@ -588,8 +563,7 @@ TEST_F(CreateJobSheetTest, ServicePlacesOfAClientOnTheBackendAndOfOneThatIsNot) 
   {
     WidgetTester t;
     open(t, jobId);
-    pumpUntil(
-        t, [&] { return t.exists(find::textContaining("9 Dock Rd")); }, "the stored place");
+    t.pumpUntil([&] { return t.exists(find::textContaining("9 Dock Rd")); }, "the stored place");
     save(t);
     waitForClose(t);
   }
@@ -641,8 +615,7 @@ TEST_F(CreateJobSheetTest, SuggestingTwiceQuicklyAsksOnce) {
   t.tap(find::byKey(ValueKey("suggest-job-id")));
   EXPECT_EQ(asked, 2);
   pending->complete(std::string("JOB042"));
-  pumpUntil(
-      t, [&] { return fieldText(t, "job-id-field") == "JOB042"; }, "the suggestion");
+  t.pumpUntil([&] { return fieldText(t, "job-id-field") == "JOB042"; }, "the suggestion");
   EXPECT_TRUE(t.props<ButtonProps>(find::byKey(ValueKey("suggest-job-id"))).enabled);
 }
 
@@ -668,8 +641,7 @@ TEST_F(CreateJobSheetTest, AVehicleShopChoosesTheClientsVehicle) {
     open(t);
     t.tap(find::byKey(ValueKey("client-field")));
     // The usual vehicle is the default.
-    pumpUntil(
-        t, [&] { return t.exists(find::text("2021 Ram 1500")); }, "the vehicles");
+    t.pumpUntil([&] { return t.exists(find::text("2021 Ram 1500")); }, "the vehicles");
     jobId = fieldText(t, "job-id-field");
     save(t);
     waitForClose(t);
@@ -682,8 +654,7 @@ TEST_F(CreateJobSheetTest, AVehicleShopChoosesTheClientsVehicle) {
   {
     WidgetTester t;
     open(t, jobId);
-    pumpUntil(
-        t, [&] { return t.exists(find::text("2019 Ford F-150")); }, "the stored vehicle");
+    t.pumpUntil([&] { return t.exists(find::text("2019 Ford F-150")); }, "the stored vehicle");
     save(t);
     waitForClose(t);
   }

@@ -50,22 +50,6 @@ BackendHooks appHooks() {
   };
 }
 
-// Waits on the real main loop (the backend answers there) while the view draws its frames.
-void pumpUntil(WidgetTester& t, const std::function<bool()>& done, const char* what) {
-  const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) {
-      ADD_FAILURE() << "timed out waiting for " << what;
-      return;
-    }
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    // Small steps: the fake clock must not run past the context load's time cap.
-    t.pump(std::chrono::milliseconds(1));
-  }
-  t.pumpAndSettle();
-}
-
 class OnboardingBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -172,9 +156,9 @@ TEST_F(OnboardingBackendTest, AMemberGoesThroughTheStepsAndTheRouterLetsThemOut)
   open(t);
   EXPECT_EQ(router_->location(), "/onboarding");
   t.tap(find::byKey(ValueKey("onboarding-continue")));
-  pumpUntil(t, [&] { return t.exists(find::text("You are ready")); }, "the second step");
+  t.pumpUntil([&] { return t.exists(find::text("You are ready")); }, "the second step");
   t.tap(find::byKey(ValueKey("onboarding-finish")));
-  pumpUntil(t, [&] { return router_->location() == "/"; }, "the dashboard");
+  t.pumpUntil([&] { return router_->location() == "/"; }, "the dashboard");
   EXPECT_TRUE(t.exists(find::text("Dashboard page")));
   EXPECT_TRUE(completed(org));
   EXPECT_FALSE(AuthService::instance().needsOnboarding());
@@ -193,7 +177,7 @@ TEST_F(OnboardingBackendTest, SkipFinishesAtOnceWithoutAStepEvent) {
   open(t);
   ASSERT_EQ(router_->location(), "/onboarding");
   t.tap(find::byKey(ValueKey("onboarding-skip")));
-  pumpUntil(t, [&] { return router_->location() == "/"; }, "the dashboard");
+  t.pumpUntil([&] { return router_->location() == "/"; }, "the dashboard");
   EXPECT_TRUE(completed(org));
   EXPECT_EQ(events(org), (std::vector<std::string>{"onboarding_completed {}"}));
 }

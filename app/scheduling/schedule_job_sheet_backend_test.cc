@@ -34,20 +34,6 @@ Finder key(const std::string& k) {
   return find::byKey(ValueKey(k));
 }
 
-void pumpUntil(WidgetTester& t, const std::function<bool()>& done, const char* what) {
-  const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) {
-      ADD_FAILURE() << "timed out waiting for " << what;
-      return;
-    }
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    t.pump(std::chrono::milliseconds(1));
-  }
-  t.pumpAndSettle();
-}
-
 class ScheduleJobSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -195,13 +181,11 @@ TEST_F(ScheduleJobSheetTest, StartsFromTheEntryAndSavesDateStatusAndTechnician) 
     t.pumpAndSettle();
     t.tap(find::text("12"));
     t.tap(find::text("OK"));
-    pumpUntil(
-        t, [&] { return t.exists(find::text("Mar 12, 2026")); }, "the new date");
+    t.pumpUntil([&] { return t.exists(find::text("Mar 12, 2026")); }, "the new date");
     choose(t, "Bob");
     save(t);
     EXPECT_TRUE(t.exists(find::text("Saving…")));
-    pumpUntil(
-        t, [&] { return result_.has_value(); }, "the sheet to close");
+    t.pumpUntil([&] { return result_.has_value(); }, "the sheet to close");
     EXPECT_EQ(result_, true);
     EXPECT_FALSE(t.exists(find::text("Schedule job")));
     const sqlite::Row row = local(jobId);
@@ -233,8 +217,7 @@ TEST_F(ScheduleJobSheetTest, AFailedSaveStaysOpenWithTheErrorText) {
   open(t, entryFor("JOB-E", "Pending", id), {}, {ann_, bob_, stranger});
   choose(t, "Zed");
   save(t);
-  pumpUntil(
-      t, [&] { return t.exists(find::text(expected)); }, "the error");
+  t.pumpUntil([&] { return t.exists(find::text(expected)); }, "the error");
   EXPECT_TRUE(t.exists(find::text("Schedule job")));
   EXPECT_TRUE(t.exists(find::text("Save schedule")));
   EXPECT_FALSE(result_.has_value());
@@ -249,12 +232,10 @@ TEST_F(ScheduleJobSheetTest, AnEntryWithoutBackendIdIsLookedUp) {
   {
     WidgetTester t;
     open(t, entryFor("JOB-L", "Pending", std::nullopt));
-    pumpUntil(
-        t, [&] { return t.exists(key("schedule-requirements")); }, "the lookup");
+    t.pumpUntil([&] { return t.exists(key("schedule-requirements")); }, "the lookup");
     choose(t, "Bob");
     save(t);
-    pumpUntil(
-        t, [&] { return result_.has_value(); }, "the sheet to close");
+    t.pumpUntil([&] { return result_.has_value(); }, "the sheet to close");
     EXPECT_EQ(result_, true);
     EXPECT_EQ(assigned(*id), std::vector<std::string>{std::to_string(bob_.id())});
   }
@@ -264,13 +245,11 @@ TEST_F(ScheduleJobSheetTest, AnEntryWithoutBackendIdIsLookedUp) {
     open(t, entryFor("JOB-HERE", "Pending", std::nullopt));
     choose(t, "Bob");
     save(t);
-    pumpUntil(
-        t, [&] { return result_.has_value(); }, "the sheet to close");
+    t.pumpUntil([&] { return result_.has_value(); }, "the sheet to close");
     EXPECT_EQ(result_, true);
     EXPECT_FALSE(t.exists(key("schedule-requirements")));
     EXPECT_EQ(local("JOB-HERE")["status"], sqlite::Value("Scheduled"));
-    pumpUntil(
-        t, [&] { return syncRequests_ > 0; }, "the push request");
+    t.pumpUntil([&] { return syncRequests_ > 0; }, "the push request");
   }
   {
     // "Unassigned" leaves the job's assignments as they are.
@@ -278,8 +257,7 @@ TEST_F(ScheduleJobSheetTest, AnEntryWithoutBackendIdIsLookedUp) {
     open(t, entryFor("JOB-L", "Scheduled", id));
     choose(t, "Unassigned");
     save(t);
-    pumpUntil(
-        t, [&] { return result_.has_value(); }, "the sheet to close");
+    t.pumpUntil([&] { return result_.has_value(); }, "the sheet to close");
     EXPECT_EQ(result_, true);
     EXPECT_EQ(assigned(*id), std::vector<std::string>{std::to_string(bob_.id())});
   }
@@ -331,13 +309,11 @@ TEST_F(ScheduleJobSheetTest, LeaveOnTheChosenDayIsShownAndAskedAbout) {
   t.pumpAndSettle();
   t.tap(find::text("7"));
   t.tap(find::text("OK"));
-  pumpUntil(
-      t, [&] { return t.exists(find::text("Mar 7, 2026")); }, "the new date");
+  t.pumpUntil([&] { return t.exists(find::text("Mar 7, 2026")); }, "the new date");
   EXPECT_TRUE(t.exists(find::descendant(key("schedule-technician"), find::text("Ann"))));
   EXPECT_FALSE(t.exists(key("schedule-leave-note")));
   save(t);
-  pumpUntil(
-      t, [&] { return result_.has_value(); }, "the sheet to close");
+  t.pumpUntil([&] { return result_.has_value(); }, "the sheet to close");
   EXPECT_EQ(result_, true);
   EXPECT_EQ(assigned(*id), std::vector<std::string>{std::to_string(ann_.id())});
 }

@@ -36,21 +36,6 @@ using supabase::testing::sql;
 using supabase::testing::wait;
 constexpr char kPassword[] = "a long enough password 1";
 
-void pumpUntil(WidgetTester& t, const std::function<bool()>& done, const char* what) {
-  const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) {
-      ADD_FAILURE() << "timed out waiting for " << what;
-      return;
-    }
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    // Small steps: the fake clock must not run past the context load's time cap.
-    t.pump(std::chrono::milliseconds(1));
-  }
-  t.pumpAndSettle();
-}
-
 class UserDataBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,7 +131,7 @@ TEST_F(UserDataBackendTest, SavingWritesFullNameAndPhoneNumberFromWhateverWasSho
     if (!c.typedName.empty()) t.enterText(input("display-name"), c.typedName);
     if (!c.typedPhone.empty()) t.enterText(input("phone"), c.typedPhone);
     t.tap(find::byKey(ValueKey("save-profile")));
-    pumpUntil(t, [&] { return t.exists(find::text("Profile updated.")); }, "the save");
+    t.pumpUntil([&] { return t.exists(find::text("Profile updated.")); }, "the save");
     const base::Json stored = storedMetadata();
     EXPECT_EQ(stored.value("full_name", ""), c.savedName);
     EXPECT_EQ(stored.value("phone_number", "?"), c.savedPhone);
@@ -206,7 +191,7 @@ TEST_F(UserDataBackendTest, ThePictureIsStoredAtTheUsersPathWithItsType) {
   for (const Step& step : {Step{"png", "image/png"}, Step{"jpg", "image/jpeg"}}) {
     SCOPED_TRACE(step.extension);
     t.tap(find::byKey(ValueKey("avatar-picker")));
-    pumpUntil(t, [&] { return t.exists(find::text("Profile picture updated.")); }, "the upload");
+    t.pumpUntil([&] { return t.exists(find::text("Profile picture updated.")); }, "the upload");
     const auto rows = object(step.extension);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.at(0).at("type"), step.type);
@@ -215,7 +200,7 @@ TEST_F(UserDataBackendTest, ThePictureIsStoredAtTheUsersPathWithItsType) {
     EXPECT_EQ(url, SupaLoom::client()->storage().from("org-assets").getPublicUrl(
                        "user-avatars/" + userId + "/avatar." + step.extension));
     EXPECT_EQ(AuthService::instance().currentUser()->userMetadata.value("avatar_url", ""), url);
-    pumpUntil(t, [&] { return !t.exists(find::text("Profile picture updated.")); },
+    t.pumpUntil([&] { return !t.exists(find::text("Profile picture updated.")); },
               "the notice to go");
   }
   // The first picture stays where it was.
@@ -230,15 +215,15 @@ TEST_F(UserDataBackendTest, EnrollingAnAuthenticatorTurnsTheRowToEnabled) {
   signIn("totp");
   WidgetTester t;
   open(t, make<SecuritySettingsScreen>());
-  pumpUntil(t, [&] { return t.exists(find::text("Not set up")); }, "the screen");
+  t.pumpUntil([&] { return t.exists(find::text("Not set up")); }, "the screen");
   t.tap(find::byKey(ValueKey("setup-mfa")));
-  pumpUntil(t, [&] { return t.exists(find::textContaining("Manual key: ")); }, "the set-up");
+  t.pumpUntil([&] { return t.exists(find::textContaining("Manual key: ")); }, "the set-up");
   const std::string line = t.props<RawTextProps>(find::textContaining("Manual key: ")).text;
   const std::string secret = line.substr(std::string("Manual key: ").size());
   t.enterText(find::byKind("EditableText").last(),
               supabase::testing::totpCode(secret, g_get_real_time() / G_USEC_PER_SEC));
   t.tap(find::byKey(ValueKey("enroll-enable")));
-  pumpUntil(t, [&] { return t.exists(find::text("Authenticator enabled")); }, "the enabled row");
+  t.pumpUntil([&] { return t.exists(find::text("Authenticator enabled")); }, "the enabled row");
   EXPECT_FALSE(t.exists(find::byKey(ValueKey("setup-mfa"))));
   EXPECT_TRUE(t.exists(find::text("Codes from your authenticator app are required at sign-in.")));
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #endif
 
+#include <glib.h>
+
 #include <algorithm>
 
 #include "base/debug_log.h"
@@ -149,6 +151,25 @@ void WidgetTester::advance(base::Duration d) {
 void WidgetTester::pump(base::Duration d) {
   if (d > base::Duration::zero()) clock_->advance(d);
   frame();
+}
+
+void WidgetTester::pumpUntil(const std::function<bool()>& done, const std::string& what) {
+  const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+  while (!done()) {
+    if (g_get_monotonic_time() > deadline) {
+#if UI_TESTING_GTEST
+      ADD_FAILURE() << "timed out waiting for " << what;
+#else
+      base::debugConsole("WidgetTester: timed out waiting for " + what);
+#endif
+      return;
+    }
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    // Small steps: the fake clock must not run past the time limits of what is awaited.
+    pump(std::chrono::milliseconds(1));
+  }
+  pumpAndSettle();
 }
 
 int WidgetTester::pumpAndSettle(base::Duration step, int maxFrames) {

@@ -49,6 +49,9 @@ class WidgetTester {
   // Pumps in steps until no frame is pending and no ticker runs (timers further off, such as a
   // snack bar's, are not waited for). Returns the number of frames; throws after maxFrames.
   int pumpAndSettle(base::Duration step = std::chrono::milliseconds(100), int maxFrames = 500);
+  // Runs the real main loop (where a backend's answers arrive) and pumps frames in 1 ms steps of
+  // the fake clock until done holds, then settles; fails the test after 30 s of real time.
+  void pumpUntil(const std::function<bool()>& done, const std::string& what);
   // Moves fake time without drawing.
   void advance(base::Duration d);
 

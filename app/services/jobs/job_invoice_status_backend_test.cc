@@ -2,9 +2,6 @@
 // and, with the backend out of reach, a warning within the 5-second limit and a forced push-only
 // sync that carries the flag later.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "app/custom_code/actions/job_sync_actions.h"
+#include "app/custom_code/actions/testing/dead_port.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/jobs/job_invoice_status_service.h"
@@ -22,37 +20,8 @@ namespace {
 
 using base::Json;
 using supabase::testing::wait;
+using testing::DeadPort;
 using testing::Device;
-
-// A port on this machine: listening but never answering (a backend that hangs), or closed (a
-// backend that is stopped).
-class DeadPort {
- public:
-  explicit DeadPort(bool listening) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    if (listening) {
-      ::listen(fd_, 8);
-    } else {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~DeadPort() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 class InvoicedFlagTest : public ::testing::Test {
  protected:

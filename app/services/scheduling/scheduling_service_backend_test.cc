@@ -2,15 +2,13 @@
 // backend soon after, a forced push-only sync when the backend has no id for the job or cannot
 // be reached, the technician assignment and the days that have jobs.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/custom_code/actions/job_sync_actions.h"
+#include "app/custom_code/actions/testing/dead_port.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/services/sync/job_auto_sync_service.h"
@@ -22,36 +20,8 @@ namespace {
 using base::DateTime;
 using base::Json;
 using supabase::testing::wait;
+using testing::DeadPort;
 using testing::Device;
-
-// A local port that listens and never answers (a hanging backend) or is closed (a stopped one).
-class DeadPort {
- public:
-  explicit DeadPort(bool listening) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    if (listening) {
-      ::listen(fd_, 8);
-    } else {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~DeadPort() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 class SchedulingJobsTest : public ::testing::Test {
  protected:

@@ -71,12 +71,11 @@ class _JobDetailTabsState : public State<JobDetailTabs> {
     for (std::size_t i = 0; i < labels.size(); ++i) {
       const bool selected = static_cast<int>(i) == _tabs->index();
       tabs.push_back(
-          Tab{.child = Padding({.padding = EdgeInsets::symmetric(16, 10),
-                                .child = Text(labels[i], {.key = ValueKey("job-tab-" + labels[i]),
-                                                          .style = theme.titleSmall().merge(
-                                                              {.color = selected
-                                                                            ? theme.primaryText()
-                                                                            : theme.secondaryText()})})})});
+          // The bar pads its tabs itself.
+          Tab{.child = Text(labels[i], {.key = ValueKey("job-tab-" + labels[i]),
+                                        .style = theme.titleSmall().merge(
+                                            {.color = selected ? theme.primaryText()
+                                                               : theme.secondaryText()})})});
     }
     std::vector<std::vector<Widget>> lists = {p.jobCards, p.materialsCards, p.notesCards};
     if (p.showMessages) lists.push_back(p.messagesCards);

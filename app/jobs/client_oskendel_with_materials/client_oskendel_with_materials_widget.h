@@ -10,6 +10,7 @@
 
 #include "app/services/sync/job_cloud_sync.h"
 #include "app/wexloom/wexloom_model.h"
+#include "app/widgets/next_opening_button.h"
 #include "base/future.h"
 #include "base/time.h"
 #include "engine/core/widget.h"
@@ -25,6 +26,8 @@ class ClientOskendelWithMaterialsModel : public WexloomModel<ClientOskendelWithM
   void dispose() override;
 };
 
+using ApplyNextOpening = std::function<base::Future<void>(std::string jobId, NextOpening opening)>;
+
 // What the page asks of the world; each empty hook falls back to the app's own service. Tests
 // hand in failing writes here.
 struct JobPageServices {
@@ -39,6 +42,7 @@ struct JobPageServices {
   std::function<base::Future<HydratedNotes>(std::string jobId)> hydrateNotes;
   std::function<bool()> isSignedIn;
   std::function<bool()> isOnline;
+  ApplyNextOpening applyNextOpening;  // NextOpeningService.applyToJob
 };
 
 struct ClientOskendelWithMaterialsProps {
@@ -82,6 +86,13 @@ bool isCancelledStatus(const std::string& status);
 // The route's title unless blank, else the local title unless blank.
 std::optional<std::string> effectiveJobTitle(const std::optional<std::string>& routeTitle,
                                              const std::optional<std::string>& localTitle);
+
+// "Use this time" on the page: the opening goes on the job (`apply`), then the job's local
+// resources get the opening's technician in place of every other one, marked unsynced, and are
+// pushed. Failures of `apply` and of the local write reach the caller; a failed push is left to
+// the job sync.
+base::Future<void> useNextOpeningOnJob(std::string jobId, NextOpening opening,
+                                       ApplyNextOpening apply);
 
 ui::Widget makeClientOskendelWithMaterialsWidget(ClientOskendelWithMaterialsProps p);
 

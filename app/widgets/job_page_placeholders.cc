@@ -20,7 +20,8 @@ Widget JobHousePlanCard(std::string, Key key) {
   return PlaceholderSection(std::move(key), "JobHousePlanCard");
 }
 
-base::Future<void> SmsInboxWidget::openForClient(BuildContext& context, std::string) {
+base::Future<void> SmsInboxWidget::openForClient(BuildContext& context, std::optional<std::int64_t>,
+                                                 std::function<void()>, std::string, std::string) {
   base::unawaited(ScaffoldMessenger::of(context).showSnackBar(
       SnackBar({.content = Text(kSmsInboxNotAvailableYet)})));
   co_return;

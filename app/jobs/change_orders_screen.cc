@@ -242,7 +242,7 @@ class ChangeOrdersScreenState : public State<ChangeOrdersScreen> {
                                     .border = Border::all({.color = color.withOpacity(0.3)}),
                                     .borderRadius = BorderRadius::circular(12)},
         .margin = EdgeInsets::fromLTRB(0, 0, 0, 12),
-        .child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
+        .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                          .spacing = 6,
                          .children = std::move(lines)}),
     });

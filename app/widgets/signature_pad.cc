@@ -171,7 +171,7 @@ Widget SignaturePadState::build(BuildContext& context) {
 
   std::vector<Widget> layers{
       CustomPaint({.painter = std::make_shared<SignaturePainter>(std::move(shown), std::nullopt),
-                   .size = Size{0, height}})};
+                   .size = Size{std::numeric_limits<double>::infinity(), height}})};
   if (!drawn) {
     TextStyle hint = theme.textTheme.bodySmall;
     hint.color = theme.colorScheme.onSurface.withOpacity(0.6);
@@ -179,6 +179,7 @@ Widget SignaturePadState::build(BuildContext& context) {
   }
 
   Widget area = Listener({
+      .key = ValueKey("signature-pad-area"),
       .onPointerDown =
           [at](const PointerEvent& e) {
             at(e, [](SignaturePadState& s, Offset p) { s.startStroke(p); });
@@ -256,7 +257,8 @@ std::string pngDataUrl(const std::vector<std::uint8_t>& bytes) {
 
 Widget SignatureImagePreview(SignatureImagePreviewProps p) {
   auto bytes = decodeSignatureImage(p.dataUrl);
-  if (!bytes) return SizedBoxShrink();
+  // Base64 that is no image takes no space either, rather than an empty frame.
+  if (!bytes || !isDecodableImage(*bytes)) return SizedBoxShrink();
   auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
   const double height = p.height;
   return Builder(

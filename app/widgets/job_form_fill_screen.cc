@@ -8,7 +8,7 @@
 
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/job_forms_section.h"
-#include "app/widgets/placeholder_section.h"
+#include "app/widgets/signature_pad.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/core/text_input.h"
@@ -156,12 +156,17 @@ class JobFormFillScreenState : public State<JobFormFillScreen> {
                                        .children = std::move(lines)})});
   }
 
-  // The drawing surface comes with the signature capture; until then its slot names itself.
-  Widget signaturePad() { return PlaceholderSection(ValueKey("form-signature-pad"), "SignaturePad"); }
-  Widget signaturePreview(const std::string&) {
-    return PlaceholderSection(ValueKey("form-signature-preview"), "SignatureImagePreview");
+  Widget signaturePad() {
+    return SizedBox({.key = ValueKey("form-signature-pad"),
+                     .height = kSignaturePadHeight,
+                     .child = app::signaturePad({.key = padKey_, .height = kSignaturePadHeight})});
   }
+  Widget signaturePreview(const std::string& dataUrl) {
+    return SignatureImagePreview({.key = ValueKey("form-signature-preview"), .dataUrl = dataUrl, .height = 80});
+  }
+  // The pad's drawing, when the pad is shown and holds one.
   base::Future<std::optional<std::string>> padDrawing() {
+    if (auto* pad = padKey_.currentState()) return pad->toPngDataUrl();
     return base::Future<std::optional<std::string>>::ready(std::nullopt);
   }
 
@@ -350,6 +355,7 @@ class JobFormFillScreenState : public State<JobFormFillScreen> {
   std::map<std::string, std::shared_ptr<TextEditingController>> controllers_;
   std::shared_ptr<TextEditingController> signedBy_;
   std::optional<std::string> storedSignature_;
+  GlobalKey<SignaturePadState> padKey_;
   std::vector<std::string> problems_;
   bool saving_ = false;
 };

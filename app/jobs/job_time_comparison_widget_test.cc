@@ -145,6 +145,8 @@ TEST_F(JobTimeCardTest, LinesAndBarFollowTheEstimateAndTheSessions) {
       {"nothing yet, similar jobs suggest", sqlite::Value(), {}, "Boiler repair",
        {"Total Job Time: 0h 0m", "Suggested from similar jobs: 1.5h"},
        {"Actual: 0h 0m"}, std::nullopt},
+      {"the job's own sessions are not similar jobs", sqlite::Value(), {4 * kHour}, "Boiler repair",
+       {"Actual: 4h 0m", "Suggested from similar jobs: 1.5h"}, {}, std::nullopt},
       {"nothing and no title", sqlite::Value(), {}, std::nullopt,
        {"Total Job Time: 0h 0m"}, {"Suggested from similar jobs: 1.5h"}, std::nullopt},
       {"a title without similar jobs", sqlite::Value(), {}, "Roof",

@@ -9,6 +9,8 @@
 #include "app/custom_code/actions/job_part_sync_actions.h"
 #include "app/custom_code/actions/session_sync_actions.h"
 #include "app/jobs/create_job_sheet.h"
+#include "app/jobs/job_contact.h"
+#include "app/jobs/job_time_comparison_widget.h"
 #include "app/jobs/job_detail_tabs.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/service_place.h"
@@ -31,7 +33,11 @@
 #include "app/wexloom/wexloom_util.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/wexloom_ui/widgets/wx_button.h"
+#include "app/widgets/job_completion_signoff_card.h"
 #include "app/widgets/job_field_placeholders.h"
+#include "app/widgets/job_forms_section.h"
+#include "app/widgets/job_messages_card.h"
+#include "app/widgets/job_notes_card.h"
 #include "app/widgets/job_page_placeholders.h"
 #include "app/widgets/job_tasks_editor.h"
 #include "app/widgets/next_opening_button.h"
@@ -236,7 +242,6 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
 
   Widget build(BuildContext& context) override {
     const auto& theme = WexloomTheme::of(context);
-    auto& l10n = AppLocalizations::of(context);
     const bool canEdit = _canEditJobs();
     const JobPageHeaderText header = jobPageHeaderText({.clientLabel = _clientLabel,
                                                         .effectiveJobTitle = _effectiveJobTitle(),
@@ -271,12 +276,9 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
                           .textAlign = TextAlign::center}));
     }
     if (LonaroFieldStart::enabled() && !_isCancelled()) {
-      top.push_back(Center(TextButton(
-          {.key = ValueKey("job-page-client-change"),
-           .onPressed = _changingClient ? std::function<void()>() : [this] { _changeClient(); },
-           .child = iconLabel(Icons::person,
-                              _activeClientId() ? l10n.changeClient() : l10n.addClientToJob(),
-                              theme.primary())})));
+      top.push_back(Center(JobChangeClientButton(_activeClientId().has_value(), _changingClient,
+                                                 [this] { changeJobClient(*this, _contactInputs()); },
+                                                 ValueKey("job-page-client-change"))));
     }
     if (_servicePlaceLine) {
       top.push_back(Text(*_servicePlaceLine, {.key = ValueKey("job-page-place"),
@@ -343,7 +345,35 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
     }
   }
 
-  Task<> _refreshClientLabel() { co_return; }
+  Task<> _refreshClientLabel() {
+    const std::optional<JobClientContact> contact = co_await refreshJobClientLabel(_activeClientId());
+    if (contact) setState([&] { _setContact(*contact); });
+  }
+
+  void _setContact(const JobClientContact& contact) {
+    _clientLabel = contact.label;
+    _clientPhone = contact.phone;
+    _clientEmail = contact.email;
+  }
+
+  JobContactInputs _contactInputs() {
+    return {.jobId = widget().props.jobID,
+            .jobTitle = widget().props.jobTitle,
+            .activeClientId = _activeClientId(),
+            .contact = {.label = _clientLabel, .phone = _clientPhone, .email = _clientEmail},
+            .changingClient = _changingClient,
+            .setChangingClient =
+                [this](bool changing) { setState([&] { _changingClient = changing; }); },
+            .onClientAssigned =
+                [this](std::string clientId, JobClientContact contact) {
+                  setState([&] {
+                    _localClientId = std::move(clientId);
+                    _setContact(contact);
+                  });
+                },
+            .onContactRefreshed =
+                [this](JobClientContact contact) { setState([&] { _setContact(contact); }); }};
+  }
 
   Task<> _loadJobNotesAndMeta() {
     const auto& id = widget().props.jobID;
@@ -360,7 +390,8 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
       auto rows = co_await SQLiteManager::database()->query(
           "local_jobs",
           {.columns = {"access_notes", "dispatcher_notes", "scheduled_date", "estimated_hours",
-                       "title", "status", "is_invoiced", "job_id", "job_Id", "id", "client_id"},
+                       "title", "status", "is_invoiced", "job_id", "job_Id", "id", "client_id",
+                       "job_type"},
            .where = "job_Id = ? OR job_id = ?",
            .whereArgs = {key, key},
            .limit = 1});
@@ -421,6 +452,7 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
       if (row) {
         const sqlite::Row& r = *row;
         _localTitle = notBlankTrimmed(r["title"]);
+        _jobType = notBlankTrimmed(r["job_type"]);
         if (_localTitle && isBlankDisplayValue(_localTitle)) _localTitle.reset();
         const sqlite::Value& hours = r["estimated_hours"];
         if (hours.isReal()) {
@@ -481,7 +513,7 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
            .child = iconLabel(Icons::cancel, cancelled ? l10n.cancelled() : l10n.cancel(), color)}));
     }
     buttons.push_back(
-        SizedBox({.width = 320, .child = PlaceholderSection(ValueKey("job-contact"), "JobContactButton")}));
+        JobContactButton([this] { openJobClientContact(*this, _contactInputs()); }, ValueKey("job-contact")));
     return Center(Wrap({.spacing = 8,
                         .runSpacing = 8,
                         .alignment = WrapAlignment::center,
@@ -506,8 +538,9 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
                                            if (mounted()) setState([&] { ++_timerRefreshCount; });
                                          },
                                      .handle = _timerCard}));
-    cards.push_back(PlaceholderSection(ValueKey("job-time-comparison"), "JobTimeComparisonWidget"));
-    cards.push_back(PlaceholderSection(ValueKey("job-signoff"), "JobCompletionSignoffCard"));
+    cards.push_back(JobTimeComparisonWidget(jobId, p.jobTitle, _timerRefreshCount,
+                                            ValueKey("job-time-comparison")));
+    cards.push_back(jobCompletionSignoffCard({.key = ValueKey("job-signoff"), .jobId = jobId}));
     if (present) {
       cards.push_back(jobTasksEditor({.key = ValueKey("job-tasks-editor"),
                                       .jobId = jobId,
@@ -515,7 +548,7 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
                                       .readOnly = !_canSeeJobs(),
                                       .canEdit = canEdit,
                                       .refreshTick = _timerRefreshCount}));
-      cards.push_back(PlaceholderSection(ValueKey("job-forms"), "JobFormsSection"));
+      cards.push_back(jobFormsSection(jobId, _jobType, ValueKey("job-forms")));
     }
     cards.push_back(JobAddonRequestsCard(jobId, !canEdit, ValueKey("job-addon-requests")));
     cards.push_back(std::make_shared<const _ChangeOrdersLink>(_jobId(), _activeClientId(), services_));
@@ -628,7 +661,21 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
     const std::string jobId = _jobIdOrEmpty();
     std::vector<Widget> cards;
     if (_notesLoaded) {
-      cards.push_back(PlaceholderSection(ValueKey("job-notes-" + jobId), "JobNotesCard"));
+      cards.push_back(jobNotesCard(
+          {.key = ValueKey("job-notes-" + jobId),
+           .jobId = jobId,
+           .accessNotes = _accessNotes,
+           .dispatcherNotes = _dispatcherNotes,
+           .onSaved =
+               [this](std::optional<std::string> access, std::optional<std::string> dispatcher) {
+                 if (mounted()) {
+                   setState([&] {
+                     _accessNotes = std::move(access);
+                     _dispatcherNotes = std::move(dispatcher);
+                   });
+                 }
+               },
+           .readOnly = !RoleAccessService::instance().canManageJobStructure()}));
     }
     cards.push_back(VisitPrepCard(jobId, !canEdit, ValueKey("job-visit-prep")));
     return cards;
@@ -642,7 +689,7 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
                                      {.key = ValueKey("job-messages-no-job"),
                                       .style = TextStyle{.color = theme.secondaryText()}})})};
     }
-    return {PlaceholderSection(ValueKey("job-messages"), "JobMessagesCard")};
+    return {jobMessagesCard({.key = ValueKey("job-messages"), .jobId = _jobIdOrEmpty()})};
   }
 
   // ---- actions
@@ -653,8 +700,6 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
     const std::optional<bool> saved = co_await CreateJobSheet::show(context(), id);
     if (saved == std::optional<bool>(true)) co_await _loadJobNotesAndMeta();
   }
-
-  Task<> _changeClient() { co_return; }
 
   Task<> _cancelJob() {
     if (!_jobId() || _isCancelled()) co_return;
@@ -858,6 +903,7 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
   std::optional<std::string> _dispatcherNotes;
   bool _notesLoaded = false;
   std::optional<std::string> _localTitle;
+  std::optional<std::string> _jobType;  // for the forms card's template match
   std::optional<base::DateTime> _scheduledAt;
   std::optional<double> _estimatedHours;
   std::string _status;

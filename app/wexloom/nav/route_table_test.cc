@@ -6,6 +6,8 @@
 
 #include "app/auth/biometric/biometric_auth_service.h"
 #include "app/backend/supabase/secure_storage.h"
+#include "app/jobs/change_orders_screen.h"
+#include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
 #include "app/jobs/jobs/jobs_widget.h"
 #include "app/l10n/app_localizations.h"
 #include "app/wexloom/nav/nav.h"
@@ -117,9 +119,6 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
        {{"bomId", "15"}, {"selectedOptionalLineIds", "[4,5]"}, {"quantity", "\"2\""}}},
       {"/invoice-detail?invoiceId=x", nullptr, {{"invoiceId", "0"}}},
       {"/invoice-detail?invoiceId=41", nullptr, {{"invoiceId", "41"}}},
-      {"/clientOskendelWithMaterials?jobID=5&autoStart=TRUE", nullptr,
-       {{"jobID", "\"5\""}, {"autoStart", "false"}}},
-      {"/clientOskendelWithMaterials?autoStart=true", nullptr, {{"autoStart", "true"}}},
       {"/time-adjustments", {{"sessionId", "s1"}, {"currentDurationMs", "1500"}},
        {{"sessionId", "\"s1\""}, {"jobId", "none"}, {"currentDurationMs", "1500"}}},
       {"/baltrune-plan/rfq?rfqId=4", nullptr, {{"rfqId", "4"}}},
@@ -138,6 +137,46 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
     h.go(c.location, c.extra);
     for (const auto& [name, value] : c.want) EXPECT_EQ(h.arg(name), line(name, value));
   }
+}
+
+// The job page and the change orders screen built from a navigation's parameters (not shown:
+// their cards need the device database and the backend).
+TEST(RouteTableTest, TheJobPageAndChangeOrdersTakeTheirParameters) {
+  WidgetTester t;
+  BuildContext* context = nullptr;
+  t.pumpWidget(Builder({.builder = [&context](BuildContext& c) {
+    context = &c;
+    return SizedBox({});
+  }}));
+  const auto def = [](const std::string& name) {
+    for (const RouteDef& d : routeDefs()) {
+      if (d.name == name) return d;
+    }
+    throw std::logic_error("no route " + name);
+  };
+  using Page = ClientOskendelWithMaterialsWidget;
+  struct Case {
+    std::map<std::string, std::string> query;
+    std::optional<std::string> jobId;
+    bool autoStart;
+  } cases[] = {{{{"jobID", "5"}, {"autoStart", "TRUE"}}, "5", false},
+               {{{"autoStart", "true"}}, std::nullopt, true}};
+  for (const Case& c : cases) {
+    WxParameters params(RouterState{.queryParameters = c.query});
+    const RouteDef d = def("clientOskendelWithMaterials");
+    Widget w = buildScreen(*context, d.screen, readScreenArgs(d.params, params), params);
+    const auto* page = dynamic_cast<const Page*>(w.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->props.jobID, c.jobId);
+    EXPECT_EQ(page->props.autoStart, c.autoStart);
+  }
+  WxParameters params(RouterState{.extra = {{"jobId", 7}, {"clientId", 3}}});
+  const RouteDef d = def("ChangeOrders");
+  Widget w = buildScreen(*context, d.screen, readScreenArgs(d.params, params), params);
+  const auto* screen = dynamic_cast<const ChangeOrdersScreen*>(w.get());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->jobId, 7);
+  EXPECT_EQ(screen->clientId, std::optional<std::int64_t>(3));
 }
 
 TEST(RouteTableTest, TabRoutesShowTheShellOnlyWithoutParameters) {

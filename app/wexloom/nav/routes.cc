@@ -18,6 +18,8 @@
 #include "app/beta/beta_feedback_widget.h"
 #include "app/calendar/job_calendar_screen.h"
 #include "app/help/help_center_screen.h"
+#include "app/jobs/change_orders_screen.h"
+#include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
 #include "app/jobs/jobs/jobs_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/support/customer_support_screen.h"
@@ -216,6 +218,21 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "CustomerSupportScreen") return make<CustomerSupportScreen>();
   if (screen == "JobsWidget") return make<JobsWidget>(params.getString("tab"));
   if (screen == "JobCalendarScreen") return makeJobCalendarScreen();
+  if (screen == "ClientOskendelWithMaterialsWidget") {
+    return makeClientOskendelWithMaterialsWidget({.jobID = params.getString("jobID"),
+                                                  .clientID = params.getString("clientID"),
+                                                  .jobTitle = params.getString("jobTitle"),
+                                                  .autoStart = params.getBool("autoStart")});
+  }
+  if (screen == "ChangeOrdersScreen") {
+    const auto intArg = [&args](const char* name) -> std::optional<std::int64_t> {
+      for (const auto& [key, value] : args) {
+        if (key == name && value && value->is_number_integer()) return value->get<std::int64_t>();
+      }
+      return std::nullopt;
+    };
+    return make<ChangeOrdersScreen>(intArg("jobId").value_or(0), intArg("clientId"));
+  }
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

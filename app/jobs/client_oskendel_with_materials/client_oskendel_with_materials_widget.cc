@@ -971,10 +971,9 @@ JobPageHeaderText jobPageHeaderText(const JobPageHeaderInput& in) {
 }
 
 base::Future<void> useNextOpeningOnJob(std::string jobId, NextOpening opening,
-                                       ApplyNextOpening apply) {
+                                       ApplyNextOpening apply, JobResourceService& resources) {
   if (jobId.empty()) co_return;
   co_await apply(jobId, opening);
-  auto& resources = JobResourceService::instance();
   std::vector<AssignedResource> list = co_await resources.readLocal(jobId);
   std::erase_if(list, [](const AssignedResource& r) { return r.isTechnician(); });
   list.push_back(AssignedResource{

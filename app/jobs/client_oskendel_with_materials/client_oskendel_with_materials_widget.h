@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/services/resources/job_resource_service.h"
 #include "app/services/sync/job_cloud_sync.h"
 #include "app/wexloom/wexloom_model.h"
 #include "app/widgets/next_opening_button.h"
@@ -92,7 +93,8 @@ std::optional<std::string> effectiveJobTitle(const std::optional<std::string>& r
 // pushed. Failures of `apply` and of the local write reach the caller; a failed push is left to
 // the job sync.
 base::Future<void> useNextOpeningOnJob(std::string jobId, NextOpening opening,
-                                       ApplyNextOpening apply);
+                                       ApplyNextOpening apply,
+                                       JobResourceService& resources = JobResourceService::instance());
 
 ui::Widget makeClientOskendelWithMaterialsWidget(ClientOskendelWithMaterialsProps p);
 

@@ -1,0 +1,219 @@
+// The job page's backend paths against the local backend: a found opening put on a job (its date,
+// its only technician on the backend and in its local resources), and the notes a job with blank
+// local notes fetches once when someone is signed in.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/sqlite/test_support.h"
+#include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
+#include "app/l10n/app_localizations.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/jobs/job_id_resolver.h"
+#include "app/services/scheduling/next_opening_service.h"
+#include "app/services/scheduling/scheduling_service.h"
+#include "app/services/tasks/job_task_service.h"
+#include "app/widgets/job_tasks_editor.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/app.h"
+#include "engine/widgets/scaffold.h"
+#include "engine/widgets/text.h"
+
+namespace app {
+namespace {
+
+using base::DateTime;
+using base::Json;
+using supabase::testing::wait;
+using testing::Device;
+using namespace ui;
+
+class JobPageBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto env = supabase::testing::BackendEnv::fromEnvironment();
+    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+    env_ = *env;
+    email_ = testing::signUpUser(env_, "jobpage");
+    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Job Page Co");
+    device_ = std::make_unique<Device>(env_, email_, org_);
+    device_->db().rawDelete("DELETE FROM local_jobs").get();  // the base database's samples
+  }
+
+  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
+    return supabase::testing::sql(env_, sql, params);
+  }
+  static std::int64_t idOf(const Json& rows) { return std::stoll(rows[0]["id"].get<std::string>()); }
+  std::int64_t backendJob(const std::string& jobId, const std::string& accessNotes = "") {
+    return idOf(backend(
+        "insert into public.jobs (organization_id, job_id, title, status, access_notes) "
+        "values ($1, $2, 'Boiler', 'pending', nullif($3, '')) returning id",
+        {org_, jobId, accessNotes}));
+  }
+  std::int64_t technician(const std::string& name) {
+    return idOf(backend(
+        "insert into public.technicians (organization_id, full_name, is_active) "
+        "values ($1, $2, true) returning id",
+        {org_, name}));
+  }
+  void assign(std::int64_t job, std::int64_t tech) {
+    backend("insert into public.job_technicians (organization_id, job_id, technician_id) "
+            "values ($1, $2::bigint, $3::bigint)",
+            {org_, std::to_string(job), std::to_string(tech)});
+  }
+  std::vector<std::int64_t> assigned(std::int64_t job) {
+    std::vector<std::int64_t> out;
+    for (const auto& r : backend("select technician_id::text as t from public.job_technicians "
+                                 "where job_id = $1::bigint order by technician_id",
+                                 {std::to_string(job)}))
+      out.push_back(std::stoll(r["t"].get<std::string>()));
+    return out;
+  }
+  void localJob(sqlite::Database& db, const std::string& jobId, std::optional<std::int64_t> id,
+                const std::string& resources = "[]") {
+    sqlite::ColumnValues row{{"job_Id", jobId},         {"title", "Boiler"},
+                             {"status", "pending"},     {"organization_id", org_},
+                             {"assigned_resources", resources}, {"synced", 1}};
+    if (id) row.push_back({"id", *id});
+    db.insert("local_jobs", row).get();
+  }
+
+  // The scheduling and resource services on the device.
+  SyncContext ctx() const { return device_->ctx(); }
+  std::unique_ptr<SchedulingService> scheduling() {
+    return std::make_unique<SchedulingService>(SchedulingService::Hooks{
+        [this] { return base::Future<SyncContext>::ready(ctx()); }, [](bool, bool) {}, [] {}});
+  }
+
+  supabase::testing::BackendEnv env_;
+  std::string email_, org_;
+  std::unique_ptr<Device> device_;
+};
+
+TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndOnlyTechnicianEverywhere) {
+  const std::int64_t job = backendJob("JOB-NO1");
+  const std::int64_t ann = technician("Ann"), bo = technician("Bo"), cy = technician("Cy");
+  assign(job, ann);
+  assign(job, bo);
+  localJob(device_->db(), "JOB-NO1", job,
+           R"([{"id":4,"name":"Lathe","type":"workstation"},{"id":)" + std::to_string(ann) +
+               R"(,"name":"Ann","type":"technician"},{"id":9,"name":"Torque set","type":"specialty_tool"}])");
+  auto sched = scheduling();
+  NextOpeningService openings(NextOpeningService::Hooks{
+      .updateScheduledDate =
+          [&](std::string id, DateTime start) { return sched->updateScheduledDate(id, start); },
+      .resolveJobId = [this](std::string id) {
+        return JobIdResolver::supabaseJobIdFromLocalJobId(ctx(), id);
+      },
+      .replaceTechnicianAssignment =
+          [&](std::int64_t id, std::int64_t tech) {
+            return sched->replaceTechnicianAssignment(id, tech);
+          }});
+  JobResourceService resources([this] { return base::Future<SyncContext>::ready(ctx()); });
+  const DateTime start = DateTime::local(2027, 2, 3, 13, 0);
+  wait(useNextOpeningOnJob(
+      "JOB-NO1", NextOpening{.start = start, .technicianId = cy, .technicianName = "Cy"},
+      [&](std::string id, NextOpening o) { return openings.applyToJob(id, o); }, resources));
+
+  EXPECT_EQ(assigned(job), std::vector<std::int64_t>{cy});
+  auto row = device_->db()
+                 .rawQuery("SELECT scheduled_date, synced FROM local_jobs WHERE job_Id = 'JOB-NO1'")
+                 .get()
+                 .front();
+  EXPECT_EQ(row["scheduled_date"].asInteger(), start.microsecondsSinceEpoch());
+  EXPECT_EQ(row["synced"].asInteger(), 0);
+  const std::vector<AssignedResource> want = {{4, "Lathe", "workstation"},
+                                              {9, "Torque set", "specialty_tool"},
+                                              {cy, "Cy", "technician"}};
+  EXPECT_EQ(wait(resources.readLocal("JOB-NO1")), want);
+}
+
+TEST_F(JobPageBackendTest, AJobOnlyOnTheDeviceGetsTheDateAndNoAssignment) {
+  localJob(device_->db(), "JOB-NO2", std::nullopt);
+  auto sched = scheduling();
+  int assignments = 0;
+  NextOpeningService openings(NextOpeningService::Hooks{
+      .updateScheduledDate =
+          [&](std::string id, DateTime start) { return sched->updateScheduledDate(id, start); },
+      .resolveJobId = [this](std::string id) {
+        return JobIdResolver::supabaseJobIdFromLocalJobId(ctx(), id);
+      },
+      .replaceTechnicianAssignment =
+          [&](std::int64_t, std::int64_t) {
+            ++assignments;
+            return base::readyFuture();
+          }});
+  const DateTime start = DateTime::local(2027, 2, 4, 8, 0);
+  wait(openings.applyToJob("JOB-NO2", NextOpening{.start = start, .technicianId = 1}));
+  EXPECT_EQ(assignments, 0);
+  auto row = device_->db()
+                 .rawQuery("SELECT scheduled_date FROM local_jobs WHERE job_Id = 'JOB-NO2'")
+                 .get()
+                 .front();
+  EXPECT_EQ(row["scheduled_date"].asInteger(), start.microsecondsSinceEpoch());
+}
+
+TEST_F(JobPageBackendTest, BlankLocalNotesAreFetchedFromTheBackendOnceWhileSignedIn) {
+  testing::ManagedDatabase local;
+  const std::int64_t job = backendJob("JOB-NT1", "Gate code 4321");
+  localJob(local.db(), "JOB-NT1", job);
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = org_, .role = "owner"});
+  auto& tasks = JobTasksEditorServices::overrides();
+  tasks.hydrateTasksFromCloud = [](std::string) { return base::Future<int>::ready(0); };
+  tasks.listForJob = [this](std::string id) {
+    SyncContext c = ctx();
+    c.db = SQLiteManager::database();
+    return JobTaskService::listForJob(c, id);
+  };
+  tasks.primaryTrade = [] { return base::Future<std::string>::ready("general"); };
+  int fetches = 0;
+  JobPageServices services;
+  services.isSignedIn = [] { return true; };
+  services.isOnline = [] { return false; };
+  services.hydrateNotes = [this, &fetches](std::string id) {
+    ++fetches;
+    SyncContext c = ctx();
+    c.db = SQLiteManager::database();
+    return JobCloudSync::hydrateJobNotesFromCloud(c, id);
+  };
+  {
+    auto router = std::make_shared<Router>(RouterConfig{
+        .routes = {{"clientOskendelWithMaterials", "/clientOskendelWithMaterials",
+                    [&](BuildContext&, const RouterState& s) {
+                      return makeClientOskendelWithMaterialsWidget(
+                          {.jobID = s.queryParameters.at("jobID"), .services = services});
+                    }}},
+        .initialLocation = "/clientOskendelWithMaterials?jobID=JOB-NT1"});
+    WidgetTester t;
+    t.setWindowSize({1200, 1400});
+    t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
+                      .navigatorBuilder = [router](BuildContext&) {
+                        return RouterView({.router = router});
+                      }}));
+    t.pumpUntil(
+        [&] {
+          auto rows = local.db()
+                          .rawQuery("SELECT access_notes FROM local_jobs WHERE job_Id = 'JOB-NT1'")
+                          .get();
+          return !rows.empty() && rows.front()["access_notes"].isText();
+        },
+        "the fetched notes in the local row");
+    t.pumpAndSettle();
+    t.tap(find::text("Notes"));
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::textContaining("Gate code 4321")));
+  }
+  EXPECT_EQ(fetches, 1);
+  JobTasksEditorServices::overrides() = {};
+  AuthService::instance().setOrganizationContext(std::nullopt);
+}
+
+}  // namespace
+}  // namespace app

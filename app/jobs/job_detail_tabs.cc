@@ -72,10 +72,10 @@ class _JobDetailTabsState : public State<JobDetailTabs> {
       const bool selected = static_cast<int>(i) == _tabs->index();
       tabs.push_back(
           // The bar pads its tabs itself.
-          Tab{.child = Text(labels[i], {.key = ValueKey("job-tab-" + labels[i]),
-                                        .style = theme.titleSmall().merge(
-                                            {.color = selected ? theme.primaryText()
-                                                               : theme.secondaryText()})})});
+          Tab{.child = Center(Text(labels[i], {.key = ValueKey("job-tab-" + labels[i]),
+                                               .style = theme.titleSmall().merge(
+                                                   {.color = selected ? theme.primaryText()
+                                                                      : theme.secondaryText()})}))});
     }
     std::vector<std::vector<Widget>> lists = {p.jobCards, p.materialsCards, p.notesCards};
     if (p.showMessages) lists.push_back(p.messagesCards);

@@ -514,10 +514,11 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
     }
     buttons.push_back(
         JobContactButton([this] { openJobClientContact(*this, _contactInputs()); }, ValueKey("job-contact")));
-    return Center(Wrap({.spacing = 8,
-                        .runSpacing = 8,
-                        .alignment = WrapAlignment::center,
-                        .children = std::move(buttons)}));
+    return Padding({.padding = EdgeInsets::fromLTRB(0, 4, 0, 8),
+                    .child = Center(Wrap({.spacing = 8,
+                                          .runSpacing = 8,
+                                          .alignment = WrapAlignment::center,
+                                          .children = std::move(buttons)}))});
   }
 
   // ---- tab contents

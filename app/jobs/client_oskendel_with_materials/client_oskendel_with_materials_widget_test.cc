@@ -22,6 +22,8 @@
 #include "base/async.h"
 #include "base/run_loop.h"
 #include "engine/core/builders.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
@@ -180,7 +182,8 @@ class JobPageTest : public ::testing::Test {
   }
 
   // The page behind its route, built from the query as the app's router does, over a home page.
-  void open(WidgetTester& t, const std::string& location) {
+  void open(WidgetTester& t, const std::string& location,
+            std::optional<Brightness> brightness = std::nullopt) {
     router_ = std::make_shared<Router>(RouterConfig{
         .routes = {{"home", "/",
                     [](BuildContext&, const RouterState&) {
@@ -203,9 +206,14 @@ class JobPageTest : public ::testing::Test {
         .initialLocation = "/"});
     auto r = router_;
     t.setWindowSize({1200, 1400});
-    t.pumpWidget(
-        App({.localizationsDelegates = AppLocalizations::delegates(),
-             .navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }}));
+    AppProps app{.localizationsDelegates = AppLocalizations::delegates(),
+                 .navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }};
+    if (brightness) {
+      app.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData();
+      app.darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData();
+      app.themeMode = *brightness == Brightness::dark ? ThemeMode::dark : ThemeMode::light;
+    }
+    t.pumpWidget(App(std::move(app)));
     t.pumpAndSettle();
     router_->push(location).onComplete([] {});  // dropped with the tester
     t.pumpAndSettle();
@@ -518,6 +526,48 @@ TEST_F(JobPageTest, ReviewRequestAndChangeOrdersAskForASyncedJob) {
   tapText(t, "Change orders");
   EXPECT_TRUE(t.exists(
       find::text("This job has not reached the cloud yet. Change orders need it synced first.")));
+}
+
+// Pictures of the four tabs of a scheduled job with a client and notes, both themes, painted by
+// the engine's layout for a developer to look at (BALTRUNE_SHOTS_DIR, else a temporary folder).
+TEST_F(JobPageTest, PicturesOfTheFourTabs) {
+  local_->db()
+      .insert("local_clients", {{"client_id", "C1"},
+                                {"first_name", "Ann"},
+                                {"last_name", "Zeller"},
+                                {"company_name", "Zeller Roofing"},
+                                {"phone", "555-0100"},
+                                {"synced", 1}})
+      .get();
+  job({.title = "Replace gutters",
+       .status = "Scheduled",
+       .scheduled = base::DateTime::local(2026, 12, 18, 9, 30).microsecondsSinceEpoch(),
+       .hours = 3.5,
+       .accessNotes = "Gate code 4321; dog in the yard"});
+  local_->db().execute("UPDATE local_jobs SET client_id = 'C1', service_street = '12 Elm St', "
+                       "service_city = 'Springfield' WHERE job_id = 'JOB007'").get();
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    WidgetTester t;
+    open(t, "/clientOskendelWithMaterials?jobID=JOB007", b);
+    t.setWindowSize({1100, 900});
+    t.pumpAndSettle();
+    ASSERT_EQ(textOf(t, "job-page-title"), "Ann Zeller: Zeller Roofing");
+  EXPECT_EQ(textOf(t, "job-page-subtitle"), "Replace gutters");
+    for (const char* tab : {"Job", "Materials", "Notes", "Messages"}) {
+      tapText(t, tab);
+      const std::string path = folder + "/job-page-" + tab + "-" +
+                               (b == Brightness::dark ? "dark" : "light") + ".png";
+      EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
+    }
+    tapText(t, "Job");
+    t.ensureVisible(key("job-create-invoice"));
+    t.pumpAndSettle();
+    const std::string path =
+        folder + "/job-page-Job-end-" + (b == Brightness::dark ? "dark" : "light") + ".png";
+    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
+  }
 }
 
 }  // namespace

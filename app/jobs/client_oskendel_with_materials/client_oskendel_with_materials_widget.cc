@@ -160,7 +160,8 @@ class _ChangeOrdersLinkState : public State<_ChangeOrdersLink> {
     if (clientId && !clientId->empty()) backendClient = co_await clientLookup(*clientId);
     base::Json extra = base::Json::object({{"jobId", *backendJob}});
     if (backendClient) extra["clientId"] = *backendClient;
-    base::unawaited(Router::of(context()).push("/change-orders", std::move(extra)));
+    // Not waited for; the screen returns nothing.
+    Router::of(context()).push("/change-orders", std::move(extra)).onComplete([] {});
   }
 };
 
@@ -848,7 +849,8 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
     if (auto active = _activeClientId()) clientId = co_await services_.supabaseClientId(*active);
     base::Json extra = base::Json::object({{"localJobId", jobId}});
     if (clientId) extra["clientId"] = *clientId;
-    base::unawaited(Router::of(context()).push("/create-invoice", std::move(extra)));
+    // Not waited for; the builder returns nothing to this page.
+    Router::of(context()).push("/create-invoice", std::move(extra)).onComplete([] {});
   }
 
   Task<> _sendReviewRequest() {

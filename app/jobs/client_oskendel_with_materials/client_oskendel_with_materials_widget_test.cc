@@ -166,11 +166,11 @@ class JobPageTest : public ::testing::Test {
       if (failWrites_) return base::Future<void>::failed(boom());
       return invoicedGate_ ? invoicedGate_->future() : base::readyFuture();
     };
-    s.supabaseJobId = [](std::string) {
-      return base::Future<std::optional<std::int64_t>>::ready(std::nullopt);
+    s.supabaseJobId = [this](std::string) {
+      return base::Future<std::optional<std::int64_t>>::ready(backendJobId_);
     };
-    s.supabaseClientId = [](std::string) {
-      return base::Future<std::optional<std::int64_t>>::ready(std::nullopt);
+    s.supabaseClientId = [this](std::string) {
+      return base::Future<std::optional<std::int64_t>>::ready(backendClientId_);
     };
     s.hydrateNotes = [this](std::string jobId) {
       hydrated_.push_back(jobId);
@@ -188,6 +188,16 @@ class JobPageTest : public ::testing::Test {
         .routes = {{"home", "/",
                     [](BuildContext&, const RouterState&) {
                       return Scaffold({.body = Text("Home")});
+                    }},
+                   {"CreateInvoice", "/create-invoice",
+                    [this](BuildContext&, const RouterState& s) {
+                      pushed_.push_back("/create-invoice " + s.extra.dump());
+                      return Scaffold({.body = Text("Invoice builder")});
+                    }},
+                   {"ChangeOrders", "/change-orders",
+                    [this](BuildContext&, const RouterState& s) {
+                      pushed_.push_back("/change-orders " + s.extra.dump());
+                      return Scaffold({.body = Text("Change orders screen")});
                     }},
                    {"clientOskendelWithMaterials", "/clientOskendelWithMaterials",
                     [this](BuildContext&, const RouterState& s) {
@@ -252,6 +262,9 @@ class JobPageTest : public ::testing::Test {
   std::vector<std::optional<std::string>> dateStatuses_;
   std::vector<bool> invoicedWrites_;
   std::vector<std::string> hydrated_;
+  std::vector<std::string> pushed_;
+  std::optional<std::int64_t> backendJobId_;
+  std::optional<std::int64_t> backendClientId_;
 };
 
 TEST_F(JobPageTest, TheRouteOpensTheLocalJobWithItsTitleAndMetaLine) {
@@ -499,6 +512,9 @@ TEST_F(JobPageTest, AViewerSeesNeitherInvoicedNorReviewButtonAndEditorsAreChecke
     EXPECT_FALSE(t.exists(key("job-invoiced-toggle")));
     EXPECT_FALSE(t.exists(key("job-review-request")));
     EXPECT_FALSE(t.exists(key("job-cancel")));
+    tapText(t, "Materials");
+    EXPECT_FALSE(t.exists(key("job-add-materials")));
+    EXPECT_FALSE(t.exists(key("job-load-to-truck")));
   }
   // The role drops to viewer while the page is open: the buttons still shown refuse.
   signInAs("owner");
@@ -526,6 +542,35 @@ TEST_F(JobPageTest, ReviewRequestAndChangeOrdersAskForASyncedJob) {
   tapText(t, "Change orders");
   EXPECT_TRUE(t.exists(
       find::text("This job has not reached the cloud yet. Change orders need it synced first.")));
+}
+
+TEST_F(JobPageTest, TheInvoiceBuilderAndChangeOrdersGetTheBackendIdsThatResolve) {
+  struct Case {
+    const char* name;
+    std::optional<std::int64_t> client;
+    std::vector<std::string> pushed;
+  } cases[] = {
+      {"client on the backend", 31,
+       {R"(/create-invoice {"clientId":31,"localJobId":"JOB007"})",
+        R"(/change-orders {"clientId":31,"jobId":70})"}},
+      {"client only on the device", std::nullopt,
+       {R"(/create-invoice {"localJobId":"JOB007"})", R"(/change-orders {"jobId":70})"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshDatabase();
+    job({});
+    backendJobId_ = 70;
+    backendClientId_ = c.client;
+    pushed_.clear();
+    WidgetTester t;
+    open(t, "/clientOskendelWithMaterials?jobID=JOB007&clientID=C9");
+    tapText(t, "Create Invoice");
+    router_->pop();
+    t.pumpAndSettle();
+    tapText(t, "Change orders");
+    EXPECT_EQ(pushed_, c.pushed);
+  }
 }
 
 // Pictures of the four tabs of a scheduled job with a client and notes, both themes, painted by

@@ -70,17 +70,25 @@ Size RenderPadding::performLayout(const BoxConstraints& c) {
   }
   return {padding.horizontal(), padding.vertical()};
 }
+namespace {
+// The child's share of an extent; an unbounded one stays unbounded, so that text inside does not
+// wrap at a huge finite width.
+double inside(double extent, double by) {
+  return extent >= kUnbounded ? extent : std::max(0.0, extent - by);
+}
+}  // namespace
+
 double RenderPadding::minIntrinsicWidth(double h) const {
-  return RenderBox::minIntrinsicWidth(std::max(0.0, h - padding.vertical())) + padding.horizontal();
+  return RenderBox::minIntrinsicWidth(inside(h, padding.vertical())) + padding.horizontal();
 }
 double RenderPadding::maxIntrinsicWidth(double h) const {
-  return RenderBox::maxIntrinsicWidth(std::max(0.0, h - padding.vertical())) + padding.horizontal();
+  return RenderBox::maxIntrinsicWidth(inside(h, padding.vertical())) + padding.horizontal();
 }
 double RenderPadding::minIntrinsicHeight(double w) const {
-  return RenderBox::minIntrinsicHeight(std::max(0.0, w - padding.horizontal())) + padding.vertical();
+  return RenderBox::minIntrinsicHeight(inside(w, padding.horizontal())) + padding.vertical();
 }
 double RenderPadding::maxIntrinsicHeight(double w) const {
-  return RenderBox::maxIntrinsicHeight(std::max(0.0, w - padding.horizontal())) + padding.vertical();
+  return RenderBox::maxIntrinsicHeight(inside(w, padding.horizontal())) + padding.vertical();
 }
 
 // Constrained and sized boxes

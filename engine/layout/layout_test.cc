@@ -414,6 +414,34 @@ TEST(MaterialLayout, ControlsTakeTheirUsualSizes) {
   }
 }
 
+// The bar measures its tabs at an unbounded width: padded text must stay one unwrapped line.
+TEST(MaterialLayout, AScrollableTabBarIsAsTallAsItsPaddedTabsNeed) {
+  const auto tab = [] {
+    return Padding({.padding = EdgeInsets::symmetric(16, 20), .child = Text("Materials")});
+  };
+  Rect one;
+  {
+    Laid alone({800, 600});
+    alone.pump(App({.home = Align({.alignment = Alignments::topLeft,
+                                   .child = Align({.key = ValueKey("it"),
+                                                   .widthFactor = 1,
+                                                   .heightFactor = 1,
+                                                   .child = tab()})})}));
+    one = alone.rect("it");
+  }
+  Laid l({800, 600});
+  l.pump(App({.home = Align({.alignment = Alignments::topLeft,
+                             .child = Align({.key = ValueKey("it"),
+                                             .widthFactor = 1,
+                                             .heightFactor = 1,
+                                             .child = TabBar({.controller = std::make_shared<TabController>(
+                                                                  TabController::Options{.length = 2}),
+                                                              .tabs = {{.child = tab()}, {.child = tab()}},
+                                                              .isScrollable = true})})})}));
+  EXPECT_EQ(l.rect("it").height, one.height + 16);
+  EXPECT_EQ(l.rect("it").width, 2 * (one.width + 32));
+}
+
 TEST(MaterialLayout, TextFieldsLiftTheirLabelAndPutHelpTextUnderTheFrame) {
   Laid l({400, 300});
   auto text = TextEditingController::create();

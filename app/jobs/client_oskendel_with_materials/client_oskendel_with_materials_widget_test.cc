@@ -344,6 +344,19 @@ TEST_F(JobPageTest, NotesAreFetchedOnlyWhenBothAreBlankAndSomeoneIsSignedIn) {
   }
 }
 
+TEST_F(JobPageTest, TextTypedInTheNotesEditorSurvivesATabSwitch) {
+  job({});
+  WidgetTester t;
+  open(t, "/clientOskendelWithMaterials?jobID=JOB007");
+  tapText(t, "Notes");  // blank notes open the editor
+  t.enterText(key("job-notes-access-field"), "Key under the mat");
+  t.pumpAndSettle();
+  tapText(t, "Job");
+  tapText(t, "Notes");
+  EXPECT_TRUE(t.exists(key("job-notes-access-field")));
+  EXPECT_TRUE(t.exists(find::text("Key under the mat")));
+}
+
 TEST_F(JobPageTest, CancelWritesCancelledAndClosesThePageOrRestoresTheStatusOnFailure) {
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "fails" : "succeeds");

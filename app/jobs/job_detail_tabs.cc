@@ -23,7 +23,8 @@ const Color kBrandGreen(0xff4b986c);
 // column rather than a lazy list, so cards below the fold keep their state too.
 class _KeptTab : public StatefulWidget {
  public:
-  _KeptTab(std::vector<Widget> cards, Key key) : StatefulWidget(std::move(key)), cards(std::move(cards)) {}
+  _KeptTab(std::vector<Widget> cards, Key key)
+      : StatefulWidget(std::move(key)), cards(std::move(cards)) {}
   std::vector<Widget> cards;
   std::shared_ptr<StateBase> createState() const override;
 };
@@ -72,33 +73,33 @@ class _JobDetailTabsState : public State<JobDetailTabs> {
       const bool selected = static_cast<int>(i) == _tabs->index();
       tabs.push_back(
           // The bar pads its tabs itself.
-          Tab{.child = Center(Text(labels[i], {.key = ValueKey("job-tab-" + labels[i]),
-                                               .style = theme.titleSmall().merge(
-                                                   {.color = selected ? theme.primaryText()
-                                                                      : theme.secondaryText()})}))});
+          Tab{.child = Center(
+                  Text(labels[i],
+                       {.key = ValueKey("job-tab-" + labels[i]),
+                        .style = theme.titleSmall().merge(
+                            {.color = selected ? theme.primaryText() : theme.secondaryText()})}))});
     }
     std::vector<std::vector<Widget>> lists = {p.jobCards, p.materialsCards, p.notesCards};
     if (p.showMessages) lists.push_back(p.messagesCards);
     std::vector<Widget> views;
     for (std::size_t i = 0; i < lists.size(); ++i) {
-      views.push_back(KeepAlive(
-          {.child = std::make_shared<const _KeptTab>(lists[i], ValueKey("job-tab-view-" + labels[i]))}));
+      views.push_back(KeepAlive({.child = std::make_shared<const _KeptTab>(
+                                     lists[i], ValueKey("job-tab-view-" + labels[i]))}));
     }
-    return Column({
-        .crossAxisAlignment = CrossAxisAlignment::stretch,
-        .children = {
-            AnimatedContainer({.color = theme.secondaryBackground(),
-                               .duration = std::chrono::milliseconds(200),
-                               .child = TabBar({.key = ValueKey("job-detail-tab-bar"),
-                                                .controller = _tabs,
-                                                .tabs = std::move(tabs),
-                                                .isScrollable = true,
-                                                .labelColor = theme.primaryText(),
-                                                .indicatorColor = kBrandGreen})}),
-            Expanded({.child = TabBarView({.key = ValueKey("job-detail-tab-view"),
-                                           .controller = _tabs,
-                                           .children = std::move(views)})}),
-        }});
+    return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                   .children = {
+                       AnimatedContainer({.color = theme.secondaryBackground(),
+                                          .duration = std::chrono::milliseconds(200),
+                                          .child = TabBar({.key = ValueKey("job-detail-tab-bar"),
+                                                           .controller = _tabs,
+                                                           .tabs = std::move(tabs),
+                                                           .isScrollable = true,
+                                                           .labelColor = theme.primaryText(),
+                                                           .indicatorColor = kBrandGreen})}),
+                       Expanded({.child = TabBarView({.key = ValueKey("job-detail-tab-view"),
+                                                      .controller = _tabs,
+                                                      .children = std::move(views)})}),
+                   }});
   }
 
  private:

@@ -69,7 +69,8 @@ TEST(JobDetailTabsTest, TheMessagesTabAndItsCardsExistOnlyWhenShown) {
     SCOPED_TRACE(shown ? "shown" : "hidden");
     WidgetTester t;
     show(t, props(shown));
-    for (const char* label : {"Job", "Materials", "Notes"}) EXPECT_TRUE(t.exists(find::text(label)));
+    for (const char* label : {"Job", "Materials", "Notes"})
+      EXPECT_TRUE(t.exists(find::text(label)));
     EXPECT_EQ(t.exists(find::text("Messages")), shown);
     EXPECT_TRUE(t.exists(key("job-card")));
     if (shown) {

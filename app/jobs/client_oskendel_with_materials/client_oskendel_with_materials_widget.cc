@@ -10,8 +10,8 @@
 #include "app/custom_code/actions/session_sync_actions.h"
 #include "app/jobs/create_job_sheet.h"
 #include "app/jobs/job_contact.h"
-#include "app/jobs/job_time_comparison_widget.h"
 #include "app/jobs/job_detail_tabs.h"
+#include "app/jobs/job_time_comparison_widget.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/service_place.h"
 #include "app/services/foundation/app_state.h"
@@ -133,13 +133,13 @@ class _ChangeOrdersLinkState : public State<_ChangeOrdersLink> {
  public:
   Widget build(BuildContext& context) override {
     const auto& theme = WexloomTheme::of(context);
-    return Card({.child = ListTile({.leading = Icon(kRuleFolderIcon, {.color = theme.primary()}),
-                                    .title = Text("Change orders"),
-                                    .subtitle = Text(
-                                        "Price and get sign-off on work that changes the agreed "
-                                        "total."),
-                                    .trailing = Icon(Icons::chevron_right),
-                                    .onTap = [this] { _open(); }})});
+    return Card({.child = ListTile(
+                     {.leading = Icon(kRuleFolderIcon, {.color = theme.primary()}),
+                      .title = Text("Change orders"),
+                      .subtitle = Text("Price and get sign-off on work that changes the agreed "
+                                       "total."),
+                      .trailing = Icon(Icons::chevron_right),
+                      .onTap = [this] { _open(); }})});
   }
 
  private:
@@ -220,7 +220,8 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
  public:
   void initState() override {
     services_ = withDefaults(widget().props.services);
-    _model = createModel(context(), [] { return std::make_shared<ClientOskendelWithMaterialsModel>(); });
+    _model =
+        createModel(context(), [] { return std::make_shared<ClientOskendelWithMaterialsModel>(); });
     _materialsList = std::make_shared<JobMaterialsListState>();
     _timerCard = std::make_shared<JobTimerSectionHandle>();
     std::weak_ptr<StateBase> weak = weak_from_this();
@@ -251,10 +252,11 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
                                                         .estimatedHours = _estimatedHours,
                                                         .invoiced = _invoiced});
     std::vector<Widget> top;
-    std::vector<Widget> topRow = {IconButton({.key = ValueKey("job-page-back"),
-                                              .onPressed = [this] { Router::of(this->context()).safePop(); },
-                                              .child = Icon(Icons::arrow_back)}),
-                                  Spacer()};
+    std::vector<Widget> topRow = {
+        IconButton({.key = ValueKey("job-page-back"),
+                    .onPressed = [this] { Router::of(this->context()).safePop(); },
+                    .child = Icon(Icons::arrow_back)}),
+        Spacer()};
     if (canEdit) {
       topRow.push_back(TextButton({.key = ValueKey("job-page-edit"),
                                    .onPressed = [this] { _editJob(); },
@@ -277,9 +279,10 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
                           .textAlign = TextAlign::center}));
     }
     if (LonaroFieldStart::enabled() && !_isCancelled()) {
-      top.push_back(Center(JobChangeClientButton(_activeClientId().has_value(), _changingClient,
-                                                 [this] { changeJobClient(*this, _contactInputs()); },
-                                                 ValueKey("job-page-client-change"))));
+      top.push_back(Center(JobChangeClientButton(
+          _activeClientId().has_value(), _changingClient,
+          [this] { changeJobClient(*this, _contactInputs()); },
+          ValueKey("job-page-client-change"))));
     }
     if (_servicePlaceLine) {
       top.push_back(Text(*_servicePlaceLine, {.key = ValueKey("job-page-place"),
@@ -293,19 +296,22 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
     for (auto& w : top) {
       column.push_back(Padding({.padding = EdgeInsets::symmetric(16, 2), .child = std::move(w)}));
     }
-    column.push_back(Expanded({.child = makeJobDetailTabs({.key = ValueKey("job-detail-tabs"),
-                                                           .jobCards = _jobCards(context, canEdit),
-                                                           .materialsCards = _materialsCards(context, canEdit),
-                                                           .notesCards = _notesCards(canEdit),
-                                                           .messagesCards = _messagesCards(context),
-                                                           .showMessages = RoleAccessService::instance().can(AppArea::navMessages)})}));
-    Widget page = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                          .children = std::move(column)});
-    return Scaffold({.body = LayoutBuilder({.builder = [page](BuildContext&, const BoxConstraints& c) {
-      const double side =
-          c.hasBoundedWidth() ? std::max(0.0, (c.maxWidth - kPageMaxWidth) / 2) : 0.0;
-      return Padding({.padding = EdgeInsets::fromLTRB(side, 0, side, 0), .child = page});
-    }})});
+    column.push_back(
+        Expanded({.child = makeJobDetailTabs(
+                      {.key = ValueKey("job-detail-tabs"),
+                       .jobCards = _jobCards(context, canEdit),
+                       .materialsCards = _materialsCards(context, canEdit),
+                       .notesCards = _notesCards(canEdit),
+                       .messagesCards = _messagesCards(context),
+                       .showMessages = RoleAccessService::instance().can(AppArea::navMessages)})}));
+    Widget page =
+        Column({.crossAxisAlignment = CrossAxisAlignment::stretch, .children = std::move(column)});
+    return Scaffold(
+        {.body = LayoutBuilder({.builder = [page](BuildContext&, const BoxConstraints& c) {
+           const double side =
+               c.hasBoundedWidth() ? std::max(0.0, (c.maxWidth - kPageMaxWidth) / 2) : 0.0;
+           return Padding({.padding = EdgeInsets::fromLTRB(side, 0, side, 0), .child = page});
+         }})});
   }
 
  private:
@@ -347,7 +353,8 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
   }
 
   Task<> _refreshClientLabel() {
-    const std::optional<JobClientContact> contact = co_await refreshJobClientLabel(_activeClientId());
+    const std::optional<JobClientContact> contact =
+        co_await refreshJobClientLabel(_activeClientId());
     if (contact) setState([&] { _setContact(*contact); });
   }
 
@@ -389,17 +396,16 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
     std::optional<sqlite::Row> row;
     try {
       auto rows = co_await SQLiteManager::database()->query(
-          "local_jobs",
-          {.columns = {"access_notes", "dispatcher_notes", "scheduled_date", "estimated_hours",
-                       "title", "status", "is_invoiced", "job_id", "job_Id", "id", "client_id",
-                       "job_type"},
-           .where = "job_Id = ? OR job_id = ?",
-           .whereArgs = {key, key},
-           .limit = 1});
+          "local_jobs", {.columns = {"access_notes", "dispatcher_notes", "scheduled_date",
+                                     "estimated_hours", "title", "status", "is_invoiced", "job_id",
+                                     "job_Id", "id", "client_id", "job_type"},
+                         .where = "job_Id = ? OR job_id = ?",
+                         .whereArgs = {key, key},
+                         .limit = 1});
       if (!rows.empty()) row = rows.front();
     } catch (...) {
-      std::cout << "JobNotes: local read failed: "
-                << base::describeError(std::current_exception()) << std::endl;
+      std::cout << "JobNotes: local read failed: " << base::describeError(std::current_exception())
+                << std::endl;
     }
     std::optional<std::string> access, dispatcher;
     if (row) {
@@ -415,8 +421,8 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
           if (auto a = trimmedOrNone(found.access)) access = a;
           if (auto d = trimmedOrNone(found.dispatcher)) dispatcher = d;
         } catch (...) {
-          std::cout << "JobNotes: hydrate threw: "
-                    << base::describeError(std::current_exception()) << std::endl;
+          std::cout << "JobNotes: hydrate threw: " << base::describeError(std::current_exception())
+                    << std::endl;
         }
       } else {
         std::cout << "JobNotes: skip hydrate — not logged in" << std::endl;
@@ -429,9 +435,8 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
       auto rows = co_await SQLiteManager::database()->query(
           "local_jobs",
           {.columns = {"service_location_name", "service_street", "service_unit", "service_city",
-                       "service_state", "service_zip", "service_location_note",
-                       "service_latitude", "service_longitude", "service_location_temporary",
-                       "client_location_id"},
+                       "service_state", "service_zip", "service_location_note", "service_latitude",
+                       "service_longitude", "service_location_temporary", "client_location_id"},
            .where = "job_Id = ? OR job_id = ?",
            .whereArgs = {key, key},
            .limit = 1});
@@ -485,12 +490,13 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
          .decoration = BoxDecoration{.color = error.withOpacity(0.12),
                                      .border = Border::all({.color = error.withOpacity(0.45)}),
                                      .borderRadius = BorderRadius::circular(10)},
-         .child = Row({.spacing = 8,
-                       .children = {Icon(Icons::cancel, {.color = error}),
-                                    Expanded({.child = Text(
-                                                  AppLocalizations::of(context).cancelledJobBanner(),
-                                                  {.style = TextStyle{.color = error,
-                                                                      .fontWeight = 600}})})}})});
+         .child =
+             Row({.spacing = 8,
+                  .children = {
+                      Icon(Icons::cancel, {.color = error}),
+                      Expanded({.child = Text(
+                                    AppLocalizations::of(context).cancelledJobBanner(),
+                                    {.style = TextStyle{.color = error, .fontWeight = 600}})})}})});
   }
 
   Widget _quickActions(BuildContext& context, bool canEdit) {
@@ -508,13 +514,14 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
       const Color color = cancelled ? theme.secondaryText() : theme.error();
       buttons.push_back(OutlinedButton(
           {.key = ValueKey("job-cancel"),
-           .onPressed = hasId && !cancelled ? std::function<void()>([this] { _cancelJob(); })
-                                            : nullptr,
+           .onPressed =
+               hasId && !cancelled ? std::function<void()>([this] { _cancelJob(); }) : nullptr,
            .style = outlinedStyle(color, cancelled ? theme.alternate() : color),
-           .child = iconLabel(Icons::cancel, cancelled ? l10n.cancelled() : l10n.cancel(), color)}));
+           .child =
+               iconLabel(Icons::cancel, cancelled ? l10n.cancelled() : l10n.cancel(), color)}));
     }
-    buttons.push_back(
-        JobContactButton([this] { openJobClientContact(*this, _contactInputs()); }, ValueKey("job-contact")));
+    buttons.push_back(JobContactButton([this] { openJobClientContact(*this, _contactInputs()); },
+                                       ValueKey("job-contact")));
     return Padding({.padding = EdgeInsets::fromLTRB(0, 4, 0, 8),
                     .child = Center(Wrap({.spacing = 8,
                                           .runSpacing = 8,
@@ -553,7 +560,8 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
       cards.push_back(jobFormsSection(jobId, _jobType, ValueKey("job-forms")));
     }
     cards.push_back(JobAddonRequestsCard(jobId, !canEdit, ValueKey("job-addon-requests")));
-    cards.push_back(std::make_shared<const _ChangeOrdersLink>(_jobId(), _activeClientId(), services_));
+    cards.push_back(
+        std::make_shared<const _ChangeOrdersLink>(_jobId(), _activeClientId(), services_));
     cards.push_back(JobPhotoSection({.key = ValueKey("job-photos"),
                                      .jobId = jobId,
                                      .jobTitle = p.jobTitle,
@@ -581,16 +589,16 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
            .height = 44,
            .child = OutlinedButton(
                {.key = ValueKey("job-invoiced-toggle"),
-                .onPressed = _invoicedBusy ? std::function<void()>()
-                                           : [this] { _setInvoiced(!_invoiced); },
+                .onPressed =
+                    _invoicedBusy ? std::function<void()>() : [this] { _setInvoiced(!_invoiced); },
                 .child = Text(_invoiced ? l10n.markNotInvoiced() : l10n.markAsInvoiced())})}));
       buttons.push_back(ConstrainedBox(
           {.constraints = BoxConstraints{.minWidth = 200, .minHeight = 44},
-           .child = OutlinedButton({.key = ValueKey("job-review-request"),
-                                    .onPressed = [this] { _sendReviewRequest(); },
-                                    .style = outlinedStyle(kAmberText, kAmberBorder),
-                                    .child = iconLabel(kStarIcon, l10n.sendReviewRequest(),
-                                                       kAmberText)})}));
+           .child = OutlinedButton(
+               {.key = ValueKey("job-review-request"),
+                .onPressed = [this] { _sendReviewRequest(); },
+                .style = outlinedStyle(kAmberText, kAmberBorder),
+                .child = iconLabel(kStarIcon, l10n.sendReviewRequest(), kAmberText)})}));
     }
     (void)theme;
     return Padding({.padding = EdgeInsets::symmetric(0, 12),
@@ -620,13 +628,13 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
              .jobId = jobId,
              .onUse = [this](NextOpening opening) { return _useNextOpening(opening).future(); }}));
       }
-      cards.push_back(JobSpecialToolsCard(
-          {.key = ValueKey("job-special-tools"),
-           .jobId = jobId,
-           .readOnly = !canEdit,
-           .onChanged = [this] {
-             if (mounted()) setState([&] { ++_resourcesRefreshCount; });
-           }}));
+      cards.push_back(JobSpecialToolsCard({.key = ValueKey("job-special-tools"),
+                                           .jobId = jobId,
+                                           .readOnly = !canEdit,
+                                           .onChanged = [this] {
+                                             if (mounted())
+                                               setState([&] { ++_resourcesRefreshCount; });
+                                           }}));
     }
     cards.push_back(
         JobTowCheckCard({.key = ValueKey("job-tow-check"), .jobId = jobId, .readOnly = !canEdit}));
@@ -637,24 +645,25 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
     if (canEdit) {
       cards.push_back(Padding(
           {.padding = EdgeInsets::symmetric(0, 12),
-           .child = Center(Wrap(
-               {.spacing = 8,
-                .runSpacing = 8,
-                .alignment = WrapAlignment::center,
-                .children = {WxButton({.key = ValueKey("job-add-materials"),
-                                       .text = l10n.addMaterials(),
-                                       .onPressed = [this] { return _addMaterials().future(); },
-                                       .options = {.textStyle = TextStyle{.color = theme.primaryText()},
-                                                   .height = 46,
-                                                   .width = 180,
-                                                   .color = theme.alternate()}}),
-                             WxButton({.key = ValueKey("job-load-to-truck"),
-                                       .text = l10n.loadToTruckCart(),
-                                       .onPressed = [this] { return _loadToTruck().future(); },
-                                       .options = {.textStyle = TextStyle{.color = Colors::white},
-                                                   .height = 46,
-                                                   .width = 200,
-                                                   .color = kBrandGreen}})}}))}));
+           .child = Center(
+               Wrap({.spacing = 8,
+                     .runSpacing = 8,
+                     .alignment = WrapAlignment::center,
+                     .children = {
+                         WxButton({.key = ValueKey("job-add-materials"),
+                                   .text = l10n.addMaterials(),
+                                   .onPressed = [this] { return _addMaterials().future(); },
+                                   .options = {.textStyle = TextStyle{.color = theme.primaryText()},
+                                               .height = 46,
+                                               .width = 180,
+                                               .color = theme.alternate()}}),
+                         WxButton({.key = ValueKey("job-load-to-truck"),
+                                   .text = l10n.loadToTruckCart(),
+                                   .onPressed = [this] { return _loadToTruck().future(); },
+                                   .options = {.textStyle = TextStyle{.color = Colors::white},
+                                               .height = 46,
+                                               .width = 200,
+                                               .color = kBrandGreen}})}}))}));
     }
     return cards;
   }
@@ -773,10 +782,10 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
     const std::string jobId = *widget().props.jobID;
     const base::DateTime now = base::DateTime::now();
     const base::DateTime start = _scheduledAt.value_or(now);
-    const std::optional<base::DateTime> day = co_await showDatePicker(
-        context(), {.initialDate = start,
-                    .firstDate = now.subtract(std::chrono::hours(24)),
-                    .lastDate = now.add(std::chrono::hours(24 * 730))});
+    const std::optional<base::DateTime> day =
+        co_await showDatePicker(context(), {.initialDate = start,
+                                            .firstDate = now.subtract(std::chrono::hours(24)),
+                                            .lastDate = now.add(std::chrono::hours(24 * 730))});
     if (!day) co_return;
     const std::optional<TimeOfDay> time =
         co_await showTimePicker(context(), {.initialTime = TimeOfDay::of(start)});
@@ -961,7 +970,8 @@ JobPageHeaderText jobPageHeaderText(const JobPageHeaderInput& in) {
   if (!in.clientLabel.empty() && !title.empty() && title != in.clientLabel) out.subtitle = title;
   std::vector<std::string> items;
   if (out.cancelled) items.push_back("Cancelled");
-  if (in.scheduledAt) items.push_back("Scheduled " + dateTimeFormat(kDateTimePattern, *in.scheduledAt));
+  if (in.scheduledAt)
+    items.push_back("Scheduled " + dateTimeFormat(kDateTimePattern, *in.scheduledAt));
   if (in.estimatedHours) items.push_back(realToText(*in.estimatedHours) + "hrs");
   if (in.invoiced) items.push_back("Invoiced");
   if (!out.cancelled && !in.scheduledAt && !in.invoiced && !title.empty()) items.push_back(title);

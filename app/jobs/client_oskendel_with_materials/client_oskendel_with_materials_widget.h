@@ -92,9 +92,9 @@ std::optional<std::string> effectiveJobTitle(const std::optional<std::string>& r
 // resources get the opening's technician in place of every other one, marked unsynced, and are
 // pushed. Failures of `apply` and of the local write reach the caller; a failed push is left to
 // the job sync.
-base::Future<void> useNextOpeningOnJob(std::string jobId, NextOpening opening,
-                                       ApplyNextOpening apply,
-                                       JobResourceService& resources = JobResourceService::instance());
+base::Future<void> useNextOpeningOnJob(
+    std::string jobId, NextOpening opening, ApplyNextOpening apply,
+    JobResourceService& resources = JobResourceService::instance());
 
 ui::Widget makeClientOskendelWithMaterialsWidget(ClientOskendelWithMaterialsProps p);
 

@@ -18,11 +18,11 @@
 #include "app/services/identity/permission_group_service.h"
 #include "app/services/tasks/job_task_service.h"
 #include "app/services/timer/active_job_timer_service.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/job_tasks_editor.h"
 #include "base/async.h"
 #include "base/run_loop.h"
 #include "engine/core/builders.h"
-#include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -55,24 +55,41 @@ TEST(JobPageHeader, TitleSubtitleAndMetaLine) {
     std::string meta;
     bool cancelled = false;
   } cases[] = {
-      {"client and another title", {.clientLabel = "Ann Lee", .effectiveJobTitle = "Pump"},
-       "Ann Lee", "Pump", "Pump"},
-      {"client and the same title", {.clientLabel = "Pump", .effectiveJobTitle = "Pump"}, "Pump",
-       std::nullopt, "Pump"},
+      {"client and another title",
+       {.clientLabel = "Ann Lee", .effectiveJobTitle = "Pump"},
+       "Ann Lee",
+       "Pump",
+       "Pump"},
+      {"client and the same title",
+       {.clientLabel = "Pump", .effectiveJobTitle = "Pump"},
+       "Pump",
+       std::nullopt,
+       "Pump"},
       {"no client", {.effectiveJobTitle = "Pump"}, "Pump", std::nullopt, "Pump"},
       {"neither", {}, "Job", std::nullopt, ""},
       {"hours and title only",
-       {.effectiveJobTitle = "Pump", .status = "pending", .estimatedHours = 3.5}, "Pump",
-       std::nullopt, "3.5hrs · Pump"},
+       {.effectiveJobTitle = "Pump", .status = "pending", .estimatedHours = 3.5},
+       "Pump",
+       std::nullopt,
+       "3.5hrs · Pump"},
       {"whole hours keep their decimal", {.estimatedHours = 2.0}, "Job", std::nullopt, "2.0hrs"},
       {"scheduled and invoiced drop the title",
-       {.effectiveJobTitle = "Pump", .scheduledAt = at, .invoiced = true}, "Pump", std::nullopt,
+       {.effectiveJobTitle = "Pump", .scheduledAt = at, .invoiced = true},
+       "Pump",
+       std::nullopt,
        "Scheduled 1/5/2027 2:30 PM · Invoiced"},
       {"canceled in capitals",
-       {.effectiveJobTitle = "Pump", .status = "CANCELED", .estimatedHours = 1.0}, "Pump",
-       std::nullopt, "Cancelled · 1.0hrs", true},
-      {"cancelled and scheduled", {.status = "Cancelled", .scheduledAt = at}, "Job", std::nullopt,
-       "Cancelled · Scheduled 1/5/2027 2:30 PM", true},
+       {.effectiveJobTitle = "Pump", .status = "CANCELED", .estimatedHours = 1.0},
+       "Pump",
+       std::nullopt,
+       "Cancelled · 1.0hrs",
+       true},
+      {"cancelled and scheduled",
+       {.status = "Cancelled", .scheduledAt = at},
+       "Job",
+       std::nullopt,
+       "Cancelled · Scheduled 1/5/2027 2:30 PM",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,9 +292,15 @@ TEST_F(JobPageTest, TheRouteOpensTheLocalJobWithItsTitleAndMetaLine) {
     std::string title;
     std::string meta;
   } cases[] = {
-      {"local title for a route title of null", {.hours = 3.5}, "&jobTitle=null",
-       "Boiler service", "3.5hrs · Boiler service"},
-      {"the route's title first", {.hours = 2.0}, "&jobTitle=Pump%20swap", "Pump swap",
+      {"local title for a route title of null",
+       {.hours = 3.5},
+       "&jobTitle=null",
+       "Boiler service",
+       "3.5hrs · Boiler service"},
+      {"the route's title first",
+       {.hours = 2.0},
+       "&jobTitle=Pump%20swap",
+       "Pump swap",
        "2.0hrs · Pump swap"},
       {"cancelled in lower case", {.status = "canceled"}, "", "Boiler service", "Cancelled"},
   };
@@ -312,8 +335,7 @@ TEST_F(JobPageTest, MessagesIsTheFourthTabOnlyForUsersWhoMayUseMessages) {
     EXPECT_TRUE(t.exists(key("job-tab-Messages")));
     EXPECT_TRUE(t.exists(key("job-tab-Notes")));
   }
-  PermissionGroup noMessages{.name = "Crew",
-                             .levels = {{AppArea::navJobs, AreaAccessLevel::edit}}};
+  PermissionGroup noMessages{.name = "Crew", .levels = {{AppArea::navJobs, AreaAccessLevel::edit}}};
   PermissionGroupService::instance().setGroups({noMessages}, noMessages);
   WidgetTester t;
   open(t, "/clientOskendelWithMaterials?jobID=JOB007");
@@ -338,7 +360,8 @@ TEST_F(JobPageTest, NotesAreFetchedOnlyWhenBothAreBlankAndSomeoneIsSignedIn) {
     hydrated_.clear();
     WidgetTester t;
     open(t, "/clientOskendelWithMaterials?jobID=%20JOB007%20");
-    EXPECT_EQ(hydrated_, c.fetched ? std::vector<std::string>{"JOB007"} : std::vector<std::string>{});
+    EXPECT_EQ(hydrated_,
+              c.fetched ? std::vector<std::string>{"JOB007"} : std::vector<std::string>{});
     tapText(t, "Notes");
     EXPECT_TRUE(t.exists(key("job-notes- JOB007 ")));
   }
@@ -402,12 +425,15 @@ TEST_F(JobPageTest, CancellingEndsThisJobsRunningSessionOnlyAndLeavesOtherTimers
     freshDatabase();
     job({});
     local_->db()
-        .execute("INSERT INTO local_job_sessions (session_id, job_id, start_time, duration)"
-                 " VALUES ('S1', '" + timedJob + "', '2026-03-02T09:00:00.000Z', 0)")
+        .execute(
+            "INSERT INTO local_job_sessions (session_id, job_id, start_time, duration)"
+            " VALUES ('S1', '" +
+            timedJob + "', '2026-03-02T09:00:00.000Z', 0)")
         .get();
     local_->db()
-        .execute("INSERT INTO local_job_intervals (session_id, start_time, interval_type)"
-                 " VALUES ('S1', 1772442000000, 'work')")
+        .execute(
+            "INSERT INTO local_job_intervals (session_id, start_time, interval_type)"
+            " VALUES ('S1', 1772442000000, 'work')")
         .get();
     base::runUntil(prefs_->setString(
         ActiveJobTimerService::kPrefKey,
@@ -423,12 +449,14 @@ TEST_F(JobPageTest, CancellingEndsThisJobsRunningSessionOnlyAndLeavesOtherTimers
     t.pumpAndSettle();
     const bool ours = timedJob == "JOB007";
     EXPECT_EQ(ActiveJobTimerService::instance().state().hasActiveJob(), !ours);
-    auto open = local_->db()
-                    .rawQuery("SELECT COUNT(*) AS n FROM local_job_intervals WHERE end_time IS NULL")
-                    .get();
+    auto open =
+        local_->db()
+            .rawQuery("SELECT COUNT(*) AS n FROM local_job_intervals WHERE end_time IS NULL")
+            .get();
     EXPECT_EQ(open.front()["n"].asInteger(), ours ? 0 : 1);
-    auto session =
-        local_->db().rawQuery("SELECT end_time FROM local_job_sessions WHERE session_id = 'S1'").get();
+    auto session = local_->db()
+                       .rawQuery("SELECT end_time FROM local_job_sessions WHERE session_id = 'S1'")
+                       .get();
     EXPECT_EQ(session.front()["end_time"].isNull(), !ours);
   }
 }
@@ -563,10 +591,12 @@ TEST_F(JobPageTest, TheInvoiceBuilderAndChangeOrdersGetTheBackendIdsThatResolve)
     std::optional<std::int64_t> client;
     std::vector<std::string> pushed;
   } cases[] = {
-      {"client on the backend", 31,
+      {"client on the backend",
+       31,
        {R"(/create-invoice {"clientId":31,"localJobId":"JOB007"})",
         R"(/change-orders {"clientId":31,"jobId":70})"}},
-      {"client only on the device", std::nullopt,
+      {"client only on the device",
+       std::nullopt,
        {R"(/create-invoice {"localJobId":"JOB007"})", R"(/change-orders {"jobId":70})"}},
   };
   for (const auto& c : cases) {
@@ -602,8 +632,11 @@ TEST_F(JobPageTest, PicturesOfTheFourTabs) {
        .scheduled = base::DateTime::local(2026, 12, 18, 9, 30).microsecondsSinceEpoch(),
        .hours = 3.5,
        .accessNotes = "Gate code 4321; dog in the yard"});
-  local_->db().execute("UPDATE local_jobs SET client_id = 'C1', service_street = '12 Elm St', "
-                       "service_city = 'Springfield' WHERE job_id = 'JOB007'").get();
+  local_->db()
+      .execute(
+          "UPDATE local_jobs SET client_id = 'C1', service_street = '12 Elm St', "
+          "service_city = 'Springfield' WHERE job_id = 'JOB007'")
+      .get();
   const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
   const std::string folder = dir && *dir ? dir : ::testing::TempDir();
   for (Brightness b : {Brightness::light, Brightness::dark}) {
@@ -612,11 +645,11 @@ TEST_F(JobPageTest, PicturesOfTheFourTabs) {
     t.setWindowSize({1100, 900});
     t.pumpAndSettle();
     ASSERT_EQ(textOf(t, "job-page-title"), "Ann Zeller: Zeller Roofing");
-  EXPECT_EQ(textOf(t, "job-page-subtitle"), "Replace gutters");
+    EXPECT_EQ(textOf(t, "job-page-subtitle"), "Replace gutters");
     for (const char* tab : {"Job", "Materials", "Notes", "Messages"}) {
       tapText(t, tab);
-      const std::string path = folder + "/job-page-" + tab + "-" +
-                               (b == Brightness::dark ? "dark" : "light") + ".png";
+      const std::string path =
+          folder + "/job-page-" + tab + "-" + (b == Brightness::dark ? "dark" : "light") + ".png";
       EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
     }
     tapText(t, "Job");

@@ -49,23 +49,26 @@ class JobPageBackendTest : public ::testing::Test {
   Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
     return supabase::testing::sql(env_, sql, params);
   }
-  static std::int64_t idOf(const Json& rows) { return std::stoll(rows[0]["id"].get<std::string>()); }
+  static std::int64_t idOf(const Json& rows) {
+    return std::stoll(rows[0]["id"].get<std::string>());
+  }
   std::int64_t backendJob(const std::string& jobId, const std::string& accessNotes = "") {
-    return idOf(backend(
-        "insert into public.jobs (organization_id, job_id, title, status, access_notes) "
-        "values ($1, $2, 'Boiler', 'pending', nullif($3, '')) returning id",
-        {org_, jobId, accessNotes}));
+    return idOf(
+        backend("insert into public.jobs (organization_id, job_id, title, status, access_notes) "
+                "values ($1, $2, 'Boiler', 'pending', nullif($3, '')) returning id",
+                {org_, jobId, accessNotes}));
   }
   std::int64_t technician(const std::string& name) {
-    return idOf(backend(
-        "insert into public.technicians (organization_id, full_name, is_active) "
-        "values ($1, $2, true) returning id",
-        {org_, name}));
+    return idOf(
+        backend("insert into public.technicians (organization_id, full_name, is_active) "
+                "values ($1, $2, true) returning id",
+                {org_, name}));
   }
   void assign(std::int64_t job, std::int64_t tech) {
-    backend("insert into public.job_technicians (organization_id, job_id, technician_id) "
-            "values ($1, $2::bigint, $3::bigint)",
-            {org_, std::to_string(job), std::to_string(tech)});
+    backend(
+        "insert into public.job_technicians (organization_id, job_id, technician_id) "
+        "values ($1, $2::bigint, $3::bigint)",
+        {org_, std::to_string(job), std::to_string(tech)});
   }
   std::vector<std::int64_t> assigned(std::int64_t job) {
     std::vector<std::int64_t> out;
@@ -77,9 +80,12 @@ class JobPageBackendTest : public ::testing::Test {
   }
   void localJob(sqlite::Database& db, const std::string& jobId, std::optional<std::int64_t> id,
                 const std::string& resources = "[]") {
-    sqlite::ColumnValues row{{"job_Id", jobId},         {"title", "Boiler"},
-                             {"status", "pending"},     {"organization_id", org_},
-                             {"assigned_resources", resources}, {"synced", 1}};
+    sqlite::ColumnValues row{{"job_Id", jobId},
+                             {"title", "Boiler"},
+                             {"status", "pending"},
+                             {"organization_id", org_},
+                             {"assigned_resources", resources},
+                             {"synced", 1}};
     if (id) row.push_back({"id", *id});
     db.insert("local_jobs", row).get();
   }
@@ -101,16 +107,16 @@ TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndOnlyTechnicianEverywher
   const std::int64_t ann = technician("Ann"), bo = technician("Bo"), cy = technician("Cy");
   assign(job, ann);
   assign(job, bo);
-  localJob(device_->db(), "JOB-NO1", job,
-           R"([{"id":4,"name":"Lathe","type":"workstation"},{"id":)" + std::to_string(ann) +
-               R"(,"name":"Ann","type":"technician"},{"id":9,"name":"Torque set","type":"specialty_tool"}])");
+  localJob(
+      device_->db(), "JOB-NO1", job,
+      R"([{"id":4,"name":"Lathe","type":"workstation"},{"id":)" + std::to_string(ann) +
+          R"(,"name":"Ann","type":"technician"},{"id":9,"name":"Torque set","type":"specialty_tool"}])");
   auto sched = scheduling();
   NextOpeningService openings(NextOpeningService::Hooks{
-      .updateScheduledDate =
-          [&](std::string id, DateTime start) { return sched->updateScheduledDate(id, start); },
-      .resolveJobId = [this](std::string id) {
-        return JobIdResolver::supabaseJobIdFromLocalJobId(ctx(), id);
-      },
+      .updateScheduledDate = [&](std::string id,
+                                 DateTime start) { return sched->updateScheduledDate(id, start); },
+      .resolveJobId =
+          [this](std::string id) { return JobIdResolver::supabaseJobIdFromLocalJobId(ctx(), id); },
       .replaceTechnicianAssignment =
           [&](std::int64_t id, std::int64_t tech) {
             return sched->replaceTechnicianAssignment(id, tech);
@@ -128,9 +134,8 @@ TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndOnlyTechnicianEverywher
                  .front();
   EXPECT_EQ(row["scheduled_date"].asInteger(), start.microsecondsSinceEpoch());
   EXPECT_EQ(row["synced"].asInteger(), 0);
-  const std::vector<AssignedResource> want = {{4, "Lathe", "workstation"},
-                                              {9, "Torque set", "specialty_tool"},
-                                              {cy, "Cy", "technician"}};
+  const std::vector<AssignedResource> want = {
+      {4, "Lathe", "workstation"}, {9, "Torque set", "specialty_tool"}, {cy, "Cy", "technician"}};
   EXPECT_EQ(wait(resources.readLocal("JOB-NO1")), want);
 }
 
@@ -139,11 +144,10 @@ TEST_F(JobPageBackendTest, AJobOnlyOnTheDeviceGetsTheDateAndNoAssignment) {
   auto sched = scheduling();
   int assignments = 0;
   NextOpeningService openings(NextOpeningService::Hooks{
-      .updateScheduledDate =
-          [&](std::string id, DateTime start) { return sched->updateScheduledDate(id, start); },
-      .resolveJobId = [this](std::string id) {
-        return JobIdResolver::supabaseJobIdFromLocalJobId(ctx(), id);
-      },
+      .updateScheduledDate = [&](std::string id,
+                                 DateTime start) { return sched->updateScheduledDate(id, start); },
+      .resolveJobId =
+          [this](std::string id) { return JobIdResolver::supabaseJobIdFromLocalJobId(ctx(), id); },
       .replaceTechnicianAssignment =
           [&](std::int64_t, std::int64_t) {
             ++assignments;
@@ -193,10 +197,9 @@ TEST_F(JobPageBackendTest, BlankLocalNotesAreFetchedFromTheBackendOnceWhileSigne
         .initialLocation = "/clientOskendelWithMaterials?jobID=JOB-NT1"});
     WidgetTester t;
     t.setWindowSize({1200, 1400});
-    t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
-                      .navigatorBuilder = [router](BuildContext&) {
-                        return RouterView({.router = router});
-                      }}));
+    t.pumpWidget(App(
+        {.localizationsDelegates = AppLocalizations::delegates(),
+         .navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); }}));
     t.pumpUntil(
         [&] {
           auto rows = local.db()

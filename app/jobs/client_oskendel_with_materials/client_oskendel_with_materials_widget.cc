@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
-#include <iostream>
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/custom_code/actions/job_part_sync_actions.h"
@@ -42,6 +41,7 @@
 #include "app/widgets/job_tasks_editor.h"
 #include "app/widgets/next_opening_button.h"
 #include "app/widgets/placeholder_section.h"
+#include "base/debug_log.h"
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
 #include "engine/core/task.h"
@@ -385,14 +385,14 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
 
   Task<> _loadJobNotesAndMeta() {
     const auto& id = widget().props.jobID;
-    std::cout << "JobNotes: build=hydrate-v3 jobID=" << id.value_or("null") << std::endl;
+    base::debugConsole(std::string("JobNotes: build=hydrate-v3 jobID=") + id.value_or("null"));
     if (!_jobId()) {
-      std::cout << "JobNotes: widget.jobID is null — cannot load notes" << std::endl;
+      base::debugConsole("JobNotes: widget.jobID is null — cannot load notes");
       setState([&] { _notesLoaded = true; });
       co_return;
     }
     const std::string key = trimText(*id);
-    std::cout << "JobNotes: loading for jobKey=" << key << std::endl;
+    base::debugConsole(std::string("JobNotes: loading for jobKey=") + key);
     std::optional<sqlite::Row> row;
     try {
       auto rows = co_await SQLiteManager::database()->query(
@@ -404,8 +404,8 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
                          .limit = 1});
       if (!rows.empty()) row = rows.front();
     } catch (...) {
-      std::cout << "JobNotes: local read failed: " << base::describeError(std::current_exception())
-                << std::endl;
+      base::debugConsole(std::string("JobNotes: local read failed: ") +
+                         base::describeError(std::current_exception()));
     }
     std::optional<std::string> access, dispatcher;
     if (row) {
@@ -416,19 +416,20 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
       if (services_.isSignedIn()) {
         try {
           const HydratedNotes found = co_await services_.hydrateNotes(key);
-          std::cout << "JobNotes: hydrate result access=" << (found.access ? "true" : "false")
-                    << " dispatcher=" << (found.dispatcher ? "true" : "false") << std::endl;
+          base::debugConsole(std::string("JobNotes: hydrate result access=") +
+                             std::string(found.access ? "true" : "false") +
+                             " dispatcher=" + std::string(found.dispatcher ? "true" : "false"));
           if (auto a = trimmedOrNone(found.access)) access = a;
           if (auto d = trimmedOrNone(found.dispatcher)) dispatcher = d;
         } catch (...) {
-          std::cout << "JobNotes: hydrate threw: " << base::describeError(std::current_exception())
-                    << std::endl;
+          base::debugConsole(std::string("JobNotes: hydrate threw: ") +
+                             base::describeError(std::current_exception()));
         }
       } else {
-        std::cout << "JobNotes: skip hydrate — not logged in" << std::endl;
+        base::debugConsole("JobNotes: skip hydrate — not logged in");
       }
     } else {
-      std::cout << "JobNotes: using local notes (no hydrate needed)" << std::endl;
+      base::debugConsole("JobNotes: using local notes (no hydrate needed)");
     }
     std::optional<std::string> placeLine;
     try {
@@ -766,14 +767,14 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
       co_await SQLiteManager::instance().closeFinalInterval(*state.sessionId);
       co_await SQLiteManager::instance().finalizeSessionDuration(*state.sessionId);
     } catch (...) {
-      std::cout << "Cancel job: finalize timer session: "
-                << base::describeError(std::current_exception()) << std::endl;
+      base::debugConsole(std::string("Cancel job: finalize timer session: ") +
+                         base::describeError(std::current_exception()));
     }
     try {
       co_await timer.stop();
     } catch (...) {
-      std::cout << "Cancel job: stop timer service: "
-                << base::describeError(std::current_exception()) << std::endl;
+      base::debugConsole(std::string("Cancel job: stop timer service: ") +
+                         base::describeError(std::current_exception()));
     }
   }
 

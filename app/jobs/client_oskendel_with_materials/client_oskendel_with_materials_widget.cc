@@ -573,7 +573,6 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
   }
 
   Widget _invoicingButtons(BuildContext& context, bool canEdit) {
-    const auto& theme = WexloomTheme::of(context);
     auto& l10n = AppLocalizations::of(context);
     std::vector<Widget> buttons;
     buttons.push_back(WxButton({.key = ValueKey("job-create-invoice"),
@@ -601,7 +600,6 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
                 .style = outlinedStyle(kAmberText, kAmberBorder),
                 .child = iconLabel(kStarIcon, l10n.sendReviewRequest(), kAmberText)})}));
     }
-    (void)theme;
     return Padding({.padding = EdgeInsets::symmetric(0, 12),
                     .child = Center(Wrap({.spacing = 8,
                                           .runSpacing = 8,

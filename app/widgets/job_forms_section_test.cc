@@ -61,8 +61,8 @@ class JobFormsSectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& s = JobFormsServices::overrides();
-    s.templatesForJob = [this](std::optional<std::string> type)
-        -> base::Future<std::vector<JobFormTemplate>> {
+    s.templatesForJob =
+        [this](std::optional<std::string> type) -> base::Future<std::vector<JobFormTemplate>> {
       askedTypes_.push_back(type);
       if (failTemplates_ > 0) {
         --failTemplates_;
@@ -280,7 +280,7 @@ TEST_F(JobFormsSectionTest, ASubmitWithoutADrawingSendsTheStoredSignature) {
   EXPECT_TRUE(saves_[0].submit);
   EXPECT_EQ(saves_[0].signatureData, kStoredPng);
   EXPECT_EQ(saves_[0].signatureName, std::nullopt);  // nobody typed a name
-  EXPECT_EQ(saves_[0].responses, Json::object());  // a signature field holds no answer
+  EXPECT_EQ(saves_[0].responses, Json::object());    // a signature field holds no answer
 }
 
 }  // namespace

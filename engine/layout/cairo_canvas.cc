@@ -47,6 +47,9 @@ void CairoCanvas::finish(const Paint& p) {
   setColour(cr_, p.color);
   if (p.strokeWidth > 0) {
     cairo_set_line_width(cr_, p.strokeWidth);
+    cairo_set_line_cap(cr_, p.cap == StrokeCap::round    ? CAIRO_LINE_CAP_ROUND
+                            : p.cap == StrokeCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                         : CAIRO_LINE_CAP_BUTT);
     cairo_stroke(cr_);
   } else {
     cairo_fill(cr_);

@@ -254,9 +254,12 @@ struct CanvasImage {
 class Canvas {
  public:
   virtual ~Canvas() = default;
+  // How the open ends of a stroked line or path look.
+  enum class StrokeCap { butt, round, square };
   struct Paint {
     Color color = Colors::black;
     double strokeWidth = 0;  // 0 fills
+    StrokeCap cap = StrokeCap::butt;
   };
   virtual void drawLine(Offset a, Offset b, const Paint& p) = 0;
   virtual void drawRect(Rect r, const Paint& p) = 0;

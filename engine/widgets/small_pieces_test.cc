@@ -1,6 +1,7 @@
 // Floating action buttons, the tonal button, icon-button tooltips, avatars and badges.
 #include <gtest/gtest.h>
 
+#include "engine/testing/sample_images.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/avatar.h"
 #include "engine/widgets/badge.h"
@@ -137,7 +138,8 @@ class StubImages : public ImageLoader {
     if (s.path == "missing.png")
       return base::Future<Bytes>::failed(std::make_exception_ptr(std::runtime_error("404")));
     if (s.path == "slow.png") return pending.future();
-    return base::Future<Bytes>::ready(std::make_shared<const std::vector<std::uint8_t>>(3, 0));
+    return base::Future<Bytes>::ready(
+        std::make_shared<const std::vector<std::uint8_t>>(ui::testing::onePixelPng()));
   }
   base::Completer<Bytes> pending;
 };

@@ -94,17 +94,17 @@ inline const IconData add{0xe145}, arrow_back{0xe5c4}, check{0xe5ca}, close{0xe5
     people_outline{0xe7fc}, work{0xe8f9}, work_outline{0xe943}, inventory_2{0xe1a1},
     calendar_month{0xebcc}, chat_bubble{0xe0ca}, chat_bubble_outline{0xe0cb}, forum{0xe0bf},
     precision_manufacturing{0xf049}, storefront{0xea12}, account_balance_wallet{0xe850},
-    build{0xe869}, handyman{0xf10b}, support_agent{0xf0e2}, settings{0xe8b8},
-    notifications{0xe7f4}, notifications_none{0xe7f5}, logout{0xe9ba}, shield{0xe9e0},
-    person{0xe7fd}, person_outline{0xe7ff}, radio_button_unchecked{0xe836}, help{0xe887},
-    help_outline{0xe8fd}, bug_report{0xe868}, feedback{0xe87f}, phone{0xe0cd}, share{0xe80d},
-    save{0xe161}, filter_list{0xe152}, info{0xe88e}, warning{0xe002}, wifi{0xe63e},
-    wifi_off{0xe648}, lock{0xe897}, construction{0xea3c}, error_outline{0xe001}, mail{0xe158},
-    send{0xe163}, menu_book{0xea19}, arrow_forward{0xe5c8}, download{0xf090},
-    delete_outline{0xe92e}, contact_support{0xe94c}, payment{0xe8a1}, cancel{0xe5c9},
-    receipt{0xe8b0}, cloud_off{0xe2c1}, list{0xe896}, description{0xe873},
-    expand_less{0xe5ce}, schedule{0xe8b5}, event{0xe878}, support{0xef73}, chat{0xe0b7},
-    question_answer{0xe8af}, lightbulb{0xe0f0}, play_circle{0xe1c4};
+    build{0xe869}, handyman{0xf10b}, support_agent{0xf0e2}, settings{0xe8b8}, notifications{0xe7f4},
+    notifications_none{0xe7f5}, logout{0xe9ba}, shield{0xe9e0}, person{0xe7fd},
+    person_outline{0xe7ff}, radio_button_unchecked{0xe836}, help{0xe887}, help_outline{0xe8fd},
+    bug_report{0xe868}, feedback{0xe87f}, phone{0xe0cd}, share{0xe80d}, save{0xe161},
+    filter_list{0xe152}, info{0xe88e}, warning{0xe002}, wifi{0xe63e}, wifi_off{0xe648},
+    lock{0xe897}, construction{0xea3c}, error_outline{0xe001}, mail{0xe158}, send{0xe163},
+    menu_book{0xea19}, arrow_forward{0xe5c8}, download{0xf090}, delete_outline{0xe92e},
+    contact_support{0xe94c}, payment{0xe8a1}, cancel{0xe5c9}, receipt{0xe8b0}, cloud_off{0xe2c1},
+    list{0xe896}, description{0xe873}, expand_less{0xe5ce}, schedule{0xe8b5}, event{0xe878},
+    support{0xef73}, chat{0xe0b7}, question_answer{0xe8af}, lightbulb{0xe0f0}, play_circle{0xe1c4},
+    verified{0xef76}, pending_actions{0xf1bb};
 }
 namespace FontAwesome {
 inline const IconData google{0xf1a0, kFontAwesomeBrandsFamily},
@@ -126,8 +126,8 @@ struct IconOptions {
 };
 Widget Icon(IconData icon, IconOptions options = {});
 
-// Images: asset path, bytes, or a URL loaded through a cache. A source that fails to load shows
-// errorBuilder's widget.
+// Images: asset path, bytes, or a URL loaded through a cache. A source that fails to load, or
+// whose bytes are not an image, shows errorBuilder's widget.
 struct ImageSource {
   enum class Kind { asset, memory, network } kind = Kind::asset;
   std::string path;  // asset path or URL
@@ -165,6 +165,9 @@ class ImageLoader {
   static ImageLoader& current();
   static void install(std::shared_ptr<ImageLoader> loader);
 };
+
+// Whether the bytes decode as an image (PNG, JPEG or another format gdk-pixbuf reads).
+bool isDecodableImage(const std::vector<std::uint8_t>& bytes);
 
 // Keeps the bytes of network images that loaded (the most recent `capacity` URLs) and shares a
 // load in flight; a failed load is not kept, so the next request tries again.

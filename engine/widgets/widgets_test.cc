@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "engine/testing/sample_images.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
@@ -109,12 +110,37 @@ TEST(Images, AFailingSourceShowsItsFallback) {
       {.children = {
            ImageAsset("/nonexistent/logo.png", {.errorBuilder = fallback}),
            ImageNetwork("https://example.com/a.png", {.errorBuilder = fallback}),
-           ImageMemory(std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2}),
+           ImageMemory(std::make_shared<std::vector<std::uint8_t>>(ui::testing::onePixelPng()),
                        {.width = 40}),
        }})));
   t.pump();
   EXPECT_EQ(t.count(find::text("no image")), 2u);
   EXPECT_EQ(*t.props<ImageProps>(find::byKind("Image")).width, 40);
+}
+
+TEST(Images, BytesThatAreNoImageShowTheFallbackAndStayThereOnRebuilds) {
+  auto cut = ui::testing::onePixelPng();
+  cut.resize(30);  // the header survives, the pixels do not
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"two stray bytes", {1, 2}}, {"text", {'h', 'e', 'l', 'l', 'o'}}, {"a cut-off PNG", cut}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WidgetTester t;
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(c.bytes);
+    auto build = [&] {
+      return InApp(
+          ImageMemory(bytes, {.errorBuilder = [](BuildContext&) { return Text("no image"); }}));
+    };
+    t.pumpWidget(build());
+    EXPECT_TRUE(t.exists(find::text("no image")));
+    EXPECT_FALSE(t.exists(find::byKind("Image")));
+    t.pumpWidget(build());
+    EXPECT_TRUE(t.exists(find::text("no image")));
+  }
+  EXPECT_TRUE(isDecodableImage(ui::testing::onePixelPng()));
 }
 
 TEST(Images, NetworkImagesLoadOnceThroughTheCacheAndFailuresAreRetried) {

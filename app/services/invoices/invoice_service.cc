@@ -1,0 +1,191 @@
+#include "app/services/invoices/invoice_service.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/foundation/app_logger.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/invoices/finance_refresh_bus.h"
+#include "app/services/jobs/job_invoice_status_service.h"
+#include "base/clock.h"
+#include "platform/supabase/errors.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kTag = "InvoiceService";
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trim(const std::string& s) {
+  const auto a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+// The unit a line is stored with: its own, else "ea" for a part, else "hours" for labour.
+std::optional<std::string> inferUnit(const DocumentLineInput& line) {
+  if (line.unit && !trim(*line.unit).empty()) return line.unit;
+  if (line.partId) return std::string("ea");
+  const std::string d = lower(line.description);
+  if (d.find("labor") != std::string::npos || d.find("/hr") != std::string::npos ||
+      d.find("hour") != std::string::npos)
+    return std::string("hours");
+  return std::nullopt;
+}
+
+base::Json itemJson(const DocumentLineInput& line) {
+  base::Json item{{"description", line.description},
+                  {"quantity", line.quantity},
+                  {"unit_price", line.unitPrice}};
+  if (line.listPrice) item["list_price"] = *line.listPrice;
+  if (line.discountPercent) item["discount_percent"] = *line.discountPercent;
+  if (line.serviceItemId) item["service_item_id"] = *line.serviceItemId;
+  if (line.partId) item["part_id"] = *line.partId;
+  if (auto unit = inferUnit(line)) item["unit"] = *unit;
+  return item;
+}
+
+template <typename T>
+base::Json orNull(const std::optional<T>& v) {
+  return v ? base::Json(*v) : base::Json();
+}
+
+bool numberTaken(const supabase::PostgrestException& e) {
+  return e.code() == "23505" && (e.message().find("invoice_number") != std::string::npos ||
+                                 e.details().find("invoice_number") != std::string::npos);
+}
+
+bool statusRejected(const supabase::PostgrestException& e) {
+  const std::string all = e.code() + " " + e.message() + " " + e.details();
+  return all.find("invoices_status_check") != std::string::npos ||
+         all.find("23514") != std::string::npos;
+}
+
+}  // namespace
+
+InvoiceService& InvoiceService::instance() {
+  static InvoiceService service;
+  return service;
+}
+
+InvoiceService::InvoiceService(NowMillis now) : now_(std::move(now)) {
+  if (!now_) now_ = [] { return base::Clock::current().utcMicros() / 1000; };
+}
+
+std::string InvoiceService::invoiceNumberFor(std::int64_t epochMillis) {
+  const std::string digits = std::to_string(epochMillis);
+  return "INV-" + (digits.size() > 5 ? digits.substr(5) : std::string());
+}
+
+std::string InvoiceService::normalizeStatus(const std::string& status) {
+  const std::string s = lower(trim(status));
+  for (const char* kept :
+       {"draft", "sent", "partial", "paid", "overdue", "void", "cancelled", "canceled", "pending"})
+    if (s == kept) return s;
+  if (s == "unpaid" || s == "open") return "sent";
+  if (s == "complete" || s == "completed") return "paid";
+  return "draft";
+}
+
+double InvoiceService::taxFor(double subtotal, double rate) {
+  const double tax = subtotal * rate;
+  // The exact decimal expansion of the double decides, so an exact half goes away from zero.
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.60f", std::fabs(tax));
+  std::string s = buf;
+  const auto dot = s.find('.');
+  long long cents = std::stoll(s.substr(0, dot)) * 100 + (s[dot + 1] - '0') * 10 + (s[dot + 2] - '0');
+  if (s[dot + 3] >= '5') ++cents;
+  const double rounded = static_cast<double>(cents) / 100.0;
+  return tax < 0 ? -rounded : rounded;
+}
+
+base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
+                                                        std::vector<DocumentLineInput> lines,
+                                                        double amount,
+                                                        CreateInvoiceOptions options) {
+  double subtotal = 0;
+  if (lines.empty()) {
+    subtotal = amount;
+  } else {
+    for (const auto& line : lines) subtotal += line.amount();
+  }
+  const double tax = options.taxAmount ? *options.taxAmount : taxFor(subtotal, options.taxRate);
+
+  if (clientId < 1) throw std::runtime_error("Cannot create invoice: choose a client first.");
+  auto& auth = AuthService::instance();
+  if (!auth.organizationContext()) co_await auth.refreshOrganizationContext();
+  if (!auth.organizationContext() || auth.organizationContext()->organizationId.empty())
+    throw std::runtime_error(
+        "Cannot create invoice: organization not found. Try signing out and back in.");
+  const std::string organizationId = auth.organizationContext()->organizationId;
+  std::optional<std::string> userId;
+  if (auth.currentUser()) userId = auth.currentUser()->id;
+
+  const std::string status = normalizeStatus("draft");
+  base::Json invoice{
+      {"client_id", clientId},
+      {"job_id", orNull(options.jobId)},
+      {"invoice_number", nullptr},
+      {"amount", subtotal + tax},
+      {"tax_rate", options.taxRate},
+      {"tax_amount", tax},
+      {"tax_profile_id", orNull(options.taxProfileId)},
+      {"tax_breakdown", options.taxBreakdown ? *options.taxBreakdown : base::Json::array()},
+      {"tax_location_basis", orNull(options.taxLocationBasis)},
+      {"organization_location_id", orNull(options.organizationLocationId)},
+      {"status", status},
+      {"due_date", options.dueDate ? base::Json(options.dueDate->toUtc().toIso8601String())
+                                   : base::Json()},
+      {"notes", orNull(options.notes)},
+      {"payment_terms", orNull(options.paymentTerms)},
+      {"user_id", orNull(userId)},
+      {"organization_id", organizationId},
+  };
+  base::Json items = base::Json::array();
+  for (const auto& line : lines) items.push_back(itemJson(line));
+
+  base::Json inserted;
+  const std::int64_t base = now_();
+  for (int attempt = 0;; ++attempt) {
+    invoice["invoice_number"] = invoiceNumberFor(base + attempt);
+    try {
+      inserted = co_await SupaLoom::client()->rpc(
+          "create_invoice", base::Json{{"p_invoice", invoice},
+                                       {"p_items", items},
+                                       {"p_change_order_id", orNull(options.changeOrderId)}});
+      break;
+    } catch (const supabase::PostgrestException& e) {
+      if (numberTaken(e) && attempt + 1 < kNumberAttempts) continue;
+      if (statusRejected(e))
+        throw std::runtime_error("Could not create invoice: database rejected status \"" + status +
+                                 "\". Run migration 043_invoices_status_check.sql in the Supabase "
+                                 "SQL Editor, then try again.");
+      throw;
+    }
+  }
+  InvoicesRow row(inserted);
+
+  const std::int64_t jobToMark = options.jobId ? *options.jobId : row.jobId().value_or(0);
+  if (jobToMark > 0) {
+    // The backend flag is already set with the invoice; this brings the device's copy along.
+    try {
+      co_await JobInvoiceStatusService::instance().markInvoicedForSupabaseJobId(jobToMark);
+    } catch (...) {
+      AppLogger::warn(kTag, "Could not mark job " + std::to_string(jobToMark) + " invoiced",
+                      base::describeError(std::current_exception()));
+    }
+  }
+  FinanceRefreshBus::instance().notifyListeners();
+  co_return row;
+}
+
+}  // namespace app

@@ -151,7 +151,9 @@ class ContactPageState : public State<ContactPage> {
                          Text("label:" + contact_.label),
                          JobChangeClientButton(activeClientId().has_value(), changing_,
                                                [this] { (void)changeJobClient(*this, inputs()); }),
-                         JobContactButton([this] { (void)openJobClientContact(*this, inputs()); }),
+                         // Keyed as the job page keys it; the change button keeps its own.
+                         JobContactButton([this] { (void)openJobClientContact(*this, inputs()); },
+                                          ValueKey("job-contact")),
                      }})});
   }
 

@@ -288,39 +288,38 @@ Task<> changeJobClient(StateBase& page, JobContactInputs in) {
 }
 
 Widget JobContactButton(std::function<void()> onPressed, Key key) {
-  return Builder(
-      {.key = std::move(key), .builder = [onPressed](BuildContext& context) {
-         return FilledButton(
-             {.key = ValueKey("job-contact"),
-              .onPressed = onPressed,
-              .style = {
-                  .backgroundColor =
-                      [](const WidgetStates&) { return std::optional<Color>(kBrandGreen); },
-                  .foregroundColor =
-                      [](const WidgetStates&) { return std::optional<Color>(Colors::white); }},
-              .child = Row({.mainAxisSize = MainAxisSize::min,
-                            .children = {
-                                Icon(kContactPhone, {.size = 18, .color = Colors::white}),
-                                SizedBox({.width = 6}),
-                                Text(AppLocalizations::of(context).contact(),
-                                     {.style = TextStyle{.color = Colors::white}}),
-                            }})});
-       }});
+  if (key.empty()) key = ValueKey("job-contact");
+  return Builder({.builder = [onPressed, key](BuildContext& context) {
+    return FilledButton(
+        {.key = key,
+         .onPressed = onPressed,
+         .style = {.backgroundColor =
+                       [](const WidgetStates&) { return std::optional<Color>(kBrandGreen); },
+                   .foregroundColor =
+                       [](const WidgetStates&) { return std::optional<Color>(Colors::white); }},
+         .child = Row({.mainAxisSize = MainAxisSize::min,
+                       .children = {
+                           Icon(kContactPhone, {.size = 18, .color = Colors::white}),
+                           SizedBox({.width = 6}),
+                           Text(AppLocalizations::of(context).contact(),
+                                {.style = TextStyle{.color = Colors::white}}),
+                       }})});
+  }});
 }
 
 Widget JobChangeClientButton(bool hasClient, bool changingClient, std::function<void()> onPressed,
                              Key key) {
-  return Builder(
-      {.key = std::move(key), .builder = [=](BuildContext& context) {
-         const auto& l10n = AppLocalizations::of(context);
-         return TextButton(
-             {.key = ValueKey("job-change-client"),
-              .onPressed = changingClient ? std::function<void()>() : onPressed,
-              .child = Row(
-                  {.mainAxisSize = MainAxisSize::min,
-                   .children = {Icon(Icons::person, {.size = 18}), SizedBox({.width = 6}),
-                                Text(hasClient ? l10n.changeClient() : l10n.addClientToJob())}})});
-       }});
+  if (key.empty()) key = ValueKey("job-change-client");
+  return Builder({.builder = [=](BuildContext& context) {
+    const auto& l10n = AppLocalizations::of(context);
+    return TextButton(
+        {.key = key,
+         .onPressed = changingClient ? std::function<void()>() : onPressed,
+         .child =
+             Row({.mainAxisSize = MainAxisSize::min,
+                  .children = {Icon(Icons::person, {.size = 18}), SizedBox({.width = 6}),
+                               Text(hasClient ? l10n.changeClient() : l10n.addClientToJob())}})});
+  }});
 }
 
 JobContactServices& JobContactServices::overrides() {

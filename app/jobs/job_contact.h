@@ -77,7 +77,8 @@ ui::Task<std::optional<std::string>> pickAndAssignJobClient(ui::StateBase& page,
 // The header's change-client action: pick-and-assign while one-person field start is enabled.
 ui::Task<> changeJobClient(ui::StateBase& page, JobContactInputs in);
 
-// The last button of the quick actions row.
+// The last button of the quick actions row. The key goes on the button ("job-contact" when none
+// is given), and likewise below ("job-change-client").
 ui::Widget JobContactButton(std::function<void()> onPressed, ui::Key key = {});
 // "Add client" without a client, else "Change client"; disabled while a change runs.
 ui::Widget JobChangeClientButton(bool hasClient, bool changingClient,

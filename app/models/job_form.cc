@@ -76,23 +76,33 @@ std::string trim(const std::string& s) {
 const std::vector<JobFormFieldType>& allJobFormFieldTypes() {
   using T = JobFormFieldType;
   static const std::vector<JobFormFieldType> all = {
-      T::text,        T::textarea, T::number,    T::date,  T::time,
-      T::select,      T::multiselect, T::checkbox, T::signature, T::photo};
+      T::text,   T::textarea,    T::number,   T::date,      T::time,
+      T::select, T::multiselect, T::checkbox, T::signature, T::photo};
   return all;
 }
 
 std::string jobFormFieldTypeName(JobFormFieldType type) {
   switch (type) {
-    case JobFormFieldType::text: return "text";
-    case JobFormFieldType::textarea: return "textarea";
-    case JobFormFieldType::number: return "number";
-    case JobFormFieldType::date: return "date";
-    case JobFormFieldType::time: return "time";
-    case JobFormFieldType::select: return "select";
-    case JobFormFieldType::multiselect: return "multiselect";
-    case JobFormFieldType::checkbox: return "checkbox";
-    case JobFormFieldType::signature: return "signature";
-    case JobFormFieldType::photo: return "photo";
+    case JobFormFieldType::text:
+      return "text";
+    case JobFormFieldType::textarea:
+      return "textarea";
+    case JobFormFieldType::number:
+      return "number";
+    case JobFormFieldType::date:
+      return "date";
+    case JobFormFieldType::time:
+      return "time";
+    case JobFormFieldType::select:
+      return "select";
+    case JobFormFieldType::multiselect:
+      return "multiselect";
+    case JobFormFieldType::checkbox:
+      return "checkbox";
+    case JobFormFieldType::signature:
+      return "signature";
+    case JobFormFieldType::photo:
+      return "photo";
   }
   return "text";
 }
@@ -122,8 +132,8 @@ JobFormField JobFormField::fromJson(const Json& json) {
 }
 
 Json JobFormField::toJson() const {
-  Json j = {{"key", key}, {"label", label}, {"type", jobFormFieldTypeName(type)},
-            {"required", required}};
+  Json j = {
+      {"key", key}, {"label", label}, {"type", jobFormFieldTypeName(type)}, {"required", required}};
   if (!options.empty()) j["options"] = options;
   if (help && !help->empty()) j["help"] = *help;
   if (min) j["min"] = *min;
@@ -147,8 +157,8 @@ JobFormTemplate JobFormTemplate::fromMap(const Json& row) {
     if (!order->is_number()) wrongType("sort_order", *order);
     const double d = order->get<double>();
     if (!std::isfinite(d)) wrongType("sort_order", *order);
-    t.sortOrder = order->is_number_float() ? static_cast<std::int64_t>(d)
-                                           : order->get<std::int64_t>();
+    t.sortOrder =
+        order->is_number_float() ? static_cast<std::int64_t>(d) : order->get<std::int64_t>();
   }
   return t;
 }

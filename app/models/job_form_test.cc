@@ -12,8 +12,7 @@ TEST(JobFormFieldTest, ReadsEveryTypeAndFallsBackToText) {
   for (auto t : allJobFormFieldTypes())
     EXPECT_EQ(JobFormField::fromJson({{"type", jobFormFieldTypeName(t)}}).type, t);
   for (const Json& type : {Json("Select"), Json("radio"), Json(3), Json()})
-    EXPECT_EQ(JobFormField::fromJson({{"key", "a"}, {"type", type}}).type,
-              JobFormFieldType::text)
+    EXPECT_EQ(JobFormField::fromJson({{"key", "a"}, {"type", type}}).type, JobFormFieldType::text)
         << type.dump();
   EXPECT_EQ(JobFormField::fromJson({{"key", "a"}}).type, JobFormFieldType::text);
 }
@@ -23,8 +22,14 @@ TEST(JobFormFieldTest, WritesOnlyTheKeysThatHoldSomething) {
   EXPECT_EQ(bare.toJson(),
             (Json{{"key", "k"}, {"label", "L"}, {"type", "text"}, {"required", false}}));
 
-  const Json full = {{"key", "n"},     {"label", "Amps"}, {"type", "select"}, {"required", true},
-                     {"options", {"1", "2"}}, {"help", "Read it"}, {"min", 0.0}, {"max", 40.5}};
+  const Json full = {{"key", "n"},
+                     {"label", "Amps"},
+                     {"type", "select"},
+                     {"required", true},
+                     {"options", {"1", "2"}},
+                     {"help", "Read it"},
+                     {"min", 0.0},
+                     {"max", 40.5}};
   EXPECT_EQ(JobFormField::fromJson(full).toJson(), full);
   // Option items of other kinds are kept as their text.
   EXPECT_EQ(JobFormField::fromJson({{"options", {1, "two", true}}}).options,
@@ -83,8 +88,11 @@ TEST(JobFormTemplateTest, JobTypesMatchInAnyLetterCase) {
   struct Case {
     std::optional<std::string> type;
     bool everyJob, repairs;
-  } cases[] = {{std::nullopt, true, false}, {"", true, false},        {"repair", true, true},
-               {"EMERGENCY", true, true},   {"Installation", true, false}};
+  } cases[] = {{std::nullopt, true, false},
+               {"", true, false},
+               {"repair", true, true},
+               {"EMERGENCY", true, true},
+               {"Installation", true, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(everyJob.appliesTo(c.type), c.everyJob) << c.type.value_or("(none)");
     EXPECT_EQ(repairs.appliesTo(c.type), c.repairs) << c.type.value_or("(none)");

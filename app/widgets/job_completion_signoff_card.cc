@@ -6,8 +6,8 @@
 #include "app/backend/supabase/database/tables/all_tables.h"
 #include "app/services/jobs/job_id_resolver.h"
 #include "app/utils/unicode_text.h"
-#include "app/widgets/signature_pad.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/signature_pad.h"
 #include "base/future.h"
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
@@ -47,14 +47,13 @@ class SignoffCardState : public State<JobCompletionSignoffCard> {
 
     const WexloomTheme& wx = WexloomTheme::of(context);
     const Color tone = signedAt ? wx.success() : wx.warning();
-    std::vector<Widget> lines{Row({.children = {
-                                       Icon(signedAt ? Icons::verified : Icons::pending_actions,
-                                            {.size = 20, .color = tone}),
-                                       SizedBox({.width = 8}),
-                                       Expanded({.child = Text(signedAt ? kSignoffReceived
-                                                                        : kSignoffAwaiting,
-                                                               {.style = TextStyle{.fontWeight = 700}})}),
-                                   }})};
+    std::vector<Widget> lines{Row(
+        {.children = {
+             Icon(signedAt ? Icons::verified : Icons::pending_actions, {.size = 20, .color = tone}),
+             SizedBox({.width = 8}),
+             Expanded({.child = Text(signedAt ? kSignoffReceived : kSignoffAwaiting,
+                                     {.style = TextStyle{.fontWeight = 700}})}),
+         }})};
     lines.push_back(SizedBox({.height = 8}));
     if (signedAt) {
       const auto name = row_->completionSignatureName();
@@ -67,7 +66,8 @@ class SignoffCardState : public State<JobCompletionSignoffCard> {
         lines.push_back(SignatureImagePreview({.dataUrl = image, .height = 72}));
       }
     } else {
-      lines.push_back(Text(kSignoffAwaitingBody, {.style = TextStyle{.color = wx.secondaryText()}}));
+      lines.push_back(
+          Text(kSignoffAwaitingBody, {.style = TextStyle{.color = wx.secondaryText()}}));
     }
     return Card({.key = ValueKey(signedAt ? "signoff-received" : "signoff-awaiting"),
                  .color = tone.withOpacity(0.08),
@@ -83,18 +83,21 @@ class SignoffCardState : public State<JobCompletionSignoffCard> {
     std::weak_ptr<SignoffCardState> weak = selfAs<SignoffCardState>();
     return Padding({
         .padding = EdgeInsets::symmetric(0, 8),
-        .child = Row({.children = {
-                          Expanded({.child = Text("Could not load the client sign-off: " + *error_,
-                                                  {.style = TextStyle{.color = Theme::of(context)
-                                                                                   .colorScheme.error}})}),
-                          TextButton({.key = ValueKey("signoff-retry"),
-                                      .onPressed =
-                                          [weak] {
-                                            if (auto s = weak.lock(); s && s->mounted())
-                                              (void)s->load();
-                                          },
-                                      .child = Text("Retry")}),
-                      }}),
+        .child =
+            Row({.children =
+                     {
+                         Expanded({.child = Text(
+                                       "Could not load the client sign-off: " + *error_,
+                                       {.style = TextStyle{.color = Theme::of(context)
+                                                                        .colorScheme.error}})}),
+                         TextButton({.key = ValueKey("signoff-retry"),
+                                     .onPressed =
+                                         [weak] {
+                                           if (auto s = weak.lock(); s && s->mounted())
+                                             (void)s->load();
+                                         },
+                                     .child = Text("Retry")}),
+                     }}),
     });
   }
 

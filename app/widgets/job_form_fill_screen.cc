@@ -71,7 +71,9 @@ std::string dayText(const base::DateTime& d) {
   return out;
 }
 
-std::string labelOf(const JobFormField& f) { return f.required ? f.label + " *" : f.label; }
+std::string labelOf(const JobFormField& f) {
+  return f.required ? f.label + " *" : f.label;
+}
 
 InputDecoration outlined(const JobFormField& f) {
   return {.labelText = labelOf(f),
@@ -104,45 +106,45 @@ class JobFormFillScreenState : public State<JobFormFillScreen> {
     const JobFormTemplate& tmpl = widget().tmpl;
     std::vector<Widget> children;
     if (tmpl.description && !tmpl.description->empty())
-      children.push_back(
-          Text(*tmpl.description, {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}));
+      children.push_back(Text(
+          *tmpl.description, {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}));
     if (!problems_.empty()) children.push_back(problemsPanel(theme));
     for (const auto& f : tmpl.fields) children.push_back(buildField(context, theme, f));
     if (tmpl.requireSignature) {
       children.push_back(Divider());
       children.push_back(Text("Signature", {.style = theme.titleMedium()}));
-      children.push_back(TextField({.key = ValueKey("form-signed-by"),
-                                    .controller = signedBy_,
-                                    .decoration = {.labelText = "Signed by",
-                                                   .borderRadius = BorderRadius::circular(8)}}));
+      children.push_back(TextField(
+          {.key = ValueKey("form-signed-by"),
+           .controller = signedBy_,
+           .decoration = {.labelText = "Signed by", .borderRadius = BorderRadius::circular(8)}}));
       if (storedSignature_) {
         children.push_back(signaturePreview(*storedSignature_));
         children.push_back(Align(
             {.alignment = Alignments::centerLeft,
-             .child = TextButton({.key = ValueKey("form-sign-again"),
-                                  .onPressed = [this] { setState([&] { storedSignature_.reset(); }); },
-                                  .child = Text("Sign again")})}));
+             .child =
+                 TextButton({.key = ValueKey("form-sign-again"),
+                             .onPressed = [this] { setState([&] { storedSignature_.reset(); }); },
+                             .child = Text("Sign again")})}));
       } else {
         children.push_back(signaturePad());
       }
     }
     children.push_back(buttons());
-    return Scaffold(
-        {.appBar = AppBar({.title = Text(tmpl.name)}),
-         .body = SingleChildScrollView(
-             {.padding = EdgeInsets::all(16),
-              .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                               .mainAxisSize = MainAxisSize::min,
-                               .spacing = 14,
-                               .children = std::move(children)})})});
+    return Scaffold({.appBar = AppBar({.title = Text(tmpl.name)}),
+                     .body = SingleChildScrollView(
+                         {.padding = EdgeInsets::all(16),
+                          .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                           .mainAxisSize = MainAxisSize::min,
+                                           .spacing = 14,
+                                           .children = std::move(children)})})});
   }
 
  private:
   Widget problemsPanel(const WexloomTheme& theme) {
     const Color error = theme.error();
-    std::vector<Widget> lines = {Text("Before this can be submitted",
-                                      {.style = theme.titleMedium().merge(
-                                           {.color = error, .fontWeight = 600})})};
+    std::vector<Widget> lines = {
+        Text("Before this can be submitted",
+             {.style = theme.titleMedium().merge({.color = error, .fontWeight = 600})})};
     for (const auto& p : problems_)
       lines.push_back(Text("• " + p, {.style = theme.bodyMedium().merge({.color = error})}));
     return Container({.key = ValueKey("form-problems"),
@@ -162,7 +164,8 @@ class JobFormFillScreenState : public State<JobFormFillScreen> {
                      .child = app::signaturePad({.key = padKey_, .height = kSignaturePadHeight})});
   }
   Widget signaturePreview(const std::string& dataUrl) {
-    return SignatureImagePreview({.key = ValueKey("form-signature-preview"), .dataUrl = dataUrl, .height = 80});
+    return SignatureImagePreview(
+        {.key = ValueKey("form-signature-preview"), .dataUrl = dataUrl, .height = 80});
   }
   // The pad's drawing, when the pad is shown and holds one.
   base::Future<std::optional<std::string>> padDrawing() {
@@ -196,7 +199,8 @@ class JobFormFillScreenState : public State<JobFormFillScreen> {
       case JobFormFieldType::text:
       case JobFormFieldType::time:
       case JobFormFieldType::number:
-        return TextField({.key = key, .controller = controllers_[f.key], .decoration = outlined(f)});
+        return TextField(
+            {.key = key, .controller = controllers_[f.key], .decoration = outlined(f)});
       case JobFormFieldType::textarea:
         return TextField({.key = key,
                           .controller = controllers_[f.key],
@@ -219,16 +223,25 @@ class JobFormFillScreenState : public State<JobFormFillScreen> {
         for (const auto& o : f.options) items.push_back({.value = o, .child = Text(o)});
         std::optional<std::string> value;
         if (answered && answer->is_string()) value = answer->get<std::string>();
-        return DropdownButton<std::string>(
-            {.key = key,
-             .value = value,
-             .items = std::move(items),
-             .onChanged =
-                 [this, k = f.key](std::optional<std::string> v) {
-                   if (v) store(k, *v);
-                 },
-             .decoration = outlined(f),
-             .isExpanded = true});
+        // The drop-down draws no label of its own: label and hint sit around it.
+        std::vector<Widget> column = {
+            Text(labelOf(f), {.style = theme.bodyMedium()}),
+            DropdownButton<std::string>({.key = key,
+                                         .value = value,
+                                         .items = std::move(items),
+                                         .onChanged =
+                                             [this, k = f.key](std::optional<std::string> v) {
+                                               if (v) store(k, *v);
+                                             },
+                                         .decoration = {.borderRadius = BorderRadius::circular(8)},
+                                         .isExpanded = true})};
+        if (f.help && !f.help->empty())
+          column.push_back(
+              Text(*f.help, {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}));
+        return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                       .mainAxisSize = MainAxisSize::min,
+                       .spacing = 4,
+                       .children = std::move(column)});
       }
       case JobFormFieldType::multiselect: {
         std::vector<std::string> chosen;
@@ -251,8 +264,8 @@ class JobFormFillScreenState : public State<JobFormFillScreen> {
         }
         std::vector<Widget> column = {Text(labelOf(f), {.style = theme.bodyMedium()})};
         if (f.help && !f.help->empty())
-          column.push_back(Text(*f.help, {.style = theme.bodySmall().merge(
-                                               {.color = theme.secondaryText()})}));
+          column.push_back(
+              Text(*f.help, {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}));
         column.push_back(Wrap({.spacing = 8, .runSpacing = 8, .children = std::move(chips)}));
         return Column({.key = key,
                        .crossAxisAlignment = CrossAxisAlignment::start,
@@ -288,7 +301,8 @@ class JobFormFillScreenState : public State<JobFormFillScreen> {
   Task<> pickDate(BuildContext& context, JobFormField f) {
     std::optional<base::DateTime> initial;
     const auto it = responses_.find(f.key);
-    if (it != responses_.end() && it->is_string()) initial = base::DateTime::tryParse(it->get<std::string>());
+    if (it != responses_.end() && it->is_string())
+      initial = base::DateTime::tryParse(it->get<std::string>());
     auto picked = co_await showDatePicker(
         context, {.initialDate = initial ? initial->toLocal() : base::DateTime::now(),
                   .firstDate = base::DateTime::local(2000, 1, 1),
@@ -299,15 +313,16 @@ class JobFormFillScreenState : public State<JobFormFillScreen> {
   Widget buttons() {
     auto draft = saving_ ? std::function<void()>() : [this] { save(false); };
     auto submit = saving_ ? std::function<void()>() : [this] { save(true); };
-    return Row({.spacing = 12,
-                .children = {
-                    Expanded({.child = OutlinedButton({.key = ValueKey("form-save-draft"),
-                                                       .onPressed = draft,
-                                                       .child = Text("Save draft")})}),
-                    Expanded({.child = FilledButton({.key = ValueKey("form-submit"),
-                                                     .onPressed = submit,
-                                                     .child = Text(saving_ ? "Saving…" : "Submit")})}),
-                }});
+    return Row(
+        {.spacing = 12,
+         .children = {
+             Expanded({.child = OutlinedButton({.key = ValueKey("form-save-draft"),
+                                                .onPressed = draft,
+                                                .child = Text("Save draft")})}),
+             Expanded({.child = FilledButton({.key = ValueKey("form-submit"),
+                                              .onPressed = submit,
+                                              .child = Text(saving_ ? "Saving…" : "Submit")})}),
+         }});
   }
 
   Json collect() const {

@@ -75,15 +75,16 @@ class JobFormsSectionState : public State<JobFormsSection> {
                           Text("Forms", {.style = theme.titleMedium()})}}),
     };
     for (auto& r : rows) children.push_back(std::move(r));
-    return Container({.key = ValueKey("job-forms-card"),
-                      .padding = EdgeInsets::all(12),
-                      .decoration = BoxDecoration{.color = theme.secondaryBackground(),
-                                                  .border = Border::all({.color = theme.alternate()}),
-                                                  .borderRadius = BorderRadius::circular(12)},
-                      .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                       .mainAxisSize = MainAxisSize::min,
-                                       .spacing = 4,
-                                       .children = std::move(children)})});
+    return Container(
+        {.key = ValueKey("job-forms-card"),
+         .padding = EdgeInsets::all(12),
+         .decoration = BoxDecoration{.color = theme.secondaryBackground(),
+                                     .border = Border::all({.color = theme.alternate()}),
+                                     .borderRadius = BorderRadius::circular(12)},
+         .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                          .mainAxisSize = MainAxisSize::min,
+                          .spacing = 4,
+                          .children = std::move(children)})});
   }
 
   Widget errorRow(const WexloomTheme& theme) {
@@ -103,17 +104,20 @@ class JobFormsSectionState : public State<JobFormsSection> {
     const bool submitted = s && s->isSubmitted();
     std::string subtitle;
     if (submitted)
-      subtitle = "Submitted " + dateTimeFormat("yMMMd", s->submittedAt.value_or(base::DateTime::now()));
+      subtitle =
+          "Submitted " + dateTimeFormat("yMMMd", s->submittedAt.value_or(base::DateTime::now()));
     else if (s)
       subtitle = "Draft saved";
     else
       subtitle = std::to_string(t.fields.size()) + " fields";
     return ListTile(
         {.key = ValueKey("job-form:" + t.id),
-         .leading = submitted ? Icon(Icons::check_circle, {.color = kSubmittedGreen})
-                              : Icon(Icons::radio_button_unchecked, {.color = theme.secondaryText()}),
+         .leading = submitted
+                        ? Icon(Icons::check_circle, {.color = kSubmittedGreen})
+                        : Icon(Icons::radio_button_unchecked, {.color = theme.secondaryText()}),
          .title = Text(t.name),
-         .subtitle = Text(subtitle, {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}),
+         .subtitle =
+             Text(subtitle, {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}),
          .trailing = Icon(Icons::chevron_right),
          .dense = true,
          .onTap = [this, t] { open(t); }});

@@ -36,8 +36,7 @@ struct JobFormsServices {
   std::function<base::Future<std::vector<JobFormTemplate>>(std::optional<std::string> jobType)>
       templatesForJob;
   // Fails when the submissions cannot be read.
-  std::function<base::Future<std::vector<JobFormSubmission>>(std::int64_t jobId)>
-      submissionsForJob;
+  std::function<base::Future<std::vector<JobFormSubmission>>(std::int64_t jobId)> submissionsForJob;
   std::function<base::Future<std::optional<std::int64_t>>(std::string jobId)> supabaseJobId;
   std::function<base::Future<JobFormSaveResult>(
       std::int64_t jobId, std::string templateId, base::Json responses, bool submit,

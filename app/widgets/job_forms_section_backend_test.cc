@@ -107,7 +107,8 @@ class JobFormsSectionBackendTest : public ::testing::Test {
         "select responses::text as r, status from public.job_form_submissions where job_id = $1",
         {std::to_string(job)});
     if (rows.empty()) return Json();
-    return {{"responses", Json::parse(rows[0]["r"].get<std::string>())}, {"status", rows[0]["status"]}};
+    return {{"responses", Json::parse(rows[0]["r"].get<std::string>())},
+            {"status", rows[0]["status"]}};
   }
 
   void show(WidgetTester& t, const std::string& jobId) {
@@ -172,7 +173,8 @@ TEST_F(JobFormsSectionBackendTest, EveryKindOfAnswerIsStoredAsTheScreenWritesIt)
   EXPECT_TRUE(t.exists(find::text("12 fields")));
   openForm(t);
   EXPECT_TRUE(t.exists(find::text("Signed at the bottom of this form.")));
-  EXPECT_TRUE(t.exists(find::text("Attach photos to the job below; they are filed with this form.")));
+  EXPECT_TRUE(
+      t.exists(find::text("Attach photos to the job below; they are filed with this form.")));
   EXPECT_FALSE(t.exists(find::text("Signed by")));  // the template asks for no signature
   fillEveryKind(t);
 

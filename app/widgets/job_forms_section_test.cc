@@ -15,6 +15,7 @@
 #include "engine/testing/sample_images.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
+#include "engine/widgets/buttons.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -61,8 +62,8 @@ class JobFormsSectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& s = JobFormsServices::overrides();
-    s.templatesForJob = [this](std::optional<std::string> type)
-        -> base::Future<std::vector<JobFormTemplate>> {
+    s.templatesForJob =
+        [this](std::optional<std::string> type) -> base::Future<std::vector<JobFormTemplate>> {
       askedTypes_.push_back(type);
       if (failTemplates_ > 0) {
         --failTemplates_;
@@ -79,6 +80,7 @@ class JobFormsSectionTest : public ::testing::Test {
     s.save = [this](std::int64_t job, std::string tmpl, Json responses, bool submit,
                     std::optional<std::string> name, std::optional<std::string> data) {
       saves_.push_back({job, tmpl, responses, submit, name, data});
+      if (pending_) return pending_->future();
       return base::Future<JobFormSaveResult>::ready(reply_);
     };
   }
@@ -127,6 +129,7 @@ class JobFormsSectionTest : public ::testing::Test {
   std::vector<std::optional<std::string>> askedTypes_;
   JobFormSaveResult reply_{.ok = true};
   std::vector<SaveCall> saves_;
+  std::shared_ptr<base::Completer<JobFormSaveResult>> pending_;
 };
 
 TEST_F(JobFormsSectionTest, EachFormShowsItsStateOnTheJob) {
@@ -280,7 +283,30 @@ TEST_F(JobFormsSectionTest, ASubmitWithoutADrawingSendsTheStoredSignature) {
   EXPECT_TRUE(saves_[0].submit);
   EXPECT_EQ(saves_[0].signatureData, kStoredPng);
   EXPECT_EQ(saves_[0].signatureName, std::nullopt);  // nobody typed a name
-  EXPECT_EQ(saves_[0].responses, Json::object());  // a signature field holds no answer
+  EXPECT_EQ(saves_[0].responses, Json::object());    // a signature field holds no answer
+}
+
+TEST_F(JobFormsSectionTest, WhileASaveRunsNeitherButtonStartsAnother) {
+  JobFormTemplate form;
+  form.id = "f", form.name = "Service record";
+  templates_ = {form};
+  pending_ = std::make_shared<base::Completer<JobFormSaveResult>>();
+  WidgetTester t;
+  show(t);
+  openFirst(t, "Service record");
+  press(t, "form-submit");
+  EXPECT_TRUE(t.exists(find::text("Saving…")));
+  for (const char* key : {"form-save-draft", "form-submit"}) {
+    EXPECT_FALSE(t.props<ButtonProps>(find::byKey(ValueKey(key))).enabled) << key;
+    t.tap(find::byKey(ValueKey(key)));
+    t.pumpAndSettle();
+  }
+  EXPECT_EQ(saves_.size(), 1u);
+  pending_->complete({.ok = true});
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(find::text("Saving…")));
+  EXPECT_FALSE(t.exists(find::text("Save draft"))) << "the saved form closed";
+  EXPECT_TRUE(t.exists(find::text("Service record")));
 }
 
 }  // namespace

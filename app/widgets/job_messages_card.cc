@@ -34,14 +34,16 @@ class MessagesCardState : public State<JobMessagesCard> {
     const TextStyle small{.color = wx.secondaryText(), .fontSize = 12};
     std::weak_ptr<MessagesCardState> weak = selfAs<MessagesCardState>();
 
-    std::vector<Widget> heading{Icon(Icons::forum, {.size = 20}), SizedBox({.width = 8}),
-                                Expanded({.child = Text(kJobMessagesTitle,
-                                                        {.style = TextStyle{.fontWeight = 700}})})};
+    std::vector<Widget> heading{
+        Icon(Icons::forum, {.size = 20}), SizedBox({.width = 8}),
+        Expanded({.child = Text(kJobMessagesTitle, {.style = TextStyle{.fontWeight = 700}})})};
     if (conversationId_) {
       heading.push_back(TextButton({.key = ValueKey("job-messages-open"),
-                                    .onPressed = [weak] {
-                                      if (auto s = weak.lock(); s && s->mounted()) s->openThread();
-                                    },
+                                    .onPressed =
+                                        [weak] {
+                                          if (auto s = weak.lock(); s && s->mounted())
+                                            s->openThread();
+                                        },
                                     .child = Text("Open")}));
     }
 
@@ -57,8 +59,8 @@ class MessagesCardState : public State<JobMessagesCard> {
       const std::size_t from =
           messages_.size() > kJobThreadShown ? messages_.size() - kJobThreadShown : 0;
       for (std::size_t i = from; i < messages_.size(); ++i) {
-        lines.push_back(Padding({.padding = EdgeInsets{.bottom = 6},
-                                 .child = Text(messages_[i].body)}));
+        lines.push_back(
+            Padding({.padding = EdgeInsets{.bottom = 6}, .child = Text(messages_[i].body)}));
       }
     }
 
@@ -147,7 +149,8 @@ class MessagesCardState : public State<JobMessagesCard> {
 
   void openThread() {
     if (!conversationId_) return;
-    (void)Router::of(context()).push(OrgConversationScreen::pathFor(*conversationId_, kJobMessagesTitle));
+    (void)Router::of(context()).push(
+        OrgConversationScreen::pathFor(*conversationId_, kJobMessagesTitle));
   }
 
   std::shared_ptr<TextEditingController> composer_ = TextEditingController::create();
@@ -160,7 +163,8 @@ class MessagesCardState : public State<JobMessagesCard> {
 
 }  // namespace
 
-JobMessagesCard::JobMessagesCard(JobMessagesCardProps p) : StatefulWidget(p.key), props(std::move(p)) {}
+JobMessagesCard::JobMessagesCard(JobMessagesCardProps p)
+    : StatefulWidget(p.key), props(std::move(p)) {}
 
 std::shared_ptr<StateBase> JobMessagesCard::createState() const {
   return std::make_shared<MessagesCardState>();

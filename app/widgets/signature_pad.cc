@@ -122,13 +122,13 @@ void SignaturePadState::endStroke() {
   });
 }
 
-std::optional<Offset> SignaturePadState::toLocal(Offset windowPoint) const {
+std::optional<Offset> SignaturePadState::toLocal(const PointerEvent& e) const {
   BuildContext* c = boundaryKey_.currentContext();
   if (!c) return std::nullopt;
   if (auto r = laidOutRect(c->element()))
-    return Offset{windowPoint.dx - r->left, windowPoint.dy - r->top};
-  // Not laid out by the engine: the host reports points in the area's own frame.
-  return windowPoint;
+    return Offset{e.position.dx - r->left, e.position.dy - r->top};
+  // Not laid out by the engine: the host tells where it is on the area's own listener.
+  return e.localPosition;
 }
 
 std::optional<Size> SignaturePadState::drawingSize() const {
@@ -166,7 +166,7 @@ Widget SignaturePadState::build(BuildContext& context) {
   auto at = [weak](const PointerEvent& e, auto&& use) {
     auto s = weak.lock();
     if (!s || !s->mounted()) return;
-    if (auto p = s->toLocal(e.position)) use(*s, *p);
+    if (auto p = s->toLocal(e)) use(*s, *p);
   };
 
   std::vector<Widget> layers{

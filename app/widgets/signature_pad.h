@@ -11,6 +11,7 @@
 #include "base/future.h"
 #include "engine/core/geometry.h"
 #include "engine/core/key.h"
+#include "engine/core/pointer.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -55,7 +56,7 @@ class SignaturePadState : public ui::State<SignaturePad> {
   ui::Widget build(ui::BuildContext& context) override;
 
  private:
-  std::optional<ui::Offset> toLocal(ui::Offset windowPoint) const;
+  std::optional<ui::Offset> toLocal(const ui::PointerEvent& e) const;
   std::optional<ui::Size> drawingSize() const;
 
   std::vector<Stroke> strokes_;

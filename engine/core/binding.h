@@ -31,6 +31,8 @@ struct WindowMetrics {
   Brightness platformBrightness = Brightness::light;
   double textScaleFactor = 1.0;
   double devicePixelRatio = 1.0;
+  // The desktop asks for less motion; page transitions are skipped.
+  bool disableAnimations = false;
   std::vector<Locale> locales{Locale{"en", "US"}};
   bool operator==(const WindowMetrics&) const = default;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/binding.h"
+
 namespace ui {
 
 void ScrollController::jumpTo(double offset) {
@@ -10,6 +12,8 @@ void ScrollController::jumpTo(double offset) {
   if (offset == offset_) return;
   offset_ = offset;
   notifyListeners();
+  // Views laid out by the engine move in the next frame; without one a wheel turn shows nothing.
+  if (Binding* binding = Binding::maybeInstance()) binding->scheduleFrame();
 }
 
 base::Future<void> ScrollController::animateTo(double target, base::Duration duration,

@@ -42,7 +42,8 @@ class WindowScopeState : public State<WindowScopeWidget> {
                                 .padding = m.padding,
                                 .platformBrightness = m.platformBrightness,
                                 .textScaleFactor = m.textScaleFactor,
-                                .devicePixelRatio = m.devicePixelRatio},
+                                .devicePixelRatio = m.devicePixelRatio,
+                                .disableAnimations = m.disableAnimations},
                        .child = widget().child_});
   }
 

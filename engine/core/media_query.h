@@ -13,6 +13,7 @@ struct MediaQueryData {
   Brightness platformBrightness = Brightness::light;
   double textScaleFactor = 1.0;
   double devicePixelRatio = 1.0;
+  bool disableAnimations = false;
   bool operator==(const MediaQueryData&) const = default;
 };
 

@@ -25,6 +25,51 @@ class RouteScope : public InheritedWidget {
 
 }  // namespace
 
+// ---- Page transitions ---------------------------------------------------------------------------
+
+const PageTransitionsData* PageTransitions::maybeOf(BuildContext& context) {
+  auto* w = context.findInherited<class PageTransitions>();
+  return w ? &w->value() : nullptr;
+}
+
+Widget PageTransitions(PageTransitionsData data, Widget child) {
+  return std::make_shared<const class PageTransitions>(std::move(data), std::move(child));
+}
+
+// Runs a page's entrance once and tells the route when it is done.
+class RouteTransition : public StatefulWidget {
+ public:
+  RouteTransition(ModalRoute* route, Widget child) : route(route), child(std::move(child)) {}
+  ModalRoute* route;
+  Widget child;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class RouteTransitionState : public State<RouteTransition> {
+ public:
+  void initState() override {
+    ModalRoute* route = widget().route;
+    controller_ = std::make_shared<AnimationController>(AnimationControllerOptions{
+        .duration = route->transition_->duration, .value = 1, .vsync = this});
+    if (!route->entering_) return;
+    controller_->addStatusListener([route](AnimationStatus s) {
+      if (s == AnimationStatus::completed) route->entered();
+    });
+    (void)controller_->forward(0);
+  }
+  void dispose() override { controller_->stop(); }
+  Widget build(BuildContext& context) override {
+    return (*widget().route->transition_->builder)(context, controller_, widget().child);
+  }
+
+ private:
+  std::shared_ptr<AnimationController> controller_;
+};
+
+std::shared_ptr<StateBase> RouteTransition::createState() const {
+  return std::make_shared<RouteTransitionState>();
+}
+
 // ---- Route --------------------------------------------------------------------------------------
 
 Route::~Route() {
@@ -46,9 +91,11 @@ void Route::notifyPopInvoked(bool didPop, const std::any& result) {
     if (s->widget().props.onPopInvoked) s->widget().props.onPopInvoked(didPop, result);
 }
 
-void Route::install(NavigatorState* nav) {
+void Route::install(NavigatorState* nav, const PageTransitionsData* entering) {
   navigator_ = nav;
-  if (entries_.empty()) entries_ = createOverlayEntries();
+  if (!entries_.empty()) return;
+  if (entering) willEnter(*entering);
+  entries_ = createOverlayEntries();
 }
 
 void Route::complete(std::any result) {
@@ -78,19 +125,36 @@ std::vector<std::shared_ptr<OverlayEntry>> ModalRoute::createOverlayEntries() {
       return std::make_shared<const Primitive<ModalBarrierProps>>(std::move(p));
     }));
   }
-  out.push_back(OverlayEntry::create(
+  page_ = OverlayEntry::create(
       [this](BuildContext&) -> Widget {
         // The builder's context is inside the route, so ModalRoute::of and Navigator::pop with
         // it reach this route.
-        return make<RouteScope>(
+        Widget scope = make<RouteScope>(
             this, FocusScope({.focusNode = scope_, .child = Builder({.builder = [this](BuildContext& c) {
                                 Widget content = options_.builder(c);
                                 if (options_.frame) content = options_.frame(c, std::move(content));
                                 return content;
                               }})}));
+        if (!transition_) return scope;
+        return make<RouteTransition>(this, std::move(scope));
       },
-      options_.opaque, options_.maintainState));
+      // An entering page lets what is below show until it covers it.
+      options_.opaque && !entering_, options_.maintainState);
+  out.push_back(page_);
   return out;
+}
+
+void ModalRoute::willEnter(const PageTransitionsData& t) {
+  // Dialogs and sheets bring their own entrance; only pages take the app's.
+  if (std::string_view(options_.kind) != "page" || !options_.opaque) return;
+  if (!t.builder || t.duration <= base::Duration::zero()) return;
+  transition_ = t;
+  entering_ = true;
+}
+
+void ModalRoute::entered() {
+  entering_ = false;
+  if (page_) page_->setOpaque(options_.opaque);
 }
 
 std::shared_ptr<ModalRoute> PageRoute(WidgetBuilder builder, RouteSettings settings) {
@@ -194,9 +258,15 @@ void NavigatorState::changed() {
   if (widget().props.onHistoryChanged) widget().props.onHistoryChanged(*this);
 }
 
+const PageTransitionsData* NavigatorState::enteringTransitions() {
+  if (history_.empty() || !mounted()) return nullptr;
+  if (Binding::instance().metrics().disableAnimations) return nullptr;
+  return PageTransitions::maybeOf(context());
+}
+
 base::Future<std::any> NavigatorState::push(std::shared_ptr<Route> route) {
   auto f = route->popped();
-  route->install(this);
+  route->install(this, enteringTransitions());
   history_.push_back(std::move(route));
   changed();
   // Focus moves into the new route; the old route's focus is given up.
@@ -233,12 +303,13 @@ base::Future<bool> NavigatorState::maybePop(std::any result) {
 base::Future<std::any> NavigatorState::pushReplacement(std::shared_ptr<Route> route,
                                                        std::any result) {
   auto f = route->popped();
+  const PageTransitionsData* entering = enteringTransitions();
   std::shared_ptr<Route> old;
   if (!history_.empty()) {
     old = history_.back();
     history_.pop_back();
   }
-  route->install(this);
+  route->install(this, entering);
   history_.push_back(std::move(route));
   if (old) {
     old->complete(std::move(result));
@@ -264,10 +335,15 @@ void NavigatorState::removeRoute(Route* route, std::any result) {
 }
 
 void NavigatorState::setHistory(std::vector<std::shared_ptr<Route>> routes) {
+  const PageTransitionsData* entering = enteringTransitions();
   auto old = std::move(history_);
   history_.clear();
-  for (auto& r : routes) {
-    r->install(this);
+  for (std::size_t i = 0; i < routes.size(); ++i) {
+    auto& r = routes[i];
+    // Only a new top page comes in visibly; those below it are covered anyway.
+    bool isNewTop = i + 1 == routes.size() &&
+                    std::find(old.begin(), old.end(), r) == old.end();
+    r->install(this, isNewTop ? entering : nullptr);
     history_.push_back(r);
   }
   for (auto& r : old) {

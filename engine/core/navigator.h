@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/future.h"
+#include "engine/core/animation.h"
 #include "engine/core/builders.h"
 #include "engine/core/focus.h"
 #include "engine/core/overlay.h"
@@ -18,6 +19,23 @@ namespace ui {
 
 class NavigatorState;
 class PopScopeState;
+
+// How a pushed page comes in: the builder wraps the page in what the animation (0 to 1) drives.
+// App puts one above its navigator; pages pushed while the desktop asks for less motion, and the
+// first page, come in at once.
+using RouteTransitionsBuilder =
+    std::function<Widget(BuildContext&, std::shared_ptr<Animation>, Widget page)>;
+struct PageTransitionsData {
+  base::Duration duration{0};
+  std::shared_ptr<const RouteTransitionsBuilder> builder;
+  bool operator==(const PageTransitionsData&) const = default;
+};
+class PageTransitions : public InheritedValue<PageTransitionsData> {
+ public:
+  using InheritedValue::InheritedValue;
+  static const PageTransitionsData* maybeOf(BuildContext& context);
+};
+Widget PageTransitions(PageTransitionsData data, Widget child);
 
 struct RouteSettings {
   std::string name;
@@ -42,11 +60,14 @@ class Route : public std::enable_shared_from_this<Route> {
 
  protected:
   virtual std::vector<std::shared_ptr<OverlayEntry>> createOverlayEntries() = 0;
+  // Called on the first install of a route pushed above others, before its entries are made.
+  virtual void willEnter(const PageTransitionsData&) {}
 
  private:
   friend class NavigatorState;
   friend class PopScopeState;
-  void install(NavigatorState* nav);
+  // `entering`: the transitions in force when the route comes in above others (none: at once).
+  void install(NavigatorState* nav, const PageTransitionsData* entering = nullptr);
   void complete(std::any result);
 
   RouteSettings settings_;
@@ -75,12 +96,20 @@ class ModalRoute : public Route {
   const ModalRouteOptions& options() const { return options_; }
   static ModalRoute* of(BuildContext& context);
   FocusScopeNode& focusScope() { return *scope_; }
+  // True while the page is coming in (what is below still shows).
+  bool isEntering() const { return entering_; }
 
  protected:
   std::vector<std::shared_ptr<OverlayEntry>> createOverlayEntries() override;
+  void willEnter(const PageTransitionsData& t) override;
 
  private:
+  friend class RouteTransitionState;
+  void entered();
   ModalRouteOptions options_;
+  std::optional<PageTransitionsData> transition_;
+  bool entering_ = false;
+  std::shared_ptr<OverlayEntry> page_;
   std::shared_ptr<FocusScopeNode> scope_ = FocusScopeNode::create();
 };
 
@@ -152,6 +181,8 @@ class NavigatorState : public State<class Navigator> {
 
  private:
   void changed();
+  // The transitions a route pushed now comes in with (none: at once).
+  const PageTransitionsData* enteringTransitions();
   // Keeps a route that left the history alive until its widgets are gone.
   void retire(std::shared_ptr<Route> route);
   std::vector<std::shared_ptr<Route>> history_;

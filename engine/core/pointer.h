@@ -33,6 +33,9 @@ struct PointerEvent {
   int buttons = kPrimaryButton;  // pressed-buttons mask
   PointerDeviceKind kind = PointerDeviceKind::mouse;
   int pointer = 0;
+  // Where it is in the frame of the innermost detector that received it, from hosts that lay
+  // nothing out themselves (the native GTK renderer); elsewhere laidOutRect gives the frame.
+  std::optional<Offset> localPosition;
 };
 
 struct DragStartDetails {

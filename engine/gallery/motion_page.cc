@@ -1,4 +1,5 @@
 // Implicit animations: each control flips its widget between two looks.
+#include "engine/core/navigator.h"
 #include "engine/core/theme.h"
 #include "engine/gallery/overlay_pages.h"
 #include "engine/widgets/animated.h"
@@ -11,6 +12,12 @@ namespace gallery {
 namespace {
 
 using namespace ui;
+
+Widget transitionDemoPage(BuildContext& context) {
+  return Scaffold({.appBar = AppBar({.title = Text("A pushed page")}),
+                   .body = Center(Text("Back returns to Motion",
+                                       {.style = Theme::of(context).textTheme.titleMedium}))});
+}
 
 class MotionPage : public StatefulWidget {
  public:
@@ -146,6 +153,17 @@ class MotionPageState : public State<MotionPage> {
                                                                                                   theme
                                                                                                       .textTheme
                                                                                                       .headlineSmall})})),
+                                                               section("Page transition",
+                                                                       OutlinedButton(
+                                                                           {.onPressed =
+                                                                                [&context] {
+                                                                                  (void)Navigator::push(
+                                                                                      context,
+                                                                                      PageRoute(
+                                                                                          transitionDemoPage));
+                                                                                },
+                                                                            .child = Text("Open a page")}),
+                                                                       Text("A pushed page fades in while it rises into place; with the desktop set to reduce motion it shows at once.")),
                                                            },
                                                    })}),
         });

@@ -82,6 +82,21 @@ TEST(CairoCanvasTest, ShapesLandWhereTheyAreDrawn) {
        },
        {38, 20},
        {20, 5}},
+      {"an open path ends flat at its last point",
+       [&](Canvas& c) {
+         c.drawPath({{5, 20}, {25, 20}}, false, {.color = Color(0xffff0000), .strokeWidth = 8});
+       },
+       {24, 20},
+       {27, 20}},
+      {"a round cap reaches past the last point",
+       [&](Canvas& c) {
+         c.drawPath({{5, 20}, {25, 20}}, false,
+                    {.color = Color(0xffff0000),
+                     .strokeWidth = 8,
+                     .cap = Canvas::StrokeCap::round});
+       },
+       {27, 20},
+       {31, 20}},
       {"rounded rect leaves its corners",
        [&](Canvas& c) {
          c.drawRRect({0, 0, 40, 40}, 12, fill);

@@ -92,7 +92,7 @@ Scrolling scrollingOf(RenderBox* box) {
 }  // namespace
 
 bool EngineLayout::scrollBy(Offset position, Offset delta) {
-  HitTestResult hits = tree_.hitTest(position);
+  HitTestResult hits = tree_.boxesAt(position);
   if (hits.empty()) return false;
   for (RenderBox* at = hits.path().front().box; at; at = at->parent()) {
     auto [controller, axis, reverse] = scrollingOf(at);

@@ -15,6 +15,7 @@
 #include "engine/layout/viewport.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/layout/control_boxes.h"
+#include "engine/widgets/dialogs.h"
 #include "engine/widgets/drag.h"
 #include "engine/widgets/fab.h"
 #include "engine/widgets/material.h"
@@ -773,6 +774,38 @@ TEST(StrictTaps, ATapMustLandOnItsTarget) {
     }
     EXPECT_EQ(taps, 0);
   }
+}
+
+// Blank space counts: the gap between cards, plain text and padding all sit in the scroll view.
+TEST(WheelScroll, AScrollViewMovesUnderBlankSpaceButNotUnderADialogAboveIt) {
+  Laid l({400, 600});
+  auto controller = ScrollController::create();
+  std::vector<Widget> cards;
+  for (int i = 0; i < 20; ++i)
+    cards.push_back(Card({.child = Padding({.padding = EdgeInsets::all(16),
+                                            .child = Text("Card " + std::to_string(i))})}));
+  l.pump(App({.home = Scaffold({.body = SingleChildScrollView(
+                                    {.controller = controller,
+                                     .padding = EdgeInsets::all(16),
+                                     .child = Column({.spacing = 24, .children = cards})})})}));
+  l.settle();
+  auto* layout = EngineLayout::of(l.t.binding());
+  for (Offset at : {Offset{200, 80}, Offset{8, 300}, Offset{390, 590}}) {
+    SCOPED_TRACE(testing::Message() << at.dx << "," << at.dy);
+    const double before = controller->offset();
+    EXPECT_TRUE(layout->scrollBy(at, {0, 40}));
+    l.settle();
+    EXPECT_EQ(controller->offset(), before + 40);
+  }
+
+  auto& context = l.t.findOne(find::text("Card 0"));
+  (void)showDialog<bool>(context, {.builder = [](BuildContext&) {
+                           return AlertDialog({.title = Text("Sure?")});
+                         }});
+  l.settle();
+  const double before = controller->offset();
+  EXPECT_FALSE(layout->scrollBy({200, 300}, {0, 40})) << "the barrier covers the page";
+  EXPECT_EQ(controller->offset(), before);
 }
 
 // The painted host's wheel: what lies under the pointer scrolls, the way it can still move.

@@ -120,7 +120,7 @@ void RenderBox::paintChildren(PaintContext& context, Offset origin) {
 
 bool RenderBox::hitTest(HitTestResult& result, Offset position) {
   if (!Rect{0, 0, size_.width, size_.height}.contains(position)) return false;
-  if (hitTestChildren(result, position) || hitTestSelf(position)) {
+  if (hitTestChildren(result, position) || hitTestSelf(position) || result.takesEveryBox()) {
     result.add(this, position);
     return true;
   }

@@ -24,12 +24,22 @@ struct HitTestEntry {
 };
 class HitTestResult {
  public:
+  HitTestResult() = default;
+  // Every box under the point, not only those that take hits: the wheel scrolls the view
+  // around blank space too.
+  static HitTestResult everyBox() {
+    HitTestResult r;
+    r.everyBox_ = true;
+    return r;
+  }
+  bool takesEveryBox() const { return everyBox_; }
   void add(RenderBox* box, Offset local) { path_.push_back({box, local}); }
   const std::vector<HitTestEntry>& path() const { return path_; }
   bool empty() const { return path_.empty(); }
 
  private:
   std::vector<HitTestEntry> path_;
+  bool everyBox_ = false;
 };
 
 // A paint pass: the Cairo context and what was painted (tests count repainted objects).

@@ -681,6 +681,12 @@ HitTestResult RenderTree::hitTest(Offset position) const {
   return result;
 }
 
+HitTestResult RenderTree::boxesAt(Offset position) const {
+  HitTestResult result = HitTestResult::everyBox();
+  root_->hitTest(result, position);
+  return result;
+}
+
 RenderBox* RenderTree::boxFor(std::uint64_t primitiveId) const {
   auto it = boxes_.find(primitiveId);
   return it == boxes_.end() ? nullptr : it->second.get();

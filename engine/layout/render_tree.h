@@ -44,6 +44,8 @@ class RenderTree {
 
   // The boxes under a point of the window, innermost first.
   HitTestResult hitTest(Offset position) const;
+  // Every box under the point, topmost first, whether it takes hits or not.
+  HitTestResult boxesAt(Offset position) const;
 
   RenderBox* boxFor(std::uint64_t primitiveId) const;
   RenderBox* root() const { return root_.get(); }

@@ -43,6 +43,13 @@ Brightness desktopBrightness() {
   return dark ? Brightness::dark : Brightness::light;
 }
 
+bool desktopAnimations() {
+  GtkSettings* s = gtk_settings_get_default();
+  gboolean enabled = TRUE;
+  if (s) g_object_get(s, "gtk-enable-animations", &enabled, nullptr);
+  return enabled;
+}
+
 LogicalKey logicalKey(guint keyval) {
   guint lower = gdk_keyval_to_lower(keyval);
   if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9') || lower == ' ')
@@ -214,7 +221,8 @@ Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
   for (const char* signal : {"key-press-event", "key-release-event"})
     hostHandlers_.push_back(g_signal_connect(host_, signal, G_CALLBACK(onKey), this));
   if (GtkSettings* s = gtk_settings_get_default()) {
-    for (const char* prop : {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"})
+    for (const char* prop : {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name",
+                             "notify::gtk-enable-animations"})
       settingsHandlers_.push_back(g_signal_connect(s, prop, G_CALLBACK(onSettingsChanged), this));
   }
   watchToplevel();
@@ -423,6 +431,7 @@ void Embedder::updateMetrics() {
   if (a.width > 1 && a.height > 1) m.size = {double(a.width), double(a.height)};
   m.platformBrightness = desktopBrightness();
   m.devicePixelRatio = gtk_widget_get_scale_factor(host_);
+  m.disableAnimations = !desktopAnimations();
   m.locales = localesFromEnvironment();
   if (m.locales.empty()) m.locales = binding_.metrics().locales;
   if (!(m == binding_.metrics())) binding_.setMetrics(std::move(m));

@@ -9,6 +9,8 @@
 
 #include "engine/render_gtk/embedder.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/scroll.h"
+#include "engine/widgets/text.h"
 
 namespace ui::render_gtk {
 namespace {
@@ -111,6 +113,37 @@ TEST_F(PaintedHostTest, TypingGoesThroughTheInputMethodWithItsPreEditAtTheCaret)
   press(GDK_KEY_BackSpace);
   EXPECT_EQ(text->text(), "caé");
   EXPECT_EQ(text->selection(), TextSelection::collapsed(2));
+}
+
+TEST_F(PaintedHostTest, TheWheelScrollsTheViewUnderThePointerOverBlankSpaceToo) {
+  auto controller = std::make_shared<ScrollController>();
+  std::vector<Widget> rows;
+  for (int i = 0; i < 60; ++i)
+    rows.push_back(Padding({.padding = EdgeInsets::all(8), .child = Text("Row " + std::to_string(i))}));
+  embedder_->run(App({.home = Scaffold({.body = SingleChildScrollView(
+                                            {.controller = controller,
+                                             .child = Column({.children = std::move(rows)})})})}));
+  settle();
+  GtkWidget* surface = nullptr;
+  g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(host_));
+  for (GList* c = children; c; c = c->next)
+    if (GTK_IS_DRAWING_AREA(c->data)) surface = GTK_WIDGET(c->data);
+  ASSERT_NE(surface, nullptr);
+  // Two notches down, at the right edge of the window where no row has text.
+  for (int notch = 0; notch < 2; ++notch) {
+    GdkEvent* ev = gdk_event_new(GDK_SCROLL);
+    ev->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(surface)));
+    ev->scroll.direction = GDK_SCROLL_DOWN;
+    ev->scroll.x = 390;
+    ev->scroll.y = 150;
+    ev->scroll.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(surface, ev);
+    gdk_event_free(ev);
+    EXPECT_TRUE(embedder_->binding().hasScheduledFrame()) << "the moved view is drawn again";
+    settle();
+  }
+  EXPECT_GT(controller->offset(), 0);
 }
 
 }  // namespace

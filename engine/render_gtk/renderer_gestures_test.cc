@@ -1,6 +1,7 @@
 // Event boxes that hand pointer events to the engine: list tiles and chips.
 #include "engine/render_gtk/renderer_test_fixture.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,49 @@ void click(GtkWidget* box, guint button) {
     gtk_widget_event(box, ev);
     gdk_event_free(ev);
   }
+}
+
+TEST_F(RendererTest, ListenersLearnWhereThePointerIsOnThemselves) {
+  std::vector<std::pair<PointerEventType, std::optional<Offset>>> seen;
+  auto keep = [&](const PointerEvent& e) { seen.push_back({e.type, e.localPosition}); };
+  embedder_->run(Padding(
+      {.padding = EdgeInsets{.left = 30, .top = 20},
+       .child = Align({.alignment = Alignments::topLeft,
+                       .child = Listener({.onPointerDown = keep,
+                                          .onPointerMove = keep,
+                                          .onPointerUp = keep,
+                                          .child = SizedBox({.width = 200, .height = 100})})})}));
+  settleLayout();
+  GtkWidget* box = embedder_->renderer().widgetFor(idOf<ListenerPrimitiveProps>());
+  ASSERT_NE(box, nullptr);
+  // Where the listener's top left lies on the screen, by way of the window.
+  int wx = 0, wy = 0, ox = 0, oy = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(box, window_, 0, 0, &wx, &wy));
+  gdk_window_get_origin(gtk_widget_get_window(window_), &ox, &oy);
+  const double left = ox + wx, top = oy + wy;
+  auto send = [&](GdkEventType type, double x, double y) {
+    GdkEvent* ev = gdk_event_new(type);
+    ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(box)));
+    if (type == GDK_MOTION_NOTIFY) {
+      ev->motion.x_root = left + x;
+      ev->motion.y_root = top + y;
+      ev->motion.state = GDK_BUTTON1_MASK;
+    } else {
+      ev->button.button = 1;
+      ev->button.x_root = left + x;
+      ev->button.y_root = top + y;
+    }
+    gtk_widget_event(box, ev);
+    gdk_event_free(ev);
+  };
+  send(GDK_BUTTON_PRESS, 15, 25);
+  send(GDK_MOTION_NOTIFY, 60, 70);
+  send(GDK_BUTTON_RELEASE, 60, 70);
+  settle();
+  using P = std::pair<PointerEventType, std::optional<Offset>>;
+  EXPECT_EQ(seen, (std::vector<P>{{PointerEventType::down, Offset{15, 25}},
+                                  {PointerEventType::move, Offset{60, 70}},
+                                  {PointerEventType::up, Offset{60, 70}}}));
 }
 
 TEST_F(RendererTest, MouseButtonsReachListenersAsTheirMaskAndOnlyThePrimaryOneTaps) {

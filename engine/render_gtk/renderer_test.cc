@@ -188,6 +188,19 @@ TEST_F(RendererTest, DesktopDarkPreferenceReachesTheTree) {
   }
 }
 
+TEST_F(RendererTest, TheDesktopsAnimationSettingReachesTheTree) {
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean before = TRUE;
+  g_object_get(settings, "gtk-enable-animations", &before, nullptr);
+  for (bool enabled : {true, false}) {
+    g_object_set(settings, "gtk-enable-animations", enabled, nullptr);
+    settle();
+    EXPECT_EQ(embedder_->binding().metrics().disableAnimations, !enabled);
+  }
+  g_object_set(settings, "gtk-enable-animations", before, nullptr);
+  settle();
+}
+
 // The same as 0..255 luminance.
 double luminanceAt(GtkWidget* window, GtkWidget* widget, int x, int y) {
   std::uint32_t pixel = drawnAt(window, widget, x, y);

@@ -92,6 +92,7 @@ WidgetTester::WidgetTester(TesterOptions o) {
   m.size = o.size;
   m.platformBrightness = o.brightness;
   m.textScaleFactor = o.textScaleFactor;
+  m.disableAnimations = o.disableAnimations;
   m.locales = {o.locale};
   binding_->setMetrics(m);
   if (o.layout) binding_->setFrameLayout(std::make_shared<EngineLayout>());

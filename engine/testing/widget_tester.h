@@ -28,6 +28,9 @@ struct TesterOptions {
   // Taps fail unless the target has a size, shows in the window (not scrolled out of its scroll
   // views) and is what a pointer at the centre of its visible part lands on (needs layout).
   bool strictTaps = true;
+  // The desktop's reduce-motion setting. On by default, so a pushed page shows at once; tests of
+  // page transitions turn it off.
+  bool disableAnimations = true;
 };
 
 class WidgetTester {

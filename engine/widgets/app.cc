@@ -3,6 +3,7 @@
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
 #include "engine/core/media_query.h"
+#include "engine/widgets/basic.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
 
@@ -34,6 +35,7 @@ class AppWidget : public StatelessWidget {
       if (p.builder) nav = p.builder(inner, nav);
       return ScaffoldMessenger(nav);
     }});
+    if (props.pageTransitions) body = PageTransitions(*props.pageTransitions, std::move(body));
     return Localizations(
         {.locale = locale,
          .delegates = std::move(delegates),
@@ -43,6 +45,20 @@ class AppWidget : public StatelessWidget {
   }
 };
 }  // namespace
+
+PageTransitionsData fadeUpwardsPageTransitions(base::Duration duration) {
+  auto builder = std::make_shared<const RouteTransitionsBuilder>(
+      [](BuildContext&, std::shared_ptr<Animation> animation, Widget page) -> Widget {
+        auto fade = std::make_shared<CurvedAnimation>(animation, Curves::easeIn);
+        auto rise = std::make_shared<CurvedAnimation>(animation, Curves::cubic(0.4, 0, 0.2, 1));
+        return FadeTransition(
+            {.opacity = fade,
+             .child = SlideTransition({.progress = rise,
+                                       .position = {Offset{0, 0.04}, Offset{0, 0}},
+                                       .child = std::move(page)})});
+      });
+  return PageTransitionsData{.duration = duration, .builder = std::move(builder)};
+}
 
 Widget App(AppProps p) {
   return make<AppWidget>(std::move(p));

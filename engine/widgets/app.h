@@ -14,6 +14,10 @@
 
 namespace ui {
 
+// A pushed page fades in while rising a little into place.
+PageTransitionsData fadeUpwardsPageTransitions(
+    base::Duration duration = std::chrono::milliseconds(250));
+
 struct AppProps {
   Key key;
   GlobalKey<NavigatorState> navigatorKey;  // the root navigator, for services
@@ -28,6 +32,8 @@ struct AppProps {
   std::function<Widget(BuildContext&, Widget navigator)> builder;
   // Supplies the navigator itself (routers); `home` is ignored then.
   std::function<Widget(BuildContext&)> navigatorBuilder;
+  // How pushed pages come in; none: at once.
+  std::optional<PageTransitionsData> pageTransitions = fadeUpwardsPageTransitions();
 };
 Widget App(AppProps p);
 

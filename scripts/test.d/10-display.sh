@@ -26,6 +26,12 @@ fi
 on_exit "kill $gui_xvfb_pid"
 export DISPLAY="$gui_display"
 
+# GTK's animations off, as a desktop set to reduce motion: a pushed page shows at once, so
+# the gui tests see one page at a time. The engine's transitions have tests of their own.
+mkdir -p "$gui_tmp/xdg/gtk-3.0"
+printf '[Settings]\ngtk-enable-animations=0\n' >"$gui_tmp/xdg/gtk-3.0/settings.ini"
+export XDG_CONFIG_DIRS="$gui_tmp/xdg:${XDG_CONFIG_DIRS:-/etc/xdg}"
+
 gui_bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --address="unix:dir=$gui_tmp")
 DBUS_SESSION_BUS_ADDRESS=$(echo "$gui_bus" | sed -n 1p)
 gui_bus_pid=$(echo "$gui_bus" | sed -n 2p)

@@ -79,7 +79,8 @@ base::Future<std::optional<std::string>> JobFormService::createTemplate(JobFormT
   row["organization_id"] = *org;
   const auto user = JobIdResolver::currentUserId(ctx);
   row["created_by"] = user ? Json(*user) : Json();
-  const Json created = co_await ctx.client->from("job_form_templates").insert(row).select("id").single();
+  const Json created =
+      co_await ctx.client->from("job_form_templates").insert(row).select("id").single();
   const auto id = created.find("id");
   if (id == created.end() || !id->is_string())
     throw std::runtime_error("the backend answered no id for the new template");
@@ -125,8 +126,7 @@ base::Future<std::vector<JobFormSubmission>> JobFormService::fetchSubmissionsFor
   co_return out;
 }
 
-base::Future<std::vector<JobFormSubmission>> JobFormService::submissionsForJob(
-    std::int64_t jobId) {
+base::Future<std::vector<JobFormSubmission>> JobFormService::submissionsForJob(std::int64_t jobId) {
   try {
     co_return co_await fetchSubmissionsForJob(jobId);
   } catch (...) {

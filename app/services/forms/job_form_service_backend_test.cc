@@ -123,10 +123,8 @@ TEST_F(JobFormServiceBackendTest, TemplatesComeBackInTheirOrganizationAndOrder) 
     std::optional<std::string> jobType;
     std::vector<std::string> offered;
   } cases[] = {
-      {std::nullopt, {"Alpha"}},
-      {"Repair", {"Bravo", "Alpha"}},
-      {"REPAIR", {"Bravo", "Alpha"}},
-      {"Installation", {"Zulu", "Alpha"}},
+      {std::nullopt, {"Alpha"}},      {"Repair", {"Bravo", "Alpha"}},
+      {"REPAIR", {"Bravo", "Alpha"}}, {"Installation", {"Zulu", "Alpha"}},
       {"General", {"Alpha"}},
   };
   for (const auto& c : cases)
@@ -270,9 +268,9 @@ TEST_F(JobFormServiceBackendTest, AnotherOrganizationsJobOrTemplateIsRefused) {
                     {std::to_string(myJob), std::to_string(theirJob)})[0]["n"],
             "0");
   // Nor are their forms readable.
-  ASSERT_TRUE(wait(theirs->save(theirJob, theirForm, Json::object(), false, std::nullopt,
-                                std::nullopt))
-                  .ok);
+  ASSERT_TRUE(
+      wait(theirs->save(theirJob, theirForm, Json::object(), false, std::nullopt, std::nullopt))
+          .ok);
   EXPECT_TRUE(wait(mine->submissionsForJob(theirJob)).empty());
   // Writing a filled form past the procedure is refused.
   EXPECT_ANY_THROW(wait(owner_->ctx()

@@ -1,6 +1,7 @@
 // Primitives that take pointer events on an event box and hand them to the engine's arena:
 // gesture detectors, listeners, modal barriers, list tiles and chips.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,31 +52,47 @@ PointerEvent pointerEvent(PointerEventType type, double x, double y, int buttons
   return ev;
 }
 
+// The root-window point in the widget's own frame; none before it is shown.
+std::optional<Offset> localTo(GtkWidget* widget, double xRoot, double yRoot) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!window || !gtk_widget_get_realized(widget)) return std::nullopt;
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(window, &ox, &oy);
+  if (!gtk_widget_get_has_window(widget)) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    ox += a.x;
+    oy += a.y;
+  }
+  return Offset{xRoot - ox, yRoot - oy};
+}
+
 // Pointer events on a detector's event box go to the engine's arena with its path.
-gboolean onButton(GtkWidget*, GdkEventButton* ev, gpointer data) {
+gboolean onButton(GtkWidget* widget, GdkEventButton* ev, gpointer data) {
   auto* h = static_cast<Hook*>(data);
   RenderElement* e = elementOf(h);
   if (!e) return FALSE;
   bool down = ev->type == GDK_BUTTON_PRESS;
   if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) return TRUE;
   int buttons = down ? buttonsMask(ev->button) : 0;
-  h->renderer->binding().pointerRouter().dispatch(
+  PointerEvent event =
       pointerEvent(down ? PointerEventType::down : PointerEventType::up, ev->x_root, ev->y_root,
-                   buttons, gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(ev))),
-      hitPathFrom(e));
+                   buttons, gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(ev)));
+  event.localPosition = localTo(widget, ev->x_root, ev->y_root);
+  h->renderer->binding().pointerRouter().dispatch(event, hitPathFrom(e));
   return TRUE;
 }
 
-gboolean onMotion(GtkWidget*, GdkEventMotion* ev, gpointer data) {
+gboolean onMotion(GtkWidget* widget, GdkEventMotion* ev, gpointer data) {
   auto* h = static_cast<Hook*>(data);
   RenderElement* e = elementOf(h);
   if (!e) return FALSE;
   int buttons = (ev->state & GDK_BUTTON1_MASK ? kPrimaryButton : 0) |
                 (ev->state & GDK_BUTTON3_MASK ? kSecondaryButton : 0);
-  h->renderer->binding().pointerRouter().dispatch(
-      pointerEvent(buttons ? PointerEventType::move : PointerEventType::hover, ev->x_root,
-                   ev->y_root, buttons, nullptr),
-      hitPathFrom(e));
+  PointerEvent event = pointerEvent(buttons ? PointerEventType::move : PointerEventType::hover,
+                                    ev->x_root, ev->y_root, buttons, nullptr);
+  event.localPosition = localTo(widget, ev->x_root, ev->y_root);
+  h->renderer->binding().pointerRouter().dispatch(event, hitPathFrom(e));
   return FALSE;
 }
 
@@ -185,8 +202,8 @@ void createInkWell(KindContext& cx, NativeNode& n, RenderElement* e) {
 void updateInkWell(KindContext& cx, NativeNode& n, RenderElement* e,
                    const InkWellPrimitiveProps& p) {
   setClass(n.host, n.hostCssClass,
-           cx.classFor("", "background-color: " + rgba(p.overlayColor) + ";" +
-                               radiusRule(p.borderRadius)));
+           cx.classFor(
+               "", "background-color: " + rgba(p.overlayColor) + ";" + radiusRule(p.borderRadius)));
   applyInkWellCursor(n.outer, e);
 }
 
@@ -207,7 +224,8 @@ void addGestureKinds(KindTable& t) {
   t["Listener"] = {.create = createDetector};
   t["ModalBarrier"] = {.create = createModalBarrier,
                        .update = withProps<ModalBarrierProps, updateModalBarrier>};
-  t["ListTile"] = {.create = createListTile, .update = withProps<ListTilePrimitiveProps, updateListTile>};
+  t["ListTile"] = {.create = createListTile,
+                   .update = withProps<ListTilePrimitiveProps, updateListTile>};
   t["InkWell"] = {.create = createInkWell,
                   .update = withProps<InkWellPrimitiveProps, updateInkWell>};
   t["Chip"] = {.create = createDetector, .update = withProps<ChipPrimitiveProps, updateChip>};

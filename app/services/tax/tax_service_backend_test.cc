@@ -208,7 +208,12 @@ TEST_F(TaxServiceBackendTest, FailedSaveLeavesTheOldProfileAndRates) {
   changed.name = "Renamed";
   changed.isDefault = true;
   changed.rates = {{.name = "County", .rate = m("0.01")}, {.name = poison, .rate = m("0.02")}};
-  EXPECT_THROW(save(changed), std::exception);
+  try {
+    save(changed);
+    ADD_FAILURE() << "the refused rate was saved";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
+  }
   EXPECT_EQ(storedRates(*saved.id), (std::vector<std::string>{"State:0.056:0", "City:0.023:1"}));
   EXPECT_EQ(names(list(true)), std::vector<std::string>{"Phoenix"});
   EXPECT_FALSE(list().at(0).isDefault);
@@ -243,6 +248,21 @@ TEST_F(TaxServiceBackendTest, TwoOrganizationsOnOneDeviceStayApart) {
   EXPECT_EQ(list(), std::vector<TaxProfile>{});  // not A's list from memory
   save({.name = "Only B", .rates = {{.name = "B", .rate = m("0.07")}}});
   EXPECT_EQ(names(list()), std::vector<std::string>{"Only B"});
+
+  // B's owner with A named as the organization (a stale context) changes nothing of A.
+  useOrganization(orgId_);
+  EXPECT_THROW(save({.name = "Into A"}), std::exception);
+  const auto aProfiles = sql(*env_,
+                             "select id::text as id, name from public.tax_profiles "
+                             "where organization_id = $1::uuid",
+                             {orgId_});
+  ASSERT_EQ(aProfiles.size(), 1u);
+  EXPECT_EQ(aProfiles.at(0).at("name"), "Only A");
+  EXPECT_THROW(
+      wait(service().setDefaultProfile(std::stoll(aProfiles.at(0).at("id").get<std::string>()))),
+      std::exception);
+  useOrganization(otherOrg);
+  EXPECT_EQ(names(list(true)), std::vector<std::string>{"Only B"});
 
   // Offline each organization gets its own local copy, and none without an organization.
   SupaLoom::reinitialize(env_->anonKey, "http://127.0.0.1:9");

@@ -20,8 +20,12 @@ using base::Json;
 using supabase::testing::wait;
 using testing::Device;
 
-[[maybe_unused]] std::string text(double v) { return Money::fromDouble(v).toString(); }
-[[maybe_unused]] std::string text(const Money& v) { return v.toString(); }
+[[maybe_unused]] std::string text(double v) {
+  return Money::fromDouble(v).toString();
+}
+[[maybe_unused]] std::string text(const Money& v) {
+  return v.toString();
+}
 
 std::string render(const DocumentLineInput& l) {
   std::ostringstream out;

@@ -48,8 +48,7 @@ struct JobMeta {
 // milliseconds, other text an ISO date-time.
 std::optional<std::int64_t> sessionTimeMs(const std::optional<std::string>& text) {
   if (!text || trimmed(*text).empty()) return std::nullopt;
-  if (auto whole = parseInteger(*text))
-    return *whole < 100'000'000'000LL ? *whole * 1000 : *whole;
+  if (auto whole = parseInteger(*text)) return *whole < 100'000'000'000LL ? *whole * 1000 : *whole;
   if (auto parsed = base::DateTime::tryParse(trimmed(*text)))
     return parsed->millisecondsSinceEpoch();
   return std::nullopt;
@@ -243,8 +242,7 @@ std::vector<DocumentLineInput> laborLines(JobLaborBillingMode mode, const std::s
     case JobLaborBillingMode::splitByStages:
       if (!stages.empty()) {
         for (const auto& st : stages)
-          lines.push_back(
-              draftLine(st.label, LaborHours::ofMs(st.ms).rounded(), rate, "hours"));
+          lines.push_back(draftLine(st.label, LaborHours::ofMs(st.ms).rounded(), rate, "hours"));
       } else if (!tasks.empty() && hours.positive()) {
         const auto n = static_cast<std::int64_t>(tasks.size());
         const Money share = hours.split(n);
@@ -268,13 +266,13 @@ std::vector<DocumentLineInput> laborLines(JobLaborBillingMode mode, const std::s
 
 }  // namespace
 
-JobInvoiceBuilderService::JobInvoiceBuilderService(Sources sources) : sources_(std::move(sources)) {}
+JobInvoiceBuilderService::JobInvoiceBuilderService(Sources sources)
+    : sources_(std::move(sources)) {}
 
 JobInvoiceBuilderService& JobInvoiceBuilderService::instance() {
   static JobInvoiceBuilderService service(Sources{
       .context = [] { return SyncContext::current(); },
-      .hourlyRate =
-          []() -> base::Future<Money> {
+      .hourlyRate = []() -> base::Future<Money> {
         co_return Money::fromDouble(co_await OrganizationSettingsService::getDefaultHourlyRate());
       },
       .materials = &JobMaterialsService::instance(),

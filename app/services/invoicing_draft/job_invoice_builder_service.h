@@ -22,7 +22,7 @@ namespace app {
 struct JobInvoiceDraft {
   std::vector<DocumentLineInput> lines;  // labour lines first, then materials
   std::optional<std::string> jobTitle;
-  std::optional<std::string> jobNotes;  // the notes, or the description when there are none
+  std::optional<std::string> jobNotes;       // the notes, or the description when there are none
   std::optional<std::string> workPerformed;  // absent when the checklist gives no text
 };
 

@@ -27,9 +27,15 @@ using Labor = JobLaborBillingMode;
 using Mats = JobMaterialsInvoiceMode;
 
 // Amounts as exact text, whichever type the line holds them in.
-[[maybe_unused]] std::string text(double v) { return Money::fromDouble(v).toString(); }
-[[maybe_unused]] std::string text(const Money& v) { return v.toString(); }
-std::string text(const std::optional<std::int64_t>& v) { return v ? std::to_string(*v) : "-"; }
+[[maybe_unused]] std::string text(double v) {
+  return Money::fromDouble(v).toString();
+}
+[[maybe_unused]] std::string text(const Money& v) {
+  return v.toString();
+}
+std::string text(const std::optional<std::int64_t>& v) {
+  return v ? std::to_string(*v) : "-";
+}
 
 // A line as "description | quantity | unit price | unit | part id".
 std::string render(const DocumentLineInput& l) {
@@ -60,8 +66,8 @@ class OfflineDraftTest : public ::testing::Test {
     std::filesystem::copy_file(baseDatabaseAssetPath(), file);
     db_ = sqlite::Database::open(file);
     applySqliteSchemaMigrations(*db_).get();
-    for (const char* table : {"local_jobs", "local_job_sessions", "local_job_parts",
-                              "local_job_tasks"})
+    for (const char* table :
+         {"local_jobs", "local_job_sessions", "local_job_parts", "local_job_tasks"})
       db_->rawDelete(std::string("DELETE FROM ") + table).get();
     client_ = supabase::SupabaseClient::create("http://127.0.0.1:9", "anon");
     materials_ = std::make_unique<JobMaterialsService>(
@@ -138,7 +144,8 @@ class OfflineDraftTest : public ::testing::Test {
   testing::ScratchDir dir_;
   std::shared_ptr<sqlite::Database> db_;
   std::shared_ptr<supabase::SupabaseClient> client_;
-  std::shared_ptr<prefs::InMemoryPreferences> prefs_ = std::make_shared<prefs::InMemoryPreferences>();
+  std::shared_ptr<prefs::InMemoryPreferences> prefs_ =
+      std::make_shared<prefs::InMemoryPreferences>();
   std::unique_ptr<JobMaterialsService> materials_;
   std::unique_ptr<JobInvoiceBuilderService> builder_;
   std::optional<Money> rate_ = Money::fromInt(85);
@@ -159,96 +166,109 @@ TEST_F(OfflineDraftTest, LinesByLaborModeAndMaterialsMode) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"shop rate over finished sessions, then the materials",
-       Labor::combinedShopRate, Mats::itemized, "Deck repair", nullptr, {kTwoAndAHalfHours}, {},
-       valveAndTape,
-       {"Labor - Deck repair | 2.5 | 85 | hours | -", "Ball valve | 2 | 10.25 | ea | 501",
-        "Tape | 1 | 3.1 | ea | 502"}},
-      {"flat rate is hours times rate",
-       Labor::combinedFlatRate, Mats::omit, "Deck repair", nullptr, {kTwoAndAHalfHours}, {}, {},
-       {"Labor - Deck repair | 1 | 212.5 | labor | -"}},
-      {"flat rate without sessions or estimate is the rate",
-       Labor::combinedFlatRate, Mats::omit, "Deck repair", nullptr, {}, {}, {},
-       {"Labor - Deck repair | 1 | 85 | labor | -"}},
-      {"estimated hours stand in for sessions",
-       Labor::combinedShopRate, Mats::omit, "Deck repair", 4.0, {}, {}, {},
-       {"Labor - Deck repair | 4 | 85 | hours | -"}},
-      {"sessions without a duration count from start to end in epoch seconds",
-       Labor::combinedShopRate, Mats::omit, "Deck repair", nullptr,
-       {{0, "1700000000", "1700003600", nullptr}}, {}, {},
-       {"Labor - Deck repair | 1 | 85 | hours | -"}},
-      {"start and end in milliseconds and ISO text count too; unreadable or reversed times not",
-       Labor::combinedShopRate, Mats::omit, "Deck repair", nullptr,
-       {{nullptr, "1700000000000", "1700001800000", nullptr},
-        {0, "2026-01-01T08:00:00Z", "2026-01-01T08:15:00Z", nullptr},
-        {0, "yesterday", "1700003600", nullptr},
-        {0, "1700003600", "1700000000", nullptr}},
-       {}, {},
-       {"Labor - Deck repair | 0.75 | 85 | hours | -"}},
-      {"a sum of durations is rounded once, half away from zero",
-       Labor::combinedShopRate, Mats::omit, "Deck repair", nullptr,
-       {{9'000, "1", "2", nullptr}, {9'000, "1", "2", nullptr}}, {}, {},
-       {"Labor - Deck repair | 0.01 | 85 | hours | -"}},
-      {"no hours: no shop-rate line",
-       Labor::combinedShopRate, Mats::itemized, "Deck repair", nullptr, {}, {}, valveAndTape,
-       {"Ball valve | 2 | 10.25 | ea | 501", "Tape | 1 | 3.1 | ea | 502"}},
-      {"stages by session label in first-seen order; unlabelled and unfinished time unbilled",
-       Labor::splitByStages, Mats::omit, "Deck repair", nullptr,
-       {{1'800'000, "1", "2", "Rough-in"},
-        {1'800'000, "1", "2", " Trim "},
-        {3'600'000, "1", "2", nullptr},
-        {1'800'000, "1", "2", "Rough-in"},
-        {3'600'000, "1", nullptr, "Trim"},
-        {3'600'000, "1", "  ", "Trim"},
-        {0, "1", "2", "Cleanup"}},
-       {{"Hang door", std::nullopt}}, {},
-       {"Rough-in | 1 | 85 | hours | -", "Trim | 0.5 | 85 | hours | -"}},
-      {"a stage under 18 seconds still gets its line, at 0",
-       Labor::splitByStages, Mats::omit, "Deck repair", nullptr,
-       {{17'999, "1", "2", "Prep"}, {18'000, "1", "2", "Sweep"}}, {}, {},
-       {"Prep | 0 | 85 | hours | -", "Sweep | 0.01 | 85 | hours | -"}},
-      {"without stages the hours are split over the steps, the first taking the rest",
-       Labor::splitByStages, Mats::omit, "Deck repair", nullptr,
-       {{3'600'000, "1", "2", nullptr}},
-       {{"Hang door", "left side"}, {"Trim", "  "}, {"Paint", std::nullopt}}, {},
-       {"Hang door — left side | 0.34 | 85 | hours | -", "Trim | 0.33 | 85 | hours | -",
-        "Paint | 0.33 | 85 | hours | -"}},
-      {"without hours each step is one unit of labour",
-       Labor::splitByStages, Mats::omit, "Deck repair", nullptr, {},
-       {{"Hang door", std::nullopt}, {"Trim", std::nullopt}, {"Paint", std::nullopt}}, {},
-       {"Hang door | 1 | 85 | labor | -", "Trim | 1 | 85 | labor | -",
-        "Paint | 1 | 85 | labor | -"}},
-      {"without stages or steps: the shop-rate line",
-       Labor::splitByStages, Mats::omit, "Deck repair", nullptr, {kTwoAndAHalfHours}, {}, {},
-       {"Labor - Deck repair | 2.5 | 85 | hours | -"}},
-      {"without stages, steps or hours: no labour line",
-       Labor::splitByStages, Mats::omit, "Deck repair", nullptr, {}, {}, {}, {}},
-      {"materials as one total", Labor::combinedShopRate, Mats::totalOnly, "Deck repair",
-       nullptr, {}, {}, valveAndTape, {"Materials | 1 | 23.6 | ea | -"}},
-      {"the total is rounded once, after summing",
-       Labor::combinedShopRate, Mats::totalOnly, "Deck repair", nullptr, {}, {},
-       {{"Washer", "PN-3", 1, 0.005, 503}, {"Washer", "PN-3", 1, 0.005, 503}},
-       {"Materials | 1 | 0.01 | ea | -"}},
-      {"listed without cost; blank text falls back to the part number, then to Materials",
-       Labor::combinedShopRate, Mats::listNoCost, "Deck repair", nullptr, {}, {},
-       {{"  ", " PN-7 ", 2, 10.25, 507}, {nullptr, nullptr, 1, 3.10, 0}},
-       {"PN-7 | 2 | 0 | ea | 507", "Materials | 1 | 0 | ea | -"}},
-      {"quantity 0 stays when it has a description",
-       Labor::combinedShopRate, Mats::itemized, "Deck repair", nullptr, {}, {},
-       {{"Ball valve", "PN-1", 0, 10.25, 501}},
-       {"Ball valve | 0 | 10.25 | ea | 501"}},
-      {"materials left out", Labor::combinedShopRate, Mats::omit, "Deck repair", nullptr, {}, {},
-       valveAndTape, {}},
-      {"an empty title still prefixes the labour line",
-       Labor::combinedFlatRate, Mats::omit, "", nullptr, {}, {}, {},
-       {"Labor -  | 1 | 85 | labor | -"}},
-      {"no title at all", Labor::combinedFlatRate, Mats::omit, nullptr, nullptr, {}, {}, {},
-       {"Labor | 1 | 85 | labor | -"}},
+      {.name = "shop rate over finished sessions, then the materials",
+       .labor = Labor::combinedShopRate,
+       .mats = Mats::itemized,
+       .sessions = {kTwoAndAHalfHours},
+       .materials = valveAndTape,
+       .want = {"Labor - Deck repair | 2.5 | 85 | hours | -", "Ball valve | 2 | 10.25 | ea | 501",
+                "Tape | 1 | 3.1 | ea | 502"}},
+      {.name = "flat rate is hours times rate",
+       .labor = Labor::combinedFlatRate,
+       .sessions = {kTwoAndAHalfHours},
+       .want = {"Labor - Deck repair | 1 | 212.5 | labor | -"}},
+      {.name = "flat rate without sessions or estimate is the rate",
+       .labor = Labor::combinedFlatRate,
+       .want = {"Labor - Deck repair | 1 | 85 | labor | -"}},
+      {.name = "estimated hours stand in for sessions",
+       .labor = Labor::combinedShopRate,
+       .estimatedHours = 4.0,
+       .want = {"Labor - Deck repair | 4 | 85 | hours | -"}},
+      {.name = "sessions without a duration count from start to end in epoch seconds",
+       .labor = Labor::combinedShopRate,
+       .sessions = {{0, "1700000000", "1700003600", nullptr}},
+       .want = {"Labor - Deck repair | 1 | 85 | hours | -"}},
+      {.name = "start and end in milliseconds and ISO text too; unreadable or reversed times not",
+       .labor = Labor::combinedShopRate,
+       .sessions = {{nullptr, "1700000000000", "1700001800000", nullptr},
+                    {0, "2026-01-01T08:00:00Z", "2026-01-01T08:15:00Z", nullptr},
+                    {0, "yesterday", "1700003600", nullptr},
+                    {0, "1700003600", "1700000000", nullptr}},
+       .want = {"Labor - Deck repair | 0.75 | 85 | hours | -"}},
+      {.name = "a sum of durations is rounded once, half away from zero",
+       .labor = Labor::combinedShopRate,
+       .sessions = {{9'000, "1", "2", nullptr}, {9'000, "1", "2", nullptr}},
+       .want = {"Labor - Deck repair | 0.01 | 85 | hours | -"}},
+      {.name = "no hours: no shop-rate line",
+       .labor = Labor::combinedShopRate,
+       .mats = Mats::itemized,
+       .materials = valveAndTape,
+       .want = {"Ball valve | 2 | 10.25 | ea | 501", "Tape | 1 | 3.1 | ea | 502"}},
+      {.name = "stages by session label in first-seen order; unlabelled, unfinished time unbilled",
+       .labor = Labor::splitByStages,
+       .sessions = {{1'800'000, "1", "2", "Rough-in"},
+                    {1'800'000, "1", "2", " Trim "},
+                    {3'600'000, "1", "2", nullptr},
+                    {1'800'000, "1", "2", "Rough-in"},
+                    {3'600'000, "1", nullptr, "Trim"},
+                    {3'600'000, "1", "  ", "Trim"},
+                    {0, "1", "2", "Cleanup"}},
+       .steps = {{"Hang door", std::nullopt}},
+       .want = {"Rough-in | 1 | 85 | hours | -", "Trim | 0.5 | 85 | hours | -"}},
+      {.name = "a stage under 18 seconds still gets its line, at 0",
+       .labor = Labor::splitByStages,
+       .sessions = {{17'999, "1", "2", "Prep"}, {18'000, "1", "2", "Sweep"}},
+       .want = {"Prep | 0 | 85 | hours | -", "Sweep | 0.01 | 85 | hours | -"}},
+      {.name = "without stages the hours are split over the steps, the first taking the rest",
+       .labor = Labor::splitByStages,
+       .sessions = {{3'600'000, "1", "2", nullptr}},
+       .steps = {{"Hang door", "left side"}, {"Trim", "  "}, {"Paint", std::nullopt}},
+       .want = {"Hang door — left side | 0.34 | 85 | hours | -", "Trim | 0.33 | 85 | hours | -",
+                "Paint | 0.33 | 85 | hours | -"}},
+      {.name = "without hours each step is one unit of labour",
+       .labor = Labor::splitByStages,
+       .steps = {{"Hang door", std::nullopt}, {"Trim", std::nullopt}, {"Paint", std::nullopt}},
+       .want = {"Hang door | 1 | 85 | labor | -", "Trim | 1 | 85 | labor | -",
+                "Paint | 1 | 85 | labor | -"}},
+      {.name = "without stages or steps: the shop-rate line",
+       .labor = Labor::splitByStages,
+       .sessions = {kTwoAndAHalfHours},
+       .want = {"Labor - Deck repair | 2.5 | 85 | hours | -"}},
+      {.name = "without stages, steps or hours: no labour line", .labor = Labor::splitByStages},
+      {.name = "materials as one total",
+       .labor = Labor::combinedShopRate,
+       .mats = Mats::totalOnly,
+       .materials = valveAndTape,
+       .want = {"Materials | 1 | 23.6 | ea | -"}},
+      {.name = "the total is rounded once, after summing",
+       .labor = Labor::combinedShopRate,
+       .mats = Mats::totalOnly,
+       .materials = {{"Washer", "PN-3", 1, 0.005, 503}, {"Washer", "PN-3", 1, 0.005, 503}},
+       .want = {"Materials | 1 | 0.01 | ea | -"}},
+      {.name = "listed without cost; blank text falls back to the part number, then Materials",
+       .labor = Labor::combinedShopRate,
+       .mats = Mats::listNoCost,
+       .materials = {{"  ", " PN-7 ", 2, 10.25, 507}, {nullptr, nullptr, 1, 3.10, 0}},
+       .want = {"PN-7 | 2 | 0 | ea | 507", "Materials | 1 | 0 | ea | -"}},
+      {.name = "quantity 0 stays when it has a description",
+       .labor = Labor::combinedShopRate,
+       .mats = Mats::itemized,
+       .materials = {{"Ball valve", "PN-1", 0, 10.25, 501}},
+       .want = {"Ball valve | 0 | 10.25 | ea | 501"}},
+      {.name = "materials left out", .labor = Labor::combinedShopRate, .materials = valveAndTape},
+      {.name = "an empty title still prefixes the labour line",
+       .labor = Labor::combinedFlatRate,
+       .title = "",
+       .want = {"Labor -  | 1 | 85 | labor | -"}},
+      {.name = "no title at all",
+       .labor = Labor::combinedFlatRate,
+       .title = nullptr,
+       .want = {"Labor | 1 | 85 | labor | -"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* table : {"local_jobs", "local_job_sessions", "local_job_parts",
-                              "local_job_tasks"})
+    for (const char* table :
+         {"local_jobs", "local_job_sessions", "local_job_parts", "local_job_tasks"})
       db_->rawDelete(std::string("DELETE FROM ") + table).get();
     typeJob(c.title, c.estimatedHours);
     typeSessions(c.sessions);
@@ -268,7 +288,8 @@ TEST(PresentJobMaterialsTest, BlankSourcesOfQuantityZeroAreDroppedBeforeAnyMode)
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {Mats::itemized, {blank, counted, unpriced},
+      {Mats::itemized,
+       {blank, counted, unpriced},
        {"Elbow | 2 | 1.25 | ea | 7", "Materials | 1 | 0 | ea | -"}},
       {Mats::totalOnly, {blank, counted}, {"Materials | 1 | 2.5 | ea | -"}},
       {Mats::itemized, {blank}, {}},
@@ -291,13 +312,24 @@ TEST_F(OfflineDraftTest, TitleNotesAndWorkPerformed) {
     std::optional<std::string> wantNotes, wantWork;
   };
   const Case cases[] = {
-      {"notes win over the description", "Gate sticks", "Fix gate", {}, "Gate sticks",
+      {"notes win over the description",
+       "Gate sticks",
+       "Fix gate",
+       {},
+       "Gate sticks",
        std::nullopt},
-      {"the description stands in for absent notes", nullptr, "Fix gate", {}, "Fix gate",
+      {"the description stands in for absent notes",
+       nullptr,
+       "Fix gate",
+       {},
+       "Fix gate",
        std::nullopt},
       {"empty notes stay empty", "", "Fix gate", {}, "", std::nullopt},
-      {"the checklist becomes the work performed", nullptr, nullptr,
-       {{"Hang door", "left side"}, {"Paint", std::nullopt}}, std::nullopt,
+      {"the checklist becomes the work performed",
+       nullptr,
+       nullptr,
+       {{"Hang door", "left side"}, {"Paint", std::nullopt}},
+       std::nullopt,
        "Work performed:\n○ Hang door — left side\n○ Paint"},
   };
   for (const auto& c : cases) {

@@ -42,8 +42,8 @@ DocumentLineInput draftLine(std::string description, Money quantity, Money unitP
   return line;
 }
 
-std::vector<DocumentLineInput> presentJobMaterials(const std::vector<InvoiceMaterialSource>& sources,
-                                                   JobMaterialsInvoiceMode mode) {
+std::vector<DocumentLineInput> presentJobMaterials(
+    const std::vector<InvoiceMaterialSource>& sources, JobMaterialsInvoiceMode mode) {
   std::vector<const InvoiceMaterialSource*> kept;
   for (const auto& s : sources)
     if (!(s.quantity.isZero() && trimmed(s.description).empty())) kept.push_back(&s);
@@ -55,9 +55,9 @@ std::vector<DocumentLineInput> presentJobMaterials(const std::vector<InvoiceMate
       for (const auto* s : kept) {
         std::string description = trimmed(s->description);
         if (description.empty()) description = "Materials";
-        lines.push_back(draftLine(std::move(description), s->quantity,
-                                  mode == JobMaterialsInvoiceMode::itemized ? s->unitPrice : Money(),
-                                  "ea", s->partId));
+        lines.push_back(draftLine(
+            std::move(description), s->quantity,
+            mode == JobMaterialsInvoiceMode::itemized ? s->unitPrice : Money(), "ea", s->partId));
       }
       break;
     case JobMaterialsInvoiceMode::totalOnly: {

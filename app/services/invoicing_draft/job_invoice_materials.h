@@ -40,8 +40,8 @@ struct InvoiceMaterialSource {
 
 // The material lines of one mode. Sources of quantity 0 without a description are dropped first;
 // the total of totalOnly is rounded to the cent once, after summing.
-std::vector<DocumentLineInput> presentJobMaterials(const std::vector<InvoiceMaterialSource>& sources,
-                                                   JobMaterialsInvoiceMode mode);
+std::vector<DocumentLineInput> presentJobMaterials(
+    const std::vector<InvoiceMaterialSource>& sources, JobMaterialsInvoiceMode mode);
 
 // A priced draft line as the builder writes it (no list price, discount or pricebook item).
 DocumentLineInput draftLine(std::string description, Money quantity, Money unitPrice,

@@ -35,13 +35,13 @@ TEST(PartCatalogBackendTest, ListsByPartNumberAndLeavesRetiredPartsOutUnlessAske
   other->dispose();
   const std::string otherOrg = supabase::testing::organizationOwnedBy(*env, otherEmail, "Other");
 
-  // part number, is_active, status
+  // part number, is_active, status; the other organization's part is never listed
   const std::vector<std::vector<std::string>> parts = {
-      {"C-3", "null", "null"},         // neither set: active
-      {"A-1", "true", "'active'"},     //
-      {"B-2", "false", "'active'"},    // retired by its flag
-      {"D-4", "null", "'inactive'"},   // retired by its status
-      {"E-5", "true", "'on order'"},   // any other status is active
+      {"C-3", "null", "null"},        // neither set: active
+      {"A-1", "true", "'active'"},    // both say active
+      {"B-2", "false", "'active'"},   // retired by its flag
+      {"D-4", "null", "'inactive'"},  // retired by its status
+      {"E-5", "true", "'on order'"},  // any other status is active
   };
   for (const auto& p : parts)
     supabase::testing::sql(*env,
@@ -54,8 +54,7 @@ TEST(PartCatalogBackendTest, ListsByPartNumberAndLeavesRetiredPartsOutUnlessAske
       {otherOrg});
 
   auto& catalog = PartCatalogService::instance();
-  EXPECT_EQ(numbers(wait(catalog.listParts())),
-            (std::vector<std::string>{"A-1", "C-3", "E-5"}));
+  EXPECT_EQ(numbers(wait(catalog.listParts())), (std::vector<std::string>{"A-1", "C-3", "E-5"}));
   EXPECT_EQ(numbers(wait(catalog.listParts(/*includeInactive=*/true))),
             (std::vector<std::string>{"A-1", "B-2", "C-3", "D-4", "E-5"}));
   SupaLoom::dispose();

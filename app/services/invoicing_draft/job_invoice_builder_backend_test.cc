@@ -20,16 +20,9 @@ using base::Json;
 using supabase::testing::wait;
 using testing::Device;
 
-[[maybe_unused]] std::string text(double v) {
-  return Money::fromDouble(v).toString();
-}
-[[maybe_unused]] std::string text(const Money& v) {
-  return v.toString();
-}
-
 std::string render(const DocumentLineInput& l) {
   std::ostringstream out;
-  out << l.description << " | " << text(l.quantity) << " | " << text(l.unitPrice) << " | "
+  out << l.description << " | " << l.quantity << " | " << l.unitPrice << " | "
       << l.unit.value_or("-") << " | " << (l.partId ? std::to_string(*l.partId) : "-");
   return out.str();
 }

@@ -26,13 +26,6 @@ using supabase::testing::wait;
 using Labor = JobLaborBillingMode;
 using Mats = JobMaterialsInvoiceMode;
 
-// Amounts as exact text, whichever type the line holds them in.
-[[maybe_unused]] std::string text(double v) {
-  return Money::fromDouble(v).toString();
-}
-[[maybe_unused]] std::string text(const Money& v) {
-  return v.toString();
-}
 std::string text(const std::optional<std::int64_t>& v) {
   return v ? std::to_string(*v) : "-";
 }
@@ -40,7 +33,7 @@ std::string text(const std::optional<std::int64_t>& v) {
 // A line as "description | quantity | unit price | unit | part id".
 std::string render(const DocumentLineInput& l) {
   std::ostringstream out;
-  out << l.description << " | " << text(l.quantity) << " | " << text(l.unitPrice) << " | "
+  out << l.description << " | " << l.quantity << " | " << l.unitPrice << " | "
       << l.unit.value_or("-") << " | " << text(l.partId);
   return out.str();
 }

@@ -34,8 +34,8 @@ DocumentLineInput draftLine(std::string description, Money quantity, Money unitP
                             std::string unit, std::optional<std::int64_t> partId) {
   DocumentLineInput line;
   line.description = std::move(description);
-  line.quantity = quantity.toDouble();
-  line.unitPrice = unitPrice.toDouble();
+  line.quantity = quantity;
+  line.unitPrice = unitPrice;
   line.partId = partId;
   line.unit = std::move(unit);
   line.isOptional = false;

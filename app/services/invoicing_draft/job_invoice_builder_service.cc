@@ -1,7 +1,6 @@
 #include "app/services/invoicing_draft/job_invoice_builder_service.h"
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 #include "app/backend/sqlite/queries/read.h"
@@ -61,7 +60,7 @@ base::Future<LaborHours> resolveLaborHours(SyncContext ctx, std::string jobId) {
       const auto ms = sum.front().lifetimeJobDuration();
       if (ms && *ms > 0) co_return LaborHours::ofMs(*ms);
     }
-  } catch (const std::exception&) {
+  } catch (...) {
   }
   try {
     std::int64_t total = 0;
@@ -74,7 +73,7 @@ base::Future<LaborHours> resolveLaborHours(SyncContext ctx, std::string jobId) {
       if (start && end && *start < *end) total += *end - *start;
     }
     if (total >= 1) co_return LaborHours::ofMs(total);
-  } catch (const std::exception&) {
+  } catch (...) {
   }
   try {
     auto rows = co_await performGetJobEstimatedHours(*ctx.db, jobId);
@@ -82,7 +81,7 @@ base::Future<LaborHours> resolveLaborHours(SyncContext ctx, std::string jobId) {
       if (const auto h = rows.front().estimatedHours())
         co_return LaborHours::ofHours(Money::fromDouble(*h));
     }
-  } catch (const std::exception&) {
+  } catch (...) {
   }
   co_return LaborHours{};
 }
@@ -118,7 +117,7 @@ base::Future<std::vector<Stage>> labeledSessionLabor(SyncContext ctx, std::strin
         it->ms += *ms;
       }
     }
-  } catch (const std::exception&) {
+  } catch (...) {
     stages.clear();
   }
   co_return stages;
@@ -128,7 +127,7 @@ base::Future<std::vector<JobTask>> safeListTasks(SyncContext ctx, std::string jo
   try {
     co_await JobTaskService::hydrateTasksFromCloud(ctx, jobId);
     co_return co_await JobTaskService::listForJob(ctx, jobId);
-  } catch (const std::exception&) {
+  } catch (...) {
   }
   co_return std::vector<JobTask>{};
 }
@@ -147,7 +146,7 @@ base::Future<std::vector<InvoiceMaterialSource>> localMaterialSources(JobMateria
       if (line.partId >= 1) s.partId = line.partId;
       out.push_back(std::move(s));
     }
-  } catch (const std::exception&) {
+  } catch (...) {
     out.clear();
   }
   co_return out;
@@ -194,7 +193,7 @@ base::Future<std::vector<InvoiceMaterialSource>> cloudMaterialSources(SyncContex
       }
       out.push_back(std::move(s));
     }
-  } catch (const std::exception&) {
+  } catch (...) {
     out.clear();
   }
   co_return out;
@@ -207,11 +206,11 @@ base::Future<std::vector<InvoiceMaterialSource>> resolveMaterialSources(
     std::optional<std::int64_t> supabaseJobId) {
   try {
     co_await store.hydrateMaterialsFromCloud(jobId);
-  } catch (const std::exception&) {
+  } catch (...) {
   }
   try {
     co_await store.pushToSupabaseIfPossible(std::nullopt);
-  } catch (const std::exception&) {
+  } catch (...) {
   }
   auto local = co_await localMaterialSources(store, jobId);
   if (!local.empty() || !supabaseJobId) co_return local;

@@ -1,0 +1,3 @@
+#include "app/models/service_item.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "app/services/pricebook/pricebook_service.h"
+
+#include <gtest/gtest.h>

@@ -11,8 +11,6 @@
 namespace app {
 namespace {
 
-constexpr const char* kTable = "service_items";
-
 std::optional<std::string> currentOrganization() {
   const auto& context = AuthService::instance().organizationContext();
   if (!context || context->organizationId.empty()) return std::nullopt;
@@ -28,8 +26,6 @@ base::Json amount(const std::optional<Money>& value) {
 base::Json id(const std::optional<std::int64_t>& value) {
   return value ? base::Json(*value) : base::Json();
 }
-
-supabase::PostgrestQuery table() { return SupaLoom::client()->from(kTable); }
 
 // The editable columns of an update, without "updated_at".
 base::Json updateValues(const ServiceItem& item, bool withOptional) {
@@ -53,10 +49,14 @@ base::Json updateValues(const ServiceItem& item, bool withOptional) {
 
 std::string nowUtc() { return base::DateTime::nowUtc().toIso8601String(); }
 
-base::Future<std::vector<ServiceItem>> list(std::optional<std::string> category, bool activeOnly) {
+}  // namespace
+
+supabase::PostgrestQuery PricebookService::from() const { return SupaLoom::client()->from(table_); }
+
+base::Future<std::vector<ServiceItem>> PricebookService::list(std::optional<std::string> category, bool activeOnly) {
   auto organizationId = currentOrganization();
   if (!organizationId) co_return std::vector<ServiceItem>{};
-  auto query = table();
+  auto query = from();
   query.select("*").eq("organization_id", *organizationId);
   if (activeOnly) query.eq("is_active", true);
   if (category) query.eq("category", *category);
@@ -67,8 +67,6 @@ base::Future<std::vector<ServiceItem>> list(std::optional<std::string> category,
   for (const auto& row : rows) items.push_back(ServiceItem::fromMap(row));
   co_return items;
 }
-
-}  // namespace
 
 PricebookService& PricebookService::instance() {
   static PricebookService service;
@@ -118,7 +116,7 @@ base::Future<ServiceItem> PricebookService::createItem(NewServiceItem item) {
   if (!organizationId) throw std::logic_error("Not signed in.");
   bool retry = false;
   try {
-    auto query = table();
+    auto query = from();
     query.insert(payload(*organizationId, item)).select("*");
     co_return ServiceItem::fromMap(co_await query.single());
   } catch (const std::exception& e) {
@@ -126,7 +124,7 @@ base::Future<ServiceItem> PricebookService::createItem(NewServiceItem item) {
     retry = true;
   }
   if (retry) {
-    auto query = table();
+    auto query = from();
     query.insert(payload(*organizationId, item, /*withOptional=*/false)).select("*");
     co_return ServiceItem::fromMap(co_await query.single());
   }
@@ -142,7 +140,7 @@ base::Future<void> PricebookService::updateItem(ServiceItem item) {
   try {
     base::Json values = updateValues(item, /*withOptional=*/true);
     values["updated_at"] = nowUtc();
-    auto query = table();
+    auto query = from();
     query.update(std::move(values)).eq("id", item.id).eq("organization_id", *organizationId);
     co_await query.execute();
   } catch (const std::exception& e) {
@@ -152,7 +150,7 @@ base::Future<void> PricebookService::updateItem(ServiceItem item) {
   if (retry) {
     base::Json values = updateValues(item, /*withOptional=*/false);
     values["updated_at"] = nowUtc();
-    auto query = table();
+    auto query = from();
     query.update(std::move(values)).eq("id", item.id).eq("organization_id", *organizationId);
     co_await query.execute();
   }
@@ -165,7 +163,7 @@ base::Future<void> PricebookService::toggleActive(ServiceItem item) {
 base::Future<void> PricebookService::deleteItem(std::int64_t itemId) {
   auto organizationId = currentOrganization();
   if (!organizationId) co_return;
-  auto query = table();
+  auto query = from();
   query.deleteRows().eq("id", itemId).eq("organization_id", *organizationId);
   co_await query.execute();
 }
@@ -173,7 +171,7 @@ base::Future<void> PricebookService::deleteItem(std::int64_t itemId) {
 base::Future<bool> PricebookService::hasItems() {
   auto organizationId = currentOrganization();
   if (!organizationId) co_return false;
-  auto query = table();
+  auto query = from();
   query.select("id").eq("organization_id", *organizationId).limit(1);
   auto rows = co_await query.list();
   co_return !rows.empty();
@@ -191,8 +189,14 @@ base::Future<int> PricebookService::seedFromTrade(TradeType trade, bool force) {
   auto rows = seedItemsForTrade(*organizationId, trade);
   if (rows.empty()) co_return 0;
   const int count = static_cast<int>(rows.size());
-  auto query = table();
-  query.insert(base::Json(std::move(rows)));
+  // One request takes rows of one shape only: templates without a description send null.
+  base::Json batch = base::Json::array();
+  for (auto& row : rows) {
+    if (!row.contains("description")) row["description"] = nullptr;
+    batch.push_back(std::move(row));
+  }
+  auto query = from();
+  query.insert(std::move(batch));
   co_await query.execute();
   co_return count;
 }

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/models/service_item.h"
 #include "app/models/trade_type.h"
 #include "app/utils/money.h"
 #include "base/future.h"
+#include "platform/supabase/postgrest.h"
 
 namespace app {
 
@@ -62,6 +64,16 @@ class PricebookService {
                             bool withOptional = true);
   // Whether a failed write names one of the optional columns or an unknown column.
   static bool isMissingOptionalColumn(const std::string& errorText);
+
+ protected:
+  // Another table of the same shape (an older schema, in tests).
+  explicit PricebookService(std::string table = "service_items") : table_(std::move(table)) {}
+
+ private:
+  base::Future<std::vector<ServiceItem>> list(std::optional<std::string> category, bool activeOnly);
+  supabase::PostgrestQuery from() const;
+
+  std::string table_;
 };
 
 }  // namespace app

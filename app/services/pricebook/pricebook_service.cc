@@ -73,10 +73,18 @@ PricebookService& PricebookService::instance() {
   return service;
 }
 
-bool PricebookService::isMissingOptionalColumn(const std::string& errorText) {
-  for (const char* mark :
-       {"part_id", "margin_percent", "list_price", "show_list_on_invoice", "PGRST204"})
-    if (errorText.find(mark) != std::string::npos) return true;
+bool PricebookService::isMissingOptionalColumn(const std::exception& error) {
+  std::string text = error.what();
+  if (const auto* rest = dynamic_cast<const supabase::PostgrestException*>(&error)) {
+    if (rest->code() == "PGRST204" || rest->code() == "42703") return true;
+    // Any other answer of the backend (a foreign key, a check) is a real refusal.
+    if (!rest->code().empty()) return false;
+    text += " " + rest->message() + " " + rest->details();
+  }
+  if (text.find("PGRST204") != std::string::npos) return true;
+  if (text.find("column") == std::string::npos) return false;
+  for (const char* column : {"part_id", "margin_percent", "list_price", "show_list_on_invoice"})
+    if (text.find(column) != std::string::npos) return true;
   return false;
 }
 
@@ -120,7 +128,7 @@ base::Future<ServiceItem> PricebookService::createItem(NewServiceItem item) {
     query.insert(payload(*organizationId, item)).select("*");
     co_return ServiceItem::fromMap(co_await query.single());
   } catch (const std::exception& e) {
-    if (!isMissingOptionalColumn(e.what())) throw;
+    if (!isMissingOptionalColumn(e)) throw;
     retry = true;
   }
   if (retry) {
@@ -144,7 +152,7 @@ base::Future<void> PricebookService::updateItem(ServiceItem item) {
     query.update(std::move(values)).eq("id", item.id).eq("organization_id", *organizationId);
     co_await query.execute();
   } catch (const std::exception& e) {
-    if (!isMissingOptionalColumn(e.what())) throw;
+    if (!isMissingOptionalColumn(e)) throw;
     retry = true;
   }
   if (retry) {

@@ -62,8 +62,10 @@ class PricebookService {
   // the show-list flag.
   static base::Json payload(const std::string& organizationId, const NewServiceItem& item,
                             bool withOptional = true);
-  // Whether a failed write names one of the optional columns or an unknown column.
-  static bool isMissingOptionalColumn(const std::string& errorText);
+  // Whether a failed write says the backend lacks a column: the unknown-column code, or an
+  // optional column named in an error that is about a missing column. A refusal that merely names
+  // one (a part of another organization) is not retried.
+  static bool isMissingOptionalColumn(const std::exception& error);
 
  protected:
   // Another table of the same shape (an older schema, in tests).

@@ -6,20 +6,26 @@
 #include <optional>
 #include <string>
 
+#include "app/utils/money.h"
+
 namespace app {
 
 struct DocumentLineInput {
   std::string description;
-  double quantity = 0;
-  double unitPrice = 0;  // the charge per unit, already discounted
+  Money quantity;
+  Money unitPrice;  // the charge per unit, already discounted
   std::optional<std::int64_t> partId;
-  std::optional<double> listPrice;
-  std::optional<double> discountPercent;
+  std::optional<Money> listPrice;
+  std::optional<Money> discountPercent;
   std::optional<std::int64_t> serviceItemId;
   std::optional<std::string> unit;
   bool isOptional = false;
+  // Add-ons of one group exclude each other; the tier is "good", "better" or "best".
+  std::optional<std::string> optionGroup;
+  std::optional<std::string> tierKey;
 
-  double amount() const { return quantity * unitPrice; }
+  // Exact; a document rounds each line to cents before it sums them.
+  Money amount() const { return quantity * unitPrice; }
 };
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 namespace app {
 namespace {
@@ -257,5 +258,7 @@ base::Json Money::toJson() const {
   }
   return base::Json(toDouble());
 }
+
+std::ostream& operator<<(std::ostream& out, Money value) { return out << value.toString(); }
 
 }  // namespace app

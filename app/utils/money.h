@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,5 +84,8 @@ class Money {
 
   Units units_ = 0;
 };
+
+// The shortest text, so test failures read "0.3" rather than raw bytes.
+std::ostream& operator<<(std::ostream& out, Money value);
 
 }  // namespace app

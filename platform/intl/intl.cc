@@ -110,7 +110,10 @@ std::string formatDecimal(double value, int minFractionDigits, int maxFractionDi
   return toUtf8(out);
 }
 
-std::string formatCurrency(double amount, std::string_view currencyCode, std::string_view locale) {
+namespace {
+
+std::unique_ptr<icu::NumberFormat> currencyFormat(std::string_view currencyCode,
+                                                  std::string_view locale) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::NumberFormat> fmt(
       icu::NumberFormat::createCurrencyInstance(icuLocale(locale), status));
@@ -120,8 +123,26 @@ std::string formatCurrency(double amount, std::string_view currencyCode, std::st
   fmt->setCurrency(code.getTerminatedBuffer(), status);
   if (U_FAILURE(status)) throw std::runtime_error("unknown currency " + std::string(currencyCode));
   fmt->setRoundingMode(icu::NumberFormat::kRoundHalfUp);
+  return fmt;
+}
+
+}  // namespace
+
+std::string formatCurrency(double amount, std::string_view currencyCode, std::string_view locale) {
   icu::UnicodeString out;
-  fmt->format(amount, out);
+  currencyFormat(currencyCode, locale)->format(amount, out);
+  return toUtf8(out);
+}
+
+std::string formatCurrency(std::string_view decimalAmount, std::string_view currencyCode,
+                           std::string_view locale) {
+  auto fmt = currencyFormat(currencyCode, locale);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString out;
+  fmt->format(icu::StringPiece(decimalAmount.data(), static_cast<int32_t>(decimalAmount.size())),
+              out, nullptr, status);
+  if (U_FAILURE(status))
+    throw std::invalid_argument("not a decimal number: " + std::string(decimalAmount));
   return toUtf8(out);
 }
 

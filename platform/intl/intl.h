@@ -27,6 +27,10 @@ std::string formatDecimal(double value, int minFractionDigits, int maxFractionDi
 // The amount with the currency's symbol and digits ("$1,234.50", "1234,50 US$").
 std::string formatCurrency(double amount, std::string_view currencyCode,
                            std::string_view locale = {});
+// The same for an exact decimal text ("1234.505", "-0.125"), rounded half away from zero on that
+// value rather than on the nearest double; std::invalid_argument for text that is no number.
+std::string formatCurrency(std::string_view decimalAmount, std::string_view currencyCode,
+                           std::string_view locale = {});
 
 // "a moment ago", "5 minutes ago", "about an hour ago", "3 days ago", ...; times after `now` count
 // as now.

@@ -47,6 +47,23 @@ TEST(IntlNumberTest, DecimalsAndCurrency) {
   EXPECT_EQ(formatCurrency(-3, "USD", "en-US"), "-$3.00");
 }
 
+TEST(IntlNumberTest, CurrencyFromDecimalText) {
+  struct Case {
+    const char *amount, *locale, *want;
+  } cases[] = {
+      // As doubles 1.005 and 1234.565 lie below their halves; the texts are exact.
+      {"1.005", "en-US", "$1.01"},
+      {"1234.565", "en-US", "$1,234.57"},
+      {"-0.125", "en-US", "-$0.13"},
+      {"100", "en-US", "$100.00"},
+      {"123456789012345678.25", "en-US", "$123,456,789,012,345,678.25"},
+      {"1234.5", "es", "1.234,50\u00a0US$"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(formatCurrency(std::string_view(c.amount), "USD", c.locale), c.want) << c.amount;
+  EXPECT_THROW(formatCurrency(std::string_view("12abc"), "USD", "en-US"), std::invalid_argument);
+}
+
 TEST(IntlTimeAgoTest, EnglishWording) {
   const base::DateTime now = base::DateTime::utc(2026, 6, 1, 12);
   auto ago = [&](base::Duration d) { return timeAgo(now.subtract(d), now); };

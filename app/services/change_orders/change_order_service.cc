@@ -119,8 +119,8 @@ base::Future<std::optional<std::string>> ChangeOrderService::addToInvoice(std::i
 
   const std::string description = row.description().value_or("");
   DocumentLineInput line{.description = row.changeNumber() + ": " + description,
-                         .quantity = 1,
-                         .unitPrice = cost};
+                         .quantity = Money::fromInt(1),
+                         .unitPrice = Money::fromDouble(cost)};
   CreateInvoiceOptions options;
   options.jobId = row.jobId();
   options.notes = "Change Order " + row.changeNumber() + ": " + description;

@@ -305,8 +305,12 @@ TEST_F(ChangeOrdersBackendTest, InvoiceTotalsTaxAndARepeatedNumber) {
       {org_, InvoiceService::invoiceNumberFor(now), std::to_string(client_)});
 
   const auto made = wait(invoices.createInvoice(
-      client_, {{.description = "Labor", .quantity = 2, .unitPrice = 40},
-                {.description = "Valve", .quantity = 1, .unitPrice = 20, .partId = 7}},
+      client_,
+      {{.description = "Labor", .quantity = Money::fromInt(2), .unitPrice = Money::fromInt(40)},
+       {.description = "Valve",
+        .quantity = Money::fromInt(1),
+        .unitPrice = Money::fromInt(20),
+        .partId = 7}},
       0, {.jobId = job, .taxRate = 0.0825}));
   EXPECT_EQ(made.invoiceNumber(), "INV-25600124");
   EXPECT_EQ(made.taxAmount(), 8.25);

@@ -1,7 +1,5 @@
 #include "app/services/invoices/invoice_service.h"
 
-#include <cmath>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -10,6 +8,7 @@
 #include "app/services/foundation/app_logger.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/invoices/finance_refresh_bus.h"
+#include "app/utils/line_item_units.h"
 #include "app/services/jobs/job_invoice_status_service.h"
 #include "base/clock.h"
 #include "platform/supabase/errors.h"
@@ -30,26 +29,16 @@ std::string trim(const std::string& s) {
   return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
 }
 
-// The unit a line is stored with: its own, else "ea" for a part, else "hours" for labour.
-std::optional<std::string> inferUnit(const DocumentLineInput& line) {
-  if (line.unit && !trim(*line.unit).empty()) return line.unit;
-  if (line.partId) return std::string("ea");
-  const std::string d = lower(line.description);
-  if (d.find("labor") != std::string::npos || d.find("/hr") != std::string::npos ||
-      d.find("hour") != std::string::npos)
-    return std::string("hours");
-  return std::nullopt;
-}
-
 base::Json itemJson(const DocumentLineInput& line) {
   base::Json item{{"description", line.description},
-                  {"quantity", line.quantity},
-                  {"unit_price", line.unitPrice}};
-  if (line.listPrice) item["list_price"] = *line.listPrice;
-  if (line.discountPercent) item["discount_percent"] = *line.discountPercent;
+                  {"quantity", line.quantity.toJson()},
+                  {"unit_price", line.unitPrice.toJson()}};
+  if (line.listPrice) item["list_price"] = line.listPrice->toJson();
+  if (line.discountPercent) item["discount_percent"] = line.discountPercent->toJson();
   if (line.serviceItemId) item["service_item_id"] = *line.serviceItemId;
   if (line.partId) item["part_id"] = *line.partId;
-  if (auto unit = inferUnit(line)) item["unit"] = *unit;
+  if (auto unit = LineItemUnits::infer(line.description, line.partId, {.unit = line.unit}))
+    item["unit"] = *unit;
   return item;
 }
 
@@ -95,30 +84,21 @@ std::string InvoiceService::normalizeStatus(const std::string& status) {
   return "draft";
 }
 
-double InvoiceService::taxFor(double subtotal, double rate) {
-  const double tax = subtotal * rate;
-  // The exact decimal expansion of the double decides, so an exact half goes away from zero.
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.60f", std::fabs(tax));
-  std::string s = buf;
-  const auto dot = s.find('.');
-  long long cents = std::stoll(s.substr(0, dot)) * 100 + (s[dot + 1] - '0') * 10 + (s[dot + 2] - '0');
-  if (s[dot + 3] >= '5') ++cents;
-  const double rounded = static_cast<double>(cents) / 100.0;
-  return tax < 0 ? -rounded : rounded;
-}
+Money InvoiceService::taxFor(Money subtotal, Money rate) { return (subtotal * rate).roundedTo(2); }
 
 base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
                                                         std::vector<DocumentLineInput> lines,
                                                         double amount,
                                                         CreateInvoiceOptions options) {
-  double subtotal = 0;
+  // Each line is rounded to cents before the sum, as the document prints them.
+  Money subtotal;
   if (lines.empty()) {
-    subtotal = amount;
+    subtotal = Money::fromDouble(amount);
   } else {
-    for (const auto& line : lines) subtotal += line.amount();
+    for (const auto& line : lines) subtotal += line.amount().roundedTo(2);
   }
-  const double tax = options.taxAmount ? *options.taxAmount : taxFor(subtotal, options.taxRate);
+  const Money tax = options.taxAmount ? Money::fromDouble(*options.taxAmount)
+                                      : taxFor(subtotal, Money::fromDouble(options.taxRate));
 
   if (clientId < 1) throw std::runtime_error("Cannot create invoice: choose a client first.");
   auto& auth = AuthService::instance();
@@ -135,9 +115,9 @@ base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
       {"client_id", clientId},
       {"job_id", orNull(options.jobId)},
       {"invoice_number", nullptr},
-      {"amount", subtotal + tax},
+      {"amount", (subtotal + tax).toJson()},
       {"tax_rate", options.taxRate},
-      {"tax_amount", tax},
+      {"tax_amount", tax.toJson()},
       {"tax_profile_id", orNull(options.taxProfileId)},
       {"tax_breakdown", options.taxBreakdown ? *options.taxBreakdown : base::Json::array()},
       {"tax_location_basis", orNull(options.taxLocationBasis)},

@@ -11,6 +11,7 @@
 
 #include "app/backend/supabase/database/tables/invoices.h"
 #include "app/models/document_line_input.h"
+#include "app/utils/money.h"
 #include "base/future.h"
 #include "base/json.h"
 #include "base/time.h"
@@ -51,7 +52,7 @@ class InvoiceService {
   // A stored status for any text.
   static std::string normalizeStatus(const std::string& status);
   // Subtotal × rate rounded to cents, an exact half away from zero.
-  static double taxFor(double subtotal, double rate);
+  static Money taxFor(Money subtotal, Money rate);
 
   // How many numbers are tried when the organization already holds the one made.
   static constexpr int kNumberAttempts = 5;

@@ -20,14 +20,17 @@ TEST(InvoiceValues, StatusesNormalise) {
 
 TEST(InvoiceValues, TaxRoundsToCentsWithHalvesAwayFromZero) {
   struct Case {
-    double subtotal, rate, tax;
+    const char *subtotal, *rate, *tax;
   };
-  for (const Case& c : std::vector<Case>{{100, 0.0825, 8.25},
-                                         {0.5, 0.25, 0.13},  // exactly 0.125
-                                         {-0.5, 0.25, -0.13},
-                                         {19.99, 0.07, 1.40},
-                                         {10, 0, 0}})
-    EXPECT_DOUBLE_EQ(InvoiceService::taxFor(c.subtotal, c.rate), c.tax) << c.subtotal;
+  for (const Case& c : std::vector<Case>{{"100", "0.0825", "8.25"},
+                                         {"0.5", "0.25", "0.13"},  // exactly 0.125
+                                         {"-0.5", "0.25", "-0.13"},
+                                         {"19.99", "0.07", "1.40"},
+                                         {"1.005", "1", "1.01"},  // the double sits below the half
+                                         {"10", "0", "0.00"}})
+    EXPECT_EQ(InvoiceService::taxFor(*Money::parse(c.subtotal), *Money::parse(c.rate)).toString(2),
+              c.tax)
+        << c.subtotal;
 }
 
 TEST(InvoiceValues, NumbersDropTheLeadingDigits) {

@@ -205,6 +205,8 @@ class ItemDialogState : public State<ItemDialog> {
     TextStyle note = theme.bodySmall();
     note.color = theme.secondaryText();
     const bool perHour = unitType_ == ServiceUnitType::perHour;
+    // The drop-downs draw no label of their own.
+    TextStyle label = theme.bodyMedium();
 
     std::vector<DropdownMenuItem<ServiceUnitType>> unitItems;
     for (ServiceUnitType t : kServiceUnitTypes)
@@ -224,9 +226,7 @@ class ItemDialogState : public State<ItemDialog> {
            .value = partId_,
            .items = std::move(partItems),
            .onChanged = [this](std::optional<std::int64_t> id) { _choosePart(id); },
-           .decoration = {.labelText = "Linked part (optional)",
-                          .helperText = "Pulls material cost from inventory",
-                          .borderRadius = outline},
+           .decoration = {.borderRadius = outline},
            .isExpanded = true,
            .noValue = Text("None — enter cost manually")});
     }
@@ -267,6 +267,7 @@ class ItemDialogState : public State<ItemDialog> {
                    .controller = description_,
                    .decoration = {.labelText = "Description (optional)", .borderRadius = outline},
                    .maxLines = 2}),
+        Text("Pricing type", {.style = label}),
         DropdownButton<ServiceUnitType>(
             {.key = ValueKey("item-pricing"),
              .value = unitType_,
@@ -275,13 +276,16 @@ class ItemDialogState : public State<ItemDialog> {
                  [this](std::optional<ServiceUnitType> t) {
                    if (t) setState([&] { unitType_ = *t; });
                  },
-             .decoration = {.labelText = "Pricing type", .borderRadius = outline},
+             .decoration = {.borderRadius = outline},
              .isExpanded = true}),
         Text("Cost & margin", {.style = heading}),
         Text("Link a part for OEM cost, set a margin to compute the charge, or type the price "
              "yourself.",
              {.style = note}),
-        partMenu,
+        Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                .spacing = 4,
+                .children = {Text("Linked part (optional)", {.style = label}), partMenu,
+                             Text("Pulls material cost from inventory", {.style = note})}}),
         Row({.crossAxisAlignment = CrossAxisAlignment::start,
              .spacing = 12,
              .children = {Expanded({.child = number("item-cost", cost_,

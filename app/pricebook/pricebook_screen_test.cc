@@ -43,6 +43,7 @@ class FakePricebook : public PricebookService {
  public:
   base::Future<std::vector<ServiceItem>> listAllItems(std::optional<std::string> category) override {
     listed.push_back(category.value_or("(all)"));
+    if (listError) throw std::runtime_error(*listError);
     std::vector<ServiceItem> out;
     for (const auto& i : items)
       if (!category || i.category == *category) out.push_back(i);
@@ -101,7 +102,7 @@ class FakePricebook : public PricebookService {
   }
 
   std::vector<ServiceItem> items;
-  std::optional<std::string> saveError;
+  std::optional<std::string> saveError, listError;
   std::vector<std::string> listed;
   std::vector<NewServiceItem> created;
   std::vector<ServiceItem> updated;
@@ -228,6 +229,30 @@ TEST_F(PricebookScreenTest, TilesShowPriceUnitSubtitleAndTheInactiveLook) {
   t.tap(byKey("pricebook-menu-3"));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("Deactivate")));
+}
+
+TEST_F(PricebookScreenTest, AFailedLoadKeepsWhatIsShownAndReportsToTheErrorHook) {
+  service_.listError = "offline";
+  WidgetTester t;
+  open(t);
+  EXPECT_TRUE(t.exists(find::byKind("Progress")));
+  ASSERT_EQ(t.takeErrors().size(), 1u);
+
+  service_.listError.reset();
+  service_.items = {item(1, "Tires", "Rotation", "25")};
+  t.tap(byKey("pricebook-new"));
+  t.pumpAndSettle();
+  t.enterText(byKey("item-name"), "Balance");
+  t.tap(byKey("item-save"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("Rotation")));
+  // A failed reload after a toggle leaves the list as it was, without a message.
+  service_.listError = "offline";
+  choose(t, "pricebook-menu-1", "Deactivate");
+  EXPECT_NE(t.props<RawTextProps>(find::text("Rotation")).style.decoration,
+            TextDecoration::lineThrough);
+  EXPECT_EQ(snackText(t), "");
+  EXPECT_EQ(t.takeErrors().size(), 1u);
 }
 
 TEST_F(PricebookScreenTest, DeletingAsksFirstNamingTheItem) {

@@ -22,6 +22,7 @@
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
 #include "app/jobs/jobs/jobs_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
+#include "app/pricebook/pricebook_parts.h"
 #include "app/pricebook/pricebook_screen.h"
 #include "app/support/customer_support_screen.h"
 #include "app/user_data/profile_edit.h"
@@ -215,7 +216,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "OnboardingWizardWidget") return make<OnboardingWizardWidget>();
   if (screen == "AuditLogScreen") return make<AuditLogScreen>();
   if (screen == "RemoteLogViewerScreen") return make<RemoteLogViewerScreen>();
-  if (screen == "PricebookScreen") return make<PricebookScreen>();
+  if (screen == "PricebookScreen") return make<PricebookScreen>(nullptr, loadPricebookParts);
   if (screen == "HelpCenterScreen") return make<HelpCenterScreen>(params.getString("q"));
   if (screen == "CustomerSupportScreen") return make<CustomerSupportScreen>();
   if (screen == "JobsWidget") return make<JobsWidget>(params.getString("tab"));

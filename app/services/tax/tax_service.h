@@ -95,8 +95,9 @@ class TaxService {
   std::optional<std::string> currentOrganizationId_() const;
   // Forgets what was held for another organization than `orgId`.
   void adoptOrganization_(const std::string& orgId);
-  std::vector<TaxProfile> readLocalCopy_(const std::string& orgId) const;
-  void writeLocalCopy_(const std::string& orgId, const std::vector<TaxProfile>& profiles) const;
+  base::Future<std::vector<TaxProfile>> fetchProfiles_(std::string orgId);
+  base::Future<std::vector<TaxProfile>> readLocalCopy_(std::string orgId);
+  base::Future<void> writeLocalCopy_(std::string orgId, std::vector<TaxProfile> profiles);
   base::Future<void> migrateLegacyDefaultIntoProfile_(std::string orgId);
 
   std::string heldOrganizationId_;

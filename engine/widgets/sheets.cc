@@ -82,7 +82,8 @@ class DraggableSheetState : public State<DraggableSheetWidget> {
                                    .onPanEnd = [this](DragEndDetails) { settle(); },
                                    .child = std::move(content)})});
     if (keyboard > 0)
-      sheet = Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, keyboard), .child = std::move(sheet)});
+      sheet =
+          Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, keyboard), .child = std::move(sheet)});
     if (!p.expand) return sheet;
     return Column({.mainAxisAlignment = MainAxisAlignment::end,
                    .crossAxisAlignment = CrossAxisAlignment::stretch,

@@ -162,8 +162,8 @@ TEST(DraggableScrollableSheet, InAModalSheetStandsOnTheKeyboardAndDragsWithinThe
     double opened;
     std::vector<Step> steps;
   };
-  for (const Case& c : {Case{0, 920, {{-200, 950}, {600, 500}}},
-                        Case{300, 644, {{-200, 665}, {600, 350}}}}) {
+  for (const Case& c :
+       {Case{0, 920, {{-200, 950}, {600, 500}}}, Case{300, 644, {{-200, 665}, {600, 350}}}}) {
     WidgetTester t({.size = {600, 1000}});
     t.setViewInsets({0, 0, 0, c.keyboard});
     t.pumpWidget(Page(Builder({.builder = [](BuildContext& ctx) {
@@ -182,10 +182,11 @@ TEST(DraggableScrollableSheet, InAModalSheetStandsOnTheKeyboardAndDragsWithinThe
                                  .expand = false,
                                  .builder = [](BuildContext&, std::shared_ptr<ScrollController> s) {
                                    return Column(
-                                       {.children = {Text("grab"),
-                                                     Expanded({.child = ListView(
-                                                         {.controller = s,
-                                                          .children = {Text("sheet body")}})})}});
+                                       {.children = {
+                                            Text("grab"),
+                                            Expanded({.child = ListView(
+                                                          {.controller = s,
+                                                           .children = {Text("sheet body")}})})}});
                                  }});
                           },
                       .isScrollControlled = true,
@@ -195,8 +196,7 @@ TEST(DraggableScrollableSheet, InAModalSheetStandsOnTheKeyboardAndDragsWithinThe
     }})));
     t.tap(find::text("Open"));
     auto rect = [&] {
-      return laidOutRect(
-          t.findOne(find::ancestor(find::text("grab"), find::byKind("SizedBox"))));
+      return laidOutRect(t.findOne(find::ancestor(find::text("grab"), find::byKind("SizedBox"))));
     };
     ASSERT_TRUE(rect());
     EXPECT_NEAR(rect()->height, c.opened, 0.5) << "keyboard " << c.keyboard;
@@ -233,8 +233,8 @@ TEST(ModalBottomSheet, ADownwardDragPastAThirdClosesItAndAShortOneSpringsBack) {
                                    *context,
                                    {.builder =
                                         [](BuildContext&) {
-                                          return SizedBox({.height = 600,
-                                                           .child = Center(Text("sheet body"))});
+                                          return SizedBox(
+                                              {.height = 600, .child = Center(Text("sheet body"))});
                                         },
                                     .isScrollControlled = true,
                                     .enableDrag = c.enableDrag});

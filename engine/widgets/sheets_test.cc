@@ -233,8 +233,8 @@ TEST(ModalBottomSheet, ADownwardDragPastAThirdClosesItAndAShortOneSpringsBack) {
                                    *context,
                                    {.builder =
                                         [](BuildContext&) {
-                                          return SizedBox(
-                                              {.height = 600, .child = Center(Text("sheet body"))});
+                                          return SizedBox({.height = 600,
+                                                           .child = Center(Text("sheet body"))});
                                         },
                                     .isScrollControlled = true,
                                     .enableDrag = c.enableDrag});

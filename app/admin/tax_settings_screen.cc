@@ -492,14 +492,14 @@ class TaxSettingsScreenState : public State<TaxSettingsScreen> {
                                           "profile to one of your company locations (Settings → "
                                           "Shop locations). Rates stack on the taxable subtotal.",
                                           {.style = theme.bodyMedium()})})}})}));
-    children.push_back(Align(
-        {.alignment = Alignments::centerLeft,
-         .child = TextButton({.key = ValueKey("tax-settings-locations"),
-                              .onPressed = [this, ctx] { actions_.openLocations(*ctx); },
-                              .child = Row({.mainAxisSize = MainAxisSize::min,
-                                            .spacing = 6,
-                                            .children = {Icon(Icons::storefront),
-                                                         Text("Manage company locations")}})})}));
+    children.push_back(
+        Row({.children = {
+                 TextButton({.key = ValueKey("tax-settings-locations"),
+                             .onPressed = [this, ctx] { actions_.openLocations(*ctx); },
+                             .child = Row({.mainAxisSize = MainAxisSize::min,
+                                           .spacing = 6,
+                                           .children = {Icon(Icons::storefront),
+                                                        Text("Manage company locations")}})})}}));
     if (profiles_.empty()) {
       children.push_back(Padding(
           {.padding = EdgeInsets::symmetric(16, 32),

@@ -134,13 +134,18 @@ class TaxProfileEditorSheetState : public State<TaxProfileEditorSheet> {
            return Container(
                {.decoration = BoxDecoration{.color = theme.secondaryBackground(),
                                             .borderRadius = BorderRadius{16, 16, 0, 0}},
-                .child = SingleChildScrollView(
-                    {.key = ValueKey("tax-editor"),
-                     .controller = std::move(scroll),
-                     .padding = EdgeInsets::fromLTRB(20, 8, 20, 24),
-                     .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                      .mainAxisSize = MainAxisSize::min,
-                                      .children = content(theme, ctx)})})});
+                .child = Column(
+                    {.crossAxisAlignment = CrossAxisAlignment::stretch,
+                     .children = {
+                         header(theme),
+                         Expanded({.child = SingleChildScrollView(
+                                       {.key = ValueKey("tax-editor"),
+                                        .controller = std::move(scroll),
+                                        .padding = EdgeInsets::fromLTRB(20, 0, 20, 24),
+                                        .child = Column(
+                                            {.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                             .mainAxisSize = MainAxisSize::min,
+                                             .children = content(theme, ctx)})})})}})});
          }});
   }
 
@@ -193,6 +198,25 @@ class TaxProfileEditorSheetState : public State<TaxProfileEditorSheet> {
     return out;
   }
 
+  // The grab handle and the title stay put: dragging them resizes the sheet.
+  Widget header(const WexloomTheme& theme) {
+    return Padding(
+        {.key = ValueKey("tax-editor-header"),
+         .padding = EdgeInsets::fromLTRB(20, 8, 20, 12),
+         .child = Column(
+             {.crossAxisAlignment = CrossAxisAlignment::stretch,
+              .mainAxisSize = MainAxisSize::min,
+              .children = {
+                  Center(Container(
+                      {.decoration = BoxDecoration{.color = theme.alternate(),
+                                                   .borderRadius = BorderRadius::circular(2)},
+                       .width = 40,
+                       .height = 4,
+                       .margin = EdgeInsets::fromLTRB(0, 4, 0, 12)})),
+                  Text(widget().profile ? "Edit tax profile" : "New tax profile",
+                       {.style = theme.headlineSmall()})}})});
+  }
+
   std::vector<Widget> content(const WexloomTheme& theme, BuildContext* ctx) {
     auto redraw = [this](const std::string&) { setState(); };
     auto input = [&](const char* key, const char* label, std::shared_ptr<TextEditingController> c,
@@ -213,15 +237,6 @@ class TaxProfileEditorSheetState : public State<TaxProfileEditorSheet> {
     };
 
     std::vector<Widget> out;
-    out.push_back(
-        Center(Container({.decoration = BoxDecoration{.color = theme.alternate(),
-                                                      .borderRadius = BorderRadius::circular(2)},
-                          .width = 40,
-                          .height = 4,
-                          .margin = EdgeInsets::fromLTRB(0, 4, 0, 12)})));
-    out.push_back(Text(widget().profile ? "Edit tax profile" : "New tax profile",
-                       {.style = theme.headlineSmall()}));
-    out.push_back(SizedBox({.height = 12}));
     out.push_back(input("tax-editor-name", "Profile name", nameCtrl_, "e.g. Phoenix AZ · job sites",
                         1, redraw));
     out.push_back(SizedBox({.height = 8}));

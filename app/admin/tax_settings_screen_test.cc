@@ -160,6 +160,25 @@ TEST_F(TaxSettingsScreenTest, SavingAnUntouchedNewProfileStoresTheStartingValues
   EXPECT_EQ(t.count(find::descendant(card, find::text("0%"))), 3u) << "two rates and combined";
 }
 
+TEST_F(TaxSettingsScreenTest, TheSheetOpensAt92PercentAndItsHeaderDragsItWithinItsLimits) {
+  WidgetTester t({.size = {1000, 1000}});
+  open(t);
+  t.tap(find::byKey(ValueKey("tax-settings-add")));
+  t.pumpAndSettle();
+  Finder header = find::byKey(ValueKey("tax-editor-header"));
+  auto top = [&] { return laidOutRect(t.findOne(header))->top; };
+  EXPECT_NEAR(top(), 80, 0.5);
+  struct Step {
+    double dragBy, top;
+  };
+  for (Step s : {Step{200, 280}, Step{-1000, 50}, Step{2000, 500}}) {
+    t.drag(header, {0, s.dragBy});
+    t.pumpAndSettle();
+    ASSERT_TRUE(t.exists(header)) << "still open after a drag by " << s.dragBy;
+    EXPECT_NEAR(top(), s.top, 0.5) << "after a drag by " << s.dragBy;
+  }
+}
+
 TEST_F(TaxSettingsScreenTest, TypedRatesSaveAsFractionsClampedAndBlankRowsAreDropped) {
   struct Row {
     const char* name;

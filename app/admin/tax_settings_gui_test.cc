@@ -76,7 +76,8 @@ TEST(TaxSettingsGuiTest, TheListAndTheEditorInLightAndDark) {
       auto shot = ui::testing::capture(
           themed(b, make<TaxSettingsScreen>(actions)),
           out(std::string(editor ? "tax-profile-editor-" : "tax-settings-") + name + ".png"),
-          {1000, 820}, editor ? std::function<void(Element&)>(openPhoenix) : nullptr);
+          editor ? Size{1000, 1500} : Size{1000, 820},
+          editor ? std::function<void(Element&)>(openPhoenix) : nullptr);
       EXPECT_GT(shot.width, 0);
       EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
     }

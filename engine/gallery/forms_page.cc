@@ -9,6 +9,7 @@
 #include "engine/widgets/form.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
+#include "engine/widgets/toggle_list_tiles.h"
 
 namespace {
 
@@ -88,6 +89,20 @@ class FormsPageState : public State<FormsPage> {
                 TextField({.controller = busyText_,
                            .decoration = {.labelText = "Part number"},
                            .busy = true}),
+                TextField({.decoration = {.labelText = "Rate", .suffixText = "%"}}),
+                CheckboxListTile({.value = taxParts_,
+                                  .onChanged =
+                                      [this](std::optional<bool> v) {
+                                        setState([&] { taxParts_ = v.value_or(false); });
+                                      },
+                                  .title = Text("Parts / materials"),
+                                  .subtitle = Text("A tap anywhere on the row flips the box"),
+                                  .controlAffinity = ListTileControlAffinity::leading}),
+                SwitchListTile({.value = reminders_,
+                                .onChanged = [this](bool v) { setState([&] { reminders_ = v; }); },
+                                .title = Text("Visit reminders"),
+                                .subtitle = Text("Sent the day before"),
+                                .secondary = Icon(Icons::notifications)}),
                 FormField<bool>(
                     {.validator = [](const bool& v) -> std::optional<std::string> {
                        if (!v) return std::string("Accept the terms to go on");
@@ -126,6 +141,8 @@ class FormsPageState : public State<FormsPage> {
   std::shared_ptr<TextEditingController> date_;
   std::shared_ptr<TextEditingController> search_;
   std::shared_ptr<TextEditingController> busyText_;
+  bool taxParts_ = true;
+  bool reminders_ = false;
 };
 
 std::shared_ptr<StateBase> FormsPage::createState() const {

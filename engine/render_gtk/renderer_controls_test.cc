@@ -9,6 +9,7 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/input.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/segmented_button.h"
 #include "engine/widgets/slider.h"
 #include "engine/widgets/text.h"
 
@@ -80,6 +81,47 @@ TEST_F(RendererTest, TogglesShowTheValueTheAppKeeps) {
     EXPECT_EQ(screen.checked, expected);
     EXPECT_EQ(boxOn(), expected);
     EXPECT_EQ(switchOn(), expected);
+  }
+}
+
+// Segments are toggle buttons showing their label, one control; only the chosen one is down,
+// also after a click on the one already chosen.
+TEST_F(RendererTest, ASegmentedButtonShowsItsSegmentsAndTheChoiceTheAppKeeps) {
+  class Choice : public StatefulWidget {
+   public:
+    std::shared_ptr<StateBase> createState() const override {
+      struct S : State<Choice> {
+        std::string chosen = "customer";
+        Widget build(BuildContext&) override {
+          return SegmentedButton({.segments = {{.value = "shop", .label = "Our shop"},
+                                               {.value = "customer", .label = "Customer"},
+                                               {.value = "either", .label = "Either"}},
+                                  .selected = {chosen},
+                                  .onSelectionChanged = [this](std::vector<std::string> v) {
+                                    setState([&] { chosen = v.front(); });
+                                  }});
+        }
+      };
+      return std::make_shared<S>();
+    }
+  };
+  embedder_->run(make<Choice>());
+  settle();
+  auto buttons = widgetsOfType(host_, GTK_TYPE_TOGGLE_BUTTON);
+  ASSERT_EQ(buttons.size(), 3u);
+  for (const char* label : {"Our shop", "Customer", "Either"})
+    EXPECT_NE(labelWithText(host_, label), nullptr) << label;
+  auto down = [&] {
+    std::string out;
+    for (GtkWidget* b : buttons)
+      out += gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(b)) ? "1" : "0";
+    return out;
+  };
+  EXPECT_EQ(down(), "010");
+  for (auto [click, after] : {std::pair{0, "100"}, std::pair{0, "100"}, std::pair{2, "001"}}) {
+    gtk_button_clicked(GTK_BUTTON(buttons[click]));
+    settle();
+    EXPECT_EQ(down(), after) << "after a click on segment " << click;
   }
 }
 

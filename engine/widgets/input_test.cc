@@ -247,6 +247,25 @@ TEST(TextFields, WithoutANativeEditorAClickFocusesTheFieldAndPutsTheCaretUnderTh
   EXPECT_EQ(c->text().find('_'), std::size_t(caret));
 }
 
+TEST(TextFields, APrefixOrSuffixTextShowsBesideTheTextUnlessAnIconTakesItsPlace) {
+  WidgetTester t;
+  t.pumpWidget(App({.home = Scaffold({.body = Column({.children = {
+      TextField({.key = ValueKey("rate"), .decoration = {.labelText = "Rate", .suffixText = "%"}}),
+      TextField({.key = ValueKey("price"), .decoration = {.prefixText = "$"}}),
+      TextField({.key = ValueKey("icon"),
+                 .decoration = {.suffixText = "kg", .suffixIcon = Icon(Icons::search)}}),
+  }})})}));
+  auto rect = [&](const Finder& f) { return *laidOutRect(t.findOne(f)); };
+  Finder percent = find::descendant(find::byKey(ValueKey("rate")), find::text("%"));
+  Finder dollar = find::descendant(find::byKey(ValueKey("price")), find::text("$"));
+  ASSERT_TRUE(t.exists(percent));
+  ASSERT_TRUE(t.exists(dollar));
+  auto middle = [&](const Finder& f) { return rect(f).left + rect(f).width / 2; };
+  EXPECT_GT(middle(percent), middle(find::byKey(ValueKey("rate")))) << "at the end";
+  EXPECT_LT(middle(dollar), middle(find::byKey(ValueKey("price")))) << "at the start";
+  EXPECT_FALSE(t.exists(find::descendant(find::byKey(ValueKey("icon")), find::text("kg"))));
+}
+
 TEST(Focus, KeysBubbleFromTheFocusedNodeUntilOneHandlesThem) {
   WidgetTester t;
   std::vector<std::string> seen;

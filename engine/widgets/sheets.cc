@@ -65,7 +65,10 @@ class DraggableSheetState : public State<DraggableSheetWidget> {
 
   Widget build(BuildContext& c) override {
     const auto& p = widget().props;
-    height_ = MediaQuery::sizeOf(c).height;
+    // The sheet stands on an on-screen keyboard: its sizes are shares of the height above it.
+    const MediaQueryData& media = MediaQuery::of(c);
+    double keyboard = std::max(0.0, media.viewInsets.bottom);
+    height_ = std::max(0.0, media.size.height - keyboard);
     Widget content = p.builder ? p.builder(c, scroll_) : nullptr;
     Widget sheet = SizedBox(
         {.height = size_->value() * height_,
@@ -78,6 +81,9 @@ class DraggableSheetState : public State<DraggableSheetWidget> {
                                        },
                                    .onPanEnd = [this](DragEndDetails) { settle(); },
                                    .child = std::move(content)})});
+    if (keyboard > 0)
+      sheet =
+          Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, keyboard), .child = std::move(sheet)});
     if (!p.expand) return sheet;
     return Column({.mainAxisAlignment = MainAxisAlignment::end,
                    .crossAxisAlignment = CrossAxisAlignment::stretch,

@@ -61,7 +61,8 @@ struct DraggableScrollableSheetProps {
   // its largest size. Dragging the sheet resizes it.
   ScrollableWidgetBuilder builder;
 };
-// Anchored to the bottom; its height is its size times the window's height.
+// Anchored to the bottom; its height is its size times the window's height. An on-screen keyboard
+// lifts it: then the sizes are shares of the height above the keyboard.
 Widget DraggableScrollableSheet(DraggableScrollableSheetProps p);
 
 struct SimpleDialogOptionProps {

@@ -152,6 +152,63 @@ TEST(DraggableScrollableSheet, InAModalSheetTakesItsShareOfTheWindowOnlyWhenScro
   }
 }
 
+TEST(DraggableScrollableSheet, InAModalSheetStandsOnTheKeyboardAndDragsWithinTheRoomAboveIt) {
+  // 92 % of the window between 50 % and 95 %, as the editors use it; the sizes follow the keyboard.
+  struct Step {
+    double dragBy, height;
+  };
+  struct Case {
+    double keyboard;
+    double opened;
+    std::vector<Step> steps;
+  };
+  for (const Case& c :
+       {Case{0, 920, {{-200, 950}, {600, 500}}}, Case{300, 644, {{-200, 665}, {600, 350}}}}) {
+    WidgetTester t({.size = {600, 1000}});
+    t.setViewInsets({0, 0, 0, c.keyboard});
+    t.pumpWidget(Page(Builder({.builder = [](BuildContext& ctx) {
+      BuildContext* page = &ctx;
+      return TextButton(
+          {.onPressed =
+               [page] {
+                 base::unawaited(showModalBottomSheet<bool>(
+                     *page,
+                     {.builder =
+                          [](BuildContext&) {
+                            return DraggableScrollableSheet(
+                                {.initialChildSize = 0.92,
+                                 .minChildSize = 0.5,
+                                 .maxChildSize = 0.95,
+                                 .expand = false,
+                                 .builder = [](BuildContext&, std::shared_ptr<ScrollController> s) {
+                                   return Column(
+                                       {.children = {
+                                            Text("grab"),
+                                            Expanded({.child = ListView(
+                                                          {.controller = s,
+                                                           .children = {Text("sheet body")}})})}});
+                                 }});
+                          },
+                      .isScrollControlled = true,
+                      .enableDrag = false}));
+               },
+           .child = Text("Open")});
+    }})));
+    t.tap(find::text("Open"));
+    auto rect = [&] {
+      return laidOutRect(t.findOne(find::ancestor(find::text("grab"), find::byKind("SizedBox"))));
+    };
+    ASSERT_TRUE(rect());
+    EXPECT_NEAR(rect()->height, c.opened, 0.5) << "keyboard " << c.keyboard;
+    EXPECT_NEAR(rect()->top + rect()->height, 1000 - c.keyboard, 0.5) << "standing on it";
+    for (Step s : c.steps) {
+      t.drag(find::text("grab"), {0, s.dragBy});
+      EXPECT_NEAR(rect()->height, s.height, 0.5)
+          << "keyboard " << c.keyboard << ", after a drag by " << s.dragBy;
+    }
+  }
+}
+
 TEST(ModalBottomSheet, ADownwardDragPastAThirdClosesItAndAShortOneSpringsBack) {
   struct Case {
     const char* name;

@@ -84,7 +84,7 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     // Icons and labels are children so that they can be found and tapped.
     SlotChildren kids;
     auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };
-    add(p.decoration.prefixIcon, "prefixIcon");
+    add(prefix(theme), "prefixIcon");
     add(suffix(theme), "suffixIcon");
     if (!p.decoration.labelText.empty()) add(Text(p.decoration.labelText), "label");
     if (p.decoration.errorText) {
@@ -163,7 +163,18 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     if (p.clearButton && p.enabled && !p.readOnly && !isBlank(controller_->text()))
       return IconButton({.onPressed = [this] { clear(); },
                          .child = Icon(Icons::close, {.size = 20})});
-    return p.decoration.suffixIcon;
+    if (p.decoration.suffixIcon || p.decoration.suffixText.empty()) return p.decoration.suffixIcon;
+    return affix(theme, p.decoration.suffixText);
+  }
+  // A prefix or suffix text (a unit, a currency sign) takes the place of a missing icon.
+  Widget prefix(const ThemeData& theme) {
+    const auto& d = widget().props.decoration;
+    if (d.prefixIcon || d.prefixText.empty()) return d.prefixIcon;
+    return affix(theme, d.prefixText);
+  }
+  static Widget affix(const ThemeData& theme, const std::string& text) {
+    return Padding({.padding = EdgeInsets::symmetric(6, 0),
+                    .child = Text(text, {.style = TextStyle{.color = theme.colorScheme.outline}})});
   }
   static bool isBlank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;

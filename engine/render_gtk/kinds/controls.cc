@@ -93,6 +93,22 @@ void onToggled(GtkToggleButton*, gpointer data) {
   if (!h->renderer->syncing()) dispatchTap(h);
 }
 
+// A segment the user clicked: it shows the engine's value until the engine changes it, so a
+// click on the chosen segment, which changes nothing, leaves it down.
+void onSegmentToggled(GtkToggleButton* button, gpointer data) {
+  static bool restoring = false;
+  auto* h = static_cast<Hook*>(data);
+  if (restoring || h->renderer->syncing()) return;
+  RenderElement* e = elementOf(h);
+  auto* p = e ? e->propsAs<ToggleProps>() : nullptr;
+  if (p) {
+    restoring = true;
+    gtk_toggle_button_set_active(button, p->value.value_or(false));
+    restoring = false;
+  }
+  dispatchTap(h);
+}
+
 gboolean onSwitchStateSet(GtkSwitch*, gboolean, gpointer data) {
   auto* h = static_cast<Hook*>(data);
   if (!h->renderer->syncing()) dispatchTap(h);
@@ -297,11 +313,26 @@ void createToggle(KindContext& cx, NativeNode& n, RenderElement* e) {
     n.outer = gtk_switch_new();
     gtk_widget_set_valign(n.outer, GTK_ALIGN_CENTER);
     n.handlers.push_back(connectHook(n.outer, "state-set", onSwitchStateSet, hook(r, id)));
+  } else if (p && p->type == ToggleProps::Type::radio && !e->renderWidget().children().empty()) {
+    // A choice that shows its own content (a segment of a segmented button) is a toggle button.
+    n.outer = gtk_toggle_button_new();
+    n.host = newBox(GTK_ORIENTATION_HORIZONTAL);
+    gtk_widget_set_halign(n.host, GTK_ALIGN_CENTER);
+    gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+    n.handlers.push_back(connectHook(n.outer, "toggled", onSegmentToggled, hook(r, id)));
   } else {
     n.outer = p && p->type == ToggleProps::Type::radio ? gtk_radio_button_new(nullptr)
                                                        : gtk_check_button_new();
     n.handlers.push_back(connectHook(n.outer, "toggled", onToggled, hook(r, id)));
   }
+}
+
+// The segments side by side, joined into one control by the theme.
+void createSegmented(KindContext&, NativeNode& n, RenderElement*) {
+  n.outer = newBox(GTK_ORIENTATION_HORIZONTAL);
+  gtk_box_set_homogeneous(GTK_BOX(n.outer), TRUE);
+  gtk_style_context_add_class(gtk_widget_get_style_context(n.outer), "linked");
+  n.host = n.outer;
 }
 
 void updateToggle(KindContext&, NativeNode& n, RenderElement*, const ToggleProps& p) {
@@ -358,6 +389,7 @@ void addControlKinds(KindTable& t) {
   t["Button"] = {.create = createButton, .update = withProps<ButtonProps, updateButton>};
   t["EditableText"] = {.create = createEntry, .update = withProps<EditableTextProps, updateEntry>};
   t["Toggle"] = {.create = createToggle, .update = withProps<ToggleProps, updateToggle>};
+  t["SegmentedButton"] = {.create = createSegmented};
   t["Slider"] = {.create = createSlider, .update = withProps<SliderProps, updateSlider>};
   t["Dropdown"] = {.create = createDropdown, .update = updateDropdown, .followsWindowTheme = true};
 }

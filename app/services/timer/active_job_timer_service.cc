@@ -138,10 +138,8 @@ base::Future<void> ActiveJobTimerService::initialize() {
     const std::int64_t shift =
         (clock.utcMicros() - *savedWallUs_) - (clock.bootMicros() - *savedBootUs_);
     if (std::llabs(shift) > kClockChangeUs) {
-      state_ = state_.copyWith({.startedAt = shifted(state_.startedAt, shift),
-                                .sessionStartedAt = shifted(state_.sessionStartedAt, shift),
-                                .pausedAt = shifted(state_.pausedAt, shift)});
       try {
+        co_await shiftAnchors(shift);
         co_await save();
       } catch (...) {
         base::debugConsole("ActiveJobTimerService._load: " + errorText());
@@ -573,6 +571,24 @@ base::Future<bool> ActiveJobTimerService::hydrateFromCloud(std::string jobId) {
   }
 }
 
+// Moves every running anchor by a wall-clock change so that work keeps its true length; the open
+// interval of the timed session moves with the state.
+base::Future<void> ActiveJobTimerService::shiftAnchors(std::int64_t shiftUs) {
+  state_ = state_.copyWith({.startedAt = shifted(state_.startedAt, shiftUs),
+                            .sessionStartedAt = shifted(state_.sessionStartedAt, shiftUs),
+                            .pausedAt = shifted(state_.pausedAt, shiftUs)});
+  auto db = env_.database ? env_.database() : nullptr;
+  if (!db || !state_.sessionId || state_.sessionId->empty()) co_return;
+  try {
+    co_await db->rawUpdate(
+        "UPDATE local_job_intervals SET start_time = start_time + ?\n"
+        "WHERE session_id = ? AND end_time IS NULL",
+        sqlite::Args{shiftUs / 1000, *state_.sessionId});
+  } catch (...) {
+    base::debugConsole("ActiveJobTimerService.checkClockChange: " + errorText());
+  }
+}
+
 base::Future<bool> ActiveJobTimerService::checkClockChange() {
   auto& clock = base::Clock::current();
   const std::int64_t wall = clock.utcMicros();
@@ -581,21 +597,7 @@ base::Future<bool> ActiveJobTimerService::checkClockChange() {
   lastWallUs_ = wall;
   lastBootUs_ = boot;
   if (std::llabs(shift) <= kClockChangeUs || !state_.hasActiveJob()) co_return false;
-  state_ = state_.copyWith({.startedAt = shifted(state_.startedAt, shift),
-                            .sessionStartedAt = shifted(state_.sessionStartedAt, shift),
-                            .pausedAt = shifted(state_.pausedAt, shift)});
-  // The open interval of the timed session moves with it, so the rows keep the true length.
-  auto db = env_.database ? env_.database() : nullptr;
-  if (db && state_.sessionId && !state_.sessionId->empty()) {
-    try {
-      co_await db->rawUpdate(
-          "UPDATE local_job_intervals SET start_time = start_time + ?\n"
-          "WHERE session_id = ? AND end_time IS NULL",
-          sqlite::Args{shift / 1000, *state_.sessionId});
-    } catch (...) {
-      base::debugConsole("ActiveJobTimerService.checkClockChange: " + errorText());
-    }
-  }
+  co_await shiftAnchors(shift);
   try {
     co_await commit(state_, true, false);
   } catch (...) {

@@ -116,6 +116,7 @@ class ActiveJobTimerService : public base::ChangeNotifier {
   void showSurfaces();
   void dismissSurfaces();
   base::Future<void> recoverFromIntervals();
+  base::Future<void> shiftAnchors(std::int64_t shiftUs);
   void startClockWatch();
   void noteClock();
 

@@ -423,7 +423,7 @@ base::Future<void> ActiveJobTimerService::syncCloud() {
   bool written = false;
   std::string firstError;
   try {
-    auto q = client->from("active_job_timers");
+    auto q = client->from(env_.table);
     q.upsert(row, "user_id");
     co_await base::timeout(q.execute(), kCloudLimit);
     written = true;
@@ -434,7 +434,7 @@ base::Future<void> ActiveJobTimerService::syncCloud() {
     if (firstError.find("23505") != std::string::npos ||
         firstError.find("active_job_timers_user_id_key") != std::string::npos) {
       try {
-        auto q = client->from("active_job_timers");
+        auto q = client->from(env_.table);
         q.update(row).eq("user_id", *user);
         co_await base::timeout(q.execute(), kCloudLimit);
         written = true;
@@ -446,7 +446,7 @@ base::Future<void> ActiveJobTimerService::syncCloud() {
         base::Json older = row;
         older.erase("paused_at");
         older.erase("session_started_at");
-        auto q = client->from("active_job_timers");
+        auto q = client->from(env_.table);
         q.upsert(older, "user_id");
         co_await base::timeout(q.execute(), kCloudLimit);
         written = true;
@@ -472,7 +472,7 @@ base::Future<void> ActiveJobTimerService::clearCloud() {
   const auto user = env_.userId ? env_.userId() : std::nullopt;
   if (!env_.isOnline || !env_.isOnline() || !user || !ownedByCurrentUser()) co_return;
   try {
-    auto remove = env_.backend()->from("active_job_timers");
+    auto remove = env_.backend()->from(env_.table);
     remove.deleteRows().eq("user_id", *user);
     // A stop from an offline spell removes only the session it stopped, not a later one.
     if (stoppedSessionId_) remove.eq("session_id", *stoppedSessionId_);
@@ -502,7 +502,7 @@ base::Future<bool> ActiveJobTimerService::hydrateFromCloud(std::string jobId) {
       co_await pushPending();
       co_return false;
     }
-    auto q = env_.backend()->from("active_job_timers");
+    auto q = env_.backend()->from(env_.table);
     q.select("*").eq("user_id", *user).limit(1);
     const base::Json rows = co_await base::timeout(q.execute(), kHydrateLimit);
     const ActiveJobTimerState current = state();

@@ -49,6 +49,7 @@ class ActiveJobTimerService : public base::ChangeNotifier {
     // The local database holding the job sessions and intervals; null when none is open.
     std::function<std::shared_ptr<sqlite::Database>()> database;
     std::shared_ptr<JobTimerSurfaces> surfaces;  // null: nothing shown
+    std::string table = "active_job_timers";
   };
   static Environment appEnvironment();
 

@@ -74,6 +74,8 @@ ActiveJobTimerService& ActiveJobTimerService::instance() {
 ActiveJobTimerService::ActiveJobTimerService(Environment environment)
     : env_(std::move(environment)) {}
 
+ActiveJobTimerService::~ActiveJobTimerService() = default;
+
 base::Future<std::shared_ptr<prefs::Preferences>> ActiveJobTimerService::preferences() {
   if (env_.preferences) co_return env_.preferences;
   co_return co_await prefs::Preferences::getInstance();

@@ -55,6 +55,10 @@ class ActiveJobTimerService : public base::ChangeNotifier {
 
   static ActiveJobTimerService& instance();
   explicit ActiveJobTimerService(Environment environment);
+  ~ActiveJobTimerService() override;
+
+  // The notification service installs itself here before initialize().
+  void setSurfaces(std::shared_ptr<JobTimerSurfaces> surfaces) { env_.surfaces = std::move(surfaces); }
 
   static constexpr const char* kPrefKey = "active_job_timer_state_v1";
   static constexpr base::Duration kCloudLimit = std::chrono::seconds(5);

@@ -152,5 +152,36 @@ TEST_F(ActiveJobTimerServiceTest, OperationsInTheWrongPhaseChangeAndWriteNothing
   EXPECT_EQ(service().state().pauseKind, "break");
 }
 
+class RecordingSurfaces : public JobTimerSurfaces {
+ public:
+  base::Future<void> initialize() override {
+    calls.push_back("initialize");
+    co_return;
+  }
+  base::Future<void> show(const ActiveJobTimerState& state) override {
+    calls.push_back(state.isPaused ? "show paused" : "show running");
+    co_return;
+  }
+  base::Future<void> dismiss() override {
+    calls.push_back("dismiss");
+    co_return;
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(ActiveJobTimerServiceTest, TheSurfacesFollowTheTimer) {
+  auto surfaces = std::make_shared<RecordingSurfaces>();
+  service().setSurfaces(surfaces);
+  saved(kRunning);  // a timer running when the app closed is shown again at start-up
+  wait(service().pause("break"));
+  wait(service().retargetClient("C2"));  // nothing new to show
+  wait(service().resume());
+  wait(service().stop());
+  base::drainPendingTasks();
+  EXPECT_EQ(surfaces->calls, (std::vector<std::string>{"initialize", "show running", "show paused",
+                                                       "show running", "dismiss"}));
+  service().setSurfaces(nullptr);
+}
+
 }  // namespace
 }  // namespace app

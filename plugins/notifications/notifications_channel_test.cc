@@ -1,0 +1,3 @@
+#include "plugins/notifications/notifications_channel.h"
+
+#include <gtest/gtest.h>

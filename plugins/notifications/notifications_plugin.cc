@@ -6,5 +6,5 @@
 
 void notifications_plugin_register_with_registrar(UiPluginRegistrar* registrar) {
   plugins::serveNotifications(plugins::channelFor(registrar),
-                              std::make_shared<notifications::FreedesktopNotifications>("Oskendel"));
+                              std::make_shared<notifications::FreedesktopNotifications>("Baltrune"));
 }

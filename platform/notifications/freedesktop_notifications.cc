@@ -91,8 +91,7 @@ struct FreedesktopNotifications::Shared : std::enable_shared_from_this<Shared> {
   void listen() {
     auto* weak = new std::weak_ptr<Shared>(shared_from_this());
     signals = g_dbus_connection_signal_subscribe(
-        connection, nullptr, kInterface, nullptr, kObjectPath, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE,
+        connection, nullptr, kInterface, nullptr, kObjectPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
            GVariant* parameters, gpointer data) {
           auto self = static_cast<std::weak_ptr<Shared>*>(data)->lock();
@@ -102,8 +101,7 @@ struct FreedesktopNotifications::Shared : std::enable_shared_from_this<Shared> {
   }
 
   void onSignal(const std::string& signal, GVariant* parameters) {
-    if (signal == "ActionInvoked" &&
-        g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+    if (signal == "ActionInvoked" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
       guint32 serverId;
       const gchar* key;
       g_variant_get(parameters, "(u&s)", &serverId, &key);
@@ -131,11 +129,11 @@ struct FreedesktopNotifications::Shared : std::enable_shared_from_this<Shared> {
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&hints, "{sv}", "resident", g_variant_new_boolean(TRUE));
-    Reply reply = co_await callServer(
-        bus, "Notify",
-        g_variant_new("(susss^asa{sv}i)", appName.c_str(), replaces, "", n.title.c_str(),
-                      n.body.c_str(), actions, &hints, 0),
-        G_VARIANT_TYPE("(u)"));
+    Reply reply =
+        co_await callServer(bus, "Notify",
+                            g_variant_new("(susss^asa{sv}i)", appName.c_str(), replaces, "",
+                                          n.title.c_str(), n.body.c_str(), actions, &hints, 0),
+                            G_VARIANT_TYPE("(u)"));
     guint32 serverId;
     g_variant_get(reply.get(), "(u)", &serverId);
     if (replaces && replaces != serverId) shownAs.erase(replaces);
@@ -171,8 +169,7 @@ struct FreedesktopNotifications::Shared : std::enable_shared_from_this<Shared> {
   }
 };
 
-FreedesktopNotifications::FreedesktopNotifications(std::string appName,
-                                                   GDBusConnection* connection)
+FreedesktopNotifications::FreedesktopNotifications(std::string appName, GDBusConnection* connection)
     : shared_(std::make_shared<Shared>()) {
   shared_->appName = std::move(appName);
   if (connection) shared_->connection = G_DBUS_CONNECTION(g_object_ref(connection));

@@ -84,7 +84,8 @@ TEST_F(FreedesktopNotificationsTest, AClickHandsBackThePayloadOnlyToTheProcessTh
   std::vector<Activation> got;
   auto sub = mine->activations().listen([&](const Activation& a) { got.push_back(a); });
   std::vector<Activation> theirsGot;
-  auto theirSub = theirs->activations().listen([&](const Activation& a) { theirsGot.push_back(a); });
+  auto theirSub =
+      theirs->activations().listen([&](const Activation& a) { theirsGot.push_back(a); });
 
   auto next = mine->activations().first();
   server().click(server().notifyCalls()[0].serverId);

@@ -36,7 +36,6 @@ base::Future<void> ChannelNotifications::withdraw(int id) {
 
 base::Stream<notifications::Activation> ChannelNotifications::activations() {
   if (!shared_->answering) {
-    shared_->answering = true;
     std::weak_ptr<Shared> weak = shared_;
     ui::MethodChannel(kNotificationsChannel, shared_->endpoint)
         .setMethodCallHandler([weak](const ui::MethodCall& call) {
@@ -48,6 +47,8 @@ base::Stream<notifications::Activation> ChannelNotifications::activations() {
           if (auto shared = weak.lock()) shared->activations.add(a);
           return base::Future<base::Json>::ready(nullptr);
         });
+    // Only once it took: without an engine the next call tries again.
+    shared_->answering = true;
   }
   return shared_->activations.stream();
 }

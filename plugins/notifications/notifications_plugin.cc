@@ -5,6 +5,7 @@
 #include "plugins/support/plugin_support.h"
 
 void notifications_plugin_register_with_registrar(UiPluginRegistrar* registrar) {
-  plugins::serveNotifications(plugins::channelFor(registrar),
-                              std::make_shared<notifications::FreedesktopNotifications>("Baltrune"));
+  plugins::serveNotifications(
+      plugins::channelFor(registrar),
+      std::make_shared<notifications::FreedesktopNotifications>("Baltrune"));
 }

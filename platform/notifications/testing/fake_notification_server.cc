@@ -41,8 +41,8 @@ FakeNotificationServer::FakeNotificationServer(const std::string& busAddress) {
     throw std::runtime_error("fake notification server: " + message);
   }
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  static const GDBusInterfaceVTable vtable = {&FakeNotificationServer::onMethodCall, nullptr,
-                                              nullptr, {}};
+  static const GDBusInterfaceVTable vtable = {
+      &FakeNotificationServer::onMethodCall, nullptr, nullptr, {}};
   registration_ = g_dbus_connection_register_object(connection_, kObjectPath, node->interfaces[0],
                                                     &vtable, this, nullptr, nullptr);
   g_dbus_node_info_unref(node);
@@ -66,9 +66,8 @@ void FakeNotificationServer::click(std::uint32_t serverId, const std::string& ac
   g_dbus_connection_emit_signal(connection_, nullptr, kObjectPath, kInterface, "ActionInvoked",
                                 g_variant_new("(us)", serverId, actionKey.c_str()), nullptr);
   onScreen_.erase(serverId);
-  g_dbus_connection_emit_signal(connection_, nullptr, kObjectPath, kInterface,
-                                "NotificationClosed", g_variant_new("(uu)", serverId, 2u),
-                                nullptr);
+  g_dbus_connection_emit_signal(connection_, nullptr, kObjectPath, kInterface, "NotificationClosed",
+                                g_variant_new("(uu)", serverId, 2u), nullptr);
   g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
 }
 
@@ -111,8 +110,8 @@ void FakeNotificationServer::onMethodCall(GDBusConnection* connection, const gch
     const gchar* caps[] = {"actions", "body", nullptr};
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
   } else {
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(ssss)", "fake", "baltrune", "1", "1.2"));
+    g_dbus_method_invocation_return_value(invocation,
+                                          g_variant_new("(ssss)", "fake", "baltrune", "1", "1.2"));
   }
 }
 

@@ -1,6 +1,6 @@
-// DesktopNotifications over org.freedesktop.Notifications. GNotification is not used: it routes
-// activations by the application's bus name, which a non-unique application never owns, so a
-// click would reach no process.
+// DesktopNotifications over org.freedesktop.Notifications. Not GNotification: where the desktop
+// offers org.gtk.Notifications it routes a click by the application's bus name, which a
+// non-unique application never requests, so the click would reach no running process.
 #pragma once
 
 #include <gio/gio.h>

@@ -223,5 +223,36 @@ TEST_F(JobTimerNotificationTest, WithoutAFacilityEveryShowRetriesTheSetUpAndDism
   EXPECT_TRUE(lines[2].starts_with("JobTimerNotificationService.show: ")) << lines[2];
 }
 
+// A server that never answers.
+struct SilentFacility : notifications::DesktopNotifications {
+  base::Future<void> show(notifications::Notification) override {
+    ++shows;
+    return never.future();
+  }
+  base::Future<void> withdraw(int) override {
+    ++withdraws;
+    return base::readyFuture();
+  }
+  base::Stream<notifications::Activation> activations() override { return clicks.stream(); }
+  base::Completer<void> never;
+  base::StreamController<notifications::Activation> clicks;
+  int shows = 0;
+  int withdraws = 0;
+};
+
+TEST_F(JobTimerNotificationTest, AServerThatNeverAnswersHoldsUpTheNextChangeForFourSecondsOnly) {
+  auto silent = std::make_shared<SilentFacility>();
+  service().resetForTesting(silent);
+  savedTimer(kPaused);
+  base::FakeClock clock;
+  service().follow(timer());
+  base::runUntil(timer().stop());
+  base::runUntil(service().pendingWork());
+  EXPECT_EQ(silent->shows, 1);
+  EXPECT_EQ(silent->withdraws, 1);
+  EXPECT_EQ(consoleFrom("JobTimerNotificationService."),
+            std::vector<std::string>{"JobTimerNotificationService.show: timed out after 4000 ms"});
+}
+
 }  // namespace
 }  // namespace app

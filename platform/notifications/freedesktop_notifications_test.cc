@@ -93,14 +93,17 @@ TEST_F(FreedesktopNotificationsTest, AClickHandsBackThePayloadOnlyToTheProcessTh
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].id, 9001);
   EXPECT_EQ(got[0].payload, "/job?id=1");
-  // The close that follows the click comes after; let it arrive.
-  base::runUntil(theirs->withdraw(12345));
+  // A call of theirs answered after the click means the click's signals have reached them too.
+  base::runUntil(theirs->show({.id = 5, .title = "T", .body = "", .payload = ""}));
   base::drainPendingTasks();
   EXPECT_TRUE(theirsGot.empty());
+  EXPECT_EQ(got.size(), 1u);
 
   // Closed by the server, so showing again puts up a new one instead of replacing a gone one.
+  const auto clicked = server().notifyCalls()[0].serverId;
   base::runUntil(mine->show({.id = 9001, .title = "T", .body = "again", .payload = "/job?id=1"}));
-  EXPECT_EQ(server().notifyCalls().back().serverId, server().notifyCalls()[1].serverId + 1);
+  EXPECT_NE(server().notifyCalls().back().serverId, clicked);
+  EXPECT_EQ(server().onScreen().size(), 3u);
 }
 
 TEST_F(FreedesktopNotificationsTest, ARefusalOrAMissingServerFailsTheShow) {

@@ -4,6 +4,7 @@
 #include "plugins/clipboard/clipboard_plugin.h"
 #include "plugins/file_selector/file_selector_plugin.h"
 #include "plugins/multi_window/multi_window_plugin.h"
+#include "plugins/notifications/notifications_plugin.h"
 #include "plugins/printing/printing_plugin.h"
 #include "plugins/secure_storage/secure_storage_plugin.h"
 #include "plugins/url_launcher/url_launcher_plugin.h"
@@ -38,4 +39,7 @@ void fl_register_plugins(UiPluginRegistry* registry) {
   g_autoptr(UiPluginRegistrar) clipboard_registrar =
       ui_plugin_registry_get_registrar_for_plugin(registry, "clipboard");
   clipboard_plugin_register_with_registrar(clipboard_registrar);
+  g_autoptr(UiPluginRegistrar) notifications_registrar =
+      ui_plugin_registry_get_registrar_for_plugin(registry, "notifications");
+  notifications_plugin_register_with_registrar(notifications_registrar);
 }

@@ -90,7 +90,8 @@ TEST(MyApplicationTest, IsANonUniqueApplicationWhoseWindowHoldsTheFocusedEngineV
   EXPECT_EQ(seen.arguments, (std::vector<std::string>{"a", "b c"}));
   EXPECT_EQ(seen.plugins, (std::vector<std::string>{"app_links", "multi_window", "webview_window",
                                                     "file_selector", "secure_storage", "printing",
-                                                    "url_launcher", "window_to_front", "clipboard"}));
+                                                    "url_launcher", "window_to_front", "clipboard",
+                                                    "notifications"}));
   g_object_unref(app);
 }
 

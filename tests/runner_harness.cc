@@ -233,7 +233,8 @@ std::vector<WindowInfo> windowsOf(pid_t pid, const std::string& display, size_t 
 const std::vector<std::string>& pluginOrder() {
   static const std::vector<std::string> order{"app_links",     "multi_window",   "webview_window",
                                               "file_selector", "secure_storage", "printing",
-                                              "url_launcher",  "window_to_front", "clipboard"};
+                                              "url_launcher",  "window_to_front", "clipboard",
+                                              "notifications"};
   return order;
 }
 

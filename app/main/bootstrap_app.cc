@@ -10,6 +10,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/photos/job_attachment_service.h"
 #include "app/services/timer/active_job_timer_service.h"
+#include "app/services/timer_notification/job_timer_notification_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/async.h"
 #include "engine/widgets/basic.h"
@@ -35,6 +36,8 @@ BootstrapSteps BootstrapSteps::real() {
       .loadAppState = [] { return WxAppState::instance().initializePersistedState(); },
       .readLaunchConfig = [] { return readSubWindowLaunchConfig(); },
       .buildRoot = [](std::optional<SubWindowLaunchConfig> config) {
+        // One notification for the running timer: the main window puts it up, sub-windows do not.
+        if (!config) JobTimerNotificationService::instance().follow(ActiveJobTimerService::instance());
         return AppStateProvider(make<MyApp>(std::move(config)));
       },
   };

@@ -17,6 +17,20 @@ OrgWorkflowSettings OrgWorkflowSettings::fromJson(const base::Json& value) {
       if (s.is_string()) out.allowedWifiSsids.push_back(s.get<std::string>());
     }
   }
+  if (auto t = value.find("time_change_auto_approve_threshold_minutes");
+      t != value.end() && t->is_number()) {
+    // A fraction is cut off: 20.7 allows 20 minutes.
+    const double minutes = t->get<double>();
+    if (minutes > -1e15 && minutes < 1e15) {
+      out.timeChangeAutoApproveThresholdMinutes = static_cast<long long>(minutes);
+    }
+  }
+  if (auto a = value.find("time_change_require_all_approval"); a != value.end() && a->is_boolean()) {
+    out.timeChangeRequireAllApproval = a->get<bool>();
+  }
+  if (auto r = value.find("time_change_require_reason"); r != value.end() && r->is_boolean()) {
+    out.timeChangeRequireReason = r->get<bool>();
+  }
   return out;
 }
 
@@ -34,10 +48,10 @@ base::Future<OrgWorkflowSettings> OrgWorkflowSettingsService::getSettings(bool r
   query.select("workflow_settings").eq("id", org).limit(1);
   auto row = co_await query.maybeSingle();
   OrgWorkflowSettings settings;
-  if (row && row->is_object()) {
-    if (auto value = row->find("workflow_settings"); value != row->end()) {
-      settings = OrgWorkflowSettings::fromJson(*value);
-    }
+  // Without the row (not visible, or not there yet) the defaults hold for this call only.
+  if (!row || !row->is_object()) co_return settings;
+  if (auto value = row->find("workflow_settings"); value != row->end()) {
+    settings = OrgWorkflowSettings::fromJson(*value);
   }
   cached_ = {org, settings};
   co_return settings;

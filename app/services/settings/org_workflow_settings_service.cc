@@ -1,5 +1,7 @@
 #include "app/services/settings/org_workflow_settings_service.h"
 
+#include <algorithm>
+
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 
@@ -20,10 +22,8 @@ OrgWorkflowSettings OrgWorkflowSettings::fromJson(const base::Json& value) {
   if (auto t = value.find("time_change_auto_approve_threshold_minutes");
       t != value.end() && t->is_number()) {
     // A fraction is cut off: 20.7 allows 20 minutes.
-    const double minutes = t->get<double>();
-    if (minutes > -1e15 && minutes < 1e15) {
-      out.timeChangeAutoApproveThresholdMinutes = static_cast<long long>(minutes);
-    }
+    const double minutes = std::clamp(t->get<double>(), -1e15, 1e15);
+    if (minutes == minutes) out.timeChangeAutoApproveThresholdMinutes = static_cast<long long>(minutes);
   }
   if (auto a = value.find("time_change_require_all_approval"); a != value.end() && a->is_boolean()) {
     out.timeChangeRequireAllApproval = a->get<bool>();

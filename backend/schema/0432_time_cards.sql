@@ -4,6 +4,7 @@
 alter table public.time_card_punches
   add column if not exists technician_id bigint references public.technicians (id) on delete set null,
   add column if not exists notes text;
+select app_private.keep_reference_in_organization('public.time_card_punches', 'technician_id');
 
 alter table public.organizations
   add column if not exists workflow_settings jsonb not null default '{}'::jsonb;

@@ -277,7 +277,7 @@ class TimeCardScreenState : public State<TimeCardScreen> {
                 base::Future<TimeCardStatus> (TimeCardService::*own)(), bool filled = true) {
     ButtonArgs args{.key = ValueKey(key),
                     .onPressed = enabled([this, given, own] { _run(punch(given, own)); }),
-                    .child = Center(Text(label))};
+                    .child = Text(label)};
     return filled ? FilledButton(std::move(args)) : OutlinedButton(std::move(args));
   }
 

@@ -1,7 +1,5 @@
 #include "app/services/time_cards/time_card_job_timer.h"
 
-#include <stdexcept>
-
 #include "app/services/timer/active_job_timer_service.h"
 
 namespace app {
@@ -11,14 +9,10 @@ namespace {
 class AppJobTimer : public TimeCardJobTimer {
  public:
   ActiveJobTimerState state() override { return ActiveJobTimerService::instance().state(); }
-  // The timer service does not pause or resume on request yet; failing keeps a break from
-  // claiming it paused a timer that still runs.
-  base::Future<void> pause(std::string) override {
-    throw std::logic_error("The job timer cannot be paused from the time card yet.");
+  base::Future<void> pause(std::string kind) override {
+    return ActiveJobTimerService::instance().pause(std::move(kind));
   }
-  base::Future<void> resume() override {
-    throw std::logic_error("The job timer cannot be resumed from the time card yet.");
-  }
+  base::Future<void> resume() override { return ActiveJobTimerService::instance().resume(); }
 };
 
 }  // namespace

@@ -417,3 +417,39 @@ TEST_F(TimeCardsBackendTest, OnlyOwnersAndAdminsDecideAndTheirOwnChangesApplyAtO
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(TimeCardsBackendTest, TimeChangeSettingsAreKeptPerOrganizationUntilRefreshed) {
+  auto& service = OrgWorkflowSettingsService::instance();
+  settings(R"({"time_change_auto_approve_threshold_minutes": 30})");
+  EXPECT_EQ(wait(service.getSettings()).timeChangeAutoApproveThresholdMinutes, 30);
+  sql("update public.organizations set workflow_settings = "
+      "'{\"time_change_auto_approve_threshold_minutes\": 45}'::jsonb where id = $1::uuid",
+      {org_});
+  EXPECT_EQ(wait(service.getSettings()).timeChangeAutoApproveThresholdMinutes, 30);
+  EXPECT_EQ(wait(service.getSettings(true)).timeChangeAutoApproveThresholdMinutes, 45);
+
+  // Another organization's settings are never served from this one's cache; one whose row
+  // cannot be read gives the defaults, and they are not kept.
+  const std::string other = supabase::testing::organizationOwnedBy(*env_, ownerEmail_, "Other");
+  sql("update public.organizations set workflow_settings = "
+      "'{\"time_change_require_reason\": false}'::jsonb where id = $1::uuid",
+      {other});
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = other, .role = "member"});
+  const OrgWorkflowSettings unseen = wait(service.getSettings());
+  EXPECT_EQ(unseen.timeChangeAutoApproveThresholdMinutes, 15);
+  EXPECT_TRUE(unseen.timeChangeRequireReason);
+  sql("insert into public.organization_members (organization_id, user_id, role) "
+      "values ($1::uuid, $2::uuid, 'member')",
+      {other, memberId_});
+  EXPECT_FALSE(wait(service.getSettings()).timeChangeRequireReason);
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = org_, .role = "member"});
+  EXPECT_EQ(wait(service.getSettings()).timeChangeAutoApproveThresholdMinutes, 45);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,6 +1,78 @@
 #include "app/services/time_adjustments/time_adjustment_service.h"
 
+#include <cmath>
+#include <utility>
+
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/settings/org_workflow_settings_service.h"
+#include "base/debug_log.h"
+#include "base/time.h"
+
 namespace app {
+namespace {
+
+constexpr const char* kTable = "time_adjustment_requests";
+constexpr const char* kNotSignedIn = "Not signed in.";
+constexpr const char* kReasonRequired = "A reason is required for time changes.";
+constexpr const char* kAdminsOnly = "Only admins can review time adjustments.";
+constexpr const char* kNotFound = "Request not found.";
+constexpr const char* kAlreadyReviewed = "Request already reviewed.";
+
+std::string nowUtc() { return base::DateTime::nowUtc().toIso8601String(); }
+
+// The company's time change settings; each missing or null key takes its default.
+struct TimeChangeSettings {
+  std::int64_t thresholdMinutes = 15;
+  bool requireAllApproval = false;
+  bool requireReason = true;
+};
+
+TimeChangeSettings timeChangeSettings(const OrgWorkflowSettings& settings) {
+  TimeChangeSettings out;
+  const base::Json& raw = settings.raw;
+  if (!raw.is_object()) return out;
+  if (auto v = raw.find("time_change_auto_approve_threshold_minutes");
+      v != raw.end() && v->is_number()) {
+    out.thresholdMinutes = static_cast<std::int64_t>(std::floor(v->get<double>()));
+  }
+  if (auto v = raw.find("time_change_require_all_approval"); v != raw.end() && v->is_boolean()) {
+    out.requireAllApproval = v->get<bool>();
+  }
+  if (auto v = raw.find("time_change_require_reason"); v != raw.end() && v->is_boolean()) {
+    out.requireReason = v->get<bool>();
+  }
+  return out;
+}
+
+struct Filing {
+  std::string status;
+  bool appliesNow = false;
+  bool reasonRequired = false;
+};
+
+// A session duration change: no forced review, and a reason only when the company asks for one.
+Filing fileChange(std::int64_t minutes, bool isAdmin, const TimeChangeSettings& s) {
+  if (isAdmin) return {"approved", true, false};
+  const bool auto_ = !s.requireAllApproval && minutes <= s.thresholdMinutes;
+  return {auto_ ? "auto_approved" : "pending", auto_, s.requireReason};
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string::npos) return "";
+  const auto last = text.find_last_not_of(" \t\r\n\f\v");
+  return text.substr(first, last - first + 1);
+}
+
+base::Future<void> setAppliedAt(std::int64_t requestId, const std::string& at) {
+  auto query = SupaLoom::client()->from(kTable);
+  query.update({{"applied_at", at}}).eq("id", requestId);
+  co_await query.execute();
+}
+
+}  // namespace
 
 TimeAdjustmentService& TimeAdjustmentService::instance() {
   static TimeAdjustmentService* service = new TimeAdjustmentService();
@@ -15,21 +87,138 @@ std::int64_t TimeAdjustmentService::deltaMinutes(std::int64_t newDurationMs,
 }
 
 base::Future<std::optional<std::string>> TimeAdjustmentService::submitSessionDurationChange(
-    std::string, std::int64_t, std::int64_t, std::string, std::string) {
+    std::string jobId, std::int64_t newDurationMs, std::int64_t oldDurationMs, std::string reason,
+    std::string sessionId) {
+  auto& auth = AuthService::instance();
+  if (!auth.organizationContext() || auth.organizationContext()->organizationId.empty() ||
+      !auth.currentUser()) {
+    co_return std::string(kNotSignedIn);
+  }
+  const std::string organizationId = auth.organizationContext()->organizationId;
+  const std::string userId = auth.currentUser()->id;
+
+  const TimeChangeSettings settings =
+      timeChangeSettings(co_await OrgWorkflowSettingsService::instance().getSettings());
+  const bool isAdmin = auth.canManageOrganization();
+  const std::int64_t minutes = deltaMinutes(newDurationMs, oldDurationMs);
+  const Filing filing = fileChange(minutes, isAdmin, settings);
+  const std::string why = trimmed(reason);
+  if (filing.reasonRequired && why.empty()) co_return std::string(kReasonRequired);
+
+  base::Json values{{"organization_id", organizationId},
+                    {"session_id", sessionId},
+                    {"job_id", jobId},
+                    {"adjustment_type", "session_duration"},
+                    {"old_value_ms", oldDurationMs},
+                    {"new_value_ms", newDurationMs},
+                    {"delta_minutes", minutes},
+                    {"reason", why},
+                    {"status", filing.status},
+                    {"requested_by", userId}};
+
+  if (isAdmin) {
+    const bool applied = co_await applyToSession(sessionId, newDurationMs);
+    const std::string now = nowUtc();
+    values["reviewed_by"] = userId;
+    values["reviewed_at"] = now;
+    values["review_note"] = "Applied by an admin";
+    values["applied_at"] = applied ? base::Json(now) : base::Json();
+    try {
+      auto query = SupaLoom::client()->from(kTable);
+      query.insert(std::move(values));
+      co_await query.execute();
+    } catch (...) {
+      // The change itself is made; only its record is missing.
+      base::debugConsole("Admin time adjustment log failed: " +
+                         base::describeError(std::current_exception()));
+    }
+    co_return std::nullopt;
+  }
+
+  if (filing.status == "auto_approved") {
+    values["reviewed_by"] = userId;
+    values["reviewed_at"] = nowUtc();
+    values["review_note"] =
+        "Auto-approved (\u2264" + std::to_string(settings.thresholdMinutes) + " min)";
+  }
+  auto insert = SupaLoom::client()->from(kTable);
+  insert.insert(std::move(values)).select("*").limit(1);
+  const base::Json row = co_await insert.single();
+  if (filing.appliesNow) {
+    if (co_await applyToSession(sessionId, newDurationMs)) {
+      co_await setAppliedAt(row.at("id").get<std::int64_t>(), nowUtc());
+    }
+  }
   co_return std::nullopt;
 }
 
 base::Future<std::vector<base::Json>> TimeAdjustmentService::listRequests() {
-  co_return std::vector<base::Json>{};
+  const auto& context = AuthService::instance().organizationContext();
+  if (!context || context->organizationId.empty()) co_return std::vector<base::Json>{};
+  auto query = SupaLoom::client()->from(kTable);
+  query.select("*")
+      .eq("organization_id", context->organizationId)
+      .order("created_at", /*ascending=*/false)
+      .order("id", /*ascending=*/false);
+  const base::Json rows = co_await query.listAll();
+  std::vector<base::Json> out;
+  if (rows.is_array()) out.assign(rows.begin(), rows.end());
+  co_return out;
 }
 
-base::Future<std::optional<std::string>> TimeAdjustmentService::reviewRequest(bool,
-                                                                              std::int64_t) {
+base::Future<std::optional<std::string>> TimeAdjustmentService::reviewRequest(
+    bool approve, std::int64_t requestId) {
+  auto& auth = AuthService::instance();
+  if (!auth.canManageOrganization()) co_return std::string(kAdminsOnly);
+  auto read = SupaLoom::client()->from(kTable);
+  read.select("*").eq("id", requestId).limit(1);
+  const std::optional<base::Json> row = co_await read.maybeSingle();
+  if (!row || !row->is_object()) co_return std::string(kNotFound);
+  const auto status = row->find("status");
+  if (status == row->end() || !status->is_string() || status->get<std::string>() != "pending") {
+    co_return std::string(kAlreadyReviewed);
+  }
+
+  const base::Json reviewer =
+      auth.currentUser() ? base::Json(auth.currentUser()->id) : base::Json();
+  auto update = SupaLoom::client()->from(kTable);
+  update
+      .update({{"status", approve ? "approved" : "rejected"},
+               {"reviewed_by", reviewer},
+               {"reviewed_at", nowUtc()},
+               {"review_note", nullptr}})
+      .eq("id", requestId);
+  co_await update.execute();
+
+  if (approve) {
+    const std::string sessionId = row->value("session_id", base::Json()).is_string()
+                                      ? row->at("session_id").get<std::string>()
+                                      : std::string();
+    const base::Json ms = row->value("new_value_ms", base::Json());
+    if (!sessionId.empty() && ms.is_number_integer() &&
+        co_await applyToSession(sessionId, ms.get<std::int64_t>())) {
+      co_await setAppliedAt(requestId, nowUtc());
+    }
+  }
   co_return std::nullopt;
 }
 
-base::Future<bool> TimeAdjustmentService::applyToSession(const std::string&, std::int64_t) {
-  co_return false;
+base::Future<bool> TimeAdjustmentService::applyToSession(const std::string& sessionId,
+                                                         std::int64_t newDurationMs) {
+  const int changed =
+      co_await SQLiteManager::instance().updateSessionDuration(newDurationMs, sessionId);
+  if (changed > 0) co_return true;
+  // The session was timed on another device: its backend row carries the change, and that
+  // device takes it over at its next pull.
+  auto query = SupaLoom::client()->from("job_sessions");
+  query
+      .update({{"duration_minutes",
+                static_cast<std::int64_t>(std::llround(static_cast<double>(newDurationMs) /
+                                                       60'000.0))}})
+      .eq("session_id", sessionId)
+      .select("id");
+  const base::Json rows = co_await query.list();
+  co_return rows.is_array() && !rows.empty();
 }
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "app/services/settings/org_workflow_settings_service.h"
 
+#include <algorithm>
+
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 
@@ -16,6 +18,18 @@ OrgWorkflowSettings OrgWorkflowSettings::fromJson(const base::Json& value) {
     for (const auto& s : *ssids) {
       if (s.is_string()) out.allowedWifiSsids.push_back(s.get<std::string>());
     }
+  }
+  if (auto t = value.find("time_change_auto_approve_threshold_minutes");
+      t != value.end() && t->is_number()) {
+    // A fraction is cut off: 20.7 allows 20 minutes.
+    const double minutes = std::clamp(t->get<double>(), -1e15, 1e15);
+    if (minutes == minutes) out.timeChangeAutoApproveThresholdMinutes = static_cast<long long>(minutes);
+  }
+  if (auto a = value.find("time_change_require_all_approval"); a != value.end() && a->is_boolean()) {
+    out.timeChangeRequireAllApproval = a->get<bool>();
+  }
+  if (auto r = value.find("time_change_require_reason"); r != value.end() && r->is_boolean()) {
+    out.timeChangeRequireReason = r->get<bool>();
   }
   return out;
 }
@@ -34,10 +48,10 @@ base::Future<OrgWorkflowSettings> OrgWorkflowSettingsService::getSettings(bool r
   query.select("workflow_settings").eq("id", org).limit(1);
   auto row = co_await query.maybeSingle();
   OrgWorkflowSettings settings;
-  if (row && row->is_object()) {
-    if (auto value = row->find("workflow_settings"); value != row->end()) {
-      settings = OrgWorkflowSettings::fromJson(*value);
-    }
+  // Without the row (not visible, or not there yet) the defaults hold for this call only.
+  if (!row || !row->is_object()) co_return settings;
+  if (auto value = row->find("workflow_settings"); value != row->end()) {
+    settings = OrgWorkflowSettings::fromJson(*value);
   }
   cached_ = {org, settings};
   co_return settings;

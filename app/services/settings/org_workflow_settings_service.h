@@ -14,6 +14,11 @@ namespace app {
 struct OrgWorkflowSettings {
   bool requireCompanyWifi = false;
   std::vector<std::string> allowedWifiSsids;
+  // Changes of recorded time: the largest that applies without approval, whether every change
+  // waits for one, and whether a reason is always asked for.
+  long long timeChangeAutoApproveThresholdMinutes = 15;
+  bool timeChangeRequireAllApproval = false;
+  bool timeChangeRequireReason = true;
   base::Json raw = base::Json::object();
 
   static OrgWorkflowSettings fromJson(const base::Json& value);

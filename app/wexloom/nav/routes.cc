@@ -13,6 +13,7 @@
 #include "app/admin/remote_log_viewer_screen.h"
 #include "app/admin/shop_locations_screen.h"
 #include "app/admin/stripe_return_screen.h"
+#include "app/admin/time_card_screen.h"
 #include "app/auth/login_page.h"
 #include "app/backend/supabase/supabase_config_screen.h"
 #include "app/beta/beta_feedback_widget.h"
@@ -208,6 +209,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "BetaFeedbackWidget") return make<BetaFeedbackWidget>();
   if (screen == "DebugLogScreen") return make<DebugLogScreen>();
   if (screen == "ShopLocationsScreen") return make<ShopLocationsScreen>();
+  if (screen == "TimeCardScreen") return make<TimeCardScreen>();
   if (screen == "PermissionGroupsScreen") return make<PermissionGroupsScreen>();
   if (screen == "AdminWidget") return make<AdminWidget>();
   if (screen == "AcceptInviteScreen") return make<AcceptInviteScreen>(params.getString("token"));

@@ -7,6 +7,8 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/settings/org_workflow_settings_service.h"
+#include "app/services/time_cards/time_change_policy.h"
+#include "app/utils/text_format.h"
 #include "base/debug_log.h"
 #include "base/time.h"
 
@@ -21,50 +23,6 @@ constexpr const char* kNotFound = "Request not found.";
 constexpr const char* kAlreadyReviewed = "Request already reviewed.";
 
 std::string nowUtc() { return base::DateTime::nowUtc().toIso8601String(); }
-
-// The company's time change settings; each missing or null key takes its default.
-struct TimeChangeSettings {
-  std::int64_t thresholdMinutes = 15;
-  bool requireAllApproval = false;
-  bool requireReason = true;
-};
-
-TimeChangeSettings timeChangeSettings(const OrgWorkflowSettings& settings) {
-  TimeChangeSettings out;
-  const base::Json& raw = settings.raw;
-  if (!raw.is_object()) return out;
-  if (auto v = raw.find("time_change_auto_approve_threshold_minutes");
-      v != raw.end() && v->is_number()) {
-    out.thresholdMinutes = static_cast<std::int64_t>(std::floor(v->get<double>()));
-  }
-  if (auto v = raw.find("time_change_require_all_approval"); v != raw.end() && v->is_boolean()) {
-    out.requireAllApproval = v->get<bool>();
-  }
-  if (auto v = raw.find("time_change_require_reason"); v != raw.end() && v->is_boolean()) {
-    out.requireReason = v->get<bool>();
-  }
-  return out;
-}
-
-struct Filing {
-  std::string status;
-  bool appliesNow = false;
-  bool reasonRequired = false;
-};
-
-// A session duration change: no forced review, and a reason only when the company asks for one.
-Filing fileChange(std::int64_t minutes, bool isAdmin, const TimeChangeSettings& s) {
-  if (isAdmin) return {"approved", true, false};
-  const bool auto_ = !s.requireAllApproval && minutes <= s.thresholdMinutes;
-  return {auto_ ? "auto_approved" : "pending", auto_, s.requireReason};
-}
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string::npos) return "";
-  const auto last = text.find_last_not_of(" \t\r\n\f\v");
-  return text.substr(first, last - first + 1);
-}
 
 base::Future<void> setAppliedAt(std::int64_t requestId, const std::string& at) {
   auto query = SupaLoom::client()->from(kTable);
@@ -97,12 +55,15 @@ base::Future<std::optional<std::string>> TimeAdjustmentService::submitSessionDur
   const std::string organizationId = auth.organizationContext()->organizationId;
   const std::string userId = auth.currentUser()->id;
 
-  const TimeChangeSettings settings =
-      timeChangeSettings(co_await OrgWorkflowSettingsService::instance().getSettings());
+  const OrgWorkflowSettings settings =
+      co_await OrgWorkflowSettingsService::instance().getSettings();
   const bool isAdmin = auth.canManageOrganization();
   const std::int64_t minutes = deltaMinutes(newDurationMs, oldDurationMs);
-  const Filing filing = fileChange(minutes, isAdmin, settings);
-  const std::string why = trimmed(reason);
+  // No forced review, and a reason only when the company asks for one.
+  const TimeChangeFiling filing = TimeChangePolicy::file(
+      minutes, isAdmin, settings.timeChangeRequireAllApproval, settings.timeChangeRequireReason,
+      settings.timeChangeAutoApproveThresholdMinutes);
+  const std::string why = trimmedText(reason);
   if (filing.reasonRequired && why.empty()) co_return std::string(kReasonRequired);
 
   base::Json values{{"organization_id", organizationId},
@@ -139,7 +100,7 @@ base::Future<std::optional<std::string>> TimeAdjustmentService::submitSessionDur
     values["reviewed_by"] = userId;
     values["reviewed_at"] = nowUtc();
     values["review_note"] =
-        "Auto-approved (\u2264" + std::to_string(settings.thresholdMinutes) + " min)";
+        "Auto-approved (\u2264" + std::to_string(settings.timeChangeAutoApproveThresholdMinutes) + " min)";
   }
   auto insert = SupaLoom::client()->from(kTable);
   insert.insert(std::move(values)).select("*").limit(1);

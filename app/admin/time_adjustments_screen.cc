@@ -307,6 +307,21 @@ std::shared_ptr<ui::StateBase> TimeAdjustmentsScreen::createState() const {
   return std::make_shared<TimeAdjustmentsScreenState>();
 }
 
+ui::Widget makeTimeAdjustmentsScreen(
+    const std::vector<std::pair<std::string, std::optional<base::Json>>>& args) {
+  std::optional<std::string> sessionId, jobId;
+  std::optional<std::int64_t> currentDurationMs;
+  for (const auto& [name, value] : args) {
+    if (!value) continue;
+    if (name == "sessionId" && value->is_string()) sessionId = value->get<std::string>();
+    if (name == "jobId" && value->is_string()) jobId = value->get<std::string>();
+    if (name == "currentDurationMs" && value->is_number_integer()) {
+      currentDurationMs = value->get<std::int64_t>();
+    }
+  }
+  return ui::make<TimeAdjustmentsScreen>(std::move(sessionId), std::move(jobId), currentDurationMs);
+}
+
 std::string TimeAdjustmentsScreen::formatMsToHours(std::int64_t ms) {
   return hoursField(ms) + " h";
 }

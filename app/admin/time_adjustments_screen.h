@@ -7,7 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "base/json.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -34,6 +37,11 @@ class TimeAdjustmentsScreen : public ui::StatefulWidget {
   // cards' "2h 12m" form of the same name.
   static std::string formatMsToHours(std::int64_t ms);
 };
+
+// The route's screen from the values the route read ("sessionId", "jobId", "currentDurationMs");
+// a value of another type counts as absent.
+ui::Widget makeTimeAdjustmentsScreen(
+    const std::vector<std::pair<std::string, std::optional<base::Json>>>& args);
 
 // Keys: the hours field "time-adjust-hours", the reason field "time-adjust-reason", the button
 // "time-adjust-submit"; per request "time-adjust-request-" + id with "time-adjust-approve-" + id

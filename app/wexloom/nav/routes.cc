@@ -13,6 +13,7 @@
 #include "app/admin/remote_log_viewer_screen.h"
 #include "app/admin/shop_locations_screen.h"
 #include "app/admin/stripe_return_screen.h"
+#include "app/admin/time_adjustments_screen.h"
 #include "app/admin/time_card_screen.h"
 #include "app/auth/login_page.h"
 #include "app/backend/supabase/supabase_config_screen.h"
@@ -210,6 +211,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "DebugLogScreen") return make<DebugLogScreen>();
   if (screen == "ShopLocationsScreen") return make<ShopLocationsScreen>();
   if (screen == "TimeCardScreen") return make<TimeCardScreen>();
+  if (screen == "TimeAdjustmentsScreen") return makeTimeAdjustmentsScreen(args);
   if (screen == "PermissionGroupsScreen") return make<PermissionGroupsScreen>();
   if (screen == "AdminWidget") return make<AdminWidget>();
   if (screen == "AcceptInviteScreen") return make<AcceptInviteScreen>(params.getString("token"));

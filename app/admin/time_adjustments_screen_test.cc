@@ -176,7 +176,7 @@ TEST_F(TimeAdjustmentsScreenTest, CardsShowTheirLinesAndOnlyAnAdminReviewsPendin
 TEST_F(TimeAdjustmentsScreenTest, HoursThatAreNoDurationSendNothing) {
   WidgetTester t;
   open(t, false);
-  for (const char* text : {"abc", "-1", "1e999", "", "  ", "2.5h", "nan", "inf"}) {
+  for (const char* text : {"abc", "-1", "1e999", "1e300", "", "  ", "2.5h", "nan", "inf"}) {
     SCOPED_TRACE(text);
     t.enterText(find::byKey(ValueKey("time-adjust-hours")), text);
     t.tap(find::byKey(ValueKey("time-adjust-submit")));

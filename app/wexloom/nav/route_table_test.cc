@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "app/admin/time_adjustments_screen.h"
 #include "app/auth/biometric/biometric_auth_service.h"
 #include "app/backend/supabase/secure_storage.h"
 #include "app/jobs/change_orders_screen.h"
@@ -119,8 +120,6 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
        {{"bomId", "15"}, {"selectedOptionalLineIds", "[4,5]"}, {"quantity", "\"2\""}}},
       {"/invoice-detail?invoiceId=x", nullptr, {{"invoiceId", "0"}}},
       {"/invoice-detail?invoiceId=41", nullptr, {{"invoiceId", "41"}}},
-      {"/time-adjustments", {{"sessionId", "s1"}, {"currentDurationMs", "1500"}},
-       {{"sessionId", "\"s1\""}, {"jobId", "none"}, {"currentDurationMs", "1500"}}},
       {"/baltrune-plan/rfq?rfqId=4", nullptr, {{"rfqId", "4"}}},
       {"/boms/x", nullptr, {{"bomId", "0"}}},
       {"/boms/12", nullptr, {{"bomId", "12"}}},
@@ -139,9 +138,9 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
   }
 }
 
-// The job page and the change orders screen built from a navigation's parameters (not shown:
+// The job page, the change orders and the time adjustments screens built from a navigation's parameters (not shown:
 // their cards need the device database and the backend).
-TEST(RouteTableTest, TheJobPageAndChangeOrdersTakeTheirParameters) {
+TEST(RouteTableTest, TheJobPageChangeOrdersAndTimeAdjustmentsTakeTheirParameters) {
   WidgetTester t;
   BuildContext* context = nullptr;
   t.pumpWidget(Builder({.builder = [&context](BuildContext& c) {
@@ -177,6 +176,16 @@ TEST(RouteTableTest, TheJobPageAndChangeOrdersTakeTheirParameters) {
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->jobId, 7);
   EXPECT_EQ(screen->clientId, std::optional<std::int64_t>(3));
+
+  // A duration given as text is read as an integer.
+  WxParameters adjust(RouterState{.extra = {{"sessionId", "s1"}, {"currentDurationMs", "1500"}}});
+  const RouteDef a = def("TimeAdjustments");
+  Widget built = buildScreen(*context, a.screen, readScreenArgs(a.params, adjust), adjust);
+  const auto* adjustments = dynamic_cast<const TimeAdjustmentsScreen*>(built.get());
+  ASSERT_NE(adjustments, nullptr);
+  EXPECT_EQ(adjustments->sessionId, std::optional<std::string>("s1"));
+  EXPECT_EQ(adjustments->jobId, std::nullopt);
+  EXPECT_EQ(adjustments->currentDurationMs, std::optional<std::int64_t>(1500));
 }
 
 TEST(RouteTableTest, TabRoutesShowTheShellOnlyWithoutParameters) {

@@ -14,6 +14,7 @@
 #include "app/admin/shop_locations_screen.h"
 #include "app/admin/stripe_return_screen.h"
 #include "app/admin/tax_settings_screen.h"
+#include "app/admin/time_adjustments_screen.h"
 #include "app/admin/time_card_screen.h"
 #include "app/auth/login_page.h"
 #include "app/backend/supabase/supabase_config_screen.h"
@@ -212,6 +213,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ShopLocationsScreen") return make<ShopLocationsScreen>();
   if (screen == "TaxSettingsScreen") return make<TaxSettingsScreen>();
   if (screen == "TimeCardScreen") return make<TimeCardScreen>();
+  if (screen == "TimeAdjustmentsScreen") return makeTimeAdjustmentsScreen(args);
   if (screen == "PermissionGroupsScreen") return make<PermissionGroupsScreen>();
   if (screen == "AdminWidget") return make<AdminWidget>();
   if (screen == "AcceptInviteScreen") return make<AcceptInviteScreen>(params.getString("token"));

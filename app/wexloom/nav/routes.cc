@@ -13,6 +13,7 @@
 #include "app/admin/remote_log_viewer_screen.h"
 #include "app/admin/shop_locations_screen.h"
 #include "app/admin/stripe_return_screen.h"
+#include "app/admin/timesheet_screen.h"
 #include "app/auth/login_page.h"
 #include "app/backend/supabase/supabase_config_screen.h"
 #include "app/beta/beta_feedback_widget.h"
@@ -215,6 +216,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ProfileEditWidget") return make<ProfileEditWidget>();
   if (screen == "OnboardingWizardWidget") return make<OnboardingWizardWidget>();
   if (screen == "AuditLogScreen") return make<AuditLogScreen>();
+  if (screen == "TimesheetScreen") return make<TimesheetScreen>();
   if (screen == "RemoteLogViewerScreen") return make<RemoteLogViewerScreen>();
   if (screen == "PricebookScreen") return make<PricebookScreen>(nullptr, loadPricebookParts);
   if (screen == "HelpCenterScreen") return make<HelpCenterScreen>(params.getString("q"));

@@ -244,7 +244,10 @@ base::Future<std::vector<TimesheetEntry>> TimesheetService::loadEntries(base::Da
 
   auto query = SupaLoom::client()->from("job_sessions");
   query
-      .select("*, jobs(id, title, organization_id), technicians(id, full_name, hourly_rate)")
+      .select(
+          "id, job_id, technician_id, user_id, start_time, end_time, duration_minutes, notes, "
+          "jobs(id, title, organization_id), technicians(id, full_name, hourly_rate)")
+      .eq("organization_id", organizationId)
       .gte("start_time", isoUtc(start))
       .lt("start_time", isoUtc(end))
       .order("start_time", /*ascending=*/false)

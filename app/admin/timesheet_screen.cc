@@ -329,7 +329,8 @@ class TimesheetScreenState : public State<TimesheetScreen> {
                             .title = Text("Cancel"),
                             .onTap = [ctx] { Navigator::pop(*ctx); }}),
               }});
-        }});
+        },
+         .backgroundColor = WexloomTheme::of(context()).secondaryBackground()});
     if (format && mounted()) co_await _exportCsv(*format);
   }
 

@@ -16,6 +16,7 @@
 #include "app/admin/tax_settings_screen.h"
 #include "app/admin/time_adjustments_screen.h"
 #include "app/admin/time_card_screen.h"
+#include "app/admin/timesheet_screen.h"
 #include "app/auth/login_page.h"
 #include "app/backend/supabase/supabase_config_screen.h"
 #include "app/beta/beta_feedback_widget.h"
@@ -221,6 +222,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ProfileEditWidget") return make<ProfileEditWidget>();
   if (screen == "OnboardingWizardWidget") return make<OnboardingWizardWidget>();
   if (screen == "AuditLogScreen") return make<AuditLogScreen>();
+  if (screen == "TimesheetScreen") return make<TimesheetScreen>();
   if (screen == "RemoteLogViewerScreen") return make<RemoteLogViewerScreen>();
   if (screen == "PricebookScreen") return make<PricebookScreen>(nullptr, loadPricebookParts);
   if (screen == "HelpCenterScreen") return make<HelpCenterScreen>(params.getString("q"));

@@ -1,0 +1,177 @@
+// Timesheets read from the local backend: the embeds, sessions placed by their recorder when the
+// device sent no technician, the week's edges in New York, other organizations' time, and a
+// member refused.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/timesheets/timesheet_service.h"
+#include "platform/supabase/testing/backend_env.h"
+
+namespace app {
+namespace {
+
+using base::DateTime;
+using supabase::testing::wait;
+
+constexpr const char* kPassword = "a long enough password 1";
+
+class TimesheetBackendTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("TZ", "America/New_York", 1);
+    tzset();
+  }
+  static void TearDownTestSuite() {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+
+  void SetUp() override {
+    env_ = supabase::testing::BackendEnv::fromEnvironment();
+    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+    SupaLoom::reinitialize(env_->anonKey, env_->url);
+    // Another organization with time in the same week, created first so the owner stays signed in.
+    const std::string other = signUp("ts-other");
+    otherOrg_ = supabase::testing::organizationOwnedBy(*env_, other, "Other Co");
+    otherJob_ = newJob(otherOrg_, "Not ours");
+    const std::string owner = signUp("ts-owner");
+    org_ = supabase::testing::organizationOwnedBy(*env_, owner, "Time Co");
+    ownerId_ = SupaLoom::client()->auth().currentUser()->id;
+    become("owner");
+  }
+  void TearDown() override {
+    AuthService::instance().setOrganizationContext(std::nullopt);
+    AuthService::instance().setCurrentUser(std::nullopt);
+    if (env_) SupaLoom::dispose();
+  }
+
+  std::string signUp(const std::string& tag) {
+    const std::string email = supabase::testing::uniqueEmail(tag);
+    EXPECT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
+    return email;
+  }
+  void become(const std::string& role) {
+    AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
+    AuthService::instance().setOrganizationContext(
+        OrganizationContext{.organizationId = org_, .role = role});
+  }
+  base::Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
+    return supabase::testing::sql(*env_, statement, params);
+  }
+  std::string value(const std::string& statement, const std::vector<std::string>& params = {}) {
+    return sql(statement, params)[0].begin()->get<std::string>();
+  }
+  std::string newJob(const std::string& org, const std::string& title) {
+    return value(
+        "insert into public.jobs (organization_id, job_id, title, status) "
+        "values ($1::uuid, gen_random_uuid()::text, $2, 'in_progress') returning id::text",
+        {org, title});
+  }
+  std::string technician(const std::string& name, const std::string& rate,
+                         const std::string& userId = "") {
+    return value(
+        "insert into public.technicians (organization_id, full_name, hourly_rate, is_active, "
+        "user_id) values ($1::uuid, $2, $3::float8, true, nullif($4, '')::uuid) "
+        "returning id::text",
+        {org_, name, rate, userId});
+  }
+  // A session as a device pushes it: no technician, the recorder's user id.
+  void session(const std::string& job, const DateTime& start, int minutes,
+               const std::string& technicianId = "", const std::string& userId = "") {
+    sql("insert into public.job_sessions (session_id, job_id, technician_id, user_id, start_time, "
+        "end_time, duration_minutes) values (gen_random_uuid()::text, $1::bigint, "
+        "nullif($2, '')::bigint, nullif($3, '')::uuid, $4::timestamptz, "
+        "$4::timestamptz + make_interval(mins => $5::int), $5::int)",
+        {job, technicianId, userId, start.toUtc().toIso8601String(), std::to_string(minutes)});
+  }
+
+  std::optional<supabase::testing::BackendEnv> env_;
+  std::string org_, otherOrg_, otherJob_, ownerId_;
+};
+
+TEST_F(TimesheetBackendTest, WeekOfSummariesPlacesDeviceSessionsAndKeepsToTheWeek) {
+  const std::string job = newJob(org_, "Boiler, basement");
+  const std::string ana = technician("Ana", "20", ownerId_);
+  const std::string ben = technician("Ben", "30");
+  // The autumn week of 2026: Monday 26 October to Monday 2 November, 169 hours.
+  const DateTime week = TimesheetService::weekStart(DateTime::local(2026, 10, 28));
+  const DateTime end = TimesheetService::weekEnd(week);
+  for (int day = 26; day <= 30; ++day) session(job, DateTime::local(2026, 10, day, 8), 540, "", ownerId_);
+  session(job, DateTime::local(2026, 11, 1, 0, 30), 240, ben);     // across the change
+  session(job, DateTime::local(2026, 11, 1, 23, 59, 30), 1, ben);  // the week's last minute
+  session(job, DateTime::local(2026, 11, 2), 60, ben);             // next week
+  session(job, DateTime::local(2026, 10, 25, 23, 59), 60, ben);    // week before
+  session(job, DateTime::local(2026, 10, 27, 9), 15);              // nobody
+  session(otherJob_, DateTime::local(2026, 10, 27, 9), 600);
+
+  auto summaries = wait(TimesheetService::instance().buildSummaries(week, end));
+  ASSERT_EQ(summaries.size(), 3u);
+  EXPECT_EQ(summaries[0].name, "Ana");
+  EXPECT_EQ(summaries[0].entries.size(), 5u);
+  EXPECT_EQ(summaries[0].totalPay().toString(2), "950.00");
+  EXPECT_EQ(summaries[0].entries.front().title, "Boiler, basement");
+  EXPECT_EQ(summaries[1].name, "Ben");
+  ASSERT_EQ(summaries[1].entries.size(), 2u);
+  EXPECT_EQ(summaries[1].entries[0].date(), "2026-11-01");  // newest first
+  EXPECT_EQ(summaries[1].entries[1].startLabel(), "12:30 AM");
+  EXPECT_EQ(summaries[1].totalHours().toString(2), "4.02");
+  EXPECT_EQ(summaries[2].name, "Unassigned");
+  EXPECT_EQ(summaries[2].totalHours().toString(2), "0.25");
+
+  const std::string csv = TimesheetService::buildCsv(summaries, week);
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "TIMESHEET DETAIL — Week 10/26/2026 to 11/01/2026");
+  EXPECT_NE(csv.find("Ana,40.00,5.00,45.00,20.00,800.00,150.00,950.00\n"), std::string::npos);
+  EXPECT_NE(csv.find("Ben,2026-11-01,\"Boiler, basement\",12:30 AM,3:30 AM,4.00,\n"),
+            std::string::npos)
+      << csv;
+}
+
+TEST_F(TimesheetBackendTest, MembersAreRefusedAndNoOrganizationGivesNothing) {
+  const std::string job = newJob(org_, "Deck");
+  const DateTime week = TimesheetService::weekStart(DateTime::local(2026, 1, 7));
+  session(job, DateTime::local(2026, 1, 7, 9), 60, technician("Cy", "40"));
+  for (const char* role : {"member", "technician"}) {
+    become(role);
+    try {
+      wait(TimesheetService::instance().buildSummaries(week, TimesheetService::weekEnd(week)));
+      ADD_FAILURE() << role << " was not refused";
+    } catch (const std::logic_error& e) {
+      EXPECT_STREQ(e.what(), TimesheetService::kRefused);
+    }
+  }
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  EXPECT_TRUE(wait(TimesheetService::instance().buildSummaries(week, TimesheetService::weekEnd(week)))
+                  .empty());
+  become("admin");
+  EXPECT_EQ(wait(TimesheetService::instance().buildSummaries(week, TimesheetService::weekEnd(week)))
+                .size(),
+            1u);
+}
+
+TEST_F(TimesheetBackendTest, ASessionCannotNameAnotherOrganizationsTechnician) {
+  const std::string job = newJob(org_, "Deck");
+  const std::string theirs = value(
+      "insert into public.technicians (organization_id, full_name, is_active) "
+      "values ($1::uuid, 'Theirs', true) returning id::text",
+      {otherOrg_});
+  EXPECT_ANY_THROW(session(job, DateTime::local(2026, 1, 7, 9), 60, theirs));
+  // A removed technician leaves the session in, unassigned.
+  const std::string gone = technician("Gone", "10");
+  session(job, DateTime::local(2026, 1, 7, 9), 60, gone);
+  sql("delete from public.technicians where id = $1::bigint", {gone});
+  EXPECT_EQ(value("select count(*)::text from public.job_sessions where job_id = $1::bigint "
+                  "and technician_id is null",
+                  {job}),
+            "1");
+}
+
+}  // namespace
+}  // namespace app

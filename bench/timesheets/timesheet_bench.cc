@@ -1,0 +1,119 @@
+// A week of timesheets over 10,000 job sessions of one organization against the local backend:
+// loading the week's summaries (sessions with their jobs and technicians, and the roster) and
+// writing both CSV files, beside the bare REST read of the same week's sessions in the same run
+// (goal: at most 1.5 times as long). Needs the local backend's BALTRUNE_* variables
+// (scripts/local-backend start prints them).
+#include <benchmark/benchmark.h>
+#include <glib.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/timesheets/timesheet_service.h"
+#include "backend/server/core/db.h"
+#include "backend/server/testing/test_backend.h"
+#include "bench/bench_ratio.h"
+
+namespace {
+
+std::optional<backend::testing::BackendEnv> env;
+std::string org;
+constexpr int kSessions = 10'000;
+const base::DateTime kWeek = base::DateTime::utc(2026, 3, 2, 5);  // Monday 00:00 in New York
+
+template <typename T>
+decltype(auto) wait(const base::Future<T>& f) {
+  while (!f.isReady()) g_main_context_iteration(nullptr, TRUE);
+  return f.get();
+}
+
+void setUp() {
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  backend::Db db(env->databaseUrl);
+  org = backend::testing::createOrganization(db, "Timesheet bench");
+  db.exec(
+      "insert into public.technicians (organization_id, full_name, hourly_rate, is_active) "
+      "select $1, 'Tech ' || g, 18 + g, true from generate_series(1, 25) g",
+      {org});
+  db.exec(
+      "insert into public.jobs (organization_id, job_id, title, status) "
+      "select $1, 'TS-' || g, 'Job ' || g, 'open' from generate_series(1, 400) g",
+      {org});
+  // Spread over the week, a fifth of them recorded on devices (no technician).
+  db.exec(
+      "insert into public.job_sessions (organization_id, session_id, job_id, technician_id, "
+      "start_time, end_time, duration_minutes, notes) "
+      "select $1, $1 || '-' || g, j.id, case when g % 5 = 0 then null else t.id end, "
+      "$2::timestamptz + (g % 7) * interval '1 day' + (g % 600) * interval '1 minute', "
+      "$2::timestamptz + (g % 7) * interval '1 day' + (g % 600 + 45) * interval '1 minute', 45, "
+      "'step ' || g "
+      "from generate_series(1, " + std::to_string(kSessions) + ") g "
+      "join lateral (select id from public.jobs where organization_id = $1 "
+      "              order by id offset (g % 400) limit 1) j on true "
+      "join lateral (select id from public.technicians where organization_id = $1 "
+      "              order by id offset (g % 25) limit 1) t on true",
+      {org, kWeek.toIso8601String()});
+  // A service-role client: the benchmark measures the timesheet, not the row policies.
+  app::SupaLoom::reinitialize(env->serviceKey, env->url);
+  app::AuthService::instance().setOrganizationContext(
+      app::OrganizationContext{.organizationId = org, .role = "owner"});
+}
+
+void BM_WeekSummariesAndCsvs(benchmark::State& state) {
+  auto& service = app::TimesheetService::instance();
+  const base::DateTime end = app::TimesheetService::weekEnd(kWeek);
+  std::size_t entries = 0;
+  for (auto _ : state) {
+    auto summaries = wait(service.buildSummaries(kWeek, end));
+    auto standard = app::TimesheetService::buildCsv(summaries, kWeek);
+    auto qbo = app::TimesheetService::buildQuickBooksPayrollCsv(summaries, kWeek);
+    benchmark::DoNotOptimize(standard.data());
+    benchmark::DoNotOptimize(qbo.data());
+    entries = 0;
+    for (const auto& s : summaries) entries += s.entries.size();
+  }
+  if (entries != kSessions) state.SkipWithError("the week lost sessions");
+}
+
+void BM_BareRestRead(benchmark::State& state) {
+  const base::DateTime end = app::TimesheetService::weekEnd(kWeek);
+  for (auto _ : state) {
+    auto q = app::SupaLoom::client()->from("job_sessions");
+    q.select("*")
+        .eq("organization_id", org)
+        .gte("start_time", kWeek.toUtc().toIso8601String())
+        .lt("start_time", end.toUtc().toIso8601String())
+        .order("start_time", false)
+        .order("id", false);
+    auto rows = wait(q.listAll());
+    if (rows.size() != kSessions) state.SkipWithError("the read lost rows");
+  }
+}
+
+BENCHMARK(BM_WeekSummariesAndCsvs)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareRestRead)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  env = backend::testing::BackendEnv::fromEnvironment();
+  if (!env) {
+    std::printf(
+        "timesheet_bench: no local backend (run scripts/local-backend start and export "
+        "BALTRUNE_BACKEND_URL, BALTRUNE_SERVICE_KEY, BALTRUNE_DATABASE_URL, "
+        "BALTRUNE_JWT_SECRET)\n");
+    return 0;
+  }
+  setUp();
+  benchmark::Initialize(&argc, argv);
+  return bench::runAndReport({
+      {"BM_WeekSummariesAndCsvs/iterations:5/real_time", "BM_BareRestRead/iterations:5/real_time",
+       1.5},
+  });
+}

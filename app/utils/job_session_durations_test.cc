@@ -1,0 +1,1 @@
+#include "app/utils/job_session_durations.h"

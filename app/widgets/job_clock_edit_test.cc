@@ -1,0 +1,1 @@
+#include "app/widgets/job_clock_edit.h"

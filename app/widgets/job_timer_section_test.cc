@@ -1,0 +1,1 @@
+#include "app/widgets/job_timer_section.h"

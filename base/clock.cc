@@ -1,6 +1,7 @@
 #include "base/clock.h"
 
 #include <glib.h>
+#include <time.h>
 
 #include <stdexcept>
 #include <unordered_map>
@@ -12,6 +13,11 @@ class RealClock : public Clock {
  public:
   std::int64_t monotonicMicros() override { return g_get_monotonic_time(); }
   std::int64_t utcMicros() override { return g_get_real_time(); }
+  std::int64_t bootMicros() override {
+    timespec ts{};
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return g_get_monotonic_time();
+    return std::int64_t{ts.tv_sec} * 1'000'000 + ts.tv_nsec / 1000;
+  }
 
   TimerId schedule(std::int64_t due, std::function<void()> fire) override {
     std::int64_t wait = due - monotonicMicros();

@@ -21,6 +21,9 @@ class Clock {
   // Microseconds on a monotonic scale (timers) and since the Unix epoch in UTC (wall time).
   virtual std::int64_t monotonicMicros() = 0;
   virtual std::int64_t utcMicros() = 0;
+  // Microseconds since boot, counting time spent suspended; never jumps. A wall clock that moves
+  // unlike this scale was set.
+  virtual std::int64_t bootMicros() = 0;
 
   // Calls fire once at or after the monotonic time `due`. Returns an id for cancel().
   virtual TimerId schedule(std::int64_t dueMonotonicMicros, std::function<void()> fire) = 0;
@@ -43,6 +46,7 @@ class FakeClock : public Clock {
 
   std::int64_t monotonicMicros() override { return mono_; }
   std::int64_t utcMicros() override { return utcStart_ + mono_; }
+  std::int64_t bootMicros() override { return mono_ + suspended_; }
   TimerId schedule(std::int64_t dueMonotonicMicros, std::function<void()> fire) override;
   void cancel(TimerId id) override;
 
@@ -55,11 +59,17 @@ class FakeClock : public Clock {
   std::size_t pendingTimerCount() const { return timers_.size(); }
   // Sets the wall clock without moving monotonic time (no timer fires).
   void setUtcMicros(std::int64_t utc) { utcStart_ = utc - mono_; }
+  // A suspend of length d: wall and boot time move on, monotonic time and timers stand still.
+  void suspend(Duration d) {
+    suspended_ += d.count();
+    utcStart_ += d.count();
+  }
 
  private:
   bool fireNextUntil(std::int64_t limit);
 
   std::int64_t mono_ = 0;
+  std::int64_t suspended_ = 0;
   std::int64_t utcStart_;
   TimerId nextId_ = 1;
   struct Key {

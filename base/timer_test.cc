@@ -110,5 +110,32 @@ TEST(TimerTest, FakeClockDrivesWallTime) {
   EXPECT_EQ(DateTime::nowUtc().toIso8601String(), "2026-03-01T13:30:00.000Z");
 }
 
+TEST(TimerTest, SuspendAndWallClockChangesOnTheBootScale) {
+  FakeClock clock(DateTime::utc(2026, 3, 1, 12).microsecondsSinceEpoch());
+  int fired = 0;
+  Timer tick = Timer::periodic(1s, [&] { ++fired; });
+  const std::int64_t boot0 = clock.bootMicros();
+
+  clock.suspend(3h);  // wall and boot move on together, no timer fires
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(clock.monotonicMicros(), 0);
+  EXPECT_EQ(clock.bootMicros() - boot0, Duration(3h).count());
+  EXPECT_EQ(DateTime::nowUtc().toIso8601String(), "2026-03-01T15:00:00.000Z");
+
+  clock.advance(1s);  // one tick after the wake-up, not a burst of the missed ones
+  EXPECT_EQ(fired, 1);
+
+  clock.setUtcMicros(DateTime::utc(2026, 3, 1, 13).microsecondsSinceEpoch());  // set back 2 h
+  EXPECT_EQ(clock.bootMicros() - boot0, Duration(3h + 1s).count());
+}
+
+TEST(TimerTest, RealClockBootScaleRunsWithTheMonotonicOne) {
+  Clock& real = Clock::current();
+  const std::int64_t boot = real.bootMicros();
+  const std::int64_t mono = real.monotonicMicros();
+  EXPECT_GE(boot, mono - 1'000'000);  // boot time also counts suspends
+  EXPECT_LE(boot, real.bootMicros());
+}
+
 }  // namespace
 }  // namespace base

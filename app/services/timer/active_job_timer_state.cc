@@ -44,10 +44,6 @@ std::string encodeUriComponent(const std::string& text) {
   return out;
 }
 
-Json isoOrNull(const std::optional<base::DateTime>& t) {
-  return t ? Json(t->toIso8601String()) : Json(nullptr);
-}
-
 Json utcIsoOrNull(const std::optional<base::DateTime>& t) {
   return t ? Json(t->toUtc().toIso8601String()) : Json(nullptr);
 }
@@ -150,9 +146,10 @@ std::string ActiveJobTimerState::toJsonText() const {
   saved["clientId"] = textOrNull(clientId);
   saved["jobTitle"] = textOrNull(jobTitle);
   saved["sessionId"] = textOrNull(sessionId);
-  saved["startedAt"] = isoOrNull(startedAt);
-  saved["sessionStartedAt"] = isoOrNull(sessionStartedAt);
-  saved["pausedAt"] = isoOrNull(pausedAt);
+  // Instants, so a zone or daylight-saving change leaves them where they were.
+  saved["startedAt"] = utcIsoOrNull(startedAt);
+  saved["sessionStartedAt"] = utcIsoOrNull(sessionStartedAt);
+  saved["pausedAt"] = utcIsoOrNull(pausedAt);
   saved["pauseKind"] = textOrNull(pauseKind);
   saved["accumulatedMs"] = accumulatedMs;
   saved["isRunning"] = isRunning;

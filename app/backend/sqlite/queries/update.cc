@@ -14,6 +14,11 @@ std::string nowIso() {
 std::int64_t nowUs() {
   return base::DateTime::now().microsecondsSinceEpoch();
 }
+// The app's clock (a fake one in tests) in whole seconds, as interval rows keep it.
+std::int64_t nowWholeSecondsMs() {
+  const std::int64_t us = base::Clock::current().utcMicros();
+  return (us >= 0 ? us / 1'000'000 : (us - 999'999) / 1'000'000) * 1000;
+}
 
 base::Future<void> done(base::Future<int> pending) {
   co_await pending;
@@ -31,8 +36,8 @@ base::Future<void> insertInterval(sqlite::Executor& db, const std::string& sessi
                                   const char* kind) {
   return done(
       db.rawInsert("INSERT INTO local_job_intervals (session_id, start_time, interval_type)\n"
-                   "VALUES (?, strftime('%s','now') * 1000, ?)",
-                   sqlite::Args{sessionId, kind}));
+                   "VALUES (?, ?, ?)",
+                   sqlite::Args{sessionId, nowWholeSecondsMs(), kind}));
 }
 
 base::Future<void> updateJob(sqlite::Executor& db, const std::string& jobId, const char* column,
@@ -63,9 +68,9 @@ base::Future<void> moveOpenStart(sqlite::Transaction& t, std::int64_t shiftMs,
                                  std::string sessionId, std::string newStartIso) {
   co_await t.rawUpdate(
       "UPDATE local_job_sessions\n"
-      "SET start_time = ?, synced = 0, updated_at = strftime('%s','now') * 1000\n"
+      "SET start_time = ?, synced = 0, updated_at = ?\n"
       "WHERE session_id = ?\n",
-      sqlite::Args{newStartIso, sessionId});
+      sqlite::Args{newStartIso, nowWholeSecondsMs(), sessionId});
   co_await t.rawUpdate(
       "UPDATE local_job_intervals\n"
       "SET start_time = CASE\n"
@@ -133,9 +138,9 @@ base::Future<void> performStartBreakInterval(sqlite::Executor& db, const std::st
 
 base::Future<void> performCloseFinalInterval(sqlite::Executor& db, const std::string& sessionId) {
   return done(
-      db.rawUpdate("UPDATE local_job_intervals SET end_time = strftime('%s','now') * 1000\n"
+      db.rawUpdate("UPDATE local_job_intervals SET end_time = ?\n"
                    "WHERE session_id = ? AND end_time IS NULL",
-                   sqlite::Args{sessionId}));
+                   sqlite::Args{nowWholeSecondsMs(), sessionId}));
 }
 
 base::Future<void> performReopenLastWorkInterval(sqlite::Executor& db,
@@ -162,10 +167,10 @@ base::Future<void> performDeleteAccidentalBreak(sqlite::Executor& db,
 base::Future<sqlite::Rows> performSumSessionIntervals(sqlite::Executor& db,
                                                       const std::string& sessionId) {
   return db.rawQuery(
-      "SELECT SUM(IFNULL(end_time, strftime('%s','now') * 1000) - start_time) AS total_work_ms\n"
+      "SELECT SUM(IFNULL(end_time, ?) - start_time) AS total_work_ms\n"
       "FROM local_job_intervals\n"
       "WHERE session_id = ? AND interval_type = 'work'",
-      sqlite::Args{sessionId});
+      sqlite::Args{nowWholeSecondsMs(), sessionId});
 }
 
 base::Future<void> performFinalizeSessionDuration(sqlite::Executor& db,
@@ -186,9 +191,9 @@ base::Future<int> performUpdateSessionDuration(sqlite::Executor& db, std::int64_
                                                const std::string& sessionId) {
   return db.rawUpdate(
       "UPDATE local_job_sessions\n"
-      "SET duration = ?, synced = 0, updated_at = strftime('%s','now') * 1000\n"
+      "SET duration = ?, synced = 0, updated_at = ?\n"
       "WHERE session_id = ?",
-      sqlite::Args{durationMs, sessionId});
+      sqlite::Args{durationMs, nowWholeSecondsMs(), sessionId});
 }
 
 base::Future<void> performUpdateSessionNotes(sqlite::Executor& db,
@@ -215,9 +220,9 @@ base::Future<void> performMoveClosedSessionClock(sqlite::Executor& db, std::int6
   return done(
       db.rawUpdate("UPDATE local_job_sessions\n"
                    "SET start_time = ?, end_time = ?, duration = ?, synced = 0,\n"
-                   "    updated_at = strftime('%s','now') * 1000\n"
+                   "    updated_at = ?\n"
                    "WHERE session_id = ?\n",
-                   sqlite::Args{newStartIso, newEndIso, durationMs, sessionId}));
+                   sqlite::Args{newStartIso, newEndIso, durationMs, nowWholeSecondsMs(), sessionId}));
 }
 
 base::Future<void> performMoveOpenSessionStart(sqlite::Database& db, std::int64_t shiftMs,

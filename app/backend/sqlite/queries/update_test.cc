@@ -101,6 +101,24 @@ TEST_F(SqliteWriteTest, RunningWorkIntervalCountsUntilNowAndFinalizeLeavesItOut)
   EXPECT_TRUE(session("s")["end_time"].isText());
 }
 
+TEST_F(SqliteWriteTest, IntervalTimesComeFromTheAppClockInWholeSeconds) {
+  base::FakeClock clock(1'773'129'600'250'000);  // 2026-03-10T08:00:00.25Z
+  performStartJob(db(), "J1", std::nullopt, "s").get();
+  performResumeWorkInterval(db(), "s").get();
+  clock.advance(std::chrono::minutes(30));
+  EXPECT_EQ(performSumSessionIntervals(db(), "s").get().at(0)["total_work_ms"],
+            sqlite::Value(1'800'000));
+  performCloseFinalInterval(db(), "s").get();
+  clock.suspend(std::chrono::hours(3));  // a suspend is real time and counts
+  performStartBreakInterval(db(), "s", "lunch").get();
+  auto r = intervals("s");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0]["start_time"], sqlite::Value(1'773'129'600'000));
+  EXPECT_EQ(r[0]["end_time"], sqlite::Value(1'773'131'400'000));
+  EXPECT_EQ(r[1]["start_time"], sqlite::Value(1'773'142'200'000));
+  EXPECT_EQ(r[1]["interval_type"], sqlite::Value("lunch"));
+}
+
 TEST_F(SqliteWriteTest, ClosedSessionIsStoredWithItsWorkIntervalOrNotAtAll) {
   ClosedSessionClock clock{"2026-03-10T08:00:00.000Z", 1'773'129'600'000LL,
                            "2026-03-10T09:00:00.000Z", 1'773'133'200'000LL, 3'600'000};

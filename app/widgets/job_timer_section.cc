@@ -114,19 +114,19 @@ struct Calls {
   base::Future<void> timerStart(std::string clientId, std::optional<std::string> title,
                                 std::string jobId, std::string sessionId) {
     if (o.timerStart) return o.timerStart(clientId, title, jobId, sessionId);
-    return base::readyFuture();
+    return ActiveJobTimerService::instance().start(clientId, title, jobId, sessionId);
   }
   base::Future<void> timerPause(std::string kind) {
     if (o.timerPause) return o.timerPause(kind);
-    return base::readyFuture();
+    return ActiveJobTimerService::instance().pause(kind);
   }
   base::Future<void> timerResume() {
     if (o.timerResume) return o.timerResume();
-    return base::readyFuture();
+    return ActiveJobTimerService::instance().resume();
   }
   base::Future<void> timerUndoPause(std::int64_t ms) {
     if (o.timerUndoPause) return o.timerUndoPause(ms);
-    return base::readyFuture();
+    return ActiveJobTimerService::instance().undoPause(ms);
   }
   base::Future<void> timerStop() {
     if (o.timerStop) return o.timerStop();
@@ -134,7 +134,7 @@ struct Calls {
   }
   base::Future<void> timerRetarget(std::string id, base::DateTime start, std::int64_t work) {
     if (o.timerRetargetSessionStart) return o.timerRetargetSessionStart(id, start, work);
-    return base::readyFuture();
+    return ActiveJobTimerService::instance().retargetSessionStart(id, start, work);
   }
   ActiveJobTimerState timerState() {
     if (o.timerState) return o.timerState();

@@ -1,1 +1,403 @@
+// The job timer section headless over a real local database: start, break, resume, undo break,
+// stop and the next step write the session and interval rows and drive the active timer in
+// order; an automatic start happens once per job; a crew mate's open session is never closed or
+// taken over; clock fixes refuse bad times before anything is written.
 #include "app/widgets/job_timer_section.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/sqlite/test_support.h"
+#include "app/l10n/app_localizations.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/job_clock_edit.h"
+#include "engine/core/builders.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/app.h"
+#include "engine/widgets/scaffold.h"
+#include "engine/widgets/scroll.h"
+#include "engine/widgets/snack_bar.h"
+#include "engine/widgets/text.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using namespace std::chrono_literals;
+
+constexpr const char* kJob = "J1";
+constexpr const char* kMe = "u1";
+constexpr std::int64_t kWaitSlackMs = 2000;
+
+// Interval rows hold whole seconds.
+base::DateTime wholeSecondNow() {
+  const std::int64_t ms = base::DateTime::now().millisecondsSinceEpoch();
+  return base::DateTime::fromMillisecondsSinceEpoch(ms / 1000 * 1000);
+}
+
+class JobTimerSectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& db = local_.db();
+    db.rawDelete("DELETE FROM local_job_sessions").get();
+    db.rawDelete("DELETE FROM local_job_intervals").get();
+    // The owner column the session pull fills.
+    try {
+      db.execute("ALTER TABLE local_job_sessions ADD COLUMN user_id TEXT").get();
+    } catch (const std::exception&) {
+    }
+    JobClockEditService::instance().pushAfterEdit = false;
+    auto& s = JobTimerSectionServices::overrides();
+    s.timerStart = [this](std::string, std::optional<std::string>, std::string job,
+                          std::string id) {
+      calls_.push_back("start " + job + " " + id);
+      return base::readyFuture();
+    };
+    s.timerPause = [this](std::string kind) {
+      calls_.push_back("pause " + kind);
+      return base::readyFuture();
+    };
+    s.timerResume = [this] {
+      calls_.push_back("resume");
+      return base::readyFuture();
+    };
+    s.timerUndoPause = [this](std::int64_t ms) {
+      calls_.push_back("undo " + std::to_string(ms / 60'000) + "m");
+      return base::readyFuture();
+    };
+    s.timerStop = [this] {
+      calls_.push_back("stop");
+      return base::readyFuture();
+    };
+    s.timerState = [] { return ActiveJobTimerState{}; };
+    s.currentUserId = [] { return std::optional<std::string>(kMe); };
+    s.canFixClock = [this] { return canFix_; };
+    s.pickStageLabel = [this](std::string title, std::string, std::string) {
+      sheets_.push_back(title);
+      return base::Future<std::optional<std::string>>::ready(label_);
+    };
+    s.pickPauseKind = [this] { return base::Future<std::optional<std::string>>::ready(pause_); };
+    s.pickDateTime = [this](std::string help, base::DateTime) {
+      std::optional<base::DateTime> answer;
+      if (!picks_.empty()) {
+        answer = picks_.front();
+        picks_.erase(picks_.begin());
+      }
+      helps_.push_back(help);
+      return base::Future<std::optional<base::DateTime>>::ready(answer);
+    };
+    s.markTaskDone = [this](std::string job, std::string title) {
+      calls_.push_back("done " + job + " " + title);
+      return base::readyFuture();
+    };
+    s.pushSessions = [] {};
+  }
+  void TearDown() override {
+    JobTimerSectionServices::overrides() = {};
+    JobClockEditService::instance().pushAfterEdit = true;
+  }
+
+  void show(WidgetTester& t, bool autoStart = false) {
+    autoStart_ = autoStart;
+    t.pumpWidget(App({
+        .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+        .localizationsDelegates = AppLocalizations::delegates(),
+        .home = Scaffold({.body = StatefulBuilder(
+                              {.builder = [this](BuildContext&, const StateSetter& set) {
+                                 setHost_ = set;
+                                 return SingleChildScrollView(
+                                     {.child = JobTimerSection({.key = ValueKey("section"),
+                                                                .jobId = jobId_,
+                                                                .clientId = "C1",
+                                                                .jobTitle = "Fence",
+                                                                .canOperate = true,
+                                                                .autoStart = autoStart_,
+                                                                .onChanged = [this] { ++changed_; }})});
+                               }})}),
+    }));
+    t.pump();
+  }
+  void rebuild(WidgetTester& t) {
+    setHost_([] {});
+    t.pump();
+  }
+
+  sqlite::Rows sessions() {
+    return local_.db().rawQuery("SELECT * FROM local_job_sessions ORDER BY id").get();
+  }
+  sqlite::Rows intervals() {
+    return local_.db().rawQuery("SELECT * FROM local_job_intervals ORDER BY id").get();
+  }
+  static bool open(const sqlite::Row& r) { return r["end_time"].isNull() || r["end_time"].asText().empty(); }
+  std::size_t openIntervals(const char* type) {
+    std::size_t n = 0;
+    for (const auto& r : intervals())
+      if (r["interval_type"].asText() == type && r["end_time"].isNull()) ++n;
+    return n;
+  }
+  void tapAndWait(WidgetTester& t, const char* key, const std::function<bool()>& done,
+                  const char* what) {
+    t.tap(find::byKey(ValueKey(key)));
+    t.pumpUntil(done, what);
+  }
+  static bool shows(WidgetTester& t, const std::string& key) { return t.exists(find::byKey(ValueKey(key))); }
+  static std::string snackText(WidgetTester& t) {
+    std::string text;
+    for (Element* e : t.findAll(find::descendant(find::byKind("SnackBar"), find::byKind("Text"))))
+      text += static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text;
+    return text;
+  }
+  static std::string clockText(WidgetTester& t) {
+    std::string text;
+    for (Element* e : t.findAll(find::descendant(find::byKey(ValueKey("timer-running")), find::byKind("Text"))))
+      text += static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text;
+    return text;
+  }
+  void insertSession(const char* id, const char* user, int synced, const char* start,
+                     const char* end = nullptr) {
+    local_.db()
+        .insert("local_job_sessions",
+                {{"session_id", id},
+                 {"job_id", kJob},
+                 {"technician_id", "tech_01"},
+                 {"user_id", user ? sqlite::Value(user) : sqlite::Value(nullptr)},
+                 {"start_time", start},
+                 {"end_time", end ? sqlite::Value(end) : sqlite::Value(nullptr)},
+                 {"notes", ""},
+                 {"synced", synced}})
+        .get();
+    local_.db()
+        .insert("local_job_intervals", {{"session_id", id},
+                                        {"start_time", base::DateTime::parse(start).millisecondsSinceEpoch()},
+                                        {"interval_type", "work"}})
+        .get();
+  }
+
+  testing::ManagedDatabase local_;
+  std::string jobId_ = kJob;
+  bool autoStart_ = false;
+  bool canFix_ = false;
+  std::optional<std::string> label_ = "";
+  std::optional<std::string> pause_ = "break";
+  std::vector<base::DateTime> picks_;
+  std::vector<std::string> helps_;
+  std::vector<std::string> calls_;
+  std::vector<std::string> sheets_;
+  int changed_ = 0;
+  StateSetter setHost_;
+};
+
+TEST_F(JobTimerSectionTest, StartBreakResumeStopWritesTheWorkOnly) {
+  WidgetTester t;
+  show(t);
+  t.pumpUntil([&] { return shows(t, "job-timer-start"); }, "idle card");
+  tapAndWait(t, "job-timer-start", [&] { return sessions().size() == 1 && openIntervals("work") == 1; },
+             "session written");
+  const std::string id = sessions()[0]["session_id"].asText();
+  EXPECT_EQ(id.size(), 10u);
+  EXPECT_TRUE(shows(t, "timer-running"));
+
+  t.pump(10min);
+  EXPECT_TRUE(t.exists(find::text("10:00")));
+  tapAndWait(t, "job-timer-break", [&] { return openIntervals("break") == 1 && shows(t, "timer-break"); },
+             "on break");
+  EXPECT_EQ(openIntervals("work"), 0u);
+  t.pump(5min);
+  EXPECT_TRUE(t.exists(find::text("05:00")));
+  tapAndWait(t, "job-timer-resume", [&] { return openIntervals("work") == 1 && shows(t, "timer-running"); },
+             "resumed");
+  EXPECT_EQ(openIntervals("break"), 0u);
+  t.pump(5min);
+  tapAndWait(t, "job-timer-stop", [&] { return !open(sessions()[0]) && shows(t, "timer-idle"); },
+             "stopped");
+
+  // The break is not work; the waits for the database move the fake clock by a few ms.
+  EXPECT_NEAR(sessions()[0]["duration"].asInteger(), 15 * 60'000, kWaitSlackMs);
+  EXPECT_EQ(intervals().size(), 3u);
+  EXPECT_EQ(calls_, (std::vector<std::string>{"start J1 " + id, "pause break", "resume", "stop"}));
+  EXPECT_EQ(changed_, 1);
+}
+
+TEST_F(JobTimerSectionTest, UndoBreakGivesTheBreakBackAsWork) {
+  WidgetTester t;
+  show(t);
+  t.pumpUntil([&] { return shows(t, "job-timer-start"); }, "idle card");
+  tapAndWait(t, "job-timer-start", [&] { return openIntervals("work") == 1; }, "started");
+  t.pump(10min);
+  pause_ = "lunch";
+  tapAndWait(t, "job-timer-break", [&] { return openIntervals("lunch") == 1 && shows(t, "timer-break"); },
+             "on lunch");
+  EXPECT_TRUE(t.exists(find::text("On lunch")));
+  t.pump(20min);
+  tapAndWait(t, "job-timer-undo-break", [&] { return openIntervals("work") == 1 && shows(t, "timer-running"); },
+             "undone");
+  EXPECT_EQ(openIntervals("lunch"), 0u);
+  EXPECT_EQ(intervals().size(), 1u);  // the lunch is gone, the work interval runs on
+  EXPECT_TRUE(t.exists(find::text("30:00")));
+  tapAndWait(t, "job-timer-stop", [&] { return !open(sessions()[0]); }, "stopped");
+  EXPECT_NEAR(sessions()[0]["duration"].asInteger(), 30 * 60'000, kWaitSlackMs);
+  EXPECT_EQ(calls_[2], "undo 20m");
+}
+
+TEST_F(JobTimerSectionTest, NextStepClosesTheStageTicksItAndStartsTheNext) {
+  WidgetTester t;
+  show(t);
+  t.pumpUntil([&] { return shows(t, "job-timer-start"); }, "idle card");
+  label_ = "  Inspect ";
+  tapAndWait(t, "job-timer-start", [&] { return openIntervals("work") == 1; }, "started");
+  t.pump(7min);
+  label_ = "Repair";
+  tapAndWait(t, "job-timer-next", [&] { return sessions().size() == 2 && openIntervals("work") == 1; },
+             "next stage");
+  auto rows = sessions();
+  EXPECT_EQ(rows[0]["notes"].asText(), "Inspect");
+  EXPECT_FALSE(open(rows[0]));
+  EXPECT_NEAR(rows[0]["duration"].asInteger(), 7 * 60'000, kWaitSlackMs);
+  EXPECT_EQ(rows[1]["notes"].asText(), "Repair");
+  EXPECT_TRUE(open(rows[1]));
+  EXPECT_EQ(sheets_, (std::vector<std::string>{"Start step", "Next step"}));
+  ASSERT_EQ(calls_.size(), 4u);
+  EXPECT_EQ(calls_[1], "stop");
+  EXPECT_EQ(calls_[2], "done J1 Inspect");
+  EXPECT_EQ(calls_[3], "start J1 " + rows[1]["session_id"].asText());
+  EXPECT_TRUE(shows(t, "timer-running"));
+}
+
+TEST_F(JobTimerSectionTest, CancelledSheetsStartAndPauseNothing) {
+  WidgetTester t;
+  show(t);
+  t.pumpUntil([&] { return shows(t, "job-timer-start"); }, "idle card");
+  label_.reset();
+  t.tap(find::byKey(ValueKey("job-timer-start")));
+  t.pump(1s);
+  EXPECT_TRUE(sessions().empty());
+  label_ = "";
+  tapAndWait(t, "job-timer-start", [&] { return openIntervals("work") == 1; }, "started");
+  pause_.reset();
+  t.tap(find::byKey(ValueKey("job-timer-break")));
+  t.pump(1s);
+  EXPECT_EQ(openIntervals("work"), 1u);
+  EXPECT_TRUE(shows(t, "timer-running"));
+}
+
+TEST_F(JobTimerSectionTest, AutoStartHappensOncePerJob) {
+  WidgetTester t;
+  show(t, /*autoStart=*/true);
+  t.pumpUntil([&] { return sessions().size() == 1 && shows(t, "timer-running"); }, "auto start");
+  EXPECT_TRUE(sheets_.empty());  // no label asked for
+  tapAndWait(t, "job-timer-stop", [&] { return !open(sessions()[0]) && shows(t, "timer-idle"); },
+             "stopped");
+  rebuild(t);
+  t.pump(1s);
+  EXPECT_EQ(sessions().size(), 1u);
+  // Another job is a fresh start.
+  jobId_ = "J2";
+  rebuild(t);
+  t.pumpUntil([&] { return sessions().size() == 2; }, "auto start of J2");
+  EXPECT_EQ(sessions()[1]["job_id"].asText(), "J2");
+}
+
+TEST_F(JobTimerSectionTest, ACrewMatesOpenSessionIsNeverClosedOrAdopted) {
+  WidgetTester t;  // first: its fake clock is the one every time below reads
+  const std::string mateStart = base::DateTime::now().subtract(2h).toUtc().toIso8601String();
+  insertSession("MATE000001", "u2", 1, mateStart.c_str());
+  show(t);
+  t.pumpUntil([&] { return shows(t, "job-timer-start") && shows(t, "session-card-MATE000001"); },
+              "idle with the mate's card");
+  // Start makes a session of my own instead of taking the mate's over.
+  tapAndWait(t, "job-timer-start", [&] { return sessions().size() == 2 && shows(t, "timer-running"); },
+             "started");
+  t.pump(3min);
+  tapAndWait(t, "job-timer-stop", [&] { return !open(sessions()[1]) && shows(t, "timer-idle"); },
+             "stopped");
+  auto rows = sessions();
+  EXPECT_EQ(rows[0]["session_id"].asText(), "MATE000001");
+  EXPECT_TRUE(open(rows[0]));
+  EXPECT_EQ(rows[0]["synced"].asInteger(), 1);
+  std::size_t mateOpen = 0;
+  for (const auto& r : intervals())
+    if (r["session_id"].asText() == "MATE000001" && r["end_time"].isNull()) ++mateOpen;
+  EXPECT_EQ(mateOpen, 1u);
+}
+
+TEST_F(JobTimerSectionTest, MyOwnOpenSessionIsTakenOverAndOthersOfMineClosed) {
+  WidgetTester t;  // first: its fake clock is the one every time below reads
+  const base::DateTime now = wholeSecondNow();
+  insertSession("MINE000001", kMe, 1, now.subtract(3h).toUtc().toIso8601String().c_str());
+  insertSession("MINE000002", kMe, 1, now.subtract(1h).toUtc().toIso8601String().c_str());
+  insertSession("MATE000001", "u2", 1, now.subtract(1h).toUtc().toIso8601String().c_str());
+  show(t, /*autoStart=*/true);
+  t.pumpUntil(
+      [&] {
+        auto rows = sessions();
+        return shows(t, "timer-running") && !open(rows[0]);
+      },
+      "adopted");
+  auto rows = sessions();
+  EXPECT_EQ(rows.size(), 3u);  // no new session
+  EXPECT_TRUE(open(rows[1]));  // the newest of mine runs
+  EXPECT_TRUE(open(rows[2]));  // the mate's stays
+  EXPECT_TRUE(t.exists(find::text("01:00:00"))) << clockText(t);
+  ASSERT_FALSE(calls_.empty());
+  EXPECT_EQ(calls_.back(), "start J1 MINE000002");
+}
+
+TEST_F(JobTimerSectionTest, ClockFixesRefuseBadTimesAndAddMissedTime) {
+  WidgetTester t;  // first: its fake clock is the one every time below reads
+  canFix_ = true;
+  show(t);
+  t.pumpUntil([&] { return shows(t, "add-missed-time"); }, "missed time button");
+  const base::DateTime now = base::DateTime::now();
+  struct Case {
+    const char* what;
+    base::DateTime start, end;
+    const char* message;
+  } refused[] = {
+      {"end before start", now.subtract(1h), now.subtract(2h), "End has to be after the start."},
+      {"start ahead", now.add(2h), now.add(3h), "Start cannot be in the future."},
+      {"end ahead", now.subtract(1h), now.add(5min), "End cannot be in the future."},
+      {"8 days", now.subtract(24h * 8), now, "That is longer than 7 days."},
+  };
+  for (const auto& c : refused) {
+    picks_ = {c.start, c.end};
+    t.tap(find::byKey(ValueKey("add-missed-time")));
+    t.pump(100ms);
+    EXPECT_EQ(snackText(t), c.message) << c.what;
+    EXPECT_TRUE(sessions().empty()) << c.what;
+    t.pump(5s);
+    t.pumpAndSettle();
+  }
+  picks_ = {now.subtract(3h), now.subtract(1h)};
+  t.tap(find::byKey(ValueKey("add-missed-time")));
+  t.pumpUntil([&] { return sessions().size() == 1 && snackText(t) == "Missed time added."; },
+              "missed time added");
+  EXPECT_EQ(sessions()[0]["notes"].asText(), "Missed punch");
+  EXPECT_EQ(sessions()[0]["duration"].asInteger(), 2 * 3'600'000);
+  EXPECT_EQ(helps_.back(), "When did it end?");
+  t.pumpUntil([&] { return shows(t, "fix-times-" + sessions()[0]["session_id"].asText()); },
+              "card with fix times");
+  EXPECT_TRUE(t.exists(find::text("Missed punch")));
+  EXPECT_TRUE(t.exists(find::text("Work 2h 0m")));
+}
+
+TEST_F(JobTimerSectionTest, WithoutClockRightsClosedCardsOfferAdjust) {
+  WidgetTester t;  // first: its fake clock is the one every time below reads
+  const base::DateTime now = base::DateTime::now();
+  insertSession("DONE000001", kMe, 1, now.subtract(2h).toUtc().toIso8601String().c_str(),
+                now.subtract(1h).toUtc().toIso8601String().c_str());
+  insertSession("MATE000001", "u2", 1, now.subtract(1h).toUtc().toIso8601String().c_str());
+  show(t);
+  t.pumpUntil([&] { return shows(t, "session-card-DONE000001"); }, "cards");
+  EXPECT_TRUE(shows(t, "adjust-DONE000001"));
+  EXPECT_FALSE(shows(t, "adjust-MATE000001"));  // open: nothing
+  EXPECT_FALSE(shows(t, "add-missed-time"));
+  EXPECT_FALSE(t.exists(find::text("Fix times")));
+}
+
+}  // namespace
+}  // namespace app

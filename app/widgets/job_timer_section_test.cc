@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/job_clock_edit.h"
 #include "engine/core/builders.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/scaffold.h"
@@ -102,10 +104,12 @@ class JobTimerSectionTest : public ::testing::Test {
     JobClockEditService::instance().pushAfterEdit = true;
   }
 
-  void show(WidgetTester& t, bool autoStart = false) {
+  void show(WidgetTester& t, bool autoStart = false, Brightness brightness = Brightness::light) {
     autoStart_ = autoStart;
     t.pumpWidget(App({
         .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+        .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+        .themeMode = brightness == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
         .localizationsDelegates = AppLocalizations::delegates(),
         .home = Scaffold({.body = StatefulBuilder(
                               {.builder = [this](BuildContext&, const StateSetter& set) {
@@ -172,9 +176,12 @@ class JobTimerSectionTest : public ::testing::Test {
                  {"synced", synced}})
         .get();
     local_.db()
-        .insert("local_job_intervals", {{"session_id", id},
-                                        {"start_time", base::DateTime::parse(start).millisecondsSinceEpoch()},
-                                        {"interval_type", "work"}})
+        .insert("local_job_intervals",
+                {{"session_id", id},
+                 {"start_time", base::DateTime::parse(start).millisecondsSinceEpoch()},
+                 {"end_time", end ? sqlite::Value(base::DateTime::parse(end).millisecondsSinceEpoch())
+                                  : sqlite::Value(nullptr)},
+                 {"interval_type", "work"}})
         .get();
   }
 
@@ -397,6 +404,47 @@ TEST_F(JobTimerSectionTest, WithoutClockRightsClosedCardsOfferAdjust) {
   EXPECT_FALSE(shows(t, "adjust-MATE000001"));  // open: nothing
   EXPECT_FALSE(shows(t, "add-missed-time"));
   EXPECT_FALSE(t.exists(find::text("Fix times")));
+}
+
+// Pictures of the running and break cards over their session cards, and of the date picker a
+// clock fix opens, both themes, painted by the engine's layout for a developer to look at
+// (BALTRUNE_SHOTS_DIR, else a temporary folder).
+TEST_F(JobTimerSectionTest, PicturesOfTheTimerCardsAndTheClockEdit) {
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  canFix_ = true;
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    const std::string name = b == Brightness::dark ? "dark" : "light";
+    SCOPED_TRACE(name);
+    local_.db().rawDelete("DELETE FROM local_job_sessions").get();
+    local_.db().rawDelete("DELETE FROM local_job_intervals").get();
+    WidgetTester t({.size = {420, 1100}});
+    const base::DateTime now = wholeSecondNow();
+    insertSession("DONE000001", kMe, 1, now.subtract(5h).toUtc().toIso8601String().c_str(),
+                  now.subtract(3h).toUtc().toIso8601String().c_str());
+    local_.db()
+        .rawUpdate("UPDATE local_job_sessions SET duration = 6300000, notes = 'Inspect' "
+                   "WHERE session_id = 'DONE000001'")
+        .get();
+    show(t, false, b);
+    t.pumpUntil([&] { return shows(t, "job-timer-start"); }, "idle card");
+    label_ = "Replace condenser";
+    tapAndWait(t, "job-timer-start", [&] { return openIntervals("work") == 1; }, "started");
+    t.pump(42min);
+    t.pumpAndSettle();
+    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(folder + "/job-timer-running-" + name + ".png"));
+    tapAndWait(t, "job-timer-break", [&] { return shows(t, "timer-break"); }, "on break");
+    t.pump(12min);
+    t.pumpAndSettle();
+    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(folder + "/job-timer-break-" + name + ".png"));
+    JobTimerSectionServices::overrides().pickDateTime = nullptr;  // the real pickers
+    t.tap(find::byKey(ValueKey("fix-times-DONE000001")));
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::text("When did it start?")));
+    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(folder + "/job-clock-edit-" + name + ".png"));
+    SetUp();  // the fakes back for the next theme
+    canFix_ = true;
+  }
 }
 
 }  // namespace

@@ -76,6 +76,10 @@ class JobTimerSectionTest : public ::testing::Test {
       calls_.push_back("stop");
       return base::readyFuture();
     };
+    s.timerRetargetSessionStart = [this](std::string id, base::DateTime, std::int64_t work) {
+      calls_.push_back("retarget " + id + " " + std::to_string(work / 60'000) + "m");
+      return base::readyFuture();
+    };
     s.timerState = [] { return ActiveJobTimerState{}; };
     s.currentUserId = [] { return std::optional<std::string>(kMe); };
     s.canFixClock = [this] { return canFix_; };
@@ -390,6 +394,32 @@ TEST_F(JobTimerSectionTest, ClockFixesRefuseBadTimesAndAddMissedTime) {
               "card with fix times");
   EXPECT_TRUE(t.exists(find::text("Missed punch")));
   EXPECT_TRUE(t.exists(find::text("Work 2h 0m")));
+}
+
+TEST_F(JobTimerSectionTest, MovingTheRunningStartEarlierAddsTheWork) {
+  canFix_ = true;
+  WidgetTester t;
+  show(t);
+  t.pumpUntil([&] { return shows(t, "job-timer-start"); }, "idle card");
+  tapAndWait(t, "job-timer-start", [&] { return openIntervals("work") == 1; }, "started");
+  const std::string id = sessions()[0]["session_id"].asText();
+  const std::int64_t firstStart = intervals()[0]["start_time"].asInteger();
+  t.pump(30min);
+  const base::DateTime start = base::DateTime::parse(sessions()[0]["start_time"].asText());
+  // A start in the future is refused before anything is written.
+  picks_ = {base::DateTime::now().add(1h)};
+  t.tap(find::byKey(ValueKey("fix-times-" + id)));
+  t.pump(100ms);
+  EXPECT_EQ(snackText(t), "Start cannot be in the future.");
+  EXPECT_EQ(intervals()[0]["start_time"].asInteger(), firstStart);
+  t.pump(5s);
+  t.pumpAndSettle();
+  picks_ = {start.subtract(15min)};
+  t.tap(find::byKey(ValueKey("fix-times-" + id)));
+  t.pumpUntil([&] { return snackText(t) == "Clock updated."; }, "clock updated");
+  EXPECT_EQ(intervals()[0]["start_time"].asInteger(), firstStart - 15 * 60'000);
+  EXPECT_EQ(clockText(t).substr(0, 4), "45:0") << clockText(t);  // 30 min + 15 min + the 5 s waited
+  EXPECT_EQ(calls_.back(), "retarget " + id + " 45m");
 }
 
 TEST_F(JobTimerSectionTest, WithoutClockRightsClosedCardsOfferAdjust) {

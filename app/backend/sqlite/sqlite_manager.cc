@@ -287,8 +287,9 @@ base::Future<std::vector<GetUnsyncedJobPartsRow>> SQLiteManager::getUnsyncedJobP
 
 base::Future<void> SQLiteManager::startJob(const std::string& jobId,
                                            const std::optional<std::string>& notes,
-                                           const std::string& sessionId) {
-  return BALTRUNE_WITH_DB(performStartJob(db, jobId, notes, sessionId));
+                                           const std::string& sessionId,
+                                           const std::optional<std::string>& userId) {
+  return BALTRUNE_WITH_DB(performStartJob(db, jobId, notes, sessionId, userId));
 }
 base::Future<void> SQLiteManager::workSessionInterval(const std::string& sessionId) {
   return BALTRUNE_WITH_DB(performWorkSessionInterval(db, sessionId));

@@ -64,7 +64,8 @@ class SQLiteManager {
 
   // Writes.
   base::Future<void> startJob(const std::string& jobId, const std::optional<std::string>& notes,
-                              const std::string& sessionId);
+                              const std::string& sessionId,
+                              const std::optional<std::string>& userId = std::nullopt);
   base::Future<void> workSessionInterval(const std::string& sessionId);
   base::Future<void> resumeWorkInterval(const std::string& sessionId);
   base::Future<void> startBreakInterval(const std::string& sessionId, const std::string& kind);

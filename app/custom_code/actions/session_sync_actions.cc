@@ -181,13 +181,23 @@ base::Future<void> saveSession(sqlite::Executor& db, const base::Json& remote,
   copy["duration"] = ms ? sqlite::Value(*ms) : sqlite::Value(nullptr);
   copy["notes"] = valueOf(remote["notes"]);
 
+  // Whose session it is: the job timer touches only the signed-in user's own sessions.
+  const sqlite::Value owner =
+      remote.contains("user_id") && remote["user_id"].is_string()
+          ? sqlite::Value(remote["user_id"].get<std::string>())
+          : sqlite::Value(nullptr);
   if (!local) {
     sqlite::ColumnValues insert(copy.begin(), copy.end());
     insert.emplace_back("session_id", sessionId);
+    insert.emplace_back("user_id", owner);
     insert.emplace_back("synced", 1);
     co_await db.insert("local_job_sessions", insert);
     co_return;
   }
+  if (!owner.isNull())
+    co_await db.rawUpdate(
+        "UPDATE local_job_sessions SET user_id = ? WHERE session_id = ? AND user_id IS NOT ?",
+        {owner, sessionId, owner});
   auto shadow = co_await SyncShadow::confirmed(db, mirror, sessionId);
   PullDecision d = SyncShadow::mergePull(mirror, *local, shadow, copy);
   if (!d.update.empty())

@@ -211,5 +211,20 @@ TEST_F(SessionSyncTest, AnotherOrganizationsSessionsAreNeitherPulledNorPushed) {
       backend("select 1 from public.job_sessions where session_id = 'S-MINE-THERE'").empty());
 }
 
+TEST_F(SessionSyncTest, APulledSessionKnowsWhoseItIs) {
+  typeJob(*a_, "J-U");
+  typeSession(*a_, "S-U", "J-U", 60'000);
+  syncAll(*a_);
+  syncAll(*b_);
+  auto owner = backend("select user_id from public.job_sessions where session_id = 'S-U' and "
+                       "organization_id = $1",
+                       {org_});
+  ASSERT_EQ(owner.size(), 1u);
+  ASSERT_TRUE(owner[0]["user_id"].is_string());
+  EXPECT_EQ(session(*b_, "S-U")["user_id"], sqlite::Value(owner[0]["user_id"].get<std::string>()));
+  pull(*a_);  // a session made here before owners were kept learns it too
+  EXPECT_EQ(session(*a_, "S-U")["user_id"], sqlite::Value(owner[0]["user_id"].get<std::string>()));
+}
+
 }  // namespace
 }  // namespace app

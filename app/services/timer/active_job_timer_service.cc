@@ -74,6 +74,8 @@ ActiveJobTimerService& ActiveJobTimerService::instance() {
 ActiveJobTimerService::ActiveJobTimerService(Environment environment)
     : env_(std::move(environment)) {}
 
+ActiveJobTimerService::~ActiveJobTimerService() = default;
+
 base::Future<std::shared_ptr<prefs::Preferences>> ActiveJobTimerService::preferences() {
   if (env_.preferences) co_return env_.preferences;
   co_return co_await prefs::Preferences::getInstance();
@@ -138,10 +140,8 @@ base::Future<void> ActiveJobTimerService::initialize() {
     const std::int64_t shift =
         (clock.utcMicros() - *savedWallUs_) - (clock.bootMicros() - *savedBootUs_);
     if (std::llabs(shift) > kClockChangeUs) {
-      state_ = state_.copyWith({.startedAt = shifted(state_.startedAt, shift),
-                                .sessionStartedAt = shifted(state_.sessionStartedAt, shift),
-                                .pausedAt = shifted(state_.pausedAt, shift)});
       try {
+        co_await shiftAnchors(shift);
         co_await save();
       } catch (...) {
         base::debugConsole("ActiveJobTimerService._load: " + errorText());
@@ -425,7 +425,7 @@ base::Future<void> ActiveJobTimerService::syncCloud() {
   bool written = false;
   std::string firstError;
   try {
-    auto q = client->from("active_job_timers");
+    auto q = client->from(env_.table);
     q.upsert(row, "user_id");
     co_await base::timeout(q.execute(), kCloudLimit);
     written = true;
@@ -436,7 +436,7 @@ base::Future<void> ActiveJobTimerService::syncCloud() {
     if (firstError.find("23505") != std::string::npos ||
         firstError.find("active_job_timers_user_id_key") != std::string::npos) {
       try {
-        auto q = client->from("active_job_timers");
+        auto q = client->from(env_.table);
         q.update(row).eq("user_id", *user);
         co_await base::timeout(q.execute(), kCloudLimit);
         written = true;
@@ -448,7 +448,7 @@ base::Future<void> ActiveJobTimerService::syncCloud() {
         base::Json older = row;
         older.erase("paused_at");
         older.erase("session_started_at");
-        auto q = client->from("active_job_timers");
+        auto q = client->from(env_.table);
         q.upsert(older, "user_id");
         co_await base::timeout(q.execute(), kCloudLimit);
         written = true;
@@ -474,7 +474,7 @@ base::Future<void> ActiveJobTimerService::clearCloud() {
   const auto user = env_.userId ? env_.userId() : std::nullopt;
   if (!env_.isOnline || !env_.isOnline() || !user || !ownedByCurrentUser()) co_return;
   try {
-    auto remove = env_.backend()->from("active_job_timers");
+    auto remove = env_.backend()->from(env_.table);
     remove.deleteRows().eq("user_id", *user);
     // A stop from an offline spell removes only the session it stopped, not a later one.
     if (stoppedSessionId_) remove.eq("session_id", *stoppedSessionId_);
@@ -504,7 +504,7 @@ base::Future<bool> ActiveJobTimerService::hydrateFromCloud(std::string jobId) {
       co_await pushPending();
       co_return false;
     }
-    auto q = env_.backend()->from("active_job_timers");
+    auto q = env_.backend()->from(env_.table);
     q.select("*").eq("user_id", *user).limit(1);
     const base::Json rows = co_await base::timeout(q.execute(), kHydrateLimit);
     const ActiveJobTimerState current = state();
@@ -573,6 +573,24 @@ base::Future<bool> ActiveJobTimerService::hydrateFromCloud(std::string jobId) {
   }
 }
 
+// Moves every running anchor by a wall-clock change so that work keeps its true length; the open
+// interval of the timed session moves with the state.
+base::Future<void> ActiveJobTimerService::shiftAnchors(std::int64_t shiftUs) {
+  state_ = state_.copyWith({.startedAt = shifted(state_.startedAt, shiftUs),
+                            .sessionStartedAt = shifted(state_.sessionStartedAt, shiftUs),
+                            .pausedAt = shifted(state_.pausedAt, shiftUs)});
+  auto db = env_.database ? env_.database() : nullptr;
+  if (!db || !state_.sessionId || state_.sessionId->empty()) co_return;
+  try {
+    co_await db->rawUpdate(
+        "UPDATE local_job_intervals SET start_time = start_time + ?\n"
+        "WHERE session_id = ? AND end_time IS NULL",
+        sqlite::Args{shiftUs / 1000, *state_.sessionId});
+  } catch (...) {
+    base::debugConsole("ActiveJobTimerService.checkClockChange: " + errorText());
+  }
+}
+
 base::Future<bool> ActiveJobTimerService::checkClockChange() {
   auto& clock = base::Clock::current();
   const std::int64_t wall = clock.utcMicros();
@@ -581,21 +599,7 @@ base::Future<bool> ActiveJobTimerService::checkClockChange() {
   lastWallUs_ = wall;
   lastBootUs_ = boot;
   if (std::llabs(shift) <= kClockChangeUs || !state_.hasActiveJob()) co_return false;
-  state_ = state_.copyWith({.startedAt = shifted(state_.startedAt, shift),
-                            .sessionStartedAt = shifted(state_.sessionStartedAt, shift),
-                            .pausedAt = shifted(state_.pausedAt, shift)});
-  // The open interval of the timed session moves with it, so the rows keep the true length.
-  auto db = env_.database ? env_.database() : nullptr;
-  if (db && state_.sessionId && !state_.sessionId->empty()) {
-    try {
-      co_await db->rawUpdate(
-          "UPDATE local_job_intervals SET start_time = start_time + ?\n"
-          "WHERE session_id = ? AND end_time IS NULL",
-          sqlite::Args{shift / 1000, *state_.sessionId});
-    } catch (...) {
-      base::debugConsole("ActiveJobTimerService.checkClockChange: " + errorText());
-    }
-  }
+  co_await shiftAnchors(shift);
   try {
     co_await commit(state_, true, false);
   } catch (...) {

@@ -49,11 +49,16 @@ class ActiveJobTimerService : public base::ChangeNotifier {
     // The local database holding the job sessions and intervals; null when none is open.
     std::function<std::shared_ptr<sqlite::Database>()> database;
     std::shared_ptr<JobTimerSurfaces> surfaces;  // null: nothing shown
+    std::string table = "active_job_timers";
   };
   static Environment appEnvironment();
 
   static ActiveJobTimerService& instance();
   explicit ActiveJobTimerService(Environment environment);
+  ~ActiveJobTimerService() override;
+
+  // The notification service installs itself here before initialize().
+  void setSurfaces(std::shared_ptr<JobTimerSurfaces> surfaces) { env_.surfaces = std::move(surfaces); }
 
   static constexpr const char* kPrefKey = "active_job_timer_state_v1";
   static constexpr base::Duration kCloudLimit = std::chrono::seconds(5);
@@ -116,6 +121,7 @@ class ActiveJobTimerService : public base::ChangeNotifier {
   void showSurfaces();
   void dismissSurfaces();
   base::Future<void> recoverFromIntervals();
+  base::Future<void> shiftAnchors(std::int64_t shiftUs);
   void startClockWatch();
   void noteClock();
 

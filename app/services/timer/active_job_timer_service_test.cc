@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "base/future.h"
 #include "base/run_loop.h"
 #include "platform/prefs/preferences.h"
@@ -87,6 +88,99 @@ TEST_F(ActiveJobTimerServiceTest, StopSavesTheIdleTimer) {
   EXPECT_EQ(json["isRunning"], false);
   wait(service().pendingCloudWork());  // offline: no backend call
   service().removeListener(id);
+}
+
+TEST_F(ActiveJobTimerServiceTest, PauseResumeAndUndoBankTheRightWork) {
+  base::FakeClock clock(base::DateTime::utc(2026, 3, 2, 9).microsecondsSinceEpoch());
+  using namespace std::chrono_literals;
+  const auto at = [](int h, int m) { return base::DateTime::utc(2026, 3, 2, h, m); };
+  struct Case {
+    const char* name;
+    bool undo;
+    std::int64_t banked, at10;
+  } cases[] = {
+      {"resume at 09:45", false, 1'800'000, 2'700'000},
+      {"undo at 09:45", true, 2'700'000, 3'600'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.setUtcMicros(at(9, 0).microsecondsSinceEpoch());
+    wait(service().start("C1", "Pump", "J1", "S1"));
+    clock.setUtcMicros(at(9, 30).microsecondsSinceEpoch());
+    wait(service().pause("lunch"));
+    EXPECT_EQ(service().state().pauseKind, "lunch");
+    EXPECT_EQ(service().state().pausedAt, at(9, 30));
+    clock.setUtcMicros(at(9, 45).microsecondsSinceEpoch());
+    if (c.undo) {
+      wait(service().undoPause(service().state().breakElapsedMs(base::DateTime::now())));
+      EXPECT_EQ(service().state().accumulatedMs, c.banked);
+    } else {
+      wait(service().resume());
+    }
+    EXPECT_EQ(service().state().pauseKind, std::nullopt);
+    clock.setUtcMicros(at(10, 0).microsecondsSinceEpoch());
+    EXPECT_EQ(service().state().elapsedMs(base::DateTime::now()), c.at10);
+    EXPECT_EQ(savedJson()["isRunning"], true);
+    wait(service().stop());
+  }
+}
+
+TEST_F(ActiveJobTimerServiceTest, OperationsInTheWrongPhaseChangeAndWriteNothing) {
+  base::FakeClock clock;
+  const auto writes = [&] { return prefs_->writeLog().size(); };
+  wait(service().pause("break"));  // idle
+  wait(service().resume());
+  wait(service().undoPause(5));
+  wait(service().togglePauseOrResume());
+  wait(service().retargetSessionStart("S1", base::DateTime::now(), 10));
+  EXPECT_EQ(writes(), 0u);
+
+  wait(service().start(std::nullopt, std::nullopt, "J1", "S1"));
+  const auto afterStart = writes();
+  wait(service().resume());  // running
+  wait(service().undoPause(5));
+  wait(service().retargetSessionStart("other", base::DateTime::now(), 10));
+  EXPECT_EQ(writes(), afterStart);
+  EXPECT_EQ(service().state().accumulatedMs, 0);
+
+  wait(service().retargetSessionStart("S1", base::DateTime::now(), -5));
+  EXPECT_EQ(service().state().accumulatedMs, 0);  // a negative work value banks nothing
+  wait(service().togglePauseOrResume());
+  EXPECT_TRUE(service().state().isPaused);
+  EXPECT_EQ(service().state().pauseKind, "break");
+  wait(service().pause("lunch"));  // already paused
+  EXPECT_EQ(service().state().pauseKind, "break");
+}
+
+class RecordingSurfaces : public JobTimerSurfaces {
+ public:
+  base::Future<void> initialize() override {
+    calls.push_back("initialize");
+    co_return;
+  }
+  base::Future<void> show(const ActiveJobTimerState& state) override {
+    calls.push_back(state.isPaused ? "show paused" : "show running");
+    co_return;
+  }
+  base::Future<void> dismiss() override {
+    calls.push_back("dismiss");
+    co_return;
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(ActiveJobTimerServiceTest, TheSurfacesFollowTheTimer) {
+  auto surfaces = std::make_shared<RecordingSurfaces>();
+  service().setSurfaces(surfaces);
+  saved(kRunning);  // a timer running when the app closed is shown again at start-up
+  wait(service().pause("break"));
+  wait(service().retargetClient("C2"));  // nothing new to show
+  wait(service().resume());
+  wait(service().stop());
+  base::drainPendingTasks();
+  EXPECT_EQ(surfaces->calls, (std::vector<std::string>{"initialize", "show running", "show paused",
+                                                       "show running", "dismiss"}));
+  service().setSurfaces(nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "base/clock.h"
 
 namespace app {
@@ -187,6 +190,33 @@ TEST(JobSessionDurationsTest, WholeSecondsCappedAtAWeek) {
   EXPECT_EQ(JobSessionDurations::elapsedSecs(now, now.subtract(1s), false), 0);
   EXPECT_EQ(JobSessionDurations::elapsedSecs(now, now.add(1999ms), false), 1);
   EXPECT_EQ(JobSessionDurations::elapsedSecs(now.subtract(90s), now.add(1h), true), 90);
+}
+
+TEST(ActiveJobTimerStateTest, SavedTimesAreInstantsThatSurviveAZoneChange) {
+  const char* old = std::getenv("TZ");
+  const std::string restore = old ? old : "";
+  setenv("TZ", "America/Denver", 1);
+  tzset();
+  ActiveJobTimerState s = running(0, DateTime::local(2026, 3, 2, 8, 0));
+  s.sessionStartedAt = s.startedAt;
+  s.pausedAt = DateTime::local(2026, 3, 2, 8, 30);
+  const std::string text = s.toJsonText();
+  for (const char* key : {"startedAt", "sessionStartedAt"})
+    EXPECT_NE(text.find(std::string("\"") + key + "\":\"2026-03-02T15:00:00.000Z\""),
+              std::string::npos)
+        << key;
+  EXPECT_NE(text.find("\"pausedAt\":\"2026-03-02T15:30:00.000Z\""), std::string::npos);
+  setenv("TZ", "America/Los_Angeles", 1);
+  tzset();
+  const auto back = ActiveJobTimerState::fromJson(Json::parse(text));
+  EXPECT_EQ(back.startedAt, DateTime::utc(2026, 3, 2, 15));
+  EXPECT_EQ(back.pausedAt, DateTime::utc(2026, 3, 2, 15, 30));
+  if (restore.empty()) {
+    unsetenv("TZ");
+  } else {
+    setenv("TZ", restore.c_str(), 1);
+  }
+  tzset();
 }
 
 }  // namespace

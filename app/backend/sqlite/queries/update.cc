@@ -115,12 +115,13 @@ base::Future<std::int64_t> insertJobPart(sqlite::Executor& db, LocalJobPartValue
 
 base::Future<void> performStartJob(sqlite::Executor& db, const std::string& jobId,
                                    const std::optional<std::string>& notes,
-                                   const std::string& sessionId) {
+                                   const std::string& sessionId,
+                                   const std::optional<std::string>& userId) {
   return done(db.rawInsert(
       "INSERT INTO local_job_sessions (session_id, job_id, technician_id, start_time, notes, "
-      "synced)\n"
-      "VALUES (?, ?, ?, ?, ?, 0)",
-      sqlite::Args{sessionId, jobId, kLocalTechnicianId, nowIso(), notes}));
+      "user_id, synced)\n"
+      "VALUES (?, ?, ?, ?, ?, ?, 0)",
+      sqlite::Args{sessionId, jobId, kLocalTechnicianId, nowIso(), notes, userId}));
 }
 
 base::Future<void> performWorkSessionInterval(sqlite::Executor& db, const std::string& sessionId) {

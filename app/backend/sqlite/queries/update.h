@@ -18,7 +18,8 @@ extern const char* const kLocalTechnicianId;
 // Sessions and their intervals.
 base::Future<void> performStartJob(sqlite::Executor& db, const std::string& jobId,
                                    const std::optional<std::string>& notes,
-                                   const std::string& sessionId);
+                                   const std::string& sessionId,
+                                   const std::optional<std::string>& userId = std::nullopt);
 base::Future<void> performWorkSessionInterval(sqlite::Executor& db, const std::string& sessionId);
 base::Future<void> performResumeWorkInterval(sqlite::Executor& db, const std::string& sessionId);
 base::Future<void> performStartBreakInterval(sqlite::Executor& db, const std::string& sessionId,

@@ -119,6 +119,13 @@ TEST_F(SqliteWriteTest, IntervalTimesComeFromTheAppClockInWholeSeconds) {
   EXPECT_EQ(r[1]["interval_type"], sqlite::Value("lunch"));
 }
 
+TEST_F(SqliteWriteTest, ASessionKeepsWhoStartedIt) {
+  performStartJob(db(), "J1", std::nullopt, "mine", std::string("U1")).get();
+  performStartJob(db(), "J1", std::nullopt, "unknown").get();
+  EXPECT_EQ(session("mine")["user_id"], sqlite::Value("U1"));
+  EXPECT_TRUE(session("unknown")["user_id"].isNull());
+}
+
 TEST_F(SqliteWriteTest, ClosedSessionIsStoredWithItsWorkIntervalOrNotAtAll) {
   ClosedSessionClock clock{"2026-03-10T08:00:00.000Z", 1'773'129'600'000LL,
                            "2026-03-10T09:00:00.000Z", 1'773'133'200'000LL, 3'600'000};

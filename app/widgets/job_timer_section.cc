@@ -506,13 +506,14 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
           {"end_time", sqlite::Value(nullptr)},
           {"duration", sqlite::Value(nullptr)},
           {"notes", label},
+          {"user_id", sqlite::Value(calls_.userId())},
           {"synced", std::int64_t{0}}});
       sessions_.push_back(GetJobSessionsRow(std::move(row)));
       startWorkTicker();
     });
     bool committed = false;
     try {
-      co_await db().startJob(jobId, label, id);
+      co_await db().startJob(jobId, label, id, calls_.userId());
       co_await db().workSessionInterval(id);
       committed = true;
       auto self = weak.lock();

@@ -48,11 +48,6 @@ class JobTimerSectionTest : public ::testing::Test {
     auto& db = local_.db();
     db.rawDelete("DELETE FROM local_job_sessions").get();
     db.rawDelete("DELETE FROM local_job_intervals").get();
-    // The owner column the session pull fills.
-    try {
-      db.execute("ALTER TABLE local_job_sessions ADD COLUMN user_id TEXT").get();
-    } catch (const std::exception&) {
-    }
     JobClockEditService::instance().pushAfterEdit = false;
     auto& s = JobTimerSectionServices::overrides();
     s.timerStart = [this](std::string, std::optional<std::string>, std::string job,
@@ -211,6 +206,7 @@ TEST_F(JobTimerSectionTest, StartBreakResumeStopWritesTheWorkOnly) {
              "session written");
   const std::string id = sessions()[0]["session_id"].asText();
   EXPECT_EQ(id.size(), 10u);
+  EXPECT_EQ(sessions()[0]["user_id"].asText(), kMe);
   EXPECT_TRUE(shows(t, "timer-running"));
 
   t.pump(10min);

@@ -762,7 +762,8 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
     std::vector<JobTask> steps;
     if (props().jobId.empty()) co_return steps;
     try {
-      steps = co_await JobTaskService::instance().listForJob(props().jobId);
+      steps = calls_.o.listSteps ? co_await calls_.o.listSteps(props().jobId)
+                                 : co_await JobTaskService::instance().listForJob(props().jobId);
     } catch (const std::exception& e) {
       base::debugConsole(std::string("JobTimerSection._loadTaskTitles: ") + e.what());
     }

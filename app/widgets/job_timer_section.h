@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/tasks/job_task_service.h"
 #include "app/services/timer/active_job_timer_state.h"
 #include "base/future.h"
 #include "base/time.h"
@@ -63,6 +64,8 @@ struct JobTimerSectionServices {
   std::function<base::Future<std::optional<base::DateTime>>(std::string helpText,
                                                             base::DateTime initial)>
       pickDateTime;
+  // The job's steps, whose titles the stage label sheet offers.
+  std::function<base::Future<std::vector<JobTask>>(std::string jobId)> listSteps;
   // The step ticked when its stage ends.
   std::function<base::Future<void>(std::string jobId, std::string title)> markTaskDone;
   // The push after a stop.

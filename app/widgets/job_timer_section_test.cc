@@ -25,6 +25,7 @@
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/text_field.h"
 
 namespace app {
 namespace {
@@ -273,6 +274,50 @@ TEST_F(JobTimerSectionTest, NextStepClosesTheStageTicksItAndStartsTheNext) {
   EXPECT_EQ(calls_[2], "done J1 Inspect");
   EXPECT_EQ(calls_[3], "start J1 " + rows[1]["session_id"].asText());
   EXPECT_TRUE(shows(t, "timer-running"));
+}
+
+TEST_F(JobTimerSectionTest, TheSheetsOfferTheJobsStepsAndTheNextOpenOne) {
+  auto& s = JobTimerSectionServices::overrides();
+  s.pickStageLabel = nullptr;
+  s.pickPauseKind = nullptr;
+  s.listSteps = [](std::string) {
+    auto step = [](const char* title, bool done) {
+      JobTask t;
+      t.title = title;
+      t.isDone = done;
+      return t;
+    };
+    return base::Future<std::vector<JobTask>>::ready(
+        {step("Clean", true), step(" inspect ", false), step("  ", false), step("Repair", false)});
+  };
+  WidgetTester t;
+  show(t);
+  t.pumpUntil([&] { return shows(t, "job-timer-start"); }, "idle card");
+  t.tap(find::byKey(ValueKey("job-timer-start")));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("Start step")));
+  EXPECT_TRUE(t.exists(find::text("Label this portion of the job (optional).")));
+  EXPECT_EQ(t.props<EditableTextProps>(find::byKey(ValueKey("stage-label-field"))).text, "inspect");
+  tapAndWait(t, "stage-label-confirm", [&] { return openIntervals("work") == 1; }, "started");
+  EXPECT_EQ(sessions()[0]["notes"].asText(), "inspect");
+
+  t.tap(find::byKey(ValueKey("job-timer-next")));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("Finish “inspect” and start the next step.")));
+  // The current step is passed over for the next open one.
+  EXPECT_EQ(t.props<EditableTextProps>(find::byKey(ValueKey("stage-label-field"))).text, "Repair");
+  t.tap(find::text("Clean"));
+  t.pump();
+  EXPECT_EQ(t.props<EditableTextProps>(find::byKey(ValueKey("stage-label-field"))).text, "Clean");
+  tapAndWait(t, "stage-label-confirm", [&] { return sessions().size() == 2 && openIntervals("work") == 1; },
+             "next stage");
+  EXPECT_EQ(sessions()[1]["notes"].asText(), "Clean");
+
+  t.tap(find::byKey(ValueKey("job-timer-break")));
+  t.pumpAndSettle();
+  EXPECT_EQ(t.count(find::text("Pauses this job timer")), 2u);
+  t.tap(find::byKey(ValueKey("pause-lunch")));
+  t.pumpUntil([&] { return openIntervals("lunch") == 1 && shows(t, "timer-break"); }, "on lunch");
 }
 
 TEST_F(JobTimerSectionTest, CancelledSheetsStartAndPauseNothing) {

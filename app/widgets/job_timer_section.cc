@@ -136,6 +136,25 @@ struct Calls {
     if (o.timerRetargetSessionStart) return o.timerRetargetSessionStart(id, start, work);
     return ActiveJobTimerService::instance().retargetSessionStart(id, start, work);
   }
+  base::Future<void> timerSyncFromWidget(std::string clientId, std::int64_t ms,
+                                         std::optional<std::string> title, std::string jobId,
+                                         std::string sessionId) {
+    if (o.timerSyncFromWidget) return o.timerSyncFromWidget(clientId, ms, title, jobId, sessionId);
+    return ActiveJobTimerService::instance().syncFromWidget(clientId, ms, title, jobId, sessionId);
+  }
+  base::Future<bool> timerHydrate(std::string jobId) {
+    if (o.timerHydrate) return o.timerHydrate(jobId);
+    return ActiveJobTimerService::instance().hydrateFromCloud(jobId);
+  }
+  base::Future<void> exchangeWithPeers() {
+    if (o.exchangeWithPeers) return o.exchangeWithPeers();
+    return []() -> base::Future<void> {
+      SyncContext ctx = co_await SyncContext::current();
+      co_await syncLocalJobSessionsToSupabase(ctx);
+      co_await JobTaskService::instance().syncUnsynced();
+      co_await pullJobSessionsFromSupabase(ctx);
+    }();
+  }
   ActiveJobTimerState timerState() {
     if (o.timerState) return o.timerState();
     return ActiveJobTimerService::instance().state();
@@ -363,7 +382,11 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
     if (!newest) co_return false;
     const std::string id = textOf(newest->data, "session_id");
     if (id.empty()) co_return false;
-    const std::int64_t work = co_await sumWorkIntervalMs(id);
+    const auto start = parseJobSessionTimestamp(newest->startTime());
+    const std::int64_t wall =
+        std::clamp<std::int64_t>(msBetween(now(), start.value_or(now())), 0, kSessionWeekMs);
+    std::int64_t work = co_await sumWorkIntervalMs(id);
+    if (work < 1 || work > wall) work = wall;
     std::string kind;
     try {
       kind = co_await openIntervalType(id);
@@ -375,7 +398,7 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
     self->setState([&] {
       ownSessionIds_.insert(id);
       sessionId_ = id;
-      sessionStart_ = parseJobSessionTimestamp(newest->startTime());
+      sessionStart_ = start ? start : std::optional(now());
       const std::string label = trimText(textOf(newest->data, "notes"));
       stageLabel_ = label.empty() ? std::nullopt : std::optional(label);
       if (kind == "break" || kind == "lunch") {
@@ -394,7 +417,7 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
     });
     co_await closeOtherOpenSessions(id);
     try {
-      co_await calls_.timerStart(props().clientId, props().jobTitle, props().jobId, id);
+      co_await calls_.timerSyncFromWidget(props().clientId, work, props().jobTitle, props().jobId, id);
     } catch (const std::exception& e) {
       base::debugConsole(std::string("JobTimerSection._adoptOpenSession timer: ") + e.what());
     }
@@ -427,6 +450,76 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
     return true;
   }
 
+  // The user's timer as another device left it: adopted for this job, or the section goes idle
+  // when the timer was stopped or moved to another job.
+  void applyHydratedTimerToUi() {
+    const ActiveJobTimerState t = calls_.timerState();
+    const base::DateTime at = now();
+    if (t.hasActiveJob() && *t.localJobId == props().jobId) {
+      if (t.sessionId && !t.sessionId->empty()) ownSessionIds_.insert(*t.sessionId);
+      if (t.isPaused) {
+        if (phase_ == TimerPhase::onBreak && sessionId_ == t.sessionId &&
+            workBaseMs_ == t.accumulatedMs)
+          return;
+        stopWorkTicker();
+        pausedAt_ = t.pausedAt ? *t.pausedAt : at;
+        phase_ = TimerPhase::onBreak;
+        sessionId_ = t.sessionId;
+        sessionStart_ = t.sessionStartedAt;
+        workBaseMs_ = workMs_ = t.accumulatedMs;
+        breakMs_ = lastBreakMs_ = t.breakElapsedMs(at);
+        workAnchor_.reset();
+        pauseKind_ = t.pauseKind.value_or("break");
+        startBreakTicker();
+      } else if (t.isRunning) {
+        if (phase_ == TimerPhase::running && sessionId_ == t.sessionId) return;
+        breakTicker_.cancel();
+        phase_ = TimerPhase::running;
+        sessionId_ = t.sessionId;
+        sessionStart_ = t.sessionStartedAt ? t.sessionStartedAt : t.startedAt;
+        workBaseMs_ = t.accumulatedMs;
+        workMs_ = t.elapsedMs(at);
+        workAnchor_ = t.startedAt ? *t.startedAt : at;
+        pausedAt_.reset();
+        lastBreakMs_ = breakMs_ = 0;
+        startWorkTicker();
+      }
+      return;
+    }
+    if (phase_ != TimerPhase::idle) goIdle();
+  }
+
+  void startPeerSyncLoop() {
+    peerSyncTimer_.cancel();
+    if (props().jobId.empty()) return;
+    peerSyncTimer_ = base::Timer::periodic(std::chrono::seconds(15), [weak = weakSelf()] {
+      if (auto s = weak.lock(); s && s->mounted()) base::unawaited(s->syncWithPeers(false));
+    });
+  }
+
+  base::Future<void> syncWithPeers(bool atBootstrap) {
+    if (syncing_ || props().jobId.empty() || !mounted()) co_return;
+    if (!atBootstrap && !WxAppState::instance().isOnline) co_return;
+    auto weak = weakSelf();
+    syncing_ = true;
+    ++syncCount_;
+    const std::string jobId = props().jobId;
+    try {
+      co_await calls_.exchangeWithPeers();
+      const bool hydrated = co_await calls_.timerHydrate(jobId);
+      auto self = weak.lock();
+      if (!self || !self->mounted()) co_return;
+      if (hydrated) self->setState([&] { self->applyHydratedTimerToUi(); });
+      const bool changed = co_await self->reloadSessions(true);
+      self = weak.lock();
+      if (self && self->mounted() && changed && atBootstrap && self->props().onChanged)
+        self->props().onChanged();
+    } catch (const std::exception& e) {
+      base::debugConsole(std::string("JobTimerSection._syncWithPeers: ") + e.what());
+    }
+    if (auto self = weak.lock()) self->syncing_ = false;
+  }
+
   base::Future<void> bootstrap() {
     auto weak = weakSelf();
     goIdle();
@@ -438,9 +531,23 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
     if (!self || !self->mounted()) co_return;
     bool restored = false;
     self->setState([&] { restored = restoreFromActiveTimer(); });
+    try {
+      if (co_await calls_.timerHydrate(props().jobId)) {
+        self = weak.lock();
+        if (!self || !self->mounted()) co_return;
+        self->setState([&] {
+          applyHydratedTimerToUi();
+          restored = phase_ != TimerPhase::idle;
+        });
+      }
+    } catch (const std::exception& e) {
+      base::debugConsole(std::string("JobTimerSection._bootstrap hydrate: ") + e.what());
+    }
     if (!restored) restored = co_await adoptNewestOwnOpenSession();
     self = weak.lock();
     if (!self || !self->mounted()) co_return;
+    startPeerSyncLoop();
+    base::unawaited(syncWithPeers(true));
     if (!restored) co_await maybeAutoStart();
   }
 
@@ -1008,6 +1115,8 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
   base::Timer workTicker_;
   base::Timer breakTicker_;
   base::Timer peerSyncTimer_;
+  bool syncing_ = false;
+  int syncCount_ = 0;
   std::string sessionsSignature_;
   std::set<std::string> ownSessionIds_;
   std::int64_t workMs_ = 0;

@@ -50,7 +50,15 @@ struct JobTimerSectionServices {
   std::function<base::Future<void>(std::string sessionId, base::DateTime start,
                                    std::int64_t workMs)>
       timerRetargetSessionStart;
+  std::function<base::Future<void>(std::string clientId, std::int64_t elapsedMs,
+                                   std::optional<std::string> jobTitle, std::string jobId,
+                                   std::string sessionId)>
+      timerSyncFromWidget;
+  // Adopts the backend copy of the user's timer; yes when it changed the local one.
+  std::function<base::Future<bool>(std::string jobId)> timerHydrate;
   std::function<ActiveJobTimerState()> timerState;
+  // One peer-sync exchange of the sessions (and steps) with the backend; every 15 s.
+  std::function<base::Future<void>()> exchangeWithPeers;
   // The signed-in user's id; none when signed out.
   std::function<std::optional<std::string>()> currentUserId;
   std::function<bool()> canFixClock;

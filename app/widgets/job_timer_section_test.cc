@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
 #include "app/l10n/app_localizations.h"
+#include "app/services/foundation/app_state.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/job_clock_edit.h"
 #include "engine/core/builders.h"
@@ -76,7 +78,19 @@ class JobTimerSectionTest : public ::testing::Test {
       calls_.push_back("retarget " + id + " " + std::to_string(work / 60'000) + "m");
       return base::readyFuture();
     };
-    s.timerState = [] { return ActiveJobTimerState{}; };
+    s.timerSyncFromWidget = [this](std::string, std::int64_t ms, std::optional<std::string>,
+                                   std::string job, std::string id) {
+      calls_.push_back("adopt " + job + " " + id + " " + std::to_string(ms / 60'000) + "m");
+      return base::readyFuture();
+    };
+    s.timerHydrate = [this](std::string) {
+      return base::Future<bool>::ready(std::exchange(hydrated_, false));
+    };
+    s.exchangeWithPeers = [this] {
+      ++exchanges_;
+      return base::readyFuture();
+    };
+    s.timerState = [this] { return timer_; };
     s.currentUserId = [] { return std::optional<std::string>(kMe); };
     s.canFixClock = [this] { return canFix_; };
     s.pickStageLabel = [this](std::string title, std::string, std::string) {
@@ -196,6 +210,9 @@ class JobTimerSectionTest : public ::testing::Test {
   std::vector<std::string> calls_;
   std::vector<std::string> sheets_;
   int changed_ = 0;
+  int exchanges_ = 0;
+  bool hydrated_ = false;  // the next hydration reports a change
+  ActiveJobTimerState timer_;
   StateSetter setHost_;
 };
 
@@ -396,7 +413,7 @@ TEST_F(JobTimerSectionTest, MyOwnOpenSessionIsTakenOverAndOthersOfMineClosed) {
   EXPECT_TRUE(open(rows[2]));  // the mate's stays
   EXPECT_TRUE(t.exists(find::text("01:00:00"))) << clockText(t);
   ASSERT_FALSE(calls_.empty());
-  EXPECT_EQ(calls_.back(), "start J1 MINE000002");
+  EXPECT_EQ(calls_.back(), "adopt J1 MINE000002 60m");
 }
 
 TEST_F(JobTimerSectionTest, ClockFixesRefuseBadTimesAndAddMissedTime) {
@@ -461,6 +478,33 @@ TEST_F(JobTimerSectionTest, MovingTheRunningStartEarlierAddsTheWork) {
   EXPECT_EQ(intervals()[0]["start_time"].asInteger(), firstStart - 15 * 60'000);
   EXPECT_EQ(clockText(t).substr(0, 4), "45:0") << clockText(t);  // 30 min + 15 min + the 5 s waited
   EXPECT_EQ(calls_.back(), "retarget " + id + " 45m");
+}
+
+TEST_F(JobTimerSectionTest, AnotherDevicesPauseAndStopReachTheSection) {
+  WidgetTester t;
+  WxAppState::instance().isOnline = true;
+  show(t);
+  t.pumpUntil([&] { return shows(t, "job-timer-start"); }, "idle card");
+  tapAndWait(t, "job-timer-start", [&] { return openIntervals("work") == 1; }, "started");
+  const std::string id = sessions()[0]["session_id"].asText();
+  t.pump(10min);
+  const int before = exchanges_;
+  // The other device paused the session after 10 minutes of work.
+  timer_.localJobId = kJob;
+  timer_.sessionId = id;
+  timer_.isPaused = true;
+  timer_.accumulatedMs = 10 * 60'000;
+  timer_.pausedAt = base::DateTime::now();
+  hydrated_ = true;
+  t.pump(15s);
+  t.pumpUntil([&] { return shows(t, "timer-break"); }, "paused from elsewhere");
+  EXPECT_GT(exchanges_, before);
+  // Then stopped it.
+  timer_ = ActiveJobTimerState{};
+  hydrated_ = true;
+  t.pump(15s);
+  t.pumpUntil([&] { return shows(t, "timer-idle"); }, "stopped from elsewhere");
+  WxAppState::instance().isOnline = false;
 }
 
 TEST_F(JobTimerSectionTest, WithoutClockRightsClosedCardsOfferAdjust) {

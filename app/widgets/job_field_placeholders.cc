@@ -19,10 +19,6 @@ base::Future<std::optional<bool>> sayNotAvailable(BuildContext& context, const c
 
 }  // namespace
 
-Widget JobTimerSection(JobTimerSectionProps p) {
-  return PlaceholderSection(std::move(p.key), "JobTimerSection");
-}
-
 Widget JobPhotoSection(JobPhotoSectionProps p) {
   return PlaceholderSection(std::move(p.key), "JobPhotoSection");
 }

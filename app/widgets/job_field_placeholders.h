@@ -1,4 +1,4 @@
-// Cards and sheets of the job page that belong to areas not built yet (the job timer, photos,
+// Cards and sheets of the job page that belong to areas not built yet (photos,
 // assigned resources and tools, materials and load-out, the tow check). Each names itself and
 // takes the inputs the page gives it, so the real one drops in.
 #pragma once
@@ -13,24 +13,6 @@
 #include "engine/core/widget.h"
 
 namespace app {
-
-// Identifies the one timer card of a page.
-class JobTimerSectionHandle {};
-
-struct JobTimerSectionProps {
-  ui::Key key;
-  std::string jobId;
-  std::string clientId;
-  std::optional<std::string> jobTitle;
-  bool canOperate = false;
-  bool autoStart = false;
-  // A finished session, a completed stage or sessions brought in by sync. The placeholder never
-  // calls it.
-  std::function<void()> onChanged;
-  std::shared_ptr<JobTimerSectionHandle> handle;
-};
-// Never starts a session.
-ui::Widget JobTimerSection(JobTimerSectionProps p);
 
 struct JobPhotoSectionProps {
   ui::Key key;

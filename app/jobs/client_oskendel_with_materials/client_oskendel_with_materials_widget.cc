@@ -34,6 +34,7 @@
 #include "app/wexloom_ui/widgets/wx_button.h"
 #include "app/widgets/job_completion_signoff_card.h"
 #include "app/widgets/job_field_placeholders.h"
+#include "app/widgets/job_timer_section.h"
 #include "app/widgets/job_forms_section.h"
 #include "app/widgets/job_messages_card.h"
 #include "app/widgets/job_notes_card.h"

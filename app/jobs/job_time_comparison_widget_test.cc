@@ -238,10 +238,12 @@ TEST_F(JobTimeCardTest, AnotherJobsTimerAddsNothingAndStartsNoTicker) {
   session("JOB-A", kHour);
   WidgetTester t;
   timer("JOB-OTHER", true, 30 * kMinute);
+  // The timer service watches the clock while its timer runs; the card must add nothing to that.
+  const std::size_t serviceTimers = t.clock().pendingTimerCount();
   show(t, {"JOB-A", std::nullopt, 0});
   waitFor(t, "Actual: 1h 0m");
   drain(t);
-  EXPECT_FALSE(t.clock().hasPendingTimers());
+  EXPECT_EQ(t.clock().pendingTimerCount(), serviceTimers);
   t.pump(std::chrono::minutes(5));
   EXPECT_TRUE(shows(t, "Actual: 1h 0m"));
 
@@ -250,7 +252,7 @@ TEST_F(JobTimeCardTest, AnotherJobsTimerAddsNothingAndStartsNoTicker) {
   ActiveJobTimerService::instance().retargetClient("C-9").get();
   t.pump(std::chrono::minutes(2));
   EXPECT_TRUE(shows(t, "Actual: 1h 2m"));
-  EXPECT_TRUE(t.clock().hasPendingTimers());
+  EXPECT_GT(t.clock().pendingTimerCount(), serviceTimers);
 }
 
 TEST_F(JobTimeCardTest, ANewRefreshCountOrJobReloadsTheFigures) {

@@ -26,6 +26,12 @@ class SessionSyncTest : public ::testing::Test {
     org_ = supabase::testing::organizationOwnedBy(env_, email_, "Timer Co");
     a_ = std::make_unique<Device>(env_, email_, org_);
     b_ = std::make_unique<Device>(env_, email_, org_);
+    // The sessions' technician is on the organization's roster, as the backend requires.
+    technicianId_ = supabase::testing::sql(
+        env_,
+        "insert into public.technicians (organization_id, full_name, is_active) "
+        "values ($1::uuid, 'Tess', true) returning id::text as id",
+        {org_})[0]["id"].get<std::string>();
   }
 
   void typeJob(Device& d, const std::string& jobId) {
@@ -48,7 +54,7 @@ class SessionSyncTest : public ::testing::Test {
     d.db()
         .insert("local_job_sessions", {{"session_id", sessionId},
                                        {"job_id", jobId},
-                                       {"technician_id", "7"},
+                                       {"technician_id", technicianId_},
                                        {"start_time", "2026-01-05T08:00:00.000Z"},
                                        {"end_time", "2026-01-05T08:01:29.999Z"},
                                        {"duration", duration},
@@ -80,6 +86,7 @@ class SessionSyncTest : public ::testing::Test {
   }
 
   supabase::testing::BackendEnv env_;
+  std::string technicianId_;
   std::string email_, org_;
   std::unique_ptr<Device> a_, b_;
 };
@@ -95,7 +102,7 @@ TEST_F(SessionSyncTest, OfflineEditsOnTwoDevicesConvergeAndDurationsStayExact) {
       {org_});
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["duration_minutes"], "1");
-  EXPECT_EQ(sent[0]["technician_id"], "7");
+  EXPECT_EQ(sent[0]["technician_id"], technicianId_);
   EXPECT_EQ(sent[0]["job_id"], "J-1");
   // The pull leaves the exact local duration of a synced row; a new device gets the minutes.
   EXPECT_EQ(session(*a_, "S-1")["duration"], sqlite::Value(89'999));

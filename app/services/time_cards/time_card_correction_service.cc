@@ -298,9 +298,10 @@ base::Future<std::optional<std::string>> TimeCardCorrectionService::review(
                          {"reviewed_by", *user},
                          {"reviewed_at", now}};
     if (approve) values["applied_at"] = now;
+    // Only a request still pending is decided, so a second approval cannot apply it twice.
     auto update = SupaLoom::client()->from(kEdits);
-    update.update(values).eq("id", request.id);
-    co_await update.execute();
+    update.update(values).eq("id", request.id).eq("status", "pending").select("id");
+    if ((co_await update.execute()).empty()) co_return std::string("Request already reviewed.");
     if (approve) {
       co_await apply(request.kind, request.newPunchedAt, *org, request.punchId,
                      request.punchType, request.userId);

@@ -375,6 +375,10 @@ TEST_F(TimeCardsBackendTest, OnlyOwnersAndAdminsDecideAndTheirOwnChangesApplyAtO
   EXPECT_EQ(wait(c.review(false, undo)), std::nullopt);
   EXPECT_FALSE(punchRow(p).is_null());
   EXPECT_EQ(wait(c.review(true, add)), std::nullopt);
+  // Deciding it again (a second tap, another admin's stale list) changes nothing.
+  EXPECT_EQ(wait(c.review(true, add)), "Request already reviewed.");
+  EXPECT_EQ(wait(c.review(true, undo)), "Request already reviewed.");
+  EXPECT_FALSE(punchRow(p).is_null());
   const Json added = sql(
       "select user_id::text as user_id, notes, technician_id from public.time_card_punches "
       "where organization_id = $1::uuid and punch_type = 'clock_out'",
@@ -405,7 +409,12 @@ TEST_F(TimeCardsBackendTest, OnlyOwnersAndAdminsDecideAndTheirOwnChangesApplyAtO
   EXPECT_EQ(log["applied"], "true");
 
   // Failures reach the screen as their sentences.
-  PunchEditRequest broken = add;
+  asMember();
+  wait(c.requestAdd("clock_in", now.subtract(std::chrono::minutes(50)), "Forgot"));
+  asOwner();
+  auto waitingNow = wait(c.pending());
+  ASSERT_EQ(waitingNow.size(), 1u);
+  PunchEditRequest broken = waitingNow[0];
   broken.userId = "not a user id";
   EXPECT_EQ(wait(c.review(true, broken)), "Could not save that decision.");
   AuthService::instance().setOrganizationContext(OrganizationContext{

@@ -72,7 +72,10 @@ ActiveJobTimerService& ActiveJobTimerService::instance() {
 }
 
 ActiveJobTimerService::ActiveJobTimerService(Environment environment)
-    : env_(std::move(environment)) {}
+    : env_(std::move(environment)) {
+  // The clock is watched only while a timer is live: an idle service wakes nothing up.
+  addListener([this] { updateClockWatch(); });
+}
 
 ActiveJobTimerService::~ActiveJobTimerService() = default;
 
@@ -98,7 +101,13 @@ void ActiveJobTimerService::noteClock() {
   lastBootUs_ = clock.bootMicros();
 }
 
-void ActiveJobTimerService::startClockWatch() {
+void ActiveJobTimerService::updateClockWatch() {
+  const bool live = initialized_ && state_.hasActiveJob() && (state_.isRunning || state_.isPaused);
+  if (!live) {
+    clockWatch_.cancel();
+    return;
+  }
+  if (clockWatch_.isActive()) return;
   noteClock();
   clockWatch_ = base::Timer::periodic(std::chrono::seconds(1), [this] { (void)checkClockChange(); });
 }
@@ -154,7 +163,7 @@ base::Future<void> ActiveJobTimerService::initialize() {
     base::debugConsole("ActiveJobTimerService._recoverFromIntervals: " + errorText());
   }
   initialized_ = true;
-  startClockWatch();
+  updateClockWatch();
   if (state().hasActiveJob() && (state_.isRunning || state_.isPaused) && env_.surfaces) {
     try {
       co_await env_.surfaces->show(state_);

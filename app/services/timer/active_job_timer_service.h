@@ -122,7 +122,7 @@ class ActiveJobTimerService : public base::ChangeNotifier {
   void dismissSurfaces();
   base::Future<void> recoverFromIntervals();
   base::Future<void> shiftAnchors(std::int64_t shiftUs);
-  void startClockWatch();
+  void updateClockWatch();
   void noteClock();
 
   Environment env_;

@@ -156,13 +156,18 @@ TEST_F(TimesheetBackendTest, MembersAreRefusedAndNoOrganizationGivesNothing) {
             1u);
 }
 
-TEST_F(TimesheetBackendTest, ASessionCannotNameAnotherOrganizationsTechnician) {
+TEST_F(TimesheetBackendTest, ASessionNeverNamesAnotherOrganizationsTechnician) {
   const std::string job = newJob(org_, "Deck");
   const std::string theirs = value(
       "insert into public.technicians (organization_id, full_name, is_active) "
       "values ($1::uuid, 'Theirs', true) returning id::text",
       {otherOrg_});
-  EXPECT_ANY_THROW(session(job, DateTime::local(2026, 1, 7, 9), 60, theirs));
+  // Another organization's technician is never linked; the session itself still syncs, unassigned.
+  session(job, DateTime::local(2026, 1, 7, 8), 60, theirs);
+  EXPECT_EQ(value("select count(*)::text from public.job_sessions where job_id = $1::bigint "
+                  "and technician_id is null",
+                  {job}),
+            "1");
   // A removed technician leaves the session in, unassigned.
   const std::string gone = technician("Gone", "10");
   session(job, DateTime::local(2026, 1, 7, 9), 60, gone);
@@ -170,7 +175,7 @@ TEST_F(TimesheetBackendTest, ASessionCannotNameAnotherOrganizationsTechnician) {
   EXPECT_EQ(value("select count(*)::text from public.job_sessions where job_id = $1::bigint "
                   "and technician_id is null",
                   {job}),
-            "1");
+            "2");
 }
 
 }  // namespace

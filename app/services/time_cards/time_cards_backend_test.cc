@@ -159,7 +159,7 @@ class TimeCardsBackendTest : public ::testing::Test {
         "user_id::text as user_id, requested_by::text as requested_by, "
         "reviewed_by::text as reviewed_by, review_note, "
         "(applied_at is not null)::text as applied, (reviewed_at is not null)::text as reviewed "
-        "from public.time_card_punch_edits where organization_id = $1::uuid order by id",
+        "from public.time_card_punch_edits e where organization_id = $1::uuid order by e.id",
         {org_});
   }
   std::vector<std::string> todayTypes() {

@@ -108,8 +108,8 @@ class ChangeOrdersBackendTest : public ::testing::Test {
   }
   Json invoicesOfJob(std::int64_t job) {
     return sql("select id::text as id, invoice_number, status, amount::text as amount, "
-               "client_id::text as client_id, notes from public.invoices "
-               "where job_id = $1::bigint order by id",
+               "client_id::text as client_id, notes from public.invoices i "
+               "where job_id = $1::bigint order by i.id",
                {std::to_string(job)});
   }
   // A change order of the job, approved by the owner.

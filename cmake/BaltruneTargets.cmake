@@ -10,6 +10,18 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_ccache_launcher})
 endif()
 
+# Every test links the whole stack statically; packed relocations and
+# compressed debug sections keep a full build small enough for the disk.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" BALTRUNE_LINKER_RELR)
+if(BALTRUNE_LINKER_RELR)
+  add_link_options(-Wl,-z,pack-relative-relocs)
+endif()
+check_linker_flag(CXX "-Wl,--compress-debug-sections=zstd" BALTRUNE_LINKER_ZDEBUG)
+if(BALTRUNE_LINKER_ZDEBUG)
+  add_link_options(-Wl,--compress-debug-sections=zstd)
+endif()
+
 if(BALTRUNE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -1,8 +1,6 @@
 #include "app/user_data/profile_edit.h"
 
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -11,7 +9,6 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
 #include "base/json.h"
-#include "engine/channels/method_channel.h"
 #include "engine/core/task.h"
 #include "engine/core/text_input.h"
 #include "engine/router/router.h"
@@ -24,6 +21,7 @@
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
+#include "platform/images/image_pick.h"
 
 namespace app {
 namespace {
@@ -320,23 +318,9 @@ class ProfileEditState : public State<ProfileEditWidget> {
 }  // namespace
 
 base::Future<std::optional<PickedImage>> pickAvatarFromFiles() {
-  base::Json args = {
-      {"title", "Choose a profile picture"},
-      {"acceptedTypes",
-       base::Json::array({{{"label", "Images"},
-                           {"mimeTypes", base::Json::array({"image/png", "image/jpeg",
-                                                            "image/webp", "image/gif",
-                                                            "image/bmp"})}}})},
-  };
-  base::Json paths =
-      co_await MethodChannel("baltrune/file_selector").invokeMethod("openFile", args);
-  if (!paths.is_array() || paths.empty() || !paths.front().is_string()) co_return std::nullopt;
-  const std::string path = paths.front().get<std::string>();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto slash = path.rfind('/');
-  co_return fitAvatarImage(bytes, slash == std::string::npos ? path : path.substr(slash + 1));
+  auto picked = co_await images::pickImage({.title = "Choose a profile picture", .maxSide = 512});
+  if (!picked) co_return std::nullopt;
+  co_return PickedImage{std::move(picked->bytes), std::move(picked->fileName)};
 }
 
 ProfileEditWidget::ProfileEditWidget(ProfileEditActions actions, ui::Key key)

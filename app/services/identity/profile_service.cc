@@ -1,7 +1,5 @@
 #include "app/services/identity/profile_service.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/unicode_text.h"
+#include "platform/images/image_fit.h"
 
 namespace app {
 namespace {
@@ -30,17 +29,6 @@ std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
-}
-
-struct GObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-using Pixbuf = std::unique_ptr<GdkPixbuf, GObjectUnref>;
-
-std::string takeError(GError* error, const char* fallback) {
-  std::string text = error && error->message ? error->message : fallback;
-  if (error) g_error_free(error);
-  return text;
 }
 
 }  // namespace
@@ -120,67 +108,8 @@ base::Future<std::optional<std::string>> ProfileService::setAvatar(PickedImage i
 }
 
 PickedImage fitAvatarImage(const std::string& bytes, const std::string& fileName) {
-  constexpr int kMaxSide = 512;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  GError* error = nullptr;
-  const bool written = gdk_pixbuf_loader_write(
-      loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
-  const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
-  if (!written || !closed) {
-    g_object_unref(loader);
-    throw std::runtime_error(takeError(error, "not a readable image"));
-  }
-  GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader);
-  if (!decoded) {
-    g_object_unref(loader);
-    throw std::runtime_error("not a readable image");
-  }
-  // Turns EXIF orientation into pixels, as a photo viewer shows it.
-  Pixbuf source(gdk_pixbuf_apply_embedded_orientation(decoded));
-  g_object_unref(loader);
-
-  const int width = gdk_pixbuf_get_width(source.get());
-  const int height = gdk_pixbuf_get_height(source.get());
-  const double scale = std::min(1.0, double(kMaxSide) / std::max(width, height));
-  Pixbuf fitted;
-  if (scale < 1.0) {
-    const int w = std::max(1, int(std::lround(width * scale)));
-    const int h = std::max(1, int(std::lround(height * scale)));
-    fitted.reset(gdk_pixbuf_scale_simple(source.get(), w, h, GDK_INTERP_HYPER));
-  } else {
-    fitted.reset(GDK_PIXBUF(g_object_ref(source.get())));
-  }
-
-  const std::string extension = ProfileService::avatarExtension(fileName);
-  const bool png = extension == "png";
-  PickedImage out;
-  out.fileName = fileName;
-  if (!png && extension != "jpg" && extension != "jpeg") {
-    const auto dot = fileName.rfind('.');
-    out.fileName = (dot == std::string::npos ? fileName : fileName.substr(0, dot)) + ".jpg";
-  }
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  bool saved = false;
-  if (png) {
-    saved = gdk_pixbuf_save_to_buffer(fitted.get(), &buffer, &size, "png", &error, nullptr);
-  } else {
-    // JPEG has no transparency: flatten onto white rather than black.
-    Pixbuf opaque;
-    GdkPixbuf* toSave = fitted.get();
-    if (gdk_pixbuf_get_has_alpha(toSave)) {
-      opaque.reset(gdk_pixbuf_composite_color_simple(
-          toSave, gdk_pixbuf_get_width(toSave), gdk_pixbuf_get_height(toSave),
-          GDK_INTERP_NEAREST, 255, 8, 0xffffffff, 0xffffffff));
-      toSave = opaque.get();
-    }
-    saved = gdk_pixbuf_save_to_buffer(toSave, &buffer, &size, "jpeg", &error, "quality", "85",
-                                      nullptr);
-  }
-  if (!saved) throw std::runtime_error(takeError(error, "could not encode the picture"));
-  out.bytes.assign(buffer, size);
-  g_free(buffer);
-  return out;
+  images::EncodedImage fitted = images::fitImage(bytes, fileName, 512, 85);
+  return {std::move(fitted.bytes), std::move(fitted.fileName)};
 }
 
 }  // namespace app

@@ -1,0 +1,151 @@
+// Pictures fitted for upload, and the file chooser answered by the test.
+#include "platform/images/image_pick.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "base/run_loop.h"
+#include "engine/channels/message_hub.h"
+#include "engine/channels/method_channel.h"
+
+namespace images {
+namespace {
+
+std::string encoded(int width, int height, const char* format, bool alpha = false) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, width, height);
+  gdk_pixbuf_fill(pixbuf, alpha ? 0x3366cc80 : 0x3366ccff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr));
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
+struct Decoded {
+  int width = 0, height = 0;
+  std::string format;
+};
+Decoded decode(const std::string& bytes) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  EXPECT_TRUE(gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
+                                      bytes.size(), nullptr));
+  EXPECT_TRUE(gdk_pixbuf_loader_close(loader, nullptr));
+  Decoded d;
+  GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader);
+  d.width = gdk_pixbuf_get_width(p);
+  d.height = gdk_pixbuf_get_height(p);
+  gchar* format = gdk_pixbuf_format_get_name(gdk_pixbuf_loader_get_format(loader));
+  d.format = format;
+  g_free(format);
+  g_object_unref(loader);
+  return d;
+}
+
+TEST(ImageFitTest, PicturesAreFittedIntoTheBoxAndReencoded) {
+  struct Case {
+    const char* name;
+    int width, height;
+    const char* format;
+    bool alpha;
+    std::string fileName, outName, outFormat;
+    int outWidth, outHeight;
+  };
+  const Case cases[] = {
+      {"a wide PNG keeps its format and transparency", 3000, 2000, "png", true, "Shop.PNG",
+       "Shop.PNG", "png", 1024, 683},
+      {"a tall JPEG", 900, 2700, "jpeg", false, "site.jpeg", "site.jpeg", "jpeg", 341, 1024},
+      {"exactly the box stays", 1024, 1024, "jpeg", false, "sq.jpg", "sq.jpg", "jpeg", 1024,
+       1024},
+      {"a small picture is not enlarged", 100, 80, "jpeg", false, "tiny.jpg", "tiny.jpg", "jpeg",
+       100, 80},
+      {"another format becomes JPEG", 2048, 1024, "bmp", false, "scan.bmp", "scan.jpg", "jpeg",
+       1024, 512},
+      {"a name without a dot gets .jpg", 10, 10, "png", false, "camera", "camera.jpg", "jpeg",
+       10, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EncodedImage out = fitImage(encoded(c.width, c.height, c.format, c.alpha), c.fileName,
+                                      1024, 85);
+    EXPECT_EQ(out.fileName, c.outName);
+    const Decoded d = decode(out.bytes);
+    EXPECT_EQ(d.format, c.outFormat);
+    EXPECT_EQ(d.width, c.outWidth);
+    EXPECT_EQ(d.height, c.outHeight);
+  }
+  EXPECT_THROW(fitImage("not a picture at all", "x.png", 1024), std::runtime_error);
+  EXPECT_THROW(fitImage("", "x.jpg", 1024), std::runtime_error);
+}
+
+TEST(ImageFitTest, ALowerQualityGivesFewerBytes) {
+  // A noisy picture, so that the encoder's quality shows in the size.
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, false, 8, 256, 256);
+  guchar* px = gdk_pixbuf_get_pixels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256 * 3; ++x) px[y * stride + x] = static_cast<guchar>((x * 7 + y * 13) ^ (x * y));
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "bmp", nullptr, nullptr));
+  const std::string bmp(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  EXPECT_LT(fitImage(bmp, "a.bmp", 1024, 85).bytes.size(),
+            fitImage(bmp, "a.bmp", 1024, 100).bytes.size());
+}
+
+class ImagePickTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::setAppEndpoint(&hub_.app());
+    chooser_.setMethodCallHandler([this](const ui::MethodCall& call) -> base::Future<base::Json> {
+      calls.push_back(call);
+      co_return chosen;
+    });
+  }
+  void TearDown() override {
+    ui::setAppEndpoint(nullptr);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string write(const std::string& name, const std::string& bytes) {
+    std::filesystem::create_directories(dir_);
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  const std::string dir_ = ::testing::TempDir() + "image_pick_test";
+  ui::MessageHub hub_;
+  ui::MethodChannel chooser_{"baltrune/file_selector", &hub_.platform()};
+  std::vector<ui::MethodCall> calls;
+  base::Json chosen = base::Json::array();
+};
+
+TEST_F(ImagePickTest, TheChosenFileComesBackFittedAndCancellingGivesNothing) {
+  chosen = base::Json::array({write("porch photo.bmp", encoded(2000, 1500, "bmp"))});
+  auto picked = base::runUntil(pickImage({.title = "Choose a client photo"}));
+  ASSERT_TRUE(picked.has_value());
+  EXPECT_EQ(picked->fileName, "porch photo.jpg");
+  EXPECT_EQ(decode(picked->bytes).width, 1024);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].method, "openFile");
+  EXPECT_EQ(calls[0].arguments["title"], "Choose a client photo");
+  EXPECT_EQ(calls[0].arguments["acceptedTypes"][0]["mimeTypes"][0], "image/png");
+
+  chosen = base::Json::array();
+  EXPECT_FALSE(base::runUntil(pickImage()).has_value());
+
+  chosen = base::Json::array({write("notes.png", "plain text")});
+  EXPECT_THROW(base::runUntil(pickImage()), std::runtime_error);
+  chosen = base::Json::array({dir_ + "/gone.jpg"});
+  EXPECT_THROW(base::runUntil(pickImage()), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace images

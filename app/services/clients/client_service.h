@@ -36,35 +36,37 @@ struct ClientArchiveBlockers {
 
 class ClientService {
  public:
+  // Screens take a ClientService*; tests hand them one that overrides these.
   static ClientService& instance();
+  virtual ~ClientService() = default;
 
   static constexpr const char* kNoOrganization =
       "Organization not found. Sign out and back in, then try again.";
 
-  base::Future<ClientArchiveBlockers> checkArchiveBlockers(std::int64_t clientId);
+  virtual base::Future<ClientArchiveBlockers> checkArchiveBlockers(std::int64_t clientId);
 
   // No value when archived; the blocker summary when records block and force is no.
-  base::Future<std::optional<std::string>> archiveClient(
+  virtual base::Future<std::optional<std::string>> archiveClient(
       std::int64_t clientId, std::optional<std::string> businessId, bool force = false);
 
   // The organization's archived clients, most recently changed first.
-  base::Future<std::vector<ClientsRow>> listArchivedClients();
+  virtual base::Future<std::vector<ClientsRow>> listArchivedClients();
 
-  base::Future<void> restoreClient(std::int64_t clientId, std::string businessId);
+  virtual base::Future<void> restoreClient(std::int64_t clientId, std::string businessId);
 
   // The client's contacts that are not archived, by name.
-  base::Future<std::vector<ClientContactsRow>> getContactsForClient(std::int64_t clientId);
+  virtual base::Future<std::vector<ClientContactsRow>> getContactsForClient(std::int64_t clientId);
 
   // The inserted row as the backend gives it back. Fails with kNoOrganization.
-  base::Future<ClientContactsRow> saveContact(std::int64_t clientId, std::string name,
+  virtual base::Future<ClientContactsRow> saveContact(std::int64_t clientId, std::string name,
                                               std::optional<std::string> email,
                                               std::optional<std::string> phone,
                                               std::optional<std::string> notes = std::nullopt,
                                               std::optional<std::string> role = std::nullopt);
 
-  base::Future<void> archiveContact(std::int64_t contactId);
+  virtual base::Future<void> archiveContact(std::int64_t contactId);
 
- private:
+ protected:
   ClientService() = default;
 };
 

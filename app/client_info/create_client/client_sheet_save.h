@@ -2,8 +2,8 @@
 // then the backend row when someone is signed in, and the read-back.
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,14 +12,12 @@
 #include "base/future.h"
 #include "platform/images/image_fit.h"
 #include "platform/sqlite/database.h"
-#include "platform/supabase/supabase_client.h"
 
 namespace app {
 
-// Who saves and where: the app's own (current()) or a test's.
+// Who saves: the signed-in user and the organization as they stand when the save starts. The
+// local database is SQLiteManager's, the backend SupaLoom's.
 struct ClientSheetContext {
-  std::shared_ptr<sqlite::Database> db;
-  std::shared_ptr<supabase::SupabaseClient> client;
   std::optional<std::string> userId;          // none: signed out, nothing goes to the backend
   std::optional<std::string> organizationId;  // none without an organization context
   static ClientSheetContext current();
@@ -55,6 +53,15 @@ base::Future<std::optional<GetClientsRow>> saveClientSheet(const ClientSheetCont
 // the row is not there or the read fails.
 base::Future<std::optional<bool>> loadClientAllowsMarketing(const ClientSheetContext& ctx,
                                                             std::int64_t id);
+
+// Writes a new client: the local row first (with a newly drawn number, `created_at` =
+// `updated_at` = nowMs and synced 0), then, when someone is signed in, the backend row with the
+// same keys and `remote`'s columns. A backend failure is logged as a warning with the tag and
+// message and otherwise ignored: the client push carries the row later. Gives the number.
+base::Future<std::int64_t> insertNewClient(const ClientSheetContext& ctx,
+                                           const std::string& businessId, std::int64_t nowMs,
+                                           sqlite::ColumnValues local, base::Json remote,
+                                           std::string tag, std::string failureMessage);
 
 // A new business id: "cli_" and 12 characters of a-z and 0-9.
 std::string newClientBusinessId();

@@ -52,6 +52,19 @@ std::string initialsOf(std::string_view name, int count) {
 }
 
 Widget CircleAvatar(CircleAvatarProps p) {
+  if (p.badge) {
+    const double d = 2 * p.radius;
+    Widget badge = std::move(p.badge);
+    Key key = std::move(p.key);
+    p.badge = Widget();
+    return SizedBox(
+        {.key = std::move(key),
+         .width = d,
+         .height = d,
+         .child = Stack({.clipBehavior = Clip::none,
+                         .children = {CircleAvatar(std::move(p)),
+                                      Positioned({.right = 0, .bottom = 0, .child = badge})}})});
+  }
   return Builder(
       {.key = p.key, .builder = [p](BuildContext& c) -> Widget {
          const ColorScheme& cs = Theme::of(c).colorScheme;

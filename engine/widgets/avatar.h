@@ -20,6 +20,9 @@ struct CircleAvatarProps {
   std::optional<ImageSource> backgroundImage;
   std::string initials;  // e.g. initialsOf(name)
   Widget child;          // instead of the initials
+  // Sits on the circle's bottom-right edge (a camera or status mark); the avatar keeps its size
+  // and the badge may reach past it.
+  Widget badge;
 };
 // Without an image, child or initials, a person icon stands in.
 Widget CircleAvatar(CircleAvatarProps p);

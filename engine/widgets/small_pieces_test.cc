@@ -1,6 +1,7 @@
 // Floating action buttons, the tonal button, icon-button tooltips, avatars and badges.
 #include <gtest/gtest.h>
 
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/sample_images.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/avatar.h"
@@ -175,6 +176,23 @@ TEST(Avatars, APictureElseInitialsElseAPersonIcon) {
     EXPECT_EQ(t.exists(find::icon(Icons::person.codePoint)), c.shows == Shows::icon);
   }
   ImageLoader::install(nullptr);
+}
+
+TEST(Avatars, ACornerBadgeSitsOnTheBottomRightWithoutGrowingTheAvatar) {
+  WidgetTester t;
+  t.pumpWidget(InApp(CircleAvatar(
+      {.key = ValueKey("avatar"),
+       .radius = 30,
+       .initials = "AL",
+       .badge = SizedBox({.key = ValueKey("badge"), .width = 20, .height = 20})})));
+  const auto avatar = globalRectOf(t.findOne(find::byKey(ValueKey("avatar"))));
+  const auto badge = globalRectOf(t.findOne(find::byKey(ValueKey("badge"))));
+  ASSERT_TRUE(avatar && badge);
+  EXPECT_DOUBLE_EQ(avatar->width, 60);
+  EXPECT_DOUBLE_EQ(avatar->height, 60);
+  EXPECT_DOUBLE_EQ(badge->left + badge->width, avatar->left + avatar->width);
+  EXPECT_DOUBLE_EQ(badge->top + badge->height, avatar->top + avatar->height);
+  EXPECT_TRUE(t.exists(find::text("AL")));
 }
 
 TEST(Badges, ACountOrADotOnTheChildAndNothingWhenHidden) {

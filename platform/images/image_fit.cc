@@ -84,8 +84,8 @@ EncodedImage fitImage(const std::string& bytes, const std::string& fileName, int
     GdkPixbuf* toSave = fitted.get();
     if (gdk_pixbuf_get_has_alpha(toSave)) {
       opaque.reset(gdk_pixbuf_composite_color_simple(
-          toSave, gdk_pixbuf_get_width(toSave), gdk_pixbuf_get_height(toSave),
-          GDK_INTERP_NEAREST, 255, 8, 0xffffffff, 0xffffffff));
+          toSave, gdk_pixbuf_get_width(toSave), gdk_pixbuf_get_height(toSave), GDK_INTERP_NEAREST,
+          255, 8, 0xffffffff, 0xffffffff));
       toSave = opaque.get();
     }
     const std::string quality = std::to_string(std::clamp(jpegQuality, 0, 100));

@@ -1,8 +1,6 @@
 // Pictures fitted for upload, and the file chooser answered by the test.
 #include "platform/images/image_pick.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -11,41 +9,13 @@
 #include "base/run_loop.h"
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
+#include "platform/images/testing/test_pictures.h"
 
 namespace images {
 namespace {
 
-std::string encoded(int width, int height, const char* format, bool alpha = false) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, width, height);
-  gdk_pixbuf_fill(pixbuf, alpha ? 0x3366cc80 : 0x3366ccff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr));
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return bytes;
-}
-
-struct Decoded {
-  int width = 0, height = 0;
-  std::string format;
-};
-Decoded decode(const std::string& bytes) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  EXPECT_TRUE(gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
-                                      bytes.size(), nullptr));
-  EXPECT_TRUE(gdk_pixbuf_loader_close(loader, nullptr));
-  Decoded d;
-  GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader);
-  d.width = gdk_pixbuf_get_width(p);
-  d.height = gdk_pixbuf_get_height(p);
-  gchar* format = gdk_pixbuf_format_get_name(gdk_pixbuf_loader_get_format(loader));
-  d.format = format;
-  g_free(format);
-  g_object_unref(loader);
-  return d;
-}
+using images::testing::decodePicture;
+using images::testing::encodedPicture;
 
 TEST(ImageFitTest, PicturesAreFittedIntoTheBoxAndReencoded) {
   struct Case {
@@ -60,21 +30,20 @@ TEST(ImageFitTest, PicturesAreFittedIntoTheBoxAndReencoded) {
       {"a wide PNG keeps its format and transparency", 3000, 2000, "png", true, "Shop.PNG",
        "Shop.PNG", "png", 1024, 683},
       {"a tall JPEG", 900, 2700, "jpeg", false, "site.jpeg", "site.jpeg", "jpeg", 341, 1024},
-      {"exactly the box stays", 1024, 1024, "jpeg", false, "sq.jpg", "sq.jpg", "jpeg", 1024,
-       1024},
+      {"exactly the box stays", 1024, 1024, "jpeg", false, "sq.jpg", "sq.jpg", "jpeg", 1024, 1024},
       {"a small picture is not enlarged", 100, 80, "jpeg", false, "tiny.jpg", "tiny.jpg", "jpeg",
        100, 80},
       {"another format becomes JPEG", 2048, 1024, "bmp", false, "scan.bmp", "scan.jpg", "jpeg",
        1024, 512},
-      {"a name without a dot gets .jpg", 10, 10, "png", false, "camera", "camera.jpg", "jpeg",
-       10, 10},
+      {"a name without a dot gets .jpg", 10, 10, "png", false, "camera", "camera.jpg", "jpeg", 10,
+       10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const EncodedImage out = fitImage(encoded(c.width, c.height, c.format, c.alpha), c.fileName,
-                                      1024, 85);
+    const EncodedImage out =
+        fitImage(encodedPicture(c.width, c.height, c.format, c.alpha), c.fileName, 1024, 85);
     EXPECT_EQ(out.fileName, c.outName);
-    const Decoded d = decode(out.bytes);
+    const auto d = decodePicture(out.bytes);
     EXPECT_EQ(d.format, c.outFormat);
     EXPECT_EQ(d.width, c.outWidth);
     EXPECT_EQ(d.height, c.outHeight);
@@ -89,7 +58,8 @@ TEST(ImageFitTest, ALowerQualityGivesFewerBytes) {
   guchar* px = gdk_pixbuf_get_pixels(pixbuf);
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   for (int y = 0; y < 256; ++y)
-    for (int x = 0; x < 256 * 3; ++x) px[y * stride + x] = static_cast<guchar>((x * 7 + y * 13) ^ (x * y));
+    for (int x = 0; x < 256 * 3; ++x)
+      px[y * stride + x] = static_cast<guchar>((x * 7 + y * 13) ^ (x * y));
   gchar* buffer = nullptr;
   gsize size = 0;
   ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "bmp", nullptr, nullptr));
@@ -128,11 +98,11 @@ class ImagePickTest : public ::testing::Test {
 };
 
 TEST_F(ImagePickTest, TheChosenFileComesBackFittedAndCancellingGivesNothing) {
-  chosen = base::Json::array({write("porch photo.bmp", encoded(2000, 1500, "bmp"))});
+  chosen = base::Json::array({write("porch photo.bmp", encodedPicture(2000, 1500, "bmp"))});
   auto picked = base::runUntil(pickImage({.title = "Choose a client photo"}));
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(picked->fileName, "porch photo.jpg");
-  EXPECT_EQ(decode(picked->bytes).width, 1024);
+  EXPECT_EQ(decodePicture(picked->bytes).width, 1024);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].method, "openFile");
   EXPECT_EQ(calls[0].arguments["title"], "Choose a client photo");

@@ -23,15 +23,13 @@ base::Future<std::optional<EncodedImage>> pickImage(ImagePickOptions options) {
       {"title", options.title},
       {"acceptedTypes",
        base::Json::array({{{"label", "Images"},
-                           {"mimeTypes", base::Json::array({"image/png", "image/jpeg",
-                                                            "image/webp", "image/gif",
-                                                            "image/bmp"})}}})},
+                           {"mimeTypes", base::Json::array({"image/png", "image/jpeg", "image/webp",
+                                                            "image/gif", "image/bmp"})}}})},
   };
   base::Json paths =
       co_await ui::MethodChannel("baltrune/file_selector").invokeMethod("openFile", args);
   if (!paths.is_array() || paths.empty() || !paths.front().is_string()) co_return std::nullopt;
-  co_return readAndFitImage(paths.front().get<std::string>(), options.maxSide,
-                            options.jpegQuality);
+  co_return readAndFitImage(paths.front().get<std::string>(), options.maxSide, options.jpegQuality);
 }
 
 }  // namespace images

@@ -112,8 +112,8 @@ TEST_F(ClientSheetBackendTest, ANewClientIsWrittenHereFirstAndThenOnTheBackend) 
   in.firstName = "pat";
   in.phone = "5551234567";
   in.state = "tx";
-  auto saved = wait(saveClientSheet(ClientSheetContext::current(),
-                                    {.input = in, .allowMarketingEmails = false}));
+  auto saved = wait(
+      saveClientSheet(ClientSheetContext::current(), {.input = in, .allowMarketingEmails = false}));
   ASSERT_TRUE(saved);
   const std::string clientId = saved->clientId();
   EXPECT_EQ(clientId.rfind("cli_", 0), 0u);
@@ -145,9 +145,9 @@ TEST_F(ClientSheetBackendTest, ANewClientIsWrittenHereFirstAndThenOnTheBackend) 
 TEST_F(ClientSheetBackendTest, SignedOutTheClientIsSavedHereOnlyAndStillReturned) {
   signOut();
   const auto seenBefore = proxy_->seen().size();
-  auto saved = wait(saveClientSheet(ClientSheetContext::current(),
-                                    {.input = person("lee", "ann"),
-                                     .photo = images::EncodedImage{"bytes", "a.png"}}));
+  auto saved = wait(saveClientSheet(
+      ClientSheetContext::current(),
+      {.input = person("lee", "ann"), .photo = images::EncodedImage{"bytes", "a.png"}}));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->firstName(), "Lee");
   EXPECT_EQ(local(saved->clientId())["synced"], sqlite::Value(0));
@@ -202,7 +202,8 @@ TEST_F(ClientSheetBackendTest, AnEditOfAClientTheBackendHasNotSeenReachesItWithT
   EXPECT_EQ(backendClient(clientId)["city"], "Tallinn");
   std::vector<base::Json> patches;
   for (auto i = seenBefore; i < proxy_->seen().size(); ++i)
-    if (proxy_->seen()[i].method == "PATCH") patches.push_back(base::Json::parse(proxy_->seen()[i].body));
+    if (proxy_->seen()[i].method == "PATCH")
+      patches.push_back(base::Json::parse(proxy_->seen()[i].body));
   ASSERT_EQ(patches.size(), 1u);
   EXPECT_EQ(patches[0]["updated_at"], utcIsoOfMicros(row["updated_at"].asInteger() * 1000));
   EXPECT_EQ(patches[0]["updated_at"].get<std::string>().back(), 'Z');
@@ -226,9 +227,9 @@ TEST_F(ClientSheetBackendTest, AFailedBackendWriteLeavesTheRowForThePush) {
 
 TEST_F(ClientSheetBackendTest, ThePictureIsStoredUnderTheClientOrSavingGoesOnWithoutIt) {
   const std::string png = "\x89PNG\r\n\x1a\nnot really";
-  auto saved = wait(saveClientSheet(ClientSheetContext::current(),
-                                    {.input = person("ada", ""),
-                                     .photo = images::EncodedImage{png, "Face.PNG"}}));
+  auto saved = wait(saveClientSheet(
+      ClientSheetContext::current(),
+      {.input = person("ada", ""), .photo = images::EncodedImage{png, "Face.PNG"}}));
   ASSERT_TRUE(saved);
   const std::string clientId = saved->clientId();
   const std::string path = org_ + "/clients/" + clientId + "/avatar.png";
@@ -291,8 +292,8 @@ TEST_F(ClientSheetBackendTest, HardCharactersAreSavedAndFoundExactly) {
 }
 
 TEST_F(ClientSheetBackendTest, TheQuickClientRefusesBeforeWritingAnything) {
-  const PermissionGroup viewOnly{.id = "g", .levels = {{AppArea::navClients,
-                                                          AreaAccessLevel::view}}};
+  const PermissionGroup viewOnly{.id = "g",
+                                 .levels = {{AppArea::navClients, AreaAccessLevel::view}}};
   struct Case {
     const char* name;
     std::optional<PermissionGroup> group;
@@ -301,8 +302,7 @@ TEST_F(ClientSheetBackendTest, TheQuickClientRefusesBeforeWritingAnything) {
   };
   const Case cases[] = {
       {"blanks", std::nullopt, "   ", QuickClientService::kNoName},
-      {"a group that may only see clients", viewOnly, "Ann Lee",
-       QuickClientService::kNoPermission},
+      {"a group that may only see clients", viewOnly, "Ann Lee", QuickClientService::kNoPermission},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

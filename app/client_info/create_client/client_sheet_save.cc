@@ -26,16 +26,6 @@ std::int64_t nowMs() {
       .count();
 }
 
-std::string describe(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return x.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 // The mirrored columns of what an edit wrote, as the backend now holds them.
 Snapshot sentSnapshot(const ClientFieldValues& values) {
   Snapshot sent;
@@ -64,13 +54,15 @@ base::Future<void> updateClient(const ClientSheetContext& ctx, const GetClientRo
     // A client that never reached the backend matches no row: it stays unsynced, so that the
     // client push creates it.
     if (updated.empty()) {
-      AppLogger::info(kTag, "No backend row for " + businessId + " yet; the client push will send it");
+      AppLogger::info(kTag,
+                      "No backend row for " + businessId + " yet; the client push will send it");
       co_return;
     }
     co_await SyncShadow::settlePush(*db, localClientsMirror(), businessId, sentSnapshot(values),
                                     "client_id = ?", {businessId});
   } catch (...) {
-    AppLogger::warn(kTag, "Supabase update deferred", describe(std::current_exception()));
+    AppLogger::warn(kTag, "Supabase update deferred",
+                    base::describeError(std::current_exception()));
   }
 }
 
@@ -109,7 +101,7 @@ base::Future<std::int64_t> insertNewClient(const ClientSheetContext& ctx,
         co_await createBackendClient(std::move(remote), db.get(), ClientIdGenerator::shared());
     if (auto drawn = usableId(created["id"])) id = *drawn;
   } catch (...) {
-    AppLogger::warn(tag, failureMessage, describe(std::current_exception()));
+    AppLogger::warn(tag, failureMessage, base::describeError(std::current_exception()));
   }
   co_return id;
 }
@@ -129,10 +121,9 @@ base::Future<std::string> uploadClientPhoto(const ClientSheetContext& ctx,
   const std::string extension = clientPhotoExtension(photo.fileName);
   const std::string path = clientPhotoPath(ctx.organizationId, clientId, extension);
   auto bucket = SupaLoom::client()->storage().from(kClientPhotoBucket);
-  co_await bucket.upload(path, photo.bytes,
-                         {.contentType = clientPhotoContentType(extension),
-                          .cacheControl = "3600",
-                          .upsert = true});
+  co_await bucket.upload(
+      path, photo.bytes,
+      {.contentType = clientPhotoContentType(extension), .cacheControl = "3600", .upsert = true});
   co_return bucket.getPublicUrl(path) + "?t=" + std::to_string(nowMs());
 }
 
@@ -147,22 +138,22 @@ base::Future<std::optional<GetClientsRow>> saveClientSheet(const ClientSheetCont
     try {
       input.imageUrl = co_await uploadClientPhoto(ctx, businessId, *request.photo);
     } catch (...) {
-      AppLogger::warn(kTag, "Photo upload deferred", describe(std::current_exception()));
+      AppLogger::warn(kTag, "Photo upload deferred", base::describeError(std::current_exception()));
       if (hooks.onPhotoDeferred) hooks.onPhotoDeferred();
     }
   }
   const ClientFieldValues values = clientFieldValues(input, t);
   if (editing)
-    co_await updateClient(ctx, *request.existing, businessId, values,
-                          request.allowMarketingEmails);
+    co_await updateClient(ctx, *request.existing, businessId, values, request.allowMarketingEmails);
   else
-    co_await insertNewClient(ctx, businessId, t, values.localColumns(),
-                             [&] {
-                               base::Json remote = values.backendColumns();
-                               remote["marketing_email_opt_out"] = !request.allowMarketingEmails;
-                               return remote;
-                             }(),
-                             kTag, "Supabase push deferred");
+    co_await insertNewClient(
+        ctx, businessId, t, values.localColumns(),
+        [&] {
+          base::Json remote = values.backendColumns();
+          remote["marketing_email_opt_out"] = !request.allowMarketingEmails;
+          return remote;
+        }(),
+        kTag, "Supabase push deferred");
   auto rows = co_await SQLiteManager::instance().getClient(businessId);
   if (rows.empty()) co_return std::nullopt;
   co_return GetClientsRow(rows.front().data);

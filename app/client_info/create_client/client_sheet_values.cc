@@ -16,7 +16,9 @@ OptText trimmedOrNull(const std::string& text) {
   return t;
 }
 
-base::Json jsonOrNull(const OptText& v) { return v ? base::Json(*v) : base::Json(nullptr); }
+base::Json jsonOrNull(const OptText& v) {
+  return v ? base::Json(*v) : base::Json(nullptr);
+}
 sqlite::Value valueOrNull(const OptText& v) {
   return v ? sqlite::Value(*v) : sqlite::Value(nullptr);
 }
@@ -73,22 +75,29 @@ ClientFieldValues clientFieldValues(const ClientFormInput& in, std::int64_t nowM
 }
 
 sqlite::ColumnValues ClientFieldValues::localColumns() const {
-  return {{"client_type", clientType},       {"first_name", firstName},
-          {"last_name", valueOrNull(lastName)}, {"company_name", valueOrNull(companyName)},
-          {"phone", valueOrNull(phone)},     {"email", valueOrNull(email)},
-          {"street", valueOrNull(street)},   {"city", valueOrNull(city)},
-          {"state", valueOrNull(state)},     {"zip", valueOrNull(zip)},
-          {"notes", valueOrNull(notes)},     {"image_url", valueOrNull(imageUrl)},
-          {"updated_at", updatedAt},         {"synced", 0}};
+  return {{"client_type", clientType},
+          {"first_name", firstName},
+          {"last_name", valueOrNull(lastName)},
+          {"company_name", valueOrNull(companyName)},
+          {"phone", valueOrNull(phone)},
+          {"email", valueOrNull(email)},
+          {"street", valueOrNull(street)},
+          {"city", valueOrNull(city)},
+          {"state", valueOrNull(state)},
+          {"zip", valueOrNull(zip)},
+          {"notes", valueOrNull(notes)},
+          {"image_url", valueOrNull(imageUrl)},
+          {"updated_at", updatedAt},
+          {"synced", 0}};
 }
 
 base::Json ClientFieldValues::backendColumns() const {
-  return {{"client_type", clientType},        {"first_name", firstName},
+  return {{"client_type", clientType},         {"first_name", firstName},
           {"last_name", jsonOrNull(lastName)}, {"company_name", jsonOrNull(companyName)},
-          {"phone", jsonOrNull(phone)},       {"email", jsonOrNull(email)},
-          {"street", jsonOrNull(street)},     {"city", jsonOrNull(city)},
-          {"state", jsonOrNull(state)},       {"zip", jsonOrNull(zip)},
-          {"notes", jsonOrNull(notes)},       {"image_url", jsonOrNull(imageUrl)}};
+          {"phone", jsonOrNull(phone)},        {"email", jsonOrNull(email)},
+          {"street", jsonOrNull(street)},      {"city", jsonOrNull(city)},
+          {"state", jsonOrNull(state)},        {"zip", jsonOrNull(zip)},
+          {"notes", jsonOrNull(notes)},        {"image_url", jsonOrNull(imageUrl)}};
 }
 
 std::string clientPhotoExtension(const std::string& fileName) {

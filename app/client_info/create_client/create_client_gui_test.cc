@@ -59,9 +59,9 @@ TEST(CreateClientGuiTest, TheNewClientPageAndACompanysEditSheetInLightAndDark) {
     EXPECT_GT(page.colours, 8u) << "the picture looks blank or flat";
     auto sheet = ui::testing::capture(
         themed(b, Scaffold({.body = Align({.alignment = Alignments::bottomCenter,
-                                           .child = SizedBox({.height = 920,
-                                                              .child = make<CreateClientSheet>(
-                                                                  company)})})})),
+                                           .child = SizedBox(
+                                               {.height = 920,
+                                                .child = make<CreateClientSheet>(company)})})})),
         out("edit-client-sheet-" + name + ".png"), {900, 1000});
     EXPECT_GT(sheet.colours, 8u) << "the picture looks blank or flat";
   }

@@ -43,16 +43,6 @@ const IconData kCameraIcon{0xe412};    // photo_camera
 const IconData kBusinessIcon{0xe0af};  // business
 const IconData kGalleryIcon{0xe413};   // photo_library
 
-std::string describe(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return x.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 base::Future<std::optional<images::EncodedImage>> pickFromFiles(PhotoSource) {
   // The desktop has neither a photo library nor a camera of its own: both are the file chooser.
   return images::pickImage({.title = "Choose a client photo", .maxSide = 1024, .jpegQuality = 85});
@@ -66,8 +56,8 @@ std::optional<std::string> required(const std::string& text) {
 class CreateClientSheetState : public State<CreateClientSheet> {
  public:
   void initState() override {
-    for (auto* c : {&company_, &first_, &last_, &phone_, &email_, &street_, &city_, &state_, &zip_,
-                    &notes_})
+    for (auto* c :
+         {&company_, &first_, &last_, &phone_, &email_, &street_, &city_, &state_, &zip_, &notes_})
       *c = TextEditingController::create();
     for (auto& f : focus_) f = FocusNode::create();
     actions_ = widget().actions;
@@ -104,25 +94,24 @@ class CreateClientSheetState : public State<CreateClientSheet> {
     if (page) {
       top.push_back(SizedBox({.height = 8}));
     } else {
-      top.push_back(Center(Container({.decoration = BoxDecoration{.color = theme.alternate(),
-                                                                  .borderRadius =
-                                                                      BorderRadius::circular(2)},
-                                      .width = 40,
-                                      .height = 4,
-                                      .margin = EdgeInsets::symmetric(0, 10)})));
+      top.push_back(
+          Center(Container({.decoration = BoxDecoration{.color = theme.alternate(),
+                                                        .borderRadius = BorderRadius::circular(2)},
+                            .width = 40,
+                            .height = 4,
+                            .margin = EdgeInsets::symmetric(0, 10)})));
     }
     top.push_back(make<JobSheetHeader>(
-        _isEditing() ? "Edit Client" : "New Client", [this] { _close(); },
-        [this] { _save(); }, saving_, _isEditing() ? "Save Changes" : "Save Client"));
+        _isEditing() ? "Edit Client" : "New Client", [this] { _close(); }, [this] { _save(); },
+        saving_, _isEditing() ? "Save Changes" : "Save Client"));
     top.push_back(Divider({.height = 1}));
     top.push_back(Expanded({.child = form(context)}));
-    Widget body = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                          .children = std::move(top)});
+    Widget body =
+        Column({.crossAxisAlignment = CrossAxisAlignment::stretch, .children = std::move(top)});
     if (page) return body;
     return Container({
-        .decoration =
-            BoxDecoration{.color = theme.primaryBackground(),
-                          .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
+        .decoration = BoxDecoration{.color = theme.primaryBackground(),
+                                    .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
         .clipBehavior = Clip::antiAlias,
         .child = std::move(body),
     });
@@ -187,16 +176,17 @@ class CreateClientSheetState : public State<CreateClientSheet> {
                                "e.g. Downtown Builders LLC", required));
     }
     auto column = [](std::vector<Widget> parts) {
-      return Column({.crossAxisAlignment = CrossAxisAlignment::stretch, .children = std::move(parts)});
+      return Column(
+          {.crossAxisAlignment = CrossAxisAlignment::stretch, .children = std::move(parts)});
     };
     children.push_back(Row({
         .crossAxisAlignment = CrossAxisAlignment::start,
         .spacing = 12,
-        .children = {Expanded({.child = column({_label(context, business ? "Contact first name"
-                                                                         : "First name *"),
-                                                field(context, kFirst, "first-name-field", first_,
-                                                      "First name",
-                                                      business ? nullptr : required)})}),
+        .children = {Expanded(
+                         {.child = column(
+                              {_label(context, business ? "Contact first name" : "First name *"),
+                               field(context, kFirst, "first-name-field", first_, "First name",
+                                     business ? nullptr : required)})}),
                      Expanded({.child = column({_label(context, "Last name"),
                                                 field(context, kLast, "last-name-field", last_,
                                                       "Last name")})})},
@@ -217,10 +207,10 @@ class CreateClientSheetState : public State<CreateClientSheet> {
     children.push_back(Row({
         .crossAxisAlignment = CrossAxisAlignment::start,
         .spacing = 12,
-        .children = {Expanded({.flex = 3,
-                               .child = column({_label(context, "City"),
-                                                field(context, kCity, "city-field", city_,
-                                                      "City")})}),
+        .children = {Expanded(
+                         {.flex = 3,
+                          .child = column({_label(context, "City"),
+                                           field(context, kCity, "city-field", city_, "City")})}),
                      Expanded({.child = column({_label(context, "State"),
                                                 field(context, kState, "state-field", state_,
                                                       "State", {}, {formatters::upperCase()})})}),
@@ -257,23 +247,23 @@ class CreateClientSheetState : public State<CreateClientSheet> {
     const bool hasPicture = photo_ || !isBlankDisplayValue(imageUrl_);
     Widget badge = Container({
         .alignment = Alignments::center,
-        .decoration = BoxDecoration{.color = theme.primary(),
-                                    .border = Border::all({.color = theme.secondaryBackground(),
-                                                           .width = 2}),
-                                    .borderRadius = BorderRadius::circular(13)},
+        .decoration =
+            BoxDecoration{.color = theme.primary(),
+                          .border = Border::all({.color = theme.secondaryBackground(), .width = 2}),
+                          .borderRadius = BorderRadius::circular(13)},
         .width = 26,
         .height = 26,
-        .child = picking_ ? SizedBox({.width = 12,
-                                      .height = 12,
-                                      .child = CircularProgressIndicator(
-                                          {.key = ValueKey("photo-picking"),
-                                           .color = Colors::white,
-                                           .strokeWidth = 2})})
-                          : Icon(kCameraIcon, {.size = 14, .color = Colors::white}),
+        .child =
+            picking_
+                ? SizedBox({.width = 12,
+                            .height = 12,
+                            .child = CircularProgressIndicator({.key = ValueKey("photo-picking"),
+                                                                .color = Colors::white,
+                                                                .strokeWidth = 2})})
+                : Icon(kCameraIcon, {.size = 14, .color = Colors::white}),
     });
-    const auto pick = picking_ ? std::function<void()>() : std::function<void()>([this] {
-      _pickPhoto();
-    });
+    const auto pick =
+        picking_ ? std::function<void()>() : std::function<void()>([this] { _pickPhoto(); });
     return Padding({
         .padding = EdgeInsets::fromLTRB(0, 4, 0, 4),
         .child = Row({
@@ -285,21 +275,24 @@ class CreateClientSheetState : public State<CreateClientSheet> {
                           .child = CircleAvatar({.radius = 36,
                                                  .backgroundImage = _avatarProvider(),
                                                  .badge = std::move(badge)})}),
-                 Expanded({.child = Column({
-                               .crossAxisAlignment = CrossAxisAlignment::start,
-                               .children =
-                                   {Text("Profile picture",
-                                         {.style = theme.titleSmall().merge({.fontWeight = 600})}),
-                                    Text(hasPicture
-                                             ? "Tap the photo to replace it."
-                                             : "Add a photo so your team recognizes this client.",
-                                         {.style = theme.bodySmall().merge(
-                                              {.color = theme.secondaryText()})}),
-                                    TextButton({.key = ValueKey("photo-button"),
-                                                .onPressed = pick,
-                                                .child = Text(hasPicture ? "Change photo"
-                                                                         : "Add photo")})},
-                           })})},
+                 Expanded(
+                     {.child = Column({
+                          .crossAxisAlignment = CrossAxisAlignment::start,
+                          .children =
+                              {Text("Profile picture",
+                                    {.style = theme.titleSmall().merge({.fontWeight = 600})}),
+                               Text(hasPicture
+                                        ? "Tap the photo to replace it."
+                                        : "Add a photo so your team recognizes this client.",
+                                    {.style = theme.bodySmall().merge(
+                                         {.color = theme.secondaryText()})}),
+                               TextButton(
+                                   {.key = ValueKey("photo-button"),
+                                    .onPressed =
+                                        pick,
+                                    .child =
+                                        Text(hasPicture ? "Change photo" : "Add photo")})},
+                      })})},
         }),
     });
   }
@@ -309,39 +302,40 @@ class CreateClientSheetState : public State<CreateClientSheet> {
     const auto& theme = WexloomTheme::of(context);
     const bool chosen = kind_ == kind;
     const Color fg = chosen ? Colors::white : theme.primaryText();
-    return Expanded({.child = InkWell({
-                         .key = ValueKey(key),
-                         .onTap = [this, kind] { setState([&] { kind_ = kind; }); },
-                         .borderRadius = BorderRadius::circular(12),
-                         .child = Container({
-                             .padding = EdgeInsets::all(12),
-                             .decoration = BoxDecoration{
-                                 .color = chosen ? theme.primary() : theme.secondaryBackground(),
-                                 .border = Border::all(
-                                     {.color = chosen ? theme.primary() : theme.alternate()}),
-                                 .borderRadius = BorderRadius::circular(12)},
-                             .child = Row({
-                                 .spacing = 10,
-                                 .children =
-                                     {Icon(icon, {.size = 22, .color = fg}),
-                                      Expanded({.child = Column(
-                                                    {.crossAxisAlignment = CrossAxisAlignment::start,
-                                                     .children = {Text(title,
-                                                                       {.style = theme.bodyMedium().merge(
-                                                                            {.color = fg,
-                                                                             .fontWeight = 600})}),
-                                                                  Text(subtitle,
-                                                                       {.style = theme.bodySmall().merge(
-                                                                            {.color = chosen ? Colors::white
-                                                                                             : theme.secondaryText()})})}})}),
-                                      chosen ? Icon(Icons::check_circle,
-                                                    {.key = ValueKey(std::string(key) + "-check"),
-                                                     .size = 18,
-                                                     .color = Colors::white})
-                                             : SizedBox({.width = 18})},
-                             }),
-                         }),
-                     })});
+    return Expanded(
+        {.child = InkWell({
+             .key = ValueKey(key),
+             .onTap = [this, kind] { setState([&] { kind_ = kind; }); },
+             .borderRadius = BorderRadius::circular(12),
+             .child = Container({
+                 .padding = EdgeInsets::all(12),
+                 .decoration =
+                     BoxDecoration{.color = chosen ? theme.primary() : theme.secondaryBackground(),
+                                   .border = Border::all(
+                                       {.color = chosen ? theme.primary() : theme.alternate()}),
+                                   .borderRadius = BorderRadius::circular(12)},
+                 .child = Row({
+                     .spacing = 10,
+                     .children =
+                         {Icon(icon, {.size = 22, .color = fg}),
+                          Expanded(
+                              {.child = Column(
+                                   {.crossAxisAlignment = CrossAxisAlignment::start,
+                                    .children =
+                                        {Text(title,
+                                              {.style = theme.bodyMedium().merge(
+                                                   {.color = fg, .fontWeight = 600})}),
+                                         Text(subtitle,
+                                              {.style = theme.bodySmall().merge(
+                                                   {.color = chosen ? Colors::white : theme.secondaryText()})})}})}),
+                          chosen ? Icon(Icons::check_circle,
+                                        {.key = ValueKey(std::string(key) + "-check"),
+                                         .size = 18,
+                                         .color = Colors::white})
+                                 : SizedBox({.width = 18})},
+                 }),
+             }),
+         })});
   }
 
   Widget _clientTypeToggle(BuildContext& context) {
@@ -360,10 +354,11 @@ class CreateClientSheetState : public State<CreateClientSheet> {
             .title = Text("Allow marketing emails"),
             .subtitle = Text("Campaigns and review emails. SMS still follows contact preference.",
                              {.style = theme.bodySmall()}),
-            .trailing = Switch({.key = ValueKey("marketing-switch"),
-                                .value = allowMarketing_,
-                                .onChanged = [this](bool v) { setState([&] { allowMarketing_ = v; }); },
-                                .activeColor = theme.primary()}),
+            .trailing =
+                Switch({.key = ValueKey("marketing-switch"),
+                        .value = allowMarketing_,
+                        .onChanged = [this](bool v) { setState([&] { allowMarketing_ = v; }); },
+                        .activeColor = theme.primary()}),
             .onTap = [this] { setState([&] { allowMarketing_ = !allowMarketing_; }); },
         }),
     });
@@ -383,23 +378,20 @@ class CreateClientSheetState : public State<CreateClientSheet> {
     setState([&] { picking_ = true; });
     auto source = co_await showModalBottomSheet<PhotoSource>(
         context(), {.builder = [](BuildContext& c) -> Widget {
-          return Padding({.padding = EdgeInsets::symmetric(0, 8), .child = Column({
-                               .mainAxisSize = MainAxisSize::min,
-                               .children = {ListTile({.key = ValueKey("pick-gallery"),
-                                                      .leading = Icon(kGalleryIcon),
-                                                      .title = Text("Choose from gallery"),
-                                                      .onTap =
-                                                          [&c] {
-                                                            Navigator::pop(c, PhotoSource::gallery);
-                                                          }}),
-                                            ListTile({.key = ValueKey("pick-camera"),
-                                                      .leading = Icon(kCameraIcon),
-                                                      .title = Text("Take a photo"),
-                                                      .onTap =
-                                                          [&c] {
-                                                            Navigator::pop(c, PhotoSource::camera);
-                                                          }})},
-                           })});
+          return Padding(
+              {.padding = EdgeInsets::symmetric(0, 8),
+               .child = Column({
+                   .mainAxisSize = MainAxisSize::min,
+                   .children =
+                       {ListTile({.key = ValueKey("pick-gallery"),
+                                  .leading = Icon(kGalleryIcon),
+                                  .title = Text("Choose from gallery"),
+                                  .onTap = [&c] { Navigator::pop(c, PhotoSource::gallery); }}),
+                        ListTile({.key = ValueKey("pick-camera"),
+                                  .leading = Icon(kCameraIcon),
+                                  .title = Text("Take a photo"),
+                                  .onTap = [&c] { Navigator::pop(c, PhotoSource::camera); }})},
+               })});
         }});
     if (source) {
       std::exception_ptr failure;
@@ -409,7 +401,7 @@ class CreateClientSheetState : public State<CreateClientSheet> {
       } catch (...) {
         failure = std::current_exception();
       }
-      if (failure) showSnack("Could not pick photo: " + describe(failure));
+      if (failure) showSnack("Could not pick photo: " + base::describeError(failure));
     }
     setState([&] { picking_ = false; });
   }
@@ -442,21 +434,20 @@ class CreateClientSheetState : public State<CreateClientSheet> {
     // have nowhere to go.
     auto alive = alive_;
     try {
-      saved = co_await saveClientSheet(
-          ClientSheetContext::current(),
-          {.input = input(),
-           .existing = widget().existingClient,
-           .photo = photo_,
-           .allowMarketingEmails = allowMarketing_},
-          {.onPhotoDeferred = [this, alive] {
-            if (*alive) showSnack(kPhotoDeferred);
-          }});
+      saved = co_await saveClientSheet(ClientSheetContext::current(),
+                                       {.input = input(),
+                                        .existing = widget().existingClient,
+                                        .photo = photo_,
+                                        .allowMarketingEmails = allowMarketing_},
+                                       {.onPhotoDeferred = [this, alive] {
+                                         if (*alive) showSnack(kPhotoDeferred);
+                                       }});
     } catch (...) {
       failure = std::current_exception();
     }
     if (failure) {
       AppLogger::error(kTag, "Save failed", failure);
-      showSnack("Failed to save: " + describe(failure));
+      showSnack("Failed to save: " + base::describeError(failure));
       setState([&] { saving_ = false; });
       co_return;
     }

@@ -58,21 +58,21 @@ class CreateClientSheetTest : public ::testing::Test {
             std::optional<std::string> prefill = std::nullopt) {
     t.pumpWidget(app(Builder({.builder = [this, existing, prefill](BuildContext& c) {
       BuildContext* ctx = &c;
-      return Scaffold({.body = ElevatedButton({.key = ValueKey("open"),
-                                               .onPressed =
-                                                   [this, ctx, existing, prefill] {
-                                                     (void)openSheet(*ctx, existing, prefill,
-                                                                     result_);
-                                                   },
-                                               .child = Text("Open")})});
+      return Scaffold(
+          {.body = ElevatedButton(
+               {.key = ValueKey("open"),
+                .onPressed = [this, ctx, existing,
+                              prefill] { (void)openSheet(*ctx, existing, prefill, result_); },
+                .child = Text("Open")})});
     }})));
     t.tap(find::byKey(ValueKey("open")));
     t.pumpUntil([&] { return t.exists(find::byKey(ValueKey("sheet-save"))); }, "the sheet");
     t.pump(std::chrono::milliseconds(400));
   }
   static std::string fieldText(WidgetTester& t, const char* key) {
-    return t.props<EditableTextProps>(find::descendant(find::byKey(ValueKey(key)),
-                                                       find::byKind("EditableText")))
+    return t
+        .props<EditableTextProps>(
+            find::descendant(find::byKey(ValueKey(key)), find::byKind("EditableText")))
         .text;
   }
   static void type(WidgetTester& t, const char* key, const std::string& text) {

@@ -2,11 +2,12 @@
 // and the fitting of pictures into 512 × 512 before upload.
 #include "app/services/identity/profile_service.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
+
+#include "platform/images/testing/test_pictures.h"
 
 namespace app {
 namespace {
@@ -57,37 +58,8 @@ TEST(ProfileServiceTest, ThePicturesExtensionNamesItsPathAndType) {
 }
 
 // A picture of that size in that gdk-pixbuf format, half transparent when it has alpha.
-std::string encoded(int width, int height, const char* format, bool alpha = false) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, width, height);
-  gdk_pixbuf_fill(pixbuf, alpha ? 0x3366cc80 : 0x3366ccff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr));
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return bytes;
-}
-
-struct Decoded {
-  int width = 0, height = 0;
-  std::string format;
-};
-Decoded decode(const std::string& bytes) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  EXPECT_TRUE(gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
-                                      bytes.size(), nullptr));
-  EXPECT_TRUE(gdk_pixbuf_loader_close(loader, nullptr));
-  Decoded d;
-  GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader);
-  d.width = gdk_pixbuf_get_width(p);
-  d.height = gdk_pixbuf_get_height(p);
-  gchar* format = gdk_pixbuf_format_get_name(gdk_pixbuf_loader_get_format(loader));
-  d.format = format;
-  g_free(format);
-  g_object_unref(loader);
-  return d;
-}
+using images::testing::decodePicture;
+using images::testing::encodedPicture;
 
 TEST(ProfileServiceTest, PicturesAreFittedInto512AndReencoded) {
   struct Case {
@@ -108,9 +80,9 @@ TEST(ProfileServiceTest, PicturesAreFittedInto512AndReencoded) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PickedImage out = fitAvatarImage(encoded(c.width, c.height, c.format, c.alpha), c.fileName);
+    const PickedImage out = fitAvatarImage(encodedPicture(c.width, c.height, c.format, c.alpha), c.fileName);
     EXPECT_EQ(out.fileName, c.outName);
-    const Decoded d = decode(out.bytes);
+    const auto d = decodePicture(out.bytes);
     EXPECT_EQ(d.format, c.outFormat);
     EXPECT_EQ(d.width, c.outWidth);
     EXPECT_EQ(d.height, c.outHeight);

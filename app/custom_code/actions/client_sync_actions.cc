@@ -12,6 +12,7 @@
 #include "app/services/clients/client_service.h"
 #include "base/debug_log.h"
 #include "base/time.h"
+#include "platform/supabase/errors.h"
 
 namespace app {
 
@@ -56,6 +57,16 @@ base::Json utcOfMillis(const sqlite::Value& v) {
   return jsonOf(v);
 }
 
+bool isUniqueViolation(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const supabase::PostgrestException& e) {
+    return e.code() == "23505";
+  } catch (...) {
+    return false;
+  }
+}
+
 base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row) {
   const MirroredTable& mirror = localClientsMirror();
   const std::string clientId = trimmed(textOf(row["client_id"]));
@@ -75,8 +86,9 @@ base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row) {
   payload["updated_at"] = utcOfMillis(row["updated_at"]);
   if (payload["updated_at"].is_null()) payload["updated_at"] = nowUtcIso();
   // A client new to the backend takes its local number there too, so that both rows carry the
-  // same keys. The upsert matches on the business id only: a number that is another client's is
-  // refused by the primary key (never written over it), and a new number is drawn.
+  // same keys. It is inserted, never upserted with a number: a number that is another client's
+  // is refused by the primary key (never written over) and a new one is drawn; a row with this
+  // business id made meanwhile elsewhere is then updated by the business id alone.
   std::optional<std::int64_t> localId = usableId(jsonOf(row["id"]));
   if (localId && !isDrawnClientId(*localId)) localId.reset();
   if (localId) {
@@ -89,22 +101,31 @@ base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row) {
     if (!found.empty()) localId.reset();
   }
   base::Json back;
-  for (int attempt = 1;; ++attempt) {
-    if (localId) payload["id"] = *localId;
+  for (int attempt = 1; localId; ++attempt) {
+    base::Json values = payload;
+    values["id"] = *localId;
     std::exception_ptr failure;
     try {
-      back = co_await ctx.client->from("clients")
-                 .upsert(payload, "organization_id,client_id")
-                 .select("id")
-                 .single();
+      back = co_await ctx.client->from("clients").insert(values).select("id").single();
       break;
     } catch (...) {
       failure = std::current_exception();
     }
-    if (!localId || attempt == 8 || !isClientNumberClash(failure)) std::rethrow_exception(failure);
+    if (!isClientNumberClash(failure)) {
+      if (!isUniqueViolation(failure)) std::rethrow_exception(failure);
+      localId.reset();  // the business id arrived from elsewhere first
+      break;
+    }
+    if (attempt == 8) std::rethrow_exception(failure);
     const std::int64_t next = newClientId();
     co_await renumberLocalClient(*ctx.db, *localId, next);
     localId = next;
+  }
+  if (back.is_null()) {
+    back = co_await ctx.client->from("clients")
+               .upsert(payload, "organization_id,client_id")
+               .select("id")
+               .single();
   }
   auto id = usableId(back["id"]);
   if (!id) throw std::runtime_error("Supabase returned no usable id for client " + clientId);

@@ -188,6 +188,20 @@ TEST_F(ClientSyncTest, TwoClientsDrawnWithOneNumberBothArriveIntact) {
                 ["client_id"],
             sqlite::Value(std::to_string(moved)));
 
+  // A client already on the backend under its business id keeps the backend's number; the
+  // local row takes it.
+  const std::int64_t other = seeded.next();
+  a_->db()
+      .insert("local_clients",
+              {{"id", other}, {"client_id", "cli_bbbb"}, {"first_name", "Ben"}, {"synced", 0}})
+      .get();
+  wait(syncLocalClientsToSupabase(a_->ctx()));
+  EXPECT_EQ(local(*a_, "cli_bbbb")["id"], sqlite::Value(moved));
+  EXPECT_EQ(backend("select coalesce(string_agg(client_id || '=' || id, ',' order by client_id), "
+                    "'') as ids from public.clients where organization_id = $1",
+                    {org_})[0]["ids"],
+            "cli_aaaa=" + std::to_string(same) + ",cli_bbbb=" + std::to_string(moved));
+
   // Pushed again after an edit: the row is found by its business id, its number stays.
   edit(*b_, "cli_bbbb", "city", "Cesis");
   wait(syncLocalClientsToSupabase(b_->ctx()));

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/l10n/app_localizations.h"
 #include "app/services/clients/client_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/future.h"
@@ -22,10 +23,24 @@ using namespace ui;
 
 const IconData kArchiveIcon{0xe149};
 
+// The blocker summary in the user's language: the set flags' phrases in their fixed order.
+std::string blockerSummary(const AppLocalizations& l10n, const ClientArchiveBlockers& b) {
+  std::string phrases;
+  for (const auto& [set, phrase] :
+       {std::pair{b.openInvoices, l10n.openInvoicesPhrase()},
+        std::pair{b.activeQuotes, l10n.activeQuotes()}, std::pair{b.jobsOnFile, l10n.jobsOnFile()}}) {
+    if (!set) continue;
+    if (!phrases.empty()) phrases += ", ";
+    phrases += phrase;
+  }
+  return l10n.archiveClientHasRecords(phrases);
+}
+
 // A question with "Cancel" and a confirming button; yes only from the latter.
 base::Future<std::optional<bool>> ask(BuildContext& context, std::string title, std::string body,
                                       std::string confirm) {
-  return showDialog<bool>(context, {.builder = [title, body, confirm](BuildContext& c) {
+  const std::string cancel = AppLocalizations::of(context).cancel();
+  return showDialog<bool>(context, {.builder = [title, body, confirm, cancel](BuildContext& c) {
                             BuildContext* ctx = &c;
                             return AlertDialog({
                                 .title = Text(title),
@@ -34,7 +49,7 @@ base::Future<std::optional<bool>> ask(BuildContext& context, std::string title, 
                                                         .onPressed = [ctx] {
                                                           Navigator::pop(*ctx, false);
                                                         },
-                                                        .child = Text("Cancel")}),
+                                                        .child = Text(cancel)}),
                                             FilledButton({.key = ValueKey("client-archive-confirm"),
                                                           .onPressed = [ctx] {
                                                             Navigator::pop(*ctx, true);
@@ -57,7 +72,8 @@ class ClientArchiveActionsState : public State<ClientArchiveActions> {
                            .child = Row({.mainAxisSize = MainAxisSize::min,
                                          .spacing = 8,
                                          .children = {Icon(kArchiveIcon, {.size = 18, .color = red}),
-                                                      Text("Archive client")}})});
+                                                      Text(AppLocalizations::of(context)
+                                                               .archiveClient())}})});
   }
 
  private:
@@ -75,13 +91,17 @@ class ClientArchiveActionsState : public State<ClientArchiveActions> {
       reportFrameworkError(std::current_exception());
       co_return;
     }
+    const auto& l10n = AppLocalizations::of(context());
     const bool force = blockers.any();
     std::optional<bool> yes =
-        force ? co_await ask(context(), "Archive client?", blockers.summary(), "Archive anyway")
-              : co_await ask(context(), "Archive client?",
-                             "The client will be hidden from lists. Jobs, invoices, and history "
-                             "are kept.",
-                             "Archive");
+        force ? co_await ask(context(), l10n.archiveClientQuestion(), blockerSummary(l10n, blockers),
+                             l10n.archiveAnyway())
+              : co_await ask(context(), l10n.archiveClientQuestion(),
+                             l10n.isSpanish() ? "El cliente se ocultará de las listas. Se conservan "
+                                                "trabajos, facturas e historial."
+                                              : "The client will be hidden from lists. Jobs, "
+                                                "invoices, and history are kept.",
+                             l10n.archive());
     if (!yes.value_or(false)) co_return;
     std::optional<std::string> refusal;
     try {
@@ -95,7 +115,8 @@ class ClientArchiveActionsState : public State<ClientArchiveActions> {
       base::unawaited(messenger.showSnackBar(SnackBar({.content = Text(*refusal)})));
       co_return;
     }
-    base::unawaited(messenger.showSnackBar(SnackBar({.content = Text("Client archived.")})));
+    base::unawaited(messenger.showSnackBar(
+        SnackBar({.content = Text(AppLocalizations::of(context()).clientArchived())})));
     Navigator::pop(context());
   }
 };

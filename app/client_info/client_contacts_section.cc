@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/l10n/app_localizations.h"
 #include "app/services/clients/client_service.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -51,27 +52,32 @@ struct NewContact {
 
 Widget addContactDialog(BuildContext& context, const NewContact& c) {
   BuildContext* ctx = &context;
+  const auto& l10n = AppLocalizations::of(context);
+  const bool es = l10n.isSpanish();
   auto field = [](const char* key, const std::shared_ptr<TextEditingController>& controller,
-                  const char* label, bool autofocus = false) {
+                  const std::string& label, bool autofocus = false) {
     return TextField({.key = ValueKey(key),
                       .controller = controller,
                       .decoration = {.labelText = label},
                       .autofocus = autofocus});
   };
   return AlertDialog({
-      .title = Text("Add contact"),
+      .title = Text(l10n.addContact()),
       .content = Column({.mainAxisSize = MainAxisSize::min,
                          .spacing = 8,
-                         .children = {field("client-contact-name", c.name, "Name *", true),
-                                      field("client-contact-role", c.role, "Role"),
-                                      field("client-contact-phone", c.phone, "Phone"),
-                                      field("client-contact-email", c.email, "Email")}}),
+                         .children = {field("client-contact-name", c.name,
+                                            es ? "Nombre *" : "Name *", true),
+                                      field("client-contact-role", c.role, l10n.role()),
+                                      field("client-contact-phone", c.phone, l10n.phone()),
+                                      field("client-contact-email", c.email,
+                                            es ? "Correo electrónico" : "Email")}}),
       .actions = {TextButton({.key = ValueKey("client-contact-cancel"),
                               .onPressed = [ctx] { Navigator::pop(*ctx, false); },
-                              .child = Text("Cancel")}),
+                              .child = Text(l10n.cancel())}),
                   // Enabled while the name holds more than blanks; it follows every edit.
                   ListenableBuilder({.listenable = c.name,
-                                     .builder = [ctx, name = c.name](BuildContext&, const Widget&) {
+                                     .builder = [ctx, name = c.name, save = l10n.save()](
+                                                    BuildContext&, const Widget&) {
                                        const bool named = !trimmedText(name->text()).empty();
                                        return FilledButton(
                                            {.key = ValueKey("client-contact-save"),
@@ -79,7 +85,7 @@ Widget addContactDialog(BuildContext& context, const NewContact& c) {
                                               Navigator::pop(*ctx, true);
                                             })
                                                                : std::function<void()>(),
-                                            .child = Text("Save")});
+                                            .child = Text(save)});
                                      }})},
   });
 }
@@ -91,23 +97,27 @@ class ClientContactsSectionState : public State<ClientContactsSection> {
   Widget build(BuildContext& context) override {
     if (loading_) return Center(CircularProgressIndicator());
     const auto& theme = WexloomTheme::of(context);
+    const auto& l10n = AppLocalizations::of(context);
     const bool readOnly = widget().readOnly;
     std::vector<Widget> heading = {
-        Expanded({.child = Text("Contacts", {.style = theme.titleMedium()})})};
+        Expanded({.child = Text(l10n.contacts(), {.style = theme.titleMedium()})})};
     if (!readOnly) {
       heading.push_back(TextButton({.key = ValueKey("client-contacts-add"),
                                     .onPressed = [this] { _add(); },
                                     .child = Row({.mainAxisSize = MainAxisSize::min,
                                                   .spacing = 6,
                                                   .children = {Icon(Icons::person_add, {.size = 18}),
-                                                               Text("Add")}})}));
+                                                               Text(l10n.add())}})}));
     }
     std::vector<Widget> children = {Row({.children = std::move(heading)})};
     if (contacts_.empty()) {
-      children.push_back(Card({.child = Padding(
-                                   {.padding = EdgeInsets::all(16),
-                                    .child = Text("No contacts yet. Add site managers, billing "
-                                                  "contacts, etc.")})}));
+      children.push_back(Card(
+          {.child = Padding({.padding = EdgeInsets::all(16),
+                             .child = Text(l10n.isSpanish()
+                                               ? "Aún no hay contactos. Agrega encargados de sitio, "
+                                                 "contactos de facturación, etc."
+                                               : "No contacts yet. Add site managers, billing "
+                                                 "contacts, etc.")})}));
     }
     for (const auto& row : contacts_) {
       const std::string id = std::to_string(row.id());
@@ -115,7 +125,7 @@ class ClientContactsSectionState : public State<ClientContactsSection> {
       if (!readOnly) {
         remove = IconButton({.key = ValueKey("client-contact-remove-" + id),
                              .onPressed = [this, row] { _remove(row); },
-                             .tooltip = "Remove contact",
+                             .tooltip = l10n.removeContactTooltip(),
                              .child = Icon(Icons::delete_outline)});
       }
       children.push_back(Card({.key = ValueKey("client-contact-" + id),
@@ -150,7 +160,7 @@ class ClientContactsSectionState : public State<ClientContactsSection> {
     } catch (...) {
       const std::string error = base::describeError(std::current_exception());
       setState([&] { loading_ = false; });
-      snack("Could not load contacts: " + error);
+      snack(AppLocalizations::of(context()).couldNotLoadContacts(error));
     }
   }
 
@@ -165,26 +175,29 @@ class ClientContactsSectionState : public State<ClientContactsSection> {
                                      blankIsNone(typed.phone->text()), std::nullopt,
                                      blankIsNone(typed.role->text()));
     } catch (...) {
-      snack("Could not save contact: " + base::describeError(std::current_exception()));
+      snack(AppLocalizations::of(context()).couldNotSaveContact(
+          base::describeError(std::current_exception())));
       co_return;
     }
     co_await _load();
   }
 
   Task<> _remove(ClientContactsRow row) {
-    const std::string name = row.name();
+    const auto& l10n = AppLocalizations::of(context());
     auto yes = co_await showDialog<bool>(
-        context(), {.builder = [name](BuildContext& c) {
+        context(), {.builder = [title = l10n.removeContactQuestion(),
+                                body = l10n.removeContactBody(row.name()), cancel = l10n.cancel(),
+                                remove = l10n.remove()](BuildContext& c) {
           BuildContext* ctx = &c;
           return AlertDialog({
-              .title = Text("Remove contact?"),
-              .content = Text("Remove " + name + " from this client?"),
+              .title = Text(title),
+              .content = Text(body),
               .actions = {TextButton({.key = ValueKey("client-contact-remove-cancel"),
                                       .onPressed = [ctx] { Navigator::pop(*ctx, false); },
-                                      .child = Text("Cancel")}),
+                                      .child = Text(cancel)}),
                           FilledButton({.key = ValueKey("client-contact-remove-confirm"),
                                         .onPressed = [ctx] { Navigator::pop(*ctx, true); },
-                                        .child = Text("Remove")})},
+                                        .child = Text(remove)})},
           });
         }});
     if (!yes.value_or(false)) co_return;

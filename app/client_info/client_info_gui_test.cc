@@ -13,6 +13,7 @@
 #include "app/client_info/archived_clients_screen.h"
 #include "app/client_info/client_archive_actions.h"
 #include "app/client_info/client_contacts_section.h"
+#include "app/l10n/app_localizations.h"
 #include "app/services/clients/client_service.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -95,6 +96,7 @@ TEST(ClientInfoGuiTest, ScreensInLightAndDark) {
           App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
                .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
                .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+               .localizationsDelegates = AppLocalizations::delegates(),
                .home = s.screen()}),
           out(name + ".png"), {700, 760});
       EXPECT_GT(shot.width, 0);

@@ -10,6 +10,7 @@
 #include "app/client_info/archived_clients_screen.h"
 #include "app/client_info/client_archive_actions.h"
 #include "app/client_info/client_contacts_section.h"
+#include "app/l10n/app_localizations.h"
 #include "app/services/clients/client_service.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
@@ -112,7 +113,7 @@ void clearSnacks(WidgetTester& t) {
 
 // A home page with a button that opens `page` above it, opened.
 void openAbove(WidgetTester& t, std::function<Widget()> page) {
-  t.pumpWidget(App({.home = Builder({.builder = [page](BuildContext& c) {
+  t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(), .home = Builder({.builder = [page](BuildContext& c) {
                       BuildContext* ctx = &c;
                       return Scaffold({.body = TextButton(
                                            {.onPressed =
@@ -185,6 +186,43 @@ TEST_F(ClientInfoTest, ArchiveAsksAccordingToTheBlockersAndClosesThePage) {
   }
 }
 
+TEST_F(ClientInfoTest, SpanishArchiveDialogsAndContactsSection) {
+  service_.blockers = {.activeQuotes = true, .jobsOnFile = true};
+  WidgetTester t;
+  t.pumpWidget(App({.locale = Locale{"es", ""},
+                    .localizationsDelegates = AppLocalizations::delegates(),
+                    .home = Scaffold({.body = Column({.children = {
+                                          make<ClientArchiveActions>(5, "cli_x", &service_),
+                                          make<ClientContactsSection>(5, false, &service_)}})})}));
+  t.pumpAndSettle();
+  for (const char* text : {"Archivar cliente", "Contactos", "Agregar",
+                           "Aún no hay contactos. Agrega encargados de sitio, contactos de "
+                           "facturación, etc."})
+    EXPECT_TRUE(t.exists(find::text(text))) << text;
+  t.tap(byKey("client-archive"));
+  t.pumpAndSettle();
+  for (const char* text : {"¿Archivar cliente?",
+                           "Este cliente tiene cotizaciones activas, trabajos registrados. "
+                           "¿Archivar de todos modos? Se conservará el historial.",
+                           "Cancelar", "Archivar de todos modos"})
+    EXPECT_TRUE(t.exists(find::text(text))) << text;
+  t.tap(byKey("client-archive-cancel"));
+  t.pumpAndSettle();
+  service_.blockers = {};
+  t.tap(byKey("client-archive"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text(
+      "El cliente se ocultará de las listas. Se conservan trabajos, facturas e historial.")));
+  EXPECT_TRUE(t.exists(find::text("Archivar")));
+  t.tap(byKey("client-archive-cancel"));
+  t.pumpAndSettle();
+  t.tap(byKey("client-contacts-add"));
+  t.pumpAndSettle();
+  for (const char* text : {"Agregar contacto", "Nombre *", "Rol", "Teléfono", "Correo electrónico",
+                           "Guardar"})
+    EXPECT_TRUE(t.exists(find::text(text))) << text;
+}
+
 TEST_F(ClientInfoTest, ArchivedClientsListNamesAndRestoresAfterAsking) {
   service_.archived = {
       {{"id", 7}, {"client_id", "cli_7"}, {"organization_id", "o"}, {"company_name", "Acme"},
@@ -195,7 +233,7 @@ TEST_F(ClientInfoTest, ArchivedClientsListNamesAndRestoresAfterAsking) {
        {"phone", ""}},
   };
   WidgetTester t;
-  t.pumpWidget(App({.home = make<ArchivedClientsScreen>(&service_)}));
+  t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(), .home = make<ArchivedClientsScreen>(&service_)}));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("Archived clients")));
   struct Row {
@@ -234,7 +272,7 @@ TEST_F(ClientInfoTest, ArchivedClientsListNamesAndRestoresAfterAsking) {
 TEST_F(ClientInfoTest, AFailedArchivedListShowsTheErrorAndRetries) {
   service_.failLoads = true;
   WidgetTester t;
-  t.pumpWidget(App({.home = make<ArchivedClientsScreen>(&service_)}));
+  t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(), .home = make<ArchivedClientsScreen>(&service_)}));
   t.pumpAndSettle();
   EXPECT_FALSE(t.exists(find::byKind("Progress")));
   EXPECT_TRUE(t.exists(find::text("Could not load archived clients: network down")));
@@ -256,7 +294,7 @@ TEST_F(ClientInfoTest, ContactsListAddAndRemoveAndReadOnlyShowsOnlyTheList) {
   {
     WidgetTester t;
     t.pumpWidget(
-        App({.home = Scaffold({.body = make<ClientContactsSection>(44, /*readOnly=*/true,
+        App({.localizationsDelegates = AppLocalizations::delegates(), .home = Scaffold({.body = make<ClientContactsSection>(44, /*readOnly=*/true,
                                                                     &service_)})}));
     t.pumpAndSettle();
     EXPECT_TRUE(t.exists(find::text("Contacts")));
@@ -267,7 +305,7 @@ TEST_F(ClientInfoTest, ContactsListAddAndRemoveAndReadOnlyShowsOnlyTheList) {
     EXPECT_FALSE(t.exists(byKey("client-contact-remove-1")));
   }
   WidgetTester t;
-  t.pumpWidget(App({.home = Scaffold({.body = make<ClientContactsSection>(44, false, &service_)})}));
+  t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(), .home = Scaffold({.body = make<ClientContactsSection>(44, false, &service_)})}));
   t.pumpAndSettle();
 
   t.tap(byKey("client-contacts-add"));
@@ -318,7 +356,7 @@ TEST_F(ClientInfoTest, AFailedContactsLoadSaysSoAndKeepsTheList) {
   service_.contacts = {{{"id", 1}, {"name", "Amy"}, {"organization_id", "o"},
                         {"deleted_at", nullptr}}};
   WidgetTester t;
-  t.pumpWidget(App({.home = Scaffold({.body = make<ClientContactsSection>(44, false, &service_)})}));
+  t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(), .home = Scaffold({.body = make<ClientContactsSection>(44, false, &service_)})}));
   t.pumpAndSettle();
   service_.failLoads = true;
   t.tap(byKey("client-contact-remove-1"));
@@ -334,7 +372,7 @@ TEST_F(ClientInfoTest, AFailedContactsLoadSaysSoAndKeepsTheList) {
   clearSnacks(t);
   service_.failLoads = false;
   service_.contacts.clear();
-  t.pumpWidget(App({.home = Scaffold({.body = make<ClientContactsSection>(45, false, &service_)})}));
+  t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(), .home = Scaffold({.body = make<ClientContactsSection>(45, false, &service_)})}));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("No contacts yet. Add site managers, billing contacts, etc.")));
 }

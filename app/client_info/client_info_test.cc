@@ -70,6 +70,7 @@ class FakeClients : public ClientService {
     auto text = [](const std::optional<std::string>& v) { return v ? "'" + *v + "'" : "none"; };
     calls.push_back("save " + std::to_string(clientId) + " '" + name + "' email " + text(email) +
                     " phone " + text(phone) + " notes " + text(notes) + " role " + text(role));
+    if (saveGate) co_await saveGate->future();
     if (saveError) throw std::runtime_error(*saveError);
     Json row{{"id", 900 + static_cast<int>(contacts.size())}, {"name", name},
              {"organization_id", "org"}, {"deleted_at", nullptr}};
@@ -89,6 +90,7 @@ class FakeClients : public ClientService {
   std::vector<Json> archived, contacts;
   bool failLoads = false;
   std::optional<std::string> saveError;
+  std::shared_ptr<base::Completer<void>> saveGate;  // holds saves until completed
   std::vector<std::string> calls;
 };
 
@@ -435,6 +437,32 @@ TEST_F(ClientInfoTest, AddContactScreenChecksFormatsRestoresRouteValuesAndCloses
                                 "notes '12 Oak Rd' role none"}));
   EXPECT_FALSE(t.exists(byKey("add-contact-submit")));  // back on the page below
   EXPECT_TRUE(t.exists(find::text("Home page")));
+}
+
+TEST_F(ClientInfoTest, AddContactSavesOnceWhileBusyAndAFailureKeepsWhatWasTyped) {
+  WidgetTester t;
+  openAbove(t, [this] {
+    return make<AddClientContactWidget>(AddClientContactArgs{.clientContactID = 8}, &service_);
+  });
+  t.enterText(byKey("add-contact-name"), "Lee");
+  service_.saveGate = std::make_shared<base::Completer<void>>();
+  service_.saveError = "network down";
+  t.tap(byKey("add-contact-submit"));
+  t.pump();
+  EXPECT_TRUE(t.exists(find::descendant(byKey("add-contact-submit"), find::byKind("Progress"))));
+  t.tap(byKey("add-contact-submit"));
+  t.pump();
+  service_.saveGate->complete();
+  t.pumpAndSettle();
+  EXPECT_EQ(service_.calls, (std::vector<std::string>{
+                                "save 8 'Lee' email '' phone '' notes '' role none"}));
+  // To the app's error hooks, not on screen.
+  const std::vector<std::string> errors = t.takeErrors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.front().find("network down"), std::string::npos) << errors.front();
+  EXPECT_EQ(snackText(t), "");
+  EXPECT_EQ(fieldText(t, "add-contact-name"), "Lee");
+  EXPECT_TRUE(t.exists(find::text("Add Client Contact")));
 }
 
 TEST(CapitalizeWordsTest, FirstLetterOfEachSpaceSeparatedWord) {

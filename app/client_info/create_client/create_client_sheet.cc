@@ -152,13 +152,12 @@ class CreateClientSheetState : public State<CreateClientSheet> {
         .inputFormatters = std::move(formatters),
         .textInputAction = last ? TextInputAction::done : TextInputAction::next,
         .validator = std::move(validator),
-        .onSubmitted =
-            [this, which](const std::string&) {
+        .onEditingComplete =
+            [this, which] {
               if (which == kNotes) {
                 focus_[kNotes]->unfocus();
                 return;
               }
-              // Past the company field for a person, where it is not shown.
               focus_[which + 1]->requestFocus();
             },
     });
@@ -455,6 +454,11 @@ class CreateClientSheetState : public State<CreateClientSheet> {
   }
 
   void closeWith(std::optional<GetClientsRow> row) {
+    // A page opened as the first screen has nowhere to go back to: it stays, ready again.
+    if (widget().fullPage && !Navigator::canPop(context())) {
+      setState([&] { saving_ = false; });
+      return;
+    }
     std::any result;
     if (row) result = std::move(*row);
     auto* route = ModalRoute::of(context());

@@ -11,32 +11,19 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
-#include "app/l10n/app_localizations.h"
+#include "app/client_info/create_client/create_client_sheet_harness.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_service.h"
-#include "app/wexloom_ui/theme/wexloom_theme.h"
-#include "engine/core/builders.h"
+#include "engine/core/navigator.h"
 #include "engine/testing/sample_images.h"
 #include "engine/testing/widget_tester.h"
-#include "engine/widgets/app.h"
-#include "engine/widgets/buttons.h"
-#include "engine/widgets/scaffold.h"
-#include "engine/widgets/text.h"
-#include "engine/widgets/text_field.h"
 
 namespace app {
 namespace {
 
 using namespace ui;
 
-using Result = std::optional<std::optional<GetClientsRow>>;
-
-base::Future<void> openSheet(BuildContext& context, std::optional<GetClientRow> existing,
-                             std::optional<std::string> prefill, std::shared_ptr<Result> result) {
-  *result = co_await CreateClientSheet::show(context, std::move(existing), std::move(prefill));
-}
-
-class CreateClientSheetTest : public ::testing::Test {
+class CreateClientSheetTest : public testing::ClientSheetTestBase {
  protected:
   void SetUp() override {
     AuthService::instance().setOrganizationContext(std::nullopt);
@@ -47,52 +34,6 @@ class CreateClientSheetTest : public ::testing::Test {
 
   sqlite::Database& db() { return db_.db(); }
 
-  Widget app(Widget home) {
-    return App({
-        .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
-        .localizationsDelegates = AppLocalizations::delegates(),
-        .home = std::move(home),
-    });
-  }
-  void open(WidgetTester& t, std::optional<GetClientRow> existing = std::nullopt,
-            std::optional<std::string> prefill = std::nullopt) {
-    t.pumpWidget(app(Builder({.builder = [this, existing, prefill](BuildContext& c) {
-      BuildContext* ctx = &c;
-      return Scaffold(
-          {.body = ElevatedButton(
-               {.key = ValueKey("open"),
-                .onPressed = [this, ctx, existing,
-                              prefill] { (void)openSheet(*ctx, existing, prefill, result_); },
-                .child = Text("Open")})});
-    }})));
-    t.tap(find::byKey(ValueKey("open")));
-    t.pumpUntil([&] { return t.exists(find::byKey(ValueKey("sheet-save"))); }, "the sheet");
-    t.pump(std::chrono::milliseconds(400));
-  }
-  static std::string fieldText(WidgetTester& t, const char* key) {
-    return t
-        .props<EditableTextProps>(
-            find::descendant(find::byKey(ValueKey(key)), find::byKind("EditableText")))
-        .text;
-  }
-  static void type(WidgetTester& t, const char* key, const std::string& text) {
-    t.ensureVisible(find::byKey(ValueKey(key)));
-    t.enterText(find::byKey(ValueKey(key)), text);
-  }
-  static void tapOn(WidgetTester& t, const char* key) {
-    t.ensureVisible(find::byKey(ValueKey(key)));
-    t.tap(find::byKey(ValueKey(key)));
-  }
-  void save(WidgetTester& t) { t.tap(find::byKey(ValueKey("sheet-save"))); }
-  void waitForClose(WidgetTester& t) {
-    t.pumpUntil([&] { return result_->has_value(); }, "the sheet to close");
-  }
-  static std::string snackText(WidgetTester& t) {
-    std::string text;
-    for (Element* e : t.findAll(find::descendant(find::byKind("SnackBar"), find::byKind("Text"))))
-      text += static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text;
-    return text;
-  }
   sqlite::Rows localRows() { return db().rawQuery("SELECT * FROM local_clients").get(); }
   GetClientRow stored(sqlite::ColumnValues values) {
     db().insert("local_clients", values).get();
@@ -105,7 +46,6 @@ class CreateClientSheetTest : public ::testing::Test {
   }
 
   testing::ManagedDatabase db_;
-  std::shared_ptr<Result> result_ = std::make_shared<Result>();
 };
 
 TEST_F(CreateClientSheetTest, APersonIsSavedHereAndHandedBack) {
@@ -299,6 +239,69 @@ TEST_F(CreateClientSheetTest, AFailedLocalWriteIsShownAndTheSheetKeepsTheTyping)
   EXPECT_EQ(fieldText(t, "first-name-field"), "Ann");
   EXPECT_TRUE(t.props<ButtonProps>(find::byKey(ValueKey("sheet-save"))).enabled);
   t.takeErrors();
+}
+
+TEST_F(CreateClientSheetTest, ThePageHandsTheSavedClientBackAndStaysWhenItIsTheFirstScreen) {
+  auto pageResult = std::make_shared<std::optional<std::optional<GetClientsRow>>>();
+  {
+    WidgetTester t;
+    t.pumpWidget(app(Builder({.builder = [pageResult](BuildContext& c) {
+      BuildContext* ctx = &c;
+      return Scaffold({.body = ElevatedButton(
+                           {.key = ValueKey("open"),
+                            .onPressed =
+                                [ctx, pageResult] {
+                                  (void)[](BuildContext & context, auto out)->base::Future<void> {
+                                    *out = co_await Navigator::push<GetClientsRow>(
+                                        context, PageRoute([](BuildContext&) {
+                                          return make<CreateClientWidget>();
+                                        }));
+                                  }
+                                  (*ctx, pageResult);
+                                },
+                            .child = Text("Open")})});
+    }})));
+    t.tap(find::byKey(ValueKey("open")));
+    t.pumpUntil([&] { return t.exists(find::byKey(ValueKey("sheet-save"))); }, "the page");
+    type(t, "first-name-field", "Ann");
+    save(t);
+    t.pumpUntil([&] { return pageResult->has_value(); }, "the page to close");
+    ASSERT_TRUE(pageResult->value().has_value());
+    EXPECT_EQ(pageResult->value()->firstName(), "Ann");
+  }
+
+  // Opened as the first screen, the page stays after a save and can save again.
+  WidgetTester first;
+  first.pumpWidget(app(make<CreateClientWidget>()));
+  first.pump();
+  type(first, "first-name-field", "Bo");
+  save(first);
+  first.pumpUntil([&] { return localRows().size() == 2; }, "the save");
+  first.pump();
+  EXPECT_TRUE(first.props<ButtonProps>(find::byKey(ValueKey("sheet-save"))).enabled);
+  // Its close button has nowhere to go and leaves it open.
+  first.tap(find::byKey(ValueKey("sheet-close")));
+  first.pump();
+  EXPECT_TRUE(first.exists(find::byKey(ValueKey("sheet-save"))));
+}
+
+TEST_F(CreateClientSheetTest, TheNextKeyWalksTheFieldsInOrder) {
+  WidgetTester t;
+  open(t, std::nullopt, "acme");
+  const char* order[] = {"company-field", "first-name-field", "last-name-field", "phone-field",
+                         "email-field",   "street-field",     "city-field",      "state-field",
+                         "zip-field",     "notes-field"};
+  t.showKeyboard(find::descendant(find::byKey(ValueKey(order[0])), find::byKind("EditableText")));
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+    SCOPED_TRACE(order[i]);
+    EXPECT_TRUE(t.props<EditableTextProps>(find::descendant(find::byKey(ValueKey(order[i])),
+                                                            find::byKind("EditableText")))
+                    .focused);
+    t.sendKey(LogicalKey::enter);
+  }
+  EXPECT_TRUE(t.props<EditableTextProps>(find::descendant(find::byKey(ValueKey("notes-field")),
+                                                          find::byKind("EditableText")))
+                  .focused);
 }
 
 TEST_F(CreateClientSheetTest, TheCloseButtonReturnsNothing) {

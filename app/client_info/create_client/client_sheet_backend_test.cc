@@ -3,6 +3,7 @@
 // hard characters kept exactly, and the quick client's refusals.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/backend/sqlite/test_support.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/client_info/create_client/client_sheet_save.h"
+#include "app/client_info/create_client/create_client_sheet_harness.h"
 #include "app/client_info/create_client/quick_client_service.h"
 #include "app/custom_code/actions/client_sync_actions.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
@@ -18,6 +20,10 @@
 #include "app/services/identity/permission_group_service.h"
 #include "app/services/sync/sync_context.h"
 #include "base/time.h"
+#include "engine/channels/message_hub.h"
+#include "engine/channels/method_channel.h"
+#include "engine/widgets/toggles.h"
+#include "platform/images/testing/test_pictures.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app {
@@ -26,7 +32,7 @@ namespace {
 using supabase::testing::wait;
 constexpr char kPassword[] = "a long enough password 1";
 
-class ClientSheetBackendTest : public ::testing::Test {
+class ClientSheetBackendTest : public testing::ClientSheetTestBase {
  protected:
   void SetUp() override {
     auto env = supabase::testing::BackendEnv::fromEnvironment();
@@ -338,6 +344,46 @@ TEST_F(ClientSheetBackendTest, TheMarketingChoiceIsReadFromTheBackendRow) {
   signOut();
   EXPECT_EQ(wait(loadClientAllowsMarketing(ClientSheetContext::current(), *saved->id())),
             std::nullopt);
+}
+
+TEST_F(ClientSheetBackendTest, TheSheetReadsTheMarketingChoiceAndSaysWhenThePictureMustWait) {
+  auto made = wait(saveClientSheet(ClientSheetContext::current(),
+                                   {.input = person("ann", "lee"), .allowMarketingEmails = false}));
+  ASSERT_TRUE(made);
+  const std::string clientId = made->clientId();
+  proxy_->policy = [](const testing::ProxyRequest& r) {
+    return r.target.find("/storage/") == 0 ? testing::FaultProxy::Step::kRefuse
+                                           : testing::FaultProxy::Step::kForward;
+  };
+  // The file chooser answers with a picture on disk.
+  const std::string file = db_.dir().file("porch.png");
+  std::ofstream(file, std::ios::binary) << images::testing::encodedPicture(40, 30, "png");
+  ui::MessageHub hub;
+  ui::MethodChannel chooser("baltrune/file_selector", &hub.platform());
+  chooser.setMethodCallHandler([file](const ui::MethodCall&) -> base::Future<base::Json> {
+    co_return base::Json::array({file});
+  });
+  ui::setAppEndpoint(&hub.app());
+  ui::WidgetTester t;
+  open(t, asEdited(clientId));
+  auto switchOn = [&] {
+    return t.props<ui::ToggleProps>(ui::find::byKey(ui::ValueKey("marketing-switch"))).value;
+  };
+  t.pumpUntil([&] { return switchOn() == false; }, "the backend's choice");
+  tapOn(t, "marketing-switch");
+  tapOn(t, "photo-button");
+  t.pumpUntil([&] { return t.exists(ui::find::text("Choose from gallery")); }, "the choice");
+  t.tap(ui::find::byKey(ui::ValueKey("pick-gallery")));
+  t.pumpUntil([&] { return t.exists(ui::find::text("Change photo")); }, "the picture");
+  type(t, "city-field", "riga");
+  save(t);
+  t.pumpUntil([&] { return !snackText(t).empty(); }, "the message");
+  EXPECT_EQ(snackText(t), "Client will be saved, but the photo could not upload yet.");
+  waitForClose(t);
+  EXPECT_EQ(backendClient(clientId)["city"], "Riga");
+  EXPECT_EQ(backendClient(clientId)["marketing_email_opt_out"], "f");
+  EXPECT_TRUE(local(clientId)["image_url"].isNull());
+  ui::setAppEndpoint(nullptr);
 }
 
 }  // namespace

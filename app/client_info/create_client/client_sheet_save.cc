@@ -72,7 +72,8 @@ ClientSheetContext ClientSheetContext::current() {
   ClientSheetContext ctx;
   const auto& auth = AuthService::instance();
   if (auth.currentUser()) ctx.userId = auth.currentUser()->id;
-  if (auth.organizationContext()) ctx.organizationId = auth.organizationContext()->organizationId;
+  if (auth.organizationContext() && !trimmed(auth.organizationContext()->organizationId).empty())
+    ctx.organizationId = trimmed(auth.organizationContext()->organizationId);
   return ctx;
 }
 

@@ -83,11 +83,12 @@ void BM_WeekSummariesAndCsvs(benchmark::State& state) {
   if (entries != kSessions) state.SkipWithError("the week lost sessions");
 }
 
-void BM_BareRestRead(benchmark::State& state) {
+// The week's sessions read through REST with the given columns.
+void readWeek(benchmark::State& state, const char* columns) {
   const base::DateTime end = app::TimesheetService::weekEnd(kWeek);
   for (auto _ : state) {
     auto q = app::SupaLoom::client()->from("job_sessions");
-    q.select("*")
+    q.select(columns)
         .eq("organization_id", org)
         .gte("start_time", kWeek.toUtc().toIso8601String())
         .lt("start_time", end.toUtc().toIso8601String())
@@ -98,23 +99,14 @@ void BM_BareRestRead(benchmark::State& state) {
   }
 }
 
+void BM_BareRestRead(benchmark::State& state) { readWeek(state, "*"); }
+
 // The summaries' one read (sessions with their jobs and technicians embedded), without the
 // summing and the CSVs: shows how much of the week is the backend's embedding.
 void BM_EmbeddedRead(benchmark::State& state) {
-  const base::DateTime end = app::TimesheetService::weekEnd(kWeek);
-  for (auto _ : state) {
-    auto q = app::SupaLoom::client()->from("job_sessions");
-    q.select(
-         "id, job_id, technician_id, user_id, start_time, end_time, duration_minutes, notes, "
-         "jobs(id, title, organization_id), technicians(id, full_name, hourly_rate)")
-        .eq("organization_id", org)
-        .gte("start_time", kWeek.toUtc().toIso8601String())
-        .lt("start_time", end.toUtc().toIso8601String())
-        .order("start_time", false)
-        .order("id", false);
-    auto rows = wait(q.listAll());
-    if (rows.size() != kSessions) state.SkipWithError("the read lost rows");
-  }
+  readWeek(state,
+           "id, job_id, technician_id, user_id, start_time, end_time, duration_minutes, notes, "
+           "jobs(id, title, organization_id), technicians(id, full_name, hourly_rate)");
 }
 
 BENCHMARK(BM_WeekSummariesAndCsvs)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -8,8 +8,11 @@
 
 #include "app/backend/sqlite/sync_shadow.h"
 #include "app/custom_code/actions/unsynced_rows.h"
+#include "app/services/clients/client_ids.h"
+#include "app/services/clients/client_service.h"
 #include "base/debug_log.h"
 #include "base/time.h"
+#include "platform/supabase/errors.h"
 
 namespace app {
 
@@ -54,6 +57,16 @@ base::Json utcOfMillis(const sqlite::Value& v) {
   return jsonOf(v);
 }
 
+bool isUniqueViolation(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const supabase::PostgrestException& e) {
+    return e.code() == "23505";
+  } catch (...) {
+    return false;
+  }
+}
+
 base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row) {
   const MirroredTable& mirror = localClientsMirror();
   const std::string clientId = trimmed(textOf(row["client_id"]));
@@ -72,17 +85,57 @@ base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row) {
   if (payload["created_at"].is_null()) payload.erase("created_at");
   payload["updated_at"] = utcOfMillis(row["updated_at"]);
   if (payload["updated_at"].is_null()) payload["updated_at"] = nowUtcIso();
-  base::Json back = co_await ctx.client->from("clients")
-                        .upsert(payload, "organization_id,client_id")
-                        .select("id")
-                        .single();
+  // A client new to the backend takes its local number there too, so that both rows carry the
+  // same keys. It is inserted, never upserted with a number: a number that is another client's
+  // is refused by the primary key (never written over) and a new one is drawn; a row with this
+  // business id made meanwhile elsewhere is then updated by the business id alone.
+  std::optional<std::int64_t> localId = usableId(jsonOf(row["id"]));
+  if (shadow || (localId && !isDrawnClientId(*localId))) localId.reset();  // on the backend already
+  if (localId) {
+    base::Json found = co_await ctx.client->from("clients")
+                           .select("id")
+                           .eq("organization_id", org)
+                           .eq("client_id", clientId)
+                           .limit(1)
+                           .list();
+    if (!found.empty()) localId.reset();
+  }
+  base::Json back;
+  for (int attempt = 1; localId; ++attempt) {
+    base::Json values = payload;
+    values["id"] = *localId;
+    std::exception_ptr failure;
+    try {
+      back = co_await ctx.client->from("clients").insert(values).select("id").single();
+      break;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!isClientNumberClash(failure)) {
+      if (!isUniqueViolation(failure)) std::rethrow_exception(failure);
+      localId.reset();  // the business id arrived from elsewhere first
+      break;
+    }
+    if (attempt == 8) std::rethrow_exception(failure);
+    const std::int64_t next = newClientId();
+    co_await renumberLocalClient(*ctx.db, *localId, next);
+    localId = next;
+  }
+  if (back.is_null()) {
+    back = co_await ctx.client->from("clients")
+               .upsert(payload, "organization_id,client_id")
+               .select("id")
+               .single();
+  }
   auto id = usableId(back["id"]);
   if (!id) throw std::runtime_error("Supabase returned no usable id for client " + clientId);
   try {
-    co_await ctx.db->rawUpdate(
-        "UPDATE local_clients SET id = ?, organization_id = ? "
-        "WHERE client_id = ?",
-        {*id, org, clientId});
+    auto held = co_await ctx.db->rawQuery("SELECT id FROM local_clients WHERE client_id = ?",
+                                          {clientId});
+    if (!held.empty() && held.front()["id"].isInteger() && held.front()["id"].asInteger() != *id)
+      co_await renumberLocalClient(*ctx.db, held.front()["id"].asInteger(), *id);
+    co_await ctx.db->rawUpdate("UPDATE local_clients SET organization_id = ? WHERE client_id = ?",
+                               {org, clientId});
   } catch (...) {
     // Another local row holds that id; the business id still finds the client.
   }

@@ -3,9 +3,11 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "app/custom_code/actions/client_sync_actions.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/services/clients/client_ids.h"
 
 namespace app {
 namespace {
@@ -141,6 +143,71 @@ TEST_F(ClientSyncTest, ALocalIdThatIsAnotherClientsBackendIdDoesNotMergeThem) {
                     "client_id = 'C-local'",
                     {org_})[0]["first_name"],
             "Local");
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// Two devices that drew one number for two different clients: each reaches the backend whole,
+// the second under a new number that its local row and the local job naming it follow.
+TEST_F(ClientSyncTest, TwoClientsDrawnWithOneNumberBothArriveIntact) {
+  ClientIdGenerator seeded(7);
+  const std::int64_t same = seeded.next();
+  for (auto [d, key, name] : {std::tuple{a_.get(), "cli_aaaa", "Ann"},
+                              std::tuple{b_.get(), "cli_bbbb", "Ben"}}) {
+    d->db()
+        .insert("local_clients",
+                {{"id", same}, {"client_id", key}, {"first_name", name}, {"synced", 0}})
+        .get();
+  }
+  b_->db()
+      .insert("local_jobs",
+              {{"job_Id", "J-1"}, {"client_id", std::to_string(same)}, {"title", "Gutter"}})
+      .get();
+
+  wait(syncLocalClientsToSupabase(a_->ctx()));
+  wait(syncLocalClientsToSupabase(b_->ctx()));
+
+  const Json rows = backend(
+      "select id::text as id, client_id, first_name from public.clients "
+      "where organization_id = $1 order by client_id",
+      {org_});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["first_name"], "Ann");
+  EXPECT_EQ(rows[1]["first_name"], "Ben");
+  EXPECT_EQ(rows[0]["id"], std::to_string(same));  // the first keeps its number
+  const std::int64_t moved = std::stoll(rows[1]["id"].get<std::string>());
+  EXPECT_NE(moved, same);
+  EXPECT_EQ(local(*a_, "cli_aaaa")["id"], sqlite::Value(same));
+  EXPECT_EQ(local(*b_, "cli_bbbb")["id"], sqlite::Value(moved));
+  EXPECT_EQ(local(*b_, "cli_bbbb")["synced"], sqlite::Value(1));
+  EXPECT_EQ(b_->db().rawQuery("SELECT client_id FROM local_jobs WHERE job_Id = 'J-1'").get()[0]
+                ["client_id"],
+            sqlite::Value(std::to_string(moved)));
+
+  // A client already on the backend under its business id keeps the backend's number; the
+  // local row takes it.
+  const std::int64_t other = seeded.next();
+  a_->db()
+      .insert("local_clients",
+              {{"id", other}, {"client_id", "cli_bbbb"}, {"first_name", "Ben"}, {"synced", 0}})
+      .get();
+  wait(syncLocalClientsToSupabase(a_->ctx()));
+  EXPECT_EQ(local(*a_, "cli_bbbb")["id"], sqlite::Value(moved));
+  EXPECT_EQ(backend("select coalesce(string_agg(client_id || '=' || id, ',' order by client_id), "
+                    "'') as ids from public.clients where organization_id = $1",
+                    {org_})[0]["ids"],
+            "cli_aaaa=" + std::to_string(same) + ",cli_bbbb=" + std::to_string(moved));
+
+  // Pushed again after an edit: the row is found by its business id, its number stays.
+  edit(*b_, "cli_bbbb", "city", "Cesis");
+  wait(syncLocalClientsToSupabase(b_->ctx()));
+  EXPECT_EQ(backend("select id::text as id, city from public.clients where client_id = "
+                    "'cli_bbbb'")[0]["id"],
+            std::to_string(moved));
 }
 
 }  // namespace

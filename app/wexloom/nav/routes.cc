@@ -21,6 +21,8 @@
 #include "app/backend/supabase/supabase_config_screen.h"
 #include "app/beta/beta_feedback_widget.h"
 #include "app/calendar/job_calendar_screen.h"
+#include "app/client_info/add_client_contact_widget.h"
+#include "app/client_info/archived_clients_screen.h"
 #include "app/help/help_center_screen.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
@@ -234,6 +236,23 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
                                                   .clientID = params.getString("clientID"),
                                                   .jobTitle = params.getString("jobTitle"),
                                                   .autoStart = params.getBool("autoStart")});
+  }
+  if (screen == "ArchivedClientsScreen") return make<ArchivedClientsScreen>();
+  if (screen == "AddClientContactWidget") {
+    AddClientContactArgs a;
+    for (const auto& [key, value] : args) {
+      if (!value || value->is_null()) continue;
+      if (key == "clientContactID" && value->is_number_integer())
+        a.clientContactID = value->get<std::int64_t>();
+      if (!value->is_string()) continue;
+      if (key == "clientContactNameTextField") a.clientContactNameTextField = value->get<std::string>();
+      if (key == "clientContactAddressTextField")
+        a.clientContactAddressTextField = value->get<std::string>();
+      if (key == "clientContactPhoneNumberTextField")
+        a.clientContactPhoneNumberTextField = value->get<std::string>();
+      if (key == "clientContactEmailTextField") a.clientContactEmailTextField = value->get<std::string>();
+    }
+    return make<AddClientContactWidget>(std::move(a));
   }
   if (screen == "ChangeOrdersScreen") {
     const auto intArg = [&args](const char* name) -> std::optional<std::int64_t> {

@@ -15,6 +15,7 @@
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/testing/finders.h"
 #include "engine/widgets/app.h"
+#include "engine/widgets/buttons.h"
 #include "engine/widgets/toggles.h"
 
 namespace app {
@@ -76,6 +77,19 @@ TEST(TimesheetGuiTest, TheWeekWithItsDetailInLightAndDark) {
         });
     EXPECT_GT(shot.width, 0);
     EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
+
+    auto sheet = ui::testing::capture(
+        App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+             .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+             .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+             .home = make<TimesheetScreen>(&service, [] { return true; })}),
+        out("timesheet-export-" + name + ".png"), {1000, 820}, [](Element& root) {
+          auto buttons = findAll(root, find::descendant(find::byKey(ValueKey("timesheet-export")),
+                                                        find::byKind("Button")));
+          ASSERT_FALSE(buttons.empty());
+          static_cast<RenderElement*>(buttons.front())->propsAs<ButtonProps>()->gestures.onTap();
+        });
+    EXPECT_GT(sheet.colours, 8u) << "the picture looks blank or flat";
   }
 }
 

@@ -96,11 +96,7 @@ class ClientArchiveActionsState : public State<ClientArchiveActions> {
     std::optional<bool> yes =
         force ? co_await ask(context(), l10n.archiveClientQuestion(), blockerSummary(l10n, blockers),
                              l10n.archiveAnyway())
-              : co_await ask(context(), l10n.archiveClientQuestion(),
-                             l10n.isSpanish() ? "El cliente se ocultará de las listas. Se conservan "
-                                                "trabajos, facturas e historial."
-                                              : "The client will be hidden from lists. Jobs, "
-                                                "invoices, and history are kept.",
+              : co_await ask(context(), l10n.archiveClientQuestion(), l10n.archiveClientBody(),
                              l10n.archive());
     if (!yes.value_or(false)) co_return;
     std::optional<std::string> refusal;

@@ -184,7 +184,8 @@ TEST_F(ScheduleJobSheetTest, StartsFromTheEntryAndSavesDateStatusAndTechnician) 
     t.pumpUntil([&] { return t.exists(find::text("Mar 12, 2026")); }, "the new date");
     choose(t, "Bob");
     save(t);
-    EXPECT_TRUE(t.exists(find::text("Saving…")));
+    // A quick backend may already have answered within the first pump.
+    if (t.exists(find::text("Schedule job"))) EXPECT_TRUE(t.exists(find::text("Saving…")));
     t.pumpUntil([&] { return result_.has_value(); }, "the sheet to close");
     EXPECT_EQ(result_, true);
     EXPECT_FALSE(t.exists(find::text("Schedule job")));

@@ -59,6 +59,8 @@ void setUp() {
       "join lateral (select id from public.technicians where organization_id = $1 "
       "              order by id offset (g % 25) limit 1) t on true",
       {org, kWeek.toIso8601String()});
+  // As autovacuum would have by then: without statistics the embeds scan by organization.
+  db.exec("analyze public.technicians, public.jobs, public.job_sessions");
   // A service-role client: the benchmark measures the timesheet, not the row policies.
   app::SupaLoom::reinitialize(env->serviceKey, env->url);
   app::AuthService::instance().setOrganizationContext(
@@ -81,11 +83,12 @@ void BM_WeekSummariesAndCsvs(benchmark::State& state) {
   if (entries != kSessions) state.SkipWithError("the week lost sessions");
 }
 
-void BM_BareRestRead(benchmark::State& state) {
+// The week's sessions read through REST with the given columns.
+void readWeek(benchmark::State& state, const char* columns) {
   const base::DateTime end = app::TimesheetService::weekEnd(kWeek);
   for (auto _ : state) {
     auto q = app::SupaLoom::client()->from("job_sessions");
-    q.select("*")
+    q.select(columns)
         .eq("organization_id", org)
         .gte("start_time", kWeek.toUtc().toIso8601String())
         .lt("start_time", end.toUtc().toIso8601String())
@@ -96,8 +99,19 @@ void BM_BareRestRead(benchmark::State& state) {
   }
 }
 
+void BM_BareRestRead(benchmark::State& state) { readWeek(state, "*"); }
+
+// The summaries' one read (sessions with their jobs and technicians embedded), without the
+// summing and the CSVs: shows how much of the week is the backend's embedding.
+void BM_EmbeddedRead(benchmark::State& state) {
+  readWeek(state,
+           "id, job_id, technician_id, user_id, start_time, end_time, duration_minutes, notes, "
+           "jobs(id, title, organization_id), technicians(id, full_name, hourly_rate)");
+}
+
 BENCHMARK(BM_WeekSummariesAndCsvs)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareRestRead)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmbeddedRead)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

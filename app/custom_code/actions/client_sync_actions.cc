@@ -90,7 +90,7 @@ base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row) {
   // is refused by the primary key (never written over) and a new one is drawn; a row with this
   // business id made meanwhile elsewhere is then updated by the business id alone.
   std::optional<std::int64_t> localId = usableId(jsonOf(row["id"]));
-  if (localId && !isDrawnClientId(*localId)) localId.reset();
+  if (shadow || (localId && !isDrawnClientId(*localId))) localId.reset();  // on the backend already
   if (localId) {
     base::Json found = co_await ctx.client->from("clients")
                            .select("id")

@@ -8,6 +8,7 @@
 namespace app {
 
 struct ClientIdGenerator::State {
+  std::mutex lock;  // creation may draw from a worker as well as the UI thread
   std::mt19937_64 engine;
   std::uniform_int_distribution<std::int64_t> range{kClientIdFirst, kClientIdEnd - 1};
 };
@@ -20,18 +21,16 @@ ClientIdGenerator::~ClientIdGenerator() = default;
 ClientIdGenerator::ClientIdGenerator(ClientIdGenerator&&) noexcept = default;
 ClientIdGenerator& ClientIdGenerator::operator=(ClientIdGenerator&&) noexcept = default;
 
-std::int64_t ClientIdGenerator::next() { return state_->range(state_->engine); }
+std::int64_t ClientIdGenerator::next() {
+  std::lock_guard hold(state_->lock);
+  return state_->range(state_->engine);
+}
 
 ClientIdGenerator& ClientIdGenerator::shared() {
   static ClientIdGenerator generator;
   return generator;
 }
 
-std::int64_t newClientId() {
-  // Creation may run from a worker as well as the UI thread.
-  static std::mutex lock;
-  std::lock_guard hold(lock);
-  return ClientIdGenerator::shared().next();
-}
+std::int64_t newClientId() { return ClientIdGenerator::shared().next(); }
 
 }  // namespace app

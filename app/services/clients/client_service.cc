@@ -186,7 +186,11 @@ base::Future<void> renumberLocalClient(sqlite::Executor& db, std::int64_t from, 
   if (from == to) co_return;
   const std::string oldText = std::to_string(from), newText = std::to_string(to);
   co_await db.rawUpdate("UPDATE local_clients SET id = ? WHERE id = ?", {to, from});
-  // Rows that name the client by its number rather than its business id.
+  // Rows that name the client by its number rather than its business id; a number that is also
+  // some client's business id names that client, and those rows stay.
+  auto named = co_await db.rawQuery("SELECT 1 FROM local_clients WHERE client_id = ? LIMIT 1",
+                                    {oldText});
+  if (!named.empty()) co_return;
   for (const char* table : {"local_jobs", "local_client_contacts", "local_invoices"}) {
     auto has = co_await db.rawQuery(
         "SELECT 1 FROM pragma_table_info(?) WHERE name = 'client_id'", {std::string(table)});

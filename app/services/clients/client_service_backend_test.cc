@@ -341,5 +341,43 @@ TEST_F(ClientServiceBackendTest, ANewClientWhoseNumberIsTakenIsRenumberedHereAnd
             sqlite::Value(moved));
 }
 
+// Local only: which rows follow a client's new number.
+TEST(RenumberLocalClientTest, RowsNamingTheNumberFollowUnlessTheNumberIsSomeonesBusinessId) {
+  testing::ManagedDatabase local;
+  auto& db = local.db();
+  wait(db.insert("local_clients", {{"id", 3000000000}, {"client_id", "cli_a"}}));
+  wait(db.insert("local_clients", {{"id", 3000000001}, {"client_id", "77"}}));
+  wait(db.insert("local_clients", {{"id", 77}, {"client_id", "cli_b"}}));
+  struct Ref {
+    const char* job;
+    const char* clientId;
+    const char* after;
+  };
+  const std::vector<Ref> refs = {{"J1", "3000000000", "4000000000"},
+                                 {"J2", "cli_a", "cli_a"},
+                                 {"J3", "3000000001", "3000000001"},
+                                 {"J4", "77", "77"}};
+  for (const Ref& r : refs)
+    wait(db.insert("local_jobs", {{"job_Id", r.job}, {"client_id", r.clientId}, {"title", "t"}}));
+  wait(db.insert("local_client_contacts", {{"client_id", "3000000000"}, {"name", "Sam"}}));
+
+  wait(renumberLocalClient(db, 3000000000, 4000000000));
+  // "77" is the business id of a client, so its rows keep naming that client.
+  wait(renumberLocalClient(db, 77, 4000000001));
+
+  for (const Ref& r : refs) {
+    const sqlite::Rows rows =
+        wait(db.rawQuery("SELECT client_id FROM local_jobs WHERE job_Id = ?", {r.job}));
+    EXPECT_EQ(rows.at(0)["client_id"], sqlite::Value(r.after)) << r.job;
+  }
+  EXPECT_EQ(wait(db.rawQuery("SELECT client_id FROM local_client_contacts"))[0]["client_id"],
+            sqlite::Value("4000000000"));
+  const sqlite::Rows ids =
+      wait(db.rawQuery("SELECT id, client_id FROM local_clients ORDER BY client_id"));
+  EXPECT_EQ(ids[0]["id"], sqlite::Value(3000000001));  // "77"
+  EXPECT_EQ(ids[1]["id"], sqlite::Value(4000000000));  // cli_a
+  EXPECT_EQ(ids[2]["id"], sqlite::Value(4000000001));  // cli_b
+}
+
 }  // namespace
 }  // namespace app

@@ -199,6 +199,30 @@ TEST_F(RestDialect, EmbeddedResources) {
   EXPECT_EQ(nested.json()[0]["order"]["customer"]["name"], "Ann");
   EXPECT_EQ(nested.json()[2]["order"]["status"], "paid");
 
+  // A page of embedded rows: the same rows, order and embed filters as the whole read.
+  const struct {
+    std::string query;
+    base::Json expected;
+  } pages[] = {
+      {"rt_order_lines?select=sku,order:order_id(status)&" + mine() +
+           "&order=order(status).desc,sku.asc&limit=1&offset=1",
+       {{{"sku", "B2"}, {"order", {{"status", "sent"}}}}}},
+      {"rt_order_lines?select=sku,order:order_id(status)&" + mine() +
+           "&order=order(status).desc,sku.asc&offset=2",
+       {{{"sku", "A1"}, {"order", {{"status", "paid"}}}}}},
+      {"rt_customers?select=name,o:rt_orders!customer_id(status)&" + mine() +
+           "&o.status=eq.paid&order=name.asc&limit=2&offset=1",
+       {{{"name", "Bob"}, {"o", base::Json::array()}}, {{"name", "Cy"}, {"o", base::Json::array()}}}},
+      {"rt_customers?select=name,rt_orders!rt_orders_customer_id_fkey!inner(status)&" + mine() +
+           "&rt_orders.status=neq.paid&order=name.desc&limit=1&offset=1",
+       {{{"name", "Ann"}, {"rt_orders", {{{"status", "sent"}}}}}}},
+  };
+  for (const auto& c : pages) {
+    auto page = get(c.query);
+    ASSERT_EQ(page.status, 200) << c.query << ": " << page.body;
+    EXPECT_EQ(page.json(), c.expected) << c.query;
+  }
+
   struct Bad {
     std::string query;
     int status;

@@ -387,16 +387,25 @@ BuiltSql SqlBuilder::read(const std::string& name, const Query& query, const Pag
   Node root = plan(t, query.select, query, true);
   std::string from = relation(t) + " " + root.alias;
   std::string w = where(root);
+  std::string rows;
+  if (!root.children.empty() && (p.limit || p.offset > 0)) {
+    // Embeds are worked out for the page's rows only, not for every row sorted or skipped.
+    std::string page = "SELECT " + root.alias + ".* FROM " + from + " WHERE " + w +
+                       orderBy(root) + paging(p.limit, p.offset);
+    rows = "SELECT " + selectList(root, plainRows) + " FROM (" + page + ") " + root.alias +
+           orderBy(root);
+  } else {
+    rows = "SELECT " + selectList(root, plainRows) + " FROM " + from + " WHERE " + w +
+           orderBy(root) + paging(p.limit, p.offset);
+  }
   if (plainRows) {
-    out_.sql = "SELECT " + selectList(root, true) + " FROM " + from + " WHERE " + w +
-               orderBy(root) + paging(p.limit, p.offset);
+    out_.sql = std::move(rows);
     return std::move(out_);
   }
   std::string total =
       p.count ? "(SELECT count(*) FROM " + from + " WHERE " + w + ")" : std::string("NULL");
   out_.sql = "SELECT coalesce(json_agg(_r), '[]'::json)::text, count(*), " + total + ", " +
-             firstRowColumn("_r") + " FROM (SELECT " + selectList(root) + " FROM " + from +
-             " WHERE " + w + orderBy(root) + paging(p.limit, p.offset) + ") _r";
+             firstRowColumn("_r") + " FROM (" + rows + ") _r";
   return std::move(out_);
 }
 

@@ -79,7 +79,8 @@ class ActiveJobTimerService : public base::ChangeNotifier {
   base::Future<void> start(std::optional<std::string> clientId, std::optional<std::string> jobTitle,
                            std::optional<std::string> localJobId,
                            std::optional<std::string> sessionId);
-  // As start, with `elapsedMs` of work already done counted as the running stretch.
+  // As start, with `elapsedMs` of work already done counted as the running stretch. A session
+  // whose interval rows are on this device takes its phase and work from them instead.
   base::Future<void> syncFromWidget(std::optional<std::string> clientId, std::int64_t elapsedMs,
                                     std::optional<std::string> jobTitle,
                                     std::optional<std::string> localJobId,
@@ -121,6 +122,7 @@ class ActiveJobTimerService : public base::ChangeNotifier {
   void showSurfaces();
   void dismissSurfaces();
   base::Future<void> recoverFromIntervals();
+  base::Future<ActiveJobTimerState> asTheRowsHaveIt(ActiveJobTimerState s);
   base::Future<void> shiftAnchors(std::int64_t shiftUs);
   void updateClockWatch();
   void noteClock();

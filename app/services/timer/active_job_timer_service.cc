@@ -69,7 +69,16 @@ ActiveJobTimerService::Environment ActiveJobTimerService::appEnvironment() {
 }
 
 ActiveJobTimerService& ActiveJobTimerService::instance() {
-  static ActiveJobTimerService* service = new ActiveJobTimerService(appEnvironment());
+  static ActiveJobTimerService* service = [] {
+    auto* created = new ActiveJobTimerService(appEnvironment());
+    // Back online: a change made meanwhile goes out without waiting for a job page to ask.
+    WxAppState::instance().addListener([created, wasOnline = WxAppState::instance().isOnline]() mutable {
+      const bool online = WxAppState::instance().isOnline;
+      if (online && !wasOnline && created->isInitialized()) base::unawaited(created->pushPendingChange());
+      wasOnline = online;
+    });
+    return created;
+  }();
   return *service;
 }
 
@@ -489,6 +498,11 @@ base::Future<void> ActiveJobTimerService::pushPending() {
   if (!cloudPending_) co_return;
   cloudWork_ = state_.hasActiveJob() ? syncCloud() : clearCloud();
   co_await cloudWork_;
+}
+
+base::Future<void> ActiveJobTimerService::pushPendingChange() {
+  if (!cloudPending_ || !ownedByCurrentUser() || !env_.isOnline || !env_.isOnline()) co_return;
+  co_await pushPending();
 }
 
 base::Future<bool> ActiveJobTimerService::hydrateFromCloud(std::string jobId) {

@@ -102,6 +102,9 @@ class ActiveJobTimerService : public base::ChangeNotifier {
   // Follows the user's backend row when another device changed it; true when `state` changed.
   base::Future<bool> hydrateFromCloud(std::string jobId);
 
+  // Writes a change made while offline to the backend; the app calls it when it is online again.
+  base::Future<void> pushPendingChange();
+
   // Compares wall and boot-time progress since the last look and shifts the running anchors by a
   // wall-clock change; true when it shifted. Runs on its own every second once initialised.
   base::Future<bool> checkClockChange();

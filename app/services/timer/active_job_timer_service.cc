@@ -280,7 +280,7 @@ base::Future<void> ActiveJobTimerService::commit(ActiveJobTimerState next, bool 
     dismissSurfaces();
   }
   if (!cloud) co_return;
-  cloudWork_ = state_.hasActiveJob() ? syncCloud() : clearCloud();
+  queueCloud();
   if (awaitCloud) co_await cloudWork_;
 }
 
@@ -398,7 +398,7 @@ base::Future<void> ActiveJobTimerService::retargetSessionStart(std::string sessi
   cloudPending_ = true;
   co_await save();
   notifyListeners();
-  cloudWork_ = syncCloud();
+  queueCloud();
 }
 
 base::Future<void> ActiveJobTimerService::retargetClient(std::string clientId) {
@@ -494,9 +494,21 @@ base::Future<void> ActiveJobTimerService::clearCloud() {
   }
 }
 
+// Cloud writes go one after another: each sends the state of its turn, so a write that was
+// started earlier can never land after a later one and put an older timer back on the row.
+void ActiveJobTimerService::queueCloud() {
+  cloudWork_ = [](ActiveJobTimerService* self, base::Future<void> previous) -> base::Future<void> {
+    try {
+      co_await previous;
+    } catch (...) {
+    }
+    co_await (self->state_.hasActiveJob() ? self->syncCloud() : self->clearCloud());
+  }(this, cloudWork_);
+}
+
 base::Future<void> ActiveJobTimerService::pushPending() {
   if (!cloudPending_) co_return;
-  cloudWork_ = state_.hasActiveJob() ? syncCloud() : clearCloud();
+  queueCloud();
   co_await cloudWork_;
 }
 

@@ -122,6 +122,7 @@ class ActiveJobTimerService : public base::ChangeNotifier {
   base::Future<void> syncCloud();
   base::Future<void> clearCloud();
   base::Future<void> pushPending();
+  void queueCloud();
   void showSurfaces();
   void dismissSurfaces();
   base::Future<void> recoverFromIntervals();

@@ -310,10 +310,13 @@ base::Future<void> pullJobSessionsFromSupabase(SyncContext ctx) {
     if (!ctx.organizationId || trimmed(*ctx.organizationId).empty()) co_return;
     const std::string org = trimmed(*ctx.organizationId);
     co_await SyncShadow::ensureTable(*ctx.db);
-    // Only what changed since the last pull (the server stamps updated_at); the first pull of an
-    // organization reads all of it.
+    // Only what changed since the last pull (the server stamps updated_at). The first pull of an
+    // organization reads all of it, and so does one into an emptied table (the workspace of a
+    // previous user or organization cleared).
     const std::string key = jobSessionsPullBookmarkKey(org);
-    const auto bookmark = ctx.prefs ? ctx.prefs->getString(key) : std::nullopt;
+    const bool emptyHere =
+        (co_await ctx.db->rawQuery("SELECT 1 AS n FROM local_job_sessions LIMIT 1")).empty();
+    const auto bookmark = ctx.prefs && !emptyHere ? ctx.prefs->getString(key) : std::nullopt;
     const auto bookmarkUs = bookmark ? updatedMicros(*bookmark) : std::nullopt;
     auto query = ctx.client->from("job_sessions").select("*").eq("organization_id", org);
     if (bookmarkUs) query.gte("updated_at", utcIsoOfMicros(*bookmarkUs - kPullOverlapUs));

@@ -243,7 +243,7 @@ void stampSession(const supabase::testing::BackendEnv& env, const std::string& s
 }
 
 // A pull reads what changed since the last one; a session whose job is not on the device yet
-// holds the bookmark back until its job comes.
+// holds the bookmark back until its job comes; an emptied table is filled in full.
 TEST_F(SessionSyncTest, APullReadsOnlyWhatChangedAndASessionWaitingForItsJobStillComes) {
   // Session ids are unique across the backend's organizations.
   const std::string first = generateSessionUUID(), old = generateSessionUUID(),
@@ -283,6 +283,12 @@ TEST_F(SessionSyncTest, APullReadsOnlyWhatChangedAndASessionWaitingForItsJobStil
   wait(pullJobsFromSupabase(a_->ctx()));
   pull(*a_);
   EXPECT_TRUE(has(*a_, late));
+
+  // An emptied table (another user's workspace cleared) is filled again in full.
+  a_->db().rawDelete("DELETE FROM local_job_sessions").get();
+  pull(*a_);
+  EXPECT_TRUE(has(*a_, old));
+  EXPECT_TRUE(has(*a_, first));
 }
 
 }  // namespace

@@ -605,6 +605,31 @@ TEST_F(JobTimerSectionTest, ASessionCutBetweenItsWritesIsTakenOverAsItsRowsHaveI
   }
 }
 
+// A start whose work interval could not be written leaves the card idle with the message though
+// the session row is there; the next opening of the page takes that row over.
+TEST_F(JobTimerSectionTest, AStartWhoseIntervalFailedIsTakenOverAtTheNextOpening) {
+  WidgetTester t;
+  show(t);
+  t.pumpUntil([&] { return shows(t, "job-timer-start"); }, "idle card");
+  local_.db().execute("ALTER TABLE local_job_intervals RENAME TO local_job_intervals_away").get();
+  t.tap(find::byKey(ValueKey("job-timer-start")));
+  t.pumpUntil([&] { return snackText(t).rfind("Could not start timer: ", 0) == 0; }, "message");
+  EXPECT_TRUE(shows(t, "timer-idle"));
+  local_.db().execute("ALTER TABLE local_job_intervals_away RENAME TO local_job_intervals").get();
+  ASSERT_EQ(sessions().size(), 1u);
+  EXPECT_TRUE(open(sessions()[0]));
+  const std::string id = sessions()[0]["session_id"].asText();
+  t.pump(10min);
+  jobId_ = "";  // the page closed and opened again
+  rebuild(t);
+  jobId_ = kJob;
+  rebuild(t);
+  t.pumpUntil([&] { return shows(t, "timer-running") && openIntervals("work") == 1; }, "taken over");
+  EXPECT_EQ(sessions().size(), 1u);
+  EXPECT_EQ(clockText(t).substr(0, 4), "10:0") << clockText(t);
+  EXPECT_EQ(calls_.back(), "adopt J1 " + id + " 10m");
+}
+
 TEST_F(JobTimerSectionTest, ARestoredTimerClosesMyOtherOpenSessionsOfTheJob) {
   WidgetTester t;  // first: its fake clock is the one every time below reads
   const base::DateTime now = wholeSecondNow();

@@ -14,6 +14,7 @@
 #include "app/services/recording/lonaro_field_start.h"
 #include "app/services/tasks/job_task_service.h"
 #include "app/services/timer/active_job_timer_service.h"
+#include "app/services/timer/session_record.h"
 #include "app/utils/job_session_durations.h"
 #include "app/utils/local_datetime.h"
 #include "app/utils/unicode_text.h"
@@ -154,6 +155,12 @@ struct Calls {
       co_await JobTaskService::instance().syncUnsynced();
       co_await pullJobSessionsFromSupabase(ctx);
     }();
+  }
+  base::Future<void> hydrateSteps(std::string jobId) {
+    if (o.hydrateSteps) return o.hydrateSteps(jobId);
+    return [](std::string j) -> base::Future<void> {
+      (void)co_await JobTaskService::instance().hydrateTasksFromCloud(j);
+    }(jobId);
   }
   ActiveJobTimerState timerState() {
     if (o.timerState) return o.timerState();
@@ -363,18 +370,10 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
     }
   }
 
-  // The open interval's type, "" when none runs.
-  base::Future<std::string> openIntervalType(std::string sessionId) {
-    auto rows = co_await SQLiteManager::database()->rawQuery(
-        "SELECT interval_type FROM local_job_intervals WHERE session_id = ? AND "
-        "(end_time IS NULL OR end_time = '') ORDER BY id DESC LIMIT 1",
-        {sessionId});
-    if (rows.empty()) co_return "";
-    co_return textOf(rows.front(), "interval_type");
-  }
-
-  // Takes over the newest of the user's open sessions of this job as the running one.
-  base::Future<bool> adoptNewestOwnOpenSession() {
+  // Takes over the newest of the user's open sessions of this job; the others of theirs are
+  // closed first. A crew mate's open sessions are left alone.
+  base::Future<bool> reconcileOpenSessions() {
+    if (props().jobId.empty() || phase_ != TimerPhase::idle || !mounted()) co_return false;
     auto weak = weakSelf();
     std::optional<GetJobSessionsRow> newest;
     for (const auto& r : sessions_)
@@ -382,44 +381,63 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
     if (!newest) co_return false;
     const std::string id = textOf(newest->data, "session_id");
     if (id.empty()) co_return false;
-    const auto start = parseJobSessionTimestamp(newest->startTime());
-    const std::int64_t wall =
-        std::clamp<std::int64_t>(msBetween(now(), start.value_or(now())), 0, kSessionWeekMs);
-    std::int64_t work = co_await sumWorkIntervalMs(id);
-    if (work < 1 || work > wall) work = wall;
-    std::string kind;
+    co_await closeOtherOpenSessions(id);
+    auto self = weak.lock();
+    if (!self || !self->mounted()) co_return false;
+    co_await self->reloadSessions();
+    self = weak.lock();
+    if (!self || !self->mounted() || self->phase_ != TimerPhase::idle) co_return false;
+    co_return co_await self->adoptOpenSession(*newest);
+  }
+
+  // The session's rows give its phase: a start cut before its first work interval gets that
+  // interval now, so the work shown is the work the rows hold.
+  base::Future<bool> adoptOpenSession(GetJobSessionsRow row) {
+    auto weak = weakSelf();
+    const std::string id = textOf(row.data, "session_id");
+    SessionRecord record;
     try {
-      kind = co_await openIntervalType(id);
+      auto database = SQLiteManager::database();
+      co_await completeCutStart(*database, id);
+      record = co_await readSessionRecord(*database, id);
     } catch (const std::exception& e) {
       base::debugConsole(std::string("JobTimerSection._adoptOpenSession: ") + e.what());
     }
+    const auto start = parseJobSessionTimestamp(row.startTime());
+    const base::DateTime at = now();
+    const std::int64_t wall =
+        std::clamp<std::int64_t>(msBetween(at, start.value_or(at)), 0, kSessionWeekMs);
+    std::int64_t work = co_await sumWorkIntervalMs(id);
+    if (record.onBreak)
+      work = std::clamp<std::int64_t>(record.closedWorkMs, 0, wall);  // a break is no work
+    else if (work < 1 || work > wall)
+      work = wall;
     auto self = weak.lock();
     if (!self || !self->mounted()) co_return false;
     self->setState([&] {
       ownSessionIds_.insert(id);
       sessionId_ = id;
-      sessionStart_ = start ? start : std::optional(now());
-      const std::string label = trimText(textOf(newest->data, "notes"));
+      sessionStart_ = start ? start : std::optional(at);
+      const std::string label = trimText(textOf(row.data, "notes"));
       stageLabel_ = label.empty() ? std::nullopt : std::optional(label);
-      if (kind == "break" || kind == "lunch") {
-        workBaseMs_ = workMs_ = work;
+      workBaseMs_ = workMs_ = work;
+      if (record.onBreak) {
         workAnchor_.reset();
-        pauseKind_ = kind;
+        pauseKind_ = record.pauseKind;
+        pausedAt_ = record.pausedAt.value_or(at);
+        breakMs_ = lastBreakMs_ = std::clamp<std::int64_t>(msBetween(at, *pausedAt_), 0, kMaxBreakMs);
         phase_ = TimerPhase::onBreak;
         startBreakTicker();
       } else {
-        // The interval sum already counts the open work interval up to now.
-        workBaseMs_ = work;
-        workAnchor_ = now();
+        workAnchor_ = at;
         phase_ = TimerPhase::running;
         startWorkTicker();
       }
     });
-    co_await closeOtherOpenSessions(id);
     try {
       co_await calls_.timerSyncFromWidget(props().clientId, work, props().jobTitle, props().jobId, id);
     } catch (const std::exception& e) {
-      base::debugConsole(std::string("JobTimerSection._adoptOpenSession timer: ") + e.what());
+      base::debugConsole(std::string("JobTimerSection._adoptOpenSession: ") + e.what());
     }
     co_return true;
   }
@@ -497,6 +515,15 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
     });
   }
 
+  static bool stepsDiffer(const std::vector<JobTask>& a, const std::vector<JobTask>& b) {
+    if (a.size() != b.size()) return true;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i].taskId != b[i].taskId || a[i].isDone != b[i].isDone || a[i].title != b[i].title ||
+          a[i].notes.value_or("") != b[i].notes.value_or(""))
+        return true;
+    return false;
+  }
+
   base::Future<void> syncWithPeers(bool atBootstrap) {
     if (syncing_ || props().jobId.empty() || !mounted()) co_return;
     if (!atBootstrap && !WxAppState::instance().isOnline) co_return;
@@ -506,13 +533,27 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
     const std::string jobId = props().jobId;
     try {
       co_await calls_.exchangeWithPeers();
+      // The steps are fetched only on every third periodic pass.
+      bool stepsChanged = false;
+      if (atBootstrap || syncCount_ % 3 == 0) {
+        const auto before = co_await jobSteps();
+        co_await calls_.hydrateSteps(jobId);
+        auto self = weak.lock();
+        if (!self) co_return;
+        stepsChanged = stepsDiffer(before, co_await self->jobSteps());
+      }
       const bool hydrated = co_await calls_.timerHydrate(jobId);
       auto self = weak.lock();
-      if (!self || !self->mounted()) co_return;
+      if (!self) co_return;
+      if (!self->mounted()) {
+        self->syncing_ = false;
+        co_return;
+      }
       if (hydrated) self->setState([&] { self->applyHydratedTimerToUi(); });
-      const bool changed = co_await self->reloadSessions(true);
+      const bool sessionsChanged = co_await self->reloadSessions(true);
       self = weak.lock();
-      if (self && self->mounted() && changed && atBootstrap && self->props().onChanged)
+      if (self && self->mounted() && self->props().onChanged &&
+          (stepsChanged || (sessionsChanged && atBootstrap)))
         self->props().onChanged();
     } catch (const std::exception& e) {
       base::debugConsole(std::string("JobTimerSection._syncWithPeers: ") + e.what());
@@ -526,36 +567,45 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
     sessions_.clear();
     sessionsSignature_.clear();
     if (props().jobId.empty()) co_return;
-    co_await reloadSessions();
-    auto self = weak.lock();
-    if (!self || !self->mounted()) co_return;
-    bool restored = false;
-    self->setState([&] { restored = restoreFromActiveTimer(); });
+    const std::string jobId = props().jobId;
+    setState([&] { restoreFromActiveTimer(); });
     try {
-      if (co_await calls_.timerHydrate(props().jobId)) {
-        self = weak.lock();
+      if (co_await calls_.timerHydrate(jobId)) {
+        auto self = weak.lock();
         if (!self || !self->mounted()) co_return;
-        self->setState([&] {
-          applyHydratedTimerToUi();
-          restored = phase_ != TimerPhase::idle;
-        });
+        self->setState([&] { self->applyHydratedTimerToUi(); });
       }
     } catch (const std::exception& e) {
       base::debugConsole(std::string("JobTimerSection._bootstrap hydrate: ") + e.what());
     }
-    if (!restored) restored = co_await adoptNewestOwnOpenSession();
-    self = weak.lock();
+    auto self = weak.lock();
     if (!self || !self->mounted()) co_return;
-    startPeerSyncLoop();
-    base::unawaited(syncWithPeers(true));
-    if (!restored) co_await maybeAutoStart();
+    co_await self->reloadSessions();
+    self = weak.lock();
+    if (!self || !self->mounted() || self->props().jobId != jobId) co_return;
+    if (self->phase_ == TimerPhase::idle) {
+      co_await self->reconcileOpenSessions();
+    } else if (self->sessionId_ && !self->sessionId_->empty()) {
+      // A start cut before the others were closed leaves them open; the timed one stays.
+      co_await self->closeOtherOpenSessions(*self->sessionId_);
+      if (auto s = weak.lock(); s && s->mounted()) co_await s->reloadSessions();
+    }
+    self = weak.lock();
+    if (!self || !self->mounted() || self->props().jobId != jobId) co_return;
+    self->startPeerSyncLoop();
+    base::unawaited(self->syncWithPeers(true));
+    co_await self->maybeAutoStart();
   }
 
   base::Future<void> maybeAutoStart() {
-    if (autoStartDone_ || !props().autoStart || !props().canOperate || props().jobId.empty() ||
-        phase_ != TimerPhase::idle || busy_)
-      co_return;
+    if (autoStartDone_ || !props().autoStart) co_return;
     autoStartDone_ = true;
+    const bool ownOpen = std::any_of(sessions_.begin(), sessions_.end(), [&](const auto& r) {
+      return isOpenRow(r.data) && mine(r.data);
+    });
+    if (!props().canOperate || !mounted() || phase_ != TimerPhase::idle || props().jobId.empty() ||
+        ownOpen || busy_)
+      co_return;
     co_await beginSession(std::nullopt);
   }
 
@@ -575,7 +625,7 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
     auto weak = weakSelf();
     if (ownOpen) {
       setState([&] { busy_ = true; });
-      co_await adoptNewestOwnOpenSession();
+      co_await reconcileOpenSessions();
       if (auto s = weak.lock(); s && s->mounted()) s->setState([&] { s->busy_ = false; });
       co_return;
     }

@@ -74,6 +74,8 @@ struct JobTimerSectionServices {
       pickDateTime;
   // The job's steps, whose titles the stage label sheet offers.
   std::function<base::Future<std::vector<JobTask>>(std::string jobId)> listSteps;
+  // Brings the job's steps from the backend (every third peer-sync pass).
+  std::function<base::Future<void>(std::string jobId)> hydrateSteps;
   // The step ticked when its stage ends.
   std::function<base::Future<void>(std::string jobId, std::string title)> markTaskDone;
   // The push after a stop.

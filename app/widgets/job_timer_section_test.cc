@@ -112,6 +112,12 @@ class JobTimerSectionTest : public ::testing::Test {
       return base::readyFuture();
     };
     s.pushSessions = [] {};
+    s.listSteps = [this](std::string) { return base::Future<std::vector<JobTask>>::ready(steps_); };
+    s.hydrateSteps = [this](std::string) {
+      ++stepFetches_;
+      if (!remoteSteps_.empty()) steps_ = remoteSteps_;
+      return base::readyFuture();
+    };
   }
   void TearDown() override {
     JobTimerSectionServices::overrides() = {};
@@ -199,7 +205,27 @@ class JobTimerSectionTest : public ::testing::Test {
         .get();
   }
 
+  void insertInterval(const char* id, const char* type, base::DateTime start,
+                      std::optional<base::DateTime> end) {
+    local_.db()
+        .insert("local_job_intervals",
+                {{"session_id", id},
+                 {"start_time", start.millisecondsSinceEpoch()},
+                 {"end_time", end ? sqlite::Value(end->millisecondsSinceEpoch()) : sqlite::Value(nullptr)},
+                 {"interval_type", type}})
+        .get();
+  }
+  static std::string textIn(WidgetTester& t, const char* key) {
+    std::string text;
+    for (Element* e : t.findAll(find::descendant(find::byKey(ValueKey(key)), find::byKind("Text"))))
+      text += static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text;
+    return text;
+  }
+
   testing::ManagedDatabase local_;
+  std::vector<JobTask> steps_;
+  std::vector<JobTask> remoteSteps_;  // what the next fetch of the steps brings
+  int stepFetches_ = 0;
   std::string jobId_ = kJob;
   bool autoStart_ = false;
   bool canFix_ = false;
@@ -519,6 +545,151 @@ TEST_F(JobTimerSectionTest, WithoutClockRightsClosedCardsOfferAdjust) {
   EXPECT_FALSE(shows(t, "adjust-MATE000001"));  // open: nothing
   EXPECT_FALSE(shows(t, "add-missed-time"));
   EXPECT_FALSE(t.exists(find::text("Fix times")));
+}
+
+// A session left open by an action cut between its writes is taken over as its rows have it:
+// the open interval gives the phase, none open is a break since the last one ended, and a start
+// cut before its first work interval gets that interval from the session's start.
+TEST_F(JobTimerSectionTest, ASessionCutBetweenItsWritesIsTakenOverAsItsRowsHaveIt) {
+  struct Interval {
+    const char* type;
+    int from, to;  // minutes after the session's start; -1: still open
+  };
+  struct Case {
+    const char* name;
+    std::vector<Interval> intervals;
+    const char* card;
+    const char* clockKey;
+    const char* clock;
+    int workMin;  // the work taken over, on screen and in the rows
+  };
+  const Case cases[] = {
+      {"start cut before its work interval", {}, "timer-running", "job-timer-clock", "01:00:00",
+       60},
+      {"lunch open", {{"work", 0, 20}, {"lunch", 20, -1}}, "timer-break", "job-timer-break-clock",
+       "40:00", 20},
+      {"break cut before it was opened", {{"work", 0, 20}}, "timer-break", "job-timer-break-clock",
+       "40:00", 20},
+      {"work open after a break", {{"work", 0, 20}, {"break", 20, 30}, {"work", 30, -1}},
+       "timer-running", "job-timer-clock", "50:00", 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    calls_.clear();
+    WidgetTester t;  // first: its fake clock is the one every time below reads
+    const base::DateTime start = wholeSecondNow().subtract(1h);
+    local_.db()
+        .insert("local_job_sessions", {{"session_id", "CUT0000001"},
+                                       {"job_id", kJob},
+                                       {"technician_id", "tech_01"},
+                                       {"user_id", kMe},
+                                       {"start_time", start.toUtc().toIso8601String()},
+                                       {"notes", ""},
+                                       {"synced", 0}})
+        .get();
+    for (const auto& i : c.intervals)
+      insertInterval("CUT0000001", i.type, start.add(std::chrono::minutes(i.from)),
+                     i.to < 0 ? std::nullopt : std::optional(start.add(std::chrono::minutes(i.to))));
+    show(t);
+    t.pumpUntil([&] { return shows(t, c.card) && !calls_.empty(); }, "taken over");
+    EXPECT_EQ(textIn(t, c.clockKey), c.clock);
+    EXPECT_EQ(calls_.back(), "adopt J1 CUT0000001 " + std::to_string(c.workMin) + "m");
+    EXPECT_EQ(sessions().size(), 1u);  // no second session
+    // The rows now hold the work on screen.
+    auto sum = local_.db().rawQuery(
+        "SELECT SUM(COALESCE(end_time, ?) - start_time) AS ms FROM local_job_intervals "
+        "WHERE session_id = 'CUT0000001' AND interval_type = 'work'",
+        {wholeSecondNow().millisecondsSinceEpoch()}).get();
+    EXPECT_EQ(sum[0]["ms"].asInteger() / 60'000, c.workMin);
+  }
+}
+
+// A start whose work interval could not be written leaves the card idle with the message though
+// the session row is there; the next opening of the page takes that row over.
+TEST_F(JobTimerSectionTest, AStartWhoseIntervalFailedIsTakenOverAtTheNextOpening) {
+  WidgetTester t;
+  show(t);
+  t.pumpUntil([&] { return shows(t, "job-timer-start"); }, "idle card");
+  local_.db().execute("ALTER TABLE local_job_intervals RENAME TO local_job_intervals_away").get();
+  t.tap(find::byKey(ValueKey("job-timer-start")));
+  t.pumpUntil([&] { return snackText(t).rfind("Could not start timer: ", 0) == 0; }, "message");
+  EXPECT_TRUE(shows(t, "timer-idle"));
+  local_.db().execute("ALTER TABLE local_job_intervals_away RENAME TO local_job_intervals").get();
+  ASSERT_EQ(sessions().size(), 1u);
+  EXPECT_TRUE(open(sessions()[0]));
+  const std::string id = sessions()[0]["session_id"].asText();
+  t.pump(10min);
+  jobId_ = "";  // the page closed and opened again
+  rebuild(t);
+  jobId_ = kJob;
+  rebuild(t);
+  t.pumpUntil([&] { return shows(t, "timer-running") && openIntervals("work") == 1; }, "taken over");
+  EXPECT_EQ(sessions().size(), 1u);
+  EXPECT_EQ(clockText(t).substr(0, 4), "10:0") << clockText(t);
+  EXPECT_EQ(calls_.back(), "adopt J1 " + id + " 10m");
+}
+
+TEST_F(JobTimerSectionTest, ARestoredTimerClosesMyOtherOpenSessionsOfTheJob) {
+  WidgetTester t;  // first: its fake clock is the one every time below reads
+  const base::DateTime now = wholeSecondNow();
+  insertSession("LEFT000001", kMe, 1, now.subtract(2h).toUtc().toIso8601String().c_str());
+  insertSession("TIMED00001", kMe, 0, now.subtract(1h).toUtc().toIso8601String().c_str());
+  insertSession("MATE000001", "u2", 1, now.subtract(1h).toUtc().toIso8601String().c_str());
+  timer_.localJobId = kJob;
+  timer_.sessionId = "TIMED00001";
+  timer_.isRunning = true;
+  timer_.startedAt = now.subtract(1h);
+  show(t);
+  t.pumpUntil([&] { return shows(t, "timer-running") && !open(sessions()[0]); }, "left one closed");
+  auto rows = sessions();
+  EXPECT_TRUE(open(rows[1]));
+  EXPECT_TRUE(open(rows[2]));
+  EXPECT_EQ(clockText(t).substr(0, 8), "01:00:00");
+}
+
+TEST_F(JobTimerSectionTest, StepsAreFetchedEveryThirdPeriodicPassAndAChangeIsTold) {
+  WidgetTester t;
+  WxAppState::instance().isOnline = true;
+  JobTask step;
+  step.taskId = "T1";
+  step.title = "Flush";
+  steps_ = {step};
+  show(t);
+  t.pumpUntil([&] { return exchanges_ == 1; }, "bootstrap pass");
+  t.pump(100ms);
+  EXPECT_EQ(stepFetches_, 1);  // the bootstrap pass looks at them
+  EXPECT_EQ(changed_, 0);      // nothing new
+  struct Pass {
+    const char* what;
+    bool remoteChange;
+    int fetches;
+    int changed;
+  } passes[] = {
+      {"second pass", true, 1, 0},   // not looked at: the change waits
+      {"third pass", true, 2, 1},    // fetched: the step ticked elsewhere is told
+      {"fourth pass", false, 2, 1},
+      {"fifth pass", false, 2, 1},
+      {"sixth pass, nothing new", false, 3, 1},
+  };
+  for (const auto& p : passes) {
+    SCOPED_TRACE(p.what);
+    if (p.remoteChange) {
+      remoteSteps_ = steps_;
+      remoteSteps_[0].isDone = true;
+    }
+    const int before = exchanges_;
+    t.pump(15s);
+    t.pumpUntil([&] { return exchanges_ == before + 1; }, "periodic pass");
+    t.pump(100ms);
+    EXPECT_EQ(stepFetches_, p.fetches);
+    EXPECT_EQ(changed_, p.changed);
+  }
+  // Offline the periodic passes do nothing.
+  WxAppState::instance().isOnline = false;
+  const int before = exchanges_;
+  t.pump(45s);
+  EXPECT_EQ(exchanges_, before);
 }
 
 // Pictures of the running and break cards over their session cards, and of the date picker a

@@ -16,6 +16,16 @@ namespace app {
 
 namespace {
 
+// Re-read this much before the bookmark: a change committed a little after a later one was read
+// carries the earlier server time.
+constexpr std::int64_t kPullOverlapUs = 120'000'000;
+
+std::optional<std::int64_t> updatedMicros(const std::string& text) {
+  auto d = base::DateTime::tryParse(trimmed(text));
+  if (!d) return std::nullopt;
+  return d->microsecondsSinceEpoch();
+}
+
 std::optional<std::int64_t> integerOf(const base::Json& v) {
   if (v.is_number_integer()) return v.get<std::int64_t>();
   if (v.is_number()) return static_cast<std::int64_t>(v.get<double>());
@@ -149,17 +159,19 @@ sqlite::Value textOrNull(const base::Json& v) {
   return v.dump();
 }
 
-base::Future<void> saveSession(sqlite::Executor& db, const base::Json& remote,
+// True when the row is settled here: stored, or of no job at all. False when its job is not on
+// this device yet, so a later pull must read it again.
+base::Future<bool> saveSession(sqlite::Executor& db, const base::Json& remote,
                                const std::map<std::int64_t, std::string>& remoteJobs) {
   const MirroredTable& mirror = localJobSessionsMirror();
   const std::string remoteId = remote.contains("id") ? remote["id"].dump() : "";
   const auto backendJob = remote.contains("job_id") ? integerOf(remote["job_id"]) : std::nullopt;
   if (!backendJob) {
     base::debugConsole("pullJobSessions: skip session " + remoteId + " — missing job_id");
-    co_return;
+    co_return true;
   }
   const auto jobId = co_await localJobBusinessId(db, *backendJob, remoteJobs);
-  if (!jobId) co_return;
+  if (!jobId) co_return false;
   std::string sessionId =
       remote["session_id"].is_string() ? trimmed(remote["session_id"].get<std::string>()) : "";
   if (sessionId.empty()) sessionId = "remote_" + remoteId;
@@ -192,7 +204,7 @@ base::Future<void> saveSession(sqlite::Executor& db, const base::Json& remote,
     insert.emplace_back("user_id", owner);
     insert.emplace_back("synced", 1);
     co_await db.insert("local_job_sessions", insert);
-    co_return;
+    co_return true;
   }
   if (!owner.isNull())
     co_await db.rawUpdate(
@@ -202,11 +214,12 @@ base::Future<void> saveSession(sqlite::Executor& db, const base::Json& remote,
   PullDecision d = SyncShadow::mergePull(mirror, *local, shadow, copy);
   if (!d.update.empty())
     co_await db.update("local_job_sessions", d.update, "session_id = ?", {sessionId});
-  if (!isUnsyncedRow(*local)) co_return;
+  if (!isUnsyncedRow(*local)) co_return true;
   if (d.keepsLocalEdits)
     co_await SyncShadow::confirm(db, mirror, sessionId, d.confirm);
   else
     co_await SyncShadow::forget(db, mirror, sessionId);
+  co_return true;
 }
 
 // The business ids of the sessions' jobs as the backend holds them, by backend job id.
@@ -259,6 +272,11 @@ std::string generateSessionUUID() {
 base::Future<void> syncLocalJobSessionsToSupabase(SyncContext ctx) {
   try {
     co_await SyncShadow::ensureTable(*ctx.db);
+    // A job page pushes every 15 seconds; the few unsynced rows are found without reading every
+    // session of the organization.
+    co_await ctx.db->execute(
+        "CREATE INDEX IF NOT EXISTS idx_local_job_sessions_unsynced ON local_job_sessions(synced) "
+        "WHERE synced = 0");
     auto rows = co_await ctx.db->rawQuery("SELECT * FROM local_job_sessions WHERE synced = 0");
     BackendJobIds backendJobs;
     for (const auto& row : rows) {
@@ -290,24 +308,52 @@ base::Future<void> syncLocalJobSessionsToSupabase(SyncContext ctx) {
 base::Future<void> pullJobSessionsFromSupabase(SyncContext ctx) {
   try {
     if (!ctx.organizationId || trimmed(*ctx.organizationId).empty()) co_return;
+    const std::string org = trimmed(*ctx.organizationId);
     co_await SyncShadow::ensureTable(*ctx.db);
-    base::Json rows = co_await ctx.client->from("job_sessions")
-                          .select("*")
-                          .eq("organization_id", trimmed(*ctx.organizationId))
-                          .listByKeys({"id"});
-    const auto remoteJobs = co_await businessIdsOfJobs(ctx, trimmed(*ctx.organizationId), rows);
+    // Only what changed since the last pull (the server stamps updated_at). The first pull of an
+    // organization reads all of it, and so does one into an emptied table (the workspace of a
+    // previous user or organization cleared).
+    const std::string key = jobSessionsPullBookmarkKey(org);
+    const bool emptyHere =
+        (co_await ctx.db->rawQuery("SELECT 1 AS n FROM local_job_sessions LIMIT 1")).empty();
+    const auto bookmark = ctx.prefs && !emptyHere ? ctx.prefs->getString(key) : std::nullopt;
+    const auto bookmarkUs = bookmark ? updatedMicros(*bookmark) : std::nullopt;
+    auto query = ctx.client->from("job_sessions").select("*").eq("organization_id", org);
+    if (bookmarkUs) query.gte("updated_at", utcIsoOfMicros(*bookmarkUs - kPullOverlapUs));
+    base::Json rows = co_await query.listByKeys({"updated_at", "id"});
+    const auto remoteJobs = co_await businessIdsOfJobs(ctx, org, rows);
+    std::optional<std::int64_t> newest, oldestLeft;
     for (const auto& r : rows) {
+      const auto stamp = r.contains("updated_at") && r["updated_at"].is_string()
+                             ? updatedMicros(r["updated_at"].get<std::string>())
+                             : std::nullopt;
+      bool settled = false;
       try {
-        co_await saveSession(*ctx.db, r, remoteJobs);
+        settled = co_await saveSession(*ctx.db, r, remoteJobs);
       } catch (...) {
         base::debugConsole("pullJobSessions: row skipped: " +
                            base::describeError(std::current_exception()));
       }
+      if (!stamp) continue;
+      if (settled) {
+        newest = newest ? std::max(*newest, *stamp) : *stamp;
+      } else {
+        oldestLeft = oldestLeft ? std::min(*oldestLeft, *stamp) : *stamp;
+      }
     }
+    // A row left for later keeps the bookmark at its time, so the next pull reads it again.
+    std::optional<std::int64_t> next = newest;
+    if (oldestLeft) next = next ? std::min(*next, *oldestLeft) : *oldestLeft;
+    if (next && ctx.prefs && (!bookmarkUs || *next > *bookmarkUs))
+      co_await ctx.prefs->setString(key, utcIsoOfMicros(*next));
   } catch (...) {
     base::debugConsole("FATAL ERROR during job sessions pull: " +
                        base::describeError(std::current_exception()));
   }
+}
+
+std::string jobSessionsPullBookmarkKey(const std::string& organizationId) {
+  return "baltrune_last_job_sessions_pull_" + organizationId;
 }
 
 }  // namespace app

@@ -16,9 +16,11 @@ namespace app {
 // organization; never fails.
 base::Future<void> syncLocalJobSessionsToSupabase(SyncContext ctx);
 
-// Brings the organization's backend sessions of jobs on this device into local_job_sessions;
-// never fails.
+// Brings the organization's backend sessions of jobs on this device into local_job_sessions:
+// those changed since the last pull (all of them the first time); never fails.
 base::Future<void> pullJobSessionsFromSupabase(SyncContext ctx);
+// The preference holding the time of the newest session pulled for an organization.
+std::string jobSessionsPullBookmarkKey(const std::string& organizationId);
 
 // The local duration a pulled session keeps: the backend holds whole minutes, so a local
 // duration that rounds to them stays exact; otherwise the minutes in milliseconds.

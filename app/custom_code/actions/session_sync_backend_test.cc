@@ -233,5 +233,63 @@ TEST_F(SessionSyncTest, APulledSessionKnowsWhoseItIs) {
   EXPECT_EQ(session(*a_, "S-U")["user_id"], sqlite::Value(owner[0]["user_id"].get<std::string>()));
 }
 
+// The server stamps updated_at itself; this sets it as a change at that time would have.
+void stampSession(const supabase::testing::BackendEnv& env, const std::string& sessionId,
+                  const std::string& interval) {
+  supabase::testing::sql(
+      env, "do $$ begin perform set_config('session_replication_role', 'replica', true); "
+           "update public.job_sessions set updated_at = now() + interval '" + interval +
+               "' where session_id = '" + sessionId + "'; end $$");
+}
+
+// A pull reads what changed since the last one; a session whose job is not on the device yet
+// holds the bookmark back until its job comes; an emptied table is filled in full.
+TEST_F(SessionSyncTest, APullReadsOnlyWhatChangedAndASessionWaitingForItsJobStillComes) {
+  // Session ids are unique across the backend's organizations.
+  const std::string first = generateSessionUUID(), old = generateSessionUUID(),
+                    late = generateSessionUUID(), next = generateSessionUUID();
+  typeJob(*a_, "J-1");
+  typeSession(*a_, first, "J-1", 60'000);
+  syncAll(*a_);  // the pull keeps the time of the first session, the newest change it read
+  auto addSession = [&](const std::string& sessionId, const std::string& businessJobId) {
+    backend("insert into public.job_sessions (organization_id, session_id, job_id, notes) "
+            "select $1, $2, id, 'from the office' from public.jobs where organization_id = $1 "
+            "and job_id = $3",
+            {org_, sessionId, businessJobId});
+  };
+  auto has = [](Device& d, const std::string& sessionId) {
+    return !d.db()
+                .rawQuery("SELECT 1 FROM local_job_sessions WHERE session_id = ?", {sessionId})
+                .get()
+                .empty();
+  };
+  addSession(old, "J-1");
+  stampSession(env_, old, "-1 day");  // older than what A has pulled
+  pull(*a_);
+  EXPECT_FALSE(has(*a_, old));
+  syncAll(*b_);  // a device's first pull reads everything
+  EXPECT_TRUE(has(*b_, old));
+
+  // A job A has not pulled yet, with a session; then a later change of another session.
+  backend("insert into public.jobs (organization_id, job_id, title) values ($1, 'J-LATE', 'Roof')",
+          {org_});
+  addSession(late, "J-LATE");
+  pull(*a_);
+  EXPECT_FALSE(has(*a_, late));
+  addSession(next, "J-1");
+  stampSession(env_, next, "1 hour");
+  pull(*a_);
+  EXPECT_TRUE(has(*a_, next));
+  wait(pullJobsFromSupabase(a_->ctx()));
+  pull(*a_);
+  EXPECT_TRUE(has(*a_, late));
+
+  // An emptied table (another user's workspace cleared) is filled again in full.
+  a_->db().rawDelete("DELETE FROM local_job_sessions").get();
+  pull(*a_);
+  EXPECT_TRUE(has(*a_, old));
+  EXPECT_TRUE(has(*a_, first));
+}
+
 }  // namespace
 }  // namespace app

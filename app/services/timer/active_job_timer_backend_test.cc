@@ -71,6 +71,7 @@ class TimerPeersBackendTest : public ::testing::Test {
     b_.service.reset();
     for (const auto& name : variants_) {
       supabase::testing::sql(env_, "drop table if exists public." + name);
+      supabase::testing::sql(env_, "drop function if exists public." + name + "_refuse()");
     }
     if (!variants_.empty()) supabase::testing::sql(env_, "notify pgrst, 'reload schema'");
   }
@@ -81,7 +82,9 @@ class TimerPeersBackendTest : public ::testing::Test {
         {userId});
   }
   // An older or differently built timer table, dropped again at the end.
-  std::string variantTable(bool withPauseColumns) {
+  // `uniqueKeyAnswer`: an insert for a user who has a row is refused with the unique-key error,
+  // as a backend whose upsert does not resolve on `user_id` answers.
+  std::string variantTable(bool withPauseColumns, bool uniqueKeyAnswer = false) {
     std::mt19937_64 random{std::random_device{}()};
     const std::string name = "active_job_timers_v" + std::to_string(random() % 1'000'000'000);
     variants_.push_back(name);
@@ -99,6 +102,14 @@ class TimerPeersBackendTest : public ::testing::Test {
     run("create policy own on public." + name +
         " for all to authenticated using (user_id = auth.uid()) with check (user_id = auth.uid())");
     run("grant all on public." + name + " to authenticated");
+    if (uniqueKeyAnswer) {
+      run("create function public." + name + "_refuse() returns trigger language plpgsql as $$ begin "
+          "if exists (select 1 from public." + name + " where user_id = new.user_id) then "
+          "raise exception using errcode = '23505', message = 'duplicate key value violates "
+          "unique constraint \"active_job_timers_user_id_key\"'; end if; return new; end $$");
+      run("create trigger refuse before insert on public." + name +
+          " for each row execute function public." + name + "_refuse()");
+    }
     run("notify pgrst, 'reload schema'");
     // The server learns the new table on its next reload.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -220,6 +231,55 @@ TEST_F(TimerPeersBackendTest, ATableWithoutThePauseColumnsStillGetsTheTimer) {
   EXPECT_TRUE(wait(b_.timer().hydrateFromCloud("J1")));
   EXPECT_TRUE(b_.timer().state().isPaused);
   EXPECT_EQ(b_.timer().state().accumulatedMs, a_.timer().state().accumulatedMs);
+}
+
+TEST_F(TimerPeersBackendTest, AUniqueKeyAnswerUpdatesTheUsersRow) {
+  a_.table = b_.table = variantTable(true, /*uniqueKeyAnswer=*/true);
+  a_.open();
+  b_.open();
+  wait(a_.timer().start("C1", "Pump", "J1", "S1"));  // no row yet: the insert goes through
+  a_.settle();
+  wait(a_.timer().pause("lunch"));  // refused as an insert, written as an update
+  EXPECT_FALSE(a_.timer().hasPendingCloudChange());
+  const Json stored = row(userId_, a_.table);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]["is_paused"], "t");
+  EXPECT_EQ(stored[0]["is_running"], "f");
+  EXPECT_TRUE(wait(b_.timer().hydrateFromCloud("J1")));
+  EXPECT_TRUE(b_.timer().state().isPaused);
+  EXPECT_EQ(b_.timer().state().accumulatedMs, a_.timer().state().accumulatedMs);
+}
+
+// A change made offline stays this device's until the backend has it: going online sends it,
+// and no row of the backend, older or removed meanwhile, takes its place.
+TEST_F(TimerPeersBackendTest, AnOfflineChangeIsSentWhenBackOnlineAndNoRowReplacesIt) {
+  wait(a_.timer().start("C1", "Pump", "J1", "S1"));
+  a_.settle();
+  EXPECT_TRUE(wait(b_.timer().hydrateFromCloud("J1")));
+  a_.online = false;
+  wait(a_.timer().pause("break"));
+  const std::int64_t banked = a_.timer().state().accumulatedMs;
+  wait(b_.timer().stop());  // meanwhile the other device removes the row
+  b_.settle();
+  EXPECT_TRUE(row(userId_).empty());
+
+  a_.online = true;
+  EXPECT_FALSE(wait(a_.timer().hydrateFromCloud("J1")));  // the missing row stops nothing here
+  EXPECT_TRUE(a_.timer().state().isPaused);
+  EXPECT_EQ(a_.timer().state().accumulatedMs, banked);
+
+  // The same without a job page asking: the return of the network sends it.
+  a_.online = false;
+  wait(a_.timer().resume());
+  EXPECT_TRUE(a_.timer().hasPendingCloudChange());
+  EXPECT_EQ(row(userId_)[0]["is_paused"], "t");
+  a_.online = true;
+  wait(a_.timer().pushPendingChange());
+  EXPECT_FALSE(a_.timer().hasPendingCloudChange());
+  EXPECT_EQ(row(userId_)[0]["is_running"], "t");
+  EXPECT_TRUE(wait(b_.timer().hydrateFromCloud("J1")));
+  EXPECT_TRUE(b_.timer().state().isRunning);
+  EXPECT_EQ(b_.timer().state().accumulatedMs, banked);
 }
 
 }  // namespace

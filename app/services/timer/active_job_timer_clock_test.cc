@@ -12,6 +12,7 @@
 #include "app/backend/sqlite/queries/update.h"
 #include "app/backend/sqlite/test_support.h"
 #include "app/services/timer/active_job_timer_service.h"
+#include "app/services/timer/session_record.h"
 #include "base/clock.h"
 #include "base/run_loop.h"
 #include "platform/prefs/preferences.h"
@@ -72,38 +73,55 @@ class TimerClockTest : public ::testing::Test {
   }
   void run(base::Future<void> f) { base::runUntil(f); }
 
-  // The job page's writes for each action, in its order, the timer last.
+  // The job page's writes for each action, in its order, the timer last. `sid_` is the session
+  // being timed; the next step moves it on.
   std::vector<std::function<void()>> startWrites() {
-    return {[this] { run(performStartJob(db(), "J1", std::nullopt, "S1")); },
-            [this] { run(performWorkSessionInterval(db(), "S1")); },
-            [this] { run(timer().start("C1", "Pump", "J1", "S1")); }};
+    return {[this] { run(performStartJob(db(), "J1", std::nullopt, sid_)); },
+            [this] { run(performWorkSessionInterval(db(), sid_)); },
+            [this] { run(timer().start("C1", "Pump", "J1", sid_)); }};
   }
   std::vector<std::function<void()>> breakWrites() {
-    return {[this] { run(performCloseFinalInterval(db(), "S1")); },
-            [this] { run(performStartBreakInterval(db(), "S1", "break")); },
+    return {[this] { run(performCloseFinalInterval(db(), sid_)); },
+            [this] { run(performStartBreakInterval(db(), sid_, "break")); },
             [this] { run(timer().pause("break")); }};
   }
   std::vector<std::function<void()>> resumeWrites() {
-    return {[this] { run(performCloseFinalInterval(db(), "S1")); },
-            [this] { run(performResumeWorkInterval(db(), "S1")); },
+    return {[this] { run(performCloseFinalInterval(db(), sid_)); },
+            [this] { run(performResumeWorkInterval(db(), sid_)); },
             [this] { run(timer().resume()); }};
   }
   std::vector<std::function<void()>> undoBreakWrites() {
-    return {[this] { run(performDeleteAccidentalBreak(db(), "S1")); },
-            [this] { run(performReopenLastWorkInterval(db(), "S1")); },
+    return {[this] { run(performDeleteAccidentalBreak(db(), sid_)); },
+            [this] { run(performReopenLastWorkInterval(db(), sid_)); },
             [this] { run(timer().undoPause(timer().state().breakElapsedMs(DateTime::now()))); }};
   }
   std::vector<std::function<void()>> stopWrites() {
-    return {[this] { run(performCloseFinalInterval(db(), "S1")); },
-            [this] { run(performFinalizeSessionDuration(db(), "S1")); },
+    return {[this] { run(performCloseFinalInterval(db(), sid_)); },
+            [this] { run(performFinalizeSessionDuration(db(), sid_)); },
             [this] { run(timer().stop()); }};
+  }
+  // The running stage ends as a stop does, its work on screen stored, and the next one starts.
+  std::vector<std::function<void()>> nextStepWrites() {
+    std::vector<std::function<void()>> writes{
+        [this] {
+          shownWorkMs_ = workMs();
+          run(performCloseFinalInterval(db(), sid_));
+        },
+        [this] { run(performFinalizeSessionDuration(db(), sid_)); },
+        [this] { (void)run(performUpdateSessionDuration(db(), shownWorkMs_, sid_)); },
+        [this] {
+          run(timer().stop());
+          sid_ = "S2";
+        }};
+    for (auto& w : startWrites()) writes.push_back(std::move(w));
+    return writes;
   }
   void all(const std::vector<std::function<void()>>& writes) {
     for (const auto& w : writes) w();
   }
 
-  std::int64_t intervalWorkMs() {
-    auto rows = run(performSumSessionIntervals(db(), "S1"));
+  std::int64_t intervalWorkMs(const std::string& session = "S1") {
+    auto rows = run(performSumSessionIntervals(db(), session));
     return rows.empty() || rows[0]["total_work_ms"].isNull()
                ? 0
                : rows[0]["total_work_ms"].asInteger();
@@ -114,7 +132,34 @@ class TimerClockTest : public ::testing::Test {
     return rows.empty() ? sqlite::Value() : rows[0][column];
   }
   std::int64_t workMs() { return timer().state().elapsedMs(DateTime::now()); }
+  std::vector<std::string> openSessions() {
+    std::vector<std::string> out;
+    for (const auto& r : run(db().rawQuery(
+             "SELECT session_id FROM local_job_sessions WHERE job_id = 'J1' AND end_time IS NULL "
+             "ORDER BY id")))
+      out.push_back(r["session_id"].asText());
+    return out;
+  }
 
+  // What the job page does when it opens again: a timed session stays and the user's other open
+  // sessions of the job are closed; with no timer the newest open session is taken over.
+  void bootstrapJobPage() {
+    const auto open = openSessions();
+    const auto& st = timer().state();
+    std::string keep = st.hasActiveJob() && st.sessionId ? *st.sessionId : "";
+    if (keep.empty() && !open.empty()) keep = open.back();
+    for (const auto& id : open) {
+      if (id == keep) continue;
+      run(performCloseFinalInterval(db(), id));
+      run(performFinalizeSessionDuration(db(), id));
+    }
+    if (st.hasActiveJob() || keep.empty()) return;
+    (void)run(completeCutStart(db(), keep));
+    run(timer().syncFromWidget("C1", intervalWorkMs(keep), "Pump", "J1", keep));
+  }
+
+  std::string sid_ = "S1";
+  std::int64_t shownWorkMs_ = 0;
   base::FakeClock clock_{DateTime::utc(2026, 3, 2, 15).microsecondsSinceEpoch()};
   testing::ManagedDatabase local_;
   std::shared_ptr<prefs::InMemoryPreferences> prefs_ =
@@ -239,7 +284,9 @@ TEST_F(TimerClockTest, ATimerSavedInTheOldLocalFormStillReads) {
   EXPECT_NE(saved.find(R"("pausedAt":"2026-03-02T15:00:00.000Z")"), std::string::npos) << saved;
 }
 
-// A crash after any write of an action: at the next start the interval rows are the record.
+// A crash after any write of an action: at the next start the interval rows are the record. The
+// timer and the job page then agree with them: the open interval gives the phase (none open: a
+// break since the last one ended), work is the work intervals' sum, and one session is open.
 TEST_F(TimerClockTest, ACrashBetweenWritesLeavesTheRowsInCharge) {
   using Writes = std::vector<std::function<void()>>;
   struct Step {
@@ -252,45 +299,69 @@ TEST_F(TimerClockTest, ACrashBetweenWritesLeavesTheRowsInCharge) {
       {"Resume", [](TimerClockTest& t) { return t.resumeWrites(); }},
       {"Break again", [](TimerClockTest& t) { return t.breakWrites(); }},
       {"Undo Break", [](TimerClockTest& t) { return t.undoBreakWrites(); }},
+      {"Next step", [](TimerClockTest& t) { return t.nextStepWrites(); }},
       {"Stop", [](TimerClockTest& t) { return t.stopWrites(); }},
   };
   for (std::size_t s = 0; s < std::size(steps); ++s) {
-    const Writes writes = steps[s].writes(*this);
-    for (std::size_t cut = 0; cut < writes.size(); ++cut) {
-      SCOPED_TRACE(std::string(steps[s].name) + " cut after write " + std::to_string(cut + 1));
+    for (std::size_t cut = 0;; ++cut) {
       run(db().rawDelete("DELETE FROM local_job_intervals"));
       run(db().rawDelete("DELETE FROM local_job_sessions"));
       base::runUntil(prefs_->remove(ActiveJobTimerService::kPrefKey));
+      sid_ = "S1";
       open();
       for (std::size_t before = 0; before < s; ++before) {
         all(steps[before].writes(*this));
         clock_.advance(7min);
       }
       const Writes now = steps[s].writes(*this);
+      if (cut >= now.size()) break;
+      SCOPED_TRACE(std::string(steps[s].name) + " cut after write " + std::to_string(cut + 1));
       for (std::size_t w = 0; w <= cut; ++w) now[w]();
       clock_.advance(2min);
       open();  // the crash: a fresh service and database handle
+      bootstrapJobPage();
 
-      const auto rows = run(db().rawQuery(
-          "SELECT interval_type FROM local_job_intervals WHERE session_id = 'S1' AND "
-          "end_time IS NULL"));
-      const bool sessionOpen = sessionColumn("end_time").isNull() && !sessionColumn("job_id").isNull();
+      const auto stillOpen = openSessions();
       const auto& st = timer().state();
       if (!st.hasActiveJob()) {
-        // Only a Start cut before the timer's write, or a finished Stop, leaves no timer.
-        EXPECT_TRUE(!sessionOpen || (s == 0)) << "an open session lost its timer";
+        EXPECT_TRUE(stillOpen.empty()) << "an open session without a timer";
         continue;
       }
-      EXPECT_TRUE(sessionOpen);
+      ASSERT_EQ(stillOpen.size(), 1u);
+      EXPECT_EQ(st.sessionId, stillOpen.front());
+      const auto rows = run(db().rawQuery(
+          "SELECT interval_type FROM local_job_intervals WHERE session_id = ? AND end_time IS NULL",
+          {stillOpen.front()}));
       const bool workOpen = !rows.empty() && rows[0]["interval_type"].asText() == "work";
       EXPECT_EQ(st.isRunning, workOpen);
       EXPECT_EQ(st.isPaused, !workOpen);
-      EXPECT_EQ(workMs(), intervalWorkMs());
-      const auto open = run(db().rawQuery(
-          "SELECT COUNT(*) AS n FROM local_job_sessions WHERE end_time IS NULL"));
-      EXPECT_EQ(open[0]["n"], sqlite::Value(1));
+      EXPECT_EQ(workMs(), intervalWorkMs(stillOpen.front()));
+      if (st.isPaused) EXPECT_GE(st.breakElapsedMs(DateTime::now()), 2 * 60'000);
     }
   }
+}
+
+// Taking a session over (the job page finds it open) keeps what its rows say: a lunch running on
+// it is a paused timer from the lunch's start, not a fresh running one.
+TEST_F(TimerClockTest, TakingASessionOverFollowsItsRows) {
+  open();
+  run(performStartJob(db(), "J1", std::nullopt, "S1"));
+  run(performWorkSessionInterval(db(), "S1"));
+  clock_.advance(25min);
+  run(performCloseFinalInterval(db(), "S1"));
+  run(performStartBreakInterval(db(), "S1", "lunch"));
+  const DateTime lunch = DateTime::now();
+  clock_.advance(10min);
+  run(timer().syncFromWidget("C1", (35min) / 1ms, "Pump", "J1", "S1"));
+  const auto& st = timer().state();
+  EXPECT_TRUE(st.isPaused);
+  EXPECT_EQ(st.pauseKind, "lunch");
+  EXPECT_EQ(st.pausedAt, lunch);
+  EXPECT_EQ(workMs(), (25min) / 1ms);
+  // A session this device has no rows of is taken over with the work it was given.
+  run(timer().syncFromWidget("C1", (5min) / 1ms, "Pump", "J1", "ELSEWHERE1"));
+  EXPECT_TRUE(timer().state().isRunning);
+  EXPECT_EQ(workMs(), (5min) / 1ms);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/services/timer/active_job_timer_service.h"
 
+#include "app/services/timer/session_record.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -67,7 +69,16 @@ ActiveJobTimerService::Environment ActiveJobTimerService::appEnvironment() {
 }
 
 ActiveJobTimerService& ActiveJobTimerService::instance() {
-  static ActiveJobTimerService* service = new ActiveJobTimerService(appEnvironment());
+  static ActiveJobTimerService* service = [] {
+    auto* created = new ActiveJobTimerService(appEnvironment());
+    // Back online: a change made meanwhile goes out without waiting for a job page to ask.
+    WxAppState::instance().addListener([created, wasOnline = WxAppState::instance().isOnline]() mutable {
+      const bool online = WxAppState::instance().isOnline;
+      if (online && !wasOnline && created->isInitialized()) base::unawaited(created->pushPendingChange());
+      wasOnline = online;
+    });
+    return created;
+  }();
   return *service;
 }
 
@@ -173,66 +184,45 @@ base::Future<void> ActiveJobTimerService::initialize() {
   }
 }
 
+// The timer as the session's interval rows have it; the state unchanged when the rows say nothing
+// (no such session here, or no interval yet).
+static ActiveJobTimerState followRecord(const ActiveJobTimerState& state, const SessionRecord& rec) {
+  if (!rec.found) return state;
+  if (rec.closed) return ActiveJobTimerState::idle();
+  if (!rec.hasIntervals) return state;
+  if (!rec.onBreak) {
+    return state.copyWith({.startedAt = rec.workingSince,
+                           .accumulatedMs = rec.closedWorkMs,
+                           .isRunning = true,
+                           .isPaused = false,
+                           .clearPausedAt = true,
+                           .clearPauseKind = true});
+  }
+  return state.copyWith({.pausedAt = rec.pausedAt,
+                         .pauseKind = rec.pauseKind,
+                         .accumulatedMs = rec.closedWorkMs,
+                         .isRunning = false,
+                         .isPaused = true,
+                         .clearStartedAt = true});
+}
+
+base::Future<ActiveJobTimerState> ActiveJobTimerService::asTheRowsHaveIt(ActiveJobTimerState s) {
+  if (!env_.database || !s.hasActiveJob() || !s.sessionId || s.sessionId->empty()) co_return s;
+  auto db = env_.database();
+  if (!db) co_return s;
+  co_return followRecord(s, co_await readSessionRecord(*db, *s.sessionId));
+}
+
 // The interval rows of the timed session are the record: a saved state cut off between the
 // writes of an action gives way to them.
 base::Future<void> ActiveJobTimerService::recoverFromIntervals() {
-  if (!env_.database || !state_.hasActiveJob() || !state_.sessionId || state_.sessionId->empty())
-    co_return;
-  auto db = env_.database();
-  if (!db) co_return;
-  const std::string sessionId = *state_.sessionId;
-  const sqlite::Rows session = co_await db->rawQuery(
-      "SELECT end_time FROM local_job_sessions WHERE session_id = ? LIMIT 1",
-      sqlite::Args{sessionId});
-  const sqlite::Rows intervals = co_await db->rawQuery(
-      "SELECT interval_type, start_time, end_time FROM local_job_intervals\n"
-      "WHERE session_id = ? ORDER BY start_time ASC, id ASC",
-      sqlite::Args{sessionId});
-  if (session.empty()) co_return;  // not a session of this device
-
-  ActiveJobTimerState next = state_;
-  if (!session.front()["end_time"].isNull()) {
-    next = ActiveJobTimerState::idle();
-  } else if (!intervals.empty()) {
-    std::int64_t workMs = 0;
-    std::int64_t lastEndMs = 0;
-    const sqlite::Row* open = nullptr;
-    for (const auto& row : intervals) {
-      const std::int64_t startMs = row["start_time"].asInteger();
-      if (row["end_time"].isNull()) {
-        open = &row;
-        continue;
-      }
-      const std::int64_t endMs = row["end_time"].asInteger();
-      lastEndMs = std::max(lastEndMs, endMs);
-      if (row["interval_type"].asText() == "work") workMs += std::max<std::int64_t>(0, endMs - startMs);
-    }
-    const auto at = [](std::int64_t ms) {
-      return base::DateTime::fromMillisecondsSinceEpoch(ms, true);
-    };
-    if (open && open->operator[]("interval_type").asText() == "work") {
-      next = state_.copyWith({.startedAt = at((*open)["start_time"].asInteger()),
-                              .accumulatedMs = workMs,
-                              .isRunning = true,
-                              .isPaused = false,
-                              .clearPausedAt = true,
-                              .clearPauseKind = true});
-    } else {
-      const std::string kind =
-          open && (*open)["interval_type"].asText() == "lunch" ? "lunch" : "break";
-      next = state_.copyWith({.pausedAt = at(open ? (*open)["start_time"].asInteger() : lastEndMs),
-                              .pauseKind = kind,
-                              .accumulatedMs = workMs,
-                              .isRunning = false,
-                              .isPaused = true,
-                              .clearStartedAt = true});
-    }
-  }
+  const ActiveJobTimerState next = co_await asTheRowsHaveIt(state_);
   const bool same = next.hasActiveJob() == state_.hasActiveJob() &&
                     next.isRunning == state_.isRunning && next.isPaused == state_.isPaused &&
                     next.accumulatedMs == state_.accumulatedMs &&
                     next.startedAt == state_.startedAt && next.pausedAt == state_.pausedAt;
   if (same) co_return;
+  const std::string sessionId = state_.sessionId.value_or("");
   base::debugConsole("ActiveJobTimerService: timer corrected from the intervals of " + sessionId);
   if (!next.hasActiveJob()) stoppedSessionId_ = sessionId;
   state_ = next;
@@ -290,7 +280,7 @@ base::Future<void> ActiveJobTimerService::commit(ActiveJobTimerState next, bool 
     dismissSurfaces();
   }
   if (!cloud) co_return;
-  cloudWork_ = state_.hasActiveJob() ? syncCloud() : clearCloud();
+  queueCloud();
   if (awaitCloud) co_await cloudWork_;
 }
 
@@ -317,6 +307,12 @@ base::Future<void> ActiveJobTimerService::syncFromWidget(std::optional<std::stri
   next.startedAt = since;
   next.sessionStartedAt = since;
   next.isRunning = true;
+  // A session taken over here carries its rows: they give the phase and the work.
+  try {
+    next = co_await asTheRowsHaveIt(std::move(next));
+  } catch (...) {
+    base::debugConsole("ActiveJobTimerService.syncFromWidget: " + errorText());
+  }
   owner_ = env_.userId ? env_.userId() : std::nullopt;
   stoppedSessionId_.reset();
   co_await commit(std::move(next), true, false);
@@ -402,7 +398,7 @@ base::Future<void> ActiveJobTimerService::retargetSessionStart(std::string sessi
   cloudPending_ = true;
   co_await save();
   notifyListeners();
-  cloudWork_ = syncCloud();
+  queueCloud();
 }
 
 base::Future<void> ActiveJobTimerService::retargetClient(std::string clientId) {
@@ -498,10 +494,27 @@ base::Future<void> ActiveJobTimerService::clearCloud() {
   }
 }
 
+// Cloud writes go one after another: each sends the state of its turn, so a write that was
+// started earlier can never land after a later one and put an older timer back on the row.
+void ActiveJobTimerService::queueCloud() {
+  cloudWork_ = [](ActiveJobTimerService* self, base::Future<void> previous) -> base::Future<void> {
+    try {
+      co_await previous;
+    } catch (...) {
+    }
+    co_await (self->state_.hasActiveJob() ? self->syncCloud() : self->clearCloud());
+  }(this, cloudWork_);
+}
+
 base::Future<void> ActiveJobTimerService::pushPending() {
   if (!cloudPending_) co_return;
-  cloudWork_ = state_.hasActiveJob() ? syncCloud() : clearCloud();
+  queueCloud();
   co_await cloudWork_;
+}
+
+base::Future<void> ActiveJobTimerService::pushPendingChange() {
+  if (!cloudPending_ || !ownedByCurrentUser() || !env_.isOnline || !env_.isOnline()) co_return;
+  co_await pushPending();
 }
 
 base::Future<bool> ActiveJobTimerService::hydrateFromCloud(std::string jobId) {

@@ -79,7 +79,8 @@ class ActiveJobTimerService : public base::ChangeNotifier {
   base::Future<void> start(std::optional<std::string> clientId, std::optional<std::string> jobTitle,
                            std::optional<std::string> localJobId,
                            std::optional<std::string> sessionId);
-  // As start, with `elapsedMs` of work already done counted as the running stretch.
+  // As start, with `elapsedMs` of work already done counted as the running stretch. A session
+  // whose interval rows are on this device takes its phase and work from them instead.
   base::Future<void> syncFromWidget(std::optional<std::string> clientId, std::int64_t elapsedMs,
                                     std::optional<std::string> jobTitle,
                                     std::optional<std::string> localJobId,
@@ -101,6 +102,9 @@ class ActiveJobTimerService : public base::ChangeNotifier {
   // Follows the user's backend row when another device changed it; true when `state` changed.
   base::Future<bool> hydrateFromCloud(std::string jobId);
 
+  // Writes a change made while offline to the backend; the app calls it when it is online again.
+  base::Future<void> pushPendingChange();
+
   // Compares wall and boot-time progress since the last look and shifts the running anchors by a
   // wall-clock change; true when it shifted. Runs on its own every second once initialised.
   base::Future<bool> checkClockChange();
@@ -118,9 +122,11 @@ class ActiveJobTimerService : public base::ChangeNotifier {
   base::Future<void> syncCloud();
   base::Future<void> clearCloud();
   base::Future<void> pushPending();
+  void queueCloud();
   void showSurfaces();
   void dismissSurfaces();
   base::Future<void> recoverFromIntervals();
+  base::Future<ActiveJobTimerState> asTheRowsHaveIt(ActiveJobTimerState s);
   base::Future<void> shiftAnchors(std::int64_t shiftUs);
   void updateClockWatch();
   void noteClock();

@@ -269,6 +269,12 @@ base::Future<void> applySqliteSchemaMigrations(sqlite::Database& db) {
   co_await addColumns(db, kThirdColumnSteps);
   co_await repairLiteralNullClientFields(db);
   co_await addColumns(db, kFourthColumnSteps);
+  // A job page pushes its sessions every 15 seconds; the few unsynced rows are found without
+  // reading every session of the organization.
+  if (!(co_await tableInfo(db, "local_job_sessions")).empty())
+    co_await db.execute(
+        "CREATE INDEX IF NOT EXISTS idx_local_job_sessions_unsynced "
+        "ON local_job_sessions(synced) WHERE synced = 0");
   co_await SyncShadow::install(db);
 }
 

@@ -272,11 +272,6 @@ std::string generateSessionUUID() {
 base::Future<void> syncLocalJobSessionsToSupabase(SyncContext ctx) {
   try {
     co_await SyncShadow::ensureTable(*ctx.db);
-    // A job page pushes every 15 seconds; the few unsynced rows are found without reading every
-    // session of the organization.
-    co_await ctx.db->execute(
-        "CREATE INDEX IF NOT EXISTS idx_local_job_sessions_unsynced ON local_job_sessions(synced) "
-        "WHERE synced = 0");
     auto rows = co_await ctx.db->rawQuery("SELECT * FROM local_job_sessions WHERE synced = 0");
     BackendJobIds backendJobs;
     for (const auto& row : rows) {

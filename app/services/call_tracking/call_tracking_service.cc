@@ -10,6 +10,10 @@ CallTrackingService& CallTrackingService::instance() {
   return *service;
 }
 
+base::Future<std::optional<std::string>> CallTrackingService::dialPhone(std::string) {
+  co_return std::nullopt;
+}
+
 void CallTrackingService::setPending(PendingCall call) {
   pending_ = std::make_shared<const PendingCall>(std::move(call));
 }

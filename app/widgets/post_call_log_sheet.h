@@ -10,7 +10,12 @@
 #include "app/services/call_tracking/call_tracking_service.h"
 #include "base/clock.h"
 #include "base/future.h"
+#include "engine/core/key.h"
 #include "engine/core/widget.h"
+
+namespace ui {
+class NavigatorState;
+}
 
 namespace app {
 
@@ -31,7 +36,7 @@ class PostCallLogSheet {
   static std::optional<double> parseDuration(const std::string& text);
 };
 
-// Makes the shell's call-resume observer open this sheet.
-void installPostCallLogSheet();
+// Makes the shell's call-resume observer open this sheet on the window's navigator.
+void installPostCallLogSheet(ui::GlobalKey<ui::NavigatorState>& navigatorKey);
 
 }  // namespace app

@@ -107,6 +107,10 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
                            .decoration = {.labelText = tr(context, "Notes", "Notas"),
                                           .borderRadius = outline},
                            .maxLines = 2}),
+                problem_ ? Text(*problem_, {.key = ValueKey("post-call-error"),
+                                            .style = theme.bodyMedium().merge(
+                                                {.color = theme.error()})})
+                         : SizedBox({}),
                 Row({.spacing = 12,
                      .children = {
                          Expanded({.child = OutlinedButton(
@@ -143,7 +147,10 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
                           "Ingresa la duración de la llamada en minutos."));
       co_return;
     }
-    setState([&] { saving_ = true; });
+    setState([&] {
+      saving_ = true;
+      problem_.reset();
+    });
     const auto& call = *widget().call;
     const std::string notes = trimmed(notes_->text());
     std::optional<std::string> problem;
@@ -163,8 +170,11 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
       problem = tr(context(), "Call not logged: ", "La llamada no se registró: ") + e.what();
     }
     if (problem) {
-      setState([&] { saving_ = false; });
-      snack(context(), *problem);
+      // Shown in the sheet: a snack bar would cover its buttons.
+      setState([&] {
+        saving_ = false;
+        problem_ = problem;
+      });
       co_return;
     }
     // The messenger is above the navigator, so the bar outlives the sheet.
@@ -179,6 +189,7 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
   bool billable_ = true;
   double rate_ = 0;
   bool saving_ = false;
+  std::optional<std::string> problem_;  // why the last save logged nothing
 };
 
 std::shared_ptr<StateBase> PostCallLogSheetWidget::createState() const {
@@ -231,9 +242,9 @@ std::optional<double> PostCallLogSheet::parseDuration(const std::string& text) {
   return value;
 }
 
-void installPostCallLogSheet(GlobalKey<NavigatorState>& navigatorKey) {
+void installPostCallLogSheet(GlobalKey<NavigatorState> navigatorKey) {
   setPostCallSheetOpener(
-      [&navigatorKey](BuildContext& observer, std::shared_ptr<const PendingCall> call) {
+      [navigatorKey](BuildContext& observer, std::shared_ptr<const PendingCall> call) {
         BuildContext* navigator = navigatorKey.currentContext();
         base::unawaited(PostCallLogSheet::show(navigator ? *navigator : observer, std::move(call)));
       });

@@ -37,6 +37,6 @@ class PostCallLogSheet {
 };
 
 // Makes the shell's call-resume observer open this sheet on the window's navigator.
-void installPostCallLogSheet(ui::GlobalKey<ui::NavigatorState>& navigatorKey);
+void installPostCallLogSheet(ui::GlobalKey<ui::NavigatorState> navigatorKey);
 
 }  // namespace app

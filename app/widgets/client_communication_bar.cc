@@ -60,6 +60,7 @@ class ClientCommunicationBarState : public State<ClientCommunicationBarWidget> {
                                          : trimmedText(phone);
     TextStyle hint = theme.bodySmall();
     hint.color = theme.secondaryText();
+    const Color iconColor = callable ? theme.primaryText() : theme.alternate();
 
     std::vector<Widget> rows;
     rows.push_back(Text(tr(context, "Communication", "Comunicación"), {.style = theme.titleMedium()}));
@@ -75,14 +76,14 @@ class ClientCommunicationBarState : public State<ClientCommunicationBarWidget> {
                                         })
                                                               : std::function<void()>(),
                                         .tooltip = tr(context, "Text client", "Enviar mensaje"),
-                                        .child = Icon(Icons::chat_bubble_outline)}),
+                                        .child = Icon(Icons::chat_bubble_outline, {.color = iconColor})}),
                             IconButton({.key = ValueKey("communication-call"),
                                         .onPressed = callable ? std::function<void()>([this] {
                                           _call();
                                         })
                                                               : std::function<void()>(),
                                         .tooltip = tr(context, "Call client", "Llamar al cliente"),
-                                        .child = Icon(Icons::phone)}),
+                                        .child = Icon(Icons::phone, {.color = iconColor})}),
                         }}));
     if (callable)
       rows.push_back(Text(tr(context,

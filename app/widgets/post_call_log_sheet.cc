@@ -64,8 +64,11 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
     TextStyle hint = theme.bodySmall();
     hint.color = theme.secondaryText();
     const auto outline = BorderRadius::circular(8);
-    return Padding({
+    return Container({
         .padding = EdgeInsets::fromLTRB(20, 16, 20, 20),
+        .decoration = BoxDecoration{.color = theme.secondaryBackground(),
+                                    .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
+        .clipBehavior = Clip::antiAlias,
         .child = Column({
             .crossAxisAlignment = CrossAxisAlignment::stretch,
             .mainAxisSize = MainAxisSize::min,
@@ -221,7 +224,8 @@ base::Future<void> PostCallLogSheet::show(BuildContext& context,
                   return makeModalSheetSafeArea(
                       {.child = make<PostCallLogSheetWidget>(call), .heightFactor = 0.92});
                 },
-                .isScrollControlled = true});
+                .isScrollControlled = true,
+                .backgroundColor = Colors::transparent});
 }
 
 int PostCallLogSheet::suggestedMinutes(base::Duration sinceDial) {

@@ -287,6 +287,21 @@ TEST_F(CommunicationScreenTest, ACallFromTheCardComesBackAsTheSheetAtTheRetryAnd
   EXPECT_FALSE(t.exists(text("Log call")));  // a skipped call does not come back
 }
 
+TEST_F(CommunicationScreenTest, TheCallButtonDialsTheDigitsAndKeepsTheCallForLogging) {
+  WidgetTester t;
+  show(t, PhoneCallLauncherButton({.phone = "(555) 010-0100", .clientName = "Ann Lee"}));
+  EXPECT_EQ(t.props<ButtonProps>(byKey(ValueKey("phone-call-launcher"))).tooltip, "Call");
+  t.tap(byKey(ValueKey("phone-call-launcher")));
+  t.pumpAndSettle();
+  EXPECT_EQ(desktop_.opened, std::vector<std::string>{"tel:5550100100"});
+  const auto call = CallTrackingService::instance().consumePending();
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->phone, "5550100100");
+  EXPECT_EQ(call->clientName, "Ann Lee");
+  EXPECT_EQ(call->clientId, std::nullopt);
+  EXPECT_EQ(call->jobId, std::nullopt);
+}
+
 TEST_F(CommunicationScreenTest, AFailedDialDropsTheCallAndSaysWhy) {
   WidgetTester t;
   desktop_.refused = {"tel"};

@@ -51,19 +51,19 @@ class ClientCommunicationBarState : public State<ClientCommunicationBarWidget> {
 
   Widget build(BuildContext& context) override {
     const auto& theme = WexloomTheme::of(context);
+    const auto& l10n = AppLocalizations::of(context);
     const auto& phone = widget().props.phone;
     const std::string formatted = formatPhoneUs(phone);
     const bool callable = !isBlankDisplayValue(phone) && !formatted.empty();
     std::string shown = formatted;
     if (shown.empty())
-      shown = isBlankDisplayValue(phone) ? tr(context, "No phone on file", "Sin teléfono registrado")
-                                         : trimmedText(phone);
+      shown = isBlankDisplayValue(phone) ? l10n.noPhoneOnFile() : trimmedText(phone);
     TextStyle hint = theme.bodySmall();
     hint.color = theme.secondaryText();
     const Color iconColor = callable ? theme.primaryText() : theme.alternate();
 
     std::vector<Widget> rows;
-    rows.push_back(Text(tr(context, "Communication", "Comunicación"), {.style = theme.titleMedium()}));
+    rows.push_back(Text(l10n.communication(), {.style = theme.titleMedium()}));
     rows.push_back(channelPicker(context));
     rows.push_back(Row({.children = {
                             Expanded({.child = Text(shown, {.key = ValueKey("communication-phone"),
@@ -82,15 +82,11 @@ class ClientCommunicationBarState : public State<ClientCommunicationBarWidget> {
                                           _call();
                                         })
                                                               : std::function<void()>(),
-                                        .tooltip = tr(context, "Call client", "Llamar al cliente"),
+                                        .tooltip = l10n.callClient(),
                                         .child = Icon(Icons::phone, {.color = iconColor})}),
                         }}));
     if (callable)
-      rows.push_back(Text(tr(context,
-                             "Call: when you return, Baltrune asks to log talk time. Text: drafts "
-                             "a message in your Messages app.",
-                             "Llamada: al volver, Baltrune pide registrar el tiempo de "
-                             "conversación. Mensaje: prepara un texto en tu app de Mensajes."),
+      rows.push_back(Text(l10n.callTextHelper(),
                           {.key = ValueKey("communication-hint"), .style = hint}));
     return Card({.child = Padding({.padding = EdgeInsets::all(16),
                                    .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
@@ -107,7 +103,7 @@ class ClientCommunicationBarState : public State<ClientCommunicationBarWidget> {
                                                  "No se pudo cargar el canal preferido."))}),
                       TextButton({.key = ValueKey("communication-retry"),
                                   .onPressed = [this] { _load(); },
-                                  .child = Text(tr(context, "Retry", "Reintentar"))}),
+                                  .child = Text(AppLocalizations::of(context).retry())}),
                   }});
     }
     if (loading_) return LinearProgressIndicator();
@@ -126,7 +122,7 @@ class ClientCommunicationBarState : public State<ClientCommunicationBarWidget> {
         .onChanged = [this](std::optional<std::string> picked) {
           if (picked) _pick(*picked);
         },
-        .decoration = {.labelText = tr(context, "Preferred channel", "Canal preferido"),
+        .decoration = {.labelText = AppLocalizations::of(context).preferredChannel(),
                        .borderRadius = BorderRadius::circular(8)},
         .isExpanded = true,
     });

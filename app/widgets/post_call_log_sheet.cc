@@ -60,7 +60,8 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
   Widget build(BuildContext& context) override {
     const auto& theme = WexloomTheme::of(context);
     const auto& call = *widget().call;
-    const bool spanish = AppLocalizations::of(context).isSpanish();
+    const auto& l10n = AppLocalizations::of(context);
+    const bool spanish = l10n.isSpanish();
     TextStyle hint = theme.bodySmall();
     hint.color = theme.secondaryText();
     const auto outline = BorderRadius::circular(8);
@@ -74,25 +75,19 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
             .mainAxisSize = MainAxisSize::min,
             .spacing = 12,
             .children = {
-                Text(tr(context, "Log call", "Registrar llamada"), {.style = theme.titleLarge()}),
+                Text(l10n.logCall(), {.style = theme.titleLarge()}),
                 Text(call.clientName.value_or(call.phone), {.style = theme.bodyMedium()}),
                 TextField({.key = ValueKey("post-call-minutes"),
                            .controller = minutes_,
-                           .decoration = {.labelText = tr(context, "Duration (minutes)",
-                                                          "Duración (minutos)"),
-                                          .helperText = tr(
-                                              context,
-                                              "Estimated from when you left Baltrune — edit if "
-                                              "needed.",
-                                              "Estimado desde que saliste de Baltrune — edítalo "
-                                              "si hace falta."),
+                           .decoration = {.labelText = l10n.durationMinutes(),
+                                          .helperText = l10n.durationMinutesHelper(),
                                           .borderRadius = outline}}),
                 Row({.children = {
                          Expanded({.child = Column({
                                        .crossAxisAlignment = CrossAxisAlignment::start,
                                        .mainAxisSize = MainAxisSize::min,
                                        .children = {
-                                           Text(tr(context, "Billable", "Facturable"),
+                                           Text(l10n.billable(),
                                                 {.style = theme.bodyLarge()}),
                                            Text((spanish ? "Tarifa: $" : "Rate: $") +
                                                     twoDecimals(rate_) + (spanish ? "/h" : "/hr"),
@@ -107,7 +102,7 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
                      }}),
                 TextField({.key = ValueKey("post-call-notes"),
                            .controller = notes_,
-                           .decoration = {.labelText = tr(context, "Notes", "Notas"),
+                           .decoration = {.labelText = l10n.notes(),
                                           .borderRadius = outline},
                            .maxLines = 2}),
                 problem_ ? Text(*problem_, {.key = ValueKey("post-call-error"),
@@ -119,14 +114,13 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
                          Expanded({.child = OutlinedButton(
                                        {.key = ValueKey("post-call-skip"),
                                         .onPressed = [this] { Navigator::pop(this->context()); },
-                                        .child = Center(Text(tr(context, "Skip", "Omitir")))})}),
+                                        .child = Center(Text(l10n.skip()))})}),
                          Expanded({.child = FilledButton(
                                        {.key = ValueKey("post-call-save"),
                                         .onPressed = saving_ ? std::function<void()>()
                                                              : [this] { _save(); },
                                         .child = Center(Text(
-                                            saving_ ? tr(context, "Saving…", "Guardando…")
-                                                    : tr(context, "Save", "Guardar")))})}),
+                                            saving_ ? l10n.saving() : l10n.save()))})}),
                      }}),
             },
         }),
@@ -146,8 +140,7 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
   Task<> _save() {
     const auto minutes = PostCallLogSheet::parseDuration(minutes_->text());
     if (!minutes) {
-      snack(context(), tr(context(), "Enter call duration in minutes.",
-                          "Ingresa la duración de la llamada en minutos."));
+      snack(context(), AppLocalizations::of(context()).enterCallDuration());
       co_return;
     }
     setState([&] {
@@ -182,7 +175,7 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
     }
     // The messenger is above the navigator, so the bar outlives the sheet.
     auto* messenger = context().findAncestorState<ScaffoldMessengerState>();
-    const std::string done = tr(context(), "Call logged.", "Llamada registrada.");
+    const std::string done = AppLocalizations::of(context()).callLogged();
     Navigator::pop(context());
     if (messenger) base::unawaited(messenger->showSnackBar(SnackBar({.content = Text(done)})));
   }

@@ -46,6 +46,7 @@ Widget draftDialog(BuildContext& context, const std::string& title,
                    std::shared_ptr<TextEditingController> message,
                    const std::vector<std::string>& drafts) {
   const auto& theme = WexloomTheme::of(context);
+  const auto& l10n = AppLocalizations::of(context);
   BuildContext* ctx = &context;
   std::vector<Widget> chips;
   for (std::size_t i = 0; i < drafts.size(); ++i) {
@@ -67,7 +68,7 @@ Widget draftDialog(BuildContext& context, const std::string& title,
                         {.style = theme.bodySmall()}),
                    TextField({.key = ValueKey("sms-message"),
                               .controller = message,
-                              .decoration = {.labelText = tr(context, "Message", "Mensaje"),
+                              .decoration = {.labelText = l10n.messageLabel(),
                                              .borderRadius = BorderRadius::circular(8)},
                               .maxLines = 5,
                               .minLines = 3}),
@@ -76,16 +77,16 @@ Widget draftDialog(BuildContext& context, const std::string& title,
            })}),
       .actions = {TextButton({.key = ValueKey("sms-cancel"),
                               .onPressed = [ctx] { Navigator::pop(*ctx); },
-                              .child = Text(tr(context, "Cancel", "Cancelar"))}),
+                              .child = Text(l10n.cancel())}),
                   TextButton({.key = ValueKey("sms-open-blank"),
                               .onPressed = [ctx] { Navigator::pop(*ctx, std::string()); },
-                              .child = Text(tr(context, "Open blank", "Abrir en blanco"))}),
+                              .child = Text(l10n.openBlank())}),
                   FilledButton({.key = ValueKey("sms-open"),
                                 .onPressed =
                                     [ctx, message] {
                                       Navigator::pop(*ctx, trimmedText(message->text()));
                                     },
-                                .child = Text(tr(context, "Open Messages", "Abrir Mensajes"))})},
+                                .child = Text(l10n.openMessages())})},
       .maxContentHeightFactor = 0.55,
   });
 }
@@ -153,7 +154,7 @@ base::Future<void> SmsComposerLauncher::composeAndOpen(
   }
   const std::string name = trimmedText(clientName);
   const std::string title =
-      name.empty() ? tr(keep->context(), "Draft text message", "Borrador de mensaje")
+      name.empty() ? AppLocalizations::of(keep->context()).draftTextMessage()
                    : tr(keep->context(), "Text ", "Mensaje a ") + name;
   auto message = TextEditingController::create();
   message->setText(initialBody.value_or(""));
@@ -165,8 +166,7 @@ base::Future<void> SmsComposerLauncher::composeAndOpen(
   const auto problem = co_await open(body->empty() ? std::nullopt : body, *number);
   if (!problem || !keep->mounted()) co_return;
   snack(keep->context(), *problem == kCouldNotOpenMessages
-                             ? tr(keep->context(), kCouldNotOpenMessages,
-                                  "No se pudo abrir Mensajes.")
+                             ? AppLocalizations::of(keep->context()).couldNotOpenMessages()
                              : *problem);
 }
 

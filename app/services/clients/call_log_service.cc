@@ -46,7 +46,11 @@ bool missingClientRelation(const std::exception& e) {
 
 base::Future<base::Json> selectLogs(const std::string& organization, const std::string& columns) {
   auto query = SupaLoom::client()->from(kTable);
-  query.select(columns).eq("organization_id", organization).order("started_at", false);
+  // The id breaks ties, so that pages neither overlap nor skip a row.
+  query.select(columns)
+      .eq("organization_id", organization)
+      .order("started_at", false)
+      .order("id", false);
   return query.listAll();
 }
 

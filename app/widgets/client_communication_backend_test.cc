@@ -44,18 +44,18 @@ class ClientCommunicationBackendTest : public ::testing::Test {
     AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
     AuthService::instance().setOrganizationContext(
         OrganizationContext{.organizationId = org_, .role = "owner"});
-    client_ = std::stoll(value(
-        "insert into public.clients (organization_id, client_id, first_name, phone, "
-        "preferred_contact_method) values ($1::uuid, gen_random_uuid()::text, 'Bo', "
-        "'555-0142', 'phone') returning id::text",
-        {org_}));
-    value("update public.organizations set default_phone_rate = 72.5 where id = $1::uuid "
-          "returning id::text",
-          {org_});
+    client_ = std::stoll(
+        value("insert into public.clients (organization_id, client_id, first_name, phone, "
+              "preferred_contact_method) values ($1::uuid, gen_random_uuid()::text, 'Bo', "
+              "'555-0142', 'phone') returning id::text",
+              {org_}));
+    value(
+        "update public.organizations set default_phone_rate = 72.5 where id = $1::uuid "
+        "returning id::text",
+        {org_});
     setAppEndpoint(&hub_.app());
-    desktop_.setMethodCallHandler([](const MethodCall&) -> base::Future<base::Json> {
-      co_return base::Json(true);
-    });
+    desktop_.setMethodCallHandler(
+        [](const MethodCall&) -> base::Future<base::Json> { co_return base::Json(true); });
     installPostCallLogSheet(navigator_);
   }
   void TearDown() override {
@@ -71,15 +71,15 @@ class ClientCommunicationBackendTest : public ::testing::Test {
     return supabase::testing::sql(*env_, statement, params)[0].begin()->get<std::string>();
   }
   void show(WidgetTester& t) {
-    t.pumpWidget(App({.navigatorKey = navigator_,
-                      .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
-                      .localizationsDelegates = AppLocalizations::delegates(),
-                      .home = Scaffold({.body = ClientCommunicationBar(
-                                            {.clientId = client_, .phone = "555-0142",
-                                             .clientName = "Bo"})}),
-                      .builder = [](BuildContext&, Widget navigator) {
-                        return CallResumeObserver({.child = std::move(navigator)});
-                      }}));
+    t.pumpWidget(App(
+        {.navigatorKey = navigator_,
+         .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+         .localizationsDelegates = AppLocalizations::delegates(),
+         .home = Scaffold({.body = ClientCommunicationBar(
+                               {.clientId = client_, .phone = "555-0142", .clientName = "Bo"})}),
+         .builder = [](BuildContext&, Widget navigator) {
+           return CallResumeObserver({.child = std::move(navigator)});
+         }}));
   }
 
   std::optional<supabase::testing::BackendEnv> env_;
@@ -97,10 +97,12 @@ TEST_F(ClientCommunicationBackendTest, TheStoredChannelIsShownAndAPickedOneWritt
   t.tap(byKey(ValueKey("communication-channel")));
   t.pumpAndSettle();
   t.tap(text("Email"));
-  t.pumpUntil([&] {
-    return value("select preferred_contact_method from public.clients where id = $1::bigint",
-                 {std::to_string(client_)}) == "email";
-  }, "the written channel");
+  t.pumpUntil(
+      [&] {
+        return value("select preferred_contact_method from public.clients where id = $1::bigint",
+                     {std::to_string(client_)}) == "email";
+      },
+      "the written channel");
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(text("Email")));
   EXPECT_FALSE(t.exists(text("Phone calls")));

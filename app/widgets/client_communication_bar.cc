@@ -65,34 +65,33 @@ class ClientCommunicationBarState : public State<ClientCommunicationBarWidget> {
     std::vector<Widget> rows;
     rows.push_back(Text(l10n.communication(), {.style = theme.titleMedium()}));
     rows.push_back(channelPicker(context));
-    rows.push_back(Row({.children = {
-                            Expanded({.child = Text(shown, {.key = ValueKey("communication-phone"),
-                                                            .style = theme.bodyLarge()})}),
-                            IconButton({.key = ValueKey("communication-text"),
-                                        .onPressed = callable ? std::function<void()>([this] {
-                                          base::unawaited(SmsComposerLauncher::composeAndOpen(
-                                              *this, widget().props.clientName,
-                                              widget().props.phone));
-                                        })
-                                                              : std::function<void()>(),
-                                        .tooltip = tr(context, "Text client", "Enviar mensaje"),
-                                        .child = Icon(Icons::chat_bubble_outline, {.color = iconColor})}),
-                            IconButton({.key = ValueKey("communication-call"),
-                                        .onPressed = callable ? std::function<void()>([this] {
-                                          _call();
-                                        })
-                                                              : std::function<void()>(),
-                                        .tooltip = l10n.callClient(),
-                                        .child = Icon(Icons::phone, {.color = iconColor})}),
-                        }}));
+    rows.push_back(
+        Row({.children = {
+                 Expanded({.child = Text(shown, {.key = ValueKey("communication-phone"),
+                                                 .style = theme.bodyLarge()})}),
+                 IconButton({.key = ValueKey("communication-text"),
+                             .onPressed = callable ? std::function<void()>([this] {
+                               base::unawaited(SmsComposerLauncher::composeAndOpen(
+                                   *this, widget().props.clientName, widget().props.phone));
+                             })
+                                                   : std::function<void()>(),
+                             .tooltip = tr(context, "Text client", "Enviar mensaje"),
+                             .child = Icon(Icons::chat_bubble_outline, {.color = iconColor})}),
+                 IconButton({.key = ValueKey("communication-call"),
+                             .onPressed = callable ? std::function<void()>([this] { _call(); })
+                                                   : std::function<void()>(),
+                             .tooltip = l10n.callClient(),
+                             .child = Icon(Icons::phone, {.color = iconColor})}),
+             }}));
     if (callable)
-      rows.push_back(Text(l10n.callTextHelper(),
-                          {.key = ValueKey("communication-hint"), .style = hint}));
-    return Card({.child = Padding({.padding = EdgeInsets::all(16),
-                                   .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                    .mainAxisSize = MainAxisSize::min,
-                                                    .spacing = 8,
-                                                    .children = std::move(rows)})})});
+      rows.push_back(
+          Text(l10n.callTextHelper(), {.key = ValueKey("communication-hint"), .style = hint}));
+    return Card(
+        {.child = Padding({.padding = EdgeInsets::all(16),
+                           .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                            .mainAxisSize = MainAxisSize::min,
+                                            .spacing = 8,
+                                            .children = std::move(rows)})})});
   }
 
  private:
@@ -119,9 +118,10 @@ class ClientCommunicationBarState : public State<ClientCommunicationBarWidget> {
         .key = ValueKey("communication-channel"),
         .value = channel_,
         .items = std::move(items),
-        .onChanged = [this](std::optional<std::string> picked) {
-          if (picked) _pick(*picked);
-        },
+        .onChanged =
+            [this](std::optional<std::string> picked) {
+              if (picked) _pick(*picked);
+            },
         .decoration = {.labelText = AppLocalizations::of(context).preferredChannel(),
                        .borderRadius = BorderRadius::circular(8)},
         .isExpanded = true,
@@ -135,8 +135,9 @@ class ClientCommunicationBarState : public State<ClientCommunicationBarWidget> {
         loadFailed_ = false;
       });
     try {
-      const auto method = co_await CommunicationPreferenceService::instance()
-                              .preferredMethodForClient(widget().props.clientId);
+      const auto method =
+          co_await CommunicationPreferenceService::instance().preferredMethodForClient(
+              widget().props.clientId);
       setState([&] {
         channel_ = method;
         loading_ = false;
@@ -161,13 +162,14 @@ class ClientCommunicationBarState : public State<ClientCommunicationBarWidget> {
     const std::string number = trimmedText(widget().props.phone);
     if (number.empty()) {
       if (auto* messenger = context().findAncestorState<ScaffoldMessengerState>())
-        base::unawaited(messenger->showSnackBar(SnackBar({.content = Text(tr(
-            context(), "No phone number on file.", "No hay un número de teléfono registrado."))})));
+        base::unawaited(messenger->showSnackBar(
+            SnackBar({.content = Text(tr(context(), "No phone number on file.",
+                                         "No hay un número de teléfono registrado."))})));
       return;
     }
     const auto id = widget().props.clientId;
-    base::unawaited(dialClientWithLogging(
-        *this, id > 0 ? std::optional(id) : std::nullopt, widget().props.clientName, number));
+    base::unawaited(dialClientWithLogging(*this, id > 0 ? std::optional(id) : std::nullopt,
+                                          widget().props.clientName, number));
   }
 
   std::string channel_ = "any";

@@ -35,32 +35,32 @@ TEST(ClientCommunicationGuiTest, TheCardAndThePostCallSheetInLightAndDark) {
     GlobalKey<NavigatorState> navigator;
     auto app = [&] {
       const auto& theme = WexloomTheme::forBrightness(b);
-      return App({.navigatorKey = navigator,
-                  .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
-                  .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
-                  .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
-                  .localizationsDelegates = AppLocalizations::delegates(),
-                  .home = Scaffold(
-                      {.body = Padding({.padding = EdgeInsets::all(20),
-                                        .child = Column({.children = {ClientCommunicationBar(
-                                                             {.clientId = 7,
-                                                              .phone = "5550100199",
-                                                              .clientName = "Ann Lee"})}})}),
-                       .backgroundColor = theme.primaryBackground()})});
+      return App(
+          {.navigatorKey = navigator,
+           .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+           .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+           .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+           .localizationsDelegates = AppLocalizations::delegates(),
+           .home = Scaffold(
+               {.body = Padding(
+                    {.padding = EdgeInsets::all(20),
+                     .child = Column(
+                         {.children = {ClientCommunicationBar(
+                              {.clientId = 7, .phone = "5550100199", .clientName = "Ann Lee"})}})}),
+                .backgroundColor = theme.primaryBackground()})});
     };
-    auto card = ui::testing::capture(app(), out("client-communication-" + name + ".png"),
-                                     {720, 480});
+    auto card =
+        ui::testing::capture(app(), out("client-communication-" + name + ".png"), {720, 480});
     EXPECT_GT(card.colours, 8u) << "the picture looks blank or flat";
 
     auto call = std::make_shared<const PendingCall>(
         PendingCall{.phone = "555-010-0199",
                     .clientName = "Ann Lee",
                     .dialedAt = base::DateTime::now().subtract(std::chrono::seconds(200))});
-    auto sheet = ui::testing::capture(app(), out("post-call-sheet-" + name + ".png"), {720, 720},
-                                      [&](Element&) {
-                                        base::unawaited(PostCallLogSheet::show(
-                                            *navigator.currentContext(), call));
-                                      });
+    auto sheet = ui::testing::capture(
+        app(), out("post-call-sheet-" + name + ".png"), {720, 720}, [&](Element&) {
+          base::unawaited(PostCallLogSheet::show(*navigator.currentContext(), call));
+        });
     EXPECT_GT(sheet.colours, 8u) << "the picture looks blank or flat";
   }
 }

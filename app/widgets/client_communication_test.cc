@@ -40,8 +40,8 @@ TEST(PostCallLogSheetTest, SuggestsWholeMinutesAfterTheFirstQuarterMinute) {
     base::Duration since;
     int minutes;
   } cases[] = {
-      {seconds(20), 1},   {seconds(75), 1},        {seconds(76), 2},  {milliseconds(76999), 2},
-      {hours(30), 1440},  {-seconds(90), 1},       {seconds(135), 2}, {seconds(136), 3},
+      {seconds(20), 1},  {seconds(75), 1},  {seconds(76), 2},  {milliseconds(76999), 2},
+      {hours(30), 1440}, {-seconds(90), 1}, {seconds(135), 2}, {seconds(136), 3},
   };
   for (const auto& c : cases)
     EXPECT_EQ(PostCallLogSheet::suggestedMinutes(c.since), c.minutes) << c.since.count();
@@ -52,9 +52,10 @@ TEST(PostCallLogSheetTest, TakesOnlyAFiniteDurationAboveZero) {
     const char* text;
     std::optional<double> minutes;
   } cases[] = {
-      {"2.5", 2.5},        {" 12 ", 12.0},        {"+3", 3.0},           {"0", std::nullopt},
-      {"-4", std::nullopt}, {"abc", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
-      {"", std::nullopt},  {"   ", std::nullopt}, {"5 min", std::nullopt}, {"1e999", std::nullopt},
+      {"2.5", 2.5},          {" 12 ", 12.0},          {"+3", 3.0},
+      {"0", std::nullopt},   {"-4", std::nullopt},    {"abc", std::nullopt},
+      {"inf", std::nullopt}, {"nan", std::nullopt},   {"", std::nullopt},
+      {"   ", std::nullopt}, {"5 min", std::nullopt}, {"1e999", std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(PostCallLogSheet::parseDuration(c.text), c.minutes) << '"' << c.text << '"';
@@ -160,19 +161,15 @@ TEST_F(CommunicationScreenTest, TheCardShowsTheNumberAndOffersOnlyACallableOne) 
     const char* shown;
     bool callable;
   } cases[] = {
-      {"5550100199", "(555) 010-0199", true},
-      {"+1 (555) 010-0199", "+1 (555) 010-0199", true},
-      {"NULL", "No phone on file", false},
-      {"   ", "No phone on file", false},
-      {std::nullopt, "No phone on file", false},
-      {" ask front desk ", "ask front desk", false},
+      {"5550100199", "(555) 010-0199", true},    {"+1 (555) 010-0199", "+1 (555) 010-0199", true},
+      {"NULL", "No phone on file", false},       {"   ", "No phone on file", false},
+      {std::nullopt, "No phone on file", false}, {" ask front desk ", "ask front desk", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     WidgetTester t;
-    show(t, Column({.children = {ClientCommunicationBar({.clientId = 7,
-                                                         .phone = c.phone,
-                                                         .clientName = "Ann Lee"}),
+    show(t, Column({.children = {ClientCommunicationBar(
+                                     {.clientId = 7, .phone = c.phone, .clientName = "Ann Lee"}),
                                  PhoneCallLauncherButton({.phone = c.phone})}}));
     EXPECT_TRUE(t.exists(text("Communication")));
     EXPECT_TRUE(t.exists(text(c.shown)));
@@ -220,13 +217,13 @@ TEST_F(CommunicationScreenTest, TheDraftDialogOpensMessagesWithTheChosenText) {
   t.pumpAndSettle();
   t.tap(byKey(ValueKey("sms-cancel")));
   t.pumpAndSettle();
-  EXPECT_EQ(desktop_.opened,
-            (std::vector<std::string>{"sms:5550100?body=Running%20about%2015%20minutes%20late.",
-                                      "sms:5550100", "smsto:5550100", "sms:5550100",
-                                      "smsto:5550100"}));
+  EXPECT_EQ(desktop_.opened, (std::vector<std::string>{
+                                 "sms:5550100?body=Running%20about%2015%20minutes%20late.",
+                                 "sms:5550100", "smsto:5550100", "sms:5550100", "smsto:5550100"}));
 }
 
-TEST_F(CommunicationScreenTest, ACallFromTheCardComesBackAsTheSheetAtTheRetryAndIsNotLostWhenItCannotBeLogged) {
+TEST_F(CommunicationScreenTest,
+       ACallFromTheCardComesBackAsTheSheetAtTheRetryAndIsNotLostWhenItCannotBeLogged) {
   WidgetTester t;
   show(t, ClientCommunicationBar({.clientId = 7, .phone = " 555-0100 ", .clientName = "Ann Lee"}));
   t.tap(byKey(ValueKey("communication-call")));

@@ -23,8 +23,9 @@ base::Future<std::optional<std::string>> dialPhoneCall(std::optional<std::string
   auto& ids = JobIdResolver::instance();
   const std::string localClient = trimmedText(options.localClientId);
   const std::string localJob = trimmedText(options.localJobId);
-  const auto clientId = localClient.empty() ? std::nullopt
-                                            : co_await ids.supabaseClientIdFromLocalClientId(localClient);
+  const auto clientId = localClient.empty()
+                            ? std::nullopt
+                            : co_await ids.supabaseClientIdFromLocalClientId(localClient);
   const auto jobId =
       localJob.empty() ? std::nullopt : co_await ids.supabaseJobIdFromLocalJobId(localJob);
   if (view && view->mounted())

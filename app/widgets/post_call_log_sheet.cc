@@ -44,7 +44,8 @@ std::string twoDecimals(double value) {
 
 class PostCallLogSheetWidget : public StatefulWidget {
  public:
-  explicit PostCallLogSheetWidget(std::shared_ptr<const PendingCall> call) : call(std::move(call)) {}
+  explicit PostCallLogSheetWidget(std::shared_ptr<const PendingCall> call)
+      : call(std::move(call)) {}
   std::shared_ptr<const PendingCall> call;
   std::shared_ptr<StateBase> createState() const override;
 };
@@ -65,66 +66,94 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
     TextStyle hint = theme.bodySmall();
     hint.color = theme.secondaryText();
     const auto outline = BorderRadius::circular(8);
-    return Container({
-        .padding = EdgeInsets::fromLTRB(20, 16, 20, 20),
-        .decoration = BoxDecoration{.color = theme.secondaryBackground(),
-                                    .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
-        .clipBehavior = Clip::antiAlias,
-        .child = Column({
-            .crossAxisAlignment = CrossAxisAlignment::stretch,
-            .mainAxisSize = MainAxisSize::min,
-            .spacing = 12,
-            .children = {
-                Text(l10n.logCall(), {.style = theme.titleLarge()}),
-                Text(call.clientName.value_or(call.phone), {.style = theme.bodyMedium()}),
-                TextField({.key = ValueKey("post-call-minutes"),
-                           .controller = minutes_,
-                           .decoration = {.labelText = l10n.durationMinutes(),
-                                          .helperText = l10n.durationMinutesHelper(),
-                                          .borderRadius = outline}}),
-                Row({.children = {
-                         Expanded({.child = Column({
-                                       .crossAxisAlignment = CrossAxisAlignment::start,
-                                       .mainAxisSize = MainAxisSize::min,
-                                       .children = {
-                                           Text(l10n.billable(),
-                                                {.style = theme.bodyLarge()}),
-                                           Text((spanish ? "Tarifa: $" : "Rate: $") +
-                                                    twoDecimals(rate_) + (spanish ? "/h" : "/hr"),
-                                                {.style = hint}),
-                                       },
-                                   })}),
-                         Switch({.key = ValueKey("post-call-billable"),
-                                 .value = billable_,
-                                 .onChanged = [this](bool on) {
-                                   setState([&] { billable_ = on; });
-                                 }}),
-                     }}),
-                TextField({.key = ValueKey("post-call-notes"),
-                           .controller = notes_,
-                           .decoration = {.labelText = l10n.notes(),
-                                          .borderRadius = outline},
-                           .maxLines = 2}),
-                problem_ ? Text(*problem_, {.key = ValueKey("post-call-error"),
-                                            .style = theme.bodyMedium().merge(
-                                                {.color = theme.error()})})
-                         : SizedBox({}),
-                Row({.spacing = 12,
-                     .children = {
-                         Expanded({.child = OutlinedButton(
-                                       {.key = ValueKey("post-call-skip"),
-                                        .onPressed = [this] { Navigator::pop(this->context()); },
-                                        .child = Center(Text(l10n.skip()))})}),
-                         Expanded({.child = FilledButton(
-                                       {.key = ValueKey("post-call-save"),
-                                        .onPressed = saving_ ? std::function<void()>()
-                                                             : [this] { _save(); },
-                                        .child = Center(Text(
-                                            saving_ ? l10n.saving() : l10n.save()))})}),
-                     }}),
-            },
-        }),
-    });
+    return Container(
+        {
+            .padding = EdgeInsets::fromLTRB(20, 16, 20, 20),
+            .decoration =
+                BoxDecoration{.color = theme.secondaryBackground(),
+                              .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
+            .clipBehavior = Clip::antiAlias,
+            .child =
+                Column(
+                    {
+                        .crossAxisAlignment = CrossAxisAlignment::stretch,
+                        .mainAxisSize = MainAxisSize::min,
+                        .spacing = 12,
+                        .children =
+                            {
+                                Text(l10n.logCall(), {.style = theme.titleLarge()}),
+                                Text(call.clientName.value_or(call.phone),
+                                     {.style = theme.bodyMedium()}),
+                                TextField(
+                                    {.key = ValueKey("post-call-minutes"),
+                                     .controller = minutes_,
+                                     .decoration = {.labelText = l10n.durationMinutes(),
+                                                    .helperText = l10n.durationMinutesHelper(),
+                                                    .borderRadius = outline}}),
+                                Row({.children =
+                                         {
+                                             Expanded(
+                                                 {.child =
+                                                      Column(
+                                                          {
+                                                              .crossAxisAlignment =
+                                                                  CrossAxisAlignment::start,
+                                                              .mainAxisSize = MainAxisSize::min,
+                                                              .children =
+                                                                  {
+                                                                      Text(
+                                                                          l10n.billable(),
+                                                                          {.style = theme.bodyLarge()}),
+                                                                      Text(
+                                                                          (spanish ? "Tarifa: $" : "Rate: $") +
+                                                                              twoDecimals(rate_) +
+                                                                              (spanish ? "/h"
+                                                                                       : "/hr"),
+                                                                          {.style = hint}),
+                                                                  },
+                                                          })}),
+                                             Switch({.key = ValueKey("post-call-billable"),
+                                                     .value = billable_,
+                                                     .onChanged =
+                                                         [this](bool on) {
+                                                           setState([&] { billable_ = on; });
+                                                         }}),
+                                         }}),
+                                TextField({.key = ValueKey("post-call-notes"),
+                                           .controller = notes_,
+                                           .decoration = {.labelText = l10n.notes(),
+                                                          .borderRadius = outline},
+                                           .maxLines = 2}),
+                                problem_ ? Text(*problem_, {.key = ValueKey("post-call-error"),
+                                                            .style = theme.bodyMedium().merge(
+                                                                {.color = theme.error()})})
+                                         : SizedBox({}),
+                                Row({.spacing = 12,
+                                     .children =
+                                         {
+                                             Expanded(
+                                                 {.child =
+                                                      OutlinedButton(
+                                                          {.key = ValueKey("post-call-skip"),
+                                                           .onPressed =
+                                                               [this] {
+                                                                 Navigator::pop(this->context());
+                                                               },
+                                                           .child = Center(Text(l10n.skip()))})}),
+                                             Expanded(
+                                                 {.child =
+                                                      FilledButton(
+                                                          {.key = ValueKey("post-call-save"),
+                                                           .onPressed =
+                                                               saving_ ? std::
+                                                                             function<void()>()
+                                                                       : [this] { _save(); },
+                                                           .child = Center(Text(saving_ ? l10n.saving()
+                                                                                        : l10n.save()))})}),
+                                         }}),
+                            },
+                    }),
+        });
   }
 
  private:
@@ -152,9 +181,8 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
     std::optional<std::string> problem;
     try {
       const auto id = co_await CallLogService::instance().logCall(
-          billable_, call.clientId, notes.empty() ? std::nullopt : std::optional(notes),
-          call.phone, *minutes,
-          {.hourlyRate = rate_, .jobId = call.jobId, .startedAt = call.dialedAt});
+          billable_, call.clientId, notes.empty() ? std::nullopt : std::optional(notes), call.phone,
+          *minutes, {.hourlyRate = rate_, .jobId = call.jobId, .startedAt = call.dialedAt});
       // Without an organization nothing was written.
       if (!id)
         problem = tr(context(),

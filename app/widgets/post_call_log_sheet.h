@@ -28,7 +28,8 @@ base::Future<void> dialClientWithLogging(ui::StateBase& view, std::optional<std:
 class PostCallLogSheet {
  public:
   // Completes when the sheet closes.
-  static base::Future<void> show(ui::BuildContext& context, std::shared_ptr<const PendingCall> call);
+  static base::Future<void> show(ui::BuildContext& context,
+                                 std::shared_ptr<const PendingCall> call);
 
   // The minutes the duration field starts with, from the time since the dial.
   static int suggestedMinutes(base::Duration sinceDial);

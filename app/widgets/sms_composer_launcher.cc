@@ -62,18 +62,19 @@ Widget draftDialog(BuildContext& context, const std::string& title,
                .crossAxisAlignment = CrossAxisAlignment::stretch,
                .mainAxisSize = MainAxisSize::min,
                .spacing = 12,
-               .children = {
-                   Text(tr(context, "Opens your Messages app with this draft ready to send.",
-                           "Abre tu app de Mensajes con este borrador listo para enviar."),
-                        {.style = theme.bodySmall()}),
-                   TextField({.key = ValueKey("sms-message"),
-                              .controller = message,
-                              .decoration = {.labelText = l10n.messageLabel(),
-                                             .borderRadius = BorderRadius::circular(8)},
-                              .maxLines = 5,
-                              .minLines = 3}),
-                   Wrap({.spacing = 8, .runSpacing = 8, .children = std::move(chips)}),
-               },
+               .children =
+                   {
+                       Text(tr(context, "Opens your Messages app with this draft ready to send.",
+                               "Abre tu app de Mensajes con este borrador listo para enviar."),
+                            {.style = theme.bodySmall()}),
+                       TextField({.key = ValueKey("sms-message"),
+                                  .controller = message,
+                                  .decoration = {.labelText = l10n.messageLabel(),
+                                                 .borderRadius = BorderRadius::circular(8)},
+                                  .maxLines = 5,
+                                  .minLines = 3}),
+                       Wrap({.spacing = 8, .runSpacing = 8, .children = std::move(chips)}),
+                   },
            })}),
       .actions = {TextButton({.key = ValueKey("sms-cancel"),
                               .onPressed = [ctx] { Navigator::pop(*ctx); },
@@ -81,12 +82,11 @@ Widget draftDialog(BuildContext& context, const std::string& title,
                   TextButton({.key = ValueKey("sms-open-blank"),
                               .onPressed = [ctx] { Navigator::pop(*ctx, std::string()); },
                               .child = Text(l10n.openBlank())}),
-                  FilledButton({.key = ValueKey("sms-open"),
-                                .onPressed =
-                                    [ctx, message] {
-                                      Navigator::pop(*ctx, trimmedText(message->text()));
-                                    },
-                                .child = Text(l10n.openMessages())})},
+                  FilledButton(
+                      {.key = ValueKey("sms-open"),
+                       .onPressed =
+                           [ctx, message] { Navigator::pop(*ctx, trimmedText(message->text())); },
+                       .child = Text(l10n.openMessages())})},
       .maxContentHeightFactor = 0.55,
   });
 }
@@ -98,9 +98,9 @@ std::string SmsComposerLauncher::encodeUriComponent(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
-    const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      std::string_view("-_.!~*'()").find(static_cast<char>(c)) !=
-                          std::string_view::npos;
+    const bool kept =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos;
     if (kept) {
       out += static_cast<char>(c);
     } else {
@@ -153,9 +153,8 @@ base::Future<void> SmsComposerLauncher::composeAndOpen(
       drafts.push_back(tr(keep->context(), d.english, d.spanish));
   }
   const std::string name = trimmedText(clientName);
-  const std::string title =
-      name.empty() ? AppLocalizations::of(keep->context()).draftTextMessage()
-                   : tr(keep->context(), "Text ", "Mensaje a ") + name;
+  const std::string title = name.empty() ? AppLocalizations::of(keep->context()).draftTextMessage()
+                                         : tr(keep->context(), "Text ", "Mensaje a ") + name;
   auto message = TextEditingController::create();
   message->setText(initialBody.value_or(""));
   const auto body = co_await showDialog<std::string>(

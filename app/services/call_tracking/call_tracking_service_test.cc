@@ -25,10 +25,8 @@ TEST(CallTrackingServiceTest, APendingCallIsHandedOverOnceAfterFourWholeSeconds)
     base::Duration wallMove;  // how far the wall clock moved since the dial
     bool ready;
   } cases[] = {
-      {"3.9 s", milliseconds(3900), false},
-      {"3.999 s", milliseconds(3999), false},
-      {"4.0 s", milliseconds(4000), true},
-      {"an hour", seconds(3600), true},
+      {"3.9 s", milliseconds(3900), false},    {"3.999 s", milliseconds(3999), false},
+      {"4.0 s", milliseconds(4000), true},     {"an hour", seconds(3600), true},
       {"clock set back", -seconds(60), false},
   };
   for (const auto& c : cases) {

@@ -50,9 +50,9 @@ class CallLogBackendTest : public ::testing::Test {
   }
   void signedIn(bool withOrganization) {
     AuthService::instance().setOrganizationContext(
-        withOrganization ? std::optional(OrganizationContext{.organizationId = org_,
-                                                             .role = "owner"})
-                         : std::nullopt);
+        withOrganization
+            ? std::optional(OrganizationContext{.organizationId = org_, .role = "owner"})
+            : std::nullopt);
   }
   base::Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
     return supabase::testing::sql(*env_, statement, params);
@@ -74,9 +74,8 @@ class CallLogBackendTest : public ::testing::Test {
   }
   // Rows as typed JSON (the plain helper gives every value as text).
   base::Json rows(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return base::Json::parse(value("select coalesce(jsonb_agg(to_jsonb(r)), '[]')::text from (" +
-                                       statement + ") r",
-                                   params));
+    return base::Json::parse(value(
+        "select coalesce(jsonb_agg(to_jsonb(r)), '[]')::text from (" + statement + ") r", params));
   }
   base::Json row(std::int64_t id) {
     return rows(
@@ -128,9 +127,9 @@ TEST_F(CallLogBackendTest, WithoutAnOrganizationNothingIsWrittenOrRead) {
   EXPECT_EQ(wait(calls.getDefaultHourlyRate()), 0.0);
   EXPECT_TRUE(wait(calls.listLogs()).empty());
   EXPECT_EQ(wait(calls.addToInvoice({1}, std::stoll(client_))), "Not signed in.");
-  EXPECT_EQ(value("select count(*)::text from public.call_logs where organization_id = $1::uuid",
-                  {org_}),
-            "1");
+  EXPECT_EQ(
+      value("select count(*)::text from public.call_logs where organization_id = $1::uuid", {org_}),
+      "1");
 }
 
 TEST_F(CallLogBackendTest, ListsOnlyTheOrganizationsCallsNewestFirstWithClientNames) {
@@ -150,10 +149,10 @@ TEST_F(CallLogBackendTest, ListsOnlyTheOrganizationsCallsNewestFirstWithClientNa
 TEST_F(CallLogBackendTest, TwoCallsAreBilledOnOneDraftInvoiceAndMarked) {
   const auto a = log(30);
   const auto b = log(45);
-  const auto foreign = std::stoll(value(
-      "insert into public.call_logs (organization_id, phone_number, duration_minutes, "
-      "hourly_rate) values ($1::uuid, '555-0199', 60, 80) returning id::text",
-      {otherOrg_}));
+  const auto foreign = std::stoll(
+      value("insert into public.call_logs (organization_id, phone_number, duration_minutes, "
+            "hourly_rate) values ($1::uuid, '555-0199', 60, 80) returning id::text",
+            {otherOrg_}));
   auto& calls = CallLogService::instance();
   EXPECT_EQ(wait(calls.addToInvoice({}, std::stoll(client_))), "Select at least one call.");
   EXPECT_EQ(wait(calls.addToInvoice({foreign}, std::stoll(client_))), "Calls not found.");
@@ -173,8 +172,9 @@ TEST_F(CallLogBackendTest, TwoCallsAreBilledOnOneDraftInvoiceAndMarked) {
   EXPECT_EQ(items[0]["quantity"], 0.5);
   EXPECT_EQ(items[1]["quantity"], 0.75);
   EXPECT_EQ(items[0]["unit_price"], 80.0);
-  EXPECT_EQ(items[0]["description"].get<std::string>().rfind("Phone consultation ((555) 010-0100, ", 0),
-            0u);
+  EXPECT_EQ(
+      items[0]["description"].get<std::string>().rfind("Phone consultation ((555) 010-0100, ", 0),
+      0u);
   for (auto id : {a, b}) {
     EXPECT_EQ(row(id)["billed"], true);
     EXPECT_EQ(row(id)["invoice_id"], invoice[0]["id"]);

@@ -22,7 +22,9 @@ std::optional<std::string> organizationId() {
   return context->organizationId;
 }
 
-base::Json orNull(const std::optional<std::int64_t>& v) { return v ? base::Json(*v) : base::Json(); }
+base::Json orNull(const std::optional<std::int64_t>& v) {
+  return v ? base::Json(*v) : base::Json();
+}
 
 double number(const base::Json& row, const char* column) {
   auto it = row.find(column);
@@ -135,8 +137,8 @@ std::vector<DocumentLineInput> CallLogService::invoiceLines(const std::vector<ba
   lines.reserve(rows.size());
   for (const auto& row : rows) {
     DocumentLineInput line;
-    line.description = "Phone consultation (" + text(row, "phone_number") + ", " +
-                       text(row, "started_at") + ")";
+    line.description =
+        "Phone consultation (" + text(row, "phone_number") + ", " + text(row, "started_at") + ")";
     line.quantity = Money::fromDouble(number(row, "duration_minutes") / 60);
     line.unitPrice = Money::fromDouble(number(row, "hourly_rate"));
     lines.push_back(std::move(line));

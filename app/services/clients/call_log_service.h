@@ -30,8 +30,7 @@ class CallLogService {
   base::Future<std::optional<std::int64_t>> logCall(bool billable,
                                                     std::optional<std::int64_t> clientId,
                                                     std::optional<std::string> notes,
-                                                    std::string phoneNumber,
-                                                    double durationMinutes,
+                                                    std::string phoneNumber, double durationMinutes,
                                                     LogCallOptions options = {});
   // `organizations.default_phone_rate`, 0 when unset or without an organization.
   base::Future<double> getDefaultHourlyRate();

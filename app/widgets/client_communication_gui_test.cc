@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/client_communication_bar.h"
 #include "app/widgets/post_call_log_sheet.h"
+#include "app/widgets/sms_composer_launcher.h"
 #include "base/future.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/material.h"
@@ -21,6 +23,23 @@ namespace app {
 namespace {
 
 using namespace ui;
+
+// The state of the card, found from its number's text: the view the text button would hand on.
+StateBase* cardState(Element& root) {
+  Element* phone = nullptr;
+  std::function<void(Element&)> walk = [&](Element& e) {
+    if (!phone && e.widget()->key() == ValueKey("communication-phone")) phone = &e;
+    if (!phone) e.visitChildren(walk);
+  };
+  walk(root);
+  StateBase* found = nullptr;
+  if (phone)
+    phone->visitAncestors([&](Element& e) {
+      if (auto* se = dynamic_cast<StatefulElement*>(&e)) found = se->state();
+      return !found;
+    });
+  return found;
+}
 
 std::string out(const std::string& file) {
   return std::string(CLIENT_COMMUNICATION_SHOTS_DIR) + "/" + file;
@@ -62,6 +81,17 @@ TEST(ClientCommunicationGuiTest, TheCardAndThePostCallSheetInLightAndDark) {
           base::unawaited(PostCallLogSheet::show(*navigator.currentContext(), call));
         });
     EXPECT_GT(sheet.colours, 8u) << "the picture looks blank or flat";
+
+    auto draft = ui::testing::capture(app(), out("sms-draft-dialog-" + name + ".png"), {720, 720},
+                                      [&](Element& root) {
+                                        auto* card = cardState(root);
+                                        ASSERT_NE(card, nullptr);
+                                        base::unawaited(SmsComposerLauncher::composeAndOpen(
+                                            *card, std::string("Ann Lee"),
+                                            std::string("5550100199"),
+                                            std::string("On my way — be there shortly.")));
+                                      });
+    EXPECT_GT(draft.colours, 8u) << "the picture looks blank or flat";
   }
 }
 

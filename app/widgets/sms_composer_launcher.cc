@@ -8,6 +8,7 @@
 #include "app/services/clients/phone_call_launcher.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/brand.h"
 #include "base/debug_log.h"
 #include "engine/widgets/material.h"
 #include "plugins/url_launcher/url_launcher.h"
@@ -56,26 +57,25 @@ Widget draftDialog(BuildContext& context, const std::string& title,
   }
   return AlertDialog({
       .title = Text(title),
-      .content = SizedBox(
-          {.width = 420,
-           .child = Column({
+      .content = ScrollableDialogContent(
+          {.child = Column({
                .crossAxisAlignment = CrossAxisAlignment::stretch,
                .mainAxisSize = MainAxisSize::min,
                .spacing = 12,
-               .children =
-                   {
-                       Text(tr(context, "Opens your Messages app with this draft ready to send.",
-                               "Abre tu app de Mensajes con este borrador listo para enviar."),
-                            {.style = theme.bodySmall()}),
-                       TextField({.key = ValueKey("sms-message"),
-                                  .controller = message,
-                                  .decoration = {.labelText = l10n.messageLabel(),
-                                                 .borderRadius = BorderRadius::circular(8)},
-                                  .maxLines = 5,
-                                  .minLines = 3}),
-                       Wrap({.spacing = 8, .runSpacing = 8, .children = std::move(chips)}),
-                   },
-           })}),
+               .children = {
+                   Text(tr(context, "Opens your Messages app with this draft ready to send.",
+                           "Abre tu app de Mensajes con este borrador listo para enviar."),
+                        {.style = theme.bodySmall()}),
+                   TextField({.key = ValueKey("sms-message"),
+                              .controller = message,
+                              .decoration = {.labelText = l10n.messageLabel(),
+                                             .borderRadius = BorderRadius::circular(8)},
+                              .maxLines = 5,
+                              .minLines = 3}),
+                   Wrap({.spacing = 8, .runSpacing = 8, .children = std::move(chips)}),
+               },
+           }),
+           .maxHeightFactor = 0.55}),
       .actions = {TextButton({.key = ValueKey("sms-cancel"),
                               .onPressed = [ctx] { Navigator::pop(*ctx); },
                               .child = Text(l10n.cancel())}),
@@ -87,7 +87,6 @@ Widget draftDialog(BuildContext& context, const std::string& title,
                        .onPressed =
                            [ctx, message] { Navigator::pop(*ctx, trimmedText(message->text())); },
                        .child = Text(l10n.openMessages())})},
-      .maxContentHeightFactor = 0.55,
   });
 }
 

@@ -299,6 +299,30 @@ TEST_F(CommunicationScreenTest, TheCallButtonDialsTheDigitsAndKeepsTheCallForLog
   EXPECT_EQ(call->jobId, std::nullopt);
 }
 
+TEST_F(CommunicationScreenTest, InSpanishTheCardAndTheSheetUseTheirSpanishTexts) {
+  WidgetTester t;
+  t.setLocale({"es", ""});
+  show(t, Column({.children = {ClientCommunicationBar({.clientId = 7, .phone = " null "}),
+                               ClientCommunicationBar({.clientId = 8, .phone = "5550100"})}}));
+  EXPECT_EQ(t.count(text("Comunicación")), 2u);
+  EXPECT_TRUE(t.exists(text("Sin teléfono registrado")));
+  EXPECT_TRUE(t.exists(text("No se pudo cargar el canal preferido.").first()));
+  EXPECT_TRUE(t.exists(text("Llamada: al volver, Baltrune pide registrar el tiempo de "
+                            "conversación. Mensaje: prepara un texto en tu app de Mensajes.")));
+  base::unawaited(PostCallLogSheet::show(
+      *navigator_.currentContext(),
+      std::make_shared<const PendingCall>(
+          PendingCall{.phone = "555-0100", .dialedAt = base::DateTime::now()})));
+  t.pumpAndSettle();
+  for (const char* shown : {"Registrar llamada", "555-0100", "Duración (minutos)", "Facturable",
+                            "Tarifa: $0.00/h", "Notas", "Omitir", "Guardar"})
+    EXPECT_TRUE(t.exists(text(shown))) << shown;
+  t.enterText(byKey(ValueKey("post-call-minutes")), "abc");
+  t.tap(byKey(ValueKey("post-call-save")));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(text("Ingresa la duración de la llamada en minutos.")));
+}
+
 TEST_F(CommunicationScreenTest, AFailedDialDropsTheCallAndSaysWhy) {
   WidgetTester t;
   desktop_.refused = {"tel"};

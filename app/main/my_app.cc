@@ -13,6 +13,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/call_resume_observer.h"
 #include "app/widgets/mouse_back_button.h"
+#include "app/widgets/post_call_log_sheet.h"
 #include "engine/core/binding.h"
 #include "engine/core/provider.h"
 #include "engine/router/router_view.h"
@@ -62,6 +63,7 @@ MyAppState& MyApp::of(BuildContext& context) {
 
 void MyAppState::initState() {
   themeMode_ = WexloomTheme::themeMode();
+  installPostCallLogSheet(appNavigatorKey());
   AppStateNotifier& notifier = AppStateNotifier::instance();
   const auto& config = widget().launchConfig;
   router_ = createRouter(notifier, {

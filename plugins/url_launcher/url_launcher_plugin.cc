@@ -28,7 +28,7 @@ base::Future<base::Json> handle(const ui::MethodCall& call) {
   auto url = ui::requireArgument<std::string>(call, "url");
   g_autofree gchar* scheme = g_uri_parse_scheme(url.c_str());
   g_autofree gchar* lower = scheme ? g_ascii_strdown(scheme, -1) : nullptr;
-  static const char* const kSchemes[] = {"http", "https", "mailto", "tel", "sms"};
+  static const char* const kSchemes[] = {"http", "https", "mailto", "tel", "sms", "smsto"};
   bool allowed = false;
   for (const char* s : kSchemes) allowed = allowed || (lower && g_str_equal(lower, s));
   if (!allowed) {

@@ -5,6 +5,8 @@
 #include <glib/gstdio.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "base/run_loop.h"
 #include "plugins/support/plugin_test_support.h"
@@ -17,7 +19,7 @@ using plugins::testing::PluginHarness;
 // A desktop whose only link handler is a script that writes the link it gets to a file.
 class FakeDesktop {
  public:
-  FakeDesktop() {
+  explicit FakeDesktop(std::vector<std::string> schemes = {"https", "mailto", "sms", "smsto"}) {
     g_autofree gchar* root = g_dir_make_tmp("fake-desktop-XXXXXX", nullptr);
     root_ = root;
     out_ = root_ + "/opened";
@@ -28,12 +30,15 @@ class FakeDesktop {
     std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << out_ << ".tmp' && mv '" << out_
                           << ".tmp' '" << out_ << "'\n";
     g_chmod(script.c_str(), 0700);
+    std::string types, defaults = "[Default Applications]\n";
+    for (const auto& s : schemes) {
+      types += "x-scheme-handler/" + s + ";";
+      defaults += "x-scheme-handler/" + s + "=fake-browser.desktop\n";
+    }
     std::ofstream(apps + "/fake-browser.desktop")
         << "[Desktop Entry]\nType=Application\nName=Fake\nExec=" << script
-        << " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/mailto;\n";
-    std::ofstream(root_ + "/config/mimeapps.list")
-        << "[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\n"
-           "x-scheme-handler/mailto=fake-browser.desktop\n";
+        << " %u\nMimeType=" << types << "\n";
+    std::ofstream(root_ + "/config/mimeapps.list") << defaults;
     g_setenv("XDG_DATA_HOME", (root_ + "/share").c_str(), TRUE);
     g_setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), TRUE);
     g_setenv("XDG_DATA_DIRS", (root_ + "/none").c_str(), TRUE);
@@ -67,7 +72,8 @@ TEST(UrlLauncherPluginTest, OpensLinksWithTheDesktopHandlerAndExplainsFailures) 
   FakeDesktop desktop;
   PluginHarness h("url_launcher", url_launcher_plugin_register_with_registrar);
 
-  for (const char* url : {"https://example.com/a?b=c d", "mailto:sales@example.com"}) {
+  for (const char* url : {"https://example.com/a?b=c d", "mailto:sales@example.com",
+                          "sms:+15550100?body=On%20my%20way%20%26%20parking", "smsto:5550100"}) {
     EXPECT_EQ(h.call("launch", {{"url", url}}), true);
     EXPECT_EQ(desktop.opened(), url);
   }
@@ -97,6 +103,14 @@ TEST(UrlLauncherPluginTest, OpensLinksWithTheDesktopHandlerAndExplainsFailures) 
     }
   }
   ui::setAppEndpoint(nullptr);
+}
+
+// The phone links a call places, where the desktop has a dialler for them.
+TEST(UrlLauncherPluginTest, PhoneLinksReachTheDialler) {
+  FakeDesktop desktop({"tel"});
+  PluginHarness h("url_launcher", url_launcher_plugin_register_with_registrar);
+  EXPECT_EQ(h.call("launch", {{"url", "tel:+155501001997"}}), true);
+  EXPECT_EQ(desktop.opened(), "tel:+155501001997");
 }
 
 }  // namespace

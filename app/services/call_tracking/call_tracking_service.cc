@@ -1,13 +1,30 @@
 #include "app/services/call_tracking/call_tracking_service.h"
 
 #include <chrono>
+#include <exception>
 #include <utility>
+
+#include "app/services/clients/phone_call_launcher.h"
+#include "base/debug_log.h"
+#include "plugins/url_launcher/url_launcher.h"
 
 namespace app {
 
 CallTrackingService& CallTrackingService::instance() {
   static auto* service = new CallTrackingService();
   return *service;
+}
+
+base::Future<std::optional<std::string>> CallTrackingService::dialPhone(std::string phone) {
+  const auto number = PhoneCallLauncher::_normalizePhone(phone);
+  if (!number) co_return std::string(PhoneCallLauncher::kNoPhone);
+  try {
+    co_await plugins::launchUrl("tel:" + *number);
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("CallTrackingService.dialPhone: ") + e.what());
+    co_return std::string(PhoneCallLauncher::kCouldNotOpen);
+  }
+  co_return std::nullopt;
 }
 
 void CallTrackingService::setPending(PendingCall call) {

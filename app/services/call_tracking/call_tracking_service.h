@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/future.h"
 #include "base/time.h"
 
 namespace app {
@@ -22,6 +23,10 @@ struct PendingCall {
 class CallTrackingService {
  public:
   static CallTrackingService& instance();
+
+  // Opens "tel:" with the number's digits and "+"; none on success, else the sentence to show.
+  // The pending call is left as it is.
+  base::Future<std::optional<std::string>> dialPhone(std::string phone);
 
   // Keeps the call as pending, in place of any call still pending.
   void setPending(PendingCall call);

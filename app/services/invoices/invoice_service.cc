@@ -138,10 +138,17 @@ base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
   for (int attempt = 0;; ++attempt) {
     invoice["invoice_number"] = invoiceNumberFor(base + attempt);
     try {
-      inserted = co_await SupaLoom::client()->rpc(
-          "create_invoice", base::Json{{"p_invoice", invoice},
-                                       {"p_items", items},
-                                       {"p_change_order_id", orNull(options.changeOrderId)}});
+      if (options.callLogIds.empty()) {
+        inserted = co_await SupaLoom::client()->rpc(
+            "create_invoice", base::Json{{"p_invoice", invoice},
+                                         {"p_items", items},
+                                         {"p_change_order_id", orNull(options.changeOrderId)}});
+      } else {
+        inserted = co_await SupaLoom::client()->rpc(
+            "bill_call_logs", base::Json{{"p_invoice", invoice},
+                                         {"p_items", items},
+                                         {"p_call_log_ids", options.callLogIds}});
+      }
       break;
     } catch (const supabase::PostgrestException& e) {
       if (numberTaken(e) && attempt + 1 < kNumberAttempts) continue;

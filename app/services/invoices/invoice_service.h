@@ -32,6 +32,8 @@ struct CreateInvoiceOptions {
   // A change order billed by this invoice: the backend marks it "invoiced" in the same
   // transaction, and refuses when it is missing, not approved or has no positive cost.
   std::optional<std::int64_t> changeOrderId;
+  // Phone calls billed by this invoice: the backend marks them billed in the same transaction.
+  std::vector<std::int64_t> callLogIds;
 };
 
 class InvoiceService {

@@ -1,10 +1,14 @@
 // The navigator's pages and the layers beside them.
 #include "engine/render_gtk/renderer_test_fixture.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/builders.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/cards.h"
+#include "engine/widgets/dialogs.h"
 #include "engine/widgets/fab.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text.h"
@@ -27,27 +31,56 @@ TEST_F(RendererTest, PagesFillTheWindowBesideTheSnackBarLayer) {
 }
 
 TEST_F(RendererTest, ABottomSheetSpansTheWidthAtTheBottomAsTallAsItsContent) {
-  BuildContext* page = nullptr;
-  embedder_->run(App({.home = Builder({.builder = [&](BuildContext& c) {
-                        page = &c;
-                        return Scaffold({.body = Text("page")});
-                      }})}));
-  settleLayout();
-  ASSERT_NE(page, nullptr);
-  (void)showModalBottomSheetAny(*page, {.builder = [](BuildContext&) {
-    return SizedBox({.height = 120, .child = Text("sheet")});
-  }});
-  settleLayout();
-  GtkWidget* sheet = embedder_->renderer().widgetFor(idOf<BottomSheetProps>());
-  ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(labelWithText(sheet, "[BottomSheet]"), nullptr);
-  GtkAllocation a;
-  gtk_widget_get_allocation(sheet, &a);
-  EXPECT_EQ(a.width, gtk_widget_get_allocated_width(host_));
-  EXPECT_EQ(a.height, 120);
-  int x = 0, y = 0;
-  ASSERT_TRUE(gtk_widget_translate_coordinates(sheet, host_, 0, 0, &x, &y));
-  EXPECT_EQ(y + a.height, gtk_widget_get_allocated_height(host_));
+  // Rows of text that would wrap at a narrow width: the sheet still sits on the window's bottom
+  // edge, not below it.
+  auto tiles = [](BuildContext&) -> Widget {
+    std::vector<Widget> rows;
+    for (const char* title : {"Standard export", "Payroll export", "Cancel"})
+      rows.push_back(ListTile({.leading = Icon(Icons::add),
+                               .title = Text(title),
+                               .subtitle = Text("Employee, date and hours for the payroll import"),
+                               .onTap = [] {}}));
+    return Column({.mainAxisSize = MainAxisSize::min, .children = std::move(rows)});
+  };
+  struct Case {
+    const char* name;
+    WidgetBuilder content;
+    std::optional<int> height;  // none: whatever its content needs, less than the window's
+  };
+  const Case cases[] = {
+      {"a box of fixed height",
+       [](BuildContext&) -> Widget { return SizedBox({.height = 120, .child = Text("sheet")}); },
+       120},
+      {"list tiles with wrapping subtitles", tiles, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildContext* page = nullptr;
+    embedder_->run(App({.home = Builder({.builder = [&](BuildContext& b) {
+                          page = &b;
+                          return Scaffold({.body = Text("page")});
+                        }})}));
+    settleLayout();
+    ASSERT_NE(page, nullptr);
+    (void)showModalBottomSheetAny(
+        *page, {.builder = c.content, .backgroundColor = Color(0xffffffff)});
+    settleLayout();
+    GtkWidget* sheet = embedder_->renderer().widgetFor(idOf<BottomSheetProps>());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(labelWithText(sheet, "[BottomSheet]"), nullptr);
+    GtkAllocation a;
+    gtk_widget_get_allocation(sheet, &a);
+    EXPECT_EQ(a.width, gtk_widget_get_allocated_width(host_));
+    if (c.height)
+      EXPECT_EQ(a.height, *c.height);
+    else
+      EXPECT_LT(a.height, gtk_widget_get_allocated_height(host_));
+    int x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(sheet, host_, 0, 0, &x, &y));
+    EXPECT_EQ(y + a.height, gtk_widget_get_allocated_height(host_));
+    if (HasFailure()) return;
+    EXPECT_EQ(drawnAt(window_, sheet, a.width / 2, 2), 0xffffffu) << "the sheet shows";
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Material surfaces and the navigator's layers: scaffolds, app bars, tab bars and their views,
 // cards, dialogs, menus, bottom sheets, snack bars and overlays.
+#include <algorithm>
 #include <string>
 
 #include "engine/core/overlay.h"
@@ -200,11 +201,34 @@ void updateSnackBar(KindContext& cx, NativeNode& n, RenderElement*, const SnackB
   gtk_widget_set_valign(n.outer, GTK_ALIGN_END);
 }
 
+// Where a layer goes along one axis of an overlay `extent` long: filling it, or at its natural
+// length where its alignment says. Never longer than the overlay: GTK's own placement gives a
+// layer at least its minimum length for its minimum width, and wrapping text makes that far
+// taller than the window, which pushes a sheet at the layer's bottom out of sight.
+void placeLayerOnAxis(GtkAlign align, int natural, int extent, int& offset, int& length) {
+  length = align == GTK_ALIGN_FILL ? extent : std::clamp(natural, 0, extent);
+  offset = 0;
+  if (align == GTK_ALIGN_END) offset = extent - length;
+  if (align == GTK_ALIGN_CENTER) offset = (extent - length) / 2;
+}
+
+gboolean onPlaceLayer(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* out, gpointer) {
+  const int width = gtk_widget_get_allocated_width(GTK_WIDGET(overlay));
+  const int height = gtk_widget_get_allocated_height(GTK_WIDGET(overlay));
+  int minimum = 0, natural = 0;
+  gtk_widget_get_preferred_width(child, &minimum, &natural);
+  placeLayerOnAxis(gtk_widget_get_halign(child), natural, width, out->x, out->width);
+  gtk_widget_get_preferred_height_for_width(child, out->width, &minimum, &natural);
+  placeLayerOnAxis(gtk_widget_get_valign(child), natural, height, out->y, out->height);
+  return TRUE;
+}
+
 void createOverlay(KindContext&, NativeNode& n, RenderElement*) {
   // A navigator's pages take all the room they are given, whatever their content asks for.
   n.outer = n.host = gtk_overlay_new();
   gtk_widget_set_hexpand(n.outer, TRUE);
   gtk_widget_set_vexpand(n.outer, TRUE);
+  g_signal_connect(n.outer, "get-child-position", G_CALLBACK(onPlaceLayer), nullptr);
 }
 
 // The first child is the base; the rest are layers above it, bottom first.

@@ -1,6 +1,7 @@
 // The navigator's pages and the layers beside them.
 #include "engine/render_gtk/renderer_test_fixture.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,10 +31,15 @@ TEST_F(RendererTest, PagesFillTheWindowBesideTheSnackBarLayer) {
   EXPECT_EQ(gtk_widget_get_allocated_height(pages), gtk_widget_get_allocated_height(host_));
 }
 
-TEST_F(RendererTest, ABottomSheetSpansTheWidthAtTheBottomAsTallAsItsContent) {
-  // Rows of text that would wrap at a narrow width: the sheet still sits on the window's bottom
-  // edge, not below it.
-  auto tiles = [](BuildContext&) -> Widget {
+// A sheet sits on the window's bottom edge, centred, as wide as the window up to 640 px and as
+// tall as its content, in its own colour or white.
+TEST_F(RendererTest, ABottomSheetSitsCentredAtTheBottomAsTallAsItsContent) {
+  WidgetBuilder box = [](BuildContext&) -> Widget {
+    return SizedBox({.height = 120, .child = Text("sheet")});
+  };
+  // Rows of text that would wrap at a narrow width: the sheet still sits on the bottom edge, not
+  // below it.
+  WidgetBuilder tiles = [](BuildContext&) -> Widget {
     std::vector<Widget> rows;
     for (const char* title : {"Standard export", "Payroll export", "Cancel"})
       rows.push_back(ListTile({.leading = Icon(Icons::add),
@@ -45,41 +51,49 @@ TEST_F(RendererTest, ABottomSheetSpansTheWidthAtTheBottomAsTallAsItsContent) {
   struct Case {
     const char* name;
     WidgetBuilder content;
+    std::optional<Color> background;
+    int windowWidth;
+    int width;
     std::optional<int> height;  // none: whatever its content needs, less than the window's
+    std::uint32_t drawn;
   };
   const Case cases[] = {
-      {"a box of fixed height",
-       [](BuildContext&) -> Widget { return SizedBox({.height = 120, .child = Text("sheet")}); },
-       120},
-      {"list tiles with wrapping subtitles", tiles, std::nullopt},
+      {"a box of fixed height", box, Color(0xff00aa00), 400, 400, 120, 0x00aa00},
+      {"list tiles with wrapping subtitles, no colour", tiles, std::nullopt, 400, 400,
+       std::nullopt, 0xffffff},
+      {"in a wide window", box, Color(0xffcc0000), 1000, 640, 120, 0xcc0000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    gtk_window_resize(GTK_WINDOW(window_), c.windowWidth, 300);
     BuildContext* page = nullptr;
     embedder_->run(App({.home = Builder({.builder = [&](BuildContext& b) {
                           page = &b;
                           return Scaffold({.body = Text("page")});
                         }})}));
-    settleLayout();
+    for (int i = 0; i < 50 && gtk_widget_get_allocated_width(host_) != c.windowWidth; ++i)
+      settleLayout();
+    ASSERT_EQ(gtk_widget_get_allocated_width(host_), c.windowWidth);
     ASSERT_NE(page, nullptr);
-    (void)showModalBottomSheetAny(
-        *page, {.builder = c.content, .backgroundColor = Color(0xffffffff)});
+    (void)showModalBottomSheetAny(*page,
+                                  {.builder = c.content, .backgroundColor = c.background});
     settleLayout();
     GtkWidget* sheet = embedder_->renderer().widgetFor(idOf<BottomSheetProps>());
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(labelWithText(sheet, "[BottomSheet]"), nullptr);
     GtkAllocation a;
     gtk_widget_get_allocation(sheet, &a);
-    EXPECT_EQ(a.width, gtk_widget_get_allocated_width(host_));
+    EXPECT_EQ(a.width, c.width);
     if (c.height)
       EXPECT_EQ(a.height, *c.height);
     else
       EXPECT_LT(a.height, gtk_widget_get_allocated_height(host_));
     int x = 0, y = 0;
     ASSERT_TRUE(gtk_widget_translate_coordinates(sheet, host_, 0, 0, &x, &y));
+    EXPECT_EQ(x, (c.windowWidth - c.width) / 2);
     EXPECT_EQ(y + a.height, gtk_widget_get_allocated_height(host_));
     if (HasFailure()) return;
-    EXPECT_EQ(drawnAt(window_, sheet, a.width / 2, 2), 0xffffffu) << "the sheet shows";
+    EXPECT_EQ(drawnAt(window_, sheet, a.width / 2, 2), c.drawn) << "the sheet shows";
   }
 }
 

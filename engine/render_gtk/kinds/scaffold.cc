@@ -5,6 +5,7 @@
 
 #include "engine/core/overlay.h"
 #include "engine/render_gtk/kinds/kinds.h"
+#include "engine/render_gtk/limit_box.h"
 #include "engine/render_gtk/native_helpers.h"
 #include "engine/widgets/material.h"
 
@@ -176,16 +177,22 @@ void updateMenu(KindContext& cx, NativeNode& n, RenderElement*, const PopupMenuP
                                "box-shadow: 0 2px 8px rgba(0,0,0,0.3);"));
 }
 
-// A modal sheet spans the window's width at its bottom edge, as tall as its content.
+// A modal sheet sits at the window's bottom edge, as tall as its content, centred and as wide as
+// the window up to 640 px, white unless it has a colour of its own (as the painted layout has it).
 void createBottomSheet(KindContext&, NativeNode& n, RenderElement*) {
-  n.outer = n.host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_widget_set_halign(n.outer, GTK_ALIGN_FILL);
+  constexpr int kMaxWidth = 640;
+  n.outer = ui_limit_box_new();
+  ui_limit_box_set_limits(UI_LIMIT_BOX(n.outer), kMaxWidth, -1);
+  ui_limit_box_set_natural_width(UI_LIMIT_BOX(n.outer), kMaxWidth);
+  n.host = newBox();
+  gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+  gtk_widget_set_halign(n.outer, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(n.outer, GTK_ALIGN_END);
 }
 
 void updateBottomSheet(KindContext& cx, NativeNode& n, RenderElement*, const BottomSheetProps& p) {
-  std::string body = "border-radius: 16px 16px 0 0;";
-  if (p.backgroundColor) body += "background-color: " + rgba(*p.backgroundColor) + ";";
+  std::string body = "border-radius: 28px 28px 0 0;";
+  body += "background-color: " + rgba(p.backgroundColor.value_or(Colors::white)) + ";";
   setClass(n.outer, n.cssClass, cx.classFor("", body));
 }
 

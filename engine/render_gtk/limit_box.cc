@@ -6,6 +6,7 @@ struct _UiLimitBox {
   GtkBin parent_instance;
   int max_width;
   int max_height;
+  int natural_width;
 };
 
 G_DEFINE_TYPE(UiLimitBox, ui_limit_box, GTK_TYPE_BIN)
@@ -26,6 +27,7 @@ void preferredWidth(GtkWidget* w, gint* minimum, gint* natural) {
   *minimum = *natural = 0;
   if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(w)); child && gtk_widget_get_visible(child))
     gtk_widget_get_preferred_width(child, minimum, natural);
+  *natural = std::max(*natural, UI_LIMIT_BOX(w)->natural_width);
   clamp(UI_LIMIT_BOX(w)->max_width, minimum, natural);
 }
 
@@ -85,6 +87,7 @@ static void ui_limit_box_class_init(UiLimitBoxClass* klass) {
 static void ui_limit_box_init(UiLimitBox* self) {
   self->max_width = -1;
   self->max_height = -1;
+  self->natural_width = -1;
   gtk_widget_set_has_window(GTK_WIDGET(self), FALSE);
 }
 
@@ -96,5 +99,11 @@ void ui_limit_box_set_limits(UiLimitBox* box, int max_width, int max_height) {
   if (box->max_width == max_width && box->max_height == max_height) return;
   box->max_width = max_width;
   box->max_height = max_height;
+  gtk_widget_queue_resize(GTK_WIDGET(box));
+}
+
+void ui_limit_box_set_natural_width(UiLimitBox* box, int natural_width) {
+  if (box->natural_width == natural_width) return;
+  box->natural_width = natural_width;
   gtk_widget_queue_resize(GTK_WIDGET(box));
 }

@@ -126,6 +126,40 @@ TEST_F(RendererTest, MouseButtonsReachListenersAsTheirMaskAndOnlyThePrimaryOneTa
   EXPECT_EQ(taps, 1);
 }
 
+// Tiles in a column keep the painted layout's row heights, take the column's width and start their
+// title past the leading part's room.
+TEST_F(RendererTest, ListTilesInAColumnTakeTheRowHeightsAndTheWidth) {
+  struct Case {
+    const char* name;
+    ListTileProps tile;
+    int height;
+    int titleX;
+  };
+  const Case cases[] = {
+      {"one line", {.title = Text("Title")}, 56, 16},
+      {"with a subtitle", {.title = Text("Title"), .subtitle = Text("Sub")}, 72, 16},
+      {"three lines", {.title = Text("Title"), .subtitle = Text("Sub"), .isThreeLine = true}, 88, 16},
+      {"dense", {.title = Text("Title"), .dense = true}, 48, 16},
+      {"dense with a subtitle", {.title = Text("Title"), .subtitle = Text("Sub"), .dense = true}, 64, 16},
+      {"with a leading icon", {.leading = Icon(Icons::add), .title = Text("Title")}, 56, 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListTileProps tile = c.tile;
+    tile.onTap = [] {};
+    embedder_->run(Column({.mainAxisSize = MainAxisSize::min, .children = {ListTile(tile)}}));
+    settleLayout();
+    GtkWidget* row = embedder_->renderer().widgetFor(idOf<ListTilePrimitiveProps>());
+    GtkWidget* title = labelWithText(host_, "Title");
+    ASSERT_TRUE(row && title);
+    EXPECT_EQ(gtk_widget_get_allocated_height(row), c.height);
+    EXPECT_EQ(gtk_widget_get_allocated_width(row), gtk_widget_get_allocated_width(host_));
+    int x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(title, row, 0, 0, &x, &y));
+    EXPECT_EQ(x, c.titleX);
+  }
+}
+
 TEST_F(RendererTest, ChipsDrawTheirOwnColoursAndSelectedState) {
   ThemeData theme = ThemeData::light();
   theme.colorScheme.outline = Color(0xff00aa00);

@@ -75,6 +75,32 @@ TEST_F(RendererTest, FlexSharesTheRoomByFlexFactor) {
   EXPECT_NEAR(w[1], (400 - 40) / 5, 1) << "the loose child's share is kept for it, not handed on";
 }
 
+// Across a line, children sit where the cross alignment says at their own size, unless they ask
+// for all the room (an infinite size), which they get.
+TEST_F(RendererTest, AChildAskingForAllTheRoomAcrossALineGetsIt) {
+  for (bool vertical : {true, false}) {
+    SCOPED_TRACE(vertical ? "column" : "row");
+    Widget filling = vertical ? SizedBox({.width = kUnbounded, .height = 10.0})
+                              : SizedBox({.width = 10.0, .height = kUnbounded});
+    std::vector<Widget> kids = {filling, Text("own size")};
+    Widget line = vertical ? Column({.children = kids}) : Row({.children = kids});
+    embedder_->run(line);
+    settleLayout();
+    GtkWidget* label = labelWithText(host_, "own size");
+    ASSERT_NE(label, nullptr);
+    GtkWidget* box = gtk_widget_get_parent(label);
+    while (box && !UI_IS_LAYOUT_BOX(box)) box = gtk_widget_get_parent(box);
+    ASSERT_NE(box, nullptr);
+    auto cells = childrenOf(box);
+    ASSERT_EQ(cells.size(), 2u);
+    auto across = [vertical](GtkWidget* w) {
+      return vertical ? gtk_widget_get_allocated_width(w) : gtk_widget_get_allocated_height(w);
+    };
+    EXPECT_EQ(across(cells[0]), across(box));
+    EXPECT_LT(across(cells[1]), across(box));
+  }
+}
+
 TEST_F(RendererTest, TransformMovesTheChildByPixelsAndFractions) {
   struct Case {
     Offset translate, fraction;

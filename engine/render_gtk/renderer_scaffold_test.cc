@@ -1,10 +1,15 @@
 // The navigator's pages and the layers beside them.
 #include "engine/render_gtk/renderer_test_fixture.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/builders.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/cards.h"
+#include "engine/widgets/dialogs.h"
 #include "engine/widgets/fab.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text.h"
@@ -26,28 +31,70 @@ TEST_F(RendererTest, PagesFillTheWindowBesideTheSnackBarLayer) {
   EXPECT_EQ(gtk_widget_get_allocated_height(pages), gtk_widget_get_allocated_height(host_));
 }
 
-TEST_F(RendererTest, ABottomSheetSpansTheWidthAtTheBottomAsTallAsItsContent) {
-  BuildContext* page = nullptr;
-  embedder_->run(App({.home = Builder({.builder = [&](BuildContext& c) {
-                        page = &c;
-                        return Scaffold({.body = Text("page")});
-                      }})}));
-  settleLayout();
-  ASSERT_NE(page, nullptr);
-  (void)showModalBottomSheetAny(*page, {.builder = [](BuildContext&) {
+// A sheet sits on the window's bottom edge, centred, as wide as the window up to 640 px and as
+// tall as its content, in its own colour or white.
+TEST_F(RendererTest, ABottomSheetSitsCentredAtTheBottomAsTallAsItsContent) {
+  WidgetBuilder box = [](BuildContext&) -> Widget {
     return SizedBox({.height = 120, .child = Text("sheet")});
-  }});
-  settleLayout();
-  GtkWidget* sheet = embedder_->renderer().widgetFor(idOf<BottomSheetProps>());
-  ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(labelWithText(sheet, "[BottomSheet]"), nullptr);
-  GtkAllocation a;
-  gtk_widget_get_allocation(sheet, &a);
-  EXPECT_EQ(a.width, gtk_widget_get_allocated_width(host_));
-  EXPECT_EQ(a.height, 120);
-  int x = 0, y = 0;
-  ASSERT_TRUE(gtk_widget_translate_coordinates(sheet, host_, 0, 0, &x, &y));
-  EXPECT_EQ(y + a.height, gtk_widget_get_allocated_height(host_));
+  };
+  // Rows of text that would wrap at a narrow width: the sheet still sits on the bottom edge, not
+  // below it.
+  WidgetBuilder tiles = [](BuildContext&) -> Widget {
+    std::vector<Widget> rows;
+    for (const char* title : {"Standard export", "Payroll export", "Cancel"})
+      rows.push_back(ListTile({.leading = Icon(Icons::add),
+                               .title = Text(title),
+                               .subtitle = Text("Employee, date and hours for the payroll import"),
+                               .onTap = [] {}}));
+    return Column({.mainAxisSize = MainAxisSize::min, .children = std::move(rows)});
+  };
+  struct Case {
+    const char* name;
+    WidgetBuilder content;
+    std::optional<Color> background;
+    int windowWidth;
+    int width;
+    std::optional<int> height;  // none: whatever its content needs, less than the window's
+    std::uint32_t drawn;
+  };
+  const Case cases[] = {
+      {"a box of fixed height", box, Color(0xff00aa00), 400, 400, 120, 0x00aa00},
+      {"list tiles with wrapping subtitles, no colour", tiles, std::nullopt, 400, 400,
+       std::nullopt, 0xffffff},
+      {"in a wide window", box, Color(0xffcc0000), 1000, 640, 120, 0xcc0000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gtk_window_resize(GTK_WINDOW(window_), c.windowWidth, 300);
+    BuildContext* page = nullptr;
+    embedder_->run(App({.home = Builder({.builder = [&](BuildContext& b) {
+                          page = &b;
+                          return Scaffold({.body = Text("page")});
+                        }})}));
+    for (int i = 0; i < 50 && gtk_widget_get_allocated_width(host_) != c.windowWidth; ++i)
+      settleLayout();
+    ASSERT_EQ(gtk_widget_get_allocated_width(host_), c.windowWidth);
+    ASSERT_NE(page, nullptr);
+    (void)showModalBottomSheetAny(*page,
+                                  {.builder = c.content, .backgroundColor = c.background});
+    settleLayout();
+    GtkWidget* sheet = embedder_->renderer().widgetFor(idOf<BottomSheetProps>());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(labelWithText(sheet, "[BottomSheet]"), nullptr);
+    GtkAllocation a;
+    gtk_widget_get_allocation(sheet, &a);
+    EXPECT_EQ(a.width, c.width);
+    if (c.height)
+      EXPECT_EQ(a.height, *c.height);
+    else
+      EXPECT_LT(a.height, gtk_widget_get_allocated_height(host_));
+    int x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(sheet, host_, 0, 0, &x, &y));
+    EXPECT_EQ(x, (c.windowWidth - c.width) / 2);
+    EXPECT_EQ(y + a.height, gtk_widget_get_allocated_height(host_));
+    if (HasFailure()) return;
+    EXPECT_EQ(drawnAt(window_, sheet, a.width / 2, 2), c.drawn) << "the sheet shows";
+  }
 }
 
 }  // namespace

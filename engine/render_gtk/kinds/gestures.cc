@@ -141,11 +141,31 @@ void createListTile(KindContext& cx, NativeNode& n, RenderElement* e) {
     n.slotHosts.push_back({std::move(slots), box, {}});
   }
   gtk_widget_set_hexpand(n.slotHosts[1].box, TRUE);
+  // The leading part sits at the start of room at least 40 px wide.
+  gtk_orientable_set_orientation(GTK_ORIENTABLE(n.slotHosts[0].box), GTK_ORIENTATION_HORIZONTAL);
+  gtk_widget_set_size_request(n.slotHosts[0].box, 40, -1);
+  // A tile takes all the width its parent lets it have.
+  gtk_widget_set_hexpand(n.outer, TRUE);
   gtk_event_box_set_visible_window(GTK_EVENT_BOX(n.outer), FALSE);
 }
 
-void updateListTile(KindContext&, NativeNode& n, RenderElement*, const ListTilePrimitiveProps& p) {
+// A tile is at least 56 px tall, 72 with a subtitle, 88 for three lines (48 and 64 dense), as in
+// the painted layout.
+void updateListTile(KindContext&, NativeNode& n, RenderElement* e, const ListTilePrimitiveProps& p) {
   gtk_widget_set_sensitive(n.outer, p.enabled);
+  bool leading = false, subtitle = false, trailing = false;
+  const std::size_t parts = e->renderChildren().size();
+  for (std::size_t i = 0; i < parts; ++i) {
+    const std::string slot = e->renderWidget().slotName(i);
+    leading = leading || slot == "leading";
+    subtitle = subtitle || slot == "subtitle";
+    trailing = trailing || slot == "trailing";
+  }
+  const int height = p.dense ? (subtitle ? 64 : 48) : p.isThreeLine ? 88 : subtitle ? 72 : 56;
+  gtk_widget_set_size_request(n.outer, -1, height);
+  // An empty part takes no room and no spacing.
+  gtk_widget_set_visible(n.slotHosts[0].box, leading);
+  gtk_widget_set_visible(n.slotHosts[2].box, trailing);
 }
 
 // A barrier covers all the room it is given and paints its colour there.

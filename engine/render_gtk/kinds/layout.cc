@@ -46,13 +46,19 @@ void packFlex(KindContext&, const NativeNode& parent, RenderElement*, RenderElem
   } else {
     setFlexChild(parent.host, w, 0, false);
   }
+  // A child that asks for all the room across the line (an infinite size, a list tile) gets it.
+  auto fills = [w](GtkOrientation o) {
+    return o == GTK_ORIENTATION_HORIZONTAL
+               ? gtk_widget_get_hexpand_set(w) && gtk_widget_get_hexpand(w)
+               : gtk_widget_get_vexpand_set(w) && gtk_widget_get_vexpand(w);
+  };
   if (horizontal) {
-    gtk_widget_set_valign(w, cross);
+    gtk_widget_set_valign(w, fills(GTK_ORIENTATION_VERTICAL) ? GTK_ALIGN_FILL : cross);
     gtk_widget_set_hexpand(w, grows);
     if (grows && flex.mainAxisAlignment == MainAxisAlignment::center)
       gtk_widget_set_halign(parent.host, GTK_ALIGN_FILL);
   } else {
-    gtk_widget_set_halign(w, cross);
+    gtk_widget_set_halign(w, fills(GTK_ORIENTATION_HORIZONTAL) ? GTK_ALIGN_FILL : cross);
     gtk_widget_set_vexpand(w, grows);
     if (grows && flex.mainAxisAlignment == MainAxisAlignment::center)
       gtk_widget_set_valign(parent.host, GTK_ALIGN_FILL);

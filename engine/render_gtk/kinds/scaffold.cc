@@ -1,9 +1,11 @@
 // Material surfaces and the navigator's layers: scaffolds, app bars, tab bars and their views,
 // cards, dialogs, menus, bottom sheets, snack bars and overlays.
+#include <algorithm>
 #include <string>
 
 #include "engine/core/overlay.h"
 #include "engine/render_gtk/kinds/kinds.h"
+#include "engine/render_gtk/limit_box.h"
 #include "engine/render_gtk/native_helpers.h"
 #include "engine/widgets/material.h"
 
@@ -175,16 +177,22 @@ void updateMenu(KindContext& cx, NativeNode& n, RenderElement*, const PopupMenuP
                                "box-shadow: 0 2px 8px rgba(0,0,0,0.3);"));
 }
 
-// A modal sheet spans the window's width at its bottom edge, as tall as its content.
+// A modal sheet sits at the window's bottom edge, as tall as its content, centred and as wide as
+// the window up to 640 px, white unless it has a colour of its own (as the painted layout has it).
 void createBottomSheet(KindContext&, NativeNode& n, RenderElement*) {
-  n.outer = n.host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_widget_set_halign(n.outer, GTK_ALIGN_FILL);
+  constexpr int kMaxWidth = 640;
+  n.outer = ui_limit_box_new();
+  ui_limit_box_set_limits(UI_LIMIT_BOX(n.outer), kMaxWidth, -1);
+  ui_limit_box_set_natural_width(UI_LIMIT_BOX(n.outer), kMaxWidth);
+  n.host = newBox();
+  gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+  gtk_widget_set_halign(n.outer, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(n.outer, GTK_ALIGN_END);
 }
 
 void updateBottomSheet(KindContext& cx, NativeNode& n, RenderElement*, const BottomSheetProps& p) {
-  std::string body = "border-radius: 16px 16px 0 0;";
-  if (p.backgroundColor) body += "background-color: " + rgba(*p.backgroundColor) + ";";
+  std::string body = "border-radius: 28px 28px 0 0;";
+  body += "background-color: " + rgba(p.backgroundColor.value_or(Colors::white)) + ";";
   setClass(n.outer, n.cssClass, cx.classFor("", body));
 }
 
@@ -200,11 +208,34 @@ void updateSnackBar(KindContext& cx, NativeNode& n, RenderElement*, const SnackB
   gtk_widget_set_valign(n.outer, GTK_ALIGN_END);
 }
 
+// Where a layer goes along one axis of an overlay `extent` long: filling it, or at its natural
+// length where its alignment says. Never longer than the overlay: GTK's own placement gives a
+// layer at least its minimum length for its minimum width, and wrapping text makes that far
+// taller than the window, which pushes a sheet at the layer's bottom out of sight.
+void placeLayerOnAxis(GtkAlign align, int natural, int extent, int& offset, int& length) {
+  length = align == GTK_ALIGN_FILL ? extent : std::clamp(natural, 0, extent);
+  offset = 0;
+  if (align == GTK_ALIGN_END) offset = extent - length;
+  if (align == GTK_ALIGN_CENTER) offset = (extent - length) / 2;
+}
+
+gboolean onPlaceLayer(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* out, gpointer) {
+  const int width = gtk_widget_get_allocated_width(GTK_WIDGET(overlay));
+  const int height = gtk_widget_get_allocated_height(GTK_WIDGET(overlay));
+  int minimum = 0, natural = 0;
+  gtk_widget_get_preferred_width(child, &minimum, &natural);
+  placeLayerOnAxis(gtk_widget_get_halign(child), natural, width, out->x, out->width);
+  gtk_widget_get_preferred_height_for_width(child, out->width, &minimum, &natural);
+  placeLayerOnAxis(gtk_widget_get_valign(child), natural, height, out->y, out->height);
+  return TRUE;
+}
+
 void createOverlay(KindContext&, NativeNode& n, RenderElement*) {
   // A navigator's pages take all the room they are given, whatever their content asks for.
   n.outer = n.host = gtk_overlay_new();
   gtk_widget_set_hexpand(n.outer, TRUE);
   gtk_widget_set_vexpand(n.outer, TRUE);
+  g_signal_connect(n.outer, "get-child-position", G_CALLBACK(onPlaceLayer), nullptr);
 }
 
 // The first child is the base; the rest are layers above it, bottom first.

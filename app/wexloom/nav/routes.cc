@@ -21,6 +21,7 @@
 #include "app/backend/supabase/supabase_config_screen.h"
 #include "app/beta/beta_feedback_widget.h"
 #include "app/calendar/job_calendar_screen.h"
+#include "app/client_info/create_client/create_client_sheet.h"
 #include "app/help/help_center_screen.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
@@ -228,6 +229,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "HelpCenterScreen") return make<HelpCenterScreen>(params.getString("q"));
   if (screen == "CustomerSupportScreen") return make<CustomerSupportScreen>();
   if (screen == "JobsWidget") return make<JobsWidget>(params.getString("tab"));
+  if (screen == "CreateClientWidget") return make<CreateClientWidget>();
   if (screen == "JobCalendarScreen") return makeJobCalendarScreen();
   if (screen == "ClientOskendelWithMaterialsWidget") {
     return makeClientOskendelWithMaterialsWidget({.jobID = params.getString("jobID"),

@@ -1,0 +1,21 @@
+// Pictures made ready for upload: decoded, turned upright, fitted into a box and re-encoded.
+#pragma once
+
+#include <string>
+
+namespace images {
+
+// Encoded bytes and the file name that goes with their encoding.
+struct EncodedImage {
+  std::string bytes;
+  std::string fileName;
+};
+
+// Fits the picture into maxSide × maxSide (never enlarging), after applying its EXIF orientation.
+// PNG stays PNG (it may hold transparency); anything else becomes JPEG at jpegQuality, flattened
+// onto white, and its name ends in ".jpg" unless it already says JPEG. Throws std::runtime_error
+// with the decoder's words for data that is no readable image.
+EncodedImage fitImage(const std::string& bytes, const std::string& fileName, int maxSide,
+                      int jpegQuality = 85);
+
+}  // namespace images

@@ -115,8 +115,10 @@ std::string formatPhoneUs(const OptText& text) {
 }
 
 bool clientMatchesBookQuery(const ClientBookQuery& c) {
-  std::string q = c.query ? toLowerText(trimText(*c.query)) : "";
-  if (q.empty()) return true;
+  return clientBookEntryMatches(clientBookEntry(c), clientBookNeedle(c.query));
+}
+
+ClientBookEntry clientBookEntry(const ClientBookQuery& c) {
   std::string hay;
   for (const OptText* field :
        {&c.companyName, &c.firstName, &c.lastName, &c.street, &c.unit, &c.city, &c.state, &c.zip,
@@ -125,10 +127,19 @@ bool clientMatchesBookQuery(const ClientBookQuery& c) {
     if (!hay.empty()) hay += ' ';
     hay += trimText(**field);
   }
-  if (toLowerText(hay).find(q) != std::string::npos) return true;
-  std::string qDigits = phoneDigitsOnly(q);
-  if (qDigits.size() >= 3) return phoneDigitsOnly(c.phone).find(qDigits) != std::string::npos;
-  return false;
+  return {toLowerText(hay), phoneDigitsOnly(c.phone)};
+}
+
+ClientBookNeedle clientBookNeedle(const OptText& query) {
+  std::string q = query ? toLowerText(trimText(*query)) : "";
+  std::string digits = phoneDigitsOnly(q);
+  return {std::move(q), std::move(digits)};
+}
+
+bool clientBookEntryMatches(const ClientBookEntry& entry, const ClientBookNeedle& needle) {
+  if (needle.text.empty()) return true;
+  if (entry.text.find(needle.text) != std::string::npos) return true;
+  return needle.digits.size() >= 3 && entry.phoneDigits.find(needle.digits) != std::string::npos;
 }
 
 std::string trimmedText(const OptText& text) {

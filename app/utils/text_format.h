@@ -39,6 +39,20 @@ struct ClientBookQuery {
 };
 bool clientMatchesBookQuery(const ClientBookQuery& q);
 
+// The same test split for searching many clients as the user types: each client's searched text
+// (lower case) and phone digits are made once, each query once per keystroke.
+struct ClientBookEntry {
+  std::string text;
+  std::string phoneDigits;
+};
+ClientBookEntry clientBookEntry(const ClientBookQuery& fields);  // `query` is not read
+struct ClientBookNeedle {
+  std::string text;    // trimmed, lower case; empty matches everyone
+  std::string digits;  // its digits, used only when there are three or more
+};
+ClientBookNeedle clientBookNeedle(const OptText& query);
+bool clientBookEntryMatches(const ClientBookEntry& entry, const ClientBookNeedle& needle);
+
 // The text with ASCII white space trimmed at both ends; empty for none.
 std::string trimmedText(const OptText& text);
 // The non-empty parts joined by sep.

@@ -440,7 +440,7 @@ TEST_F(ClientSelectorSheetTest, AFailedReadOfTheClientsShowsTheErrorAndRetries) 
   open(t);
   EXPECT_TRUE(t.exists(find::text("Could not load the clients.")));
   EXPECT_TRUE(t.exists(find::textContaining("local_clients")));
-  EXPECT_FALSE(t.exists(find::byKind("CircularProgressIndicator")));
+  EXPECT_FALSE(t.exists(find::byKind("Progress")));
   local_.db().execute("ALTER TABLE local_clients_away RENAME TO local_clients").get();
   t.tap(key("picker-retry"));
   t.pumpAndSettle();

@@ -36,6 +36,7 @@ using Ids = std::vector<std::int64_t>;
 
 constexpr char kColumns[] = "id,company_name,first_name,last_name,email,city";
 constexpr char kLoadFailed[] = "Could not load the customers.";
+constexpr double kRowExtent = 56;
 
 std::string nameOf(const ClientsRow& row) {
   const std::string name = trimmedText(row.displayName());
@@ -167,8 +168,11 @@ class ClientMultiPickerState : public State<ClientMultiPicker> {
     return ListViewBuilder({.key = ValueKey("multi-picker-list"),
                             .controller = std::move(scroll),
                             .itemCount = static_cast<int>(visible_.size()),
-                            .itemBuilder = [this](BuildContext& c, int i) { return _row(c, i); },
-                            .itemExtent = 56});
+                            .itemBuilder =
+                                [this](BuildContext& c, int i) {
+                                  return SizedBox({.height = kRowExtent, .child = _row(c, i)});
+                                },
+                            .itemExtent = kRowExtent});
   }
 
   Widget _row(BuildContext& context, int index) {

@@ -21,6 +21,7 @@
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
 #include "engine/core/focus_widgets.h"
+#include "engine/core/media_query.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/core/text_input.h"
@@ -46,6 +47,7 @@ const IconData kSearchOff{0xea76};
 const IconData kBolt{0xea0b};
 
 constexpr double kRowExtent = 72;
+constexpr double kPanelShare = 0.8;  // of the window's height
 
 constexpr char kLoadFailed[] = "Could not load the clients.";
 
@@ -166,7 +168,12 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
               ListViewBuilder({.key = ValueKey("picker-list"),
                                .controller = scroll_,
                                .itemCount = static_cast<int>(filtered_.size()),
-                               .itemBuilder = [this](BuildContext& c, int i) { return _row(c, i); },
+                               .itemBuilder =
+                                   [this](BuildContext& c, int i) {
+                                     // Every renderer draws the row at the height the scrolling
+                                     // into view counts with.
+                                     return SizedBox({.height = kRowExtent, .child = _row(c, i)});
+                                   },
                                .itemExtent = kRowExtent}),
           .enabled = !loading_,
       });
@@ -202,7 +209,8 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
                                                   : "Add " + quoted(typed) + " as new client",
                                     {.maxLines = 1, .overflow = TextOverflow::ellipsis})})}})}));
 
-    return Container({
+    // The panel sets its own height: a sheet's frame may size itself to its content.
+    return SizedBox({.height = MediaQuery::sizeOf(context).height * kPanelShare, .child = Container({
         .padding = EdgeInsets::fromLTRB(16, 8, 16, 16),
         .decoration = BoxDecoration{.color = theme.colorScheme.surface,
                                     .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
@@ -222,7 +230,7 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
                                              .spacing = 8,
                                              .children = std::move(buttons)}))},
         }),
-    });
+    })});
   }
 
  private:
@@ -499,7 +507,7 @@ base::Future<std::optional<GetClientsRow>> ClientSelectorSheet::show(BuildContex
   return showModalBottomSheet<GetClientsRow>(
       context, {.builder = [](BuildContext&) { return make<ClientSelectorPanel>(); },
                 .isScrollControlled = true,
-                .heightFactor = 0.8,
+                .heightFactor = kPanelShare,
                 .backgroundColor = Colors::transparent});
 }
 

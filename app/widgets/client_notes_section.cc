@@ -1,6 +1,7 @@
 #include "app/widgets/client_notes_section.h"
 
 #include <chrono>
+#include <limits>
 #include <utility>
 
 #include "app/l10n/app_localizations.h"
@@ -42,6 +43,7 @@ Widget ClientNotesSection::build(BuildContext& context) const {
       .padding = EdgeInsets::fromLTRB(14, 8, 6, 14),
       .decoration = BoxDecoration{.border = Border::all({theme.alternate()}),
                                   .borderRadius = BorderRadius::circular(12)},
+      .width = std::numeric_limits<double>::infinity(),
       .child = Column({
           .crossAxisAlignment = CrossAxisAlignment::stretch,
           .mainAxisSize = MainAxisSize::min,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/clients/picker_load_error.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
@@ -122,7 +123,7 @@ class ClientMultiPickerState : public State<ClientMultiPicker> {
                                                                        ? "Clear these " + n
                                                                        : "Select these " + n)})}));
     }
-    children.push_back(Expanded({.child = _body(context, std::move(scroll))}));
+    children.push_back(Expanded({.child = _body(std::move(scroll))}));
     BuildContext* ctx = &sheetContext;
     children.push_back(Row({
         .spacing = 12,
@@ -144,25 +145,10 @@ class ClientMultiPickerState : public State<ClientMultiPicker> {
     });
   }
 
-  Widget _body(BuildContext& context, std::shared_ptr<ScrollController> scroll) {
-    const auto& theme = Theme::of(context);
+  Widget _body(std::shared_ptr<ScrollController> scroll) {
     if (loading_) return Center(CircularProgressIndicator());
-    if (loadError_) {
-      return Center(Column({
-          .mainAxisSize = MainAxisSize::min,
-          .spacing = 8,
-          .children = {Icon(Icons::error_outline, {.size = 40, .color = theme.colorScheme.error}),
-                       Text(kLoadFailed, {.key = ValueKey("multi-picker-load-error")}),
-                       Text(*loadError_,
-                            {.style = TextStyle{.color = theme.colorScheme.onSurface.withOpacity(
-                                                    0.6),
-                                                .fontSize = 12},
-                             .textAlign = TextAlign::center}),
-                       OutlinedButton({.key = ValueKey("multi-picker-retry"),
-                                       .onPressed = [this] { _retry(); },
-                                       .child = Text("Retry")})},
-      }));
-    }
+    if (loadError_)
+      return PickerLoadError("multi-picker", kLoadFailed, *loadError_, [this] { _retry(); });
     if (visible_.empty())
       return Center(Text("No customers match that.", {.key = ValueKey("multi-picker-empty")}));
     return ListViewBuilder({.key = ValueKey("multi-picker-list"),

@@ -9,6 +9,7 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/client_info/create_client/quick_client_service.h"
+#include "app/clients/picker_load_error.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/app_area.h"
 #include "app/services/recording/lonaro_field_start.h"
@@ -89,21 +90,6 @@ std::string displayName(const GetClientsRow& row) {
   return clientListLabel(row.companyName(), row.firstName(), row.lastName());
 }
 
-ClientBookEntry searchEntry(const GetClientsRow& row) {
-  return clientBookEntry({.city = row.city(),
-                          .clientId = row.clientId(),
-                          .companyName = row.companyName(),
-                          .email = row.email(),
-                          .firstName = row.firstName(),
-                          .lastName = row.lastName(),
-                          .notes = row.notes(),
-                          .phone = row.phone(),
-                          .state = row.state(),
-                          .street = row.street(),
-                          .unit = row.unit(),
-                          .zip = row.zip()});
-}
-
 // A loaded client with what the search and the exact-name check compare, made once per load.
 struct LoadedClient {
   GetClientsRow row;
@@ -157,7 +143,7 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
     if (loading_) {
       body = Center(CircularProgressIndicator());
     } else if (loadError_) {
-      body = _buildLoadError(context);
+      body = PickerLoadError("picker", kLoadFailed, *loadError_, [this] { _retryLoad(); });
     } else if (!filtered_.empty()) {
       body = makeKeyboardListNavScope({
           .itemCount = static_cast<int>(filtered_.size()),
@@ -249,7 +235,7 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
     std::vector<LoadedClient> loaded;
     loaded.reserve(rows.size());
     for (auto& row : rows) {
-      ClientBookEntry search = searchEntry(row);
+      ClientBookEntry search = clientSearchEntry(row);
       std::string name = toLowerText(displayName(row));
       std::string company = toLowerText(trimmedText(row.companyName()));
       loaded.push_back({std::move(row), std::move(search), std::move(name), std::move(company)});
@@ -316,23 +302,6 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
         .children = {Icon(kSearchOff, {.size = 40}), Text(line, {.key = ValueKey("picker-empty")}),
                      Text(sub, {.style = TextStyle{.color = theme.colorScheme.onSurface.withOpacity(
                                                        0.6)}})},
-    }));
-  }
-
-  Widget _buildLoadError(BuildContext& context) {
-    const auto& theme = Theme::of(context);
-    return Center(Column({
-        .mainAxisSize = MainAxisSize::min,
-        .spacing = 8,
-        .children = {Icon(Icons::error_outline, {.size = 40, .color = theme.colorScheme.error}),
-                     Text(kLoadFailed, {.key = ValueKey("picker-load-error")}),
-                     Text(*loadError_,
-                          {.style = TextStyle{.color = theme.colorScheme.onSurface.withOpacity(0.6),
-                                              .fontSize = 12},
-                           .textAlign = TextAlign::center}),
-                     OutlinedButton({.key = ValueKey("picker-retry"),
-                                     .onPressed = [this] { _retryLoad(); },
-                                     .child = Text("Retry")})},
     }));
   }
 
@@ -490,6 +459,21 @@ std::shared_ptr<StateBase> ClientSelectorPanel::createState() const {
 }
 
 }  // namespace
+
+ClientBookEntry clientSearchEntry(const GetClientsRow& row) {
+  return clientBookEntry({.city = row.city(),
+                          .clientId = row.clientId(),
+                          .companyName = row.companyName(),
+                          .email = row.email(),
+                          .firstName = row.firstName(),
+                          .lastName = row.lastName(),
+                          .notes = row.notes(),
+                          .phone = row.phone(),
+                          .state = row.state(),
+                          .street = row.street(),
+                          .unit = row.unit(),
+                          .zip = row.zip()});
+}
 
 ClientSelectorServices& ClientSelectorServices::overrides() {
   static ClientSelectorServices services;

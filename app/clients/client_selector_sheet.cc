@@ -9,6 +9,7 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/client_info/create_client/quick_client_service.h"
+#include "app/clients/client_search_index.h"
 #include "app/clients/picker_load_error.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/app_area.h"
@@ -90,10 +91,9 @@ std::string displayName(const GetClientsRow& row) {
   return clientListLabel(row.companyName(), row.firstName(), row.lastName());
 }
 
-// A loaded client with what the search and the exact-name check compare, made once per load.
+// A loaded client with what the exact-name check compares, made once per load.
 struct LoadedClient {
   GetClientsRow row;
-  ClientBookEntry search;
   std::string nameLower;     // the display name
   std::string companyLower;  // the trimmed company name
 };
@@ -234,14 +234,16 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
     }
     std::vector<LoadedClient> loaded;
     loaded.reserve(rows.size());
+    ClientSearchIndex index;
     for (auto& row : rows) {
-      ClientBookEntry search = clientSearchEntry(row);
+      index.add(row);
       std::string name = toLowerText(displayName(row));
       std::string company = toLowerText(trimmedText(row.companyName()));
-      loaded.push_back({std::move(row), std::move(search), std::move(name), std::move(company)});
+      loaded.push_back({std::move(row), std::move(name), std::move(company)});
     }
     setState([&] {
       all_ = std::move(loaded);
+      index_ = std::move(index);
       loading_ = false;
       loadError_.reset();
       _applyFilter();
@@ -258,10 +260,7 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
 
   void _applyFilter() {
     filteredFor_ = search_->text();
-    const ClientBookNeedle needle = clientBookNeedle(filteredFor_);
-    filtered_.clear();
-    for (std::size_t i = 0; i < all_.size(); ++i)
-      if (clientBookEntryMatches(all_[i].search, needle)) filtered_.push_back(i);
+    filtered_ = index_.filter(filteredFor_);
     highlight_ = filtered_.empty() ? 0 : std::clamp(highlight_, 0, int(filtered_.size()) - 1);
   }
 
@@ -447,6 +446,7 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
   std::shared_ptr<TextEditingController> search_ = TextEditingController::create();
   std::shared_ptr<ScrollController> scroll_ = ScrollController::create();
   std::vector<LoadedClient> all_;
+  ClientSearchIndex index_;  // in the order of all_
   std::vector<std::size_t> filtered_;  // indexes into all_
   std::string filteredFor_;
   std::optional<std::string> loadError_;
@@ -459,21 +459,6 @@ std::shared_ptr<StateBase> ClientSelectorPanel::createState() const {
 }
 
 }  // namespace
-
-ClientBookEntry clientSearchEntry(const GetClientsRow& row) {
-  return clientBookEntry({.city = row.city(),
-                          .clientId = row.clientId(),
-                          .companyName = row.companyName(),
-                          .email = row.email(),
-                          .firstName = row.firstName(),
-                          .lastName = row.lastName(),
-                          .notes = row.notes(),
-                          .phone = row.phone(),
-                          .state = row.state(),
-                          .street = row.street(),
-                          .unit = row.unit(),
-                          .zip = row.zip()});
-}
 
 ClientSelectorServices& ClientSelectorServices::overrides() {
   static ClientSelectorServices services;

@@ -7,16 +7,12 @@
 #include <string>
 
 #include "app/backend/sqlite/queries/read.h"
-#include "app/utils/text_format.h"
 #include "base/future.h"
 #include "engine/core/widget.h"
 
 namespace app {
 
 enum class ClientPickerEnter { select, quickCreate, addAsNew, ignore };
-
-// A client's searched text, as the picker makes it once per load.
-ClientBookEntry clientSearchEntry(const GetClientsRow& row);
 
 // What Enter in the search field does.
 ClientPickerEnter clientPickerEnterAction(bool hasResults, bool offerCreateFromName,

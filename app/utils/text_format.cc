@@ -24,6 +24,14 @@ std::string titleCaseWord(const std::string& word) {
   return toUpperText(cps[0]) + toLowerText(rest);
 }
 
+// "null" in any letter case; only those four ASCII letters lower-case to it.
+bool isNullWord(const std::string& t) {
+  if (t.size() != 4) return false;
+  for (std::size_t i = 0; i < 4; ++i)
+    if ((t[i] | 0x20) != "null"[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 bool isBlankDisplayValue(const OptText& value) {
@@ -115,7 +123,8 @@ std::string formatPhoneUs(const OptText& text) {
 }
 
 bool clientMatchesBookQuery(const ClientBookQuery& c) {
-  return clientBookEntryMatches(clientBookEntry(c), clientBookNeedle(c.query));
+  const ClientBookEntry entry = clientBookEntry(c);
+  return clientBookEntryMatches(entry.text, entry.phoneDigits, clientBookNeedle(c.query));
 }
 
 ClientBookEntry clientBookEntry(const ClientBookQuery& c) {
@@ -123,9 +132,12 @@ ClientBookEntry clientBookEntry(const ClientBookQuery& c) {
   for (const OptText* field :
        {&c.companyName, &c.firstName, &c.lastName, &c.street, &c.unit, &c.city, &c.state, &c.zip,
         &c.phone, &c.email, &c.notes, &c.clientId}) {
-    if (isBlankDisplayValue(*field)) continue;
+    if (!*field) continue;
+    // isBlankDisplayValue with one trim: this runs for every client of a search.
+    const std::string t = trimText(**field);
+    if (t.empty() || isNullWord(t)) continue;
     if (!hay.empty()) hay += ' ';
-    hay += trimText(**field);
+    hay += t;
   }
   return {toLowerText(hay), phoneDigitsOnly(c.phone)};
 }
@@ -136,10 +148,11 @@ ClientBookNeedle clientBookNeedle(const OptText& query) {
   return {std::move(q), std::move(digits)};
 }
 
-bool clientBookEntryMatches(const ClientBookEntry& entry, const ClientBookNeedle& needle) {
+bool clientBookEntryMatches(std::string_view text, std::string_view phoneDigits,
+                            const ClientBookNeedle& needle) {
   if (needle.text.empty()) return true;
-  if (entry.text.find(needle.text) != std::string::npos) return true;
-  return needle.digits.size() >= 3 && entry.phoneDigits.find(needle.digits) != std::string::npos;
+  if (text.find(needle.text) != std::string_view::npos) return true;
+  return needle.digits.size() >= 3 && phoneDigits.find(needle.digits) != std::string_view::npos;
 }
 
 std::string trimmedText(const OptText& text) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -51,7 +52,9 @@ struct ClientBookNeedle {
   std::string digits;  // its digits, used only when there are three or more
 };
 ClientBookNeedle clientBookNeedle(const OptText& query);
-bool clientBookEntryMatches(const ClientBookEntry& entry, const ClientBookNeedle& needle);
+// `text` and `phoneDigits` as a ClientBookEntry holds them (or views of them).
+bool clientBookEntryMatches(std::string_view text, std::string_view phoneDigits,
+                            const ClientBookNeedle& needle);
 
 // The text with ASCII white space trimmed at both ends; empty for none.
 std::string trimmedText(const OptText& text);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -274,16 +276,31 @@ ClientMultiPickerServices& ClientMultiPickerServices::overrides() {
 }
 
 base::Future<std::vector<ClientsRow>> loadClientsForMultiPicker(std::string organizationId) {
+  // Pages follow the primary key, which the server walks in order; ordering each page by company
+  // name instead would sort the organization's clients again for every page.
   auto query = SupaLoom::client()->from("clients");
-  query.select(kColumns)
-      .eq("organization_id", organizationId)
-      .is("deleted_at", nullptr)
-      .order("company_name", /*ascending=*/true, /*nullsFirst=*/false)
-      .order("id", /*ascending=*/true);
-  base::Json rows = co_await query.listAll();
+  query.select(kColumns).eq("organization_id", organizationId).is("deleted_at", nullptr);
+  base::Json rows = co_await query.listByKeys({"id"});
+  // Company names ascending in code-point order (the backend's C.UTF-8 collation), those without
+  // one last; ties and the nameless stay in id order.
+  struct Key {
+    std::optional<std::string> company;
+    std::size_t at;
+  };
+  std::vector<Key> keys;
+  keys.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& company = rows[i]["company_name"];
+    keys.push_back({company.is_string() ? std::optional(company.get<std::string>()) : std::nullopt,
+                    i});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (!a.company || !b.company) return a.company.has_value() && !b.company.has_value();
+    return *a.company < *b.company;
+  });
   std::vector<ClientsRow> out;
   out.reserve(rows.size());
-  for (auto& row : rows) out.emplace_back(std::move(row));
+  for (const Key& key : keys) out.emplace_back(std::move(rows[key.at]));
   co_return out;
 }
 

@@ -45,14 +45,15 @@ class ClientMultiPickerBackendTest : public ::testing::Test {
     EXPECT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
     return email;
   }
-  // `count` clients named company + a four-digit number (none: no company name).
+  // `count` clients named company + a four-digit number counting down as the ids go up (none: no
+  // company name), first names P0001 up.
   void clients(const std::string& org, int count, const std::string& company,
                const std::string& deletedAt = "") {
     supabase::testing::sql(
         *env_,
         "insert into public.clients (organization_id, client_id, company_name, first_name, email, "
         "deleted_at) select $1::uuid, gen_random_uuid()::text, "
-        "nullif($3, '') || lpad(n::text, 4, '0'), 'P' || lpad(n::text, 4, '0'), "
+        "nullif($3, '') || lpad(($2::int + 1 - n)::text, 4, '0'), 'P' || lpad(n::text, 4, '0'), "
         "'p' || n || '@mail.test', nullif($4, '') from generate_series(1, $2::int) n",
         {org, std::to_string(count), company, deletedAt});
   }
@@ -87,7 +88,7 @@ TEST_F(ClientMultiPickerBackendTest, ReadsEveryLiveClientOfTheOrganizationInComp
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
   EXPECT_EQ(rows[1800].displayName(), "P0001");
-  EXPECT_EQ(rows[0].email(), "p1@mail.test");
+  EXPECT_EQ(rows[0].email(), "p1800@mail.test");
 }
 
 TEST_F(ClientMultiPickerBackendTest, AnotherOrganizationsClientsAreNotReadEvenWhenAskedFor) {

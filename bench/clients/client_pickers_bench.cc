@@ -172,6 +172,19 @@ void BM_BareSqliteSelect(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSqliteSelect)->Unit(benchmark::kMillisecond);
 
+// The shared local read the picker opens with, alone: what is left of the opening's budget.
+void BM_GetClientsAlone(benchmark::State& state) {
+  local();
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    auto found = base::runUntil(app::SQLiteManager::instance().getClients(""));
+    rows = found.size();
+    benchmark::DoNotOptimize(found.data());
+  }
+  if (rows != kClients) state.SkipWithError("the read lost rows");
+}
+BENCHMARK(BM_GetClientsAlone)->Unit(benchmark::kMillisecond);
+
 // Two texts typed in turn, each one keystroke from the other.
 const char* const kTyped[] = {"ruiz", "ruiz5"};
 
@@ -286,6 +299,8 @@ void BM_RawLibpqRead(benchmark::State& state) {
 int main(int argc, char** argv) {
   env = backend::testing::BackendEnv::fromEnvironment();
   std::vector<bench::Ratio> ratios = {{"BM_PickerOpens", "BM_BareSqliteSelect", 1.5},
+                                      {"BM_GetClientsAlone", "BM_BareSqliteSelect", 1.5, false,
+                                       false, "the shared read alone"},
                                       {"BM_PickerFilter", "BM_PlainSubstringScan", 2.0}};
   if (env) {
     setUpBackend();

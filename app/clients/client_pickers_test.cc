@@ -180,6 +180,28 @@ TEST_F(ClientSelectorSheetTest, SearchFindsClientsByAnyOfTheirDetails) {
   }
 }
 
+// Typed text is matched as it is: no character is a wildcard or an escape.
+TEST_F(ClientSelectorSheetTest, SearchTakesPercentUnderscoreBackslashAndEmojiLiterally) {
+  client("S1", "Zoe", std::nullopt, "50% Off_Shop \\ \"Q\" 🐕", std::nullopt, std::nullopt,
+         std::nullopt);
+  client("S2", "Zak", std::nullopt, "5000 Offices", std::nullopt, std::nullopt, std::nullopt);
+  WidgetTester t;
+  open(t);
+  const struct {
+    const char* query;
+    bool s1, s2;
+  } cases[] = {
+      {"50%", true, false}, {"o_f", false, false}, {"off_", true, false},
+      {"\\ \"q\"", true, false}, {"🐕", true, false}, {"5%", false, false},
+  };
+  for (const auto& c : cases) {
+    t.enterText(key("picker-search"), c.query);
+    t.pumpAndSettle();
+    EXPECT_EQ(t.exists(key("picker-row-S1")), c.s1) << c.query;
+    EXPECT_EQ(t.exists(key("picker-row-S2")), c.s2) << c.query;
+  }
+}
+
 TEST_F(ClientSelectorSheetTest, KeyboardMovesTheHighlightAndEnterChooses) {
   WidgetTester t;
   open(t);

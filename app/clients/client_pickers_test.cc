@@ -13,6 +13,7 @@
 
 #include "app/backend/sqlite/test_support.h"
 #include "app/clients/client_locations_section.h"
+#include "app/clients/client_search_index.h"
 #include "app/clients/client_selector_sheet.h"
 #include "app/clients/client_vehicles_section.h"
 #include "app/client_info/create_client/quick_client_service.h"
@@ -493,6 +494,28 @@ TEST_F(ClientSelectorSheetTest, WithoutEditRightsNoEditingAndEnterOnANewNameIsRe
   t.sendKey(LogicalKey::enter);
   t.pumpAndSettle();
   EXPECT_EQ(chosen_, "C1");
+}
+
+// Rows whose columns come in other orders (rows made by hand, not by one read) are each read by
+// their own columns.
+TEST(ClientSearchIndexTest, RowsWithTheirOwnColumnOrdersAreSearchedByTheirOwnFields) {
+  auto row = [](std::vector<std::pair<const char*, const char*>> fields) {
+    sqlite::ColumnValues values;
+    for (auto [name, value] : fields) values.emplace_back(name, value);
+    return GetClientsRow(sqlite::Row(values));
+  };
+  ClientSearchIndex index;
+  index.add(row({{"client_id", "A"}, {"first_name", "Ann"}, {"city", "Mesa"}}));
+  index.add(row({{"city", "Tempe"}, {"client_id", "B"}, {"phone", "555-0199"}}));
+  index.add(row({{"first_name", "  NULL "}, {"notes", " Gate 12 "}, {"client_id", "C"}}));
+  const struct {
+    const char* query;
+    std::vector<std::size_t> found;
+  } cases[] = {
+      {"mesa", {0}}, {"tempe", {1}}, {"ann mesa a", {0}}, {"(555) 01", {1}},
+      {"null", {}},  {"gate 12 c", {2}}, {"", {0, 1, 2}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(index.filter(c.query), c.found) << c.query;
 }
 
 TEST(ClientPickerEnterTest, WhatEnterDoes) {

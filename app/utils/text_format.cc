@@ -25,7 +25,7 @@ std::string titleCaseWord(const std::string& word) {
 }
 
 // "null" in any letter case; only those four ASCII letters lower-case to it.
-bool isNullWord(const std::string& t) {
+bool isNullWord(std::string_view t) {
   if (t.size() != 4) return false;
   for (std::size_t i = 0; i < 4; ++i)
     if ((t[i] | 0x20) != "null"[i]) return false;
@@ -132,14 +132,21 @@ ClientBookEntry clientBookEntry(const ClientBookQuery& c) {
   for (const OptText* field :
        {&c.companyName, &c.firstName, &c.lastName, &c.street, &c.unit, &c.city, &c.state, &c.zip,
         &c.phone, &c.email, &c.notes, &c.clientId}) {
-    if (!*field) continue;
-    // isBlankDisplayValue with one trim: this runs for every client of a search.
-    const std::string t = trimText(**field);
-    if (t.empty() || isNullWord(t)) continue;
-    if (!hay.empty()) hay += ' ';
-    hay += t;
+    if (*field) appendClientBookField(hay, **field);
   }
   return {toLowerText(hay), phoneDigitsOnly(c.phone)};
+}
+
+void appendClientBookField(std::string& text, std::string_view field) {
+  // isBlankDisplayValue with one trim, and none when the field's ends need none: this runs for
+  // every client of a search.
+  auto plain = [](unsigned char c) { return c > ' ' && c < 0x80; };
+  std::string trimmed;
+  std::string_view t = field;
+  if (t.empty() || !plain(t.front()) || !plain(t.back())) t = trimmed = trimText(field);
+  if (t.empty() || isNullWord(t)) return;
+  if (!text.empty()) text += ' ';
+  text += t;
 }
 
 ClientBookNeedle clientBookNeedle(const OptText& query) {

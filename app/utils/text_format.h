@@ -47,6 +47,8 @@ struct ClientBookEntry {
   std::string phoneDigits;
 };
 ClientBookEntry clientBookEntry(const ClientBookQuery& fields);  // `query` is not read
+// One field of that text: added after a blank unless it is a blank display value.
+void appendClientBookField(std::string& text, std::string_view field);
 struct ClientBookNeedle {
   std::string text;    // trimmed, lower case; empty matches everyone
   std::string digits;  // its digits, used only when there are three or more

@@ -3,17 +3,24 @@
 // the messages that keep it open.
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/backend/sqlite/test_support.h"
 #include "app/clients/client_locations_section.h"
+#include "app/clients/client_search_index.h"
 #include "app/clients/client_selector_sheet.h"
 #include "app/clients/client_vehicles_section.h"
+#include "app/client_info/create_client/quick_client_service.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_service.h"
+#include "app/utils/text_format.h"
 #include "base/async.h"
 #include "engine/core/builders.h"
 #include "engine/core/clipboard.h"
@@ -61,6 +68,28 @@ class ClientSelectorSheetTest : public ::testing::Test {
   void TearDown() override {
     PermissionGroupService::instance().clear();
     AuthService::instance().setOrganizationContext(std::nullopt);
+    ClientSelectorServices::overrides() = {};
+  }
+
+  // The create and edit paths, played by the test: each call is recorded; a quick create answers
+  // with the completer's row; the sheet with what sheetResult_ says (none: cancelled).
+  void fakeCreates() {
+    auto& s = ClientSelectorServices::overrides();
+    s.quickCreate = [this](std::string text) {
+      quickCreates_.push_back(text);
+      quick_ = std::make_shared<base::Completer<GetClientsRow>>();
+      return quick_->future();
+    };
+    s.openClientSheet = [this](BuildContext&, std::optional<std::string> prefill,
+                               std::optional<GetClientRow> existing) {
+      sheetOpenedWith_.push_back(prefill.value_or(existing ? "edit " + existing->clientId() : ""));
+      if (onSheet_) onSheet_();
+      return base::Future<std::optional<GetClientsRow>>::ready(sheetResult_);
+    };
+  }
+  static GetClientsRow rowOf(const std::string& id, const std::string& first) {
+    return GetClientsRow(sqlite::Row({{"client_id", sqlite::Value(id)},
+                                      {"first_name", sqlite::Value(first)}}));
   }
 
   void client(const std::string& id, const std::string& first, std::optional<std::string> last,
@@ -105,9 +134,23 @@ class ClientSelectorSheetTest : public ::testing::Test {
   }
   std::string hint(WidgetTester& t) { return t.props<RawTextProps>(key("picker-key-hint")).text; }
 
+  std::string snackText(WidgetTester& t) {
+    std::string text;
+    for (Element* e : t.findAll(find::descendant(find::byKind("SnackBar"), find::byKind("Text"))))
+      text += static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text;
+    return text;
+  }
+  bool highlighted(WidgetTester& t, const std::string& id) {
+    return t.props<ListTilePrimitiveProps>(key("picker-row-" + id)).selected;
+  }
+
   testing::ManagedDatabase local_;
   bool closed_ = false;
   std::optional<std::string> chosen_;
+  std::vector<std::string> quickCreates_, sheetOpenedWith_;
+  std::shared_ptr<base::Completer<GetClientsRow>> quick_;
+  std::optional<GetClientsRow> sheetResult_;
+  std::function<void()> onSheet_;
 };
 
 TEST_F(ClientSelectorSheetTest, SearchFindsClientsByAnyOfTheirDetails) {
@@ -135,6 +178,28 @@ TEST_F(ClientSelectorSheetTest, SearchFindsClientsByAnyOfTheirDetails) {
     t.enterText(key("picker-search"), c.query);
     t.pumpAndSettle();
     EXPECT_EQ(rows(t), c.shown) << c.query;
+  }
+}
+
+// Typed text is matched as it is: no character is a wildcard or an escape.
+TEST_F(ClientSelectorSheetTest, SearchTakesPercentUnderscoreBackslashAndEmojiLiterally) {
+  client("S1", "Zoe", std::nullopt, "50% Off_Shop \\ \"Q\" 🐕", std::nullopt, std::nullopt,
+         std::nullopt);
+  client("S2", "Zak", std::nullopt, "5000 Offices", std::nullopt, std::nullopt, std::nullopt);
+  WidgetTester t;
+  open(t);
+  const struct {
+    const char* query;
+    bool s1, s2;
+  } cases[] = {
+      {"50%", true, false}, {"o_f", false, false}, {"off_", true, false},
+      {"\\ \"q\"", true, false}, {"🐕", true, false}, {"5%", false, false},
+  };
+  for (const auto& c : cases) {
+    t.enterText(key("picker-search"), c.query);
+    t.pumpAndSettle();
+    EXPECT_EQ(t.exists(key("picker-row-S1")), c.s1) << c.query;
+    EXPECT_EQ(t.exists(key("picker-row-S2")), c.s2) << c.query;
   }
 }
 
@@ -205,25 +270,41 @@ TEST_F(ClientSelectorSheetTest, ATapChoosesAndLeavingChoosesNothing) {
   }
 }
 
-// Field start follows the right to edit jobs: the owner has it, a group that may edit clients
-// but only view jobs does not.
-TEST_F(ClientSelectorSheetTest, ANewNameIsOfferedForCreationByFieldStart) {
+// What the typed text offers: the key hint, the empty view's line, the quick-create button and
+// what Enter then does. Field start follows the right to edit jobs: the owner has it, a group that
+// may edit clients but only view jobs does not.
+TEST_F(ClientSelectorSheetTest, TheTypedTextDecidesTheHintTheOfferAndWhatEnterDoes) {
   const struct {
+    const char* typed;
     bool fieldStart;
     const char* hint;
-    const char* sub;
-    const char* enterSays;
+    const char* emptyLine;  // none: rows are listed
+    bool offered;
+    const char* enter;  // "select C…", "quick <text>", "sheet <prefill>" or "nothing"
   } cases[] = {
-      {true, "Enter to create \"New Person\"",
-       "Press Enter to create this client, or add a full client below.",
-       "Quick client creation is not available yet."},
-      {false, "Enter to add \"New Person\" as a new client",
-       "Press Enter to add this name, or use the button below.",
-       "The create client sheet is not available yet."},
+      {"", true, "↑↓ to move · Enter to select · pencil edits without selecting", nullptr, false,
+       "select C1"},
+      {" New Person ", true, "Enter to create \"New Person\"",
+       "Press Enter to create this client, or add a full client below.", true,
+       "quick New Person"},
+      {" New Person ", false, "Enter to add \"New Person\" as a new client",
+       "Press Enter to add this name, or use the button below.", false, "sheet New Person"},
+      // A listed client's display name or company name, in any case, is not offered again.
+      {"ANN LEE", true, "↑↓ to move · Enter to select · pencil edits without selecting", nullptr,
+       false, "select C1"},
+      {"bob's tires", true, "↑↓ to move · Enter to select · pencil edits without selecting",
+       nullptr, false, "select C2"},
+      // A part of a name lists the client and still offers the whole typed name.
+      {"ann", true, "↑↓ to move · Enter to select · pencil edits without selecting", nullptr, true,
+       "select C1"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fieldStart ? "field start" : "no field start");
+    SCOPED_TRACE(std::string(c.typed) + (c.fieldStart ? " (field start)" : ""));
     closed_ = false;
+    chosen_.reset();
+    quickCreates_.clear();
+    sheetOpenedWith_.clear();
+    fakeCreates();
     PermissionGroupService::instance().clear();
     if (!c.fieldStart) {
       PermissionGroup office{.levels = {{AppArea::navClients, AreaAccessLevel::edit},
@@ -232,43 +313,162 @@ TEST_F(ClientSelectorSheetTest, ANewNameIsOfferedForCreationByFieldStart) {
     }
     WidgetTester t;
     open(t);
-    t.enterText(key("picker-search"), " New Person ");
-    t.pumpAndSettle();
-    EXPECT_TRUE(t.exists(find::text("No clients match \"New Person\".")));
-    EXPECT_EQ(hint(t), c.hint);
-    EXPECT_TRUE(t.exists(find::text(c.sub)));
-    EXPECT_EQ(t.exists(find::text("Create \"New Person\"")), c.fieldStart);
-    EXPECT_TRUE(t.exists(find::text("Add \"New Person\" as new client")));
-    t.sendKey(LogicalKey::enter);
-    t.pumpAndSettle();
-    EXPECT_TRUE(t.exists(find::text(c.enterSays)));
-    EXPECT_TRUE(t.exists(find::text("Select Client")));
-    EXPECT_FALSE(closed_);
-  }
-}
-
-TEST_F(ClientSelectorSheetTest, QuickCreateIsHiddenForANameAlreadyListed) {
-  const struct {
-    const char* typed;
-    bool offered;
-  } cases[] = {{"ann", true}, {"ANN LEE", false}, {"bob's tires", false}, {"Bob", true}};
-  WidgetTester t;
-  open(t);
-  for (const auto& c : cases) {
     t.enterText(key("picker-search"), c.typed);
     t.pumpAndSettle();
-    EXPECT_EQ(t.exists(key("picker-quick-create")), c.offered) << c.typed;
+    EXPECT_EQ(hint(t), c.hint);
+    if (c.emptyLine) {
+      EXPECT_TRUE(t.exists(find::text("No clients match \"New Person\".")));
+      EXPECT_TRUE(t.exists(find::text(c.emptyLine)));
+    }
+    EXPECT_EQ(t.exists(key("picker-quick-create")), c.offered);
+    EXPECT_EQ(t.exists(find::text("Create \"" + trimmedText(c.typed) + "\"")), c.offered);
+    t.sendKey(LogicalKey::enter);
+    t.pumpAndSettle();
+    std::string did = "nothing";
+    if (chosen_) did = "select " + *chosen_;
+    if (!quickCreates_.empty()) did = "quick " + quickCreates_.front();
+    if (!sheetOpenedWith_.empty()) did = "sheet " + sheetOpenedWith_.front();
+    EXPECT_EQ(did, c.enter);
   }
 }
 
-TEST_F(ClientSelectorSheetTest, EditingSaysTheEditorIsNotAvailableAndKeepsThePickerOpen) {
+TEST_F(ClientSelectorSheetTest, EnterWithNothingTypedAndNoClientsDoesNothing) {
+  local_.db().rawDelete("DELETE FROM local_clients").get();
+  fakeCreates();
   WidgetTester t;
   open(t);
+  EXPECT_TRUE(t.exists(find::text("No clients yet.")));
+  EXPECT_TRUE(t.exists(find::text("Use the button below to add one.")));
+  EXPECT_TRUE(t.exists(find::text("Add New Client")));
+  t.sendKey(LogicalKey::enter);
+  t.pumpAndSettle();
+  EXPECT_TRUE(quickCreates_.empty());
+  EXPECT_TRUE(sheetOpenedWith_.empty());
+  EXPECT_TRUE(t.exists(find::text("Select Client")));
+}
+
+TEST_F(ClientSelectorSheetTest, AQuickCreateReturnsTheNewClientAndADoubleEnterCreatesOnce) {
+  fakeCreates();
+  WidgetTester t;
+  open(t);
+  t.enterText(key("picker-search"), "dana  west");
+  t.pumpAndSettle();
+  t.sendKey(LogicalKey::enter);
+  t.sendKey(LogicalKey::enter);
+  t.tap(key("picker-quick-create"));  // disabled while the first create runs
+  t.pumpAndSettle();
+  EXPECT_EQ(quickCreates_, (std::vector<std::string>{"dana  west"}));
+  EXPECT_FALSE(closed_);
+  quick_->complete(rowOf("cli_new", "Dana"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(closed_);
+  EXPECT_EQ(chosen_, "cli_new");
+}
+
+TEST_F(ClientSelectorSheetTest, AFailedQuickCreateSaysWhyAndKeepsThePickerReady) {
+  const struct {
+    std::exception_ptr error;
+    const char* says;
+  } cases[] = {
+      {std::make_exception_ptr(QuickClientError(QuickClientService::kNoName)),
+       "Type a name to create the client."},
+      {std::make_exception_ptr(std::runtime_error("disk I/O error")),
+       "Could not create that client. disk I/O error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    quickCreates_.clear();
+    closed_ = false;
+    fakeCreates();
+    WidgetTester t;
+    open(t);
+    t.enterText(key("picker-search"), "Dana");
+    t.pumpAndSettle();
+    t.sendKey(LogicalKey::enter);
+    quick_->completeError(c.error);
+    t.pumpAndSettle();
+    EXPECT_EQ(snackText(t), c.says);
+    EXPECT_FALSE(closed_);
+    EXPECT_EQ(t.props<EditableTextProps>(key("picker-search")).text, "Dana");
+    // Enter works again.
+    t.sendKey(LogicalKey::enter);
+    t.pumpAndSettle();
+    EXPECT_EQ(quickCreates_, (std::vector<std::string>{"Dana", "Dana"}));
+    quick_->complete(rowOf("cli_new", "Dana"));
+    t.pumpAndSettle();
+    EXPECT_EQ(chosen_, "cli_new");
+  }
+}
+
+TEST_F(ClientSelectorSheetTest, TheFullCreateSheetReturnsItsClientOrLeavesThePickerOpen) {
+  fakeCreates();
+  for (bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved" : "cancelled");
+    sheetResult_ = saved ? std::optional(rowOf("cli_full", "Eve")) : std::nullopt;
+    sheetOpenedWith_.clear();
+    closed_ = false;
+    WidgetTester t;
+    open(t);
+    t.enterText(key("picker-search"), "Eve");
+    t.pumpAndSettle();
+    t.tap(key("picker-add"));
+    t.pumpAndSettle();
+    EXPECT_EQ(sheetOpenedWith_, (std::vector<std::string>{"Eve"}));
+    EXPECT_EQ(closed_, saved);
+    if (saved) EXPECT_EQ(chosen_, "cli_full");
+    if (!saved) EXPECT_TRUE(t.exists(find::text("Select Client")));
+  }
+}
+
+TEST_F(ClientSelectorSheetTest, ThePencilEditsWithoutChoosingAndHighlightsTheSavedClient) {
+  fakeCreates();
+  // The sheet saves a new first name, which moves the client to the end of the list.
+  onSheet_ = [this] {
+    local_.db().update("local_clients", {{"first_name", "Zoe"}}, "client_id = ?", {"C1"}).get();
+  };
+  sheetResult_ = rowOf("C1", "Zoe");
+  WidgetTester t;
+  open(t);
+  EXPECT_TRUE(highlighted(t, "C1"));
   t.tap(key("picker-edit-C1"));
   t.pumpAndSettle();
-  EXPECT_TRUE(t.exists(find::text("The client editor is not available yet.")));
-  EXPECT_TRUE(t.exists(find::text("Select Client")));
+  EXPECT_EQ(sheetOpenedWith_, (std::vector<std::string>{"edit C1"}));
   EXPECT_FALSE(closed_);
+  EXPECT_TRUE(t.exists(find::text("Select Client")));
+  EXPECT_TRUE(t.exists(find::text("Zoe Lee")));
+  EXPECT_TRUE(highlighted(t, "C1"));
+  EXPECT_FALSE(highlighted(t, "C2"));
+  // Back in the search field, Enter chooses the edited client.
+  t.enterText(key("picker-search"), "");
+  t.sendKey(LogicalKey::enter);
+  t.pumpAndSettle();
+  EXPECT_EQ(chosen_, "C1");
+}
+
+TEST_F(ClientSelectorSheetTest, ThePencilOnAClientGoneMeanwhileSaysSo) {
+  fakeCreates();
+  WidgetTester t;
+  open(t);
+  local_.db().rawDelete("DELETE FROM local_clients WHERE client_id = 'C2'").get();
+  t.tap(key("picker-edit-C2"));
+  t.pumpAndSettle();
+  EXPECT_EQ(snackText(t), "Could not load that client to edit.");
+  EXPECT_TRUE(sheetOpenedWith_.empty());
+  EXPECT_FALSE(closed_);
+}
+
+TEST_F(ClientSelectorSheetTest, AFailedReadOfTheClientsShowsTheErrorAndRetries) {
+  local_.db().execute("ALTER TABLE local_clients RENAME TO local_clients_away").get();
+  WidgetTester t;
+  open(t);
+  EXPECT_TRUE(t.exists(find::text("Could not load the clients.")));
+  EXPECT_TRUE(t.exists(find::textContaining("local_clients")));
+  EXPECT_FALSE(t.exists(find::byKind("Progress")));
+  local_.db().execute("ALTER TABLE local_clients_away RENAME TO local_clients").get();
+  t.tap(key("picker-retry"));
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(find::text("Could not load the clients.")));
+  EXPECT_EQ(rows(t), (std::vector<std::string>{"C1", "C2", "C3"}));
 }
 
 TEST_F(ClientSelectorSheetTest, WithoutEditRightsNoEditingAndEnterOnANewNameIsRefused) {
@@ -276,6 +476,7 @@ TEST_F(ClientSelectorSheetTest, WithoutEditRightsNoEditingAndEnterOnANewNameIsRe
       OrganizationContext{.organizationId = "org-1", .role = "member"});
   PermissionGroup viewer{.levels = {{AppArea::navClients, AreaAccessLevel::view}}};
   PermissionGroupService::instance().setGroups({viewer}, viewer);
+  fakeCreates();
   WidgetTester t;
   open(t);
   EXPECT_EQ(rows(t), (std::vector<std::string>{"C1", "C2", "C3"}));
@@ -286,12 +487,35 @@ TEST_F(ClientSelectorSheetTest, WithoutEditRightsNoEditingAndEnterOnANewNameIsRe
   t.pumpAndSettle();
   EXPECT_TRUE(
       t.exists(find::text("Editing clients requires permission from an admin for your group.")));
-  EXPECT_FALSE(t.exists(find::textContaining("not available yet")));
+  EXPECT_TRUE(quickCreates_.empty());
+  EXPECT_TRUE(sheetOpenedWith_.empty());
   // The list and the keyboard still work.
   t.enterText(key("picker-search"), "ann");
   t.sendKey(LogicalKey::enter);
   t.pumpAndSettle();
   EXPECT_EQ(chosen_, "C1");
+}
+
+// Rows whose columns come in other orders (rows made by hand, not by one read) are each read by
+// their own columns.
+TEST(ClientSearchIndexTest, RowsWithTheirOwnColumnOrdersAreSearchedByTheirOwnFields) {
+  auto row = [](std::vector<std::pair<const char*, const char*>> fields) {
+    sqlite::ColumnValues values;
+    for (auto [name, value] : fields) values.emplace_back(name, value);
+    return GetClientsRow(sqlite::Row(values));
+  };
+  ClientSearchIndex index;
+  index.add(row({{"client_id", "A"}, {"first_name", "Ann"}, {"city", "Mesa"}}));
+  index.add(row({{"city", "Tempe"}, {"client_id", "B"}, {"phone", "555-0199"}}));
+  index.add(row({{"first_name", "  NULL "}, {"notes", " Gate 12 "}, {"client_id", "C"}}));
+  const struct {
+    const char* query;
+    std::vector<std::size_t> found;
+  } cases[] = {
+      {"mesa", {0}}, {"tempe", {1}}, {"ann mesa a", {0}}, {"(555) 01", {1}},
+      {"null", {}},  {"gate 12 c", {2}}, {"", {0, 1, 2}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(index.filter(c.query), c.found) << c.query;
 }
 
 TEST(ClientPickerEnterTest, WhatEnterDoes) {

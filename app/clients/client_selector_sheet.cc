@@ -7,16 +7,23 @@
 #include <vector>
 
 #include "app/backend/sqlite/sqlite_manager.h"
+#include "app/client_info/create_client/create_client_sheet.h"
+#include "app/client_info/create_client/quick_client_service.h"
+#include "app/clients/client_search_index.h"
+#include "app/clients/picker_load_error.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/app_area.h"
 #include "app/services/recording/lonaro_field_start.h"
 #include "app/utils/text_format.h"
+#include "app/utils/unicode_text.h"
 #include "app/wexloom/keyboard_list_nav_scope.h"
 #include "app/wexloom/role_gate.h"
 #include "base/async.h"
+#include "base/debug_log.h"
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
 #include "engine/core/focus_widgets.h"
+#include "engine/core/media_query.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/core/text_input.h"
@@ -42,11 +49,38 @@ const IconData kSearchOff{0xea76};
 const IconData kBolt{0xea0b};
 
 constexpr double kRowExtent = 72;
+constexpr double kPanelShare = 0.8;  // of the window's height
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
+constexpr char kLoadFailed[] = "Could not load the clients.";
+
+// The badge letter: the name's first character in capitals.
+std::string initialOf(const std::string& name) {
+  const auto chars = codePoints(name);
+  return chars.empty() ? std::string() : toUpperText(chars.front());
+}
+
+// A refusal of the service is shown as it is; anything else with the picker's own lead-in.
+std::string quickCreateFailure(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const QuickClientError& e) {
+    return e.what();
+  } catch (...) {
+    return "Could not create that client. " + base::describeError(error);
+  }
+}
+
+ClientSelectorServices services() {
+  ClientSelectorServices s = ClientSelectorServices::overrides();
+  if (!s.quickCreate) s.quickCreate = [](std::string text) {
+    return QuickClientService::instance().createFromTypedName(std::move(text));
+  };
+  if (!s.openClientSheet)
+    s.openClientSheet = [](BuildContext& context, std::optional<std::string> prefillName,
+                           std::optional<GetClientRow> existing) {
+      return CreateClientSheet::show(context, std::move(existing), std::move(prefillName));
+    };
+  return s;
 }
 
 std::string quoted(const std::string& text) {
@@ -57,21 +91,12 @@ std::string displayName(const GetClientsRow& row) {
   return clientListLabel(row.companyName(), row.firstName(), row.lastName());
 }
 
-bool matches(const GetClientsRow& row, const std::string& query) {
-  return clientMatchesBookQuery({.city = row.city(),
-                                 .clientId = row.clientId(),
-                                 .companyName = row.companyName(),
-                                 .email = row.email(),
-                                 .firstName = row.firstName(),
-                                 .lastName = row.lastName(),
-                                 .notes = row.notes(),
-                                 .phone = row.phone(),
-                                 .query = query,
-                                 .state = row.state(),
-                                 .street = row.street(),
-                                 .unit = row.unit(),
-                                 .zip = row.zip()});
-}
+// A loaded client with what the exact-name check compares, made once per load.
+struct LoadedClient {
+  GetClientsRow row;
+  std::string nameLower;     // the display name
+  std::string companyLower;  // the trimmed company name
+};
 
 class ClientSelectorPanel : public StatefulWidget {
  public:
@@ -81,7 +106,11 @@ class ClientSelectorPanel : public StatefulWidget {
 class ClientSelectorPanelState : public State<ClientSelectorPanel> {
  public:
   void initState() override {
-    search_->addListener([this] { setState([&] { _applyFilter(); }); });
+    search_->addListener([this] {
+      // The field also notifies on caret moves; only a change of text filters again.
+      if (search_->text() == filteredFor_) return;
+      setState([&] { _applyFilter(); });
+    });
     _load();
   }
 
@@ -113,6 +142,8 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
     Widget body;
     if (loading_) {
       body = Center(CircularProgressIndicator());
+    } else if (loadError_) {
+      body = PickerLoadError("picker", kLoadFailed, *loadError_, [this] { _retryLoad(); });
     } else if (!filtered_.empty()) {
       body = makeKeyboardListNavScope({
           .itemCount = static_cast<int>(filtered_.size()),
@@ -123,7 +154,12 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
               ListViewBuilder({.key = ValueKey("picker-list"),
                                .controller = scroll_,
                                .itemCount = static_cast<int>(filtered_.size()),
-                               .itemBuilder = [this](BuildContext& c, int i) { return _row(c, i); },
+                               .itemBuilder =
+                                   [this](BuildContext& c, int i) {
+                                     // Every renderer draws the row at the height the scrolling
+                                     // into view counts with.
+                                     return SizedBox({.height = kRowExtent, .child = _row(c, i)});
+                                   },
                                .itemExtent = kRowExtent}),
           .enabled = !loading_,
       });
@@ -159,7 +195,8 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
                                                   : "Add " + quoted(typed) + " as new client",
                                     {.maxLines = 1, .overflow = TextOverflow::ellipsis})})}})}));
 
-    return Container({
+    // The panel sets its own height: a sheet's frame may size itself to its content.
+    return SizedBox({.height = MediaQuery::sizeOf(context).height * kPanelShare, .child = Container({
         .padding = EdgeInsets::fromLTRB(16, 8, 16, 16),
         .decoration = BoxDecoration{.color = theme.colorScheme.surface,
                                     .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
@@ -179,33 +216,60 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
                                              .spacing = 8,
                                              .children = std::move(buttons)}))},
         }),
-    });
+    })});
   }
 
  private:
   Task<> _load() {
-    auto rows = co_await SQLiteManager::instance().getClients("");
+    std::vector<GetClientsRow> rows;
+    try {
+      rows = co_await SQLiteManager::instance().getClients("");
+    } catch (const std::exception& e) {
+      base::debugConsole(std::string("ClientSelectorSheet._load: ") + e.what());
+      setState([&] {
+        loading_ = false;
+        loadError_ = e.what();
+      });
+      co_return;
+    }
+    std::vector<LoadedClient> loaded;
+    loaded.reserve(rows.size());
+    ClientSearchIndex index;
+    for (auto& row : rows) {
+      index.add(row);
+      std::string name = toLowerText(displayName(row));
+      std::string company = toLowerText(trimmedText(row.companyName()));
+      loaded.push_back({std::move(row), std::move(name), std::move(company)});
+    }
     setState([&] {
-      all_ = std::move(rows);
+      all_ = std::move(loaded);
+      index_ = std::move(index);
       loading_ = false;
+      loadError_.reset();
       _applyFilter();
     });
   }
 
+  void _retryLoad() {
+    setState([&] {
+      loading_ = true;
+      loadError_.reset();
+    });
+    _load();
+  }
+
   void _applyFilter() {
-    const std::string query = trimmedText(search_->text());
-    filtered_.clear();
-    for (const auto& row : all_)
-      if (query.empty() || matches(row, query)) filtered_.push_back(row);
+    filteredFor_ = search_->text();
+    filtered_ = index_.filter(filteredFor_);
     highlight_ = filtered_.empty() ? 0 : std::clamp(highlight_, 0, int(filtered_.size()) - 1);
   }
 
+  const GetClientsRow& _filteredRow(int index) const { return all_[filtered_[index]].row; }
+
   bool _typedNameAlreadyExists() const {
-    const std::string typed = lower(trimmedText(search_->text()));
-    for (const auto& row : filtered_) {
-      if (lower(displayName(row)) == typed) return true;
-      if (lower(trimmedText(row.companyName())) == typed) return true;
-    }
+    const std::string typed = toLowerText(trimmedText(search_->text()));
+    for (std::size_t i : filtered_)
+      if (all_[i].nameLower == typed || all_[i].companyLower == typed) return true;
     return false;
   }
 
@@ -242,16 +306,13 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
 
   Widget _row(BuildContext& context, int index) {
     const auto& theme = Theme::of(context);
-    const GetClientsRow& row = filtered_[index];
+    const GetClientsRow& row = _filteredRow(index);
     const std::string name = displayName(row);
     const auto contact = clientContactLine(row.email(), row.phone());
     const bool highlighted = index == highlight_;
-    const std::string initial(
-        1,
-        static_cast<char>(std::toupper(static_cast<unsigned char>(name.empty() ? '?' : name[0]))));
     Widget tile = ListTile({
         .key = ValueKey("picker-row-" + row.clientId()),
-        .leading = CircleAvatar({.initials = initial}),
+        .leading = CircleAvatar({.initials = initialOf(name)}),
         .title = Text(name, {.maxLines = 1, .overflow = TextOverflow::ellipsis}),
         .subtitle = contact ? Text(*contact) : Widget(),
         .trailing = makeRoleEditVisible(
@@ -328,45 +389,67 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
 
   void _activateHighlighted() {
     if (filtered_.empty()) return;
-    _select(filtered_[std::clamp(highlight_, 0, int(filtered_.size()) - 1)]);
+    _select(_filteredRow(std::clamp(highlight_, 0, int(filtered_.size()) - 1)));
   }
 
   void _select(const GetClientsRow& row) { Navigator::pop(context(), row); }
 
-  void _notAvailable(const std::string& what) {
+  void _snack(const std::string& text, base::Duration duration = std::chrono::seconds(4)) {
     base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(
-        SnackBar({.content = Text(what + " is not available yet.")})));
+        SnackBar({.content = Text(text), .duration = duration})));
   }
 
-  // Creating clients belongs to the clients screens, which are not part of the app yet; the
-  // actions keep their checks so that they behave the same once they are.
   Task<> _createFromTypedName() {
     if (!LonaroFieldStart::enabled() || creating_) co_return;
     if (!RecordEditGate::allow(context(), AppArea::navClients, "clients")) co_return;
-    if (trimmedText(search_->text()).empty()) co_return;
-    _notAvailable("Quick client creation");
+    const std::string text = trimmedText(search_->text());
+    if (text.empty()) co_return;
+    setState([&] { creating_ = true; });
+    std::optional<GetClientsRow> created;
+    try {
+      created = co_await services().quickCreate(text);
+    } catch (...) {
+      const auto error = std::current_exception();
+      base::debugConsole("ClientSelectorSheet._createFromTypedName: " + base::describeError(error));
+      _snack(quickCreateFailure(error));
+    }
+    setState([&] { creating_ = false; });
+    if (created) Navigator::pop(context(), *created);
   }
 
   Task<> _addNewClient() {
     if (!RecordEditGate::allow(context(), AppArea::navClients, "clients")) co_return;
-    _notAvailable("The create client sheet");
+    const std::string text = trimmedText(search_->text());
+    auto saved = co_await services().openClientSheet(
+        context(), text.empty() ? std::nullopt : std::optional(text), std::nullopt);
+    if (saved) Navigator::pop(context(), *saved);
   }
 
   Task<> _editClient(GetClientsRow row) {
     if (!RecordEditGate::allow(context(), AppArea::navClients, "clients")) co_return;
     auto found = co_await SQLiteManager::instance().getClient(row.clientId());
     if (found.empty()) {
-      base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(
-          SnackBar({.content = Text("Could not load that client to edit."),
-                    .duration = std::chrono::seconds(4)})));
+      _snack("Could not load that client to edit.");
       co_return;
     }
-    _notAvailable("The client editor");
+    auto saved = co_await services().openClientSheet(context(), std::nullopt, found.front());
+    if (!saved) co_return;
+    co_await _load();
+    const std::string id = saved->clientId();
+    for (std::size_t i = 0; i < filtered_.size(); ++i) {
+      if (_filteredRow(int(i)).clientId() != id) continue;
+      _setHighlight(int(i));
+      break;
+    }
   }
 
   std::shared_ptr<TextEditingController> search_ = TextEditingController::create();
   std::shared_ptr<ScrollController> scroll_ = ScrollController::create();
-  std::vector<GetClientsRow> all_, filtered_;
+  std::vector<LoadedClient> all_;
+  ClientSearchIndex index_;  // in the order of all_
+  std::vector<std::size_t> filtered_;  // indexes into all_
+  std::string filteredFor_;
+  std::optional<std::string> loadError_;
   bool loading_ = true, creating_ = false, entering_ = false;
   int highlight_ = 0;
 };
@@ -376,6 +459,11 @@ std::shared_ptr<StateBase> ClientSelectorPanel::createState() const {
 }
 
 }  // namespace
+
+ClientSelectorServices& ClientSelectorServices::overrides() {
+  static ClientSelectorServices services;
+  return services;
+}
 
 ClientPickerEnter clientPickerEnterAction(bool hasResults, bool offerCreateFromName,
                                           const std::string& typedText) {
@@ -388,7 +476,7 @@ base::Future<std::optional<GetClientsRow>> ClientSelectorSheet::show(BuildContex
   return showModalBottomSheet<GetClientsRow>(
       context, {.builder = [](BuildContext&) { return make<ClientSelectorPanel>(); },
                 .isScrollControlled = true,
-                .heightFactor = 0.8,
+                .heightFactor = kPanelShare,
                 .backgroundColor = Colors::transparent});
 }
 

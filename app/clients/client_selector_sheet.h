@@ -2,6 +2,7 @@
 // types, works from the keyboard, and lets the user edit a client without choosing it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,19 @@ enum class ClientPickerEnter { select, quickCreate, addAsNew, ignore };
 // What Enter in the search field does.
 ClientPickerEnter clientPickerEnterAction(bool hasResults, bool offerCreateFromName,
                                           const std::string& typedText);
+
+// What the picker creates and edits clients with, process-wide; an empty member uses the app's own
+// (the quick client service and the create-client sheet). Tests fill members and clear them after.
+struct ClientSelectorServices {
+  // The new client's row; a refusal of the service has a message fit to show as it is.
+  std::function<base::Future<GetClientsRow>(std::string typedName)> quickCreate;
+  // Creates (no existing client, maybe a name typed) or edits; none when nothing was saved.
+  std::function<base::Future<std::optional<GetClientsRow>>(
+      ui::BuildContext& context, std::optional<std::string> prefillName,
+      std::optional<GetClientRow> existingClient)>
+      openClientSheet;
+  static ClientSelectorServices& overrides();
+};
 
 class ClientSelectorSheet {
  public:

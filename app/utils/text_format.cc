@@ -24,6 +24,14 @@ std::string titleCaseWord(const std::string& word) {
   return toUpperText(cps[0]) + toLowerText(rest);
 }
 
+// "null" in any letter case; only those four ASCII letters lower-case to it.
+bool isNullWord(std::string_view t) {
+  if (t.size() != 4) return false;
+  for (std::size_t i = 0; i < 4; ++i)
+    if ((t[i] | 0x20) != "null"[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 bool isBlankDisplayValue(const OptText& value) {
@@ -115,20 +123,43 @@ std::string formatPhoneUs(const OptText& text) {
 }
 
 bool clientMatchesBookQuery(const ClientBookQuery& c) {
-  std::string q = c.query ? toLowerText(trimText(*c.query)) : "";
-  if (q.empty()) return true;
+  const ClientBookEntry entry = clientBookEntry(c);
+  return clientBookEntryMatches(entry.text, entry.phoneDigits, clientBookNeedle(c.query));
+}
+
+ClientBookEntry clientBookEntry(const ClientBookQuery& c) {
   std::string hay;
   for (const OptText* field :
        {&c.companyName, &c.firstName, &c.lastName, &c.street, &c.unit, &c.city, &c.state, &c.zip,
         &c.phone, &c.email, &c.notes, &c.clientId}) {
-    if (isBlankDisplayValue(*field)) continue;
-    if (!hay.empty()) hay += ' ';
-    hay += trimText(**field);
+    if (*field) appendClientBookField(hay, **field);
   }
-  if (toLowerText(hay).find(q) != std::string::npos) return true;
-  std::string qDigits = phoneDigitsOnly(q);
-  if (qDigits.size() >= 3) return phoneDigitsOnly(c.phone).find(qDigits) != std::string::npos;
-  return false;
+  return {toLowerText(hay), phoneDigitsOnly(c.phone)};
+}
+
+void appendClientBookField(std::string& text, std::string_view field) {
+  // isBlankDisplayValue with one trim, and none when the field's ends need none: this runs for
+  // every client of a search.
+  auto plain = [](unsigned char c) { return c > ' ' && c < 0x80; };
+  std::string trimmed;
+  std::string_view t = field;
+  if (t.empty() || !plain(t.front()) || !plain(t.back())) t = trimmed = trimText(field);
+  if (t.empty() || isNullWord(t)) return;
+  if (!text.empty()) text += ' ';
+  text += t;
+}
+
+ClientBookNeedle clientBookNeedle(const OptText& query) {
+  std::string q = query ? toLowerText(trimText(*query)) : "";
+  std::string digits = phoneDigitsOnly(q);
+  return {std::move(q), std::move(digits)};
+}
+
+bool clientBookEntryMatches(std::string_view text, std::string_view phoneDigits,
+                            const ClientBookNeedle& needle) {
+  if (needle.text.empty()) return true;
+  if (text.find(needle.text) != std::string_view::npos) return true;
+  return needle.digits.size() >= 3 && phoneDigits.find(needle.digits) != std::string_view::npos;
 }
 
 std::string trimmedText(const OptText& text) {

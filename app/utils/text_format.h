@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -38,6 +39,24 @@ struct ClientBookQuery {
   OptText zip;
 };
 bool clientMatchesBookQuery(const ClientBookQuery& q);
+
+// The same test split for searching many clients as the user types: each client's searched text
+// (lower case) and phone digits are made once, each query once per keystroke.
+struct ClientBookEntry {
+  std::string text;
+  std::string phoneDigits;
+};
+ClientBookEntry clientBookEntry(const ClientBookQuery& fields);  // `query` is not read
+// One field of that text: added after a blank unless it is a blank display value.
+void appendClientBookField(std::string& text, std::string_view field);
+struct ClientBookNeedle {
+  std::string text;    // trimmed, lower case; empty matches everyone
+  std::string digits;  // its digits, used only when there are three or more
+};
+ClientBookNeedle clientBookNeedle(const OptText& query);
+// `text` and `phoneDigits` as a ClientBookEntry holds them (or views of them).
+bool clientBookEntryMatches(std::string_view text, std::string_view phoneDigits,
+                            const ClientBookNeedle& needle);
 
 // The text with ASCII white space trimmed at both ends; empty for none.
 std::string trimmedText(const OptText& text);

@@ -16,6 +16,21 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
   return c < 0 ? 0xFFFD : static_cast<char32_t>(c);
 }
 
+// Plain ASCII maps the same as through ICU, without converting: the common case by far, and
+// searches lower-case every client's text.
+bool isAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+std::string mapAscii(std::string_view s, char from, char to) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= from && c <= to) c = static_cast<char>(c ^ 0x20);
+  return out;
+}
+
 std::string fromUnicode(const icu::UnicodeString& u) {
   std::string out;
   u.toUTF8String(out);
@@ -48,6 +63,10 @@ bool isWhiteSpaceCodePoint(char32_t c) {
 }
 
 std::string trimText(std::string_view text) {
+  // Ends that are ASCII and not white space need no trimming (a multi-byte code point never
+  // starts or ends with an ASCII byte).
+  auto plainEnd = [](unsigned char c) { return c < 0x80 && !isWhiteSpaceCodePoint(c); };
+  if (text.empty() || (plainEnd(text.front()) && plainEnd(text.back()))) return std::string(text);
   std::size_t start = 0, end = 0, i = 0;
   bool seen = false;
   while (i < text.size()) {
@@ -82,11 +101,13 @@ std::string collapseWhiteSpace(std::string_view text) {
 }
 
 std::string toLowerText(std::string_view text) {
+  if (isAscii(text)) return mapAscii(text, 'A', 'Z');
   auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
   return fromUnicode(u.toLower(icu::Locale::getRoot()));
 }
 
 std::string toUpperText(std::string_view text) {
+  if (isAscii(text)) return mapAscii(text, 'a', 'z');
   auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
   return fromUnicode(u.toUpper(icu::Locale::getRoot()));
 }

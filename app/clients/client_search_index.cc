@@ -1,0 +1,81 @@
+#include "app/clients/client_search_index.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+#include "app/utils/unicode_text.h"
+
+namespace app {
+
+ClientBookEntry clientSearchEntry(const GetClientsRow& row) {
+  return clientBookEntry({.city = row.city(),
+                          .clientId = row.clientId(),
+                          .companyName = row.companyName(),
+                          .email = row.email(),
+                          .firstName = row.firstName(),
+                          .lastName = row.lastName(),
+                          .notes = row.notes(),
+                          .phone = row.phone(),
+                          .state = row.state(),
+                          .street = row.street(),
+                          .unit = row.unit(),
+                          .zip = row.zip()});
+}
+
+void ClientSearchIndex::add(const GetClientsRow& row) {
+  // The fields of clientSearchEntry, read in place rather than copied out through the getters:
+  // a load adds every client on the device.
+  static constexpr const char* kFields[] = {"company_name", "first_name", "last_name", "street",
+                                            "unit",         "city",       "state",     "zip",
+                                            "phone",        "email",      "notes",     "client_id"};
+  // Rows of one read share their column list: the fields' places are found once and then only
+  // confirmed (a list made for another row may sit where the last one was).
+  const auto& columns = row.data.columns();
+  bool known = fieldAt_.size() == std::size(kFields);
+  for (std::size_t i = 0; known && i < fieldAt_.size(); ++i)
+    known = fieldAt_[i] >= 0 && std::size_t(fieldAt_[i]) < columns.size() &&
+            columns[fieldAt_[i]] == kFields[i];
+  if (!known) {
+    fieldAt_.clear();
+    for (const char* name : kFields) {
+      const auto at = std::find(columns.begin(), columns.end(), name);
+      fieldAt_.push_back(at == columns.end() ? -1 : int(at - columns.begin()));
+    }
+  }
+  static const sqlite::Value kNull;
+  const auto& values = row.data.values();
+  scratch_.clear();
+  for (int at : fieldAt_) {
+    const sqlite::Value& value = at < 0 || std::size_t(at) >= values.size() ? kNull : values[at];
+    if (value.isNull()) continue;
+    if (!value.isText()) {
+      // Only the getters' rules know such a value (they refuse it): take their way for this row.
+      const ClientBookEntry entry = clientSearchEntry(row);
+      scratch_ = entry.text;
+      break;
+    }
+    appendClientBookField(scratch_, value.asText());
+  }
+  text_ += toLowerText(scratch_);
+  const sqlite::Value& phone = row.data["phone"];
+  if (phone.isText()) digits_ += phoneDigitsOnly(phone.asText());
+  ends_.push_back({text_.size(), digits_.size()});
+}
+
+std::vector<std::size_t> ClientSearchIndex::filter(const std::string& query) const {
+  const ClientBookNeedle needle = clientBookNeedle(query);
+  const std::string_view text(text_), digits(digits_);
+  std::vector<std::size_t> found;
+  End from;
+  for (std::size_t i = 0; i < ends_.size(); ++i) {
+    const End to = ends_[i];
+    if (clientBookEntryMatches(text.substr(from.text, to.text - from.text),
+                               digits.substr(from.digits, to.digits - from.digits), needle))
+      found.push_back(i);
+    from = to;
+  }
+  return found;
+}
+
+}  // namespace app

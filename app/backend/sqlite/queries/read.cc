@@ -158,7 +158,7 @@ const char* const kJobsForMapSql =
 // Every result map through the row constructor, in the statement's order.
 template <typename R>
 base::Future<std::vector<R>> readRows(base::Future<sqlite::Rows> pending) {
-  auto rows = co_await pending;
+  auto rows = co_await std::move(pending);
   std::vector<R> out;
   out.reserve(rows.size());
   for (auto& row : rows) out.emplace_back(std::move(row));

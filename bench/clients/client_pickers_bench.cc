@@ -177,7 +177,8 @@ void BM_GetClientsAlone(benchmark::State& state) {
   local();
   std::size_t rows = 0;
   for (auto _ : state) {
-    auto found = base::runUntil(app::SQLiteManager::instance().getClients(""));
+    auto pending = app::SQLiteManager::instance().getClients("");
+    const auto& found = base::runUntil(pending);
     rows = found.size();
     benchmark::DoNotOptimize(found.data());
   }

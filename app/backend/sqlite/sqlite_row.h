@@ -21,6 +21,10 @@ class RowTypeError : public std::runtime_error {
 class SqliteRow {
  public:
   explicit SqliteRow(sqlite::Row data) : data(std::move(data)) {}
+  SqliteRow(const SqliteRow&) = default;
+  SqliteRow(SqliteRow&&) noexcept = default;
+  SqliteRow& operator=(const SqliteRow&) = default;
+  SqliteRow& operator=(SqliteRow&&) noexcept = default;
   virtual ~SqliteRow() = default;
 
   // Null stays null, a real is returned as it is, an integer becomes a real, text is trimmed and

@@ -31,9 +31,9 @@ TEST_F(RendererTest, PagesFillTheWindowBesideTheSnackBarLayer) {
   EXPECT_EQ(gtk_widget_get_allocated_height(pages), gtk_widget_get_allocated_height(host_));
 }
 
-// A sheet sits on the window's bottom edge, centred, as wide as the window up to 640 px and as
-// tall as its content, in its own colour or white.
-TEST_F(RendererTest, ABottomSheetSitsCentredAtTheBottomAsTallAsItsContent) {
+// A sheet sits on the window's bottom edge, as wide as the window and as tall as its content, in
+// its own colour or white.
+TEST_F(RendererTest, ABottomSheetSpansTheWindowAtTheBottomAsTallAsItsContent) {
   WidgetBuilder box = [](BuildContext&) -> Widget {
     return SizedBox({.height = 120, .child = Text("sheet")});
   };
@@ -61,7 +61,7 @@ TEST_F(RendererTest, ABottomSheetSitsCentredAtTheBottomAsTallAsItsContent) {
       {"a box of fixed height", box, Color(0xff00aa00), 400, 400, 120, 0x00aa00},
       {"list tiles with wrapping subtitles, no colour", tiles, std::nullopt, 400, 400,
        std::nullopt, 0xffffff},
-      {"in a wide window", box, Color(0xffcc0000), 1000, 640, 120, 0xcc0000},
+      {"in a wide window", box, Color(0xffcc0000), 1000, 1000, 120, 0xcc0000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -177,16 +177,14 @@ void updateMenu(KindContext& cx, NativeNode& n, RenderElement*, const PopupMenuP
                                "box-shadow: 0 2px 8px rgba(0,0,0,0.3);"));
 }
 
-// A modal sheet sits at the window's bottom edge, as tall as its content, centred and as wide as
-// the window up to 640 px, white unless it has a colour of its own (as the painted layout has it).
+// A modal sheet sits at the window's bottom edge, as tall as its content and as wide as the
+// window, white unless it has a colour of its own. Unlike the painted layout it is not held to
+// 640 px: native wrapping rows (chips, wraps) would break their labels at that width.
 void createBottomSheet(KindContext&, NativeNode& n, RenderElement*) {
-  constexpr int kMaxWidth = 640;
   n.outer = ui_limit_box_new();
-  ui_limit_box_set_limits(UI_LIMIT_BOX(n.outer), kMaxWidth, -1);
-  ui_limit_box_set_natural_width(UI_LIMIT_BOX(n.outer), kMaxWidth);
   n.host = newBox();
   gtk_container_add(GTK_CONTAINER(n.outer), n.host);
-  gtk_widget_set_halign(n.outer, GTK_ALIGN_CENTER);
+  gtk_widget_set_halign(n.outer, GTK_ALIGN_FILL);
   gtk_widget_set_valign(n.outer, GTK_ALIGN_END);
 }
 

@@ -209,6 +209,36 @@ TEST_F(CallLogBackendTest, AMarkingThatFailsTakesTheInvoiceWithItAndARetryBillsO
   EXPECT_EQ(invoicesOfClient(), "1");
   EXPECT_EQ(row(a)["billed"], true);
   EXPECT_EQ(row(b)["billed"], true);
+  EXPECT_EQ(wait(CallLogService::instance().addToInvoice({a, b}, std::stoll(client_))),
+            "Calls not found.");
+  EXPECT_EQ(invoicesOfClient(), "1");
+}
+
+// Two billings of one call at once (a double tap, a second device): both read it unbilled, the
+// backend bills it once and refuses the other; a deleted invoice gives its calls back.
+TEST_F(CallLogBackendTest, ACallIsBilledOnceEvenWhenTwoBillingsRace) {
+  const auto c = log(30);
+  auto first = CallLogService::instance().addToInvoice({c}, std::stoll(client_));
+  auto second = CallLogService::instance().addToInvoice({c}, std::stoll(client_));
+  int refused = 0;
+  for (auto* f : {&first, &second}) {
+    try {
+      EXPECT_EQ(wait(*f), std::nullopt);
+    } catch (const std::exception& e) {
+      ++refused;
+      EXPECT_NE(std::string(e.what()).find("already billed"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(invoicesOfClient(), "1");
+  EXPECT_EQ(row(c)["billed"], true);
+
+  sql("delete from public.invoices where client_id = $1::bigint", {client_});
+  EXPECT_EQ(row(c)["billed"], false);
+  EXPECT_TRUE(row(c)["invoice_id"].is_null());
+  EXPECT_EQ(wait(CallLogService::instance().addToInvoice({c}, std::stoll(client_))),
+            std::nullopt);
+  EXPECT_EQ(invoicesOfClient(), "1");
 }
 
 TEST_F(CallLogBackendTest, ABackendWithoutTheClientRelationStillListsTheCalls) {

@@ -154,7 +154,7 @@ base::Future<std::optional<std::string>> CallLogService::addToInvoice(
 
   std::vector<base::Json> ids(callLogIds.begin(), callLogIds.end());
   auto query = SupaLoom::client()->from(kTable);
-  query.select("*").eq("organization_id", *organization).in("id", ids);
+  query.select("*").eq("organization_id", *organization).eq("billed", false).in("id", ids);
   const base::Json found = co_await query.list();
   if (found.empty()) co_return std::string("Calls not found.");
   std::vector<base::Json> rows(found.begin(), found.end());

@@ -1,5 +1,6 @@
 #include "app/client_info/client_list/client_list_widget.h"
 
+#include <algorithm>
 #include <any>
 #include <exception>
 #include <string>
@@ -29,6 +30,7 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/fab.h"
 #include "engine/widgets/ink_well.h"
+#include "engine/widgets/layout_builder.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -108,14 +110,22 @@ class ClientListState : public State<ClientListWidget> {
     const auto& l = AppLocalizations::of(context);
     const bool canEdit = services_.canEditClients();
     Widget content = Column({
+        .crossAxisAlignment = CrossAxisAlignment::stretch,
         .children = {searchCard(context), Expanded({.child = list(context, canEdit)})},
     });
     return GestureDetector({
         .onTap = [this] { model_->textFieldFocusNode->unfocus(); },
         .child = Scaffold({
-            .body = Align({.alignment = Alignments::topCenter,
-                           .child = ConstrainedBox({.constraints = {.maxWidth = kMaxContentWidth},
-                                                    .child = std::move(content)})}),
+            .body = LayoutBuilder({.builder =
+                                       [content](BuildContext&, const BoxConstraints& c) {
+                                         return Align({.alignment = Alignments::topCenter,
+                                                       .child = SizedBox({
+                                                           .width = std::min(c.maxWidth,
+                                                                             kMaxContentWidth),
+                                                           .height = c.maxHeight,
+                                                           .child = content,
+                                                       })});
+                                       }}),
             .floatingActionButton =
                 canEdit ? FloatingActionButton::extended(
                               {.key = ValueKey("client-list-add"),

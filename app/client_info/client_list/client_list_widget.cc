@@ -81,6 +81,13 @@ ClientListServices servicesInForce() {
   return s;
 }
 
+// A Task copies what it awaits; the rows are handed over behind a pointer instead, so that 50,000
+// of them are moved, not copied.
+base::Future<std::shared_ptr<std::vector<GetClientsRow>>> sharedRows(
+    base::Future<std::vector<GetClientsRow>> load) {
+  co_return std::make_shared<std::vector<GetClientsRow>>(co_await std::move(load));
+}
+
 class ClientListState : public State<ClientListWidget> {
  public:
   void initState() override {
@@ -286,10 +293,10 @@ class ClientListState : public State<ClientListWidget> {
     });
     std::string search = model_->clientSearchTFTextController->text();
     try {
-      auto rows = co_await services_.loadClients(search);
+      auto rows = co_await sharedRows(services_.loadClients(std::move(search)));
       if (generation != generation_) co_return;
       setState([&] {
-        rows_ = std::move(rows);
+        rows_ = std::move(*rows);
         loading_ = false;
       });
     } catch (...) {

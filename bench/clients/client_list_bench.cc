@@ -2,7 +2,8 @@
 // - the list's search read (getClients) against the same LIKE query stepped through SQLite
 //   directly (goal: at most 1.5 times);
 // - the list's first frame with 50,000 rows against the same with 100 rows, the rows handed over
-//   ready so that only the building counts (goal: at most 1.3 times);
+//   ready so that only the building counts (goal: at most 1.3 times); the reload that follows the
+//   first frame runs inside the same pump, and freeing the rows it replaces grows with the rows;
 // - one pause in typing end to end, the read and the rebuild of the open list, against the bare
 //   query (goal: at most 2 times).
 // Each search alternates between two texts that match 10,000 clients each.

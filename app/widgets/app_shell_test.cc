@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/backend/sqlite/test_support.h"
+#include "app/client_info/client_list/client_list_widget.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/l10n/app_localizations.h"
 #include "app/navigation/nav_tabs.h"
@@ -214,7 +215,7 @@ TEST_F(ShellTest, TheWindowWidthChoosesTheBarOrTheSidebarAndKeepsTheTab) {
   EXPECT_TRUE(t.exists(find::byType<AppSidebar>()));
   EXPECT_FALSE(t.exists(find::byKey(ValueKey("phone-bottom-nav"))));
   t.tap(sidebarEntry("ClientList"));
-  EXPECT_TRUE(showsPage(t, "Client list"));
+  EXPECT_TRUE(t.exists(find::byType<ClientListWidget>()));
   EXPECT_TRUE(marked(t, "ClientList"));
   EXPECT_FALSE(marked(t, "Dashboard"));
 
@@ -222,7 +223,7 @@ TEST_F(ShellTest, TheWindowWidthChoosesTheBarOrTheSidebarAndKeepsTheTab) {
   t.pumpAndSettle();
   EXPECT_FALSE(t.exists(find::byType<AppSidebar>()));
   EXPECT_EQ(bar(t), "Home Clients* Jobs Inventory |More");
-  EXPECT_TRUE(showsPage(t, "Client list"));
+  EXPECT_TRUE(t.exists(find::byType<ClientListWidget>()));
   EXPECT_EQ(router_->location(), "/");
 }
 
@@ -449,14 +450,14 @@ TEST_F(ShellTest, AnAuthChangeThatHidesTheTabMovesToTheDefaultTab) {
   onlyAreas({AppArea::navClients, AppArea::navSettings});
   t.pumpAndSettle();
   EXPECT_FALSE(t.exists(find::text("Jobs on dispatch")));
-  EXPECT_TRUE(showsPage(t, "Client list"));
+  EXPECT_TRUE(t.exists(find::byType<ClientListWidget>()));
   EXPECT_TRUE(marked(t, "ClientList"));
 
   // Jobs visible again: the shell stays where it moved.
   PermissionGroupService::instance().clear();
   signInAs("member");
   t.pumpAndSettle();
-  EXPECT_TRUE(showsPage(t, "Client list"));
+  EXPECT_TRUE(t.exists(find::byType<ClientListWidget>()));
 }
 
 TEST_F(ShellTest, PickingTheTabAgainDropsTheSubTabPage) {

@@ -1,5 +1,6 @@
 #include "app/widgets/primary_nav.h"
 
+#include "app/client_info/client_list/client_list_widget.h"
 #include "app/jobs/jobs/jobs_widget.h"
 
 #include <algorithm>
@@ -123,7 +124,7 @@ std::optional<TabEntry> PrimaryNav::entry(std::string_view key) {
 }
 
 Widget PrimaryNav::pageForTab(std::string_view key) {
-  if (key == "ClientList") return NotAvailableScreen({.screen = "ClientListWidget"});
+  if (key == "ClientList") return make<ClientListWidget>();
   if (key == "Jobs") return make<JobsWidget>();
   if (key == "PartList") return NotAvailableScreen({.screen = "PartListWidget"});
   if (key == "Schedule") return NotAvailableScreen({.screen = "ScheduleHubScreen"});

@@ -23,6 +23,7 @@
 #include "app/calendar/job_calendar_screen.h"
 #include "app/client_info/add_client_contact_widget.h"
 #include "app/client_info/archived_clients_screen.h"
+#include "app/client_info/client_list/client_list_widget.h"
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/help/help_center_screen.h"
 #include "app/jobs/change_orders_screen.h"
@@ -240,6 +241,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
                                                   .autoStart = params.getBool("autoStart")});
   }
   if (screen == "ArchivedClientsScreen") return make<ArchivedClientsScreen>();
+  if (screen == "ClientListWidget") return make<ClientListWidget>();
   if (screen == "AddClientContactWidget") {
     AddClientContactArgs a;
     for (const auto& [key, value] : args) {

@@ -1,0 +1,206 @@
+// The client list over 50,000 local clients, each case beside its bare baseline in the same run:
+// - the list's search read (getClients) against the same LIKE query stepped through SQLite
+//   directly (goal: at most 1.5 times);
+// - the list's first frame with 50,000 rows against the same with 100 rows, the rows handed over
+//   ready so that only the building counts (goal: at most 1.3 times); the reload that follows the
+//   first frame runs inside the same pump, and freeing the rows it replaces grows with the rows;
+// - one pause in typing end to end, the read and the rebuild of the open list, against the bare
+//   query (goal: at most 2 times).
+// Each search alternates between two texts that match 10,000 clients each.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/client_info/client_list/client_list_widget.h"
+#include "app/l10n/app_localizations.h"
+#include "app/services/identity/auth_service.h"
+#include "base/run_loop.h"
+#include "bench/bench_ratio.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/app.h"
+#include "engine/widgets/basic.h"
+
+namespace {
+
+using namespace ui;
+
+constexpr int kClients = 50'000;
+const char* const kSearches[] = {"tempe", "mesa"};
+
+constexpr char kFill[] =
+    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49999)\n"
+    "INSERT INTO local_clients (client_id, first_name, last_name, company_name, street, city,\n"
+    "  state, zip, phone, email, notes, synced)\n"
+    "SELECT 'cli_' || i, 'Name' || i, 'Last' || (i % 64), CASE WHEN i % 3 = 0 THEN\n"
+    "  'Company ' || i || ' LLC' END, i || ' Main St',\n"
+    "  CASE i % 5 WHEN 0 THEN 'Mesa' WHEN 1 THEN 'Tempe' WHEN 2 THEN 'Phoenix'\n"
+    "  WHEN 3 THEN 'Chandler' ELSE 'Gilbert' END, 'AZ', 85000 + i % 300,\n"
+    "  '(480) 555-' || (1000 + i % 9000), 'client' || i || '@mail.test',\n"
+    "  CASE WHEN i % 4 = 0 THEN 'Gate code ' || i END, 1 FROM n";
+
+// The statement getClients runs for a search, word for word.
+std::string searchSql() {
+  std::string sql =
+      "SELECT * FROM local_clients\nWHERE (deleted_at IS NULL OR TRIM(IFNULL(deleted_at, '')) = "
+      "'')\nAND (\n  ";
+  const char* const columns[] = {"company_name", "first_name", "last_name", "street",
+                                 "unit",         "city",       "state",     "zip",
+                                 "phone",        "email",      "notes"};
+  for (int i = 0; i < 11; ++i) {
+    if (i) sql += "\n  OR ";
+    sql += std::string(columns[i]) + " LIKE ? ESCAPE '\\'";
+  }
+  return sql + "\n)\nORDER BY first_name ASC";
+}
+
+struct Fixture {
+  Fixture() {
+    char pattern[] = "/tmp/baltrune_client_list_bench_XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    app::SQLiteManager::setDatabasesDirectoryOverride(dir);
+    base::runUntil(app::SQLiteManager::instance().initialize());
+    base::runUntil(app::SQLiteManager::database()->execute(kFill));
+    if (sqlite3_open_v2((dir + "/client_list.db").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK)
+      throw std::runtime_error("raw open failed");
+    app::AuthService::instance().setOrganizationContext(
+        app::OrganizationContext{.organizationId = "org-1", .role = "owner"});
+    all = base::runUntil(app::SQLiteManager::instance().getClients(""));
+    hundred.assign(all.begin(), all.begin() + 100);
+  }
+  ~Fixture() {
+    sqlite3_close_v2(raw);
+    app::SQLiteManager::resetForTesting();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  std::string dir;
+  sqlite3* raw = nullptr;
+  std::vector<app::GetClientsRow> all, hundred;
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_BareLikeQuery(benchmark::State& state) {
+  auto& f = fixture();
+  const std::string sql = searchSql();
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(f.raw, sql.c_str(), -1, &stmt, nullptr);
+  std::string text;
+  std::size_t rows = 0;
+  int turn = 0;
+  for (auto _ : state) {
+    const std::string pattern = std::string("%") + kSearches[turn++ % 2] + "%";
+    for (int i = 1; i <= 11; ++i)
+      sqlite3_bind_text(stmt, i, pattern.c_str(), -1, SQLITE_TRANSIENT);
+    rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      ++rows;
+      const int n = sqlite3_column_count(stmt);
+      for (int c = 0; c < n; ++c) {
+        if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER) {
+          benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
+        } else if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
+          text.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                      sqlite3_column_bytes(stmt, c));
+          benchmark::DoNotOptimize(text.data());
+        }
+      }
+    }
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  if (rows != kClients / 5) state.SkipWithError("the query found the wrong rows");
+}
+BENCHMARK(BM_BareLikeQuery)->Unit(benchmark::kMillisecond);
+
+void BM_ListSearchRead(benchmark::State& state) {
+  fixture();
+  std::size_t rows = 0;
+  int turn = 0;
+  for (auto _ : state) {
+    auto pending = app::SQLiteManager::instance().getClients(kSearches[turn++ % 2]);
+    const auto& found = base::runUntil(pending);
+    rows = found.size();
+    benchmark::DoNotOptimize(found.data());
+  }
+  if (rows != kClients / 5) state.SkipWithError("the read found the wrong rows");
+}
+BENCHMARK(BM_ListSearchRead)->Unit(benchmark::kMillisecond);
+
+Widget listApp() {
+  return App({.localizationsDelegates = app::AppLocalizations::delegates(),
+              .home = make<app::ClientListWidget>()});
+}
+
+// Opens the list on rows handed over ready (made while the clock is stopped), until the first
+// row shows.
+void BM_ListFirstFrame(benchmark::State& state) {
+  auto& f = fixture();
+  const auto& source = state.range(0) == kClients ? f.all : f.hundred;
+  std::deque<std::vector<app::GetClientsRow>> ready;
+  // A coroutine, as the real read is, so that the list takes the rows instead of copying them.
+  app::ClientListServices::overrides().loadClients =
+      [&](std::string) -> base::Future<std::vector<app::GetClientsRow>> {
+    if (ready.empty()) ready.push_back(source);
+    auto rows = std::move(ready.front());
+    ready.pop_front();
+    co_return rows;
+  };
+  const Finder firstRow = find::byKey(ValueKey("client-row-" + source.front().clientId()));
+  WidgetTester t;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ready.assign(2, source);  // the opening's load and the one after its first frame
+    t.pumpWidget(SizedBox({}));
+    t.pumpAndSettle();
+    state.ResumeTiming();
+    t.pumpWidget(listApp());
+    t.pumpUntil([&] { return t.exists(firstRow); }, "the first row");
+  }
+  if (t.exists(find::byKey(ValueKey("client-row-" + source.back().clientId()))) &&
+      source.size() == kClients)
+    state.SkipWithError("the list built rows out of view");
+  app::ClientListServices::overrides() = {};
+}
+BENCHMARK(BM_ListFirstFrame)->Arg(100)->Arg(kClients)->Unit(benchmark::kMillisecond);
+
+// One search in the open list: the text typed, the pause run out, the read, and the rows shown.
+void BM_SearchPauseEndToEnd(benchmark::State& state) {
+  fixture();
+  WidgetTester t;
+  t.pumpWidget(listApp());
+  int reloads = 1;  // the one after the first frame
+  t.pumpUntil([&] { return t.exists(find::byKey(ValueKey("clients-1"))); }, "the opened list");
+  int turn = 0;
+  for (auto _ : state) {
+    t.enterText(find::byKey(ValueKey("client-list-search")), kSearches[turn++ % 2]);
+    t.pump(std::chrono::milliseconds(300));
+    const std::string shown = "clients-" + std::to_string(++reloads);
+    t.pumpUntil([&] { return t.exists(find::byKey(ValueKey(shown))); }, "the searched list");
+  }
+}
+BENCHMARK(BM_SearchPauseEndToEnd)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  return bench::runAndReport({
+      {"BM_ListSearchRead", "BM_BareLikeQuery", 1.5},
+      {"BM_ListFirstFrame/50000", "BM_ListFirstFrame/100", 1.3},
+      {"BM_SearchPauseEndToEnd", "BM_BareLikeQuery", 2.0, false, false,
+       "the 300 ms pause on the test clock"},
+  });
+}

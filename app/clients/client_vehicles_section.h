@@ -1,5 +1,4 @@
-// The client's vehicles as other screens reach them. The vehicle editor is not available yet:
-// showEditor says so and saves nothing.
+// The client's vehicles as other screens reach them: the vehicle editor.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +14,8 @@ class ClientVehiclesSection {
  public:
   // The saved vehicle, or none when nothing was saved.
   static base::Future<std::optional<ClientVehiclesRow>> showEditor(
-      ui::BuildContext& context, std::int64_t clientId, bool primarySuggestion,
+      ui::BuildContext& context, std::int64_t clientId, bool defaultPrimary,
       std::optional<ClientVehiclesRow> existing = std::nullopt);
-
-  // The sentence the placeholder shows.
-  static constexpr const char* kEditorNotAvailable = "The vehicle editor is not available yet.";
 };
 
 }  // namespace app

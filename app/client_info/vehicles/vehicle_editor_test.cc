@@ -40,6 +40,7 @@ class VehicleEditorTest : public ::testing::Test {
   VehicleEditorTest()
       : vpic_([this](SoupServerMessage* msg, const std::string& path) {
           requests_.push_back(path);
+          if (holdDecodes_) return vpic_.hold(msg);
           LocalServer::respond(msg, 200, "application/json",
                                R"({"Results":[{"ModelYear":"2013","Make":"FORD","Model":"F-150",
                                    "Trim":"","Series":"XLT","BodyClass":"Pickup","ErrorCode":"0"}]})");
@@ -100,6 +101,7 @@ class VehicleEditorTest : public ::testing::Test {
   VinHistoryConfig config_;
   std::optional<ClientVehiclesRow> result_;
   bool done_ = false;
+  bool holdDecodes_ = false;
 };
 
 TEST_F(VehicleEditorTest, LookUpRefusesABadVinWithoutARequest) {
@@ -143,6 +145,21 @@ TEST_F(VehicleEditorTest, LookUpFillsTheIdentityButNotTheColour) {
   EXPECT_EQ(text("vehicle-trim"), "XLT");
   EXPECT_EQ(text("vehicle-color"), "Red");
   ASSERT_EQ(requests_.size(), 1u);
+}
+
+TEST_F(VehicleEditorTest, WhileALookUpRunsTheDialogCannotBeClosed) {
+  holdDecodes_ = true;
+  WidgetTester t;
+  open(t);
+  t.enterText(byKey("vehicle-vin"), "1FTFW1ET9DFC10312");
+  t.tap(byKey("vehicle-look-up"));
+  t.pumpUntil([&] { return t.exists(find::text("Looking up…")); }, "the busy state");
+  for (const char* key : {"vehicle-cancel", "vehicle-save", "vehicle-look-up", "vehicle-scan-vin",
+                          "vehicle-history", "vehicle-scan-tag"}) {
+    if (!t.exists(byKey(key))) continue;  // no history button without a configured report
+    EXPECT_FALSE(t.props<ButtonProps>(byKey(key)).enabled) << key;
+  }
+  EXPECT_TRUE(t.props<ButtonProps>(byKey("vehicle-scan-plate")).enabled);
 }
 
 TEST_F(VehicleEditorTest, SaveHandsOverWholeNumbersOnlyAndNeedsAnIdentity) {
@@ -194,6 +211,16 @@ TEST_F(VehicleEditorTest, HistoryQuestionOnlyAfterAddingAVehicleWithAVin) {
     t.tap(byKey("vehicle-history-open"));
     t.pumpUntil([&] { return done_; }, "the add");
     EXPECT_EQ(opened_, (std::vector<std::string>{"1FTFW1ET9DFC10312"}));
+  }
+  {
+    // Added without a VIN: no question.
+    done_ = false;
+    WidgetTester t;
+    open(t);
+    t.enterText(byKey("vehicle-make"), "Ford");
+    t.tap(byKey("vehicle-save"));
+    t.pumpUntil([&] { return done_; }, "the add without a VIN");
+    EXPECT_FALSE(t.exists(find::text("Run ownership / history check?")));
   }
   {
     done_ = false;

@@ -714,7 +714,7 @@ TEST_F(PlaceEditorTest, CancelAndDismissGiveNothing) {
   }
 }
 
-class VehicleEditorPlaceholderTest : public ::testing::Test {
+class VehicleEditorEntryTest : public ::testing::Test {
  protected:
   base::Future<void> add(BuildContext& c) {
     saved_ = co_await ClientVehiclesSection::showEditor(c, 7, true);
@@ -724,13 +724,13 @@ class VehicleEditorPlaceholderTest : public ::testing::Test {
   std::optional<ClientVehiclesRow> saved_;
 };
 
-TEST_F(VehicleEditorPlaceholderTest, SaysItIsNotAvailableAndSavesNothing) {
+TEST_F(VehicleEditorEntryTest, OpensTheEditorAndACancelSavesNothing) {
   WidgetTester t;
   pumpOpener(t, [this](BuildContext& c) { base::unawaited(add(c)); });
   t.tap(key("open"));
   t.pumpAndSettle();
-  EXPECT_TRUE(t.exists(find::text("The vehicle editor is not available yet.")));
-  t.tap(key("vehicle-editor-close"));
+  EXPECT_TRUE(t.exists(find::text("Add vehicle")));
+  t.tap(key("vehicle-cancel"));
   t.pumpAndSettle();
   EXPECT_TRUE(closed_);
   EXPECT_FALSE(saved_);

@@ -1,5 +1,5 @@
-// The client's vehicles as other screens reach them. The vehicle editor is not available yet:
-// showEditor says so and saves nothing.
+// The client's vehicles: the list the client page places, and the vehicle editor other screens
+// open.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +11,20 @@
 
 namespace app {
 
-class ClientVehiclesSection {
+class ClientVehiclesSection : public ui::StatefulWidget {
  public:
+  explicit ClientVehiclesSection(std::int64_t clientId, ui::Key key = {})
+      : ui::StatefulWidget(std::move(key)), clientId(clientId) {}
+  std::shared_ptr<ui::StateBase> createState() const override;
+
   // The saved vehicle, or none when nothing was saved.
   static base::Future<std::optional<ClientVehiclesRow>> showEditor(
-      ui::BuildContext& context, std::int64_t clientId, bool primarySuggestion,
+      ui::BuildContext& context, std::int64_t clientId, bool defaultPrimary,
       std::optional<ClientVehiclesRow> existing = std::nullopt);
 
-  // The sentence the placeholder shows.
-  static constexpr const char* kEditorNotAvailable = "The vehicle editor is not available yet.";
+  std::int64_t clientId;
 };
+
+// Keys: "vehicles-add", "vehicle-<id>" (a card), "vehicle-menu-<id>", "vehicle-job-<id>".
 
 }  // namespace app

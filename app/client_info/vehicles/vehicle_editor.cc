@@ -1,0 +1,299 @@
+#include "app/client_info/vehicles/vehicle_editor.h"
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include "app/client_info/vehicles/vehicle_intake_fields.h"
+#include "app/client_info/vehicles/vehicle_scanners.h"
+#include "app/services/clients/vin_decode_service.h"
+#include "app/utils/text_format.h"
+#include "app/widgets/brand.h"
+#include "engine/core/builders.h"
+#include "engine/core/navigator.h"
+#include "engine/core/text_input.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/dialogs.h"
+#include "engine/widgets/snack_bar.h"
+#include "engine/widgets/text.h"
+#include "engine/widgets/toggle_list_tiles.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using Controller = std::shared_ptr<TextEditingController>;
+
+std::optional<std::int64_t> wholeNumber(const std::string& text) {
+  const std::string t = trimmedText(text);
+  if (t.empty()) return std::nullopt;
+  char* end = nullptr;
+  const long long n = std::strtoll(t.c_str(), &end, 10);
+  if (!end || *end != '\0') return std::nullopt;
+  return n;
+}
+
+// Everything the dialog keeps while it is open; shared with the steps that wait.
+struct EditorState {
+  Controller year = TextEditingController::create(), make = TextEditingController::create(),
+             model = TextEditingController::create(), trim = TextEditingController::create(),
+             color = TextEditingController::create(), vin = TextEditingController::create(),
+             plate = TextEditingController::create(), nickname = TextEditingController::create(),
+             mileage = TextEditingController::create(), notes = TextEditingController::create();
+  bool primary = false;
+  bool busy = false;
+  std::optional<std::string> status;
+  bool open = true;
+  StateSetter redraw;
+  BuildContext* dialog = nullptr;
+
+  void update(const std::function<void()>& f) {
+    if (open && redraw) redraw(f);
+    else f();
+  }
+};
+
+std::string errorText(const std::exception& e) {
+  std::string text = e.what();
+  if (text.rfind("Exception: ", 0) == 0) text = text.substr(11);
+  return text;
+}
+
+base::Future<void> applyVinDecode(std::shared_ptr<EditorState> s) {
+  if (auto problem = VinDecodeService::validateVin(s->vin->text())) {
+    s->update([&] { s->status = *problem; });
+    co_return;
+  }
+  s->update([&] {
+    s->busy = true;
+    s->status.reset();
+  });
+  std::optional<VinDecodeResult> result;
+  std::string failure;
+  try {
+    result = co_await VinDecodeService::instance().decode(s->vin->text());
+  } catch (const std::exception& e) {
+    failure = errorText(e);
+  }
+  if (!s->open) co_return;
+  s->update([&] {
+    s->busy = false;
+    if (!result) {
+      s->status = failure;
+      return;
+    }
+    s->vin->setText(result->vin);
+    if (result->modelYear) s->year->setText(std::to_string(*result->modelYear));
+    if (result->make) s->make->setText(*result->make);
+    if (result->model) s->model->setText(*result->model);
+    if (result->trim && !result->trim->empty()) s->trim->setText(*result->trim);
+    s->status = result->bodyClass
+                    ? "Filled from VIN (" + *result->bodyClass +
+                          "). Color is not in the VIN — enter it if needed."
+                    : "Filled year / make / model from VIN. Color is not in the VIN — enter it "
+                      "if needed.";
+  });
+}
+
+base::Future<void> scanVin(std::shared_ptr<EditorState> s) {
+  auto scanned = co_await BarcodeScannerScreen::show(
+      *s->dialog, "Scan VIN", "Center the VIN barcode — it may be above or below the printed VIN",
+      true);
+  if (!scanned || !s->open) co_return;
+  std::string vin = VinDecodeService::extractVin(*scanned)
+                        .value_or(VinDecodeService::normalizeVin(*scanned)
+                                      .value_or(trimmedText(*scanned)));
+  const auto problem = VinDecodeService::validateVin(vin);
+  s->update([&] {
+    s->vin->setText(vin);
+    s->status = problem;
+  });
+  if (!problem) co_await applyVinDecode(s);
+}
+
+base::Future<void> openPaidHistory(std::shared_ptr<EditorState> s, VinHistoryConfig config) {
+  if (auto problem = VinDecodeService::validateVin(s->vin->text())) {
+    s->update([&] { s->status = *problem; });
+    co_return;
+  }
+  auto& svc = VehicleEditor::servicesForTesting();
+  const bool opened = co_await (svc.openReport ? svc.openReport(s->vin->text())
+                                               : VinHistoryService::instance().openReportForVin(
+                                                     s->vin->text()));
+  if (opened || !s->open) co_return;
+  s->update([&] {
+    s->status = "Could not open " + config.providerLabel() +
+                ". Check the report URL in Settings → VIN history & ownership.";
+  });
+}
+
+base::Future<void> scanSpecTag(std::shared_ptr<EditorState> s) {
+  auto result = co_await VehicleTagScannerScreen::show(*s->dialog);
+  if (!result || !result->hasUsefulData() || !s->open) co_return;
+  s->update([&] {
+    s->notes->setText(VehicleTagOcrService::mergeIntoNotes(s->notes->text(), *result));
+    s->status = "Added tire / spec tag details to notes.";
+  });
+}
+
+void fill(const Controller& c, const std::optional<std::string>& v) { c->setText(v.value_or("")); }
+void fill(const Controller& c, const std::optional<std::int64_t>& v) {
+  c->setText(v ? std::to_string(*v) : "");
+}
+
+}  // namespace
+
+VehicleEditor::Services& VehicleEditor::servicesForTesting() {
+  static Services* services = new Services();
+  return *services;
+}
+
+base::Future<std::optional<ClientVehiclesRow>> VehicleEditor::show(
+    BuildContext& context, std::int64_t clientId, bool defaultPrimary,
+    std::optional<ClientVehiclesRow> existing) {
+  auto& svc = servicesForTesting();
+  const VinHistoryConfig config = co_await (svc.historyConfig ? svc.historyConfig()
+                                                              : VinHistoryService::instance().getConfig());
+  auto s = std::make_shared<EditorState>();
+  s->primary = defaultPrimary;
+  if (existing) {
+    fill(s->year, existing->year());
+    fill(s->make, existing->make());
+    fill(s->model, existing->model());
+    fill(s->trim, existing->trim());
+    fill(s->color, existing->color());
+    fill(s->vin, existing->vin());
+    fill(s->plate, existing->licensePlate());
+    fill(s->nickname, existing->nickname());
+    fill(s->mileage, existing->mileage());
+    fill(s->notes, existing->notes());
+    s->primary = existing->isPrimary();
+  }
+  std::optional<std::string> historyLabel;
+  if (config.isConfigured() && config.showOnVehicleForms)
+    historyLabel = "Check ownership / history (" + config.providerLabel() + ")";
+  const bool isNew = !existing;
+
+  const auto saved = co_await showDialog<bool>(context, {.builder = [s, isNew, historyLabel,
+                                                                     config](BuildContext&) {
+    return StatefulBuilder({.builder = [s, isNew, historyLabel, config](
+                                           BuildContext& dialog, const StateSetter& setState) {
+      s->redraw = setState;
+      s->dialog = &dialog;
+      BuildContext* ctx = &dialog;
+      auto close = [s, ctx](bool save) {
+        s->open = false;
+        Navigator::pop(*ctx, save);
+      };
+      return AlertDialog({
+          .title = Text(isNew ? "Add vehicle" : "Edit vehicle"),
+          .content = ScrollableDialogContent(
+              {.child = VehicleIntakeFields({
+                   .vinController = s->vin,
+                   .yearController = s->year,
+                   .makeController = s->make,
+                   .modelController = s->model,
+                   .trimController = s->trim,
+                   .colorController = s->color,
+                   .plateController = s->plate,
+                   .mileageController = s->mileage,
+                   .nicknameController = s->nickname,
+                   .notesController = s->notes,
+                   .busy = s->busy,
+                   .onScanVin = [s] { base::unawaited(scanVin(s)); },
+                   .onLookUp = [s] { base::unawaited(applyVinDecode(s)); },
+                   .onPlateScanned =
+                       [s](const std::string& plate) { s->update([&] { s->plate->setText(plate); }); },
+                   .onScanSpecTag = [s] { base::unawaited(scanSpecTag(s)); },
+                   .statusMessage = s->status,
+                   .onVinChanged =
+                       [s] {
+                         if (s->status) s->update([&] { s->status.reset(); });
+                       },
+                   .historyLabel = historyLabel,
+                   .onOpenHistory = [s, config] { base::unawaited(openPaidHistory(s, config)); },
+                   .trailingChildren = {CheckboxListTile(
+                       {.key = ValueKey("vehicle-primary"),
+                        .value = s->primary,
+                        .onChanged =
+                            [s](std::optional<bool> v) {
+                              s->update([&] { s->primary = v.value_or(false); });
+                            },
+                        .title = Text("Primary vehicle")})},
+               }),
+               .maxHeightFactor = 0.55}),
+          .actions = {TextButton({.key = ValueKey("vehicle-cancel"),
+                                  .onPressed = s->busy ? std::function<void()>()
+                                                       : [close] { close(false); },
+                                  .child = Text("Cancel")}),
+                      FilledButton({.key = ValueKey("vehicle-save"),
+                                    .onPressed = s->busy ? std::function<void()>()
+                                                         : [close] { close(true); },
+                                    .child = Text("Save")})},
+      });
+    }});
+  }});
+  s->open = false;
+  if (!saved.value_or(false)) co_return std::nullopt;
+
+  auto snack = [&context](const std::string& text) {
+    if (!context.mounted()) return;
+    base::unawaited(ScaffoldMessenger::of(context).showSnackBar(
+        SnackBar({.content = Text(text), .duration = std::chrono::seconds(4)})));
+  };
+  auto blank = [](const Controller& c) { return trimmedText(c->text()).empty(); };
+  if (blank(s->year) && blank(s->make) && blank(s->model) && blank(s->vin) && blank(s->plate)) {
+    snack(kIdentityRequired);
+    co_return std::nullopt;
+  }
+  ClientVehicleService::VehicleFields fields{
+      .year = wholeNumber(s->year->text()),
+      .mileage = wholeNumber(s->mileage->text()),
+      .make = trimmedText(s->make->text()),
+      .model = trimmedText(s->model->text()),
+      .trim = trimmedText(s->trim->text()),
+      .color = trimmedText(s->color->text()),
+      .vin = trimmedText(s->vin->text()),
+      .licensePlate = trimmedText(s->plate->text()),
+      .nickname = trimmedText(s->nickname->text()),
+      .notes = trimmedText(s->notes->text())};
+  const std::optional<std::int64_t> id =
+      existing ? std::optional<std::int64_t>(existing->id()) : std::nullopt;
+  std::optional<ClientVehiclesRow> row;
+  std::string failure;
+  try {
+    row = co_await (svc.save ? svc.save(clientId, id, std::move(fields), s->primary)
+                             : ClientVehicleService::instance().saveVehicle(
+                                   clientId, id, std::move(fields), s->primary));
+    const std::string vin = trimmedText(row->vin());
+    if (isNew && config.promptOnAdd && config.isConfigured() && context.mounted() && !vin.empty()) {
+      const std::string label = config.providerLabel();
+      const auto open = co_await showDialog<bool>(context, {.builder = [label, vin](BuildContext& d) {
+        BuildContext* ctx = &d;
+        return AlertDialog({
+            .title = Text("Run ownership / history check?"),
+            .content = Text("Open " + label + " for VIN " + vin +
+                            "? Your shop pays the provider for this report."),
+            .actions = {TextButton({.key = ValueKey("vehicle-history-not-now"),
+                                    .onPressed = [ctx] { Navigator::pop(*ctx, false); },
+                                    .child = Text("Not now")}),
+                        FilledButton({.key = ValueKey("vehicle-history-open"),
+                                      .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                      .child = Text("Open report")})},
+        });
+      }});
+      if (open.value_or(false) && context.mounted())
+        co_await (svc.openReport ? svc.openReport(vin)
+                                 : VinHistoryService::instance().openReportForVin(vin));
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!failure.empty()) {
+    snack("Could not save vehicle: " + failure);
+    co_return std::nullopt;
+  }
+  co_return row;
+}
+
+}  // namespace app

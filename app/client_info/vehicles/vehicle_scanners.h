@@ -1,0 +1,48 @@
+// The camera readers the vehicle forms open. The scanning screens come later; until then each
+// says it is not available yet and gives back nothing. Tests hand in canned reads.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/future.h"
+#include "engine/core/widget.h"
+
+namespace app {
+
+struct VehicleTagOcrResult {
+  std::optional<std::string> summary;
+  bool hasUsefulData() const;
+};
+
+class VehicleTagOcrService {
+ public:
+  static std::string mergeIntoNotes(const std::string& notes, const VehicleTagOcrResult& result);
+};
+
+class BarcodeScannerScreen {
+ public:
+  static base::Future<std::optional<std::string>> show(ui::BuildContext& context,
+                                                       std::string title, std::string hint,
+                                                       bool expectVin);
+};
+class LicensePlateScannerScreen {
+ public:
+  static base::Future<std::optional<std::string>> show(ui::BuildContext& context);
+};
+class VehicleTagScannerScreen {
+ public:
+  static base::Future<std::optional<VehicleTagOcrResult>> show(ui::BuildContext& context);
+};
+
+// Canned reads for tests; an unset reader falls back to the "not available yet" notice.
+struct VehicleScannersForTesting {
+  std::function<std::optional<std::string>()> barcode, plate;
+  std::function<std::optional<VehicleTagOcrResult>()> tag;
+  static VehicleScannersForTesting& current();
+};
+
+inline constexpr const char* kScannerNotAvailable = "Camera scanning is not available yet.";
+
+}  // namespace app

@@ -26,7 +26,7 @@ std::string nowUtc() {
 base::Future<std::string> requireOrganizationId() {
   auto& auth = AuthService::instance();
   if (!auth.organizationContext()) co_await auth.refreshOrganizationContext();
-  if (!auth.organizationContext()) throw std::runtime_error(ClientLocationService::kNoOrganization);
+  if (!auth.organizationContext()) throw PlaceRefused(ClientLocationService::kNoOrganization);
   co_return auth.organizationContext()->organizationId;
 }
 
@@ -67,7 +67,7 @@ base::Future<ClientLocationsRow> ClientLocationService::save(
     std::optional<std::int64_t> locationId) {
   const std::string orgId = co_await requireOrganizationId();
   const std::string name = trimmedText(fields.name);
-  if (name.empty()) throw std::runtime_error(kNameRequired);
+  if (name.empty()) throw PlaceRefused(kNameRequired);
   const std::string now = nowUtc();
   base::Json values = {{"organization_id", orgId},
                        {"client_id", clientId},

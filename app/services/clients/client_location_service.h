@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@
 #include "base/future.h"
 
 namespace app {
+
+// A save refused before anything is written (no organization, a blank name).
+struct PlaceRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 class ClientLocationService {
  public:

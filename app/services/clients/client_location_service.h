@@ -51,7 +51,6 @@ class ClientLocationService {
 
  private:
   ClientLocationService() = default;
-  base::Future<void> _clearOtherPrimaries(std::int64_t clientId, std::int64_t keepId);
 };
 
 }  // namespace app

@@ -1,5 +1,5 @@
 // The pure parts of the client services: dialling's number rule, the contact-preference answers
-// and the map pin read from pasted text and short links.
+// the map pin read from pasted text and short links, and the directions links per map app.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/services/clients/communication_preference_service.h"
+#include "app/services/clients/map_directions_launcher.h"
 #include "app/services/clients/phone_call_launcher.h"
 #include "app/services/clients/pin_drop.h"
 #include "base/run_loop.h"
@@ -202,6 +203,39 @@ TEST(PinDropTest, TellsMapLinksFromOtherText) {
     EXPECT_TRUE(PinDrop::looksLikeShare(text)) << text;
   for (const char* text : {"", "   ", "Mile 40 by the gate", "33.9686, -112.7298"})
     EXPECT_FALSE(PinDrop::looksLikeShare(text)) << text;
+}
+
+TEST(MapDirectionsLauncherTest, LinksPerNavigationApp) {
+  using L = std::vector<std::string>;
+  const std::optional<double> lat = 39.5, lng = -98.0, none;
+  const struct {
+    const char* app;
+    std::optional<double> lat, lng;
+    const char* label;
+    L links;
+  } cases[] = {
+      {"google", lat, lng, "", {"https://www.google.com/maps/dir/?api=1&destination=39.5,-98.0&travelmode=driving"}},
+      {"google", none, none, "",
+       {"https://www.google.com/maps/dir/?api=1&destination=12%20Oak%20Rd%2C%20Mesa&travelmode=driving"}},
+      {"apple", none, none, "", {"https://maps.apple.com/?daddr=12%20Oak%20Rd%2C%20Mesa&dirflg=d"}},
+      {"waze", lat, lng, "",
+       {"waze://?ll=39.5,-98.0&navigate=yes", "https://waze.com/ul?ll=39.5,-98.0&navigate=yes"}},
+      {"waze", none, none, "", {"https://waze.com/ul?q=12%20Oak%20Rd%2C%20Mesa&navigate=yes"}},
+      {"osm", lat, lng, "",
+       {"https://www.openstreetmap.org/directions?to=39.5,-98.0",
+        "https://www.openstreetmap.org/?mlat=39.5&mlon=-98.0#map=16/39.5/-98.0"}},
+      {"organic", lat, lng, "Roof job",
+       {"om://route?saddr=&daddr=39.5,-98.0&type=vehicle", "om://map?v=1&ll=39.5,-98.0&n=Roof%20job"}},
+      {"organic", lat, lng, "", {"om://route?saddr=&daddr=39.5,-98.0&type=vehicle"}},
+      // An id of no app is the system default, which needs coordinates.
+      {"Google", lat, lng, "", {"https://www.google.com/maps/dir/?api=1&destination=39.5,-98.0&travelmode=driving"}},
+      {"system", none, none, "", {}},
+      {"osm", lat, none, "", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MapDirectionsLauncher::directionLinks(c.app, " 12 Oak Rd, Mesa ", c.label, c.lat, c.lng),
+              c.links)
+        << c.app << " " << c.label;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The two client pickers and the client's notes drawn by the GTK renderer under the test X
+// The two client pickers, the place editor and the client's notes drawn by the GTK renderer under the test X
 // server, in the app's light and dark themes, saved as PNG files (in BALTRUNE_SHOTS_DIR when set,
 // else the build's shots folder) for a developer to look at.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/backend/sqlite/test_support.h"
+#include "app/clients/client_locations_section.h"
 #include "app/clients/client_multi_picker.h"
 #include "app/clients/client_selector_sheet.h"
 #include "app/l10n/app_localizations.h"
@@ -100,6 +101,22 @@ TEST(ClientPickersGuiTest, PickersAndNotesInLightAndDark) {
        [](BuildContext& c) { base::unawaited(ClientSelectorSheet::show(c)); }, Widget()},
       {"client-multi-picker",
        [](BuildContext& c) { base::unawaited(showClientMultiPicker(c, {11, 13})); }, Widget()},
+      {"place-editor",
+       [](BuildContext& c) {
+         base::unawaited(ClientLocationsSection::showEditor(
+             c, true,
+             {.allowJobOnly = true,
+              .existing = ServicePlace{.name = "Cabin",
+                                       .street = "12 Pine Ridge Rd",
+                                       .city = "Payson",
+                                       .state = "AZ",
+                                       .zip = "85541",
+                                       .note = "Gate by the red barn",
+                                       .latitude = 34.2309,
+                                       .longitude = -111.3251,
+                                       .clientLocationId = 7}}));
+       },
+       Widget()},
       {"client-notes-section", {},
        Padding({.padding = EdgeInsets::all(20),
                 .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,

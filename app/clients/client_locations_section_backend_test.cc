@@ -1,5 +1,6 @@
 // The places section against the local backend: the empty text, a first place that starts as the
-// usual one, editing another place into the usual one, and removal only after "Remove".
+// usual one, editing another place into the usual one, removal only after "Remove", and the
+// message of a refused save.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -129,6 +130,26 @@ TEST_F(ClientLocationsSectionBackendTest, AddEditMakeUsualAndRemove) {
                 .at(0)
                 .at("gone"),
             "true");
+}
+
+TEST_F(ClientLocationsSectionBackendTest, ASaveWithoutAnOrganizationSaysWhy) {
+  WidgetTester t;
+  show(t);
+  // A user of no organization: the context is refreshed once and is still missing.
+  ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(
+                       supabase::testing::uniqueEmail("places-loner"), "a long enough password 1"))
+                  .session);
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  t.tap(key("client-places-add"));
+  t.pumpAndSettle();
+  t.enterText(key("place-name"), "Cabin");
+  t.enterText(key("place-street"), "1 Pine Rd");
+  t.tap(key("place-save"));
+  const std::string message =
+      "Could not save this place. Bad state: Organization not found. Sign out and back in, then "
+      "try again.";
+  t.pumpUntil([&] { return t.exists(find::text(message)); }, "the snack bar");
+  EXPECT_TRUE(t.exists(key("client-places-empty")));
 }
 
 }  // namespace

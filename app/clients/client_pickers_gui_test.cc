@@ -96,6 +96,8 @@ TEST(ClientPickersGuiTest, PickersAndNotesInLightAndDark) {
     const char* file;
     std::function<void(BuildContext&)> open;
     Widget page;
+    // The place editor draws wider than its 420 box here; at 720 its right side is cut off.
+    Size size = {720, 720};
   } screens[] = {
       {"client-selector-sheet",
        [](BuildContext& c) { base::unawaited(ClientSelectorSheet::show(c)); }, Widget()},
@@ -116,7 +118,7 @@ TEST(ClientPickersGuiTest, PickersAndNotesInLightAndDark) {
                                        .longitude = -111.3251,
                                        .clientLocationId = 7}}));
        },
-       Widget()},
+       Widget(), Size{1000, 900}},
       {"client-notes-section", {},
        Padding({.padding = EdgeInsets::all(20),
                 .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
@@ -137,7 +139,7 @@ TEST(ClientPickersGuiTest, PickersAndNotesInLightAndDark) {
         s.open(*hosts.front());
       };
       auto shot = ui::testing::capture(themed(b, Scaffold({.body = body})),
-                                       out(std::string(s.file) + "-" + name + ".png"), {720, 720},
+                                       out(std::string(s.file) + "-" + name + ".png"), s.size,
                                        open);
       EXPECT_GT(shot.width, 0);
       EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";

@@ -4,9 +4,12 @@
 #include <string>
 #include <utility>
 
+#include "app/services/clients/client_location_service.h"
 #include "app/services/clients/pin_drop.h"
+#include "base/future.h"
 #include "app/utils/text_format.h"
 #include "app/widgets/brand.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/builders.h"
 #include "engine/core/clipboard.h"
 #include "engine/core/navigator.h"
@@ -17,6 +20,8 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/progress.h"
+#include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
 #include "engine/widgets/toggles.h"
@@ -241,7 +246,159 @@ std::shared_ptr<StateBase> PlaceEditorDialog::createState() const {
   return std::make_shared<PlaceEditorDialogState>();
 }
 
+
+std::string placeSubtitle(const ClientLocationsRow& row) {
+  std::string line = row.isPrimary().value_or(false) ? "Usual place" : "";
+  const std::string where = row.place().whereLine();
+  if (!where.empty()) line += (line.empty() ? "" : " · ") + where;
+  return line;
+}
+
+// A refusal of the service reads as the state error it is: "Bad state: " and its message.
+std::string errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const PlaceRefused& e) {
+    return std::string("Bad state: ") + e.what();
+  } catch (...) {
+    return base::describeError(error);
+  }
+}
+
+class ClientLocationsSectionState : public State<ClientLocationsSection> {
+ public:
+  void initState() override { _load(); }
+
+  void didUpdateWidget(const ClientLocationsSection& old) override {
+    if (old.clientId != widget().clientId) _load();
+  }
+
+  Widget build(BuildContext& context) override {
+    const auto& theme = Theme::of(context);
+    const TextStyle secondary{.color = WexloomTheme::of(context).secondaryText()};
+    std::vector<Widget> children = {
+        Row({.children = {Expanded({.child = Text("Places", {.style = theme.textTheme.titleMedium})}),
+                          TextButton({.key = ValueKey("client-places-add"),
+                                      .onPressed = [this] { _addOrEdit(std::nullopt); },
+                                      .child = Row({.mainAxisSize = MainAxisSize::min,
+                                                    .spacing = 6,
+                                                    .children = {Icon(Icons::add, {.size = 18}),
+                                                                 Text("Add a place")}})})}}),
+        Text("Main home, a cabin, a parent's house, or rental properties. Jobs can use any of "
+             "these.",
+             {.style = secondary})};
+    if (loading_) {
+      children.push_back(Center(SizedBox({.width = 20,
+                                          .height = 20,
+                                          .child = CircularProgressIndicator({.strokeWidth = 2})})));
+    } else if (error_) {
+      children.push_back(Text(*error_, {.key = ValueKey("client-places-error"),
+                                        .style = TextStyle{.color = theme.colorScheme.error}}));
+    } else if (rows_.empty()) {
+      children.push_back(
+          Text("No extra places yet. The address above is still the customer address.",
+               {.key = ValueKey("client-places-empty"), .style = secondary}));
+    } else {
+      for (const auto& row : rows_) {
+        const std::string id = std::to_string(row.id());
+        children.push_back(ListTile(
+            {.key = ValueKey("client-place-" + id),
+             .title = Text(row.name()),
+             .subtitle = Text(placeSubtitle(row)),
+             .trailing = Row({.mainAxisSize = MainAxisSize::min,
+                              .children = {IconButton({.key = ValueKey("client-place-edit-" + id),
+                                                       .onPressed = [this, row] { _addOrEdit(row); },
+                                                       .tooltip = "Edit",
+                                                       .child = Icon(Icons::edit)}),
+                                           IconButton({.key = ValueKey("client-place-remove-" + id),
+                                                       .onPressed = [this, row] { _remove(row); },
+                                                       .tooltip = "Remove",
+                                                       .child = Icon(Icons::delete_outline,
+                                                                     {.color = theme.colorScheme.error})})}})}));
+      }
+    }
+    return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                   .mainAxisSize = MainAxisSize::min,
+                   .spacing = 8,
+                   .children = std::move(children)});
+  }
+
+ private:
+  Task<> _load() {
+    const std::int64_t clientId = widget().clientId;
+    setState([&] {
+      loading_ = true;
+      error_.reset();
+    });
+    try {
+      auto rows = co_await ClientLocationService::instance().listForClient(clientId);
+      // An answer for a client this section no longer shows is dropped.
+      if (!mounted() || widget().clientId != clientId) co_return;
+      setState([&] {
+        rows_ = std::move(rows);
+        loading_ = false;
+      });
+    } catch (...) {
+      if (!mounted() || widget().clientId != clientId) co_return;
+      setState([&] {
+        loading_ = false;
+        error_ = "Places could not be loaded.";
+      });
+    }
+  }
+
+  Task<> _addOrEdit(std::optional<ClientLocationsRow> row) {
+    const bool usual = row ? row->isPrimary().value_or(false) : rows_.empty();
+    LocationEditorOptions options;
+    if (row) options.existing = row->place();
+    auto result = co_await ClientLocationsSection::showEditor(context(), usual, std::move(options));
+    if (!result || !mounted()) co_return;
+    try {
+      co_await ClientLocationService::instance().savePlace(
+          widget().clientId, result->isPrimary, result->place,
+          row ? std::optional(row->id()) : std::nullopt);
+    } catch (...) {
+      if (!mounted()) co_return;
+      base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(SnackBar(
+          {.content = Text("Could not save this place. " + errorText(std::current_exception()))})));
+      co_return;
+    }
+    if (mounted()) co_await _load();
+  }
+
+  Task<> _remove(ClientLocationsRow row) {
+    auto yes = co_await showDialog<bool>(
+        context(), {.builder = [name = row.name()](BuildContext& c) {
+          BuildContext* ctx = &c;
+          return AlertDialog({
+              .title = Text("Remove this place?"),
+              .content = Text(name + " will no longer be offered on new jobs."),
+              .actions = {TextButton({.key = ValueKey("client-place-remove-cancel"),
+                                      .onPressed = [ctx] { Navigator::pop(*ctx, false); },
+                                      .child = Text("Cancel")}),
+                          FilledButton({.key = ValueKey("client-place-remove-confirm"),
+                                        .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                        .child = Text("Remove")})},
+          });
+        }});
+    if (!yes.value_or(false) || !mounted()) co_return;
+    co_await ClientLocationService::instance().archive(row.id());
+    if (mounted()) co_await _load();
+  }
+
+  std::vector<ClientLocationsRow> rows_;
+  bool loading_ = true;
+  std::optional<std::string> error_;
+};
+
 }  // namespace
+
+ClientLocationsSection::ClientLocationsSection(std::int64_t clientId, ui::Key key)
+    : StatefulWidget(std::move(key)), clientId(clientId) {}
+
+std::shared_ptr<ui::StateBase> ClientLocationsSection::createState() const {
+  return std::make_shared<ClientLocationsSectionState>();
+}
 
 base::Future<std::optional<LocationEditorResult>> ClientLocationsSection::showEditor(
     BuildContext& context, bool usualAtStart, EditorOptions options) {

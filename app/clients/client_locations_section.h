@@ -2,6 +2,8 @@
 // places or, from a job, for a one-off stop on that job only. It saves nothing itself.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "app/models/service_place.h"
@@ -22,13 +24,25 @@ struct LocationEditorOptions {
   std::optional<ServicePlace> existing;
 };
 
-class ClientLocationsSection {
+// The "Places" section of a client's page: the client's saved places, added, edited, made the
+// usual place and removed through the place editor.
+class ClientLocationsSection : public ui::StatefulWidget {
  public:
+  // `clientId` is the client's backend id.
+  explicit ClientLocationsSection(std::int64_t clientId, ui::Key key = {});
+  std::shared_ptr<ui::StateBase> createState() const override;
+
+  std::int64_t clientId;
+
   using EditorOptions = LocationEditorOptions;
   // None when the user cancels or dismisses the dialog.
   static base::Future<std::optional<LocationEditorResult>> showEditor(ui::BuildContext& context,
                                                                       bool usualAtStart,
                                                                       EditorOptions options = {});
 };
+
+// Keys: "client-places-add"; per place "client-place-" + id with "client-place-edit-" + id and
+// "client-place-remove-" + id; the remove dialog's "client-place-remove-confirm" and
+// "client-place-remove-cancel".
 
 }  // namespace app

@@ -1,4 +1,4 @@
-// The two client pickers and the client's notes drawn by the GTK renderer under the test X
+// The two client pickers, the place editor and the client's notes drawn by the GTK renderer under the test X
 // server, in the app's light and dark themes, saved as PNG files (in BALTRUNE_SHOTS_DIR when set,
 // else the build's shots folder) for a developer to look at.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/backend/sqlite/test_support.h"
+#include "app/clients/client_locations_section.h"
 #include "app/clients/client_multi_picker.h"
 #include "app/clients/client_selector_sheet.h"
 #include "app/l10n/app_localizations.h"
@@ -95,11 +96,29 @@ TEST(ClientPickersGuiTest, PickersAndNotesInLightAndDark) {
     const char* file;
     std::function<void(BuildContext&)> open;
     Widget page;
+    // The place editor draws wider than its 420 box here; at 720 its right side is cut off.
+    Size size = {720, 720};
   } screens[] = {
       {"client-selector-sheet",
        [](BuildContext& c) { base::unawaited(ClientSelectorSheet::show(c)); }, Widget()},
       {"client-multi-picker",
        [](BuildContext& c) { base::unawaited(showClientMultiPicker(c, {11, 13})); }, Widget()},
+      {"place-editor",
+       [](BuildContext& c) {
+         base::unawaited(ClientLocationsSection::showEditor(
+             c, true,
+             {.allowJobOnly = true,
+              .existing = ServicePlace{.name = "Cabin",
+                                       .street = "12 Pine Ridge Rd",
+                                       .city = "Payson",
+                                       .state = "AZ",
+                                       .zip = "85541",
+                                       .note = "Gate by the red barn",
+                                       .latitude = 34.2309,
+                                       .longitude = -111.3251,
+                                       .clientLocationId = 7}}));
+       },
+       Widget(), Size{1000, 900}},
       {"client-notes-section", {},
        Padding({.padding = EdgeInsets::all(20),
                 .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
@@ -120,7 +139,7 @@ TEST(ClientPickersGuiTest, PickersAndNotesInLightAndDark) {
         s.open(*hosts.front());
       };
       auto shot = ui::testing::capture(themed(b, Scaffold({.body = body})),
-                                       out(std::string(s.file) + "-" + name + ".png"), {720, 720},
+                                       out(std::string(s.file) + "-" + name + ".png"), s.size,
                                        open);
       EXPECT_GT(shot.width, 0);
       EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";

@@ -18,6 +18,7 @@
 #include "app/clients/client_vehicles_section.h"
 #include "app/client_info/create_client/quick_client_service.h"
 #include "app/l10n/app_localizations.h"
+#include "app/services/clients/pin_drop.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_service.h"
 #include "app/utils/text_format.h"
@@ -32,6 +33,7 @@
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
 #include "engine/widgets/toggles.h"
+#include "platform/http/testing/local_server.h"
 
 namespace app {
 namespace {
@@ -694,6 +696,35 @@ TEST_F(PlaceEditorTest, PasteReadsThePinAndClearingItDropsThePin) {
   save(t);
   EXPECT_EQ(t.props<RawTextProps>(key("place-error")).text,
             "Add a street, a note, or a pin the customer sent.");
+}
+
+TEST_F(PlaceEditorTest, AShortLinkIsReadWhileSaveWaits) {
+  SoupServerMessage* held = nullptr;
+  http::testing::LocalServer maps([&](SoupServerMessage* msg, const std::string&) {
+    soup_server_message_pause(msg);
+    held = msg;
+  });
+  PinDrop::hostAddresses()["maps.app.goo.gl"] = maps.url();
+  WidgetTester t;
+  open(t, false, {});
+  t.enterText(key("place-name"), "Cabin");
+  t.enterText(key("place-pin"), "See https://maps.app.goo.gl/Ab12");
+  t.pumpUntil([&] { return held != nullptr; }, "the short link is asked for");
+  EXPECT_EQ(t.props<RawTextProps>(key("place-pin-status")).text, "Reading the pin…");
+  EXPECT_FALSE(t.props<ButtonProps>(key("place-save")).enabled);
+
+  soup_message_headers_replace(soup_server_message_get_response_headers(held), "Location",
+                               "https://www.google.com/maps/place/33.9686,-112.7298/");
+  http::testing::LocalServer::respond(held, 302, "text/plain", "");
+  soup_server_message_unpause(held);
+  t.pumpUntil([&] { return t.props<ButtonProps>(key("place-save")).enabled; },
+              "the pin is read");
+  EXPECT_EQ(t.props<RawTextProps>(key("place-pin-status")).text, "Pin 33.96860, -112.72980");
+  save(t);
+  PinDrop::hostAddresses().clear();
+  ASSERT_TRUE(result_);
+  EXPECT_EQ(result_->place.latitude, 33.9686);
+  EXPECT_EQ(result_->place.longitude, -112.7298);
 }
 
 TEST_F(PlaceEditorTest, CancelAndDismissGiveNothing) {

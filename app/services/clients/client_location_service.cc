@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/text_format.h"
 #include "base/time.h"
@@ -26,7 +27,7 @@ std::string nowUtc() {
 base::Future<std::string> requireOrganizationId() {
   auto& auth = AuthService::instance();
   if (!auth.organizationContext()) co_await auth.refreshOrganizationContext();
-  if (!auth.organizationContext()) throw std::runtime_error(ClientLocationService::kNoOrganization);
+  if (!auth.organizationContext()) throw PlaceRefused(ClientLocationService::kNoOrganization);
   co_return auth.organizationContext()->organizationId;
 }
 
@@ -67,7 +68,7 @@ base::Future<ClientLocationsRow> ClientLocationService::save(
     std::optional<std::int64_t> locationId) {
   const std::string orgId = co_await requireOrganizationId();
   const std::string name = trimmedText(fields.name);
-  if (name.empty()) throw std::runtime_error(kNameRequired);
+  if (name.empty()) throw PlaceRefused(kNameRequired);
   const std::string now = nowUtc();
   base::Json values = {{"organization_id", orgId},
                        {"client_id", clientId},
@@ -82,16 +83,16 @@ base::Future<ClientLocationsRow> ClientLocationService::save(
                        {"longitude", numberOrNull(fields.longitude)},
                        {"is_primary", isPrimary},
                        {"updated_at", now}};
-  std::int64_t savedId = 0;
-  if (!locationId) {
-    values["created_at"] = now;
-    savedId = (co_await ClientLocationsTable().insert(std::move(values))).id();
-  } else {
-    savedId = *locationId;
-    co_await ClientLocationsTable().update(
-        std::move(values), [savedId](supabase::PostgrestQuery q) { return q.eq("id", savedId); });
-  }
-  if (isPrimary) co_await _clearOtherPrimaries(clientId, savedId);
+  if (!locationId) values["created_at"] = now;
+  // Writing the place and unmarking the client's other usual places is one transaction on the
+  // backend: two saves at once cannot leave two usual places.
+  const base::Json saved = co_await SupaLoom::client()->rpc(
+      "save_client_location",
+      {{"p_id", locationId ? base::Json(*locationId) : base::Json()}, {"p_values", values}});
+  const base::Json& row = saved.is_array() && !saved.empty() ? saved.front() : saved;
+  if (!row.is_object() || !row.contains("id") || !row["id"].is_number_integer())
+    throw std::runtime_error("The saved place could not be read back.");
+  const std::int64_t savedId = row["id"].get<std::int64_t>();
   auto rows = co_await ClientLocationsTable().queryRows(
       [savedId](supabase::PostgrestQuery q) { return q.eq("id", savedId); }, 1);
   // An update that matched no row (gone, or not this organization's) wrote nothing.
@@ -104,17 +105,6 @@ base::Future<void> ClientLocationService::archive(std::int64_t id) {
   co_await ClientLocationsTable().update(
       {{"deleted_at", now}, {"updated_at", now}, {"is_primary", false}},
       [id](supabase::PostgrestQuery q) { return q.eq("id", id); });
-}
-
-base::Future<void> ClientLocationService::_clearOtherPrimaries(std::int64_t clientId,
-                                                               std::int64_t keepId) {
-  for (const auto& row : co_await listForClient(clientId)) {
-    if (row.id() == keepId || !row.isPrimary().value_or(false)) continue;
-    const std::int64_t id = row.id();
-    co_await ClientLocationsTable().update(
-        {{"is_primary", false}, {"updated_at", nowUtc()}},
-        [id](supabase::PostgrestQuery q) { return q.eq("id", id); });
-  }
 }
 
 }  // namespace app

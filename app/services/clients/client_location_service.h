@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@
 #include "base/future.h"
 
 namespace app {
+
+// A save refused before anything is written (no organization, a blank name).
+struct PlaceRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 class ClientLocationService {
  public:
@@ -45,7 +51,6 @@ class ClientLocationService {
 
  private:
   ClientLocationService() = default;
-  base::Future<void> _clearOtherPrimaries(std::int64_t clientId, std::int64_t keepId);
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 // The clients' places, vehicles and contact preferences against the local backend: listing order,
-// archived rows left out, one usual place, the refusals, and rows of another organization.
+// archived rows left out, one usual place (also for saves at once), the refusals, and rows of
+// another organization.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -141,6 +142,28 @@ TEST_F(ClientServicesBackendTest, SaveTrimsBlanksKeepsTheRowAndLeavesOneUsualPla
       stored.at("created"));
   EXPECT_EQ(listedNames(clientId_), (std::vector<std::string>{"Cabin", "Main home"}));
   EXPECT_EQ(cabin.notes(), "Gate by the barn");
+}
+
+TEST_F(ClientServicesBackendTest, UsualSavesAtOnceLeaveOneUsualPlace) {
+  const auto barn = save({.name = "Barn", .street = "2 Rd"}, /*primary=*/true);
+  // Started together: a new usual place and an edit that makes another place usual.
+  const auto shed = save({.name = "Shed", .street = "3 Rd"});
+  auto adding = places().save(clientId_, {.name = "Cabin", .street = "1 Rd"}, true);
+  auto editing = places().save(clientId_, {.name = "Shed", .street = "3 Rd"}, true, shed.id());
+  wait(adding);
+  wait(editing);
+  EXPECT_EQ(usual().size(), 1u) << "usual places: " << ::testing::PrintToString(usual());
+  EXPECT_NE(usual(), std::vector<std::string>{"Barn"});
+
+  // The backend itself holds the rule, whoever writes.
+  EXPECT_THROW(sql(*env_, "update public.client_locations set is_primary = true where id = $1",
+                   {std::to_string(barn.id())}),
+               std::exception);
+  // An edit of a place that is not there writes nothing, not even the unmarking.
+  const auto before = usual();
+  EXPECT_THROW(save({.name = "Ghost", .street = "0 Rd"}, true, barn.id() + 1000000),
+               std::exception);
+  EXPECT_EQ(usual(), before);
 }
 
 TEST_F(ClientServicesBackendTest, RefusalsWriteNothing) {

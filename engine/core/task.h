@@ -106,7 +106,7 @@ struct TaskPromiseBase {
       if constexpr (std::is_void_v<U>)
         future.get();
       else
-        return future.get();
+        return std::move(future).get();  // the value itself when this is its only reader
     }
   };
   template <typename U>

@@ -38,8 +38,25 @@ class Worker : public StatefulWidget {
   std::shared_ptr<StateBase> createState() const override;
 };
 
+// Counts the copies made of it on the way to its reader.
+struct Counted {
+  int copies = 0;
+  Counted() = default;
+  Counted(const Counted& o) : copies(o.copies + 1) {}
+  Counted(Counted&&) = default;
+  Counted& operator=(Counted&&) = default;
+};
+base::Future<Counted> madeAfter(base::Future<int> gate) {
+  co_await gate;
+  co_return Counted{};
+}
+
 class WorkerState : public State<Worker> {
  public:
+  Task<> receive() {
+    Counted c = co_await madeAfter(widget().out->answer.future());
+    widget().out->events.push_back("copies " + std::to_string(c.copies));
+  }
   Task<> load() {
     auto w = widgetHandle();
     widget().out->events.push_back("asked");
@@ -139,6 +156,17 @@ TEST(StateTasks, ResultsErrorsAndTasksAwaitingTasks) {
   auto errors = t.takeErrors();
   ASSERT_EQ(errors.size(), 1u) << "an error nobody awaited is reported";
   EXPECT_EQ(errors[0], "no route to host");
+}
+
+// A large result (a list read, say) reaches the task that alone awaits it without a copy.
+TEST(StateTasks, AResultAwaitedByItsOnlyReaderIsNotCopied) {
+  Outside out;
+  WidgetTester t;
+  t.pumpWidget(make<Worker>("w", &out));
+  (void)t.state<WorkerState>(find::byType<Worker>()).receive();
+  out.answer.complete(1);
+  t.pump();
+  EXPECT_EQ(out.events, (std::vector<std::string>{"copies 0"}));
 }
 
 TEST(StateTasks, TimersDebouncedCallsSubscriptionsAndListenersEndAtDispose) {

@@ -454,6 +454,8 @@ class ClientInfoState : public State<ClientInfoWidget> {
       if (canEditClients())
         items.push_back(make<ClientArchiveActions>(*pk, widget().props.clientIDInfo));
     }
+    for (std::size_t i = 1; i < items.size(); ++i)
+      items[i] = Padding({.padding = EdgeInsets::fromLTRB(0, 8, 0, 0), .child = items[i]});
     return Card({.margin = EdgeInsets::all(8),
                  .child = ListView({.key = ValueKey("client-details"),
                                     .padding = EdgeInsets::fromLTRB(12, 12, 12, kPageBottomRoom),

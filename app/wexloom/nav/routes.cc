@@ -24,6 +24,7 @@
 #include "app/client_info/add_client_contact_widget.h"
 #include "app/client_info/archived_clients_screen.h"
 #include "app/client_info/client_list/client_list_widget.h"
+#include "app/client_info/client_page/client_info_widget.h"
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/help/help_center_screen.h"
 #include "app/jobs/change_orders_screen.h"
@@ -242,6 +243,16 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "ArchivedClientsScreen") return make<ArchivedClientsScreen>();
   if (screen == "ClientListWidget") return make<ClientListWidget>();
+  if (screen == "ClientInfoWidget") {
+    ClientInfoProps p;
+    for (const auto& [key, value] : args) {
+      if (!value || value->is_null()) continue;
+      if (key == "clientIDInfo" && value->is_string()) p.clientIDInfo = value->get<std::string>();
+      if (key == "clientPrimaryID" && value->is_number_integer())
+        p.clientPrimaryID = value->get<std::int64_t>();
+    }
+    return make<ClientInfoWidget>(std::move(p));
+  }
   if (screen == "AddClientContactWidget") {
     AddClientContactArgs a;
     for (const auto& [key, value] : args) {

@@ -1,5 +1,7 @@
 #include "app/client_info/client_list/client_list_widget.h"
 
+#include "app/services/clients/map_directions_launcher.h"
+
 #include <algorithm>
 #include <any>
 #include <exception>
@@ -10,6 +12,7 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/custom_code/actions/client_sync_actions.h"
+#include "app/services/clients/map_directions_launcher.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/app_area.h"
@@ -73,16 +76,15 @@ ClientListServices servicesInForce() {
   if (!s.openCreateSheet)
     s.openCreateSheet = [](BuildContext& c) { return CreateClientSheet::show(c); };
   if (!s.openDirections)
-    s.openDirections = [](BuildContext& c, std::string, std::string) {
-      snack(c, kDirectionsNotAvailableYet);
+    s.openDirections = [](BuildContext& c, std::string address, std::string label) {
+      base::unawaited(MapDirectionsLauncher::openOrPick(std::move(address), c, std::move(label)));
     };
   if (!s.canEditClients)
     s.canEditClients = [] { return RoleAccessService::instance().canEdit(AppArea::navClients); };
   return s;
 }
 
-// A Task copies what it awaits; the rows are handed over behind a pointer instead, so that 50,000
-// of them are moved, not copied.
+// The rows are kept behind a pointer: a reload hands the whole read over at once.
 base::Future<std::shared_ptr<std::vector<GetClientsRow>>> sharedRows(
     base::Future<std::vector<GetClientsRow>> load) {
   co_return std::make_shared<std::vector<GetClientsRow>>(co_await std::move(load));

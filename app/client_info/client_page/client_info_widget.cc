@@ -23,6 +23,9 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/client_communication_bar.h"
 #include "app/widgets/client_notes_section.h"
+#include "app/clients/client_locations_section.h"
+#include "app/clients/client_vehicles_section.h"
+#include "app/services/clients/map_directions_launcher.h"
 #include "app/widgets/job_directions.h"
 #include "app/widgets/placeholder_section.h"
 #include "app/widgets/post_call_log_sheet.h"
@@ -339,8 +342,8 @@ class ClientInfoState : public State<ClientInfoWidget> {
     const auto pk = clientPk();
     if (!pk) return Center(CircularProgressIndicator({.key = ValueKey("client-vehicles-waiting")}));
     return ListView({.padding = EdgeInsets::fromLTRB(0, 0, 0, kPageBottomRoom),
-                     .children = {PlaceholderSection(ValueKey("client-vehicles-section"),
-                                                     "ClientVehiclesSection")}});
+                     .children = {make<ClientVehiclesSection>(
+                         *pk, ValueKey("client-vehicles-section"))}});
   }
 
   // --- Details page ---
@@ -355,7 +358,8 @@ class ClientInfoState : public State<ClientInfoWidget> {
       _snack(AppLocalizations::of(context()).noAddressOnFileForClient());
       return;
     }
-    _snack(kDirectionsNotAvailableYet);
+    base::unawaited(
+        MapDirectionsLauncher::openOrPick(clientAddress(row), context(), clientDisplayName(row)));
   }
 
   Task<> _openClientEmail(std::string email) {
@@ -423,8 +427,8 @@ class ClientInfoState : public State<ClientInfoWidget> {
                              .onTap = directions,
                              .child = Row({.children = std::move(addressRow)})}));
     if (pk)
-      items.push_back(PlaceholderSection(ValueKey("client-locations-section"),
-                                         "ClientLocationsSection"));
+      items.push_back(
+          make<ClientLocationsSection>(*pk, ValueKey("client-locations-section")));
 
     const std::string email = row ? trimText(row->email().value_or("")) : "";
     items.push_back(_detailsRow(

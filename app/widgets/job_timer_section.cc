@@ -407,13 +407,14 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
     const base::DateTime at = now();
     const std::int64_t wall =
         std::clamp<std::int64_t>(msBetween(at, start.value_or(at)), 0, kSessionWeekMs);
-    std::int64_t work = co_await sumWorkIntervalMs(id);
+    auto self = weak.lock();
+    if (!self || !self->mounted()) co_return false;
+    std::int64_t work = co_await self->sumWorkIntervalMs(id);
     if (record.onBreak)
       work = std::clamp<std::int64_t>(record.closedWorkMs, 0, wall);  // a break is no work
     else if (work < 1 || work > wall)
       work = wall;
-    auto self = weak.lock();
-    if (!self || !self->mounted()) co_return false;
+    if (!self->mounted()) co_return false;
     self->setState([&] {
       ownSessionIds_.insert(id);
       sessionId_ = id;
@@ -533,18 +534,21 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
     const std::string jobId = props().jobId;
     try {
       co_await calls_.exchangeWithPeers();
-      // The steps are fetched only on every third periodic pass.
-      bool stepsChanged = false;
-      if (atBootstrap || syncCount_ % 3 == 0) {
-        const auto before = co_await jobSteps();
-        co_await calls_.hydrateSteps(jobId);
-        auto self = weak.lock();
-        if (!self) co_return;
-        stepsChanged = stepsDiffer(before, co_await self->jobSteps());
-      }
-      const bool hydrated = co_await calls_.timerHydrate(jobId);
+      // The page may have closed meanwhile: from here on only through a live reference.
       auto self = weak.lock();
       if (!self) co_return;
+      if (!self->mounted()) {
+        self->syncing_ = false;
+        co_return;
+      }
+      // The steps are fetched only on every third periodic pass.
+      bool stepsChanged = false;
+      if (atBootstrap || self->syncCount_ % 3 == 0) {
+        const auto before = co_await self->jobSteps();
+        co_await self->calls_.hydrateSteps(jobId);
+        stepsChanged = stepsDiffer(before, co_await self->jobSteps());
+      }
+      const bool hydrated = co_await self->calls_.timerHydrate(jobId);
       if (!self->mounted()) {
         self->syncing_ = false;
         co_return;

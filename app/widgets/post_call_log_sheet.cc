@@ -106,7 +106,7 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
                                                                           {.style = theme.bodyLarge()}),
                                                                       Text(
                                                                           (spanish ? "Tarifa: $" : "Rate: $") +
-                                                                              twoDecimals(rate_) +
+                                                                              twoDecimals(rate_.value_or(0)) +
                                                                               (spanish ? "/h"
                                                                                        : "/hr"),
                                                                           {.style = hint}),
@@ -162,7 +162,7 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
       const double rate = co_await CallLogService::instance().getDefaultHourlyRate();
       setState([&] { rate_ = rate; });
     } catch (const std::exception&) {
-      // The sheet goes on with a rate of 0.
+      // Unknown until saved: the log reads the organization's rate itself then.
     }
   }
 
@@ -211,7 +211,7 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
   std::shared_ptr<TextEditingController> minutes_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> notes_ = TextEditingController::create();
   bool billable_ = true;
-  double rate_ = 0;
+  std::optional<double> rate_;  // none: not read yet
   bool saving_ = false;
   std::optional<std::string> problem_;  // why the last save logged nothing
 };

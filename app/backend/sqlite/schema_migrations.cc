@@ -101,6 +101,7 @@ const std::vector<ColumnStep> kThirdColumnSteps = {
 
 const std::vector<ColumnStep> kFourthColumnSteps = {
     {"local_job_sessions", "user_id", "TEXT"},
+    {"local_clients", "marketing_email_opt_out", "INTEGER"},
     {"local_jobs", "assigned_resources", "TEXT"},
     {"local_jobs", "special_tools", "TEXT"},
     {"local_jobs", "client_location_id", "INTEGER"},

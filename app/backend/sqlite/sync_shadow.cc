@@ -84,7 +84,7 @@ const MirroredTable& localClientsMirror() {
       "client_id",
       {"client_type", "company_name", "first_name", "last_name", "street", "unit", "city", "state",
        "zip", "phone", "email", "image_url", "notes", "industry_type", "preferred_contact_method",
-       "qbo_customer_id", "deleted_at"},
+       "qbo_customer_id", "deleted_at", "marketing_email_opt_out"},
       {"notes"}};
   return mirror;
 }

@@ -220,7 +220,8 @@ TEST_F(ClientSheetBackendTest, AFailedBackendWriteLeavesTheRowForThePush) {
     return r.target.find("/rest/v1/clients") == 0 ? testing::FaultProxy::Step::kRefuse
                                                   : testing::FaultProxy::Step::kForward;
   };
-  auto saved = wait(saveClientSheet(ClientSheetContext::current(), {.input = person("kim", "")}));
+  auto saved = wait(saveClientSheet(ClientSheetContext::current(),
+                                    {.input = person("kim", ""), .allowMarketingEmails = false}));
   ASSERT_TRUE(saved);
   EXPECT_TRUE(backendClient(saved->clientId()).is_null());
   auto quick = wait(QuickClientService::instance().createFromTypedName("jo park"));
@@ -228,7 +229,21 @@ TEST_F(ClientSheetBackendTest, AFailedBackendWriteLeavesTheRowForThePush) {
   proxy_->policy = nullptr;
   push();
   EXPECT_EQ(backendClient(saved->clientId())["first_name"], "Kim");
+  // The marketing choice made while the backend was out of reach is not lost with the write.
+  EXPECT_EQ(backendClient(saved->clientId())["marketing_email_opt_out"], "t");
   EXPECT_EQ(backendClient(quick.clientId())["last_name"], "Park");
+
+  // Nor an edit's: turned back on while the backend refuses, it reaches the backend later.
+  proxy_->policy = [](const testing::ProxyRequest& r) {
+    return r.target.find("/rest/v1/clients") == 0 ? testing::FaultProxy::Step::kRefuse
+                                                  : testing::FaultProxy::Step::kForward;
+  };
+  wait(saveClientSheet(ClientSheetContext::current(), {.input = person("kim", ""),
+                                                       .existing = asEdited(saved->clientId()),
+                                                       .allowMarketingEmails = true}));
+  proxy_->policy = nullptr;
+  push();
+  EXPECT_EQ(backendClient(saved->clientId())["marketing_email_opt_out"], "f");
 }
 
 TEST_F(ClientSheetBackendTest, ThePictureIsStoredUnderTheClientOrSavingGoesOnWithoutIt) {

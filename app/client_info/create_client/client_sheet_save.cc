@@ -27,10 +27,10 @@ std::int64_t nowMs() {
 }
 
 // The mirrored columns of what an edit wrote, as the backend now holds them.
-Snapshot sentSnapshot(const ClientFieldValues& values) {
+Snapshot sentSnapshot(const sqlite::ColumnValues& written) {
   Snapshot sent;
   const auto& mirrored = localClientsMirror().columns;
-  for (const auto& [column, value] : values.localColumns())
+  for (const auto& [column, value] : written)
     if (std::find(mirrored.begin(), mirrored.end(), column) != mirrored.end()) sent[column] = value;
   return sent;
 }
@@ -39,7 +39,10 @@ base::Future<void> updateClient(const ClientSheetContext& ctx, const GetClientRo
                                 const std::string& businessId, const ClientFieldValues& values,
                                 bool allowMarketing) {
   auto db = SQLiteManager::database();
-  co_await db->update("local_clients", values.localColumns(), "client_id = ?", {businessId});
+  // The choice is kept here too, so that the push carries it when the backend cannot be reached.
+  sqlite::ColumnValues written = values.localColumns();
+  written.emplace_back("marketing_email_opt_out", sqlite::Value(allowMarketing ? 0 : 1));
+  co_await db->update("local_clients", written, "client_id = ?", {businessId});
   if (!ctx.userId) co_return;
   try {
     base::Json remote = values.backendColumns();
@@ -58,7 +61,7 @@ base::Future<void> updateClient(const ClientSheetContext& ctx, const GetClientRo
                       "No backend row for " + businessId + " yet; the client push will send it");
       co_return;
     }
-    co_await SyncShadow::settlePush(*db, localClientsMirror(), businessId, sentSnapshot(values),
+    co_await SyncShadow::settlePush(*db, localClientsMirror(), businessId, sentSnapshot(written),
                                     "client_id = ?", {businessId});
   } catch (...) {
     AppLogger::warn(kTag, "Supabase update deferred",
@@ -148,7 +151,13 @@ base::Future<std::optional<GetClientsRow>> saveClientSheet(const ClientSheetCont
     co_await updateClient(ctx, *request.existing, businessId, values, request.allowMarketingEmails);
   else
     co_await insertNewClient(
-        ctx, businessId, t, values.localColumns(),
+        ctx, businessId, t,
+        [&] {
+          sqlite::ColumnValues local = values.localColumns();
+          local.emplace_back("marketing_email_opt_out",
+                             sqlite::Value(request.allowMarketingEmails ? 0 : 1));
+          return local;
+        }(),
         [&] {
           base::Json remote = values.backendColumns();
           remote["marketing_email_opt_out"] = !request.allowMarketingEmails;

@@ -41,6 +41,7 @@ const char* const kClientColumns[] = {"id",
                                       "qbo_customer_id",
                                       "organization_id",
                                       "deleted_at",
+                                      "marketing_email_opt_out",
                                       "synced"};
 
 constexpr std::chrono::seconds kBookmarkOverlap{120};
@@ -81,6 +82,9 @@ base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row) {
   // so another device's edits of other columns stay.
   base::Json payload = {{"client_id", clientId}, {"organization_id", org}};
   for (const auto& c : edited) payload[c] = jsonOf(row[c]);
+  // Kept here as 0 or 1; the backend column is a yes/no.
+  if (payload.contains("marketing_email_opt_out") && payload["marketing_email_opt_out"].is_number())
+    payload["marketing_email_opt_out"] = payload["marketing_email_opt_out"].get<std::int64_t>() != 0;
   if (!shadow) payload["created_at"] = utcOfMillis(row["created_at"]);
   if (payload["created_at"].is_null()) payload.erase("created_at");
   payload["updated_at"] = utcOfMillis(row["updated_at"]);

@@ -178,15 +178,21 @@ TEST_F(ClientServiceBackendTest, ArchiveRefusesWithBlockersUnlessForcedAndRestor
 }
 
 TEST_F(ClientServiceBackendTest, ArchivedListIsTheOrganizationsNewestFirstPastTheRowCap) {
-  // More archived clients than one read returns, changed one second apart.
+  // More archived clients than one read returns; the server stamps each row's change time as it
+  // writes it, in whatever order it visits the rows.
   sql(*env_,
       "insert into public.clients (organization_id, client_id, first_name, deleted_at) "
       "select $1::uuid, 'cli_many' || g, 'Many ' || g, '2026-01-01T00:00:00Z' "
       "from generate_series(1, 1005) g",
       {orgId_});
-  sql(*env_,
-      "update public.clients set updated_at = timestamptz '2026-01-01' + "
-      "(substr(client_id, 9)::int * interval '1 second') where organization_id = $1::uuid",
+  sql(*env_, "update public.clients set first_name = first_name where organization_id = $1::uuid",
+      {orgId_});
+  const base::Json ends = sql(
+      *env_,
+      "select (select client_id from public.clients where organization_id = $1::uuid "
+      "        order by updated_at desc, id limit 1) as newest, "
+      "       (select client_id from public.clients where organization_id = $1::uuid "
+      "        order by updated_at, id desc limit 1) as oldest",
       {orgId_});
   newClient(orgId_, "cli_active");
   const std::int64_t theirs = newClient(otherOrg_, "cli_theirs");
@@ -194,8 +200,8 @@ TEST_F(ClientServiceBackendTest, ArchivedListIsTheOrganizationsNewestFirstPastTh
 
   const std::vector<ClientsRow> rows = wait(service().listArchivedClients());
   ASSERT_EQ(rows.size(), 1005u);
-  EXPECT_EQ(rows.front().clientId(), "cli_many1005");
-  EXPECT_EQ(rows.back().clientId(), "cli_many1");
+  EXPECT_EQ(rows.front().clientId(), ends[0]["newest"].get<std::string>());
+  EXPECT_EQ(rows.back().clientId(), ends[0]["oldest"].get<std::string>());
   for (std::size_t i = 1; i < rows.size(); ++i)
     ASSERT_GE(*rows[i - 1].updatedAt(), *rows[i].updatedAt()) << i;
   for (const auto& r : rows) ASSERT_EQ(r.organizationId(), orgId_);

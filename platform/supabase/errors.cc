@@ -74,4 +74,14 @@ FunctionException::FunctionException(int status, base::Json details, std::string
       details_(std::move(details)),
       reason_(std::move(reason)) {}
 
+bool isUniqueViolation(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const PostgrestException& e) {
+    return e.code() == "23505";
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace supabase

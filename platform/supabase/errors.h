@@ -2,6 +2,7 @@
 // such as "PGRST204", "42P10" or "23505" and still show the server's own message.
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,9 @@ class PostgrestException : public std::runtime_error {
   int status_;
   std::string code_, message_, details_, hint_;
 };
+
+// Whether the error is the REST interface refusing a duplicate key ("23505").
+bool isUniqueViolation(const std::exception_ptr& error);
 
 // An error of the authentication API, or of a client-side auth rule (no session, empty token).
 // what() is the server's message unchanged, since screens show it as it is.

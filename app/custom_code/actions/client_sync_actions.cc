@@ -58,16 +58,6 @@ base::Json utcOfMillis(const sqlite::Value& v) {
   return jsonOf(v);
 }
 
-bool isUniqueViolation(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const supabase::PostgrestException& e) {
-    return e.code() == "23505";
-  } catch (...) {
-    return false;
-  }
-}
-
 base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row) {
   const MirroredTable& mirror = localClientsMirror();
   const std::string clientId = trimmed(textOf(row["client_id"]));
@@ -116,7 +106,7 @@ base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row) {
       failure = std::current_exception();
     }
     if (!isClientNumberClash(failure)) {
-      if (!isUniqueViolation(failure)) std::rethrow_exception(failure);
+      if (!supabase::isUniqueViolation(failure)) std::rethrow_exception(failure);
       localId.reset();  // the business id arrived from elsewhere first
       break;
     }

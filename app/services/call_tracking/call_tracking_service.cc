@@ -16,15 +16,7 @@ CallTrackingService& CallTrackingService::instance() {
 }
 
 base::Future<std::optional<std::string>> CallTrackingService::dialPhone(std::string phone) {
-  const auto number = PhoneCallLauncher::_normalizePhone(phone);
-  if (!number) co_return std::string(PhoneCallLauncher::kNoPhone);
-  try {
-    co_await plugins::launchUrl("tel:" + *number);
-  } catch (const std::exception& e) {
-    base::debugConsole(std::string("CallTrackingService.dialPhone: ") + e.what());
-    co_return std::string(PhoneCallLauncher::kCouldNotOpen);
-  }
-  co_return std::nullopt;
+  co_return co_await PhoneCallLauncher::dial(std::move(phone));
 }
 
 void CallTrackingService::setPending(PendingCall call) {

@@ -31,16 +31,6 @@ std::string describe(const std::exception_ptr& e) {
   return base::describeError(e);
 }
 
-bool isUniqueViolation(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const supabase::PostgrestException& pe) {
-    return pe.code() == "23505";
-  } catch (...) {
-    return false;
-  }
-}
-
 // A local epoch (milliseconds, or microseconds when its magnitude says so) or date text, as UTC
 // ISO-8601 text; null when it does not convert.
 base::Json scheduledIso(const sqlite::Value& v, bool requireNonEmptyText) {
@@ -109,7 +99,7 @@ base::Future<WriteResult> writeJob(SyncContext ctx, base::Json payload,
       insertFailure = std::current_exception();
     }
     // Another device (or window) inserted it first: the key refused the second row.
-    if (!isUniqueViolation(insertFailure)) std::rethrow_exception(insertFailure);
+    if (!supabase::isUniqueViolation(insertFailure)) std::rethrow_exception(insertFailure);
     found = co_await lookup();
     if (!found) std::rethrow_exception(insertFailure);
   }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
 
 namespace app {
@@ -26,22 +27,6 @@ std::string twoDigits(std::int64_t v) {
 
 std::int64_t nonNegativeMod(std::int64_t a, std::int64_t m) {
   return ((a % m) + m) % m;
-}
-
-// As a URI component: letters, digits and -_.!~*'() stay, every other byte is %XX.
-std::string encodeUriComponent(const std::string& text) {
-  static const std::string kKeep = "-_.!~*'()";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || kKeep.find(static_cast<char>(c)) != std::string::npos) {
-      out += static_cast<char>(c);
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    }
-  }
-  return out;
 }
 
 Json utcIsoOrNull(const std::optional<base::DateTime>& t) {

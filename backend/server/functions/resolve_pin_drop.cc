@@ -50,11 +50,11 @@ class Follower {
                                              "X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
                                              "Version/18.5 Mobile/15E148 Safari/604.1",
                                              nullptr);
-    const std::string spec = settings.value("functions-map-host-addresses").value_or("");
+    const std::string pairs = settings.value("functions-map-host-addresses").value_or("");
     std::size_t start = 0;
-    while (start < spec.size()) {
-      auto comma = spec.find(',', start);
-      const std::string item = spec.substr(start, comma - start);
+    while (start < pairs.size()) {
+      auto comma = pairs.find(',', start);
+      const std::string item = pairs.substr(start, comma - start);
       if (auto eq = item.find('='); eq != std::string::npos)
         addresses_.emplace_back(item.substr(0, eq), item.substr(eq + 1));
       if (comma == std::string::npos) break;

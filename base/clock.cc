@@ -93,7 +93,9 @@ FakeClock::~FakeClock() {
   dueById_.clear();
 }
 
-FakeClock* FakeClock::installed() { return fakeSlot(); }
+FakeClock* FakeClock::installed() {
+  return fakeSlot();
+}
 
 Clock::TimerId FakeClock::schedule(std::int64_t due, std::function<void()> fire) {
   if (due < mono_) due = mono_;
@@ -204,7 +206,26 @@ void Timer::cancel() {
   if (&Clock::current() == impl_->clock) impl_->clock->cancel(impl_->id);
 }
 
-bool Timer::isActive() const { return impl_ && impl_->active; }
-int Timer::tick() const { return impl_ ? impl_->ticks : 0; }
+bool Timer::isActive() const {
+  return impl_ && impl_->active;
+}
+int Timer::tick() const {
+  return impl_ ? impl_->ticks : 0;
+}
+
+void WallClockWatch::reset() {
+  auto& clock = Clock::current();
+  wallUs_ = clock.utcMicros();
+  bootUs_ = clock.bootMicros();
+}
+
+std::int64_t WallClockWatch::takeShiftMicros(Duration threshold) {
+  auto& clock = Clock::current();
+  const std::int64_t wall = clock.utcMicros(), boot = clock.bootMicros();
+  const std::int64_t shift = (wall - wallUs_) - (boot - bootUs_);
+  wallUs_ = wall;
+  bootUs_ = boot;
+  return shift > threshold.count() || -shift > threshold.count() ? shift : 0;
+}
 
 }  // namespace base

@@ -33,6 +33,22 @@ class Clock {
   static Clock& current();
 };
 
+// Tells when the wall clock was set: between two looks, how far wall time moved beyond (or short
+// of) the boot scale. Anchors kept as wall times move by that much to keep their true distance.
+class WallClockWatch {
+ public:
+  WallClockWatch() { reset(); }
+  // Takes the clocks as they are now as the next look's baseline.
+  void reset();
+  // The wall clock's jump since the last look when over `threshold`, else 0; the look is the new
+  // baseline either way.
+  std::int64_t takeShiftMicros(Duration threshold = std::chrono::seconds(1));
+
+ private:
+  std::int64_t wallUs_ = 0;
+  std::int64_t bootUs_ = 0;
+};
+
 // A clock that only moves when told to. Installing one (constructor) replaces the real clock until it
 // is destroyed.
 class FakeClock : public Clock {

@@ -91,7 +91,7 @@ TEST_F(AcceptInviteScreenTest, SignedInItAcceptsAtOnceAndReportsTheAnswer) {
     open(t, c.location);
     if (c.answer) {
       EXPECT_EQ(tokens_, std::vector<std::string>{"t1"});
-      EXPECT_TRUE(t.exists(find::byKind("CircularProgressIndicator")) ||
+      EXPECT_TRUE(t.exists(find::byKind("Progress")) ||
                   !t.exists(find::text("Accept invitation")));
       answer_.complete(*c.answer);
       t.pump();

@@ -164,7 +164,7 @@ TEST_F(JobFormsSectionTest, NoFormsTakeNoSpaceAndAFailedFirstLoadOffersRetry) {
   WidgetTester t;
   show(t);
   EXPECT_TRUE(t.exists(find::text("Could not load forms: connection refused")));
-  EXPECT_FALSE(t.exists(find::byKind("CircularProgressIndicator")));
+  EXPECT_FALSE(t.exists(find::byKind("Progress")));
   t.tap(find::text("Retry"));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("Safety walk")));

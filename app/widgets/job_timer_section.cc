@@ -249,33 +249,50 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
 
   // ---- clocks
 
+  // A wall clock set while the card times something moves its anchors by as much, so the work
+  // shown and stored keeps its true length; the anchors were taken against the clock as it was.
+  void followWallClock() {
+    const std::int64_t shift = wallWatch_.takeShiftMicros();
+    if (shift == 0) return;
+    const base::Duration by(shift);
+    if (workAnchor_) workAnchor_ = workAnchor_->add(by);
+    if (pausedAt_) pausedAt_ = pausedAt_->add(by);
+    if (sessionStart_) sessionStart_ = sessionStart_->add(by);
+  }
+
   void startWorkTicker() {
     workTicker_.cancel();
+    wallWatch_.reset();
     if (!workAnchor_) workAnchor_ = now();
     workMs_ = workBaseMs_ + msBetween(now(), *workAnchor_);
     workTicker_ = base::Timer::periodic(std::chrono::seconds(1), [weak = weakSelf()] {
       auto s = weak.lock();
       if (!s || !s->mounted() || !s->workAnchor_) return;
+      s->followWallClock();
       s->setState([&] { s->workMs_ = s->workBaseMs_ + msBetween(now(), *s->workAnchor_); });
     });
   }
   void stopWorkTicker() {
     workTicker_.cancel();
+    followWallClock();
     if (workAnchor_) workBaseMs_ += msBetween(now(), *workAnchor_);
     workAnchor_.reset();
     workMs_ = workBaseMs_;
   }
   void startBreakTicker() {
     breakTicker_.cancel();
+    wallWatch_.reset();
     if (!pausedAt_) pausedAt_ = now();
     breakTicker_ = base::Timer::periodic(std::chrono::seconds(1), [weak = weakSelf()] {
       auto s = weak.lock();
       if (!s || !s->mounted() || !s->pausedAt_) return;
+      s->followWallClock();
       s->setState([&] { s->breakMs_ = msBetween(now(), *s->pausedAt_); });
     });
   }
   void stopBreakTicker() {
     breakTicker_.cancel();
+    followWallClock();
     breakMs_ = 0;
     lastBreakMs_ = pausedAt_ ? msBetween(now(), *pausedAt_) : 0;
     pausedAt_.reset();
@@ -1159,6 +1176,7 @@ class JobTimerSectionState : public State<JobTimerSectionWidget> {
   Calls calls_;
   TimerPhase phase_ = TimerPhase::idle;
   std::int64_t workBaseMs_ = 0;
+  base::WallClockWatch wallWatch_;
   std::optional<base::DateTime> workAnchor_;
   std::int64_t lastBreakMs_ = 0;
   std::optional<base::DateTime> pausedAt_;

@@ -274,6 +274,45 @@ TEST_F(JobTimerSectionTest, StartBreakResumeStopWritesTheWorkOnly) {
   EXPECT_EQ(changed_, 1);
 }
 
+// The wall clock set while the card times work or a break: the clock shown and the duration
+// stored stay real elapsed time.
+TEST_F(JobTimerSectionTest, AWallClockSetMeanwhileChangesNoWork) {
+  const struct {
+    const char* name;
+    bool onBreak;
+    std::chrono::hours set;
+  } cases[] = {{"running, forward 1 h", false, 1h},
+               {"running, back 2 h", false, -2h},
+               {"on break, back 2 h", true, -2h},
+               {"on break, forward 1 h", true, 1h}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    local_.db().rawDelete("DELETE FROM local_job_sessions").get();
+    local_.db().rawDelete("DELETE FROM local_job_intervals").get();
+    WidgetTester t;
+    show(t);
+    t.pumpUntil([&] { return shows(t, "job-timer-start"); }, "idle card");
+    tapAndWait(t, "job-timer-start", [&] { return openIntervals("work") == 1; }, "started");
+    t.pump(10min);
+    if (c.onBreak) {
+      tapAndWait(t, "job-timer-break", [&] { return shows(t, "timer-break"); }, "on break");
+      t.pump(5min);
+    }
+    t.clock().setUtcMicros(t.clock().utcMicros() + std::chrono::microseconds(c.set).count());
+    t.pump(1s);
+    if (c.onBreak) {
+      EXPECT_TRUE(t.exists(find::text("05:01")));
+      tapAndWait(t, "job-timer-resume", [&] { return shows(t, "timer-running"); }, "resumed");
+    } else {
+      EXPECT_TRUE(t.exists(find::text("10:01")));
+    }
+    t.pump(5min);
+    tapAndWait(t, "job-timer-stop", [&] { return shows(t, "timer-idle"); }, "stopped");
+    const std::int64_t want = (c.onBreak ? 15min : 15min + 1s) / 1ms;
+    EXPECT_NEAR(sessions()[0]["duration"].asInteger(), want, kWaitSlackMs);
+  }
+}
+
 TEST_F(JobTimerSectionTest, UndoBreakGivesTheBreakBackAsWork) {
   WidgetTester t;
   show(t);

@@ -16,6 +16,7 @@
 #include "base/run_loop.h"
 #include "engine/core/focus.h"
 #include "engine/core/pointer.h"
+#include "engine/widgets/text.h"
 
 namespace ui {
 
@@ -428,6 +429,13 @@ std::vector<std::string> WidgetTester::takeErrors() {
   auto out = std::move(errors_);
   errors_.clear();
   return out;
+}
+
+std::string WidgetTester::snackBarText() const {
+  std::string text;
+  for (Element* e : findAll(find::descendant(find::byKind("SnackBar"), find::byKind("Text"))))
+    text += static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text;
+  return text;
 }
 
 }  // namespace ui

@@ -70,6 +70,8 @@ class WidgetTester {
   Element& findOne(const Finder& f) const;
   bool exists(const Finder& f) const { return !findAll(f).empty(); }
   std::size_t count(const Finder& f) const { return findAll(f).size(); }
+  // The texts of the snack bars shown, run together; empty while none shows.
+  std::string snackBarText() const;
   // The widget, as W, of the single match.
   template <typename W>
   const W& widget(const Finder& f) const {

@@ -7,6 +7,7 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/client_info/client_archive_actions.h"
 #include "app/client_info/client_contacts_section.h"
+#include "app/client_info/client_page/client_jobs_page.h"
 #include "app/client_info/client_page/client_page_values.h"
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/custom_code/actions/init_connectivity_listener.h"
@@ -39,6 +40,7 @@
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
+#include "engine/widgets/fab.h"
 #include "engine/widgets/ink_well.h"
 #include "engine/widgets/page_view.h"
 #include "engine/widgets/progress.h"
@@ -53,7 +55,7 @@ namespace {
 
 using namespace ui;
 
-const IconData kDirectionsIcon{0xe52e}, kCarIcon{0xe531};
+const IconData kDirectionsIcon{0xe52e}, kCarIcon{0xe531}, kMoreTimeIcon{0xea5d};
 
 // Room left under each page's end so the floating button never covers its last row.
 constexpr double kPageBottomRoom = 96;
@@ -79,7 +81,17 @@ class ClientInfoState : public State<ClientInfoWidget> {
         }
         base::unawaited(initConnectivityListener());
       };
+    if (!services_.readJobs)
+      services_.readJobs = [](std::string key) { return SQLiteManager::instance().getJob(key); };
+    if (!services_.recordJob)
+      services_.recordJob = [](std::string clientId) {
+        return JobRecordingService::instance().createUnplannedJob(std::move(clientId));
+      };
     controller_ = PageController::create(0);
+    jobTabs_ = std::make_shared<TabController>(TabController::Options{.length = 3, .vsync = this});
+    jobTabsListener_ = jobTabs_->addListener([this] {
+      if (mounted() && !jobTabs_->indexIsChanging()) _refresh();
+    });
     if (key().empty()) {
       missingKey_ = true;
       return;
@@ -89,6 +101,11 @@ class ClientInfoState : public State<ClientInfoWidget> {
     Binding::instance().addPostFrameCallback([weak] {
       if (auto self = weak.lock(); self && self->mounted()) self->_afterFirstFrame();
     });
+  }
+
+  void dispose() override {
+    jobTabs_->removeListener(jobTabsListener_);
+    State::dispose();
   }
 
   Widget build(BuildContext& context) override {
@@ -104,6 +121,13 @@ class ClientInfoState : public State<ClientInfoWidget> {
                         .child = Center(CircularProgressIndicator())});
     }
     const GetClientRow* row = row_ ? &*row_ : nullptr;
+    Widget recordJob;
+    if (RoleAccessService::instance().canEdit(AppArea::navJobs))
+      recordJob = FloatingActionButton::extended(
+          {.key = ValueKey("client-page-record-job"),
+           .onPressed = [this] { _recordJob(); },
+           .icon = Icon(kMoreTimeIcon),
+           .label = Text(AppLocalizations::of(context).recordJob())});
     return Scaffold({.body = SafeAreaColumn(
                          context, {_header(context, row),
                                    Expanded({.child = PageView({
@@ -114,7 +138,8 @@ class ClientInfoState : public State<ClientInfoWidget> {
                                                      [this](int) { _refresh(); },
                                                  .dragEnabled = false,
                                                  .children = _pages(context, row),
-                                             })})})});
+                                             })})}),
+                     .floatingActionButton = std::move(recordJob)});
   }
 
  private:
@@ -313,7 +338,19 @@ class ClientInfoState : public State<ClientInfoWidget> {
     pages.push_back(_detailsPage(context, row));
     pages.push_back(_contactsPage(context));
     if (showVehicles_) pages.push_back(_vehiclesPage());
-    pages.push_back(PlaceholderSection(ValueKey("client-page-jobs"), "ClientJobsPage"));
+    std::optional<GetClientRow> client;
+    if (row) client = *row;
+    pages.push_back(make<ClientJobsPage>(ClientJobsPageProps{
+        .key = ValueKey("client-page-jobs"),
+        .clientKey = key(),
+        .tabs = jobTabs_,
+        .readJobs = services_.readJobs,
+        .onOpen = [this](const GetJobRow& job) { _openClientJob(job); },
+        .onDirections =
+            [this, client](const GetJobRow& job) {
+              _openClientJobDirections(client ? &*client : nullptr, job.title());
+            },
+    }));
     // Without a key the invoice list is not narrowed to the client; it shows its own slot.
     pages.push_back(PlaceholderSection(ValueKey("client-page-invoices"), "InvoiceListWidget"));
     return pages;
@@ -353,13 +390,53 @@ class ClientInfoState : public State<ClientInfoWidget> {
     base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(SnackBar({.content = Text(text)})));
   }
 
-  void _openClientJobDirections(const GetClientRow* row) {
+  void _openClientJobDirections(const GetClientRow* row, const std::string& label) {
     if (clientAddress(row).empty()) {
       _snack(AppLocalizations::of(context()).noAddressOnFileForClient());
       return;
     }
-    base::unawaited(
-        MapDirectionsLauncher::openOrPick(clientAddress(row), context(), clientDisplayName(row)));
+    base::unawaited(MapDirectionsLauncher::openOrPick(clientAddress(row), context(), label));
+  }
+
+  // --- Jobs page and Record Job ---
+
+  base::Future<std::any> _pushJobPage(QueryParams query) {
+    return Router::of(context()).pushNamed("clientOskendelWithMaterials", {}, std::move(query));
+  }
+
+  Task<> _openClientJob(GetJobRow job) {
+    const std::string jobId = trimText(job.jobIdText().value_or(""));
+    if (jobId.empty()) co_return;
+    co_await _pushJobPage(
+        {{"jobID", jobId}, {"clientID", job.clientId()}, {"jobTitle", job.title()}});
+    if (mounted()) co_await _refresh();
+  }
+
+  Task<> _recordJob() {
+    // A row without a business id (null or not text) counts as no client.
+    const std::string clientId =
+        row_ ? trimText(textFormOf(row_->data["client_id"]).value_or("")) : "";
+    if (clientId.empty()) {
+      _snack(AppLocalizations::of(context()).clientNotFound());
+      co_return;
+    }
+    std::string failure;
+    try {
+      const RecordedJob job = co_await services_.recordJob(clientId);
+      if (!mounted()) co_return;
+      co_await _pushJobPage({{"clientID", clientId},
+                             {"jobID", job.jobId},
+                             {"jobTitle", job.title},
+                             {"autoStart", "true"}});
+      if (mounted()) co_await _refresh();
+      co_return;
+    } catch (const RecordingStateError& e) {
+      failure = e.what();
+    } catch (...) {
+      if (!mounted()) co_return;
+      failure = AppLocalizations::of(context()).couldNotStartJob(std::current_exception());
+    }
+    _snack(failure);
   }
 
   Task<> _openClientEmail(std::string email) {
@@ -415,7 +492,10 @@ class ClientInfoState : public State<ClientInfoWidget> {
         Expanded({.child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
                                    .spacing = 8,
                                    .children = std::move(lines)})})};
-    auto directions = [this, copy] { _openClientJobDirections(copy ? &*copy : nullptr); };
+    auto directions = [this, copy] {
+      const GetClientRow* client = copy ? &*copy : nullptr;
+      _openClientJobDirections(client, clientDisplayName(client));
+    };
     if (!street.empty() || !city.empty()) {
       addressRow.push_back(SizedBox({.width = 8}));
       addressRow.push_back(IconButton({.key = ValueKey("client-directions"),
@@ -468,6 +548,8 @@ class ClientInfoState : public State<ClientInfoWidget> {
 
   ClientPageServices services_;
   std::shared_ptr<PageController> controller_;
+  std::shared_ptr<TabController> jobTabs_;
+  base::Listenable::ListenerId jobTabsListener_ = 0;
   std::optional<GetClientRow> row_;
   bool loaded_ = false;
   bool readFailed_ = false;

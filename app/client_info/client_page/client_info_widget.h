@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/backend/sqlite/queries/read.h"
+#include "app/services/recording/job_recording_service.h"
 #include "base/future.h"
 #include "engine/core/widget.h"
 
@@ -24,6 +25,11 @@ struct ClientPageServices {
   std::function<base::Future<std::string>()> primaryTrade;
   // The job pull and push and the connectivity listener, started after the first frame.
   std::function<void()> startSync;
+  // The client's local jobs (by the page's key).
+  std::function<base::Future<std::vector<GetJobRow>>(std::string)> readJobs;
+  // Writes an unplanned job for the client (by business id); throws RecordingStateError with a
+  // message for the user, or another error.
+  std::function<base::Future<RecordedJob>(std::string)> recordJob;
 };
 
 struct ClientInfoProps {
@@ -45,6 +51,7 @@ class ClientInfoWidget : public ui::StatefulWidget {
 // Keys: "client-page-back", "client-page-edit", the page buttons "client-page-tab-details",
 // "-contacts", "-vehicles", "-jobs", "-invoices"; the page view "client-page-view"; the details
 // rows "client-address", "client-directions", "client-email", "client-email-button",
-// "client-phone", "client-call-button".
+// "client-phone", "client-call-button"; the Jobs page "client-page-jobs" (client_jobs_page.h);
+// the floating button "client-page-record-job".
 
 }  // namespace app

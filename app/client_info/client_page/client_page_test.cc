@@ -163,12 +163,6 @@ class FakeUrlLauncher {
   MethodChannel channel_;
 };
 
-std::string snackText(WidgetTester& t) {
-  std::string text;
-  for (Element* e : t.findAll(find::descendant(find::byKind("SnackBar"), find::byKind("Text"))))
-    text += static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text;
-  return text;
-}
 
 class ClientPageScreenTest : public ClientPageTest {
  protected:
@@ -187,7 +181,7 @@ class ClientPageScreenTest : public ClientPageTest {
                       .home = make<ClientInfoWidget>(ClientInfoProps{.clientIDInfo = std::move(key),
                                                                      .clientPrimaryID = primary,
                                                                      .services = services})}));
-    t.pumpUntil([&] { return !t.exists(find::byKind("CircularProgressIndicator")) ||
+    t.pumpUntil([&] { return !t.exists(find::byKind("Progress")) ||
                              t.exists(byKey("client-vehicles-waiting")); },
                 "the client read");
     t.pumpAndSettle();
@@ -356,7 +350,7 @@ TEST_F(ClientPageScreenTest, MissingDetailsShowTheirTextsAndSnackBars) {
     SCOPED_TRACE(c.tap);
     t.tap(byKey(c.tap));
     t.pump();
-    EXPECT_EQ(snackText(t), c.snack);
+    EXPECT_EQ(t.snackBarText(), c.snack);
     t.pump(std::chrono::seconds(10));
     t.pumpAndSettle();
   }
@@ -379,7 +373,7 @@ TEST_F(ClientPageScreenTest, EmailOpensAMailtoLinkAndReportsAFailure) {
     t.pumpUntil([&] { return !launcher_.opened.empty(); }, "the mail link");
     t.pump();
     EXPECT_EQ(launcher_.opened, std::vector<std::string>{"mailto:ann@lee.test"});
-    EXPECT_EQ(snackText(t), refuse ? "Could not open email app" : "");
+    EXPECT_EQ(t.snackBarText(), refuse ? "Could not open email app" : "");
     t.pump(std::chrono::seconds(10));
     t.pumpAndSettle();
   }

@@ -1,6 +1,8 @@
 #include "app/client_info/client_page/client_page_values.h"
 
+#include "app/l10n/app_localizations.h"
 #include "app/utils/text_format.h"
+#include "app/wexloom/wexloom_util.h"
 #include "app/utils/unicode_text.h"
 
 namespace app {
@@ -67,6 +69,56 @@ std::optional<std::int64_t> clientPkFrom(std::optional<std::int64_t> resolved,
   if (resolved) return resolved;
   if (routePrimaryId && *routePrimaryId >= 1) return routePrimaryId;
   return std::nullopt;
+}
+
+namespace {
+
+std::string statusKey(std::string_view status) {
+  std::string key = toLowerText(status);
+  for (char& c : key)
+    if (c == ' ') c = '_';
+  return key;
+}
+
+bool oneOf(const std::string& key, std::initializer_list<std::string_view> values) {
+  for (std::string_view v : values)
+    if (key == v) return true;
+  return false;
+}
+
+}  // namespace
+
+bool clientJobShownIn(ClientJobTab tab, std::string_view status, bool invoiced) {
+  const std::string key = statusKey(status);
+  switch (tab) {
+    case ClientJobTab::estimate:
+      return oneOf(key, {"estimate", "quote", "quoted", "planned", "released", "pending",
+                         "accepted"});
+    case ClientJobTab::scheduled:
+      return !invoiced && oneOf(key, {"scheduled", "in_progress"});
+    case ClientJobTab::completed:
+      return invoiced ||
+             oneOf(key, {"completed", "complete", "closed", "invoiced", "cancelled", "canceled"});
+  }
+  return false;
+}
+
+ClientJobLine clientJobLine(ClientJobTab tab, const GetJobRow& job, const AppLocalizations& l10n) {
+  const std::optional<std::string> jobId = job.jobIdText();
+  ClientJobLine line{jobId.value_or(""), job.title(), job.description()};
+  switch (tab) {
+    case ClientJobTab::estimate:
+      break;
+    case ClientJobTab::scheduled:
+      line.jobId = valueOrDefault(jobId, l10n.jobIdFallback());
+      line.title = valueOrDefault(line.title, l10n.titleLabel());
+      line.description = valueOrDefault(line.description, l10n.descriptionLabel());
+      break;
+    case ClientJobTab::completed:
+      line.jobId = valueOrDefault(jobId, "NO JOB ID");
+      break;
+  }
+  return line;
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/backend/sqlite/queries/read.h"
 
@@ -36,5 +37,20 @@ ClientPageIndices clientPageIndices(bool showVehicles);
 // The primary key the backend-bound parts get: the resolved one, else the route's when 1 or more.
 std::optional<std::int64_t> clientPkFrom(std::optional<std::int64_t> resolved,
                                          std::optional<std::int64_t> routePrimaryId);
+
+// The Jobs page's three status tabs, in their order.
+enum class ClientJobTab { estimate, scheduled, completed };
+inline constexpr ClientJobTab kClientJobTabs[] = {ClientJobTab::estimate, ClientJobTab::scheduled,
+                                                  ClientJobTab::completed};
+// Whether a job with this status (matched lower-cased, spaces as "_") shows under the tab; an
+// invoiced estimate shows under Estimate and Completed, a job of no known status under none.
+bool clientJobShownIn(ClientJobTab tab, std::string_view status, bool invoiced);
+
+// The job id, title and description a row shows under a tab.
+struct ClientJobLine {
+  std::string jobId, title, description;
+};
+class AppLocalizations;
+ClientJobLine clientJobLine(ClientJobTab tab, const GetJobRow& job, const AppLocalizations& l10n);
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/identity/auth_service.h"
 #include "app/custom_code/actions/testing/dead_port.h"
 #include "platform/supabase/testing/backend_env.h"
 
@@ -57,6 +58,20 @@ TEST(PartCatalogBackendTest, ListsByPartNumberAndLeavesRetiredPartsOutUnlessAske
   EXPECT_EQ(numbers(wait(catalog.listParts())), (std::vector<std::string>{"A-1", "C-3", "E-5"}));
   EXPECT_EQ(numbers(wait(catalog.listParts(/*includeInactive=*/true))),
             (std::vector<std::string>{"A-1", "B-2", "C-3", "D-4", "E-5"}));
+
+  // A member of both organizations sees only the parts of the one they work in.
+  supabase::testing::sql(*env,
+                         "insert into public.organization_members (organization_id, user_id, role) "
+                         "select $1, id, 'member' from auth.users where email = $2",
+                         {otherOrg, email});
+  for (const auto& [current, want] :
+       {std::pair{otherOrg, std::vector<std::string>{"A-0"}},
+        std::pair{org, std::vector<std::string>{"A-1", "C-3", "E-5"}}}) {
+    AuthService::instance().setOrganizationContext(
+        OrganizationContext{.organizationId = current, .role = "member"});
+    EXPECT_EQ(numbers(wait(catalog.listParts())), want);
+  }
+  AuthService::instance().setOrganizationContext(std::nullopt);
   SupaLoom::dispose();
 }
 

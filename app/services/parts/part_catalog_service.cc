@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/identity/auth_service.h"
 
 namespace app {
 
@@ -23,7 +24,11 @@ base::Future<std::vector<PartsRow>> PartCatalogService::listParts(bool includeIn
   // A catalog can outgrow the server's row cap, so it is read in pages; the id keeps the pages
   // apart where part numbers repeat or are missing.
   auto query = SupaLoom::client()->from("parts");
-  query.select("*").order("part_number", /*ascending=*/true).order("id", /*ascending=*/true);
+  query.select("*");
+  // A member of several organizations would otherwise be offered the other ones' parts.
+  if (const auto& context = AuthService::instance().organizationContext())
+    query.eq("organization_id", context->organizationId);
+  query.order("part_number", /*ascending=*/true).order("id", /*ascending=*/true);
   const base::Json data = co_await query.listAll();
   std::vector<PartsRow> rows;
   rows.reserve(data.size());

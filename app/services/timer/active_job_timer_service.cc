@@ -106,12 +106,6 @@ const ActiveJobTimerState& ActiveJobTimerService::state() const {
   return state_;
 }
 
-void ActiveJobTimerService::noteClock() {
-  auto& clock = base::Clock::current();
-  lastWallUs_ = clock.utcMicros();
-  lastBootUs_ = clock.bootMicros();
-}
-
 void ActiveJobTimerService::updateClockWatch() {
   const bool live = initialized_ && state_.hasActiveJob() && (state_.isRunning || state_.isPaused);
   if (!live) {
@@ -119,7 +113,7 @@ void ActiveJobTimerService::updateClockWatch() {
     return;
   }
   if (clockWatch_.isActive()) return;
-  noteClock();
+  wallWatch_.reset();
   clockWatch_ = base::Timer::periodic(std::chrono::seconds(1), [this] { (void)checkClockChange(); });
 }
 
@@ -614,13 +608,8 @@ base::Future<void> ActiveJobTimerService::shiftAnchors(std::int64_t shiftUs) {
 }
 
 base::Future<bool> ActiveJobTimerService::checkClockChange() {
-  auto& clock = base::Clock::current();
-  const std::int64_t wall = clock.utcMicros();
-  const std::int64_t boot = clock.bootMicros();
-  const std::int64_t shift = (wall - lastWallUs_) - (boot - lastBootUs_);
-  lastWallUs_ = wall;
-  lastBootUs_ = boot;
-  if (std::llabs(shift) <= kClockChangeUs || !state_.hasActiveJob()) co_return false;
+  const std::int64_t shift = wallWatch_.takeShiftMicros(base::Duration(kClockChangeUs));
+  if (shift == 0 || !state_.hasActiveJob()) co_return false;
   co_await shiftAnchors(shift);
   try {
     co_await commit(state_, true, false);

@@ -129,7 +129,6 @@ class ActiveJobTimerService : public base::ChangeNotifier {
   base::Future<ActiveJobTimerState> asTheRowsHaveIt(ActiveJobTimerState s);
   base::Future<void> shiftAnchors(std::int64_t shiftUs);
   void updateClockWatch();
-  void noteClock();
 
   Environment env_;
   ActiveJobTimerState state_;
@@ -137,8 +136,7 @@ class ActiveJobTimerService : public base::ChangeNotifier {
   std::optional<base::DateTime> cloudSyncedAt_;
   bool cloudPending_ = false;
   std::optional<std::string> stoppedSessionId_;
-  std::int64_t lastWallUs_ = 0;
-  std::int64_t lastBootUs_ = 0;
+  base::WallClockWatch wallWatch_;
   std::optional<std::int64_t> savedWallUs_;
   std::optional<std::int64_t> savedBootUs_;
   base::Timer clockWatch_;

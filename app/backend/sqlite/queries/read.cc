@@ -1,6 +1,7 @@
 #include "app/backend/sqlite/queries/read.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "app/backend/sqlite/part_search.h"
@@ -234,6 +235,17 @@ std::optional<std::string> LocalJobRowReads::jobId() const {
   if (key.isNull()) return std::nullopt;
   if (!key.isText()) throw RowTypeError("column job_Id is not text");
   return key.asText();
+}
+
+bool GetJobRow::invoiced() const {
+  const auto& v = value("is_invoiced");
+  if (v.isInteger()) return v.asInteger() == 1;
+  if (v.isText()) {
+    std::string text = v.asText();
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text == "true";
+  }
+  return false;
 }
 
 std::int64_t LocalJobRowReads::scheduledDate() const {

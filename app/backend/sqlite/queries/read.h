@@ -73,9 +73,16 @@ class GetJobsForMapRow : public LocalJobRowReads {
 
 class GetJobRow : public LocalJobRowReads {
  public:
+  using LocalJobRowReads::clientId;
   using LocalJobRowReads::description;
   using LocalJobRowReads::jobId;
   using LocalJobRowReads::LocalJobRowReads;
+  using LocalJobRowReads::status;
+  using LocalJobRowReads::title;
+  // The job id in its text form, whatever type the column holds.
+  std::optional<std::string> jobIdText() const { return textFormOf(jobKey()); }
+  // Stored as the integer 1 or, from older syncs, as a true boolean's text.
+  bool invoiced() const;
 };
 
 class GetJobEstimatedHoursRow : public SqliteRow {

@@ -76,8 +76,8 @@ const std::array<ActivitySourceSpec, 7>& activitySources() {
       {ActivitySource::sms, "sms_messages", "*", "created_at", 40},
       {ActivitySource::call, "call_logs", "*", "started_at", 40},
       {ActivitySource::review, "review_requests", "*", "created_at", 20},
-      {ActivitySource::quote, "estimates", "id, estimate_number, status, amount, created_at, signed_at",
-       "created_at", 20},
+      {ActivitySource::quote, "estimates",
+       "id, estimate_number, status, amount, created_at, signed_at", "created_at", 20},
       {ActivitySource::job, "jobs",
        "id, job_id, title, status, scheduled_date, created_at, completion_signed_at", "created_at",
        25},
@@ -99,7 +99,8 @@ ActivityItem activityItemFromRow(ActivitySource source, const base::Json& row) {
   ActivityItem item;
   switch (source) {
     case ActivitySource::sms:
-      item.kind = textOf(row, "direction") == "inbound" ? ActivityKind::smsIn : ActivityKind::smsOut;
+      item.kind =
+          textOf(row, "direction") == "inbound" ? ActivityKind::smsIn : ActivityKind::smsOut;
       item.at = firstTime(row, {"created_at"});
       item.body = textOr(row, "body");
       break;

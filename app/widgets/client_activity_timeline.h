@@ -22,9 +22,9 @@ enum class ActivityKind { smsIn, smsOut, call, review, quote, job, booking, agre
 struct ActivityItem {
   std::optional<base::DateTime> at;  // none when the source value is missing or not a date
   ActivityKind kind = ActivityKind::smsOut;
-  std::string status;              // a call's direction; empty for messages and review requests
-  std::optional<double> minutes;   // a call's duration, only when above 0
-  std::string body;                // the details joined with " · "
+  std::string status;             // a call's direction; empty for messages and review requests
+  std::optional<double> minutes;  // a call's duration, only when above 0
+  std::string body;               // the details joined with " · "
 };
 
 // The tables the items come from, read in this order.

@@ -41,8 +41,8 @@ base::Future<std::vector<ActivityItem>> readClientActivity(
       for (const auto& row : rows) items.push_back(activityItemFromRow(spec.source, row));
     } catch (...) {
       // A table not there yet, a changed column or no connection: that source adds no more.
-      base::debugConsole("Activity: " + table + " not read: " +
-                         base::describeError(std::current_exception()));
+      base::debugConsole("Activity: " + table +
+                         " not read: " + base::describeError(std::current_exception()));
     }
   }
   co_return items;
@@ -61,33 +61,38 @@ class ClientActivityTimelineCardState : public State<ClientActivityTimelineCard>
   }
 
   Widget build(BuildContext& context) override {
-    if (loading_) return LinearProgressIndicator({.key = ValueKey("activity-loading"), .minHeight = 2});
+    if (loading_)
+      return LinearProgressIndicator({.key = ValueKey("activity-loading"), .minHeight = 2});
     const auto& theme = WexloomTheme::of(context);
     const auto& l10n = AppLocalizations::of(context);
     TextStyle secondary = theme.bodySmall();
     secondary.color = theme.secondaryText();
 
-    std::vector<Widget> children{InkWell(
-        {.key = ValueKey("activity-header"),
-         .onTap = [this] { _toggle(); },
-         .borderRadius = BorderRadius::circular(8),
-         .child = Row({.children = {
-                           Icon(kTimelineIcon, {.color = theme.primary()}),
-                           SizedBox({.width = 12}),
-                           Expanded({.child = Column(
-                                         {.crossAxisAlignment = CrossAxisAlignment::start,
-                                          .mainAxisSize = MainAxisSize::min,
-                                          .children = {
-                                              Text(l10n.activity(), {.style = theme.titleMedium()}),
-                                              Text(activityCountLine(l10n, items_.size()),
-                                                   {.key = ValueKey("activity-count"),
-                                                    .style = secondary}),
-                                          }})}),
-                           IconButton({.key = ValueKey("activity-toggle"),
-                                       .onPressed = [this] { _toggle(); },
-                                       .child = Icon(expanded_ ? Icons::expand_less
-                                                               : Icons::expand_more)}),
-                       }})})};
+    std::vector<Widget>
+        children{
+            InkWell({.key = ValueKey("activity-header"),
+                     .onTap = [this] { _toggle(); },
+                     .borderRadius = BorderRadius::circular(8),
+                     .child =
+                         Row({.children = {
+                                  Icon(kTimelineIcon, {.color = theme.primary()}),
+                                  SizedBox({.width = 12}),
+                                  Expanded(
+                                      {.child =
+                                           Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                                                   .mainAxisSize = MainAxisSize::min,
+                                                   .children =
+                                                       {
+                                                           Text(l10n.activity(), {.style = theme.titleMedium()}),
+                                                           Text(activityCountLine(l10n, items_.size()),
+                                                                {.key = ValueKey("activity-count"),
+                                                                 .style = secondary}),
+                                                       }})}),
+                                  IconButton({.key = ValueKey("activity-toggle"),
+                                              .onPressed = [this] { _toggle(); },
+                                              .child = Icon(expanded_ ? Icons::expand_less
+                                                                      : Icons::expand_more)}),
+                              }})})};
     if (expanded_) {
       const std::string language = l10n.isSpanish() ? "es" : "en";
       for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -107,10 +112,11 @@ class ClientActivityTimelineCardState : public State<ClientActivityTimelineCard>
              .dense = true}));
       }
     }
-    return Card({.child = Padding({.padding = EdgeInsets::all(12),
-                                   .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                    .mainAxisSize = MainAxisSize::min,
-                                                    .children = std::move(children)})})});
+    return Card(
+        {.child = Padding({.padding = EdgeInsets::all(12),
+                           .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                            .mainAxisSize = MainAxisSize::min,
+                                            .children = std::move(children)})})});
   }
 
  private:

@@ -16,8 +16,8 @@
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
-#include "engine/testing/widget_tester.h"
 #include "engine/core/builders.h"
+#include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/scaffold.h"
@@ -102,7 +102,9 @@ class ActivityCardTest : public ::testing::Test {
 
 std::vector<ActivityItem> sample() {
   return {
-      {.at = DateTime::utc(2026, 3, 2, 15, 4), .kind = ActivityKind::smsIn, .body = "Running late?"},
+      {.at = DateTime::utc(2026, 3, 2, 15, 4),
+       .kind = ActivityKind::smsIn,
+       .body = "Running late?"},
       {.at = std::nullopt, .kind = ActivityKind::review},
       {.at = DateTime::utc(2026, 3, 5, 20, 7),
        .kind = ActivityKind::quote,
@@ -130,8 +132,10 @@ TEST_F(ActivityCardTest, LoadsBehindABarThenListsTheItemsNewestFirst) {
   EXPECT_FALSE(t.exists(key("activity-loading")));
   EXPECT_TRUE(t.exists(find::text("Activity")));
   EXPECT_EQ(count(t), "4 recent events");
-  EXPECT_EQ(row(t, 0), (std::vector<std::string>{"Quote Accepted", "Q-7 · $1235", "Mar 5 2:07 PM"}));
-  EXPECT_EQ(row(t, 1), (std::vector<std::string>{"Call (in)", "3 min · 555-0142", "Mar 4 11:00 AM"}));
+  EXPECT_EQ(row(t, 0),
+            (std::vector<std::string>{"Quote Accepted", "Q-7 · $1235", "Mar 5 2:07 PM"}));
+  EXPECT_EQ(row(t, 1),
+            (std::vector<std::string>{"Call (in)", "3 min · 555-0142", "Mar 4 11:00 AM"}));
   EXPECT_EQ(row(t, 2), (std::vector<std::string>{"SMS in", "Running late?", "Mar 2 9:04 AM"}));
   // Without a time: last, with no time shown.
   EXPECT_EQ(row(t, 3), (std::vector<std::string>{"Review request", "sent", ""}));
@@ -140,9 +144,10 @@ TEST_F(ActivityCardTest, LoadsBehindABarThenListsTheItemsNewestFirst) {
   EXPECT_TRUE(t.exists(find::descendant(key("activity-item-2"), find::icon(0xe0cb))));
 
   // A long subtitle stops after two lines.
-  const auto& subtitle = *static_cast<RenderElement*>(
-      t.findAll(find::descendant(key("activity-item-0"), find::text("Q-7 · $1235")))[0])
-                              ->propsAs<RawTextProps>();
+  const auto& subtitle =
+      *static_cast<RenderElement*>(
+           t.findAll(find::descendant(key("activity-item-0"), find::text("Q-7 · $1235")))[0])
+           ->propsAs<RawTextProps>();
   EXPECT_EQ(subtitle.maxLines, 2);
   EXPECT_EQ(subtitle.overflow, TextOverflow::ellipsis);
 }

@@ -68,31 +68,7 @@ class ClientActivityTimelineCardState : public State<ClientActivityTimelineCard>
     TextStyle secondary = theme.bodySmall();
     secondary.color = theme.secondaryText();
 
-    std::vector<Widget>
-        children{
-            InkWell({.key = ValueKey("activity-header"),
-                     .onTap = [this] { _toggle(); },
-                     .borderRadius = BorderRadius::circular(8),
-                     .child =
-                         Row({.children = {
-                                  Icon(kTimelineIcon, {.color = theme.primary()}),
-                                  SizedBox({.width = 12}),
-                                  Expanded(
-                                      {.child =
-                                           Column({.crossAxisAlignment = CrossAxisAlignment::start,
-                                                   .mainAxisSize = MainAxisSize::min,
-                                                   .children =
-                                                       {
-                                                           Text(l10n.activity(), {.style = theme.titleMedium()}),
-                                                           Text(activityCountLine(l10n, items_.size()),
-                                                                {.key = ValueKey("activity-count"),
-                                                                 .style = secondary}),
-                                                       }})}),
-                                  IconButton({.key = ValueKey("activity-toggle"),
-                                              .onPressed = [this] { _toggle(); },
-                                              .child = Icon(expanded_ ? Icons::expand_less
-                                                                      : Icons::expand_more)}),
-                              }})})};
+    std::vector<Widget> children{header(theme, l10n, secondary)};
     if (expanded_) {
       const std::string language = l10n.isSpanish() ? "es" : "en";
       for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -120,6 +96,29 @@ class ClientActivityTimelineCardState : public State<ClientActivityTimelineCard>
   }
 
  private:
+  // The timeline icon, the title and the count line, and the button; a tap anywhere toggles.
+  Widget header(const WexloomTheme& theme, const AppLocalizations& l10n,
+                const TextStyle& secondary) {
+    Widget titles = Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                            .mainAxisSize = MainAxisSize::min,
+                            .children = {
+                                Text(l10n.activity(), {.style = theme.titleMedium()}),
+                                Text(activityCountLine(l10n, items_.size()),
+                                     {.key = ValueKey("activity-count"), .style = secondary}),
+                            }});
+    Widget button =
+        IconButton({.key = ValueKey("activity-toggle"),
+                    .onPressed = [this] { _toggle(); },
+                    .child = Icon(expanded_ ? Icons::expand_less : Icons::expand_more)});
+    return InkWell(
+        {.key = ValueKey("activity-header"),
+         .onTap = [this] { _toggle(); },
+         .borderRadius = BorderRadius::circular(8),
+         .child = Row(
+             {.children = {Icon(kTimelineIcon, {.color = theme.primary()}), SizedBox({.width = 12}),
+                           Expanded({.child = std::move(titles)}), std::move(button)}})});
+  }
+
   void _toggle() {
     setState([&] { expanded_ = !expanded_; });
   }
@@ -129,7 +128,7 @@ class ClientActivityTimelineCardState : public State<ClientActivityTimelineCard>
   Task<> _load() {
     const int generation = ++generation_;
     if (!loading_) setState([&] { loading_ = true; });
-    const auto& reader = widget().reader;
+    const ClientActivityReader reader = widget().reader;
     const std::int64_t clientId = widget().clientId;
     std::vector<ActivityItem> items;
     try {

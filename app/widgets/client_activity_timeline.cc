@@ -71,8 +71,8 @@ std::string joinAll(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-const std::array<ActivitySourceSpec, 7>& activitySources() {
-  static const std::array<ActivitySourceSpec, 7> sources{{
+const std::array<ActivitySourceTable, 7>& activitySources() {
+  static const std::array<ActivitySourceTable, 7> sources{{
       {ActivitySource::sms, "sms_messages", "*", "created_at", 40},
       {ActivitySource::call, "call_logs", "*", "started_at", 40},
       {ActivitySource::review, "review_requests", "*", "created_at", 20},

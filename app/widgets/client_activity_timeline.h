@@ -30,14 +30,14 @@ struct ActivityItem {
 // The tables the items come from, read in this order.
 enum class ActivitySource { sms, call, review, quote, job, booking, agreement };
 
-struct ActivitySourceSpec {
+struct ActivitySourceTable {
   ActivitySource source;
   const char* table;
   const char* columns;
   const char* orderBy;  // newest first
   int limit;
 };
-const std::array<ActivitySourceSpec, 7>& activitySources();
+const std::array<ActivitySourceTable, 7>& activitySources();
 
 // How many items the card keeps.
 inline constexpr std::size_t kActivityItemCap = 60;

@@ -27,18 +27,18 @@ base::Future<std::vector<ActivityItem>> readClientActivity(
   const auto& context = AuthService::instance().organizationContext();
   if (!context) co_return items;
   const std::string organization = context->organizationId;
-  for (const auto& spec : activitySources()) {
-    const auto other = tables.find(spec.source);
-    const std::string table = other != tables.end() ? other->second : spec.table;
+  for (const auto& read : activitySources()) {
+    const auto other = tables.find(read.source);
+    const std::string table = other != tables.end() ? other->second : read.table;
     try {
       auto query = SupaLoom::client()->from(table);
-      query.select(spec.columns)
+      query.select(read.columns)
           .eq("organization_id", organization)
           .eq("client_id", clientId)
-          .order(spec.orderBy)
-          .limit(spec.limit);
+          .order(read.orderBy)
+          .limit(read.limit);
       const base::Json rows = co_await query.list();
-      for (const auto& row : rows) items.push_back(activityItemFromRow(spec.source, row));
+      for (const auto& row : rows) items.push_back(activityItemFromRow(read.source, row));
     } catch (...) {
       // A table not there yet, a changed column or no connection: that source adds no more.
       base::debugConsole("Activity: " + table +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/animation.h"
+#include "engine/core/builders.h"
 #include "engine/render_gtk/layout_box.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/text.h"
@@ -98,6 +99,45 @@ TEST_F(RendererTest, AChildAskingForAllTheRoomAcrossALineGetsIt) {
     };
     EXPECT_EQ(across(cells[0]), across(box));
     EXPECT_LT(across(cells[1]), across(box));
+  }
+}
+
+GtkWidget* layoutBoxAbove(GtkWidget* w) {
+  GtkWidget* box = w ? gtk_widget_get_parent(w) : nullptr;
+  while (box && !UI_IS_LAYOUT_BOX(box)) box = gtk_widget_get_parent(box);
+  return box;
+}
+
+// In a centring column a row of the largest main size takes the column's width (its own children
+// place themselves in it) and a row of its own width sits in the middle; an update of the rows
+// keeps both where the column put them.
+TEST_F(RendererTest, RowsInAColumnFillItOrSitCentredAlsoAfterAnUpdate) {
+  std::string value = "12m";
+  StateSetter setRows;
+  embedder_->run(StatefulBuilder({.builder = [&](BuildContext&, const StateSetter& set) {
+    setRows = set;
+    return Column(
+        {.children = {
+             Row({.children = {Expanded({.child = Text("label")}), Text(value)}}),
+             Row({.mainAxisSize = MainAxisSize::min, .children = {Text("own width " + value)}})}});
+  }}));
+  for (const char* when : {"first frame", "after an update"}) {
+    SCOPED_TRACE(when);
+    settleLayout();
+    GtkWidget* full = layoutBoxAbove(labelWithText(host_, "label"));
+    GtkWidget* own = layoutBoxAbove(labelWithText(host_, "own width " + value));
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(own, nullptr);
+    GtkWidget* column = layoutBoxAbove(full);
+    ASSERT_EQ(column, layoutBoxAbove(own));
+    const int width = gtk_widget_get_allocated_width(column);
+    EXPECT_EQ(gtk_widget_get_allocated_width(full), width);
+    int left = 0, top = 0;
+    gtk_widget_translate_coordinates(own, column, 0, 0, &left, &top);
+    EXPECT_LT(gtk_widget_get_allocated_width(own), width / 2);
+    EXPECT_NEAR(left + gtk_widget_get_allocated_width(own) / 2, width / 2, 2);
+    value = "13m";
+    setRows([] {});
   }
 }
 

@@ -19,20 +19,39 @@ void createFlex(KindContext&, NativeNode& n, RenderElement*) {
   n.outer = n.host = newFlexBox();
 }
 
-void updateFlex(KindContext&, NativeNode& n, RenderElement*, const FlexProps& p) {
+// A row as wide as it may be: the engine gives a row of the largest main size all of a bounded
+// width, and widths across a line are bounded here (a column's height may not be, so a column is
+// left at its own height).
+bool rowFillsItsWidth(RenderElement* e) {
+  auto* p = e->propsAs<FlexProps>();
+  return p && p->direction == Axis::horizontal && p->mainAxisSize == MainAxisSize::max;
+}
+
+// Whether the child takes all the room along `o` its parent offers: it asked for it (an infinite
+// size, a list tile), or it is a row that fills its width.
+bool fillsAlong(RenderElement* child, GtkWidget* w, GtkOrientation o) {
+  if (o == GTK_ORIENTATION_HORIZONTAL)
+    return (gtk_widget_get_hexpand_set(w) && gtk_widget_get_hexpand(w)) || rowFillsItsWidth(child);
+  return gtk_widget_get_vexpand_set(w) && gtk_widget_get_vexpand(w);
+}
+
+void updateFlex(KindContext&, NativeNode& n, RenderElement* e, const FlexProps& p) {
   bool horizontal = p.direction == Axis::horizontal;
   // The engine's alignments and the wrap's are the same list in the same order.
   setFlexLayout(n.host, {.vertical = !horizontal,
                          .spacing = p.spacing,
                          .alignment = static_cast<WrapAlign>(p.mainAxisAlignment)});
+  // A row that fills its width places its children itself; a row of its own width is placed by
+  // its parent (which packed it), so an update leaves that alone.
+  if (horizontal) {
+    if (rowFillsItsWidth(e)) gtk_widget_set_halign(n.host, GTK_ALIGN_FILL);
+    return;
+  }
   // Main-axis placement of a box that does not fill its parent.
   GtkAlign main = GTK_ALIGN_FILL;
   if (p.mainAxisAlignment == MainAxisAlignment::center) main = GTK_ALIGN_CENTER;
   if (p.mainAxisAlignment == MainAxisAlignment::end) main = GTK_ALIGN_END;
-  if (horizontal)
-    gtk_widget_set_halign(n.host, main);
-  else
-    gtk_widget_set_valign(n.host, main);
+  gtk_widget_set_valign(n.host, main);
 }
 
 void packFlex(KindContext&, const NativeNode& parent, RenderElement*, RenderElement* child,
@@ -46,12 +65,8 @@ void packFlex(KindContext&, const NativeNode& parent, RenderElement*, RenderElem
   } else {
     setFlexChild(parent.host, w, 0, false);
   }
-  // A child that asks for all the room across the line (an infinite size, a list tile) gets it.
-  auto fills = [w](GtkOrientation o) {
-    return o == GTK_ORIENTATION_HORIZONTAL
-               ? gtk_widget_get_hexpand_set(w) && gtk_widget_get_hexpand(w)
-               : gtk_widget_get_vexpand_set(w) && gtk_widget_get_vexpand(w);
-  };
+  // A child that takes all the room across the line gets it.
+  auto fills = [child, w](GtkOrientation o) { return fillsAlong(child, w, o); };
   if (horizontal) {
     gtk_widget_set_valign(w, fills(GTK_ORIENTATION_VERTICAL) ? GTK_ALIGN_FILL : cross);
     gtk_widget_set_hexpand(w, grows);
@@ -110,10 +125,12 @@ void updateContainer(KindContext& cx, NativeNode& n, RenderElement*, const Conta
            cx.classFor("", decorationRule(p.color, p.decoration ? &*p.decoration : nullptr)));
 }
 
-void packContainer(KindContext&, const NativeNode&, RenderElement*, RenderElement*, GtkWidget* w,
-                   std::size_t, const ContainerProps& c) {
+void packContainer(KindContext&, const NativeNode&, RenderElement*, RenderElement* child,
+                   GtkWidget* w, std::size_t, const ContainerProps& c) {
   if (!c.alignment) return;
-  gtk_widget_set_halign(w, alignFor(c.alignment->x));
+  gtk_widget_set_halign(w, fillsAlong(child, w, GTK_ORIENTATION_HORIZONTAL)
+                               ? GTK_ALIGN_FILL
+                               : alignFor(c.alignment->x));
   gtk_widget_set_valign(w, alignFor(c.alignment->y));
 }
 
@@ -130,19 +147,15 @@ void updateSizedBox(KindContext&, NativeNode& n, RenderElement*, const SizedBoxP
   setSize(n.outer, p.width, p.height);
 }
 
-void packAlign(KindContext&, const NativeNode& parent, RenderElement*, RenderElement*, GtkWidget* w,
-               std::size_t, const AlignProps& a) {
-  // A child that asked for all the room along an axis (an infinite width or height) gets it, as
-  // loose constraints let it; otherwise it sits at its natural size where the alignment says.
-  auto wants = [](GtkWidget* c, GtkOrientation o) {
-    return o == GTK_ORIENTATION_HORIZONTAL
-               ? gtk_widget_get_hexpand_set(c) && gtk_widget_get_hexpand(c)
-               : gtk_widget_get_vexpand_set(c) && gtk_widget_get_vexpand(c);
-  };
-  gtk_widget_set_halign(w, wants(w, GTK_ORIENTATION_HORIZONTAL) ? GTK_ALIGN_FILL
-                                                                : alignFor(a.alignment.x));
-  gtk_widget_set_valign(w, wants(w, GTK_ORIENTATION_VERTICAL) ? GTK_ALIGN_FILL
-                                                              : alignFor(a.alignment.y));
+void packAlign(KindContext&, const NativeNode& parent, RenderElement*, RenderElement* child,
+               GtkWidget* w, std::size_t, const AlignProps& a) {
+  // A child that takes all the room along an axis (an infinite width or height, a row) gets it,
+  // as loose constraints let it; otherwise it sits at its natural size where the alignment says.
+  auto wants = [child](GtkWidget* c, GtkOrientation o) { return fillsAlong(child, c, o); };
+  gtk_widget_set_halign(
+      w, wants(w, GTK_ORIENTATION_HORIZONTAL) ? GTK_ALIGN_FILL : alignFor(a.alignment.x));
+  gtk_widget_set_valign(
+      w, wants(w, GTK_ORIENTATION_VERTICAL) ? GTK_ALIGN_FILL : alignFor(a.alignment.y));
   gtk_widget_set_hexpand(parent.host, TRUE);
   gtk_widget_set_vexpand(parent.host, TRUE);
 }

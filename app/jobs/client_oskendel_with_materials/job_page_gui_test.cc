@@ -1,12 +1,10 @@
 // The job page's four tabs (Job, Materials, Notes, Messages) of a scheduled job with a client and
-// notes, drawn by the GTK renderer under the test X server in light and dark, saved as PNG files
-// (BALTRUNE_SHOTS_DIR, else build/dev/shots) for a developer to look at. The page reads a scratch
-// local database; every hook that would reach the backend is stubbed.
+// notes, and the end of the Job tab, drawn by the GTK renderer under the test X server in light and
+// dark, saved as PNG files (BALTRUNE_SHOTS_DIR, else build/dev/shots) for a developer to look at.
+// The page reads a scratch local database; every hook that would reach the backend is stubbed.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +13,7 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
+#include "app/jobs/client_oskendel_with_materials/pictured_job.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/tasks/job_task_service.h"
@@ -29,6 +28,7 @@
 #include "engine/testing/finders.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/scroll.h"
 #include "platform/prefs/preferences.h"
 
 namespace app {
@@ -37,10 +37,7 @@ namespace {
 using namespace ui;
 
 std::string out(const std::string& file) {
-  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  const std::string folder = dir && *dir ? std::string(dir) : std::string(SHOTS_DIR);
-  std::filesystem::create_directories(folder);
-  return folder + "/" + file;
+  return ui::testing::shotPath(SHOTS_DIR, file);
 }
 
 // What a tap on the keyed element does.
@@ -104,33 +101,11 @@ Widget jobPage(Brightness b) {
        .navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); }});
 }
 
-TEST(JobPageGuiTest, TheFourTabsInLightAndDark) {
+TEST(JobPageGuiTest, EachTabAndTheEndOfTheJobTabInLightAndDark) {
   registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   testing::ManagedDatabase local;
-  local.db()
-      .insert("local_clients", {{"client_id", "C1"},
-                                {"first_name", "Ann"},
-                                {"last_name", "Zeller"},
-                                {"company_name", "Zeller Roofing"},
-                                {"phone", "555-0100"},
-                                {"synced", 1}})
-      .get();
-  local.db()
-      .insert("local_jobs", {{"job_id", "JOB007"},
-                             {"title", "Replace gutters"},
-                             {"status", "Scheduled"},
-                             {"scheduled_date",
-                              base::DateTime::local(2026, 12, 18, 9, 30).microsecondsSinceEpoch()},
-                             {"estimated_hours", 3.5},
-                             {"access_notes", "Gate code 4321; dog in the yard"},
-                             {"client_id", "C1"},
-                             {"service_street", "12 Elm St"},
-                             {"service_city", "Springfield"},
-                             {"created_at", std::int64_t{1'700'000'000'000}},
-                             {"is_invoiced", 0},
-                             {"synced", 1}})
-      .get();
+  testing::insertPicturedJob(local.db());
   AuthService::instance().setOrganizationContext(
       OrganizationContext{.organizationId = "org-1", .role = "owner"});
   auto prefs = std::make_shared<prefs::InMemoryPreferences>();
@@ -153,15 +128,29 @@ TEST(JobPageGuiTest, TheFourTabsInLightAndDark) {
     return base::Future<std::optional<std::int64_t>>::ready(std::nullopt);
   };
 
+  // Each tab as it opens, and the Job tab scrolled down to the invoicing buttons at its end.
+  struct Picture {
+    std::string name, tab;
+    const char* scrollTo = nullptr;
+  } pictures[] = {{"Job", "Job"},
+                  {"Materials", "Materials"},
+                  {"Notes", "Notes"},
+                  {"Messages", "Messages"},
+                  {"Job-end", "Job", "job-create-invoice"}};
   for (Brightness b : {Brightness::light, Brightness::dark}) {
-    for (const std::string tab : {"Job", "Materials", "Notes", "Messages"}) {
+    for (const Picture& p : pictures) {
       const std::string name =
-          "job-page-gtk-" + tab + (b == Brightness::dark ? "-dark" : "-light") + ".png";
+          "job-page-gtk-" + p.name + (b == Brightness::dark ? "-dark" : "-light") + ".png";
       SCOPED_TRACE(name);
       bool loaded = false;
       auto shot = ui::testing::capture(jobPage(b), out(name), {1100, 900}, [&](Element& root) {
         loaded = !findAll(root, find::text("Ann Zeller: Zeller Roofing")).empty();
-        tap(root, "job-tab-" + tab);
+        tap(root, "job-tab-" + p.tab);
+        if (!p.scrollTo) return;
+        ui::testing::spinFrames(25);
+        auto target = findAll(root, find::byKey(ValueKey(p.scrollTo)));
+        ASSERT_FALSE(target.empty()) << p.scrollTo;
+        EXPECT_TRUE(Scrollable::ensureVisible(*target.front())) << "the tab did not scroll";
       });
       EXPECT_TRUE(loaded) << "the page did not show the job's client";
       EXPECT_GT(shot.width, 0);

@@ -1,4 +1,5 @@
-// Page views placing their pages natively, and scrolling a widget into view in scrolled windows.
+// Page views placing their pages natively, tab bars sizing their tabs, and scrolling a widget into
+// view in scrolled windows.
 #include <string>
 #include <vector>
 
@@ -73,6 +74,43 @@ TEST_F(RendererTest, TabBarViewPagesFillTheView) {
                 gtk_widget_get_allocated_width(host_) / 2, 2);
     EXPECT_NEAR(at->second + gtk_widget_get_allocated_height(label) / 2,
                 gtk_widget_get_allocated_height(host_) / 2, 2);
+  }
+}
+
+// A scrollable bar packs its tabs at its start, each as wide as its label and padding, though a
+// centred label asks for all the room; a fixed bar gives each tab an even share of its width.
+TEST_F(RendererTest, ScrollableTabsTakeTheirLabelsWidthAndFixedOnesShareTheBar) {
+  auto tabBar = [](bool scrollable, std::vector<std::string> labels) {
+    std::vector<Tab> tabs;
+    for (const auto& l : labels) tabs.push_back(Tab{.child = Center(Text(l))});
+    return TabBar({.controller = std::make_shared<TabController>(
+                       TabController::Options{.length = int(labels.size())}),
+                   .tabs = std::move(tabs),
+                   .isScrollable = scrollable,
+                   .indicatorColor = Color(0xff4b986c)});
+  };
+  embedder_->run(Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                         .children = {tabBar(true, {"Job", "Materials", "Notes"}),
+                                      tabBar(false, {"One", "Two", "Three"})}}));
+  settleLayout();
+  const int width = gtk_widget_get_allocated_width(host_);
+  auto span = [&](const char* text) -> std::pair<int, int> {
+    GtkWidget* label = labelWithText(host_, text);
+    auto at = placeIn(label, host_);
+    if (!at) {
+      ADD_FAILURE() << text << " is not shown";
+      return {0, 0};
+    }
+    return {at->first, at->first + gtk_widget_get_allocated_width(label)};
+  };
+  EXPECT_NEAR(span("Job").first, 12, 1) << "the first tab's padding from the bar's start";
+  EXPECT_NEAR(span("Materials").first - span("Job").second, 24, 1) << "two paddings apart";
+  EXPECT_NEAR(span("Notes").first - span("Materials").second, 24, 1);
+  const char* fixed[] = {"One", "Two", "Three"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(fixed[i]);
+    const auto [left, right] = span(fixed[i]);
+    EXPECT_NEAR((left + right) / 2.0, (2 * i + 1) * width / 6.0, 2);
   }
 }
 

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app/client_info/vehicles/vehicle_editor.h"
@@ -22,10 +20,7 @@ namespace {
 using namespace ui;
 
 std::string out(const std::string& file) {
-  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  const std::string folder = dir && *dir ? std::string(dir) : std::string(SHOTS_DIR);
-  std::filesystem::create_directories(folder);
-  return folder + "/" + file;
+  return ui::testing::shotPath(SHOTS_DIR, file);
 }
 
 TEST(VehicleEditorGuiTest, EditorInLightAndDark) {

@@ -549,16 +549,21 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
                                            if (mounted()) setState([&] { ++_timerRefreshCount; });
                                          },
                                      .handle = _timerCard}));
-    cards.push_back(JobTimeComparisonWidget(jobId, p.jobTitle, _timerRefreshCount,
-                                            ValueKey("job-time-comparison")));
+    // The time line and the checklist draw no frame of their own: inset like the framed cards'
+    // content, so their text does not touch the page's edge.
+    const auto inset = [](Widget w) {
+      return Padding({.padding = EdgeInsets::symmetric(12, 0), .child = std::move(w)});
+    };
+    cards.push_back(inset(JobTimeComparisonWidget(jobId, p.jobTitle, _timerRefreshCount,
+                                                  ValueKey("job-time-comparison"))));
     cards.push_back(jobCompletionSignoffCard({.key = ValueKey("job-signoff"), .jobId = jobId}));
     if (present) {
-      cards.push_back(jobTasksEditor({.key = ValueKey("job-tasks-editor"),
-                                      .jobId = jobId,
-                                      .jobTitle = _effectiveJobTitle(),
-                                      .readOnly = !_canSeeJobs(),
-                                      .canEdit = canEdit,
-                                      .refreshTick = _timerRefreshCount}));
+      cards.push_back(inset(jobTasksEditor({.key = ValueKey("job-tasks-editor"),
+                                            .jobId = jobId,
+                                            .jobTitle = _effectiveJobTitle(),
+                                            .readOnly = !_canSeeJobs(),
+                                            .canEdit = canEdit,
+                                            .refreshTick = _timerRefreshCount})));
       cards.push_back(jobFormsSection(jobId, _jobType, ValueKey("job-forms")));
     }
     cards.push_back(JobAddonRequestsCard(jobId, !canEdit, ValueKey("job-addon-requests")));

@@ -13,6 +13,7 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
+#include "app/jobs/client_oskendel_with_materials/pictured_job.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_service.h"
@@ -619,24 +620,7 @@ TEST_F(JobPageTest, TheInvoiceBuilderAndChangeOrdersGetTheBackendIdsThatResolve)
 // Pictures of the four tabs of a scheduled job with a client and notes, both themes, painted by
 // the engine's layout for a developer to look at (BALTRUNE_SHOTS_DIR, else a temporary folder).
 TEST_F(JobPageTest, PicturesOfTheFourTabs) {
-  local_->db()
-      .insert("local_clients", {{"client_id", "C1"},
-                                {"first_name", "Ann"},
-                                {"last_name", "Zeller"},
-                                {"company_name", "Zeller Roofing"},
-                                {"phone", "555-0100"},
-                                {"synced", 1}})
-      .get();
-  job({.title = "Replace gutters",
-       .status = "Scheduled",
-       .scheduled = base::DateTime::local(2026, 12, 18, 9, 30).microsecondsSinceEpoch(),
-       .hours = 3.5,
-       .accessNotes = "Gate code 4321; dog in the yard"});
-  local_->db()
-      .execute(
-          "UPDATE local_jobs SET client_id = 'C1', service_street = '12 Elm St', "
-          "service_city = 'Springfield' WHERE job_id = 'JOB007'")
-      .get();
+  testing::insertPicturedJob(local_->db());
   const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
   const std::string folder = dir && *dir ? dir : ::testing::TempDir();
   for (Brightness b : {Brightness::light, Brightness::dark}) {

@@ -125,6 +125,9 @@ void packTabBar(KindContext& cx, const NativeNode&, RenderElement*, RenderElemen
   // A detector's event box draws nothing; its inner box shows the indicator.
   NativeNode& tab = cx.node(child->id());
   setClass(tab.host ? tab.host : w, tab.hostCssClass, int(index) == tabs.index ? selected : plain);
+  // Tabs of a scrollable bar are as wide as their labels and sit at its start, even when their
+  // content asks for all the room (a centred label); a fixed bar shares its width evenly.
+  if (tabs.isScrollable) gtk_widget_set_hexpand(w, FALSE);
 }
 
 void packTabBarView(KindContext&, const NativeNode&, RenderElement*, RenderElement*, GtkWidget* w,

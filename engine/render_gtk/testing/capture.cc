@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "engine/render_gtk/embedder.h"
@@ -11,6 +13,13 @@ namespace ui::testing {
 namespace {
 render_gtk::Embedder* current = nullptr;
 }  // namespace
+
+std::string shotPath(const std::string& folder, const std::string& file) {
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string chosen = dir && *dir ? std::string(dir) : folder;
+  std::filesystem::create_directories(chosen);
+  return chosen + "/" + file;
+}
 
 void spinFrames(int rounds) {
   for (int i = 0; i < rounds; ++i) {

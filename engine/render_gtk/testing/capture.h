@@ -23,6 +23,10 @@ struct Shot {
 Shot capture(Widget root, const std::string& path, Size size,
              const std::function<void(Element& root)>& during = {});
 
+// Where a picture named `file` is saved: in the folder BALTRUNE_SHOTS_DIR names, else in
+// `folder`; the folder is made when it is missing.
+std::string shotPath(const std::string& folder, const std::string& file);
+
 // Lets the main loop and the renderer run for about `rounds` × 20 ms.
 void spinFrames(int rounds);
 

@@ -1,0 +1,168 @@
+// The job page's four tabs (Job, Materials, Notes, Messages) of a scheduled job with a client and
+// notes, and the end of the Job tab, drawn by the GTK renderer under the test X server in light and
+// dark, saved as PNG files (BALTRUNE_SHOTS_DIR, else build/dev/shots) for a developer to look at.
+// The page reads a scratch local database; every hook that would reach the backend is stubbed.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/sqlite/test_support.h"
+#include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
+#include "app/jobs/client_oskendel_with_materials/pictured_job.h"
+#include "app/l10n/app_localizations.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/tasks/job_task_service.h"
+#include "app/services/timer/active_job_timer_service.h"
+#include "app/wexloom_ui/theme/app_fonts.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/job_forms_section.h"
+#include "app/widgets/job_tasks_editor.h"
+#include "engine/render_gtk/testing/capture.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
+#include "engine/testing/finders.h"
+#include "engine/widgets/app.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/scroll.h"
+#include "platform/prefs/preferences.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+
+std::string out(const std::string& file) {
+  return ui::testing::shotPath(SHOTS_DIR, file);
+}
+
+// What a tap on the keyed element does.
+void tap(Element& root, const std::string& key) {
+  auto found =
+      findAll(root, find::ancestor(find::byKey(ValueKey(key)), find::byKind("GestureDetector")));
+  ASSERT_FALSE(found.empty()) << key;
+  static_cast<RenderElement*>(found.back())
+      ->propsAs<GestureDetectorPrimitiveProps>()
+      ->gestures.onTap();
+}
+
+SyncContext localContext() {
+  SyncContext c;
+  c.db = SQLiteManager::database();
+  c.organizationId = "org-1";
+  return c;
+}
+
+// Nothing written, resolved or fetched leaves the process.
+JobPageServices offline() {
+  return {
+      .updateJobStatus = [](std::string, std::string) { return base::readyFuture(); },
+      .updateScheduledDate = [](std::string, base::DateTime,
+                                std::optional<std::string>) { return base::readyFuture(); },
+      .setInvoiced = [](bool, std::string) { return base::readyFuture(); },
+      .supabaseJobId =
+          [](std::string) {
+            return base::Future<std::optional<std::int64_t>>::ready(std::nullopt);
+          },
+      .supabaseClientId =
+          [](std::string) {
+            return base::Future<std::optional<std::int64_t>>::ready(std::nullopt);
+          },
+      .hydrateNotes = [](std::string) { return base::Future<HydratedNotes>::ready({}); },
+      .isSignedIn = [] { return true; },
+      .isOnline = [] { return false; },
+      .applyNextOpening = [](std::string, NextOpening) { return base::readyFuture(); },
+  };
+}
+
+Widget jobPage(Brightness b) {
+  auto router = std::make_shared<Router>(RouterConfig{
+      .routes = {{ClientOskendelWithMaterialsWidget::kRouteName,
+                  ClientOskendelWithMaterialsWidget::kRoutePath,
+                  [](BuildContext&, const RouterState& s) {
+                    auto it = s.queryParameters.find("jobID");
+                    return makeClientOskendelWithMaterialsWidget(
+                        {.jobID = it == s.queryParameters.end()
+                                      ? std::nullopt
+                                      : std::optional<std::string>(it->second),
+                         .services = offline()});
+                  }}},
+      .initialLocation =
+          std::string(ClientOskendelWithMaterialsWidget::kRoutePath) + "?jobID=JOB007"});
+  return App(
+      {.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+       .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+       .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+       .localizationsDelegates = AppLocalizations::delegates(),
+       .navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); }});
+}
+
+TEST(JobPageGuiTest, EachTabAndTheEndOfTheJobTabInLightAndDark) {
+  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+  testing::ManagedDatabase local;
+  testing::insertPicturedJob(local.db());
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = "org-1", .role = "owner"});
+  auto prefs = std::make_shared<prefs::InMemoryPreferences>();
+  ActiveJobTimerService::instance().resetForTesting(prefs);
+  // The checklist card reads the device only.
+  auto& tasks = JobTasksEditorServices::overrides();
+  tasks.hydrateTasksFromCloud = [](std::string) { return base::Future<int>::ready(0); };
+  tasks.listForJob = [](std::string id) { return JobTaskService::listForJob(localContext(), id); };
+  tasks.primaryTrade = [] { return base::Future<std::string>::ready("general"); };
+  // One form offered on every job, not started: the job has not reached the backend.
+  auto& forms = JobFormsServices::overrides();
+  forms.templatesForJob = [](std::optional<std::string>) {
+    return base::Future<std::vector<JobFormTemplate>>::ready(
+        {{.id = "t1",
+          .name = "Gutter inspection",
+          .fields = {{.key = "downspouts", .label = "Downspouts clear"},
+                     {.key = "photos", .label = "Photos taken"}}}});
+  };
+  forms.supabaseJobId = [](std::string) {
+    return base::Future<std::optional<std::int64_t>>::ready(std::nullopt);
+  };
+
+  // Each tab as it opens, and the Job tab scrolled down to the invoicing buttons at its end.
+  struct Picture {
+    std::string name, tab;
+    const char* scrollTo = nullptr;
+  } pictures[] = {{"Job", "Job"},
+                  {"Materials", "Materials"},
+                  {"Notes", "Notes"},
+                  {"Messages", "Messages"},
+                  {"Job-end", "Job", "job-create-invoice"}};
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    for (const Picture& p : pictures) {
+      const std::string name =
+          "job-page-gtk-" + p.name + (b == Brightness::dark ? "-dark" : "-light") + ".png";
+      SCOPED_TRACE(name);
+      bool loaded = false;
+      auto shot = ui::testing::capture(jobPage(b), out(name), {1100, 900}, [&](Element& root) {
+        loaded = !findAll(root, find::text("Ann Zeller: Zeller Roofing")).empty();
+        tap(root, "job-tab-" + p.tab);
+        if (!p.scrollTo) return;
+        ui::testing::spinFrames(25);
+        auto target = findAll(root, find::byKey(ValueKey(p.scrollTo)));
+        ASSERT_FALSE(target.empty()) << p.scrollTo;
+        EXPECT_TRUE(Scrollable::ensureVisible(*target.front())) << "the tab did not scroll";
+      });
+      EXPECT_TRUE(loaded) << "the page did not show the job's client";
+      EXPECT_GT(shot.width, 0);
+      EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
+    }
+  }
+
+  JobFormsServices::overrides() = {};
+  JobTasksEditorServices::overrides() = {};
+  ActiveJobTimerService::instance().resetForTesting(nullptr);
+  AuthService::instance().setOrganizationContext(std::nullopt);
+}
+
+}  // namespace
+}  // namespace app

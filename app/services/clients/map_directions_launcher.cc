@@ -194,11 +194,9 @@ namespace {
 
 class MapAppPickerSheet : public ui::StatefulWidget {
  public:
-  MapAppPickerSheet(std::string address, std::optional<std::string> label)
-      : address(std::move(address)), label(std::move(label)) {}
+  explicit MapAppPickerSheet(std::string address) : address(std::move(address)) {}
   std::shared_ptr<ui::StateBase> createState() const override;
   std::string address;
-  std::optional<std::string> label;
 };
 
 class MapAppPickerSheetState : public ui::State<MapAppPickerSheet> {
@@ -296,12 +294,11 @@ base::Future<void> MapDirectionsLauncher::showPicker(std::string address, ui::Bu
                                                      std::optional<double> longitude) {
   const auto asking = ui::askingState(context);
   const auto chosen = co_await ui::showModalBottomSheet<MapNavApp>(
-      context,
-      {.builder = [address = trimmedText(address), label](
-                      ui::BuildContext&) { return ui::make<MapAppPickerSheet>(address, label); },
-       .isScrollControlled = true,
-       .backgroundColor = WexloomTheme::of(context).secondaryBackground(),
-       .showDragHandle = true});
+      context, {.builder = [address = trimmedText(address)](
+                               ui::BuildContext&) { return ui::make<MapAppPickerSheet>(address); },
+                .isScrollControlled = true,
+                .backgroundColor = WexloomTheme::of(context).secondaryBackground(),
+                .showDragHandle = true});
   if (!chosen) co_return;
   const auto message = co_await openDirections(address, *chosen, label, latitude, longitude);
   if (auto state = ui::shownState(asking); message && state) snack(state->context(), *message);
@@ -314,7 +311,7 @@ class MapDirectionsButtonState : public ui::State<MapDirectionsButton> {
   ui::Widget build(ui::BuildContext& context) override {
     using namespace ui;
     const auto& p = widget().props;
-    if (trimmedText(p.address.value_or("")).empty()) return SizedBox({});
+    if (trimmedText(p.address.value_or("")).empty()) return SizedBoxShrink();
     return IconButton(
         {.key = ValueKey("map-directions-button"),
          .onPressed = busy_ ? std::function<void()>() : [this] { _open(false); },
@@ -328,7 +325,7 @@ class MapDirectionsButtonState : public ui::State<MapDirectionsButton> {
 
  private:
   ui::Task<> _open(bool alwaysPick) {
-    const auto& p = widget().props;
+    const auto p = widget().props;  // kept across the wait
     if (busy_ || trimmedText(p.address.value_or("")).empty()) co_return;
     setState([&] { busy_ = true; });
     // A Task ends with its state, so what follows a wait runs only while the button is shown.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/backend/sqlite/sqlite_manager.h"
+#include "app/services/clients/map_directions_launcher.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
 
@@ -11,7 +12,6 @@ namespace app {
 
 base::Future<std::optional<std::string>> openJobDirections(std::string clientId,
                                                            std::string label) {
-  (void)label;  // the map application's label, once there is one
   try {
     auto rows = co_await SQLiteManager::instance().getClient(clientId);
     if (rows.empty()) co_return std::string("Client not found");
@@ -23,7 +23,10 @@ base::Future<std::optional<std::string>> openJobDirections(std::string clientId,
       address += trimText(*part);
     }
     if (address.empty()) co_return std::string("No address on file for this client.");
-    co_return std::string(kDirectionsNotAvailableYet);
+    // No geocoder places the address here, so the directions go without coordinates.
+    const auto app = co_await MapNavPreferenceService::instance().getPreferred();
+    co_return co_await MapDirectionsLauncher::openDirections(
+        address, app.value_or(MapNavApp::googleMaps), label, std::nullopt, std::nullopt);
   } catch (const std::exception& e) {
     co_return std::string(e.what());
   }

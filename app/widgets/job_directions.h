@@ -1,5 +1,6 @@
-// Directions to a job's client: the client and its address are checked on the device; the map
-// application is not reached yet.
+// Directions to a job's client: the client and its address are read from the device, and the
+// directions open in the device's default navigation app (Google Maps without one), never through
+// the picker.
 #pragma once
 
 #include <optional>
@@ -9,10 +10,8 @@
 
 namespace app {
 
-inline constexpr const char* kDirectionsNotAvailableYet = "Directions are not available yet.";
-
-// Nothing on success; otherwise the text to show ("Client not found", "No address on file for
-// this client.", or the error's text).
+// Nothing when the directions were opened; otherwise the text to show ("Client not found", "No
+// address on file for this client.", a message of the directions step, or the error's text).
 base::Future<std::optional<std::string>> openJobDirections(std::string clientId, std::string label);
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include "app/services/sync/sync_context.h"
 #include "base/debug_log.h"
 #include "base/time.h"
+#include "engine/core/asking_state.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
 #include "engine/widgets/buttons.h"
@@ -23,19 +24,6 @@ namespace app {
 using namespace ui;
 
 namespace {
-
-// The state of the screen that asked; its context is read again after every wait, since the
-// screen may have closed meanwhile.
-std::weak_ptr<StateBase> askingState(BuildContext& context) {
-  if (auto* own = dynamic_cast<StatefulElement*>(&context.element())) return own->sharedState();
-  if (auto* state = context.findAncestorState<StateBase>()) return state->weak_from_this();
-  return {};
-}
-
-std::shared_ptr<StateBase> shown(const std::weak_ptr<StateBase>& weak) {
-  auto state = weak.lock();
-  return state && state->mounted() ? state : nullptr;
-}
 
 base::Future<std::optional<bool>> ask(BuildContext& context, const std::string& title) {
   return showDialog<bool>(
@@ -96,13 +84,13 @@ base::Future<void> promptScheduleAcceptedJob(BuildContext& context,
                                              SchedulePromptHooks hooks) {
   const auto asking = askingState(context);
   const std::optional<bool> answer = co_await ask(context, conversion.jobTitle);
-  if (answer != true || !shown(asking)) co_return;
+  if (answer != true || !shownState(asking)) co_return;
 
   co_await pullQuietly(hooks);
-  if (!shown(asking)) co_return;
+  if (!shownState(asking)) co_return;
 
   std::vector<TechniciansRow> roster = co_await technicians(hooks);
-  auto state = shown(asking);
+  auto state = shownState(asking);
   if (!state) co_return;
 
   DispatchBoardEntry entry{.jobId = conversion.jobId,

@@ -27,7 +27,7 @@
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/tooltip.h"
-#include "plugins/url_launcher/url_launcher.h"
+#include "plugins/url_launcher/testing/fake_url_launcher.h"
 
 namespace app {
 namespace {
@@ -145,23 +145,7 @@ TEST_F(ClientPageTest, AddressAndNameLines) {
 }
 
 
-// What the desktop was asked to open; refuses everything while `refuse` is set.
-class FakeUrlLauncher {
- public:
-  explicit FakeUrlLauncher(MessageHub& hub)
-      : channel_(plugins::kUrlLauncherChannel, &hub.platform()) {
-    channel_.setMethodCallHandler([this](const MethodCall& call) -> base::Future<base::Json> {
-      opened.push_back(requireArgument<std::string>(call, "url"));
-      if (refuse) throw PlatformException("no_handler", "no application for this address");
-      co_return base::Json();
-    });
-  }
-  std::vector<std::string> opened;
-  bool refuse = false;
-
- private:
-  MethodChannel channel_;
-};
+using plugins::testing::FakeUrlLauncher;
 
 
 class ClientPageScreenTest : public ClientPageTest {

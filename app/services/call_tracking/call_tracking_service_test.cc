@@ -9,7 +9,7 @@
 #include "base/run_loop.h"
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
-#include "plugins/url_launcher/url_launcher.h"
+#include "plugins/url_launcher/testing/fake_url_launcher.h"
 
 namespace app {
 namespace {
@@ -57,14 +57,9 @@ TEST(CallTrackingServiceTest, AClockSetBackOffersTheCallOnlyOncePastTheDialPlusF
 TEST(CallTrackingServiceTest, DialsTheDigitsAndLeavesThePendingCallAlone) {
   ui::MessageHub hub;
   ui::setAppEndpoint(&hub.app());
-  std::vector<std::string> opened;
-  bool refuse = false;
-  ui::MethodChannel desktop(plugins::kUrlLauncherChannel, &hub.platform());
-  desktop.setMethodCallHandler([&](const ui::MethodCall& call) -> base::Future<base::Json> {
-    opened.push_back(ui::requireArgument<std::string>(call, "url"));
-    if (refuse) throw ui::PlatformException("no_handler", "no application for this address");
-    co_return base::Json();
-  });
+  plugins::testing::FakeUrlLauncher desktop(hub);
+  auto& opened = desktop.opened;
+  auto& refuse = desktop.refuse;
   base::FakeClock clock;
   auto& calls = CallTrackingService::instance();
   const auto dialed = base::DateTime::now();

@@ -14,7 +14,7 @@
 #include "base/run_loop.h"
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
-#include "plugins/url_launcher/url_launcher.h"
+#include "plugins/url_launcher/testing/fake_url_launcher.h"
 
 namespace app {
 namespace {
@@ -38,14 +38,9 @@ TEST(PhoneCallLauncherTest, KeepsDigitsAndPlus) {
 TEST(PhoneCallLauncherTest, DialsTheNormalisedNumberAndSaysWhenItCannot) {
   ui::MessageHub hub;
   ui::setAppEndpoint(&hub.app());
-  std::vector<std::string> opened;
-  bool refuse = false;
-  ui::MethodChannel desktop(plugins::kUrlLauncherChannel, &hub.platform());
-  desktop.setMethodCallHandler([&](const ui::MethodCall& call) -> base::Future<base::Json> {
-    opened.push_back(ui::requireArgument<std::string>(call, "url"));
-    if (refuse) throw ui::PlatformException("no_handler", "no application for this address");
-    co_return base::Json();
-  });
+  plugins::testing::FakeUrlLauncher desktop(hub);
+  auto& opened = desktop.opened;
+  auto& refuse = desktop.refuse;
 
   EXPECT_EQ(base::runUntil(PhoneCallLauncher::dial(std::string("(555) 010-0199"))), std::nullopt);
   refuse = true;
@@ -209,33 +204,33 @@ TEST(MapDirectionsLauncherTest, LinksPerNavigationApp) {
   using L = std::vector<std::string>;
   const std::optional<double> lat = 39.5, lng = -98.0, none;
   const struct {
-    const char* app;
+    MapNavApp app;
     std::optional<double> lat, lng;
     const char* label;
     L links;
   } cases[] = {
-      {"google", lat, lng, "", {"https://www.google.com/maps/dir/?api=1&destination=39.5,-98.0&travelmode=driving"}},
-      {"google", none, none, "",
+      {MapNavApp::googleMaps, lat, lng, "", {"https://www.google.com/maps/dir/?api=1&destination=39.5,-98.0&travelmode=driving"}},
+      {MapNavApp::googleMaps, none, none, "",
        {"https://www.google.com/maps/dir/?api=1&destination=12%20Oak%20Rd%2C%20Mesa&travelmode=driving"}},
-      {"apple", none, none, "", {"https://maps.apple.com/?daddr=12%20Oak%20Rd%2C%20Mesa&dirflg=d"}},
-      {"waze", lat, lng, "",
+      {MapNavApp::appleMaps, none, none, "", {"https://maps.apple.com/?daddr=12%20Oak%20Rd%2C%20Mesa&dirflg=d"}},
+      {MapNavApp::waze, lat, lng, "",
        {"waze://?ll=39.5,-98.0&navigate=yes", "https://waze.com/ul?ll=39.5,-98.0&navigate=yes"}},
-      {"waze", none, none, "", {"https://waze.com/ul?q=12%20Oak%20Rd%2C%20Mesa&navigate=yes"}},
-      {"osm", lat, lng, "",
+      {MapNavApp::waze, none, none, "", {"https://waze.com/ul?q=12%20Oak%20Rd%2C%20Mesa&navigate=yes"}},
+      {MapNavApp::openStreetMap, lat, lng, "",
        {"https://www.openstreetmap.org/directions?to=39.5,-98.0",
         "https://www.openstreetmap.org/?mlat=39.5&mlon=-98.0#map=16/39.5/-98.0"}},
-      {"organic", lat, lng, "Roof job",
+      {MapNavApp::organicMaps, lat, lng, "Roof job",
        {"om://route?saddr=&daddr=39.5,-98.0&type=vehicle", "om://map?v=1&ll=39.5,-98.0&n=Roof%20job"}},
-      {"organic", lat, lng, "", {"om://route?saddr=&daddr=39.5,-98.0&type=vehicle"}},
-      // An id of no app is the system default, which needs coordinates.
-      {"Google", lat, lng, "", {"https://www.google.com/maps/dir/?api=1&destination=39.5,-98.0&travelmode=driving"}},
-      {"system", none, none, "", {}},
-      {"osm", lat, none, "", {}},
+      {MapNavApp::organicMaps, lat, lng, "", {"om://route?saddr=&daddr=39.5,-98.0&type=vehicle"}},
+      // The system default opens Google Maps at coordinates.
+      {MapNavApp::systemDefault, lat, lng, "", {"https://www.google.com/maps/dir/?api=1&destination=39.5,-98.0&travelmode=driving"}},
+      {MapNavApp::systemDefault, none, none, "", {}},
+      {MapNavApp::openStreetMap, lat, none, "", {}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MapDirectionsLauncher::directionLinks(c.app, " 12 Oak Rd, Mesa ", c.label, c.lat, c.lng),
               c.links)
-        << c.app << " " << c.label;
+        << c.app.id() << " " << c.label;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/services/recording/job_recording_service.h"
 #include "app/wexloom/nav/serialization_util.h"
 #include "app/wexloom/role_gate.h"
+#include "engine/core/asking_state.h"
 #include "engine/core/element.h"
 #include "engine/router/router.h"
 #include "engine/widgets/snack_bar.h"
@@ -15,19 +16,6 @@
 
 namespace app {
 namespace {
-
-// The state whose screen asked; the context is read from it again after every wait, because
-// the screen may have closed meanwhile.
-std::weak_ptr<ui::StateBase> askingState(ui::BuildContext& context) {
-  if (auto* own = dynamic_cast<ui::StatefulElement*>(&context.element())) return own->sharedState();
-  if (auto* state = context.findAncestorState<ui::StateBase>()) return state->weak_from_this();
-  return {};
-}
-
-std::shared_ptr<ui::StateBase> shown(const std::weak_ptr<ui::StateBase>& weak) {
-  auto state = weak.lock();
-  return state && state->mounted() ? state : nullptr;
-}
 
 std::optional<std::string> textParam(const std::string& value) {
   return serializeParam(std::any(value), ParamType::String);
@@ -42,10 +30,10 @@ void showMessage(ui::BuildContext& context, const std::string& text) {
 
 base::Future<bool> UnplannedJobLauncher::open(ui::BuildContext& context) {
   if (!RecordEditGate::allow(context, AppArea::navJobs, "jobs")) co_return false;
-  const auto asking = askingState(context);
+  const auto asking = ui::askingState(context);
   try {
     const RecordedJob job = co_await JobRecordingService::instance().createUnplannedJob();
-    auto state = shown(asking);
+    auto state = ui::shownState(asking);
     if (!state) co_return false;
     auto page = ui::Router::of(state->context())
                     .pushNamed("clientOskendelWithMaterials", {},
@@ -57,7 +45,7 @@ base::Future<bool> UnplannedJobLauncher::open(ui::BuildContext& context) {
     co_return true;
   } catch (...) {
     const auto error = std::current_exception();
-    auto state = shown(asking);
+    auto state = ui::shownState(asking);
     if (!state) co_return false;
     ui::BuildContext& now = state->context();
     try {

@@ -22,6 +22,7 @@
 #include "app/wexloom/launch_url.h"
 #include "app/wexloom/wexloom_layout.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/client_activity_timeline_card.h"
 #include "app/widgets/client_communication_bar.h"
 #include "app/widgets/client_notes_section.h"
 #include "app/clients/client_locations_section.h"
@@ -532,8 +533,9 @@ class ClientInfoState : public State<ClientInfoWidget> {
            .clientName = name}));
     }
     if (pk) {
-      for (const char* card :
-           {"ClientActivityTimelineCard", "PortalIntakeHistoryCard", "ServiceAgreementsCard"})
+      items.push_back(
+          make<ClientActivityTimelineCard>(*pk, ValueKey("ClientActivityTimelineCard")));
+      for (const char* card : {"PortalIntakeHistoryCard", "ServiceAgreementsCard"})
         items.push_back(PlaceholderSection(ValueKey(card), card));
       if (canEditClients())
         items.push_back(make<ClientArchiveActions>(*pk, widget().props.clientIDInfo));

@@ -1,6 +1,7 @@
 // Job push and pull between simulated devices and the local backend: edits made offline on
 // several devices all arrive, nothing typed on a device is lost, and organizations stay apart.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -233,6 +234,34 @@ TEST_F(JobSyncTest, APushedJobTakesItsBackendIdEvenWhereAnotherLocalJobHeldIt) {
   const sqlite::Row moved = local(*b_, holderId);
   EXPECT_NE(moved["id"].asInteger(), backendId);
   EXPECT_EQ(moved["title"], holder["title"]) << "the job that moved keeps its data";
+}
+
+// The pushed job's client takes its backend number; rows that named the client by its old local
+// number follow it rather than lose their client.
+TEST_F(JobSyncTest, RowsNamingAClientByItsLocalNumberFollowItToItsBackendNumber) {
+  const std::int64_t localId = 900'000'000 + ::getpid() % 1'000'000;
+  const std::string old = std::to_string(localId);
+  // The backend already holds that number, so the client gets another one.
+  backend("insert into public.clients (id, organization_id, client_id, first_name) "
+          "values ($1::bigint, $2, $3, 'Holder')",
+          {old, org_, "HOLDER-" + old});
+  a_->db()
+      .rawInsert("INSERT INTO local_clients (id, client_id, first_name, synced) "
+                 "VALUES (?, 'C-7', 'Ann', 0)",
+                 {localId})
+      .get();
+  typeJob(*a_, "J-7", "C-7");
+  a_->db()
+      .insert("local_jobs", {{"job_Id", "J-OLD"}, {"client_id", old}, {"title", "Old"},
+                             {"status", "open"}, {"synced", 1}})
+      .get();
+  push(*a_);
+  const auto client = a_->db().rawQuery("SELECT id FROM local_clients WHERE client_id = 'C-7'").get();
+  ASSERT_EQ(client.size(), 1u);
+  const std::int64_t now = client.front()["id"].asInteger();
+  EXPECT_NE(now, localId);
+  EXPECT_EQ(textOf(local(*a_, "J-OLD")["client_id"]), std::to_string(now));
+  EXPECT_EQ(textOf(local(*a_, "J-7")["client_id"]), "C-7");
 }
 
 TEST_F(JobSyncTest, APulledJobTakesItsBackendIdEvenWhereAnotherLocalJobHeldIt) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/models/service_place.h"
+#include "app/services/clients/client_service.h"
 #include "app/services/foundation/app_logger.h"
 #include "base/debug_log.h"
 #include "base/time.h"
@@ -143,10 +144,14 @@ base::Future<UpsertResult> upsertJobPayload(SyncContext ctx, base::Json payload,
   co_return out;
 }
 
+// The local client takes its backend number; the jobs, contacts and invoices that name it by the
+// old number follow, or they would lose their client.
 base::Future<void> alignLocalClientId(SyncContext ctx, std::string clientId, std::int64_t id) {
   try {
-    co_await ctx.db->rawUpdate("UPDATE local_clients SET id = ? WHERE client_id = ?",
-                               {id, clientId});
+    auto rows = co_await ctx.db->rawQuery(
+        "SELECT id FROM local_clients WHERE client_id = ? LIMIT 1", {clientId});
+    if (rows.empty() || !rows.front()["id"].isInteger()) co_return;
+    co_await renumberLocalClient(*ctx.db, rows.front()["id"].asInteger(), id);
   } catch (...) {
     // Another local client holds the id; the business id still resolves next time.
   }

@@ -44,46 +44,46 @@ class ClientVehiclesSectionState : public State<ClientVehiclesSection> {
     if (loading_) return Center(CircularProgressIndicator());
     std::vector<Widget> children;
     BuildContext* ctx = &context;
-    children.push_back(Row({.children = {
-                                Expanded({.child = Text("Vehicles", {.style = TextStyle{.fontSize = 18}})}),
-                                TextButton({.key = ValueKey("vehicles-add"),
-                                            .onPressed = [this, ctx] { base::unawaited(edit(*ctx, std::nullopt)); },
-                                            .child = Row({.mainAxisSize = MainAxisSize::min,
-                                                          .spacing = 6,
-                                                          .children = {Icon(kCar, {.size = 18}), Text("Add")}})}),
-                            }}));
-    children.push_back(Text(
-        "Scan or look up a VIN to fill year/make/model. Add color and aftermarket notes for the "
-        "shop. Jobs linked to a vehicle build the service history.",
-        {.style = TextStyle{.fontSize = 12}}));
-    if (vehicles_.empty())
-      children.push_back(Text("No vehicles yet. Add the customer’s cars, trucks, or equipment."));
+    const auto& l10n = AppLocalizations::of(context);
+    children.push_back(Row(
+        {.children = {
+             Expanded({.child = Text(l10n.vehicles(), {.style = TextStyle{.fontSize = 18}})}),
+             TextButton({.key = ValueKey("vehicles-add"),
+                         .onPressed = [this, ctx] { base::unawaited(edit(*ctx, std::nullopt)); },
+                         .child = Row({.mainAxisSize = MainAxisSize::min,
+                                       .spacing = 6,
+                                       .children = {Icon(kCar, {.size = 18}), Text(l10n.add())}})}),
+         }}));
+    children.push_back(Text(l10n.vehiclesIntro(), {.style = TextStyle{.fontSize = 12}}));
+    if (vehicles_.empty()) children.push_back(Text(l10n.noVehiclesYet()));
     for (const auto& v : vehicles_) {
       const std::int64_t id = v.id();
       const bool open = openId_ == id;
-      children.push_back(Card({.child = ListTile({
-          .key = ValueKey("vehicle-" + std::to_string(id)),
-          .leading = Icon(kCar),
-          .title = Text(v.displayLabel()),
-          .subtitle = Text(joinDot({v.isPrimary() ? "Primary" : "", v.subtitle()})),
-          .trailing = PopupMenuButton(PopupMenuButtonProps{
-              .key = ValueKey("vehicle-menu-" + std::to_string(id)),
-              .itemBuilder =
-                  [open](BuildContext&) {
-                    return std::vector<PopupMenuItem>{
-                        {"history", Text(open ? "Hide work history" : "Work history")},
-                        {"edit", Text("Edit")},
-                        {"remove", Text("Remove")}};
-                  },
-              .onSelected =
-                  [this, ctx, v](const std::string& choice) {
-                    if (choice == "history") base::unawaited(toggleHistory(v.id()));
-                    if (choice == "edit") base::unawaited(edit(*ctx, v));
-                    if (choice == "remove") base::unawaited(remove(*ctx, v));
-                  },
-              .icon = Icon(Icons::more_vert)}),
-          .onTap = [this, id] { base::unawaited(toggleHistory(id)); },
-      })}));
+      children.push_back(Card(
+          {.child = ListTile({
+               .key = ValueKey("vehicle-" + std::to_string(id)),
+               .leading = Icon(kCar),
+               .title = Text(v.displayLabel()),
+               .subtitle = Text(joinDot({v.isPrimary() ? l10n.primary() : "", v.subtitle()})),
+               .trailing = PopupMenuButton(PopupMenuButtonProps{
+                   .key = ValueKey("vehicle-menu-" + std::to_string(id)),
+                   .itemBuilder =
+                       [open](BuildContext& menu) {
+                         const auto& l10n = AppLocalizations::of(menu);
+                         return std::vector<PopupMenuItem>{
+                             {"history", Text(open ? l10n.hideWorkHistory() : l10n.workHistory())},
+                             {"edit", Text(l10n.edit())},
+                             {"remove", Text(l10n.remove())}};
+                       },
+                   .onSelected =
+                       [this, ctx, v](const std::string& choice) {
+                         if (choice == "history") base::unawaited(toggleHistory(v.id()));
+                         if (choice == "edit") base::unawaited(edit(*ctx, v));
+                         if (choice == "remove") base::unawaited(remove(*ctx, v));
+                       },
+                   .icon = Icon(Icons::more_vert)}),
+               .onTap = [this, id] { base::unawaited(toggleHistory(id)); },
+           })}));
       if (open) children.push_back(history(context));
     }
     return Padding({.padding = EdgeInsets::all(16),
@@ -94,24 +94,25 @@ class ClientVehiclesSectionState : public State<ClientVehiclesSection> {
 
  private:
   Widget history(BuildContext& context) {
+    const auto& l10n = AppLocalizations::of(context);
     std::vector<Widget> rows{Divider()};
     if (historyLoading_) {
       rows.push_back(LinearProgressIndicator());
     } else if (jobs_.empty()) {
-      rows.push_back(Text("No jobs linked to this vehicle yet. Select it when creating a job."));
+      rows.push_back(Text(l10n.noJobsLinkedToVehicle()));
     } else {
-      const auto& l10n = AppLocalizations::of(context);
       for (const auto& j : jobs_) {
         const auto when = j.scheduledDate() ? j.scheduledDate() : j.createdAt();
         const std::string status = trimmedText(j.status());
-        rows.push_back(ListTile({.key = ValueKey("vehicle-job-" + std::to_string(j.id())),
-                                 .leading = Icon(Icons::build, {.size = 18}),
-                                 .title = Text(j.title()),
-                                 .subtitle = Text(joinDot({j.jobId(),
-                                                           status.empty() ? "" : l10n.jobStatusLabel(status),
-                                                           when ? intl::formatDate("yMMMd", *when) : "",
-                                                           j.isInvoiced() ? "Invoiced" : ""})),
-                                 .dense = true}));
+        rows.push_back(ListTile(
+            {.key = ValueKey("vehicle-job-" + std::to_string(j.id())),
+             .leading = Icon(Icons::build, {.size = 18}),
+             .title = Text(j.title()),
+             .subtitle =
+                 Text(joinDot({j.jobId(), status.empty() ? "" : l10n.jobStatusLabel(status),
+                               when ? intl::formatDate("yMMMd", *when, l10n.locale().tag()) : "",
+                               j.isInvoiced() ? l10n.invoiced() : ""})),
+             .dense = true}));
       }
     }
     return Column({.crossAxisAlignment = CrossAxisAlignment::stretch, .children = std::move(rows)});
@@ -129,7 +130,7 @@ class ClientVehiclesSectionState : public State<ClientVehiclesSection> {
     } catch (const std::exception& e) {
       if (!mounted()) co_return;
       setState([&] { loading_ = false; });
-      snack(std::string("Could not load vehicles: ") + e.what());
+      snack(AppLocalizations::of(context()).couldNotLoadVehicles(e));
     }
   }
 
@@ -156,7 +157,7 @@ class ClientVehiclesSectionState : public State<ClientVehiclesSection> {
     } catch (const std::exception& e) {
       if (!mounted()) co_return;
       setState([&] { historyLoading_ = false; });
-      snack(std::string("Could not load work history: ") + e.what());
+      snack(AppLocalizations::of(context()).couldNotLoadWorkHistory(e));
     }
   }
 
@@ -169,19 +170,21 @@ class ClientVehiclesSectionState : public State<ClientVehiclesSection> {
 
   base::Future<void> remove(BuildContext& context, ClientVehiclesRow v) {
     const std::string label = v.displayLabel();
-    const auto ok = co_await showDialog<bool>(context, {.builder = [label](BuildContext& d) {
-      BuildContext* ctx = &d;
-      return AlertDialog({
-          .title = Text("Remove vehicle?"),
-          .content = Text("Remove " + label + " from this customer? Past jobs stay linked in history."),
-          .actions = {TextButton({.key = ValueKey("vehicle-remove-cancel"),
-                                  .onPressed = [ctx] { Navigator::pop(*ctx, false); },
-                                  .child = Text("Cancel")}),
-                      FilledButton({.key = ValueKey("vehicle-remove-confirm"),
-                                    .onPressed = [ctx] { Navigator::pop(*ctx, true); },
-                                    .child = Text("Remove")})},
-      });
-    }});
+    const auto ok = co_await showDialog<bool>(
+        context, {.builder = [label](BuildContext& d) {
+          BuildContext* ctx = &d;
+          const auto& l10n = AppLocalizations::of(d);
+          return AlertDialog({
+              .title = Text(l10n.removeVehicleQuestion()),
+              .content = Text(l10n.removeVehicleBody(label)),
+              .actions = {TextButton({.key = ValueKey("vehicle-remove-cancel"),
+                                      .onPressed = [ctx] { Navigator::pop(*ctx, false); },
+                                      .child = Text(l10n.cancel())}),
+                          FilledButton({.key = ValueKey("vehicle-remove-confirm"),
+                                        .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                        .child = Text(l10n.remove())})},
+          });
+        }});
     if (!ok.value_or(false) || !mounted()) co_return;
     try {
       co_await ClientVehicleService::instance().archiveVehicle(v.id());

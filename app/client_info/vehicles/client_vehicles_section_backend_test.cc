@@ -1,5 +1,5 @@
 // The vehicles section against the local backend: the primary first with its line, the work
-// history under a tapped card, and a removal that keeps the jobs.
+// history under a tapped card, a removal that keeps the jobs, and the same screens in Spanish.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,14 +36,18 @@ TEST(ClientVehiclesSectionBackendTest, ListsOpensHistoryAndRemoves) {
           "insert into public.clients (organization_id, client_id, first_name) values ($1::uuid, "
           "gen_random_uuid()::text, 'Lu') returning id",
           {org})
-          .at(0).at("id").get<std::string>();
+          .at(0)
+          .at("id")
+          .get<std::string>();
   auto vehicle = [&](const std::string& make, const std::string& primary) {
     return sql(*env,
                "insert into public.client_vehicles (organization_id, client_id, year, make, "
                "model, license_plate, is_primary) values ($1::uuid, $2, 2020, $3, 'Van', 'PL8', "
                "$4::boolean) returning id",
                {org, client, make, primary})
-        .at(0).at("id").get<std::string>();
+        .at(0)
+        .at("id")
+        .get<std::string>();
   };
   vehicle("Ford", "false");
   const std::string main = vehicle("Ram", "true");
@@ -55,9 +59,10 @@ TEST(ClientVehiclesSectionBackendTest, ListsOpensHistoryAndRemoves) {
 
   {
     WidgetTester t;
-    t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
-                      .home = Scaffold({.body = SingleChildScrollView(
-                                            {.child = make<ClientVehiclesSection>(std::stoll(client))})})}));
+    t.pumpWidget(
+        App({.localizationsDelegates = AppLocalizations::delegates(),
+             .home = Scaffold({.body = SingleChildScrollView(
+                                   {.child = make<ClientVehiclesSection>(std::stoll(client))})})}));
     t.pumpUntil([&] { return t.exists(find::text("2020 Ram Van")); }, "the vehicles");
     EXPECT_TRUE(t.exists(find::text("Primary · PL8")));
     EXPECT_TRUE(t.exists(find::text("PL8")));
@@ -70,14 +75,71 @@ TEST(ClientVehiclesSectionBackendTest, ListsOpensHistoryAndRemoves) {
     EXPECT_TRUE(t.exists(
         find::text("Remove 2020 Ram Van from this customer? Past jobs stay linked in history.")));
     t.tap(find::byKey(ValueKey("vehicle-remove-confirm")));
-    t.pumpUntil([&] { return !t.exists(find::text("2020 Ram Van")) &&
-                             t.exists(find::text("2020 Ford Van")); },
-                "the removal");
+    t.pumpUntil(
+        [&] {
+          return !t.exists(find::text("2020 Ram Van")) && t.exists(find::text("2020 Ford Van"));
+        },
+        "the removal");
     EXPECT_FALSE(t.exists(find::text("Brake job")));
+  }
+  {
+    // In Spanish: the same list, its menu, an empty history, the removal question.
+    const std::string other =
+        sql(*env,
+            "select id from public.client_vehicles where client_id = $1 and deleted_at is null",
+            {client})
+            .at(0)
+            .at("id")
+            .get<std::string>();
+    WidgetTester t;
+    t.pumpWidget(
+        App({.locale = Locale{"es", ""},
+             .localizationsDelegates = AppLocalizations::delegates(),
+             .home = Scaffold({.body = SingleChildScrollView(
+                                   {.child = make<ClientVehiclesSection>(std::stoll(client))})})}));
+    t.pumpUntil([&] { return t.exists(find::text("2020 Ford Van")); }, "the vehicles");
+    t.tap(find::byKey(ValueKey("vehicle-menu-" + other)));
+    t.pumpAndSettle();
+    const char* shown[] = {
+        "Vehículos",
+        "Agregar",
+        ("Escanea o busca un VIN para llenar año, marca y modelo. Agrega color y notas de mejoras. "
+         "Los trabajos vinculados al vehículo arman el historial de servicio."),
+        "Historial de trabajo",
+        "Editar",
+        "Quitar",
+    };
+    for (const char* text : shown) EXPECT_TRUE(t.exists(find::text(text))) << text;
+    t.tap(find::text("Historial de trabajo"));
+    t.pumpUntil(
+        [&] {
+          return t.exists(find::text(
+              "Aún no hay trabajos vinculados a este vehículo. Selecciónalo al crear un trabajo."));
+        },
+        "the empty history");
+    t.tap(find::byKey(ValueKey("vehicle-menu-" + other)));
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::text("Ocultar historial")));
+    t.tap(find::text("Quitar"));
+    t.pumpAndSettle();
+    for (const char* text : {"¿Quitar vehículo?",
+                             ("¿Quitar 2020 Ford Van de este cliente? Los trabajos anteriores "
+                              "siguen en el historial."),
+                             "Cancelar"})
+      EXPECT_TRUE(t.exists(find::text(text))) << text;
+    t.tap(find::byKey(ValueKey("vehicle-remove-confirm")));
+    t.pumpUntil(
+        [&] {
+          return t.exists(
+              find::text("Aún no hay vehículos. Agrega autos, camiones o equipo del cliente."));
+        },
+        "the empty list");
   }
   // The job still names the removed vehicle.
   EXPECT_EQ(sql(*env, "select title from public.jobs where client_vehicle_id = $1", {main})
-                .at(0).at("title").get<std::string>(),
+                .at(0)
+                .at("title")
+                .get<std::string>(),
             "Brake job");
   AuthService::instance().setOrganizationContext(std::nullopt);
   SupaLoom::dispose();

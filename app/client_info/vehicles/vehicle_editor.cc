@@ -6,6 +6,7 @@
 
 #include "app/client_info/vehicles/vehicle_intake_fields.h"
 #include "app/client_info/vehicles/vehicle_scanners.h"
+#include "app/l10n/app_localizations.h"
 #include "app/services/clients/vin_decode_service.h"
 #include "app/utils/text_format.h"
 #include "app/widgets/brand.h"
@@ -35,6 +36,10 @@ std::optional<std::int64_t> wholeNumber(const std::string& text) {
 
 // Everything the dialog keeps while it is open; shared with the steps that wait.
 struct EditorState {
+  explicit EditorState(AppLocalizations l10n) : l10n(std::move(l10n)) {}
+
+  // The opening screen's texts, kept by value: they outlive that screen's scope.
+  const AppLocalizations l10n;
   Controller year = TextEditingController::create(), make = TextEditingController::create(),
              model = TextEditingController::create(), trim = TextEditingController::create(),
              color = TextEditingController::create(), vin = TextEditingController::create(),
@@ -48,10 +53,19 @@ struct EditorState {
   BuildContext* dialog = nullptr;
 
   void update(const std::function<void()>& f) {
-    if (open && redraw) redraw(f);
-    else f();
+    if (open && redraw)
+      redraw(f);
+    else
+      f();
   }
 };
+
+// The validator's problem with `vin` in the dialog's language, or none.
+std::optional<std::string> vinProblem(const EditorState& s, const std::string& vin) {
+  auto problem = VinDecodeService::validateVin(vin);
+  if (problem) return s.l10n.localizeVinValidation(*problem);
+  return std::nullopt;
+}
 
 std::string errorText(const std::exception& e) {
   std::string text = e.what();
@@ -60,7 +74,7 @@ std::string errorText(const std::exception& e) {
 }
 
 base::Future<void> applyVinDecode(std::shared_ptr<EditorState> s) {
-  if (auto problem = VinDecodeService::validateVin(s->vin->text())) {
+  if (auto problem = vinProblem(*s, s->vin->text())) {
     s->update([&] { s->status = *problem; });
     co_return;
   }
@@ -87,23 +101,18 @@ base::Future<void> applyVinDecode(std::shared_ptr<EditorState> s) {
     if (result->make) s->make->setText(*result->make);
     if (result->model) s->model->setText(*result->model);
     if (result->trim && !result->trim->empty()) s->trim->setText(*result->trim);
-    s->status = result->bodyClass
-                    ? "Filled from VIN (" + *result->bodyClass +
-                          "). Color is not in the VIN — enter it if needed."
-                    : "Filled year / make / model from VIN. Color is not in the VIN — enter it "
-                      "if needed.";
+    s->status = result->bodyClass ? s->l10n.filledFromVin(*result->bodyClass)
+                                  : s->l10n.filledYearMakeModelFromVin();
   });
 }
 
 base::Future<void> scanVin(std::shared_ptr<EditorState> s) {
-  auto scanned = co_await BarcodeScannerScreen::show(
-      *s->dialog, "Scan VIN", "Center the VIN barcode — it may be above or below the printed VIN",
-      true);
+  auto scanned = co_await BarcodeScannerScreen::show(*s->dialog, s->l10n.scanVin(),
+                                                     s->l10n.scanVinHint(), true);
   if (!scanned || !s->open) co_return;
-  std::string vin = VinDecodeService::extractVin(*scanned)
-                        .value_or(VinDecodeService::normalizeVin(*scanned)
-                                      .value_or(trimmedText(*scanned)));
-  const auto problem = VinDecodeService::validateVin(vin);
+  std::string vin = VinDecodeService::extractVin(*scanned).value_or(
+      VinDecodeService::normalizeVin(*scanned).value_or(trimmedText(*scanned)));
+  const auto problem = vinProblem(*s, vin);
   s->update([&] {
     s->vin->setText(vin);
     s->status = problem;
@@ -112,19 +121,16 @@ base::Future<void> scanVin(std::shared_ptr<EditorState> s) {
 }
 
 base::Future<void> openPaidHistory(std::shared_ptr<EditorState> s, VinHistoryConfig config) {
-  if (auto problem = VinDecodeService::validateVin(s->vin->text())) {
+  if (auto problem = vinProblem(*s, s->vin->text())) {
     s->update([&] { s->status = *problem; });
     co_return;
   }
   auto& svc = VehicleEditor::servicesForTesting();
-  const bool opened = co_await (svc.openReport ? svc.openReport(s->vin->text())
-                                               : VinHistoryService::instance().openReportForVin(
-                                                     s->vin->text()));
+  const bool opened =
+      co_await (svc.openReport ? svc.openReport(s->vin->text())
+                               : VinHistoryService::instance().openReportForVin(s->vin->text()));
   if (opened || !s->open) co_return;
-  s->update([&] {
-    s->status = "Could not open " + config.providerLabel() +
-                ". Check the report URL in Settings → VIN history & ownership.";
-  });
+  s->update([&] { s->status = s->l10n.couldNotOpenHistoryProvider(config.providerLabel()); });
 }
 
 base::Future<void> scanSpecTag(std::shared_ptr<EditorState> s) {
@@ -132,11 +138,13 @@ base::Future<void> scanSpecTag(std::shared_ptr<EditorState> s) {
   if (!result || !result->hasUsefulData() || !s->open) co_return;
   s->update([&] {
     s->notes->setText(VehicleTagOcrService::mergeIntoNotes(s->notes->text(), *result));
-    s->status = "Added tire / spec tag details to notes.";
+    s->status = s->l10n.addedTireTagToNotes();
   });
 }
 
-void fill(const Controller& c, const std::optional<std::string>& v) { c->setText(v.value_or("")); }
+void fill(const Controller& c, const std::optional<std::string>& v) {
+  c->setText(v.value_or(""));
+}
 void fill(const Controller& c, const std::optional<std::int64_t>& v) {
   c->setText(v ? std::to_string(*v) : "");
 }
@@ -152,9 +160,10 @@ base::Future<std::optional<ClientVehiclesRow>> VehicleEditor::show(
     BuildContext& context, std::int64_t clientId, bool defaultPrimary,
     std::optional<ClientVehiclesRow> existing) {
   auto& svc = servicesForTesting();
-  const VinHistoryConfig config = co_await (svc.historyConfig ? svc.historyConfig()
-                                                              : VinHistoryService::instance().getConfig());
-  auto s = std::make_shared<EditorState>();
+  const AppLocalizations l10n = AppLocalizations::of(context);
+  const VinHistoryConfig config = co_await (
+      svc.historyConfig ? svc.historyConfig() : VinHistoryService::instance().getConfig());
+  auto s = std::make_shared<EditorState>(l10n);
   s->primary = defaultPrimary;
   if (existing) {
     fill(s->year, existing->year());
@@ -171,22 +180,24 @@ base::Future<std::optional<ClientVehiclesRow>> VehicleEditor::show(
   }
   std::optional<std::string> historyLabel;
   if (config.isConfigured() && config.showOnVehicleForms)
-    historyLabel = "Check ownership / history (" + config.providerLabel() + ")";
+    historyLabel = l10n.checkOwnershipHistory(config.providerLabel());
   const bool isNew = !existing;
 
   const auto saved = co_await showDialog<bool>(context, {.builder = [s, isNew, historyLabel,
                                                                      config](BuildContext&) {
-    return StatefulBuilder({.builder = [s, isNew, historyLabel, config](
-                                           BuildContext& dialog, const StateSetter& setState) {
-      s->redraw = setState;
-      s->dialog = &dialog;
-      BuildContext* ctx = &dialog;
-      auto close = [s, ctx](bool save) {
-        s->open = false;
-        Navigator::pop(*ctx, save);
-      };
-      return AlertDialog({
-          .title = Text(isNew ? "Add vehicle" : "Edit vehicle"),
+                                                 return StatefulBuilder(
+                                                     {.builder = [s, isNew, historyLabel, config](
+                                                                     BuildContext& dialog,
+                                                                     const StateSetter& setState) {
+                                                       s->redraw = setState;
+                                                       s->dialog = &dialog;
+                                                       BuildContext* ctx = &dialog;
+                                                       auto close = [s, ctx](bool save) {
+                                                         s->open = false;
+                                                         Navigator::pop(*ctx, save);
+                                                       };
+                                                       return AlertDialog({
+          .title = Text(isNew ? s->l10n.addVehicle() : s->l10n.editVehicle()),
           .content = ScrollableDialogContent(
               {.child = VehicleIntakeFields({
                    .vinController = s->vin,
@@ -219,20 +230,20 @@ base::Future<std::optional<ClientVehiclesRow>> VehicleEditor::show(
                             [s](std::optional<bool> v) {
                               s->update([&] { s->primary = v.value_or(false); });
                             },
-                        .title = Text("Primary vehicle")})},
+                        .title = Text(s->l10n.primaryVehicle())})},
                }),
                .maxHeightFactor = 0.55}),
           .actions = {TextButton({.key = ValueKey("vehicle-cancel"),
                                   .onPressed = s->busy ? std::function<void()>()
                                                        : [close] { close(false); },
-                                  .child = Text("Cancel")}),
+                                  .child = Text(s->l10n.cancel())}),
                       FilledButton({.key = ValueKey("vehicle-save"),
                                     .onPressed = s->busy ? std::function<void()>()
                                                          : [close] { close(true); },
-                                    .child = Text("Save")})},
+                                    .child = Text(s->l10n.save())})},
       });
-    }});
-  }});
+                                                     }});
+                                               }});
   s->open = false;
   if (!saved.value_or(false)) co_return std::nullopt;
 
@@ -243,20 +254,19 @@ base::Future<std::optional<ClientVehiclesRow>> VehicleEditor::show(
   };
   auto blank = [](const Controller& c) { return trimmedText(c->text()).empty(); };
   if (blank(s->year) && blank(s->make) && blank(s->model) && blank(s->vin) && blank(s->plate)) {
-    snack(kIdentityRequired);
+    snack(l10n.enterVehicleIdentity());
     co_return std::nullopt;
   }
-  ClientVehicleService::VehicleFields fields{
-      .year = wholeNumber(s->year->text()),
-      .mileage = wholeNumber(s->mileage->text()),
-      .make = trimmedText(s->make->text()),
-      .model = trimmedText(s->model->text()),
-      .trim = trimmedText(s->trim->text()),
-      .color = trimmedText(s->color->text()),
-      .vin = trimmedText(s->vin->text()),
-      .licensePlate = trimmedText(s->plate->text()),
-      .nickname = trimmedText(s->nickname->text()),
-      .notes = trimmedText(s->notes->text())};
+  ClientVehicleService::VehicleFields fields{.year = wholeNumber(s->year->text()),
+                                             .mileage = wholeNumber(s->mileage->text()),
+                                             .make = trimmedText(s->make->text()),
+                                             .model = trimmedText(s->model->text()),
+                                             .trim = trimmedText(s->trim->text()),
+                                             .color = trimmedText(s->color->text()),
+                                             .vin = trimmedText(s->vin->text()),
+                                             .licensePlate = trimmedText(s->plate->text()),
+                                             .nickname = trimmedText(s->nickname->text()),
+                                             .notes = trimmedText(s->notes->text())};
   const std::optional<std::int64_t> id =
       existing ? std::optional<std::int64_t>(existing->id()) : std::nullopt;
   std::optional<ClientVehiclesRow> row;
@@ -268,20 +278,20 @@ base::Future<std::optional<ClientVehiclesRow>> VehicleEditor::show(
     const std::string vin = trimmedText(row->vin());
     if (isNew && config.promptOnAdd && config.isConfigured() && context.mounted() && !vin.empty()) {
       const std::string label = config.providerLabel();
-      const auto open = co_await showDialog<bool>(context, {.builder = [label, vin](BuildContext& d) {
-        BuildContext* ctx = &d;
-        return AlertDialog({
-            .title = Text("Run ownership / history check?"),
-            .content = Text("Open " + label + " for VIN " + vin +
-                            "? Your shop pays the provider for this report."),
-            .actions = {TextButton({.key = ValueKey("vehicle-history-not-now"),
-                                    .onPressed = [ctx] { Navigator::pop(*ctx, false); },
-                                    .child = Text("Not now")}),
-                        FilledButton({.key = ValueKey("vehicle-history-open"),
-                                      .onPressed = [ctx] { Navigator::pop(*ctx, true); },
-                                      .child = Text("Open report")})},
-        });
-      }});
+      const auto open = co_await showDialog<bool>(
+          context, {.builder = [l10n, label, vin](BuildContext& d) {
+            BuildContext* ctx = &d;
+            return AlertDialog({
+                .title = Text(l10n.runOwnershipCheck()),
+                .content = Text(l10n.ownershipCheckBody(label, vin)),
+                .actions = {TextButton({.key = ValueKey("vehicle-history-not-now"),
+                                        .onPressed = [ctx] { Navigator::pop(*ctx, false); },
+                                        .child = Text(l10n.notNow())}),
+                            FilledButton({.key = ValueKey("vehicle-history-open"),
+                                          .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                          .child = Text(l10n.openReport())})},
+            });
+          }});
       if (open.value_or(false) && context.mounted())
         co_await (svc.openReport ? svc.openReport(vin)
                                  : VinHistoryService::instance().openReportForVin(vin));
@@ -290,7 +300,7 @@ base::Future<std::optional<ClientVehiclesRow>> VehicleEditor::show(
     failure = e.what();
   }
   if (!failure.empty()) {
-    snack("Could not save vehicle: " + failure);
+    snack(l10n.couldNotSaveVehicle(failure));
     co_return std::nullopt;
   }
   co_return row;

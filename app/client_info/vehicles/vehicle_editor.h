@@ -31,8 +31,6 @@ class VehicleEditor {
     std::function<base::Future<bool>(std::string)> openReport;
   };
   static Services& servicesForTesting();
-
-  static constexpr const char* kIdentityRequired = "Enter year/make/model, VIN, or license plate.";
 };
 
 }  // namespace app

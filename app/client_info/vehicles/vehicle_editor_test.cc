@@ -8,6 +8,7 @@
 
 #include "app/client_info/vehicles/vehicle_editor.h"
 #include "app/client_info/vehicles/vehicle_scanners.h"
+#include "app/l10n/app_localizations.h"
 #include "app/services/clients/vin_decode_service.h"
 #include "base/future.h"
 #include "engine/core/builders.h"
@@ -26,7 +27,9 @@ namespace {
 using namespace ui;
 using http::testing::LocalServer;
 
-Finder byKey(const std::string& k) { return find::byKey(ValueKey(k)); }
+Finder byKey(const std::string& k) {
+  return find::byKey(ValueKey(k));
+}
 
 struct SaveCall {
   std::int64_t clientId;
@@ -49,11 +52,11 @@ class VehicleEditorTest : public ::testing::Test {
     VinDecodeService::instance().setBaseUrl(vpic_.url());
     auto& svc = VehicleEditor::servicesForTesting();
     svc.save = [this](std::int64_t client, std::optional<std::int64_t> id,
-                      ClientVehicleService::VehicleFields f, bool primary)
-        -> base::Future<ClientVehiclesRow> {
+                      ClientVehicleService::VehicleFields f,
+                      bool primary) -> base::Future<ClientVehiclesRow> {
       saves_.push_back({client, id, f, primary});
-      co_return ClientVehiclesRow(base::Json{{"id", id.value_or(77)},
-                                             {"vin", f.vin ? base::Json(*f.vin) : base::Json()}});
+      co_return ClientVehiclesRow(
+          base::Json{{"id", id.value_or(77)}, {"vin", f.vin ? base::Json(*f.vin) : base::Json()}});
     };
     svc.historyConfig = [this]() -> base::Future<VinHistoryConfig> { co_return config_; };
     svc.openReport = [this](std::string vin) -> base::Future<bool> {
@@ -69,20 +72,24 @@ class VehicleEditorTest : public ::testing::Test {
 
   void open(WidgetTester& t, std::optional<ClientVehiclesRow> existing = std::nullopt,
             bool defaultPrimary = false) {
-    t.pumpWidget(App({.home = Builder({.builder = [this, existing, defaultPrimary](BuildContext& c) {
-      BuildContext* ctx = &c;
-      return Scaffold({.body = TextButton({.onPressed =
-                                               [this, ctx, existing, defaultPrimary] {
-                                                 base::unawaited([](VehicleEditorTest* self, BuildContext* ctx,
-                                                                    auto existing, bool primary)
-                                                                     -> base::Future<void> {
-                                                   self->result_ = co_await VehicleEditor::show(
-                                                       *ctx, 12, primary, existing);
-                                                   self->done_ = true;
-                                                 }(this, ctx, existing, defaultPrimary));
-                                               },
-                                           .child = Text("Open editor")})});
-    }})}));
+    t.pumpWidget(App(
+        {.locale = locale_,
+         .localizationsDelegates = AppLocalizations::delegates(),
+         .home = Builder({.builder = [this, existing, defaultPrimary](BuildContext& c) {
+           BuildContext* ctx = &c;
+           return Scaffold(
+               {.body = TextButton({.onPressed =
+                                        [this, ctx, existing, defaultPrimary] {
+                                          base::unawaited([](VehicleEditorTest* self,
+                                                             BuildContext* ctx, auto existing,
+                                                             bool primary) -> base::Future<void> {
+                                            self->result_ = co_await VehicleEditor::show(
+                                                *ctx, 12, primary, existing);
+                                            self->done_ = true;
+                                          }(this, ctx, existing, defaultPrimary));
+                                        },
+                                    .child = Text("Open editor")})});
+         }})}));
     t.tap(find::text("Open editor"));
     t.pumpAndSettle();
   }
@@ -102,6 +109,7 @@ class VehicleEditorTest : public ::testing::Test {
   std::optional<ClientVehiclesRow> result_;
   bool done_ = false;
   bool holdDecodes_ = false;
+  std::optional<Locale> locale_;
 };
 
 TEST_F(VehicleEditorTest, LookUpRefusesABadVinWithoutARequest) {
@@ -188,7 +196,7 @@ TEST_F(VehicleEditorTest, SaveHandsOverWholeNumbersOnlyAndNeedsAnIdentity) {
     t.enterText(byKey("vehicle-notes"), "lift kit");
     t.tap(byKey("vehicle-save"));
     t.pumpUntil([&] { return done_; }, "the refusal");
-    EXPECT_TRUE(t.exists(find::text(VehicleEditor::kIdentityRequired)));
+    EXPECT_TRUE(t.exists(find::text("Enter year/make/model, VIN, or license plate.")));
     EXPECT_EQ(saves_.size(), 1u);
     EXPECT_FALSE(result_);
   }
@@ -199,7 +207,8 @@ TEST_F(VehicleEditorTest, HistoryQuestionOnlyAfterAddingAVehicleWithAVin) {
                                         {"enabled", true},
                                         {"prompt_on_add", true},
                                         {"report_url_template", "https://r.example/?vin={vin}"}});
-  const char* question = "Open CARFAX for VIN 1FTFW1ET9DFC10312? Your shop pays the provider for this report.";
+  const char* question =
+      "Open CARFAX for VIN 1FTFW1ET9DFC10312? Your shop pays the provider for this report.";
   {
     WidgetTester t;
     open(t);
@@ -257,6 +266,81 @@ TEST_F(VehicleEditorTest, ScannedVinAndPlateFillTheFields) {
   t.pumpUntil([&] { return !status(t).empty(); }, "the scan and look-up");
   EXPECT_EQ(t.props<EditableTextProps>(byKey("vehicle-vin")).text, "1FTFW1ET9DFC10312");
   EXPECT_EQ(t.props<EditableTextProps>(byKey("vehicle-year")).text, "2013");
+}
+
+TEST_F(VehicleEditorTest, SpanishLabelsMessagesAndQuestions) {
+  config_ = VinHistoryConfig::fromJson({{"provider", "carfax"},
+                                        {"enabled", true},
+                                        {"prompt_on_add", true},
+                                        {"report_url_template", "https://r.example/?vin={vin}"}});
+  locale_ = Locale{"es", ""};
+  {
+    WidgetTester t;
+    open(t);
+    for (const char* text : {"Agregar vehículo", "Escanear VIN", "Buscar", "Escanear placa",
+                             "Escanear etiqueta de llanta", "Vehículo principal", "Cancelar",
+                             "Guardar", "Consultar titularidad / historial (CARFAX)"})
+      EXPECT_TRUE(t.exists(find::text(text))) << text;
+    const struct {
+      const char* key;
+      const char* label;
+      const char* hint;
+    } fields[] = {
+        {"vehicle-vin", "VIN", "VIN de 17 caracteres"},
+        {"vehicle-year", "Año", ""},
+        {"vehicle-make", "Marca", ""},
+        {"vehicle-model", "Modelo", ""},
+        {"vehicle-trim", "Versión", ""},
+        {"vehicle-color", "Color", ""},
+        {"vehicle-plate", "Placa", ""},
+        {"vehicle-mileage", "Kilometraje", ""},
+        {"vehicle-nickname", "Apodo", ""},
+        {"vehicle-notes", "Notas de mejoras / accesorios",
+         "p. ej. turbo, suspensión, estéreo — o escanea una etiqueta de llanta"},
+    };
+    for (const auto& f : fields) {
+      const auto& d = t.props<EditableTextProps>(byKey(f.key)).decoration;
+      EXPECT_EQ(d.labelText, f.label) << f.key;
+      EXPECT_EQ(d.hintText, f.hint) << f.key;
+    }
+    // VIN problems and the look-up's line, in the dialog's language.
+    const struct {
+      const char* vin;
+      const char* status;
+    } lookUps[] = {
+        {"", "Ingresa un VIN."},
+        {"1HGCM82633A00435", "El VIN debe tener 17 caracteres (tiene 16)."},
+        {"1FTFW1ET9DFC10312",
+         "Completado desde el VIN (Pickup). El color no viene en el VIN — ingrésalo si hace "
+         "falta."},
+    };
+    for (const auto& c : lookUps) {
+      t.enterText(byKey("vehicle-vin"), c.vin);
+      t.tap(byKey("vehicle-look-up"));
+      t.pumpUntil([&] { return !status(t).empty(); }, c.vin);
+      EXPECT_EQ(status(t), c.status) << c.vin;
+    }
+    t.tap(byKey("vehicle-save"));
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::text("¿Consultar titularidad / historial?")));
+    EXPECT_TRUE(t.exists(find::text(
+        "¿Abrir CARFAX para el VIN 1FTFW1ET9DFC10312? Tu taller paga este informe al proveedor.")));
+    EXPECT_TRUE(t.exists(find::text("Ahora no")));
+    t.tap(find::text("Abrir informe"));
+    t.pumpUntil([&] { return done_; }, "the add");
+    EXPECT_TRUE(result_);
+  }
+  {
+    // An edited vehicle with nothing that identifies it is refused.
+    done_ = false;
+    WidgetTester t;
+    open(t, ClientVehiclesRow(base::Json{{"id", 5}}));
+    EXPECT_TRUE(t.exists(find::text("Editar vehículo")));
+    t.tap(byKey("vehicle-save"));
+    t.pumpUntil([&] { return done_; }, "the refusal");
+    EXPECT_TRUE(t.exists(find::text("Ingresa año, marca, modelo, VIN o placa.")));
+    EXPECT_FALSE(result_);
+  }
 }
 
 }  // namespace

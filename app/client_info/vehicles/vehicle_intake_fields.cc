@@ -1,6 +1,7 @@
 #include "app/client_info/vehicles/vehicle_intake_fields.h"
 
 #include "app/client_info/vehicles/vehicle_scanners.h"
+#include "app/l10n/app_localizations.h"
 #include "base/future.h"
 #include "engine/core/builders.h"
 #include "engine/widgets/basic.h"
@@ -40,80 +41,95 @@ Widget withIcon(IconData icon, Widget label) {
 Widget ScanLicensePlateButton(std::function<void(const std::string&)> onPlate) {
   return Builder({.builder = [onPlate](BuildContext& context) {
     BuildContext* ctx = &context;
+    const auto& l10n = AppLocalizations::of(context);
     return OutlinedButton({.key = ValueKey("vehicle-scan-plate"),
                            .onPressed =
                                [ctx, onPlate] {
-                                 base::unawaited([](BuildContext* c, auto onPlate)
-                                                     -> base::Future<void> {
-                                   auto plate = co_await LicensePlateScannerScreen::show(*c);
-                                   if (plate && !plate->empty() && onPlate) onPlate(*plate);
-                                 }(ctx, onPlate));
+                                 base::unawaited(
+                                     [](BuildContext* c, auto onPlate) -> base::Future<void> {
+                                       auto plate = co_await LicensePlateScannerScreen::show(*c);
+                                       if (plate && !plate->empty() && onPlate) onPlate(*plate);
+                                     }(ctx, onPlate));
                                },
-                           .child = withIcon(kCamera, Text("Scan plate"))});
+                           .child = withIcon(kCamera, Text(l10n.scanPlate()))});
   }});
 }
 
-Widget VehicleIntakeFields(VehicleIntakeFieldsProps p) {
-  const bool busy = p.busy;
-  auto enabledUnlessBusy = [busy](const std::function<void()>& f) -> std::function<void()> {
-    if (busy || !f) return nullptr;
-    return f;
-  };
-  std::vector<Widget> rows;
-  auto onVin = p.onVinChanged;
-  rows.push_back(field("vehicle-vin", p.vinController, "VIN", "17-character VIN",
-                       [onVin](const std::string&) {
-                         if (onVin) onVin();
-                       }));
-  rows.push_back(Row({.spacing = 8,
-                      .children = {
-                          Expanded({.child = OutlinedButton(
-                                        {.key = ValueKey("vehicle-scan-vin"),
-                                         .onPressed = enabledUnlessBusy(p.onScanVin),
-                                         .child = withIcon(kScanner, Text("Scan VIN"))})}),
-                          Expanded({.child = FilledButton(
-                                        {.key = ValueKey("vehicle-look-up"),
-                                         .onPressed = enabledUnlessBusy(p.onLookUp),
-                                         .child = busy ? Row({.mainAxisSize = MainAxisSize::min,
-                                                              .spacing = 8,
-                                                              .children = {
-                                                                  SizedBox({.width = 16,
-                                                                            .height = 16,
-                                                                            .child = CircularProgressIndicator()}),
-                                                                  Text("Looking up…")}})
-                                                       : withIcon(Icons::search, Text("Look up"))})}),
-                      }}));
-  if (p.historyLabel)
-    rows.push_back(OutlinedButton({.key = ValueKey("vehicle-history"),
-                                   .onPressed = enabledUnlessBusy(p.onOpenHistory),
-                                   .child = withIcon(kShield, Text(*p.historyLabel,
-                                                                   {.maxLines = 1,
-                                                                    .overflow = TextOverflow::ellipsis}))}));
-  if (p.statusMessage)
-    rows.push_back(Text(*p.statusMessage, {.key = ValueKey("vehicle-status")}));
-  rows.push_back(Row({.spacing = 8,
-                      .children = {Expanded({.flex = 1, .child = field("vehicle-year", p.yearController, "Year")}),
-                                   Expanded({.flex = 2, .child = field("vehicle-make", p.makeController, "Make")})}}));
-  rows.push_back(field("vehicle-model", p.modelController, "Model"));
-  rows.push_back(Row({.spacing = 8,
-                      .children = {Expanded({.child = field("vehicle-trim", p.trimController, "Trim")}),
-                                   Expanded({.child = field("vehicle-color", p.colorController, "Color")})}}));
-  rows.push_back(field("vehicle-plate", p.plateController, "License plate"));
-  rows.push_back(Align({.alignment = Alignments::centerLeft,
-                        .child = ScanLicensePlateButton(p.onPlateScanned)}));
-  rows.push_back(Row({.spacing = 8,
-                      .children = {Expanded({.child = field("vehicle-mileage", p.mileageController, "Mileage")}),
-                                   Expanded({.child = field("vehicle-nickname", p.nicknameController,
-                                                            p.nicknameLabel.value_or("Nickname"))})}}));
-  rows.push_back(field("vehicle-notes", p.notesController, "Aftermarket / upgrade notes",
-                       "e.g. turbo kit, lift, stereo — or scan a tire/spec tag", {}, 4));
-  rows.push_back(OutlinedButton({.key = ValueKey("vehicle-scan-tag"),
-                                 .onPressed = enabledUnlessBusy(p.onScanSpecTag),
-                                 .child = withIcon(kDocumentScanner, Text("Scan tire / spec tag"))}));
-  for (auto& w : p.trailingChildren) rows.push_back(std::move(w));
-  return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                 .spacing = 12,
-                 .children = std::move(rows)});
+Widget VehicleIntakeFields(VehicleIntakeFieldsProps props) {
+  return Builder({.builder = [p = std::move(props)](BuildContext& context) {
+    const auto& l10n = AppLocalizations::of(context);
+    const bool busy = p.busy;
+    auto enabledUnlessBusy = [busy](const std::function<void()>& f) -> std::function<void()> {
+      if (busy || !f) return nullptr;
+      return f;
+    };
+    std::vector<Widget> rows;
+    auto onVin = p.onVinChanged;
+    rows.push_back(field("vehicle-vin", p.vinController, l10n.vinLabel(), l10n.vinHint(),
+                         [onVin](const std::string&) {
+                           if (onVin) onVin();
+                         }));
+    rows.push_back(Row(
+        {.spacing = 8,
+         .children = {
+             Expanded(
+                 {.child = OutlinedButton({.key = ValueKey("vehicle-scan-vin"),
+                                           .onPressed = enabledUnlessBusy(p.onScanVin),
+                                           .child = withIcon(kScanner, Text(l10n.scanVin()))})}),
+             Expanded(
+                 {.child = FilledButton(
+                      {.key = ValueKey("vehicle-look-up"),
+                       .onPressed = enabledUnlessBusy(p.onLookUp),
+                       .child = busy ? Row({.mainAxisSize = MainAxisSize::min,
+                                            .spacing = 8,
+                                            .children =
+                                                {SizedBox({.width = 16,
+                                                           .height = 16,
+                                                           .child = CircularProgressIndicator()}),
+                                                 Text(l10n.lookingUp())}})
+                                     : withIcon(Icons::search, Text(l10n.lookUp()))})}),
+         }}));
+    if (p.historyLabel)
+      rows.push_back(OutlinedButton(
+          {.key = ValueKey("vehicle-history"),
+           .onPressed = enabledUnlessBusy(p.onOpenHistory),
+           .child = withIcon(kShield, Text(*p.historyLabel,
+                                           {.maxLines = 1, .overflow = TextOverflow::ellipsis}))}));
+    if (p.statusMessage)
+      rows.push_back(Text(*p.statusMessage, {.key = ValueKey("vehicle-status")}));
+    rows.push_back(
+        Row({.spacing = 8,
+             .children = {
+                 Expanded({.flex = 1,
+                           .child = field("vehicle-year", p.yearController, l10n.yearLabel())}),
+                 Expanded({.flex = 2,
+                           .child = field("vehicle-make", p.makeController, l10n.makeLabel())})}}));
+    rows.push_back(field("vehicle-model", p.modelController, l10n.modelLabel()));
+    rows.push_back(Row(
+        {.spacing = 8,
+         .children = {
+             Expanded({.child = field("vehicle-trim", p.trimController, l10n.trimLabel())}),
+             Expanded({.child = field("vehicle-color", p.colorController, l10n.colorLabel())})}}));
+    rows.push_back(field("vehicle-plate", p.plateController, l10n.licensePlate()));
+    rows.push_back(Align(
+        {.alignment = Alignments::centerLeft, .child = ScanLicensePlateButton(p.onPlateScanned)}));
+    rows.push_back(
+        Row({.spacing = 8,
+             .children = {
+                 Expanded({.child = field("vehicle-mileage", p.mileageController, l10n.mileage())}),
+                 Expanded({.child = field("vehicle-nickname", p.nicknameController,
+                                          p.nicknameLabel.value_or(l10n.nickname()))})}}));
+    rows.push_back(field("vehicle-notes", p.notesController, l10n.aftermarketNotes(),
+                         l10n.aftermarketNotesHint(), {}, 4));
+    rows.push_back(
+        OutlinedButton({.key = ValueKey("vehicle-scan-tag"),
+                        .onPressed = enabledUnlessBusy(p.onScanSpecTag),
+                        .child = withIcon(kDocumentScanner, Text(l10n.scanTireSpecTag()))}));
+    for (const auto& w : p.trailingChildren) rows.push_back(w);
+    return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                   .spacing = 12,
+                   .children = std::move(rows)});
+  }});
 }
 
 }  // namespace app

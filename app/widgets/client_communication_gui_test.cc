@@ -42,7 +42,7 @@ StateBase* cardState(Element& root) {
 }
 
 std::string out(const std::string& file) {
-  return std::string(CLIENT_COMMUNICATION_SHOTS_DIR) + "/" + file;
+  return ui::testing::shotPath(CLIENT_COMMUNICATION_SHOTS_DIR, file);
 }
 
 TEST(ClientCommunicationGuiTest, TheCardAndThePostCallSheetInLightAndDark) {

@@ -250,7 +250,10 @@ TEST_F(JobSyncTest, RowsNamingAClientByItsLocalNumberFollowItToItsBackendNumber)
                  "VALUES (?, 'C-7', 'Ann', 0)",
                  {localId})
       .get();
-  typeJob(*a_, "J-7", "C-7");
+  a_->db()
+      .insert("local_jobs", {{"job_Id", "J-7"}, {"client_id", "C-7"}, {"title", "Boiler"},
+                             {"status", "open"}, {"synced", 0}})
+      .get();
   a_->db()
       .insert("local_jobs", {{"job_Id", "J-OLD"}, {"client_id", old}, {"title", "Old"},
                              {"status", "open"}, {"synced", 1}})

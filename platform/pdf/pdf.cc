@@ -82,7 +82,8 @@ LayoutPtr makeLayout(const Text& text, double width, Ctx& ctx) {
   pango_layout_set_attributes(layout.get(), attrs);
   pango_attr_list_unref(attrs);
   if (width >= 0) {
-    pango_layout_set_width(layout.get(), pango_units_from_double(width));
+    // A hair over the width, so text given exactly its natural width never wraps on rounding.
+    pango_layout_set_width(layout.get(), pango_units_from_double(width) + 1);
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     if (text.style.maxLines > 0) {
       pango_layout_set_height(layout.get(), -text.style.maxLines);
@@ -465,19 +466,9 @@ std::unique_ptr<TableRowNode> buildTableRow(const Table& table, const TableRow& 
     node->cells.push_back(std::move(cell));
     x += widths[c];
   }
-  for (std::size_t c = 0; c < node->cells.size(); ++c) {
-    TableRowNode::Cell& cell = node->cells[c];
+  for (TableRowNode::Cell& cell : node->cells) {
     if (!cell.content) continue;
-    double inner = std::max(0.0, widths[c] - pad.left - pad.right);
-    Align align = table.columns[c].align;
-    // Move the content inside its cell by the column's alignment and the table's vertical one.
-    auto* wrapper = new StackNode();
-    double dx = alignOffset(align, inner, cell.content->width);
-    wrapper->width = inner;
-    wrapper->height = cell.content->height;
-    wrapper->add(std::move(cell.content), dx, 0);
-    cell.content.reset(wrapper);
-    double spare = contentHeight - wrapper->height;
+    double spare = contentHeight - cell.content->height;
     if (table.cellAlign == VAlign::Center) cell.dy += spare / 2;
     if (table.cellAlign == VAlign::Bottom) cell.dy += spare;
   }

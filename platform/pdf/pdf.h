@@ -135,7 +135,6 @@ struct TableColumn {
   // Share of the width left after the automatic columns; 0 makes the column automatic (as wide as
   // its widest cell wants, shrunk with the others when they do not fit).
   double ratio = 1;
-  Align align = Align::Left;
 };
 
 struct TableRow {

@@ -378,6 +378,76 @@ TEST(PdfLayout, WrapRowWrapsOntoRuns) {
   EXPECT_GT(last->top, first->top + 10);
 }
 
+TEST(PdfLayout, CardWithBottomPartAndCentredCodeColumn) {
+  // 6 × 4 card: a text column whose second part sits at the bottom, a QR column at the right.
+  Document doc = documentOf(
+      {Row{.children = {Column{.children = {Text{"Headline", TextStyle{.size = 22, .bold = true}},
+                                            Spacer{10}, Text{"Body text"}, Spacer{.expand = true},
+                                            Box{.children = {Text{"Mention code: SPRING"}},
+                                                .padding = Insets::symmetric(6, 10),
+                                                .border = Color::hex(0x757575),
+                                                .radius = 6,
+                                                .fitContent = true}},
+                               .height = 252},
+                        Column{.children = {QrCode{"https://book.example", 90}, Spacer{4},
+                                            Text{"Scan to book", TextStyle{.size = 9}}},
+                               .align = Align::Center}},
+           .ratios = {1, 0},
+           .gap = 12}});
+  doc.page = PageFormat::card();
+  doc.margins = Insets::all(18);
+  Read read(render(doc, fonts()));
+  ASSERT_EQ(read.pages(), 1);
+  auto code = read.find(0, "Mention code: SPRING"), scan = read.find(0, "Scan to book");
+  ASSERT_TRUE(code && scan);
+  EXPECT_NEAR(code->bottom, 288 - 18 - 6, 3);  // the box's bottom padding above the margin
+  EXPECT_NEAR((scan->left + scan->right) / 2, 432 - 18 - 45, 1);
+  EXPECT_NEAR(scan->top, 18 + 90 + 4, 3);
+  // The box hugs its text: its border is drawn just right of the text, not across the column.
+  int x = int(code->right + 10);
+  EXPECT_GT(read.darkPixels(0, x - 1, int(code->top), x + 2, int(code->bottom)), 0);
+  EXPECT_EQ(read.darkPixels(0, x + 20, int(code->top) - 8, x + 60, int(code->bottom) + 8), 0);
+}
+
+TEST(PdfLayout, TableColumnsAutoRatioAndCellAlignment) {
+  Table table{.columns = {{0}, {1}}, .border = Color::hex(0xe0e0e0), .cellAlign = VAlign::Center};
+  table.rows.push_back(
+      TableRow{{Text{"AutoCell"}, Column{.children = {Text{"One"}, Text{"Two"}, Text{"Three"}},
+                                         .align = Align::Right}}});
+  Read read(render(documentOf({table}), fonts()));
+  auto autoCell = read.find(0, "AutoCell"), one = read.find(0, "One"), two = read.find(0, "Two"),
+       three = read.find(0, "Three");
+  ASSERT_TRUE(autoCell && one && two && three);
+  EXPECT_NEAR(autoCell->left, 40 + 6, 1);
+  EXPECT_NEAR(three->right, 572 - 6, 1);
+  // The second column starts right after the first column's text and its padding.
+  EXPECT_NEAR((autoCell->top + autoCell->bottom) / 2, (two->top + two->bottom) / 2, 1);
+  EXPECT_LT(autoCell->right + 12, 572 - 6 - (three->right - three->left));
+}
+
+TEST(PdfLayout, LabelGridBreaksBetweenRuns) {
+  Grid grid{.columns = 3, .cellWidth = 180, .cellHeight = 144, .gapX = 6};
+  for (int i = 0; i < 30; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "L%02d", i);
+    grid.cells.push_back(Box{.children = {Text{name}}, .padding = Insets::all(8)});
+  }
+  Read read(render(documentOf({grid}), fonts()));
+  // 712 points of page hold four runs of 144.
+  ASSERT_EQ(read.pages(), 3);
+  std::string all = read.allText();
+  for (int i = 0; i < 30; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "L%02d", i);
+    EXPECT_EQ(count(all, name), 1) << name;
+  }
+  auto l1 = read.find(0, "L01"), l3 = read.find(0, "L03"), l12 = read.find(1, "L12");
+  ASSERT_TRUE(l1 && l3 && l12);
+  EXPECT_NEAR(l1->left, 40 + 180 + 6 + 8, 1);
+  EXPECT_NEAR(l3->top - 144, read.find(0, "L00")->top, 1);
+  EXPECT_NEAR(l12->top, read.find(0, "L00")->top, 1);
+}
+
 TEST(PdfLinks, OnlyAskedLinksWithTheirAddressIntact) {
   const std::string tricky = "https://pay.example/i?n='x') /URI (evil\\";
   Read read(render(documentOf({

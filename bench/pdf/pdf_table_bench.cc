@@ -2,6 +2,7 @@
 // layout grows with the rows (about 10 times), not with their square.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "bench/bench_ratio.h"
@@ -29,9 +30,9 @@ pdf::Document itemsDocument(int rows) {
 
 void composeTable(benchmark::State& state, int rows) {
   const pdf::Document doc = itemsDocument(rows);
-  const pdf::FontSet& fonts = *pdf::FontSet::shared();
+  const std::shared_ptr<pdf::FontSet> fonts = pdf::FontSet::load({PDF_FONTS_DIR});
   for (auto _ : state) {
-    pdf::Bytes bytes = pdf::render(doc, fonts);
+    pdf::Bytes bytes = pdf::render(doc, *fonts);
     benchmark::DoNotOptimize(bytes);
   }
 }

@@ -3,7 +3,6 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/pdf/font_set_impl.h"
@@ -67,26 +66,6 @@ std::shared_ptr<FontSet> FontSet::load(const std::vector<std::string>& nunitoFol
   // The map keeps its own reference to the configuration.
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(set->impl_->fontMap), config);
   FcConfigDestroy(config);
-  return set;
-}
-
-std::vector<std::string> FontSet::defaultFolders() {
-  std::vector<std::string> out;
-  if (const char* dir = std::getenv("BALTRUNE_FONTS_DIR"); dir && *dir) out.emplace_back(dir);
-  if (gchar* exe = g_file_read_link("/proc/self/exe", nullptr)) {
-    fs::path dir = fs::path(exe).parent_path();
-    g_free(exe);
-    out.push_back((dir / "assets" / "fonts").string());
-    out.push_back((dir.parent_path() / "assets" / "fonts").string());
-  }
-#ifdef PDF_SOURCE_FONTS_DIR
-  out.emplace_back(PDF_SOURCE_FONTS_DIR);
-#endif
-  return out;
-}
-
-std::shared_ptr<FontSet> FontSet::shared() {
-  static const std::shared_ptr<FontSet> set = load(defaultFolders());
   return set;
 }
 

@@ -207,16 +207,12 @@ struct Block {
 // no face has prints as a box.
 class FontSet {
  public:
-  // Nunito_400Regular.ttf and Nunito_700Bold.ttf from the first of `nunitoFolders` that has both;
-  // DejaVu Sans from `dejavuFolder`.
+  // Nunito_400Regular.ttf and Nunito_700Bold.ttf from the first of `nunitoFolders` that has both
+  // (the app passes ui::fontFolders()); DejaVu Sans from `dejavuFolder`. Loading reads the files,
+  // so callers keep the set for the process.
   static std::shared_ptr<FontSet> load(
       const std::vector<std::string>& nunitoFolders,
       const std::string& dejavuFolder = "/usr/share/fonts/truetype/dejavu");
-  // The folders the app's fonts are installed in: $BALTRUNE_FONTS_DIR, assets/fonts beside the
-  // program and one level up, then the source tree's assets/fonts.
-  static std::vector<std::string> defaultFolders();
-  // load(defaultFolders()), made once per process.
-  static std::shared_ptr<FontSet> shared();
 
   ~FontSet();
   FontSet(const FontSet&) = delete;

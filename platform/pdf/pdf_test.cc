@@ -141,7 +141,8 @@ class Read {
 };
 
 const FontSet& fonts() {
-  return *FontSet::shared();
+  static const std::shared_ptr<FontSet> set = FontSet::load({PDF_FONTS_DIR});
+  return *set;
 }
 
 Document documentOf(std::vector<Block> body) {

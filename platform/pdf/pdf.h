@@ -189,6 +189,7 @@ struct Grid {
   double gapY = 0;
 };
 
+// Any one of the kinds above; made implicitly from each of them (Text{"Total"}, Spacer{12}, ...).
 struct Block {
   using Value = std::variant<Text, Column, Spacer, Row, Box, Rule, WrapRow, Table, Image, QrCode,
                              Code128, Grid>;

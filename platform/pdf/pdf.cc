@@ -1,0 +1,936 @@
+#include "platform/pdf/pdf.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <pango/pangocairo.h>
+#include <qrencode.h>
+#include <zint.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "platform/pdf/font_set_impl.h"
+
+namespace pdf {
+
+namespace {
+
+template <typename T>
+struct GUnref {
+  void operator()(T* p) const {
+    if (p) g_object_unref(p);
+  }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, GUnref<PangoLayout>>;
+
+struct SurfaceFree {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceFree>;
+
+constexpr double kEpsilon = 0.01;
+
+struct Ctx {
+  PangoContext* pango;
+  const FontSet& fonts;
+};
+
+// A block laid out at a width: its size and how to paint it at a position.
+class Node {
+ public:
+  virtual ~Node() = default;
+  virtual void paint(cairo_t* cr, double x, double y) const = 0;
+  double width = 0;
+  double height = 0;
+};
+using NodePtr = std::unique_ptr<Node>;
+
+NodePtr build(const Block& block, double width, Ctx& ctx);
+double naturalWidth(const Block& block, Ctx& ctx);
+
+class EmptyNode : public Node {
+ public:
+  EmptyNode(double w, double h) {
+    width = w;
+    height = h;
+  }
+  void paint(cairo_t*, double, double) const override {}
+};
+
+void setColor(cairo_t* cr, const Color& c) {
+  cairo_set_source_rgb(cr, c.r, c.g, c.b);
+}
+
+// ---- text
+
+LayoutPtr makeLayout(const Text& text, double width, Ctx& ctx) {
+  LayoutPtr layout(pango_layout_new(ctx.pango));
+  PangoFontDescription* font = pango_font_description_from_string(ctx.fonts.families().c_str());
+  pango_font_description_set_absolute_size(font, text.style.size * PANGO_SCALE);
+  pango_font_description_set_weight(font,
+                                    text.style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_layout_set_font_description(layout.get(), font);
+  pango_font_description_free(font);
+  // Attribute lists, never markup: the text is data.
+  pango_layout_set_text(layout.get(), text.text.data(), static_cast<int>(text.text.size()));
+  PangoAttrList* attrs = pango_attr_list_new();
+  if (text.style.underline)
+    pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (text.style.strike) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+  pango_layout_set_attributes(layout.get(), attrs);
+  pango_attr_list_unref(attrs);
+  if (width >= 0) {
+    // A hair over the width, so text given exactly its natural width never wraps on rounding.
+    pango_layout_set_width(layout.get(), pango_units_from_double(width) + 1);
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    if (text.style.maxLines > 0) {
+      pango_layout_set_height(layout.get(), -text.style.maxLines);
+      pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    }
+  }
+  switch (text.style.align) {
+    case Align::Left:
+      pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
+      break;
+    case Align::Center:
+      pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
+      break;
+    case Align::Right:
+      pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT);
+      break;
+  }
+  return layout;
+}
+
+void beginLink(cairo_t* cr, const std::optional<std::string>& link) {
+  if (link) cairo_tag_begin(cr, CAIRO_TAG_LINK, cairoLinkAttributes(*link).c_str());
+}
+void endLink(cairo_t* cr, const std::optional<std::string>& link) {
+  if (link) cairo_tag_end(cr, CAIRO_TAG_LINK);
+}
+
+class TextNode : public Node {
+ public:
+  struct Line {
+    double top, height, baseline, x;
+  };
+
+  TextNode(const Text& text, double width, Ctx& ctx)
+      : layout_(makeLayout(text, width, ctx)), color_(text.style.color), link_(text.link) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_.get(), nullptr, &logical);
+    height = pango_units_to_double(logical.height);
+    // Left-aligned text is as wide as its lines; aligned text spans the width it aligns in.
+    this->width = text.style.align == Align::Left
+                      ? std::min(width, pango_units_to_double(logical.x + logical.width))
+                      : width;
+    PangoLayoutIter* it = pango_layout_get_iter(layout_.get());
+    do {
+      PangoRectangle line;
+      pango_layout_iter_get_line_extents(it, nullptr, &line);
+      lines_.push_back({pango_units_to_double(line.y), pango_units_to_double(line.height),
+                        pango_units_to_double(pango_layout_iter_get_baseline(it)),
+                        pango_units_to_double(line.x)});
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+  }
+
+  void paint(cairo_t* cr, double x, double y) const override {
+    setColor(cr, color_);
+    beginLink(cr, link_);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout_.get());
+    endLink(cr, link_);
+  }
+
+  // One line, its top at y.
+  void paintLine(cairo_t* cr, std::size_t index, double x, double y) const {
+    const Line& line = lines_[index];
+    setColor(cr, color_);
+    beginLink(cr, link_);
+    cairo_move_to(cr, x + line.x, y + line.baseline - line.top);
+    pango_cairo_show_layout_line(
+        cr, pango_layout_get_line_readonly(layout_.get(), static_cast<int>(index)));
+    endLink(cr, link_);
+  }
+
+  const std::vector<Line>& lines() const { return lines_; }
+
+ private:
+  LayoutPtr layout_;
+  Color color_;
+  std::optional<std::string> link_;
+  std::vector<Line> lines_;
+};
+
+class TextLineNode : public Node {
+ public:
+  TextLineNode(std::shared_ptr<const TextNode> text, std::size_t index)
+      : text_(std::move(text)), index_(index) {
+    width = text_->width;
+    height = text_->lines()[index].height;
+  }
+  void paint(cairo_t* cr, double x, double y) const override { text_->paintLine(cr, index_, x, y); }
+
+ private:
+  std::shared_ptr<const TextNode> text_;
+  std::size_t index_;
+};
+
+double textNaturalWidth(const Text& text, Ctx& ctx) {
+  LayoutPtr layout = makeLayout(text, -1, ctx);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  return pango_units_to_double(logical.x + logical.width);
+}
+
+// ---- containers
+
+class StackNode : public Node {
+ public:
+  struct Placed {
+    NodePtr node;
+    double dx, dy;
+  };
+  void add(NodePtr node, double dx, double dy) { children.push_back({std::move(node), dx, dy}); }
+  void paint(cairo_t* cr, double x, double y) const override {
+    for (const Placed& p : children) p.node->paint(cr, x + p.dx, y + p.dy);
+  }
+  std::vector<Placed> children;
+};
+
+double alignOffset(Align align, double outer, double inner) {
+  switch (align) {
+    case Align::Left:
+      return 0;
+    case Align::Center:
+      return std::max(0.0, (outer - inner) / 2);
+    case Align::Right:
+      return std::max(0.0, outer - inner);
+  }
+  return 0;
+}
+
+// Children top to bottom; expanding spacers share what `minHeight` leaves over.
+std::unique_ptr<StackNode> stackColumn(const std::vector<Block>& children, double width, double gap,
+                                       double minHeight, Align align, Ctx& ctx) {
+  auto stack = std::make_unique<StackNode>();
+  std::vector<NodePtr> nodes;
+  double total = 0;
+  int expanding = 0;
+  for (const Block& child : children) {
+    nodes.push_back(build(child, width, ctx));
+    total += nodes.back()->height;
+    if (const auto* s = std::get_if<Spacer>(&child.value); s && s->expand) ++expanding;
+  }
+  if (!children.empty()) total += gap * static_cast<double>(children.size() - 1);
+  double extra = expanding > 0 && minHeight > total ? (minHeight - total) / expanding : 0;
+  double y = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (i > 0) y += gap;
+    if (const auto* s = std::get_if<Spacer>(&children[i].value); s && s->expand)
+      nodes[i]->height += extra;
+    double h = nodes[i]->height;
+    double dx = alignOffset(align, width, nodes[i]->width);
+    stack->add(std::move(nodes[i]), dx, y);
+    y += h;
+  }
+  stack->width = width;
+  stack->height = std::max(y, minHeight);
+  return stack;
+}
+
+// Widths of items sharing `width`: ratio 0 takes the natural width, the rest share what is left.
+std::vector<double> shareWidths(const std::vector<double>& ratios,
+                                const std::vector<double>& naturals, double width) {
+  double fixed = 0, ratioSum = 0;
+  for (std::size_t i = 0; i < ratios.size(); ++i) {
+    if (ratios[i] <= 0)
+      fixed += naturals[i];
+    else
+      ratioSum += ratios[i];
+  }
+  std::vector<double> out(ratios.size(), 0);
+  double shrink = fixed > width && fixed > 0 ? width / fixed : 1;
+  double free = std::max(0.0, width - fixed * shrink);
+  for (std::size_t i = 0; i < ratios.size(); ++i) {
+    out[i] =
+        ratios[i] <= 0 ? naturals[i] * shrink : (ratioSum > 0 ? free * ratios[i] / ratioSum : 0);
+  }
+  return out;
+}
+
+NodePtr buildRow(const Row& row, double width, Ctx& ctx) {
+  std::size_t n = row.children.size();
+  double gaps = n > 1 ? row.gap * static_cast<double>(n - 1) : 0;
+  std::vector<double> ratios, naturals;
+  for (std::size_t i = 0; i < n; ++i) {
+    ratios.push_back(i < row.ratios.size() ? row.ratios[i] : 1);
+    naturals.push_back(ratios.back() <= 0 ? naturalWidth(row.children[i], ctx) : 0);
+  }
+  std::vector<double> widths = shareWidths(ratios, naturals, std::max(0.0, width - gaps));
+  std::vector<NodePtr> nodes;
+  double height = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    nodes.push_back(build(row.children[i], widths[i], ctx));
+    height = std::max(height, nodes.back()->height);
+  }
+  auto stack = std::make_unique<StackNode>();
+  double x = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double h = nodes[i]->height;
+    double dy = row.align == VAlign::Top      ? 0
+                : row.align == VAlign::Bottom ? height - h
+                                              : (height - h) / 2;
+    stack->add(std::move(nodes[i]), x, dy);
+    x += widths[i] + row.gap;
+  }
+  stack->width = width;
+  stack->height = height;
+  return stack;
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  r = std::max(0.0, std::min({r, w / 2, h / 2}));
+  if (r <= 0) {
+    cairo_rectangle(cr, x, y, w, h);
+    return;
+  }
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+class BoxNode : public Node {
+ public:
+  BoxNode(const Box& box, double available, Ctx& ctx)
+      : fill_(box.fill),
+        border_(box.border),
+        borderWidth_(box.borderWidth),
+        radius_(box.radius),
+        clip_(box.height > 0) {
+    double w = box.width > 0 ? std::min(box.width, available) : available;
+    if (box.fitContent && box.width <= 0) {
+      double content = 0;
+      for (const Block& child : box.children) content = std::max(content, naturalWidth(child, ctx));
+      w = std::min(available, content + box.padding.left + box.padding.right);
+    }
+    double inner = std::max(0.0, w - box.padding.left - box.padding.right);
+    double innerMin =
+        box.height > 0 ? std::max(0.0, box.height - box.padding.top - box.padding.bottom) : 0;
+    content_ = stackColumn(box.children, inner, box.gap, innerMin, box.align, ctx);
+    padding_ = box.padding;
+    width = w;
+    height = box.height > 0 ? box.height : content_->height + box.padding.top + box.padding.bottom;
+  }
+
+  void paint(cairo_t* cr, double x, double y) const override {
+    if (fill_) {
+      roundedRect(cr, x, y, width, height, radius_);
+      setColor(cr, *fill_);
+      cairo_fill(cr);
+    }
+    cairo_save(cr);
+    if (clip_) {
+      cairo_rectangle(cr, x, y, width, height);
+      cairo_clip(cr);
+    }
+    content_->paint(cr, x + padding_.left, y + padding_.top);
+    cairo_restore(cr);
+    if (border_ && borderWidth_ > 0) {
+      double half = borderWidth_ / 2;
+      roundedRect(cr, x + half, y + half, width - borderWidth_, height - borderWidth_, radius_);
+      setColor(cr, *border_);
+      cairo_set_line_width(cr, borderWidth_);
+      cairo_stroke(cr);
+    }
+  }
+
+ private:
+  std::optional<Color> fill_, border_;
+  double borderWidth_, radius_;
+  bool clip_;
+  Insets padding_{};
+  std::unique_ptr<StackNode> content_;
+};
+
+class RuleNode : public Node {
+ public:
+  RuleNode(const Rule& rule, double available) : color_(rule.color) {
+    width = rule.width > 0 ? std::min(rule.width, available) : available;
+    height = rule.thickness;
+  }
+  void paint(cairo_t* cr, double x, double y) const override {
+    cairo_rectangle(cr, x, y, width, height);
+    setColor(cr, color_);
+    cairo_fill(cr);
+  }
+
+ private:
+  Color color_;
+};
+
+NodePtr buildWrapRow(const WrapRow& wrap, double width, Ctx& ctx) {
+  auto stack = std::make_unique<StackNode>();
+  double x = 0, y = 0, runHeight = 0;
+  bool runEmpty = true;
+  for (const Block& child : wrap.children) {
+    double w = std::min(width, naturalWidth(child, ctx));
+    if (!runEmpty && x + wrap.gap + w > width + kEpsilon) {
+      y += runHeight + wrap.runGap;
+      x = 0;
+      runHeight = 0;
+      runEmpty = true;
+    }
+    if (!runEmpty) x += wrap.gap;
+    NodePtr node = build(child, w, ctx);
+    runHeight = std::max(runHeight, node->height);
+    stack->add(std::move(node), x, y);
+    x += w;
+    runEmpty = false;
+  }
+  stack->width = width;
+  stack->height = wrap.children.empty() ? 0 : y + runHeight;
+  return stack;
+}
+
+// ---- tables
+
+class TableRowNode : public Node {
+ public:
+  struct Cell {
+    NodePtr content;
+    double x, width, dy;
+  };
+  void paint(cairo_t* cr, double x, double y) const override {
+    if (fill) {
+      cairo_rectangle(cr, x, y, width, height);
+      setColor(cr, *fill);
+      cairo_fill(cr);
+    }
+    for (const Cell& cell : cells) {
+      if (cell.content) cell.content->paint(cr, x + cell.x + padding.left, y + cell.dy);
+    }
+    if (border && borderWidth > 0) {
+      setColor(cr, *border);
+      cairo_set_line_width(cr, borderWidth);
+      for (const Cell& cell : cells) cairo_rectangle(cr, x + cell.x, y, cell.width, height);
+      cairo_stroke(cr);
+    }
+  }
+  std::vector<Cell> cells;
+  std::optional<Color> fill, border;
+  double borderWidth = 0;
+  Insets padding{};
+};
+
+std::vector<double> tableColumnWidths(const Table& table, double width, Ctx& ctx) {
+  std::size_t n = table.columns.size();
+  double pad = table.cellPadding.left + table.cellPadding.right;
+  std::vector<double> ratios(n), naturals(n, 0);
+  for (std::size_t c = 0; c < n; ++c) ratios[c] = table.columns[c].ratio;
+  auto scan = [&](const std::vector<TableRow>& rows) {
+    for (const TableRow& row : rows) {
+      for (std::size_t c = 0; c < n && c < row.cells.size(); ++c) {
+        if (ratios[c] <= 0)
+          naturals[c] = std::max(naturals[c], naturalWidth(row.cells[c], ctx) + pad);
+      }
+    }
+  };
+  scan(table.header);
+  scan(table.rows);
+  return shareWidths(ratios, naturals, width);
+}
+
+std::unique_ptr<TableRowNode> buildTableRow(const Table& table, const TableRow& row, bool header,
+                                            const std::vector<double>& widths, Ctx& ctx) {
+  auto node = std::make_unique<TableRowNode>();
+  node->fill = row.fill ? row.fill : (header ? table.headerFill : std::nullopt);
+  node->border = table.border;
+  node->borderWidth = table.borderWidth;
+  node->padding = table.cellPadding;
+  const Insets& pad = table.cellPadding;
+  double x = 0, contentHeight = 0;
+  for (std::size_t c = 0; c < widths.size(); ++c) {
+    TableRowNode::Cell cell{nullptr, x, widths[c], pad.top};
+    if (c < row.cells.size()) {
+      double inner = std::max(0.0, widths[c] - pad.left - pad.right);
+      cell.content = build(row.cells[c], inner, ctx);
+      contentHeight = std::max(contentHeight, cell.content->height);
+    }
+    node->cells.push_back(std::move(cell));
+    x += widths[c];
+  }
+  for (TableRowNode::Cell& cell : node->cells) {
+    if (!cell.content) continue;
+    double spare = contentHeight - cell.content->height;
+    if (table.cellAlign == VAlign::Center) cell.dy += spare / 2;
+    if (table.cellAlign == VAlign::Bottom) cell.dy += spare;
+  }
+  node->width = x;
+  node->height = contentHeight + pad.top + pad.bottom;
+  return node;
+}
+
+std::vector<NodePtr> tableRows(const Table& table, double width, Ctx& ctx) {
+  std::vector<double> widths = tableColumnWidths(table, width, ctx);
+  std::vector<NodePtr> out;
+  for (const TableRow& row : table.header)
+    out.push_back(buildTableRow(table, row, true, widths, ctx));
+  for (const TableRow& row : table.rows)
+    out.push_back(buildTableRow(table, row, false, widths, ctx));
+  return out;
+}
+
+// ---- pictures and codes
+
+class ImageNode : public Node {
+ public:
+  ImageNode(const Image& image, double available) {
+    width = std::min(image.width, available);
+    height = image.height;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool ok = !image.bytes.empty() &&
+              gdk_pixbuf_loader_write(loader, image.bytes.data(), image.bytes.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf) surface_ = toSurface(pixbuf);
+    g_object_unref(loader);
+  }
+
+  void paint(cairo_t* cr, double x, double y) const override {
+    if (!surface_) return;
+    double iw = cairo_image_surface_get_width(surface_.get());
+    double ih = cairo_image_surface_get_height(surface_.get());
+    if (iw <= 0 || ih <= 0 || width <= 0 || height <= 0) return;
+    double scale = std::min(width / iw, height / ih);
+    cairo_save(cr);
+    cairo_translate(cr, x + (width - iw * scale) / 2, y + (height - ih * scale) / 2);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, surface_.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_rectangle(cr, 0, 0, iw, ih);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+
+ private:
+  static SurfacePtr toSurface(GdkPixbuf* pixbuf) {
+    int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+    int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3) return nullptr;
+    SurfacePtr surface(
+        cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    cairo_surface_flush(surface.get());
+    const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+    int srcStride = gdk_pixbuf_get_rowstride(pixbuf);
+    unsigned char* dst = cairo_image_surface_get_data(surface.get());
+    int dstStride = cairo_image_surface_get_stride(surface.get());
+    for (int row = 0; row < h; ++row) {
+      const guchar* s = src + row * srcStride;
+      auto* d = reinterpret_cast<std::uint32_t*>(dst + row * dstStride);
+      for (int col = 0; col < w; ++col, s += channels) {
+        std::uint32_t a = alpha ? s[3] : 255;
+        // Cairo wants premultiplied native-endian ARGB.
+        std::uint32_t r = s[0] * a / 255, g = s[1] * a / 255, b = s[2] * a / 255;
+        d[col] = (a << 24) | (r << 16) | (g << 8) | b;
+      }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+  }
+
+  SurfacePtr surface_;
+};
+
+class QrNode : public Node {
+ public:
+  QrNode(const QrCode& qr, double available) {
+    width = height = std::min(qr.size, available);
+    if (qr.text.empty()) return;
+    QRcode* code = QRcode_encodeString8bit(qr.text.c_str(), 0, QR_ECLEVEL_L);
+    if (!code) return;
+    modules_ = code->width;
+    dark_.resize(static_cast<std::size_t>(modules_) * modules_);
+    for (std::size_t i = 0; i < dark_.size(); ++i) dark_[i] = (code->data[i] & 1) != 0;
+    QRcode_free(code);
+  }
+
+  void paint(cairo_t* cr, double x, double y) const override {
+    if (modules_ == 0) return;
+    double m = width / modules_;
+    // Runs of dark modules per row keep the path small and leave no hairlines between squares.
+    for (int row = 0; row < modules_; ++row) {
+      int col = 0;
+      while (col < modules_) {
+        if (!dark_[static_cast<std::size_t>(row) * modules_ + col]) {
+          ++col;
+          continue;
+        }
+        int start = col;
+        while (col < modules_ && dark_[static_cast<std::size_t>(row) * modules_ + col]) ++col;
+        cairo_rectangle(cr, x + start * m, y + row * m, (col - start) * m, m);
+      }
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_fill(cr);
+  }
+
+ private:
+  int modules_ = 0;
+  std::vector<bool> dark_;
+};
+
+class Code128Node : public Node {
+ public:
+  Code128Node(const Code128& code, double available, Ctx& ctx) : barHeight_(code.barHeight) {
+    width = std::min(code.width, available);
+    if (code.showText && !code.text.empty()) {
+      Text caption{code.text, TextStyle{.size = code.textSize, .align = Align::Center}};
+      caption_ = std::make_unique<TextNode>(caption, width, ctx);
+    }
+    height = barHeight_ + (caption_ ? 2 + caption_->height : 0);
+    zint_symbol* symbol = ZBarcode_Create();
+    if (!symbol) return;
+    symbol->symbology = BARCODE_CODE128;
+    symbol->input_mode = UNICODE_MODE;
+    symbol->show_hrt = 0;
+    symbol->output_options |= BARCODE_QUIET_ZONES;
+    const auto* data = reinterpret_cast<const unsigned char*>(code.text.data());
+    if (!code.text.empty() &&
+        ZBarcode_Encode(symbol, data, static_cast<int>(code.text.size())) < ZINT_ERROR &&
+        ZBarcode_Buffer_Vector(symbol, 0) < ZINT_ERROR && symbol->vector) {
+      total_ = symbol->vector->width;
+      for (zint_vector_rect* r = symbol->vector->rectangles; r; r = r->next)
+        bars_.push_back({r->x, r->width});
+    }
+    ZBarcode_Delete(symbol);
+  }
+
+  void paint(cairo_t* cr, double x, double y) const override {
+    if (total_ > 0) {
+      double scale = width / total_;
+      for (const Bar& bar : bars_)
+        cairo_rectangle(cr, x + bar.x * scale, y, bar.width * scale, barHeight_);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_fill(cr);
+    }
+    if (caption_) caption_->paint(cr, x, y + barHeight_ + 2);
+  }
+
+ private:
+  struct Bar {
+    double x, width;
+  };
+  double barHeight_;
+  double total_ = 0;
+  std::vector<Bar> bars_;
+  std::unique_ptr<TextNode> caption_;
+};
+
+// One run of a grid: its cells, each clipped to its box.
+class GridRunNode : public Node {
+ public:
+  void paint(cairo_t* cr, double x, double y) const override {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      cairo_save(cr);
+      double cx = x + static_cast<double>(i) * (cellWidth + gapX);
+      cairo_rectangle(cr, cx, y, cellWidth, height);
+      cairo_clip(cr);
+      cells[i]->paint(cr, cx, y);
+      cairo_restore(cr);
+    }
+  }
+  std::vector<NodePtr> cells;
+  double cellWidth = 0, gapX = 0;
+};
+
+std::vector<NodePtr> gridRuns(const Grid& grid, double width, Ctx& ctx) {
+  std::vector<NodePtr> out;
+  std::size_t columns = static_cast<std::size_t>(std::max(1, grid.columns));
+  for (std::size_t start = 0; start < grid.cells.size(); start += columns) {
+    auto run = std::make_unique<GridRunNode>();
+    run->cellWidth = grid.cellWidth;
+    run->gapX = grid.gapX;
+    for (std::size_t i = start; i < std::min(grid.cells.size(), start + columns); ++i)
+      run->cells.push_back(build(grid.cells[i], grid.cellWidth, ctx));
+    run->width =
+        std::min(width, static_cast<double>(columns) * (grid.cellWidth + grid.gapX) - grid.gapX);
+    run->height = grid.cellHeight;
+    out.push_back(std::move(run));
+  }
+  return out;
+}
+
+// Stacks nodes top to bottom, `gap` apart (tables and grids outside the page flow).
+NodePtr stackNodes(std::vector<NodePtr> nodes, double width, double gap) {
+  auto stack = std::make_unique<StackNode>();
+  double y = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (i > 0) y += gap;
+    double h = nodes[i]->height;
+    stack->add(std::move(nodes[i]), 0, y);
+    y += h;
+  }
+  stack->width = width;
+  stack->height = y;
+  return stack;
+}
+
+NodePtr build(const Block& block, double width, Ctx& ctx) {
+  width = std::max(0.0, width);
+  return std::visit(
+      [&](const auto& v) -> NodePtr {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, Text>) {
+          return std::make_unique<TextNode>(v, width, ctx);
+        } else if constexpr (std::is_same_v<T, Column>) {
+          return stackColumn(v.children, width, v.gap, v.height, v.align, ctx);
+        } else if constexpr (std::is_same_v<T, Spacer>) {
+          return std::make_unique<EmptyNode>(0, v.height);
+        } else if constexpr (std::is_same_v<T, Row>) {
+          return buildRow(v, width, ctx);
+        } else if constexpr (std::is_same_v<T, Box>) {
+          return std::make_unique<BoxNode>(v, width, ctx);
+        } else if constexpr (std::is_same_v<T, Rule>) {
+          return std::make_unique<RuleNode>(v, width);
+        } else if constexpr (std::is_same_v<T, WrapRow>) {
+          return buildWrapRow(v, width, ctx);
+        } else if constexpr (std::is_same_v<T, Table>) {
+          return stackNodes(tableRows(v, width, ctx), width, 0);
+        } else if constexpr (std::is_same_v<T, Image>) {
+          return std::make_unique<ImageNode>(v, width);
+        } else if constexpr (std::is_same_v<T, QrCode>) {
+          return std::make_unique<QrNode>(v, width);
+        } else if constexpr (std::is_same_v<T, Code128>) {
+          return std::make_unique<Code128Node>(v, width, ctx);
+        } else {
+          return stackNodes(gridRuns(v, width, ctx), width, v.gapY);
+        }
+      },
+      block.value);
+}
+
+double naturalWidth(const Block& block, Ctx& ctx) {
+  auto widest = [&](const std::vector<Block>& children) {
+    double w = 0;
+    for (const Block& child : children) w = std::max(w, naturalWidth(child, ctx));
+    return w;
+  };
+  auto sum = [&](const std::vector<Block>& children, double gap) {
+    double w = 0;
+    for (const Block& child : children) w += naturalWidth(child, ctx);
+    return children.empty() ? 0 : w + gap * static_cast<double>(children.size() - 1);
+  };
+  return std::visit(
+      [&](const auto& v) -> double {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, Text>) {
+          return textNaturalWidth(v, ctx);
+        } else if constexpr (std::is_same_v<T, Column>) {
+          return widest(v.children);
+        } else if constexpr (std::is_same_v<T, Spacer>) {
+          return 0.0;
+        } else if constexpr (std::is_same_v<T, Row>) {
+          return sum(v.children, v.gap);
+        } else if constexpr (std::is_same_v<T, Box>) {
+          return v.width > 0 ? v.width : widest(v.children) + v.padding.left + v.padding.right;
+        } else if constexpr (std::is_same_v<T, Rule>) {
+          return v.width;
+        } else if constexpr (std::is_same_v<T, WrapRow>) {
+          return sum(v.children, v.gap);
+        } else if constexpr (std::is_same_v<T, Table>) {
+          std::vector<double> cols(v.columns.size(), 0);
+          double pad = v.cellPadding.left + v.cellPadding.right;
+          for (const auto* rows : {&v.header, &v.rows}) {
+            for (const TableRow& row : *rows) {
+              for (std::size_t c = 0; c < cols.size() && c < row.cells.size(); ++c)
+                cols[c] = std::max(cols[c], naturalWidth(row.cells[c], ctx) + pad);
+            }
+          }
+          return std::accumulate(cols.begin(), cols.end(), 0.0);
+        } else if constexpr (std::is_same_v<T, Image>) {
+          return v.width;
+        } else if constexpr (std::is_same_v<T, QrCode>) {
+          return v.size;
+        } else if constexpr (std::is_same_v<T, Code128>) {
+          return v.width;
+        } else {
+          double columns = std::max(1, v.columns);
+          return columns * (v.cellWidth + v.gapX) - v.gapX;
+        }
+      },
+      block.value);
+}
+
+// ---- page flow
+
+struct FlowItem {
+  std::shared_ptr<const Node> node;
+  double dx = 0;
+  bool spacer = false;
+};
+
+void flatten(const Block& block, double width, Ctx& ctx, std::vector<FlowItem>& out, double dx = 0,
+             Align align = Align::Left) {
+  auto place = [&](std::shared_ptr<const Node> node) {
+    double off = dx + alignOffset(align, width, node->width);
+    out.push_back({std::move(node), off, false});
+  };
+  if (const auto* text = std::get_if<Text>(&block.value)) {
+    auto node = std::make_shared<const TextNode>(*text, width, ctx);
+    for (std::size_t i = 0; i < node->lines().size(); ++i)
+      place(std::make_shared<TextLineNode>(node, i));
+  } else if (const auto* column = std::get_if<Column>(&block.value);
+             column && column->height <= 0) {
+    for (std::size_t i = 0; i < column->children.size(); ++i) {
+      if (i > 0 && column->gap > 0)
+        out.push_back({std::make_shared<EmptyNode>(0, column->gap), dx, true});
+      flatten(column->children[i], width, ctx, out, dx, column->align);
+    }
+  } else if (const auto* spacer = std::get_if<Spacer>(&block.value)) {
+    out.push_back({std::make_shared<EmptyNode>(0, spacer->height), dx, true});
+  } else if (const auto* table = std::get_if<Table>(&block.value)) {
+    for (NodePtr& row : tableRows(*table, width, ctx)) place(std::move(row));
+  } else if (const auto* grid = std::get_if<Grid>(&block.value)) {
+    std::vector<NodePtr> runs = gridRuns(*grid, width, ctx);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (i > 0 && grid->gapY > 0)
+        out.push_back({std::make_shared<EmptyNode>(0, grid->gapY), dx, true});
+      place(std::move(runs[i]));
+    }
+  } else {
+    place(build(block, width, ctx));
+  }
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* bytes = static_cast<Bytes*>(closure);
+  bytes->insert(bytes->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+struct PangoContextFree {
+  void operator()(PangoContext* c) const { g_object_unref(c); }
+};
+
+// A Pango context on the set's own font map, with the same metrics for measuring and painting.
+std::unique_ptr<PangoContext, PangoContextFree> makeContext(const FontSet& fonts) {
+  std::unique_ptr<PangoContext, PangoContextFree> context(
+      pango_font_map_create_context(fonts.impl().fontMap));
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(context.get(), options);
+  cairo_font_options_destroy(options);
+  pango_cairo_context_set_resolution(context.get(), 72);
+  return context;
+}
+
+}  // namespace
+
+bool isWebLink(std::string_view uri) {
+  auto startsWith = [&](std::string_view prefix) {
+    if (uri.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      if (g_ascii_tolower(uri[i]) != prefix[i]) return false;
+    }
+    return true;
+  };
+  return startsWith("http://") || startsWith("https://");
+}
+
+std::string cairoLinkAttributes(std::string_view uri) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "uri='";
+  for (char ch : uri) {
+    auto c = static_cast<unsigned char>(ch);
+    // This Cairo writes the address into the PDF string as it is, so a backslash or an unpaired
+    // parenthesis would end the string early; percent-encoding them (and anything outside
+    // printable ASCII) keeps the address whole and means the same to a browser.
+    if (c <= 0x20 || c >= 0x7f || c == '(' || c == ')' || c == '\\') {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+      continue;
+    }
+    if (c == '\'') out += '\\';
+    out += ch;
+  }
+  out += '\'';
+  return out;
+}
+
+Size measure(const Block& block, double width, const FontSet& fonts) {
+  std::lock_guard lock(fonts.impl().mutex);
+  auto context = makeContext(fonts);
+  Ctx ctx{context.get(), fonts};
+  NodePtr node = build(block, width, ctx);
+  return {node->width, node->height};
+}
+
+Bytes render(const Document& document, const FontSet& fonts) {
+  std::lock_guard lock(fonts.impl().mutex);
+  auto context = makeContext(fonts);
+  Ctx ctx{context.get(), fonts};
+
+  const Insets& m = document.margins;
+  double contentWidth = std::max(0.0, document.page.width - m.left - m.right);
+  double bottom = document.page.height - m.bottom;
+
+  NodePtr header;
+  double top = m.top;
+  if (!document.header.empty()) {
+    header = stackColumn(document.header, contentWidth, 0, 0, Align::Left, ctx);
+    top += header->height + document.headerGap;
+  }
+  std::vector<FlowItem> items;
+  for (std::size_t i = 0; i < document.body.size(); ++i) {
+    if (i > 0 && document.gap > 0)
+      items.push_back({std::make_shared<EmptyNode>(0, document.gap), 0, true});
+    flatten(document.body[i], contentWidth, ctx, items);
+  }
+
+  Bytes bytes;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
+      appendBytes, &bytes, document.page.width, document.page.height);
+  if (document.creationDate)
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE,
+                                   document.creationDate->c_str());
+  if (!document.title.empty())
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, document.title.c_str());
+  cairo_t* cr = cairo_create(surface);
+
+  auto startPage = [&] {
+    if (header) header->paint(cr, m.left, m.top);
+  };
+  startPage();
+  double y = top;
+  for (const FlowItem& item : items) {
+    if (item.spacer) {
+      if (y > top + kEpsilon) y += item.node->height;
+      continue;
+    }
+    if (y + item.node->height > bottom + kEpsilon && y > top + kEpsilon) {
+      cairo_show_page(cr);
+      startPage();
+      y = top;
+    }
+    item.node->paint(cr, m.left + item.dx, y);
+    y += item.node->height;
+  }
+  cairo_show_page(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return bytes;
+}
+
+}  // namespace pdf

@@ -1,0 +1,686 @@
+#include "platform/pdf/pdf.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <poppler.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace pdf {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A rendered document read back through poppler.
+class Read {
+ public:
+  explicit Read(const Bytes& bytes) {
+    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    GError* error = nullptr;
+    doc_ = poppler_document_new_from_bytes(data, nullptr, &error);
+    g_bytes_unref(data);
+    if (error) {
+      ADD_FAILURE() << "poppler: " << error->message;
+      g_error_free(error);
+    }
+  }
+  ~Read() {
+    if (doc_) g_object_unref(doc_);
+  }
+  bool ok() const { return doc_ != nullptr; }
+  int pages() const { return doc_ ? poppler_document_get_n_pages(doc_) : 0; }
+
+  PopplerPage* page(int i) const { return poppler_document_get_page(doc_, i); }
+
+  std::string text(int i) const {
+    PopplerPage* p = page(i);
+    gchar* t = poppler_page_get_text(p);
+    std::string out = t ? t : "";
+    g_free(t);
+    g_object_unref(p);
+    return out;
+  }
+  std::string allText() const {
+    std::string out;
+    for (int i = 0; i < pages(); ++i) out += text(i) + "\n";
+    return out;
+  }
+  std::vector<std::string> uris() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < pages(); ++i) {
+      PopplerPage* p = page(i);
+      GList* links = poppler_page_get_link_mapping(p);
+      for (GList* l = links; l; l = l->next) {
+        auto* mapping = static_cast<PopplerLinkMapping*>(l->data);
+        if (mapping->action->type == POPPLER_ACTION_URI) out.emplace_back(mapping->action->uri.uri);
+      }
+      poppler_page_free_link_mapping(links);
+      g_object_unref(p);
+    }
+    return out;
+  }
+  int images(int i) const {
+    PopplerPage* p = page(i);
+    GList* list = poppler_page_get_image_mapping(p);
+    int n = static_cast<int>(g_list_length(list));
+    poppler_page_free_image_mapping(list);
+    g_object_unref(p);
+    return n;
+  }
+  std::vector<std::string> fontNames() const {
+    std::vector<std::string> out;
+    PopplerFontInfo* info = poppler_font_info_new(doc_);
+    PopplerFontsIter* it = nullptr;
+    while (poppler_font_info_scan(info, pages(), &it)) {
+      if (!it) break;
+      do {
+        if (const char* name = poppler_fonts_iter_get_name(it)) out.emplace_back(name);
+      } while (poppler_fonts_iter_next(it));
+      poppler_fonts_iter_free(it);
+      it = nullptr;
+    }
+    g_object_unref(info);
+    return out;
+  }
+  // Where a text sits on a page, in points from the top left.
+  struct Rect {
+    double left, top, right, bottom;
+  };
+  std::optional<Rect> find(int i, const char* needle) const {
+    PopplerPage* p = page(i);
+    double w, h;
+    poppler_page_get_size(p, &w, &h);
+    GList* found = poppler_page_find_text(p, needle);
+    std::optional<Rect> out;
+    if (found) {
+      auto* r = static_cast<PopplerRectangle*>(found->data);
+      out = Rect{r->x1, h - r->y2, r->x2, h - r->y1};
+    }
+    g_list_free_full(found, reinterpret_cast<GDestroyNotify>(poppler_rectangle_free));
+    g_object_unref(p);
+    return out;
+  }
+  // Dark pixels of page i drawn at 72 dpi inside the given rectangle.
+  int darkPixels(int i, int x0, int y0, int x1, int y1) const {
+    PopplerPage* p = page(i);
+    double w, h;
+    poppler_page_get_size(p, &w, &h);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(w), int(h));
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    poppler_page_render(p, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    int dark = 0;
+    unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = y0; y < y1 && y < int(h); ++y) {
+      for (int x = x0; x < x1 && x < int(w); ++x) {
+        std::uint32_t px = *reinterpret_cast<std::uint32_t*>(data + y * stride + x * 4);
+        if (((px >> 16) & 0xff) < 128) ++dark;  // red: low in black and in the blues used
+      }
+    }
+    cairo_surface_destroy(s);
+    g_object_unref(p);
+    return dark;
+  }
+  PopplerDocument* doc() const { return doc_; }
+
+ private:
+  PopplerDocument* doc_ = nullptr;
+};
+
+const FontSet& fonts() {
+  static const std::shared_ptr<FontSet> set = FontSet::load({PDF_FONTS_DIR});
+  return *set;
+}
+
+Document documentOf(std::vector<Block> body) {
+  Document doc;
+  doc.body = std::move(body);
+  doc.creationDate = "2026-03-01T10:00:00";
+  return doc;
+}
+
+int count(const std::string& haystack, const std::string& needle) {
+  int n = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + needle.size()))
+    ++n;
+  return n;
+}
+
+// A folder of its own for files the command-line tools read, removed at the end.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    gchar* dir = g_dir_make_tmp("pdf-test-XXXXXX", nullptr);
+    path_ = dir ? dir : "";
+    g_free(dir);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void writeFile(const fs::path& file, const Bytes& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+bool hasTool(const char* name) {
+  gchar* found = g_find_program_in_path(name);
+  bool ok = found != nullptr;
+  g_free(found);
+  return ok;
+}
+
+std::string run(const std::string& command) {
+  gchar* out = nullptr;
+  gint status = 0;
+  g_spawn_command_line_sync(command.c_str(), &out, nullptr, &status, nullptr);
+  std::string text = out ? out : "";
+  g_free(out);
+  return text;
+}
+
+// Page 1 of the document as a PNG at 150 dpi; empty path when pdftoppm failed.
+fs::path pageOnePng(const Bytes& bytes, const fs::path& dir, const std::string& name) {
+  fs::path pdfFile = dir / (name + ".pdf");
+  writeFile(pdfFile, bytes);
+  run("pdftoppm -r 150 -png -f 1 -l 1 -singlefile " + pdfFile.string() + " " +
+      (dir / name).string());
+  fs::path png = dir / (name + ".png");
+  return fs::exists(png) ? png : fs::path();
+}
+
+TEST(PdfText, ScriptsAndSymbolsRoundTrip) {
+  const std::vector<std::string> texts = {
+      "Plain Latin with accents: café, Müller, Ñandú",
+      "Ελληνικά: Καλημέρα κόσμε",
+      "Кириллица: Привет, мир",
+      "Done ✓ and open ○",
+  };
+  std::vector<Block> body;
+  for (const std::string& t : texts) body.push_back(Text{t});
+  body.push_back(Text{"Bold ✓", TextStyle{.size = 14, .bold = true}});
+  body.push_back(Text{"Struck ○", TextStyle{.underline = true, .strike = true}});
+  Read read(render(documentOf(body), fonts()));
+  ASSERT_TRUE(read.ok());
+  std::string text = read.allText();
+  for (const std::string& t : texts) EXPECT_NE(text.find(t), std::string::npos) << t;
+  EXPECT_NE(text.find("Bold ✓"), std::string::npos);
+  EXPECT_NE(text.find("Struck ○"), std::string::npos);
+}
+
+TEST(PdfText, MarkupCharactersPrintAsTheyAre) {
+  Read read(
+      render(documentOf({Text{"<b>not bold</b> & <span foreground='red'>x</span>"}}), fonts()));
+  EXPECT_NE(read.allText().find("<b>not bold</b> & <span foreground='red'>x</span>"),
+            std::string::npos);
+}
+
+TEST(PdfText, ClampEndsInAnEllipsisAndMeasureFollowsWidth) {
+  std::string longText;
+  for (int i = 0; i < 60; ++i) longText += "word" + std::to_string(i) + " ";
+  Text clamped{longText, TextStyle{.maxLines = 2}};
+  Text one{"x"};
+  double lineHeight = measure(one, 300, fonts()).height;
+  EXPECT_NEAR(measure(clamped, 300, fonts()).height, 2 * lineHeight, 0.5);
+  Text free{longText};
+  EXPECT_GT(measure(free, 150, fonts()).height, measure(free, 400, fonts()).height);
+
+  // The next block follows two lines down (the cut words stay in the PDF's text of the ellipsis).
+  Read read(render(documentOf({Box{.children = {clamped}, .width = 300}, Text{"after"}}), fonts()));
+  auto first = read.find(0, "word0"), after = read.find(0, "after");
+  ASSERT_TRUE(first && after);
+  EXPECT_NEAR(after->top - first->top, 2 * lineHeight, 1);
+}
+
+TEST(PdfText, CharacterNoFaceHasPrintsABox) {
+  // U+13000, an Egyptian hieroglyph: neither Nunito nor DejaVu Sans has it.
+  Read read(render(documentOf({Text{"\xF0\x93\x80\x80", TextStyle{.size = 30}}}), fonts()));
+  EXPECT_GT(read.darkPixels(0, 30, 30, 120, 90), 20);
+}
+
+TEST(PdfFlow, EveryRowAndLineAppearsOnceAcrossPages) {
+  // Zero-padded tokens: none is part of another, and the text reader may glue cells together.
+  auto token = [](char kind, int i, const char* tail = "") {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%c%04d%s", kind, i, tail);
+    return std::string(buf);
+  };
+  Table table{.columns = {{3}, {1}}, .border = Color::hex(0xe0e0e0)};
+  table.header.push_back(TableRow{{Text{"Description"}, Text{"Qty"}}});
+  for (int i = 0; i < 300; ++i) {
+    table.rows.push_back(TableRow{
+        {Column{{Text{token('r', i, "a")}, Text{token('r', i, "b")}}}, Text{token('q', i)}}});
+  }
+  std::string paragraph;
+  for (int i = 0; i < 900; ++i) paragraph += token('p', i) + " ";
+
+  Read read(render(documentOf({table, Spacer{20}, Text{paragraph}}), fonts()));
+  ASSERT_GT(read.pages(), 5);
+  std::vector<std::string> pages;
+  for (int p = 0; p < read.pages(); ++p) pages.push_back(read.text(p));
+  // The page holding the token, or -1 unless it is printed exactly once.
+  auto pageOf = [&](const std::string& needle) {
+    int page = -1, seen = 0;
+    for (int p = 0; p < int(pages.size()); ++p) {
+      int n = count(pages[p], needle);
+      if (n > 0) page = p;
+      seen += n;
+    }
+    return seen == 1 ? page : -1;
+  };
+  for (int i = 0; i < 300; ++i) {
+    int a = pageOf(token('r', i, "a"));
+    ASSERT_GE(a, 0) << "row " << i;
+    ASSERT_EQ(pageOf(token('r', i, "b")), a) << "row " << i << " was split";
+    ASSERT_EQ(pageOf(token('q', i)), a) << "row " << i << " was split";
+  }
+  for (int i = 0; i < 900; ++i) ASSERT_GE(pageOf(token('p', i)), 0) << i;
+  EXPECT_EQ(count(read.allText(), "Description"), 1);
+}
+
+TEST(PdfFlow, BlockTallerThanAPageDoesNotStopTheFlow) {
+  std::vector<Block> lines;
+  for (int i = 0; i < 120; ++i) lines.push_back(Text{"boxed " + std::to_string(i)});
+  const std::vector<std::pair<const char*, Block>> cases = {
+      {"fixed box", Box{.fill = Color::hex(0xe3f2fd), .height = 2000}},
+      {"box of lines", Box{.children = lines, .border = Color::hex(0xe0e0e0)}},
+      {"row", Row{.children = {Box{.children = lines}, Text{"side"}}}},
+      {"image", Image{.bytes = {}, .width = 100, .height = 5000}},
+  };
+  for (const auto& [name, block] : cases) {
+    Read read(render(documentOf({Text{"before"}, block, Text{"after"}}), fonts()));
+    ASSERT_TRUE(read.ok()) << name;
+    ASSERT_GE(read.pages(), 2) << name;
+    EXPECT_NE(read.text(0).find("before"), std::string::npos) << name;
+    EXPECT_NE(read.text(read.pages() - 1).find("after"), std::string::npos) << name;
+  }
+}
+
+TEST(PdfFlow, RunningHeaderOnEveryPageAndSpacersDroppedAtPageTop) {
+  Document doc = documentOf({});
+  doc.header = {Text{"Running head"}};
+  for (int i = 0; i < 200; ++i) {
+    doc.body.push_back(Text{"item " + std::to_string(i)});
+    doc.body.push_back(Spacer{9});
+  }
+  Read read(render(doc, fonts()));
+  ASSERT_GE(read.pages(), 2);
+  double firstTop = read.find(0, "item 0")->top;
+  for (int p = 0; p < read.pages(); ++p) {
+    EXPECT_EQ(count(read.text(p), "Running head"), 1) << p;
+    // The page's first item starts where the first page's did: no gap above it.
+    std::string text = read.text(p);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("item \\d+")));
+    EXPECT_NEAR(read.find(p, m.str().c_str())->top, firstTop, 0.5) << p;
+  }
+}
+
+TEST(PdfLayout, AlignmentsPlaceTextWhereAsked) {
+  const double left = 40, right = 572;
+  Row signature{.children = {Column{{Text{"Signer Name"}, Spacer{4}, Rule{}, Text{"Signature"}}},
+                             Column{{Spacer{14}, Rule{}, Text{"Date"}}}},
+                .ratios = {5, 2},
+                .gap = 16,
+                .align = VAlign::Bottom};
+  Read read(render(documentOf({
+                       Text{"ToTheRight", TextStyle{.align = Align::Right}},
+                       Text{"InTheMiddle", TextStyle{.align = Align::Center}},
+                       Row{.children = {Text{"Seller"}, Text{"DocTitle"}}, .ratios = {1, 0}},
+                       signature,
+                   }),
+                   fonts()));
+  auto r = read.find(0, "ToTheRight");
+  ASSERT_TRUE(r);
+  EXPECT_NEAR(r->right, right, 2);
+  auto c = read.find(0, "InTheMiddle");
+  ASSERT_TRUE(c);
+  EXPECT_NEAR((c->left + c->right) / 2, (left + right) / 2, 2);
+  auto t = read.find(0, "DocTitle");
+  ASSERT_TRUE(t);
+  EXPECT_NEAR(t->right, right, 2);
+  auto sig = read.find(0, "Signature"), date = read.find(0, "Date");
+  ASSERT_TRUE(sig && date);
+  EXPECT_NEAR(sig->bottom, date->bottom, 0.5);
+  EXPECT_NEAR(date->left, left + (right - left - 16) * 5 / 7 + 16, 2);
+}
+
+TEST(PdfLayout, WrapRowWrapsOntoRuns) {
+  std::vector<Block> entries;
+  for (int i = 0; i < 12; ++i)
+    entries.push_back(
+        Column{{Text{"Label" + std::to_string(i)}, Text{"Value" + std::to_string(i)}}});
+  Read read(render(documentOf({WrapRow{.children = entries, .gap = 24, .runGap = 8}}), fonts()));
+  auto first = read.find(0, "Label0"), second = read.find(0, "Label1"),
+       last = read.find(0, "Label11");
+  ASSERT_TRUE(first && second && last);
+  EXPECT_NEAR(first->top, second->top, 0.5);
+  EXPECT_GT(second->left, first->right + 23);
+  EXPECT_GT(last->top, first->top + 10);
+}
+
+TEST(PdfLayout, CardWithBottomPartAndCentredCodeColumn) {
+  // 6 × 4 card: a text column whose second part sits at the bottom, a QR column at the right.
+  Document doc = documentOf(
+      {Row{.children = {Column{.children = {Text{"Headline", TextStyle{.size = 22, .bold = true}},
+                                            Spacer{10}, Text{"Body text"}, Spacer{.expand = true},
+                                            Box{.children = {Text{"Mention code: SPRING"}},
+                                                .padding = Insets::symmetric(6, 10),
+                                                .border = Color::hex(0x757575),
+                                                .radius = 6,
+                                                .fitContent = true}},
+                               .height = 252},
+                        Column{.children = {QrCode{"https://book.example", 90}, Spacer{4},
+                                            Text{"Scan to book", TextStyle{.size = 9}}},
+                               .align = Align::Center}},
+           .ratios = {1, 0},
+           .gap = 12}});
+  doc.page = PageFormat::card();
+  doc.margins = Insets::all(18);
+  Read read(render(doc, fonts()));
+  ASSERT_EQ(read.pages(), 1);
+  auto code = read.find(0, "Mention code: SPRING"), scan = read.find(0, "Scan to book");
+  ASSERT_TRUE(code && scan);
+  EXPECT_NEAR(code->bottom, 288 - 18 - 6, 3);  // the box's bottom padding above the margin
+  EXPECT_NEAR((scan->left + scan->right) / 2, 432 - 18 - 45, 1);
+  EXPECT_NEAR(scan->top, 18 + 90 + 4, 3);
+  // The box hugs its text: its border is drawn just right of the text, not across the column.
+  int x = int(code->right + 10);
+  EXPECT_GT(read.darkPixels(0, x - 1, int(code->top), x + 2, int(code->bottom)), 0);
+  EXPECT_EQ(read.darkPixels(0, x + 20, int(code->top) - 8, x + 60, int(code->bottom) + 8), 0);
+}
+
+TEST(PdfLayout, TableColumnsAutoRatioAndCellAlignment) {
+  Table table{.columns = {{0}, {1}}, .border = Color::hex(0xe0e0e0), .cellAlign = VAlign::Center};
+  table.rows.push_back(
+      TableRow{{Text{"AutoCell"}, Column{.children = {Text{"One"}, Text{"Two"}, Text{"Three"}},
+                                         .align = Align::Right}}});
+  Read read(render(documentOf({table}), fonts()));
+  auto autoCell = read.find(0, "AutoCell"), one = read.find(0, "One"), two = read.find(0, "Two"),
+       three = read.find(0, "Three");
+  ASSERT_TRUE(autoCell && one && two && three);
+  EXPECT_NEAR(autoCell->left, 40 + 6, 1);
+  EXPECT_NEAR(three->right, 572 - 6, 1);
+  // The second column starts right after the first column's text and its padding.
+  EXPECT_NEAR((autoCell->top + autoCell->bottom) / 2, (two->top + two->bottom) / 2, 1);
+  EXPECT_LT(autoCell->right + 12, 572 - 6 - (three->right - three->left));
+}
+
+TEST(PdfLayout, LabelGridBreaksBetweenRuns) {
+  Grid grid{.columns = 3, .cellWidth = 180, .cellHeight = 144, .gapX = 6};
+  for (int i = 0; i < 30; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "L%02d", i);
+    grid.cells.push_back(Box{.children = {Text{name}}, .padding = Insets::all(8)});
+  }
+  Read read(render(documentOf({grid}), fonts()));
+  // 712 points of page hold four runs of 144.
+  ASSERT_EQ(read.pages(), 3);
+  std::string all = read.allText();
+  for (int i = 0; i < 30; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "L%02d", i);
+    EXPECT_EQ(count(all, name), 1) << name;
+  }
+  auto l1 = read.find(0, "L01"), l3 = read.find(0, "L03"), l12 = read.find(1, "L12");
+  ASSERT_TRUE(l1 && l3 && l12);
+  EXPECT_NEAR(l1->left, 40 + 180 + 6 + 8, 1);
+  EXPECT_NEAR(l3->top - 144, read.find(0, "L00")->top, 1);
+  EXPECT_NEAR(l12->top, read.find(0, "L00")->top, 1);
+}
+
+TEST(PdfLinks, OnlyAskedLinksWithTheirAddressIntact) {
+  const std::string tricky = "https://pay.example/i?n='x') /URI (evil\\";
+  Read read(render(documentOf({
+                       Text{tricky, TextStyle{.underline = true}, tricky},
+                       Text{"https://plain.example/no-link"},
+                       Text{"second", {}, "http://b.example/"},
+                   }),
+                   fonts()));
+  std::vector<std::string> uris = read.uris();
+  std::sort(uris.begin(), uris.end());
+  EXPECT_EQ(uris, (std::vector<std::string>{"http://b.example/",
+                                            "https://pay.example/i?n='x'%29%20/URI%20%28evil%5C"}));
+}
+
+TEST(PdfLinks, WebLinksAreHttpAndHttpsOnly) {
+  const std::map<std::string, bool> cases = {
+      {"https://a.example", true},
+      {"HTTP://a.example", true},
+      {"http:/x", false},
+      {"mailto:a@b.example", false},
+      {"javascript:alert(1)", false},
+      {"tel:+15550100", false},
+      {"", false},
+      {"ftp://a.example", false},
+  };
+  for (const auto& [uri, web] : cases) EXPECT_EQ(isWebLink(uri), web) << uri;
+  EXPECT_EQ(cairoLinkAttributes("https://a.example/é'x y\\"),
+            "uri='https://a.example/%C3%A9\\'x%20y%5C'");
+}
+
+Bytes encoded(GdkPixbuf* pixbuf, const char* type) {
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  GError* error = nullptr;
+  if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, &error, nullptr)) {
+    ADD_FAILURE() << type << ": " << (error ? error->message : "failed");
+    if (error) g_error_free(error);
+    return {};
+  }
+  Bytes out(buffer, buffer + size);
+  g_free(buffer);
+  return out;
+}
+
+TEST(PdfImages, DecodableFormatsDrawnAndGarbageDropped) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 40, 20);
+  gdk_pixbuf_fill(pixbuf, 0x1565c0ff);
+  const std::vector<std::pair<std::string, Bytes>> cases = {
+      {"png", encoded(pixbuf, "png")},
+      {"jpeg", encoded(pixbuf, "jpeg")},
+      {"webp", encoded(pixbuf, "webp")},
+      {"garbage", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}},
+  };
+  g_object_unref(pixbuf);
+  for (const auto& [name, bytes] : cases) {
+    Read read(render(documentOf({Image{bytes, 120, 56}, Text{"below"}}), fonts()));
+    ASSERT_TRUE(read.ok()) << name;
+    EXPECT_EQ(read.images(0), name == "garbage" ? 0 : 1) << name;
+    EXPECT_NE(read.text(0).find("below"), std::string::npos) << name;
+    // Fitted by height (56 of 120 × 56): 112 wide, centred, blue.
+    if (name != "garbage") {
+      EXPECT_GT(read.darkPixels(0, 44 + 40, 42, 44 + 72, 92), 1000) << name;
+      EXPECT_EQ(read.darkPixels(0, 40, 42, 44, 92), 0) << name;
+    }
+  }
+}
+
+TEST(PdfDocument, FixedCreationDateGivesIdenticalBytes) {
+  auto make = [] {
+    Document doc = documentOf({Text{"Same ✓ Ελληνικά"}, QrCode{"https://a.example"}, Code128{"A-1"},
+                               Text{"link", {}, "https://a.example"}});
+    doc.title = "Sample";
+    return render(doc, fonts());
+  };
+  Bytes first = make();
+  Bytes second = make();
+  EXPECT_EQ(first, second);
+  Read read(first);
+  GDateTime* created = poppler_document_get_creation_date_time(read.doc());
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(g_date_time_get_year(created), 2026);
+  EXPECT_EQ(g_date_time_get_month(created), 3);
+  g_date_time_unref(created);
+}
+
+TEST(PdfDocument, PageFormats) {
+  const std::vector<std::pair<PageFormat, std::pair<double, double>>> cases = {
+      {PageFormat::letter(), {612, 792}},
+      {PageFormat::letterLandscape(), {792, 612}},
+      {PageFormat::card(), {432, 288}},
+  };
+  for (const auto& [format, size] : cases) {
+    Document doc = documentOf({Text{"Mention code: SPRING"}});
+    doc.page = format;
+    doc.margins = Insets::all(18);
+    Read read(render(doc, fonts()));
+    PopplerPage* page = read.page(0);
+    double w, h;
+    poppler_page_get_size(page, &w, &h);
+    g_object_unref(page);
+    EXPECT_DOUBLE_EQ(w, size.first);
+    EXPECT_DOUBLE_EQ(h, size.second);
+    EXPECT_NEAR(read.find(0, "Mention")->left, 18, 1);
+  }
+}
+
+TEST(PdfCodes, QrAndCode128Decode) {
+  if (!hasTool("pdftoppm") || !hasTool("zbarimg")) {
+    GTEST_SKIP() << "pdftoppm or zbarimg is not installed (poppler-utils, zbar-tools)";
+  }
+  ScratchDir dir;
+  const std::string url = "https://book.example/s?shop=7&code=SPRING";
+  Bytes bytes =
+      render(documentOf({QrCode{url, 120}, Spacer{40}, Code128{"PO-10045", 220, 50}}), fonts());
+  Read read(bytes);
+  EXPECT_NE(read.allText().find("PO-10045"), std::string::npos);
+  fs::path png = pageOnePng(bytes, dir.path(), "codes");
+  ASSERT_FALSE(png.empty());
+  std::string decoded = run("zbarimg --quiet " + png.string());
+  EXPECT_NE(decoded.find("QR-Code:" + url), std::string::npos) << decoded;
+  EXPECT_NE(decoded.find("CODE-128:PO-10045"), std::string::npos) << decoded;
+}
+
+TEST(PdfFonts, NunitoEmbeddedWhenFoundDejaVuAloneWithout) {
+  ASSERT_TRUE(fonts().hasNunito()) << fonts().problem() << " (run scripts/assets)";
+  EXPECT_EQ(fonts().families(), "Nunito, DejaVu Sans");
+  auto names = [](const FontSet& set) {
+    Read read(
+        render(documentOf({Text{"Hello Ελληνικά"}, Text{"Bold", TextStyle{.bold = true}}}), set));
+    std::string all;
+    for (const std::string& n : read.fontNames()) all += n + " ";
+    return all;
+  };
+  std::string withNunito = names(fonts());
+  EXPECT_NE(withNunito.find("Nunito"), std::string::npos) << withNunito;
+  EXPECT_NE(withNunito.find("DejaVu"), std::string::npos) << withNunito;  // the Greek
+
+  std::shared_ptr<FontSet> bare = FontSet::load({"/nonexistent/fonts"});
+  EXPECT_FALSE(bare->hasNunito());
+  EXPECT_FALSE(bare->problem().empty());
+  EXPECT_EQ(bare->families(), "DejaVu Sans");
+  std::string without = names(*bare);
+  EXPECT_EQ(without.find("Nunito"), std::string::npos) << without;
+  EXPECT_NE(without.find("DejaVu"), std::string::npos) << without;
+}
+
+// A composition with most blocks, written beside the test as a PNG for looking at.
+TEST(PdfSample, PageOneAsPicture) {
+  if (!hasTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed (poppler-utils)";
+  const Color grey = Color::hex(0x616161), line = Color::hex(0xe0e0e0), blue = Color::hex(0x1565c0);
+  auto party = [&](const char* title, std::vector<const char*> lines) {
+    Box box{.padding = Insets::all(12), .border = line, .radius = 4};
+    box.children.push_back(Text{title, TextStyle{.bold = true}});
+    box.children.push_back(Spacer{4});
+    box.children.push_back(Text{lines[0], TextStyle{.size = 12}});
+    for (std::size_t i = 1; i < lines.size(); ++i) box.children.push_back(Text{lines[i]});
+    return box;
+  };
+  auto meta = [&](const char* label, const char* value) {
+    return Column{
+        {Text{label, TextStyle{.size = 9, .color = grey}}, Text{value, TextStyle{.bold = true}}}};
+  };
+  Table items{.columns = {{3}, {1}, {1}, {1}}, .headerFill = Color::hex(0xeeeeee), .border = line};
+  items.header.push_back(TableRow{
+      {Text{"Description", TextStyle{.bold = true}}, Text{"Qty", TextStyle{.bold = true}},
+       Text{"Unit Price", TextStyle{.bold = true}}, Text{"Total", TextStyle{.bold = true}}}});
+  items.rows.push_back(TableRow{
+      {Column{{Text{"Brake pads — front axle, ceramic"},
+               Text{"List $120.00 / 15% off", TextStyle{.size = 9, .color = grey}}}},
+       Text{"2"},
+       Column{{Text{"$120.00", TextStyle{.size = 9, .color = Color::hex(0x757575), .strike = true}},
+               Text{"$102.00"}}},
+       Text{"$204.00"}}});
+  items.rows.push_back(TableRow{
+      {Text{"Labour ✓ Ελληνικά Кириллица"}, Text{"2.5 hours"}, Text{"$95.00"}, Text{"$237.50"}}});
+  Box pay{.children = {Text{"Pay this invoice online", TextStyle{.bold = true}}, Spacer{4},
+                       Text{"Open this link to pay securely with card:", TextStyle{.size = 10}},
+                       Spacer{4},
+                       Text{"https://pay.example/inv/1001",
+                            TextStyle{.size = 9, .color = blue, .underline = true},
+                            "https://pay.example/inv/1001"}},
+          .padding = Insets::all(12),
+          .fill = Color::hex(0xe3f2fd),
+          .radius = 4};
+  Row signature{
+      .children = {Column{{Text{"Ada Lovelace", TextStyle{.size = 11}}, Spacer{4}, Rule{},
+                           Spacer{4}, Text{"Signature", TextStyle{.size = 9, .color = grey}}}},
+                   Column{{Spacer{14}, Rule{}, Spacer{4},
+                           Text{"Date", TextStyle{.size = 9, .color = grey}}}},
+                   Column{{Spacer{14}, Rule{}, Spacer{4},
+                           Text{"Time", TextStyle{.size = 9, .color = grey}}}}},
+      .ratios = {5, 2, 2},
+      .gap = 16,
+      .align = VAlign::Bottom};
+  Document doc = documentOf({
+      Row{.children = {Column{{Text{"Sample Workshop", TextStyle{.size = 18, .bold = true}},
+                               Spacer{6}, Text{"12 Main Street"}, Text{"Phone: 555-0100"}}},
+                       Column{{Text{"INVOICE", TextStyle{.size = 22, .bold = true, .color = blue}},
+                               Spacer{8}, Text{"#1001"}},
+                              0,
+                              0,
+                              Align::Right}},
+          .ratios = {1, 0}},
+      Spacer{24},
+      Row{.children = {party("Bill To", {"Jane Client", "1 Elm Road", "Springfield, IL, 62701"}),
+                       party("Vehicle", {"2019 Truck", "VIN: 1FTEW1EP5KFA00000"})},
+          .gap = 12},
+      Spacer{20},
+      WrapRow{.children = {meta("Due Date", "Mar 31, 2026"), meta("Terms", "Net 30"),
+                           meta("Status", "sent"), meta("Paid", "$0.00"),
+                           meta("Balance Due", "$441.50")},
+              .gap = 24,
+              .runGap = 8},
+      Spacer{20},
+      items,
+      Spacer{12},
+      Text{"Total: $441.50", TextStyle{.size = 14, .bold = true, .align = Align::Right}},
+      Spacer{20},
+      pay,
+      Spacer{20},
+      Row{.children = {QrCode{"https://pay.example/inv/1001", 72}, Code128{"INV-1001", 160, 36}},
+          .ratios = {0, 0},
+          .gap = 24},
+      Spacer{20},
+      Text{"Customer signature", TextStyle{.size = 11, .bold = true}},
+      Spacer{16},
+      signature,
+  });
+  fs::path png = pageOnePng(render(doc, fonts()), fs::current_path(), "pdf_sample");
+  ASSERT_FALSE(png.empty());
+  std::printf("sample page: %s\n", png.c_str());
+}
+
+}  // namespace
+}  // namespace pdf

@@ -4,16 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/auth/biometric/biometric_auth_service.h"
-#include "app/backend/supabase/secure_storage.h"
-#include "app/l10n/app_localizations.h"
-#include "app/wexloom/nav/nav.h"
+#include "app/wexloom/nav/router_test_support.h"
 #include "app/widgets/not_available_screen.h"
 #include "engine/router/location.h"
-#include "engine/router/router_view.h"
-#include "engine/testing/widget_tester.h"
-#include "engine/widgets/material.h"
-#include "platform/prefs/preferences.h"
 
 namespace app {
 namespace {
@@ -53,42 +46,14 @@ TEST(DocumentLocationTest, WritesTheLinkSafeParametersInOrder) {
   EXPECT_EQ(query, (std::map<std::string, std::string>{{"r", "a/b?c=d#e%"}, {"s", "Café & co"}}));
 }
 
-RedirectFacts notReady() {
-  return {};
-}
-
-struct Harness {
-  std::shared_ptr<prefs::InMemoryPreferences> prefs =
-      std::make_shared<prefs::InMemoryPreferences>();
-  std::shared_ptr<InMemorySecureStorage> store = std::make_shared<InMemorySecureStorage>();
-  WidgetTester t;
-  std::shared_ptr<Router> router =
-      createRouter(AppStateNotifier::instance(), {.initialRoute = "/estimates", .facts = notReady});
-  Harness() {
-    prefs::Preferences::setInstanceForTesting(prefs);
-    BiometricAuthService::instance().setStorage(store);
-    t.setWindowSize({1280, 800});
-    t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
-                      .navigatorBuilder = [this](BuildContext&) {
-                        return RouterView({.router = router, .navigatorKey = appNavigatorKey()});
-                      }}));
-  }
-  ~Harness() {
-    BiometricAuthService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
-  }
-  void settle() {
-    t.pump();
-    t.pump(std::chrono::milliseconds(500));
-  }
+// Screens opened on the app's router, which starts on the estimate list.
+struct Harness : testing::RouterHarness {
+  Harness() : RouterHarness("/estimates") { settle(); }
   // A context inside the stand-in screen of className (its title shows more than once).
   BuildContext& screen(const std::string& className) {
     auto found = t.findAll(text(screenTitle(className)));
     if (found.empty()) throw std::logic_error("no screen " + className);
     return *found.front();
-  }
-  std::string arg(const std::string& name) {
-    return t.props<RawTextProps>(byKey(ValueKey("arg-" + name))).text;
   }
   std::vector<std::string> stack() const {
     std::vector<std::string> out;
@@ -99,7 +64,6 @@ struct Harness {
 
 TEST(DocumentNavigationTest, PushCarriesEveryParameterAndReturnsTheResult) {
   Harness h;
-  h.settle();
   auto closed = DocumentNavigation::pushDocument(
       h.screen("EstimateListWidget"), "/estimate-detail",
       {{"estimateId", 42}, {"note", "two words"}, {"tiers", {"good", "best"}}, {"none", nullptr}});
@@ -128,7 +92,6 @@ TEST(DocumentNavigationTest, PushCarriesEveryParameterAndReturnsTheResult) {
 
 TEST(DocumentNavigationTest, AListReachesTheScreenOnlyThroughTheExtra) {
   Harness h;
-  h.settle();
   auto build =
       DocumentNavigation::pushDocument(h.screen("EstimateListWidget"), "/build-orders/new",
                                        {{"bomId", 15}, {"selectedOptionalLineIds", {4, 5}}});
@@ -140,7 +103,6 @@ TEST(DocumentNavigationTest, AListReachesTheScreenOnlyThroughTheExtra) {
 
 TEST(DocumentNavigationTest, ReplaceLeavesTheEditorOffTheStackAndGoReplacesIt) {
   Harness h;
-  h.settle();
   auto opened =
       DocumentNavigation::pushDocument(h.screen("EstimateListWidget"), "/create-estimate", {});
   h.settle();

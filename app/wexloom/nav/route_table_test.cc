@@ -5,21 +5,15 @@
 #include <regex>
 
 #include "app/admin/time_adjustments_screen.h"
-#include "app/auth/biometric/biometric_auth_service.h"
-#include "app/backend/supabase/secure_storage.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
 #include "app/jobs/jobs/jobs_widget.h"
-#include "app/l10n/app_localizations.h"
 #include "app/wexloom/nav/nav.h"
+#include "app/wexloom/nav/router_test_support.h"
 #include "app/wexloom/nav/routes.h"
 #include "app/widgets/not_available_screen.h"
 #include "app/widgets/primary_nav.h"
 #include "app/widgets/secondary_shell.h"
-#include "engine/router/router_view.h"
-#include "engine/testing/widget_tester.h"
-#include "engine/widgets/material.h"
-#include "platform/prefs/preferences.h"
 
 namespace app {
 namespace {
@@ -27,41 +21,7 @@ namespace {
 using namespace ui;
 using namespace ui::find;
 
-// Before the auth service is ready the rules let every location through, so each route shows.
-RedirectFacts notReady() { return {}; }
-
-struct Harness {
-  // The real screens among them read preferences and the biometric store when they open.
-  std::shared_ptr<prefs::InMemoryPreferences> prefs = std::make_shared<prefs::InMemoryPreferences>();
-  std::shared_ptr<InMemorySecureStorage> store = std::make_shared<InMemorySecureStorage>();
-  WidgetTester t;
-  std::shared_ptr<Router> router =
-      createRouter(AppStateNotifier::instance(), {.facts = notReady});
-  Harness() {
-    prefs::Preferences::setInstanceForTesting(prefs);
-    BiometricAuthService::instance().setStorage(store);
-    t.setWindowSize({1280, 800});
-    t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
-                      .navigatorBuilder = [this](BuildContext&) {
-      return RouterView({.router = router, .navigatorKey = appNavigatorKey()});
-    }}));
-  }
-  ~Harness() {
-    BiometricAuthService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
-  }
-  void go(const std::string& location, base::Json extra = nullptr) {
-    router->go(location, std::move(extra));
-    t.pump();
-    t.pump(std::chrono::milliseconds(500));
-  }
-  // The text a stand-in shows for one argument, or none when it shows no such line.
-  std::optional<std::string> arg(const std::string& name) {
-    auto found = t.findAll(byKey(ValueKey("arg-" + name)));
-    if (found.empty()) return std::nullopt;
-    return t.props<RawTextProps>(byKey(ValueKey("arg-" + name))).text;
-  }
-};
+using Harness = testing::RouterHarness;
 
 // A stand-in's line: "name: value".
 std::string line(const std::string& name, const std::string& value) { return name + ": " + value; }

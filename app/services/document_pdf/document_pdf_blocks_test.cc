@@ -15,6 +15,7 @@ namespace app {
 namespace {
 
 using base::Json;
+using pdf::testing::missingInOrder;
 
 const pdf::FontSet& fonts() {
   static const std::shared_ptr<pdf::FontSet> set = pdf::FontSet::load({PDF_FONTS_DIR});
@@ -43,17 +44,6 @@ std::string flatText(const pdf::Bytes& bytes) {
     out += c;
   }
   return out;
-}
-
-// Every needle found, each after the one before; the missing one otherwise.
-std::string missingInOrder(const std::string& text, const std::vector<std::string>& needles) {
-  std::size_t at = 0;
-  for (const auto& needle : needles) {
-    at = text.find(needle, at);
-    if (at == std::string::npos) return needle;
-    at += needle.size();
-  }
-  return {};
 }
 
 TEST(PdfSafeText, TypographicCharactersBecomeAscii) {

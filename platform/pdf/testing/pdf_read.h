@@ -196,4 +196,49 @@ inline std::filesystem::path pageOnePng(const Bytes& bytes, const std::filesyste
   return std::filesystem::exists(png) ? png : std::filesystem::path();
 }
 
+// Poppler puts blanks of its own into some runs ("https: //"), so the text checks below do not
+// compare blanks.
+inline std::string squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' && c != '\n' && c != '\t') out += c;
+  return out;
+}
+
+// Every needle found in the text, each after the one before; the first missing one otherwise.
+inline std::string missingInOrder(const std::string& text,
+                                  const std::vector<std::string>& needles) {
+  const std::string haystack = squeezed(text);
+  std::size_t at = 0;
+  for (const auto& needle : needles) {
+    at = haystack.find(squeezed(needle), at);
+    if (at == std::string::npos) return needle;
+    at += squeezed(needle).size();
+  }
+  return {};
+}
+
+// The first needle not found anywhere, for blocks side by side whose reading order poppler picks.
+inline std::string missingAny(const std::string& text, const std::vector<std::string>& needles) {
+  const std::string haystack = squeezed(text);
+  for (const auto& needle : needles)
+    if (haystack.find(squeezed(needle)) == std::string::npos) return needle;
+  return {};
+}
+
+// A black PNG picture of the given size.
+inline std::string pngBytes(int width, int height) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  std::string out;
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &out);
+  cairo_surface_destroy(surface);
+  return out;
+}
+
 }  // namespace pdf::testing

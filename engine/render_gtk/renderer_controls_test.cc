@@ -59,6 +59,23 @@ TEST_F(RendererTest, FieldAndControllerFollowEachOther) {
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "set by the app");
 }
 
+TEST_F(RendererTest, AFilterThatRewritesTypedTextKeepsTheCaretWhereTheUserTyped) {
+  auto field = TextEditingController::create("Ann ee");
+  embedder_->run(
+      TextField({.controller = field, .inputFormatters = {formatters::capitalizeWords()}}));
+  settle();
+  GtkWidget* entry = only(GTK_TYPE_ENTRY);
+  ASSERT_NE(entry, nullptr);
+  gtk_editable_set_position(GTK_EDITABLE(entry), 4);
+  // What a typed key becomes once the input method has it.
+  g_signal_emit_by_name(entry, "insert-at-cursor", "l");
+  settle();
+  EXPECT_EQ(field->text(), "Ann Lee");
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "Ann Lee");
+  EXPECT_EQ(field->selection(), TextSelection::collapsed(5));
+  EXPECT_EQ(gtk_editable_get_position(GTK_EDITABLE(entry)), 5);
+}
+
 TEST_F(RendererTest, TogglesShowTheValueTheAppKeeps) {
   Screen& screen = showCounter();
   GtkWidget* box = only(GTK_TYPE_CHECK_BUTTON);

@@ -172,6 +172,26 @@ TEST_F(RendererTest, FilledButtonsDrawTheirOwnColours) {
   }
 }
 
+TEST_F(RendererTest, ATonalIconButtonIsFilledWithTheSecondaryContainerColour) {
+  ThemeData theme = ThemeData::light();
+  theme.colorScheme.secondaryContainer = Color(0xffe0e7ff);
+  embedder_->run(Theme(
+      {.data = theme,
+       .child = Scaffold(
+           {.body = Align(
+                {.alignment = Alignments::topLeft,
+                 .child = IconButton::filledTonal(
+                     {.onPressed = [] {}, .tooltip = "Add tool", .child = Icon(Icons::add)})})})}));
+  settleLayout();
+  GtkWidget* button = only(GTK_TYPE_BUTTON);
+  ASSERT_NE(button, nullptr);
+  Picture pic = pictureOf(window_, button);
+  EXPECT_EQ(pic.at(pic.width / 2, pic.height / 2 - 14), 0xe0e7ffu);
+  gchar* tip = gtk_widget_get_tooltip_text(button);
+  EXPECT_STREQ(tip, "Add tool");
+  g_free(tip);
+}
+
 }  // namespace
 }  // namespace ui::render_gtk
 

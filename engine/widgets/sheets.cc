@@ -181,17 +181,7 @@ base::Future<std::optional<std::string>> showSimpleDialog(BuildContext& context,
               {.key = ValueKey(choice.key),
                .onPressed = [ctx, key = choice.key] { Navigator::pop(*ctx, key); },
                .child = Text(choice.label)}));
-        // The dialog takes the keyboard, so Escape reaches it.
-        return Focus(
-            {.autofocus = true,
-             .onKeyEvent =
-                 [ctx](FocusNode&, const KeyEvent& k) {
-                   if (k.type != KeyEventType::down || k.key != LogicalKey::escape)
-                     return KeyEventResult::ignored;
-                   base::unawaited(Navigator::maybePop(*ctx));
-                   return KeyEventResult::handled;
-                 },
-             .child = SimpleDialog({.title = Text(title), .children = std::move(options)})});
+        return SimpleDialog({.title = Text(title), .children = std::move(options)});
       }});
 }
 

@@ -98,16 +98,17 @@ std::exception_ptr mapError(const Pending& p, const GError* error) {
   return std::make_exception_ptr(HttpError(text, p.url));
 }
 
+void fail(Pending& p, GError* error) {
+  auto e = mapError(p, error);
+  g_error_free(error);
+  p.completer.completeError(e);
+}
+
 void onFinished(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> p(static_cast<Pending*>(data));
   GError* error = nullptr;
   GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-  if (!bytes) {
-    auto e = mapError(*p, error);
-    g_error_free(error);
-    p->completer.completeError(e);
-    return;
-  }
+  if (!bytes) return fail(*p, error);
   gsize size = 0;
   const auto* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   if (raw) p->body.assign(raw, size);
@@ -115,16 +116,18 @@ void onFinished(GObject* source, GAsyncResult* result, gpointer data) {
   complete(*p);
 }
 
+void onRead(GObject* source, GAsyncResult* result, gpointer data);
+
+void readNext(Pending* p) {
+  g_input_stream_read_bytes_async(p->stream, 64 * 1024, G_PRIORITY_DEFAULT, p->cancellable, onRead,
+                                  p);
+}
+
 void onRead(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> p(static_cast<Pending*>(data));
   GError* error = nullptr;
   GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-  if (!bytes) {
-    auto e = mapError(*p, error);
-    g_error_free(error);
-    p->completer.completeError(e);
-    return;
-  }
+  if (!bytes) return fail(*p, error);
   gsize size = 0;
   const auto* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   if (size == 0) {
@@ -139,24 +142,15 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
     p->completer.completeError(tooLargeError(*p));
     return;
   }
-  Pending* next = p.release();
-  g_input_stream_read_bytes_async(next->stream, 64 * 1024, G_PRIORITY_DEFAULT, next->cancellable,
-                                  onRead, next);
+  readNext(p.release());
 }
 
 void onSent(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> p(static_cast<Pending*>(data));
   GError* error = nullptr;
   p->stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
-  if (!p->stream) {
-    auto e = mapError(*p, error);
-    g_error_free(error);
-    p->completer.completeError(e);
-    return;
-  }
-  Pending* next = p.release();
-  g_input_stream_read_bytes_async(next->stream, 64 * 1024, G_PRIORITY_DEFAULT, next->cancellable,
-                                  onRead, next);
+  if (!p->stream) return fail(*p, error);
+  readNext(p.release());
 }
 
 void stopTooLarge(Pending* p) {

@@ -7,46 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "app/backend/supabase/supa_loom.h"
-#include "app/services/identity/auth_service.h"
-#include "platform/supabase/testing/backend_env.h"
+#include "app/services/testing/organization_backend_test.h"
 
 namespace app {
 namespace {
 
 using supabase::testing::wait;
 
-class EstimateServiceBackendTest : public ::testing::Test {
+class EstimateServiceBackendTest : public testing::OrganizationBackendTest {
  protected:
-  void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    const std::string email = supabase::testing::uniqueEmail("estimates");
-    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, "a long enough password 1")).session);
-    orgId_ = supabase::testing::organizationOwnedBy(*env_, email, "Estimates");
-    otherOrgId_ = sql("insert into public.organizations (name) values ('Other') returning id")
-                      .at(0)
-                      .at("id")
-                      .get<std::string>();
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = orgId_, .role = "owner"});
-  }
-  void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    SupaLoom::dispose();
-  }
-
-  base::Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(*env_, statement, params);
-  }
   std::int64_t newEstimate(const std::string& orgId, const std::string& number) {
-    return std::stoll(sql("insert into public.estimates (organization_id, amount, estimate_number) "
-                          "values ($1::uuid, 120, $2) returning id::text as id",
-                          {orgId, number})
-                          .at(0)
-                          .at("id")
-                          .get<std::string>());
+    return idOf(
+        "insert into public.estimates (organization_id, amount, estimate_number) "
+        "values ($1::uuid, 120, $2) returning id",
+        {orgId, number});
   }
   // One line per description, with the sort order given ("" for none).
   void addItems(const std::string& orgId, std::int64_t estimateId,
@@ -61,9 +35,6 @@ class EstimateServiceBackendTest : public ::testing::Test {
     for (const auto& r : rows) out.push_back(r.description());
     return out;
   }
-
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string orgId_, otherOrgId_;
 };
 
 TEST_F(EstimateServiceBackendTest, TheEstimateAndItsLinesInTheirSortOrder) {

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/backend/supabase/supa_loom.h"
-#include "app/services/identity/auth_service.h"
 #include "app/services/invoices/invoice_service.h"
-#include "platform/supabase/testing/backend_env.h"
+#include "app/services/testing/organization_backend_test.h"
 
 namespace app {
 namespace {
@@ -20,40 +18,15 @@ Money money(const char* text) {
   return *Money::parse(text);
 }
 
-class InvoiceReadsBackendTest : public ::testing::Test {
+class InvoiceReadsBackendTest : public testing::OrganizationBackendTest {
  protected:
-  void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    const std::string email = supabase::testing::uniqueEmail("invoice-reads");
-    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, "a long enough password 1")).session);
-    orgId_ = supabase::testing::organizationOwnedBy(*env_, email, "Invoices");
-    otherOrgId_ = sql("insert into public.organizations (name) values ('Other') returning id")
-                      .at(0)
-                      .at("id")
-                      .get<std::string>();
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = orgId_, .role = "owner"});
-  }
-  void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    SupaLoom::dispose();
-  }
-
-  base::Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(*env_, statement, params);
-  }
   // amount "" stores null.
   std::int64_t newInvoice(const std::string& orgId, const std::string& amount) {
-    return std::stoll(sql("insert into public.invoices (organization_id, amount, invoice_number) "
-                          "values ($1::uuid, nullif($2, '')::double precision, "
-                          "'INV-' || gen_random_uuid()) "
-                          "returning id",
-                          {orgId, amount})
-                          .at(0)
-                          .at("id")
-                          .get<std::string>());
+    return idOf(
+        "insert into public.invoices (organization_id, amount, invoice_number) "
+        "values ($1::uuid, nullif($2, '')::double precision, "
+        "'INV-' || gen_random_uuid()) returning id",
+        {orgId, amount});
   }
   // method "" stores null.
   void pay(const std::string& orgId, std::int64_t invoiceId, const std::string& amount,
@@ -69,9 +42,6 @@ class InvoiceReadsBackendTest : public ::testing::Test {
   }
 
   static InvoiceService& service() { return InvoiceService::instance(); }
-
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string orgId_, otherOrgId_;
 };
 
 TEST_F(InvoiceReadsBackendTest, TheInvoiceAndItsLinesHighestIdFirst) {

@@ -7,42 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "app/backend/supabase/supa_loom.h"
-#include "app/services/identity/auth_service.h"
-#include "platform/supabase/testing/backend_env.h"
+#include "app/services/testing/organization_backend_test.h"
 
 namespace app {
 namespace {
 
 using supabase::testing::wait;
 
-class PurchaseOrderServiceBackendTest : public ::testing::Test {
+class PurchaseOrderServiceBackendTest : public testing::OrganizationBackendTest {
  protected:
-  void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    const std::string email = supabase::testing::uniqueEmail("purchasing");
-    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, "a long enough password 1")).session);
-    orgId_ = supabase::testing::organizationOwnedBy(*env_, email, "Purchasing");
-    otherOrgId_ = sql("insert into public.organizations (name) values ('Other') returning id")
-                      .at(0)
-                      .at("id")
-                      .get<std::string>();
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = orgId_, .role = "owner"});
-  }
-  void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    SupaLoom::dispose();
-  }
-
-  std::int64_t idOf(const std::string& statement, const std::vector<std::string>& params) {
-    return std::stoll(sql(statement, params).at(0).at("id").get<std::string>());
-  }
-  base::Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(*env_, statement, params);
-  }
   std::int64_t newSupplier(const std::string& orgId, const std::string& name) {
     return idOf(
         "insert into public.supplier (organization_id, supplier_name, supplier_email, "
@@ -63,9 +36,6 @@ class PurchaseOrderServiceBackendTest : public ::testing::Test {
   }
 
   static PurchaseOrderService& service() { return PurchaseOrderService::instance(); }
-
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string orgId_, otherOrgId_;
 };
 
 TEST_F(PurchaseOrderServiceBackendTest, TheOrderItsLinesNewestFirstAndItsSupplier) {

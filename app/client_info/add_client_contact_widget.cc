@@ -26,32 +26,11 @@
 
 namespace app {
 
-std::string capitalizeWords(const std::string& text) {
-  std::string out = text;
-  bool wordStart = true;
-  for (char& c : out) {
-    if (c == ' ') {
-      wordStart = true;
-      continue;
-    }
-    if (wordStart && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    wordStart = false;
-  }
-  return out;
-}
-
 namespace {
 
 using namespace ui;
 
 constexpr const char* kPhonePattern = "(###) ###-####";
-
-TextInputFormatter capitalizing() {
-  return [](const TextEditingValue&, const TextEditingValue& next) {
-    // Same length: the caret stays where it was.
-    return TextEditingValue{capitalizeWords(next.text), next.selection};
-  };
-}
 
 struct Field {
   std::shared_ptr<TextEditingController> controller = TextEditingController::create();
@@ -91,10 +70,10 @@ class AddClientContactState : public State<AddClientContactWidget> {
                                                              Text("Client Name", {.style = title})}}),
                            })}),
                      field("add-contact-name", name_, "Name", "Enter contact's name",
-                           a.clientContactNameTextField, {capitalizing()}),
+                           a.clientContactNameTextField, {formatters::capitalizeWords()}),
                      field("add-contact-address", address_, "Address (Optional)",
                            "Enter contact's address", a.clientContactAddressTextField,
-                           {capitalizing()}),
+                           {formatters::capitalizeWords()}),
                      field("add-contact-email", email_, "Email (Optional)",
                            "Enter contact's email", a.clientContactEmailTextField, {}),
                      field("add-contact-phone", phone_, "Phone Number (Optional)",

@@ -32,9 +32,6 @@ class AddClientContactWidget : public ui::StatefulWidget {
   ClientService* service;
 };
 
-// Upper-cases the first letter of every word (words split at single spaces); the rest stays.
-std::string capitalizeWords(const std::string& text);
-
 // Keys: "add-contact-name", "add-contact-address", "add-contact-email", "add-contact-phone",
 // "add-contact-submit", "add-contact-back".
 

@@ -465,20 +465,5 @@ TEST_F(ClientInfoTest, AddContactSavesOnceWhileBusyAndAFailureKeepsWhatWasTyped)
   EXPECT_TRUE(t.exists(find::text("Add Client Contact")));
 }
 
-TEST(CapitalizeWordsTest, FirstLetterOfEachSpaceSeparatedWord) {
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  for (const Case& c : std::vector<Case>{{"", ""},
-                                         {"ann", "Ann"},
-                                         {"ann  lee", "Ann  Lee"},
-                                         {"mcDONALD jr.", "McDONALD Jr."},
-                                         {"o'neil-smith", "O'neil-smith"},
-                                         {"élan vital", "élan Vital"},
-                                         {" 12th street", " 12th Street"}})
-    EXPECT_EQ(capitalizeWords(c.in), c.out) << c.in;
-}
-
 }  // namespace
 }  // namespace app

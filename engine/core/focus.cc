@@ -159,15 +159,28 @@ KeyEventResult FocusManager::dispatchKey(const KeyEvent& event) {
     if (n->onKeyEvent && n->onKeyEvent(*n, event) == KeyEventResult::handled)
       return KeyEventResult::handled;
   }
-  for (auto& h : fallbackHandlers) {
+  // A handler may remove itself (its navigator goes away); ask a copy.
+  auto fallbacks = fallbacks_;
+  for (auto it = fallbacks.rbegin(); it != fallbacks.rend(); ++it) {
     FocusNode dummy;
-    if (h && h(dummy, event) == KeyEventResult::handled) return KeyEventResult::handled;
+    if (it->second && it->second(dummy, event) == KeyEventResult::handled)
+      return KeyEventResult::handled;
   }
   if (event.key == LogicalKey::tab && event.isDownOrRepeat() && !event.control && !event.alt) {
     moveFocus(!event.shift);
     return KeyEventResult::handled;
   }
   return KeyEventResult::ignored;
+}
+
+int FocusManager::addFallbackHandler(KeyHandler handler) {
+  int id = nextFallbackId_++;
+  fallbacks_.emplace_back(id, std::move(handler));
+  return id;
+}
+
+void FocusManager::removeFallbackHandler(int id) {
+  std::erase_if(fallbacks_, [id](const auto& f) { return f.first == id; });
 }
 
 void FocusManager::handlePointerDown(Element* target) {

@@ -86,8 +86,10 @@ class FocusManager {
   bool previousFocus() { return moveFocus(false); }
   // A pointer went down on target: text inputs elsewhere lose focus.
   void handlePointerDown(Element* target);
-  // Handlers that see keys nobody in the focus chain handled.
-  std::vector<KeyHandler> fallbackHandlers;
+  // A handler that sees keys nobody in the focus chain handled; the latest added is asked first.
+  // Gives the id that removes it.
+  int addFallbackHandler(KeyHandler handler);
+  void removeFallbackHandler(int id);
 
   base::ChangeNotifier& changes() { return changes_; }
 
@@ -95,6 +97,8 @@ class FocusManager {
   bool moveFocus(bool forward);
   FocusNode* primary_ = nullptr;
   base::ChangeNotifier changes_;
+  std::vector<std::pair<int, KeyHandler>> fallbacks_;
+  int nextFallbackId_ = 1;
 };
 
 // Every traversable node in the scope, in tree order (nested scopes and offstage parts skipped).

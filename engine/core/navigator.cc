@@ -130,11 +130,13 @@ std::vector<std::shared_ptr<OverlayEntry>> ModalRoute::createOverlayEntries() {
         // The builder's context is inside the route, so ModalRoute::of and Navigator::pop with
         // it reach this route.
         Widget scope = make<RouteScope>(
-            this, FocusScope({.focusNode = scope_, .child = Builder({.builder = [this](BuildContext& c) {
-                                Widget content = options_.builder(c);
-                                if (options_.frame) content = options_.frame(c, std::move(content));
-                                return content;
-                              }})}));
+            this,
+            FocusScope({.focusNode = scope_, .child = Builder({.builder = [this](BuildContext& c) {
+                                               Widget content = options_.builder(c);
+                                               if (options_.frame)
+                                                 content = options_.frame(c, std::move(content));
+                                               return content;
+                                             }})}));
         if (!transition_) return scope;
         return make<RouteTransition>(this, std::move(scope));
       },
@@ -235,9 +237,21 @@ void NavigatorState::initState() {
     r->install(this);
     history_.push_back(r);
   }
+  std::weak_ptr<StateBase> weak = shared_from_this();
+  escapeHandler_ =
+      Binding::instance().focusManager().addFallbackHandler([weak](FocusNode&, const KeyEvent& k) {
+        if (k.type != KeyEventType::down || k.key != LogicalKey::escape)
+          return KeyEventResult::ignored;
+        auto self = std::static_pointer_cast<NavigatorState>(weak.lock());
+        Route* top = self ? self->topRoute() : nullptr;
+        if (!top || !top->closesOnEscape() || !self->canPop()) return KeyEventResult::ignored;
+        base::unawaited(self->maybePop());
+        return KeyEventResult::handled;
+      });
 }
 
 void NavigatorState::dispose() {
+  if (auto* b = Binding::maybeInstance()) b->focusManager().removeFallbackHandler(escapeHandler_);
   auto routes = std::move(history_);
   history_.clear();
   for (auto& r : routes) r->complete({});
@@ -341,8 +355,7 @@ void NavigatorState::setHistory(std::vector<std::shared_ptr<Route>> routes) {
   for (std::size_t i = 0; i < routes.size(); ++i) {
     auto& r = routes[i];
     // Only a new top page comes in visibly; those below it are covered anyway.
-    bool isNewTop = i + 1 == routes.size() &&
-                    std::find(old.begin(), old.end(), r) == old.end();
+    bool isNewTop = i + 1 == routes.size() && std::find(old.begin(), old.end(), r) == old.end();
     r->install(this, isNewTop ? entering : nullptr);
     history_.push_back(r);
   }

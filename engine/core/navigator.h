@@ -57,6 +57,8 @@ class Route : public std::enable_shared_from_this<Route> {
   // Tells the route's PopScopes that a pop happened (true) or was refused (false).
   void notifyPopInvoked(bool didPop, const std::any& result);
   const std::vector<std::shared_ptr<OverlayEntry>>& overlayEntries() const { return entries_; }
+  // Whether Escape pops the route when it is on top and no focused widget takes the key.
+  virtual bool closesOnEscape() const { return false; }
 
  protected:
   virtual std::vector<std::shared_ptr<OverlayEntry>> createOverlayEntries() = 0;
@@ -98,6 +100,8 @@ class ModalRoute : public Route {
   FocusScopeNode& focusScope() { return *scope_; }
   // True while the page is coming in (what is below still shows).
   bool isEntering() const { return entering_; }
+  // Dialogs and sheets a tap outside closes also close on Escape.
+  bool closesOnEscape() const override { return !options_.opaque && options_.barrierDismissible; }
 
  protected:
   std::vector<std::shared_ptr<OverlayEntry>> createOverlayEntries() override;
@@ -187,6 +191,7 @@ class NavigatorState : public State<class Navigator> {
   void retire(std::shared_ptr<Route> route);
   std::vector<std::shared_ptr<Route>> history_;
   std::vector<std::shared_ptr<Route>> retired_;
+  int escapeHandler_ = 0;
 };
 
 namespace detail {

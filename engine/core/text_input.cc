@@ -1,6 +1,9 @@
 #include "engine/core/text_input.h"
 
+#include <glib.h>
+
 #include <cctype>
+#include <utility>
 
 #include "engine/core/element.h"
 #include "engine/core/text_editing.h"
@@ -45,6 +48,41 @@ TextEditingValue filter(const TextEditingValue& v,
   out.selection =
       v.selection.isValid() ? TextSelection{newBase, newExtent} : TextSelection::collapsed(kept);
   return out;
+}
+
+bool isWhiteSpace(const std::string& cp) {
+  return g_unichar_isspace(g_utf8_get_char_validated(cp.data(), static_cast<gssize>(cp.size())));
+}
+
+// One code point in, one out, so offsets keep their meaning.
+std::string titleCase(const std::string& cp) {
+  gunichar c = g_utf8_get_char_validated(cp.data(), static_cast<gssize>(cp.size()));
+  if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return cp;
+  gunichar t = g_unichar_totitle(c);
+  if (t == c) return cp;
+  char out[6];
+  return std::string(out, static_cast<std::size_t>(g_unichar_to_utf8(t, out)));
+}
+
+// The run of `now` that the edit put in, as [from, to) in code points. The caret after a typed or
+// pasted run tells where it went when the plain difference is ambiguous (typing "n" before "nn").
+std::pair<int, int> insertedRun(const std::vector<std::string>& before,
+                                const std::vector<std::string>& now, const TextSelection& caret) {
+  const int b = static_cast<int>(before.size()), n = static_cast<int>(now.size());
+  if (caret.isValid() && caret.isCollapsed() && n > b && caret.baseOffset <= n) {
+    const int to = caret.baseOffset, from = to - (n - b);
+    bool fits = from >= 0;
+    for (int i = 0; fits && i < from; ++i) fits = before[i] == now[i];
+    for (int i = to; fits && i < n; ++i) fits = before[i - (n - b)] == now[i];
+    if (fits) return {from, to};
+  }
+  int prefix = 0;
+  while (prefix < b && prefix < n && before[prefix] == now[prefix]) ++prefix;
+  int suffix = 0;
+  while (suffix < b - prefix && suffix < n - prefix &&
+         before[b - 1 - suffix] == now[n - 1 - suffix])
+    ++suffix;
+  return {prefix, n - suffix};
 }
 
 }  // namespace
@@ -118,6 +156,25 @@ TextInputFormatter upperCase() {
     TextEditingValue out = v;
     for (auto& c : out.text)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+  };
+}
+
+TextInputFormatter capitalizeWords() {
+  return [](const TextEditingValue& oldValue, const TextEditingValue& v) {
+    auto cps = codePoints(v.text);
+    auto [from, to] = insertedRun(codePoints(oldValue.text), cps, v.selection);
+    bool changed = false;
+    for (int i = from; i < to; ++i) {
+      if (i > 0 && !isWhiteSpace(cps[i - 1])) continue;
+      std::string raised = titleCase(cps[i]);
+      if (raised == cps[i]) continue;
+      cps[i] = std::move(raised);
+      changed = true;
+    }
+    if (!changed) return v;
+    TextEditingValue out{.selection = v.selection};
+    for (const auto& cp : cps) out.text += cp;
     return out;
   };
 }

@@ -66,6 +66,10 @@ TextInputFormatter digitsOnly();
 TextInputFormatter lengthLimit(int maxLength);
 // Upper-cases ASCII letters as they are typed.
 TextInputFormatter upperCase();
+// Starts every word the user types or pastes with a capital (its title case, for any script): a
+// letter typed at the start of the text or after white space. Text the edit did not touch stays
+// as it was, and the caret and selection keep their offsets.
+TextInputFormatter capitalizeWords();
 // Applies a mask where '#' takes one digit, e.g. "(###) ###-####".
 TextInputFormatter mask(std::string pattern);
 }  // namespace formatters

@@ -1,6 +1,7 @@
 // Theme data for light and dark, handed down the tree by Theme.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/core/element.h"
@@ -21,6 +22,13 @@ struct ColorScheme {
   Color error{0xffb3261e};
   Color onError{0xffffffff};
   Color outline{0xff79747e};
+  // Tonal fills (tonal buttons); a scheme that names none tints with the secondary colour.
+  std::optional<Color> secondaryContainer;
+  std::optional<Color> onSecondaryContainer;
+  Color secondaryContainerOrTint() const {
+    return secondaryContainer.value_or(secondary.withOpacity(0.2));
+  }
+  Color onSecondaryContainerOrText() const { return onSecondaryContainer.value_or(onSurface); }
   static ColorScheme light();
   static ColorScheme dark();
   bool operator==(const ColorScheme&) const = default;

@@ -62,7 +62,12 @@ class ButtonsPageState : public State<ButtonsPage> {
                                        TextButton({.onPressed = [] {}, .child = Text("Text")}),
                                        IconButton({.onPressed = [] {},
                                                    .tooltip = "Share",
-                                                   .child = Icon(Icons::share)})}}),
+                                                   .child = Icon(Icons::share)}),
+                                       IconButton::filledTonal({.onPressed = [] {},
+                                                                .tooltip = "Add",
+                                                                .child = Icon(Icons::add)}),
+                                       IconButton::filledTonal({.tooltip = "Add, disabled",
+                                                                .child = Icon(Icons::add)})}}),
                     heading("Avatars"),
                     Row({.spacing = 12,
                          .children = {
@@ -119,6 +124,7 @@ class ButtonsPageState : public State<ButtonsPage> {
           {.label = Text(name),
            .selected = location_ == place,
            .onSelected = [this, place = place](bool) { setState([&] { location_ = place; }); }}));
+    chips.push_back(Chip({.label = Text("Disabled"), .onSelected = [](bool) {}, .enabled = false}));
     return chips;
   }
 

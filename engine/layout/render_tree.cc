@@ -417,7 +417,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     repaintIf(b, b.background, p->backgroundColor.value_or(Colors::white));
   } else if (auto* p = propsIf<ButtonProps>(e)) {
     auto& b = static_cast<RenderButton&>(box);
-    set(b, b.iconOnly, p->variant == ButtonVariant::icon);
+    set(b, b.iconOnly, p->variant == ButtonVariant::icon || p->variant == ButtonVariant::tonalIcon);
     repaintIf(b, b.background, p->backgroundColor);
     repaintIf(b, b.side, p->side);
     repaintIf(b, b.radius, p->borderRadius);

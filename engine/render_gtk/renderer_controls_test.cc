@@ -59,6 +59,23 @@ TEST_F(RendererTest, FieldAndControllerFollowEachOther) {
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "set by the app");
 }
 
+TEST_F(RendererTest, AFilterThatRewritesTypedTextKeepsTheCaretWhereTheUserTyped) {
+  auto field = TextEditingController::create("Ann ee");
+  embedder_->run(
+      TextField({.controller = field, .inputFormatters = {formatters::capitalizeWords()}}));
+  settle();
+  GtkWidget* entry = only(GTK_TYPE_ENTRY);
+  ASSERT_NE(entry, nullptr);
+  gtk_editable_set_position(GTK_EDITABLE(entry), 4);
+  // What a typed key becomes once the input method has it.
+  g_signal_emit_by_name(entry, "insert-at-cursor", "l");
+  settle();
+  EXPECT_EQ(field->text(), "Ann Lee");
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "Ann Lee");
+  EXPECT_EQ(field->selection(), TextSelection::collapsed(5));
+  EXPECT_EQ(gtk_editable_get_position(GTK_EDITABLE(entry)), 5);
+}
+
 TEST_F(RendererTest, TogglesShowTheValueTheAppKeeps) {
   Screen& screen = showCounter();
   GtkWidget* box = only(GTK_TYPE_CHECK_BUTTON);
@@ -153,6 +170,26 @@ TEST_F(RendererTest, FilledButtonsDrawTheirOwnColours) {
                 text.pixels.end());
     }
   }
+}
+
+TEST_F(RendererTest, ATonalIconButtonIsFilledWithTheSecondaryContainerColour) {
+  ThemeData theme = ThemeData::light();
+  theme.colorScheme.secondaryContainer = Color(0xffe0e7ff);
+  embedder_->run(Theme(
+      {.data = theme,
+       .child = Scaffold(
+           {.body = Align(
+                {.alignment = Alignments::topLeft,
+                 .child = IconButton::filledTonal(
+                     {.onPressed = [] {}, .tooltip = "Add tool", .child = Icon(Icons::add)})})})}));
+  settleLayout();
+  GtkWidget* button = only(GTK_TYPE_BUTTON);
+  ASSERT_NE(button, nullptr);
+  Picture pic = pictureOf(window_, button);
+  EXPECT_EQ(pic.at(pic.width / 2, pic.height / 2 - 14), 0xe0e7ffu);
+  gchar* tip = gtk_widget_get_tooltip_text(button);
+  EXPECT_STREQ(tip, "Add tool");
+  g_free(tip);
 }
 
 }  // namespace

@@ -193,7 +193,17 @@ TEST_F(RendererTest, ChipsDrawTheirOwnColoursAndSelectedState) {
     EXPECT_EQ(drawnAt(window_, chip, 0, middle), c.border.argb & 0xffffff);
     EXPECT_EQ(drawnAt(window_, chip, 5, middle), c.background.argb & 0xffffff);
     EXPECT_EQ(bool(gtk_widget_get_state_flags(chip) & GTK_STATE_FLAG_CHECKED), c.chip.selected);
+    EXPECT_TRUE(gtk_widget_is_sensitive(chip));
   }
+  // A disabled chip is insensitive, so accessibility reads it as disabled too.
+  embedder_->run(
+      Align({.alignment = Alignments::topLeft,
+             .child = Chip({.label = Text("chip"), .selected = true, .enabled = false})}));
+  settleLayout();
+  GtkWidget* chip = embedder_->renderer().widgetFor(idOf<ChipPrimitiveProps>());
+  ASSERT_NE(chip, nullptr);
+  EXPECT_FALSE(gtk_widget_is_sensitive(chip));
+  EXPECT_TRUE(gtk_widget_get_state_flags(chip) & GTK_STATE_FLAG_CHECKED);
 }
 
 }  // namespace

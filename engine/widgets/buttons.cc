@@ -37,13 +37,18 @@ class ButtonState : public State<ButtonWidget> {
         fg = cs.onPrimary;
         break;
       case ButtonVariant::tonal:
-        bg = cs.secondary.withOpacity(0.2);
-        fg = cs.onSurface;
+      case ButtonVariant::tonalIcon:
+        bg = cs.secondaryContainerOrTint();
+        fg = cs.onSecondaryContainerOrText();
         break;
       default:
         break;
     }
     if (widget().variant == ButtonVariant::icon) fg = cs.onSurface;
+    // A filled icon button is round: as tall as it is wide.
+    const EdgeInsets padding = widget().variant == ButtonVariant::tonalIcon
+                                   ? EdgeInsets::all(8)
+                                   : EdgeInsets::symmetric(16, 8);
     if (!enabled) {
       fg = cs.onSurface.withOpacity(0.38);
       if (bg != Colors::transparent) bg = cs.onSurface.withOpacity(0.12);
@@ -58,7 +63,7 @@ class ButtonState : public State<ButtonWidget> {
                   .backgroundColor = bg,
                   .foregroundColor = fg,
                   .elevation = a.style.elevation.value_or(elevation),
-                  .padding = a.style.padding.value_or(EdgeInsets::symmetric(16, 8)),
+                  .padding = a.style.padding.value_or(padding),
                   .borderRadius = a.style.borderRadius.value_or(BorderRadius::circular(20)),
                   .side = a.style.side,
                   .fixedSize = a.style.fixedSize,
@@ -117,11 +122,20 @@ Widget TextButton(ButtonArgs a) {
 Widget FilledButton::tonal(ButtonArgs a) {
   return make<ButtonWidget>(ButtonVariant::tonal, std::move(a));
 }
-Widget IconButton(ButtonArgs a) {
+namespace {
+Widget iconButton(ButtonVariant variant, ButtonArgs a) {
   std::string tip = a.tooltip;
-  Widget button = make<ButtonWidget>(ButtonVariant::icon, std::move(a));
+  Widget button = make<ButtonWidget>(variant, std::move(a));
   if (tip.empty()) return button;
   return Tooltip({.message = std::move(tip), .child = std::move(button)});
+}
+}  // namespace
+
+Widget IconButton(ButtonArgs a) {
+  return iconButton(ButtonVariant::icon, std::move(a));
+}
+Widget IconButton::filledTonal(ButtonArgs a) {
+  return iconButton(ButtonVariant::tonalIcon, std::move(a));
 }
 
 }  // namespace ui

@@ -35,7 +35,7 @@ struct ButtonStyle {
   std::optional<TextStyle> textStyle;
 };
 
-enum class ButtonVariant { elevated, filled, tonal, outlined, text, icon };
+enum class ButtonVariant { elevated, filled, tonal, outlined, text, icon, tonalIcon };
 
 // What a renderer draws for a button: resolved colours for the current state.
 struct ButtonProps {
@@ -73,7 +73,12 @@ Widget FilledButton(ButtonArgs a);
 Widget OutlinedButton(ButtonArgs a);
 Widget TextButton(ButtonArgs a);
 // child is the icon. A tooltip also shows while the pointer rests on it (the GTK renderer shows
-// its own).
+// its own). The class offers the tonal form: IconButton::filledTonal({...}), a round button in the
+// theme's secondary container colour.
+class IconButton {
+ public:
+  static Widget filledTonal(ButtonArgs a);
+};
 Widget IconButton(ButtonArgs a);
 
 }  // namespace ui

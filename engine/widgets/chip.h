@@ -21,11 +21,14 @@ struct ChipProps {
   std::optional<Color> backgroundColor;
   std::optional<Color> selectedColor;
   std::optional<Color> borderColor;  // none: the theme's outline
+  // A disabled chip takes no taps (nor deletes) and shows the theme's disabled colours.
+  bool enabled = true;
 };
 // What a renderer draws for a chip: its colours resolved for its state.
 struct ChipPrimitiveProps {
   static constexpr const char* kind = "Chip";
   bool selected = false;
+  bool enabled = true;
   Color backgroundColor = Colors::transparent;
   Color borderColor;
   GestureCallbacks gestures;

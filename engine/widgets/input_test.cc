@@ -150,6 +150,74 @@ TEST(TextFields, DeletingAMaskCharacterRemovesTheDigitBeforeIt) {
   EXPECT_EQ(f(old, {"(555) ", TextSelection::collapsed(6)}).text, "(555");
 }
 
+TEST(TextFields, CapitalizingWordsRaisesOnlyWhatTheEditPutsAtAWordStart) {
+  struct Case {
+    const char* what;
+    TextEditingValue before, after;
+    std::string kept;
+  };
+  auto caret = TextSelection::collapsed;
+  const std::vector<Case> cases = {
+      {"empty stays empty", {"", caret(0)}, {"", caret(0)}, ""},
+      {"first letter", {"", caret(0)}, {"a", caret(1)}, "A"},
+      {"letter after a space", {"Ann ", caret(4)}, {"Ann l", caret(5)}, "Ann L"},
+      {"caret mid-word", {"Ann", caret(1)}, {"Axnn", caret(2)}, "Axnn"},
+      {"after an apostrophe", {"O'", caret(2)}, {"O'n", caret(3)}, "O'n"},
+      {"after a hyphen", {"Smith-", caret(6)}, {"Smith-j", caret(7)}, "Smith-j"},
+      {"typed before the same letter", {"nn", caret(0)}, {"nnn", caret(1)}, "Nnn"},
+      {"pasted into empty", {"", caret(0)}, {"mcDONALD jr.", caret(12)}, "McDONALD Jr."},
+      {"pasted mid-text", {"Ann Lee", caret(4)}, {"Ann de la Lee", caret(10)}, "Ann De La Lee"},
+      {"typed ahead, caret reported at the end",
+       {"Lee", caret(3)},
+       {"ann Lee", caret(7)},
+       "Ann Lee"},
+      {"typed over a selection", {"Ann Lee", {4, 7}}, {"Ann r", caret(5)}, "Ann R"},
+      {"untouched words stay",
+       {"van der berg", caret(12)},
+       {"van der berg!", caret(13)},
+       "van der berg!"},
+      {"digits and signs stay", {"", caret(0)}, {" 12th (oak) st", caret(14)}, " 12th (oak) St"},
+      {"other scripts", {"", caret(0)}, {"élan ñandú ıx", caret(13)}, "Élan Ñandú Ix"},
+      {"title case of a digraph", {"", caret(0)}, {"\u01c6emal", caret(5)}, "\u01c5emal"},
+      {"after a tab or no-break space", {"a", caret(1)}, {"a\tb\u00a0c", caret(5)}, "a\tB\u00a0C"},
+  };
+  auto capitalize = formatters::capitalizeWords();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextEditingValue out = capitalize(c.before, c.after);
+    EXPECT_EQ(out.text, c.kept);
+    EXPECT_EQ(out.selection, c.after.selection);
+  }
+}
+
+// Keys and pastes in the painted window, where the field knows where the caret is.
+TEST(TextFields, CapitalizingWordsFollowsTheCaretAsTheUserTypesAndPastes) {
+  WidgetTester t;
+  t.binding().setTextFieldsEditFromKeys(true);
+  auto ctl = TextEditingController::create();
+  auto focus = FocusNode::create();
+  t.pumpWidget(InApp(TextField({.controller = ctl,
+                                .focusNode = focus,
+                                .inputFormatters = {formatters::capitalizeWords()}})));
+  auto type = [&](const std::string& text) {
+    for (char c : text) t.sendKeyEvent({.key = LogicalKey::none, .character = std::string(1, c)});
+  };
+  focus->requestFocus();
+  t.pump();
+  type("ann o'neil-smith");
+  EXPECT_EQ(ctl->text(), "Ann O'neil-smith");
+  for (int i = 0; i < 6; ++i) t.sendKey(LogicalKey::arrowLeft);
+  type("x");
+  EXPECT_EQ(ctl->text(), "Ann O'neilx-smith");
+  EXPECT_EQ(ctl->selection(), TextSelection::collapsed(11));
+  t.sendKey(LogicalKey::home);
+  t.clipboard().text = "dr. mary ";
+  t.sendKey(LogicalKey::keyV, false, true);
+  t.pump();
+  EXPECT_EQ(ctl->text(), "Dr. Mary Ann O'neilx-smith");
+  EXPECT_EQ(ctl->selection(), TextSelection::collapsed(9));
+}
+
 // In a window the engine paints, text fields take their editing from keys.
 TEST(TextFields, WithoutANativeEditorKeysEditTheTextAndCopyAndPasteUseTheClipboard) {
   WidgetTester t;

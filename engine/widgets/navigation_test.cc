@@ -214,6 +214,59 @@ TEST(Dialogs, ABottomSheetPopsWithItsValueAndKeepsItsHeightFactor) {
   EXPECT_FALSE(t.exists(find::byKind("BottomSheet")));
 }
 
+TEST(Dialogs, EscapeClosesWhatATapOutsideCloses) {
+  enum class Opens { dismissibleDialog, stickyDialog, sheet, page };
+  struct Case {
+    Opens opens;
+    bool closes;
+  };
+  for (Case c : {Case{Opens::dismissibleDialog, true}, Case{Opens::stickyDialog, false},
+                 Case{Opens::sheet, true}, Case{Opens::page, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.opens));
+    WidgetTester t;
+    auto field = std::make_shared<TextEditingController>();
+    t.pumpWidget(App(
+        {.home = Builder({.builder = [&](BuildContext& ctx) {
+           BuildContext* home = &ctx;
+           Widget open = ElevatedButton(
+               {.onPressed =
+                    [&c, home] {
+                      switch (c.opens) {
+                        case Opens::dismissibleDialog:
+                        case Opens::stickyDialog:
+                          base::unawaited(showDialog<bool>(
+                              *home,
+                              {.builder = [](BuildContext&) { return Text("Over the page"); },
+                               .barrierDismissible = c.opens == Opens::dismissibleDialog}));
+                          break;
+                        case Opens::sheet:
+                          base::unawaited(showModalBottomSheet<bool>(
+                              *home,
+                              {.builder = [](BuildContext&) { return Text("Over the page"); }}));
+                          break;
+                        case Opens::page:
+                          base::unawaited(
+                              Navigator::of(*home).push<bool>(PageRoute([](BuildContext&) {
+                                return Scaffold({.body = Text("Over the page")});
+                              })));
+                          break;
+                      }
+                    },
+                .child = Text("Open")});
+           return Scaffold(
+               {.body = Column({.children = {TextField({.controller = field}), std::move(open)}})});
+         }})}));
+    // A field on the page below keeps the keyboard; Escape still reaches the navigator.
+    t.enterText(find::byKind("EditableText"), "draft");
+    t.tap(find::text("Open"));
+    ASSERT_TRUE(t.exists(find::text("Over the page")));
+    t.sendKey(LogicalKey::escape);
+    t.pumpAndSettle();
+    EXPECT_EQ(t.exists(find::text("Over the page")), !c.closes);
+    EXPECT_EQ(field->text(), "draft");
+  }
+}
+
 TEST(SnackBars, AFourSecondBarIsGoneAfterFourSecondsAndSurvivesNavigation) {
   GlobalKey<NavigatorState> nav;
   WidgetTester t;

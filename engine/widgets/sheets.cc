@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/focus_widgets.h"
 #include "engine/core/media_query.h"
+#include "engine/core/navigator.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/text.h"
 
 namespace ui {
 
@@ -164,6 +167,22 @@ Widget SimpleDialog(SimpleDialogProps p) {
                       .backgroundColor = p.backgroundColor,
                       .width = p.width,
                       .maxContentHeightFactor = p.maxContentHeightFactor});
+}
+
+base::Future<std::optional<std::string>> showSimpleDialog(BuildContext& context, std::string title,
+                                                          std::vector<SimpleDialogChoice> choices) {
+  return showDialog<std::string>(
+      context,
+      {.builder = [title = std::move(title), choices = std::move(choices)](BuildContext& c) {
+        BuildContext* ctx = &c;
+        std::vector<Widget> options;
+        for (const auto& choice : choices)
+          options.push_back(SimpleDialogOption(
+              {.key = ValueKey(choice.key),
+               .onPressed = [ctx, key = choice.key] { Navigator::pop(*ctx, key); },
+               .child = Text(choice.label)}));
+        return SimpleDialog({.title = Text(title), .children = std::move(options)});
+      }});
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/change_notifier.h"
@@ -84,5 +85,15 @@ struct SimpleDialogProps {
 };
 // A dialog of choices: a title over its options, without buttons.
 Widget SimpleDialog(SimpleDialogProps p);
+
+// One option of showSimpleDialog: `key` is what choosing it answers, and its widget's key.
+struct SimpleDialogChoice {
+  std::string key;
+  std::string label;
+};
+// A simple dialog of one option per choice. Choosing one closes it and answers its key; a tap on
+// the barrier or Escape closes it answering none.
+base::Future<std::optional<std::string>> showSimpleDialog(BuildContext& context, std::string title,
+                                                          std::vector<SimpleDialogChoice> choices);
 
 }  // namespace ui

@@ -331,5 +331,38 @@ TEST(SimpleDialog, AnOptionAnswersItsValueAndTheBarrierNone) {
   }
 }
 
+TEST(SimpleDialog, ShowSimpleDialogAnswersTheChosenKeyAndNoneWhenDismissed) {
+  enum class Close { pick, barrier, escape };
+  for (Close close : {Close::pick, Close::barrier, Close::escape}) {
+    SCOPED_TRACE(static_cast<int>(close));
+    WidgetTester t;
+    std::optional<base::Future<std::optional<std::string>>> answer;
+    t.pumpWidget(Page(Builder({.builder = [&](BuildContext& c) {
+      BuildContext* ctx = &c;
+      return TextButton({.onPressed =
+                             [&answer, ctx] {
+                               answer = showSimpleDialog(*ctx, "Assign",
+                                                         {{"choice-truck-7", "Truck \u00b7 Unit 7"},
+                                                          {"choice-tool-3", "Tool \u00b7 Bender"}});
+                             },
+                         .child = Text("Open")});
+    }})));
+    t.tap(find::text("Open"));
+    ASSERT_TRUE(t.exists(find::text("Assign")));
+    EXPECT_TRUE(t.exists(find::text("Truck \u00b7 Unit 7")));
+    if (close == Close::pick)
+      t.tap(find::byKey(ValueKey("choice-tool-3")));
+    else if (close == Close::barrier)
+      t.tapBarrier();
+    else
+      t.sendKey(LogicalKey::escape);
+    t.pumpAndSettle();
+    ASSERT_TRUE(answer && answer->isReady());
+    EXPECT_EQ(answer->get(),
+              close == Close::pick ? std::optional<std::string>("choice-tool-3") : std::nullopt);
+    EXPECT_FALSE(t.exists(find::text("Assign")));
+  }
+}
+
 }  // namespace
 }  // namespace ui

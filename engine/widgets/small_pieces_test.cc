@@ -1,4 +1,5 @@
-// Floating action buttons, the tonal button, icon-button tooltips, avatars and badges.
+// Floating action buttons, the tonal buttons, icon-button tooltips, disabled chips, avatars and
+// badges.
 #include <gtest/gtest.h>
 
 #include "engine/layout/frame_layout.h"
@@ -110,6 +111,93 @@ TEST(Buttons, AnIconButtonShowsItsTooltipWhileThePointerRestsOnIt) {
   EXPECT_FALSE(t.exists(find::text("Refresh")));
   EXPECT_EQ(t.props<ButtonProps>(find::byKey(ValueKey("refresh"))).tooltip, "Refresh")
       << "the GTK renderer shows its own";
+}
+
+TEST(Buttons, TheTonalIconButtonIsFilledRunsItsActionShowsItsTooltipAndIsDisabledWithoutOne) {
+  ThemeData theme = ThemeData::light();
+  theme.colorScheme.secondaryContainer = Color(0xffe0e7ff);
+  theme.colorScheme.onSecondaryContainer = Color(0xff1e1b4b);
+  WidgetTester t;
+  int pressed = 0;
+  t.pumpWidget(
+      App({.theme = theme,
+           .home = Scaffold(
+               {.body = Center(Row({.children = {
+                                        IconButton::filledTonal({.key = ValueKey("add"),
+                                                                 .onPressed = [&] { ++pressed; },
+                                                                 .tooltip = "Add tool",
+                                                                 .child = Icon(Icons::add)}),
+                                        IconButton::filledTonal({.key = ValueKey("off"),
+                                                                 .tooltip = "Add tool",
+                                                                 .child = Icon(Icons::add)}),
+                                    }}))})}));
+  const auto& on = t.props<ButtonProps>(find::byKey(ValueKey("add")));
+  EXPECT_EQ(on.variant, ButtonVariant::tonalIcon);
+  EXPECT_TRUE(on.enabled);
+  EXPECT_EQ(on.backgroundColor, Color(0xffe0e7ff));
+  EXPECT_EQ(on.foregroundColor, Color(0xff1e1b4b));
+  EXPECT_EQ(on.tooltip, "Add tool") << "the GTK renderer shows its own";
+  auto box = laidOutRect(t.findOne(find::byKind("Button").first()));
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->width, box->height) << "round, not a pill";
+  t.tap(find::byKey(ValueKey("add")));
+  EXPECT_EQ(pressed, 1);
+
+  const auto& off = t.props<ButtonProps>(find::byKey(ValueKey("off")));
+  EXPECT_FALSE(off.enabled);
+  EXPECT_EQ(off.backgroundColor, theme.colorScheme.onSurface.withOpacity(0.12));
+  EXPECT_EQ(off.foregroundColor, theme.colorScheme.onSurface.withOpacity(0.38));
+  t.tap(find::byKey(ValueKey("off")));
+  EXPECT_EQ(pressed, 1);
+
+  EXPECT_FALSE(t.exists(find::text("Add tool")));
+  t.hover(find::byKey(ValueKey("add")));
+  t.pump(std::chrono::milliseconds(1));
+  EXPECT_TRUE(t.exists(find::text("Add tool")));
+  t.hoverExit();
+
+  // A scheme without container colours fills tonal buttons alike with its secondary tint.
+  t.pumpWidget(InApp(Row(
+      {.children = {
+           IconButton::filledTonal(
+               {.key = ValueKey("icon"), .onPressed = [] {}, .child = Icon(Icons::add)}),
+           FilledButton::tonal({.key = ValueKey("text"), .onPressed = [] {}, .child = Text("Add")}),
+       }})));
+  EXPECT_EQ(t.props<ButtonProps>(find::byKey(ValueKey("icon"))).backgroundColor,
+            t.props<ButtonProps>(find::byKey(ValueKey("text"))).backgroundColor);
+}
+
+TEST(Chips, ADisabledFilterChipIgnoresTapsAndShowsItIsDisabled) {
+  WidgetTester t;
+  std::vector<bool> toggled;
+  int deleted = 0;
+  auto chip = [&](const char* label, bool selected, bool enabled) {
+    return Chip({.key = ValueKey(label),
+                 .label = Text(label),
+                 .selected = selected,
+                 .onSelected = [&](bool on) { toggled.push_back(on); },
+                 .onDeleted = [&] { ++deleted; },
+                 .enabled = enabled});
+  };
+  t.pumpWidget(InApp(Column({.children = {chip("live", false, true), chip("off", false, false),
+                                          chip("picked off", true, false)}})));
+  t.tap(find::text("live"));
+  EXPECT_EQ(toggled, std::vector<bool>{true});
+  for (const char* label : {"off", "picked off"}) {
+    SCOPED_TRACE(label);
+    t.tap(find::text(label));
+    t.tap(find::descendant(find::byKey(ValueKey(label)), find::icon(Icons::close.codePoint)));
+    const auto& p = t.props<ChipPrimitiveProps>(find::byKey(ValueKey(label)));
+    EXPECT_FALSE(p.enabled);
+    EXPECT_EQ(p.borderColor, ThemeData::light().colorScheme.onSurface.withOpacity(0.12));
+    EXPECT_EQ(t.props<RawTextProps>(find::text(label)).style.color,
+              ThemeData::light().colorScheme.onSurface.withOpacity(0.38));
+  }
+  EXPECT_EQ(toggled.size(), 1u);
+  EXPECT_EQ(deleted, 0);
+  EXPECT_TRUE(t.props<ChipPrimitiveProps>(find::byKey(ValueKey("picked off"))).selected)
+      << "a disabled chip still shows whether it is chosen";
+  EXPECT_TRUE(t.props<ChipPrimitiveProps>(find::byKey(ValueKey("live"))).enabled);
 }
 
 TEST(Avatars, InitialsComeFromTheFirstAndLastWords) {

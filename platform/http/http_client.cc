@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 namespace http {
 namespace {
@@ -32,11 +33,17 @@ struct Pending {
   GCancellable* cancellable = nullptr;
   guint timerSource = 0;
   bool timedOut = false;
+  std::size_t maxBody = 0;  // 0: read whole by libsoup, else streamed and counted
+  bool tooLarge = false;
+  GInputStream* stream = nullptr;
+  std::string body;
   std::string url;
   base::Duration limit{};
 
   ~Pending() {
     if (timerSource) g_source_remove(timerSource);
+    if (msg) g_signal_handlers_disconnect_by_data(msg, this);
+    g_clear_object(&stream);
     g_clear_object(&msg);
     g_clear_object(&cancellable);
   }
@@ -46,12 +53,29 @@ void collectHeader(const char* name, const char* value, gpointer data) {
   static_cast<Headers*>(data)->emplace_back(name, value);
 }
 
+// The answer of a finished exchange, its body read into p.body.
+void complete(Pending& p) {
+  Response r;
+  r.status = static_cast<int>(soup_message_get_status(p.msg));
+  if (const char* reason = soup_message_get_reason_phrase(p.msg)) r.reason = reason;
+  soup_message_headers_foreach(soup_message_get_response_headers(p.msg), collectHeader, &r.headers);
+  r.body = std::move(p.body);
+  p.completer.complete(std::move(r));
+}
+
+std::exception_ptr tooLargeError(const Pending& p) {
+  return std::make_exception_ptr(BodyTooLargeError(
+      "Body longer than " + std::to_string(p.maxBody) + " bytes (" + redactedUrl(p.url) + ")",
+      p.url));
+}
+
 std::exception_ptr mapError(const Pending& p, const GError* error) {
   const std::string where = redactedUrl(p.url);
   const std::string text = std::string(error->message) + " (" + where + ")";
   if (error->domain == G_IO_ERROR) {
     switch (error->code) {
       case G_IO_ERROR_CANCELLED:
+        if (p.tooLarge) return tooLargeError(p);
         if (p.timedOut) {
           return std::make_exception_ptr(TimeoutError(
               "No answer within " + std::to_string(p.limit.count() / 1000) + " ms (" + where + ")",
@@ -74,26 +98,73 @@ std::exception_ptr mapError(const Pending& p, const GError* error) {
   return std::make_exception_ptr(HttpError(text, p.url));
 }
 
+void fail(Pending& p, GError* error) {
+  auto e = mapError(p, error);
+  g_error_free(error);
+  p.completer.completeError(e);
+}
+
 void onFinished(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> p(static_cast<Pending*>(data));
   GError* error = nullptr;
   GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-  if (!bytes) {
-    auto e = mapError(*p, error);
-    g_error_free(error);
-    p->completer.completeError(e);
-    return;
-  }
-  Response r;
-  r.status = static_cast<int>(soup_message_get_status(p->msg));
-  if (const char* reason = soup_message_get_reason_phrase(p->msg)) r.reason = reason;
-  soup_message_headers_foreach(soup_message_get_response_headers(p->msg), collectHeader,
-                               &r.headers);
+  if (!bytes) return fail(*p, error);
   gsize size = 0;
   const auto* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  if (raw) r.body.assign(raw, size);
+  if (raw) p->body.assign(raw, size);
   g_bytes_unref(bytes);
-  p->completer.complete(std::move(r));
+  complete(*p);
+}
+
+void onRead(GObject* source, GAsyncResult* result, gpointer data);
+
+void readNext(Pending* p) {
+  g_input_stream_read_bytes_async(p->stream, 64 * 1024, G_PRIORITY_DEFAULT, p->cancellable, onRead,
+                                  p);
+}
+
+void onRead(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Pending> p(static_cast<Pending*>(data));
+  GError* error = nullptr;
+  GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  if (!bytes) return fail(*p, error);
+  gsize size = 0;
+  const auto* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  if (size == 0) {
+    g_bytes_unref(bytes);
+    complete(*p);
+    return;
+  }
+  p->body.append(raw, size);
+  g_bytes_unref(bytes);
+  if (p->body.size() > p->maxBody) {
+    p->tooLarge = true;
+    p->completer.completeError(tooLargeError(*p));
+    return;
+  }
+  readNext(p.release());
+}
+
+void onSent(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Pending> p(static_cast<Pending*>(data));
+  GError* error = nullptr;
+  p->stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
+  if (!p->stream) return fail(*p, error);
+  readNext(p.release());
+}
+
+void stopTooLarge(Pending* p) {
+  if (p->tooLarge) return;
+  p->tooLarge = true;
+  g_cancellable_cancel(p->cancellable);
+}
+
+void onGotHeaders(SoupMessage* msg, gpointer data) {
+  auto* p = static_cast<Pending*>(data);
+  SoupMessageHeaders* headers = soup_message_get_response_headers(msg);
+  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+      static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers)) > p->maxBody)
+    stopTooLarge(p);
 }
 
 gboolean onTimeLimit(gpointer data) {
@@ -256,14 +327,21 @@ base::Future<Response> HttpClient::send(Request request) {
   p->cancellable = g_cancellable_new();
   p->url = std::move(request.url);
   p->limit = request.timeLimit;
+  p->maxBody = request.maxBodyBytes;
   auto future = p->completer.future();
   // The limit runs on GLib's own clock, not base::Clock: a test's fake clock must not time out
   // real network I/O.
   const auto ms = std::max<std::int64_t>(1, request.timeLimit.count() / 1000);
   p->timerSource =
       g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms), onTimeLimit, p, nullptr);
-  soup_session_send_and_read_async(impl_->session, msg, G_PRIORITY_DEFAULT, p->cancellable,
-                                   onFinished, p);
+  if (p->maxBody > 0) {
+    // Streamed, so a body past the cap is never held whole.
+    g_signal_connect(msg, "got-headers", G_CALLBACK(onGotHeaders), p);
+    soup_session_send_async(impl_->session, msg, G_PRIORITY_DEFAULT, p->cancellable, onSent, p);
+  } else {
+    soup_session_send_and_read_async(impl_->session, msg, G_PRIORITY_DEFAULT, p->cancellable,
+                                     onFinished, p);
+  }
   return future;
 }
 

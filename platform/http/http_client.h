@@ -1,6 +1,7 @@
 // A small HTTP client over libsoup 3: async on the GLib main loop, one SoupSession per client.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,9 @@ struct Request {
   std::string contentType;  // of the body
   base::Duration timeLimit = std::chrono::seconds(20);  // the whole exchange, connect to last byte
   bool followRedirects = true;  // false: a 3xx is returned as it is (read its Location)
+  // 0: no cap. Otherwise a response body longer than this fails with BodyTooLargeError, stopped
+  // as soon as the headers or the bytes received show it.
+  std::size_t maxBodyBytes = 0;
 };
 
 struct Response {
@@ -82,6 +86,12 @@ class CancelledError : public HttpError {
   using HttpError::HttpError;
 };
 class InvalidUrlError : public HttpError {
+ public:
+  using HttpError::HttpError;
+};
+
+// The response body ran past Request::maxBodyBytes.
+class BodyTooLargeError : public HttpError {
  public:
   using HttpError::HttpError;
 };

@@ -37,6 +37,13 @@ void routes(LocalServer& server, SoupServerMessage* msg, const std::string& p) {
     LocalServer::respond(msg, 200, "text/html; charset=\"windows-1252\"", "\x80 5");
   } else if (p == "/utf8-json") {
     LocalServer::respond(msg, 200, "application/json", "\"caf\xc3\xa9\"");
+  } else if (p == "/kilobyte" || p == "/kilobyte-chunked") {
+    LocalServer::respond(msg, 200, "application/octet-stream", std::string(1024, 'x'));
+    if (p == "/kilobyte-chunked") {
+      soup_message_headers_set_encoding(soup_server_message_get_response_headers(msg),
+                                        SOUP_ENCODING_CHUNKED);
+      soup_message_body_complete(soup_server_message_get_response_body(msg));
+    }
   } else if (p == "/bare-latin1") {
     LocalServer::respond(msg, 200, "text/plain", "caf\xe9");
   } else {
@@ -114,6 +121,17 @@ TEST_F(HttpClientTest, RedirectsFollowedUnlessTurnedOff) {
   Response raw = base::runUntil(client_.send(r));
   EXPECT_EQ(raw.status, 302);
   EXPECT_EQ(raw.header("Location"), server_.url("/target?x=1"));
+}
+
+TEST_F(HttpClientTest, BodyCapRefusesLongerBodiesWithOrWithoutALength) {
+  for (const char* path : {"/kilobyte", "/kilobyte-chunked"}) {
+    Request r;
+    r.url = server_.url(path);
+    r.maxBodyBytes = 1024;
+    EXPECT_EQ(base::runUntil(client_.send(r)).body.size(), 1024u) << path;
+    r.maxBodyBytes = 1023;
+    EXPECT_THROW(base::runUntil(client_.send(r)), BodyTooLargeError) << path;
+  }
 }
 
 TEST_F(HttpClientTest, TextDecodedByCharset) {

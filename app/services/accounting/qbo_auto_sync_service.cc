@@ -25,6 +25,8 @@ base::Future<void> QboAutoSyncService::markDirty(QboSyncTrigger trigger) {
   co_await prefs->setString(prefix + "at_" + org, base::DateTime::now().toIso8601String());
 }
 
-ui::Widget QboAutoSyncObserver(ui::Widget child) { return child; }
+ui::Widget QboAutoSyncObserver(ui::Widget child) {
+  return child;
+}
 
 }  // namespace app

@@ -18,7 +18,9 @@ constexpr const char* kNotFound = "Change order not found.";
 constexpr const char* kNotApproved = "Change order must be approved first.";
 constexpr const char* kNoCost = "No cost impact to invoice.";
 
-std::string nowUtc() { return base::DateTime::nowUtc().toIso8601String(); }
+std::string nowUtc() {
+  return base::DateTime::nowUtc().toIso8601String();
+}
 
 base::Json signedInUser() {
   const auto& user = AuthService::instance().currentUser();
@@ -83,9 +85,9 @@ base::Future<ChangeOrdersRow> ChangeOrderService::create(std::optional<double> c
       co_return co_await ChangeOrdersTable().insert(std::move(values));
     } catch (const supabase::PostgrestException& e) {
       // Someone else took this number since the count: take the next one.
-      const bool taken = e.code() == "23505" &&
-                         (e.message().find("change_number") != std::string::npos ||
-                          e.details().find("change_number") != std::string::npos);
+      const bool taken =
+          e.code() == "23505" && (e.message().find("change_number") != std::string::npos ||
+                                  e.details().find("change_number") != std::string::npos);
       if (!taken || attempt + 1 >= kNumberAttempts) throw;
     }
   }
@@ -108,8 +110,8 @@ base::Future<void> ChangeOrderService::decline(std::int64_t changeOrderId) {
   return setStatus(changeOrderId, {{"status", "declined"}, {"updated_at", nowUtc()}});
 }
 
-base::Future<std::optional<std::string>> ChangeOrderService::addToInvoice(std::int64_t changeOrderId,
-                                                                          std::int64_t clientId) {
+base::Future<std::optional<std::string>> ChangeOrderService::addToInvoice(
+    std::int64_t changeOrderId, std::int64_t clientId) {
   auto found = co_await ChangeOrdersTable().querySingleRow(byId(changeOrderId));
   if (found.empty()) co_return std::string(kNotFound);
   const ChangeOrdersRow& row = found.front();

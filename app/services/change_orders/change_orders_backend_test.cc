@@ -40,10 +40,10 @@ class ChangeOrdersBackendTest : public ::testing::Test {
     org_ = supabase::testing::organizationOwnedBy(*env_, ownerEmail_, "Change Co");
     ownerId_ = SupaLoom::client()->auth().currentUser()->id;
     become(ownerId_, "owner");
-    client_ = std::stoll(value(
-        "insert into public.clients (organization_id, client_id, first_name) "
-        "values ($1::uuid, gen_random_uuid()::text, 'Dana') returning id::text",
-        {org_}));
+    client_ =
+        std::stoll(value("insert into public.clients (organization_id, client_id, first_name) "
+                         "values ($1::uuid, gen_random_uuid()::text, 'Dana') returning id::text",
+                         {org_}));
   }
   void TearDown() override {
     AuthService::instance().setOrganizationContext(std::nullopt);
@@ -86,11 +86,11 @@ class ChangeOrdersBackendTest : public ::testing::Test {
     return rows[0].begin()->get<std::string>();
   }
   std::int64_t newJob() {
-    return std::stoll(value(
-        "insert into public.jobs (organization_id, job_id, title, status, client_id) "
-        "values ($1::uuid, gen_random_uuid()::text, 'Deck', 'in_progress', $2::bigint) "
-        "returning id::text",
-        {org_, std::to_string(client_)}));
+    return std::stoll(
+        value("insert into public.jobs (organization_id, job_id, title, status, client_id) "
+              "values ($1::uuid, gen_random_uuid()::text, 'Deck', 'in_progress', $2::bigint) "
+              "returning id::text",
+              {org_, std::to_string(client_)}));
   }
   // `count` change orders numbered 1..count made directly in the database.
   void existing(std::int64_t job, int count) {
@@ -100,17 +100,19 @@ class ChangeOrdersBackendTest : public ::testing::Test {
         {org_, std::to_string(job), std::to_string(count)});
   }
   Json changeOrder(std::int64_t id) {
-    return sql("select status, notes, approved_by::text as approved_by, "
-               "(abs(extract(epoch from approved_at - now())) < 300)::text as approved_now, "
-               "(abs(extract(epoch from updated_at - now())) < 300)::text as updated_now "
-               "from public.change_orders where id = $1::bigint",
-               {std::to_string(id)})[0];
+    return sql(
+        "select status, notes, approved_by::text as approved_by, "
+        "(abs(extract(epoch from approved_at - now())) < 300)::text as approved_now, "
+        "(abs(extract(epoch from updated_at - now())) < 300)::text as updated_now "
+        "from public.change_orders where id = $1::bigint",
+        {std::to_string(id)})[0];
   }
   Json invoicesOfJob(std::int64_t job) {
-    return sql("select id::text as id, invoice_number, status, amount::text as amount, "
-               "client_id::text as client_id, notes from public.invoices i "
-               "where job_id = $1::bigint order by i.id",
-               {std::to_string(job)});
+    return sql(
+        "select id::text as id, invoice_number, status, amount::text as amount, "
+        "client_id::text as client_id, notes from public.invoices i "
+        "where job_id = $1::bigint order by i.id",
+        {std::to_string(job)});
   }
   // A change order of the job, approved by the owner.
   std::int64_t approved(std::int64_t job, std::optional<double> cost, std::string description) {
@@ -135,8 +137,8 @@ TEST_F(ChangeOrdersBackendTest, NumbersFollowTheJobsCountPaddedToThreeDigits) {
     SCOPED_TRACE(c.sequence);
     const std::int64_t job = newJob();
     existing(job, c.before);
-    const auto row = wait(ChangeOrderService::instance().create(std::nullopt, "Extra railing",
-                                                                job, std::nullopt));
+    const auto row = wait(
+        ChangeOrderService::instance().create(std::nullopt, "Extra railing", job, std::nullopt));
     EXPECT_EQ(row.changeNumber(), "CO-" + std::to_string(job) + "-" + c.sequence);
     EXPECT_EQ(row.status(), "draft");
     EXPECT_EQ(row.costImpact(), std::nullopt);
@@ -207,9 +209,9 @@ TEST_F(ChangeOrdersBackendTest, AMemberSubmitsButCannotApproveOrDecline) {
   EXPECT_EQ(changeOrder(row.id())["status"], "pending_approval");
   // Nor by writing the row itself.
   EXPECT_ANY_THROW(wait(ChangeOrdersTable().insert(Json{{"organization_id", org_},
-                                                          {"job_id", job},
-                                                          {"change_number", "CO-x-1"},
-                                                          {"status", "approved"}})));
+                                                        {"job_id", job},
+                                                        {"change_number", "CO-x-1"},
+                                                        {"status", "approved"}})));
   signInOwner();
   wait(service.approve(row.id()));
   EXPECT_EQ(changeOrder(row.id())["status"], "approved");
@@ -235,9 +237,10 @@ TEST_F(ChangeOrdersBackendTest, AddToInvoiceRefusesWithoutWriting) {
     EXPECT_EQ(wait(service.addToInvoice(c.id, client_)), c.refusal);
   }
   EXPECT_TRUE(invoicesOfJob(job).empty());
-  EXPECT_EQ(value("select coalesce(is_invoiced, false)::text from public.jobs where id = $1::bigint",
-                  {std::to_string(job)}),
-            "false");
+  EXPECT_EQ(
+      value("select coalesce(is_invoiced, false)::text from public.jobs where id = $1::bigint",
+            {std::to_string(job)}),
+      "false");
 }
 
 TEST_F(ChangeOrdersBackendTest, AddToInvoiceBillsOnceWithItsLineAndMarksTheJob) {
@@ -282,8 +285,9 @@ TEST_F(ChangeOrdersBackendTest, AFailedStatusUpdateLeavesNoInvoiceToBillTwice) {
   sql("create function public." + fn +
       "() returns trigger language plpgsql as $$ begin "
       "raise exception 'status update failed'; end $$");
-  sql("create trigger " + fn + " before update on public.change_orders for each row when (new.id = " +
-      std::to_string(id) + " and new.status = 'invoiced') execute function public." + fn + "()");
+  sql("create trigger " + fn +
+      " before update on public.change_orders for each row when (new.id = " + std::to_string(id) +
+      " and new.status = 'invoiced') execute function public." + fn + "()");
   EXPECT_ANY_THROW(wait(service.addToInvoice(id, client_)));
   sql("drop trigger " + fn + " on public.change_orders");
   sql("drop function public." + fn + "()");
@@ -322,16 +326,16 @@ TEST_F(ChangeOrdersBackendTest, InvoiceTotalsTaxAndARepeatedNumber) {
       {std::to_string(made.id())});
   EXPECT_EQ(units, Json::parse(R"([{"unit":"hours"},{"unit":"ea"}])"));
 
-  const auto given = wait(
-      invoices.createInvoice(client_, {}, 50, {.taxAmount = 3, .taxRate = 0.2}));
+  const auto given =
+      wait(invoices.createInvoice(client_, {}, 50, {.taxAmount = 3, .taxRate = 0.2}));
   EXPECT_EQ(given.amount(), 53);
   EXPECT_EQ(given.taxRate(), 0.2);
   EXPECT_EQ(value("select count(*)::text from public.invoice_items where invoice_id = $1::bigint",
                   {std::to_string(given.id())}),
             "0");
 
-  const std::string before = value(
-      "select count(*)::text from public.invoices where organization_id = $1::uuid", {org_});
+  const std::string before =
+      value("select count(*)::text from public.invoices where organization_id = $1::uuid", {org_});
   try {
     wait(invoices.createInvoice(0, {}, 10));
     ADD_FAILURE() << "a client id of 0 was accepted";
@@ -347,9 +351,9 @@ TEST_F(ChangeOrdersBackendTest, InvoiceTotalsTaxAndARepeatedNumber) {
     EXPECT_STREQ(e.what(),
                  "Cannot create invoice: organization not found. Try signing out and back in.");
   }
-  EXPECT_EQ(value("select count(*)::text from public.invoices where organization_id = $1::uuid",
-                  {org_}),
-            before);
+  EXPECT_EQ(
+      value("select count(*)::text from public.invoices where organization_id = $1::uuid", {org_}),
+      before);
 }
 
 }  // namespace

@@ -236,8 +236,7 @@ TEST_F(CallLogBackendTest, ACallIsBilledOnceEvenWhenTwoBillingsRace) {
   sql("delete from public.invoices where client_id = $1::bigint", {client_});
   EXPECT_EQ(row(c)["billed"], false);
   EXPECT_TRUE(row(c)["invoice_id"].is_null());
-  EXPECT_EQ(wait(CallLogService::instance().addToInvoice({c}, std::stoll(client_))),
-            std::nullopt);
+  EXPECT_EQ(wait(CallLogService::instance().addToInvoice({c}, std::stoll(client_))), std::nullopt);
   EXPECT_EQ(invoicesOfClient(), "1");
 }
 

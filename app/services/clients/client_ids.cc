@@ -31,6 +31,8 @@ ClientIdGenerator& ClientIdGenerator::shared() {
   return generator;
 }
 
-std::int64_t newClientId() { return ClientIdGenerator::shared().next(); }
+std::int64_t newClientId() {
+  return ClientIdGenerator::shared().next();
+}
 
 }  // namespace app

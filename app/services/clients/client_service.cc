@@ -15,7 +15,9 @@
 namespace app {
 namespace {
 
-std::string nowUtc() { return base::DateTime::nowUtc().toIso8601String(); }
+std::string nowUtc() {
+  return base::DateTime::nowUtc().toIso8601String();
+}
 
 base::Json optionalJson(const std::optional<std::string>& text) {
   return text ? base::Json(*text) : base::Json();
@@ -78,10 +80,9 @@ base::Future<std::optional<std::string>> ClientService::archiveClient(
   const ClientArchiveBlockers blockers = co_await checkArchiveBlockers(clientId);
   if (!force && blockers.any()) co_return blockers.summary();
   const std::string now = nowUtc();
-  co_await ClientsTable().update({{"deleted_at", now}, {"updated_at", now}},
-                                 [clientId](supabase::PostgrestQuery q) {
-                                   return q.eq("id", clientId);
-                                 });
+  co_await ClientsTable().update(
+      {{"deleted_at", now}, {"updated_at", now}},
+      [clientId](supabase::PostgrestQuery q) { return q.eq("id", clientId); });
   const std::string key = businessId ? *businessId : std::string();
   if (!key.empty()) {
     try {
@@ -110,14 +111,13 @@ base::Future<std::vector<ClientsRow>> ClientService::listArchivedClients() {
 }
 
 base::Future<void> ClientService::restoreClient(std::int64_t clientId, std::string businessId) {
-  co_await ClientsTable().update({{"deleted_at", nullptr}, {"updated_at", nowUtc()}},
-                                 [clientId](supabase::PostgrestQuery q) {
-                                   return q.eq("id", clientId);
-                                 });
+  co_await ClientsTable().update(
+      {{"deleted_at", nullptr}, {"updated_at", nowUtc()}},
+      [clientId](supabase::PostgrestQuery q) { return q.eq("id", clientId); });
   if (businessId.empty()) co_return;
   try {
     co_await SQLiteManager::instance().initialize();
-      co_await SQLiteManager::database()->rawUpdate(
+    co_await SQLiteManager::database()->rawUpdate(
         "UPDATE local_clients SET deleted_at = NULL WHERE client_id = ?", {businessId});
   } catch (...) {
     // The next client pull brings the mark back in line.
@@ -135,8 +135,7 @@ base::Future<std::vector<ClientContactsRow>> ClientService::getContactsForClient
   co_return rows;
 }
 
-base::Future<ClientContactsRow> ClientService::saveContact(std::int64_t clientId,
-                                                           std::string name,
+base::Future<ClientContactsRow> ClientService::saveContact(std::int64_t clientId, std::string name,
                                                            std::optional<std::string> email,
                                                            std::optional<std::string> phone,
                                                            std::optional<std::string> notes,
@@ -165,10 +164,9 @@ base::Future<ClientContactsRow> ClientService::saveContact(std::int64_t clientId
 
 base::Future<void> ClientService::archiveContact(std::int64_t contactId) {
   const std::string now = nowUtc();
-  co_await ClientContactsTable().update({{"deleted_at", now}, {"updated_at", now}},
-                                        [contactId](supabase::PostgrestQuery q) {
-                                          return q.eq("id", contactId);
-                                        });
+  co_await ClientContactsTable().update(
+      {{"deleted_at", now}, {"updated_at", now}},
+      [contactId](supabase::PostgrestQuery q) { return q.eq("id", contactId); });
 }
 
 bool isClientNumberClash(const std::exception_ptr& error) {
@@ -188,16 +186,16 @@ base::Future<void> renumberLocalClient(sqlite::Executor& db, std::int64_t from, 
   co_await db.rawUpdate("UPDATE local_clients SET id = ? WHERE id = ?", {to, from});
   // Rows that name the client by its number rather than its business id; a number that is also
   // some client's business id names that client, and those rows stay.
-  auto named = co_await db.rawQuery("SELECT 1 FROM local_clients WHERE client_id = ? LIMIT 1",
-                                    {oldText});
+  auto named =
+      co_await db.rawQuery("SELECT 1 FROM local_clients WHERE client_id = ? LIMIT 1", {oldText});
   if (!named.empty()) co_return;
   for (const char* table : {"local_jobs", "local_client_contacts", "local_invoices"}) {
-    auto has = co_await db.rawQuery(
-        "SELECT 1 FROM pragma_table_info(?) WHERE name = 'client_id'", {std::string(table)});
+    auto has = co_await db.rawQuery("SELECT 1 FROM pragma_table_info(?) WHERE name = 'client_id'",
+                                    {std::string(table)});
     if (has.empty()) continue;
-    co_await db.rawUpdate(std::string("UPDATE ") + table +
-                              " SET client_id = ? WHERE client_id = ? OR client_id = ?",
-                          {newText, oldText, from});
+    co_await db.rawUpdate(
+        std::string("UPDATE ") + table + " SET client_id = ? WHERE client_id = ? OR client_id = ?",
+        {newText, oldText, from});
   }
 }
 

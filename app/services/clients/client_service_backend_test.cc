@@ -187,13 +187,13 @@ TEST_F(ClientServiceBackendTest, ArchivedListIsTheOrganizationsNewestFirstPastTh
       {orgId_});
   sql(*env_, "update public.clients set first_name = first_name where organization_id = $1::uuid",
       {orgId_});
-  const base::Json ends = sql(
-      *env_,
-      "select (select client_id from public.clients where organization_id = $1::uuid "
-      "        order by updated_at desc, id limit 1) as newest, "
-      "       (select client_id from public.clients where organization_id = $1::uuid "
-      "        order by updated_at, id desc limit 1) as oldest",
-      {orgId_});
+  const base::Json ends =
+      sql(*env_,
+          "select (select client_id from public.clients where organization_id = $1::uuid "
+          "        order by updated_at desc, id limit 1) as newest, "
+          "       (select client_id from public.clients where organization_id = $1::uuid "
+          "        order by updated_at, id desc limit 1) as oldest",
+          {orgId_});
   newClient(orgId_, "cli_active");
   const std::int64_t theirs = newClient(otherOrg_, "cli_theirs");
   sql(*env_, "update public.clients set deleted_at = 'x' where id = $1", {std::to_string(theirs)});
@@ -211,9 +211,9 @@ TEST_F(ClientServiceBackendTest, ContactsAreSavedWithTheirKeysListedByNameAndArc
   const std::int64_t client = newClient(orgId_, "cli_people");
   AuthService::instance().setCurrentUser(SupaLoom::client()->auth().currentUser());
   const std::string userId = AuthService::instance().currentUser().value().id;
-  const ClientContactsRow zed = wait(
-      service().saveContact(client, "  Zed Site ", "zed@example.com", std::nullopt, std::nullopt,
-                            std::string("Site manager")));
+  const ClientContactsRow zed =
+      wait(service().saveContact(client, "  Zed Site ", "zed@example.com", std::nullopt,
+                                 std::nullopt, std::string("Site manager")));
   EXPECT_EQ(zed.name(), "Zed Site");
   EXPECT_EQ(zed.role(), "Site manager");
   EXPECT_EQ(zed.phone(), std::nullopt);
@@ -226,8 +226,8 @@ TEST_F(ClientServiceBackendTest, ContactsAreSavedWithTheirKeysListedByNameAndArc
   EXPECT_EQ(zed.createdAt(), zed.updatedAt());
 
   // Names and notes as typed, found again exactly.
-  const std::vector<std::string> awkward = {
-      "O'Brien \"Bo\"", "100% _under_ \\back", "Zoë 🚀 Ünal", std::string(500, 'x')};
+  const std::vector<std::string> awkward = {"O'Brien \"Bo\"", "100% _under_ \\back", "Zoë 🚀 Ünal",
+                                            std::string(500, 'x')};
   for (const auto& text : awkward) wait(service().saveContact(client, text, "", "", text));
   const ClientContactsRow amy = wait(service().saveContact(client, "Amy", std::nullopt, "555"));
 
@@ -291,8 +291,9 @@ TEST_F(ClientServiceBackendTest, ContactsNeedAnOrganizationAndStayInIt) {
   } catch (const std::logic_error& e) {
     EXPECT_STREQ(e.what(), "Organization not found. Sign out and back in, then try again.");
   }
-  EXPECT_EQ(sql(*env_, "select count(*)::text as n from public.client_contacts "
-                       "where name = 'Nobody'")[0]["n"],
+  EXPECT_EQ(sql(*env_,
+                "select count(*)::text as n from public.client_contacts "
+                "where name = 'Nobody'")[0]["n"],
             "0");
 }
 
@@ -309,11 +310,12 @@ TEST_F(ClientServiceBackendTest, ANewClientWhoseNumberIsTakenIsRenumberedHereAnd
       {std::to_string(taken), otherOrg_});
 
   // Our client was written here first, with a job that names it by number and one by business id.
-  wait(local.db().insert("local_clients",
-                         {{"id", taken}, {"client_id", "cli_ours"}, {"first_name", "Ours"},
-                          {"synced", 0}}));
-  wait(local.db().insert("local_jobs", {{"job_Id", "J-num"}, {"client_id", std::to_string(taken)},
-                                        {"title", "By number"}}));
+  wait(local.db().insert(
+      "local_clients",
+      {{"id", taken}, {"client_id", "cli_ours"}, {"first_name", "Ours"}, {"synced", 0}}));
+  wait(local.db().insert(
+      "local_jobs",
+      {{"job_Id", "J-num"}, {"client_id", std::to_string(taken)}, {"title", "By number"}}));
   wait(local.db().insert("local_jobs",
                          {{"job_Id", "J-key"}, {"client_id", "cli_ours"}, {"title", "By key"}}));
 
@@ -338,11 +340,11 @@ TEST_F(ClientServiceBackendTest, ANewClientWhoseNumberIsTakenIsRenumberedHereAnd
   EXPECT_EQ(jobs[1]["client_id"], sqlite::Value(std::to_string(moved)));
 
   // Any other refusal is the caller's, and nothing is renumbered for it.
-  EXPECT_THROW(wait(createBackendClient({{"id", ourDevice.next()},
-                                         {"client_id", "cli_ours"},
-                                         {"organization_id", orgId_}},
-                                        &local.db(), ourDevice)),
-               supabase::PostgrestException);
+  EXPECT_THROW(
+      wait(createBackendClient(
+          {{"id", ourDevice.next()}, {"client_id", "cli_ours"}, {"organization_id", orgId_}},
+          &local.db(), ourDevice)),
+      supabase::PostgrestException);
   EXPECT_EQ(wait(local.db().rawQuery("SELECT id FROM local_clients"))[0]["id"],
             sqlite::Value(moved));
 }

@@ -209,27 +209,58 @@ TEST(MapDirectionsLauncherTest, LinksPerNavigationApp) {
     const char* label;
     L links;
   } cases[] = {
-      {MapNavApp::googleMaps, lat, lng, "", {"https://www.google.com/maps/dir/?api=1&destination=39.5,-98.0&travelmode=driving"}},
-      {MapNavApp::googleMaps, none, none, "",
-       {"https://www.google.com/maps/dir/?api=1&destination=12%20Oak%20Rd%2C%20Mesa&travelmode=driving"}},
-      {MapNavApp::appleMaps, none, none, "", {"https://maps.apple.com/?daddr=12%20Oak%20Rd%2C%20Mesa&dirflg=d"}},
-      {MapNavApp::waze, lat, lng, "",
+      {MapNavApp::googleMaps,
+       lat,
+       lng,
+       "",
+       {"https://www.google.com/maps/dir/?api=1&destination=39.5,-98.0&travelmode=driving"}},
+      {MapNavApp::googleMaps,
+       none,
+       none,
+       "",
+       {"https://www.google.com/maps/dir/"
+        "?api=1&destination=12%20Oak%20Rd%2C%20Mesa&travelmode=driving"}},
+      {MapNavApp::appleMaps,
+       none,
+       none,
+       "",
+       {"https://maps.apple.com/?daddr=12%20Oak%20Rd%2C%20Mesa&dirflg=d"}},
+      {MapNavApp::waze,
+       lat,
+       lng,
+       "",
        {"waze://?ll=39.5,-98.0&navigate=yes", "https://waze.com/ul?ll=39.5,-98.0&navigate=yes"}},
-      {MapNavApp::waze, none, none, "", {"https://waze.com/ul?q=12%20Oak%20Rd%2C%20Mesa&navigate=yes"}},
-      {MapNavApp::openStreetMap, lat, lng, "",
+      {MapNavApp::waze,
+       none,
+       none,
+       "",
+       {"https://waze.com/ul?q=12%20Oak%20Rd%2C%20Mesa&navigate=yes"}},
+      {MapNavApp::openStreetMap,
+       lat,
+       lng,
+       "",
        {"https://www.openstreetmap.org/directions?to=39.5,-98.0",
         "https://www.openstreetmap.org/?mlat=39.5&mlon=-98.0#map=16/39.5/-98.0"}},
-      {MapNavApp::organicMaps, lat, lng, "Roof job",
-       {"om://route?saddr=&daddr=39.5,-98.0&type=vehicle", "om://map?v=1&ll=39.5,-98.0&n=Roof%20job"}},
+      {MapNavApp::organicMaps,
+       lat,
+       lng,
+       "Roof job",
+       {"om://route?saddr=&daddr=39.5,-98.0&type=vehicle",
+        "om://map?v=1&ll=39.5,-98.0&n=Roof%20job"}},
       {MapNavApp::organicMaps, lat, lng, "", {"om://route?saddr=&daddr=39.5,-98.0&type=vehicle"}},
       // The system default opens Google Maps at coordinates.
-      {MapNavApp::systemDefault, lat, lng, "", {"https://www.google.com/maps/dir/?api=1&destination=39.5,-98.0&travelmode=driving"}},
+      {MapNavApp::systemDefault,
+       lat,
+       lng,
+       "",
+       {"https://www.google.com/maps/dir/?api=1&destination=39.5,-98.0&travelmode=driving"}},
       {MapNavApp::systemDefault, none, none, "", {}},
       {MapNavApp::openStreetMap, lat, none, "", {}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(MapDirectionsLauncher::directionLinks(c.app, " 12 Oak Rd, Mesa ", c.label, c.lat, c.lng),
-              c.links)
+    EXPECT_EQ(
+        MapDirectionsLauncher::directionLinks(c.app, " 12 Oak Rd, Mesa ", c.label, c.lat, c.lng),
+        c.links)
         << c.app.id() << " " << c.label;
 }
 

@@ -140,17 +140,17 @@ TEST_F(ClientVehiclesBackendTest, PrimarySavesLeaveOnePrimary) {
   EXPECT_TRUE(left[0] == "X" || left[0] == "Y") << left[0];
 
   // The index holds even against a direct write.
-  EXPECT_THROW(sql(*env_,
-                   "update public.client_vehicles set is_primary = true where client_id = $1",
-                   {std::to_string(clientId_)}),
-               std::exception);
+  EXPECT_THROW(
+      sql(*env_, "update public.client_vehicles set is_primary = true where client_id = $1",
+          {std::to_string(clientId_)}),
+      std::exception);
 }
 
 TEST_F(ClientVehiclesBackendTest, ArchivingHidesTheVehicleAndKeepsItsJobs) {
   const auto car = save({.make = "Mazda"}, true);
   const auto other = save({.make = "Kia"});
-  auto job = [&](const std::string& title, const std::string& scheduled,
-                 const std::string& created, std::int64_t vehicle) {
+  auto job = [&](const std::string& title, const std::string& scheduled, const std::string& created,
+                 std::int64_t vehicle) {
     sql(*env_,
         "insert into public.jobs (organization_id, job_id, title, client_vehicle_id, "
         "scheduled_date, created_at) values ($1::uuid, gen_random_uuid()::text, $2, $3, "
@@ -236,8 +236,7 @@ TEST_F(ClientVehiclesBackendTest, HistorySettingsComeFromTheOrganizationRow) {
   history.clearCache();
   EXPECT_FALSE(wait(history.getConfig()).isConfigured());
 
-  sql(*env_,
-      "update public.organizations set vin_history_config = $2::jsonb where id = $1::uuid",
+  sql(*env_, "update public.organizations set vin_history_config = $2::jsonb where id = $1::uuid",
       {orgId_, R"({"provider":"carfax","enabled":true,"prompt_on_add":true,
                    "report_url_template":"https://reports.example/r?vin={vin}&v={VIN}"})"});
   // Kept from the first read until a refresh.
@@ -248,12 +247,12 @@ TEST_F(ClientVehiclesBackendTest, HistorySettingsComeFromTheOrganizationRow) {
   EXPECT_EQ(config.providerLabel(), "CARFAX");
   EXPECT_TRUE(wait(history.openReportForVin("1ftfw1et9dfc10312")));
   EXPECT_FALSE(wait(history.openReportForVin(" - ")));
-  EXPECT_EQ(opened, (std::vector<std::string>{"https://reports.example/r?vin=1FTFW1ET9DFC10312&v=1FTFW1ET9DFC10312"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{
+                        "https://reports.example/r?vin=1FTFW1ET9DFC10312&v=1FTFW1ET9DFC10312"}));
 
   // A template whose only placeholder is upper case is not configured; a member of the wrong
   // type gives the defaults.
-  sql(*env_,
-      "update public.organizations set vin_history_config = $2::jsonb where id = $1::uuid",
+  sql(*env_, "update public.organizations set vin_history_config = $2::jsonb where id = $1::uuid",
       {orgId_, R"({"provider":"carfax","enabled":true,"report_url_template":"https://r/{VIN}"})"});
   EXPECT_FALSE(wait(history.getConfig(true)).isConfigured());
   sql(*env_,

@@ -153,8 +153,7 @@ std::optional<Link> readLink(const std::string& text) {
     std::string authority = rest.substr(0, end);
     rest = end == std::string::npos ? "" : rest.substr(end);
     if (const auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
-    if (const auto colon = authority.rfind(':'); colon != std::string::npos)
-      authority.erase(colon);
+    if (const auto colon = authority.rfind(':'); colon != std::string::npos) authority.erase(colon);
     link.host = lower(authority);
   }
   const auto q = rest.find('?');
@@ -270,8 +269,7 @@ std::optional<PinDrop> fromDms(const std::string& text) {
   auto m = firstMatch(text, re(pattern));
   if (!m) return std::nullopt;
   auto coordinate = [&](int at) -> std::optional<double> {
-    auto d = readNumber((*m)[at]), mi = readNumber((*m)[at + 1]),
-         s = readNumber((*m)[at + 2]);
+    auto d = readNumber((*m)[at]), mi = readNumber((*m)[at + 1]), s = readNumber((*m)[at + 2]);
     if (!d || !mi || !s) return std::nullopt;
     double v = *d + *mi / 60 + *s / 3600;
     const char h = static_cast<char>(std::tolower((*m)[at + 3][0]));
@@ -283,8 +281,7 @@ std::optional<PinDrop> fromDms(const std::string& text) {
 std::optional<PinDrop> fromLoosePair(const std::string& text) {
   const std::string t = trimmedText(text);
   if (t.size() > 80 || t.find("://") != std::string::npos) return std::nullopt;
-  auto m = firstMatch(
-      t, re(R"(^\(?\s*([+-]?\d{1,3}\.\d+)\s*[, ]\s*([+-]?\d{1,3}\.\d+)\s*\)?$)"));
+  auto m = firstMatch(t, re(R"(^\(?\s*([+-]?\d{1,3}\.\d+)\s*[, ]\s*([+-]?\d{1,3}\.\d+)\s*\)?$)"));
   return m ? pin((*m)[1], (*m)[2]) : std::nullopt;
 }
 

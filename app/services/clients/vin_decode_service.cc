@@ -34,8 +34,10 @@ bool hasValidCharset(std::string_view text) {
 std::string ocrCorrected(std::string_view text) {
   std::string out = upper(text);
   for (char& c : out) {
-    if (c == 'O' || c == 'Q') c = '0';
-    else if (c == 'I' || c == 'L') c = '1';
+    if (c == 'O' || c == 'Q')
+      c = '0';
+    else if (c == 'I' || c == 'L')
+      c = '1';
   }
   return out;
 }
@@ -79,11 +81,16 @@ std::optional<std::string> bestCandidate(const std::vector<std::string>& candida
 
 std::optional<std::string> blankToNull(const base::Json& value) {
   std::string text;
-  if (value.is_string()) text = value.get<std::string>();
-  else if (value.is_number_integer()) text = std::to_string(value.get<std::int64_t>());
-  else if (value.is_number()) text = value.dump();
-  else if (value.is_boolean()) text = value.get<bool>() ? "true" : "false";
-  else return std::nullopt;
+  if (value.is_string())
+    text = value.get<std::string>();
+  else if (value.is_number_integer())
+    text = std::to_string(value.get<std::int64_t>());
+  else if (value.is_number())
+    text = value.dump();
+  else if (value.is_boolean())
+    text = value.get<bool>() ? "true" : "false";
+  else
+    return std::nullopt;
   const auto b = text.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return std::nullopt;
   const auto e = text.find_last_not_of(" \t\r\n");
@@ -202,8 +209,7 @@ base::Future<VinDecodeResult> VinDecodeService::decode(std::string text) {
   auto client = std::make_shared<http::HttpClient>();
   const std::string url =
       baseUrl_ + "/api/vehicles/DecodeVinValues/" + http::encodeComponent(*vin) + "?format=json";
-  const http::Response res =
-      co_await client->get(url, {}, std::chrono::seconds(kTimeLimitSeconds));
+  const http::Response res = co_await client->get(url, {}, std::chrono::seconds(kTimeLimitSeconds));
   if (!res.ok()) throw VinLookupError("VIN lookup failed (" + std::to_string(res.status) + ").");
 
   const auto body = base::json::tryParseLimited(res.text());

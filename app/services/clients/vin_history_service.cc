@@ -59,8 +59,12 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-std::string_view vinHistoryProviderKey(VinHistoryProvider p) { return info(p).key; }
-std::string_view vinHistoryProviderLabel(VinHistoryProvider p) { return info(p).label; }
+std::string_view vinHistoryProviderKey(VinHistoryProvider p) {
+  return info(p).key;
+}
+std::string_view vinHistoryProviderLabel(VinHistoryProvider p) {
+  return info(p).label;
+}
 
 VinHistoryProvider vinHistoryProviderFromKey(std::string_view key) {
   for (const auto& i : kProviders)
@@ -129,8 +133,7 @@ base::Future<VinHistoryConfig> VinHistoryService::getConfig(bool forceRefresh) {
       query.select("vin_history_config").eq("id", org).limit(1);
       auto row = co_await query.maybeSingle();
       if (row && row->is_object()) {
-        if (auto value = row->find("vin_history_config");
-            value != row->end() && value->is_object())
+        if (auto value = row->find("vin_history_config"); value != row->end() && value->is_object())
           config = VinHistoryConfig::fromJson(*value);
       }
     } catch (const std::exception& e) {

@@ -99,14 +99,17 @@ class FakeVpic {
     if (late_answer_) {
       soup_server_message_pause(msg);
       late_msg_ = static_cast<SoupServerMessage*>(g_object_ref(msg));
-      late_ = g_timeout_add_seconds(13, [](gpointer self) -> gboolean {
-        auto* fake = static_cast<FakeVpic*>(self);
-        LocalServer::respond(fake->late_msg_, 200, "application/json",
-                             R"({"Results":[{"ModelYear":"2003","Make":"HONDA"}]})");
-        soup_server_message_unpause(fake->late_msg_);
-        fake->late_ = 0;
-        return G_SOURCE_REMOVE;
-      }, this);
+      late_ = g_timeout_add_seconds(
+          13,
+          [](gpointer self) -> gboolean {
+            auto* fake = static_cast<FakeVpic*>(self);
+            LocalServer::respond(fake->late_msg_, 200, "application/json",
+                                 R"({"Results":[{"ModelYear":"2003","Make":"HONDA"}]})");
+            soup_server_message_unpause(fake->late_msg_);
+            fake->late_ = 0;
+            return G_SOURCE_REMOVE;
+          },
+          this);
       return;
     }
     for (const auto& a : answers_)
@@ -150,7 +153,8 @@ TEST(VinDecodeTest, FillsTheIdentityFromTheFirstResult) {
   EXPECT_EQ(r.trim, "EX-V6");
   EXPECT_EQ(r.bodyClass, "Coupe");
   ASSERT_EQ(vpic.paths().size(), 1u);
-  EXPECT_EQ(vpic.paths()[0], std::string("/api/vehicles/DecodeVinValues/") + kHonda + "?format=json");
+  EXPECT_EQ(vpic.paths()[0],
+            std::string("/api/vehicles/DecodeVinValues/") + kHonda + "?format=json");
 }
 
 TEST(VinDecodeTest, EachFailureGivesItsText) {
@@ -249,19 +253,26 @@ TEST(VinHistoryConfigTest, ReadsStoredSettingsAndBuildsTheReportLink) {
     const char* vin;
     std::optional<std::string> link;
   } cases[] = {
-      {{{"provider", "carfax"}, {"enabled", true},
+      {{{"provider", "carfax"},
+        {"enabled", true},
         {"report_url_template", " https://reports.example/x?vin={vin}&again={VIN} "}},
-       "1hgcm-82633a004352", "https://reports.example/x?vin=1HGCM82633A004352&again=1HGCM82633A004352"},
+       "1hgcm-82633a004352",
+       "https://reports.example/x?vin=1HGCM82633A004352&again=1HGCM82633A004352"},
       {{{"provider", "carfax"}, {"enabled", false}, {"report_url_template", "https://r/{vin}"}},
-       kHonda, std::nullopt},
+       kHonda,
+       std::nullopt},
       {{{"provider", "nobody"}, {"enabled", true}, {"report_url_template", "https://r/{vin}"}},
-       kHonda, std::nullopt},
+       kHonda,
+       std::nullopt},
       {{{"provider", "custom"}, {"enabled", true}, {"report_url_template", "https://r/{VIN}"}},
-       kHonda, std::nullopt},
+       kHonda,
+       std::nullopt},
       {{{"provider", "custom"}, {"enabled", true}, {"report_url_template", "https://r/{vin}"}},
-       " - ", std::nullopt},
+       " - ",
+       std::nullopt},
       {{{"provider", "custom"}, {"enabled", true}, {"report_url_template", "not a link {vin}"}},
-       kHonda, std::nullopt},
+       kHonda,
+       std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(VinHistoryConfig::fromJson(c.stored).reportUriForVin(c.vin), c.link) << c.stored;

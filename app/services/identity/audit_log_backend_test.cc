@@ -49,8 +49,11 @@ class AuditLogBackendTest : public ::testing::Test {
 
 TEST_F(AuditLogBackendTest, AnOwnersJobEditIsListedWithItsChangedFields) {
   auto insert = SupaLoom::client()->from("jobs");
-  insert.insert({{"organization_id", orgId_}, {"job_id", "J-1"}, {"title", "Brake job"},
-                 {"status", "Open"}})
+  insert
+      .insert({{"organization_id", orgId_},
+               {"job_id", "J-1"},
+               {"title", "Brake job"},
+               {"status", "Open"}})
       .select("id");
   const base::Json job = wait(insert.single());
   const std::string jobId = job.at("id").dump();
@@ -97,9 +100,9 @@ TEST_F(AuditLogBackendTest, AnOwnersJobEditIsListedWithItsChangedFields) {
 
   // Deleting the organization takes its log along and is not held up by it.
   sql(*env_, "delete from public.organizations where id = $1::uuid", {orgId_});
-  EXPECT_TRUE(sql(*env_, "select 1 from public.audit_log where organization_id = $1::uuid",
-                  {orgId_})
-                  .empty());
+  EXPECT_TRUE(
+      sql(*env_, "select 1 from public.audit_log where organization_id = $1::uuid", {orgId_})
+          .empty());
 }
 
 TEST_F(AuditLogBackendTest, MembersAreToldNoAndTheBackendShowsThemNothing) {

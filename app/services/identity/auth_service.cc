@@ -260,8 +260,7 @@ base::Future<std::optional<OrganizationContext>> AuthService::resolveContext(std
       .order("created_at")
       .limit(1);
   auto member = co_await memberQuery.maybeSingle();
-  base::debugConsole(std::string("AuthService: organization_members ") +
-                     (member ? "ok" : "empty"));
+  base::debugConsole(std::string("AuthService: organization_members ") + (member ? "ok" : "empty"));
   if (member) {
     const base::Json embedded = member->value("organizations", base::Json());
     if (!embedded.is_object()) co_return std::nullopt;
@@ -353,13 +352,13 @@ base::Future<void> AuthService::refreshOrganizationContext() {
 }
 
 base::Future<supabase::AuthResponse> AuthService::signInWithEmail(std::string email,
-                                                                   std::string password) {
+                                                                  std::string password) {
   co_return co_await SupaLoom::client()->auth().signInWithPassword(std::move(email),
-                                                                    std::move(password));
+                                                                   std::move(password));
 }
 
 base::Future<supabase::AuthResponse> AuthService::signUpWithEmail(std::string email,
-                                                                   std::string password) {
+                                                                  std::string password) {
   co_return co_await SupaLoom::client()->auth().signUp(std::move(email), std::move(password));
 }
 

@@ -127,9 +127,9 @@ TEST_F(IdentityBackendTest, AUserWithoutOrganizationGetsOnePersonalOrganization)
   wait(auth().waitUntilPostLoginReady());
   EXPECT_EQ(auth().organizationContext()->organizationId, org);
   EXPECT_EQ(auth().postLoginRoute(), "/");
-  auto memberships = sql(
-      "select organization_id::text as org from public.organization_members where user_id = $1",
-      {user.id});
+  auto memberships =
+      sql("select organization_id::text as org from public.organization_members where user_id = $1",
+          {user.id});
   ASSERT_EQ(memberships.size(), 1u);
   EXPECT_EQ(memberships[0]["org"], org);
 }
@@ -137,8 +137,8 @@ TEST_F(IdentityBackendTest, AUserWithoutOrganizationGetsOnePersonalOrganization)
 TEST_F(IdentityBackendTest, ALoadThatFindsNothingClearsTheOldOrganization) {
   auto user = signUp("stale");
   auth().setCurrentUser(user);
-  auth().setOrganizationContext(OrganizationContext{"11111111-1111-4111-8111-111111111111",
-                                                    "Old", "owner"});
+  auth().setOrganizationContext(
+      OrganizationContext{"11111111-1111-4111-8111-111111111111", "Old", "owner"});
   WxAppState::instance().update(
       [](WxAppState& s) { s.organizationId = "11111111-1111-4111-8111-111111111111"; });
 
@@ -189,13 +189,20 @@ TEST_F(IdentityBackendTest, SigningOutDuringALoadLeavesNoContext) {
 std::vector<PermissionGroupSeed> fakeSeeds(bool withWelder = false) {
   std::vector<PermissionGroupSeed> seeds = {
       {"owner", "Owner", "Everything.", {{AppArea::navToday, AreaAccessLevel::edit}}, {}, false},
-      {"field_technician", "Field Technician", std::nullopt,
-       {{AppArea::navJobs, AreaAccessLevel::view}}, {}, false},
-      {"mobile_mechanic", "Mobile Mechanic", std::nullopt,
-       {{AppArea::dispatch, AreaAccessLevel::view}}, {}, true},
+      {"field_technician",
+       "Field Technician",
+       std::nullopt,
+       {{AppArea::navJobs, AreaAccessLevel::view}},
+       {},
+       false},
+      {"mobile_mechanic",
+       "Mobile Mechanic",
+       std::nullopt,
+       {{AppArea::dispatch, AreaAccessLevel::view}},
+       {},
+       true},
   };
-  if (withWelder)
-    seeds.push_back({"welder", "Welder", std::nullopt, {}, {}, true});
+  if (withWelder) seeds.push_back({"welder", "Welder", std::nullopt, {}, {}, true});
   return seeds;
 }
 
@@ -209,8 +216,7 @@ TEST_F(IdentityBackendTest, TemplatesAreSeededOnceAndMatchedByKey) {
   auto keys = [&] {
     std::multiset<std::string> out;
     for (const auto& r :
-         sql("select template_key from public.permission_groups where organization_id = $1",
-             {org}))
+         sql("select template_key from public.permission_groups where organization_id = $1", {org}))
       out.insert(r["template_key"].get<std::string>());
     return out;
   };
@@ -230,8 +236,8 @@ TEST_F(IdentityBackendTest, TemplatesAreSeededOnceAndMatchedByKey) {
   auto two = PermissionGroupService::instance().loadForCurrentUser();
   wait(one);
   wait(two);
-  EXPECT_EQ(keys(), (std::multiset<std::string>{"owner", "field_technician", "mobile_mechanic",
-                                                "welder"}));
+  EXPECT_EQ(keys(),
+            (std::multiset<std::string>{"owner", "field_technician", "mobile_mechanic", "welder"}));
   EXPECT_EQ(PermissionGroupService::instance().groups().size(), 4u);
 }
 
@@ -279,10 +285,10 @@ TEST_F(IdentityBackendTest, ALoneOwnerJoinsTheRosterAndGetsNewJobs) {
   wait(auth().waitUntilPostLoginReady());
   wait(auth().backgroundWork());
   const std::string org = auth().organizationContext()->organizationId;
-  auto techs = sql(
-      "select id, technician_id, full_name, email, is_active::text as active, "
-      "organization_id::text as org from public.technicians where user_id = $1",
-      {owner.id});
+  auto techs =
+      sql("select id, technician_id, full_name, email, is_active::text as active, "
+          "organization_id::text as org from public.technicians where user_id = $1",
+          {owner.id});
   ASSERT_EQ(techs.size(), 1u);
   EXPECT_EQ(techs[0]["full_name"], "Ann Lee");
   EXPECT_EQ(techs[0]["email"], owner.email);
@@ -292,8 +298,8 @@ TEST_F(IdentityBackendTest, ALoneOwnerJoinsTheRosterAndGetsNewJobs) {
 
   // A later sign-in keeps the row's id; a blank name keeps the stored one; it becomes active again.
   sql("update public.technicians set is_active = false where user_id = $1", {owner.id});
-  auto row = wait(TechnicianRosterService::instance().ensureTechnicianForUser(
-      true, std::nullopt, "   ", owner.id));
+  auto row = wait(TechnicianRosterService::instance().ensureTechnicianForUser(true, std::nullopt,
+                                                                              "   ", owner.id));
   EXPECT_EQ(row.fullName(), "Ann Lee");
   EXPECT_EQ(row.isActive(), true);
   EXPECT_EQ(row.data()["technician_id"], techs[0]["technician_id"]);
@@ -305,9 +311,10 @@ TEST_F(IdentityBackendTest, ALoneOwnerJoinsTheRosterAndGetsNewJobs) {
                           .get<std::string>());
   };
   auto assignments = [&](std::int64_t jobId) {
-    return sql("select technician_id::text as tech, notes from public.job_technicians where "
-               "job_id = $1",
-               {std::to_string(jobId)});
+    return sql(
+        "select technician_id::text as tech, notes from public.job_technicians where "
+        "job_id = $1",
+        {std::to_string(jobId)});
   };
   const auto first = job("First");
   wait(TechnicianRosterService::instance().autoAssignJobIfSingleTech(first));

@@ -88,10 +88,9 @@ base::Future<std::optional<std::string>> ProfileService::uploadAvatarBytes(std::
   const std::string extension = avatarExtension(fileName);
   const std::string path = avatarPath(user->id, extension);
   auto bucket = SupaLoom::client()->storage().from(kBucket);
-  co_await bucket.upload(path, std::move(bytes),
-                         {.contentType = avatarContentType(extension),
-                          .cacheControl = "3600",
-                          .upsert = true});
+  co_await bucket.upload(
+      path, std::move(bytes),
+      {.contentType = avatarContentType(extension), .cacheControl = "3600", .upsert = true});
   co_return bucket.getPublicUrl(path);
 }
 

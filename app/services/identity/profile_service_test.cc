@@ -19,14 +19,20 @@ TEST(ProfileServiceTest, TheFieldsFallBackFromKeyToKey) {
     std::string accountPhone, displayName, phone;
   };
   const Case cases[] = {
-      {"full name and phone number", {{"full_name", " Ann Lee "}, {"name", "Ann"}, {"phone_number", "701"}},
-       "", "Ann Lee", "701"},
+      {"full name and phone number",
+       {{"full_name", " Ann Lee "}, {"name", "Ann"}, {"phone_number", "701"}},
+       "",
+       "Ann Lee",
+       "701"},
       {"only a name", {{"name", "  Bo  "}}, "", "Bo", ""},
       {"a blank full name gives way", {{"full_name", "   "}, {"name", "Cy"}}, "", "Cy", ""},
       {"phone when phone_number is missing", {{"phone", "555"}}, "+1 999", "", "555"},
       {"the account's phone last", base::Json::object(), "+1 999", "", "+1 999"},
-      {"an emptied phone_number stays empty", {{"phone_number", ""}, {"phone", "555"}}, "+1 999",
-       "", ""},
+      {"an emptied phone_number stays empty",
+       {{"phone_number", ""}, {"phone", "555"}},
+       "+1 999",
+       "",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,7 +50,7 @@ TEST(ProfileServiceTest, ThePicturesExtensionNamesItsPathAndType) {
     std::string fileName, extension, contentType;
   };
   const Case cases[] = {
-      {"Me.PNG", "png", "image/png"},  {"photo.jpeg", "jpeg", "image/jpeg"},
+      {"Me.PNG", "png", "image/png"},     {"photo.jpeg", "jpeg", "image/jpeg"},
       {"a.b.webp", "webp", "image/webp"}, {"IMG_0001.heic", "heic", "image/jpeg"},
       {"avatar", "jpg", "image/jpeg"},
   };
@@ -80,7 +86,8 @@ TEST(ProfileServiceTest, PicturesAreFittedInto512AndReencoded) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PickedImage out = fitAvatarImage(encodedPicture(c.width, c.height, c.format, c.alpha), c.fileName);
+    const PickedImage out =
+        fitAvatarImage(encodedPicture(c.width, c.height, c.format, c.alpha), c.fileName);
     EXPECT_EQ(out.fileName, c.outName);
     const auto d = decodePicture(out.bytes);
     EXPECT_EQ(d.format, c.outFormat);

@@ -4,12 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "app/backend/supabase/database/tables/payments.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/invoices/finance_refresh_bus.h"
-#include "app/utils/line_item_units.h"
 #include "app/services/jobs/job_invoice_status_service.h"
+#include "app/utils/line_item_units.h"
 #include "base/clock.h"
 #include "platform/supabase/errors.h"
 
@@ -84,7 +85,9 @@ std::string InvoiceService::normalizeStatus(const std::string& status) {
   return "draft";
 }
 
-Money InvoiceService::taxFor(Money subtotal, Money rate) { return (subtotal * rate).roundedTo(2); }
+Money InvoiceService::taxFor(Money subtotal, Money rate) {
+  return (subtotal * rate).roundedTo(2);
+}
 
 base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
                                                         std::vector<DocumentLineInput> lines,
@@ -123,8 +126,8 @@ base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
       {"tax_location_basis", orNull(options.taxLocationBasis)},
       {"organization_location_id", orNull(options.organizationLocationId)},
       {"status", status},
-      {"due_date", options.dueDate ? base::Json(options.dueDate->toUtc().toIso8601String())
-                                   : base::Json()},
+      {"due_date",
+       options.dueDate ? base::Json(options.dueDate->toUtc().toIso8601String()) : base::Json()},
       {"notes", orNull(options.notes)},
       {"payment_terms", orNull(options.paymentTerms)},
       {"user_id", orNull(userId)},
@@ -173,6 +176,62 @@ base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
   }
   FinanceRefreshBus::instance().notifyListeners();
   co_return row;
+}
+
+namespace {
+
+struct PaymentSums {
+  Money paid;
+  Money writeOffs;
+};
+
+base::Future<PaymentSums> paymentSums(std::int64_t invoiceId) {
+  const auto rows = co_await PaymentsTable().queryRows(
+      [invoiceId](supabase::PostgrestQuery q) { return q.eq("invoice_id", invoiceId); });
+  PaymentSums sums;
+  for (const auto& row : rows) {
+    const Money amount =
+        Money::fromJson(row.data().value("amount", base::Json())).value_or(Money());
+    (InvoiceService::isLegacyWriteOffMethod(row.method()) ? sums.writeOffs : sums.paid) += amount;
+  }
+  co_return sums;
+}
+
+}  // namespace
+
+base::Future<std::optional<InvoicesRow>> InvoiceService::getInvoice(std::int64_t invoiceId) {
+  return InvoicesTable().firstRow(
+      [invoiceId](supabase::PostgrestQuery q) { return q.eq("id", invoiceId); });
+}
+
+base::Future<std::vector<InvoiceItemsRow>> InvoiceService::getItemsForInvoice(
+    std::int64_t invoiceId) {
+  return InvoiceItemsTable().queryRows([invoiceId](supabase::PostgrestQuery q) {
+    q.eq("invoice_id", invoiceId).order("id", /*ascending=*/false);
+    return q;
+  });
+}
+
+base::Future<Money> InvoiceService::getTotalPaidForInvoice(std::int64_t invoiceId) {
+  co_return (co_await paymentSums(invoiceId)).paid;
+}
+
+base::Future<Money> InvoiceService::getBalanceForInvoice(std::int64_t invoiceId) {
+  const auto invoice = co_await getInvoice(invoiceId);
+  if (!invoice) co_return Money();
+  const Money amount =
+      Money::fromJson(invoice->data().value("amount", base::Json())).value_or(Money());
+  const PaymentSums sums = co_await paymentSums(invoiceId);
+  co_return balanceFrom(amount, sums.paid, sums.writeOffs);
+}
+
+Money InvoiceService::balanceFrom(Money amount, Money paid, Money writeOffs) {
+  const Money balance = (amount - paid - writeOffs).roundedTo(2);
+  return balance > Money() ? balance : Money();
+}
+
+bool InvoiceService::isLegacyWriteOffMethod(const std::optional<std::string>& method) {
+  return method && lower(trim(*method)) == "write off";
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/backend/supabase/database/tables/invoice_items.h"
 #include "app/backend/supabase/database/tables/invoices.h"
 #include "app/models/document_line_input.h"
 #include "app/utils/money.h"
@@ -48,6 +49,22 @@ class InvoiceService {
   base::Future<InvoicesRow> createInvoice(std::int64_t clientId,
                                           std::vector<DocumentLineInput> lines, double amount,
                                           CreateInvoiceOptions options = {});
+
+  // Reads under the caller's row security: another organization's invoice is not found. Backend
+  // failures reach the caller.
+  base::Future<std::optional<InvoicesRow>> getInvoice(std::int64_t invoiceId);
+  // Highest id first, which is the order editors and documents list the lines in.
+  base::Future<std::vector<InvoiceItemsRow>> getItemsForInvoice(std::int64_t invoiceId);
+  // Money received: the payments that are not legacy write-offs (method "write off").
+  base::Future<Money> getTotalPaidForInvoice(std::int64_t invoiceId);
+  // Amount less money received and legacy write-offs, in cents, never below zero; zero for a
+  // missing invoice.
+  base::Future<Money> getBalanceForInvoice(std::int64_t invoiceId);
+
+  // amount − paid − write-offs rounded to cents (half away from zero), zero when not above zero.
+  static Money balanceFrom(Money amount, Money paid, Money writeOffs);
+  // A payments row that records a write-off rather than money received.
+  static bool isLegacyWriteOffMethod(const std::optional<std::string>& method);
 
   // "INV-" and the milliseconds without their first five digits.
   static std::string invoiceNumberFor(std::int64_t epochMillis);

@@ -12,8 +12,8 @@ namespace {
 
 TEST(InvoiceValues, StatusesNormalise) {
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"  Completed ", "paid"}, {"OPEN", "sent"},      {"unpaid", "sent"},
-      {"refunded", "draft"},    {"", "draft"},         {"canceled", "canceled"},
+      {"  Completed ", "paid"},   {"OPEN", "sent"},      {"unpaid", "sent"},
+      {"refunded", "draft"},      {"", "draft"},         {"canceled", "canceled"},
       {"Cancelled", "cancelled"}, {"overdue", "overdue"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(InvoiceService::normalizeStatus(in), out) << in;
 }

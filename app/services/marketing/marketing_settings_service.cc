@@ -64,6 +64,8 @@ base::Future<std::optional<std::string>> ReviewRequestService::sendForJob(std::i
   co_return std::string(kNotAvailable);
 }
 
-base::Future<void> ReviewRequestService::_maybeAutoSchedule(std::int64_t) { co_return; }
+base::Future<void> ReviewRequestService::_maybeAutoSchedule(std::int64_t) {
+  co_return;
+}
 
 }  // namespace app

@@ -55,23 +55,21 @@ base::Future<JobStatusNotifyResult> JobStatusNotifyService::announce(
     if (!optedOut) {
       const auto error = co_await SmsService::instance().sendSms(
           result.message, phone,
-          {.messageType = milestone == JobStatusMilestone::enRoute ? "status_enroute"
-                                                                    : "status_arrived",
+          {.messageType =
+               milestone == JobStatusMilestone::enRoute ? "status_enroute" : "status_arrived",
            .clientId = clientId});
       result.smsSent = !error.has_value();
     }
   }
-  result.officeNotified = co_await _notifyOffice(milestone, std::move(clientName),
-                                                 std::move(arrivalSuffix), std::move(jobTitle),
-                                                 std::move(technicianName));
+  result.officeNotified =
+      co_await _notifyOffice(milestone, std::move(clientName), std::move(arrivalSuffix),
+                             std::move(jobTitle), std::move(technicianName));
   co_return result;
 }
 
-base::Future<bool> JobStatusNotifyService::_notifyOffice(JobStatusMilestone milestone,
-                                                         std::string clientName,
-                                                         std::optional<std::string> arrivalSuffix,
-                                                         std::string jobTitle,
-                                                         std::optional<std::string> technicianName) {
+base::Future<bool> JobStatusNotifyService::_notifyOffice(
+    JobStatusMilestone milestone, std::string clientName, std::optional<std::string> arrivalSuffix,
+    std::string jobTitle, std::optional<std::string> technicianName) {
   const auto& context = AuthService::instance().organizationContext();
   if (!context || context->organizationId.empty()) co_return false;
   const std::string organizationId = context->organizationId;
@@ -85,14 +83,16 @@ base::Future<bool> JobStatusNotifyService::_notifyOffice(JobStatusMilestone mile
       enRoute ? technician + " is on the way to " + client + " for " + title + suffix + "."
               : technician + " arrived at " + client + " for " + title + ".";
   try {
-    co_await SupaLoom::client()->rpc(
-        "emit_notification_event",
-        {{"p_organization_id", organizationId},
-         {"p_event_key", enRoute ? "job.enroute" : "job.arrived"},
-         {"p_payload",
-          {{"client_name", client}, {"job_title", title}, {"eta", suffix}, {"technician", technician}}},
-         {"p_default_title", defaultTitle},
-         {"p_default_body", defaultBody}});
+    co_await SupaLoom::client()->rpc("emit_notification_event",
+                                     {{"p_organization_id", organizationId},
+                                      {"p_event_key", enRoute ? "job.enroute" : "job.arrived"},
+                                      {"p_payload",
+                                       {{"client_name", client},
+                                        {"job_title", title},
+                                        {"eta", suffix},
+                                        {"technician", technician}}},
+                                      {"p_default_title", defaultTitle},
+                                      {"p_default_body", defaultBody}});
     co_return true;
   } catch (...) {
     base::debugConsole("JobStatusNotifyService._notifyOffice: " +

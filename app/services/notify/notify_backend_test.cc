@@ -36,7 +36,9 @@ TEST_F(Notify, NoticeTextsTheCustomerOnlyWhenAllowedAndAlwaysTellsTheOffice) {
     const auto client = newClient({.smsOptOut = c.optedOut});
     const auto textsBefore = outbox().size();
     const auto eventsBefore = sql("select id from public.notification_events where "
-                                  "organization_id = $1::uuid", {orgId_}).size();
+                                  "organization_id = $1::uuid",
+                                  {orgId_})
+                                  .size();
     if (!c.organization) AuthService::instance().setOrganizationContext(std::nullopt);
     const auto result = wait(JobStatusNotifyService::instance().announce(
         client, "Dana Reyes", std::string(" (scheduled 2:00 PM)"), "Roof repair",
@@ -55,10 +57,10 @@ TEST_F(Notify, NoticeTextsTheCustomerOnlyWhenAllowedAndAlwaysTellsTheOffice) {
       EXPECT_EQ(texts.back().at("message_type"), "status_enroute");
       EXPECT_EQ(texts.back().at("client_id"), client);
     }
-    const auto events = sql(
-        "select event_key, payload::text as payload, default_title, default_body from "
-        "public.notification_events where organization_id = $1::uuid order by id",
-        {orgId_});
+    const auto events =
+        sql("select event_key, payload::text as payload, default_title, default_body from "
+            "public.notification_events where organization_id = $1::uuid order by id",
+            {orgId_});
     ASSERT_EQ(events.size() - eventsBefore, c.officeNotified ? 1u : 0u);
     if (c.officeNotified) {
       const auto& e = events.back();
@@ -125,9 +127,10 @@ TEST_F(Notify, SendSmsAnswersAndTheFunctionsLog) {
       OrganizationContext{.organizationId = mine, .role = "owner"});
   EXPECT_EQ(wait(SmsService::instance().sendSms("Hi", "5550102000")),
             std::string(SmsService::kNotEnabled));
-  EXPECT_THROW(wait(SupaLoom::client()->functions().invoke(
-                   "send-sms", {{"organization_id", mine}, {"to_phone", "5550102000"}, {"body", "Hi"}})),
-               std::exception);
+  EXPECT_THROW(
+      wait(SupaLoom::client()->functions().invoke(
+          "send-sms", {{"organization_id", mine}, {"to_phone", "5550102000"}, {"body", "Hi"}})),
+      std::exception);
   EXPECT_EQ(outbox().size(), 1u);
 }
 

@@ -31,7 +31,8 @@ OrgMessage OrgMessage::fromJson(const base::Json& json) {
   m.organizationId = textOfJson(json, "organization_id");
   m.authorUserId = textOfJson(json, "author_user_id");
   m.body = textOfJson(json, "body");
-  if (auto created = base::DateTime::tryParse(textOfJson(json, "created_at"))) m.createdAt = *created;
+  if (auto created = base::DateTime::tryParse(textOfJson(json, "created_at")))
+    m.createdAt = *created;
   const std::string name = trimText(textOfJson(json, "author_name"));
   if (!name.empty()) m.authorName = name;
   return m;
@@ -84,7 +85,8 @@ base::Future<std::optional<std::string>> OrgMessagingService::ensureJob(std::int
   co_return std::nullopt;
 }
 
-base::Future<std::vector<OrgMessage>> OrgMessagingService::listMessages(std::string conversationId) {
+base::Future<std::vector<OrgMessage>> OrgMessagingService::listMessages(
+    std::string conversationId) {
   std::vector<OrgMessage> messages;
   if (conversationId.empty()) co_return messages;
   try {
@@ -96,8 +98,9 @@ base::Future<std::vector<OrgMessage>> OrgMessagingService::listMessages(std::str
                     .list();
     for (const auto& row : rows)
       if (row.is_object()) messages.push_back(OrgMessage::fromJson(row));
-    std::stable_sort(messages.begin(), messages.end(),
-                     [](const OrgMessage& a, const OrgMessage& b) { return a.createdAt < b.createdAt; });
+    std::stable_sort(
+        messages.begin(), messages.end(),
+        [](const OrgMessage& a, const OrgMessage& b) { return a.createdAt < b.createdAt; });
   } catch (...) {
     logFailure("listMessages");
     messages.clear();

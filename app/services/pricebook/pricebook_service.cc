@@ -47,13 +47,18 @@ base::Json updateValues(const ServiceItem& item, bool withOptional) {
   return values;
 }
 
-std::string nowUtc() { return base::DateTime::nowUtc().toIso8601String(); }
+std::string nowUtc() {
+  return base::DateTime::nowUtc().toIso8601String();
+}
 
 }  // namespace
 
-supabase::PostgrestQuery PricebookService::from() const { return SupaLoom::client()->from(table_); }
+supabase::PostgrestQuery PricebookService::from() const {
+  return SupaLoom::client()->from(table_);
+}
 
-base::Future<std::vector<ServiceItem>> PricebookService::list(std::optional<std::string> category, bool activeOnly) {
+base::Future<std::vector<ServiceItem>> PricebookService::list(std::optional<std::string> category,
+                                                              bool activeOnly) {
   auto organizationId = currentOrganization();
   if (!organizationId) co_return std::vector<ServiceItem>{};
   auto query = from();

@@ -54,7 +54,9 @@ class OlderPricebook : public PricebookService {
   OlderPricebook() : PricebookService(kOlderTable) {}
 };
 
-Money m(const char* text) { return *Money::parse(text); }
+Money m(const char* text) {
+  return *Money::parse(text);
+}
 
 class PricebookBackendTest : public ::testing::Test {
  protected:
@@ -87,8 +89,8 @@ class PricebookBackendTest : public ::testing::Test {
   }
   // A second organization the same user belongs to.
   std::string secondOrganization() {
-    const std::string other = value(
-        "insert into public.organizations (name) values ('Other Co') returning id::text");
+    const std::string other =
+        value("insert into public.organizations (name) values ('Other Co') returning id::text");
     sql("insert into public.organization_members (organization_id, user_id, role) "
         "values ($1::uuid, $2::uuid, 'owner')",
         {other, userId_});
@@ -111,17 +113,16 @@ class PricebookBackendTest : public ::testing::Test {
                             {org, name, category, active ? "true" : "false"}));
   }
   Json stored(std::int64_t id, const char* table = "service_items") {
-    const auto rows = sql(std::string("select to_jsonb(s) as row from public.") + table +
-                              " s where id = $1::bigint",
-                          {std::to_string(id)});
+    const auto rows = sql(
+        std::string("select to_jsonb(s) as row from public.") + table + " s where id = $1::bigint",
+        {std::to_string(id)});
     if (rows.empty()) return Json();
     const Json& row = rows[0]["row"];
     return row.is_string() ? Json::parse(row.get<std::string>()) : row;
   }
   long count(const std::string& org) {
     return std::stol(value(
-        "select count(*)::text from public.service_items where organization_id = $1::uuid",
-        {org}));
+        "select count(*)::text from public.service_items where organization_id = $1::uuid", {org}));
   }
   void ensureOlderSchema() {
     sql("select pg_advisory_lock(730430)");
@@ -161,9 +162,9 @@ TEST_F(PricebookBackendTest, ListsActiveItemsByCategoryThenNameDescending) {
   rowOf(org_, "Old caliper", false, "Brakes");
   rowOf(secondOrganization(), "Someone else's", true, "Tires");
 
-  EXPECT_EQ(names(wait(service_.listItems())),
-            (std::vector<std::string>{"Tires/Rotation", "Tires/Balance", "Brakes/Rotor",
-                                      "Brakes/Pads"}));
+  EXPECT_EQ(
+      names(wait(service_.listItems())),
+      (std::vector<std::string>{"Tires/Rotation", "Tires/Balance", "Brakes/Rotor", "Brakes/Pads"}));
   EXPECT_EQ(names(wait(service_.listItems("Brakes"))),
             (std::vector<std::string>{"Brakes/Rotor", "Brakes/Pads"}));
   // The screen's list keeps the inactive ones, in the same order.
@@ -172,10 +173,10 @@ TEST_F(PricebookBackendTest, ListsActiveItemsByCategoryThenNameDescending) {
 }
 
 TEST_F(PricebookBackendTest, CreatesAndUpdatesWithExactAmountsAndAUtcStamp) {
-  const std::int64_t part = std::stoll(value(
-      "insert into public.parts (organization_id, part_number, description, cost) "
-      "values ($1::uuid, 'BP-1', 'Brake pads', 41.5) returning id::text",
-      {org_}));
+  const std::int64_t part =
+      std::stoll(value("insert into public.parts (organization_id, part_number, description, cost) "
+                       "values ($1::uuid, 'BP-1', 'Brake pads', 41.5) returning id::text",
+                       {org_}));
   const ServiceItem created = wait(service_.createItem({.name = "Front pads",
                                                         .category = "Brakes",
                                                         .description = "Both sides",
@@ -263,9 +264,8 @@ TEST_F(PricebookBackendTest, AnOlderSchemaStoresTheItemWithoutTheOptionalColumns
   EXPECT_FALSE(created.listPrice);
   EXPECT_FALSE(created.showListOnInvoice);
 
-  wait(older.updateItem(created.copyWith({.name = "Gutter guard (5 ft)",
-                                          .listPrice = m("20"),
-                                          .isActive = false})));
+  wait(older.updateItem(
+      created.copyWith({.name = "Gutter guard (5 ft)", .listPrice = m("20"), .isActive = false})));
   const Json row = stored(created.id, kOlderTable);
   EXPECT_EQ(row["name"], "Gutter guard (5 ft)");
   EXPECT_EQ(row["is_active"], false);
@@ -280,16 +280,16 @@ TEST_F(PricebookBackendTest, ARefusalNamingAnOptionalColumnIsNotRetriedWithoutIt
       "insert into public.parts (organization_id, part_number) values ($1::uuid, 'X-1') "
       "returning id::text",
       {other});
-  EXPECT_THROW(wait(service_.createItem({.name = "Linked elsewhere",
-                                         .partId = std::stoll(theirPart),
-                                         .listPrice = m("20")})),
-               supabase::PostgrestException);
+  EXPECT_THROW(
+      wait(service_.createItem(
+          {.name = "Linked elsewhere", .partId = std::stoll(theirPart), .listPrice = m("20")})),
+      supabase::PostgrestException);
   EXPECT_EQ(count(org_), 0);
 
   const std::int64_t mine = rowOf(org_, "Mine");
   ServiceItem item = ServiceItem::fromMap(stored(mine));
-  EXPECT_THROW(wait(service_.updateItem(item.copyWith({.partId = std::stoll(theirPart),
-                                                        .marginPercent = m("30")}))),
+  EXPECT_THROW(wait(service_.updateItem(
+                   item.copyWith({.partId = std::stoll(theirPart), .marginPercent = m("30")}))),
                supabase::PostgrestException);
   EXPECT_TRUE(stored(mine)["margin_percent"].is_null());
 }

@@ -120,13 +120,13 @@ base::Future<void> JobRecordingService::assignClient(std::string clientId, std::
   if (!canEditJobs()) throw RecordingStateError(kNoEditRight);
 
   SyncContext ctx = co_await context_();
-  const int changed = co_await ctx.db->update(
-      "local_jobs",
-      {{"client_id", client},
-       {"client_vehicle_id", nullptr},
-       {"synced", 0},
-       {"updated_at", base::DateTime::now().millisecondsSinceEpoch()}},
-      "job_id = ? OR job_Id = ?", {job, job});
+  const int changed =
+      co_await ctx.db->update("local_jobs",
+                              {{"client_id", client},
+                               {"client_vehicle_id", nullptr},
+                               {"synced", 0},
+                               {"updated_at", base::DateTime::now().millisecondsSinceEpoch()}},
+                              "job_id = ? OR job_Id = ?", {job, job});
   // Nothing assigned must not pass for done (the push would then fail without a word).
   if (changed == 0) throw RecordingStateError("No local job " + job);
 

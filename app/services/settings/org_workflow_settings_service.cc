@@ -23,9 +23,11 @@ OrgWorkflowSettings OrgWorkflowSettings::fromJson(const base::Json& value) {
       t != value.end() && t->is_number()) {
     // A fraction is cut off: 20.7 allows 20 minutes.
     const double minutes = std::clamp(t->get<double>(), -1e15, 1e15);
-    if (minutes == minutes) out.timeChangeAutoApproveThresholdMinutes = static_cast<long long>(minutes);
+    if (minutes == minutes)
+      out.timeChangeAutoApproveThresholdMinutes = static_cast<long long>(minutes);
   }
-  if (auto a = value.find("time_change_require_all_approval"); a != value.end() && a->is_boolean()) {
+  if (auto a = value.find("time_change_require_all_approval");
+      a != value.end() && a->is_boolean()) {
     out.timeChangeRequireAllApproval = a->get<bool>();
   }
   if (auto r = value.find("time_change_require_reason"); r != value.end() && r->is_boolean()) {

@@ -1,25 +1,57 @@
-// The organization's shared defaults, read from its branding record (its organizations row):
-// hourly rate, parts markup, invoice reminder lead time and automatic sending.
+// The organization's branding record (its organizations row) and the shared defaults others read
+// from it: hourly rate, parts markup, invoice reminder lead time and automatic sending.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "app/models/invoice_document_section.h"
+#include "app/models/payment_instructions.h"
 #include "base/future.h"
+#include "base/json.h"
 
 namespace app {
 
-// What the branding settings hold that others read; missing columns take their defaults here.
+// What documents print about the company and the billing defaults; texts exactly as stored.
 struct OrganizationBranding {
+  std::string organizationId;
+  std::string name = "Company";
+  std::optional<std::string> logoUrl;
+  std::optional<std::string> phone;
+  std::optional<std::string> email;
+  std::optional<std::string> street;
+  std::optional<std::string> city;
+  std::optional<std::string> state;
+  std::optional<std::string> zip;
+  PaymentProviderType paymentProvider = PaymentProviderType::none;
+  std::optional<std::string> paymentLinkUrl;
+  std::optional<std::string> invoiceFooter;
+  std::optional<std::string> poFooter;
+  std::vector<InvoiceDocumentSection> invoiceWarrantySections;
   double defaultHourlyRate = 85;
   double defaultMarkupPercent = 0;
   int reminderDaysBeforeDue = 3;
   bool autoSendInvoiceReminders = true;
+
+  // From the column map of one organizations row; missing or null columns take the defaults
+  // above. A column of the wrong type fails with base::JsonTypeError.
+  static OrganizationBranding fromOrgRow(const base::Json& row);
+  // The address parts that are set and not empty, joined with ", ".
+  std::string formattedAddress() const;
 };
 
 class OrganizationBrandingService {
  public:
+  // Larger logos are refused: a document embeds the whole image.
+  static constexpr std::size_t kMaxLogoBytes = 5 * 1024 * 1024;
+
   // None without a current organization or its row; read failures reach the caller.
   static base::Future<std::optional<OrganizationBranding>> getBranding();
+  // The body of an http(s) address that answers 200, else none; other addresses are not fetched,
+  // and failures go to the debug console.
+  static base::Future<std::optional<std::string>> fetchLogoBytes(std::optional<std::string> url);
 };
 
 class OrganizationSettingsService {

@@ -44,19 +44,21 @@ constexpr auto kStaleClaim = std::chrono::minutes(10);
 std::vector<supabase::Condition> claimable() {
   using C = supabase::Condition;
   const std::string cutoff = base::DateTime::now().subtract(kStaleClaim).toUtc().toIso8601String();
-  return {C::eq("status", "scheduled"),
-          C::and_({C::eq("status", JobReminderService::kClaimedStatus), C::lt("updated_at", cutoff)})};
+  return {
+      C::eq("status", "scheduled"),
+      C::and_({C::eq("status", JobReminderService::kClaimedStatus), C::lt("updated_at", cutoff)})};
 }
 
 // Takes the reminder for this pass: only one pass's update finds it still claimable.
 base::Future<bool> claim(std::int64_t reminderId) {
-  auto taken = co_await SupaLoom::client()
-                   ->from("job_reminders")
-                   .update({{"status", JobReminderService::kClaimedStatus}, {"updated_at", nowUtcIso()}})
-                   .eq("id", reminderId)
-                   .or_(claimable())
-                   .select("id")
-                   .list();
+  auto taken =
+      co_await SupaLoom::client()
+          ->from("job_reminders")
+          .update({{"status", JobReminderService::kClaimedStatus}, {"updated_at", nowUtcIso()}})
+          .eq("id", reminderId)
+          .or_(claimable())
+          .select("id")
+          .list();
   co_return !taken.empty();
 }
 
@@ -202,7 +204,8 @@ base::Future<int> JobReminderService::processDueReminders() {
     std::optional<std::string> error;
     std::exception_ptr failure;
     try {
-      error = co_await sms.sendSms(text, phone, {.messageType = "job_reminder", .clientId = clientId});
+      error =
+          co_await sms.sendSms(text, phone, {.messageType = "job_reminder", .clientId = clientId});
     } catch (...) {
       failure = std::current_exception();
     }

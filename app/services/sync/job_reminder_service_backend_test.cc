@@ -28,12 +28,15 @@ class Reminders : public testing::NotifyBackendTest {
     return newJob(client, "now() + interval '23 hours'", status);
   }
   std::string mark(std::int64_t reminder) {
-    return sqlValue("select status || coalesce('/' || sent_via, '') from public.job_reminders "
-                    "where id = $1::bigint",
-                    {std::to_string(reminder)});
+    return sqlValue(
+        "select status || coalesce('/' || sent_via, '') from public.job_reminders "
+        "where id = $1::bigint",
+        {std::to_string(reminder)});
   }
   int pass() { return wait(JobReminderService::processDueReminders()); }
-  SyncContext context() { return SyncContext{.client = SupaLoom::client(), .organizationId = orgId_}; }
+  SyncContext context() {
+    return SyncContext{.client = SupaLoom::client(), .organizationId = orgId_};
+  }
 };
 
 std::string shortDate(const base::DateTime& t) {
@@ -67,9 +70,10 @@ TEST_F(Reminders, AVisitFurtherAwayThanTheLeadTimeGetsOne) {
                     {"client_id", client},
                     {"title", "Boiler service"},
                     {"scheduled_date", visit.toUtc().toIso8601String()}}));
-    const auto rows = sql("select reminder_date::text as at, message_text, status from "
-                          "public.job_reminders where job_id = $1::bigint",
-                          {std::to_string(job)});
+    const auto rows =
+        sql("select reminder_date::text as at, message_text, status from "
+            "public.job_reminders where job_id = $1::bigint",
+            {std::to_string(job)});
     if (!c.made) {
       EXPECT_TRUE(rows.empty());
       continue;
@@ -78,9 +82,9 @@ TEST_F(Reminders, AVisitFurtherAwayThanTheLeadTimeGetsOne) {
     const int lead = std::string(c.leadHours) == "null" ? 24 : std::stoi(c.leadHours);
     EXPECT_EQ(base::DateTime::parse(rows[0].at("at").get<std::string>()),
               visit.subtract(std::chrono::hours(lead)));
-    EXPECT_EQ(rows[0].at("message_text"),
-              "Reminder: Boiler service is scheduled for " + shortDate(visit) +
-                  ". Reply if you need to reschedule.");
+    EXPECT_EQ(rows[0].at("message_text"), "Reminder: Boiler service is scheduled for " +
+                                              shortDate(visit) +
+                                              ". Reply if you need to reschedule.");
     EXPECT_EQ(rows[0].at("status"), "scheduled");
   }
 }
@@ -96,14 +100,30 @@ TEST_F(Reminders, EachDueReminderIsSentOrMarkedWhyNot) {
       {"sent", dueReminder(jobTomorrow(good), good), "sent/sms"},
       {"cancelled", dueReminder(jobTomorrow(good, "Cancelled"), good), "sent/skipped_cancelled"},
       {"canceled", dueReminder(jobTomorrow(good, "canceled"), good), "sent/skipped_cancelled"},
-      {"blank phone", [&] { auto c = newClient({.phone = " "}); return dueReminder(jobTomorrow(c), c); }(),
+      {"blank phone",
+       [&] {
+         auto c = newClient({.phone = " "});
+         return dueReminder(jobTomorrow(c), c);
+       }(),
        "sent/skipped_no_phone"},
-      {"opted out", [&] { auto c = newClient({.smsOptOut = true}); return dueReminder(jobTomorrow(c), c); }(),
+      {"opted out",
+       [&] {
+         auto c = newClient({.smsOptOut = true});
+         return dueReminder(jobTomorrow(c), c);
+       }(),
        "sent/skipped_opted_out"},
-      {"prefers e-mail", [&] { auto c = newClient({.method = "email"}); return dueReminder(jobTomorrow(c), c); }(),
+      {"prefers e-mail",
+       [&] {
+         auto c = newClient({.method = "email"});
+         return dueReminder(jobTomorrow(c), c);
+       }(),
        "sent/skipped_preference"},
       // The send fails: the reminder waits for the next pass.
-      {"failed send", [&] { auto c = newClient({.phone = "12"}); return dueReminder(jobTomorrow(c), c); }(),
+      {"failed send",
+       [&] {
+         auto c = newClient({.phone = "12"});
+         return dueReminder(jobTomorrow(c), c);
+       }(),
        "scheduled"},
   };
   EXPECT_EQ(pass(), 1);
@@ -147,7 +167,8 @@ TEST_F(Reminders, AClaimLeftByAPassThatDiedIsTakenOverLater) {
   sql("update public.job_reminders set status = 'sending', updated_at = now() - interval '1 hour' "
       "where id = $1::bigint",
       {std::to_string(abandoned)});
-  sql("update public.job_reminders set status = 'sending', updated_at = now() - interval '1 minute' "
+  sql("update public.job_reminders set status = 'sending', updated_at = now() - interval '1 "
+      "minute' "
       "where id = $1::bigint",
       {std::to_string(inFlight)});
   EXPECT_EQ(pass(), 1);

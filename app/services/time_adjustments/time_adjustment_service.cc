@@ -22,7 +22,9 @@ constexpr const char* kAdminsOnly = "Only admins can review time adjustments.";
 constexpr const char* kNotFound = "Request not found.";
 constexpr const char* kAlreadyReviewed = "Request already reviewed.";
 
-std::string nowUtc() { return base::DateTime::nowUtc().toIso8601String(); }
+std::string nowUtc() {
+  return base::DateTime::nowUtc().toIso8601String();
+}
 
 base::Future<void> setAppliedAt(std::int64_t requestId, const std::string& at) {
   auto query = SupaLoom::client()->from(kTable);
@@ -99,8 +101,9 @@ base::Future<std::optional<std::string>> TimeAdjustmentService::submitSessionDur
   if (filing.status == "auto_approved") {
     values["reviewed_by"] = userId;
     values["reviewed_at"] = nowUtc();
-    values["review_note"] =
-        "Auto-approved (\u2264" + std::to_string(settings.timeChangeAutoApproveThresholdMinutes) + " min)";
+    values["review_note"] = "Auto-approved (\u2264" +
+                            std::to_string(settings.timeChangeAutoApproveThresholdMinutes) +
+                            " min)";
   }
   auto insert = SupaLoom::client()->from(kTable);
   insert.insert(std::move(values)).select("*").limit(1);
@@ -173,9 +176,8 @@ base::Future<bool> TimeAdjustmentService::applyToSession(const std::string& sess
   // device takes it over at its next pull.
   auto query = SupaLoom::client()->from("job_sessions");
   query
-      .update({{"duration_minutes",
-                static_cast<std::int64_t>(std::llround(static_cast<double>(newDurationMs) /
-                                                       60'000.0))}})
+      .update({{"duration_minutes", static_cast<std::int64_t>(std::llround(
+                                        static_cast<double>(newDurationMs) / 60'000.0))}})
       .eq("session_id", sessionId)
       .select("id");
   const base::Json rows = co_await query.list();

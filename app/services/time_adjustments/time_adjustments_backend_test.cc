@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,13 +94,12 @@ class TimeAdjustmentsBackendTest : public ::testing::Test {
   // A closed session of `ms` on this device.
   std::string localSession(std::int64_t ms) {
     const std::string id = nextId("s");
-    wait(SQLiteManager::instance().insertClosedJobSession(
-        id, "JOB-1", "Framing",
-        {.startIso = "2026-12-01T14:00:00.000Z",
-         .startMs = 1'796'140'800'000,
-         .endIso = "2026-12-01T16:00:00.000Z",
-         .endMs = 1'796'140'800'000 + ms,
-         .durationMs = ms}));
+    wait(SQLiteManager::instance().insertClosedJobSession(id, "JOB-1", "Framing",
+                                                          {.startIso = "2026-12-01T14:00:00.000Z",
+                                                           .startMs = 1'796'140'800'000,
+                                                           .endIso = "2026-12-01T16:00:00.000Z",
+                                                           .endMs = 1'796'140'800'000 + ms,
+                                                           .durationMs = ms}));
     return id;
   }
   std::optional<std::int64_t> localDuration(const std::string& sessionId) {
@@ -136,14 +135,13 @@ class TimeAdjustmentsBackendTest : public ::testing::Test {
     return rows.empty() ? Json::object() : rows[0];
   }
   std::size_t requestsOf(const std::string& sessionId) {
-    return sql("select id from public.time_adjustment_requests where session_id = $1",
-               {sessionId})
+    return sql("select id from public.time_adjustment_requests where session_id = $1", {sessionId})
         .size();
   }
   std::optional<std::string> submit(std::int64_t newMs, std::int64_t oldMs,
                                     const std::string& reason, const std::string& sessionId) {
-    return wait(TimeAdjustmentService::instance().submitSessionDurationChange(
-        "JOB-1", newMs, oldMs, reason, sessionId));
+    return wait(TimeAdjustmentService::instance().submitSessionDurationChange("JOB-1", newMs, oldMs,
+                                                                              reason, sessionId));
   }
 
   testing::ManagedDatabase db_;
@@ -161,11 +159,12 @@ TEST_F(TimeAdjustmentsBackendTest, EachUserFilesWhatTheRuleGivesAndOnlyApprovedC
     bool applied;
   };
   const std::vector<Case> cases{
-      {"member within the limit", false, kTwoHours, 7'920'000, "  forgot to stop  ", "auto_approved",
-       "12", "Auto-approved (\u226415 min)", true},
+      {"member within the limit", false, kTwoHours, 7'920'000, "  forgot to stop  ",
+       "auto_approved", "12", "Auto-approved (\u226415 min)", true},
       {"member at the limit", false, kTwoHours, kTwoHours - 900'000, "lunch", "auto_approved", "15",
        "Auto-approved (\u226415 min)", true},
-      {"member over the limit", false, kTwoHours, 9'000'000, "left late", "pending", "30", "", false},
+      {"member over the limit", false, kTwoHours, 9'000'000, "left late", "pending", "30", "",
+       false},
       {"one millisecond is a minute", false, 3'600'000, 3'600'001, "typo", "auto_approved", "1",
        "Auto-approved (\u226415 min)", true},
       {"admin without a reason", true, kTwoHours, 36'000'000, "", "approved", "480",
@@ -180,9 +179,9 @@ TEST_F(TimeAdjustmentsBackendTest, EachUserFilesWhatTheRuleGivesAndOnlyApprovedC
     const Json row = request(session);
     EXPECT_EQ(row["status"], c.status);
     EXPECT_EQ(row["delta"], c.delta);
-    EXPECT_EQ(row["reason"], c.admin ? "" : std::string(c.reason == "  forgot to stop  "
-                                                            ? "forgot to stop"
-                                                            : c.reason));
+    EXPECT_EQ(
+        row["reason"],
+        c.admin ? "" : std::string(c.reason == "  forgot to stop  " ? "forgot to stop" : c.reason));
     EXPECT_EQ(row["old_ms"], std::to_string(c.oldMs));
     EXPECT_EQ(row["new_ms"], std::to_string(c.newMs));
     EXPECT_EQ(row["adjustment_type"], "session_duration");
@@ -199,8 +198,7 @@ TEST_F(TimeAdjustmentsBackendTest, EachUserFilesWhatTheRuleGivesAndOnlyApprovedC
 TEST_F(TimeAdjustmentsBackendTest, RefusalsWriteNothing) {
   const std::string session = localSession(kTwoHours);
   signInMember();
-  EXPECT_EQ(submit(7'920'000, kTwoHours, "   ", session),
-            "A reason is required for time changes.");
+  EXPECT_EQ(submit(7'920'000, kTwoHours, "   ", session), "A reason is required for time changes.");
   EXPECT_EQ(requestsOf(session), 0u);
   EXPECT_EQ(localDuration(session), kTwoHours);
 
@@ -331,9 +329,11 @@ TEST_F(TimeAdjustmentsBackendTest, TheBackendRefusesAMemberEveryReview) {
   const std::string mineId = request(mine)["id"].get<std::string>();
 
   const auto base = [&](const std::string& status, int delta, std::int64_t newMs) {
-    return Json{{"organization_id", org_}, {"session_id", mine},     {"job_id", "JOB-1"},
-                {"old_value_ms", kTwoHours}, {"new_value_ms", newMs}, {"delta_minutes", delta},
-                {"reason", "x"},            {"status", status},     {"requested_by", member}};
+    return Json{{"organization_id", org_}, {"session_id", mine},
+                {"job_id", "JOB-1"},       {"old_value_ms", kTwoHours},
+                {"new_value_ms", newMs},   {"delta_minutes", delta},
+                {"reason", "x"},           {"status", status},
+                {"requested_by", member}};
   };
   Json approvedInsert = base("approved", 30, 9'000'000);
   Json bigAuto = base("auto_approved", 30, 9'000'000);
@@ -392,10 +392,10 @@ TEST_F(TimeAdjustmentsBackendTest, TheBackendRefusesAMemberEveryReview) {
   EXPECT_EQ(request(mine)["status"], "pending");
   EXPECT_EQ(request(mine)["applied"], "false");
   EXPECT_EQ(request(othersSession)["status"], "pending");
-  EXPECT_EQ(sql("select id from public.time_adjustment_requests where organization_id = $1::uuid",
-                {org_})
-                .size(),
-            2u);
+  EXPECT_EQ(
+      sql("select id from public.time_adjustment_requests where organization_id = $1::uuid", {org_})
+          .size(),
+      2u);
 }
 
 }  // namespace

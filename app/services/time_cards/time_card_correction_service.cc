@@ -27,8 +27,12 @@ std::optional<std::string> userId() {
   if (!u || u->id.empty()) return std::nullopt;
   return u->id;
 }
-std::string utc(const base::DateTime& t) { return t.toUtc().toIso8601String(); }
-std::string nowUtc() { return base::DateTime::nowUtc().toIso8601String(); }
+std::string utc(const base::DateTime& t) {
+  return t.toUtc().toIso8601String();
+}
+std::string nowUtc() {
+  return base::DateTime::nowUtc().toIso8601String();
+}
 std::string trimmed(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return "";
@@ -82,18 +86,24 @@ std::optional<std::string> text(const base::Json& row, const char* key) {
 
 std::string PunchEditKinds::stored(PunchEditKind kind) {
   switch (kind) {
-    case PunchEditKind::move: return "move";
-    case PunchEditKind::remove: return "remove";
-    case PunchEditKind::add: return "add";
+    case PunchEditKind::move:
+      return "move";
+    case PunchEditKind::remove:
+      return "remove";
+    case PunchEditKind::add:
+      return "add";
   }
   return "move";
 }
 
 std::string PunchEditKinds::label(PunchEditKind kind) {
   switch (kind) {
-    case PunchEditKind::move: return "Change the time";
-    case PunchEditKind::remove: return "Remove the punch";
-    case PunchEditKind::add: return "Add a missing punch";
+    case PunchEditKind::move:
+      return "Change the time";
+    case PunchEditKind::remove:
+      return "Remove the punch";
+    case PunchEditKind::add:
+      return "Add a missing punch";
   }
   return "Change the time";
 }
@@ -147,16 +157,16 @@ base::Future<TimeChangeSettings> TimeCardCorrectionService::policy() {
 base::Future<CorrectionOutcome> TimeCardCorrectionService::requestAdd(std::string punchType,
                                                                       base::DateTime at,
                                                                       std::string reason) {
-  return request(minutesSince(at), PunchEditKind::add, std::move(punchType), std::move(reason),
-                 at);
+  return request(minutesSince(at), PunchEditKind::add, std::move(punchType), std::move(reason), at);
 }
 
-base::Future<CorrectionOutcome> TimeCardCorrectionService::requestMove(
-    base::DateTime newPunchedAt, base::DateTime oldPunchedAt, std::int64_t punchId,
-    std::string punchType, std::string reason) {
+base::Future<CorrectionOutcome> TimeCardCorrectionService::requestMove(base::DateTime newPunchedAt,
+                                                                       base::DateTime oldPunchedAt,
+                                                                       std::int64_t punchId,
+                                                                       std::string punchType,
+                                                                       std::string reason) {
   const long long minutes = std::llabs(
-      (newPunchedAt.microsecondsSinceEpoch() - oldPunchedAt.microsecondsSinceEpoch()) /
-      60'000'000);
+      (newPunchedAt.microsecondsSinceEpoch() - oldPunchedAt.microsecondsSinceEpoch()) / 60'000'000);
   return request(minutes, PunchEditKind::move, std::move(punchType), std::move(reason),
                  newPunchedAt, oldPunchedAt, punchId);
 }
@@ -182,9 +192,9 @@ base::Future<CorrectionOutcome> TimeCardCorrectionService::request(
   const TimeChangeSettings settings = co_await policy();
   const std::string why = trimmed(reason);
   const bool isAdmin = AuthService::instance().canManageOrganization();
-  const TimeChangeFiling filing = TimeChangePolicy::file(
-      deltaMinutes, isAdmin, settings.alwaysReview, settings.needReason, settings.threshold,
-      kind == PunchEditKind::remove, true);
+  const TimeChangeFiling filing =
+      TimeChangePolicy::file(deltaMinutes, isAdmin, settings.alwaysReview, settings.needReason,
+                             settings.threshold, kind == PunchEditKind::remove, true);
   const std::string minutes = std::to_string(deltaMinutes);
   const std::string limit = std::to_string(settings.threshold);
   if (filing.reasonRequired && why.empty()) {
@@ -195,12 +205,9 @@ base::Future<CorrectionOutcome> TimeCardCorrectionService::request(
     }
     co_return CorrectionOutcome{false, "Say what happened before sending this."};
   }
-  base::Json row = {{"organization_id", *org},
-                    {"user_id", *user},
-                    {"requested_by", *user},
-                    {"kind", PunchEditKinds::stored(kind)},
-                    {"punch_type", punchType},
-                    {"delta_minutes", deltaMinutes}};
+  base::Json row = {{"organization_id", *org}, {"user_id", *user},
+                    {"requested_by", *user},   {"kind", PunchEditKinds::stored(kind)},
+                    {"punch_type", punchType}, {"delta_minutes", deltaMinutes}};
   if (punchId) row["punch_id"] = *punchId;
   if (oldPunchedAt) row["old_punched_at"] = utc(*oldPunchedAt);
   if (newPunchedAt) row["new_punched_at"] = utc(*newPunchedAt);
@@ -219,8 +226,8 @@ base::Future<CorrectionOutcome> TimeCardCorrectionService::request(
     }
     if (!filing.appliesNow) {
       if (kind == PunchEditKind::remove) {
-        co_return CorrectionOutcome{
-            false, "Marked under review. The punch stays until a manager agrees."};
+        co_return CorrectionOutcome{false,
+                                    "Marked under review. The punch stays until a manager agrees."};
       }
       if (deltaMinutes > settings.threshold) {
         co_return CorrectionOutcome{false, "Sent for approval. " + minutes + "m is over the " +
@@ -261,8 +268,12 @@ base::Future<std::vector<PunchEditRequest>> TimeCardCorrectionService::mine() {
   if (!org || !user) co_return std::vector<PunchEditRequest>{};
   try {
     auto query = SupaLoom::client()->from(kEdits);
-    query.select("*").eq("organization_id", *org).eq("user_id", *user).order("created_at", false)
-        .order("id", false).limit(5);
+    query.select("*")
+        .eq("organization_id", *org)
+        .eq("user_id", *user)
+        .order("created_at", false)
+        .order("id", false)
+        .limit(5);
     co_return readRequests(co_await query.execute());
   } catch (const std::exception& e) {
     log("Loading time card corrections failed: ", e);
@@ -275,8 +286,11 @@ base::Future<std::vector<PunchEditRequest>> TimeCardCorrectionService::pending()
   if (!org) co_return std::vector<PunchEditRequest>{};
   try {
     auto query = SupaLoom::client()->from(kEdits);
-    query.select("*").eq("organization_id", *org).eq("status", "pending")
-        .order("created_at", false).order("id", false);
+    query.select("*")
+        .eq("organization_id", *org)
+        .eq("status", "pending")
+        .order("created_at", false)
+        .order("id", false);
     co_return readRequests(co_await query.execute());
   } catch (const std::exception& e) {
     log("Loading pending corrections failed: ", e);
@@ -303,8 +317,8 @@ base::Future<std::optional<std::string>> TimeCardCorrectionService::review(
     update.update(values).eq("id", request.id).eq("status", "pending").select("id");
     if ((co_await update.execute()).empty()) co_return std::string("Request already reviewed.");
     if (approve) {
-      co_await apply(request.kind, request.newPunchedAt, *org, request.punchId,
-                     request.punchType, request.userId);
+      co_await apply(request.kind, request.newPunchedAt, *org, request.punchId, request.punchType,
+                     request.userId);
     }
     co_return std::nullopt;
   } catch (const std::exception& e) {

@@ -15,7 +15,9 @@ namespace app {
 
 namespace {
 
-std::string typeOf(const TimeCardPunchesRow& p) { return p.getField<std::string>("punch_type").value_or(""); }
+std::string typeOf(const TimeCardPunchesRow& p) {
+  return p.getField<std::string>("punch_type").value_or("");
+}
 
 std::optional<base::DateTime> timeOf(const TimeCardPunchesRow& p) {
   try {
@@ -37,7 +39,9 @@ std::optional<std::string> sessionOf(const TimeCardPunchesRow& p) {
   return p.getField<std::string>("job_session_id");
 }
 
-bool nonEmpty(const std::optional<std::string>& s) { return s && !s->empty(); }
+bool nonEmpty(const std::optional<std::string>& s) {
+  return s && !s->empty();
+}
 
 std::string requireUserId() {
   const auto& user = AuthService::instance().currentUser();
@@ -143,7 +147,9 @@ std::int64_t TimeCardService::workedMinutesFromPunches(
     const std::vector<TimeCardPunchesRow>& punches, const base::DateTime& now) {
   std::int64_t totalMs = 0;
   std::optional<std::int64_t> work, pause;  // microseconds
-  const auto stretch = [](std::int64_t fromUs, std::int64_t toUs) { return (toUs - fromUs) / 1000; };
+  const auto stretch = [](std::int64_t fromUs, std::int64_t toUs) {
+    return (toUs - fromUs) / 1000;
+  };
   for (const auto& p : punches) {
     const std::string type = typeOf(p);
     const auto at = timeOf(p);

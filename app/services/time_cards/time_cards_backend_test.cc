@@ -144,15 +144,17 @@ class TimeCardsBackendTest : public ::testing::Test {
     return std::stoll(rows[0]["id"].get<std::string>());
   }
   Json punchRow(std::int64_t id) {
-    const auto rows = sql(
-        "select punch_type, user_id::text as user_id, notes, job_session_id, local_job_id, "
-        "technician_id::text as technician_id, "
-        "extract(epoch from punched_at)::bigint::text as at from public.time_card_punches "
-        "where id = $1::bigint",
-        {std::to_string(id)});
+    const auto rows =
+        sql("select punch_type, user_id::text as user_id, notes, job_session_id, local_job_id, "
+            "technician_id::text as technician_id, "
+            "extract(epoch from punched_at)::bigint::text as at from public.time_card_punches "
+            "where id = $1::bigint",
+            {std::to_string(id)});
     return rows.empty() ? Json(nullptr) : rows[0];
   }
-  std::int64_t epochOf(std::int64_t id) { return std::stoll(punchRow(id)["at"].get<std::string>()); }
+  std::int64_t epochOf(std::int64_t id) {
+    return std::stoll(punchRow(id)["at"].get<std::string>());
+  }
   Json edits() {
     return sql(
         "select id::text as id, kind, status, punch_type, delta_minutes::text as delta, reason, "
@@ -188,10 +190,11 @@ class TimeCardsBackendTest : public ::testing::Test {
 
 TEST_F(TimeCardsBackendTest, ADayOfPunchesPausesAndResumesTheJobTimerOfItsBreaks) {
   auto& cards = TimeCardService::instance();
-  const std::int64_t tech = std::stoll(sql(
-      "insert into public.technicians (organization_id, full_name, user_id, is_active) "
-      "values ($1::uuid, 'Mo', $2, true) returning id::text as id",
-      {org_, memberId_})[0]["id"].get<std::string>());
+  const std::int64_t tech = std::stoll(
+      sql("insert into public.technicians (organization_id, full_name, user_id, is_active) "
+          "values ($1::uuid, 'Mo', $2, true) returning id::text as id",
+          {org_, memberId_})[0]["id"]
+          .get<std::string>());
   // Yesterday's open shift is not today's.
   punch("clock_in", 60 * 30);
   EXPECT_EQ(wait(cards.getTodayStatus()).phase, TimeCardPhase::clockedOut);
@@ -258,10 +261,9 @@ TEST_F(TimeCardsBackendTest, EveryCorrectionPathGivesItsStatusAndMessage) {
   EXPECT_FALSE(o.applied);
   EXPECT_TRUE(edits().empty());
   const std::int64_t before = epochOf(p);
-  o = wait(c.requestMove(base::DateTime::fromMicrosecondsSinceEpoch(before * 1'000'000)
-                             .add(std::chrono::minutes(10)),
-                         base::DateTime::fromMicrosecondsSinceEpoch(before * 1'000'000), p,
-                         "clock_in", " Forgot "));
+  o = wait(c.requestMove(
+      base::DateTime::fromMicrosecondsSinceEpoch(before * 1'000'000).add(std::chrono::minutes(10)),
+      base::DateTime::fromMicrosecondsSinceEpoch(before * 1'000'000), p, "clock_in", " Forgot "));
   EXPECT_EQ(o.message, "Time card updated.");
   EXPECT_TRUE(o.applied);
   EXPECT_EQ(epochOf(p), before + 600);
@@ -296,7 +298,8 @@ TEST_F(TimeCardsBackendTest, EveryCorrectionPathGivesItsStatusAndMessage) {
             "This is 40m, over the 15m your company allows without approval. Explain what "
             "happened.");
   // Every change reviewed: a small one waits too.
-  settings(R"({"time_change_require_all_approval": true, "time_change_auto_approve_threshold_minutes": 20.7})");
+  settings(
+      R"({"time_change_require_all_approval": true, "time_change_auto_approve_threshold_minutes": 20.7})");
   o = wait(c.requestAdd("break_start", minutesAgo(5), "Forgot"));
   EXPECT_EQ(o.message, "Sent for approval. Your company has a manager check every time change.");
   EXPECT_EQ(edits().back()["status"], "pending");
@@ -341,14 +344,18 @@ TEST_F(TimeCardsBackendTest, OnlyOwnersAndAdminsDecideAndTheirOwnChangesApplyAtO
   // A member can neither review through the service nor change the status behind it.
   const auto waiting = wait(c.pending());
   for (const auto& r : waiting) {
-    EXPECT_EQ(wait(c.review(true, r)), "Only owners and admins can approve or decline corrections.");
+    EXPECT_EQ(wait(c.review(true, r)),
+              "Only owners and admins can approve or decline corrections.");
   }
   auto update = SupaLoom::client()->from("time_card_punch_edits");
   update.update({{"status", "approved"}}).eq("organization_id", org_);
   EXPECT_THROW(wait(update.execute()), std::exception);
   auto forged = SupaLoom::client()->from("time_card_punch_edits");
-  forged.insert({{"organization_id", org_}, {"user_id", memberId_}, {"kind", "add"},
-                 {"punch_type", "clock_in"}, {"status", "approved"}});
+  forged.insert({{"organization_id", org_},
+                 {"user_id", memberId_},
+                 {"kind", "add"},
+                 {"punch_type", "clock_in"},
+                 {"status", "approved"}});
   EXPECT_THROW(wait(forged.execute()), std::exception);
   // Nor touch another's punches.
   const std::int64_t owners = punch("clock_in", 30, ownerId_);
@@ -362,7 +369,9 @@ TEST_F(TimeCardsBackendTest, OnlyOwnersAndAdminsDecideAndTheirOwnChangesApplyAtO
   wait(drop.execute());
   EXPECT_FALSE(punchRow(owners).is_null());
   auto theirs = SupaLoom::client()->from("time_card_punches");
-  theirs.insert({{"organization_id", org_}, {"user_id", ownerId_}, {"punch_type", "clock_in"},
+  theirs.insert({{"organization_id", org_},
+                 {"user_id", ownerId_},
+                 {"punch_type", "clock_in"},
                  {"punched_at", now.toUtc().toIso8601String()}});
   EXPECT_THROW(wait(theirs.execute()), std::exception);
 
@@ -379,10 +388,10 @@ TEST_F(TimeCardsBackendTest, OnlyOwnersAndAdminsDecideAndTheirOwnChangesApplyAtO
   EXPECT_EQ(wait(c.review(true, add)), "Request already reviewed.");
   EXPECT_EQ(wait(c.review(true, undo)), "Request already reviewed.");
   EXPECT_FALSE(punchRow(p).is_null());
-  const Json added = sql(
-      "select user_id::text as user_id, notes, technician_id from public.time_card_punches "
-      "where organization_id = $1::uuid and punch_type = 'clock_out'",
-      {org_});
+  const Json added =
+      sql("select user_id::text as user_id, notes, technician_id from public.time_card_punches "
+          "where organization_id = $1::uuid and punch_type = 'clock_out'",
+          {org_});
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0]["user_id"], memberId_);
   EXPECT_EQ(added[0]["notes"], "Added by correction");
@@ -398,8 +407,8 @@ TEST_F(TimeCardsBackendTest, OnlyOwnersAndAdminsDecideAndTheirOwnChangesApplyAtO
 
   // The owner's own change applies at once and is logged as theirs.
   const std::int64_t own = punch("clock_in", 45, ownerId_);
-  const CorrectionOutcome o = wait(c.requestMove(now, now.subtract(std::chrono::minutes(45)), own,
-                                                 "clock_in", ""));
+  const CorrectionOutcome o =
+      wait(c.requestMove(now, now.subtract(std::chrono::minutes(45)), own, "clock_in", ""));
   EXPECT_EQ(o.message, "Time card updated.");
   EXPECT_TRUE(o.applied);
   const Json log = edits().back();

@@ -44,21 +44,20 @@ TEST_F(TimeCardsTest, PolicyFilesEachChangeByRoleLimitAndSettings) {
       {"forced review of nothing", 0, false, false, false, 15, true, true, "pending", false, true},
       {"every change reviewed, correction", 1, false, true, false, 15, false, true, "pending",
        false, true},
-      {"every change reviewed, duration", 1, false, true, false, 15, false, false, "pending",
-       false, false},
+      {"every change reviewed, duration", 1, false, true, false, 15, false, false, "pending", false,
+       false},
       {"admin at the strictest", 900, true, true, true, 0, true, true, "approved", true, false},
-      {"no reason setting, inside", 10, false, false, false, 15, false, true, "auto_approved",
-       true, false},
-      {"no reason setting, over", 40, false, false, false, 15, false, true, "pending", false,
-       true},
+      {"no reason setting, inside", 10, false, false, false, 15, false, true, "auto_approved", true,
+       false},
+      {"no reason setting, over", 40, false, false, false, 15, false, true, "pending", false, true},
       {"eight days", 8 * 24 * 60, false, false, true, 15, false, true, "pending", false, true},
       {"negative limit", 0, false, false, false, -1, false, false, "pending", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TimeChangeFiling f = TimeChangePolicy::file(c.minutes, c.admin, c.alwaysReview,
-                                                      c.needReason, c.threshold, c.force,
-                                                      c.reasonWhenPending);
+    const TimeChangeFiling f =
+        TimeChangePolicy::file(c.minutes, c.admin, c.alwaysReview, c.needReason, c.threshold,
+                               c.force, c.reasonWhenPending);
     EXPECT_EQ(f.status, c.status);
     EXPECT_EQ(f.appliesNow, c.applies);
     EXPECT_EQ(f.reasonRequired, c.reason);
@@ -104,45 +103,96 @@ TEST_F(TimeCardsTest, PunchSequencesGiveThePhaseTheMinutesAndThePausedSession) {
       {"nothing yet", {}, "11:00", clockedOut, 0, nullptr, nullptr},
       {"back from a break",
        {{"clock_in", "08:00", 1}, {"break_start", "10:00", 2}, {"break_end", "10:15", 3}},
-       "11:00", working, 165, "08:00", nullptr},
+       "11:00",
+       working,
+       165,
+       "08:00",
+       nullptr},
       {"clocked out keeps the clock-in",
        {{"clock_in", "08:00", 1},
         {"break_start", "10:00", 2},
         {"break_end", "10:15", 3},
         {"clock_out", "12:00", 4}},
-       "13:00", clockedOut, 225, "08:00", nullptr},
+       "13:00",
+       clockedOut,
+       225,
+       "08:00",
+       nullptr},
       {"given out of order",
-       {{"clock_out", "12:00", 4}, {"break_end", "10:15", 3}, {"clock_in", "08:00", 1},
+       {{"clock_out", "12:00", 4},
+        {"break_end", "10:15", 3},
+        {"clock_in", "08:00", 1},
         {"break_start", "10:00", 2}},
-       "13:00", clockedOut, 225, "08:00", nullptr},
+       "13:00",
+       clockedOut,
+       225,
+       "08:00",
+       nullptr},
       {"same time ordered by id",
-       {{"clock_out", "09:00", 8}, {"clock_in", "09:00", 7}}, "10:00", clockedOut, 0, "09:00",
+       {{"clock_out", "09:00", 8}, {"clock_in", "09:00", 7}},
+       "10:00",
+       clockedOut,
+       0,
+       "09:00",
        nullptr},
       {"lunch that paused a session",
-       {{"clock_in", "08:00", 1}, {"lunch_start", "12:00", 2, "S1"}}, "12:30", onLunch, 240,
-       "08:00", "S1"},
+       {{"clock_in", "08:00", 1}, {"lunch_start", "12:00", 2, "S1"}},
+       "12:30",
+       onLunch,
+       240,
+       "08:00",
+       "S1"},
       {"a later pause without a session clears it",
        {{"clock_in", "08:00", 1},
         {"break_start", "09:00", 2, "S1"},
         {"break_end", "09:10", 3},
         {"break_start", "10:00", 4}},
-       "10:30", onBreak, 110, "08:00", nullptr},
+       "10:30",
+       onBreak,
+       110,
+       "08:00",
+       nullptr},
       {"clock-out clears the paused session",
        {{"clock_in", "08:00", 1}, {"break_start", "09:00", 2, "S1"}, {"clock_out", "09:30", 3}},
-       "10:00", clockedOut, 60, "08:00", nullptr},
+       "10:00",
+       clockedOut,
+       60,
+       "08:00",
+       nullptr},
       {"an end need not match its start",
        {{"clock_in", "08:00", 1}, {"lunch_start", "12:00", 2}, {"break_end", "12:30", 3}},
-       "13:30", working, 300, "08:00", nullptr},
+       "13:30",
+       working,
+       300,
+       "08:00",
+       nullptr},
       {"an end after clocking out counts again but stays out",
        {{"clock_in", "08:00", 1}, {"clock_out", "09:00", 2}, {"break_end", "10:00", 3}},
-       "10:30", clockedOut, 90, "08:00", nullptr},
+       "10:30",
+       clockedOut,
+       90,
+       "08:00",
+       nullptr},
       {"two shifts",
        {{"clock_in", "08:00", 1}, {"clock_out", "10:00", 2}, {"clock_in", "13:00", 3}},
-       "14:00", working, 180, "13:00", nullptr},
-      {"unknown type ignored",
-       {{"clock_in", "08:00", 1}, {"meal_start", "09:00", 2}}, "10:00", working, 120, "08:00",
+       "14:00",
+       working,
+       180,
+       "13:00",
        nullptr},
-      {"clock behind the punches", {{"clock_in", "08:00", 1}}, "07:00", working, 0, "08:00",
+      {"unknown type ignored",
+       {{"clock_in", "08:00", 1}, {"meal_start", "09:00", 2}},
+       "10:00",
+       working,
+       120,
+       "08:00",
+       nullptr},
+      {"clock behind the punches",
+       {{"clock_in", "08:00", 1}},
+       "07:00",
+       working,
+       0,
+       "08:00",
        nullptr},
   };
   for (const Case& c : cases) {
@@ -164,9 +214,8 @@ TEST_F(TimeCardsTest, PunchSequencesGiveThePhaseTheMinutesAndThePausedSession) {
 
 TEST_F(TimeCardsTest, LabelsKnownTypesAndShowsOthersAsTheyAre) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"clock_in", "Clock in"},       {"clock_out", "Clock out"},
-      {"break_start", "Break start"}, {"break_end", "Break end"},
-      {"lunch_start", "Lunch start"}, {"lunch_end", "Lunch end"},
+      {"clock_in", "Clock in"},    {"clock_out", "Clock out"},     {"break_start", "Break start"},
+      {"break_end", "Break end"},  {"lunch_start", "Lunch start"}, {"lunch_end", "Lunch end"},
       {"meal_start", "meal_start"}};
   for (const auto& [type, label] : cases) EXPECT_EQ(TimeCardService::punchLabel(type), label);
 }
@@ -183,10 +232,10 @@ TEST_F(TimeCardsTest, TheDayIsTheLocalCalendarDayAlsoAcrossDaylightSaving) {
        "2026-06-11T04:00:00.000Z"},
       {"fall back: 25 hours", DateTime::local(2026, 11, 1, 23, 30), "2026-11-01T04:00:00.000Z",
        "2026-11-02T05:00:00.000Z"},
-      {"spring forward: 23 hours", DateTime::local(2026, 3, 8, 0, 10),
-       "2026-03-08T05:00:00.000Z", "2026-03-09T04:00:00.000Z"},
-      {"last minute of the year", DateTime::local(2026, 12, 31, 23, 59),
-       "2026-12-31T05:00:00.000Z", "2027-01-01T05:00:00.000Z"},
+      {"spring forward: 23 hours", DateTime::local(2026, 3, 8, 0, 10), "2026-03-08T05:00:00.000Z",
+       "2026-03-09T04:00:00.000Z"},
+      {"last minute of the year", DateTime::local(2026, 12, 31, 23, 59), "2026-12-31T05:00:00.000Z",
+       "2027-01-01T05:00:00.000Z"},
       {"given in UTC", DateTime::utc(2026, 6, 11, 2), "2026-06-10T04:00:00.000Z",
        "2026-06-11T04:00:00.000Z"},
   };
@@ -207,13 +256,15 @@ TEST_F(TimeCardsTest, TimeChangeSettingsFallBackToTheirDefaults) {
   const std::vector<Case> cases = {
       {"empty", Json::object(), 15, false, true},
       {"not an object", Json(nullptr), 15, false, true},
-      {"nulls", Json::parse(R"({"time_change_auto_approve_threshold_minutes":null,)"
-                            R"("time_change_require_all_approval":null,)"
-                            R"("time_change_require_reason":null})"),
+      {"nulls",
+       Json::parse(R"({"time_change_auto_approve_threshold_minutes":null,)"
+                   R"("time_change_require_all_approval":null,)"
+                   R"("time_change_require_reason":null})"),
        15, false, true},
-      {"set", Json::parse(R"({"time_change_auto_approve_threshold_minutes":30,)"
-                          R"("time_change_require_all_approval":true,)"
-                          R"("time_change_require_reason":false})"),
+      {"set",
+       Json::parse(R"({"time_change_auto_approve_threshold_minutes":30,)"
+                   R"("time_change_require_all_approval":true,)"
+                   R"("time_change_require_reason":false})"),
        30, true, false},
       {"fraction cut off", Json::parse(R"({"time_change_auto_approve_threshold_minutes":20.7})"),
        20, false, true},
@@ -254,8 +305,7 @@ TEST_F(TimeCardsTest, CorrectionRowsReadBackWithTheirDefaults) {
   for (PunchEditKind k : {PunchEditKind::move, PunchEditKind::remove, PunchEditKind::add}) {
     EXPECT_EQ(PunchEditKinds::fromString(PunchEditKinds::stored(k)), k);
   }
-  EXPECT_THROW(PunchEditRequest::fromRow(Json::parse(R"({"kind":"add"})")),
-               std::invalid_argument);
+  EXPECT_THROW(PunchEditRequest::fromRow(Json::parse(R"({"kind":"add"})")), std::invalid_argument);
 }
 
 }  // namespace

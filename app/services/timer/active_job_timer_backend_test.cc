@@ -77,8 +77,9 @@ class TimerPeersBackendTest : public ::testing::Test {
   }
   Json row(const std::string& userId, const std::string& table = "active_job_timers") {
     return supabase::testing::sql(
-        env_, "select local_job_id, is_running, is_paused, accumulated_ms from public." + table +
-                  " where user_id = $1::uuid",
+        env_,
+        "select local_job_id, is_running, is_paused, accumulated_ms from public." + table +
+            " where user_id = $1::uuid",
         {userId});
   }
   // An older or differently built timer table, dropped again at the end.
@@ -103,8 +104,11 @@ class TimerPeersBackendTest : public ::testing::Test {
         " for all to authenticated using (user_id = auth.uid()) with check (user_id = auth.uid())");
     run("grant all on public." + name + " to authenticated");
     if (uniqueKeyAnswer) {
-      run("create function public." + name + "_refuse() returns trigger language plpgsql as $$ begin "
-          "if exists (select 1 from public." + name + " where user_id = new.user_id) then "
+      run("create function public." + name +
+          "_refuse() returns trigger language plpgsql as $$ begin "
+          "if exists (select 1 from public." +
+          name +
+          " where user_id = new.user_id) then "
           "raise exception using errcode = '23505', message = 'duplicate key value violates "
           "unique constraint \"active_job_timers_user_id_key\"'; end if; return new; end $$");
       run("create trigger refuse before insert on public." + name +

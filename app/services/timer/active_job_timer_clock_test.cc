@@ -122,9 +122,8 @@ class TimerClockTest : public ::testing::Test {
 
   std::int64_t intervalWorkMs(const std::string& session = "S1") {
     auto rows = run(performSumSessionIntervals(db(), session));
-    return rows.empty() || rows[0]["total_work_ms"].isNull()
-               ? 0
-               : rows[0]["total_work_ms"].asInteger();
+    return rows.empty() || rows[0]["total_work_ms"].isNull() ? 0
+                                                             : rows[0]["total_work_ms"].asInteger();
   }
   sqlite::Value sessionColumn(const char* column) {
     auto rows = run(db().rawQuery(std::string("SELECT ") + column +
@@ -208,7 +207,7 @@ TEST_F(TimerClockTest, WorkIsRealElapsedTimeWhateverTheWallClockDoes) {
     c.between(*this);
     int redraws = 0;
     const auto id = timer().addListener([&] { ++redraws; });
-    clock_.advance(1s);  // the first tick after it
+    clock_.advance(1s);     // the first tick after it
     EXPECT_LE(redraws, 1);  // one correction at most, no burst of missed ticks
     const std::int64_t want = (20min + c.suspended) / 1ms;
     EXPECT_EQ(workMs(), (10min + 1s + c.suspended) / 1ms);
@@ -275,8 +274,8 @@ TEST_F(TimerClockTest, ZonesAndDaylightSavingChangeNothing) {
 TEST_F(TimerClockTest, ATimerSavedInTheOldLocalFormStillReads) {
   ZoneScope zone("America/Denver");
   base::runUntil(prefs_->setString(ActiveJobTimerService::kPrefKey,
-                         R"({"localJobId":"J1","startedAt":"2026-03-02T08:00:00.000",)"
-                         R"("accumulatedMs":0,"isRunning":true})"));
+                                   R"({"localJobId":"J1","startedAt":"2026-03-02T08:00:00.000",)"
+                                   R"("accumulatedMs":0,"isRunning":true})"));
   open();
   EXPECT_EQ(timer().state().startedAt, DateTime::utc(2026, 3, 2, 15));
   run(timer().pause("lunch"));

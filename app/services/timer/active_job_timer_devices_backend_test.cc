@@ -26,7 +26,8 @@ using supabase::testing::wait;
 struct Instance {
   std::unique_ptr<testing::Device> device;
   std::unique_ptr<ActiveJobTimerService> timer;
-  std::shared_ptr<prefs::InMemoryPreferences> prefs = std::make_shared<prefs::InMemoryPreferences>();
+  std::shared_ptr<prefs::InMemoryPreferences> prefs =
+      std::make_shared<prefs::InMemoryPreferences>();
 
   Instance(const supabase::testing::BackendEnv& env, const std::string& email,
            const std::string& org) {
@@ -89,10 +90,16 @@ class TimerDevicesBackendTest : public ::testing::Test {
 
 TEST_F(TimerDevicesBackendTest, StartedOnOneStoppedOnTheOtherEndsEverywhereAndCountsOnce) {
   // The job, typed on A and known to both.
-  a_->db().rawInsert("INSERT INTO local_clients (client_id, first_name, synced) VALUES ('C-1', 'Ann', 0)").get();
   a_->db()
-      .insert("local_jobs", {{"job_Id", "J-1"}, {"client_id", "C-1"}, {"title", "Boiler"},
-                             {"status", "open"}, {"synced", 0}})
+      .rawInsert(
+          "INSERT INTO local_clients (client_id, first_name, synced) VALUES ('C-1', 'Ann', 0)")
+      .get();
+  a_->db()
+      .insert("local_jobs", {{"job_Id", "J-1"},
+                             {"client_id", "C-1"},
+                             {"title", "Boiler"},
+                             {"status", "open"},
+                             {"synced", 0}})
       .get();
   wait(syncLocalJobsToSupabase(a_->device->ctx()));
   wait(pullJobsFromSupabase(b_->device->ctx()));
@@ -129,7 +136,10 @@ TEST_F(TimerDevicesBackendTest, StartedOnOneStoppedOnTheOtherEndsEverywhereAndCo
   EXPECT_TRUE(wait(a_->timer->hydrateFromCloud("J-1")));
   EXPECT_FALSE(a_->timer->state().hasActiveJob());
   a_->pull();
-  auto rows = a_->db().rawQuery("SELECT end_time, duration FROM local_job_sessions WHERE session_id = ?", {sid}).get();
+  auto rows =
+      a_->db()
+          .rawQuery("SELECT end_time, duration FROM local_job_sessions WHERE session_id = ?", {sid})
+          .get();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_FALSE(rows[0]["end_time"].isNull());
   EXPECT_EQ(rows[0]["duration"].asInteger() / 60'000, 90);
@@ -139,11 +149,14 @@ TEST_F(TimerDevicesBackendTest, StartedOnOneStoppedOnTheOtherEndsEverywhereAndCo
 
   // The owner's timesheet of the week holds the session once, with Tess.
   SupaLoom::reinitialize(env_.anonKey, env_.url);
-  ASSERT_TRUE(wait(SupaLoom::client()->auth().signInWithPassword(email_, testing::kDevicePassword)).session);
+  ASSERT_TRUE(wait(SupaLoom::client()->auth().signInWithPassword(email_, testing::kDevicePassword))
+                  .session);
   AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
-  AuthService::instance().setOrganizationContext(OrganizationContext{.organizationId = org_, .role = "owner"});
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = org_, .role = "owner"});
   const DateTime week = TimesheetService::weekStart(start);
-  auto summaries = wait(TimesheetService::instance().buildSummaries(week, TimesheetService::weekEnd(week)));
+  auto summaries =
+      wait(TimesheetService::instance().buildSummaries(week, TimesheetService::weekEnd(week)));
   ASSERT_EQ(summaries.size(), 1u);
   EXPECT_EQ(summaries[0].name, "Tess");
   ASSERT_EQ(summaries[0].entries.size(), 1u);

@@ -72,11 +72,13 @@ ActiveJobTimerService& ActiveJobTimerService::instance() {
   static ActiveJobTimerService* service = [] {
     auto* created = new ActiveJobTimerService(appEnvironment());
     // Back online: a change made meanwhile goes out without waiting for a job page to ask.
-    WxAppState::instance().addListener([created, wasOnline = WxAppState::instance().isOnline]() mutable {
-      const bool online = WxAppState::instance().isOnline;
-      if (online && !wasOnline && created->isInitialized()) base::unawaited(created->pushPendingChange());
-      wasOnline = online;
-    });
+    WxAppState::instance().addListener(
+        [created, wasOnline = WxAppState::instance().isOnline]() mutable {
+          const bool online = WxAppState::instance().isOnline;
+          if (online && !wasOnline && created->isInitialized())
+            base::unawaited(created->pushPendingChange());
+          wasOnline = online;
+        });
     return created;
   }();
   return *service;
@@ -114,7 +116,8 @@ void ActiveJobTimerService::updateClockWatch() {
   }
   if (clockWatch_.isActive()) return;
   wallWatch_.reset();
-  clockWatch_ = base::Timer::periodic(std::chrono::seconds(1), [this] { (void)checkClockChange(); });
+  clockWatch_ =
+      base::Timer::periodic(std::chrono::seconds(1), [this] { (void)checkClockChange(); });
 }
 
 base::Future<void> ActiveJobTimerService::initialize() {
@@ -150,7 +153,8 @@ base::Future<void> ActiveJobTimerService::initialize() {
   // A wall-clock change while the app was closed: the boot scale tells the true time passed. A
   // boot scale below the saved one means a reboot, where nothing can be told.
   auto& clock = base::Clock::current();
-  if (state_.hasActiveJob() && savedWallUs_ && savedBootUs_ && clock.bootMicros() >= *savedBootUs_) {
+  if (state_.hasActiveJob() && savedWallUs_ && savedBootUs_ &&
+      clock.bootMicros() >= *savedBootUs_) {
     const std::int64_t shift =
         (clock.utcMicros() - *savedWallUs_) - (clock.bootMicros() - *savedBootUs_);
     if (std::llabs(shift) > kClockChangeUs) {
@@ -180,7 +184,8 @@ base::Future<void> ActiveJobTimerService::initialize() {
 
 // The timer as the session's interval rows have it; the state unchanged when the rows say nothing
 // (no such session here, or no interval yet).
-static ActiveJobTimerState followRecord(const ActiveJobTimerState& state, const SessionRecord& rec) {
+static ActiveJobTimerState followRecord(const ActiveJobTimerState& state,
+                                        const SessionRecord& rec) {
   if (!rec.found) return state;
   if (rec.closed) return ActiveJobTimerState::idle();
   if (!rec.hasIntervals) return state;
@@ -230,7 +235,8 @@ base::Future<void> ActiveJobTimerService::save() {
   nlohmann::ordered_json out = nlohmann::ordered_json::parse(state_.toJsonText());
   out["ownerUserId"] = owner_ ? base::Json(*owner_) : base::Json(nullptr);
   out["cloudPending"] = cloudPending_;
-  out["stoppedSessionId"] = stoppedSessionId_ ? base::Json(*stoppedSessionId_) : base::Json(nullptr);
+  out["stoppedSessionId"] =
+      stoppedSessionId_ ? base::Json(*stoppedSessionId_) : base::Json(nullptr);
   out["savedAtUtcUs"] = clock.utcMicros();
   out["savedAtBootUs"] = clock.bootMicros();
   co_await store->setString(kPrefKey, out.dump());
@@ -239,7 +245,8 @@ base::Future<void> ActiveJobTimerService::save() {
 void ActiveJobTimerService::showSurfaces() {
   if (!env_.surfaces) return;
   auto surfaces = env_.surfaces;
-  auto work = [](std::shared_ptr<JobTimerSurfaces> s, ActiveJobTimerState st) -> base::Future<void> {
+  auto work = [](std::shared_ptr<JobTimerSurfaces> s,
+                 ActiveJobTimerState st) -> base::Future<void> {
     try {
       co_await base::timeout(s->show(st), kSurfaceLimit);
     } catch (...) {
@@ -368,13 +375,14 @@ base::Future<void> ActiveJobTimerService::undoPause(std::int64_t addBackMs) {
   const ActiveJobTimerState& s = state();
   if (!s.isPaused) co_return;
   const auto now = base::DateTime::now().toUtc();
-  co_await commit(s.copyWith({.startedAt = now,
-                              .accumulatedMs = s.accumulatedMs + std::max<std::int64_t>(0, addBackMs),
-                              .isRunning = true,
-                              .isPaused = false,
-                              .clearPausedAt = true,
-                              .clearPauseKind = true}),
-                  true, false);
+  co_await commit(
+      s.copyWith({.startedAt = now,
+                  .accumulatedMs = s.accumulatedMs + std::max<std::int64_t>(0, addBackMs),
+                  .isRunning = true,
+                  .isPaused = false,
+                  .clearPausedAt = true,
+                  .clearPauseKind = true}),
+      true, false);
 }
 
 base::Future<void> ActiveJobTimerService::retargetSessionStart(std::string sessionId,
@@ -413,7 +421,8 @@ base::Future<void> ActiveJobTimerService::stop() {
 
 base::Future<void> ActiveJobTimerService::syncCloud() {
   const auto user = env_.userId ? env_.userId() : std::nullopt;
-  if (!env_.isOnline || !env_.isOnline() || !user || !state_.hasActiveJob() || !ownedByCurrentUser())
+  if (!env_.isOnline || !env_.isOnline() || !user || !state_.hasActiveJob() ||
+      !ownedByCurrentUser())
     co_return;
   if (!owner_) owner_ = user;
   const ActiveJobTimerState sent = state_;

@@ -9,9 +9,13 @@ namespace {
 
 constexpr std::int64_t kWeekMs = 604'800'000;
 
-base::DateTime atMs(std::int64_t ms) { return base::DateTime::fromMillisecondsSinceEpoch(ms, true); }
+base::DateTime atMs(std::int64_t ms) {
+  return base::DateTime::fromMillisecondsSinceEpoch(ms, true);
+}
 
-bool blank(const sqlite::Value& v) { return v.isNull() || (v.isText() && v.asText().empty()); }
+bool blank(const sqlite::Value& v) {
+  return v.isNull() || (v.isText() && v.asText().empty());
+}
 
 }  // namespace
 
@@ -22,9 +26,9 @@ std::int64_t SessionRecord::workMs(const base::DateTime& now) const {
 
 base::Future<SessionRecord> readSessionRecord(sqlite::Executor& db, std::string sessionId) {
   SessionRecord out;
-  const sqlite::Rows session = co_await db.rawQuery(
-      "SELECT end_time FROM local_job_sessions WHERE session_id = ? LIMIT 1",
-      sqlite::Args{sessionId});
+  const sqlite::Rows session =
+      co_await db.rawQuery("SELECT end_time FROM local_job_sessions WHERE session_id = ? LIMIT 1",
+                           sqlite::Args{sessionId});
   if (session.empty()) co_return out;
   out.found = true;
   out.closed = !blank(session.front()["end_time"]);
@@ -62,16 +66,19 @@ base::Future<bool> completeCutStart(sqlite::Executor& db, std::string sessionId)
       "SELECT start_time, end_time FROM local_job_sessions WHERE session_id = ? LIMIT 1",
       sqlite::Args{sessionId});
   if (session.empty() || !blank(session.front()["end_time"])) co_return false;
-  const sqlite::Rows any = co_await db.rawQuery(
-      "SELECT 1 AS n FROM local_job_intervals WHERE session_id = ? LIMIT 1", sqlite::Args{sessionId});
+  const sqlite::Rows any =
+      co_await db.rawQuery("SELECT 1 AS n FROM local_job_intervals WHERE session_id = ? LIMIT 1",
+                           sqlite::Args{sessionId});
   if (!any.empty()) co_return false;
   const std::int64_t nowMs = base::DateTime::now().millisecondsSinceEpoch() / 1000 * 1000;
   const sqlite::Value& text = session.front()["start_time"];
-  const auto start = parseJobSessionTimestamp(text.isText() ? std::optional(text.asText()) : std::nullopt);
+  const auto start =
+      parseJobSessionTimestamp(text.isText() ? std::optional(text.asText()) : std::nullopt);
   std::int64_t startMs = start ? start->millisecondsSinceEpoch() / 1000 * 1000 : nowMs;
   startMs = std::clamp(startMs, nowMs - kWeekMs, nowMs);
   co_await db.rawInsert(
-      "INSERT INTO local_job_intervals (session_id, start_time, interval_type) VALUES (?, ?, 'work')",
+      "INSERT INTO local_job_intervals (session_id, start_time, interval_type) VALUES (?, ?, "
+      "'work')",
       sqlite::Args{sessionId, startMs});
   co_return true;
 }

@@ -104,7 +104,8 @@ TEST_F(TimesheetBackendTest, WeekOfSummariesPlacesDeviceSessionsAndKeepsToTheWee
   // The autumn week of 2026: Monday 26 October to Monday 2 November, 169 hours.
   const DateTime week = TimesheetService::weekStart(DateTime::local(2026, 10, 28));
   const DateTime end = TimesheetService::weekEnd(week);
-  for (int day = 26; day <= 30; ++day) session(job, DateTime::local(2026, 10, day, 8), 540, "", ownerId_);
+  for (int day = 26; day <= 30; ++day)
+    session(job, DateTime::local(2026, 10, day, 8), 540, "", ownerId_);
   session(job, DateTime::local(2026, 11, 1, 0, 30), 240, ben);     // across the change
   session(job, DateTime::local(2026, 11, 1, 23, 59, 30), 1, ben);  // the week's last minute
   session(job, DateTime::local(2026, 11, 2), 60, ben);             // next week
@@ -148,8 +149,9 @@ TEST_F(TimesheetBackendTest, MembersAreRefusedAndNoOrganizationGivesNothing) {
     }
   }
   AuthService::instance().setOrganizationContext(std::nullopt);
-  EXPECT_TRUE(wait(TimesheetService::instance().buildSummaries(week, TimesheetService::weekEnd(week)))
-                  .empty());
+  EXPECT_TRUE(
+      wait(TimesheetService::instance().buildSummaries(week, TimesheetService::weekEnd(week)))
+          .empty());
   become("admin");
   EXPECT_EQ(wait(TimesheetService::instance().buildSummaries(week, TimesheetService::weekEnd(week)))
                 .size(),

@@ -65,9 +65,13 @@ std::int64_t overtimeMinutes(std::int64_t total, std::int64_t cap) {
   return std::max<std::int64_t>(total - cap, 0);
 }
 
-std::string number(Money value) { return value.toString(2); }
+std::string number(Money value) {
+  return value.toString(2);
+}
 
-std::string hoursText(std::int64_t minutes) { return number(minutesAsHours(minutes)); }
+std::string hoursText(std::int64_t minutes) {
+  return number(minutesAsHours(minutes));
+}
 
 const base::Json* member(const base::Json& row, const char* name) {
   if (!row.is_object()) return nullptr;
@@ -88,15 +92,25 @@ std::optional<std::int64_t> integerOf(const base::Json& row, const char* name) {
   return v->get<std::int64_t>();
 }
 
-std::string isoUtc(const base::DateTime& t) { return t.toUtc().toIso8601String(); }
+std::string isoUtc(const base::DateTime& t) {
+  return t.toUtc().toIso8601String();
+}
 
 }  // namespace
 
-std::string TimesheetEntry::date() const { return ymd(startTime); }
-std::string TimesheetEntry::startLabel() const { return clock12(startTime); }
-std::string TimesheetEntry::endLabel() const { return endTime ? clock12(*endTime) : "—"; }
+std::string TimesheetEntry::date() const {
+  return ymd(startTime);
+}
+std::string TimesheetEntry::startLabel() const {
+  return clock12(startTime);
+}
+std::string TimesheetEntry::endLabel() const {
+  return endTime ? clock12(*endTime) : "—";
+}
 
-Money TechnicianSummary::totalHours() const { return minutesAsHours(totalMinutes(entries)); }
+Money TechnicianSummary::totalHours() const {
+  return minutesAsHours(totalMinutes(entries));
+}
 Money TechnicianSummary::regularHours() const {
   return minutesAsHours(regularMinutes(totalMinutes(entries), kRegularWeekMinutes));
 }
@@ -110,7 +124,9 @@ Money TechnicianSummary::overtimePay() const {
   return payFor(overtimeMinutes(totalMinutes(entries), kRegularWeekMinutes),
                 hourlyRate * *Money::parse("1.5"));
 }
-Money TechnicianSummary::totalPay() const { return regularPay() + overtimePay(); }
+Money TechnicianSummary::totalPay() const {
+  return regularPay() + overtimePay();
+}
 
 TimesheetService& TimesheetService::instance() {
   static TimesheetService service;
@@ -139,10 +155,12 @@ base::DateTime TimesheetService::previousWeek(const base::DateTime& start) {
   return base::DateTime::local(l.year(), l.month(), l.day() - 7);
 }
 
-base::DateTime TimesheetService::nextWeek(const base::DateTime& start) { return weekEnd(start); }
+base::DateTime TimesheetService::nextWeek(const base::DateTime& start) {
+  return weekEnd(start);
+}
 
 std::vector<TimesheetEntry> TimesheetService::entriesFromRows(const base::Json& rows,
-                                                             const std::string& organizationId) {
+                                                              const std::string& organizationId) {
   std::vector<TimesheetEntry> out;
   if (!rows.is_array()) return out;
   out.reserve(rows.size());
@@ -228,15 +246,14 @@ std::vector<TechnicianSummary> TimesheetService::summarize(
     s.entries = std::move(groups[key]);
     out.push_back(std::move(s));
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const TechnicianSummary& a, const TechnicianSummary& b) {
-                     return a.name < b.name;
-                   });
+  std::stable_sort(
+      out.begin(), out.end(),
+      [](const TechnicianSummary& a, const TechnicianSummary& b) { return a.name < b.name; });
   return out;
 }
 
 base::Future<std::vector<TimesheetEntry>> TimesheetService::loadEntries(base::DateTime start,
-                                                                       base::DateTime end) {
+                                                                        base::DateTime end) {
   const auto& auth = AuthService::instance();
   if (!auth.organizationContext()) co_return std::vector<TimesheetEntry>{};
   if (!auth.canManageOrganization()) throw std::logic_error(kRefused);
@@ -287,8 +304,8 @@ std::string TimesheetService::csvField(const std::string& text) {
 
 std::string TimesheetService::buildCsv(const std::vector<TechnicianSummary>& summaries,
                                        const base::DateTime& weekStart) {
-  std::string out = "TIMESHEET DETAIL — Week " + mdy(weekStart) + " to " +
-                    mdy(weekLastDay(weekStart)) + "\n";
+  std::string out =
+      "TIMESHEET DETAIL — Week " + mdy(weekStart) + " to " + mdy(weekLastDay(weekStart)) + "\n";
   out += "Employee,Date,Job,Start,End,Hours,Notes\n";
   for (const auto& s : summaries) {
     for (const auto& e : s.entries) {
@@ -298,8 +315,9 @@ std::string TimesheetService::buildCsv(const std::vector<TechnicianSummary>& sum
     }
   }
   out += "\nTIMESHEET SUMMARY\n";
-  out += "Employee,Regular Hours,Overtime Hours,Total Hours,Hourly Rate,Regular Pay,Overtime Pay,"
-         "Total Pay\n";
+  out +=
+      "Employee,Regular Hours,Overtime Hours,Total Hours,Hourly Rate,Regular Pay,Overtime Pay,"
+      "Total Pay\n";
   for (const auto& s : summaries) {
     out += csvField(s.name) + "," + number(s.regularHours()) + "," + number(s.overtimeHours()) +
            "," + number(s.totalHours()) + "," + number(s.hourlyRate) + "," +
@@ -318,9 +336,8 @@ std::string TimesheetService::buildQuickBooksPayrollCsv(
     std::map<std::string, std::vector<const TimesheetEntry*>> days;
     for (const auto& e : s.entries) days[e.date()].push_back(&e);
     for (auto& [day, list] : days) {
-      std::stable_sort(list.begin(), list.end(), [](const auto* a, const auto* b) {
-        return a->startTime < b->startTime;
-      });
+      std::stable_sort(list.begin(), list.end(),
+                       [](const auto* a, const auto* b) { return a->startTime < b->startTime; });
       const TimesheetEntry& first = *list.front();
       const TimesheetEntry& last = *list.back();
       std::int64_t worked = 0;
@@ -341,8 +358,8 @@ std::string TimesheetService::buildQuickBooksPayrollCsv(
       out += csvField(s.name) + "," + mdy(first.startTime) + "," + hms(first.startTime) + "," +
              (last.endTime ? hms(*last.endTime) : "") + "," + hoursText(breakMinutes) + "," +
              hoursText(regularMinutes(worked, kRegularDayMinutes)) + "," +
-             hoursText(overtimeMinutes(worked, kRegularDayMinutes)) + "," + csvField(joined) +
-             "," + note + "\n";
+             hoursText(overtimeMinutes(worked, kRegularDayMinutes)) + "," + csvField(joined) + "," +
+             note + "\n";
     }
   }
   return out;

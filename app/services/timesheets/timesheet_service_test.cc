@@ -38,9 +38,8 @@ TimesheetEntry session(const std::string& title, DateTime start, std::optional<D
 }
 
 TechnicianSummary tech(std::string name, const char* rate, std::vector<TimesheetEntry> entries) {
-  return TechnicianSummary{.name = std::move(name),
-                           .hourlyRate = *Money::parse(rate),
-                           .entries = std::move(entries)};
+  return TechnicianSummary{
+      .name = std::move(name), .hourlyRate = *Money::parse(rate), .entries = std::move(entries)};
 }
 
 TEST_F(NewYork, WeeksAreLocalCalendarWeeksAndEndWhereTheNextBegins) {
@@ -96,8 +95,8 @@ TEST_F(NewYork, OvernightSessionOnTheAutumnChangeKeepsItsLocalTimes) {
   EXPECT_EQ(e.date(), "2026-11-01");
   EXPECT_EQ(e.startLabel(), "12:30 AM");
   EXPECT_EQ(e.endLabel(), "3:30 AM");
-  std::string qbo = TimesheetService::buildQuickBooksPayrollCsv(
-      {tech("Ana", "20", {e})}, DateTime::local(2026, 10, 26));
+  std::string qbo = TimesheetService::buildQuickBooksPayrollCsv({tech("Ana", "20", {e})},
+                                                                DateTime::local(2026, 10, 26));
   EXPECT_NE(qbo.find("Ana,11/01/2026,00:30:00,03:30:00,0.00,4.00,0.00,Night call,"),
             std::string::npos)
       << qbo;
@@ -119,13 +118,12 @@ TEST(TimesheetPay, HoursOvertimeAndPay) {
       {"38 h unpaid", "0", 38 * 60, "38.00", "0.00", "0.00", "0.00", "0.00"},
       {"exactly 40", "18.25", 40 * 60, "40.00", "0.00", "730.00", "0.00", "730.00"},
       {"a third of an hour", "30", 20, "0.33", "0.00", "10.00", "0.00", "10.00"},
-      {"cents need no binary", "19.99", 41 * 60 + 10, "40.00", "1.17", "799.60", "34.98",
-       "834.58"},
+      {"cents need no binary", "19.99", 41 * 60 + 10, "40.00", "1.17", "799.60", "34.98", "834.58"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto s = tech("T", c.rate,
-                  {session("Job", DateTime::utc(2026, 1, 5, 9), std::nullopt, c.minutes)});
+    auto s =
+        tech("T", c.rate, {session("Job", DateTime::utc(2026, 1, 5, 9), std::nullopt, c.minutes)});
     EXPECT_EQ(s.regularHours().toString(2), c.regular);
     EXPECT_EQ(s.overtimeHours().toString(2), c.overtime);
     EXPECT_EQ(s.regularPay().toString(2), c.regularPay);
@@ -160,10 +158,10 @@ TEST_F(NewYork, StandardCsvGolden) {
                           DateTime::local(2026, 1, d, 17), 540,
                           d == 6 ? std::optional<std::string>("said \"done\"") : std::nullopt));
   }
-  auto ben = tech("Ben", "0", {session("=cmd|calc", DateTime::local(2026, 1, 11, 23, 59, 30),
-                                       std::nullopt, 30, "-2 h")});
-  const std::string csv =
-      TimesheetService::buildCsv({tech("Ana", "20", ana), ben}, week);
+  auto ben = tech(
+      "Ben", "0",
+      {session("=cmd|calc", DateTime::local(2026, 1, 11, 23, 59, 30), std::nullopt, 30, "-2 h")});
+  const std::string csv = TimesheetService::buildCsv({tech("Ana", "20", ana), ben}, week);
   EXPECT_EQ(csv,
             "TIMESHEET DETAIL — Week 01/05/2026 to 01/11/2026\n"
             "Employee,Date,Job,Start,End,Hours,Notes\n"
@@ -192,11 +190,10 @@ TEST_F(NewYork, QuickBooksCsvGolden) {
                   270),
           session("Boiler", DateTime::local(2026, 1, 5, 8), DateTime::local(2026, 1, 5, 12), 240),
       });
-  auto zed = tech("Zed, Jr.", "15",
-                  {session("Fence", DateTime::local(2026, 1, 6, 7), DateTime::local(2026, 1, 6, 8),
-                           60),
-                   session("Gate", DateTime::local(2026, 1, 6, 6), DateTime::local(2026, 1, 6, 7),
-                           60)});
+  auto zed =
+      tech("Zed, Jr.", "15",
+           {session("Fence", DateTime::local(2026, 1, 6, 7), DateTime::local(2026, 1, 6, 8), 60),
+            session("Gate", DateTime::local(2026, 1, 6, 6), DateTime::local(2026, 1, 6, 7), 60)});
   EXPECT_EQ(TimesheetService::buildQuickBooksPayrollCsv({ana, zed}, week),
             "Employee,Date,StartTime,EndTime,BreakHours,Regular Hours,Overtime,Customer/Job,"
             "Notes\n"
@@ -262,8 +259,7 @@ TEST(TimesheetRows, RowsOfOtherOrganizationsAreSkippedAndBrokenRowsFail) {
   EXPECT_EQ(entries[2].title, "Job #4");
 
   for (const char* broken : {R"([{"job_id": "x", "start_time": "2026-01-05T14:00:00Z"}])",
-                             R"([{"job_id": 1, "start_time": "soon"}])",
-                             R"([{"job_id": 1}])"}) {
+                             R"([{"job_id": 1, "start_time": "soon"}])", R"([{"job_id": 1}])"}) {
     EXPECT_THROW(TimesheetService::entriesFromRows(base::Json::parse(broken), "org-a"),
                  std::runtime_error)
         << broken;

@@ -27,8 +27,8 @@ std::optional<SubWindowLaunchConfig> parseSubWindowLaunchConfig(const std::strin
 
 base::Future<std::optional<SubWindowLaunchConfig>> readSubWindowLaunchConfig() {
   try {
-    base::Json window = co_await ui::MethodChannel("baltrune/multi_window")
-                            .invokeMethod("currentWindow");
+    base::Json window =
+        co_await ui::MethodChannel("baltrune/multi_window").invokeMethod("currentWindow");
     auto arguments = window.find("arguments");
     if (arguments == window.end() || !arguments->is_string()) co_return std::nullopt;
     co_return parseSubWindowLaunchConfig(arguments->get<std::string>());
@@ -59,7 +59,9 @@ void WorkspaceTabService::ensureHomeTab(bool activate) {
   }
 }
 
-void WorkspaceTabService::trackRoute(const std::string& location) { lastRoute_ = location; }
+void WorkspaceTabService::trackRoute(const std::string& location) {
+  lastRoute_ = location;
+}
 
 void WorkspaceTabService::resetForTesting() {
   tabs_.clear();
@@ -71,7 +73,9 @@ void WorkspaceTabService::resetForTesting() {
 WorkspaceRouteObserver::WorkspaceRouteObserver(std::shared_ptr<ui::Router> router)
     : router_(std::move(router)) {}
 
-WorkspaceRouteObserver::~WorkspaceRouteObserver() { detach(); }
+WorkspaceRouteObserver::~WorkspaceRouteObserver() {
+  detach();
+}
 
 void WorkspaceRouteObserver::attach() {
   if (listener_) return;
@@ -90,7 +94,9 @@ void WorkspaceRouteObserver::detach() {
   listener_.reset();
 }
 
-void WorkspaceRouteObserver::onRouteChanged() { trackIfSignedIn(*router_); }
+void WorkspaceRouteObserver::onRouteChanged() {
+  trackIfSignedIn(*router_);
+}
 
 void WorkspaceRouteObserver::trackIfSignedIn(const ui::Router& router) {
   if (!AuthService::instance().currentUser()) return;
@@ -102,7 +108,11 @@ void WorkspaceRouteObserver::trackIfSignedIn(const ui::Router& router) {
   WorkspaceTabService::instance().trackRoute(router.location());
 }
 
-ui::Widget WorkspaceShortcuts(ui::Widget child) { return child; }
-ui::Widget WorkspaceAppOverlay(ui::Widget child) { return child; }
+ui::Widget WorkspaceShortcuts(ui::Widget child) {
+  return child;
+}
+ui::Widget WorkspaceAppOverlay(ui::Widget child) {
+  return child;
+}
 
 }  // namespace app

@@ -54,9 +54,9 @@ TEST(WorkspaceTest, TheObserverReportsTheFirstRouteAfterTheFirstFrameAndEveryCha
   ui::WidgetTester t;
   t.pumpWidget(ui::SizedBox({}));
   auto page = [](ui::BuildContext&, const ui::RouterState&) { return ui::SizedBox({}); };
-  auto router = std::make_shared<ui::Router>(ui::RouterConfig{
-      .routes = {{"Jobs", "/jobs", page}, {"LoginPage", "/LoginPage", page}},
-      .initialLocation = "/jobs?tab=dispatch"});
+  auto router = std::make_shared<ui::Router>(
+      ui::RouterConfig{.routes = {{"Jobs", "/jobs", page}, {"LoginPage", "/LoginPage", page}},
+                       .initialLocation = "/jobs?tab=dispatch"});
   AuthService::instance().setCurrentUser(supabase::User{.id = "u1"});
   WorkspaceRouteObserver observer(router);
   observer.attach();

@@ -33,13 +33,37 @@ gboolean onButtonCrossing(GtkWidget*, GdkEventCrossing* ev, gpointer data) {
   return FALSE;
 }
 
+// An entry reports a change before it moves its caret past the typed or pasted run, so the caret
+// the edit leaves is noted as the edit starts: an input filter that rewrites the text then keeps
+// the caret where the user typed.
+constexpr const char* kEditCaret = "ui-edit-caret";
+
+void onEntryInsertText(GtkEditable* editable, const gchar* text, gint length, gint* position,
+                       gpointer) {
+  const glong typed = g_utf8_strlen(text, length);
+  g_object_set_data(G_OBJECT(editable), kEditCaret,
+                    GINT_TO_POINTER(*position + static_cast<gint>(typed) + 1));
+}
+
+void onEntryDeleteText(GtkEditable* editable, gint start, gint, gpointer) {
+  g_object_set_data(G_OBJECT(editable), kEditCaret, GINT_TO_POINTER(start + 1));
+}
+
 void onEntryChanged(GtkEditable* editable, gpointer data) {
+  const int noted = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(editable), kEditCaret)) - 1;
+  g_object_set_data(G_OBJECT(editable), kEditCaret, nullptr);
   auto* h = static_cast<Hook*>(data);
   if (h->renderer->syncing()) return;
   RenderElement* e = elementOf(h);
   if (!e) return;
+  TextSelection selection = TextSelection::collapsed(noted);
+  if (noted < 0) {
+    gint cursor = 0, bound = 0;
+    g_object_get(editable, "cursor-position", &cursor, "selection-bound", &bound, nullptr);
+    selection = {bound, cursor};
+  }
   if (TextInputClient* client = e->renderWidget().textInputClient())
-    client->userEdited(gtk_entry_get_text(GTK_ENTRY(editable)));
+    client->userEditedValue({gtk_entry_get_text(GTK_ENTRY(editable)), selection});
 }
 
 void onBufferChanged(GtkTextBuffer* buffer, gpointer data) {
@@ -221,6 +245,8 @@ void createEntry(KindContext& cx, NativeNode& n, RenderElement* e) {
   n.slotHosts.push_back({{"helper", "error"}, below, {}});
   g_object_set_data(G_OBJECT(n.outer), kFocusTarget, entry);
   if (GTK_IS_ENTRY(entry)) {
+    g_signal_connect(entry, "insert-text", G_CALLBACK(onEntryInsertText), nullptr);
+    g_signal_connect(entry, "delete-text", G_CALLBACK(onEntryDeleteText), nullptr);
     n.handlers.push_back(connectHook(entry, "changed", onEntryChanged, hook(r, id)));
     n.handlers.push_back(connectHook(entry, "activate", onEntryActivate, hook(r, id)));
   } else {

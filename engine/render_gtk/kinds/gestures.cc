@@ -235,6 +235,8 @@ void updateChip(KindContext& cx, NativeNode& n, RenderElement*, const ChipPrimit
     gtk_widget_set_state_flags(n.outer, GTK_STATE_FLAG_CHECKED, FALSE);
   else
     gtk_widget_unset_state_flags(n.outer, GTK_STATE_FLAG_CHECKED);
+  // Also tells accessibility the chip is disabled.
+  gtk_widget_set_sensitive(n.outer, p.enabled);
 }
 
 }  // namespace

@@ -36,6 +36,11 @@ class SupabaseTable : public SupabaseTableBase {
     return wrapList(query.list(), wrapper());
   }
 
+  // The first row the filter allows, or none; unlike querySingleRow, failures reach the caller.
+  base::Future<std::optional<Row>> firstRow(const QueryFilter& filter) const {
+    return firstOf(queryRows(filter, 1));
+  }
+
   // Zero or one row; a failure is printed and gives the empty list.
   base::Future<std::vector<Row>> querySingleRow(const QueryFilter& filter) const {
     std::optional<supabase::PostgrestQuery> query;
@@ -102,6 +107,12 @@ class SupabaseTable : public SupabaseTableBase {
       base::debugConsole(std::string("Error querying row: ") + e.what());
     }
     co_return out;
+  }
+
+  static base::Future<std::optional<Row>> firstOf(base::Future<std::vector<Row>> rows) {
+    auto list = co_await rows;
+    if (list.empty()) co_return std::nullopt;
+    co_return std::move(list.front());
   }
 
   static base::Future<Row> wrapOne(base::Future<base::Json> row, Wrap wrap) {

@@ -128,30 +128,6 @@ begin
 end
 $$;
 
--- Sets a part's stock under one location name: the first row for the pair is changed, a missing
--- row is made only for stock above zero.
-create or replace function app_private.set_part_location_quantity(
-  p_organization_id uuid, p_part_id bigint, p_location_name text, p_quantity bigint)
-returns void
-language plpgsql security invoker set search_path = ''
-as $$
-declare
-  row_id bigint;
-begin
-  select id into row_id from public.part_locations
-   where organization_id = p_organization_id and part_id = p_part_id
-     and location_name = p_location_name
-   order by id limit 1;
-  if row_id is not null then
-    update public.part_locations set quantity = p_quantity, updated_at = now() where id = row_id;
-  elsif p_quantity > 0 then
-    insert into public.part_locations (organization_id, part_id, location_name, quantity, user_id,
-                                       updated_at)
-    values (p_organization_id, p_part_id, p_location_name, p_quantity, auth.uid(), now());
-  end if;
-end
-$$;
-
 -- Moves whole units of one part between two of the organization's locations, all or nothing:
 -- the stock at both names, the part's total and the journal row change together. A fraction is
 -- rounded once and that amount is moved, so the total stays as it was. Moves of one part queue
@@ -170,6 +146,8 @@ declare
   destination_name text;
   available bigint;
   at_destination bigint;
+  target record;
+  row_id bigint;
 begin
   if p_from_location_id = p_to_location_id then
     return 'Source and destination must differ.';
@@ -210,10 +188,24 @@ begin
     if at_destination + moved > 999999 then
       return 'No more than 999999 fit at ' || destination_name || '.';
     end if;
-    perform app_private.set_part_location_quantity(p_organization_id, p_part_id, source_name,
-                                                   available - moved);
-    perform app_private.set_part_location_quantity(p_organization_id, p_part_id,
-                                                   destination_name, at_destination + moved);
+    -- The first row of a name holds its stock; a missing one is made only for stock above zero.
+    for target in select * from (values (source_name, available - moved),
+                                        (destination_name, at_destination + moved)) as t(name, qty)
+    loop
+      row_id := null;
+      select id into row_id from public.part_locations
+       where organization_id = p_organization_id and part_id = p_part_id
+         and location_name = target.name
+       order by id limit 1;
+      if row_id is not null then
+        update public.part_locations set quantity = target.qty, updated_at = now()
+         where id = row_id;
+      elsif target.qty > 0 then
+        insert into public.part_locations (organization_id, part_id, location_name, quantity,
+                                           user_id, updated_at)
+        values (p_organization_id, p_part_id, target.name, target.qty, auth.uid(), now());
+      end if;
+    end loop;
   end if;
 
   update public.parts

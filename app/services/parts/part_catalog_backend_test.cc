@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/backend/supabase/supa_loom.h"
-#include "app/services/identity/auth_service.h"
 #include "app/custom_code/actions/testing/dead_port.h"
+#include "app/services/identity/auth_service.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app {

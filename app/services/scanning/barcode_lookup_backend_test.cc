@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/backend/sqlite/test_support.h"
 #include "app/services/foundation/testing/signed_in_member.h"
 #include "app/utils/text_format.h"
 
@@ -74,6 +75,31 @@ TEST_F(BarcodeLookupTest, FindsPartsFirstThenToolsAndRecordsWhatItFound) {
   EXPECT_EQ(result.code, "   ");
   EXPECT_FALSE(result.part || result.tool);
   EXPECT_EQ(events("barcode_scanned").size(), wanted.size());
+}
+
+// A part renamed on the backend is still found by the number the device knows it by.
+TEST_F(BarcodeLookupTest, TheDevicesCopyOfTheCatalogLeadsToTheBackendsPart) {
+  const testing::ManagedDatabase local;
+  const auto renamed = part("NEW-9", "");
+  const auto byKey = part("KEY-1", "");
+  sql("update public.parts set part_id = 'k-1' where id = $1::bigint", {s(byKey)});
+  local.db()
+      .insert("local_parts", {{"id", renamed}, {"part_id", "p-9"}, {"part_number", "OLD-9"}})
+      .get();
+  local.db()
+      .insert("local_parts", {{"id", 999999999}, {"part_id", "k-1"}, {"barcode", "4006381333931"}})
+      .get();
+  local.db().insert("local_parts", {{"part_id", "x"}, {"mfg_part_number", "Zed 42"}}).get();
+
+  auto& lookup = BarcodeLookupService::instance();
+  auto found = wait(lookup.lookup("OLD-9"));
+  ASSERT_TRUE(found.part);
+  EXPECT_EQ(found.part->id(), renamed);
+  found = wait(lookup.lookup("4006381333931"));  // no backend part has that id: read by its key
+  ASSERT_TRUE(found.part);
+  EXPECT_EQ(found.part->id(), byKey);
+  found = wait(lookup.lookup("zed-42"));  // loosely on the device, but not on the backend
+  EXPECT_FALSE(found.part);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/backend/sqlite/part_search.h"
+#include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/foundation/analytics_service.h"
 #include "app/services/identity/auth_service.h"
@@ -70,6 +71,54 @@ base::Future<std::optional<PartsRow>> looseMatch(const std::string& compactCode)
   co_return found;
 }
 
+std::optional<std::string> localText(const sqlite::Row& row, const char* column) {
+  const sqlite::Value& v = row[column];
+  if (v.isText()) return v.asText();
+  if (v.isInteger()) return std::to_string(v.asInteger());
+  return std::nullopt;
+}
+
+// The offline copy of the catalog searched like the backend's; the part it finds is read back
+// from the backend. Nothing found on any failure.
+base::Future<std::optional<PartsRow>> fromLocalCopy(const std::vector<std::string>& variants,
+                                                    const std::string& compactCode) {
+  std::optional<sqlite::Row> local;
+  try {
+    co_await SQLiteManager::instance().initialize();
+    auto db = SQLiteManager::database();
+    std::string marks;
+    for (std::size_t i = 0; i < variants.size(); ++i) marks += i ? ", ?" : "?";
+    sqlite::Args args;
+    for (int column = 0; column < 3; ++column)
+      for (const auto& v : variants) args.emplace_back(v);
+    const auto exact = co_await db->rawQuery("SELECT * FROM local_parts WHERE barcode IN (" +
+                                                 marks + ") OR part_number IN (" + marks +
+                                                 ") OR mfg_part_number IN (" + marks + ") LIMIT 1",
+                                             args);
+    if (!exact.empty()) {
+      local = exact.front();
+    } else if (compactCode.size() >= 3) {
+      for (const auto& row : co_await db->rawQuery("SELECT * FROM local_parts")) {
+        for (const char* column : {"barcode", "part_number", "mfg_part_number"}) {
+          if (PartSearch::compact(localText(row, column)) != compactCode) continue;
+          local = row;
+          break;
+        }
+        if (local) break;
+      }
+    }
+  } catch (...) {
+    co_return std::nullopt;
+  }
+  if (!local) co_return std::nullopt;
+  const sqlite::Value& id = (*local)["id"];
+  if (id.isInteger() && id.asInteger() > 0)
+    if (auto part = co_await firstPart("id", id.asInteger())) co_return part;
+  if (auto key = localText(*local, "part_id"); key && !key->empty())
+    co_return co_await firstPart("part_id", *key);
+  co_return std::nullopt;
+}
+
 }  // namespace
 
 BarcodeLookupService& BarcodeLookupService::instance() {
@@ -100,8 +149,9 @@ base::Future<std::optional<PartsRow>> BarcodeLookupService::findPart(std::string
     if (auto part = co_await firstPart("mfg_part_number", variant)) co_return part;
   }
   const std::string compactCode = PartSearch::compact(code);
-  if (compactCode.size() >= 3) co_return co_await looseMatch(compactCode);
-  co_return std::nullopt;
+  if (compactCode.size() >= 3)
+    if (auto part = co_await looseMatch(compactCode)) co_return part;
+  co_return co_await fromLocalCopy(variants, compactCode);
 }
 
 base::Future<std::optional<base::Json>> BarcodeLookupService::findTool(std::string code) {

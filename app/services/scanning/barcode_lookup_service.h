@@ -21,9 +21,9 @@ class BarcodeLookupService {
   static BarcodeLookupService& instance();
 
   // A part by the app's own label code ("BTR:P:<id>"), by the code's barcode variants, by part
-  // number or maker's number, then by a loose match of the catalog; else a tool of the
-  // organization by the barcode variants. Records "barcode_scanned" with what was found. Fails
-  // only when the tool query fails.
+  // number or maker's number, by a loose match of the catalog, then through the device's copy of
+  // the catalog; else a tool of the organization by the barcode variants. Records "barcode_scanned"
+  // with what was found. Fails only when the tool query fails.
   base::Future<BarcodeLookupResult> lookup(std::string code);
 
  private:

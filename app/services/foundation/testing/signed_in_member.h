@@ -18,6 +18,25 @@
 
 namespace app::testing {
 
+// The logger's and the usage events' way to the backend as the app sets it up: the backend client
+// in force, with the auth service's user and organization.
+inline BackendHooks appBackendHooks() {
+  return BackendHooks{
+      .client = []() -> std::shared_ptr<supabase::SupabaseClient> { return SupaLoom::client(); },
+      .authUser = []() -> std::optional<LogBackend::User> {
+        const auto& user = AuthService::instance().currentUser();
+        if (!user) return std::nullopt;
+        return LogBackend::User{user->id, user->email, user->userMetadata};
+      },
+      .organization = []() -> std::optional<LogBackend::Organization> {
+        const auto& context = AuthService::instance().organizationContext();
+        if (!context) return std::nullopt;
+        return LogBackend::Organization{context->organizationId, context->organizationName,
+                                        context->role};
+      },
+  };
+}
+
 class SignedInMemberTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,20 +53,8 @@ class SignedInMemberTest : public ::testing::Test {
     AuthService::instance().setCurrentUser(signUp.session->user);
     AuthService::instance().setOrganizationContext(
         OrganizationContext{.organizationId = org_, .role = "owner"});
-    AnalyticsService::instance().setBackend(std::make_shared<SupabaseAnalyticsBackend>(BackendHooks{
-        .client = [] { return SupaLoom::client(); },
-        .authUser = []() -> std::optional<LogBackend::User> {
-          const auto& user = AuthService::instance().currentUser();
-          if (!user) return std::nullopt;
-          return LogBackend::User{user->id, user->email, user->userMetadata};
-        },
-        .organization = []() -> std::optional<LogBackend::Organization> {
-          const auto& context = AuthService::instance().organizationContext();
-          if (!context) return std::nullopt;
-          return LogBackend::Organization{context->organizationId, context->organizationName,
-                                          context->role};
-        },
-    }));
+    AnalyticsService::instance().setBackend(
+        std::make_shared<SupabaseAnalyticsBackend>(appBackendHooks()));
   }
   void TearDown() override {
     if (env_.url.empty()) return;

@@ -12,6 +12,7 @@
 #include "app/beta/beta_feedback_test_support.h"
 #include "app/services/foundation/analytics_service.h"
 #include "app/services/foundation/supabase_log_backend.h"
+#include "app/services/foundation/testing/signed_in_member.h"
 #include "app/services/identity/auth_service.h"
 #include "base/debug_log.h"
 #include "engine/widgets/input.h"
@@ -34,25 +35,6 @@ Finder field(const char* key) {
   return find::descendant(byKey(key), find::byKind("EditableText"));
 }
 
-// The usage events go where the app sends them: the backend client in force, with the auth
-// service's user and organization.
-BackendHooks appHooks() {
-  return BackendHooks{
-      .client = []() -> std::shared_ptr<supabase::SupabaseClient> { return SupaLoom::client(); },
-      .authUser = []() -> std::optional<LogBackend::User> {
-        const auto& user = AuthService::instance().currentUser();
-        if (!user) return std::nullopt;
-        return LogBackend::User{user->id, user->email, user->userMetadata};
-      },
-      .organization = []() -> std::optional<LogBackend::Organization> {
-        const auto& context = AuthService::instance().organizationContext();
-        if (!context) return std::nullopt;
-        return LogBackend::Organization{context->organizationId, context->organizationName,
-                                        context->role};
-      },
-  };
-}
-
 class BetaFeedbackBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,7 +45,8 @@ class BetaFeedbackBackendTest : public ::testing::Test {
     SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
     wait(SupabaseConfigService::instance().saveConfig(env_.url, env_.anonKey));
     wait(SupaLoom::initialize());
-    AnalyticsService::instance().setBackend(std::make_shared<SupabaseAnalyticsBackend>(appHooks()));
+    AnalyticsService::instance().setBackend(
+        std::make_shared<SupabaseAnalyticsBackend>(testing::appBackendHooks()));
     base::setDebugConsoleSink([this](std::string_view line) { console_.emplace_back(line); });
 
     auto signUp = wait(SupaLoom::client()->auth().signUp(supabase::testing::uniqueEmail("feedback"),

@@ -15,6 +15,7 @@
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/services/foundation/analytics_service.h"
 #include "app/services/foundation/supabase_log_backend.h"
+#include "app/services/foundation/testing/signed_in_member.h"
 #include "app/services/identity/auth_service.h"
 #include "app/wexloom/nav/nav.h"
 #include "engine/router/router_view.h"
@@ -33,23 +34,6 @@ using supabase::testing::sql;
 using supabase::testing::wait;
 constexpr char kPassword[] = "a long enough password 1";
 
-BackendHooks appHooks() {
-  return BackendHooks{
-      .client = []() -> std::shared_ptr<supabase::SupabaseClient> { return SupaLoom::client(); },
-      .authUser = []() -> std::optional<LogBackend::User> {
-        const auto& user = AuthService::instance().currentUser();
-        if (!user) return std::nullopt;
-        return LogBackend::User{user->id, user->email, user->userMetadata};
-      },
-      .organization = []() -> std::optional<LogBackend::Organization> {
-        const auto& context = AuthService::instance().organizationContext();
-        if (!context) return std::nullopt;
-        return LogBackend::Organization{context->organizationId, context->organizationName,
-                                        context->role};
-      },
-  };
-}
-
 class OnboardingBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,7 +47,8 @@ class OnboardingBackendTest : public ::testing::Test {
     MultiSessionManager::instance().resetForTesting();
     wait(MultiSessionManager::instance().initialize());
     wait(AuthService::instance().initialize());
-    AnalyticsService::instance().setBackend(std::make_shared<SupabaseAnalyticsBackend>(appHooks()));
+    AnalyticsService::instance().setBackend(
+        std::make_shared<SupabaseAnalyticsBackend>(testing::appBackendHooks()));
   }
   void TearDown() override {
     if (env_.url.empty()) return;
@@ -106,14 +91,14 @@ class OnboardingBackendTest : public ::testing::Test {
          .builder = [](BuildContext&, WxParameters&) { return make<OnboardingWizardWidget>(); }},
         {.name = "Home",
          .path = "/",
-         .builder = [](BuildContext&, WxParameters&) {
-           return Scaffold({.body = Text("Dashboard page")});
-         }},
+         .builder = [](BuildContext&,
+                       WxParameters&) { return Scaffold({.body = Text("Dashboard page")}); }},
     };
     router_ = createRouter(AppStateNotifier::instance(),
                            {.initialRoute = "/", .routes = std::move(routes)});
     auto r = router_;
-    t.pumpWidget(App({.navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }}));
+    t.pumpWidget(
+        App({.navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }}));
     t.pumpAndSettle();
   }
 
@@ -184,8 +169,9 @@ TEST_F(OnboardingBackendTest, SkipFinishesAtOnceWithoutAStepEvent) {
 
 TEST_F(OnboardingBackendTest, TheProcedureRefusesOutsidersAndTouchesOnlyTheTwoColumns) {
   const std::string org = signInAsMember("outsider");
-  const std::string other = sql(env_, "insert into public.organizations (name) values ('Other') "
-                                       "returning id::text as id")
+  const std::string other = sql(env_,
+                                "insert into public.organizations (name) values ('Other') "
+                                "returning id::text as id")
                                 .at(0)
                                 .at("id")
                                 .get<std::string>();

@@ -1,20 +1,36 @@
 #include "app/services/resources/capacity_service.h"
 
-#include <cctype>
+#include <exception>
 #include <set>
-#include <stdexcept>
+
+#include "app/services/fleet/tool_tracking_service.h"
+#include "base/debug_log.h"
+#include "platform/supabase/errors.h"
 
 namespace app {
 namespace {
 
-std::string textOrEmpty(const base::Json& row, const char* key) {
+std::optional<std::string> optionalText(const base::Json& row, const char* key) {
   auto it = row.find(key);
-  return it == row.end() ? "" : trimmedText(resourceTextOf(*it));
+  if (it == row.end() || it->is_null()) return std::nullopt;
+  return resourceTextOf(*it);
 }
 
 }  // namespace
 
 base::Future<std::vector<base::Json>> CapacityService::listResources(
+    SyncContext ctx, bool activeOnly, std::optional<std::string> type) {
+  if (!ctx.organizationId) co_return std::vector<base::Json>{};
+  try {
+    co_await syncCompanyTools(ctx);
+  } catch (...) {
+    base::debugConsole("CapacityService.syncCompanyTools: " +
+                       base::describeError(std::current_exception()));
+  }
+  co_return co_await queryResources(ctx, activeOnly, std::move(type));
+}
+
+base::Future<std::vector<base::Json>> CapacityService::queryResources(
     SyncContext ctx, bool activeOnly, std::optional<std::string> type) {
   std::vector<base::Json> out;
   if (!ctx.organizationId) co_return out;
@@ -22,10 +38,82 @@ base::Future<std::vector<base::Json>> CapacityService::listResources(
   query.select("*").eq("organization_id", *ctx.organizationId);
   if (activeOnly) query.eq("is_active", true);
   if (type) query.eq("resource_type", *type);
-  query.order("resource_type", /*ascending=*/true).order("name", /*ascending=*/true);
+  query.order("resource_type").order("name");
   base::Json rows = co_await query.list();
   for (auto& row : rows) out.push_back(std::move(row));
   co_return out;
+}
+
+std::optional<CompanyToolSnapshot> CapacityService::snapshotOf(const base::Json& tool) {
+  if (!tool.is_object()) return std::nullopt;
+  auto id = resourceIntOf(tool.value("id", base::Json(nullptr)));
+  if (!id) return std::nullopt;
+  return CompanyToolSnapshot{.id = *id,
+                             .name = optionalText(tool, "name").value_or(""),
+                             .brand = optionalText(tool, "brand"),
+                             .model = optionalText(tool, "model")};
+}
+
+base::Future<void> CapacityService::syncCompanyTools(SyncContext ctx) {
+  if (!ctx.organizationId) co_return;
+  const auto tools = co_await ToolTrackingService::listTools(ctx);
+  const auto resources = co_await queryResources(ctx, /*activeOnly=*/false, std::nullopt);
+  std::vector<CompanyToolSnapshot> snapshots;
+  for (const auto& tool : tools)
+    if (auto snapshot = snapshotOf(tool)) snapshots.push_back(std::move(*snapshot));
+  for (const auto& change : SpecialtyToolLinks::plan(resources, snapshots)) {
+    if (change.resourceId) {
+      co_await updateResource(
+          ctx, *change.resourceId, std::nullopt,
+          change.nameChanged ? std::optional(change.name) : std::nullopt,
+          change.typeChanged ? std::optional<std::string>("specialty_tool") : std::nullopt);
+      continue;
+    }
+    std::exception_ptr failure;
+    try {
+      co_await createResource(ctx, change.name, "specialty_tool", 8, change.toolAssetId);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // Another listing that ran at the same moment made this tool's resource first.
+    if (failure && !supabase::isUniqueViolation(failure))
+      base::debugConsole("CapacityService.syncCompanyTools create: " +
+                         base::describeError(failure));
+  }
+}
+
+base::Future<std::optional<std::int64_t>> CapacityService::createResource(
+    SyncContext ctx, const std::string& name, const std::string& type, double hoursPerDay,
+    std::optional<std::int64_t> toolAssetId) {
+  if (!ctx.organizationId) co_return std::nullopt;
+  auto insert = ctx.client->from("org_resources");
+  insert
+      .insert({{"organization_id", *ctx.organizationId},
+               {"resource_type", type},
+               {"name", trimmedText(name)},
+               {"tool_asset_id", toolAssetId ? base::Json(*toolAssetId) : base::Json(nullptr)},
+               {"organization_location_id", nullptr},
+               {"work_center_key", nullptr},
+               {"hours_per_day", hoursPerDay},
+               {"notes", nullptr}})
+      .select("*");
+  base::Json row = co_await insert.single();
+  co_return resourceIntOf(row.value("id", base::Json(nullptr)));
+}
+
+base::Future<void> CapacityService::updateResource(SyncContext ctx, std::int64_t resourceId,
+                                                   std::optional<bool> isActive,
+                                                   std::optional<std::string> name,
+                                                   std::optional<std::string> type) {
+  if (!ctx.organizationId) co_return;
+  base::Json patch = {{"updated_at", nowUtcIso()}};
+  if (name) patch["name"] = trimmedText(*name);
+  if (type && (*type == "workstation" || *type == "tool" || *type == "specialty_tool"))
+    patch["resource_type"] = *type;
+  if (isActive) patch["is_active"] = *isActive;
+  auto update = ctx.client->from("org_resources");
+  update.update(std::move(patch)).eq("id", resourceId).eq("organization_id", *ctx.organizationId);
+  co_await update.execute();
 }
 
 base::Future<std::vector<AssignedResource>> CapacityService::resourcesAssignedToJob(
@@ -82,46 +170,6 @@ std::string CapacityService::labelForType(const std::string& type) {
   if (type == "truck") return "Truck";
   if (type == "technician") return "Technician";
   return type;
-}
-
-base::Future<std::vector<base::Json>> FleetVehicleService::listFleet(SyncContext ctx) {
-  if (!ctx.organizationId)
-    throw std::runtime_error("Organization not found. Sign out and back in, then try again.");
-  auto query = ctx.client->from("fleet_vehicles");
-  query.select("*")
-      .eq("organization_id", *ctx.organizationId)
-      .is("deleted_at", nullptr)
-      .order("unit_number", /*ascending=*/true)
-      .order("updated_at", /*ascending=*/false);
-  base::Json rows = co_await query.list();
-  std::vector<base::Json> out;
-  for (auto& row : rows)
-    if (row.is_object() && row.value("status", base::Json(nullptr)) != "retired")
-      out.push_back(std::move(row));
-  co_return out;
-}
-
-std::string FleetVehicleService::displayLabel(const base::Json& vehicle) {
-  std::string description;
-  for (const char* key : {"year", "make", "model"}) {
-    std::string part = textOrEmpty(vehicle, key);
-    if (part.empty()) continue;
-    description += (description.empty() ? "" : " ") + part;
-  }
-  auto withDescription = [&](std::string label) {
-    return description.empty() ? label : label + " \u00b7 " + description;
-  };
-  if (auto unit = textOrEmpty(vehicle, "unit_number"); !unit.empty())
-    return withDescription("Unit " + unit);
-  if (auto nickname = textOrEmpty(vehicle, "nickname"); !nickname.empty())
-    return withDescription(nickname);
-  if (!description.empty()) return description;
-  if (auto plate = textOrEmpty(vehicle, "license_plate"); !plate.empty()) {
-    for (auto& c : plate) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return plate;
-  }
-  if (auto vin = textOrEmpty(vehicle, "vin"); !vin.empty()) return "VIN " + vin;
-  return "Fleet #" + textOrEmpty(vehicle, "id");
 }
 
 }  // namespace app

@@ -137,9 +137,9 @@ class JobResourcesTest : public ::testing::Test {
 };
 
 TEST_F(JobResourcesTest, CatalogListsWhatCanBeAssignedAndLeavesOutAFailingGroup) {
-  // Work stations and specialty tools by type, then name; trailers, retired, archived and
-  // inactive rows and blank names are left out.
-  const List bookableFirst{drill_, bay1_, bay2_, truck7_, ann_};
+  // Work stations and specialty tools by type, then name, both descending; trailers, retired,
+  // archived and inactive rows and blank names are left out.
+  const List bookableFirst{bay2_, bay1_, drill_, truck7_, ann_};
   EXPECT_EQ(wait(service_->loadCatalog()), bookableFirst);
 
   struct Case {
@@ -147,8 +147,8 @@ TEST_F(JobResourcesTest, CatalogListsWhatCanBeAssignedAndLeavesOutAFailingGroup)
     List rest;
   } cases[] = {
       {"/rest/v1/org_resources", {truck7_, ann_}},
-      {"/rest/v1/fleet_vehicles", {drill_, bay1_, bay2_, ann_}},
-      {"/rest/v1/technicians", {drill_, bay1_, bay2_, truck7_}},
+      {"/rest/v1/fleet_vehicles", {bay2_, bay1_, drill_, ann_}},
+      {"/rest/v1/technicians", {bay2_, bay1_, drill_, truck7_}},
   };
   for (const auto& c : cases) {
     const std::string prefix = c.refused;

@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "app/services/fleet/fleet_vehicle_service.h"
 #include "app/services/materials/job_id_resolver.h"
 #include "app/services/resources/capacity_service.h"
 #include "app/services/settings/quick_pick_service.h"
@@ -134,7 +135,7 @@ base::Future<std::vector<AssignedResource>> JobResourceService::trucksForJob(std
     auto id = resourceIntOf(row.value("fleet_vehicle_id", base::Json(nullptr)));
     if (!id) id = resourceIntOf(vehicle->value("id", base::Json(nullptr)));
     if (!id) throw std::runtime_error("a truck assignment names no vehicle");
-    out.push_back({*id, FleetVehicleService::displayLabel(*vehicle), "truck"});
+    out.push_back({*id, FleetVehiclesRow(*vehicle).displayLabel(), "truck"});
   }
   co_return out;
 }
@@ -193,10 +194,8 @@ base::Future<std::vector<AssignedResource>> JobResourceService::loadCatalog() {
   }
   try {
     for (const auto& vehicle : co_await FleetVehicleService::listFleet(ctx)) {
-      if (isTrailer(vehicle)) continue;
-      auto id = resourceIntOf(vehicle.value("id", base::Json(nullptr)));
-      if (!id) throw std::runtime_error("a fleet vehicle has no id");
-      out.push_back({*id, FleetVehicleService::displayLabel(vehicle), "truck"});
+      if (isTrailer(vehicle.data())) continue;
+      out.push_back({vehicle.id(), vehicle.displayLabel(), "truck"});
     }
   } catch (...) {
     base::debugConsole("JobResourceService.loadCatalog trucks: " + errorText());

@@ -13,6 +13,11 @@ void PrintTo(const AssignedResource& r, std::ostream* os) {
 void PrintTo(const SpecialToolNeed& n, std::ostream* os) {
   *os << n.toJson().dump();
 }
+void PrintTo(const SpecialtyToolChange& c, std::ostream* os) {
+  *os << c.toolAssetId << " \"" << c.name << "\" resource "
+      << (c.resourceId ? std::to_string(*c.resourceId) : "none") << (c.nameChanged ? " name" : "")
+      << (c.typeChanged ? " type" : "");
+}
 
 namespace {
 
@@ -218,6 +223,50 @@ TEST(SpecialToolNeed, LinkedToolsJoinTheResourcesOnce) {
                             {12, "Drill", "specialty_tool"}}));
   const std::vector<R> already{{12, "Drill (old name)", "specialty_tool"}};
   EXPECT_EQ(Need::withCompanyTools(already, needs).size(), 2u);
+}
+
+TEST(SpecialtyToolLinks, DisplayNameAddsBrandAndModelOnlyWhereMissing) {
+  struct Case {
+    std::optional<std::string> brand, model;
+    std::string name, want;
+  };
+  const std::vector<Case> cases{
+      {"Ridge", "300", "Threader", "Ridge Threader 300"},
+      {"Ridge", "300", "ridge threader 300", "ridge threader 300"},
+      {std::nullopt, std::nullopt, " Core drill ", "Core drill"},
+      {"Ridge", std::nullopt, "  ", "Ridge"},
+      {" ", " ", "", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SpecialtyToolLinks::displayName(c.brand, c.model, c.name), c.want) << c.name;
+}
+
+TEST(SpecialtyToolLinks, PlanMakesMissingResourcesAndMendsTheLowestLinkedOne) {
+  using Change = SpecialtyToolChange;
+  const std::vector<CompanyToolSnapshot> tools{
+      {1, "Threader", "Ridge", "300"},                // linked twice: 4 is compared, 9 left alone
+      {2, "Core drill", std::nullopt, std::nullopt},  // no resource yet
+      {3, "Lift", std::nullopt, std::nullopt},        // linked, already right
+      {5, "Saw", std::nullopt, std::nullopt},         // linked as a plain tool
+      {6, " ", std::nullopt, std::nullopt},           // no name: nothing to mirror
+      {7, "Jack", std::nullopt, std::nullopt},        // linked resource without a readable id
+  };
+  const std::vector<Json> rows{
+      {{"id", 9},
+       {"tool_asset_id", 1},
+       {"name", "Ridge Threader 300"},
+       {"resource_type", "specialty_tool"}},
+      {{"id", 4}, {"tool_asset_id", "1"}, {"name", "Threader"}, {"resource_type", "tool"}},
+      {{"id", 11}, {"tool_asset_id", 3.0}, {"name", " Lift "}, {"resource_type", "specialty_tool"}},
+      {{"id", 12}, {"tool_asset_id", 5}, {"name", "Saw"}, {"resource_type", "tool"}},
+      {{"id", "x"}, {"tool_asset_id", 7}, {"name", "Old jack"}},
+      {{"id", 13}, {"tool_asset_id", nullptr}, {"name", "Core drill"}},
+  };
+  EXPECT_EQ(SpecialtyToolLinks::plan(rows, tools),
+            (std::vector<Change>{{1, "Ridge Threader 300", 4, true, true},
+                                 {2, "Core drill", std::nullopt, false, false},
+                                 {5, "Saw", 12, false, true}}));
+  EXPECT_TRUE(SpecialtyToolLinks::plan(rows, {}).empty());
 }
 
 }  // namespace

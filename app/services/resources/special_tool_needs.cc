@@ -1,6 +1,8 @@
 #include "app/services/resources/special_tool_needs.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <sstream>
 
 namespace app {
@@ -168,6 +170,62 @@ std::vector<AssignedResource> SpecialToolNeed::withCompanyTools(
       return r.id == *n.resourceId && r.type == "specialty_tool";
     });
     if (!present) out.push_back({*n.resourceId, n.name, "specialty_tool"});
+  }
+  return out;
+}
+
+namespace {
+
+std::string lowered(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::string SpecialtyToolLinks::displayName(const std::optional<std::string>& brand,
+                                            const std::optional<std::string>& model,
+                                            const std::string& name) {
+  const std::string b = trimmedText(brand.value_or(""));
+  const std::string m = trimmedText(model.value_or(""));
+  std::string out = trimmedText(name);
+  if (!b.empty() && !startsWith(lowered(out), lowered(b))) out = trimmedText(b + " " + out);
+  if (!m.empty() && lowered(out).find(lowered(m)) == std::string::npos)
+    out = trimmedText(out + " " + m);
+  return out;
+}
+
+std::vector<SpecialtyToolChange> SpecialtyToolLinks::plan(
+    const std::vector<base::Json>& resourceRows, const std::vector<CompanyToolSnapshot>& tools) {
+  std::map<std::int64_t, const base::Json*> linked;
+  for (const auto& row : resourceRows) {
+    if (!row.is_object()) continue;
+    auto tool = resourceIntOf(row.value("tool_asset_id", base::Json(nullptr)));
+    if (!tool) continue;
+    auto [it, fresh] = linked.emplace(*tool, &row);
+    if (fresh) continue;
+    auto held = resourceIntOf(it->second->value("id", base::Json(nullptr)));
+    auto seen = resourceIntOf(row.value("id", base::Json(nullptr)));
+    if (held && seen && *seen < *held) it->second = &row;
+  }
+  std::vector<SpecialtyToolChange> out;
+  for (const auto& tool : tools) {
+    const std::string name = displayName(tool.brand, tool.model, tool.name);
+    if (name.empty()) continue;
+    auto it = linked.find(tool.id);
+    if (it == linked.end()) {
+      out.push_back({.toolAssetId = tool.id, .name = name});
+      continue;
+    }
+    const base::Json& row = *it->second;
+    auto resourceId = resourceIntOf(row.value("id", base::Json(nullptr)));
+    if (!resourceId) continue;
+    const bool nameChanged =
+        trimmedText(resourceTextOf(row.value("name", base::Json(nullptr)))) != name;
+    const bool typeChanged =
+        resourceTextOf(row.value("resource_type", base::Json(nullptr))) != "specialty_tool";
+    if (nameChanged || typeChanged)
+      out.push_back({tool.id, name, resourceId, nameChanged, typeChanged});
   }
   return out;
 }

@@ -46,4 +46,36 @@ struct SpecialToolNeed {
   friend bool operator==(const SpecialToolNeed&, const SpecialToolNeed&) = default;
 };
 
+// A company tool as the capacity model mirrors it.
+struct CompanyToolSnapshot {
+  std::int64_t id = 0;
+  std::string name;  // empty when the tool has none
+  std::optional<std::string> brand;
+  std::optional<std::string> model;
+};
+
+// One step of keeping a specialty-tool resource per company tool: make one (no resource id), or
+// give the linked one the tool's name and/or the specialty-tool type.
+struct SpecialtyToolChange {
+  std::int64_t toolAssetId = 0;
+  std::string name;
+  std::optional<std::int64_t> resourceId;
+  bool nameChanged = false;
+  bool typeChanged = false;
+
+  friend bool operator==(const SpecialtyToolChange&, const SpecialtyToolChange&) = default;
+};
+
+class SpecialtyToolLinks {
+ public:
+  // "Ridge Threader 300" from brand Ridge, model 300 and name Threader; the brand is not put in
+  // front of a name that starts with it, nor the model after one that holds it.
+  static std::string displayName(const std::optional<std::string>& brand,
+                                 const std::optional<std::string>& model, const std::string& name);
+  // The changes, in tool order, that leave every named tool with one resource: the linked
+  // resource of a tool is its lowest id. Nothing is ever removed.
+  static std::vector<SpecialtyToolChange> plan(const std::vector<base::Json>& resourceRows,
+                                               const std::vector<CompanyToolSnapshot>& tools);
+};
+
 }  // namespace app

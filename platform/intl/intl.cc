@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -112,8 +113,8 @@ std::string formatDecimal(double value, int minFractionDigits, int maxFractionDi
 
 namespace {
 
-std::unique_ptr<icu::NumberFormat> currencyFormat(std::string_view currencyCode,
-                                                  std::string_view locale) {
+std::unique_ptr<icu::NumberFormat> makeCurrencyFormat(std::string_view currencyCode,
+                                                      std::string_view locale) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::NumberFormat> fmt(
       icu::NumberFormat::createCurrencyInstance(icuLocale(locale), status));
@@ -124,6 +125,17 @@ std::unique_ptr<icu::NumberFormat> currencyFormat(std::string_view currencyCode,
   if (U_FAILURE(status)) throw std::runtime_error("unknown currency " + std::string(currencyCode));
   fmt->setRoundingMode(icu::NumberFormat::kRoundHalfUp);
   return fmt;
+}
+
+// Making an ICU currency format costs far more than using one, and documents print hundreds of
+// amounts, so each thread keeps one per currency and locale.
+const icu::NumberFormat* currencyFormat(std::string_view currencyCode, std::string_view locale) {
+  thread_local std::map<std::string, std::unique_ptr<icu::NumberFormat>> cache;
+  const std::string key =
+      std::string(currencyCode) + "|" + (locale.empty() ? defaultLocale() : std::string(locale));
+  auto& cached = cache[key];
+  if (!cached) cached = makeCurrencyFormat(currencyCode, locale);
+  return cached.get();
 }
 
 }  // namespace

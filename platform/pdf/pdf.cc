@@ -836,6 +836,19 @@ std::unique_ptr<PangoContext, PangoContextFree> makeContext(const FontSet& fonts
 
 }  // namespace
 
+std::optional<Size> imagePixelSize(const Bytes& bytes) {
+  if (bytes.empty()) return std::nullopt;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
+  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  std::optional<Size> out;
+  if (pixbuf)
+    out = Size{double(gdk_pixbuf_get_width(pixbuf)), double(gdk_pixbuf_get_height(pixbuf))};
+  g_object_unref(loader);
+  return out;
+}
+
 bool isWebLink(std::string_view uri) {
   auto startsWith = [&](std::string_view prefix) {
     if (uri.size() < prefix.size()) return false;

@@ -257,6 +257,9 @@ struct Size {
 // The size `block` takes when given `width` points (its natural width when less).
 Size measure(const Block& block, double width, const FontSet& fonts);
 
+// The pixel size of PNG, JPEG or WebP bytes that decode; none for anything else.
+std::optional<Size> imagePixelSize(const Bytes& bytes);
+
 // True only for http and https addresses (any letter case): the ones worth making clickable.
 bool isWebLink(std::string_view uri);
 

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
+#include <tuple>
 
 #include "platform/pdf/font_set_impl.h"
 
@@ -32,9 +34,36 @@ using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceFree>;
 
 constexpr double kEpsilon = 0.01;
 
+// A text laid out once: its layout, logical extents and lines.
+struct Shaped {
+  struct Line {
+    double top, height, baseline, x;
+  };
+  LayoutPtr layout;
+  double right = 0;  // logical right edge
+  double height = 0;
+  std::vector<Line> lines;
+  bool leftToRight = true;  // every line runs left to right
+};
+
+// One render's (or measurement's) state. Texts that are the same with the same style at the same
+// width share one layout, and a text measured unwrapped keeps the layout for painting.
 struct Ctx {
+  Ctx(PangoContext* pango, const FontSet& fonts) : pango(pango), families(fonts.families()) {}
+  ~Ctx() {
+    for (PangoFontDescription* font : fontDescriptions)
+      if (font) pango_font_description_free(font);
+  }
+  Ctx(const Ctx&) = delete;
+  Ctx& operator=(const Ctx&) = delete;
+
   PangoContext* pango;
-  const FontSet& fonts;
+  std::string families;
+  // Per size and weight, made on first use.
+  std::map<std::pair<double, bool>, PangoFontDescription*> fontByStyle;
+  std::vector<PangoFontDescription*> fontDescriptions;
+  using ShapeKey = std::tuple<std::string, double, bool, bool, bool, int, int, double>;
+  std::map<ShapeKey, std::shared_ptr<const Shaped>> shaped;
 };
 
 // A block laid out at a width: its size and how to paint it at a position.
@@ -67,12 +96,15 @@ void setColor(cairo_t* cr, const Color& c) {
 
 LayoutPtr makeLayout(const Text& text, double width, Ctx& ctx) {
   LayoutPtr layout(pango_layout_new(ctx.pango));
-  PangoFontDescription* font = pango_font_description_from_string(ctx.fonts.families().c_str());
-  pango_font_description_set_absolute_size(font, text.style.size * PANGO_SCALE);
-  pango_font_description_set_weight(font,
-                                    text.style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  PangoFontDescription*& font = ctx.fontByStyle[{text.style.size, text.style.bold}];
+  if (!font) {
+    font = pango_font_description_from_string(ctx.families.c_str());
+    pango_font_description_set_absolute_size(font, text.style.size * PANGO_SCALE);
+    pango_font_description_set_weight(font,
+                                      text.style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    ctx.fontDescriptions.push_back(font);
+  }
   pango_layout_set_font_description(layout.get(), font);
-  pango_font_description_free(font);
   // Attribute lists, never markup: the text is data.
   pango_layout_set_text(layout.get(), text.text.data(), static_cast<int>(text.text.size()));
   PangoAttrList* attrs = pango_attr_list_new();
@@ -111,58 +143,82 @@ void endLink(cairo_t* cr, const std::optional<std::string>& link) {
   if (link) cairo_tag_end(cr, CAIRO_TAG_LINK);
 }
 
+// The text laid out at `width` (unwrapped when below 0), shared with every equal text so far.
+std::shared_ptr<const Shaped> shape(const Text& text, double width, Ctx& ctx) {
+  const TextStyle& st = text.style;
+  Ctx::ShapeKey key{text.text,   st.size,
+                    st.bold,     st.underline,
+                    st.strike,   static_cast<int>(st.align),
+                    st.maxLines, width < 0 ? -1.0 : width};
+  auto found = ctx.shaped.find(key);
+  if (found != ctx.shaped.end()) return found->second;
+  if (width >= 0 && st.align == Align::Left && st.maxLines <= 0) {
+    // Left-to-right text that fits unwrapped lays out the same with the width set.
+    std::get<7>(key) = -1;
+    auto natural = ctx.shaped.find(key);
+    if (natural != ctx.shaped.end() && natural->second->leftToRight &&
+        natural->second->right <= width) {
+      std::get<7>(key) = width;
+      return ctx.shaped.emplace(std::move(key), natural->second).first->second;
+    }
+    std::get<7>(key) = width;
+  }
+  auto out = std::make_shared<Shaped>();
+  out->layout = makeLayout(text, width, ctx);
+  PangoRectangle logical;
+  pango_layout_get_extents(out->layout.get(), nullptr, &logical);
+  out->right = pango_units_to_double(logical.x + logical.width);
+  out->height = pango_units_to_double(logical.height);
+  PangoLayoutIter* it = pango_layout_get_iter(out->layout.get());
+  do {
+    PangoRectangle line;
+    pango_layout_iter_get_line_extents(it, nullptr, &line);
+    out->lines.push_back({pango_units_to_double(line.y), pango_units_to_double(line.height),
+                          pango_units_to_double(pango_layout_iter_get_baseline(it)),
+                          pango_units_to_double(line.x)});
+    if (pango_layout_iter_get_line_readonly(it)->resolved_dir != PANGO_DIRECTION_LTR)
+      out->leftToRight = false;
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  return ctx.shaped.emplace(std::move(key), std::move(out)).first->second;
+}
+
 class TextNode : public Node {
  public:
-  struct Line {
-    double top, height, baseline, x;
-  };
+  using Line = Shaped::Line;
 
   TextNode(const Text& text, double width, Ctx& ctx)
-      : layout_(makeLayout(text, width, ctx)), color_(text.style.color), link_(text.link) {
-    PangoRectangle logical;
-    pango_layout_get_extents(layout_.get(), nullptr, &logical);
-    height = pango_units_to_double(logical.height);
+      : shaped_(shape(text, width, ctx)), color_(text.style.color), link_(text.link) {
+    height = shaped_->height;
     // Left-aligned text is as wide as its lines; aligned text spans the width it aligns in.
-    this->width = text.style.align == Align::Left
-                      ? std::min(width, pango_units_to_double(logical.x + logical.width))
-                      : width;
-    PangoLayoutIter* it = pango_layout_get_iter(layout_.get());
-    do {
-      PangoRectangle line;
-      pango_layout_iter_get_line_extents(it, nullptr, &line);
-      lines_.push_back({pango_units_to_double(line.y), pango_units_to_double(line.height),
-                        pango_units_to_double(pango_layout_iter_get_baseline(it)),
-                        pango_units_to_double(line.x)});
-    } while (pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
+    this->width = text.style.align == Align::Left ? std::min(width, shaped_->right) : width;
   }
 
   void paint(cairo_t* cr, double x, double y) const override {
     setColor(cr, color_);
     beginLink(cr, link_);
     cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout_.get());
+    pango_cairo_show_layout(cr, shaped_->layout.get());
     endLink(cr, link_);
   }
 
   // One line, its top at y.
   void paintLine(cairo_t* cr, std::size_t index, double x, double y) const {
-    const Line& line = lines_[index];
+    const Line& line = shaped_->lines[index];
     setColor(cr, color_);
     beginLink(cr, link_);
     cairo_move_to(cr, x + line.x, y + line.baseline - line.top);
     pango_cairo_show_layout_line(
-        cr, pango_layout_get_line_readonly(layout_.get(), static_cast<int>(index)));
+        cr, pango_layout_get_line_readonly(shaped_->layout.get(), static_cast<int>(index)));
     endLink(cr, link_);
   }
 
-  const std::vector<Line>& lines() const { return lines_; }
+  const std::vector<Line>& lines() const { return shaped_->lines; }
 
  private:
-  LayoutPtr layout_;
+  std::shared_ptr<const Shaped> shaped_;
   Color color_;
   std::optional<std::string> link_;
-  std::vector<Line> lines_;
 };
 
 class TextLineNode : public Node {
@@ -180,10 +236,7 @@ class TextLineNode : public Node {
 };
 
 double textNaturalWidth(const Text& text, Ctx& ctx) {
-  LayoutPtr layout = makeLayout(text, -1, ctx);
-  PangoRectangle logical;
-  pango_layout_get_extents(layout.get(), nullptr, &logical);
-  return pango_units_to_double(logical.x + logical.width);
+  return shape(text, -1, ctx)->right;
 }
 
 // ---- containers
@@ -335,13 +388,13 @@ class BoxNode : public Node {
       setColor(cr, *fill_);
       cairo_fill(cr);
     }
-    cairo_save(cr);
     if (clip_) {
+      cairo_save(cr);
       cairo_rectangle(cr, x, y, width, height);
       cairo_clip(cr);
     }
     content_->paint(cr, x + padding_.left, y + padding_.top);
-    cairo_restore(cr);
+    if (clip_) cairo_restore(cr);
     if (border_ && borderWidth_ > 0) {
       double half = borderWidth_ / 2;
       roundedRect(cr, x + half, y + half, width - borderWidth_, height - borderWidth_, radius_);
@@ -401,6 +454,34 @@ NodePtr buildWrapRow(const WrapRow& wrap, double width, Ctx& ctx) {
 
 // ---- tables
 
+// The rule around and between all cells of a table, stroked once for each run of its rows on a
+// page as shared lines: one per row edge across the table and one per column edge down the run.
+struct TableRules {
+  std::vector<double> edges;  // column edges from the table's left, 0 first
+  Color color;
+  double width = 1;
+
+  // `rowEdges`: the top of each row of the run, then the bottom of its last one.
+  void stroke(cairo_t* cr, double x, const std::vector<double>& rowEdges) const {
+    if (rowEdges.size() < 2 || edges.empty()) return;
+    for (double y : rowEdges) {
+      cairo_move_to(cr, x + edges.front(), y);
+      cairo_line_to(cr, x + edges.back(), y);
+    }
+    for (double e : edges) {
+      cairo_move_to(cr, x + e, rowEdges.front());
+      cairo_line_to(cr, x + e, rowEdges.back());
+    }
+    setColor(cr, color);
+    cairo_set_line_width(cr, width);
+    // Square caps fill the outer corners as a stroked rectangle's mitred joins do.
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    cairo_stroke(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  }
+};
+
+// A table row paints its fill and cells; its rules come from the run it is painted in.
 class TableRowNode : public Node {
  public:
   struct Cell {
@@ -416,17 +497,28 @@ class TableRowNode : public Node {
     for (const Cell& cell : cells) {
       if (cell.content) cell.content->paint(cr, x + cell.x + padding.left, y + cell.dy);
     }
-    if (border && borderWidth > 0) {
-      setColor(cr, *border);
-      cairo_set_line_width(cr, borderWidth);
-      for (const Cell& cell : cells) cairo_rectangle(cr, x + cell.x, y, cell.width, height);
-      cairo_stroke(cr);
-    }
   }
   std::vector<Cell> cells;
-  std::optional<Color> fill, border;
-  double borderWidth = 0;
+  std::optional<Color> fill;
+  std::shared_ptr<const TableRules> rules;  // none without a border
   Insets padding{};
+};
+
+// Rows of one table painted together (a table outside the page flow).
+class TableNode : public Node {
+ public:
+  void paint(cairo_t* cr, double x, double y) const override {
+    std::vector<double> rowEdges;
+    for (const NodePtr& row : rows) {
+      rowEdges.push_back(y);
+      row->paint(cr, x, y);
+      y += row->height;
+    }
+    rowEdges.push_back(y);
+    if (rules) rules->stroke(cr, x, rowEdges);
+  }
+  std::vector<NodePtr> rows;
+  std::shared_ptr<const TableRules> rules;
 };
 
 std::vector<double> tableColumnWidths(const Table& table, double width, Ctx& ctx) {
@@ -448,11 +540,12 @@ std::vector<double> tableColumnWidths(const Table& table, double width, Ctx& ctx
 }
 
 std::unique_ptr<TableRowNode> buildTableRow(const Table& table, const TableRow& row, bool header,
-                                            const std::vector<double>& widths, Ctx& ctx) {
+                                            const std::vector<double>& widths,
+                                            const std::shared_ptr<const TableRules>& rules,
+                                            Ctx& ctx) {
   auto node = std::make_unique<TableRowNode>();
   node->fill = row.fill ? row.fill : (header ? table.headerFill : std::nullopt);
-  node->border = table.border;
-  node->borderWidth = table.borderWidth;
+  node->rules = rules;
   node->padding = table.cellPadding;
   const Insets& pad = table.cellPadding;
   double x = 0, contentHeight = 0;
@@ -477,14 +570,34 @@ std::unique_ptr<TableRowNode> buildTableRow(const Table& table, const TableRow& 
   return node;
 }
 
-std::vector<NodePtr> tableRows(const Table& table, double width, Ctx& ctx) {
+std::vector<std::unique_ptr<TableRowNode>> tableRows(const Table& table, double width, Ctx& ctx) {
   std::vector<double> widths = tableColumnWidths(table, width, ctx);
-  std::vector<NodePtr> out;
+  std::shared_ptr<const TableRules> rules;
+  if (table.border && table.borderWidth > 0) {
+    auto made = std::make_shared<TableRules>();
+    made->edges.push_back(0);
+    for (double w : widths) made->edges.push_back(made->edges.back() + w);
+    made->color = *table.border;
+    made->width = table.borderWidth;
+    rules = std::move(made);
+  }
+  std::vector<std::unique_ptr<TableRowNode>> out;
   for (const TableRow& row : table.header)
-    out.push_back(buildTableRow(table, row, true, widths, ctx));
+    out.push_back(buildTableRow(table, row, true, widths, rules, ctx));
   for (const TableRow& row : table.rows)
-    out.push_back(buildTableRow(table, row, false, widths, ctx));
+    out.push_back(buildTableRow(table, row, false, widths, rules, ctx));
   return out;
+}
+
+NodePtr buildTable(const Table& table, double width, Ctx& ctx) {
+  auto node = std::make_unique<TableNode>();
+  for (auto& row : tableRows(table, width, ctx)) {
+    node->rules = row->rules;
+    node->height += row->height;
+    node->rows.push_back(std::move(row));
+  }
+  node->width = width;
+  return node;
 }
 
 // ---- pictures and codes
@@ -704,7 +817,7 @@ NodePtr build(const Block& block, double width, Ctx& ctx) {
         } else if constexpr (std::is_same_v<T, WrapRow>) {
           return buildWrapRow(v, width, ctx);
         } else if constexpr (std::is_same_v<T, Table>) {
-          return stackNodes(tableRows(v, width, ctx), width, 0);
+          return buildTable(v, width, ctx);
         } else if constexpr (std::is_same_v<T, Image>) {
           return std::make_unique<ImageNode>(v, width);
         } else if constexpr (std::is_same_v<T, QrCode>) {
@@ -776,6 +889,7 @@ struct FlowItem {
   std::shared_ptr<const Node> node;
   double dx = 0;
   bool spacer = false;
+  const TableRules* rules = nullptr;  // a table row's, kept alive by its node
 };
 
 void flatten(const Block& block, double width, Ctx& ctx, std::vector<FlowItem>& out, double dx = 0,
@@ -798,7 +912,11 @@ void flatten(const Block& block, double width, Ctx& ctx, std::vector<FlowItem>& 
   } else if (const auto* spacer = std::get_if<Spacer>(&block.value)) {
     out.push_back({std::make_shared<EmptyNode>(0, spacer->height), dx, true});
   } else if (const auto* table = std::get_if<Table>(&block.value)) {
-    for (NodePtr& row : tableRows(*table, width, ctx)) place(std::move(row));
+    for (auto& row : tableRows(*table, width, ctx)) {
+      const TableRules* rules = row->rules.get();
+      place(std::move(row));
+      out.back().rules = rules;
+    }
   } else if (const auto* grid = std::get_if<Grid>(&block.value)) {
     std::vector<NodePtr> runs = gridRuns(*grid, width, ctx);
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -884,7 +1002,7 @@ std::string cairoLinkAttributes(std::string_view uri) {
 Size measure(const Block& block, double width, const FontSet& fonts) {
   std::lock_guard lock(fonts.impl().mutex);
   auto context = makeContext(fonts);
-  Ctx ctx{context.get(), fonts};
+  Ctx ctx(context.get(), fonts);
   NodePtr node = build(block, width, ctx);
   return {node->width, node->height};
 }
@@ -892,7 +1010,7 @@ Size measure(const Block& block, double width, const FontSet& fonts) {
 Bytes render(const Document& document, const FontSet& fonts) {
   std::lock_guard lock(fonts.impl().mutex);
   auto context = makeContext(fonts);
-  Ctx ctx{context.get(), fonts};
+  Ctx ctx(context.get(), fonts);
 
   const Insets& m = document.margins;
   double contentWidth = std::max(0.0, document.page.width - m.left - m.right);
@@ -924,6 +1042,16 @@ Bytes render(const Document& document, const FontSet& fonts) {
   auto startPage = [&] {
     if (header) header->paint(cr, m.left, m.top);
   };
+  // The rows of one table painted one after the other on this page, whose rules are still due.
+  const TableRules* runRules = nullptr;
+  double runX = 0;
+  std::vector<double> runEdges;
+  auto endRun = [&] {
+    if (!runRules) return;
+    runRules->stroke(cr, runX, runEdges);
+    runRules = nullptr;
+    runEdges.clear();
+  };
   startPage();
   double y = top;
   for (const FlowItem& item : items) {
@@ -932,13 +1060,25 @@ Bytes render(const Document& document, const FontSet& fonts) {
       continue;
     }
     if (y + item.node->height > bottom + kEpsilon && y > top + kEpsilon) {
+      endRun();
       cairo_show_page(cr);
       startPage();
       y = top;
     }
-    item.node->paint(cr, m.left + item.dx, y);
+    double x = m.left + item.dx;
+    if (item.rules != runRules || (runRules && (x != runX || y != runEdges.back()))) {
+      endRun();
+      if (item.rules) {
+        runRules = item.rules;
+        runX = x;
+        runEdges.push_back(y);
+      }
+    }
+    item.node->paint(cr, x, y);
     y += item.node->height;
+    if (runRules) runEdges.push_back(y);
   }
+  endRun();
   cairo_show_page(cr);
   cairo_destroy(cr);
   cairo_surface_finish(surface);

@@ -2,6 +2,7 @@
 
 #include "platform/pdf/testing/pdf_read.h"
 
+#include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -122,6 +123,50 @@ TEST(PdfFlow, EveryRowAndLineAppearsOnceAcrossPages) {
   }
   for (int i = 0; i < 900; ++i) ASSERT_GE(pageOf(token('p', i)), 0) << i;
   EXPECT_EQ(count(read.allText(), "Description"), 1);
+}
+
+// The rules of a table broken over pages close the part on each page and open the next one.
+TEST(PdfFlow, TableRulesCloseEachPagesPartOfTheTable) {
+  // Rows 32 points high: 22 fit from the top margin (40) to 744, the rest go on page two.
+  Table table{.columns = {{1}, {1}}, .border = Color::hex(0x000000), .borderWidth = 2};
+  for (int i = 0; i < 30; ++i) table.rows.push_back(TableRow{{Spacer{20}, Spacer{20}}});
+  Read read(render(documentOf({table}), fonts()));
+  ASSERT_EQ(read.pages(), 2);
+  // Dark at (x, y) in points on the page, drawn at 72 dpi on white.
+  auto darkAt = [&](int pageIndex, int x, int y) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 612, 792);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    PopplerPage* page = read.page(pageIndex);
+    poppler_page_render(page, cr);
+    g_object_unref(page);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(row)[x];
+    cairo_surface_destroy(surface);
+    return (pixel & 0xff) < 128;
+  };
+  struct Probe {
+    int page, x, y;
+    bool dark;
+    const char* what;
+  };
+  for (const Probe& p : std::vector<Probe>{
+           {0, 300, 40, true, "top rule"},
+           {0, 40, 400, true, "left rule"},
+           {0, 306, 400, true, "rule between the columns"},
+           {0, 300, 744, true, "bottom rule of page one's part"},
+           {0, 40, 760, false, "left rule running on below the last row"},
+           {0, 300, 770, false, "rule below the last row"},
+           {1, 300, 40, true, "top rule of page two's part"},
+           {1, 572, 100, true, "right rule on page two"},
+           {1, 300, 296, true, "bottom rule after the eighth row"},
+           {1, 40, 320, false, "left rule running on below the table"},
+       })
+    EXPECT_EQ(darkAt(p.page, p.x, p.y), p.dark) << p.what;
 }
 
 TEST(PdfFlow, BlockTallerThanAPageDoesNotStopTheFlow) {

@@ -284,11 +284,11 @@ std::vector<Block> DocumentPdfService::_buildPaymentSection(
   return out;
 }
 
-std::vector<Block> DocumentPdfService::_hostVehiclePdfBlocks(const HostVehicleSpec& spec) const {
-  if (!spec.included || !spec.hasContent()) return {};
-  const std::vector<std::string> paragraphs = spec.quoteParagraphs();
+std::vector<Block> DocumentPdfService::_hostVehiclePdfBlocks(const HostVehicleSpec& host) const {
+  if (!host.included || !host.hasContent()) return {};
+  const std::vector<std::string> paragraphs = host.quoteParagraphs();
   if (paragraphs.empty()) return {};
-  std::vector<Block> out = {Spacer{16}, bold(pdfSafeText(spec.sectionTitle())), Spacer{6}};
+  std::vector<Block> out = {Spacer{16}, bold(pdfSafeText(host.sectionTitle())), Spacer{6}};
   for (const auto& paragraph : paragraphs) {
     out.push_back(Text{pdfSafeText(paragraph)});
     out.push_back(Spacer{4});

@@ -11,7 +11,7 @@
 #include "app/backend/supabase/database/tables/client_vehicles.h"
 #include "app/backend/supabase/database/tables/invoice_items.h"
 #include "app/backend/supabase/database/tables/invoices.h"
-#include "app/services/assembly_boms/host_vehicle_spec.h"
+#include "app/services/assembly_boms/host_vehicle_requirements.h"
 #include "app/services/document_pdf/document_pdf_blocks.h"
 #include "app/services/portal/portal_document_payload.h"
 #include "app/services/settings/organization_settings_service.h"
@@ -61,7 +61,7 @@ class DocumentPdfService {
                                                const std::optional<std::string>& stripePayUrl,
                                                std::optional<Money> balanceDue,
                                                bool forPurchaseOrder = false) const;
-  std::vector<pdf::Block> _hostVehiclePdfBlocks(const HostVehicleSpec& spec) const;
+  std::vector<pdf::Block> _hostVehiclePdfBlocks(const HostVehicleSpec& host) const;
   pdf::Block _buildPaymentsTable(const std::vector<PortalPaymentInfo>& payments) const;
 
   // The invoice's seller: the job's shop location, else the primary one, combined with the

@@ -63,7 +63,7 @@ struct PortalEstimateInfo {
   std::optional<base::DateTime> createdAt;
   std::optional<std::string> signatureName;
   std::optional<base::DateTime> signedAt;
-  std::optional<base::Json> hostVehicle;  // the object, read as a host vehicle spec
+  std::optional<base::Json> hostVehicle;  // the object, read as the host vehicle's requirements
 };
 
 struct PortalJobInfo {

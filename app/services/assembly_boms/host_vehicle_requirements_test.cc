@@ -1,4 +1,4 @@
-#include "app/services/assembly_boms/host_vehicle_spec.h"
+#include "app/services/assembly_boms/host_vehicle_requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +123,7 @@ TEST(HostVehicleSpecTest, TitleContentAndParagraphs) {
        "Truck requirements",
        {"Customer will supply the truck. Build start depends on arrival and prep of that unit.",
         "A truck prep charge of 350.00 is included on this quote."}},
-      {"not allowed, with a spec; fixed without an amount",
+      {"not allowed, with a minimum text; fixed without an amount",
        {{"kind", "chassis"},
         {"spec", "Class 8"},
         {"allow_customer_supplied", false},

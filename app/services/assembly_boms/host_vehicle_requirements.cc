@@ -1,4 +1,4 @@
-#include "app/services/assembly_boms/host_vehicle_spec.h"
+#include "app/services/assembly_boms/host_vehicle_requirements.h"
 
 #include <cstdio>
 
@@ -84,7 +84,7 @@ HostVehicleSpec HostVehicleSpec::fromJson(const base::Json& map) {
   };
   s.included = flag("included");
   s.kind = kindFrom(textAt(map, "kind"));
-  s.spec = textAt(map, "spec");
+  s.minimumText = textAt(map, "spec");
   if (auto it = map.find("brands"); it != map.end() && it->is_array()) {
     for (const auto& entry : *it) {
       if (!entry.is_object()) continue;
@@ -108,7 +108,7 @@ bool HostVehicleSpec::hasContent() const {
   if (!included) return false;
   bool anyBrand = false;
   for (const auto& b : brands) anyBrand = anyBrand || !b.isEmpty();
-  return !blank(spec) || anyBrand || allowCustomerSupplied || !blank(disclaimer) ||
+  return !blank(minimumText) || anyBrand || allowCustomerSupplied || !blank(disclaimer) ||
          prepChargeMode != HostPrepChargeMode::none;
 }
 
@@ -122,7 +122,7 @@ std::vector<std::string> HostVehicleSpec::quoteParagraphs() const {
   std::vector<std::string> out;
   if (!included) return out;
   const std::string unit = toLowerText(hostVehicleKindLabel(kind));
-  if (!blank(spec)) out.push_back("Minimum / preferred spec: " + trimText(*spec));
+  if (!blank(minimumText)) out.push_back("Minimum / preferred spec: " + trimText(*minimumText));
   std::vector<std::string> brandLines;
   for (const auto& b : brands) {
     if (!b.isEmpty()) brandLines.push_back("• " + b.displayLine());
@@ -146,7 +146,8 @@ std::vector<std::string> HostVehicleSpec::quoteParagraphs() const {
                       "this quote.");
         break;
     }
-  } else if (supplyChoice == HostSupplyChoice::companyProvided || !brands.empty() || !blank(spec)) {
+  } else if (supplyChoice == HostSupplyChoice::companyProvided || !brands.empty() ||
+             !blank(minimumText)) {
     out.push_back("Quoted to the preferred " + unit + " spec above.");
   }
   if (!blank(disclaimer)) out.push_back(trimText(*disclaimer));

@@ -33,7 +33,7 @@ struct HostVehicleBrand {
 struct HostVehicleSpec {
   bool included = false;
   HostVehicleKind kind = HostVehicleKind::any;
-  std::optional<std::string> spec;
+  std::optional<std::string> minimumText;  // stored under "spec"
   std::vector<HostVehicleBrand> brands;
   bool allowCustomerSupplied = true;
   std::optional<std::string> disclaimer;
@@ -43,7 +43,7 @@ struct HostVehicleSpec {
   std::optional<std::int64_t> bomId;
   std::optional<std::string> bomName;
 
-  // The spec kept with a quote; null, a non-object or an empty object gives the default spec. A
+  // The requirements kept with a quote; null, a non-object or an empty object gives the defaults. A
   // value of the wrong kind reads as a missing one.
   static HostVehicleSpec fromJson(const base::Json& map);
 

@@ -152,7 +152,9 @@ TEST_F(AuthBackendTest, SessionRefreshesItselfBeforeExpiry) {
   const Session first = *c->auth().currentSession();
   auto refreshed = c->auth().onAuthStateChange().first();
 
-  clock.advance(std::chrono::seconds(first.expiresAt - g_get_real_time() / 1'000'000 - 61));
+  // Measured on the fake clock, which stood still while the sign-up took real time.
+  const std::int64_t untilExpiry = first.expiresAt * 1'000'000 - clock.utcMicros();
+  clock.advance(std::chrono::microseconds(untilExpiry - 61'000'000));
   EXPECT_FALSE(refreshed.isReady());
   clock.advance(std::chrono::seconds(2));
   AuthState s = wait(refreshed);
@@ -169,7 +171,7 @@ TEST_F(AuthBackendTest, RefusedAutomaticRefreshEndsTheSession) {
   const Session first = *c->auth().currentSession();
   testing::sql(env_, "delete from auth.sessions where user_id = $1::uuid", {first.user.id});
   auto next = c->auth().onAuthStateChange().first();
-  clock.advance(std::chrono::seconds(first.expiresAt - g_get_real_time() / 1'000'000));
+  clock.advance(std::chrono::microseconds(first.expiresAt * 1'000'000 - clock.utcMicros()));
   EXPECT_EQ(wait(next).event, Event::kSignedOut);
   EXPECT_FALSE(c->auth().currentSession());
   EXPECT_FALSE(storage_->entries().count("supabase.auth.token"));

@@ -113,17 +113,21 @@ void OverlayState::dispose() {
 Widget OverlayState::build(BuildContext&) {
   std::vector<std::shared_ptr<OverlayEntry>> all = widget().props.entries;
   all.insert(all.end(), inserted_.begin(), inserted_.end());
-  std::vector<Widget> children(all.size());
+  std::vector<Widget> children;
+  OverlayProps props;
   bool covered = false;
   for (std::size_t i = all.size(); i-- > 0;) {
     auto& e = all[i];
     adopt(e);
     if (covered && !e->maintainState()) continue;
     Key key = ValueKey(static_cast<std::int64_t>(e->id()));
-    children[i] = Offstage(covered, make<EntryWidget>(e, Key{}), key);
+    children.push_back(Offstage(covered, make<EntryWidget>(e, Key{}), key));
+    props.opaque.push_back(e->opaque());
     if (e->opaque()) covered = true;
   }
-  return std::make_shared<const Primitive<OverlayProps>>(OverlayProps{}, std::move(children));
+  std::reverse(children.begin(), children.end());
+  std::reverse(props.opaque.begin(), props.opaque.end());
+  return std::make_shared<const Primitive<OverlayProps>>(std::move(props), std::move(children));
 }
 
 }  // namespace ui

@@ -41,6 +41,9 @@ class OverlayEntry : public std::enable_shared_from_this<OverlayEntry> {
 // Primitive of the overlay stack; its children are the visible entries, bottom first.
 struct OverlayProps {
   static constexpr const char* kind = "Overlay";
+  // One flag per child: an opaque entry takes every pointer event over its area; the others let
+  // through what lands where they have nothing to take it (a sheet's barrier below, a page).
+  std::vector<bool> opaque;
 };
 // Keeps its child built but hidden.
 struct OffstageProps {

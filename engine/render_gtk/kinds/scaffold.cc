@@ -145,8 +145,20 @@ void updateCard(KindContext& cx, NativeNode& n, RenderElement*, const CardPrimit
   setClass(n.outer, n.cssClass, cx.classFor("", decorationRule(std::nullopt, &d)));
 }
 
+// A surface over a barrier: its own input window takes the clicks that land on it, so only those
+// beside it reach the barrier below (the layers above the navigator's pages let input through).
+GtkWidget* newSurfaceTakingClicks(GtkWidget* content) {
+  GtkWidget* box = gtk_event_box_new();
+  gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
+  gtk_widget_add_events(box, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+  gtk_container_add(GTK_CONTAINER(box), content);
+  gtk_widget_show(content);
+  return box;
+}
+
 void createDialog(KindContext&, NativeNode& n, RenderElement*) {
-  n.outer = n.host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  n.host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  n.outer = newSurfaceTakingClicks(n.host);
   gtk_widget_set_halign(n.outer, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(n.outer, GTK_ALIGN_CENTER);
 }
@@ -156,8 +168,8 @@ void updateDialog(KindContext& cx, NativeNode& n, RenderElement*, const AlertDia
       "border-radius: 16px; padding: 24px; min-width: 280px;"
       "box-shadow: 0 4px 16px rgba(0,0,0,0.3);";
   body += "background-color: " + rgba(p.backgroundColor) + ";";
-  setClass(n.outer, n.cssClass, cx.classFor("", body));
-  if (p.width) setSize(n.outer, p.width, std::nullopt);
+  setClass(n.host, n.hostCssClass, cx.classFor("", body));
+  if (p.width) setSize(n.host, p.width, std::nullopt);
 }
 
 void packDialog(KindContext&, const NativeNode&, RenderElement* parentEl, RenderElement*,
@@ -168,13 +180,14 @@ void packDialog(KindContext&, const NativeNode&, RenderElement* parentEl, Render
 
 // The engine runs a menu (its route, its items' taps); here it is a card.
 void createMenu(KindContext&, NativeNode& n, RenderElement*) {
-  n.outer = n.host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  n.host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  n.outer = newSurfaceTakingClicks(n.host);
   gtk_widget_set_halign(n.outer, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(n.outer, GTK_ALIGN_CENTER);
 }
 
 void updateMenu(KindContext& cx, NativeNode& n, RenderElement*, const PopupMenuProps& p) {
-  setClass(n.outer, n.cssClass,
+  setClass(n.host, n.hostCssClass,
            cx.classFor("", "background-color: " + rgba(p.backgroundColor) +
                                "; border-radius: 4px; padding: 8px 12px;"
                                "box-shadow: 0 2px 8px rgba(0,0,0,0.3);"));
@@ -184,9 +197,10 @@ void updateMenu(KindContext& cx, NativeNode& n, RenderElement*, const PopupMenuP
 // window, white unless it has a colour of its own. Unlike the painted layout it is not held to
 // 640 px: native wrapping rows (chips, wraps) would break their labels at that width.
 void createBottomSheet(KindContext&, NativeNode& n, RenderElement*) {
-  n.outer = ui_limit_box_new();
+  GtkWidget* surface = ui_limit_box_new();
   n.host = newBox();
-  gtk_container_add(GTK_CONTAINER(n.outer), n.host);
+  gtk_container_add(GTK_CONTAINER(surface), n.host);
+  n.outer = newSurfaceTakingClicks(surface);
   gtk_widget_set_halign(n.outer, GTK_ALIGN_FILL);
   gtk_widget_set_valign(n.outer, GTK_ALIGN_END);
 }
@@ -194,7 +208,7 @@ void createBottomSheet(KindContext&, NativeNode& n, RenderElement*) {
 void updateBottomSheet(KindContext& cx, NativeNode& n, RenderElement*, const BottomSheetProps& p) {
   std::string body = "border-radius: 28px 28px 0 0;";
   body += "background-color: " + rgba(p.backgroundColor.value_or(Colors::white)) + ";";
-  setClass(n.outer, n.cssClass, cx.classFor("", body));
+  setClass(gtk_bin_get_child(GTK_BIN(n.outer)), n.cssClass, cx.classFor("", body));
 }
 
 void createSnackBar(KindContext&, NativeNode& n, RenderElement*) {
@@ -256,6 +270,15 @@ void placeLayers(GtkWidget* host, const std::vector<GtkWidget*>& want) {
   }
 }
 
+// Layers of entries that are not opaque (barriers, sheets, dialogs, pages still coming in) let
+// input through where none of their own widgets takes it.
+void packLayer(KindContext&, const NativeNode& parent, RenderElement*, RenderElement*,
+               GtkWidget* w, std::size_t index, const OverlayProps& p) {
+  if (index == 0 || gtk_widget_get_parent(w) != parent.host) return;
+  const bool opaque = index < p.opaque.size() ? bool(p.opaque[index]) : true;
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(parent.host), w, !opaque);
+}
+
 }  // namespace
 
 void addScaffoldKinds(KindTable& t) {
@@ -278,7 +301,9 @@ void addScaffoldKinds(KindTable& t) {
   t["BottomSheet"] = {.create = createBottomSheet,
                       .update = withProps<BottomSheetProps, updateBottomSheet>};
   t["SnackBar"] = {.create = createSnackBar, .update = withProps<SnackBarPrimitiveProps, updateSnackBar>};
-  t["Overlay"] = {.create = createOverlay, .place = placeLayers};
+  t["Overlay"] = {.create = createOverlay,
+                  .pack = packWithProps<OverlayProps, packLayer>,
+                  .place = placeLayers};
 }
 
 }  // namespace ui::render_gtk

@@ -51,6 +51,10 @@ class ScheduleJobSheetTest : public ::testing::Test {
     ann_ = technician("Ann");
     bob_ = technician("Bob");
   }
+  // The sheet's backend writes go on after it closes; they use this device.
+  void TearDown() override {
+    if (service_) wait(service_->backgroundWritesDone());
+  }
 
   Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
     return supabase::testing::sql(env_, sql, params);

@@ -137,6 +137,7 @@ TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndOnlyTechnicianEverywher
   const std::vector<AssignedResource> want = {
       {4, "Lathe", "workstation"}, {9, "Torque set", "specialty_tool"}, {cy, "Cy", "technician"}};
   EXPECT_EQ(wait(resources.readLocal("JOB-NO1")), want);
+  wait(sched->backgroundWritesDone());
 }
 
 TEST_F(JobPageBackendTest, AJobOnlyOnTheDeviceGetsTheDateAndNoAssignment) {
@@ -161,6 +162,7 @@ TEST_F(JobPageBackendTest, AJobOnlyOnTheDeviceGetsTheDateAndNoAssignment) {
                  .get()
                  .front();
   EXPECT_EQ(row["scheduled_date"].asInteger(), start.microsecondsSinceEpoch());
+  wait(sched->backgroundWritesDone());
 }
 
 TEST_F(JobPageBackendTest, BlankLocalNotesAreFetchedFromTheBackendOnceWhileSignedIn) {

@@ -51,7 +51,12 @@ bool SchedulingService::shouldPromoteToScheduled(const std::string& status) {
 base::Future<std::optional<std::int64_t>> SchedulingService::resolveSupabaseJobId(
     std::string localJobId) {
   if (localJobId.empty()) co_return std::nullopt;
-  SyncContext ctx = co_await contextOf(hooks_);
+  co_return co_await backendJobIdOf(co_await contextOf(hooks_), std::move(localJobId));
+}
+
+base::Future<std::optional<std::int64_t>> SchedulingService::backendJobIdOf(
+    SyncContext ctx, std::string localJobId) {
+  if (localJobId.empty()) co_return std::nullopt;
   const auto resolved = co_await JobIdResolver::supabaseJobIdFromLocalJobId(ctx, localJobId);
   if (resolved && *resolved > 0) co_return resolved;
   // Business ids repeat across organizations: only the current one's job counts.
@@ -82,10 +87,14 @@ base::Future<void> SchedulingService::updateJobStatus(std::string localJobId, st
 
 base::Future<void> SchedulingService::_pushJobStatusToCloud(std::string localJobId,
                                                             std::string status) {
+  // Runs on after the caller; a service that goes away meanwhile must not be touched.
+  const Hooks hooks = hooks_;
+  const std::shared_ptr<BackgroundWrites> background = background_;
+  background->begin();
   bool landed = false;
   try {
-    SyncContext ctx = co_await contextOf(hooks_);
-    const auto id = co_await base::timeout(resolveSupabaseJobId(localJobId), kCloudLimit);
+    SyncContext ctx = co_await contextOf(hooks);
+    const auto id = co_await base::timeout(backendJobIdOf(ctx, localJobId), kCloudLimit);
     if (id)
       landed =
           co_await updateBackendJob(ctx, *id, {{"status", status}, {"updated_at", nowUtcIso()}});
@@ -93,7 +102,8 @@ base::Future<void> SchedulingService::_pushJobStatusToCloud(std::string localJob
     base::debugConsole("SchedulingService._pushJobStatusToCloud: " +
                        base::describeError(std::current_exception()));
   }
-  if (!landed) askForPush(hooks_);
+  if (!landed) askForPush(hooks);
+  background->end();
 }
 
 base::Future<void> SchedulingService::updateScheduledDate(std::string localJobId,
@@ -109,10 +119,13 @@ base::Future<void> SchedulingService::updateScheduledDate(std::string localJobId
 base::Future<void> SchedulingService::_pushScheduledDateToCloud(std::string localJobId,
                                                                 base::DateTime date,
                                                                 std::optional<std::string> status) {
+  const Hooks hooks = hooks_;
+  const std::shared_ptr<BackgroundWrites> background = background_;
+  background->begin();
   bool landed = false;
   try {
-    SyncContext ctx = co_await contextOf(hooks_);
-    const auto id = co_await base::timeout(resolveSupabaseJobId(localJobId), kCloudLimit);
+    SyncContext ctx = co_await contextOf(hooks);
+    const auto id = co_await base::timeout(backendJobIdOf(ctx, localJobId), kCloudLimit);
     if (id) {
       base::Json values = {{"scheduled_date", date.toUtc().toIso8601String()},
                            {"updated_at", nowUtcIso()}};
@@ -123,7 +136,21 @@ base::Future<void> SchedulingService::_pushScheduledDateToCloud(std::string loca
     base::debugConsole("SchedulingService._pushScheduledDateToCloud: " +
                        base::describeError(std::current_exception()));
   }
-  if (!landed) askForPush(hooks_);
+  if (!landed) askForPush(hooks);
+  background->end();
+}
+
+void SchedulingService::BackgroundWrites::end() {
+  if (--running > 0) return;
+  std::vector<base::Completer<void>> waiting = std::move(idle);
+  idle.clear();
+  for (auto& c : waiting) c.complete();
+}
+
+base::Future<void> SchedulingService::backgroundWritesDone() {
+  if (background_->running == 0) return base::readyFuture();
+  background_->idle.emplace_back();
+  return background_->idle.back().future();
 }
 
 base::Future<std::set<base::DateTime>> SchedulingService::getDaysWithJobs(base::DateTime end,

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "app/backend/supabase/database/tables/job_technicians.h"
@@ -57,6 +58,9 @@ class SchedulingService {
   // The backend id of a business job id; none for an empty id or when no job has it. A failing
   // fallback read reaches the caller.
   base::Future<std::optional<std::int64_t>> resolveSupabaseJobId(std::string localJobId);
+  // The same from a context the caller holds (for work that outlives the service).
+  static base::Future<std::optional<std::int64_t>> backendJobIdOf(SyncContext ctx,
+                                                                  std::string localJobId);
   // Writes the local status (the job page's cancel passes nothing and writes "Cancelled") and
   // completes; the backend write follows in the background. A failing local write reaches the
   // caller and nothing is pushed.
@@ -83,7 +87,18 @@ class SchedulingService {
 
   static constexpr base::Duration kCloudLimit = std::chrono::seconds(5);
 
+  // Completes once the background writes started so far have ended, also after the service is
+  // gone (they keep what they use): what tears down the device or the client waits on it.
+  base::Future<void> backgroundWritesDone();
+
  private:
+  struct BackgroundWrites {
+    int running = 0;
+    std::vector<base::Completer<void>> idle;
+    void begin() { ++running; }
+    void end();
+  };
+
   // A new job_technicians row: "jt_" and the time in milliseconds, assigned now by the user;
   // the note and the user only when given.
   static base::Json assignmentRow(std::int64_t jobId, std::int64_t technicianId,
@@ -91,6 +106,7 @@ class SchedulingService {
                                   std::optional<std::string> userId);
 
   Hooks hooks_;
+  std::shared_ptr<BackgroundWrites> background_ = std::make_shared<BackgroundWrites>();
 };
 
 }  // namespace app

@@ -141,6 +141,7 @@ TEST_F(SchedulingJobsTest, DatesAndStatusesLandHereAtOnceAndOnTheBackendSoonAfte
   wait(svc->updateJobStatus("JOB-S"));
   EXPECT_EQ(local("JOB-S")["status"], sqlite::Value("Cancelled"));
   awaitBackend("JOB-S", [](const Json& j) { return j["status"] == "Cancelled"; });
+  wait(svc->backgroundWritesDone());
   EXPECT_TRUE(requests_.empty());
   EXPECT_TRUE(lines_.empty());
 }
@@ -222,6 +223,7 @@ TEST_F(SchedulingJobsTest, NoBackendIdOrAnUnreachableBackendAsksForAForcedPushOn
       return j["status"] == "Scheduled" && (c.statusOnly || j["us"] == us);
     });
     EXPECT_EQ(local(jobId)["synced"], sqlite::Value(1));
+    wait(svc.backgroundWritesDone());
   }
 }
 

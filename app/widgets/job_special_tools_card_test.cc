@@ -199,15 +199,22 @@ TEST_F(JobSpecialToolsCardTest, TheExactNameInAnotherCaseAddsTheCompanyToolAndIt
 }
 
 TEST_F(JobSpecialToolsCardTest, RemovingTheLastNeedClearsTheColumnAndTheBlock) {
-  // Only the notes know the tool: the card reads it from there.
-  job({}, "Special tools:\n\u2022 Threader",
+  // Only the notes know the tools: the card reads them from there, and the first save writes
+  // what is left into the column.
+  job({}, "Special tools:\n\u2022 Threader\n\u2022 Lift \u00b7 rented from Sunbelt",
       R"([{"id":9,"name":"Threader","type":"specialty_tool"}])");
   WidgetTester t;
   show(t);
   ASSERT_TRUE(t.exists(find::text("Threader")));
+  ASSERT_TRUE(t.exists(find::text("Lift \u00b7 rented from Sunbelt")));
+
+  t.tap(find::descendant(byKey("special-tool-chip-1"), find::icon(Icons::close.codePoint)));
+  waitForPush(t, 1);
+  EXPECT_EQ(row()["special_tools"], sqlite::Value(R"([{"name":"Threader"}])"));
+  EXPECT_EQ(row()["dispatcher_notes"], sqlite::Value("Special tools:\n\u2022 Threader"));
 
   t.tap(find::descendant(byKey("special-tool-chip-0"), find::icon(Icons::close.codePoint)));
-  waitForPush(t, 1);
+  waitForPush(t, 2);
 
   EXPECT_FALSE(t.exists(byKey("special-tool-chip-0")));
   const auto r = row();

@@ -391,7 +391,7 @@ TEST_F(CreateJobSheetTest, RefusedSavesWriteNothingAndKeepTheTyping) {
   type(t, "job-name-field", "Pump swap");
   save(t);
   t.pumpUntil([&] { return t.exists(find::textContaining("Failed to save job: disk is full")); },
-      "the banner");
+              "the banner");
   EXPECT_TRUE(snackText(t).starts_with("Failed to save job: disk is full"));
   EXPECT_FALSE(closed());
   EXPECT_EQ(fieldText(t, "job-id-field"), "JOB-NEW");
@@ -467,7 +467,8 @@ TEST_F(CreateJobSheetTest, APushThatFailsLeavesTheJobOnTheDevice) {
 TEST_F(CreateJobSheetTest, PlannedMaterialsAreStoredWithoutTakingStock) {
   db().rawInsert(
           "INSERT OR REPLACE INTO local_parts (id, part_id, part_number, description, quantity, "
-          "synced) VALUES (501, 'P-1', 'PN-1', 'Ball valve', 10, 1)")
+          "synced) VALUES (501, 'P-1', 'PN-1', 'Ball valve', 10, 1), "
+          "(502, 'P-2', 'PN-2', 'Gasket kit', 4, 1)")
       .get();
   JobSheetRecord record{.jobId = "JOB-M", .clientId = "C-1", .title = "Valves"};
   record.scheduledDate = base::DateTime::now();
@@ -475,21 +476,30 @@ TEST_F(CreateJobSheetTest, PlannedMaterialsAreStoredWithoutTakingStock) {
                               .partNumber = "PN-1",
                               .description = "Ball valve",
                               .quantity = 3,
-                              .unitPrice = 12.5}};
+                              .unitPrice = 12.5},
+                             {.partId = 502,
+                              .partNumber = "PN-2",
+                              .description = "Gasket kit",
+                              .quantity = 1.5,
+                              .unitPrice = 4.5}};
   auto outcome = wait(saveJobSheet({.record = record, .services = JobSheetServices::current()}));
   EXPECT_FALSE(outcome.message);
   auto lines = db().rawQuery(
-                       "SELECT quantity, price_at_time, notes FROM local_job_parts WHERE "
-                       "local_job_id = 'JOB-M'")
+                       "SELECT part_id, quantity, price_at_time, notes FROM local_job_parts WHERE "
+                       "local_job_id = 'JOB-M' ORDER BY part_id")
                    .get();
-  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["quantity"], sqlite::Value(3.0));
-  EXPECT_EQ(lines[0]["notes"], sqlite::Value("planned"));
-  auto part = db().rawQuery("SELECT quantity FROM local_parts WHERE id = 501").get();
-  EXPECT_EQ(part[0]["quantity"].isReal() ? part[0]["quantity"].asReal()
-                                         : double(part[0]["quantity"].asInteger()),
-            10.0)
-      << "no stock is taken for a plan";
+  EXPECT_EQ(lines[1]["quantity"], sqlite::Value(1.5));
+  for (const auto& line : lines) EXPECT_EQ(line["notes"], sqlite::Value("planned"));
+  auto parts =
+      db().rawQuery("SELECT quantity FROM local_parts WHERE id IN (501, 502) ORDER BY id").get();
+  ASSERT_EQ(parts.size(), 2u);
+  auto real = [](const sqlite::Value& v) {
+    return v.isReal() ? v.asReal() : double(v.asInteger());
+  };
+  EXPECT_EQ(real(parts[0]["quantity"]), 10.0) << "no stock is taken for a plan";
+  EXPECT_EQ(real(parts[1]["quantity"]), 4.0) << "no stock is taken for a plan";
 }
 
 TEST_F(CreateJobSheetTest, ServicePlacesOfAClientOnTheBackendAndOfOneThatIsNot) {

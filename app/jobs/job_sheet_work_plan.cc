@@ -100,13 +100,13 @@ Widget CreateJobSheetState::workPlan(BuildContext&) {
                               .emptyText = "No work station or specialty tool yet. Assign one, "
                                            "or set them on the quick pick."}),
            JobPlannedMaterialsSection({.key = ValueKey("planned-materials"),
-                                       .materials = plannedMaterials_,
-                                       .specialTools = specialTools_,
-                                       .onMaterialsChanged =
+                                       .plannedMaterials = plannedMaterials_,
+                                       .specialToolNeeds = specialTools_,
+                                       .onChanged =
                                            [this](std::vector<PlannedMaterialDraft> list) {
                                              setState([&] { plannedMaterials_ = std::move(list); });
                                            },
-                                       .onSpecialToolsChanged =
+                                       .onSpecialToolNeedsChanged =
                                            [this](std::vector<SpecialToolNeed> list) {
                                              setState([&] { specialTools_ = std::move(list); });
                                            }})},

@@ -27,10 +27,6 @@ Widget JobAssignedResourcesCard(JobAssignedResourcesCardProps p) {
   return PlaceholderSection(std::move(p.key), "JobAssignedResourcesCard");
 }
 
-Widget JobSpecialToolsCard(JobSpecialToolsCardProps p) {
-  return PlaceholderSection(std::move(p.key), "JobSpecialToolsCard");
-}
-
 Widget JobTowCheckCard(JobTowCheckCardProps p) {
   return PlaceholderSection(std::move(p.key), "JobTowCheckCard");
 }

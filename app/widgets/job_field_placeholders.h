@@ -29,14 +29,6 @@ struct JobAssignedResourcesCardProps {
 };
 ui::Widget JobAssignedResourcesCard(JobAssignedResourcesCardProps p);
 
-struct JobSpecialToolsCardProps {
-  ui::Key key;
-  std::string jobId;
-  bool readOnly = false;
-  std::function<void()> onChanged;
-};
-ui::Widget JobSpecialToolsCard(JobSpecialToolsCardProps p);
-
 struct JobTowCheckCardProps {
   ui::Key key;
   std::string jobId;

@@ -1,9 +1,8 @@
-// The stand-ins for the resource picker, planned materials and trade settings: each names itself
+// The stand-ins for the resource picker and trade settings: each names itself
 // and says it is not there yet, in the light and the dark theme, where the sheet places it.
 #include <gtest/gtest.h>
 
 #include "app/wexloom_ui/theme/wexloom_theme.h"
-#include "app/widgets/job_planned_materials_section.h"
 #include "app/widgets/job_resource_picker.h"
 #include "app/widgets/not_available_screen.h"
 #include "app/widgets/placeholder_section.h"
@@ -30,8 +29,6 @@ TEST(JobResourcePlaceholders, EachNamesItselfAndSaysItIsNotAvailable) {
                                    .emptyText = "No work station or specialty tool yet. Assign "
                                                 "one, or set them on the quick pick."});
        }},
-      {"Job planned materials section", kSectionNotAvailableYet,
-       [] { return JobPlannedMaterialsSection({.key = ui::ValueKey("planned")}); }},
       {"Trade settings", kNotAvailableYet, [] { return TradeSettingsScreen(); }},
   };
   for (auto brightness : {ui::Brightness::light, ui::Brightness::dark}) {

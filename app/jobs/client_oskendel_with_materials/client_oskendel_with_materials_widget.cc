@@ -39,6 +39,7 @@
 #include "app/widgets/job_messages_card.h"
 #include "app/widgets/job_notes_card.h"
 #include "app/widgets/job_page_placeholders.h"
+#include "app/widgets/job_special_tools_card.h"
 #include "app/widgets/job_tasks_editor.h"
 #include "app/widgets/next_opening_button.h"
 #include "app/widgets/placeholder_section.h"
@@ -636,7 +637,7 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
       cards.push_back(JobSpecialToolsCard({.key = ValueKey("job-special-tools"),
                                            .jobId = jobId,
                                            .readOnly = !canEdit,
-                                           .onChanged = [this] {
+                                           .onResourcesChanged = [this] {
                                              if (mounted())
                                                setState([&] { ++_resourcesRefreshCount; });
                                            }}));

@@ -13,6 +13,11 @@ void PrintTo(const AssignedResource& r, std::ostream* os) {
 void PrintTo(const SpecialToolNeed& n, std::ostream* os) {
   *os << n.toJson().dump();
 }
+void PrintTo(const CompanyToolChoice& c, std::ostream* os) {
+  *os << c.toolAssetId << " \"" << c.name << "\" resource "
+      << (c.resourceId ? std::to_string(*c.resourceId) : "none") << " [" << c.brand.value_or("-")
+      << "|" << c.model.value_or("-") << "|" << c.barcode.value_or("-") << "]";
+}
 void PrintTo(const SpecialtyToolChange& c, std::ostream* os) {
   *os << c.toolAssetId << " \"" << c.name << "\" resource "
       << (c.resourceId ? std::to_string(*c.resourceId) : "none") << (c.nameChanged ? " name" : "")
@@ -223,6 +228,61 @@ TEST(SpecialToolNeed, LinkedToolsJoinTheResourcesOnce) {
                             {12, "Drill", "specialty_tool"}}));
   const std::vector<R> already{{12, "Drill (old name)", "specialty_tool"}};
   EXPECT_EQ(Need::withCompanyTools(already, needs).size(), 2u);
+}
+
+TEST(CompanyToolChoice, ToolsWithAResourceComeFirstThenTheOthersByDisplayName) {
+  using C = CompanyToolChoice;
+  const std::vector<Json> resources{
+      {{"id", 9}, {"tool_asset_id", 1}, {"name", " Ridge Threader 300 "}},
+      {{"id", 10}, {"tool_asset_id", 1}, {"name", "Second resource of tool 1"}},
+      {{"id", 11}, {"tool_asset_id", nullptr}, {"name", "No tool"}},
+      {{"id", 12}, {"tool_asset_id", "2"}, {"name", nullptr}},  // named after its tool
+      {{"id", "x"}, {"tool_asset_id", 3}, {"name", "Lift"}},    // tool 3 is not listed
+      {{"id", 13}, {"tool_asset_id", 4}, {"name", " "}},        // no name: tool 4 comes later
+  };
+  const std::vector<Json> tools{
+      {{"id", 6}, {"name", "Saw"}, {"model", "X2"}},
+      {{"id", 1}, {"name", "Threader"}, {"brand", "Ridge"}, {"model", "300"}, {"barcode", "T-1"}},
+      {{"id", "2"}, {"name", "Core drill"}, {"barcode", 445}},
+      {{"id", 4}, {"name", "Jack"}, {"brand", "Acme"}},
+      {{"id", 5}, {"name", ""}, {"brand", nullptr}},
+      {{"name", "No id"}},
+  };
+  EXPECT_EQ(C::fromRows(resources, tools),
+            (std::vector<C>{
+                {"Ridge Threader 300", 1, 9, "Ridge", "300", "T-1"},
+                {"Core drill", 2, 12, std::nullopt, std::nullopt, "445"},
+                {"Lift", 3, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+                {"Saw X2", 6, std::nullopt, std::nullopt, "X2", std::nullopt},
+                {"Acme Jack", 4, std::nullopt, "Acme", std::nullopt, std::nullopt},
+            }));
+  EXPECT_TRUE(C::fromRows({}, {}).empty());
+}
+
+TEST(CompanyToolChoice, MatchingNeedsEveryWordAnywhereInTheSearchText) {
+  using C = CompanyToolChoice;
+  const std::vector<C> choices{
+      {"Ridge Threader 300", 1, 9, "Ridge", "300", "T-1"},
+      {"Core drill", 2, std::nullopt, " ", std::nullopt, std::nullopt},
+      {"\u00c9lan saw", 3, std::nullopt, std::nullopt, std::nullopt, "EL-9"},
+  };
+  EXPECT_EQ(choices[0].searchText(), "ridge threader 300 ridge 300 t-1");
+  EXPECT_EQ(choices[1].searchText(), "core drill");
+  struct Case {
+    const char* query;
+    std::vector<std::int64_t> ids;
+  } cases[] = {
+      {"", {1, 2, 3}},        {"  \t ", {1, 2, 3}},
+      {"THREAD ridge", {1}},  {"re", {1, 2}},      // inside other words
+      {"t-1", {1}},                                // the barcode
+      {"  drill   co ", {2}}, {"\u00e9lan", {3}},  // letter case beyond ASCII
+      {"el-9 saw", {3}},      {"jack", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::int64_t> ids;
+    for (const auto& m : C::matching(choices, c.query)) ids.push_back(m.toolAssetId);
+    EXPECT_EQ(ids, c.ids) << '"' << c.query << '"';
+  }
 }
 
 TEST(SpecialtyToolLinks, DisplayNameAddsBrandAndModelOnlyWhereMissing) {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 #include <sstream>
+
+#include "app/utils/unicode_text.h"
 
 namespace app {
 namespace {
@@ -176,12 +179,100 @@ std::vector<AssignedResource> SpecialToolNeed::withCompanyTools(
 
 namespace {
 
-std::string lowered(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+std::string lowered(const std::string& s) {
+  return toLowerText(s);
+}
+
+// A column as optional text: absent when missing or null.
+std::optional<std::string> optionalText(const base::Json* row, const char* key) {
+  if (!row || !row->is_object()) return std::nullopt;
+  auto it = row->find(key);
+  if (it == row->end() || it->is_null()) return std::nullopt;
+  return resourceTextOf(*it);
+}
+
+std::optional<std::int64_t> intColumn(const base::Json& row, const char* key) {
+  if (!row.is_object()) return std::nullopt;
+  auto it = row.find(key);
+  return it == row.end() ? std::nullopt : resourceIntOf(*it);
 }
 
 }  // namespace
+
+std::vector<CompanyToolChoice> CompanyToolChoice::fromRows(
+    const std::vector<base::Json>& resourceRows, const std::vector<base::Json>& toolRows) {
+  std::map<std::int64_t, const base::Json*> tools;
+  for (const auto& row : toolRows)
+    if (auto id = intColumn(row, "id")) tools.emplace(*id, &row);
+  std::set<std::int64_t> chosen;
+  std::vector<CompanyToolChoice> out;
+  for (const auto& row : resourceRows) {
+    auto toolId = intColumn(row, "tool_asset_id");
+    if (!toolId || chosen.contains(*toolId)) continue;
+    auto found = tools.find(*toolId);
+    const base::Json* tool = found == tools.end() ? nullptr : found->second;
+    const std::string name =
+        trimmedText(optionalText(&row, "name").value_or(optionalText(tool, "name").value_or("")));
+    if (name.empty()) continue;
+    out.push_back({.name = name,
+                   .toolAssetId = *toolId,
+                   .resourceId = intColumn(row, "id"),
+                   .brand = optionalText(tool, "brand"),
+                   .model = optionalText(tool, "model"),
+                   .barcode = optionalText(tool, "barcode")});
+    chosen.insert(*toolId);
+  }
+  for (const auto& row : toolRows) {
+    auto id = intColumn(row, "id");
+    if (!id || chosen.contains(*id)) continue;
+    const auto brand = optionalText(&row, "brand");
+    const auto model = optionalText(&row, "model");
+    const std::string name =
+        SpecialtyToolLinks::displayName(brand, model, optionalText(&row, "name").value_or(""));
+    if (name.empty()) continue;
+    out.push_back({.name = name,
+                   .toolAssetId = *id,
+                   .brand = brand,
+                   .model = model,
+                   .barcode = optionalText(&row, "barcode")});
+    chosen.insert(*id);
+  }
+  return out;
+}
+
+std::string CompanyToolChoice::searchText() const {
+  std::string out;
+  auto add = [&out](const std::string& text) {
+    if (trimText(text).empty()) return;
+    if (!out.empty()) out += ' ';
+    out += text;
+  };
+  add(name);
+  for (const auto* part : {&brand, &model, &barcode})
+    if (*part) add(**part);
+  return lowered(out);
+}
+
+std::vector<CompanyToolChoice> CompanyToolChoice::matching(
+    const std::vector<CompanyToolChoice>& choices, const std::string& query) {
+  const std::string words = collapseWhiteSpace(lowered(query));
+  if (words.empty()) return choices;
+  std::vector<std::string> pieces;
+  for (std::size_t start = 0; start <= words.size();) {
+    std::size_t end = words.find(' ', start);
+    if (end == std::string::npos) end = words.size();
+    if (end > start) pieces.push_back(words.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<CompanyToolChoice> out;
+  for (const auto& choice : choices) {
+    const std::string text = choice.searchText();
+    if (std::all_of(pieces.begin(), pieces.end(),
+                    [&](const std::string& p) { return text.find(p) != std::string::npos; }))
+      out.push_back(choice);
+  }
+  return out;
+}
 
 std::string SpecialtyToolLinks::displayName(const std::optional<std::string>& brand,
                                             const std::optional<std::string>& model,

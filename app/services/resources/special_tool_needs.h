@@ -46,6 +46,31 @@ struct SpecialToolNeed {
   friend bool operator==(const SpecialToolNeed&, const SpecialToolNeed&) = default;
 };
 
+// A company tool as the special tool picker offers it: a registry tool, with the specialty-tool
+// resource that stands for it when the capacity model has one.
+struct CompanyToolChoice {
+  std::string name;
+  std::int64_t toolAssetId = 0;
+  std::optional<std::int64_t> resourceId;
+  std::optional<std::string> brand;
+  std::optional<std::string> model;
+  std::optional<std::string> barcode;
+
+  // One choice per tool: those with a specialty-tool resource first (in resource order, named
+  // after the resource), then the other tools (in tool order, by their display name). Rows
+  // without a readable tool id or a name give nothing.
+  static std::vector<CompanyToolChoice> fromRows(const std::vector<base::Json>& resourceRows,
+                                                 const std::vector<base::Json>& toolRows);
+  // Name, brand, model and barcode (those not blank), lower case.
+  std::string searchText() const;
+  // The choices whose search text holds every word of the query, in their order; all of them for
+  // a blank query.
+  static std::vector<CompanyToolChoice> matching(const std::vector<CompanyToolChoice>& choices,
+                                                 const std::string& query);
+
+  friend bool operator==(const CompanyToolChoice&, const CompanyToolChoice&) = default;
+};
+
 // A company tool as the capacity model mirrors it.
 struct CompanyToolSnapshot {
   std::int64_t id = 0;

@@ -113,6 +113,13 @@ base::Future<JobSheetSaveOutcome> saveJobSheet(JobSheetSaveRequest request) {
   columns.push_back({"organization_id", organizationId});
   const bool same = request.editing && request.storedRow && unchanged(columns, *request.storedRow);
   if (!same) {
+    // A list chosen here waits to be sent, so the backend's copy does not replace it first.
+    const sqlite::Value* storedResources =
+        request.storedRow ? storedColumn(*request.storedRow, "assigned_resources") : nullptr;
+    const sqlite::Value resources =
+        sqlite::Value(QuickPickResources::encodeList(jobSheetResources(request.record)));
+    if (!request.editing || !storedResources || !(*storedResources == resources))
+      columns.push_back({"assigned_resources_pending", 1});
     columns.push_back({"updated_at", savedAtMs});
     columns.push_back({"synced", 0});
     int changed = 0;

@@ -23,10 +23,6 @@ Widget JobPhotoSection(JobPhotoSectionProps p) {
   return PlaceholderSection(std::move(p.key), "JobPhotoSection");
 }
 
-Widget JobAssignedResourcesCard(JobAssignedResourcesCardProps p) {
-  return PlaceholderSection(std::move(p.key), "JobAssignedResourcesCard");
-}
-
 Widget JobTowCheckCard(JobTowCheckCardProps p) {
   return PlaceholderSection(std::move(p.key), "JobTowCheckCard");
 }

@@ -22,13 +22,6 @@ struct JobPhotoSectionProps {
 };
 ui::Widget JobPhotoSection(JobPhotoSectionProps p);
 
-struct JobAssignedResourcesCardProps {
-  ui::Key key;  // the page's "assigned-<job>-<count>", so a raised count builds it anew
-  std::string jobId;
-  bool readOnly = false;
-};
-ui::Widget JobAssignedResourcesCard(JobAssignedResourcesCardProps p);
-
 struct JobTowCheckCardProps {
   ui::Key key;
   std::string jobId;

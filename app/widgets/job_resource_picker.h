@@ -1,5 +1,6 @@
-// The work station, truck and crew picker of a job: the assigned entries and a catalog to add
-// from. Stands in until the resource picker is built; it names itself and says so.
+// The work station, truck and crew picker of a job: the assigned entries as removable chips with
+// an "Assign" dialog, or (for quick picks) every catalog entry as a toggle chip by type. It only
+// reports new lists; the parent owns and stores them.
 #pragma once
 
 #include <functional>
@@ -22,5 +23,9 @@ struct JobResourcePickerProps {
   std::string emptyText;
 };
 ui::Widget JobResourcePicker(JobResourcePickerProps p);
+
+// What every caller shows when nothing is assigned.
+inline constexpr const char* kNoResourcesYet =
+    "No work station or specialty tool yet. Assign one, or set them on the quick pick.";
 
 }  // namespace app

@@ -1,9 +1,8 @@
-// The stand-ins for the resource picker and trade settings: each names itself
+// The stand-in for trade settings: it names itself
 // and says it is not there yet, in the light and the dark theme, where the sheet places it.
 #include <gtest/gtest.h>
 
 #include "app/wexloom_ui/theme/wexloom_theme.h"
-#include "app/widgets/job_resource_picker.h"
 #include "app/widgets/not_available_screen.h"
 #include "app/widgets/placeholder_section.h"
 #include "app/widgets/trade_settings_screen.h"
@@ -21,14 +20,6 @@ TEST(JobResourcePlaceholders, EachNamesItselfAndSaysItIsNotAvailable) {
     const char* sentence;
     std::function<ui::Widget()> make;
   } cases[] = {
-      {"Job resource picker", kSectionNotAvailableYet,
-       [] {
-         return JobResourcePicker({.key = ui::ValueKey("picker"),
-                                   .selected = {{1, "Bay 1", "workstation"}},
-                                   .onChanged = [](std::vector<AssignedResource>) {},
-                                   .emptyText = "No work station or specialty tool yet. Assign "
-                                                "one, or set them on the quick pick."});
-       }},
       {"Trade settings", kNotAvailableYet, [] { return TradeSettingsScreen(); }},
   };
   for (auto brightness : {ui::Brightness::light, ui::Brightness::dark}) {
@@ -40,9 +31,6 @@ TEST(JobResourcePlaceholders, EachNamesItselfAndSaysItIsNotAvailable) {
       EXPECT_TRUE(t.exists(find::text(c.sentence))) << c.title;
     }
   }
-  ui::WidgetTester t;
-  t.pumpWidget(JobResourcePicker({.key = ui::ValueKey("picker")}));
-  EXPECT_TRUE(t.exists(find::byKey(ui::ValueKey("picker"))));
 }
 
 }  // namespace

@@ -241,6 +241,19 @@ base::Future<void> normalizeJobScheduledDatesToMicros(sqlite::Executor& db) {
   }
 }
 
+// A job's resource list changed on this device and not yet sent. Rows from before the mark with a
+// list on an unsynced job count as unsent, so that list still reaches the backend once.
+base::Future<void> addAssignedResourcesPendingMark(sqlite::Executor& db) {
+  auto info = co_await tableInfo(db, "local_jobs");
+  if (info.empty() || hasColumn(info, "assigned_resources_pending")) co_return;
+  co_await db.execute(
+      "ALTER TABLE local_jobs ADD COLUMN assigned_resources_pending INTEGER NOT NULL DEFAULT 0");
+  if (hasColumn(info, "assigned_resources") && hasColumn(info, "synced"))
+    co_await db.execute(
+        "UPDATE local_jobs SET assigned_resources_pending = 1 "
+        "WHERE assigned_resources IS NOT NULL AND synced = 0");
+}
+
 }  // namespace
 
 base::Future<void> repairLiteralNullClientFields(sqlite::Executor& db) {
@@ -270,6 +283,7 @@ base::Future<void> applySqliteSchemaMigrations(sqlite::Database& db) {
   co_await addColumns(db, kThirdColumnSteps);
   co_await repairLiteralNullClientFields(db);
   co_await addColumns(db, kFourthColumnSteps);
+  co_await addAssignedResourcesPendingMark(db);
   // A job page pushes its sessions every 15 seconds; the few unsynced rows are found without
   // reading every session of the organization.
   if (!(co_await tableInfo(db, "local_job_sessions")).empty())

@@ -144,6 +144,31 @@ TEST_F(SqliteMigrationsTest, BaseWithoutTheOptionalTablesStillMigrates) {
   EXPECT_TRUE(schema["local_jobs"].count("scheduled_end_date INTEGER 0 -"));
 }
 
+TEST_F(SqliteMigrationsTest, ResourceListsOfUnsyncedJobsAreMarkedUnsentOnce) {
+  auto db = fixture(
+      "CREATE TABLE local_jobs (id INTEGER PRIMARY KEY, job_Id TEXT, scheduled_date INTEGER,"
+      " assigned_resources TEXT, synced INTEGER NOT NULL DEFAULT 0);"
+      "INSERT INTO local_jobs (id, job_Id, assigned_resources, synced) VALUES"
+      " (1, 'UNSENT', '[{\"id\":1,\"name\":\"Bay 1\",\"type\":\"workstation\"}]', 0),"
+      " (2, 'SENT', '[{\"id\":1,\"name\":\"Bay 1\",\"type\":\"workstation\"}]', 1),"
+      " (3, 'EMPTY', NULL, 0);");
+  applySqliteSchemaMigrations(*db).get();
+  auto marks = [&] {
+    std::vector<sqlite::Value> out;
+    for (const auto& r :
+         db->rawQuery("SELECT assigned_resources_pending FROM local_jobs ORDER BY id").get())
+      out.push_back(r["assigned_resources_pending"]);
+    return out;
+  };
+  EXPECT_EQ(marks(),
+            (std::vector<sqlite::Value>{sqlite::Value(1), sqlite::Value(0), sqlite::Value(0)}));
+  // Later runs leave the marks as the app set them.
+  db->execute("UPDATE local_jobs SET assigned_resources_pending = 0").get();
+  applySqliteSchemaMigrations(*db).get();
+  EXPECT_EQ(marks(),
+            (std::vector<sqlite::Value>{sqlite::Value(0), sqlite::Value(0), sqlite::Value(0)}));
+}
+
 TEST_F(SqliteMigrationsTest, AFailingStepFailsTheRun) {
   auto db = fixture(
       "CREATE TABLE jobs_data (id INTEGER PRIMARY KEY, job_Id TEXT, scheduled_date INTEGER);"

@@ -87,8 +87,10 @@ class JobResourcesTest : public ::testing::Test {
                 "returning id",
                 {org_, jobId}));
   }
-  void localJob(const std::string& jobId, sqlite::Value resources, int synced) {
-    device_->db()
+  void localJob(const std::string& jobId, sqlite::Value resources, int synced,
+                Device* device = nullptr) {
+    (device ? device : device_.get())
+        ->db()
         .insert("local_jobs", {{"job_Id", jobId},
                                {"title", "Lift"},
                                {"assigned_resources", resources},
@@ -96,11 +98,12 @@ class JobResourcesTest : public ::testing::Test {
                                {"synced", synced}})
         .get();
   }
-  sqlite::Row localRow(const std::string& jobId) {
-    auto rows = device_->db()
+  sqlite::Row localRow(const std::string& jobId, Device* device = nullptr) {
+    auto rows = (device ? device : device_.get())
+                    ->db()
                     .rawQuery(
-                        "SELECT assigned_resources, updated_at, synced FROM local_jobs "
-                        "WHERE job_id = ?",
+                        "SELECT assigned_resources, updated_at, synced, "
+                        "assigned_resources_pending AS pending FROM local_jobs WHERE job_id = ?",
                         {jobId})
                     .get();
     EXPECT_EQ(rows.size(), 1u);
@@ -126,6 +129,17 @@ class JobResourcesTest : public ::testing::Test {
     return out;
   }
   static std::string s(std::int64_t id) { return std::to_string(id); }
+  void refuse(const std::string& prefix) {
+    proxy_->policy = [prefix](const testing::ProxyRequest& r) {
+      return r.target.rfind(prefix, 0) == 0 ? testing::FaultProxy::Step::kRefuse
+                                            : testing::FaultProxy::Step::kForward;
+    };
+  }
+  void forwardAll() {
+    proxy_->policy = [](const testing::ProxyRequest&) {
+      return testing::FaultProxy::Step::kForward;
+    };
+  }
 
   supabase::testing::BackendEnv env_;
   std::string email_, org_;
@@ -151,11 +165,7 @@ TEST_F(JobResourcesTest, CatalogListsWhatCanBeAssignedAndLeavesOutAFailingGroup)
       {"/rest/v1/technicians", {bay2_, bay1_, drill_, truck7_}},
   };
   for (const auto& c : cases) {
-    const std::string prefix = c.refused;
-    proxy_->policy = [prefix](const testing::ProxyRequest& r) {
-      return r.target.rfind(prefix, 0) == 0 ? testing::FaultProxy::Step::kRefuse
-                                            : testing::FaultProxy::Step::kForward;
-    };
+    refuse(c.refused);
     EXPECT_EQ(wait(service_->loadCatalog()), c.rest) << c.refused;
   }
 }
@@ -170,12 +180,14 @@ TEST_F(JobResourcesTest, DeviceCopyIsWrittenAndReadInTheJobsRow) {
   EXPECT_GT(row["updated_at"].asInteger(), 1'700'000'000'000);
   EXPECT_LT(row["updated_at"].asInteger(), 100'000'000'000'000);
   EXPECT_EQ(row["synced"], sqlite::Value(1));
+  EXPECT_EQ(row["pending"], sqlite::Value(0));
   EXPECT_EQ(wait(service_->readLocal("J-1")), (List{bay1_, truck7_, ann_}));
 
   wait(service_->writeLocal("J-1", {}, /*markUnsynced=*/true));
   row = localRow("J-1");
   EXPECT_TRUE(row["assigned_resources"].isNull());
   EXPECT_EQ(row["synced"], sqlite::Value(0));
+  EXPECT_EQ(row["pending"], sqlite::Value(1)) << "a change made here waits to be sent";
   for (const char* id : {"J-1", "J-2", "J-404", ""})
     EXPECT_TRUE(wait(service_->readLocal(id)).empty()) << id;
 }
@@ -211,40 +223,124 @@ TEST_F(JobResourcesTest, SyncToCloudReplacesTheJobsResourceRowsAndTrucks) {
             "2");
 }
 
-TEST_F(JobResourcesTest, LoadReconcilesTheDeviceWithTheBackendGroupByGroup) {
-  const auto jobId = backendJob("J-1");
-  localJob("J-1", QuickPickResources::encodeList({bay2_, truck7_, ann_}).value(), 1);
-  backend(
-      "insert into public.job_requirements (organization_id, job_id, resource_id) "
-      "values ($1, $2, $3)",
-      {org_, s(jobId), s(bay1_.id)});
-  // An assignment of an archived vehicle is not shown, and stays until the trucks are replaced.
-  backend(
-      "insert into public.job_truck_assignments (organization_id, job_id, fleet_vehicle_id) "
-      "values ($1, $2, $3)",
-      {org_, s(jobId), s(archived_)});
+TEST_F(JobResourcesTest, LoadTakesTheBackendsGroupsUnlessTheDeviceHoldsAnUnsentList) {
+  // The backend has Bay 1 and an archived vehicle; the device holds Bay 2, Truck 7 and Ann.
+  struct Case {
+    const char* what;
+    int pending;
+    List result;
+    std::vector<std::string> requirements, trucks;
+  } cases[] = {
+      {"sent before", 0, {bay1_, ann_}, {s(bay1_.id) + "/-/1"}, {s(archived_)}},
+      {"changed here", 1, {bay2_, truck7_, ann_}, {s(bay2_.id) + "/-/1"}, {s(truck7_.id)}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string job = "J-" + std::to_string(++n);
+    const auto jobId = backendJob(job);
+    localJob(job, QuickPickResources::encodeList({bay2_, truck7_, ann_}).value(), 1);
+    device_->db()
+        .rawUpdate("UPDATE local_jobs SET assigned_resources_pending = ? WHERE job_Id = ?",
+                   {c.pending, job})
+        .get();
+    backend(
+        "insert into public.job_requirements (organization_id, job_id, resource_id) "
+        "values ($1, $2, $3)",
+        {org_, s(jobId), s(bay1_.id)});
+    // An assignment of an archived vehicle is not shown, and stays until the trucks are replaced.
+    backend(
+        "insert into public.job_truck_assignments (organization_id, job_id, fleet_vehicle_id) "
+        "values ($1, $2, $3)",
+        {org_, s(jobId), s(archived_)});
 
-  EXPECT_EQ(wait(service_->loadForJob("J-1")), (List{bay1_, truck7_, ann_}));
-  EXPECT_EQ(requirements(jobId), std::vector<std::string>{s(bay1_.id) + "/-/1"});
-  EXPECT_EQ(truckRows(jobId), std::vector<std::string>{s(truck7_.id)});
-  auto row = localRow("J-1");
-  EXPECT_EQ(wait(service_->readLocal("J-1")), (List{bay1_, truck7_, ann_}));
-  EXPECT_EQ(row["synced"], sqlite::Value(1));
+    EXPECT_EQ(wait(service_->loadForJob(job)), c.result);
+    EXPECT_EQ(requirements(jobId), c.requirements);
+    EXPECT_EQ(truckRows(jobId), c.trucks);
+    auto row = localRow(job);
+    EXPECT_EQ(wait(service_->readLocal(job)), c.result);
+    EXPECT_EQ(row["synced"], sqlite::Value(1)) << "the row itself is not marked unsynced";
+    EXPECT_EQ(row["pending"], sqlite::Value(0));
+  }
 
-  // An empty backend set is filled from the device instead of clearing it.
-  backend("delete from public.job_requirements where job_id = $1", {s(jobId)});
-  EXPECT_EQ(wait(service_->loadForJob("J-1")), (List{bay1_, truck7_, ann_}));
-  EXPECT_EQ(requirements(jobId), std::vector<std::string>{s(bay1_.id) + "/-/1"});
+  // An empty backend set empties the device's group too.
+  const auto jobId = backendJob("J-3");
+  localJob("J-3", QuickPickResources::encodeList({bay2_, truck7_, ann_}).value(), 1);
+  EXPECT_EQ(wait(service_->loadForJob("J-3")), List{ann_});
+  EXPECT_TRUE(requirements(jobId).empty());
+  EXPECT_TRUE(truckRows(jobId).empty());
+
+  // A truck list that cannot be read leaves the device's trucks alone.
+  localJob("J-4", QuickPickResources::encodeList({truck7_, ann_}).value(), 1);
+  backendJob("J-4");
+  refuse("/rest/v1/job_truck_assignments");
+  EXPECT_EQ(wait(service_->loadForJob("J-4")), (List{truck7_, ann_}));
+  forwardAll();
 
   // Without a backend row, or with the backend out of reach, the device list stands.
-  localJob("J-2", QuickPickResources::encodeList({bay2_}).value(), 0);
-  EXPECT_EQ(wait(service_->loadForJob("J-2")), List{bay2_});
+  localJob("J-5", QuickPickResources::encodeList({bay2_}).value(), 0);
+  EXPECT_EQ(wait(service_->loadForJob("J-5")), List{bay2_});
   proxy_->policy = [](const testing::ProxyRequest&) { return testing::FaultProxy::Step::kRefuse; };
+  EXPECT_EQ(wait(service_->loadForJob("J-1")), (List{bay1_, ann_}));
+}
+
+TEST_F(JobResourcesTest, ARemovalOnOneDeviceStaysRemovedAfterAnotherLoads) {
+  const auto jobId = backendJob("J-1");
+  Device other(env_, email_, org_, env_.url);
+  JobResourceService otherService(
+      [&other] { return base::Future<SyncContext>::ready(other.ctx()); });
+  const auto both = QuickPickResources::encodeList({bay1_, truck7_, ann_}).value();
+  localJob("J-1", both, 1);
+  localJob("J-1", both, 1, &other);
+  wait(service_->syncToCloud("J-1", {bay1_, truck7_, ann_}));
+
+  // This device removes the work station and the truck and sends the change.
+  wait(service_->writeLocal("J-1", {ann_}, /*markUnsynced=*/true));
+  wait(service_->syncToCloud("J-1", {ann_}));
+  EXPECT_EQ(localRow("J-1")["pending"], sqlite::Value(0)) << "sent, so no longer marked";
+
+  // The other device still holds both; its load takes the removal instead of writing them back.
+  EXPECT_EQ(wait(otherService.loadForJob("J-1")), List{ann_});
+  EXPECT_TRUE(requirements(jobId).empty());
+  EXPECT_TRUE(truckRows(jobId).empty());
+  EXPECT_EQ(wait(otherService.readLocal("J-1")), List{ann_});
+  EXPECT_EQ(wait(service_->loadForJob("J-1")), List{ann_});
+}
+
+TEST_F(JobResourcesTest, AnUnsentChangeGoesUpBeforeTheBackendIsRead) {
+  const auto jobId = backendJob("J-1");
+  localJob("J-1", sqlite::Value(), 1);
+  wait(service_->syncToCloud("J-1", {bay1_, truck7_}));
+
+  // Changed while the backend refused it: the change is kept and marked.
+  refuse("/rest/v1/job_requirements");
+  wait(service_->writeLocal("J-1", {bay2_, ann_}, /*markUnsynced=*/true));
+  EXPECT_ANY_THROW(wait(service_->syncToCloud("J-1", {bay2_, ann_})));
+  EXPECT_EQ(localRow("J-1")["pending"], sqlite::Value(1));
+
+  // A send whose trucks fail keeps the mark, so the next load sends the list again.
+  refuse("/rest/v1/job_truck_assignments");
+  EXPECT_EQ(wait(service_->loadForJob("J-1")), (List{bay2_, ann_}));
+  EXPECT_EQ(requirements(jobId), std::vector<std::string>{s(bay2_.id) + "/-/1"});
+  EXPECT_EQ(truckRows(jobId), std::vector<std::string>{s(truck7_.id)});
+  EXPECT_EQ(localRow("J-1")["pending"], sqlite::Value(1));
+
+  forwardAll();
+  EXPECT_EQ(wait(service_->loadForJob("J-1")), (List{bay2_, ann_}));
+  EXPECT_TRUE(truckRows(jobId).empty());
+  EXPECT_EQ(localRow("J-1")["pending"], sqlite::Value(0));
+
+  // Once sent, the backend's copy wins again.
   backend(
       "insert into public.job_requirements (organization_id, job_id, resource_id) "
       "values ($1, $2, $3)",
       {org_, s(jobId), s(drill_.id)});
-  EXPECT_EQ(wait(service_->loadForJob("J-1")), (List{bay1_, truck7_, ann_}));
+  EXPECT_EQ(wait(service_->loadForJob("J-1")), (List{bay2_, drill_, ann_}));
+
+  // A newer change stored while an older one was being sent keeps its mark.
+  wait(service_->writeLocal("J-1", {bay1_}, /*markUnsynced=*/true));
+  wait(service_->syncToCloud("J-1", {bay2_}));
+  EXPECT_EQ(localRow("J-1")["pending"], sqlite::Value(1));
 }
 
 }  // namespace

@@ -34,6 +34,48 @@ std::vector<AssignedResource> trucksOf(const std::vector<AssignedResource>& list
   return trucks;
 }
 
+std::vector<AssignedResource> techniciansOf(const std::vector<AssignedResource>& list) {
+  std::vector<AssignedResource> out;
+  for (const auto& r : list)
+    if (r.isTechnician()) out.push_back(r);
+  return out;
+}
+
+sqlite::Value encoded(const std::vector<AssignedResource>& list) {
+  auto text = QuickPickResources::encodeList(list);
+  return text ? sqlite::Value(*text) : sqlite::Value();
+}
+
+// Whether the device holds a change of the job's list that has not reached the backend.
+base::Future<bool> pendingOnDevice(SyncContext ctx, std::string localJobId) {
+  auto rows = co_await ctx.db->rawQuery(std::string("SELECT assigned_resources_pending FROM "
+                                                    "local_jobs WHERE ") +
+                                            kRowClause + " LIMIT 1",
+                                        {localJobId, localJobId});
+  if (rows.empty()) co_return false;
+  const auto& v = rows.front()["assigned_resources_pending"];
+  co_return v.isInteger() && v.asInteger() != 0;
+}
+
+// The list reached the backend. A newer change stored meanwhile keeps its mark.
+base::Future<void> clearPending(SyncContext ctx, std::string localJobId,
+                                std::vector<AssignedResource> sent) {
+  co_await ctx.db->rawUpdate(std::string("UPDATE local_jobs SET assigned_resources_pending = 0 "
+                                         "WHERE (") +
+                                 kRowClause + ") AND assigned_resources IS ?",
+                             {localJobId, localJobId, encoded(sent)});
+}
+
+// The backend's copy replaces the device's, unless a change was made on the device meanwhile.
+base::Future<void> storeBackendCopy(SyncContext ctx, std::string localJobId,
+                                    std::vector<AssignedResource> list) {
+  co_await ctx.db->rawUpdate(
+      std::string("UPDATE local_jobs SET assigned_resources = ?, "
+                  "updated_at = ? WHERE (") +
+          kRowClause + ") AND assigned_resources_pending = 0",
+      {encoded(list), base::DateTime::now().millisecondsSinceEpoch(), localJobId, localJobId});
+}
+
 bool isTrailer(const base::Json& vehicle) {
   std::string kind = trimmedText(resourceTextOf(vehicle.value("asset_kind", base::Json(nullptr))));
   for (auto& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -72,11 +114,13 @@ base::Future<void> JobResourceService::writeLocal(std::string localJobId,
   if (localJobId.empty()) co_return;
   try {
     auto ctx = co_await context_();
-    auto encoded = QuickPickResources::encodeList(resources);
-    sqlite::ColumnValues values{
-        {"assigned_resources", encoded ? sqlite::Value(*encoded) : sqlite::Value()},
-        {"updated_at", base::DateTime::now().millisecondsSinceEpoch()}};
-    if (markUnsynced) values.emplace_back("synced", 0);
+    sqlite::ColumnValues values{{"assigned_resources", encoded(resources)},
+                                {"updated_at", base::DateTime::now().millisecondsSinceEpoch()}};
+    // A change made here is kept until it has been sent, whatever the backend holds.
+    if (markUnsynced) {
+      values.emplace_back("synced", 0);
+      values.emplace_back("assigned_resources_pending", 1);
+    }
     co_await ctx.db->update("local_jobs", values, kRowClause, {localJobId, localJobId});
   } catch (...) {
     base::debugConsole("JobResourceService.writeLocal: " + errorText());
@@ -89,12 +133,29 @@ base::Future<void> JobResourceService::syncToCloud(std::string localJobId,
   auto jobId = co_await JobIdResolver::supabaseJobIdFromLocalJobId(ctx, localJobId);
   // Without a backend row there is nothing to write; the next load sends the device copy.
   if (!jobId) co_return;
-  co_await CapacityService::replaceResourceRequirements(ctx, *jobId, bookableIds(resources));
+  co_await send(ctx, localJobId, *jobId, std::move(resources));
+}
+
+base::Future<bool> JobResourceService::send(SyncContext ctx, std::string localJobId,
+                                            std::int64_t jobId,
+                                            std::vector<AssignedResource> resources) {
+  co_await CapacityService::replaceResourceRequirements(ctx, jobId, bookableIds(resources));
+  bool trucksSent = true;
   try {
-    co_await replaceTrucks(*jobId, trucksOf(resources));
+    co_await replaceTrucks(jobId, trucksOf(resources));
   } catch (...) {
+    trucksSent = false;
     base::debugConsole("JobResourceService.replaceTrucks: " + errorText());
   }
+  // With the trucks not sent the list stays marked, so the next load sends it again.
+  if (trucksSent) {
+    try {
+      co_await clearPending(ctx, localJobId, resources);
+    } catch (...) {
+      base::debugConsole("JobResourceService.syncToCloud: " + errorText());
+    }
+  }
+  co_return trucksSent;
 }
 
 base::Future<void> JobResourceService::replaceTrucks(std::int64_t jobId,
@@ -146,30 +207,26 @@ base::Future<std::vector<AssignedResource>> JobResourceService::loadForJob(std::
     auto ctx = co_await context_();
     auto jobId = co_await JobIdResolver::supabaseJobIdFromLocalJobId(ctx, localJobId);
     if (!jobId) co_return local;
+    // An unsent change goes up first and stands; the backend is read next time.
+    if (co_await pendingOnDevice(ctx, localJobId)) {
+      co_await send(ctx, localJobId, *jobId, local);
+      co_return local;
+    }
     auto capacity = co_await CapacityService::resourcesAssignedToJob(ctx, *jobId);
+    // Otherwise the backend's groups win, also when empty: a removal made on another device
+    // stays removed. Technicians live on the device only, and trucks that could not be read
+    // stay as they are.
+    auto kept = techniciansOf(local);
     std::vector<AssignedResource> trucks;
     try {
       trucks = co_await trucksForJob(*jobId);
     } catch (...) {
       base::debugConsole("JobResourceService.trucksForJob: " + errorText());
+      kept = trucksOf(local);
+      for (auto& t : techniciansOf(local)) kept.push_back(std::move(t));
     }
-    auto merged = AssignedResource::mergeJobLists(capacity, trucks, local);
-    // An empty backend group is filled from the device, never the device emptied from it.
-    if (capacity.empty()) {
-      auto ids = bookableIds(local);
-      if (!ids.empty()) co_await CapacityService::replaceResourceRequirements(ctx, *jobId, ids);
-    }
-    if (trucks.empty()) {
-      auto localTrucks = trucksOf(local);
-      if (!localTrucks.empty()) {
-        try {
-          co_await replaceTrucks(*jobId, localTrucks);
-        } catch (...) {
-          base::debugConsole("JobResourceService.replaceTrucks: " + errorText());
-        }
-      }
-    }
-    if (!_same(local, merged)) co_await writeLocal(localJobId, merged);
+    auto merged = AssignedResource::mergeJobLists(capacity, trucks, kept);
+    if (!_same(local, merged)) co_await storeBackendCopy(ctx, localJobId, merged);
     co_return merged;
   } catch (...) {
     base::debugConsole("JobResourceService.loadForJob: " + errorText());

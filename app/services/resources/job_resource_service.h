@@ -1,7 +1,8 @@
 // The resources assigned to one job. The device copy (local_jobs.assigned_resources) is what
 // screens show; the backend holds the bookable ones as the job's requirements and the trucks as
-// its truck assignments. Technicians stay on the device. On load, a backend group with entries
-// wins; an empty one is filled from the device, so an empty backend set never clears a device.
+// its truck assignments. Technicians stay on the device. A change made on the device is marked
+// (assigned_resources_pending) until it has been sent; on load a marked list is sent first,
+// otherwise the backend's copy wins, also when it is empty.
 #pragma once
 
 #include <cstdint>
@@ -26,16 +27,18 @@ class JobResourceService {
 
   // Never fails: an empty id, no row or an unreadable column give an empty list.
   base::Future<std::vector<AssignedResource>> readLocal(std::string localJobId);
-  // Never fails; problems are only printed.
+  // Never fails; problems are only printed. markUnsynced: a change made on the device, kept
+  // until it has been sent.
   base::Future<void> writeLocal(std::string localJobId, std::vector<AssignedResource> resources,
                                 bool markUnsynced = false);
   // Nothing without a backend job id. A failed requirement write reaches the caller; a failed
-  // truck write is only printed.
+  // truck write is only printed. Clears the device's mark once the whole list is sent.
   base::Future<void> syncToCloud(std::string localJobId, std::vector<AssignedResource> resources);
   // Failures reach the caller; nothing without an organization.
   base::Future<void> replaceTrucks(std::int64_t jobId, std::vector<AssignedResource> trucks);
   base::Future<std::vector<AssignedResource>> trucksForJob(std::int64_t jobId);
-  // The reconciled list; the device list on any failure.
+  // The device's unsent list after sending it, else the backend's groups with the device's
+  // technicians; the device list on any failure.
   base::Future<std::vector<AssignedResource>> loadForJob(std::string localJobId);
   // Bookable resources, then trucks, then technicians; a failing source is left out.
   base::Future<std::vector<AssignedResource>> loadCatalog();
@@ -43,6 +46,10 @@ class JobResourceService {
   static bool _same(const std::vector<AssignedResource>& a, const std::vector<AssignedResource>& b);
 
  private:
+  // Requirements (failures reach the caller), then trucks; true when both were written.
+  base::Future<bool> send(SyncContext ctx, std::string localJobId, std::int64_t jobId,
+                          std::vector<AssignedResource> resources);
+
   ContextSource context_;
 };
 

@@ -28,6 +28,7 @@
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/help/help_center_screen.h"
 #include "app/jobs/change_orders_screen.h"
+#include "app/jobs/client_job_planner/client_job_planner_widget.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
 #include "app/jobs/jobs/jobs_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
@@ -234,6 +235,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "CustomerSupportScreen") return make<CustomerSupportScreen>();
   if (screen == "JobsWidget") return make<JobsWidget>(params.getString("tab"));
   if (screen == "CreateClientWidget") return make<CreateClientWidget>();
+  // The calendar's "prefillDate" is not read.
+  if (screen == "ClientJobPlannerWidget") return make<ClientJobPlannerWidget>();
   if (screen == "JobCalendarScreen") return makeJobCalendarScreen();
   if (screen == "ClientOskendelWithMaterialsWidget") {
     return makeClientOskendelWithMaterialsWidget({.jobID = params.getString("jobID"),

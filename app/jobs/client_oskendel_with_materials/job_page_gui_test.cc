@@ -122,33 +122,49 @@ Widget jobPage(Brightness b) {
        .navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); }});
 }
 
-TEST(JobPageGuiTest, EachTabAndTheEndOfTheJobTabInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
-  testing::ManagedDatabase local;
-  testing::insertPicturedJob(local.db());
-  AuthService::instance().setOrganizationContext(
-      OrganizationContext{.organizationId = "org-1", .role = "owner"});
-  auto prefs = std::make_shared<prefs::InMemoryPreferences>();
-  ActiveJobTimerService::instance().resetForTesting(prefs);
-  // The checklist card reads the device only.
-  auto& tasks = JobTasksEditorServices::overrides();
-  tasks.hydrateTasksFromCloud = [](std::string) { return base::Future<int>::ready(0); };
-  tasks.listForJob = [](std::string id) { return JobTaskService::listForJob(localContext(), id); };
-  tasks.primaryTrade = [] { return base::Future<std::string>::ready("general"); };
-  // One form offered on every job, not started: the job has not reached the backend.
-  auto& forms = JobFormsServices::overrides();
-  forms.templatesForJob = [](std::optional<std::string>) {
-    return base::Future<std::vector<JobFormTemplate>>::ready(
-        {{.id = "t1",
-          .name = "Gutter inspection",
-          .fields = {{.key = "downspouts", .label = "Downspouts clear"},
-                     {.key = "photos", .label = "Photos taken"}}}});
-  };
-  forms.supabaseJobId = [](std::string) {
-    return base::Future<std::optional<std::int64_t>>::ready(std::nullopt);
-  };
+// The pictured job on a scratch local database, the owner's organization, and the cards that would
+// reach the backend reading the device only.
+class JobPageGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+    testing::insertPicturedJob(local_.db());
+    AuthService::instance().setOrganizationContext(
+        OrganizationContext{.organizationId = "org-1", .role = "owner"});
+    ActiveJobTimerService::instance().resetForTesting(
+        std::make_shared<prefs::InMemoryPreferences>());
+    // The checklist card reads the device only.
+    auto& tasks = JobTasksEditorServices::overrides();
+    tasks.hydrateTasksFromCloud = [](std::string) { return base::Future<int>::ready(0); };
+    tasks.listForJob = [](std::string id) {
+      return JobTaskService::listForJob(localContext(), id);
+    };
+    tasks.primaryTrade = [] { return base::Future<std::string>::ready("general"); };
+    // One form offered on every job, not started: the job has not reached the backend.
+    auto& forms = JobFormsServices::overrides();
+    forms.templatesForJob = [](std::optional<std::string>) {
+      return base::Future<std::vector<JobFormTemplate>>::ready(
+          {{.id = "t1",
+            .name = "Gutter inspection",
+            .fields = {{.key = "downspouts", .label = "Downspouts clear"},
+                       {.key = "photos", .label = "Photos taken"}}}});
+    };
+    forms.supabaseJobId = [](std::string) {
+      return base::Future<std::optional<std::int64_t>>::ready(std::nullopt);
+    };
+  }
+  void TearDown() override {
+    JobFormsServices::overrides() = {};
+    JobTasksEditorServices::overrides() = {};
+    ActiveJobTimerService::instance().resetForTesting(nullptr);
+    AuthService::instance().setOrganizationContext(std::nullopt);
+  }
 
+  testing::ManagedDatabase local_;
+};
+
+TEST_F(JobPageGuiTest, EachTabAndTheEndOfTheJobTabInLightAndDark) {
   // Each tab as it opens, and the Job tab scrolled down to the invoicing buttons at its end.
   struct Picture {
     std::string name, tab;
@@ -178,11 +194,6 @@ TEST(JobPageGuiTest, EachTabAndTheEndOfTheJobTabInLightAndDark) {
       EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
     }
   }
-
-  JobFormsServices::overrides() = {};
-  JobTasksEditorServices::overrides() = {};
-  ActiveJobTimerService::instance().resetForTesting(nullptr);
-  AuthService::instance().setOrganizationContext(std::nullopt);
 }
 
 void insertLines(sqlite::Database& db) {
@@ -208,27 +219,8 @@ std::vector<StorageLocationsRow> shopPlaces() {
           StorageLocationsRow({{"id", 5}, {"name", "Cart"}, {"location_type", "other"}})};
 }
 
-TEST(JobPageGuiTest, TheMaterialsTabWithLinesAndTheOpenLoadOutSheetInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
-  testing::ManagedDatabase local;
-  testing::insertPicturedJob(local.db());
-  insertLines(local.db());
-  AuthService::instance().setOrganizationContext(
-      OrganizationContext{.organizationId = "org-1", .role = "owner"});
-  auto prefs = std::make_shared<prefs::InMemoryPreferences>();
-  ActiveJobTimerService::instance().resetForTesting(prefs);
-  auto& tasks = JobTasksEditorServices::overrides();
-  tasks.hydrateTasksFromCloud = [](std::string) { return base::Future<int>::ready(0); };
-  tasks.listForJob = [](std::string id) { return JobTaskService::listForJob(localContext(), id); };
-  tasks.primaryTrade = [] { return base::Future<std::string>::ready("general"); };
-  auto& forms = JobFormsServices::overrides();
-  forms.templatesForJob = [](std::optional<std::string>) {
-    return base::Future<std::vector<JobFormTemplate>>::ready({});
-  };
-  forms.supabaseJobId = [](std::string) {
-    return base::Future<std::optional<std::int64_t>>::ready(std::nullopt);
-  };
+TEST_F(JobPageGuiTest, TheMaterialsTabWithLinesAndTheOpenLoadOutSheetInLightAndDark) {
+  insertLines(local_.db());
   // The device's material store, with a backend nobody answers at.
   auto client = supabase::SupabaseClient::create("http://127.0.0.1:9", "anon");
   JobMaterialsService materials([client] {
@@ -271,10 +263,6 @@ TEST(JobPageGuiTest, TheMaterialsTabWithLinesAndTheOpenLoadOutSheetInLightAndDar
 
   JobLoadoutServices::overrides() = {};
   JobMaterialsListServices::overrides() = {};
-  JobFormsServices::overrides() = {};
-  JobTasksEditorServices::overrides() = {};
-  ActiveJobTimerService::instance().resetForTesting(nullptr);
-  AuthService::instance().setOrganizationContext(std::nullopt);
   client->dispose();
 }
 

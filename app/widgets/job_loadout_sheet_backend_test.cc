@@ -1,7 +1,8 @@
-// The load-out sheet against the local backend: the default places made on a first opening, the
-// same place as source and destination, a line short of stock with the other moved and a second
-// press that moves only the line that failed, a fractional quantity that keeps the part's total,
-// and a transfer that fails inside the backend moving nothing.
+// The load-out sheet against the local backend: the default places made on a first opening, when a
+// cart is made and which places are chosen, the same place as source and destination, a line short
+// of stock with the other moved and a second press that moves only the line that failed, a
+// fractional quantity that keeps the part's total, and a transfer that fails inside the backend
+// moving nothing.
 #include "app/widgets/job_loadout_sheet.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,40 @@ TEST_F(LoadoutSheetTest, AFirstOpeningMakesTheShopsPlacesAndMovesEveryTickedLine
   EXPECT_EQ(stockOf(tape), "Service Truck=2 Warehouse=0 total 2");
   EXPECT_EQ(moves(), (std::vector<std::string>{"PN-T 2 Job load-out J-LOAD true",
                                                "PN-V 1 Job load-out J-LOAD true"}));
+}
+
+TEST_F(LoadoutSheetTest, ACartOfAnyNameOrTypeIsNotMadeAgainAndTheDefaultsFollowTheList) {
+  const auto valve = part("PN-V", 5);
+  line("v", valve, "PN-V", 1);
+  const auto placesNow = [&] {
+    return sqlValue(
+        "select string_agg(name, ', ' order by id) from public.storage_locations "
+        "where organization_id = $1::uuid and is_active",
+        {org_});
+  };
+  // A place of the type "cart" keeps a "Cart" from being made but is no cart by its name: the
+  // destination is the second listed place.
+  place("Warehouse", "warehouse");
+  place("Van", "cart");
+  {
+    WidgetTester t;
+    open(t);
+    EXPECT_EQ(placesNow(), "Warehouse, Van");
+    EXPECT_EQ(shown(t, "loadout-from"), "Warehouse");
+    EXPECT_EQ(shown(t, "loadout-to"), "Van");
+  }
+  // Only a "CART": it is both ends, and a press says they must differ.
+  sql("update public.storage_locations set is_active = false where organization_id = $1::uuid",
+      {org_});
+  place("CART", "other");
+  WidgetTester t;
+  open(t);
+  EXPECT_EQ(placesNow(), "CART");
+  EXPECT_EQ(shown(t, "loadout-from"), "CART");
+  EXPECT_EQ(shown(t, "loadout-to"), "CART");
+  press(t);
+  EXPECT_EQ(t.snackBarText(), "PN-V: Source and destination must differ.");
+  EXPECT_TRUE(moves().empty());
 }
 
 TEST_F(LoadoutSheetTest, TheSamePlaceAsSourceAndDestinationMovesNothing) {

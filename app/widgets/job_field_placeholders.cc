@@ -27,16 +27,8 @@ Widget JobTowCheckCard(JobTowCheckCardProps p) {
   return PlaceholderSection(std::move(p.key), "JobTowCheckCard");
 }
 
-Widget JobMaterialsList(JobMaterialsListProps p) {
-  return PlaceholderSection(std::move(p.key), "JobMaterialsList");
-}
-
 base::Future<std::optional<bool>> AddJobMaterialsSheet::show(BuildContext& context, std::string) {
   return sayNotAvailable(context, "AddJobMaterialsSheet");
-}
-
-base::Future<std::optional<bool>> JobLoadoutSheet::show(BuildContext& context, std::string) {
-  return sayNotAvailable(context, "JobLoadoutSheet");
 }
 
 }  // namespace app

@@ -29,33 +29,11 @@ struct JobTowCheckCardProps {
 };
 ui::Widget JobTowCheckCard(JobTowCheckCardProps p);
 
-// Lets the page ask the materials list to reload.
-class JobMaterialsListState {
- public:
-  virtual ~JobMaterialsListState() = default;
-  // Does nothing until the materials list exists.
-  virtual void refresh() {}
-};
-
-struct JobMaterialsListProps {
-  ui::Key key;
-  std::string jobId;
-  bool readOnly = false;
-  std::shared_ptr<JobMaterialsListState> handle;
-};
-ui::Widget JobMaterialsList(JobMaterialsListProps p);
-
 inline constexpr const char* kSheetNotAvailableYet = " is not available yet.";
 
 class AddJobMaterialsSheet {
  public:
   // Says that it is not available yet and answers no save.
-  static base::Future<std::optional<bool>> show(ui::BuildContext& context, std::string jobId);
-};
-
-class JobLoadoutSheet {
- public:
-  // Says that it is not available yet.
   static base::Future<std::optional<bool>> show(ui::BuildContext& context, std::string jobId);
 };
 

@@ -37,6 +37,8 @@
 #include "app/widgets/job_field_placeholders.h"
 #include "app/widgets/job_timer_section.h"
 #include "app/widgets/job_forms_section.h"
+#include "app/widgets/job_loadout_sheet.h"
+#include "app/widgets/job_materials_list.h"
 #include "app/widgets/job_messages_card.h"
 #include "app/widgets/job_notes_card.h"
 #include "app/widgets/job_page_placeholders.h"

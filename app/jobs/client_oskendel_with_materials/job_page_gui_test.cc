@@ -1,7 +1,8 @@
 // The job page's four tabs (Job, Materials, Notes, Messages) of a scheduled job with a client and
-// notes, and the end of the Job tab, drawn by the GTK renderer under the test X server in light and
-// dark, saved as PNG files (BALTRUNE_SHOTS_DIR, else build/dev/shots) for a developer to look at.
-// The page reads a scratch local database; every hook that would reach the backend is stubbed.
+// notes, the end of the Job tab, and the Materials tab with three lines and the load-out sheet open
+// above it, drawn by the GTK renderer under the test X server in light and dark, saved as PNG files
+// (BALTRUNE_SHOTS_DIR, else build/dev/shots) for a developer to look at. The page reads a scratch
+// local database; every hook that would reach the backend is stubbed or cannot be reached.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -16,11 +17,14 @@
 #include "app/jobs/client_oskendel_with_materials/pictured_job.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/materials/job_materials_service.h"
 #include "app/services/tasks/job_task_service.h"
 #include "app/services/timer/active_job_timer_service.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/job_forms_section.h"
+#include "app/widgets/job_loadout_sheet.h"
+#include "app/widgets/job_materials_list.h"
 #include "app/widgets/job_tasks_editor.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/router/router.h"
@@ -28,6 +32,7 @@
 #include "engine/testing/finders.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/buttons.h"
 #include "engine/widgets/scroll.h"
 #include "platform/prefs/preferences.h"
 
@@ -40,14 +45,30 @@ std::string out(const std::string& file) {
   return ui::testing::shotPath(SHOTS_DIR, file);
 }
 
-// What a tap on the keyed element does.
+// What a tap on the keyed control does: the nearest gesture above the key, else one below it.
 void tap(Element& root, const std::string& key) {
-  auto found =
+  auto above =
       findAll(root, find::ancestor(find::byKey(ValueKey(key)), find::byKind("GestureDetector")));
-  ASSERT_FALSE(found.empty()) << key;
-  static_cast<RenderElement*>(found.back())
-      ->propsAs<GestureDetectorPrimitiveProps>()
-      ->gestures.onTap();
+  auto below =
+      findAll(root, find::descendant(find::byKey(ValueKey(key)), find::byKind("GestureDetector")));
+  std::vector<Element*> candidates(above.rbegin(), above.rend());
+  candidates.insert(candidates.end(), below.begin(), below.end());
+  for (Element* e : candidates) {
+    const auto& gestures =
+        static_cast<RenderElement*>(e)->propsAs<GestureDetectorPrimitiveProps>()->gestures;
+    if (!gestures.onTap) continue;
+    gestures.onTap();
+    return;
+  }
+  auto buttons =
+      findAll(root, find::descendant(find::byKey(ValueKey(key)), find::byKind("Button")));
+  for (Element* e : buttons) {
+    const auto& gestures = static_cast<RenderElement*>(e)->propsAs<ButtonProps>()->gestures;
+    if (!gestures.onTap) continue;
+    gestures.onTap();
+    return;
+  }
+  ADD_FAILURE() << "nothing to tap at " << key;
 }
 
 SyncContext localContext() {
@@ -101,33 +122,49 @@ Widget jobPage(Brightness b) {
        .navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); }});
 }
 
-TEST(JobPageGuiTest, EachTabAndTheEndOfTheJobTabInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
-  testing::ManagedDatabase local;
-  testing::insertPicturedJob(local.db());
-  AuthService::instance().setOrganizationContext(
-      OrganizationContext{.organizationId = "org-1", .role = "owner"});
-  auto prefs = std::make_shared<prefs::InMemoryPreferences>();
-  ActiveJobTimerService::instance().resetForTesting(prefs);
-  // The checklist card reads the device only.
-  auto& tasks = JobTasksEditorServices::overrides();
-  tasks.hydrateTasksFromCloud = [](std::string) { return base::Future<int>::ready(0); };
-  tasks.listForJob = [](std::string id) { return JobTaskService::listForJob(localContext(), id); };
-  tasks.primaryTrade = [] { return base::Future<std::string>::ready("general"); };
-  // One form offered on every job, not started: the job has not reached the backend.
-  auto& forms = JobFormsServices::overrides();
-  forms.templatesForJob = [](std::optional<std::string>) {
-    return base::Future<std::vector<JobFormTemplate>>::ready(
-        {{.id = "t1",
-          .name = "Gutter inspection",
-          .fields = {{.key = "downspouts", .label = "Downspouts clear"},
-                     {.key = "photos", .label = "Photos taken"}}}});
-  };
-  forms.supabaseJobId = [](std::string) {
-    return base::Future<std::optional<std::int64_t>>::ready(std::nullopt);
-  };
+// The pictured job on a scratch local database, the owner's organization, and the cards that would
+// reach the backend reading the device only.
+class JobPageGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+    testing::insertPicturedJob(local_.db());
+    AuthService::instance().setOrganizationContext(
+        OrganizationContext{.organizationId = "org-1", .role = "owner"});
+    ActiveJobTimerService::instance().resetForTesting(
+        std::make_shared<prefs::InMemoryPreferences>());
+    // The checklist card reads the device only.
+    auto& tasks = JobTasksEditorServices::overrides();
+    tasks.hydrateTasksFromCloud = [](std::string) { return base::Future<int>::ready(0); };
+    tasks.listForJob = [](std::string id) {
+      return JobTaskService::listForJob(localContext(), id);
+    };
+    tasks.primaryTrade = [] { return base::Future<std::string>::ready("general"); };
+    // One form offered on every job, not started: the job has not reached the backend.
+    auto& forms = JobFormsServices::overrides();
+    forms.templatesForJob = [](std::optional<std::string>) {
+      return base::Future<std::vector<JobFormTemplate>>::ready(
+          {{.id = "t1",
+            .name = "Gutter inspection",
+            .fields = {{.key = "downspouts", .label = "Downspouts clear"},
+                       {.key = "photos", .label = "Photos taken"}}}});
+    };
+    forms.supabaseJobId = [](std::string) {
+      return base::Future<std::optional<std::int64_t>>::ready(std::nullopt);
+    };
+  }
+  void TearDown() override {
+    JobFormsServices::overrides() = {};
+    JobTasksEditorServices::overrides() = {};
+    ActiveJobTimerService::instance().resetForTesting(nullptr);
+    AuthService::instance().setOrganizationContext(std::nullopt);
+  }
 
+  testing::ManagedDatabase local_;
+};
+
+TEST_F(JobPageGuiTest, EachTabAndTheEndOfTheJobTabInLightAndDark) {
   // Each tab as it opens, and the Job tab scrolled down to the invoicing buttons at its end.
   struct Picture {
     std::string name, tab;
@@ -157,11 +194,76 @@ TEST(JobPageGuiTest, EachTabAndTheEndOfTheJobTabInLightAndDark) {
       EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
     }
   }
+}
 
-  JobFormsServices::overrides() = {};
-  JobTasksEditorServices::overrides() = {};
-  ActiveJobTimerService::instance().resetForTesting(nullptr);
-  AuthService::instance().setOrganizationContext(std::nullopt);
+void insertLines(sqlite::Database& db) {
+  struct Line {
+    const char *id, *number, *description;
+    double quantity, price;
+  } lines[] = {{"g1", "GH-5", "Hidden gutter hanger", 12, 1.85},
+               {"g2", "SL-10", "Gutter sealant, 10 oz", 2, 8.49},
+               {"g3", "DS-3", "Downspout elbow 3\"", 1.5, 6.25}};
+  int created = 0;
+  for (const Line& l : lines)
+    db.rawInsert(
+          "INSERT INTO local_job_parts (job_part_id, local_job_id, part_id, part_number, "
+          "description, quantity, price_at_time, created_at, synced) "
+          "VALUES (?, 'JOB007', ?, ?, ?, ?, ?, ?, 1)",
+          {l.id, ++created, l.number, l.description, l.quantity, l.price, created})
+        .get();
+}
+
+std::vector<StorageLocationsRow> shopPlaces() {
+  return {StorageLocationsRow({{"id", 3}, {"name", "Warehouse"}, {"location_type", "warehouse"}}),
+          StorageLocationsRow({{"id", 4}, {"name", "Service Truck"}, {"location_type", "truck"}}),
+          StorageLocationsRow({{"id", 5}, {"name", "Cart"}, {"location_type", "other"}})};
+}
+
+TEST_F(JobPageGuiTest, TheMaterialsTabWithLinesAndTheOpenLoadOutSheetInLightAndDark) {
+  insertLines(local_.db());
+  // The device's material store, with a backend nobody answers at.
+  auto client = supabase::SupabaseClient::create("http://127.0.0.1:9", "anon");
+  JobMaterialsService materials([client] {
+    SyncContext c = localContext();
+    c.client = client;
+    c.prefs = std::make_shared<prefs::InMemoryPreferences>();
+    return base::Future<SyncContext>::ready(c);
+  });
+  JobMaterialsListServices::overrides().materials = &materials;
+  auto& loadout = JobLoadoutServices::overrides();
+  loadout.ensureDefaultLocations = [] { return base::Future<int>::ready(3); };
+  loadout.listLocations = [] {
+    return base::Future<std::vector<StorageLocationsRow>>::ready(shopPlaces());
+  };
+  loadout.materialsForJob = [&materials](std::string id) {
+    return materials.getMaterialsForJob(id);
+  };
+
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    for (bool sheet : {false, true}) {
+      const std::string name = std::string("job-materials-gtk-") + (sheet ? "loadout" : "card") +
+                               (b == Brightness::dark ? "-dark" : "-light") + ".png";
+      SCOPED_TRACE(name);
+      bool listed = false, loaded = false;
+      auto shot = ui::testing::capture(jobPage(b), out(name), {1100, 900}, [&](Element& root) {
+        tap(root, "job-tab-Materials");
+        ui::testing::spinFrames(40);
+        listed = !findAll(root, find::text("Materials total: $48.56")).empty();
+        if (!sheet) return;
+        tap(root, "job-load-to-truck");
+        ui::testing::spinFrames(40);
+        loaded = !findAll(root, find::text("Transfer selected")).empty();
+      });
+      EXPECT_TRUE(listed) << "the card did not show the job's lines";
+      if (sheet) EXPECT_TRUE(loaded) << "the sheet did not load";
+      EXPECT_GT(shot.width, 0);
+      EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
+    }
+  }
+
+  JobLoadoutServices::overrides() = {};
+  JobMaterialsListServices::overrides() = {};
+  client->dispose();
 }
 
 }  // namespace

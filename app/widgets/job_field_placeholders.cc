@@ -39,10 +39,6 @@ Widget JobMaterialsList(JobMaterialsListProps p) {
   return PlaceholderSection(std::move(p.key), "JobMaterialsList");
 }
 
-base::Future<std::optional<bool>> AddJobMaterialsSheet::show(BuildContext& context, std::string) {
-  return sayNotAvailable(context, "AddJobMaterialsSheet");
-}
-
 base::Future<std::optional<bool>> JobLoadoutSheet::show(BuildContext& context, std::string) {
   return sayNotAvailable(context, "JobLoadoutSheet");
 }

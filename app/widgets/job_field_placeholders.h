@@ -62,12 +62,6 @@ ui::Widget JobMaterialsList(JobMaterialsListProps p);
 
 inline constexpr const char* kSheetNotAvailableYet = " is not available yet.";
 
-class AddJobMaterialsSheet {
- public:
-  // Says that it is not available yet and answers no save.
-  static base::Future<std::optional<bool>> show(ui::BuildContext& context, std::string jobId);
-};
-
 class JobLoadoutSheet {
  public:
   // Says that it is not available yet.

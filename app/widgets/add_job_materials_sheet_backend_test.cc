@@ -229,6 +229,25 @@ TEST_F(AddJobMaterialsSheetTest, AKnownScanSelectsThePartAndTheSaveRunsTheReadin
             "ready");
 }
 
+TEST_F(AddJobMaterialsSheetTest, AScannedPartTheDeviceStillLacksIsPutAtTheTopAndSelected) {
+  localPart("LOC-1", 5, std::nullopt, /*onBackend=*/false);
+  backendPart("VLV-2", "Ball valve", "0123456789012", "12.5");
+  WidgetTester t;
+  open(t, "JOB-M6");
+  // The parts pull fails; the look-up by barcode still reaches the backend.
+  proxy_->policy = [](const testing::ProxyRequest& r) {
+    return r.target.starts_with("/rest/v1/parts") && r.target.find("barcode") == std::string::npos
+               ? testing::FaultProxy::Step::kRefuse
+               : testing::FaultProxy::Step::kForward;
+  };
+  scan(t, "0123456789012");
+  ASSERT_TRUE(t.exists(text("VLV-2")));
+  EXPECT_TRUE(selected(t, "VLV-2"));
+  EXPECT_EQ(fieldText(t, "add-materials-price"), "12.50");
+  EXPECT_TRUE(t.props<ButtonProps>(byKey(ValueKey("add-materials-suppliers"))).enabled)
+      << "a backend part";
+}
+
 TEST_F(AddJobMaterialsSheetTest, AnUnknownCodeOffersSearchAndANewPartThatIsThenSelected) {
   backendPart("VLV-2", "Ball valve", "0123456789012", "12.5");
   WidgetTester t;

@@ -3,6 +3,7 @@
 #include "app/wexloom/wexloom_layout.h"
 #include "engine/core/media_query.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/scroll.h"
 
 namespace app {
 
@@ -23,6 +24,20 @@ ui::Widget ModalSheetSafeArea::build(ui::BuildContext& context) const {
 
 ui::Widget makeModalSheetSafeArea(ModalSheetSafeAreaProps props) {
   return ui::make<ModalSheetSafeArea>(std::move(props));
+}
+
+ui::Widget sheetPanel(ui::Color background, std::vector<ui::Widget> rows, double spacing) {
+  return ui::Container({
+      .padding = ui::EdgeInsets::fromLTRB(20, 16, 20, 20),
+      .decoration =
+          ui::BoxDecoration{.color = background,
+                            .borderRadius = ui::BorderRadius{.topLeft = 20, .topRight = 20}},
+      .child = ui::SingleChildScrollView(
+          {.child = ui::Column({.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                .mainAxisSize = ui::MainAxisSize::min,
+                                .spacing = spacing,
+                                .children = std::move(rows)})}),
+  });
 }
 
 }  // namespace app

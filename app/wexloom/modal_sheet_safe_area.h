@@ -2,6 +2,9 @@
 // bottom system padding, whichever is taller.
 #pragma once
 
+#include <vector>
+
+#include "engine/core/geometry.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -20,5 +23,9 @@ class ModalSheetSafeArea : public ui::StatelessWidget {
 };
 
 ui::Widget makeModalSheetSafeArea(ModalSheetSafeAreaProps props);
+
+// A sheet's panel: rounded at the top, its rows stretched in a column that scrolls when the
+// sheet is shorter than they are.
+ui::Widget sheetPanel(ui::Color background, std::vector<ui::Widget> rows, double spacing = 12);
 
 }  // namespace app

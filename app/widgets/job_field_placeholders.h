@@ -1,14 +1,10 @@
-// Cards and sheets of the job page that belong to areas not built yet (photos,
-// assigned resources and tools, materials and load-out, the tow check). Each names itself and
-// takes the inputs the page gives it, so the real one drops in.
+// Cards of the job page that belong to areas not built yet (photos, the tow check). Each names
+// itself and takes the inputs the page gives it, so the real one drops in.
 #pragma once
 
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "base/future.h"
 #include "engine/core/key.h"
 #include "engine/core/widget.h"
 
@@ -28,13 +24,5 @@ struct JobTowCheckCardProps {
   bool readOnly = false;
 };
 ui::Widget JobTowCheckCard(JobTowCheckCardProps p);
-
-inline constexpr const char* kSheetNotAvailableYet = " is not available yet.";
-
-class AddJobMaterialsSheet {
- public:
-  // Says that it is not available yet and answers no save.
-  static base::Future<std::optional<bool>> show(ui::BuildContext& context, std::string jobId);
-};
 
 }  // namespace app

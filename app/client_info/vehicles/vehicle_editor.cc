@@ -107,8 +107,8 @@ base::Future<void> applyVinDecode(std::shared_ptr<EditorState> s) {
 }
 
 base::Future<void> scanVin(std::shared_ptr<EditorState> s) {
-  auto scanned = co_await BarcodeScannerScreen::show(*s->dialog, s->l10n.scanVin(),
-                                                     s->l10n.scanVinHint(), true);
+  auto scanned = co_await BarcodeScannerScreen::show(
+      *s->dialog, s->l10n.scanVin(), {.expectVin = true, .hint = s->l10n.scanVinHint()});
   if (!scanned || !s->open) co_return;
   std::string vin = VinDecodeService::extractVin(*scanned).value_or(
       VinDecodeService::normalizeVin(*scanned).value_or(trimmedText(*scanned)));

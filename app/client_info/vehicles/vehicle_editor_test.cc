@@ -68,6 +68,7 @@ class VehicleEditorTest : public ::testing::Test {
     VinDecodeService::instance().setBaseUrl(previousUrl_);
     VehicleEditor::servicesForTesting() = {};
     VehicleScannersForTesting::current() = {};
+    BarcodeScannerScreen::standInForTesting() = nullptr;
   }
 
   void open(WidgetTester& t, std::optional<ClientVehiclesRow> existing = std::nullopt,
@@ -245,7 +246,9 @@ TEST_F(VehicleEditorTest, HistoryQuestionOnlyAfterAddingAVehicleWithAVin) {
 }
 
 TEST_F(VehicleEditorTest, ScannedVinAndPlateFillTheFields) {
-  VehicleScannersForTesting::current().barcode = [] {
+  BarcodeScannerScreen::standInForTesting() = [](const std::string&,
+                                                 const BarcodeScanOptions& options) {
+    EXPECT_TRUE(options.expectVin);
     return std::optional<std::string>("I1FTFW1ET9DFC10312");
   };
   VehicleScannersForTesting::current().plate = [] { return std::optional<std::string>(""); };

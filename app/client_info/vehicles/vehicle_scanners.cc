@@ -45,14 +45,6 @@ VehicleScannersForTesting& VehicleScannersForTesting::current() {
   return *canned;
 }
 
-base::Future<std::optional<std::string>> BarcodeScannerScreen::show(BuildContext& context,
-                                                                    std::string, std::string,
-                                                                    bool) {
-  if (auto& f = VehicleScannersForTesting::current().barcode) co_return f();
-  co_await notAvailable(context);
-  co_return std::nullopt;
-}
-
 base::Future<std::optional<std::string>> LicensePlateScannerScreen::show(BuildContext& context) {
   if (auto& f = VehicleScannersForTesting::current().plate) co_return f();
   co_await notAvailable(context);

@@ -1,11 +1,13 @@
-// The camera readers the vehicle forms open. The scanning screens come later; until then each
-// says it is not available yet and gives back nothing. Tests hand in canned reads.
+// The camera readers of plates and spec tags that the vehicle forms open. Their scanning screens
+// come later; until then each says it is not available yet and gives back nothing. Tests hand in
+// canned reads. VINs are read by the barcode scanner page.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "app/inventory/barcode_scanner_screen.h"
 #include "base/future.h"
 #include "engine/core/widget.h"
 
@@ -21,12 +23,6 @@ class VehicleTagOcrService {
   static std::string mergeIntoNotes(const std::string& notes, const VehicleTagOcrResult& result);
 };
 
-class BarcodeScannerScreen {
- public:
-  static base::Future<std::optional<std::string>> show(ui::BuildContext& context,
-                                                       std::string title, std::string hint,
-                                                       bool expectVin);
-};
 class LicensePlateScannerScreen {
  public:
   static base::Future<std::optional<std::string>> show(ui::BuildContext& context);
@@ -38,11 +34,9 @@ class VehicleTagScannerScreen {
 
 // Canned reads for tests; an unset reader falls back to the "not available yet" notice.
 struct VehicleScannersForTesting {
-  std::function<std::optional<std::string>()> barcode, plate;
+  std::function<std::optional<std::string>()> plate;
   std::function<std::optional<VehicleTagOcrResult>()> tag;
   static VehicleScannersForTesting& current();
 };
-
-inline constexpr const char* kScannerNotAvailable = "Camera scanning is not available yet.";
 
 }  // namespace app

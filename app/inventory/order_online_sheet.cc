@@ -1,0 +1,42 @@
+#include "app/inventory/order_online_sheet.h"
+
+#include <utility>
+#include <vector>
+
+#include "app/wexloom/modal_sheet_safe_area.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/not_available_screen.h"
+#include "engine/widgets/material.h"
+
+namespace app {
+
+using namespace ui;
+
+base::Future<void> OrderOnlineSheet::show(BuildContext& context, std::optional<std::string> name,
+                                          std::optional<std::string> partNumber, std::string query,
+                                          std::string description,
+                                          std::optional<std::string> mfgPartNumber) {
+  std::vector<std::pair<std::string, std::string>> given = {
+      {"name", name.value_or("")},  {"partNumber", partNumber.value_or("")},       {"query", query},
+      {"description", description}, {"mfgPartNumber", mfgPartNumber.value_or("")},
+  };
+  co_await showModalBottomSheet<bool>(
+      context, {.builder = [given](BuildContext& sheet) -> Widget {
+                  const auto& theme = WexloomTheme::of(sheet);
+                  const std::string title = screenTitle("OrderOnlineSheet");
+                  std::vector<Widget> lines = {
+                      Text(title, {.style = theme.titleLarge()}),
+                      Text(title + " is not available yet."),
+                  };
+                  for (const auto& [field, value] : given)
+                    lines.push_back(Text(field + ": " + value, {.key = ValueKey("arg-" + field),
+                                                                .style = theme.bodySmall()}));
+                  return makeModalSheetSafeArea(
+                      {.child = sheetPanel(theme.secondaryBackground(), std::move(lines), 8),
+                       .heightFactor = 0.92});
+                },
+                .isScrollControlled = true,
+                .backgroundColor = Colors::transparent});
+}
+
+}  // namespace app

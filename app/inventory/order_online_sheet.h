@@ -1,0 +1,22 @@
+// The sheet that looks a part up online and puts an offer on the purchasing list. Stores cannot
+// be reached from the app yet, so for now it names itself, says so and shows what it was given.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/future.h"
+#include "engine/core/widget.h"
+
+namespace app {
+
+class OrderOnlineSheet {
+ public:
+  // Completes when the sheet closes.
+  static base::Future<void> show(ui::BuildContext& context, std::optional<std::string> name,
+                                 std::optional<std::string> partNumber, std::string query,
+                                 std::string description,
+                                 std::optional<std::string> mfgPartNumber = std::nullopt);
+};
+
+}  // namespace app

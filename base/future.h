@@ -52,8 +52,8 @@ class StateBase {
   // Marks the state complete and resumes every waiter once, in the order they arrived.
   void finish();
 
-  // Future handles on this state, and whether a coroutine made it (then no handle appears
-  // after the first). Together they tell when a handle is the value's only reader.
+  // Future handles on this state, and whether a coroutine or Future::ready made it (then no
+  // handle appears after the first). Together they tell when a handle is the value's only reader.
   int handles = 0;
   bool fromCoroutine = false;
 
@@ -152,6 +152,8 @@ class [[nodiscard]] Future {
     requires(!std::is_void_v<U>)
   static Future ready(U value) {
     auto st = std::make_shared<detail::State<T>>();
+    // No completer holds a ready state, so its one handle may move the value out.
+    st->fromCoroutine = true;
     st->storeValue(T(std::move(value)));
     st->finish();
     return Future(std::move(st));

@@ -93,6 +93,24 @@ TEST(FutureTest, AnAwaitedOnlyHandleMovesTheResultAndASharedOneCopiesIt) {
   completer.complete(std::move(v));
   ASSERT_TRUE(c.isReady());
   EXPECT_EQ(completer.future().get().payload, (std::vector<int>{4}));
+  // A ready future has no completer: its only handle moves the value, a copied handle does not.
+  auto readyValue = [] {
+    CopyCounted r;
+    r.payload = {5};
+    return Future<CopyCounted>::ready(std::move(r));
+  };
+  CopyCounted fromReady, fromSharedReady;
+  auto awaitReady = [&]() -> Future<void> { fromReady = co_await readyValue(); };
+  auto r = awaitReady();
+  EXPECT_EQ(*fromReady.copies, 0);
+  EXPECT_EQ(fromReady.payload, (std::vector<int>{5}));
+  Future<CopyCounted> readyShared = readyValue();
+  auto awaitShared = [&]() -> Future<void> {
+    fromSharedReady = co_await Future<CopyCounted>(readyShared);
+  };
+  auto s = awaitShared();
+  EXPECT_EQ(*fromSharedReady.copies, 1);
+  EXPECT_EQ(readyShared.get().payload, (std::vector<int>{5}));
 }
 
 TEST(FutureTest, ReadyValueAndErrorAccessors) {

@@ -23,26 +23,52 @@ ClientBookEntry clientSearchEntry(const GetClientsRow& row) {
                           .zip = row.zip()});
 }
 
-void ClientSearchIndex::add(const GetClientsRow& row) {
-  // The fields of clientSearchEntry, read in place rather than copied out through the getters:
-  // a load adds every client on the device.
-  static constexpr const char* kFields[] = {"company_name", "first_name", "last_name", "street",
-                                            "unit",         "city",       "state",     "zip",
-                                            "phone",        "email",      "notes",     "client_id"};
+namespace {
+
+// The fields of clientSearchEntry, read in place rather than copied out through the getters: a
+// load adds every client on the device.
+constexpr const char* kFields[] = {"company_name", "first_name", "last_name", "street",
+                                   "unit",         "city",       "state",     "zip",
+                                   "phone",        "email",      "notes",     "client_id"};
+
+}  // namespace
+
+void ClientSearchIndex::placeFields(const sqlite::Row& row) {
   // Rows of one read share their column list: the fields' places are found once and then only
   // confirmed (a list made for another row may sit where the last one was).
-  const auto& columns = row.data.columns();
+  const auto& columns = row.columns();
   bool known = fieldAt_.size() == std::size(kFields);
   for (std::size_t i = 0; known && i < fieldAt_.size(); ++i)
     known = fieldAt_[i] >= 0 && std::size_t(fieldAt_[i]) < columns.size() &&
             columns[fieldAt_[i]] == kFields[i];
-  if (!known) {
-    fieldAt_.clear();
-    for (const char* name : kFields) {
-      const auto at = std::find(columns.begin(), columns.end(), name);
-      fieldAt_.push_back(at == columns.end() ? -1 : int(at - columns.begin()));
-    }
+  if (known) return;
+  fieldAt_.clear();
+  for (const char* name : kFields) {
+    const auto at = std::find(columns.begin(), columns.end(), name);
+    fieldAt_.push_back(at == columns.end() ? -1 : int(at - columns.begin()));
   }
+}
+
+void ClientSearchIndex::reserveFor(const std::vector<GetClientsRow>& rows) {
+  // Grown by doubling, the joined text would touch about twice its size in fresh memory; its
+  // size is known closely enough from the fields' lengths.
+  std::size_t text = text_.size(), digits = digits_.size();
+  for (const auto& row : rows) {
+    placeFields(row.data);
+    const auto& values = row.data.values();
+    for (int at : fieldAt_)
+      if (at >= 0 && std::size_t(at) < values.size() && values[at].isText())
+        text += values[at].asText().size() + 1;
+    const sqlite::Value& phone = row.data["phone"];
+    if (phone.isText()) digits += phone.asText().size();
+  }
+  text_.reserve(text);
+  digits_.reserve(digits);
+  ends_.reserve(ends_.size() + rows.size());
+}
+
+void ClientSearchIndex::add(const GetClientsRow& row) {
+  placeFields(row.data);
   static const sqlite::Value kNull;
   const auto& values = row.data.values();
   scratch_.clear();

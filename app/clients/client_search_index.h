@@ -17,12 +17,17 @@ ClientBookEntry clientSearchEntry(const GetClientsRow& row);
 class ClientSearchIndex {
  public:
   void add(const GetClientsRow& row);
+  // Makes room for these rows, about to be added.
+  void reserveFor(const std::vector<GetClientsRow>& rows);
   std::size_t size() const { return ends_.size(); }
   // The positions, in the order added, of the clients the typed text matches; every client for
   // blank text.
   std::vector<std::size_t> filter(const std::string& query) const;
 
  private:
+  // Finds the searched fields' places in the row's columns (fieldAt_).
+  void placeFields(const sqlite::Row& row);
+
   struct End {
     std::size_t text = 0, digits = 0;
   };

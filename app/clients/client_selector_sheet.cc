@@ -235,6 +235,7 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
     std::vector<LoadedClient> loaded;
     loaded.reserve(rows.size());
     ClientSearchIndex index;
+    index.reserveFor(rows);
     for (auto& row : rows) {
       index.add(row);
       std::string name = toLowerText(displayName(row));

@@ -39,17 +39,6 @@ namespace {
 
 const IconData kScannerIcon{0xf206}, kCartIcon{0xe8cc}, kTruckIcon{0xe558};
 
-// The part's backend id. Rows made on this device carry a local row number in `id` until their
-// push, and no organization; pulled and pushed rows carry both.
-std::optional<std::int64_t> backendPartId(const GetPartsRow& row) {
-  const sqlite::Value& org = row.data["organization_id"];
-  if (org.isNull() || trimmedText(textOf(org)).empty()) return std::nullopt;
-  const sqlite::Value& id = row.data["id"];
-  if (id.isInteger() && id.asInteger() > 0) return id.asInteger();
-  if (id.isText()) return usableId(base::Json(id.asText()));
-  return std::nullopt;
-}
-
 // A typed number, or none when the text is no finite number.
 std::optional<double> typedNumber(const std::string& text) {
   const std::string t = trimmedText(text);
@@ -129,7 +118,7 @@ class AddJobMaterialsSheetState : public State<AddJobMaterialsSheet> {
                           .child = partsArea(theme)}),
             };
     if (selected_) {
-      const bool onBackend = backendPartId(*selected_).has_value();
+      const bool onBackend = selected_->catalogId().has_value();
       children.push_back(Row(
           {.spacing = 8,
            .children = {
@@ -215,8 +204,8 @@ class AddJobMaterialsSheetState : public State<AddJobMaterialsSheet> {
   bool isSelected(const GetPartsRow& row) const {
     if (!selected_) return false;
     if (sameText(row.partId(), selected_->partId())) return true;
-    const auto id = backendPartId(*selected_);
-    return id && backendPartId(row) == id;
+    const auto id = selected_->catalogId();
+    return id && row.catalogId() == id;
   }
 
   // Reads the device's parts for the search; with none at all, pulls the organization's first.
@@ -331,7 +320,7 @@ class AddJobMaterialsSheetState : public State<AddJobMaterialsSheet> {
     co_await loadParts();
     const GetPartsRow* match = nullptr;
     for (const auto& row : parts_) {
-      if ((part.id() > 0 && backendPartId(row) == part.id()) ||
+      if ((part.id() > 0 && row.catalogId() == part.id()) ||
           (!barcode.empty() && trimmedText(row.barcode()) == barcode) ||
           (!number.empty() && trimmedText(row.partNumber()) == number)) {
         match = &row;
@@ -352,7 +341,7 @@ class AddJobMaterialsSheetState : public State<AddJobMaterialsSheet> {
   Task<> save() {
     if (!selected_) co_return;
     const GetPartsRow part = *selected_;
-    const auto partId = backendPartId(part);
+    const auto partId = part.catalogId();
     if (!partId) {
       snack(context(), "Part must be synced before adding to a job.", std::chrono::seconds(4));
       co_return;
@@ -411,7 +400,7 @@ class AddJobMaterialsSheetState : public State<AddJobMaterialsSheet> {
 
   void suppliers() {
     if (!selected_) return;
-    if (const auto id = backendPartId(*selected_))
+    if (const auto id = selected_->catalogId())
       base::unawaited(PartSuppliersSheet::show(context(), *id, selected_->partNumber()));
   }
 

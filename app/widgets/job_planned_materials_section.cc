@@ -40,18 +40,6 @@ std::optional<std::string> columnText(const GetPartsRow& part, const char* colum
   return textFormOf(part.data[column]);
 }
 
-// The local id stands in for the backend's until the part's first push replaces it, so it is the
-// catalog id only once the backend has confirmed the row.
-std::optional<std::int64_t> backendIdOf(const GetPartsRow& part) {
-  const auto& synced = part.data["synced"];
-  if (!(synced.isInteger() && synced.asInteger() == 1)) return std::nullopt;
-  const auto& v = part.data["id"];
-  if (v.isInteger()) return v.asInteger();
-  if (v.isReal() && std::isfinite(v.asReal())) return static_cast<std::int64_t>(v.asReal());
-  if (v.isText()) return parseInteger(v.asText());
-  return std::nullopt;
-}
-
 double shownPrice(const GetPartsRow& part) {
   if (auto price = part.price()) return *price;
   return part.cost().value_or(0);
@@ -271,7 +259,7 @@ double plannedQuantity(const std::string& typed) {
 }
 
 std::optional<PlannedMaterialDraft> plannedMaterialOf(const GetPartsRow& part, double quantity) {
-  const auto id = backendIdOf(part);
+  const auto id = part.catalogId();
   if (!id) return std::nullopt;
   const auto number = columnText(part, "part_number");
   return PlannedMaterialDraft{

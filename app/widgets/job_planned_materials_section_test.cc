@@ -51,7 +51,7 @@ TEST(PlannedMaterials, APartFallsBackToItsNumberCostAndTheDefaultWords) {
   } cases[] = {
       {"everything known",
        {{"id", 501},
-        {"synced", 1},
+        {"organization_id", "org-1"},
         {"part_number", "PN-1"},
         {"description", "Ball valve"},
         {"price", 12.5},
@@ -59,28 +59,32 @@ TEST(PlannedMaterials, APartFallsBackToItsNumberCostAndTheDefaultWords) {
        PlannedMaterialDraft{501, "PN-1", "Ball valve", 2, 12.5}},
       {"no price: the cost",
        {{"id", 502},
-        {"synced", 1},
+        {"organization_id", "org-1"},
         {"part_number", "PN-2"},
         {"description", "Tee"},
         {"price", V()},
         {"cost", 4.5}},
        PlannedMaterialDraft{502, "PN-2", "Tee", 2, 4.5}},
       {"neither price nor cost",
-       {{"id", 503}, {"synced", 1}, {"part_number", "PN-3"}, {"description", "Cap"}},
+       {{"id", 503}, {"organization_id", "org-1"}, {"part_number", "PN-3"}, {"description", "Cap"}},
        PlannedMaterialDraft{503, "PN-3", "Cap", 2, 0}},
       {"no description: the number",
-       {{"id", 504}, {"synced", 1}, {"part_number", "PN-4"}, {"price", "3.25"}},
+       {{"id", 504}, {"organization_id", "org-1"}, {"part_number", "PN-4"}, {"price", "3.25"}},
        PlannedMaterialDraft{504, "PN-4", "PN-4", 2, 3.25}},
       {"neither number nor description",
-       {{"id", "505"}, {"synced", 1}},
+       {{"id", "505"}, {"organization_id", "org-1"}},
        PlannedMaterialDraft{505, "Part", "Materials", 2, 0}},
       {"an empty description is one",
-       {{"id", 506}, {"synced", 1}, {"part_number", "PN-6"}, {"description", ""}},
+       {{"id", 506}, {"organization_id", "org-1"}, {"part_number", "PN-6"}, {"description", ""}},
        PlannedMaterialDraft{506, "PN-6", "", 2, 0}},
-      {"no id", {{"id", V()}, {"synced", 1}, {"part_number", "PN-7"}}, std::nullopt},
-      // Until its first push a part's id is only the local one.
+      {"no id", {{"id", V()}, {"organization_id", "org-1"}, {"part_number", "PN-7"}}, std::nullopt},
+      // Until its first push a part's id is only the local one, and it names no organization.
       {"only on the device", {{"id", 8}, {"synced", 0}, {"part_number", "PN-8"}}, std::nullopt},
-      {"never marked", {{"id", 9}, {"part_number", "PN-9"}}, std::nullopt},
+      {"a blank organization", {{"id", 9}, {"organization_id", " "}, {"part_number", "PN-9"}},
+       std::nullopt},
+      {"edited since its last push",
+       {{"id", 10}, {"organization_id", "org-1"}, {"synced", 0}, {"part_number", "PN-10"}},
+       PlannedMaterialDraft{10, "PN-10", "PN-10", 2, 0}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(plannedMaterialOf(GetPartsRow(sqlite::Row(c.part)), 2), c.planned) << c.what;
@@ -94,8 +98,9 @@ class PlannedMaterialsSectionTest : public ::testing::Test {
     db_.db()
         .rawInsert(
             "INSERT INTO local_parts (id, part_id, part_number, description, price, cost, "
-            "quantity, synced) VALUES (501, 'P-1', 'PN-1', 'Ball valve', 12.5, 6, 10, 1), "
-            "(7, 'P-2', 'PN-2', 'Gasket kit', NULL, 4.5, 3, 0)")
+            "quantity, synced, organization_id) VALUES "
+            "(501, 'P-1', 'PN-1', 'Ball valve', 12.5, 6, 10, 1, 'org-1'), "
+            "(7, 'P-2', 'PN-2', 'Gasket kit', NULL, 4.5, 3, 0, NULL)")
         .get();
   }
   void TearDown() override {

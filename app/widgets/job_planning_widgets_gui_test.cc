@@ -66,9 +66,10 @@ class JobPlanningWidgetsGuiTest : public ::testing::Test {
     local_.db()
         .rawInsert(
             "INSERT INTO local_parts (id, part_id, part_number, description, price, cost, "
-            "quantity, synced) VALUES (501, 'P-1', 'PN-1', 'Ball valve 3/4\"', 12.5, 6, 10, 1), "
-            "(502, 'P-2', 'GK-20', 'Gasket kit', NULL, 4.5, 3, 1), "
-            "(503, 'P-3', 'FL-7', NULL, NULL, NULL, 1, 1)")
+            "quantity, synced, organization_id) VALUES "
+            "(501, 'P-1', 'PN-1', 'Ball valve 3/4\"', 12.5, 6, 10, 1, 'org-1'), "
+            "(502, 'P-2', 'GK-20', 'Gasket kit', NULL, 4.5, 3, 1, 'org-1'), "
+            "(503, 'P-3', 'FL-7', NULL, NULL, NULL, 1, 1, 'org-1')")
         .get();
   }
 

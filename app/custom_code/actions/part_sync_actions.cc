@@ -115,9 +115,21 @@ base::Future<bool> savePart(sqlite::Executor& db, const base::Json& remote) {
       whereArg = rows.front()["id"];
     }
   }
+  // A pulled part keeps the catalog's id as its row id, as a push leaves it: job materials and
+  // stock name a part by that id. A row of the device that holds the id already keeps it.
+  const auto backendId = remote.contains("id") ? usableId(remote["id"]) : std::nullopt;
+  auto idIsFree = [&](std::int64_t id) -> base::Future<bool> {
+    co_return (co_await db.rawQuery("SELECT id FROM local_parts WHERE id = ? LIMIT 1", {id}))
+        .empty();
+  };
   if (!local) {
+    if (backendId && co_await idIsFree(*backendId)) copy["id"] = *backendId;
     co_await db.insert("local_parts", sqlite::ColumnValues(copy.begin(), copy.end()));
     co_return true;
+  }
+  if (backendId && (*local)["id"] != sqlite::Value(*backendId) && co_await idIsFree(*backendId)) {
+    co_await db.rawUpdate("UPDATE local_parts SET id = ? WHERE id = ?", {*backendId, (*local)["id"]});
+    if (where == "id = ?") whereArg = *backendId;
   }
   const std::string shadowKey = keyOf(*local);
   Snapshot remoteValues = copy;

@@ -1,6 +1,7 @@
 // Part push and pull between simulated devices and the local backend.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -86,6 +87,32 @@ TEST_F(PartSyncTest, OfflineEditsOnTwoDevicesConvergeAndANoteSurvivesAPull) {
   EXPECT_EQ(j[0]["notes"], "shelf B2");
   EXPECT_EQ(base::DateTime::parse(j[0]["created_at"].get<std::string>()).millisecondsSinceEpoch(),
             1'700'000'000'000);
+}
+
+TEST_F(PartSyncTest, APulledPartTakesTheCatalogsIdUnlessTheDeviceHoldsIt) {
+  Json made = backend(
+      "insert into public.parts (organization_id, part_id, part_number, description) values "
+      "($1, 'CAT-1', 'PN-401', 'Elbow'), ($1, 'CAT-2', 'PN-402', 'Tee') returning id, part_id",
+      {org_});
+  ASSERT_EQ(made.size(), 2u);
+  std::map<std::string, std::int64_t> ids;
+  for (const auto& r : made) ids[r["part_id"]] = std::stoll(r["id"].get<std::string>());
+  // A part typed on this device sits on the second one's id; the first was pulled before, under
+  // a row id of its own.
+  b_->db()
+      .insert("local_parts", {{"id", ids["CAT-2"]}, {"part_id", "MINE"}, {"part_number", "PN-9"},
+                              {"synced", 0}})
+      .get();
+  b_->db()
+      .insert("local_parts", {{"id", ids["CAT-2"] + 1000}, {"part_id", "CAT-1"},
+                              {"part_number", "PN-401"}, {"synced", 1}})
+      .get();
+  wait(pullPartsFromSupabase(b_->ctx()));
+  EXPECT_EQ(local(*b_, "part_id = ?", "CAT-1")["id"], sqlite::Value(ids["CAT-1"]));
+  EXPECT_EQ(local(*b_, "part_id = ?", "MINE")["id"], sqlite::Value(ids["CAT-2"]));
+  auto tee = local(*b_, "part_id = ?", "CAT-2");
+  EXPECT_NE(tee["id"], sqlite::Value(ids["CAT-2"]));
+  EXPECT_EQ(tee["description"], sqlite::Value("Tee"));
 }
 
 TEST_F(PartSyncTest, NumbersMatchWithinTheOrganizationOnly) {

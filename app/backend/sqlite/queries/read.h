@@ -172,6 +172,16 @@ class LocalPartRowReads : public SqliteRow {
   std::optional<std::string> websiteUrl() const { return textOrNull("website_url"); }
   std::optional<double> quantity() const { return readDouble("quantity"); }
   std::optional<double> cost() const { return readDouble("cost"); }
+  // The part's backend id. Pushed and pulled rows carry it as their row id and name their
+  // organization; a row made on this device has a local row number and no organization until
+  // its push.
+  std::optional<std::int64_t> catalogId() const {
+    const auto org = textForm("organization_id");
+    if (!org || org->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    const auto id = wholeNumber("id");
+    if (!id || *id <= 0) return std::nullopt;
+    return id;
+  }
 };
 
 class GetPartsRow : public LocalPartRowReads {

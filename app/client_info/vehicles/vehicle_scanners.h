@@ -1,4 +1,4 @@
-// The camera readers of plates and spec tags that the vehicle forms open. Their scanning screens
+// The camera readers of plates and data tags that the vehicle forms open. Their scanning screens
 // come later; until then each says it is not available yet and gives back nothing. Tests hand in
 // canned reads. VINs are read by the barcode scanner page.
 #pragma once

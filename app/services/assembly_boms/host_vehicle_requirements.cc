@@ -5,7 +5,11 @@
 #include "app/utils/unicode_text.h"
 
 namespace app {
+
 namespace {
+
+// The key stored quotes keep the minimum under; peers read the same data.
+constexpr const char* kMinimumKey = "spec";
 
 std::optional<std::string> textAt(const base::Json& map, const char* key) {
   auto it = map.find(key);
@@ -84,7 +88,7 @@ HostVehicleSpec HostVehicleSpec::fromJson(const base::Json& map) {
   };
   s.included = flag("included");
   s.kind = kindFrom(textAt(map, "kind"));
-  s.minimumText = textAt(map, "spec");
+  s.minimumText = textAt(map, kMinimumKey);
   if (auto it = map.find("brands"); it != map.end() && it->is_array()) {
     for (const auto& entry : *it) {
       if (!entry.is_object()) continue;

@@ -33,7 +33,7 @@ struct HostVehicleBrand {
 struct HostVehicleSpec {
   bool included = false;
   HostVehicleKind kind = HostVehicleKind::any;
-  std::optional<std::string> minimumText;  // stored under "spec"
+  std::optional<std::string> minimumText;  // under the quote's stored key for it
   std::vector<HostVehicleBrand> brands;
   bool allowCustomerSupplied = true;
   std::optional<std::string> disclaimer;

@@ -109,12 +109,29 @@ void BM_PangoPlainLines100(benchmark::State& state) {
   pango_font_description_free(font);
 }
 
-BENCHMARK(BM_InvoiceCompose100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PangoPlainLines100)->Unit(benchmark::kMillisecond);
+// Both cases are short and the machine is often shared: medians of repetitions run interleaved.
+constexpr int kRounds = 15;
+BENCHMARK(BM_InvoiceCompose100)
+    ->Repetitions(kRounds)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PangoPlainLines100)
+    ->Repetitions(kRounds)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({{"BM_InvoiceCompose100", "BM_PangoPlainLines100", 3.0}});
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  return bench::runAndReport(
+      {{.subject = "BM_InvoiceCompose100",
+        .baseline = "BM_PangoPlainLines100",
+        .goal = 3.0,
+        .median = true,
+        .note = "medians of " + std::to_string(kRounds) + " interleaved repetitions"}});
 }

@@ -75,8 +75,20 @@ std::string currentLocaleTag() {
   return tag;
 }
 
-std::string formatDate(std::string_view pattern, const base::DateTime& when,
-                       std::string_view locale) {
+namespace {
+
+// Finding the best pattern for a skeleton builds a pattern generator, which costs far more than
+// formatting; documents and lists format many dates, so each thread keeps one format per pattern,
+// locale and zone. The host zone is keyed by TZ, which can change while the process runs.
+const icu::SimpleDateFormat& dateFormat(std::string_view pattern, std::string_view locale,
+                                        bool utc) {
+  thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> cache;
+  const char* tz = utc ? nullptr : std::getenv("TZ");
+  std::string key = std::string(pattern) + "|" +
+                    (locale.empty() ? defaultLocale() : std::string(locale)) + "|" +
+                    (utc ? std::string("UTC") : std::string("host:") + (tz ? tz : ""));
+  auto& cached = cache[key];
+  if (cached) return *cached;
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale loc = icuLocale(locale);
   icu::UnicodeString pat = icu::UnicodeString::fromUTF8(
@@ -87,10 +99,19 @@ std::string formatDate(std::string_view pattern, const base::DateTime& when,
     if (U_SUCCESS(status)) pat = gen->getBestPattern(pat, status);
     if (U_FAILURE(status)) throw std::runtime_error("no date pattern for " + std::string(pattern));
   }
-  icu::SimpleDateFormat fmt(pat, loc, status);
+  auto fmt = std::make_unique<icu::SimpleDateFormat>(pat, loc, status);
   if (U_FAILURE(status)) throw std::runtime_error("bad date pattern " + std::string(pattern));
-  fmt.adoptTimeZone(when.isUtc() ? icu::TimeZone::createTimeZone("UTC")
-                                 : icu::TimeZone::detectHostTimeZone());
+  fmt->adoptTimeZone(utc ? icu::TimeZone::createTimeZone("UTC")
+                         : icu::TimeZone::detectHostTimeZone());
+  cached = std::move(fmt);
+  return *cached;
+}
+
+}  // namespace
+
+std::string formatDate(std::string_view pattern, const base::DateTime& when,
+                       std::string_view locale) {
+  const icu::SimpleDateFormat& fmt = dateFormat(pattern, locale, when.isUtc());
   icu::UnicodeString out;
   double ms = std::floor(static_cast<double>(when.microsecondsSinceEpoch()) / 1000.0);
   fmt.format(static_cast<UDate>(ms), out);

@@ -71,9 +71,57 @@ class Node {
  public:
   virtual ~Node() = default;
   virtual void paint(cairo_t* cr, double x, double y) const = 0;
+  // For a node taller than a page: the lowest place at or above `limit` (in the node's own
+  // coordinates) where it can be cut without cutting a line of text; 0 when there is none.
+  virtual double cutAtOrAbove(double limit) const { return limit >= height ? height : 0; }
+  // Paints the node's band from `from` to `to` (its own coordinates) with `from` at y.
+  virtual void paintPart(cairo_t* cr, double x, double y, double from, double to) const {
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, width, to - from);
+    cairo_clip(cr);
+    paint(cr, x, y - from);
+    cairo_restore(cr);
+  }
   double width = 0;
   double height = 0;
 };
+
+// The lowest cut at or above `limit` that suits every child placed at its offset `dy`.
+template <typename Children, typename Get>
+double commonCut(const Children& children, double limit, double height, Get get) {
+  if (limit >= height) return height;
+  double cut = limit;
+  for (bool moved = true; moved && cut > 0;) {
+    moved = false;
+    for (const auto& child : children) {
+      const auto [node, dy] = get(child);
+      if (!node || cut <= dy || cut >= dy + node->height) continue;
+      const double inside = dy + node->cutAtOrAbove(cut - dy);
+      if (inside < cut) {
+        cut = inside;
+        moved = true;
+      }
+    }
+  }
+  return std::max(0.0, cut);
+}
+
+// Paints each child's share of the band from `from` to `to`.
+template <typename Children, typename Get>
+void paintChildParts(cairo_t* cr, double x, double y, double from, double to,
+                     const Children& children, Get get) {
+  for (const auto& child : children) {
+    const auto [node, dx, dy] = get(child);
+    if (!node) continue;
+    const double a = std::max(from, dy), b = std::min(to, dy + node->height);
+    if (b <= a) continue;
+    if (a == dy && b == dy + node->height) {
+      node->paint(cr, x + dx, y + dy - from);
+    } else {
+      node->paintPart(cr, x + dx, y + a - from, a - dy, b - dy);
+    }
+  }
+}
 using NodePtr = std::unique_ptr<Node>;
 
 NodePtr build(const Block& block, double width, Ctx& ctx);
@@ -215,6 +263,26 @@ class TextNode : public Node {
 
   const std::vector<Line>& lines() const { return shaped_->lines; }
 
+  double cutAtOrAbove(double limit) const override {
+    if (limit >= height) return height;
+    double cut = 0;
+    for (const Line& line : shaped_->lines) {
+      if (line.top + line.height > limit + kEpsilon) break;
+      cut = line.top + line.height;
+    }
+    return cut;
+  }
+
+  // A line belongs to the band its top is in, so a band that had to be cut through a line shows
+  // that line whole (a little past the band) and the next band does not show it again.
+  void paintPart(cairo_t* cr, double x, double y, double from, double to) const override {
+    for (std::size_t i = 0; i < shaped_->lines.size(); ++i) {
+      const Line& line = shaped_->lines[i];
+      if (line.top + kEpsilon >= from && line.top + kEpsilon < to)
+        paintLine(cr, i, x, y + line.top - from);
+    }
+  }
+
  private:
   std::shared_ptr<const Shaped> shaped_;
   Color color_;
@@ -250,6 +318,14 @@ class StackNode : public Node {
   void add(NodePtr node, double dx, double dy) { children.push_back({std::move(node), dx, dy}); }
   void paint(cairo_t* cr, double x, double y) const override {
     for (const Placed& p : children) p.node->paint(cr, x + p.dx, y + p.dy);
+  }
+  double cutAtOrAbove(double limit) const override {
+    return commonCut(children, limit, height,
+                     [](const Placed& p) { return std::pair(p.node.get(), p.dy); });
+  }
+  void paintPart(cairo_t* cr, double x, double y, double from, double to) const override {
+    paintChildParts(cr, x, y, from, to, children,
+                    [](const Placed& p) { return std::tuple(p.node.get(), p.dx, p.dy); });
   }
   std::vector<Placed> children;
 };
@@ -383,11 +459,7 @@ class BoxNode : public Node {
   }
 
   void paint(cairo_t* cr, double x, double y) const override {
-    if (fill_) {
-      roundedRect(cr, x, y, width, height, radius_);
-      setColor(cr, *fill_);
-      cairo_fill(cr);
-    }
+    paintFill(cr, x, y);
     if (clip_) {
       cairo_save(cr);
       cairo_rectangle(cr, x, y, width, height);
@@ -395,13 +467,47 @@ class BoxNode : public Node {
     }
     content_->paint(cr, x + padding_.left, y + padding_.top);
     if (clip_) cairo_restore(cr);
-    if (border_ && borderWidth_ > 0) {
-      double half = borderWidth_ / 2;
-      roundedRect(cr, x + half, y + half, width - borderWidth_, height - borderWidth_, radius_);
-      setColor(cr, *border_);
-      cairo_set_line_width(cr, borderWidth_);
-      cairo_stroke(cr);
-    }
+    paintBorder(cr, x, y);
+  }
+
+  double cutAtOrAbove(double limit) const override {
+    if (limit >= height) return height;
+    if (clip_ || limit <= padding_.top) return 0;
+    return padding_.top + content_->cutAtOrAbove(limit - padding_.top);
+  }
+
+  // The band's share of the fill and border; the box's top and bottom edges only where they are.
+  void paintPart(cairo_t* cr, double x, double y, double from, double to) const override {
+    if (clip_) return Node::paintPart(cr, x, y, from, to);
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, width, to - from);
+    cairo_clip(cr);
+    paintFill(cr, x, y - from);
+    cairo_restore(cr);
+    const double a = std::max(0.0, from - padding_.top),
+                 b = std::min(content_->height, to - padding_.top);
+    if (b > a) content_->paintPart(cr, x + padding_.left, y + (padding_.top + a) - from, a, b);
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, width, to - from);
+    cairo_clip(cr);
+    paintBorder(cr, x, y - from);
+    cairo_restore(cr);
+  }
+
+ private:
+  void paintFill(cairo_t* cr, double x, double y) const {
+    if (!fill_) return;
+    roundedRect(cr, x, y, width, height, radius_);
+    setColor(cr, *fill_);
+    cairo_fill(cr);
+  }
+  void paintBorder(cairo_t* cr, double x, double y) const {
+    if (!border_ || borderWidth_ <= 0) return;
+    double half = borderWidth_ / 2;
+    roundedRect(cr, x + half, y + half, width - borderWidth_, height - borderWidth_, radius_);
+    setColor(cr, *border_);
+    cairo_set_line_width(cr, borderWidth_);
+    cairo_stroke(cr);
   }
 
  private:
@@ -498,6 +604,20 @@ class TableRowNode : public Node {
       if (cell.content) cell.content->paint(cr, x + cell.x + padding.left, y + cell.dy);
     }
   }
+  double cutAtOrAbove(double limit) const override {
+    return commonCut(cells, limit, height,
+                     [](const Cell& c) { return std::pair(c.content.get(), c.dy); });
+  }
+  void paintPart(cairo_t* cr, double x, double y, double from, double to) const override {
+    if (fill) {
+      cairo_rectangle(cr, x, y, width, to - from);
+      setColor(cr, *fill);
+      cairo_fill(cr);
+    }
+    paintChildParts(cr, x, y, from, to, cells, [this](const Cell& c) {
+      return std::tuple(c.content.get(), c.x + padding.left, c.dy);
+    });
+  }
   std::vector<Cell> cells;
   std::optional<Color> fill;
   std::shared_ptr<const TableRules> rules;  // none without a border
@@ -516,6 +636,34 @@ class TableNode : public Node {
     }
     rowEdges.push_back(y);
     if (rules) rules->stroke(cr, x, rowEdges);
+  }
+  double cutAtOrAbove(double limit) const override {
+    if (limit >= height) return height;
+    double top = 0;
+    for (const NodePtr& row : rows) {
+      if (limit < top + row->height) return top + row->cutAtOrAbove(limit - top);
+      top += row->height;
+    }
+    return top;
+  }
+  // The rows' shares of the band, with rules closing the band's part of the table.
+  void paintPart(cairo_t* cr, double x, double y, double from, double to) const override {
+    std::vector<double> rowEdges;
+    double top = 0;
+    for (const NodePtr& row : rows) {
+      const double a = std::max(from, top), b = std::min(to, top + row->height);
+      if (b > a) {
+        if (rowEdges.empty()) rowEdges.push_back(y + a - from);
+        if (a == top && b == top + row->height) {
+          row->paint(cr, x, y + top - from);
+        } else {
+          row->paintPart(cr, x, y + a - from, a - top, b - top);
+        }
+        rowEdges.push_back(y + b - from);
+      }
+      top += row->height;
+    }
+    if (rules && rowEdges.size() > 1) rules->stroke(cr, x, rowEdges);
   }
   std::vector<NodePtr> rows;
   std::shared_ptr<const TableRules> rules;
@@ -602,18 +750,75 @@ NodePtr buildTable(const Table& table, double width, Ctx& ctx) {
 
 // ---- pictures and codes
 
+// Pictures are taken in the three formats documents use, whatever other loaders are installed.
+// The size is known from the header, so a picture can be refused before its pixels are decoded.
+class Decoded {
+ public:
+  Decoded(const Bytes& bytes, std::optional<int> maxSide) {
+    if (bytes.empty()) return;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    g_signal_connect(
+        loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int w, int h, gpointer self) {
+          auto* d = static_cast<Decoded*>(self);
+          d->width_ = w;
+          d->height_ = h;
+          d->refused_ = !knownFormat(l) || (d->maxSide_ && std::max(w, h) > *d->maxSide_);
+          // A size of zero makes the format's loader stop before it makes room
+          // for the pixels.
+          if (d->refused_) gdk_pixbuf_loader_set_size(l, 0, 0);
+        }),
+        this);
+    maxSide_ = maxSide;
+    // Fed in small pieces until the header is read, so that a refused picture decodes next to
+    // nothing of what follows it.
+    bool ok = true;
+    for (std::size_t at = 0; ok && !refused_ && at < bytes.size();) {
+      const std::size_t piece =
+          std::min<std::size_t>(width_ > 0 ? 64 * 1024 : 512, bytes.size() - at);
+      ok = gdk_pixbuf_loader_write(loader, bytes.data() + at, piece, nullptr);
+      at += piece;
+    }
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    if (ok && !refused_ && width_ > 0) {
+      pixbuf_ = gdk_pixbuf_loader_get_pixbuf(loader);
+      if (pixbuf_) g_object_ref(pixbuf_);
+    }
+    g_object_unref(loader);
+  }
+  ~Decoded() {
+    if (pixbuf_) g_object_unref(pixbuf_);
+  }
+  Decoded(const Decoded&) = delete;
+  Decoded& operator=(const Decoded&) = delete;
+
+  GdkPixbuf* pixbuf() const { return pixbuf_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  static bool knownFormat(GdkPixbufLoader* loader) {
+    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+    if (!format) return false;
+    gchar* name = gdk_pixbuf_format_get_name(format);
+    const std::string_view n = name ? name : "";
+    const bool known = n == "png" || n == "jpeg" || n == "webp";
+    g_free(name);
+    return known;
+  }
+
+  std::optional<int> maxSide_;
+  int width_ = 0, height_ = 0;
+  bool refused_ = false;
+  GdkPixbuf* pixbuf_ = nullptr;
+};
+
 class ImageNode : public Node {
  public:
   ImageNode(const Image& image, double available) {
     width = std::min(image.width, available);
     height = image.height;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    bool ok = !image.bytes.empty() &&
-              gdk_pixbuf_loader_write(loader, image.bytes.data(), image.bytes.size(), nullptr);
-    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (pixbuf) surface_ = toSurface(pixbuf);
-    g_object_unref(loader);
+    Decoded decoded(image.bytes, std::nullopt);
+    if (GdkPixbuf* pixbuf = decoded.pixbuf()) surface_ = toSurface(pixbuf);
   }
 
   void paint(cairo_t* cr, double x, double y) const override {
@@ -954,17 +1159,10 @@ std::unique_ptr<PangoContext, PangoContextFree> makeContext(const FontSet& fonts
 
 }  // namespace
 
-std::optional<Size> imagePixelSize(const Bytes& bytes) {
-  if (bytes.empty()) return std::nullopt;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
-  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  std::optional<Size> out;
-  if (pixbuf)
-    out = Size{double(gdk_pixbuf_get_width(pixbuf)), double(gdk_pixbuf_get_height(pixbuf))};
-  g_object_unref(loader);
-  return out;
+std::optional<Size> imagePixelSize(const Bytes& bytes, int maxSide) {
+  Decoded decoded(bytes, maxSide);
+  if (!decoded.pixbuf()) return std::nullopt;
+  return Size{double(decoded.width()), double(decoded.height())};
 }
 
 bool isWebLink(std::string_view uri) {
@@ -1052,31 +1250,59 @@ Bytes render(const Document& document, const FontSet& fonts) {
     runRules = nullptr;
     runEdges.clear();
   };
+  auto nextPage = [&] {
+    endRun();
+    cairo_show_page(cr);
+    startPage();
+  };
   startPage();
   double y = top;
+  const double pageRoom = bottom - top;
   for (const FlowItem& item : items) {
     if (item.spacer) {
       if (y > top + kEpsilon) y += item.node->height;
       continue;
     }
-    if (y + item.node->height > bottom + kEpsilon && y > top + kEpsilon) {
-      endRun();
-      cairo_show_page(cr);
-      startPage();
+    const Node& node = *item.node;
+    // Margins that leave (next to) no room: nothing can be cut to fit, so nothing is.
+    const bool fitsAPage = node.height <= pageRoom + kEpsilon || pageRoom < 1;
+    // A node that fits a page starts on a new one when it does not fit here; a taller one is cut
+    // between its lines and starts here when its first part fits.
+    if (y + node.height > bottom + kEpsilon && y > top + kEpsilon &&
+        (fitsAPage || node.cutAtOrAbove(bottom - y) <= kEpsilon)) {
+      nextPage();
       y = top;
     }
     double x = m.left + item.dx;
-    if (item.rules != runRules || (runRules && (x != runX || y != runEdges.back()))) {
-      endRun();
-      if (item.rules) {
-        runRules = item.rules;
-        runX = x;
-        runEdges.push_back(y);
+    for (double from = 0;;) {
+      double to = node.height;
+      if (!fitsAPage && from + (bottom - y) < node.height - kEpsilon) {
+        const double room = bottom - y;
+        to = node.cutAtOrAbove(from + room);
+        // Nothing to cut at near the page's end (a picture, or side-by-side lines that never end
+        // together): the band ends at the page's end.
+        if (to < from + room / 2) to = from + room;
       }
+      if (item.rules != runRules || (runRules && (x != runX || y != runEdges.back()))) {
+        endRun();
+        if (item.rules) {
+          runRules = item.rules;
+          runX = x;
+          runEdges.push_back(y);
+        }
+      }
+      if (from == 0 && to == node.height) {
+        node.paint(cr, x, y);
+      } else {
+        node.paintPart(cr, x, y, from, to);
+      }
+      y += to - from;
+      if (runRules) runEdges.push_back(y);
+      from = to;
+      if (from >= node.height - kEpsilon) break;
+      nextPage();
+      y = top;
     }
-    item.node->paint(cr, x, y);
-    y += item.node->height;
-    if (runRules) runEdges.push_back(y);
   }
   endRun();
   cairo_show_page(cr);

@@ -7,8 +7,9 @@
 //   page) and a body: one flowing column of blocks.
 // - The body breaks onto a new page between blocks, between the rows of a Table or a Grid, between
 //   the children of a Column and between the lines of a Text. Every other block (Row, Box, WrapRow,
-//   Image, codes) is kept whole: when it is taller than a page it starts a page of its own, runs
-//   over the page's bottom edge (clipped there) and the flow goes on below it on the next page.
+//   Image, codes, a table row) is kept whole while it fits a page. One taller than a page goes on
+//   over the following pages, cut where no line of text in it is cut (a picture with nothing to
+//   cut at is sliced at the page's end).
 // - A Spacer that would open a page is dropped, so gaps never push content down a fresh page.
 // - Widths are points; every block takes the width its parent gives it unless it has its own.
 #pragma once
@@ -142,8 +143,8 @@ struct TableRow {
   std::optional<Color> fill;
 };
 
-// Rows are never split across pages; the table breaks between rows. The header rows open the
-// table only (they are not repeated on following pages).
+// The table breaks between rows; a row is split only when it is taller than a page. The header
+// rows open the table only (they are not repeated on following pages).
 struct Table {
   std::vector<TableColumn> columns;
   std::vector<TableRow> header;
@@ -257,8 +258,9 @@ struct Size {
 // The size `block` takes when given `width` points (its natural width when less).
 Size measure(const Block& block, double width, const FontSet& fonts);
 
-// The pixel size of PNG, JPEG or WebP bytes that decode; none for anything else.
-std::optional<Size> imagePixelSize(const Bytes& bytes);
+// The pixel size of PNG, JPEG or WebP bytes that decode with no side over `maxSide`; none for
+// anything else. A picture too large is refused from its header, before its pixels are decoded.
+std::optional<Size> imagePixelSize(const Bytes& bytes, int maxSide);
 
 // True only for http and https addresses (any letter case): the ones worth making clickable.
 bool isWebLink(std::string_view uri);

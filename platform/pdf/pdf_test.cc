@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <poppler.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +185,55 @@ TEST(PdfFlow, BlockTallerThanAPageDoesNotStopTheFlow) {
     ASSERT_GE(read.pages(), 2) << name;
     EXPECT_NE(read.text(0).find("before"), std::string::npos) << name;
     EXPECT_NE(read.text(read.pages() - 1).find("after"), std::string::npos) << name;
+    const std::string all = read.allText();
+    if (all.find("boxed") == std::string::npos) continue;
+    for (int i = 0; i < 120; ++i)
+      EXPECT_EQ(count(all, "boxed " + std::to_string(i) + "\n"), 1) << name << " line " << i;
+  }
+}
+
+// A cell, box or paragraph longer than a page goes on over the next pages, cut between lines.
+TEST(PdfFlow, ContentTallerThanAPageIsCutBetweenItsLines) {
+  std::string paragraph;
+  for (int i = 0; i < 300; ++i) paragraph += "word" + std::to_string(i) + " ";
+  paragraph += "END";
+  std::vector<Block> lines;
+  for (int i = 0; i < 150; ++i) lines.push_back(Text{"line " + std::to_string(i)});
+  const Table table{.columns = {{.ratio = 3}, {.ratio = 1}},
+                    .rows = {TableRow{.cells = {Text{paragraph, {.size = 30}}, Text{"$1.00"}}},
+                             TableRow{.cells = {Column{.children = lines}, Text{"$2.00"}}}},
+                    .border = Color::hex(0xe0e0e0)};
+  const std::vector<std::pair<const char*, Block>> cases = {
+      {"table", table},
+      {"box", Box{.children = {Text{paragraph, {.size = 30}}, Column{.children = lines}},
+                  .padding = Insets::all(8),
+                  .border = Color::hex(0xe0e0e0)}},
+      {"row", Row{.children = {Text{paragraph, {.size = 30}}, Column{.children = lines}}}},
+  };
+  for (const auto& [name, block] : cases) {
+    Read read(render(documentOf({Text{"before"}, block, Text{"after"}}), fonts()));
+    ASSERT_TRUE(read.ok()) << name;
+    EXPECT_GE(read.pages(), 3) << name;
+    const std::string all = read.allText();
+    // "word3" but not "word30".
+    auto words = [&](const std::string& word) {
+      int n = 0;
+      for (auto at = all.find(word); at != std::string::npos; at = all.find(word, at + 1))
+        n += !std::isdigit(static_cast<unsigned char>(all[at + word.size()]));
+      return n;
+    };
+    for (int i = 0; i < 300; ++i)
+      ASSERT_EQ(words("word" + std::to_string(i)), 1) << name << " word " << i << all;
+    EXPECT_EQ(count(all, "END"), 1) << name;
+    for (int i = 0; i < 150; ++i)
+      ASSERT_EQ(count(all, "line " + std::to_string(i) + "\n"), 1) << name << " line " << i;
+    // Every page's text stays inside the page's margins.
+    for (int p = 0; p < read.pages(); ++p)
+      for (const char* probe : {"word", "line "})
+        if (auto box = read.find(p, probe)) {
+          EXPECT_GE(box->top, 40 - 1) << name << " page " << p;
+          EXPECT_LE(box->bottom, 792 - 40 + 1) << name << " page " << p;
+        }
   }
 }
 
@@ -372,18 +422,57 @@ TEST(PdfImages, DecodableFormatsDrawnAndGarbageDropped) {
       {"jpeg", encoded(pixbuf, "jpeg")},
       {"webp", encoded(pixbuf, "webp")},
       {"garbage", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}},
+      // Decodable by an installed loader, but not a format documents take.
+      {"bmp", encoded(pixbuf, "bmp")},
   };
   g_object_unref(pixbuf);
   for (const auto& [name, bytes] : cases) {
+    const bool drawn = name != "garbage" && name != "bmp";
     Read read(render(documentOf({Image{bytes, 120, 56}, Text{"below"}}), fonts()));
     ASSERT_TRUE(read.ok()) << name;
-    EXPECT_EQ(read.images(0), name == "garbage" ? 0 : 1) << name;
+    EXPECT_EQ(read.images(0), drawn ? 1 : 0) << name;
+    EXPECT_EQ(imagePixelSize(bytes, 4096).has_value(), drawn) << name;
     EXPECT_NE(read.text(0).find("below"), std::string::npos) << name;
     // Fitted by height (56 of 120 × 56): 112 wide, centred, blue.
-    if (name != "garbage") {
+    if (drawn) {
       EXPECT_GT(read.darkPixels(0, 44 + 40, 42, 44 + 72, 92), 1000) << name;
       EXPECT_EQ(read.darkPixels(0, 40, 42, 44, 92), 0) << name;
     }
+  }
+}
+
+// A PNG whose header claims `width` × `height` pixels over the pixel data of a 1 × 1 picture.
+Bytes pngClaiming(std::uint32_t width, std::uint32_t height) {
+  const std::string one = testing::pngBytes(1, 1);
+  Bytes png(one.begin(), one.end());
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+  };
+  put(16, width);
+  put(20, height);
+  std::uint32_t crc = 0xffffffffu;  // over the IHDR chunk's type and data
+  for (std::size_t i = 12; i < 29; ++i) {
+    crc ^= png[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  put(29, ~crc);
+  return png;
+}
+
+TEST(PdfImages, SizeComesFromTheHeaderAndTooLargeIsRefusedUndecoded) {
+  const struct {
+    std::uint32_t width, height;
+    int maxSide;
+    bool usable;
+  } cases[] = {
+      {1, 1, 4096, true},
+      {4097, 1, 4096, false},
+      {60000, 60000, 4096, false},  // would take gigabytes if it were decoded
+  };
+  for (const auto& c : cases) {
+    const auto size = imagePixelSize(pngClaiming(c.width, c.height), c.maxSide);
+    EXPECT_EQ(size.has_value(), c.usable) << c.width << " x " << c.height;
+    if (size) EXPECT_EQ(size->width, c.width);
   }
 }
 

@@ -61,10 +61,14 @@ class DocumentPdfBackendTest : public ::testing::Test {
     const auto value = sql(*env_, statement, params).at(0).at("id");
     return value.is_string() ? value.get<std::string>() : value.dump();
   }
-  std::string invoice(const std::string& columns, const std::string& values) {
+  // Further values are $3 onwards.
+  std::string invoice(const std::string& columns, const std::string& values,
+                      const std::vector<std::string>& more = {}) {
+    std::vector<std::string> params{org_, client_};
+    params.insert(params.end(), more.begin(), more.end());
     return id("insert into public.invoices (organization_id, client_id" + columns +
                   ") values ($1::uuid, $2" + values + ") returning id",
-              {org_, client_});
+              params);
   }
   void item(const std::string& invoiceId, const std::string& description, double qty, double price,
             const std::string& extra = "") {
@@ -266,14 +270,29 @@ TEST_F(DocumentPdfBackendTest, LongInvoiceShowsEveryLineOnceAndLogosAreChecked) 
     EXPECT_EQ(Read(doc).images(0), 0) << name;
   }
 
-  // A 100 KB description still renders (its row is kept whole).
+  // A 100 KB description goes on over as many pages as it needs, every word once.
   const std::string big = invoice(", invoice_number, amount", ", 'INV-301', 1");
   std::string words;
-  while (words.size() < 100 * 1024) words += "gasket ";
+  int written = 0;
+  for (; words.size() < 100 * 1024; ++written) words += "gasket ";
   item(big, words + "END", 1, 1);
   Read bigRead(wait(service().generateInvoicePdf(std::stoll(big))));
-  EXPECT_TRUE(bigRead.ok());
-  EXPECT_GE(bigRead.pages(), 1);
+  ASSERT_TRUE(bigRead.ok());
+  EXPECT_GT(bigRead.pages(), 10);
+  const std::string bigText = bigRead.allText();
+  EXPECT_EQ(count(bigText, "gasket"), written);
+  EXPECT_EQ(count(bigText, "END"), 1);
+  EXPECT_NE(bigText.find("Total: $1.00"), std::string::npos);
+
+  // Without items the notes are the one line's description: longer than a page, none is lost.
+  std::string notes;
+  for (int i = 1; i <= 200; ++i) notes += "Note " + std::to_string(i) + ".\n";
+  const std::string noted =
+      invoice(", invoice_number, amount, notes", ", 'INV-302', 5, $3", {notes});
+  const std::string notedText =
+      Read(wait(service().generateInvoicePdf(std::stoll(noted)))).allText();
+  for (int i = 1; i <= 200; ++i)
+    ASSERT_EQ(count(notedText, "Note " + std::to_string(i) + "."), 1) << i << notedText;
 }
 
 TEST_F(DocumentPdfBackendTest, EstimateWithHostVehicleAndLongNotes) {

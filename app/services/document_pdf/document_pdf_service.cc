@@ -30,7 +30,7 @@ using pdf::TextStyle;
 namespace colors = pdf_colors;
 
 // A bigger picture costs more to embed than a letterhead is worth.
-constexpr double kMaxLogoPixels = 4096;
+constexpr int kMaxLogoPixels = 4096;
 
 Text bold(std::string text, double size = 10) {
   return Text{std::move(text), TextStyle{.size = size, .bold = true}};
@@ -150,8 +150,7 @@ std::optional<pdf::Bytes> usableLogo(const std::optional<std::string>& bytes) {
   if (!bytes || bytes->empty() || bytes->size() > OrganizationBrandingService::kMaxLogoBytes)
     return std::nullopt;
   pdf::Bytes out(bytes->begin(), bytes->end());
-  const auto size = pdf::imagePixelSize(out);
-  if (!size || size->width > kMaxLogoPixels || size->height > kMaxLogoPixels) return std::nullopt;
+  if (!pdf::imagePixelSize(out, kMaxLogoPixels)) return std::nullopt;
   return out;
 }
 

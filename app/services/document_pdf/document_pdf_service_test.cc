@@ -237,9 +237,12 @@ Json portalPayload(const char* type, Json extra) {
   return answer;
 }
 
-std::string portalText(const Json& answer, std::vector<std::string>* links = nullptr) {
+// The document's text; page 1 kept as a PNG when a picture name is given.
+std::string portalText(const Json& answer, std::vector<std::string>* links = nullptr,
+                       const std::string& picture = "") {
   const pdf::Bytes bytes =
       base::runUntil(service().generateFromPortalPayload(PortalDocumentPayload::fromJson(answer)));
+  if (!picture.empty()) pdf::testing::pageOnePng(bytes, PNG_DIR, picture);
   Read read(bytes);
   EXPECT_TRUE(read.ok());
   if (links) *links = read.uris();
@@ -259,7 +262,7 @@ TEST(DocumentPdfPortal, InvoiceAndReceipt) {
   const std::string text = portalText(
       portalPayload("invoice",
                     {{"invoice", invoice}, {"payments", payments}, {"line_items", Json::array()}}),
-      &links);
+      &links, "portal_invoice");
   EXPECT_EQ(missingAny(text, {"Acme Works", "INVOICE", "#INV-7", "Date: Mar 1, 2026"}), "");
   EXPECT_EQ(missingInOrder(text, {"Bill To",
                                   "Rae Lind",
@@ -296,10 +299,12 @@ TEST(DocumentPdfPortal, InvoiceAndReceipt) {
   EXPECT_EQ(text.find("Notes"), std::string::npos) << text;
   EXPECT_EQ(links, std::vector<std::string>{"https://venmo.example.test/acme"});
 
-  const std::string receipt = portalText(portalPayload(
-      "receipt",
-      {{"invoice", invoice},
-       {"line_items", Json::array({{{"description", "Gate repair"}, {"unit_price", 120}}})}}));
+  const std::string receipt = portalText(
+      portalPayload(
+          "receipt",
+          {{"invoice", invoice},
+           {"line_items", Json::array({{{"description", "Gate repair"}, {"unit_price", 120}}})}}),
+      nullptr, "portal_receipt");
   EXPECT_EQ(
       missingInOrder(
           receipt, {"PAYMENT RECEIPT", "Bill To", "Status", "Paid", "Amount Received", "sent",
@@ -317,7 +322,8 @@ TEST(DocumentPdfPortal, QuoteWorkSummaryAndUnknownType) {
                                              {{"estimate_number", "Q-3"},
                                               {"amount", 900},
                                               {"signature_name", ""},
-                                              {"host_vehicle", {{"included", true}}}}}}));
+                                              {"host_vehicle", {{"included", true}}}}}}),
+                 nullptr, "portal_quote");
   EXPECT_EQ(missingInOrder(
                 quote, {"QUOTE", "Prepared For", "Status", "draft", "Total: $900.00",
                         "Truck / chassis / tractor requirements", "Accepted by", "Thanks - Acme"}),
@@ -330,7 +336,8 @@ TEST(DocumentPdfPortal, QuoteWorkSummaryAndUnknownType) {
       portalText(portalPayload("work_summary", {{"job",
                                                  {{"description", "Replaced the gate motor"},
                                                   {"updated_at", "2026-02-10T12:00:00Z"},
-                                                  {"completion_signature_name", "Rae Lind"}}}}));
+                                                  {"completion_signature_name", "Rae Lind"}}}}),
+                 nullptr, "portal_work_summary");
   EXPECT_EQ(missingAny(summary, {"WORK SUMMARY", "#Job", "Date: Feb 10, 2026"}), "") << summary;
   EXPECT_EQ(missingInOrder(summary, {"Client", "Rae Lind", "Status", "completed", "Description",
                                      "Replaced the gate motor", "Signed by", "Rae Lind"}),

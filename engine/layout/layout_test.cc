@@ -232,6 +232,99 @@ TEST(TextLayout, ARowOfTextAndAFlexibleTextShareTheWidth) {
   EXPECT_TRUE(l.tree.overflows().empty());
 }
 
+// The columns of a surface's rows [top, bottom) that differ from its pixel at (0, top).
+std::pair<int, int> inkColumns(cairo_surface_t* s, int top, int bottom) {
+  cairo_surface_flush(s);
+  int width = cairo_image_surface_get_width(s), stride = cairo_image_surface_get_stride(s);
+  auto at = [&](int x, int y) {
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * stride)[x];
+  };
+  int first = width, last = -1;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < width; ++x)
+      if (at(x, y) != at(0, top)) first = std::min(first, x), last = std::max(last, x);
+  return {first, last};
+}
+
+TEST(TextLayout, TextThatFitsItsWidthIsAlignedInItAndKeepsItsLineLimits) {
+  struct Case {
+    TextAlign align;
+    double inkCentre;  // where the ink's middle lands in the 300-pixel box
+  };
+  for (auto [align, centre] :
+       {Case{TextAlign::start, -1}, Case{TextAlign::center, 150}, Case{TextAlign::end, -1}}) {
+    Laid l({300, 100});
+    l.pump(App({.home = Column(
+                    {.crossAxisAlignment = CrossAxisAlignment::stretch,
+                     .children = {Text("Furnace", {.key = ValueKey("t"), .textAlign = align})}})}));
+    Rect box = l.rect("t");
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 100);
+    cairo_t* cr = cairo_create(s);
+    l.tree.paint(cr, Colors::white);
+    auto [first, last] = inkColumns(s, int(box.top), int(box.top + box.height));
+    ASSERT_LT(first, last);
+    if (align == TextAlign::start) EXPECT_LT(first, 5);
+    if (align == TextAlign::end) EXPECT_GT(last, 300 - 5);
+    if (centre > 0) EXPECT_NEAR((first + last) / 2.0, centre, 3) << "centred in the box";
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+  }
+
+  // Lines of its own past maxLines are cut even where every line fits the width.
+  Laid l({300, 200});
+  auto lines = [&](std::string text) {
+    l.pump(
+        App({.home = Align({.alignment = Alignments::topLeft,
+                            .child = Text(std::move(text),
+                                          {.maxLines = 2, .overflow = TextOverflow::ellipsis})})}));
+    auto& p = dynamic_cast<RenderParagraph&>(l.box(find::byKind("Text")));
+    return std::pair{p.size().height, p.didExceedMaxLines()};
+  };
+  auto [one, oneCut] = lines("Filter");
+  auto [three, threeCut] = lines("Filter\nFurnace\nInvoice");
+  EXPECT_FALSE(oneCut);
+  EXPECT_TRUE(threeCut);
+  EXPECT_NEAR(three, 2 * one, 2) << "the third line takes no room";
+}
+
+TEST(TextLayout, AParagraphWrapsAgainWhenItsTextOrWidthNoLongerFits) {
+  auto text = std::make_shared<ValueNotifier<std::string>>("Filter");
+  auto width = std::make_shared<ValueNotifier<double>>(400.0);
+  Laid l({1000, 600});
+  l.pump(App({.home = ListenableBuilder(
+                  {.listenable = text, .builder = [&](BuildContext&, const Widget&) {
+                     return ListenableBuilder(
+                         {.listenable = width, .builder = [&](BuildContext&, const Widget&) {
+                            return Align({.alignment = Alignments::topLeft,
+                                          .child = SizedBox(
+                                              {.width = width->value(),
+                                               .child = Align({.alignment = Alignments::topLeft,
+                                                               .child = Text(text->value())})})});
+                          }});
+                   }})}));
+  auto paragraph = [&]() -> RenderParagraph& {
+    return dynamic_cast<RenderParagraph&>(l.box(find::byKind("Text")));
+  };
+  EXPECT_EQ(paragraph().lineCount(), 1);
+  double oneLine = paragraph().size().height;
+
+  text->setValue(longText());
+  l.settle();
+  EXPECT_GT(paragraph().lineCount(), 1) << "a longer text";
+  int lines = paragraph().lineCount();
+
+  width->setValue(150);
+  l.settle();
+  EXPECT_GT(paragraph().lineCount(), lines) << "a narrower box";
+  EXPECT_LE(paragraph().size().width, 150);
+
+  width->setValue(1000);
+  l.settle();
+  EXPECT_EQ(paragraph().lineCount(), 1) << "a box wider than the text";
+  EXPECT_NEAR(paragraph().size().height, oneLine, 0.5);
+  EXPECT_EQ(paragraph().maxIntrinsicWidth(kUnbounded), paragraph().size().width);
+}
+
 TEST(LayoutCache, AnUnchangedSubtreeIsNotLaidOutAgain) {
   Laid l;
   auto width = std::make_shared<ValueNotifier<double>>(10.0);

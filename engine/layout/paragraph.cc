@@ -54,6 +54,8 @@ void RenderParagraph::setText(const RawTextProps& props) {
     return;
   }
   props_ = props;
+  natural_.reset();
+  widestWord_.reset();
   PangoAttrList* list = textAttributes(props_);
   PangoFontDescription* font = fontFor(props_.style);
   pango_layout_set_font_description(layout_, font);
@@ -74,12 +76,43 @@ void RenderParagraph::setText(const RawTextProps& props) {
   markNeedsPaint();
 }
 
+const RenderParagraph::Natural& RenderParagraph::natural() const {
+  if (natural_) return *natural_;
+  pango_layout_set_width(layout_, -1);
+  pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_NONE);
+  pango_layout_set_height(layout_, -1);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout_, nullptr, &logical);
+  natural_ = Natural{logical.width, pango_layout_get_line_count(layout_)};
+  return *natural_;
+}
+
+bool RenderParagraph::fitsUnwrapped(double width, bool ellipsis) const {
+  // Letter spacing is trimmed at the ends of wrapped lines, so widths would not compare.
+  if (props_.style.letterSpacing) return false;
+  for (const auto& span : props_.spans)
+    if (span.style.letterSpacing) return false;
+  int limit = std::max(1, int(width * PANGO_SCALE));
+  if (!natural_) {
+    // Text that surely wraps goes straight to the wrapped layout: measuring it unwrapped first
+    // would shape it once more. A byte is rarely narrower than a quarter of the font's size.
+    double size = props_.style.fontSize.value_or(14);
+    for (const auto& span : props_.spans) size = std::min(size, span.style.fontSize.value_or(size));
+    if (double(props_.text.size()) * size * 0.25 > width) return false;
+  }
+  const Natural& n = natural();
+  // An ellipsis also stands for lines past maxLines.
+  return n.width <= limit && (!ellipsis || !props_.maxLines || n.lines <= *props_.maxLines);
+}
+
 void RenderParagraph::prepare(double width) const {
   bool bounded = width < kUnbounded;
   // An ellipsis needs a line limit: maxLines, or one line when the text does not wrap.
   bool ellipsis = props_.overflow == TextOverflow::ellipsis && bounded &&
                   (props_.maxLines || !props_.softWrap);
   bool wraps = bounded && props_.softWrap;
+  // Text that breaks no line at this width is laid out as it is without one.
+  if ((wraps || ellipsis) && fitsUnwrapped(width, ellipsis)) wraps = ellipsis = false;
   pango_layout_set_width(layout_, wraps || ellipsis ? std::max(1, int(width * PANGO_SCALE)) : -1);
   pango_layout_set_ellipsize(layout_, ellipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
   // A negative height caps the lines of each paragraph; Pango ellipsizes the last one.
@@ -119,17 +152,19 @@ Size RenderParagraph::performLayout(const BoxConstraints& c) {
 int RenderParagraph::lineCount() const { return pango_layout_get_line_count(layout_); }
 
 double RenderParagraph::minIntrinsicWidth(double) const {
+  if (widestWord_) return *widestWord_;
   // The widest word: lay out at the narrowest width and take the widest line.
   prepare(1);
   PangoRectangle logical;
   pango_layout_get_extents(layout_, nullptr, &logical);
-  double w = std::ceil(px(logical.width));
+  widestWord_ = std::ceil(px(logical.width));
   if (hasSize()) prepare(constraints().maxWidth);
-  return w;
+  return *widestWord_;
 }
 double RenderParagraph::maxIntrinsicWidth(double) const {
-  double w = measured(kUnbounded).width;
-  if (hasSize()) prepare(constraints().maxWidth);
+  bool known = natural_.has_value();
+  double w = std::ceil(px(natural().width));
+  if (!known && hasSize()) prepare(constraints().maxWidth);
   return w;
 }
 double RenderParagraph::minIntrinsicHeight(double w) const {
@@ -152,22 +187,25 @@ void RenderParagraph::paint(PaintContext& context, Offset origin) {
     cairo_clip(cr);
   }
   painting::setColor(cr, props_.style.color.value_or(Colors::black));
-  double x = origin.dx;
-  // Pango aligns lines within its layout width; without one, the box places the text.
-  if (pango_layout_get_width(layout_) < 0 && props_.textAlign != TextAlign::start &&
-      props_.textAlign != TextAlign::left && props_.textAlign != TextAlign::justify) {
-    PangoRectangle logical;
-    pango_layout_get_extents(layout_, nullptr, &logical);
-    double slack = size().width - px(logical.width);
-    x += props_.textAlign == TextAlign::center ? slack / 2 : slack;
-  }
-  cairo_move_to(cr, x, origin.dy);
+  cairo_move_to(cr, origin.dx + alignmentShift(), origin.dy);
   pango_cairo_show_layout(cr, layout_);
   cairo_restore(cr);
 }
 
+double RenderParagraph::alignmentShift() const {
+  // Pango aligns lines within its layout width; without one, the box places the text.
+  if (pango_layout_get_width(layout_) >= 0 || props_.textAlign == TextAlign::start ||
+      props_.textAlign == TextAlign::left || props_.textAlign == TextAlign::justify)
+    return 0;
+  PangoRectangle logical;
+  pango_layout_get_extents(layout_, nullptr, &logical);
+  double slack = size().width - px(logical.width);
+  return props_.textAlign == TextAlign::center ? slack / 2 : slack;
+}
+
 const std::function<void()>* RenderParagraph::spanHandlerAt(Offset position) const {
   int index = 0, trailing = 0;
+  position.dx -= alignmentShift();
   if (!pango_layout_xy_to_index(layout_, int(position.dx * PANGO_SCALE),
                                 int(position.dy * PANGO_SCALE), &index, &trailing))
     return nullptr;

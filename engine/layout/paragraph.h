@@ -45,10 +45,23 @@ class RenderParagraph : public RenderBox {
   // Sets layout_ up for a width (kUnbounded: one line per paragraph).
   void prepare(double width) const;
   Size measured(double width) const;
+  // The text on its own lines, unwrapped: measured once per text, it leaves the layout unbounded.
+  struct Natural {
+    int width = 0;  // Pango units
+    int lines = 0;
+  };
+  const Natural& natural() const;
+  // Whether the text laid out at width breaks no line: then it is laid out unbounded, which Pango
+  // shapes once instead of twice (a line that fits a width is shaped again at its end).
+  bool fitsUnwrapped(double width, bool ellipsis) const;
+  // Where paint puts the layout's left edge: Pango aligns lines only within a layout width.
+  double alignmentShift() const;
 
   RawTextProps props_;
   PangoLayout* layout_ = nullptr;
   bool exceeded_ = false;
+  mutable std::optional<Natural> natural_;
+  mutable std::optional<double> widestWord_;
 };
 
 // An icon font glyph centred in a square of its size.

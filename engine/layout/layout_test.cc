@@ -325,6 +325,69 @@ TEST(TextLayout, AParagraphWrapsAgainWhenItsTextOrWidthNoLongerFits) {
   EXPECT_EQ(paragraph().maxIntrinsicWidth(kUnbounded), paragraph().size().width);
 }
 
+TEST(TextLayout, EqualTextsLaidOutTogetherStayApartWhenOneChanges) {
+  auto width = std::make_shared<ValueNotifier<double>>(1000.0);
+  auto second = std::make_shared<ValueNotifier<std::string>>(longText());
+  Laid l({1000, 600});
+  auto sized = [](double w, Widget child) {
+    return SizedBox(
+        {.width = w,
+         .child = Align({.alignment = Alignments::topLeft, .child = std::move(child)})});
+  };
+  l.pump(App({.home = ListenableBuilder(
+                  {.listenable = width, .builder = [&](BuildContext&, const Widget&) {
+                     return Column(
+                         {.crossAxisAlignment = CrossAxisAlignment::start,
+                          .children = {
+                              sized(1000, Text(longText(), {.key = ValueKey("a")})),
+                              sized(width->value(),
+                                    ListenableBuilder({.listenable = second,
+                                                       .builder =
+                                                           [&](BuildContext&, const Widget&) {
+                                                             return Text(second->value(),
+                                                                         {.key = ValueKey("b")});
+                                                           }})),
+                              sized(1000, Text(longText(), {.key = ValueKey("c")})),
+                          }});
+                   }})}));
+  auto paragraph = [&](const char* key) -> RenderParagraph& {
+    return dynamic_cast<RenderParagraph&>(l.box(find::byKey(ValueKey(key))));
+  };
+  Size one = paragraph("a").size();
+  EXPECT_EQ(paragraph("b").size(), one);
+  EXPECT_EQ(paragraph("c").size(), one);
+
+  width->setValue(150);
+  l.settle();
+  EXPECT_GT(paragraph("b").lineCount(), 3) << "the narrow one wraps";
+  EXPECT_EQ(paragraph("a").lineCount(), 1) << "the others keep their lines";
+  EXPECT_EQ(paragraph("c").lineCount(), 1);
+  EXPECT_EQ(paragraph("a").size(), one);
+
+  second->setValue("Filter");
+  l.settle();
+  EXPECT_EQ(paragraph("b").text(), "Filter");
+  EXPECT_LT(paragraph("b").size().width, one.width / 4);
+  EXPECT_EQ(paragraph("a").text(), longText());
+  EXPECT_EQ(paragraph("a").size(), one);
+  EXPECT_EQ(paragraph("a").maxIntrinsicWidth(kUnbounded), one.width);
+  EXPECT_GT(paragraph("c").minIntrinsicWidth(kUnbounded), 0);
+  EXPECT_EQ(paragraph("c").lineCount(), 1) << "measuring its widest word leaves its lines";
+
+  // All three paint their own text.
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 600);
+  cairo_t* cr = cairo_create(s);
+  l.tree.paint(cr, Colors::white);
+  for (const char* key : {"a", "b", "c"}) {
+    Rect r = l.rect(key);
+    auto [first, last] = inkColumns(s, int(r.top), int(r.top + r.height));
+    EXPECT_LT(first, 5) << key;
+    EXPECT_NEAR(last, r.width, 5) << key;
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
 TEST(LayoutCache, AnUnchangedSubtreeIsNotLaidOutAgain) {
   Laid l;
   auto width = std::make_shared<ValueNotifier<double>>(10.0);

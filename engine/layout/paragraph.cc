@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/layout/icon_fonts.h"
 #include "engine/layout/painting.h"
@@ -27,8 +29,6 @@ PangoContext* layoutPangoContext() {
 }
 
 RenderParagraph::RenderParagraph() : layout_(pango_layout_new(layoutPangoContext())) {}
-
-RenderParagraph::~RenderParagraph() { g_object_unref(layout_); }
 
 namespace {
 
@@ -56,6 +56,17 @@ void RenderParagraph::setText(const RawTextProps& props) {
   props_ = props;
   natural_.reset();
   widestWord_.reset();
+  // A layout shared with paragraphs of the old text stays theirs.
+  if (shared()) {
+    g_object_unref(layout_);
+    layout_ = pango_layout_new(layoutPangoContext());
+  }
+  configure();
+  if (relayout) markNeedsLayout();
+  markNeedsPaint();
+}
+
+void RenderParagraph::configure() const {
   PangoAttrList* list = textAttributes(props_);
   PangoFontDescription* font = fontFor(props_.style);
   pango_layout_set_font_description(layout_, font);
@@ -63,8 +74,8 @@ void RenderParagraph::setText(const RawTextProps& props) {
   pango_layout_set_text(layout_, props_.text.c_str(), int(props_.text.size()));
   pango_layout_set_attributes(layout_, list);
   pango_attr_list_unref(list);
-  if (props_.style.height && props_.style.fontSize)
-    pango_layout_set_line_spacing(layout_, float(*props_.style.height));
+  pango_layout_set_line_spacing(
+      layout_, props_.style.height && props_.style.fontSize ? float(*props_.style.height) : 0);
   PangoAlignment align = PANGO_ALIGN_LEFT;
   if (props_.textAlign == TextAlign::center) align = PANGO_ALIGN_CENTER;
   if (props_.textAlign == TextAlign::end || props_.textAlign == TextAlign::right)
@@ -72,18 +83,78 @@ void RenderParagraph::setText(const RawTextProps& props) {
   pango_layout_set_alignment(layout_, align);
   pango_layout_set_justify(layout_, props_.textAlign == TextAlign::justify);
   pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
-  if (relayout) markNeedsLayout();
-  markNeedsPaint();
+}
+
+bool RenderParagraph::shared() const {
+  return G_OBJECT(layout_)->ref_count > 1;
+}
+
+void RenderParagraph::setBreaking(int width, PangoEllipsizeMode ellipsize, int height) const {
+  if (pango_layout_get_width(layout_) == width &&
+      pango_layout_get_ellipsize(layout_) == ellipsize &&
+      pango_layout_get_height(layout_) == height)
+    return;
+  if (shared()) {
+    // The others keep their lines: this paragraph breaks its own copy.
+    g_object_unref(layout_);
+    layout_ = pango_layout_new(layoutPangoContext());
+    configure();
+  }
+  pango_layout_set_width(layout_, width);
+  pango_layout_set_ellipsize(layout_, ellipsize);
+  pango_layout_set_height(layout_, height);
+}
+
+namespace {
+
+// The paragraphs of the layout pass under way that have their unwrapped lines, by text.
+thread_local std::unordered_multimap<std::string_view, const RenderParagraph*>* passParagraphs =
+    nullptr;
+
+}  // namespace
+
+TextLayoutPass::TextLayoutPass() : outer_(passParagraphs) {
+  passParagraphs = &paragraphs_;
+}
+
+TextLayoutPass::~TextLayoutPass() {
+  passParagraphs = outer_;
+}
+
+RenderParagraph::~RenderParagraph() {
+  if (passParagraphs)
+    std::erase_if(*passParagraphs, [this](const auto& entry) { return entry.second == this; });
+  g_object_unref(layout_);
+}
+
+bool RenderParagraph::adoptUnwrapped() const {
+  if (!passParagraphs) return false;
+  auto [from, to] = passParagraphs->equal_range(props_.text);
+  for (auto it = from; it != to; ++it) {
+    const RenderParagraph* other = it->second;
+    if (other == this || !other->natural_ || !sameLines(other->props_, props_) ||
+        pango_layout_get_width(other->layout_) != -1 ||
+        pango_layout_get_ellipsize(other->layout_) != PANGO_ELLIPSIZE_NONE ||
+        pango_layout_get_height(other->layout_) != -1)
+      continue;
+    g_object_ref(other->layout_);
+    g_object_unref(layout_);
+    layout_ = other->layout_;
+    natural_ = other->natural_;
+    return true;
+  }
+  return false;
 }
 
 const RenderParagraph::Natural& RenderParagraph::natural() const {
   if (natural_) return *natural_;
-  pango_layout_set_width(layout_, -1);
-  pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_NONE);
-  pango_layout_set_height(layout_, -1);
+  // The same text shown the same way elsewhere in this pass has its lines already.
+  if (adoptUnwrapped()) return *natural_;
+  setBreaking(-1, PANGO_ELLIPSIZE_NONE, -1);
   PangoRectangle logical;
   pango_layout_get_extents(layout_, nullptr, &logical);
   natural_ = Natural{logical.width, pango_layout_get_line_count(layout_)};
+  if (passParagraphs) passParagraphs->emplace(props_.text, this);
   return *natural_;
 }
 
@@ -112,11 +183,14 @@ void RenderParagraph::prepare(double width) const {
                   (props_.maxLines || !props_.softWrap);
   bool wraps = bounded && props_.softWrap;
   // Text that breaks no line at this width is laid out as it is without one.
-  if ((wraps || ellipsis) && fitsUnwrapped(width, ellipsis)) wraps = ellipsis = false;
-  pango_layout_set_width(layout_, wraps || ellipsis ? std::max(1, int(width * PANGO_SCALE)) : -1);
-  pango_layout_set_ellipsize(layout_, ellipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+  if (!(wraps || ellipsis) || fitsUnwrapped(width, ellipsis)) {
+    natural();
+    wraps = ellipsis = false;
+  }
   // A negative height caps the lines of each paragraph; Pango ellipsizes the last one.
-  pango_layout_set_height(layout_, ellipsis && props_.softWrap ? -*props_.maxLines : -1);
+  setBreaking(wraps || ellipsis ? std::max(1, int(width * PANGO_SCALE)) : -1,
+              ellipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE,
+              ellipsis && props_.softWrap ? -*props_.maxLines : -1);
 }
 
 Size RenderParagraph::measured(double width) const {

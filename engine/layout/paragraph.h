@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/layout/render_box.h"
@@ -56,12 +58,34 @@ class RenderParagraph : public RenderBox {
   bool fitsUnwrapped(double width, bool ellipsis) const;
   // Where paint puts the layout's left edge: Pango aligns lines only within a layout width.
   double alignmentShift() const;
+  // Gives layout_ the text, attributes and alignment of props_.
+  void configure() const;
+  // Whether other paragraphs hold layout_ too: it is copied before it is broken differently.
+  bool shared() const;
+  // Sets layout_'s width, ellipsis and height (Pango's), on a layout of this paragraph's own.
+  void setBreaking(int width, PangoEllipsizeMode ellipsize, int height) const;
+  // Takes the unwrapped layout of an equal paragraph laid out earlier in the pass, if any.
+  bool adoptUnwrapped() const;
 
   RawTextProps props_;
-  PangoLayout* layout_ = nullptr;
+  mutable PangoLayout* layout_ = nullptr;
   bool exceeded_ = false;
   mutable std::optional<Natural> natural_;
   mutable std::optional<double> widestWord_;
+};
+
+// While one lives (a render tree's layout), paragraphs that show the same text the same way
+// share one Pango layout, laid out once, until one needs its lines broken otherwise.
+class TextLayoutPass {
+ public:
+  TextLayoutPass();
+  ~TextLayoutPass();
+  TextLayoutPass(const TextLayoutPass&) = delete;
+  TextLayoutPass& operator=(const TextLayoutPass&) = delete;
+
+ private:
+  std::unordered_multimap<std::string_view, const RenderParagraph*> paragraphs_;
+  std::unordered_multimap<std::string_view, const RenderParagraph*>* outer_;
 };
 
 // An icon font glyph centred in a square of its size.

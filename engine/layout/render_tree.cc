@@ -595,6 +595,7 @@ void RenderTree::syncFrom(const Element& rootElement) {
 
 void RenderTree::layout(Size window) {
   window_ = window;
+  TextLayoutPass pass;
   root_->layout(BoxConstraints::tight(window));
 }
 

@@ -28,7 +28,7 @@ PangoContext* layoutPangoContext() {
   return context;
 }
 
-RenderParagraph::RenderParagraph() : layout_(pango_layout_new(layoutPangoContext())) {}
+RenderParagraph::RenderParagraph() = default;
 
 namespace {
 
@@ -56,12 +56,12 @@ void RenderParagraph::setText(const RawTextProps& props) {
   props_ = props;
   natural_.reset();
   widestWord_.reset();
-  // A layout shared with paragraphs of the old text stays theirs.
+  // A layout shared with paragraphs of the old text stays theirs; a new one is made when needed.
   if (shared()) {
     g_object_unref(layout_);
-    layout_ = pango_layout_new(layoutPangoContext());
+    layout_ = nullptr;
   }
-  configure();
+  if (layout_) configure();
   if (relayout) markNeedsLayout();
   markNeedsPaint();
 }
@@ -86,19 +86,27 @@ void RenderParagraph::configure() const {
 }
 
 bool RenderParagraph::shared() const {
-  return G_OBJECT(layout_)->ref_count > 1;
+  return layout_ && G_OBJECT(layout_)->ref_count > 1;
+}
+
+PangoLayout* RenderParagraph::layout() const {
+  if (!layout_) {
+    layout_ = pango_layout_new(layoutPangoContext());
+    configure();
+  }
+  return layout_;
 }
 
 void RenderParagraph::setBreaking(int width, PangoEllipsizeMode ellipsize, int height) const {
-  if (pango_layout_get_width(layout_) == width &&
+  if (pango_layout_get_width(layout()) == width &&
       pango_layout_get_ellipsize(layout_) == ellipsize &&
       pango_layout_get_height(layout_) == height)
     return;
   if (shared()) {
     // The others keep their lines: this paragraph breaks its own copy.
     g_object_unref(layout_);
-    layout_ = pango_layout_new(layoutPangoContext());
-    configure();
+    layout_ = nullptr;
+    layout();
   }
   pango_layout_set_width(layout_, width);
   pango_layout_set_ellipsize(layout_, ellipsize);
@@ -124,7 +132,7 @@ TextLayoutPass::~TextLayoutPass() {
 RenderParagraph::~RenderParagraph() {
   if (passParagraphs)
     std::erase_if(*passParagraphs, [this](const auto& entry) { return entry.second == this; });
-  g_object_unref(layout_);
+  if (layout_) g_object_unref(layout_);
 }
 
 bool RenderParagraph::adoptUnwrapped() const {
@@ -138,7 +146,7 @@ bool RenderParagraph::adoptUnwrapped() const {
         pango_layout_get_height(other->layout_) != -1)
       continue;
     g_object_ref(other->layout_);
-    g_object_unref(layout_);
+    if (layout_) g_object_unref(layout_);
     layout_ = other->layout_;
     natural_ = other->natural_;
     return true;
@@ -196,12 +204,12 @@ void RenderParagraph::prepare(double width) const {
 Size RenderParagraph::measured(double width) const {
   prepare(width);
   PangoRectangle logical;
-  pango_layout_get_extents(layout_, nullptr, &logical);
+  pango_layout_get_extents(layout(), nullptr, &logical);
   double w = px(logical.width), h = px(logical.height);
-  if (props_.maxLines && pango_layout_get_line_count(layout_) > *props_.maxLines) {
+  if (props_.maxLines && pango_layout_get_line_count(layout()) > *props_.maxLines) {
     // Without ellipsis the extra lines are laid out but cut off.
     int y0 = 0, y1 = 0;
-    PangoLayoutIter* it = pango_layout_get_iter(layout_);
+    PangoLayoutIter* it = pango_layout_get_iter(layout());
     for (int i = 0; i < *props_.maxLines - 1; ++i) pango_layout_iter_next_line(it);
     pango_layout_iter_get_line_yrange(it, &y0, &y1);
     pango_layout_iter_free(it);
@@ -212,8 +220,8 @@ Size RenderParagraph::measured(double width) const {
 
 Size RenderParagraph::performLayout(const BoxConstraints& c) {
   Size s = measured(c.maxWidth);
-  int lines = pango_layout_get_line_count(layout_);
-  exceeded_ = (props_.maxLines && lines > *props_.maxLines) || pango_layout_is_ellipsized(layout_);
+  int lines = pango_layout_get_line_count(layout());
+  exceeded_ = (props_.maxLines && lines > *props_.maxLines) || pango_layout_is_ellipsized(layout());
   // Aligned text fills the width it is given, so centring has room to act.
   if (props_.textAlign != TextAlign::start && props_.textAlign != TextAlign::left &&
       c.hasBoundedWidth())
@@ -223,14 +231,16 @@ Size RenderParagraph::performLayout(const BoxConstraints& c) {
   return s;
 }
 
-int RenderParagraph::lineCount() const { return pango_layout_get_line_count(layout_); }
+int RenderParagraph::lineCount() const {
+  return pango_layout_get_line_count(layout());
+}
 
 double RenderParagraph::minIntrinsicWidth(double) const {
   if (widestWord_) return *widestWord_;
   // The widest word: lay out at the narrowest width and take the widest line.
   prepare(1);
   PangoRectangle logical;
-  pango_layout_get_extents(layout_, nullptr, &logical);
+  pango_layout_get_extents(layout(), nullptr, &logical);
   widestWord_ = std::ceil(px(logical.width));
   if (hasSize()) prepare(constraints().maxWidth);
   return *widestWord_;
@@ -249,7 +259,7 @@ double RenderParagraph::minIntrinsicHeight(double w) const {
 double RenderParagraph::maxIntrinsicHeight(double w) const { return minIntrinsicHeight(w); }
 
 std::optional<double> RenderParagraph::baseline() const {
-  return px(pango_layout_get_baseline(layout_));
+  return px(pango_layout_get_baseline(layout()));
 }
 
 void RenderParagraph::paint(PaintContext& context, Offset origin) {
@@ -262,17 +272,17 @@ void RenderParagraph::paint(PaintContext& context, Offset origin) {
   }
   painting::setColor(cr, props_.style.color.value_or(Colors::black));
   cairo_move_to(cr, origin.dx + alignmentShift(), origin.dy);
-  pango_cairo_show_layout(cr, layout_);
+  pango_cairo_show_layout(cr, layout());
   cairo_restore(cr);
 }
 
 double RenderParagraph::alignmentShift() const {
   // Pango aligns lines within its layout width; without one, the box places the text.
-  if (pango_layout_get_width(layout_) >= 0 || props_.textAlign == TextAlign::start ||
+  if (pango_layout_get_width(layout()) >= 0 || props_.textAlign == TextAlign::start ||
       props_.textAlign == TextAlign::left || props_.textAlign == TextAlign::justify)
     return 0;
   PangoRectangle logical;
-  pango_layout_get_extents(layout_, nullptr, &logical);
+  pango_layout_get_extents(layout(), nullptr, &logical);
   double slack = size().width - px(logical.width);
   return props_.textAlign == TextAlign::center ? slack / 2 : slack;
 }
@@ -280,7 +290,7 @@ double RenderParagraph::alignmentShift() const {
 const std::function<void()>* RenderParagraph::spanHandlerAt(Offset position) const {
   int index = 0, trailing = 0;
   position.dx -= alignmentShift();
-  if (!pango_layout_xy_to_index(layout_, int(position.dx * PANGO_SCALE),
+  if (!pango_layout_xy_to_index(layout(), int(position.dx * PANGO_SCALE),
                                 int(position.dy * PANGO_SCALE), &index, &trailing))
     return nullptr;
   int at = 0;

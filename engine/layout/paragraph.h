@@ -60,6 +60,8 @@ class RenderParagraph : public RenderBox {
   double alignmentShift() const;
   // Gives layout_ the text, attributes and alignment of props_.
   void configure() const;
+  // layout_, made and configured when first needed (a paragraph that takes another's never is).
+  PangoLayout* layout() const;
   // Whether other paragraphs hold layout_ too: it is copied before it is broken differently.
   bool shared() const;
   // Sets layout_'s width, ellipsis and height (Pango's), on a layout of this paragraph's own.

@@ -173,11 +173,12 @@ bool RenderParagraph::fitsUnwrapped(double width, bool ellipsis) const {
     if (span.style.letterSpacing) return false;
   int limit = std::max(1, int(width * PANGO_SCALE));
   if (!natural_) {
-    // Text that surely wraps goes straight to the wrapped layout: measuring it unwrapped first
-    // would shape it once more. A byte is rarely narrower than a quarter of the font's size.
+    // Text likely to wrap goes straight to the wrapped layout: measuring it unwrapped first
+    // would shape it once more. Text averages about half the font's size a byte; a text that
+    // would not fit at 0.4 of it is taken to wrap (at worst it is laid out wrapped, as before).
     double size = props_.style.fontSize.value_or(14);
     for (const auto& span : props_.spans) size = std::min(size, span.style.fontSize.value_or(size));
-    if (double(props_.text.size()) * size * 0.25 > width) return false;
+    if (double(props_.text.size()) * size * 0.4 > width) return false;
   }
   const Natural& n = natural();
   // An ellipsis also stands for lines past maxLines.

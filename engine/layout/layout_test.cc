@@ -1013,6 +1013,47 @@ std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
   return reinterpret_cast<std::uint32_t*>(row)[x];
 }
 
+TEST(Painting, TextIsDrawnInItsColourAndSpansInTheirs) {
+  Laid l({600, 60});
+  l.pump(App(
+      {.home = Align(
+           {.alignment = Alignments::topLeft,
+            .child = RichText(
+                {.text = "",
+                 .style = TextStyle{.color = Color(0xffff0000), .fontSize = 30},
+                 .children = {{.text = "MMMM"},
+                              {.text = "MMMM", .style = TextStyle{.color = Color(0xff0000ff)}},
+                              {.text = "MMMM",
+                               .style = TextStyle{.decoration = TextDecoration::underline}}}})})}));
+  Rect r = l.box(find::byKind("Text")).globalRect();
+  ASSERT_EQ(dynamic_cast<RenderParagraph&>(l.box(find::byKind("Text"))).lineCount(), 1);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 60);
+  cairo_t* cr = cairo_create(s);
+  l.tree.paint(cr, Colors::white);
+  // The strongest red and blue of the middle of each third of the text.
+  auto inks = [&](int third) {
+    int red = 0, blue = 0;
+    for (int y = 0; y < int(r.height); ++y)
+      for (int x = int(r.width * (third + 0.25) / 3); x < int(r.width * (third + 0.75) / 3); ++x) {
+        std::uint32_t p = pixel(s, x, y);
+        int rr = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        red = std::max(red, rr - std::max(g, b));
+        blue = std::max(blue, b - std::max(rr, g));
+      }
+    return std::pair{red, blue};
+  };
+  auto [red0, blue0] = inks(0);
+  auto [red1, blue1] = inks(1);
+  auto [red2, blue2] = inks(2);
+  EXPECT_GT(red0, 200);
+  EXPECT_LT(blue0, 30);
+  EXPECT_GT(blue1, 200) << "the span's own colour";
+  EXPECT_LT(red1, 30);
+  EXPECT_GT(red2, 200) << "a span without a colour takes the text's";
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
 TEST(Painting, DecorationsClipsAndOpacityLandWhereLaidOut) {
   Laid l({100, 100});
   l.pump(Stack({.children = {

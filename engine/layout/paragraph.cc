@@ -67,7 +67,8 @@ void RenderParagraph::setText(const RawTextProps& props) {
 }
 
 void RenderParagraph::configure() const {
-  PangoAttrList* list = textAttributes(props_);
+  // The style's font is the layout's and paint draws in its colour: the attributes hold the rest.
+  PangoAttrList* list = textAttributes(props_, false);
   PangoFontDescription* font = fontFor(props_.style);
   pango_layout_set_font_description(layout_, font);
   pango_font_description_free(font);

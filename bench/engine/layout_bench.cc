@@ -37,14 +37,18 @@ Widget Screen() {
   return App({.home = Column({.children = std::move(cards)})});
 }
 
+// The tester lays no frame out itself: each pumped screen is a new tree, which its own layout
+// would lay out cold inside the baseline.
+const TesterOptions kBuildOnly{.size = {800, 2000}, .layout = false, .strictTaps = false};
+
 void BM_BuildOnly(benchmark::State& state) {
-  WidgetTester t({.size = {800, 2000}});
+  WidgetTester t(kBuildOnly);
   for (auto _ : state) t.pumpWidget(Screen());
 }
 BENCHMARK(BM_BuildOnly);
 
 void BM_BuildAndLayout(benchmark::State& state) {
-  WidgetTester t({.size = {800, 2000}});
+  WidgetTester t(kBuildOnly);
   for (auto _ : state) {
     t.pumpWidget(Screen());
     RenderTree tree;

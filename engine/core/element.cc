@@ -13,17 +13,18 @@ namespace ui {
 namespace {
 std::uint64_t g_nextElementId = 1;
 
-// The nearest render elements at or below e.
+// Adds the nearest render elements at or below e to out.
+void appendRenderTops(Element& e, std::vector<RenderElement*>& out) {
+  if (auto* r = dynamic_cast<RenderElement*>(&e)) {
+    out.push_back(r);
+    return;
+  }
+  e.visitChildren([&](Element& x) { appendRenderTops(x, out); });
+}
+
 std::vector<RenderElement*> renderTops(Element& e) {
   std::vector<RenderElement*> out;
-  std::function<void(Element&)> walk = [&](Element& x) {
-    if (auto* r = dynamic_cast<RenderElement*>(&x)) {
-      out.push_back(r);
-      return;
-    }
-    x.visitChildren(walk);
-  };
-  walk(e);
+  appendRenderTops(e, out);
   return out;
 }
 
@@ -509,10 +510,7 @@ RenderElement* RenderElement::renderParent() const {
 
 std::vector<RenderElement*> RenderElement::renderChildren() const {
   std::vector<RenderElement*> out;
-  visitChildren([&](Element& child) {
-    auto tops = renderTops(child);
-    out.insert(out.end(), tops.begin(), tops.end());
-  });
+  visitChildren([&](Element& child) { appendRenderTops(child, out); });
   return out;
 }
 

@@ -232,6 +232,162 @@ TEST(TextLayout, ARowOfTextAndAFlexibleTextShareTheWidth) {
   EXPECT_TRUE(l.tree.overflows().empty());
 }
 
+// The columns of a surface's rows [top, bottom) that differ from its pixel at (0, top).
+std::pair<int, int> inkColumns(cairo_surface_t* s, int top, int bottom) {
+  cairo_surface_flush(s);
+  int width = cairo_image_surface_get_width(s), stride = cairo_image_surface_get_stride(s);
+  auto at = [&](int x, int y) {
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * stride)[x];
+  };
+  int first = width, last = -1;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < width; ++x)
+      if (at(x, y) != at(0, top)) first = std::min(first, x), last = std::max(last, x);
+  return {first, last};
+}
+
+TEST(TextLayout, TextThatFitsItsWidthIsAlignedInItAndKeepsItsLineLimits) {
+  struct Case {
+    TextAlign align;
+    double inkCentre;  // where the ink's middle lands in the 300-pixel box
+  };
+  for (auto [align, centre] :
+       {Case{TextAlign::start, -1}, Case{TextAlign::center, 150}, Case{TextAlign::end, -1}}) {
+    Laid l({300, 100});
+    l.pump(App({.home = Column(
+                    {.crossAxisAlignment = CrossAxisAlignment::stretch,
+                     .children = {Text("Furnace", {.key = ValueKey("t"), .textAlign = align})}})}));
+    Rect box = l.rect("t");
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 100);
+    cairo_t* cr = cairo_create(s);
+    l.tree.paint(cr, Colors::white);
+    auto [first, last] = inkColumns(s, int(box.top), int(box.top + box.height));
+    ASSERT_LT(first, last);
+    if (align == TextAlign::start) EXPECT_LT(first, 5);
+    if (align == TextAlign::end) EXPECT_GT(last, 300 - 5);
+    if (centre > 0) EXPECT_NEAR((first + last) / 2.0, centre, 3) << "centred in the box";
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+  }
+
+  // Lines of its own past maxLines are cut even where every line fits the width.
+  Laid l({300, 200});
+  auto lines = [&](std::string text) {
+    l.pump(
+        App({.home = Align({.alignment = Alignments::topLeft,
+                            .child = Text(std::move(text),
+                                          {.maxLines = 2, .overflow = TextOverflow::ellipsis})})}));
+    auto& p = dynamic_cast<RenderParagraph&>(l.box(find::byKind("Text")));
+    return std::pair{p.size().height, p.didExceedMaxLines()};
+  };
+  auto [one, oneCut] = lines("Filter");
+  auto [three, threeCut] = lines("Filter\nFurnace\nInvoice");
+  EXPECT_FALSE(oneCut);
+  EXPECT_TRUE(threeCut);
+  EXPECT_NEAR(three, 2 * one, 2) << "the third line takes no room";
+}
+
+TEST(TextLayout, AParagraphWrapsAgainWhenItsTextOrWidthNoLongerFits) {
+  auto text = std::make_shared<ValueNotifier<std::string>>("Filter");
+  auto width = std::make_shared<ValueNotifier<double>>(400.0);
+  Laid l({1000, 600});
+  l.pump(App({.home = ListenableBuilder(
+                  {.listenable = text, .builder = [&](BuildContext&, const Widget&) {
+                     return ListenableBuilder(
+                         {.listenable = width, .builder = [&](BuildContext&, const Widget&) {
+                            return Align({.alignment = Alignments::topLeft,
+                                          .child = SizedBox(
+                                              {.width = width->value(),
+                                               .child = Align({.alignment = Alignments::topLeft,
+                                                               .child = Text(text->value())})})});
+                          }});
+                   }})}));
+  auto paragraph = [&]() -> RenderParagraph& {
+    return dynamic_cast<RenderParagraph&>(l.box(find::byKind("Text")));
+  };
+  EXPECT_EQ(paragraph().lineCount(), 1);
+  double oneLine = paragraph().size().height;
+
+  text->setValue(longText());
+  l.settle();
+  EXPECT_GT(paragraph().lineCount(), 1) << "a longer text";
+  int lines = paragraph().lineCount();
+
+  width->setValue(150);
+  l.settle();
+  EXPECT_GT(paragraph().lineCount(), lines) << "a narrower box";
+  EXPECT_LE(paragraph().size().width, 150);
+
+  width->setValue(1000);
+  l.settle();
+  EXPECT_EQ(paragraph().lineCount(), 1) << "a box wider than the text";
+  EXPECT_NEAR(paragraph().size().height, oneLine, 0.5);
+  EXPECT_EQ(paragraph().maxIntrinsicWidth(kUnbounded), paragraph().size().width);
+}
+
+TEST(TextLayout, EqualTextsLaidOutTogetherStayApartWhenOneChanges) {
+  auto width = std::make_shared<ValueNotifier<double>>(1000.0);
+  auto second = std::make_shared<ValueNotifier<std::string>>(longText());
+  Laid l({1000, 600});
+  auto sized = [](double w, Widget child) {
+    return SizedBox(
+        {.width = w,
+         .child = Align({.alignment = Alignments::topLeft, .child = std::move(child)})});
+  };
+  l.pump(App({.home = ListenableBuilder(
+                  {.listenable = width, .builder = [&](BuildContext&, const Widget&) {
+                     return Column(
+                         {.crossAxisAlignment = CrossAxisAlignment::start,
+                          .children = {
+                              sized(1000, Text(longText(), {.key = ValueKey("a")})),
+                              sized(width->value(),
+                                    ListenableBuilder({.listenable = second,
+                                                       .builder =
+                                                           [&](BuildContext&, const Widget&) {
+                                                             return Text(second->value(),
+                                                                         {.key = ValueKey("b")});
+                                                           }})),
+                              sized(1000, Text(longText(), {.key = ValueKey("c")})),
+                          }});
+                   }})}));
+  auto paragraph = [&](const char* key) -> RenderParagraph& {
+    return dynamic_cast<RenderParagraph&>(l.box(find::byKey(ValueKey(key))));
+  };
+  Size one = paragraph("a").size();
+  EXPECT_EQ(paragraph("b").size(), one);
+  EXPECT_EQ(paragraph("c").size(), one);
+
+  width->setValue(150);
+  l.settle();
+  EXPECT_GT(paragraph("b").lineCount(), 3) << "the narrow one wraps";
+  EXPECT_EQ(paragraph("a").lineCount(), 1) << "the others keep their lines";
+  EXPECT_EQ(paragraph("c").lineCount(), 1);
+  EXPECT_EQ(paragraph("a").size(), one);
+
+  second->setValue("Filter");
+  l.settle();
+  EXPECT_EQ(paragraph("b").text(), "Filter");
+  EXPECT_LT(paragraph("b").size().width, one.width / 4);
+  EXPECT_EQ(paragraph("a").text(), longText());
+  EXPECT_EQ(paragraph("a").size(), one);
+  EXPECT_EQ(paragraph("a").maxIntrinsicWidth(kUnbounded), one.width);
+  EXPECT_GT(paragraph("c").minIntrinsicWidth(kUnbounded), 0);
+  EXPECT_EQ(paragraph("c").lineCount(), 1) << "measuring its widest word leaves its lines";
+
+  // All three paint their own text.
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 600);
+  cairo_t* cr = cairo_create(s);
+  l.tree.paint(cr, Colors::white);
+  for (const char* key : {"a", "b", "c"}) {
+    Rect r = l.rect(key);
+    auto [first, last] = inkColumns(s, int(r.top), int(r.top + r.height));
+    EXPECT_LT(first, 5) << key;
+    EXPECT_NEAR(last, r.width, 5) << key;
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
 TEST(LayoutCache, AnUnchangedSubtreeIsNotLaidOutAgain) {
   Laid l;
   auto width = std::make_shared<ValueNotifier<double>>(10.0);
@@ -855,6 +1011,47 @@ std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
   cairo_surface_flush(s);
   auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
   return reinterpret_cast<std::uint32_t*>(row)[x];
+}
+
+TEST(Painting, TextIsDrawnInItsColourAndSpansInTheirs) {
+  Laid l({600, 60});
+  l.pump(App(
+      {.home = Align(
+           {.alignment = Alignments::topLeft,
+            .child = RichText(
+                {.text = "",
+                 .style = TextStyle{.color = Color(0xffff0000), .fontSize = 30},
+                 .children = {{.text = "MMMM"},
+                              {.text = "MMMM", .style = TextStyle{.color = Color(0xff0000ff)}},
+                              {.text = "MMMM",
+                               .style = TextStyle{.decoration = TextDecoration::underline}}}})})}));
+  Rect r = l.box(find::byKind("Text")).globalRect();
+  ASSERT_EQ(dynamic_cast<RenderParagraph&>(l.box(find::byKind("Text"))).lineCount(), 1);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 60);
+  cairo_t* cr = cairo_create(s);
+  l.tree.paint(cr, Colors::white);
+  // The strongest red and blue of the middle of each third of the text.
+  auto inks = [&](int third) {
+    int red = 0, blue = 0;
+    for (int y = 0; y < int(r.height); ++y)
+      for (int x = int(r.width * (third + 0.25) / 3); x < int(r.width * (third + 0.75) / 3); ++x) {
+        std::uint32_t p = pixel(s, x, y);
+        int rr = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        red = std::max(red, rr - std::max(g, b));
+        blue = std::max(blue, b - std::max(rr, g));
+      }
+    return std::pair{red, blue};
+  };
+  auto [red0, blue0] = inks(0);
+  auto [red1, blue1] = inks(1);
+  auto [red2, blue2] = inks(2);
+  EXPECT_GT(red0, 200);
+  EXPECT_LT(blue0, 30);
+  EXPECT_GT(blue1, 200) << "the span's own colour";
+  EXPECT_LT(red1, 30);
+  EXPECT_GT(red2, 200) << "a span without a colour takes the text's";
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
 }
 
 TEST(Painting, DecorationsClipsAndOpacityLandWhereLaidOut) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/layout/icon_fonts.h"
 #include "engine/layout/painting.h"
@@ -26,9 +28,7 @@ PangoContext* layoutPangoContext() {
   return context;
 }
 
-RenderParagraph::RenderParagraph() : layout_(pango_layout_new(layoutPangoContext())) {}
-
-RenderParagraph::~RenderParagraph() { g_object_unref(layout_); }
+RenderParagraph::RenderParagraph() = default;
 
 namespace {
 
@@ -54,15 +54,29 @@ void RenderParagraph::setText(const RawTextProps& props) {
     return;
   }
   props_ = props;
-  PangoAttrList* list = textAttributes(props_);
+  natural_.reset();
+  widestWord_.reset();
+  // A layout shared with paragraphs of the old text stays theirs; a new one is made when needed.
+  if (shared()) {
+    g_object_unref(layout_);
+    layout_ = nullptr;
+  }
+  if (layout_) configure();
+  if (relayout) markNeedsLayout();
+  markNeedsPaint();
+}
+
+void RenderParagraph::configure() const {
+  // The style's font is the layout's and paint draws in its colour: the attributes hold the rest.
+  PangoAttrList* list = textAttributes(props_, false);
   PangoFontDescription* font = fontFor(props_.style);
   pango_layout_set_font_description(layout_, font);
   pango_font_description_free(font);
   pango_layout_set_text(layout_, props_.text.c_str(), int(props_.text.size()));
   pango_layout_set_attributes(layout_, list);
   pango_attr_list_unref(list);
-  if (props_.style.height && props_.style.fontSize)
-    pango_layout_set_line_spacing(layout_, float(*props_.style.height));
+  pango_layout_set_line_spacing(
+      layout_, props_.style.height && props_.style.fontSize ? float(*props_.style.height) : 0);
   PangoAlignment align = PANGO_ALIGN_LEFT;
   if (props_.textAlign == TextAlign::center) align = PANGO_ALIGN_CENTER;
   if (props_.textAlign == TextAlign::end || props_.textAlign == TextAlign::right)
@@ -70,8 +84,106 @@ void RenderParagraph::setText(const RawTextProps& props) {
   pango_layout_set_alignment(layout_, align);
   pango_layout_set_justify(layout_, props_.textAlign == TextAlign::justify);
   pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
-  if (relayout) markNeedsLayout();
-  markNeedsPaint();
+}
+
+bool RenderParagraph::shared() const {
+  return layout_ && G_OBJECT(layout_)->ref_count > 1;
+}
+
+PangoLayout* RenderParagraph::layout() const {
+  if (!layout_) {
+    layout_ = pango_layout_new(layoutPangoContext());
+    configure();
+  }
+  return layout_;
+}
+
+void RenderParagraph::setBreaking(int width, PangoEllipsizeMode ellipsize, int height) const {
+  if (pango_layout_get_width(layout()) == width &&
+      pango_layout_get_ellipsize(layout_) == ellipsize &&
+      pango_layout_get_height(layout_) == height)
+    return;
+  if (shared()) {
+    // The others keep their lines: this paragraph breaks its own copy.
+    g_object_unref(layout_);
+    layout_ = nullptr;
+    layout();
+  }
+  pango_layout_set_width(layout_, width);
+  pango_layout_set_ellipsize(layout_, ellipsize);
+  pango_layout_set_height(layout_, height);
+}
+
+namespace {
+
+// The paragraphs of the layout pass under way that have their unwrapped lines, by text.
+thread_local std::unordered_multimap<std::string_view, const RenderParagraph*>* passParagraphs =
+    nullptr;
+
+}  // namespace
+
+TextLayoutPass::TextLayoutPass() : outer_(passParagraphs) {
+  passParagraphs = &paragraphs_;
+}
+
+TextLayoutPass::~TextLayoutPass() {
+  passParagraphs = outer_;
+}
+
+RenderParagraph::~RenderParagraph() {
+  if (passParagraphs)
+    std::erase_if(*passParagraphs, [this](const auto& entry) { return entry.second == this; });
+  if (layout_) g_object_unref(layout_);
+}
+
+bool RenderParagraph::adoptUnwrapped() const {
+  if (!passParagraphs) return false;
+  auto [from, to] = passParagraphs->equal_range(props_.text);
+  for (auto it = from; it != to; ++it) {
+    const RenderParagraph* other = it->second;
+    if (other == this || !other->natural_ || !sameLines(other->props_, props_) ||
+        pango_layout_get_width(other->layout_) != -1 ||
+        pango_layout_get_ellipsize(other->layout_) != PANGO_ELLIPSIZE_NONE ||
+        pango_layout_get_height(other->layout_) != -1)
+      continue;
+    g_object_ref(other->layout_);
+    if (layout_) g_object_unref(layout_);
+    layout_ = other->layout_;
+    natural_ = other->natural_;
+    return true;
+  }
+  return false;
+}
+
+const RenderParagraph::Natural& RenderParagraph::natural() const {
+  if (natural_) return *natural_;
+  // The same text shown the same way elsewhere in this pass has its lines already.
+  if (adoptUnwrapped()) return *natural_;
+  setBreaking(-1, PANGO_ELLIPSIZE_NONE, -1);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout_, nullptr, &logical);
+  natural_ = Natural{logical.width, pango_layout_get_line_count(layout_)};
+  if (passParagraphs) passParagraphs->emplace(props_.text, this);
+  return *natural_;
+}
+
+bool RenderParagraph::fitsUnwrapped(double width, bool ellipsis) const {
+  // Letter spacing is trimmed at the ends of wrapped lines, so widths would not compare.
+  if (props_.style.letterSpacing) return false;
+  for (const auto& span : props_.spans)
+    if (span.style.letterSpacing) return false;
+  int limit = std::max(1, int(width * PANGO_SCALE));
+  if (!natural_) {
+    // Text likely to wrap goes straight to the wrapped layout: measuring it unwrapped first
+    // would shape it once more. Text averages about half the font's size a byte; a text that
+    // would not fit at 0.4 of it is taken to wrap (at worst it is laid out wrapped, as before).
+    double size = props_.style.fontSize.value_or(14);
+    for (const auto& span : props_.spans) size = std::min(size, span.style.fontSize.value_or(size));
+    if (double(props_.text.size()) * size * 0.4 > width) return false;
+  }
+  const Natural& n = natural();
+  // An ellipsis also stands for lines past maxLines.
+  return n.width <= limit && (!ellipsis || !props_.maxLines || n.lines <= *props_.maxLines);
 }
 
 void RenderParagraph::prepare(double width) const {
@@ -80,21 +192,26 @@ void RenderParagraph::prepare(double width) const {
   bool ellipsis = props_.overflow == TextOverflow::ellipsis && bounded &&
                   (props_.maxLines || !props_.softWrap);
   bool wraps = bounded && props_.softWrap;
-  pango_layout_set_width(layout_, wraps || ellipsis ? std::max(1, int(width * PANGO_SCALE)) : -1);
-  pango_layout_set_ellipsize(layout_, ellipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+  // Text that breaks no line at this width is laid out as it is without one.
+  if (!(wraps || ellipsis) || fitsUnwrapped(width, ellipsis)) {
+    natural();
+    wraps = ellipsis = false;
+  }
   // A negative height caps the lines of each paragraph; Pango ellipsizes the last one.
-  pango_layout_set_height(layout_, ellipsis && props_.softWrap ? -*props_.maxLines : -1);
+  setBreaking(wraps || ellipsis ? std::max(1, int(width * PANGO_SCALE)) : -1,
+              ellipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE,
+              ellipsis && props_.softWrap ? -*props_.maxLines : -1);
 }
 
 Size RenderParagraph::measured(double width) const {
   prepare(width);
   PangoRectangle logical;
-  pango_layout_get_extents(layout_, nullptr, &logical);
+  pango_layout_get_extents(layout(), nullptr, &logical);
   double w = px(logical.width), h = px(logical.height);
-  if (props_.maxLines && pango_layout_get_line_count(layout_) > *props_.maxLines) {
+  if (props_.maxLines && pango_layout_get_line_count(layout()) > *props_.maxLines) {
     // Without ellipsis the extra lines are laid out but cut off.
     int y0 = 0, y1 = 0;
-    PangoLayoutIter* it = pango_layout_get_iter(layout_);
+    PangoLayoutIter* it = pango_layout_get_iter(layout());
     for (int i = 0; i < *props_.maxLines - 1; ++i) pango_layout_iter_next_line(it);
     pango_layout_iter_get_line_yrange(it, &y0, &y1);
     pango_layout_iter_free(it);
@@ -105,8 +222,8 @@ Size RenderParagraph::measured(double width) const {
 
 Size RenderParagraph::performLayout(const BoxConstraints& c) {
   Size s = measured(c.maxWidth);
-  int lines = pango_layout_get_line_count(layout_);
-  exceeded_ = (props_.maxLines && lines > *props_.maxLines) || pango_layout_is_ellipsized(layout_);
+  int lines = pango_layout_get_line_count(layout());
+  exceeded_ = (props_.maxLines && lines > *props_.maxLines) || pango_layout_is_ellipsized(layout());
   // Aligned text fills the width it is given, so centring has room to act.
   if (props_.textAlign != TextAlign::start && props_.textAlign != TextAlign::left &&
       c.hasBoundedWidth())
@@ -116,20 +233,24 @@ Size RenderParagraph::performLayout(const BoxConstraints& c) {
   return s;
 }
 
-int RenderParagraph::lineCount() const { return pango_layout_get_line_count(layout_); }
+int RenderParagraph::lineCount() const {
+  return pango_layout_get_line_count(layout());
+}
 
 double RenderParagraph::minIntrinsicWidth(double) const {
+  if (widestWord_) return *widestWord_;
   // The widest word: lay out at the narrowest width and take the widest line.
   prepare(1);
   PangoRectangle logical;
-  pango_layout_get_extents(layout_, nullptr, &logical);
-  double w = std::ceil(px(logical.width));
+  pango_layout_get_extents(layout(), nullptr, &logical);
+  widestWord_ = std::ceil(px(logical.width));
   if (hasSize()) prepare(constraints().maxWidth);
-  return w;
+  return *widestWord_;
 }
 double RenderParagraph::maxIntrinsicWidth(double) const {
-  double w = measured(kUnbounded).width;
-  if (hasSize()) prepare(constraints().maxWidth);
+  bool known = natural_.has_value();
+  double w = std::ceil(px(natural().width));
+  if (!known && hasSize()) prepare(constraints().maxWidth);
   return w;
 }
 double RenderParagraph::minIntrinsicHeight(double w) const {
@@ -140,7 +261,7 @@ double RenderParagraph::minIntrinsicHeight(double w) const {
 double RenderParagraph::maxIntrinsicHeight(double w) const { return minIntrinsicHeight(w); }
 
 std::optional<double> RenderParagraph::baseline() const {
-  return px(pango_layout_get_baseline(layout_));
+  return px(pango_layout_get_baseline(layout()));
 }
 
 void RenderParagraph::paint(PaintContext& context, Offset origin) {
@@ -152,23 +273,26 @@ void RenderParagraph::paint(PaintContext& context, Offset origin) {
     cairo_clip(cr);
   }
   painting::setColor(cr, props_.style.color.value_or(Colors::black));
-  double x = origin.dx;
-  // Pango aligns lines within its layout width; without one, the box places the text.
-  if (pango_layout_get_width(layout_) < 0 && props_.textAlign != TextAlign::start &&
-      props_.textAlign != TextAlign::left && props_.textAlign != TextAlign::justify) {
-    PangoRectangle logical;
-    pango_layout_get_extents(layout_, nullptr, &logical);
-    double slack = size().width - px(logical.width);
-    x += props_.textAlign == TextAlign::center ? slack / 2 : slack;
-  }
-  cairo_move_to(cr, x, origin.dy);
-  pango_cairo_show_layout(cr, layout_);
+  cairo_move_to(cr, origin.dx + alignmentShift(), origin.dy);
+  pango_cairo_show_layout(cr, layout());
   cairo_restore(cr);
+}
+
+double RenderParagraph::alignmentShift() const {
+  // Pango aligns lines within its layout width; without one, the box places the text.
+  if (pango_layout_get_width(layout()) >= 0 || props_.textAlign == TextAlign::start ||
+      props_.textAlign == TextAlign::left || props_.textAlign == TextAlign::justify)
+    return 0;
+  PangoRectangle logical;
+  pango_layout_get_extents(layout(), nullptr, &logical);
+  double slack = size().width - px(logical.width);
+  return props_.textAlign == TextAlign::center ? slack / 2 : slack;
 }
 
 const std::function<void()>* RenderParagraph::spanHandlerAt(Offset position) const {
   int index = 0, trailing = 0;
-  if (!pango_layout_xy_to_index(layout_, int(position.dx * PANGO_SCALE),
+  position.dx -= alignmentShift();
+  if (!pango_layout_xy_to_index(layout(), int(position.dx * PANGO_SCALE),
                                 int(position.dy * PANGO_SCALE), &index, &trailing))
     return nullptr;
   int at = 0;

@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/layout/render_box.h"
@@ -45,10 +47,47 @@ class RenderParagraph : public RenderBox {
   // Sets layout_ up for a width (kUnbounded: one line per paragraph).
   void prepare(double width) const;
   Size measured(double width) const;
+  // The text on its own lines, unwrapped: measured once per text, it leaves the layout unbounded.
+  struct Natural {
+    int width = 0;  // Pango units
+    int lines = 0;
+  };
+  const Natural& natural() const;
+  // Whether the text laid out at width breaks no line: then it is laid out unbounded, which Pango
+  // shapes once instead of twice (a line that fits a width is shaped again at its end).
+  bool fitsUnwrapped(double width, bool ellipsis) const;
+  // Where paint puts the layout's left edge: Pango aligns lines only within a layout width.
+  double alignmentShift() const;
+  // Gives layout_ the text, attributes and alignment of props_.
+  void configure() const;
+  // layout_, made and configured when first needed (a paragraph that takes another's never is).
+  PangoLayout* layout() const;
+  // Whether other paragraphs hold layout_ too: it is copied before it is broken differently.
+  bool shared() const;
+  // Sets layout_'s width, ellipsis and height (Pango's), on a layout of this paragraph's own.
+  void setBreaking(int width, PangoEllipsizeMode ellipsize, int height) const;
+  // Takes the unwrapped layout of an equal paragraph laid out earlier in the pass, if any.
+  bool adoptUnwrapped() const;
 
   RawTextProps props_;
-  PangoLayout* layout_ = nullptr;
+  mutable PangoLayout* layout_ = nullptr;
   bool exceeded_ = false;
+  mutable std::optional<Natural> natural_;
+  mutable std::optional<double> widestWord_;
+};
+
+// While one lives (a render tree's layout), paragraphs that show the same text the same way
+// share one Pango layout, laid out once, until one needs its lines broken otherwise.
+class TextLayoutPass {
+ public:
+  TextLayoutPass();
+  ~TextLayoutPass();
+  TextLayoutPass(const TextLayoutPass&) = delete;
+  TextLayoutPass& operator=(const TextLayoutPass&) = delete;
+
+ private:
+  std::unordered_multimap<std::string_view, const RenderParagraph*> paragraphs_;
+  std::unordered_multimap<std::string_view, const RenderParagraph*>* outer_;
 };
 
 // An icon font glyph centred in a square of its size.

@@ -236,27 +236,26 @@ RenderTree::RenderTree() : root_(std::make_unique<RenderWindowRoot>()) {}
 RenderTree::~RenderTree() {
   // Children point at each other; detach before any is destroyed.
   root_->setChildren({});
-  for (auto& [id, box] : boxes_) box->setChildren({});
+  for (auto& [id, entry] : boxes_) entry.box->setChildren({});
 }
 
-RenderBox& RenderTree::ensure(const RenderElement& e) {
-  auto it = boxes_.find(e.id());
-  if (it != boxes_.end() && kinds_[e.id()] == e.kind()) return *it->second;
-  if (it != boxes_.end()) {
-    it->second->setChildren({});
-    if (auto* p = it->second->parent()) {
+RenderTree::Entry& RenderTree::ensure(const RenderElement& e) {
+  auto [it, made] = boxes_.try_emplace(e.id());
+  Entry& entry = it->second;
+  if (!made && entry.kind == e.kind()) return entry;
+  if (!made) {
+    entry.box->setChildren({});
+    if (auto* p = entry.box->parent()) {
       auto kids = p->children();
-      std::erase(kids, it->second.get());
+      std::erase(kids, entry.box.get());
       p->setChildren(kids);
     }
-    boxes_.erase(it);
+    entry.box.reset();
   }
-  auto box = makeBox(kindOf(e.kind()), e.kind());
-  box->primitiveId = e.id();
-  auto& ref = *box;
-  boxes_[e.id()] = std::move(box);
-  kinds_[e.id()] = e.kind();
-  return ref;
+  entry.box = makeBox(kindOf(e.kind()), e.kind());
+  entry.box->primitiveId = e.id();
+  entry.kind = e.kind();
+  return entry;
 }
 
 void RenderTree::update(RenderBox& box, const RenderElement& e) {
@@ -529,35 +528,45 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
 
 namespace {
 
-// The slot the parent primitive gives a render child: the name of the parent's widget child that
-// it comes from.
-std::string slotOf(const RenderElement& parent, const Element& child) {
-  const Element* direct = &child;
-  while (direct->parent() && direct->parent() != &parent) direct = direct->parent();
-  std::size_t index = 0, found = 0;
-  bool hit = false;
-  parent.visitChildren([&](Element& c) {
-    if (&c == direct) found = index, hit = true;
-    ++index;
-  });
-  return hit ? parent.renderWidget().slotName(found) : std::string();
-}
+// The slots the parent primitive gives its render children: the names of the parent's widget
+// children that they come from.
+class Slots {
+ public:
+  explicit Slots(const RenderElement* parent) : parent_(parent) {
+    if (parent) parent->visitChildren([&](Element& c) { direct_.push_back(&c); });
+  }
+  std::string of(const Element& child) {
+    if (!parent_) return {};
+    const Element* direct = &child;
+    while (direct->parent() && direct->parent() != parent_) direct = direct->parent();
+    // Render children come in the order of the widget children: look on from the last one.
+    for (std::size_t n = 0; n < direct_.size(); ++n, next_ = (next_ + 1) % direct_.size())
+      if (direct_[next_] == direct) return parent_->renderWidget().slotName(next_);
+    return {};
+  }
+
+ private:
+  const RenderElement* parent_;
+  std::vector<const Element*> direct_;
+  std::size_t next_ = 0;
+};
 
 }  // namespace
 
 void RenderTree::syncChildren(RenderBox& box, const RenderElement* parent,
-                              const std::vector<RenderElement*>& children,
-                              std::unordered_map<std::uint64_t, bool>& seen) {
+                              const std::vector<RenderElement*>& children) {
   std::vector<RenderBox*> boxes;
   boxes.reserve(children.size());
+  Slots slots(parent);
   for (auto* c : children) {
-    RenderBox& child = ensure(*c);
-    seen[c->id()] = true;
+    Entry& entry = ensure(*c);
+    entry.synced = syncs_;
+    RenderBox& child = *entry.box;
     update(child, *c);
-    child.slot = parent ? slotOf(*parent, *c) : std::string();
+    child.slot = slots.of(*c);
     child.takesHits = c->gestures() != nullptr || std::string_view(c->kind()) == "GestureDetector" ||
                       std::string_view(c->kind()) == "Listener";
-    syncChildren(child, c, c->renderChildren(), seen);
+    syncChildren(child, c, c->renderChildren());
     boxes.push_back(&child);
   }
   box.setChildren(std::move(boxes));
@@ -577,17 +586,16 @@ void RenderTree::syncFrom(const Element& rootElement) {
     roots.push_back(const_cast<RenderElement*>(r));
   else
     collect(rootElement);
-  std::unordered_map<std::uint64_t, bool> seen;
-  syncChildren(*root_, nullptr, roots, seen);
+  ++syncs_;
+  syncChildren(*root_, nullptr, roots);
   // Gone boxes may hold each other: let go of all links before destroying any.
   std::vector<std::uint64_t> gone;
-  for (auto& [id, box] : boxes_)
-    if (!seen.count(id)) {
-      box->setChildren({});
+  for (auto& [id, entry] : boxes_)
+    if (entry.synced != syncs_) {
+      entry.box->setChildren({});
       gone.push_back(id);
     }
   for (auto id : gone) {
-    kinds_.erase(id);
     ownControllers_.erase(id);
     boxes_.erase(id);
   }
@@ -595,6 +603,7 @@ void RenderTree::syncFrom(const Element& rootElement) {
 
 void RenderTree::layout(Size window) {
   window_ = window;
+  TextLayoutPass pass;
   root_->layout(BoxConstraints::tight(window));
 }
 
@@ -689,7 +698,7 @@ HitTestResult RenderTree::boxesAt(Offset position) const {
 
 RenderBox* RenderTree::boxFor(std::uint64_t primitiveId) const {
   auto it = boxes_.find(primitiveId);
-  return it == boxes_.end() ? nullptr : it->second.get();
+  return it == boxes_.end() ? nullptr : it->second.box.get();
 }
 
 std::vector<Overflow> RenderTree::overflows() const {

@@ -59,16 +59,21 @@ class RenderTree {
   int lastPaintCount() const { return lastPaintCount_; }
 
  private:
-  RenderBox& ensure(const RenderElement& e);
+  struct Entry {
+    std::unique_ptr<RenderBox> box;
+    // The kind the box was made for: a primitive whose kind changes gets a new box.
+    const char* kind = nullptr;
+    // The last sync that met its primitive.
+    std::uint64_t synced = 0;
+  };
+  Entry& ensure(const RenderElement& e);
   void update(RenderBox& box, const RenderElement& e);
   void syncChildren(RenderBox& box, const RenderElement* parent,
-                    const std::vector<RenderElement*>& children,
-                    std::unordered_map<std::uint64_t, bool>& seen);
+                    const std::vector<RenderElement*>& children);
 
   std::unique_ptr<RenderBox> root_;
-  std::unordered_map<std::uint64_t, std::unique_ptr<RenderBox>> boxes_;
-  // The kind each box was made for: a primitive whose kind changes gets a new box.
-  std::unordered_map<std::uint64_t, const char*> kinds_;
+  std::unordered_map<std::uint64_t, Entry> boxes_;
+  std::uint64_t syncs_ = 0;
   // Scroll views without a controller of their own scroll by one of the tree's.
   std::unordered_map<std::uint64_t, std::shared_ptr<ScrollController>> ownControllers_;
   Size window_;

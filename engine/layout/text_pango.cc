@@ -36,13 +36,16 @@ PangoFontDescription* fontFor(const TextStyle& style) {
   return d;
 }
 
-void addStyleAttributes(PangoAttrList* list, const TextStyle& style, guint start, guint end) {
+void addStyleAttributes(PangoAttrList* list, const TextStyle& style, guint start, guint end,
+                        bool look) {
   if (start >= end) return;
-  PangoFontDescription* font = fontFor(style);
-  if (!style.fontFamily) pango_font_description_unset_fields(font, PANGO_FONT_MASK_FAMILY);
-  add(list, pango_attr_font_desc_new(font), start, end);
-  pango_font_description_free(font);
-  if (style.color) {
+  if (look) {
+    PangoFontDescription* font = fontFor(style);
+    if (!style.fontFamily) pango_font_description_unset_fields(font, PANGO_FONT_MASK_FAMILY);
+    add(list, pango_attr_font_desc_new(font), start, end);
+    pango_font_description_free(font);
+  }
+  if (style.color && look) {
     const Color& c = *style.color;
     add(list, pango_attr_foreground_new(channel(c.red()), channel(c.green()), channel(c.blue())),
         start, end);
@@ -103,9 +106,9 @@ std::string iconFallback(const IconData& icon) {
 
 }  // namespace
 
-PangoAttrList* textAttributes(const RawTextProps& p) {
+PangoAttrList* textAttributes(const RawTextProps& p, bool baseLook) {
   PangoAttrList* list = pango_attr_list_new();
-  addStyleAttributes(list, p.style, 0, guint(p.text.size()));
+  addStyleAttributes(list, p.style, 0, guint(p.text.size()), baseLook);
   guint at = 0;
   for (const auto& span : p.spans) {
     guint end = at + guint(span.text.size());

@@ -15,11 +15,14 @@ namespace ui {
 
 // The font of style (family, size in pixels, weight, slant); the caller frees it.
 PangoFontDescription* fontFor(const TextStyle& style);
-// Adds style's attributes for bytes [start, end) of the text.
-void addStyleAttributes(PangoAttrList* list, const TextStyle& style, guint start, guint end);
+// Adds style's attributes for bytes [start, end) of the text; without look, its font and colour
+// are left out.
+void addStyleAttributes(PangoAttrList* list, const TextStyle& style, guint start, guint end,
+                        bool look = true);
 // The attributes of a text primitive: its style, then each span's over its bytes. The caller
-// unrefs the list.
-PangoAttrList* textAttributes(const RawTextProps& text);
+// unrefs the list. Without baseLook the style's own font and colour are left out, for a layout
+// that has them as its font and is painted in that colour.
+PangoAttrList* textAttributes(const RawTextProps& text, bool baseLook = true);
 // The text and style that draw an icon: its glyph in the icon font, or a plain stand-in symbol
 // where that font is not installed.
 std::pair<std::string, TextStyle> iconText(const IconData& icon, double size, Color color);

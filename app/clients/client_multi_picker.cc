@@ -56,13 +56,14 @@ struct PickerClient {
 };
 
 PickerClient pickerClient(ClientsRow row) {
-  PickerClient c{.row = row, .id = row.id(), .name = nameOf(row)};
-  const auto email = row.email();
+  PickerClient c{.row = std::move(row)};
+  c.id = c.row.id();
+  c.name = nameOf(c.row);
+  const auto email = c.row.email();
   if (!trimmedText(email).empty()) c.email = email;
   c.nameLower = toLowerText(c.name);
   c.emailLower = toLowerText(email.value_or(""));
-  c.cityLower = toLowerText(row.city().value_or(""));
-  c.row = std::move(row);
+  c.cityLower = toLowerText(c.row.city().value_or(""));
   return c;
 }
 

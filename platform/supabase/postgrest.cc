@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "base/run_loop.h"
 #include "platform/supabase/client_core.h"
 #include "platform/supabase/errors.h"
 
@@ -640,6 +641,7 @@ base::Future<void> PostgrestQuery::runPagesByKeys(PostgrestQuery q, std::vector<
       if (next) {
         pending = pageAfter(*next);
         asked = true;
+        co_await base::nextTurn();  // the request leaves on the loop's next turn
       }
       PostgrestResult r = decode(response, text);
       // A server cap below pageSize gives short pages that are not the end: only an empty page is.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "base/async.h"
@@ -326,6 +327,19 @@ TEST(RunLoopTest, RunUntilDrivesRealTimersAndPostedTasks) {
   EXPECT_EQ(runUntil(f), 3);
   drainPendingTasks();
   EXPECT_TRUE(posted);
+}
+
+TEST(RunLoopTest, NextTurnWaitsForTheLoopSoWhatWasPostedBeforeRunsFirst) {
+  std::vector<std::string> order;
+  postTask([&] { order.push_back("posted"); });
+  auto fBody = [&]() -> Future<void> {
+    co_await nextTurn();
+    order.push_back("resumed");
+  };
+  auto f = fBody();
+  EXPECT_FALSE(f.isReady());
+  runUntil(f);
+  EXPECT_EQ(order, (std::vector<std::string>{"posted", "resumed"}));
 }
 
 TEST(RunLoopTest, RunUntilUnderFakeClockJumpsToTimersAndReportsDeadlock) {

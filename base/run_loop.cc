@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <memory>
+
 namespace base {
 
 void postTask(std::function<void()> fn) {
@@ -15,6 +17,12 @@ void postTask(std::function<void()> fn) {
         return G_SOURCE_REMOVE;
       },
       task, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+Future<void> nextTurn() {
+  auto turn = std::make_shared<Completer<void>>();
+  postTask([turn] { turn->complete(); });
+  return turn->future();
 }
 
 bool drainPendingTasks() {

@@ -12,6 +12,10 @@ namespace base {
 // Runs fn on a later turn of the main loop.
 void postTask(std::function<void()> fn);
 
+// Completes on a later turn of the main loop: what was started meanwhile (a request being sent,
+// a frame being painted) gets on before the caller goes on.
+Future<void> nextTurn();
+
 // Runs every task that is ready now, without blocking. Returns whether anything ran.
 bool drainPendingTasks();
 

@@ -56,13 +56,14 @@ struct PickerClient {
 };
 
 PickerClient pickerClient(ClientsRow row) {
-  PickerClient c{.row = row, .id = row.id(), .name = nameOf(row)};
-  const auto email = row.email();
+  PickerClient c{.row = std::move(row)};
+  c.id = c.row.id();
+  c.name = nameOf(c.row);
+  const auto email = c.row.email();
   if (!trimmedText(email).empty()) c.email = email;
   c.nameLower = toLowerText(c.name);
   c.emailLower = toLowerText(email.value_or(""));
-  c.cityLower = toLowerText(row.city().value_or(""));
-  c.row = std::move(row);
+  c.cityLower = toLowerText(c.row.city().value_or(""));
   return c;
 }
 
@@ -283,19 +284,19 @@ base::Future<std::vector<ClientsRow>> loadClientsForMultiPicker(std::string orga
   base::Json rows = co_await query.listByKeys({"id"});
   // Company names ascending in code-point order (the backend's C.UTF-8 collation), those without
   // one last; ties and the nameless stay in id order.
+  // The sort reads the names in place rather than copying each one.
   struct Key {
-    std::optional<std::string> company;
+    const std::string* company;  // null when there is none
     std::size_t at;
   };
   std::vector<Key> keys;
   keys.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto& company = rows[i]["company_name"];
-    keys.push_back({company.is_string() ? std::optional(company.get<std::string>()) : std::nullopt,
-                    i});
+    const base::Json& company = rows[i]["company_name"];
+    keys.push_back({company.is_string() ? &company.get_ref<const std::string&>() : nullptr, i});
   }
   std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    if (!a.company || !b.company) return a.company.has_value() && !b.company.has_value();
+    if (!a.company || !b.company) return a.company && !b.company;
     return *a.company < *b.company;
   });
   std::vector<ClientsRow> out;

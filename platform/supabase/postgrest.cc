@@ -1,8 +1,11 @@
 #include "platform/supabase/postgrest.h"
 
 #include <cctype>
+#include <optional>
 #include <set>
+#include <string_view>
 
+#include "base/run_loop.h"
 #include "platform/supabase/client_core.h"
 #include "platform/supabase/errors.h"
 
@@ -424,7 +427,7 @@ RestRequest PostgrestQuery::build(Shape shape) const {
   return r;
 }
 
-base::Future<PostgrestResult> PostgrestQuery::run(PostgrestQuery q, Shape shape) {
+base::Future<http::Response> PostgrestQuery::fetch(PostgrestQuery q, Shape shape) {
   RestRequest rest = q.build(shape);
   http::Request request;
   request.method = rest.method;
@@ -438,10 +441,13 @@ base::Future<PostgrestResult> PostgrestQuery::run(PostgrestQuery q, Shape shape)
   http::Response response = co_await core->send(std::move(request));
   if (!response.ok())
     throw PostgrestException::fromResponse(response.status, response.reason, response.text());
+  co_return response;
+}
+
+PostgrestResult PostgrestQuery::decode(const http::Response& response, const std::string& text) {
   PostgrestResult result;
   result.status = response.status;
   result.count = countFromContentRange(response.header("Content-Range"));
-  const std::string text = response.text();
   if (!text.empty()) {
     auto parsed = base::json::tryParse(text);
     if (!parsed)
@@ -449,7 +455,12 @@ base::Future<PostgrestResult> PostgrestQuery::run(PostgrestQuery q, Shape shape)
                                "");
     result.data = std::move(*parsed);
   }
-  co_return result;
+  return result;
+}
+
+base::Future<PostgrestResult> PostgrestQuery::run(PostgrestQuery q, Shape shape) {
+  const http::Response response = co_await fetch(std::move(q), shape);
+  co_return decode(response, response.text());
 }
 
 base::Future<Json> PostgrestQuery::dataOf(base::Future<PostgrestResult> f) {
@@ -523,6 +534,53 @@ base::Future<Json> PostgrestQuery::runListAll(PostgrestQuery q, std::int64_t pag
 
 namespace {
 
+// The last element of the JSON array `text`, when it is an object, read without decoding the rest:
+// walking back from its closing brace to the opening one, past strings and nested values.
+std::optional<Json> lastArrayObject(std::string_view text) {
+  auto before = [&](std::size_t end) {  // the last non-space character before end
+    while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return end;
+  };
+  std::size_t end = before(text.size());
+  if (end == 0 || text[end - 1] != ']') return std::nullopt;
+  end = before(end - 1);
+  if (end == 0 || text[end - 1] != '}') return std::nullopt;
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = end; i-- > 0;) {
+    const char c = text[i];
+    if (c == '"') {
+      std::size_t slashes = 0;
+      while (slashes < i && text[i - 1 - slashes] == '\\') ++slashes;
+      if (slashes % 2 == 0) inString = !inString;
+    } else if (inString) {
+      continue;
+    } else if (c == '}' || c == ']') {
+      ++depth;
+    } else if ((c == '{' || c == '[') && --depth == 0) {
+      if (c != '{') return std::nullopt;
+      auto last = base::json::tryParse(text.substr(i, end - i));
+      if (!last || !last->is_object()) return std::nullopt;
+      return last;
+    }
+  }
+  return std::nullopt;
+}
+
+// The row's values of keys, or nullopt naming in missing the first one it lacks or has null.
+std::optional<Json> keysOf(const Json& row, const std::vector<std::string>& keys,
+                           std::string* missing = nullptr) {
+  Json out = Json::object();
+  for (const auto& k : keys) {
+    if (!row.is_object() || !row.contains(k) || row[k].is_null()) {
+      if (missing) *missing = k;
+      return std::nullopt;
+    }
+    out[k] = row[k];
+  }
+  return out;
+}
+
 base::Future<void> appendPage(const std::shared_ptr<Json>& all, Json page) {
   for (auto& row : page) all->push_back(std::move(row));
   return base::readyFuture();
@@ -567,29 +625,42 @@ base::Future<void> PostgrestQuery::runPagesByKeys(PostgrestQuery q, std::vector<
       }
       page.or_(any);
     }
-    return run(std::move(page), Shape::kList);
+    return fetch(std::move(page), Shape::kList);
   };
-  base::Future<PostgrestResult> pending = pageAfter(std::nullopt);
+  base::Future<http::Response> pending = pageAfter(std::nullopt);
+  bool asked = true;  // whether pending is a page still to be read
   for (;;) {
-    PostgrestResult r = co_await std::move(pending);
-    // A server cap below pageSize gives short pages that are not the end: only an empty page is.
-    if (!r.data.is_array() || r.data.empty()) break;
-    Json next = Json::object();
-    const Json& tail = r.data.back();
-    for (const auto& k : keys) {
-      if (!tail.is_object() || !tail.contains(k) || tail[k].is_null())
-        throw std::invalid_argument("listByKeys: rows lack the key " + k);
-      next[k] = tail[k];
-    }
-    pending = pageAfter(next);
+    const http::Response response = co_await std::move(pending);
+    asked = false;
+    const std::string text = response.text();
     try {
+      // The page's last row alone names the next page, which the server then reads while this
+      // one is decoded and handed on.
+      std::optional<Json> next;
+      if (auto last = lastArrayObject(text)) next = keysOf(*last, keys);
+      if (next) {
+        pending = pageAfter(*next);
+        asked = true;
+        co_await base::nextTurn();  // the request leaves on the loop's next turn
+      }
+      PostgrestResult r = decode(response, text);
+      // A server cap below pageSize gives short pages that are not the end: only an empty page is.
+      if (!r.data.is_array() || r.data.empty()) break;
+      if (!asked) {
+        std::string missing;
+        next = keysOf(r.data.back(), keys, &missing);
+        if (!next) throw std::invalid_argument("listByKeys: rows lack the key " + missing);
+        pending = pageAfter(*next);
+        asked = true;
+      }
       co_await onPage(std::move(r.data));
     } catch (...) {
       // The page already asked for is still read; its result is of no interest now.
-      pending.onComplete([] {});
+      if (asked) pending.onComplete([] {});
       throw;
     }
   }
+  if (asked) pending.onComplete([] {});
 }
 
 }  // namespace supabase

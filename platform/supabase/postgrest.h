@@ -136,8 +136,8 @@ class PostgrestQuery {
   base::Future<base::Json> listByKeys(std::vector<std::string> keys,
                                       std::int64_t pageSize = 1000) const;
   // The same pages handed to onPage one at a time, each awaited before the next is handed on;
-  // the next page is asked for before onPage runs, so the server reads it meanwhile. A failure of
-  // onPage ends the reading with that failure.
+  // the next page is asked for before a page is decoded and handed on, so the server reads it
+  // meanwhile. A failure of onPage ends the reading with that failure.
   using PageHandler = std::function<base::Future<void>(base::Json page)>;
   base::Future<void> forEachPageByKeys(std::vector<std::string> keys, PageHandler onPage,
                                        std::int64_t pageSize = 1000) const;
@@ -148,6 +148,9 @@ class PostgrestQuery {
   PostgrestQuery& filter(const std::string& column, const std::string& rendered);
 
   static base::Future<PostgrestResult> run(PostgrestQuery q, Shape shape);
+  // The answer as received, or the server's error; decode() reads its body.
+  static base::Future<http::Response> fetch(PostgrestQuery q, Shape shape);
+  static PostgrestResult decode(const http::Response& response, const std::string& text);
   static base::Future<std::optional<base::Json>> runMaybeSingle(PostgrestQuery q);
   static base::Future<base::Json> runListAll(PostgrestQuery q, std::int64_t pageSize);
   static base::Future<void> runPagesByKeys(PostgrestQuery q, std::vector<std::string> keys,

@@ -344,11 +344,12 @@ TEST_F(RestBackendTest, PagingReadsPastTheRowCap) {
 }
 
 TEST_F(RestBackendTest, KeysetPagingReadsEveryRowOnceAcrossTiesAndTheRowCap) {
-  // Many rows share a first key, and the text keys hold the characters a filter must quote.
+  // Many rows share a first key, and the text keys hold the characters a filter must quote and
+  // those that nest JSON, escaped or not.
   Json rows = Json::array();
-  const char* names[] = {"a,b", "(c)", "d.e", "\"f\"", "g h"};
+  const char* names[] = {"a,b", "(c)", "d.e", "\"f\"", "g h", "{i}]", "j\\", "\\\"}"};
   for (int i = 0; i < 1100; ++i)
-    rows.push_back({{"name", names[i % 5]},
+    rows.push_back({{"name", names[i % 8]},
                     {"qty", i},
                     {"noted_at", "2026-01-0" + std::to_string(1 + i % 3) + "T00:00:00.123456Z"}});
   wait(client_->from(items_).insert(rows).execute());

@@ -135,15 +135,9 @@ base::Future<void> prepareFirstRunCopy(std::string finalPath) {
   }
 }
 
-// Lets the loop run once (the start-up screen paints its status) before the blocking open.
-base::Future<void> nextTurn() {
-  auto turn = std::make_shared<base::Completer<void>>();
-  base::postTask([turn] { turn->complete(); });
-  return turn->future();
-}
-
 base::Future<void> openAndMigrate() {
-  co_await nextTurn();
+  // Lets the loop run once (the start-up screen paints its status) before the blocking open.
+  co_await base::nextTurn();
   auto db = co_await initializeDatabaseFromDbFile();
   state().database = db;
 }

@@ -70,6 +70,9 @@ class SupabaseDataRow {
   virtual ~SupabaseDataRow() = default;
   SupabaseDataRow(const SupabaseDataRow&) = default;
   SupabaseDataRow& operator=(const SupabaseDataRow&) = default;
+  // Declared, or moving a row (into a vector, out of a function) copies its whole map.
+  SupabaseDataRow(SupabaseDataRow&&) noexcept = default;
+  SupabaseDataRow& operator=(SupabaseDataRow&&) noexcept = default;
 
   virtual std::unique_ptr<SupabaseTableBase> table() const = 0;
   std::string tableName() const { return table()->tableName(); }

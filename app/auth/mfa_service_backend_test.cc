@@ -34,12 +34,13 @@ class MfaServiceBackendTest : public ::testing::Test {
   static supabase::AuthClient& auth() { return SupaLoom::client()->auth(); }
   static std::int64_t now() { return g_get_real_time() / 1'000'000; }
 
-  // A factor confirmed with the code of the step before the test began, so that the step the
-  // test began in is still unused for the sign-in even when a step boundary passes meanwhile.
+  // A factor confirmed with the code of the step before the current one, so that the current
+  // step is still unused for the sign-in. Taken at the moment of use: a code from a time noted
+  // earlier is two steps old, and refused, once a step boundary has passed meanwhile.
   supabase::MfaEnrollResponse enrollVerified(const std::string& name) {
     auto factor = wait(auth().mfa().enroll("Baltrune", name));
     auto ch = wait(auth().mfa().challenge(factor.id));
-    wait(auth().mfa().verify(factor.id, ch.id, totpCode(factor.secret, began_ - 30)));
+    wait(auth().mfa().verify(factor.id, ch.id, totpCode(factor.secret, now() - 30)));
     return factor;
   }
   void signInAgain() {
@@ -48,7 +49,6 @@ class MfaServiceBackendTest : public ::testing::Test {
   }
 
   std::string email_;
-  std::int64_t began_ = now();
 };
 
 TEST_F(MfaServiceBackendTest, UnverifiedOrNoFactorsGiveNothingToChallenge) {
@@ -94,7 +94,7 @@ TEST_F(MfaServiceBackendTest, SignInCodeIsCheckedHereThenByTheBackend) {
   }
   // A wrong code is the backend's to refuse; the factor stays for the next try.
   const std::string secret = pending == first.id ? first.secret : second.secret;
-  const std::string right = totpCode(secret, began_);
+  const std::string right = totpCode(secret, now());
   EXPECT_THROW(wait(mfa().verifySignInCode(right == "000000" ? "111111" : "000000")),
                supabase::AuthException);
   EXPECT_EQ(mfa().pendingFactorId(), pending);

@@ -250,7 +250,10 @@ TEST_F(AuthBackendTest, TotpFactorLifecycleAndAssuranceLevels) {
                       "000000" == testing::totpCode(factor.secret, now) ? "111111" : "000000")),
       AuthException);
   ch = wait(mfa.challenge(factor.id));
-  Session aal2 = wait(mfa.verify(factor.id, ch.id, testing::totpCode(factor.secret, now - 30)));
+  // Codes are made when sent: one of a time noted earlier is two steps old, and refused, once a
+  // step boundary has passed meanwhile.
+  auto seconds = [] { return g_get_real_time() / 1'000'000; };
+  Session aal2 = wait(mfa.verify(factor.id, ch.id, testing::totpCode(factor.secret, seconds() - 30)));
   EXPECT_EQ(aal2.aal(), "aal2");
   ASSERT_EQ(wait(mfa.listFactors()).totp.size(), 1u);
 
@@ -267,7 +270,7 @@ TEST_F(AuthBackendTest, TotpFactorLifecycleAndAssuranceLevels) {
   EXPECT_FALSE(restarted->auth().currentSession());
 
   ch = wait(mfa.challenge(factor.id));
-  wait(mfa.verify(factor.id, ch.id, testing::totpCode(factor.secret, now)));
+  wait(mfa.verify(factor.id, ch.id, testing::totpCode(factor.secret, seconds())));
   level = mfa.getAuthenticatorAssuranceLevel();
   EXPECT_EQ(level.currentLevel, "aal2");
   EXPECT_EQ(level.nextLevel, "aal2");

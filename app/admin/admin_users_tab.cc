@@ -214,13 +214,6 @@ class AdminUsersTabState : public State<AdminUsersTab> {
   }
 
  private:
-  // The drop-down's label above it, where a person sees it (a drop-down draws none of its own).
-  static Widget captioned(const WexloomTheme& theme, const char* label, Widget field) {
-    return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                   .spacing = 4,
-                   .children = {Text(label, {.style = theme.labelMedium()}), std::move(field)}});
-  }
-
   Widget inviteForm(const WexloomTheme& theme) {
     std::vector<DropdownItem> roles = {
         {"technician", Text("Technician")}, {"member", Text("Member")}, {"admin", Text("Admin")}};
@@ -239,7 +232,7 @@ class AdminUsersTabState : public State<AdminUsersTab> {
                      Row({.crossAxisAlignment = CrossAxisAlignment::end,
                           .spacing = 12,
                           .children =
-                              {Expanded({.child = captioned(theme, "Role", DropdownButton({
+                              {Expanded({.child = DropdownButton({
                                              .key = ValueKey("invite-role"),
                                              .value = inviteRole_,
                                              .items = std::move(roles),
@@ -252,7 +245,7 @@ class AdminUsersTabState : public State<AdminUsersTab> {
                                                          },
                                              .decoration = {.labelText = "Role"},
                                              .isExpanded = true,
-                                         }))}),
+                                         })}),
                                FilledButton({.key = ValueKey("send-invite"),
                                              .onPressed = busy_ ? std::function<void()>()
                                                                 : [this] { _sendInvite(); },
@@ -291,24 +284,22 @@ class AdminUsersTabState : public State<AdminUsersTab> {
         for (const auto& l : locations_)
           items.push_back({std::to_string(l.id()), Text(l.displayLabel())});
         const auto home = m.technician->homeOrganizationLocationId();
-        rows.push_back(
-            captioned(theme, "Home location",
-                      DropdownButton({
-                          .key = ValueKey(key + "-home"),
-                          .value = home ? std::to_string(*home) : std::string(kUnassigned),
-                          .items = std::move(items),
-                          .onChanged = enabled ? std::function<void(std::optional<std::string>)>(
-                                                     [this, m](std::optional<std::string> v) {
-                                                       if (!v) return;
-                                                       _setHomeLocation(
-                                                           m, *v == kUnassigned
-                                                                  ? std::nullopt
-                                                                  : std::optional(std::stoll(*v)));
-                                                     })
-                                               : std::function<void(std::optional<std::string>)>(),
-                          .decoration = {.labelText = "Home location"},
-                          .isExpanded = true,
-                      })));
+        rows.push_back(DropdownButton({
+            .key = ValueKey(key + "-home"),
+            .value = home ? std::to_string(*home) : std::string(kUnassigned),
+            .items = std::move(items),
+            .onChanged = enabled ? std::function<void(std::optional<std::string>)>(
+                                       [this, m](std::optional<std::string> v) {
+                                         if (!v) return;
+                                         _setHomeLocation(
+                                             m, *v == kUnassigned
+                                                    ? std::nullopt
+                                                    : std::optional(std::stoll(*v)));
+                                       })
+                                 : std::function<void(std::optional<std::string>)>(),
+            .decoration = {.labelText = "Home location"},
+            .isExpanded = true,
+        }));
       }
       if (locations_.size() >= 2) {
         const auto it = allowedLocations_.find(m.technician->id());

@@ -223,9 +223,8 @@ class JobFormFillScreenState : public State<JobFormFillScreen> {
         for (const auto& o : f.options) items.push_back({.value = o, .child = Text(o)});
         std::optional<std::string> value;
         if (answered && answer->is_string()) value = answer->get<std::string>();
-        // The drop-down draws no label of its own: label and hint sit around it.
+        // The drop-down draws its label but no helper text: the help sits below it.
         std::vector<Widget> column = {
-            Text(labelOf(f), {.style = theme.bodyMedium()}),
             DropdownButton<std::string>({.key = key,
                                          .value = value,
                                          .items = std::move(items),
@@ -233,7 +232,8 @@ class JobFormFillScreenState : public State<JobFormFillScreen> {
                                              [this, k = f.key](std::optional<std::string> v) {
                                                if (v) store(k, *v);
                                              },
-                                         .decoration = {.borderRadius = BorderRadius::circular(8)},
+                                         .decoration = {.labelText = labelOf(f),
+                                                        .borderRadius = BorderRadius::circular(8)},
                                          .isExpanded = true})};
         if (f.help && !f.help->empty())
           column.push_back(

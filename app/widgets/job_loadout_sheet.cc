@@ -165,14 +165,14 @@ class JobLoadoutSheetState : public State<JobLoadoutSheetWidget> {
              {.style = theme.bodyMedium().merge({.color = theme.secondaryText()})}),
         SizedBox({.height = 16}),
         Row({.crossAxisAlignment = CrossAxisAlignment::end,
-             .children = {Expanded({.child = placePicker(theme, "loadout-from", "From", from_,
+             .children = {Expanded({.child = placePicker("loadout-from", "From", from_,
                                                          [this](std::optional<std::int64_t> id) {
                                                            setState([&] { from_ = id; });
                                                          })}),
                           Padding({.padding = EdgeInsets::fromLTRB(8, 0, 8, 14),
                                    .child = Icon(Icons::arrow_forward,
                                                  {.color = theme.secondaryText()})}),
-                          Expanded({.child = placePicker(theme, "loadout-to", "To", to_,
+                          Expanded({.child = placePicker("loadout-to", "To", to_,
                                                          [this](std::optional<std::int64_t> id) {
                                                            setState([&] { to_ = id; });
                                                          })})}}),
@@ -223,24 +223,17 @@ class JobLoadoutSheetState : public State<JobLoadoutSheetWidget> {
   }
 
  private:
-  // The label stands above the field: the desktop renderer draws no label inside a drop-down.
-  Widget placePicker(const WexloomTheme& theme, const char* key, const char* label,
-                     std::optional<std::int64_t> value,
+  Widget placePicker(const char* key, const char* label, std::optional<std::int64_t> value,
                      std::function<void(std::optional<std::int64_t>)> onChanged) {
     std::vector<DropdownMenuItem<std::int64_t>> items;
     for (const auto& p : places_)
       if (p.id) items.push_back({*p.id, Text(p.name)});
-    return Column(
-        {.crossAxisAlignment = CrossAxisAlignment::stretch,
-         .mainAxisSize = MainAxisSize::min,
-         .spacing = 4,
-         .children = {
-             Text(label, {.style = theme.labelMedium().merge({.color = theme.secondaryText()})}),
-             DropdownButton<std::int64_t>({.key = ValueKey(key),
-                                           .value = value,
-                                           .items = std::move(items),
-                                           .onChanged = std::move(onChanged),
-                                           .isExpanded = true})}});
+    return DropdownButton<std::int64_t>({.key = ValueKey(key),
+                                         .value = value,
+                                         .items = std::move(items),
+                                         .onChanged = std::move(onChanged),
+                                         .decoration = {.labelText = label},
+                                         .isExpanded = true});
   }
 
   Task<> load() {

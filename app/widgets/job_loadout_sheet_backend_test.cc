@@ -108,10 +108,15 @@ class LoadoutSheetTest : public testing::JobCardsBackendTest {
     t.pumpAndSettle();
   }
   // The place a drop-down shows, by name.
+  // The place a drop-down shows, its own label left out.
   static std::string shown(WidgetTester& t, const char* key) {
+    const std::string label =
+        t.props<DropdownProps>(find::descendant(find::byKey(ValueKey(key)), find::byKind("Dropdown")))
+            .decoration.labelText;
     std::string text;
     for (Element* e : t.findAll(find::descendant(find::byKey(ValueKey(key)), find::byKind("Text"))))
-      text += static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text;
+      if (const auto& s = static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text; s != label)
+        text += s;
     return text;
   }
   // Picks the place at `index` of the listed places (by name, latest first).

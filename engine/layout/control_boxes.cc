@@ -393,6 +393,7 @@ void RenderTextField::paint(PaintContext& context, Offset origin) {
 Size RenderDropdown::performLayout(const BoxConstraints& c) {
   auto* value = childInSlot("value");
   auto* icon = childInSlot("icon");
+  auto* label = childInSlot("label");
   double iconW = 0;
   if (icon) {
     icon->layout(c.loosen());
@@ -405,17 +406,27 @@ Size RenderDropdown::performLayout(const BoxConstraints& c) {
     valueW = value->size().width;
     valueH = value->size().height;
   }
-  if (!expanded) width = valueW + iconW + 24;
-  Size s = c.constrain({width, std::max(48.0, valueH + 16)});
-  if (value) value->setOffset({12, (s.height - valueH) / 2});
-  if (icon) icon->setOffset({s.width - 12 - iconW + 12 - 12, (s.height - icon->size().height) / 2});
+  frameTop_ = 0;
+  double labelW = 0;
+  if (label) {
+    label->layout({0, c.hasBoundedWidth() ? c.maxWidth : kUnbounded, 0, kUnbounded});
+    label->setOffset({4, 0});
+    labelW = label->size().width + 4;
+    frameTop_ = label->size().height + 4;
+  }
+  if (!expanded) width = std::max(valueW + iconW + 24, labelW);
+  const double frameH = std::max(48.0, valueH + 16);
+  Size s = c.constrain({width, frameTop_ + frameH});
+  if (value) value->setOffset({12, frameTop_ + (frameH - valueH) / 2});
+  if (icon) icon->setOffset({s.width - 12 - iconW, frameTop_ + (frameH - icon->size().height) / 2});
   return s;
 }
 
 void RenderDropdown::paint(PaintContext& context, Offset origin) {
   cairo_t* cr = context.cr();
   if (outlined) {
-    painting::roundedRect(cr, {origin.dx + 0.5, origin.dy + 0.5, size().width - 1, size().height - 1},
+    const double frameH = std::max(0.0, size().height - frameTop_);
+    painting::roundedRect(cr, {origin.dx + 0.5, origin.dy + frameTop_ + 0.5, size().width - 1, frameH - 1},
                           BorderRadius::circular(4));
     painting::setColor(cr, kOutline);
     cairo_set_line_width(cr, 1);

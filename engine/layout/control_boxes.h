@@ -102,7 +102,8 @@ class RenderTextField : public RenderBox {
   Rect frame_;
 };
 
-// A drop-down field: the shown value (slot "value") and the arrow (slot "icon") in a frame.
+// A drop-down field: the shown value (slot "value") and the arrow (slot "icon") in a frame, the
+// label (slot "label") above it.
 class RenderDropdown : public RenderBox {
  public:
   const char* kindName() const override { return "Dropdown"; }
@@ -113,6 +114,9 @@ class RenderDropdown : public RenderBox {
 
  protected:
   Size performLayout(const BoxConstraints& c) override;
+
+ private:
+  double frameTop_ = 0;
 };
 
 // A dialog centred in its route: title, content and actions (slots) on a rounded surface.

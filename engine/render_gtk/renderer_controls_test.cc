@@ -2,11 +2,13 @@
 #include "engine/render_gtk/renderer_test_fixture.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
+#include "engine/widgets/dropdown.h"
 #include "engine/widgets/input.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/segmented_button.h"
@@ -231,6 +233,32 @@ TEST_F(RendererTest, AFieldShowsItsLabelAboveAHintAndItsIconsAndHelperBeside) {
   gtk_button_clicked(GTK_BUTTON(buttons[0]));
   settle();
   EXPECT_EQ(toggles, 1);
+}
+
+TEST_F(RendererTest, ADropdownShowsItsLabelAboveItsFrame) {
+  embedder_->run(Column({.children = {
+                             DropdownButton<int>({.value = 1,
+                                                  .items = {{1, Text("Warehouse")}},
+                                                  .onChanged = [](std::optional<int>) {},
+                                                  .decoration = {.labelText = "From"}}),
+                             DropdownButton<int>({.value = 1,
+                                                  .items = {{1, Text("Cart")}},
+                                                  .onChanged = [](std::optional<int>) {}}),
+                         }}));
+  settle();
+  GtkWidget* label = labelWithText(host_, "From");
+  GtkWidget* value = labelWithText(host_, "Warehouse");
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(value, nullptr);
+  EXPECT_TRUE(shown(label));
+  GtkAllocation l, v;
+  gtk_widget_get_allocation(label, &l);
+  gtk_widget_get_allocation(value, &v);
+  int lx = 0, ly = 0, vx = 0, vy = 0;
+  gtk_widget_translate_coordinates(label, host_, 0, 0, &lx, &ly);
+  gtk_widget_translate_coordinates(value, host_, 0, 0, &vx, &vy);
+  EXPECT_LE(ly + l.height, vy) << "the label stands above the framed value";
+  EXPECT_TRUE(shown(labelWithText(host_, "Cart"))) << "a drop-down without a label still shows its value";
 }
 
 }  // namespace

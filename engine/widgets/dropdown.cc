@@ -26,7 +26,13 @@ Widget DropdownButton(DropdownProps p) {
   Widget noValue = p.noValue;
   Widget icon = p.icon ? p.icon : Icon(Icons::keyboard_arrow_down);
   Key key = p.key;
-  Widget field = makePrimitive(std::move(p), {shown, icon}, {}, {"value", "icon"});
+  std::vector<Widget> parts{shown, icon};
+  std::vector<std::string> slots{"value", "icon"};
+  if (!p.decoration.labelText.empty()) {
+    parts.push_back(Text(p.decoration.labelText));
+    slots.emplace_back("label");
+  }
+  Widget field = makePrimitive(std::move(p), std::move(parts), {}, std::move(slots));
   if (!onChanged) return field;
   return Builder(
       {.key = std::move(key), .builder = [field, items, onChanged, color, noValue](BuildContext& c) {

@@ -33,7 +33,7 @@ struct DropdownProps {
   Widget noValue;
 };
 // Tapping opens a menu route with the items; choosing one reports its value. Without a value
-// the field shows the hint, else the no-value entry.
+// the field shows the hint, else the no-value entry. The decoration's label stands above the frame.
 Widget DropdownButton(DropdownProps p);
 
 // Drop-downs of any value type that compares with ==.

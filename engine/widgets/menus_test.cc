@@ -99,6 +99,30 @@ TEST(Dropdowns, AValueOutsideTheItemsShowsTheNoValueEntryWithoutAHint) {
   EXPECT_EQ(got->id, 2);
 }
 
+TEST(Dropdowns, TheLabelStandsAboveTheFieldAndATapOnItOpensTheMenu) {
+  WidgetTester t({.size = {800, 600}});
+  std::optional<int> from;
+  t.pumpWidget(App({.home = Scaffold({.body = Align(
+                                          {.alignment = Alignments::topLeft,
+                                           .child = DropdownButton<int>(
+                                               {.value = 1,
+                                                .items = {{1, Text("Warehouse")}, {2, Text("Service Truck")}},
+                                                .onChanged = [&](std::optional<int> v) { from = v; },
+                                                .decoration = {.labelText = "From"}})})})}));
+  Rect field = rectOf(t, find::byKind("Dropdown"));
+  Rect label = rectOf(t, find::text("From"));
+  Rect value = rectOf(t, find::text("Warehouse"));
+  EXPECT_GE(field.width, label.width) << "a label wider than the value widens the field";
+  EXPECT_LE(label.top + label.height, value.top) << "the label stands above the shown value";
+  EXPECT_GE(value.top - field.top, label.height + 4) << "the frame starts below the label";
+
+  t.tap(find::text("From"));
+  Rect menu = menuSurface(t);
+  EXPECT_NEAR(menu.top, field.top + field.height, 0.01) << "the menu opens under the whole field";
+  t.tap(find::descendant(find::byKind("Menu"), find::text("Service Truck")));
+  EXPECT_EQ(from, 2);
+}
+
 TEST(ContextMenus, OpenWhereThePointerPressesAndReportTheChoice) {
   struct Case {
     const char* name;

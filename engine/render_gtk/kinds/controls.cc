@@ -8,6 +8,7 @@
 #include "engine/render_gtk/kinds/kinds.h"
 #include "engine/render_gtk/native_helpers.h"
 #include "engine/render_gtk/renderer.h"
+#include "engine/widgets/dropdown.h"
 #include "engine/widgets/input.h"
 
 namespace ui::render_gtk {
@@ -398,13 +399,22 @@ void updateSlider(KindContext&, NativeNode& n, RenderElement*, const SliderProps
   gtk_widget_set_sensitive(n.outer, bool(p.onChanged));
 }
 
-// The engine runs a drop-down (a tap opens the menu route); here it is a field.
+// The engine runs a drop-down (a tap opens the menu route); here it is a framed field with its
+// label above.
 void createDropdown(KindContext&, NativeNode& n, RenderElement*) {
-  n.outer = n.host = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  n.outer = newBox();
+  GtkWidget* label = newBox();
+  gtk_widget_set_margin_start(label, 4);
+  gtk_widget_set_margin_bottom(label, 4);
+  n.host = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_show(n.host);
+  for (GtkWidget* part : {label, n.host}) gtk_container_add(GTK_CONTAINER(n.outer), part);
+  n.slotHosts.push_back({{"label"}, label, {}});
 }
 
-void updateDropdown(KindContext& cx, NativeNode& n, RenderElement*) {
-  setClass(n.outer, n.cssClass,
+void updateDropdown(KindContext& cx, NativeNode& n, RenderElement*, const DropdownProps& p) {
+  gtk_widget_set_visible(n.slotHosts[0].box, !p.decoration.labelText.empty());
+  setClass(n.host, n.hostCssClass,
            cx.classFor("", "border: 1px solid " + rgba(cx.outlineColour()) +
                                "; border-radius: 4px; padding: 12px 16px;"));
 }
@@ -417,7 +427,9 @@ void addControlKinds(KindTable& t) {
   t["Toggle"] = {.create = createToggle, .update = withProps<ToggleProps, updateToggle>};
   t["SegmentedButton"] = {.create = createSegmented};
   t["Slider"] = {.create = createSlider, .update = withProps<SliderProps, updateSlider>};
-  t["Dropdown"] = {.create = createDropdown, .update = updateDropdown, .followsWindowTheme = true};
+  t["Dropdown"] = {.create = createDropdown,
+                   .update = withProps<DropdownProps, updateDropdown>,
+                   .followsWindowTheme = true};
 }
 
 }  // namespace ui::render_gtk

@@ -81,24 +81,20 @@ TEST_F(RealPointerTest, AClickBesideAModalSheetOrDialogClosesItAndOneOnItDoesNot
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BuildContext* page = nullptr;
-    embedder_->run(App({.home = Builder({.builder = [&](BuildContext& b) {
-                          page = &b;
-                          return Scaffold({.body = Text("page")});
-                        }})}));
+    runPlainPage();
     settleLayout();
-    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page_, nullptr);
     WidgetBuilder blank = [](BuildContext&) -> Widget {
       return SizedBox({.height = 120, .child = Text("sheet")});
     };
     base::Future<std::any> closed =
         c.shown == Shown::dialog
-            ? showDialogAny(*page, {.builder = [](BuildContext&) -> Widget {
+            ? showDialogAny(*page_, {.builder = [](BuildContext&) -> Widget {
                                       return AlertDialog(
                                           {.content = SizedBox({.width = 200, .height = 120})});
                                     }})
             : showModalBottomSheetAny(
-                  *page, {.builder = blank,
+                  *page_, {.builder = blank,
                           .isScrollControlled = c.shown == Shown::scrollControlledSheet});
     settleLayout();
     const int width = gtk_widget_get_allocated_width(window_);

@@ -66,16 +66,12 @@ TEST_F(RendererTest, ABottomSheetSpansTheWindowAtTheBottomAsTallAsItsContent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     gtk_window_resize(GTK_WINDOW(window_), c.windowWidth, 300);
-    BuildContext* page = nullptr;
-    embedder_->run(App({.home = Builder({.builder = [&](BuildContext& b) {
-                          page = &b;
-                          return Scaffold({.body = Text("page")});
-                        }})}));
+    runPlainPage();
     for (int i = 0; i < 50 && gtk_widget_get_allocated_width(host_) != c.windowWidth; ++i)
       settleLayout();
     ASSERT_EQ(gtk_widget_get_allocated_width(host_), c.windowWidth);
-    ASSERT_NE(page, nullptr);
-    (void)showModalBottomSheetAny(*page,
+    ASSERT_NE(page_, nullptr);
+    (void)showModalBottomSheetAny(*page_,
                                   {.builder = c.content, .backgroundColor = c.background});
     settleLayout();
     GtkWidget* sheet = embedder_->renderer().widgetFor(idOf<BottomSheetProps>());
@@ -94,6 +90,45 @@ TEST_F(RendererTest, ABottomSheetSpansTheWindowAtTheBottomAsTallAsItsContent) {
     EXPECT_EQ(y + a.height, gtk_widget_get_allocated_height(host_));
     if (HasFailure()) return;
     EXPECT_EQ(drawnAt(window_, sheet, a.width / 2, 2), c.drawn) << "the sheet shows";
+  }
+}
+
+// The drag handle a sheet asks for stands centred above its content; without it the content
+// starts at the sheet's top.
+TEST_F(RendererTest, ABottomSheetShowsItsDragHandleOnlyWhenAskedFor) {
+  for (bool handle : {true, false}) {
+    SCOPED_TRACE(handle ? "with a handle" : "without");
+    runPlainPage();
+    settleLayout();
+    ASSERT_NE(page_, nullptr);
+    (void)showModalBottomSheetAny(*page_, {.builder = [](BuildContext&) -> Widget {
+                                            return Text("content");
+                                          },
+                                          .showDragHandle = handle});
+    settleLayout();
+    GtkWidget* sheet = embedder_->renderer().widgetFor(idOf<BottomSheetProps>());
+    ASSERT_NE(sheet, nullptr);
+    auto* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(sheet), "ui-drag-handle"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(gtk_widget_get_visible(bar), handle);
+    GtkWidget* content = labelWithText(sheet, "content");
+    ASSERT_NE(content, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(content, sheet, 0, 0, &x, &y));
+    if (!handle) {
+      EXPECT_EQ(y, 0);
+      continue;
+    }
+    GtkAllocation b, s;
+    gtk_widget_get_allocation(bar, &b);
+    gtk_widget_get_allocation(sheet, &s);
+    EXPECT_EQ(b.width, 32);
+    EXPECT_EQ(b.height, 4);
+    int bx = 0, by = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(bar, sheet, 0, 0, &bx, &by));
+    EXPECT_EQ(bx, (s.width - 32) / 2);
+    EXPECT_EQ(by, 9);
+    EXPECT_GE(y, 22) << "the content starts below the handle";
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/core/builders.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
 #include "engine/widgets/material.h"
@@ -39,6 +40,14 @@ class CounterPageState : public State<CounterPage> {
 };
 
 }  // namespace
+
+void RendererTest::runPlainPage() {
+  page_ = nullptr;
+  embedder_->run(App({.home = Builder({.builder = [this](BuildContext& b) {
+                        page_ = &b;
+                        return Scaffold({.body = Text("page")});
+                      }})}));
+}
 
 std::shared_ptr<StateBase> CounterPage::createState() const {
   return std::make_shared<CounterPageState>();

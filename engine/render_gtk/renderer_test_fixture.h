@@ -70,6 +70,9 @@ class RendererTest : public ::testing::Test {
     settle();
     return screen_;
   }
+  // An app whose one page shows "page"; once built, page_ is its context, to open sheets and
+  // dialogs over it.
+  void runPlainPage();
   // The id of the (last) primitive on screen with props P.
   template <typename P>
   std::uint64_t idOf() {
@@ -88,6 +91,7 @@ class RendererTest : public ::testing::Test {
   GtkWidget* window_ = nullptr;
   GtkWidget* host_ = nullptr;
   Screen screen_;
+  BuildContext* page_ = nullptr;
   std::unique_ptr<Embedder> embedder_;
 };
 

@@ -196,11 +196,23 @@ void updateMenu(KindContext& cx, NativeNode& n, RenderElement*, const PopupMenuP
 // A modal sheet sits at the window's bottom edge, as tall as its content and as wide as the
 // window, white unless it has a colour of its own. Unlike the painted layout it is not held to
 // 640 px: native wrapping rows (chips, wraps) would break their labels at that width.
+// The drag handle, when asked for, is a short bar centred above the content.
+constexpr const char* kDragHandle = "ui-drag-handle";
+
 void createBottomSheet(KindContext&, NativeNode& n, RenderElement*) {
   GtkWidget* surface = ui_limit_box_new();
+  GtkWidget* column = newBox();
+  GtkWidget* handle = newBox();
+  gtk_widget_set_size_request(handle, 32, 4);
+  gtk_widget_set_halign(handle, GTK_ALIGN_CENTER);
+  gtk_widget_set_margin_top(handle, 9);
+  gtk_widget_set_margin_bottom(handle, 9);
   n.host = newBox();
-  gtk_container_add(GTK_CONTAINER(surface), n.host);
+  gtk_container_add(GTK_CONTAINER(column), handle);
+  gtk_container_add(GTK_CONTAINER(column), n.host);
+  gtk_container_add(GTK_CONTAINER(surface), column);
   n.outer = newSurfaceTakingClicks(surface);
+  g_object_set_data(G_OBJECT(n.outer), kDragHandle, handle);
   gtk_widget_set_halign(n.outer, GTK_ALIGN_FILL);
   gtk_widget_set_valign(n.outer, GTK_ALIGN_END);
 }
@@ -209,6 +221,12 @@ void updateBottomSheet(KindContext& cx, NativeNode& n, RenderElement*, const Bot
   std::string body = "border-radius: 28px 28px 0 0;";
   body += "background-color: " + rgba(p.backgroundColor.value_or(Colors::white)) + ";";
   setClass(gtk_bin_get_child(GTK_BIN(n.outer)), n.cssClass, cx.classFor("", body));
+  auto* handle = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(n.outer), kDragHandle));
+  gtk_widget_set_visible(handle, p.showDragHandle);
+  // The sheet's content box takes no class of its own, so its slot holds the handle's.
+  setClass(handle, n.hostCssClass,
+           cx.classFor("", "background-color: " + rgba(cx.outlineColour().withOpacity(0.6)) +
+                               "; border-radius: 2px;"));
 }
 
 void createSnackBar(KindContext&, NativeNode& n, RenderElement*) {
@@ -299,7 +317,8 @@ void addScaffoldKinds(KindTable& t) {
                  .pack = packDialog};
   t["Menu"] = {.create = createMenu, .update = withProps<PopupMenuProps, updateMenu>};
   t["BottomSheet"] = {.create = createBottomSheet,
-                      .update = withProps<BottomSheetProps, updateBottomSheet>};
+                      .update = withProps<BottomSheetProps, updateBottomSheet>,
+                      .followsWindowTheme = true};
   t["SnackBar"] = {.create = createSnackBar, .update = withProps<SnackBarPrimitiveProps, updateSnackBar>};
   t["Overlay"] = {.create = createOverlay,
                   .pack = packWithProps<OverlayProps, packLayer>,

@@ -39,16 +39,16 @@ Widget Screen() {
 
 // The tester lays no frame out itself: each pumped screen is a new tree, which its own layout
 // would lay out cold inside the baseline.
-const TesterOptions kBuildOnly{.size = {800, 2000}, .layout = false, .strictTaps = false};
+const TesterOptions kNoTesterLayout{.size = {800, 2000}, .layout = false, .strictTaps = false};
 
 void BM_BuildOnly(benchmark::State& state) {
-  WidgetTester t(kBuildOnly);
+  WidgetTester t(kNoTesterLayout);
   for (auto _ : state) t.pumpWidget(Screen());
 }
 BENCHMARK(BM_BuildOnly);
 
 void BM_BuildAndLayout(benchmark::State& state) {
-  WidgetTester t(kBuildOnly);
+  WidgetTester t(kNoTesterLayout);
   for (auto _ : state) {
     t.pumpWidget(Screen());
     RenderTree tree;

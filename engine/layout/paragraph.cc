@@ -116,9 +116,8 @@ void RenderParagraph::setBreaking(int width, PangoEllipsizeMode ellipsize, int h
 
 namespace {
 
-// The paragraphs of the layout pass under way that have their unwrapped lines, by text.
-thread_local std::unordered_multimap<std::string_view, const RenderParagraph*>* passParagraphs =
-    nullptr;
+// Those of the layout pass under way.
+thread_local TextLayoutPass::ByText* passParagraphs = nullptr;
 
 }  // namespace
 

@@ -80,14 +80,16 @@ class RenderParagraph : public RenderBox {
 // share one Pango layout, laid out once, until one needs its lines broken otherwise.
 class TextLayoutPass {
  public:
+  // The paragraphs of the pass that have their unwrapped lines, by text.
+  using ByText = std::unordered_multimap<std::string_view, const RenderParagraph*>;
   TextLayoutPass();
   ~TextLayoutPass();
   TextLayoutPass(const TextLayoutPass&) = delete;
   TextLayoutPass& operator=(const TextLayoutPass&) = delete;
 
  private:
-  std::unordered_multimap<std::string_view, const RenderParagraph*> paragraphs_;
-  std::unordered_multimap<std::string_view, const RenderParagraph*>* outer_;
+  ByText paragraphs_;
+  ByText* outer_;
 };
 
 // An icon font glyph centred in a square of its size.

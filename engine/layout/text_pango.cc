@@ -44,12 +44,12 @@ void addStyleAttributes(PangoAttrList* list, const TextStyle& style, guint start
     if (!style.fontFamily) pango_font_description_unset_fields(font, PANGO_FONT_MASK_FAMILY);
     add(list, pango_attr_font_desc_new(font), start, end);
     pango_font_description_free(font);
-  }
-  if (style.color && look) {
-    const Color& c = *style.color;
-    add(list, pango_attr_foreground_new(channel(c.red()), channel(c.green()), channel(c.blue())),
-        start, end);
-    add(list, pango_attr_foreground_alpha_new(channel(c.alpha())), start, end);
+    if (style.color) {
+      const Color& c = *style.color;
+      add(list, pango_attr_foreground_new(channel(c.red()), channel(c.green()), channel(c.blue())),
+          start, end);
+      add(list, pango_attr_foreground_alpha_new(channel(c.alpha())), start, end);
+    }
   }
   if (style.letterSpacing)
     add(list, pango_attr_letter_spacing_new(int(*style.letterSpacing * PANGO_SCALE)), start, end);

@@ -86,6 +86,15 @@ class Node {
   double height = 0;
 };
 
+// Paints node's band from `from` to `to` with `from` at y: the whole node when the band is all of it.
+void paintBand(const Node& node, cairo_t* cr, double x, double y, double from, double to) {
+  if (from <= 0 && to >= node.height) {
+    node.paint(cr, x, y);
+  } else {
+    node.paintPart(cr, x, y, from, to);
+  }
+}
+
 // The lowest cut at or above `limit` that suits every child placed at its offset `dy`.
 template <typename Children, typename Get>
 double commonCut(const Children& children, double limit, double height, Get get) {
@@ -114,12 +123,7 @@ void paintChildParts(cairo_t* cr, double x, double y, double from, double to,
     const auto [node, dx, dy] = get(child);
     if (!node) continue;
     const double a = std::max(from, dy), b = std::min(to, dy + node->height);
-    if (b <= a) continue;
-    if (a == dy && b == dy + node->height) {
-      node->paint(cr, x + dx, y + dy - from);
-    } else {
-      node->paintPart(cr, x + dx, y + a - from, a - dy, b - dy);
-    }
+    if (b > a) paintBand(*node, cr, x + dx, y + a - from, a - dy, b - dy);
   }
 }
 using NodePtr = std::unique_ptr<Node>;
@@ -654,11 +658,7 @@ class TableNode : public Node {
       const double a = std::max(from, top), b = std::min(to, top + row->height);
       if (b > a) {
         if (rowEdges.empty()) rowEdges.push_back(y + a - from);
-        if (a == top && b == top + row->height) {
-          row->paint(cr, x, y + top - from);
-        } else {
-          row->paintPart(cr, x, y + a - from, a - top, b - top);
-        }
+        paintBand(*row, cr, x, y + a - from, a - top, b - top);
         rowEdges.push_back(y + b - from);
       }
       top += row->height;
@@ -1291,11 +1291,7 @@ Bytes render(const Document& document, const FontSet& fonts) {
           runEdges.push_back(y);
         }
       }
-      if (from == 0 && to == node.height) {
-        node.paint(cr, x, y);
-      } else {
-        node.paintPart(cr, x, y, from, to);
-      }
+      paintBand(node, cr, x, y, from, to);
       y += to - from;
       if (runRules) runEdges.push_back(y);
       from = to;

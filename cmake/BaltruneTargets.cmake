@@ -1,31 +1,102 @@
 # Shared settings for every target of our own.
 
+option(BALTRUNE_SHARED_LIBS
+       "Our libraries as shared libraries, so a test program holds its own tests only" OFF)
+set(BALTRUNE_FULL_DEBUG "" CACHE STRING
+    "Targets compiled with full debug information where the build type gives line tables only")
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  # Precompiled headers need these to be cache hits.
+  # The base directory makes the paths ccache hashes relative to the source root, so a clone in
+  # another folder hits what this one compiled; the compilation directory written into debug
+  # information is "." for the same reason. Precompiled headers need the sloppiness to hit.
   set(_ccache_launcher ${CMAKE_COMMAND} -E env
+      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${_ccache_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_ccache_launcher})
 endif()
+# -pthread everywhere: glib's flags bring it to most targets, and a reused precompiled header must
+# agree with every one.
+add_compile_options(-pthread -fdebug-compilation-dir=. "SHELL:-Xclang -fno-pch-timestamp")
 
-# Every test links the whole stack statically; packed relocations and
-# compressed debug sections keep a full build small enough for the disk.
+# lld, with its threads; clang would take the first ld.lld on PATH, which may be an older one.
+find_program(BALTRUNE_LLD NAMES ld.lld-16 ld.lld)
+if(BALTRUNE_LLD)
+  add_link_options(--ld-path=${BALTRUNE_LLD})
+endif()
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" BALTRUNE_LINKER_RELR)
 if(BALTRUNE_LINKER_RELR)
   add_link_options(-Wl,-z,pack-relative-relocs)
 endif()
-check_linker_flag(CXX "-Wl,--compress-debug-sections=zstd" BALTRUNE_LINKER_ZDEBUG)
-if(BALTRUNE_LINKER_ZDEBUG)
-  add_link_options(-Wl,--compress-debug-sections=zstd)
+
+if(BALTRUNE_SHARED_LIBS)
+  # One folder for all of them: one search path for every program.
+  set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  # A program depends on its libraries' interfaces, not their files: a changed source relinks its
+  # own library, and the programs that use it load the new one.
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+  # Start-up of a test program is mostly the loader binding symbols across a few hundred libraries:
+  # calls within a library and its inline functions bind at link time instead.
+  add_compile_options(-fvisibility-inlines-hidden)
+  string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
 endif()
 
 if(BALTRUNE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# One precompiled header for all of our code and one for the tests, made once each and reused by
+# every target: parsing the standard library, nlohmann::json, GoogleTest and the engine's core was
+# most of what each file cost. What goes in is stable and included by most files; a change to one of
+# these headers rebuilds everything, as it nearly did without them. Reuse needs the same sanitizer
+# and position-independence flags everywhere, so programs are compiled -fPIC like the libraries.
+option(BALTRUNE_SHARED_PCH "Every target reuses one precompiled header" ON)
+set(_baltrune_pch_headers
+  <algorithm> <chrono> <cstdint> <deque> <filesystem> <functional> <map> <memory> <optional> <set>
+  <sstream> <stdexcept> <string> <string_view> <unordered_map> <unordered_set> <utility> <variant>
+  <vector> <coroutine> <nlohmann/json.hpp>
+  <base/json.h> <base/future.h> <base/clock.h> <engine/core/widget.h> <engine/core/element.h>)
+if(BALTRUNE_SHARED_PCH AND NOT BALTRUNE_FUZZ)
+  set(_baltrune_pch_dir ${CMAKE_CURRENT_LIST_DIR}/pch)
+  add_library(baltrune_pch STATIC ${_baltrune_pch_dir}/pch.cc)
+  target_include_directories(baltrune_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(baltrune_pch PRIVATE nlohmann_json::nlohmann_json)
+  target_precompile_headers(baltrune_pch PRIVATE ${_baltrune_pch_headers})
+  if(BALTRUNE_TESTS)
+    add_library(baltrune_pch_test STATIC ${_baltrune_pch_dir}/pch.cc)
+    target_include_directories(baltrune_pch_test PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(baltrune_pch_test PRIVATE nlohmann_json::nlohmann_json GTest::gtest)
+    target_precompile_headers(baltrune_pch_test PRIVATE ${_baltrune_pch_headers}
+                              <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  set(BALTRUNE_PCH_ACTIVE ON)
+endif()
+
+function(_baltrune_pch target kind)
+  if(NOT BALTRUNE_PCH_ACTIVE)
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_compile_options(${target} PRIVATE -fPIC)
+  endif()
+  if(kind STREQUAL "test")
+    target_precompile_headers(${target} REUSE_FROM baltrune_pch_test)
+  else()
+    target_precompile_headers(${target} REUSE_FROM baltrune_pch)
+  endif()
+endfunction()
+
+function(_baltrune_debug_info target)
+  if(target IN_LIST BALTRUNE_FULL_DEBUG)
+    target_compile_options(${target} PRIVATE -g)
+  endif()
+endfunction()
+
 
 # Warnings as errors on our own code only (not on system headers).
 function(baltrune_warnings target)
@@ -35,17 +106,20 @@ endfunction()
 # baltrune_library(name [SHARED] SOURCES ... [DEPS ...] [PCH ...])
 function(baltrune_library name)
   cmake_parse_arguments(ARG "SHARED" "" "SOURCES;DEPS;PRIVATE_DEPS;PCH" ${ARGN})
-  if(ARG_SHARED)
+  if(ARG_SHARED OR BALTRUNE_SHARED_LIBS)
     add_library(${name} SHARED ${ARG_SOURCES})
   else()
     add_library(${name} STATIC ${ARG_SOURCES})
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  if(ARG_PCH)
+  if(BALTRUNE_PCH_ACTIVE)
+    _baltrune_pch(${name} library)
+  elseif(ARG_PCH)
     target_precompile_headers(${name} PRIVATE ${ARG_PCH})
   endif()
   baltrune_warnings(${name})
+  _baltrune_debug_info(${name})
 endfunction()
 
 # baltrune_test(name SOURCES ... DEPS ... [LABEL unit|backend|gui])
@@ -73,6 +147,8 @@ function(baltrune_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} base_test_main GTest::gtest GTest::gmock)
   baltrune_warnings(${name})
+  _baltrune_debug_info(${name})
+  _baltrune_pch(${name} test)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${properties})
@@ -87,4 +163,5 @@ function(baltrune_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   baltrune_warnings(${name})
+  _baltrune_pch(${name} library)
 endfunction()

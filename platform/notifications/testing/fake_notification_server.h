@@ -46,7 +46,6 @@ class FakeNotificationServer {
 
   GDBusConnection* connection_ = nullptr;
   guint registration_ = 0;
-  guint ownerId_ = 0;
   std::uint32_t nextId_ = 1;
   std::map<std::uint32_t, Shown> onScreen_;
   std::vector<Shown> notifyCalls_;

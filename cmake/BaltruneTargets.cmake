@@ -7,10 +7,13 @@ set(BALTRUNE_FULL_DEBUG "" CACHE STRING
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  # ccache-launch writes the paths under the source root relative to the build folder, so a clone
-  # in another folder hits what this one compiled; the compilation folder written into debug
-  # information is "." for the same reason.
-  set(_ccache_launcher ${PROJECT_SOURCE_DIR}/cmake/ccache-launch ${PROJECT_SOURCE_DIR} ${CCACHE_PROGRAM})
+  # The base directory makes the paths ccache hashes relative to the source root, so a clone in
+  # another folder hits what this one compiled; the compilation directory written into debug
+  # information is "." for the same reason. Precompiled headers need the sloppiness to hit.
+  set(_ccache_launcher ${CMAKE_COMMAND} -E env
+      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${_ccache_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_ccache_launcher})
 endif()

@@ -7,9 +7,11 @@ set(BALTRUNE_FULL_DEBUG "" CACHE STRING
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  # The base directory makes the paths ccache hashes relative to the source root, so a clone in
-  # another folder hits what this one compiled; the compilation directory written into debug
-  # information is "." for the same reason. Precompiled headers need the sloppiness to hit.
+  # The base directory makes the paths ccache hashes relative to the source root, and the
+  # compilation directory written into debug information is "." (below), so what uses no
+  # precompiled header hits from a clone in another folder; a precompiled header names its files by
+  # full paths, so what compiles against it hits within its own folder only. Precompiled headers
+  # need the sloppiness to hit.
   set(_ccache_launcher ${CMAKE_COMMAND} -E env
       CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -96,7 +98,6 @@ function(_baltrune_debug_info target)
     target_compile_options(${target} PRIVATE -g)
   endif()
 endfunction()
-
 
 # Warnings as errors on our own code only (not on system headers).
 function(baltrune_warnings target)

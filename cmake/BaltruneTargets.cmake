@@ -8,12 +8,11 @@ set(BALTRUNE_FULL_DEBUG "" CACHE STRING
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   # The base directory makes the paths ccache hashes relative to the source root, and the
-  # compilation directory written into debug information is "." (below), so what uses no
-  # precompiled header hits from a clone in another folder; a precompiled header names its files by
-  # full paths, so what compiles against it hits within its own folder only. Precompiled headers
-  # need the sloppiness to hit.
+  # compilation directory written into debug information is "." (below), so a clone in another
+  # folder hits what this one compiled. A precompiled header is hashed by the checksum written next
+  # to it (below); they need the sloppiness to hit at all.
   set(_ccache_launcher ${CMAKE_COMMAND} -E env
-      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_PCH_EXTSUM=1
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${_ccache_launcher})
@@ -47,8 +46,12 @@ if(BALTRUNE_SHARED_LIBS)
 endif()
 
 if(BALTRUNE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # Every undefined-behaviour check but the one on calls through function pointers: in C++ it gives
+  # each function type its own type information, a symbol every library exports and every program
+  # binds at start-up, four in five of the loader's symbol lookups.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=function -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=function)
 endif()
 
 # One precompiled header for all of our code and one for the tests, made once each and reused by
@@ -63,6 +66,10 @@ set(_baltrune_pch_headers
   <vector> <coroutine> <nlohmann/json.hpp>
   <base/json.h> <base/future.h> <base/clock.h> <engine/core/widget.h> <engine/core/element.h>)
 if(BALTRUNE_SHARED_PCH AND NOT BALTRUNE_FUZZ)
+  # The driver's own form: clang takes the header's .pch next to it. ccache writes the paths it
+  # hashes relative to the source root, but not the header's behind -Xclang, which would make every
+  # compile against it miss in another clone.
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
   set(_baltrune_pch_dir ${CMAKE_CURRENT_LIST_DIR}/pch)
   add_library(baltrune_pch STATIC ${_baltrune_pch_dir}/pch.cc)
   target_include_directories(baltrune_pch PRIVATE ${PROJECT_SOURCE_DIR})
@@ -75,6 +82,29 @@ if(BALTRUNE_SHARED_PCH AND NOT BALTRUNE_FUZZ)
     target_precompile_headers(baltrune_pch_test PRIVATE ${_baltrune_pch_headers}
                               <gtest/gtest.h> <gmock/gmock.h>)
   endif()
+  # Each clone makes its own precompiled headers (they name its files by full paths), and ccache
+  # hashes a checksum of their text in their place (cmake/pch/sum.cmake).
+  set(_baltrune_pch_donors baltrune_pch)
+  if(BALTRUNE_TESTS)
+    list(APPEND _baltrune_pch_donors baltrune_pch_test)
+  endif()
+  foreach(donor IN LISTS _baltrune_pch_donors)
+    set_property(TARGET ${donor} PROPERTY CXX_COMPILER_LAUNCHER "")
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${donor}.dir)
+    set(includes ${PROJECT_SOURCE_DIR})
+    if(donor STREQUAL "baltrune_pch_test")
+      list(APPEND includes $<TARGET_PROPERTY:GTest::gtest,INTERFACE_INCLUDE_DIRECTORIES>)
+    endif()
+    add_custom_command(
+      OUTPUT ${dir}/cmake_pch.hxx.pch.sum
+      COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DHEADER=${dir}/cmake_pch.hxx
+              -DOUT=${dir}/cmake_pch.hxx.pch.sum "-DINCLUDES=${includes}"
+              -P ${_baltrune_pch_dir}/sum.cmake
+      DEPENDS ${dir}/cmake_pch.hxx.pch ${_baltrune_pch_dir}/sum.cmake
+      COMMENT "Checksum of the precompiled header ${donor}"
+      VERBATIM)
+    add_custom_target(${donor}_sum DEPENDS ${dir}/cmake_pch.hxx.pch.sum)
+  endforeach()
   set(BALTRUNE_PCH_ACTIVE ON)
 endif()
 
@@ -87,10 +117,12 @@ function(_baltrune_pch target kind)
     target_compile_options(${target} PRIVATE -fPIC)
   endif()
   if(kind STREQUAL "test")
-    target_precompile_headers(${target} REUSE_FROM baltrune_pch_test)
+    set(donor baltrune_pch_test)
   else()
-    target_precompile_headers(${target} REUSE_FROM baltrune_pch)
+    set(donor baltrune_pch)
   endif()
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+  add_dependencies(${target} ${donor}_sum)
 endfunction()
 
 function(_baltrune_debug_info target)

@@ -8,34 +8,33 @@
 
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "app/custom_code/actions/testing/sync_simulation.h"
 
 namespace app {
 namespace {
 
-TEST(SyncSimulationTest, NoEditIsLostWhateverTheNetworkDoesOrWhenDevicesCrash) {
+// One test per seed, so ctest runs them side by side.
+class SyncSimulationTest : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(SyncSimulationTest, NoEditIsLostWhateverTheNetworkDoesOrWhenDevicesCrash) {
   auto env = supabase::testing::BackendEnv::fromEnvironment();
   if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-  std::vector<unsigned> seeds;
   const char* one = std::getenv("BALTRUNE_SYNC_SEED");
-  if (one) {
-    seeds.push_back(static_cast<unsigned>(std::strtoul(one, nullptr, 10)));
-  } else {
-    for (unsigned s = 1; s <= 24; ++s) seeds.push_back(s);
-  }
-  int kills = 0;
-  for (unsigned seed : seeds) {
-    testing::SyncSimulation sim(*env, seed, /*quiet=*/one == nullptr);
-    const std::string lost = sim.run(40);
-    kills += sim.kills();
-    EXPECT_TRUE(lost.empty()) << "seed " << seed << " (replay: BALTRUNE_SYNC_SEED=" << seed << ")\n"
-                              << lost;
-  }
-  // The seeds must crash devices, or the runs above show nothing about crashes.
-  EXPECT_GT(kills, 0);
+  if (one && GetParam() != 1) GTEST_SKIP() << "replaying seed " << one << " alone";
+  const unsigned seed = one ? static_cast<unsigned>(std::strtoul(one, nullptr, 10)) : GetParam();
+  testing::SyncSimulation sim(*env, seed, /*quiet=*/one == nullptr);
+  const std::string lost = sim.run(40);
+  EXPECT_TRUE(lost.empty()) << "seed " << seed << " (replay: BALTRUNE_SYNC_SEED=" << seed << ")\n"
+                            << lost;
+  // A seed that crashes no device shows nothing about crashes.
+  EXPECT_GT(sim.kills(), 0) << "seed " << seed;
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SyncSimulationTest, ::testing::Range(1u, 25u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                           return "Seed" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace app

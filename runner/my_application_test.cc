@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/build_paths.h"
 #include "engine/embedding/ui_engine_view.h"
 
 namespace {
@@ -72,7 +73,7 @@ Seen runOnce(MyApplication* app, std::vector<std::string> argv, int* status) {
 
 TEST(MyApplicationTest, IsANonUniqueApplicationWhoseWindowHoldsTheFocusedEngineView) {
   ASSERT_NE(g_getenv("DISPLAY"), nullptr) << "run the gui tests through scripts/test";
-  g_setenv("OSKENDEL_APP_LIBRARY", EXAMPLE_APP_LIBRARY, TRUE);
+  g_setenv("OSKENDEL_APP_LIBRARY", base::testing::buildPath(EXAMPLE_APP_LIBRARY).c_str(), TRUE);
   MyApplication* app = my_application_new();
   EXPECT_STREQ(G_OBJECT_TYPE_NAME(app), "MyApplication");
   EXPECT_STREQ(g_application_get_application_id(G_APPLICATION(app)), "com.mervald.oskendel");
@@ -146,7 +147,8 @@ class ScratchDisplay {
       g_autoptr(GSubprocessLauncher) launcher =
           g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
       g_subprocess_launcher_setenv(launcher, "DISPLAY", name_.c_str(), TRUE);
-      wm_ = g_subprocess_launcher_spawn(launcher, nullptr, FAKE_WM_PROGRAM, windowManager, nullptr);
+      const std::string program = base::testing::buildPath(FAKE_WM_PROGRAM);
+      wm_ = g_subprocess_launcher_spawn(launcher, nullptr, program.c_str(), windowManager, nullptr);
       ready_ = firstLine(wm_) == "ready";
     } else {
       ready_ = name_.size() > 1;
@@ -177,7 +179,7 @@ class ScratchDisplay {
 };
 
 TEST(MyApplicationTest, HeaderBarWithTitleAndCloseButtonOnlyUnderGnomeShell) {
-  g_setenv("OSKENDEL_APP_LIBRARY", EXAMPLE_APP_LIBRARY, TRUE);
+  g_setenv("OSKENDEL_APP_LIBRARY", base::testing::buildPath(EXAMPLE_APP_LIBRARY).c_str(), TRUE);
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   GdkDisplayManager* manager = gdk_display_manager_get();
   GdkDisplay* usual = gdk_display_manager_get_default_display(manager);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/testing/build_paths.h"
 #include "tests/runner_harness.h"
 
 namespace runner_test {
@@ -20,11 +21,12 @@ class CopiedRunner {
     dir_ = fs::temp_directory_path() / ("runner-layout-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "lib");
-    fs::copy_file(RUNNER_PROGRAM, program());
-    const std::pair<const char*, const char*> files[] = {
-        {ENGINE_LIBRARY, "libui_engine.so"},
-        {BASE_LIBRARY, "libbase.so"},
-        {EXAMPLE_APP_LIBRARY, "liboskendel_app.so"},
+    using base::testing::buildPath;
+    fs::copy_file(buildPath(RUNNER_PROGRAM), program());
+    const std::pair<std::string, const char*> files[] = {
+        {buildPath(ENGINE_LIBRARY), "libui_engine.so"},
+        {buildPath(BASE_LIBRARY), "libbase.so"},
+        {buildPath(EXAMPLE_APP_LIBRARY), "liboskendel_app.so"},
     };
     for (const auto& [from, name] : files)
       if (leftOut != name) fs::copy_file(from, dir_ / "lib" / name);
@@ -45,7 +47,8 @@ class RunnerLayoutTest : public ::testing::Test {
 };
 
 TEST_F(RunnerLayoutTest, AppLibrarySharesTheRunnersEngine) {
-  Runner runner({}, sharedDisplay(), {std::string("OSKENDEL_APP_LIBRARY=") + EXAMPLE_APP_LIBRARY});
+  Runner runner({}, sharedDisplay(),
+                {"OSKENDEL_APP_LIBRARY=" + base::testing::buildPath(EXAMPLE_APP_LIBRARY)});
   auto started = runner.event("started");
   ASSERT_TRUE(started) << runner.process().stderrText();
   EXPECT_EQ((*started)["engineShared"], true);

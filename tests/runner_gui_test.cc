@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/testing/build_paths.h"
 #include "tests/runner_harness.h"
 
 namespace runner_test {
@@ -52,8 +53,9 @@ TEST_F(RunnerGuiTest, HeaderBarOnlyUnderGnomeShell) {
     PrivateDisplay display;
     std::optional<Process> wm;
     if (c.windowManager) {
-      wm.emplace(std::vector<std::string>{FAKE_WM_PROGRAM, c.windowManager},
-                 std::vector<std::string>{"DISPLAY=" + display.name()});
+      wm.emplace(
+          std::vector<std::string>{base::testing::buildPath(FAKE_WM_PROGRAM), c.windowManager},
+          std::vector<std::string>{"DISPLAY=" + display.name()});
       ASSERT_EQ(wm->readLine(10s), "ready");
     }
     Runner runner({}, display.name());
@@ -137,11 +139,11 @@ TEST_F(RunnerGuiTest, BrokenAppLibraryEndsWithAClearMessageAndAFailureStatus) {
     std::string library;
     std::string message;
   };
+  const std::string noEntry = base::testing::buildPath(NO_ENTRY_LIBRARY);
   const Case cases[] = {
       {"/nonexistent/liboskendel_app.so",
        "Baltrune: cannot load the application library: /nonexistent/liboskendel_app.so"},
-      {NO_ENTRY_LIBRARY, std::string("Baltrune: the application library ") + NO_ENTRY_LIBRARY +
-                             " has no entry point ui_app_main"},
+      {noEntry, "Baltrune: the application library " + noEntry + " has no entry point ui_app_main"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.library);

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/testing/build_paths.h"
+
 extern char** environ;
 
 namespace runner_test {
@@ -154,7 +156,7 @@ Runner::Runner(const std::vector<std::string>& arguments, const std::string& dis
                const std::vector<std::string>& extraEnv)
     : process_(
           [&] {
-            std::vector<std::string> argv{RUNNER_PROGRAM};
+            std::vector<std::string> argv{base::testing::buildPath(RUNNER_PROGRAM)};
             argv.insert(argv.end(), arguments.begin(), arguments.end());
             return argv;
           }(),
@@ -163,7 +165,7 @@ Runner::Runner(const std::vector<std::string>& arguments, const std::string& dis
 #ifdef EXAMPLE_APP_LIBRARY
             // Unless told otherwise, the runner loads the example app, which reports what the
             // runner hands it.
-            env.push_back(std::string("OSKENDEL_APP_LIBRARY=") + EXAMPLE_APP_LIBRARY);
+            env.push_back("OSKENDEL_APP_LIBRARY=" + base::testing::buildPath(EXAMPLE_APP_LIBRARY));
 #endif
             env.insert(env.end(), extraEnv.begin(), extraEnv.end());
             return env;

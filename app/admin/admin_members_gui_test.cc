@@ -10,6 +10,7 @@
 #include "app/admin/admin_widget.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/material.h"
 
@@ -20,7 +21,7 @@ using namespace ui;
 using base::Json;
 
 std::string out(const std::string& file) {
-  return std::string(ADMIN_MEMBERS_OUTPUT_DIR) + "/" + file;
+  return base::testing::buildPath(ADMIN_MEMBERS_OUTPUT_DIR) + "/" + file;
 }
 
 Widget themed(Brightness brightness, Widget home) {
@@ -92,7 +93,7 @@ AdminUsersTabActions people(bool admin) {
 }
 
 TEST(AdminMembersGuiTest, ThePeopleTabAndTheInvitationPageInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     const std::string name = b == Brightness::dark ? "dark" : "light";

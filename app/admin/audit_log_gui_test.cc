@@ -8,6 +8,7 @@
 #include "app/admin/audit_log_screen.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/testing/finders.h"
 #include "engine/widgets/cards.h"
@@ -19,7 +20,9 @@ namespace {
 using namespace ui;
 using base::Json;
 
-std::string out(const std::string& file) { return std::string(AUDIT_LOG_OUTPUT_DIR) + "/" + file; }
+std::string out(const std::string& file) {
+  return base::testing::buildPath(AUDIT_LOG_OUTPUT_DIR) + "/" + file;
+}
 
 Widget themed(Brightness brightness, Widget home) {
   return App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
@@ -29,7 +32,7 @@ Widget themed(Brightness brightness, Widget home) {
 }
 
 TEST(AuditLogGuiTest, EntriesInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   std::vector<AuditEntry> entries;
   int minute = 40;

@@ -14,6 +14,7 @@
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/run_loop.h"
+#include "base/testing/build_paths.h"
 #include "engine/core/binding.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/testing/finders.h"
@@ -27,7 +28,7 @@ using namespace ui;
 using base::Json;
 
 std::string out(const std::string& file) {
-  return std::string(LOGS_OUTPUT_DIR) + "/" + file;
+  return base::testing::buildPath(LOGS_OUTPUT_DIR) + "/" + file;
 }
 
 void expectDrawn(const ui::testing::Shot& shot) {
@@ -44,7 +45,7 @@ Widget themed(Brightness brightness, Widget home) {
 
 class LogScreensGuiTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR)); }
+  static void SetUpTestSuite() { registerAppFonts(appFontsDir(base::testing::sourceDir())); }
   void SetUp() override {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
     device::setDocumentsDirectoryOverride(docs_.path().string());

@@ -12,6 +12,7 @@
 #include "app/services/identity/permission_group_templates.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/testing/finders.h"
 #include "engine/widgets/cards.h"
@@ -23,7 +24,7 @@ namespace {
 using namespace ui;
 
 std::string out(const std::string& file) {
-  return std::string(PERMISSION_GROUPS_OUTPUT_DIR) + "/" + file;
+  return base::testing::buildPath(PERMISSION_GROUPS_OUTPUT_DIR) + "/" + file;
 }
 
 Widget themed(Brightness brightness, Widget home) {
@@ -34,7 +35,7 @@ Widget themed(Brightness brightness, Widget home) {
 }
 
 TEST(PermissionGroupsGuiTest, TheListAndTheEditorInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   AuthService::instance().setOrganizationContext(
       OrganizationContext{.organizationId = "org-1", .role = "owner"});

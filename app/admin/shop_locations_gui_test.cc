@@ -9,6 +9,7 @@
 #include "app/admin/shop_locations_screen.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/testing/finders.h"
 #include "engine/widgets/cards.h"
@@ -21,7 +22,7 @@ using namespace ui;
 using base::Json;
 
 std::string out(const std::string& file) {
-  return std::string(SHOP_LOCATIONS_OUTPUT_DIR) + "/" + file;
+  return base::testing::buildPath(SHOP_LOCATIONS_OUTPUT_DIR) + "/" + file;
 }
 
 Widget themed(Brightness brightness, Widget home) {
@@ -32,7 +33,7 @@ Widget themed(Brightness brightness, Widget home) {
 }
 
 TEST(ShopLocationsGuiTest, TheListAndTheEditorInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   const std::vector<Json> rows = {
       {{"id", 1},

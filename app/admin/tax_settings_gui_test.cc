@@ -10,6 +10,7 @@
 #include "app/admin/tax_settings_screen.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/testing/finders.h"
 #include "engine/widgets/ink_well.h"
@@ -22,7 +23,8 @@ using namespace ui;
 
 std::string out(const std::string& file) {
   const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  return std::string(dir && *dir ? dir : TAX_SETTINGS_OUTPUT_DIR) + "/" + file;
+  return (dir && *dir ? std::string(dir) : base::testing::buildPath(TAX_SETTINGS_OUTPUT_DIR)) +
+         "/" + file;
 }
 
 Widget themed(Brightness brightness, Widget home) {
@@ -33,7 +35,7 @@ Widget themed(Brightness brightness, Widget home) {
 }
 
 TEST(TaxSettingsGuiTest, TheListAndTheEditorInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   auto rate = [](const char* name, const char* fraction, int order) {
     return TaxRateLine{.name = name, .rate = *Money::parse(fraction), .sortOrder = order};

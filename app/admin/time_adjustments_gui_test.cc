@@ -12,6 +12,7 @@
 #include "app/services/time_adjustments/time_adjustment_service.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
 
@@ -39,11 +40,12 @@ class ShownAdjustments : public TimeAdjustmentService {
 
 std::string out(const std::string& file) {
   const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  return (dir && *dir ? std::string(dir) : std::string(TIME_ADJUSTMENTS_OUTPUT_DIR)) + "/" + file;
+  return (dir && *dir ? std::string(dir) : base::testing::buildPath(TIME_ADJUSTMENTS_OUTPUT_DIR)) +
+         "/" + file;
 }
 
 TEST(TimeAdjustmentsGuiTest, MemberAndAdminInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   ShownAdjustments service;
   for (bool admin : {false, true}) {

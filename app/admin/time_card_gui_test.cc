@@ -11,6 +11,7 @@
 #include "app/admin/time_card_screen.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
 
@@ -70,11 +71,12 @@ TimeCardScreenActions shown(bool admin) {
 
 std::string out(const std::string& file) {
   const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  return (dir && *dir ? std::string(dir) : std::string(TIME_CARD_OUTPUT_DIR)) + "/" + file;
+  return (dir && *dir ? std::string(dir) : base::testing::buildPath(TIME_CARD_OUTPUT_DIR)) + "/" +
+         file;
 }
 
 TEST(TimeCardGuiTest, EmployeeAndAdminInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   for (bool admin : {false, true}) {
     for (Brightness b : {Brightness::light, Brightness::dark}) {

@@ -12,6 +12,7 @@
 #include "app/services/timesheets/timesheet_service.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/testing/finders.h"
 #include "engine/widgets/app.h"
@@ -52,11 +53,12 @@ class ShownTimesheets : public TimesheetService {
 
 std::string out(const std::string& file) {
   const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  return (dir && *dir ? std::string(dir) : std::string(TIMESHEET_OUTPUT_DIR)) + "/" + file;
+  return (dir && *dir ? std::string(dir) : base::testing::buildPath(TIMESHEET_OUTPUT_DIR)) + "/" +
+         file;
 }
 
 TEST(TimesheetGuiTest, TheWeekWithItsDetailInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   ShownTimesheets service;
   for (Brightness b : {Brightness::light, Brightness::dark}) {

@@ -19,6 +19,7 @@
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/run_loop.h"
+#include "base/testing/build_paths.h"
 #include "engine/core/builders.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "platform/supabase/testing/backend_env.h"
@@ -36,15 +37,15 @@ Shot capture(Widget root, const std::string& file, Size size,
              const std::function<void()>& during = {}) {
   std::function<void(Element&)> step;
   if (during) step = [during](Element&) { during(); };
-  return ui::testing::capture(std::move(root), std::string(LOGIN_OUTPUT_DIR) + "/" + file, size,
-                              step);
+  return ui::testing::capture(std::move(root),
+                              base::testing::buildPath(LOGIN_OUTPUT_DIR) + "/" + file, size, step);
 }
 
 class LoginPageGuiTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(g_chdir(BALTRUNE_SOURCE_DIR), 0);
-    registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+    ASSERT_EQ(g_chdir(base::testing::sourceDir().c_str()), 0);
+    registerAppFonts(appFontsDir(base::testing::sourceDir()));
   }
   void SetUp() override {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";

@@ -13,6 +13,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
 #include "base/debug_log.h"
+#include "base/testing/build_paths.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app {
@@ -41,14 +42,15 @@ class SecondBackend {
 
     gchar* out = nullptr;
     GError* error = nullptr;
-    const gchar* mint[] = {BALTRUNE_TEST_BACKEND_BIN, "--mint", "anon", nullptr};
+    const std::string program = base::testing::buildPath(BALTRUNE_TEST_BACKEND_BIN);
+    const gchar* mint[] = {program.c_str(), "--mint", "anon", nullptr};
     if (!g_spawn_sync(nullptr, const_cast<gchar**>(mint), envp, G_SPAWN_DEFAULT, nullptr, nullptr,
                       &out, nullptr, nullptr, &error))
       throw std::runtime_error(error->message);
     anonKey = g_strstrip(out);
     g_free(out);
 
-    const gchar* serve[] = {BALTRUNE_TEST_BACKEND_BIN, nullptr};
+    const gchar* serve[] = {program.c_str(), nullptr};
     if (!g_spawn_async(nullptr, const_cast<gchar**>(serve), envp, G_SPAWN_DO_NOT_REAP_CHILD,
                        nullptr, nullptr, &pid_, &error))
       throw std::runtime_error(error->message);

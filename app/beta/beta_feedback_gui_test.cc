@@ -15,6 +15,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -43,8 +44,8 @@ void press(Element& root, const std::string& label) {
 class BetaFeedbackGuiTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(g_chdir(BALTRUNE_SOURCE_DIR), 0);
-    registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+    ASSERT_EQ(g_chdir(base::testing::sourceDir().c_str()), 0);
+    registerAppFonts(appFontsDir(base::testing::sourceDir()));
   }
   void SetUp() override {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
@@ -73,7 +74,9 @@ class BetaFeedbackGuiTest : public ::testing::Test {
          .navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); }});
   }
 
-  static std::string output(const char* file) { return std::string(BETA_OUTPUT_DIR) + "/" + file; }
+  static std::string output(const char* file) {
+    return base::testing::buildPath(BETA_OUTPUT_DIR) + "/" + file;
+  }
   static void expectDrawn(const Shot& shot) {
     ASSERT_GT(shot.width, 0) << "nothing captured";
     EXPECT_GT(shot.colours, 8u) << "a blank or flat capture";

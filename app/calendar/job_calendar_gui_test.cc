@@ -13,6 +13,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "base/time.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
@@ -25,13 +26,13 @@ using namespace ui;
 using base::DateTime;
 
 std::string out(const std::string& file) {
-  return std::string(JOB_CALENDAR_OUTPUT_DIR) + "/" + file;
+  return base::testing::buildPath(JOB_CALENDAR_OUTPUT_DIR) + "/" + file;
 }
 
 class JobCalendarGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+    registerAppFonts(appFontsDir(base::testing::sourceDir()));
     AuthService::instance().setOrganizationContext(
         OrganizationContext{.organizationId = "org-1", .role = "owner"});
     local_.db()

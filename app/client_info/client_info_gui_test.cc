@@ -17,6 +17,7 @@
 #include "app/services/clients/client_service.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
@@ -58,13 +59,13 @@ class ShownClients : public ClientService {
 
 std::string out(const std::string& file) {
   const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  const std::string folder = dir && *dir ? std::string(dir) : std::string(SHOTS_DIR);
+  const std::string folder = dir && *dir ? std::string(dir) : base::testing::buildPath(SHOTS_DIR);
   std::filesystem::create_directories(folder);
   return folder + "/" + file;
 }
 
 TEST(ClientInfoGuiTest, ScreensInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   ShownClients service;
   struct Shot {

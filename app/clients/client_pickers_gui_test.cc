@@ -20,6 +20,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/client_notes_section.h"
 #include "base/async.h"
+#include "base/testing/build_paths.h"
 #include "engine/core/builders.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/testing/finders.h"
@@ -35,7 +36,8 @@ using namespace ui;
 
 std::string out(const std::string& file) {
   const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  const std::string folder = dir && *dir ? dir : CLIENT_PICKERS_OUTPUT_DIR;
+  const std::string folder =
+      dir && *dir ? std::string(dir) : base::testing::buildPath(CLIENT_PICKERS_OUTPUT_DIR);
   std::filesystem::create_directories(folder);
   return folder + "/" + file;
 }
@@ -49,7 +51,7 @@ Widget themed(Brightness brightness, Widget home) {
 }
 
 TEST(ClientPickersGuiTest, PickersAndNotesInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   testing::ManagedDatabase local;
   struct Seed {

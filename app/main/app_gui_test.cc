@@ -14,6 +14,7 @@
 #include "app/main/bootstrap_app.h"
 #include "app/wexloom/nav/nav.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/router/router_view.h"
 #include "engine/widgets/material.h"
@@ -23,7 +24,9 @@ namespace {
 
 using namespace ui;
 
-std::string out(const std::string& file) { return std::string(APP_OUTPUT_DIR) + "/" + file; }
+std::string out(const std::string& file) {
+  return base::testing::buildPath(APP_OUTPUT_DIR) + "/" + file;
+}
 
 void expectDrawn(const ui::testing::Shot& shot) {
   EXPECT_GT(shot.width, 0);

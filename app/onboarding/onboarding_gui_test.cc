@@ -8,6 +8,7 @@
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/testing/finders.h"
 #include "engine/widgets/buttons.h"
@@ -18,7 +19,9 @@ namespace {
 
 using namespace ui;
 
-std::string out(const std::string& file) { return std::string(ONBOARDING_OUTPUT_DIR) + "/" + file; }
+std::string out(const std::string& file) {
+  return base::testing::buildPath(ONBOARDING_OUTPUT_DIR) + "/" + file;
+}
 
 Widget themed(Brightness brightness, Widget home) {
   return App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
@@ -28,7 +31,7 @@ Widget themed(Brightness brightness, Widget home) {
 }
 
 TEST(OnboardingGuiTest, BothStepsInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   OnboardingWizardActions actions{.markStep = [](int) { return base::readyFuture(); }};
   auto toSecondStep = [](Element& root) {

@@ -12,6 +12,7 @@
 #include "app/services/pricebook/pricebook_service.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/core/text_input.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/testing/finders.h"
@@ -52,7 +53,8 @@ class ShownPricebook : public PricebookService {
 
 std::string out(const std::string& file) {
   const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  return (dir && *dir ? std::string(dir) : std::string(PRICEBOOK_OUTPUT_DIR)) + "/" + file;
+  return (dir && *dir ? std::string(dir) : base::testing::buildPath(PRICEBOOK_OUTPUT_DIR)) + "/" +
+         file;
 }
 
 void press(Element& root, const std::string& key) {
@@ -86,7 +88,7 @@ void fillNewItem(Element& root) {
 }
 
 TEST(PricebookGuiTest, TheScreenAndTheDialogInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   ShownPricebook service;
   for (Brightness b : {Brightness::light, Brightness::dark}) {

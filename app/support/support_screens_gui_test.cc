@@ -12,6 +12,7 @@
 #include "app/support/customer_support_screen.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -34,7 +35,8 @@ void expandTopic(Element& root, const std::string& question) {
 // counts its colours.
 std::size_t captureColours(Widget root, const std::string& file, Size size,
                            const std::function<void(Element&)>& during = {}) {
-  return ui::testing::capture(std::move(root), std::string(SUPPORT_OUTPUT_DIR) + "/" + file, size,
+  return ui::testing::capture(std::move(root),
+                              base::testing::buildPath(SUPPORT_OUTPUT_DIR) + "/" + file, size,
                               during)
       .colours;
 }
@@ -42,8 +44,8 @@ std::size_t captureColours(Widget root, const std::string& file, Size size,
 class SupportScreensGuiTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(g_chdir(BALTRUNE_SOURCE_DIR), 0);
-    registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+    ASSERT_EQ(g_chdir(base::testing::sourceDir().c_str()), 0);
+    registerAppFonts(appFontsDir(base::testing::sourceDir()));
   }
   void SetUp() override {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";

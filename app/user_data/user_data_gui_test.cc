@@ -13,6 +13,7 @@
 #include "app/user_data/security_settings_screen.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/material.h"
 #include "platform/prefs/preferences.h"
@@ -22,7 +23,9 @@ namespace {
 
 using namespace ui;
 
-std::string out(const std::string& file) { return std::string(USER_DATA_OUTPUT_DIR) + "/" + file; }
+std::string out(const std::string& file) {
+  return base::testing::buildPath(USER_DATA_OUTPUT_DIR) + "/" + file;
+}
 
 Widget themed(Brightness brightness, Widget home) {
   return App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
@@ -46,7 +49,7 @@ struct Reader : NoReader {
 class UserDataGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+    registerAppFonts(appFontsDir(base::testing::sourceDir()));
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
     prefs::Preferences::setInstanceForTesting(prefs_);
     BiometricAuthService::instance().setStorage(std::make_shared<InMemorySecureStorage>());

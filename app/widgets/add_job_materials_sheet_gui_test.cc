@@ -11,6 +11,7 @@
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/add_job_materials_sheet.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/scaffold.h"
@@ -21,7 +22,7 @@ namespace {
 using namespace ui;
 
 TEST(AddJobMaterialsSheetGuiTest, TheSheetOverLocalPartsInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   testing::ManagedDatabase db;
   db.db().rawDelete("DELETE FROM local_parts").get();
@@ -46,7 +47,8 @@ TEST(AddJobMaterialsSheetGuiTest, TheSheetOverLocalPartsInLightAndDark) {
              .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
              .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
              .home = std::move(home)}),
-        std::string(ADD_JOB_MATERIALS_OUTPUT_DIR) + "/add-job-materials-sheet-" + name + ".png",
+        base::testing::buildPath(ADD_JOB_MATERIALS_OUTPUT_DIR) + "/add-job-materials-sheet-" +
+            name + ".png",
         {720, 640});
     EXPECT_GT(shot.width, 0);
     EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";

@@ -15,6 +15,7 @@
 #include "app/widgets/not_available_screen.h"
 #include "app/widgets/primary_nav.h"
 #include "app/widgets/secondary_shell.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -30,8 +31,8 @@ using namespace ui;
 // frames are up, saves what shows and counts its colours.
 std::size_t capture(Widget root, const std::string& file, Size size,
                     const std::function<void(Element&)>& during = {}) {
-  return ui::testing::capture(std::move(root), std::string(SHELL_OUTPUT_DIR) + "/" + file, size,
-                              during)
+  return ui::testing::capture(std::move(root),
+                              base::testing::buildPath(SHELL_OUTPUT_DIR) + "/" + file, size, during)
       .colours;
 }
 
@@ -47,8 +48,8 @@ void tap(Element& root, const char* key) {
 class AppShellGuiTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(g_chdir(BALTRUNE_SOURCE_DIR), 0);
-    registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+    ASSERT_EQ(g_chdir(base::testing::sourceDir().c_str()), 0);
+    registerAppFonts(appFontsDir(base::testing::sourceDir()));
   }
   void SetUp() override {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";

@@ -13,6 +13,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/client_activity_timeline_card.h"
 #include "base/future.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
@@ -24,8 +25,9 @@ using namespace ui;
 using base::DateTime;
 
 std::string out(const std::string& file) {
-  std::filesystem::create_directories(CLIENT_ACTIVITY_SHOTS_DIR);
-  return std::string(CLIENT_ACTIVITY_SHOTS_DIR) + "/" + file;
+  const std::string folder = base::testing::buildPath(CLIENT_ACTIVITY_SHOTS_DIR);
+  std::filesystem::create_directories(folder);
+  return folder + "/" + file;
 }
 
 std::vector<ActivityItem> everyKind() {
@@ -63,7 +65,7 @@ std::vector<ActivityItem> everyKind() {
 }
 
 TEST(ClientActivityTimelineGuiTest, TheExpandedCardInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     const std::string name = b == Brightness::dark ? "dark" : "light";

@@ -16,6 +16,7 @@
 #include "app/widgets/post_call_log_sheet.h"
 #include "app/widgets/sms_composer_launcher.h"
 #include "base/future.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/material.h"
 
@@ -42,11 +43,11 @@ StateBase* cardState(Element& root) {
 }
 
 std::string out(const std::string& file) {
-  return ui::testing::shotPath(CLIENT_COMMUNICATION_SHOTS_DIR, file);
+  return ui::testing::shotPath(base::testing::buildPath(CLIENT_COMMUNICATION_SHOTS_DIR), file);
 }
 
 TEST(ClientCommunicationGuiTest, TheCardAndThePostCallSheetInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     const std::string name = b == Brightness::dark ? "dark" : "light";

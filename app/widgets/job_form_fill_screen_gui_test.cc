@@ -10,6 +10,7 @@
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/job_form_fill_screen.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
 
@@ -20,7 +21,8 @@ using namespace ui;
 
 std::string out(const std::string& file) {
   const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  return (dir && *dir ? std::string(dir) : std::string(JOB_FORMS_OUTPUT_DIR)) + "/" + file;
+  return (dir && *dir ? std::string(dir) : base::testing::buildPath(JOB_FORMS_OUTPUT_DIR)) + "/" +
+         file;
 }
 
 JobFormField question(std::string key, std::string label, JobFormFieldType type,
@@ -37,7 +39,7 @@ JobFormField question(std::string key, std::string label, JobFormFieldType type,
 }
 
 TEST(JobFormFillScreenGuiTest, AFormWithAnswersInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   JobFormTemplate form;
   form.id = "boiler";

@@ -10,6 +10,7 @@
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/job_notes_card.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
@@ -22,11 +23,11 @@ namespace {
 using namespace ui;
 
 std::string out(const std::string& file) {
-  return std::string(JOB_NOTES_CARD_OUTPUT_DIR) + "/" + file;
+  return base::testing::buildPath(JOB_NOTES_CARD_OUTPUT_DIR) + "/" + file;
 }
 
 TEST(JobNotesCardGuiTest, NotesAndTheEditorInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   JobNotesCardServices::overrides().hydrateNotes = [](std::string) {
     return base::Future<HydratedNotes>::ready({});

@@ -14,6 +14,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/job_planned_materials_section.h"
 #include "app/widgets/job_special_tools_card.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/testing/finders.h"
 #include "engine/widgets/app.h"
@@ -29,7 +30,7 @@ namespace {
 using namespace ui;
 
 std::string out(const std::string& file) {
-  return ui::testing::shotPath(SHOTS_DIR, file);
+  return ui::testing::shotPath(base::testing::buildPath(SHOTS_DIR), file);
 }
 
 // Presses the button under `key`, as a click would.
@@ -44,7 +45,7 @@ void press(Element& root, const std::string& key) {
 
 class JobPlanningWidgetsGuiTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR)); }
+  static void SetUpTestSuite() { registerAppFonts(appFontsDir(base::testing::sourceDir())); }
 
   void SetUp() override {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";

@@ -10,6 +10,7 @@
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/job_tasks_editor.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/scaffold.h"
@@ -21,7 +22,7 @@ namespace {
 using namespace ui;
 
 std::string out(const std::string& file) {
-  return std::string(JOB_TASKS_EDITOR_OUTPUT_DIR) + "/" + file;
+  return base::testing::buildPath(JOB_TASKS_EDITOR_OUTPUT_DIR) + "/" + file;
 }
 
 JobTask step(std::string id, std::string title, bool done, std::optional<std::string> notes) {
@@ -35,7 +36,7 @@ JobTask step(std::string id, std::string title, bool done, std::optional<std::st
 }
 
 TEST(JobTasksEditorGuiTest, ALiveChecklistInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   const std::vector<JobTask> steps = {
       step("a", "Inspect belts and hoses", true, "Belt worn at the tensioner"),

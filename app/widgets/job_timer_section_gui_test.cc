@@ -17,6 +17,7 @@
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/job_timer_section.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/testing/finders.h"
 #include "engine/widgets/app.h"
@@ -36,7 +37,7 @@ constexpr const char* kMe = "u1";
 
 std::string out(const std::string& file) {
   const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  const std::string folder = dir && *dir ? std::string(dir) : std::string(SHOTS_DIR);
+  const std::string folder = dir && *dir ? std::string(dir) : base::testing::buildPath(SHOTS_DIR);
   std::filesystem::create_directories(folder);
   return folder + "/" + file;
 }
@@ -57,7 +58,7 @@ void press(Element& root, const std::string& key) {
 
 class JobTimerSectionGuiTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR)); }
+  static void SetUpTestSuite() { registerAppFonts(appFontsDir(base::testing::sourceDir())); }
 
   // Every outside call answered here, so nothing reaches the backend or the user's real timer;
   // the date and time pickers of a clock fix stay the real ones.

@@ -10,6 +10,7 @@
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/network_access_gate.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -37,8 +38,8 @@ class CafeWifi : public net::WifiNameReader {
 class ShellPagesGuiTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(g_chdir(BALTRUNE_SOURCE_DIR), 0);
-    registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+    ASSERT_EQ(g_chdir(base::testing::sourceDir().c_str()), 0);
+    registerAppFonts(appFontsDir(base::testing::sourceDir()));
   }
   void SetUp() override {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
@@ -59,7 +60,7 @@ class ShellPagesGuiTest : public ::testing::Test {
     EXPECT_GT(shot.colours, 8u) << "a blank or flat capture";
   }
   static std::string output(const std::string& file) {
-    return std::string(SHELL_PAGES_OUTPUT_DIR) + "/" + file;
+    return base::testing::buildPath(SHELL_PAGES_OUTPUT_DIR) + "/" + file;
   }
 
   std::shared_ptr<Router> router_;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/testing/build_paths.h"
 #include "bench/bench_ratio.h"
 #include "platform/pdf/pdf.h"
 
@@ -30,7 +31,8 @@ pdf::Document itemsDocument(int rows) {
 
 void composeTable(benchmark::State& state, int rows) {
   const pdf::Document doc = itemsDocument(rows);
-  const std::shared_ptr<pdf::FontSet> fonts = pdf::FontSet::load({PDF_FONTS_DIR});
+  const std::shared_ptr<pdf::FontSet> fonts =
+      pdf::FontSet::load({base::testing::sourcePath("assets/fonts")});
   for (auto _ : state) {
     pdf::Bytes bytes = pdf::render(doc, *fonts);
     benchmark::DoNotOptimize(bytes);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/build_paths.h"
 #include "bench/bench_ratio.h"
 
 namespace {
@@ -105,19 +106,27 @@ int main(int argc, char** argv) {
   int rounds = roundsFrom(argc, argv);
   benchmark::Initialize(&argc, argv);
 
+  using base::testing::buildPath;
+  const std::string runnerPath = buildPath(RUNNER_PROGRAM);
+  const std::string galleryPath = buildPath(GALLERY_LIBRARY);
+  const std::string appPath = buildPath(APP_LIBRARY);
+  const std::string examplePath = buildPath(EXAMPLE_APP_LIBRARY);
+  const std::string emptyWindowPath = buildPath(EMPTY_WINDOW_PROGRAM);
+  const char* runner = runnerPath.c_str();
+  const char* gallery = galleryPath.c_str();
+  const char* emptyWindow = emptyWindowPath.c_str();
   std::vector<Program> programs = {
-      {"RunnerGalleryFirstFrame", {RUNNER_PROGRAM}, GALLERY_LIBRARY},
+      {"RunnerGalleryFirstFrame", {runner}, gallery},
       // The same gallery on one painted surface, laid out and drawn by the engine.
-      {"RunnerGalleryPaintedFirstFrame", {RUNNER_PROGRAM}, GALLERY_LIBRARY, {"BALTRUNE_PAINTED=1"}},
+      {"RunnerGalleryPaintedFirstFrame", {runner}, gallery, {"BALTRUNE_PAINTED=1"}},
       // The app itself, to its first page: the login page of a signed-out user.
-      {"RunnerAppLoginFirstFrame", {RUNNER_PROGRAM}, APP_LIBRARY,
-       {"BALTRUNE_REPORT_FIRST_FRAME=1"}},
-      {"RunnerBareFirstFrame", {RUNNER_PROGRAM}, EXAMPLE_APP_LIBRARY},
-      {"EmptyGtkWindowFirstFrame", {EMPTY_WINDOW_PROGRAM}},
+      {"RunnerAppLoginFirstFrame", {runner}, appPath.c_str(), {"BALTRUNE_REPORT_FIRST_FRAME=1"}},
+      {"RunnerBareFirstFrame", {runner}, examplePath.c_str()},
+      {"EmptyGtkWindowFirstFrame", {emptyWindow}},
       // The runner is a GtkApplication: this shows what the application object costs by itself.
-      {"EmptyGtkApplicationFirstFrame", {EMPTY_WINDOW_PROGRAM, "--application"}},
-      {"NativeWidgetsFirstFrame", {EMPTY_WINDOW_PROGRAM, "--native-widgets", "--application"}},
-      {"DrawnScreenFirstFrame", {EMPTY_WINDOW_PROGRAM, "--drawn", "--application"}},
+      {"EmptyGtkApplicationFirstFrame", {emptyWindow, "--application"}},
+      {"NativeWidgetsFirstFrame", {emptyWindow, "--native-widgets", "--application"}},
+      {"DrawnScreenFirstFrame", {emptyWindow, "--drawn", "--application"}},
   };
   // One untimed start of each first: the session's helper services (accessibility bus, keyring)
   // start with the first program that asks for them, and the file cache fills.

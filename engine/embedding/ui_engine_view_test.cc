@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/run_loop.h"
+#include "base/testing/build_paths.h"
 #include "engine/channels/app_entry.h"
 #include "engine/channels/method_channel.h"
 
@@ -67,7 +68,7 @@ TEST_F(UiEngineViewTest, RegistrarsComeInRequestOrderAndLetGoOfAClosedView) {
 
 TEST_F(UiEngineViewTest, AppKeepsAWorkingEndpointAfterItsWindowCloses) {
   UiEngineProject* project = ui_engine_project_new();
-  ui_engine_project_set_app_library(project, EXAMPLE_APP_LIBRARY);
+  ui_engine_project_set_app_library(project, base::testing::buildPath(EXAMPLE_APP_LIBRARY).c_str());
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   UiEngineView* view = ui_engine_view_new(project);
   g_object_unref(project);

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "base/testing/build_paths.h"
 #include "tests/runner_harness.h"
 
 namespace runner_test {
@@ -47,7 +48,8 @@ Colours coloursOf(const std::string& png) {
 TEST(GalleryGuiTest, ShowsTheWidgetsAndTheyReachTheApp) {
   // A display of its own: no other test's window can cover the places it clicks or pictures.
   PrivateDisplay display;
-  Runner runner({}, display.name(), {"OSKENDEL_APP_LIBRARY=" GALLERY_LIBRARY});
+  Runner runner({}, display.name(),
+                {"OSKENDEL_APP_LIBRARY=" + base::testing::buildPath(GALLERY_LIBRARY)});
   ASSERT_TRUE(runner.event("started")) << runner.process().stderrText();
   ASSERT_TRUE(runner.event("first-frame")) << runner.process().stderrText();
   auto windows = windowsOf(runner.process().pid(), display.name());
@@ -55,7 +57,7 @@ TEST(GalleryGuiTest, ShowsTheWidgetsAndTheyReachTheApp) {
   const std::string id = windows[0].id;
 
   // Not blank: a plain window is one colour; the gallery has text, buttons, a field and tabs.
-  const std::string shot = SHOT_FOLDER "/gallery.png";
+  const std::string shot = base::testing::buildPath(SHOT_FOLDER) + "/gallery.png";
   ASSERT_TRUE(run({"import", "-window", id, shot}, display.name()));
   Colours c = coloursOf(shot);
   EXPECT_LT(c.commonestShare, 0.9);

@@ -1,5 +1,6 @@
 #include "platform/pdf/pdf.h"
 
+#include "base/testing/build_paths.h"
 #include "platform/pdf/testing/pdf_read.h"
 
 #include <cairo.h>
@@ -25,8 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pdf::testing;  // NOLINT(google-build-using-namespace)
 
+// The Nunito files scripts/assets installs in the source tree.
 const FontSet& fonts() {
-  static const std::shared_ptr<FontSet> set = FontSet::load({PDF_FONTS_DIR});
+  static const std::shared_ptr<FontSet> set =
+      FontSet::load({base::testing::sourcePath("assets/fonts")});
   return *set;
 }
 

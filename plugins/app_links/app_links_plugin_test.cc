@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/build_paths.h"
+
 namespace {
 
 TEST(AppLinksTest, InitialLinkIsTheFirstArgumentWithOurScheme) {
@@ -23,7 +25,9 @@ TEST(AppLinksTest, InitialLinkIsTheFirstArgumentWithOurScheme) {
 
 TEST(AppLinksTest, DesktopFileRegistersBothSchemesAndPassesTheLink) {
   g_autoptr(GKeyFile) file = g_key_file_new();
-  ASSERT_TRUE(g_key_file_load_from_file(file, DESKTOP_FILE, G_KEY_FILE_NONE, nullptr));
+  const std::string desktop =
+      base::testing::sourcePath("plugins/app_links/com.mervald.oskendel.desktop");
+  ASSERT_TRUE(g_key_file_load_from_file(file, desktop.c_str(), G_KEY_FILE_NONE, nullptr));
   gsize n = 0;
   g_auto(GStrv) types = g_key_file_get_string_list(file, "Desktop Entry", "MimeType", &n, nullptr);
   ASSERT_NE(types, nullptr);

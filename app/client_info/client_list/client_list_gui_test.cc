@@ -11,6 +11,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
 
@@ -20,7 +21,7 @@ namespace {
 using namespace ui;
 
 std::string out(const std::string& file) {
-  return ui::testing::shotPath(SHOTS_DIR, file);
+  return ui::testing::shotPath(base::testing::buildPath(SHOTS_DIR), file);
 }
 
 GetClientsRow row(std::int64_t id, const std::string& clientId, const std::string& first,
@@ -34,7 +35,7 @@ GetClientsRow row(std::int64_t id, const std::string& clientId, const std::strin
 }
 
 TEST(ClientListGuiTest, ListAndEmptyListInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   const std::vector<GetClientsRow> clients = {
       row(1, "cli_a", "", "", "Harbor Dental"),

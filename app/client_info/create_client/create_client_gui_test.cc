@@ -9,6 +9,7 @@
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
@@ -20,7 +21,7 @@ namespace {
 using namespace ui;
 
 std::string out(const std::string& file) {
-  return ui::testing::shotPath(SHOTS_OUTPUT_DIR, file);
+  return ui::testing::shotPath(base::testing::buildPath(SHOTS_OUTPUT_DIR), file);
 }
 
 Widget themed(Brightness b, Widget home) {
@@ -31,7 +32,7 @@ Widget themed(Brightness b, Widget home) {
 }
 
 TEST(CreateClientGuiTest, TheNewClientPageAndACompanysEditSheetInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   const GetClientRow company(sqlite::Row({{"id", 7},
                                           {"client_id", "cli_shot00000001"},

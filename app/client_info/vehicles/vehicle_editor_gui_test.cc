@@ -9,6 +9,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/core/builders.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
@@ -20,11 +21,11 @@ namespace {
 using namespace ui;
 
 std::string out(const std::string& file) {
-  return ui::testing::shotPath(SHOTS_DIR, file);
+  return ui::testing::shotPath(base::testing::buildPath(SHOTS_DIR), file);
 }
 
 TEST(VehicleEditorGuiTest, EditorInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   VehicleEditor::servicesForTesting().historyConfig = []() -> base::Future<VinHistoryConfig> {
     co_return VinHistoryConfig::fromJson({{"provider", "carfax"},

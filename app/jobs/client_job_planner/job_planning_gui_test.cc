@@ -11,6 +11,7 @@
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/job_assigned_resources_card.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
@@ -24,7 +25,7 @@ using namespace ui;
 using List = std::vector<AssignedResource>;
 
 std::string out(const std::string& file) {
-  return std::string(JOB_PLANNING_OUTPUT_DIR) + "/" + file;
+  return base::testing::buildPath(JOB_PLANNING_OUTPUT_DIR) + "/" + file;
 }
 
 Widget app(Brightness b, Widget home) {
@@ -37,7 +38,7 @@ Widget app(Brightness b, Widget home) {
 class JobPlanningGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+    registerAppFonts(appFontsDir(base::testing::sourceDir()));
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   }
 };

@@ -26,6 +26,7 @@
 #include "app/widgets/job_loadout_sheet.h"
 #include "app/widgets/job_materials_list.h"
 #include "app/widgets/job_tasks_editor.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -42,7 +43,7 @@ namespace {
 using namespace ui;
 
 std::string out(const std::string& file) {
-  return ui::testing::shotPath(SHOTS_DIR, file);
+  return ui::testing::shotPath(base::testing::buildPath(SHOTS_DIR), file);
 }
 
 // What a tap on the keyed control does: the nearest gesture above the key, else one below it.
@@ -127,7 +128,7 @@ Widget jobPage(Brightness b) {
 class JobPageGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+    registerAppFonts(appFontsDir(base::testing::sourceDir()));
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
     testing::insertPicturedJob(local_.db());
     AuthService::instance().setOrganizationContext(

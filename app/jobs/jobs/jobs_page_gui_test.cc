@@ -13,6 +13,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/scaffold.h"
@@ -23,11 +24,11 @@ namespace {
 using namespace ui;
 
 std::string out(const std::string& file) {
-  return std::string(JOBS_PAGE_OUTPUT_DIR) + "/" + file;
+  return base::testing::buildPath(JOBS_PAGE_OUTPUT_DIR) + "/" + file;
 }
 
 TEST(JobsPageGuiTest, TheSearchTabInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   AuthService::instance().setOrganizationContext(
       OrganizationContext{.organizationId = "org-1", .role = "owner"});

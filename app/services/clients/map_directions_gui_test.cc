@@ -14,6 +14,7 @@
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/future.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/testing/finders.h"
 #include "engine/widgets/app.h"
@@ -29,13 +30,13 @@ using namespace ui;
 
 std::string out(const std::string& file) {
   const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  const std::string folder = dir && *dir ? std::string(dir) : std::string(SHOTS_DIR);
+  const std::string folder = dir && *dir ? std::string(dir) : base::testing::buildPath(SHOTS_DIR);
   std::filesystem::create_directories(folder);
   return folder + "/" + file;
 }
 
 TEST(MapDirectionsGuiTest, PickerInLightAndDark) {
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     const std::string name =

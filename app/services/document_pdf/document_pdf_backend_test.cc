@@ -10,6 +10,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/document_pdf/document_pdf_service.h"
 #include "app/services/identity/auth_service.h"
+#include "base/testing/build_paths.h"
 #include "platform/pdf/testing/pdf_read.h"
 #include "platform/supabase/testing/backend_env.h"
 
@@ -87,7 +88,7 @@ class DocumentPdfBackendTest : public ::testing::Test {
 
   // The document read back; page 1 kept as a PNG under the given name.
   Read keep(const pdf::Bytes& bytes, const std::string& name) {
-    pdf::testing::pageOnePng(bytes, PNG_DIR, name);
+    pdf::testing::pageOnePng(bytes, base::testing::buildPath(PNG_DIR), name);
     return Read(bytes);
   }
 

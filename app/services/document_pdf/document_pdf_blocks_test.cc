@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/build_paths.h"
 #include "platform/pdf/testing/pdf_read.h"
 
 namespace app {
@@ -18,7 +19,8 @@ using base::Json;
 using pdf::testing::missingInOrder;
 
 const pdf::FontSet& fonts() {
-  static const std::shared_ptr<pdf::FontSet> set = pdf::FontSet::load({PDF_FONTS_DIR});
+  static const std::shared_ptr<pdf::FontSet> set =
+      pdf::FontSet::load({base::testing::sourcePath("assets/fonts")});
   return *set;
 }
 

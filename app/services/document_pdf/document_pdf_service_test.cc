@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/run_loop.h"
+#include "base/testing/build_paths.h"
 #include "platform/pdf/testing/pdf_read.h"
 
 namespace app {
@@ -242,7 +243,7 @@ std::string portalText(const Json& answer, std::vector<std::string>* links = nul
                        const std::string& picture = "") {
   const pdf::Bytes bytes =
       base::runUntil(service().generateFromPortalPayload(PortalDocumentPayload::fromJson(answer)));
-  if (!picture.empty()) pdf::testing::pageOnePng(bytes, PNG_DIR, picture);
+  if (!picture.empty()) pdf::testing::pageOnePng(bytes, base::testing::buildPath(PNG_DIR), picture);
   Read read(bytes);
   EXPECT_TRUE(read.ok());
   if (links) *links = read.uris();

@@ -1,4 +1,5 @@
 #include "app/wexloom_ui/theme/app_fonts.h"
+#include "base/testing/build_paths.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ class AppFontsTest : public ::testing::Test {
 };
 
 TEST_F(AppFontsTest, TheShippedFamiliesBecomeKnown) {
-  std::string dir = appFontsDir(BALTRUNE_SOURCE_DIR);
+  std::string dir = appFontsDir(base::testing::sourceDir());
   if (!std::filesystem::exists(dir + "/.installed"))
     GTEST_SKIP() << "fonts not installed; run scripts/assets";
   ASSERT_TRUE(registerAppFonts(dir));

@@ -11,6 +11,7 @@
 
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/widgets/gallery/gallery_screen.h"
+#include "base/testing/build_paths.h"
 #include "engine/render_gtk/embedder.h"
 
 namespace app {
@@ -77,8 +78,8 @@ Capture capture(ui::Brightness brightness, const std::string& path) {
 
 TEST(FoundationGalleryGuiTest, LightAndDarkCapturesShowTheComponents) {
   // Assets and fonts as the app finds them when run from the source tree.
-  ASSERT_EQ(g_chdir(BALTRUNE_SOURCE_DIR), 0);
-  registerAppFonts(appFontsDir(BALTRUNE_SOURCE_DIR));
+  ASSERT_EQ(g_chdir(base::testing::sourceDir().c_str()), 0);
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   struct Case {
     ui::Brightness brightness;
@@ -86,7 +87,7 @@ TEST(FoundationGalleryGuiTest, LightAndDarkCapturesShowTheComponents) {
   };
   for (const auto& c : std::vector<Case>{{ui::Brightness::light, "gallery-light.png"},
                                          {ui::Brightness::dark, "gallery-dark.png"}}) {
-    std::string path = std::string(GALLERY_OUTPUT_DIR) + "/" + c.file;
+    std::string path = base::testing::buildPath(GALLERY_OUTPUT_DIR) + "/" + c.file;
     auto shot = capture(c.brightness, path);
     SCOPED_TRACE(path);
     ASSERT_GT(shot.width, 0) << "nothing captured";

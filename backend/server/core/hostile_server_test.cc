@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "backend/server/auth/testing/own_server.h"
+#include "base/testing/build_paths.h"
 
 namespace backend {
 namespace {
@@ -438,16 +439,16 @@ TEST(LocalBackendScript, StartFailsWhenTheServerDoesNotAnswer) {
     fs::path dir, data;
     ~Cleanup() {
       std::string cluster = readFile(data / "cluster.path");
-      std::system(("BALTRUNE_BACKEND_DIR='" + data.string() +
-                   "' bash '" BALTRUNE_SOURCE_DIR "/scripts/local-backend' stop >/dev/null 2>&1")
+      std::system(("BALTRUNE_BACKEND_DIR='" + data.string() + "' bash '" +
+                   base::testing::sourcePath("scripts/local-backend") + "' stop >/dev/null 2>&1")
                       .c_str());
       std::error_code ignored;
       if (!cluster.empty()) fs::remove_all(cluster.substr(0, cluster.find('\n')), ignored);
       fs::remove_all(dir, ignored);
     }
   } cleanup{dir, data};
-  std::string command = "cd '" BALTRUNE_SOURCE_DIR "' && BALTRUNE_BACKEND_DIR='" + data.string() +
-                        "' BALTRUNE_BACKEND_BIN='" + fake.string() +
+  std::string command = "cd '" + base::testing::sourceDir() + "' && BALTRUNE_BACKEND_DIR='" +
+                        data.string() + "' BALTRUNE_BACKEND_BIN='" + fake.string() +
                         "' BALTRUNE_BACKEND_START_TIMEOUT=3 bash scripts/local-backend start "
                         "2>'" +
                         (dir / "start.err").string() + "'";

@@ -11,6 +11,7 @@
 
 #include "backend/server/core/jwt.h"
 #include "backend/server/testing/row_factory.h"
+#include "base/testing/build_paths.h"
 
 namespace backend::testing {
 
@@ -154,7 +155,7 @@ void addMember(Db& db, const std::string& org, const std::string& user, const st
 }
 
 void applyRestFixture(Db& db, const BackendEnv& env) {
-  std::ifstream f(BALTRUNE_REST_FIXTURE);
+  std::ifstream f(base::testing::sourcePath("backend/server/testing/rest_fixture.sql"));
   std::stringstream sql;
   sql << f.rdbuf();
   db.exec("begin");

@@ -15,6 +15,7 @@
 #include "backend/server/auth/pg_json.h"
 #include "backend/server/auth/secrets.h"
 #include "backend/server/core/jwt.h"
+#include "base/testing/build_paths.h"
 
 namespace backend::testing {
 
@@ -51,7 +52,7 @@ std::unique_ptr<OwnServer> OwnServer::start(
          << "\ndata-dir = " << (s->dir_ / "files").string() << "\nworkers = 2\n";
     for (const auto& [k, v] : extraSettings) conf << k << " = " << v << "\n";
   }
-  std::string program = BALTRUNE_BACKEND_PROGRAM;
+  std::string program = base::testing::buildPath(BALTRUNE_BACKEND_PROGRAM);
   std::string config = (s->dir_ / "backend.conf").string();
   std::string log = (s->dir_ / "server.log").string();
   pid_t pid = fork();

@@ -162,7 +162,9 @@ function(baltrune_test name)
   endif()
   # LOCK: tests holding the same lock never run at the same time (one changes what the other
   # inspects, such as the backend's tables).
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;LOCK" "SOURCES;DEPS;ENV" ${ARGN})
+  # PROCESSORS: how many of ctest's parallel slots one of its tests takes (one that starts busy
+  # processes of its own).
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;LOCK;PROCESSORS" "SOURCES;DEPS;ENV" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -176,6 +178,9 @@ function(baltrune_test name)
   endif()
   if(ARG_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  if(ARG_PROCESSORS)
+    list(APPEND properties PROCESSORS ${ARG_PROCESSORS})
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} base_test_main GTest::gtest GTest::gmock)

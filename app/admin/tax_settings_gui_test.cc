@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app/admin/tax_settings_screen.h"
@@ -22,9 +21,7 @@ namespace {
 using namespace ui;
 
 std::string out(const std::string& file) {
-  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  return (dir && *dir ? std::string(dir) : base::testing::buildPath(TAX_SETTINGS_OUTPUT_DIR)) +
-         "/" + file;
+  return ui::testing::shotPath(base::testing::buildPath(TAX_SETTINGS_OUTPUT_DIR), file);
 }
 
 Widget themed(Brightness brightness, Widget home) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,9 +38,7 @@ class ShownAdjustments : public TimeAdjustmentService {
 };
 
 std::string out(const std::string& file) {
-  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  return (dir && *dir ? std::string(dir) : base::testing::buildPath(TIME_ADJUSTMENTS_OUTPUT_DIR)) +
-         "/" + file;
+  return ui::testing::shotPath(base::testing::buildPath(TIME_ADJUSTMENTS_OUTPUT_DIR), file);
 }
 
 TEST(TimeAdjustmentsGuiTest, MemberAndAdminInLightAndDark) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,9 +51,7 @@ class ShownTimesheets : public TimesheetService {
 };
 
 std::string out(const std::string& file) {
-  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  return (dir && *dir ? std::string(dir) : base::testing::buildPath(TIMESHEET_OUTPUT_DIR)) + "/" +
-         file;
+  return ui::testing::shotPath(base::testing::buildPath(TIMESHEET_OUTPUT_DIR), file);
 }
 
 TEST(TimesheetGuiTest, TheWeekWithItsDetailInLightAndDark) {

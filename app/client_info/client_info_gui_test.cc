@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,10 +56,7 @@ class ShownClients : public ClientService {
 };
 
 std::string out(const std::string& file) {
-  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  const std::string folder = dir && *dir ? std::string(dir) : base::testing::buildPath(SHOTS_DIR);
-  std::filesystem::create_directories(folder);
-  return folder + "/" + file;
+  return ui::testing::shotPath(base::testing::buildPath(SHOTS_DIR), file);
 }
 
 TEST(ClientInfoGuiTest, ScreensInLightAndDark) {

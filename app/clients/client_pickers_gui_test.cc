@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,11 +33,7 @@ namespace {
 using namespace ui;
 
 std::string out(const std::string& file) {
-  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  const std::string folder =
-      dir && *dir ? std::string(dir) : base::testing::buildPath(CLIENT_PICKERS_OUTPUT_DIR);
-  std::filesystem::create_directories(folder);
-  return folder + "/" + file;
+  return ui::testing::shotPath(base::testing::buildPath(CLIENT_PICKERS_OUTPUT_DIR), file);
 }
 
 Widget themed(Brightness brightness, Widget home) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,9 +45,7 @@ class ShownChangeOrders : public ChangeOrderService {
 };
 
 std::string out(const std::string& file) {
-  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  return (dir && *dir ? std::string(dir) : base::testing::buildPath(CHANGE_ORDERS_OUTPUT_DIR)) +
-         "/" + file;
+  return ui::testing::shotPath(base::testing::buildPath(CHANGE_ORDERS_OUTPUT_DIR), file);
 }
 
 TEST(ChangeOrdersGuiTest, TheListInLightAndDark) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app/wexloom_ui/theme/app_fonts.h"
@@ -20,9 +19,7 @@ namespace {
 using namespace ui;
 
 std::string out(const std::string& file) {
-  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  return (dir && *dir ? std::string(dir) : base::testing::buildPath(JOB_FORMS_OUTPUT_DIR)) + "/" +
-         file;
+  return ui::testing::shotPath(base::testing::buildPath(JOB_FORMS_OUTPUT_DIR), file);
 }
 
 JobFormField question(std::string key, std::string label, JobFormFieldType type,

@@ -5,8 +5,6 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,10 +34,7 @@ constexpr const char* kJob = "J1";
 constexpr const char* kMe = "u1";
 
 std::string out(const std::string& file) {
-  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-  const std::string folder = dir && *dir ? std::string(dir) : base::testing::buildPath(SHOTS_DIR);
-  std::filesystem::create_directories(folder);
-  return folder + "/" + file;
+  return ui::testing::shotPath(base::testing::buildPath(SHOTS_DIR), file);
 }
 
 std::string iso(const DateTime& t) {

@@ -9,7 +9,7 @@
 namespace ui {
 namespace {
 
-struct BoxProps {
+struct PlaceholderProps {
   static constexpr const char* kind = "Box";
 };
 
@@ -35,7 +35,7 @@ TEST(Curves, StandardCurvesHitTheirKnownMidpoints) {
 
 TEST(AnimationController, RunsOnFrameTimeAndCompletesItsFuture) {
   WidgetTester t;
-  t.pumpWidget(makePrimitive(BoxProps{}));
+  t.pumpWidget(makePrimitive(PlaceholderProps{}));
   AnimationController c({.duration = std::chrono::milliseconds(400)});
   std::vector<AnimationStatus> statuses;
   c.addStatusListener([&](AnimationStatus s) { statuses.push_back(s); });
@@ -57,7 +57,7 @@ TEST(AnimationController, RunsOnFrameTimeAndCompletesItsFuture) {
 
 TEST(TabController, ReportsItsAnimationValueHalfwayThroughAChange) {
   WidgetTester t;
-  t.pumpWidget(makePrimitive(BoxProps{}));
+  t.pumpWidget(makePrimitive(PlaceholderProps{}));
   TabController tabs({.length = 3, .initialIndex = 0});
   int notified = 0;
   tabs.addListener([&] { ++notified; });
@@ -82,7 +82,7 @@ TEST(DefaultTabController, KeepsItsControllerUntilTheLengthChanges) {
   auto probe = Builder({.builder = [&](BuildContext& c) {
     seen = DefaultTabController::maybeOf(c);
     looked = true;
-    return makePrimitive(BoxProps{});
+    return makePrimitive(PlaceholderProps{});
   }});
   t.pumpWidget(probe);
   EXPECT_TRUE(looked);
@@ -116,7 +116,7 @@ TEST(DefaultTabController, KeepsItsControllerUntilTheLengthChanges) {
 
 TEST(ScrollController, AnimatesWithinItsExtentAndKnowsTheEnd) {
   WidgetTester t;
-  t.pumpWidget(makePrimitive(BoxProps{}));
+  t.pumpWidget(makePrimitive(PlaceholderProps{}));
   ScrollController s;
   s.applyDimensions(1000, 500);
   auto f = s.animateTo(5000, std::chrono::milliseconds(300), Curves::linear);

@@ -94,7 +94,7 @@ std::shared_ptr<StateBase> Worker::createState() const {
 }
 
 // A host that shows the worker or not, with the label the test gives.
-struct Host {
+struct WorkerHost {
   StateSetter set;
   Widget child;
   Widget app() {
@@ -112,7 +112,7 @@ struct Host {
 TEST(StateTasks, AContinuationRunsFromTheMainLoopAndReadsTheCurrentWidget) {
   Outside out;
   WidgetTester t;
-  Host host{.child = make<Worker>("first", &out)};
+  WorkerHost host{.child = make<Worker>("first", &out)};
   t.pumpWidget(host.app());
   auto& state = t.state<WorkerState>(find::byType<Worker>());
   (void)state.load();
@@ -127,7 +127,7 @@ TEST(StateTasks, AContinuationRunsFromTheMainLoopAndReadsTheCurrentWidget) {
 TEST(StateTasks, ADisposedStatesTaskIsNeverResumed) {
   Outside out;
   WidgetTester t;
-  Host host{.child = make<Worker>("w", &out)};
+  WorkerHost host{.child = make<Worker>("w", &out)};
   t.pumpWidget(host.app());
   std::weak_ptr<StateBase> weak = t.state<WorkerState>(find::byType<Worker>()).shared_from_this();
   auto result = t.state<WorkerState>(find::byType<Worker>()).load().future();
@@ -174,7 +174,7 @@ TEST(StateTasks, TimersDebouncedCallsSubscriptionsAndListenersEndAtDispose) {
     SCOPED_TRACE(disposeFirst ? "disposed" : "mounted");
     Outside out;
     WidgetTester t;
-    Host host{.child = make<Worker>("w", &out)};
+    WorkerHost host{.child = make<Worker>("w", &out)};
     t.pumpWidget(host.app());
     t.state<WorkerState>(find::byType<Worker>()).startOwned();
     if (disposeFirst) host.replace(t, nullptr);
@@ -193,7 +193,7 @@ TEST(StateTasks, TimersDebouncedCallsSubscriptionsAndListenersEndAtDispose) {
 TEST(StateTasks, WorkStartedOnADisposedStateDoesNotRun) {
   Outside out;
   WidgetTester t;
-  Host host{.child = make<Worker>("w", &out)};
+  WorkerHost host{.child = make<Worker>("w", &out)};
   t.pumpWidget(host.app());
   auto state = t.state<WorkerState>(find::byType<Worker>()).selfAs<WorkerState>();
   host.replace(t, nullptr);

@@ -11,9 +11,7 @@ namespace ui {
 
 namespace {
 
-// Main and cross extents of a size along a flex axis.
-double mainOf(Axis a, Size s) { return a == Axis::horizontal ? s.width : s.height; }
-double crossOf(Axis a, Size s) { return a == Axis::horizontal ? s.height : s.width; }
+// A size and an offset from their main and cross extents along a flex axis.
 Size sizeOn(Axis a, double main, double cross) {
   return a == Axis::horizontal ? Size{main, cross} : Size{cross, main};
 }

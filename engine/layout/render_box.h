@@ -17,6 +17,14 @@ namespace ui {
 
 class RenderBox;
 
+// A size's extent along the axis, and across it.
+inline double mainOf(Axis a, Size s) {
+  return a == Axis::horizontal ? s.width : s.height;
+}
+inline double crossOf(Axis a, Size s) {
+  return a == Axis::horizontal ? s.height : s.width;
+}
+
 // The boxes under a point, innermost first, each with the point in its own coordinates.
 struct HitTestEntry {
   RenderBox* box = nullptr;

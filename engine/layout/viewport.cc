@@ -6,9 +6,6 @@ namespace ui {
 
 namespace {
 
-double mainOf(Axis a, Size s) { return a == Axis::vertical ? s.height : s.width; }
-double crossOf(Axis a, Size s) { return a == Axis::vertical ? s.width : s.height; }
-
 void clipTo(PaintContext& context, Offset origin, Size size) {
   cairo_rectangle(context.cr(), origin.dx, origin.dy, size.width, size.height);
   cairo_clip(context.cr());

@@ -371,28 +371,28 @@ Span preferred(GtkWidget* w, bool horizontal, int forOther) {
   return wrapCross(w, forOther < 0 ? wrapMain(w).nat : forOther);
 }
 
-void preferredWidth(GtkWidget* w, gint* min, gint* nat) {
+void layoutBoxPreferredWidth(GtkWidget* w, gint* min, gint* nat) {
   Span s = preferred(w, true, -1);
   *min = s.min;
   *nat = s.nat;
 }
-void preferredHeight(GtkWidget* w, gint* min, gint* nat) {
+void layoutBoxPreferredHeight(GtkWidget* w, gint* min, gint* nat) {
   Span s = preferred(w, false, -1);
   *min = s.min;
   *nat = s.nat;
 }
-void preferredHeightForWidth(GtkWidget* w, gint width, gint* min, gint* nat) {
+void layoutBoxPreferredHeightForWidth(GtkWidget* w, gint width, gint* min, gint* nat) {
   Span s = preferred(w, false, width);
   *min = s.min;
   *nat = s.nat;
 }
-void preferredWidthForHeight(GtkWidget* w, gint height, gint* min, gint* nat) {
+void layoutBoxPreferredWidthForHeight(GtkWidget* w, gint height, gint* min, gint* nat) {
   Span s = preferred(w, true, height);
   *min = s.min;
   *nat = s.nat;
 }
 
-void sizeAllocate(GtkWidget* w, GtkAllocation* a) {
+void layoutBoxSizeAllocate(GtkWidget* w, GtkAllocation* a) {
   gtk_widget_set_allocation(w, a);
   Mode mode = of(w).mode;
   if (mode == Mode::wrap)
@@ -412,7 +412,7 @@ void sizeAllocate(GtkWidget* w, GtkAllocation* a) {
   gtk_widget_set_clip(w, &clip);
 }
 
-gboolean draw(GtkWidget* w, cairo_t* cr) {
+gboolean layoutBoxDraw(GtkWidget* w, cairo_t* cr) {
   if (of(w).mode == Mode::stack && of(w).stack.clip) {
     cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(w),
                     gtk_widget_get_allocated_height(w));
@@ -465,12 +465,12 @@ static void ui_layout_box_class_init(UiLayoutBoxClass* klass) {
   G_OBJECT_CLASS(klass)->finalize = finalize;
   GtkWidgetClass* widget = GTK_WIDGET_CLASS(klass);
   widget->get_request_mode = requestMode;
-  widget->get_preferred_width = preferredWidth;
-  widget->get_preferred_height = preferredHeight;
-  widget->get_preferred_height_for_width = preferredHeightForWidth;
-  widget->get_preferred_width_for_height = preferredWidthForHeight;
-  widget->size_allocate = sizeAllocate;
-  widget->draw = draw;
+  widget->get_preferred_width = layoutBoxPreferredWidth;
+  widget->get_preferred_height = layoutBoxPreferredHeight;
+  widget->get_preferred_height_for_width = layoutBoxPreferredHeightForWidth;
+  widget->get_preferred_width_for_height = layoutBoxPreferredWidthForHeight;
+  widget->size_allocate = layoutBoxSizeAllocate;
+  widget->draw = layoutBoxDraw;
   GtkContainerClass* container = GTK_CONTAINER_CLASS(klass);
   container->add = add;
   container->remove = remove;

@@ -23,7 +23,7 @@ int limitedWidth(UiLimitBox* self, int width) {
   return self->max_width < 0 ? width : std::min(width, self->max_width);
 }
 
-void preferredWidth(GtkWidget* w, gint* minimum, gint* natural) {
+void limitBoxPreferredWidth(GtkWidget* w, gint* minimum, gint* natural) {
   *minimum = *natural = 0;
   if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(w)); child && gtk_widget_get_visible(child))
     gtk_widget_get_preferred_width(child, minimum, natural);
@@ -31,7 +31,7 @@ void preferredWidth(GtkWidget* w, gint* minimum, gint* natural) {
   clamp(UI_LIMIT_BOX(w)->max_width, minimum, natural);
 }
 
-void preferredHeightForWidth(GtkWidget* w, gint width, gint* minimum, gint* natural) {
+void limitBoxPreferredHeightForWidth(GtkWidget* w, gint width, gint* minimum, gint* natural) {
   *minimum = *natural = 0;
   if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(w)); child && gtk_widget_get_visible(child))
     gtk_widget_get_preferred_height_for_width(child, limitedWidth(UI_LIMIT_BOX(w), width), minimum,
@@ -39,17 +39,17 @@ void preferredHeightForWidth(GtkWidget* w, gint width, gint* minimum, gint* natu
   clamp(UI_LIMIT_BOX(w)->max_height, minimum, natural);
 }
 
-void preferredHeight(GtkWidget* w, gint* minimum, gint* natural) {
+void limitBoxPreferredHeight(GtkWidget* w, gint* minimum, gint* natural) {
   gint minWidth = 0, natWidth = 0;
-  preferredWidth(w, &minWidth, &natWidth);
-  preferredHeightForWidth(w, natWidth, minimum, natural);
+  limitBoxPreferredWidth(w, &minWidth, &natWidth);
+  limitBoxPreferredHeightForWidth(w, natWidth, minimum, natural);
 }
 
-void preferredWidthForHeight(GtkWidget* w, gint, gint* minimum, gint* natural) {
-  preferredWidth(w, minimum, natural);
+void limitBoxPreferredWidthForHeight(GtkWidget* w, gint, gint* minimum, gint* natural) {
+  limitBoxPreferredWidth(w, minimum, natural);
 }
 
-void sizeAllocate(GtkWidget* w, GtkAllocation* a) {
+void limitBoxSizeAllocate(GtkWidget* w, GtkAllocation* a) {
   gtk_widget_set_allocation(w, a);
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(w));
   if (!child || !gtk_widget_get_visible(child)) return;
@@ -64,7 +64,7 @@ void sizeAllocate(GtkWidget* w, GtkAllocation* a) {
 }
 
 // A container's decoration (its CSS class) under its child: GtkBin draws none of its own.
-gboolean draw(GtkWidget* w, cairo_t* cr) {
+gboolean limitBoxDraw(GtkWidget* w, cairo_t* cr) {
   GtkStyleContext* style = gtk_widget_get_style_context(w);
   int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
   gtk_render_background(style, cr, 0, 0, width, height);
@@ -76,12 +76,12 @@ gboolean draw(GtkWidget* w, cairo_t* cr) {
 
 static void ui_limit_box_class_init(UiLimitBoxClass* klass) {
   GtkWidgetClass* widget = GTK_WIDGET_CLASS(klass);
-  widget->get_preferred_width = preferredWidth;
-  widget->get_preferred_height = preferredHeight;
-  widget->get_preferred_height_for_width = preferredHeightForWidth;
-  widget->get_preferred_width_for_height = preferredWidthForHeight;
-  widget->size_allocate = sizeAllocate;
-  widget->draw = draw;
+  widget->get_preferred_width = limitBoxPreferredWidth;
+  widget->get_preferred_height = limitBoxPreferredHeight;
+  widget->get_preferred_height_for_width = limitBoxPreferredHeightForWidth;
+  widget->get_preferred_width_for_height = limitBoxPreferredWidthForHeight;
+  widget->size_allocate = limitBoxSizeAllocate;
+  widget->draw = limitBoxDraw;
 }
 
 static void ui_limit_box_init(UiLimitBox* self) {

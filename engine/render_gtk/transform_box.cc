@@ -11,7 +11,7 @@ G_DEFINE_TYPE(UiTransformBox, ui_transform_box, GTK_TYPE_BIN)
 
 namespace {
 
-void sizeAllocate(GtkWidget* w, GtkAllocation* a) {
+void transformBoxSizeAllocate(GtkWidget* w, GtkAllocation* a) {
   gtk_widget_set_allocation(w, a);
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(w));
   if (!child || !gtk_widget_get_visible(child)) return;
@@ -27,7 +27,7 @@ void sizeAllocate(GtkWidget* w, GtkAllocation* a) {
   gtk_widget_set_clip(w, &clip);
 }
 
-gboolean draw(GtkWidget* w, cairo_t* cr) {
+gboolean transformBoxDraw(GtkWidget* w, cairo_t* cr) {
   auto* self = UI_TRANSFORM_BOX(w);
   if (self->scale <= 0) return FALSE;
   cairo_save(cr);
@@ -46,8 +46,8 @@ gboolean draw(GtkWidget* w, cairo_t* cr) {
 }  // namespace
 
 static void ui_transform_box_class_init(UiTransformBoxClass* klass) {
-  GTK_WIDGET_CLASS(klass)->size_allocate = sizeAllocate;
-  GTK_WIDGET_CLASS(klass)->draw = draw;
+  GTK_WIDGET_CLASS(klass)->size_allocate = transformBoxSizeAllocate;
+  GTK_WIDGET_CLASS(klass)->draw = transformBoxDraw;
 }
 
 static void ui_transform_box_init(UiTransformBox* self) {

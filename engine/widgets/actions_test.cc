@@ -3,6 +3,7 @@
 
 #include "engine/core/actions.h"
 #include "engine/core/semantics.h"
+#include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 
@@ -11,10 +12,6 @@ namespace {
 
 struct DeleteIntent : Intent {};
 struct SaveIntent : Intent {};
-
-Widget InApp(Widget body) {
-  return App({.home = Scaffold({.body = std::move(body)})});
-}
 
 KeyEvent down(LogicalKey key, std::string character = {}, bool control = false) {
   return {.type = KeyEventType::down, .key = key, .character = std::move(character),

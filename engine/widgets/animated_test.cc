@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/builders.h"
+#include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/animated.h"
 #include "engine/widgets/material.h"
@@ -10,10 +11,6 @@ namespace ui {
 namespace {
 
 using std::chrono::milliseconds;
-
-Widget InApp(Widget body) {
-  return App({.home = Scaffold({.body = std::move(body)})});
-}
 
 // A host whose builder reads `value`; set(v) rebuilds it with the new value.
 template <typename T>

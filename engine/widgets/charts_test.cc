@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/text_measure.h"
+#include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 
@@ -74,10 +75,6 @@ class ShapeLog : public RecordingCanvas {
   }
 };
 
-Widget InApp(Widget body, ThemeMode mode = ThemeMode::light) {
-  return App({.themeMode = mode, .home = Scaffold({.body = Center(std::move(body))})});
-}
-
 ShapeLog paintChart(WidgetTester& t, Size size) {
   ShapeLog log;
   t.props<CustomPaintProps>(find::byKind("CustomPaint")).painter->paint(log, size);
@@ -121,10 +118,10 @@ TEST(NiceTicks, RoundStepsCoverTheRangeWithinTheIntervalsAsked) {
 
 TEST(BarChart, BarsStandOnZeroAtTheirValuesHeightsUnderTheirLabels) {
   WidgetTester t;
-  t.pumpWidget(InApp(BarChart({.labels = {"Jan", "Feb", "Mar"},
-                               .series = {{.name = "Sales", .values = {10, 40, 25}}},
-                               .width = 300,
-                               .height = 200})));
+  t.pumpWidget(CenteredInApp(BarChart({.labels = {"Jan", "Feb", "Mar"},
+                                       .series = {{.name = "Sales", .values = {10, 40, 25}}},
+                                       .width = 300,
+                                       .height = 200})));
   ShapeLog log = paintChart(t, {300, 200});
   ASSERT_EQ(log.bars.size(), 3u);
   const auto& b = log.bars;
@@ -160,7 +157,8 @@ TEST(BarChart, BarsStandOnZeroAtTheirValuesHeightsUnderTheirLabels) {
 
 TEST(BarChart, NegativeValuesHangFromTheZeroLine) {
   WidgetTester t;
-  t.pumpWidget(InApp(BarChart({.labels = {"Loss", "Gain"}, .series = {{.values = {-20, 40}}}})));
+  t.pumpWidget(
+      CenteredInApp(BarChart({.labels = {"Loss", "Gain"}, .series = {{.values = {-20, 40}}}})));
   ShapeLog log = paintChart(t, {300, 200});
   ASSERT_EQ(log.bars.size(), 2u);
   const Rect down = log.bars[0].rect, up = log.bars[1].rect;
@@ -172,10 +170,11 @@ TEST(BarChart, NegativeValuesHangFromTheZeroLine) {
 TEST(BarChart, SeveralSeriesStandSideBySideInPaletteColoursWithALegend) {
   WidgetTester t;
   const Color own(0xff123456);
-  t.pumpWidget(InApp(BarChart({.labels = {"Q1", "Q2"},
-                               .series = {{.name = "Open", .values = {3, 4}},
-                                          {.name = "Closed", .values = {5, 6}},
-                                          {.name = "Late", .values = {1, 2}, .color = own}}})));
+  t.pumpWidget(
+      CenteredInApp(BarChart({.labels = {"Q1", "Q2"},
+                              .series = {{.name = "Open", .values = {3, 4}},
+                                         {.name = "Closed", .values = {5, 6}},
+                                         {.name = "Late", .values = {1, 2}, .color = own}}})));
   ShapeLog log = paintChart(t, {400, 200});
   ASSERT_EQ(log.bars.size(), 6u);
   auto palette = chartPalette(ThemeData::light());
@@ -190,14 +189,15 @@ TEST(BarChart, SeveralSeriesStandSideBySideInPaletteColoursWithALegend) {
     EXPECT_TRUE(t.exists(find::text(name))) << name;
 
   // Unnamed series have no legend entry; with every series unnamed there is no legend at all.
-  t.pumpWidget(InApp(BarChart({.labels = {"Q1"}, .series = {{.values = {3}}, {.values = {5}}}})));
+  t.pumpWidget(
+      CenteredInApp(BarChart({.labels = {"Q1"}, .series = {{.values = {3}}, {.values = {5}}}})));
   EXPECT_FALSE(t.exists(find::byKind("Wrap")));
 }
 
 TEST(BarChart, AFixedTopCutsTallerBarsAtThePlot) {
   WidgetTester t;
-  t.pumpWidget(
-      InApp(BarChart({.labels = {"A", "B"}, .series = {{.values = {50, 500}}}, .maxY = 100})));
+  t.pumpWidget(CenteredInApp(
+      BarChart({.labels = {"A", "B"}, .series = {{.values = {50, 500}}}, .maxY = 100})));
   ShapeLog log = paintChart(t, {300, 200});
   ASSERT_TRUE(log.text("100"));
   EXPECT_FALSE(log.text("500"));
@@ -222,9 +222,9 @@ TEST(BarChart, AFixedTopCutsTallerBarsAtThePlot) {
 
 TEST(LineChart, PointsFollowTheValuesAndAMissingValueBreaksTheLine) {
   WidgetTester t;
-  t.pumpWidget(InApp(LineChart({.labels = {"Mon", "Tue", "Wed", "Thu", "Fri"},
-                                .series = {{.values = {20, 40, NAN, 30, 10}}},
-                                .minY = 0})));
+  t.pumpWidget(CenteredInApp(LineChart({.labels = {"Mon", "Tue", "Wed", "Thu", "Fri"},
+                                        .series = {{.values = {20, 40, NAN, 30, 10}}},
+                                        .minY = 0})));
   ShapeLog log = paintChart(t, {300, 200});
   ASSERT_EQ(log.points.size(), 4u);
   ASSERT_EQ(log.lines.size(), 2u);
@@ -246,7 +246,7 @@ TEST(LineChart, PointsFollowTheValuesAndAMissingValueBreaksTheLine) {
 
 TEST(LineChart, AFlatSeriesGetsARangeAroundItsValue) {
   WidgetTester t;
-  t.pumpWidget(InApp(LineChart({.labels = {"a", "b"}, .series = {{.values = {5, 5}}}})));
+  t.pumpWidget(CenteredInApp(LineChart({.labels = {"a", "b"}, .series = {{.values = {5, 5}}}})));
   ShapeLog log = paintChart(t, {300, 200});
   ASSERT_EQ(log.points.size(), 2u);
   const auto* five = log.text("5.00");
@@ -256,7 +256,7 @@ TEST(LineChart, AFlatSeriesGetsARangeAroundItsValue) {
 
 TEST(DonutChart, SegmentsShareTheCircleClockwiseFromTwelve) {
   WidgetTester t;
-  t.pumpWidget(InApp(
+  t.pumpWidget(CenteredInApp(
       DonutChart({.segments = {{"Paid", 1}, {"Void", 0}, {"Due", 1}, {"Late", 2}, {"Bad", -3}},
                   .size = 160,
                   .thickness = 20,
@@ -290,7 +290,8 @@ TEST(DonutChart, SegmentsShareTheCircleClockwiseFromTwelve) {
 
 TEST(DonutChart, AThicknessOfTheRadiusMakesAPie) {
   WidgetTester t;
-  t.pumpWidget(InApp(DonutChart({.segments = {{"A", 3}, {"B", 1}}, .size = 100, .thickness = 50})));
+  t.pumpWidget(
+      CenteredInApp(DonutChart({.segments = {{"A", 3}, {"B", 1}}, .size = 100, .thickness = 50})));
   ShapeLog log = paintChart(t, {100, 100});
   ASSERT_EQ(log.arcs.size(), 2u);
   EXPECT_TRUE(log.arcs[0].pie);
@@ -302,8 +303,8 @@ TEST(Charts, ColoursFollowTheTheme) {
   for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
     ThemeData theme = mode == ThemeMode::light ? ThemeData::light() : ThemeData::dark();
     WidgetTester t;
-    t.pumpWidget(
-        InApp(BarChart({.labels = {"a"}, .series = {{.values = {1}}, {.values = {2}}}}), mode));
+    t.pumpWidget(CenteredInApp(
+        BarChart({.labels = {"a"}, .series = {{.values = {1}}, {.values = {2}}}}), mode));
     ShapeLog log = paintChart(t, {300, 200});
     ASSERT_EQ(log.bars.size(), 2u);
     EXPECT_EQ(log.bars[0].color, theme.colorScheme.primary);
@@ -330,21 +331,21 @@ TEST(Charts, NothingToShowShowsTheEmptyText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WidgetTester t;
-    t.pumpWidget(InApp(c.chart));
+    t.pumpWidget(CenteredInApp(c.chart));
     EXPECT_TRUE(t.exists(find::text(c.text)));
     EXPECT_FALSE(t.exists(find::byKind("CustomPaint")));
   }
   // Data arriving later replaces the text with the chart.
   WidgetTester t;
-  t.pumpWidget(InApp(BarChart({.labels = {"a"}})));
-  t.pumpWidget(InApp(BarChart({.labels = {"a"}, .series = {{.values = {1}}}})));
+  t.pumpWidget(CenteredInApp(BarChart({.labels = {"a"}})));
+  t.pumpWidget(CenteredInApp(BarChart({.labels = {"a"}, .series = {{.values = {1}}}})));
   EXPECT_FALSE(t.exists(find::text("No data")));
   EXPECT_TRUE(t.exists(find::byKind("CustomPaint")));
 }
 
 TEST(Charts, ASizeTooSmallForThePlotPaintsNothing) {
   WidgetTester t;
-  t.pumpWidget(InApp(BarChart({.labels = {"a"}, .series = {{.values = {1}}}})));
+  t.pumpWidget(CenteredInApp(BarChart({.labels = {"a"}, .series = {{.values = {1}}}})));
   ShapeLog log = paintChart(t, {10, 10});
   EXPECT_TRUE(log.ops.empty());
 }

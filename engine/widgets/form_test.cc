@@ -3,16 +3,13 @@
 
 #include "engine/core/focus_widgets.h"
 #include "engine/core/text_input.h"
+#include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/form.h"
 #include "engine/widgets/material.h"
 
 namespace ui {
 namespace {
-
-Widget InApp(Widget body) {
-  return App({.home = Scaffold({.body = std::move(body)})});
-}
 
 std::optional<std::string> required(const std::string& v) {
   if (v.empty()) return std::string("Required");

@@ -2,15 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/focus_widgets.h"
+#include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 
 namespace ui {
 namespace {
-
-Widget InApp(Widget body) {
-  return App({.home = Scaffold({.body = std::move(body)})});
-}
 
 TEST(TextFields, EnterMovesToTheNextFieldAndEnterInTheLastRunsItsAction) {
   WidgetTester t;

@@ -3,16 +3,13 @@
 
 #include "base/stream.h"
 #include "engine/core/focus_widgets.h"
+#include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
 
 namespace ui {
 namespace {
-
-Widget InApp(Widget body) {
-  return App({.home = Scaffold({.body = std::move(body)})});
-}
 
 TEST(TextStyles, TextResolvesAgainstTheThemeAndEnclosingDefaults) {
   WidgetTester t({.textScaleFactor = 1.5});

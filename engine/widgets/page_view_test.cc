@@ -8,6 +8,7 @@
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
 #include "engine/core/default_tab_controller.h"
+#include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/page_view.h"
@@ -20,10 +21,6 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr double kWidth = 600;
-
-Widget InApp(Widget body) {
-  return App({.home = Scaffold({.body = std::move(body)})});
-}
 
 // A page with a count that lives in its state: a fresh state shows 0 again.
 class Counter : public StatefulWidget {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 
@@ -139,10 +140,6 @@ struct Painted {
   }
 };
 
-Widget InApp(Widget body, ThemeMode mode = ThemeMode::light) {
-  return App({.themeMode = mode, .home = Scaffold({.body = Center(std::move(body))})});
-}
-
 TEST(QrCodeView, PaintsEachModuleDarkOrLightInsideItsQuietZone) {
   struct Case {
     double side;
@@ -160,12 +157,11 @@ TEST(QrCodeView, PaintsEachModuleDarkOrLightInsideItsQuietZone) {
   auto m = encodeQr(kUri);
   ASSERT_TRUE(m);
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "side " << c.side << " quiet " << c.quietZone);
+    SCOPED_TRACE(::testing::Message() << "side " << c.side << " quiet " << c.quietZone);
     WidgetTester t;
-    t.pumpWidget(InApp(QrCodeView(kUri, {.size = c.side,
-                                         .foregroundColor = fg,
-                                         .backgroundColor = bg,
-                                         .quietZone = c.quietZone})));
+    t.pumpWidget(CenteredInApp(QrCodeView(
+        kUri,
+        {.size = c.side, .foregroundColor = fg, .backgroundColor = bg, .quietZone = c.quietZone})));
     const auto& p = t.props<CustomPaintProps>(find::byKind("CustomPaint"));
     EXPECT_EQ(p.size, (Size{c.side, c.side}));
     RecordingCanvas canvas;
@@ -204,7 +200,7 @@ TEST(QrCodeView, PaintsEachModuleDarkOrLightInsideItsQuietZone) {
 TEST(QrCodeView, ThemeColoursPutDarkModulesOnLightInBothBrightnesses) {
   for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
     WidgetTester t;
-    t.pumpWidget(InApp(QrCodeView("HELLO WORLD"), mode));
+    t.pumpWidget(CenteredInApp(QrCodeView("HELLO WORLD"), mode));
     const ColorScheme scheme = mode == ThemeMode::light ? ThemeData::light().colorScheme
                                                         : ThemeData::dark().colorScheme;
     RecordingCanvas canvas;
@@ -221,22 +217,22 @@ TEST(QrCodeView, ThemeColoursPutDarkModulesOnLightInBothBrightnesses) {
 TEST(QrCodeView, DataThatCannotBeEncodedShowsAPlaceholderUntilItCan) {
   std::string tooLong(3000, 'a');
   WidgetTester t;
-  t.pumpWidget(InApp(QrCodeView(tooLong, {.size = 120})));
+  t.pumpWidget(CenteredInApp(QrCodeView(tooLong, {.size = 120})));
   EXPECT_FALSE(t.exists(find::byKind("CustomPaint")));
   EXPECT_TRUE(t.exists(find::icon(Icons::error.codePoint)));
 
-  t.pumpWidget(InApp(QrCodeView(tooLong, {.size = 120, .errorBuilder = [](BuildContext&) {
-                                             return Text("No code");
-                                           }})));
+  t.pumpWidget(CenteredInApp(QrCodeView(
+      tooLong, {.size = 120, .errorBuilder = [](BuildContext&) { return Text("No code"); }})));
   EXPECT_TRUE(t.exists(find::text("No code")));
 
   // The same view given data that fits shows the code.
-  t.pumpWidget(InApp(QrCodeView(kUri, {.size = 120})));
+  t.pumpWidget(CenteredInApp(QrCodeView(kUri, {.size = 120})));
   EXPECT_TRUE(t.exists(find::byKind("CustomPaint")));
   EXPECT_FALSE(t.exists(find::icon(Icons::error.codePoint)));
   // And a higher level on the same data makes a new symbol, not the cached one.
   auto before = t.props<CustomPaintProps>(find::byKind("CustomPaint")).painter;
-  t.pumpWidget(InApp(QrCodeView(kUri, {.size = 120, .errorCorrection = QrErrorCorrection::high})));
+  t.pumpWidget(
+      CenteredInApp(QrCodeView(kUri, {.size = 120, .errorCorrection = QrErrorCorrection::high})));
   auto after = t.props<CustomPaintProps>(find::byKind("CustomPaint")).painter;
   EXPECT_TRUE(after->shouldRepaint(*before));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/layout/frame_layout.h"
+#include "engine/testing/in_app.h"
 #include "engine/testing/sample_images.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/avatar.h"
@@ -12,10 +13,6 @@
 
 namespace ui {
 namespace {
-
-Widget InApp(Widget body) {
-  return App({.home = Scaffold({.body = Center(std::move(body))})});
-}
 
 TEST(FloatingActionButtons, TheyRunTheirActionAndAreDisabledWithoutOne) {
   struct Case {
@@ -42,11 +39,11 @@ TEST(FloatingActionButtons, TheyRunTheirActionAndAreDisabledWithoutOne) {
     SCOPED_TRACE(c.name);
     WidgetTester t;
     int pressed = 0;
-    t.pumpWidget(InApp(c.build([&] { ++pressed; })));
+    t.pumpWidget(InApp(Center(c.build([&] { ++pressed; }))));
     t.tap(find::byKind("Button"));
     EXPECT_EQ(pressed, 1);
     EXPECT_GT(t.props<ButtonProps>(find::byKind("Button")).elevation, 0) << "it floats";
-    t.pumpWidget(InApp(c.build(nullptr)));
+    t.pumpWidget(InApp(Center(c.build(nullptr))));
     EXPECT_FALSE(t.props<ButtonProps>(find::byKind("Button")).enabled);
     EXPECT_TRUE(t.takeErrors().empty());
   }
@@ -54,7 +51,7 @@ TEST(FloatingActionButtons, TheyRunTheirActionAndAreDisabledWithoutOne) {
 
 TEST(FloatingActionButtons, TheRoundOnesAreSquareAndTheExtendedOneFitsItsLabel) {
   WidgetTester t;
-  t.pumpWidget(InApp(
+  t.pumpWidget(InApp(Center(
       Column({.mainAxisSize = MainAxisSize::min,
               .children = {
                   FloatingActionButton(
@@ -69,7 +66,7 @@ TEST(FloatingActionButtons, TheRoundOnesAreSquareAndTheExtendedOneFitsItsLabel) 
                                                   .onPressed = [] {},
                                                   .icon = Icon(Icons::add),
                                                   .label = Text("Add a new maintenance job")}),
-              }})));
+              }}))));
   auto size = [&](const char* key) {
     return t.props<ButtonProps>(find::byKey(ValueKey(key))).fixedSize;
   };
@@ -83,12 +80,12 @@ TEST(FloatingActionButtons, TheRoundOnesAreSquareAndTheExtendedOneFitsItsLabel) 
 TEST(Buttons, TheTonalFactoryMakesATonalButtonThatRunsItsAction) {
   WidgetTester t;
   int pressed = 0;
-  t.pumpWidget(InApp(Row(
+  t.pumpWidget(InApp(Center(Row(
       {.children = {
            FilledButton::tonal(
                {.key = ValueKey("tonal"), .onPressed = [&] { ++pressed; }, .child = Text("Tonal")}),
            FilledButton({.key = ValueKey("filled"), .onPressed = [] {}, .child = Text("Filled")}),
-       }})));
+       }}))));
   const auto& tonal = t.props<ButtonProps>(find::byKey(ValueKey("tonal")));
   const auto& filled = t.props<ButtonProps>(find::byKey(ValueKey("filled")));
   EXPECT_EQ(tonal.variant, ButtonVariant::tonal);
@@ -99,10 +96,10 @@ TEST(Buttons, TheTonalFactoryMakesATonalButtonThatRunsItsAction) {
 
 TEST(Buttons, AnIconButtonShowsItsTooltipWhileThePointerRestsOnIt) {
   WidgetTester t;
-  t.pumpWidget(InApp(IconButton({.key = ValueKey("refresh"),
-                                 .onPressed = [] {},
-                                 .tooltip = "Refresh",
-                                 .child = Icon(Icons::refresh)})));
+  t.pumpWidget(InApp(Center(IconButton({.key = ValueKey("refresh"),
+                                        .onPressed = [] {},
+                                        .tooltip = "Refresh",
+                                        .child = Icon(Icons::refresh)}))));
   EXPECT_FALSE(t.exists(find::text("Refresh")));
   t.hover(find::byKey(ValueKey("refresh")));
   t.pump(std::chrono::milliseconds(1));
@@ -157,12 +154,12 @@ TEST(Buttons, TheTonalIconButtonIsFilledRunsItsActionShowsItsTooltipAndIsDisable
   t.hoverExit();
 
   // A scheme without container colours fills tonal buttons alike with its secondary tint.
-  t.pumpWidget(InApp(Row(
+  t.pumpWidget(InApp(Center(Row(
       {.children = {
            IconButton::filledTonal(
                {.key = ValueKey("icon"), .onPressed = [] {}, .child = Icon(Icons::add)}),
            FilledButton::tonal({.key = ValueKey("text"), .onPressed = [] {}, .child = Text("Add")}),
-       }})));
+       }}))));
   EXPECT_EQ(t.props<ButtonProps>(find::byKey(ValueKey("icon"))).backgroundColor,
             t.props<ButtonProps>(find::byKey(ValueKey("text"))).backgroundColor);
 }
@@ -179,8 +176,9 @@ TEST(Chips, ADisabledFilterChipIgnoresTapsAndShowsItIsDisabled) {
                  .onDeleted = [&] { ++deleted; },
                  .enabled = enabled});
   };
-  t.pumpWidget(InApp(Column({.children = {chip("live", false, true), chip("off", false, false),
-                                          chip("picked off", true, false)}})));
+  t.pumpWidget(
+      InApp(Center(Column({.children = {chip("live", false, true), chip("off", false, false),
+                                        chip("picked off", true, false)}}))));
   t.tap(find::text("live"));
   EXPECT_EQ(toggled, std::vector<bool>{true});
   for (const char* label : {"off", "picked off"}) {
@@ -256,8 +254,8 @@ TEST(Avatars, APictureElseInitialsElseAPersonIcon) {
     WidgetTester t;
     std::optional<ImageSource> image;
     if (c.url) image = ImageSource{.kind = ImageSource::Kind::network, .path = *c.url};
-    t.pumpWidget(
-        InApp(CircleAvatar({.radius = 24, .backgroundImage = image, .initials = c.initials})));
+    t.pumpWidget(InApp(
+        Center(CircleAvatar({.radius = 24, .backgroundImage = image, .initials = c.initials}))));
     t.pump();
     EXPECT_EQ(t.exists(find::byKind("Image")), c.shows == Shows::picture);
     EXPECT_EQ(t.exists(find::text("AL")), c.shows == Shows::initials);
@@ -268,11 +266,11 @@ TEST(Avatars, APictureElseInitialsElseAPersonIcon) {
 
 TEST(Avatars, ACornerBadgeSitsOnTheBottomRightWithoutGrowingTheAvatar) {
   WidgetTester t;
-  t.pumpWidget(InApp(CircleAvatar(
-      {.key = ValueKey("avatar"),
-       .radius = 30,
-       .initials = "AL",
-       .badge = SizedBox({.key = ValueKey("badge"), .width = 20, .height = 20})})));
+  t.pumpWidget(InApp(Center(
+      CircleAvatar({.key = ValueKey("avatar"),
+                    .radius = 30,
+                    .initials = "AL",
+                    .badge = SizedBox({.key = ValueKey("badge"), .width = 20, .height = 20})}))));
   const auto avatar = globalRectOf(t.findOne(find::byKey(ValueKey("avatar"))));
   const auto badge = globalRectOf(t.findOne(find::byKey(ValueKey("badge"))));
   ASSERT_TRUE(avatar && badge);
@@ -306,7 +304,7 @@ TEST(Badges, ACountOrADotOnTheChildAndNothingWhenHidden) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WidgetTester t;
-    t.pumpWidget(InApp(c.build()));
+    t.pumpWidget(InApp(Center(c.build())));
     EXPECT_TRUE(t.exists(find::icon(Icons::notifications.codePoint))) << "the child always shows";
     for (const char* text : {"3", "999+", "99+", "New"})
       EXPECT_EQ(t.exists(find::text(text)), c.label && std::string(c.label) == text) << text;

@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/toggles.h"
 
 namespace ui {
 namespace {
-
-Widget InApp(Widget body) { return App({.home = Scaffold({.body = std::move(body)})}); }
 
 std::string show(std::optional<bool> v) { return v ? (*v ? "on" : "off") : "none"; }
 

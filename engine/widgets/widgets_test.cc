@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "engine/testing/in_app.h"
 #include "engine/testing/sample_images.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
@@ -10,10 +11,6 @@
 
 namespace ui {
 namespace {
-
-Widget InApp(Widget body) {
-  return App({.home = Scaffold({.body = std::move(body)})});
-}
 
 TEST(LazyList, BuildsOnlyTheRowsInViewAndFollowsScrolling) {
   WidgetTester t({.size = {800, 560}});

@@ -32,7 +32,7 @@ constexpr Color kStubCounter{0xfff9a825}, kErrorCounter{0xffc62828};
 constexpr Color kOrange{0xffef6c00}, kRed{0xffc62828};
 constexpr Color kStubMessage{0xfffff176}, kErrorMessage{0xffe57373};
 const IconData kDevices{0xe1b1}, kDeviceInfo{0xe8a5}, kDeleteSweep{0xe16c};
-constexpr const char* kMono = "monospace";
+constexpr const char* kConsoleFont = "monospace";
 
 Color white(double opacity) {
   return Colors::white.withOpacity(opacity);
@@ -55,7 +55,8 @@ Color levelColor(LogLevel level) {
 }
 
 TextStyle mono(Color color, double size = 12, std::optional<int> weight = std::nullopt) {
-  return TextStyle{.color = color, .fontSize = size, .fontWeight = weight, .fontFamily = kMono};
+  return TextStyle{
+      .color = color, .fontSize = size, .fontWeight = weight, .fontFamily = kConsoleFont};
 }
 
 // One entry as one wrapping line: time, level, tag and message.

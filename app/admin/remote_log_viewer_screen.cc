@@ -35,7 +35,7 @@ const char* const kLevels[] = {"ALL", "ERROR", "WARNING", "STUB", "INFO", "DEBUG
 const char* const kSearchedColumns[] = {"message",    "tag",         "error_detail",
                                         "user_email", "user_name",   "organization_name",
                                         "device_id",  "device_model"};
-constexpr const char* kMono = "monospace";
+constexpr const char* kDetailValueFont = "monospace";
 
 std::string trimmed(const std::string& s) {
   const auto first = s.find_first_not_of(" \t\r\n");
@@ -208,9 +208,9 @@ class LogTileState : public State<LogTile> {
     TextStyle labelStyle = theme.labelSmall();
     labelStyle.color = theme.secondaryText();
     labelStyle.fontWeight = 600;
-    Widget value = Text(
-        d.value,
-        {.style = TextStyle{.color = theme.primaryText(), .fontSize = 12, .fontFamily = kMono}});
+    Widget value = Text(d.value, {.style = TextStyle{.color = theme.primaryText(),
+                                                     .fontSize = 12,
+                                                     .fontFamily = kDetailValueFont}});
     if (d.copyable)
       value = GestureDetector({.onLongPress = [this, d] { (void)copy(d); }, .child = value});
     return Padding(

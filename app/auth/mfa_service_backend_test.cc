@@ -14,7 +14,7 @@ namespace {
 
 using supabase::testing::totpCode;
 using supabase::testing::wait;
-constexpr char kPassword[] = "a long enough password 1";
+constexpr char kMfaUserPassword[] = "a long enough password 1";
 
 class MfaServiceBackendTest : public ::testing::Test {
  protected:
@@ -24,7 +24,7 @@ class MfaServiceBackendTest : public ::testing::Test {
     SupaLoom::reinitialize(env->anonKey, env->url);
     mfa().clearPendingChallenge();
     email_ = supabase::testing::uniqueEmail("mfa");
-    ASSERT_TRUE(wait(auth().signUp(email_, kPassword)).session);
+    ASSERT_TRUE(wait(auth().signUp(email_, kMfaUserPassword)).session);
   }
   void TearDown() override {
     mfa().clearPendingChallenge();
@@ -45,7 +45,7 @@ class MfaServiceBackendTest : public ::testing::Test {
   }
   void signInAgain() {
     wait(auth().signOut());
-    wait(auth().signInWithPassword(email_, kPassword));
+    wait(auth().signInWithPassword(email_, kMfaUserPassword));
   }
 
   std::string email_;

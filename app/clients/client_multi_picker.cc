@@ -38,8 +38,8 @@ using namespace ui;
 using Ids = std::vector<std::int64_t>;
 
 constexpr char kColumns[] = "id,company_name,first_name,last_name,email,city";
-constexpr char kLoadFailed[] = "Could not load the customers.";
-constexpr double kRowExtent = 56;
+constexpr char kCustomersLoadFailed[] = "Could not load the customers.";
+constexpr double kPickerRowExtent = 56;
 
 std::string nameOf(const ClientsRow& row) {
   const std::string name = trimmedText(row.displayName());
@@ -67,7 +67,7 @@ PickerClient pickerClient(ClientsRow row) {
   return c;
 }
 
-ClientMultiPickerServices services() {
+ClientMultiPickerServices multiPickerServices() {
   ClientMultiPickerServices s = ClientMultiPickerServices::overrides();
   if (!s.loadClients) s.loadClients = loadClientsForMultiPicker;
   return s;
@@ -151,7 +151,8 @@ class ClientMultiPickerState : public State<ClientMultiPicker> {
   Widget _body(std::shared_ptr<ScrollController> scroll) {
     if (loading_) return Center(CircularProgressIndicator());
     if (loadError_)
-      return PickerLoadError("multi-picker", kLoadFailed, *loadError_, [this] { _retry(); });
+      return PickerLoadError("multi-picker", kCustomersLoadFailed, *loadError_,
+                             [this] { _retry(); });
     if (visible_.empty())
       return Center(Text("No customers match that.", {.key = ValueKey("multi-picker-empty")}));
     return ListViewBuilder({.key = ValueKey("multi-picker-list"),
@@ -159,9 +160,10 @@ class ClientMultiPickerState : public State<ClientMultiPicker> {
                             .itemCount = static_cast<int>(visible_.size()),
                             .itemBuilder =
                                 [this](BuildContext& c, int i) {
-                                  return SizedBox({.height = kRowExtent, .child = _row(c, i)});
+                                  return SizedBox(
+                                      {.height = kPickerRowExtent, .child = _row(c, i)});
                                 },
-                            .itemExtent = kRowExtent});
+                            .itemExtent = kPickerRowExtent});
   }
 
   Widget _row(BuildContext& context, int index) {
@@ -193,7 +195,7 @@ class ClientMultiPickerState : public State<ClientMultiPicker> {
     }
     std::vector<ClientsRow> rows;
     try {
-      rows = co_await services().loadClients(context->organizationId);
+      rows = co_await multiPickerServices().loadClients(context->organizationId);
     } catch (const std::exception& e) {
       base::debugConsole(std::string("ClientMultiPicker._load: ") + e.what());
       setState([&] {

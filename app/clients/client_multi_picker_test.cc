@@ -25,7 +25,7 @@
 #include "engine/widgets/text_field.h"
 #include "engine/widgets/toggles.h"
 
-namespace app {
+namespace app::multi_picker_test {
 namespace {
 
 using namespace ui;
@@ -243,4 +243,4 @@ TEST_F(ClientMultiPickerTest, AFailedReadShowsTheErrorAndRetries) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace app::multi_picker_test

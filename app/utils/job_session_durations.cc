@@ -17,6 +17,10 @@ std::int64_t roundedSecs(std::int64_t ms) {
 
 }  // namespace
 
+std::int64_t msBetween(const base::DateTime& later, const base::DateTime& earlier) {
+  return later.difference(earlier).count() / 1000;
+}
+
 std::optional<std::int64_t> storedWorkSecs(std::optional<std::int64_t> duration) {
   if (!duration || *duration < 1) return std::nullopt;
   if (*duration < 1000) return *duration;

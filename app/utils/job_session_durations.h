@@ -31,6 +31,9 @@ struct SessionFigureInputs {
   std::optional<std::int64_t> liveBreakMs;
 };
 
+// Milliseconds from `earlier` to `later`, negative when `later` is earlier, truncated toward zero.
+std::int64_t msBetween(const base::DateTime& later, const base::DateTime& earlier);
+
 // The stored duration as seconds: below 1 none; 1..999 is taken as seconds already (old rows);
 // from 1000 on it is milliseconds.
 std::optional<std::int64_t> storedWorkSecs(std::optional<std::int64_t> duration);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/inline_texts.h"
 #include "app/services/clients/communication_preference_service.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -20,10 +21,6 @@ namespace app {
 using namespace ui;
 
 namespace {
-
-std::string tr(BuildContext& context, const char* english, const char* spanish) {
-  return AppLocalizations::of(context).isSpanish() ? spanish : english;
-}
 
 struct Channel {
   const char* value;

@@ -12,10 +12,6 @@ namespace app {
 
 namespace {
 
-std::int64_t msBetween(const base::DateTime& later, const base::DateTime& earlier) {
-  return later.difference(earlier).count() / 1000;
-}
-
 constexpr std::int64_t kEndSlackMs = 60'000;
 
 }  // namespace

@@ -25,6 +25,7 @@ void PrintTo(const PlannedMaterialDraft& d, std::ostream* os) {
       << " x " << d.unitPrice;
 }
 
+namespace planned_materials_test {
 namespace {
 
 using namespace ui;
@@ -192,4 +193,5 @@ TEST_F(PlannedMaterialsSectionTest, APartOnlyOnTheDeviceCannotBePlanned) {
 }
 
 }  // namespace
+}  // namespace planned_materials_test
 }  // namespace app

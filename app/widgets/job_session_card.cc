@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/inline_texts.h"
 #include "app/utils/job_session_durations.h"
 #include "app/utils/local_datetime.h"
 #include "app/utils/unicode_text.h"
@@ -29,8 +30,6 @@ bool spanishIn(BuildContext& context) {
     return false;
   }
 }
-
-std::string tr(bool es, const char* en, const char* spanish) { return es ? spanish : en; }
 
 std::string blankIfNull(const std::optional<std::string>& s) { return s ? trimText(*s) : ""; }
 

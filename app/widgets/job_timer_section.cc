@@ -9,6 +9,7 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/custom_code/actions/session_sync_actions.h"
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/inline_texts.h"
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/recording/lonaro_field_start.h"
@@ -72,12 +73,6 @@ const IconData kStopIcon{0xe047};
 const IconData kPlayIcon{0xe037};
 const IconData kUndoIcon{0xe166};
 const IconData kNextIcon{0xe044};
-
-std::int64_t msBetween(const base::DateTime& later, const base::DateTime& earlier) {
-  return later.difference(earlier).count() / 1000;
-}
-
-std::string tr(bool es, const char* en, const char* spanish) { return es ? spanish : en; }
 
 std::string textOf(const sqlite::Row& row, std::string_view column) {
   const sqlite::Value& v = row[column];

@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/inline_texts.h"
 #include "app/services/clients/call_log_service.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/call_resume_observer.h"
+#include "app/widgets/snack_message.h"
 #include "engine/core/task.h"
 #include "engine/widgets/material.h"
 
@@ -20,15 +22,6 @@ namespace app {
 using namespace ui;
 
 namespace {
-
-std::string tr(BuildContext& context, const char* english, const char* spanish) {
-  return AppLocalizations::of(context).isSpanish() ? spanish : english;
-}
-
-void snack(BuildContext& context, const std::string& text) {
-  if (auto* messenger = context.findAncestorState<ScaffoldMessengerState>())
-    base::unawaited(messenger->showSnackBar(SnackBar({.content = Text(text)})));
-}
 
 std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");

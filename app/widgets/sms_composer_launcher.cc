@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/inline_texts.h"
 #include "app/services/clients/phone_call_launcher.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
+#include "app/widgets/snack_message.h"
 #include "base/debug_log.h"
 #include "engine/widgets/material.h"
 #include "plugins/url_launcher/url_launcher.h"
@@ -32,15 +34,6 @@ constexpr Draft kStandardDrafts[] = {
     {"Got your message — I will call you back shortly.",
      "Recibí tu mensaje — te llamo en un momento."},
 };
-
-std::string tr(BuildContext& context, const char* english, const char* spanish) {
-  return AppLocalizations::of(context).isSpanish() ? spanish : english;
-}
-
-void snack(BuildContext& context, const std::string& text) {
-  if (auto* messenger = context.findAncestorState<ScaffoldMessengerState>())
-    base::unawaited(messenger->showSnackBar(SnackBar({.content = Text(text)})));
-}
 
 // The draft dialog; pops with the message text, an empty text for a blank message, or nothing.
 Widget draftDialog(BuildContext& context, const std::string& title,

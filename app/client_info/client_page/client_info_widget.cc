@@ -56,7 +56,7 @@ namespace {
 
 using namespace ui;
 
-const IconData kDirectionsIcon{0xe52e}, kCarIcon{0xe531}, kMoreTimeIcon{0xea5d};
+const IconData kAddressDirectionsIcon{0xe52e}, kCarIcon{0xe531}, kMoreTimeIcon{0xea5d};
 
 // Room left under each page's end so the floating button never covers its last row.
 constexpr double kPageBottomRoom = 96;
@@ -502,7 +502,7 @@ class ClientInfoState : public State<ClientInfoWidget> {
       addressRow.push_back(IconButton({.key = ValueKey("client-directions"),
                                        .onPressed = directions,
                                        .tooltip = l10n.directions(),
-                                       .child = Icon(kDirectionsIcon)}));
+                                       .child = Icon(kAddressDirectionsIcon)}));
     }
     items.push_back(InkWell({.key = ValueKey("client-address"),
                              .onTap = directions,

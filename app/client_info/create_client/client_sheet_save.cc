@@ -18,7 +18,7 @@ namespace app {
 
 namespace {
 
-constexpr char kTag[] = "CreateClientSheet";
+constexpr char kSaveLogTag[] = "CreateClientSheet";
 
 std::int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -57,14 +57,14 @@ base::Future<void> updateClient(const ClientSheetContext& ctx, const GetClientRo
     // A client that never reached the backend matches no row: it stays unsynced, so that the
     // client push creates it.
     if (updated.empty()) {
-      AppLogger::info(kTag,
+      AppLogger::info(kSaveLogTag,
                       "No backend row for " + businessId + " yet; the client push will send it");
       co_return;
     }
     co_await SyncShadow::settlePush(*db, localClientsMirror(), businessId, sentSnapshot(written),
                                     "client_id = ?", {businessId});
   } catch (...) {
-    AppLogger::warn(kTag, "Supabase update deferred",
+    AppLogger::warn(kSaveLogTag, "Supabase update deferred",
                     base::describeError(std::current_exception()));
   }
 }
@@ -142,7 +142,8 @@ base::Future<std::optional<GetClientsRow>> saveClientSheet(const ClientSheetCont
     try {
       input.imageUrl = co_await uploadClientPhoto(ctx, businessId, *request.photo);
     } catch (...) {
-      AppLogger::warn(kTag, "Photo upload deferred", base::describeError(std::current_exception()));
+      AppLogger::warn(kSaveLogTag, "Photo upload deferred",
+                      base::describeError(std::current_exception()));
       if (hooks.onPhotoDeferred) hooks.onPhotoDeferred();
     }
   }
@@ -163,7 +164,7 @@ base::Future<std::optional<GetClientsRow>> saveClientSheet(const ClientSheetCont
           remote["marketing_email_opt_out"] = !request.allowMarketingEmails;
           return remote;
         }(),
-        kTag, "Supabase push deferred");
+        kSaveLogTag, "Supabase push deferred");
   auto rows = co_await SQLiteManager::instance().getClient(businessId);
   if (rows.empty()) co_return std::nullopt;
   co_return GetClientsRow(rows.front().data);

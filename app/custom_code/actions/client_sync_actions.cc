@@ -44,21 +44,7 @@ const char* const kClientColumns[] = {"id",
                                       "marketing_email_opt_out",
                                       "synced"};
 
-constexpr std::chrono::seconds kBookmarkOverlap{120};
-
-std::optional<std::int64_t> parseMicros(const std::string& text) {
-  auto d = base::DateTime::tryParse(trimmed(text));
-  if (!d) return std::nullopt;
-  return d->microsecondsSinceEpoch();
-}
-
-// Local epoch milliseconds as the backend's time: UTC with "Z", never a local time without zone.
-base::Json utcOfMillis(const sqlite::Value& v) {
-  if (v.isInteger()) return utcIsoOfMicros(v.asInteger() * 1000);
-  return jsonOf(v);
-}
-
-base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row) {
+base::Future<void> pushClient(const SyncContext& ctx, const sqlite::Row& row) {
   const MirroredTable& mirror = localClientsMirror();
   const std::string clientId = trimmed(textOf(row["client_id"]));
   if (clientId.empty()) throw std::runtime_error("client without client_id");
@@ -210,7 +196,7 @@ base::Future<void> syncLocalClientsToSupabase(SyncContext ctx) {
                            .foundNoun = "unsynced rows",
                            .rowError = "Sync error for row ",
                            .queryFailure = "FATAL ERROR during query: "},
-                          pushOne);
+                          pushClient);
 }
 
 base::Future<void> pullClientsFromSupabase(SyncContext ctx) {

@@ -19,10 +19,6 @@ namespace {
 
 const char* const kSyncTag = "JobSync";
 
-// Re-read this much before the bookmark: a change committed a little after a later one was read
-// carries the earlier server time.
-constexpr std::chrono::seconds kBookmarkOverlap{120};
-
 const char* const kSafeColumns[] = {"id",
                                     "job_Id",
                                     "job_id",
@@ -62,12 +58,6 @@ const char* const kSafeColumns[] = {"id",
 
 std::int64_t nowMicros() {
   return base::DateTime::now().microsecondsSinceEpoch();
-}
-
-std::optional<std::int64_t> parseMicros(const std::string& text) {
-  auto d = base::DateTime::tryParse(trimmed(text));
-  if (!d) return std::nullopt;
-  return d->microsecondsSinceEpoch();
 }
 
 sqlite::ColumnValues columnValuesOf(const Snapshot& s) {

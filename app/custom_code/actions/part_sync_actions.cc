@@ -18,18 +18,13 @@ const char* const kPartColumns[] = {
     "updated_at", "part_type",       "file_path",       "website_url", "image_url", "status",
     "synced",     "organization_id", "sourcing"};
 
-base::Json utcOfMillis(const sqlite::Value& v) {
-  if (v.isInteger()) return utcIsoOfMicros(v.asInteger() * 1000);
-  return jsonOf(v);
-}
-
 // The shadow's key: the part's identity text, else its number.
 std::string keyOf(const sqlite::Row& row) {
   std::string key = trimmed(textOf(row["part_id"]));
   return key;
 }
 
-base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row) {
+base::Future<void> pushPart(const SyncContext& ctx, const sqlite::Row& row) {
   const MirroredTable& mirror = localPartsMirror();
   const std::string localId = textOf(row["id"]);
   const std::string number = trimmed(textOf(row["part_number"]));
@@ -156,7 +151,7 @@ base::Future<void> syncLocalPartsToSupabase(SyncContext ctx) {
                            .foundNoun = "unsynced parts",
                            .rowError = "Sync error for part row ID ",
                            .queryFailure = "FATAL ERROR during parts query: "},
-                          pushOne);
+                          pushPart);
 }
 
 base::Future<void> pullPartsFromSupabase(SyncContext ctx) {

@@ -1,6 +1,7 @@
 #include "app/custom_code/actions/session_sync_actions.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <random>
@@ -15,16 +16,6 @@
 namespace app {
 
 namespace {
-
-// Re-read this much before the bookmark: a change committed a little after a later one was read
-// carries the earlier server time.
-constexpr std::int64_t kPullOverlapUs = 120'000'000;
-
-std::optional<std::int64_t> updatedMicros(const std::string& text) {
-  auto d = base::DateTime::tryParse(trimmed(text));
-  if (!d) return std::nullopt;
-  return d->microsecondsSinceEpoch();
-}
 
 std::optional<std::int64_t> integerOf(const base::Json& v) {
   if (v.is_number_integer()) return v.get<std::int64_t>();
@@ -105,8 +96,8 @@ base::Future<std::optional<std::int64_t>> backendJobId(const SyncContext& ctx, B
   co_return id;
 }
 
-base::Future<void> pushOne(const SyncContext& ctx, const sqlite::Row& row,
-                           const std::string& sessionId, std::optional<std::int64_t> jobId) {
+base::Future<void> pushSession(const SyncContext& ctx, const sqlite::Row& row,
+                               const std::string& sessionId, std::optional<std::int64_t> jobId) {
   const MirroredTable& mirror = localJobSessionsMirror();
   if (!jobId) throw std::runtime_error("job " + textOf(row["job_id"]) + " has no backend id");
   const auto shadow = co_await SyncShadow::confirmed(*ctx.db, mirror, sessionId);
@@ -288,7 +279,8 @@ base::Future<void> syncLocalJobSessionsToSupabase(SyncContext ctx) {
           continue;
         const std::string org = jobOrg.empty() ? trimmed(ctx.organizationId.value_or("")) : jobOrg;
         if (org.empty()) continue;  // a job never pushed has no backend id yet
-        co_await pushOne(ctx, row, sessionId, co_await backendJobId(ctx, backendJobs, org, jobId));
+        co_await pushSession(ctx, row, sessionId,
+                             co_await backendJobId(ctx, backendJobs, org, jobId));
       } catch (...) {
         base::debugConsole("Session sync error for " + sessionId + ": " +
                            base::describeError(std::current_exception()));
@@ -312,15 +304,17 @@ base::Future<void> pullJobSessionsFromSupabase(SyncContext ctx) {
     const bool emptyHere =
         (co_await ctx.db->rawQuery("SELECT 1 AS n FROM local_job_sessions LIMIT 1")).empty();
     const auto bookmark = ctx.prefs && !emptyHere ? ctx.prefs->getString(key) : std::nullopt;
-    const auto bookmarkUs = bookmark ? updatedMicros(*bookmark) : std::nullopt;
+    const auto bookmarkUs = bookmark ? parseMicros(*bookmark) : std::nullopt;
     auto query = ctx.client->from("job_sessions").select("*").eq("organization_id", org);
-    if (bookmarkUs) query.gte("updated_at", utcIsoOfMicros(*bookmarkUs - kPullOverlapUs));
+    if (bookmarkUs)
+      query.gte("updated_at",
+                utcIsoOfMicros(*bookmarkUs - std::chrono::microseconds(kBookmarkOverlap).count()));
     base::Json rows = co_await query.listByKeys({"updated_at", "id"});
     const auto remoteJobs = co_await businessIdsOfJobs(ctx, org, rows);
     std::optional<std::int64_t> newest, oldestLeft;
     for (const auto& r : rows) {
       const auto stamp = r.contains("updated_at") && r["updated_at"].is_string()
-                             ? updatedMicros(r["updated_at"].get<std::string>())
+                             ? parseMicros(r["updated_at"].get<std::string>())
                              : std::nullopt;
       bool settled = false;
       try {

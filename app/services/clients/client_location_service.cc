@@ -4,27 +4,14 @@
 #include <utility>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/clients/backend_values.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/text_format.h"
-#include "base/time.h"
 
 namespace app {
 namespace {
 
-base::Json textOrNull(const std::optional<std::string>& text) {
-  const std::string value = trimmedText(text);
-  return value.empty() ? base::Json() : base::Json(value);
-}
-
-base::Json numberOrNull(const std::optional<double>& value) {
-  return value ? base::Json(*value) : base::Json();
-}
-
-std::string nowUtc() {
-  return base::DateTime::nowUtc().toIso8601String();
-}
-
-base::Future<std::string> requireOrganizationId() {
+base::Future<std::string> requirePlaceOrganizationId() {
   auto& auth = AuthService::instance();
   if (!auth.organizationContext()) co_await auth.refreshOrganizationContext();
   if (!auth.organizationContext()) throw PlaceRefused(ClientLocationService::kNoOrganization);
@@ -66,7 +53,7 @@ base::Future<ClientLocationsRow> ClientLocationService::savePlace(
 base::Future<ClientLocationsRow> ClientLocationService::save(
     std::int64_t clientId, PlaceFields fields, bool isPrimary,
     std::optional<std::int64_t> locationId) {
-  const std::string orgId = co_await requireOrganizationId();
+  const std::string orgId = co_await requirePlaceOrganizationId();
   const std::string name = trimmedText(fields.name);
   if (name.empty()) throw PlaceRefused(kNameRequired);
   const std::string now = nowUtc();

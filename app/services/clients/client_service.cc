@@ -4,20 +4,16 @@
 #include <utility>
 
 #include "app/backend/sqlite/sqlite_manager.h"
+#include "app/services/clients/backend_values.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/text_format.h"
 #include "base/debug_log.h"
 #include "base/secure_random.h"
-#include "base/time.h"
 #include "platform/sqlite/database.h"
 #include "platform/supabase/errors.h"
 
 namespace app {
 namespace {
-
-std::string nowUtc() {
-  return base::DateTime::nowUtc().toIso8601String();
-}
 
 base::Json optionalJson(const std::optional<std::string>& text) {
   return text ? base::Json(*text) : base::Json();

@@ -1,36 +1,18 @@
 #include "app/services/clients/client_vehicle_service.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 #include <utility>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/clients/backend_values.h"
 #include "app/services/identity/auth_service.h"
-#include "app/utils/text_format.h"
 #include "base/secure_random.h"
-#include "base/time.h"
 
 namespace app {
 namespace {
 
-base::Json textOrNull(const std::optional<std::string>& text, bool upperCase = false) {
-  std::string value = trimmedText(text);
-  if (value.empty()) return base::Json();
-  if (upperCase)
-    for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return value;
-}
-
-base::Json numberOrNull(const std::optional<std::int64_t>& value) {
-  return value ? base::Json(*value) : base::Json();
-}
-
-std::string nowUtc() {
-  return base::DateTime::nowUtc().toIso8601String();
-}
-
-base::Future<std::string> requireOrganizationId() {
+base::Future<std::string> requireVehicleOrganizationId() {
   auto& auth = AuthService::instance();
   if (!auth.organizationContext()) co_await auth.refreshOrganizationContext();
   if (!auth.organizationContext()) throw std::logic_error(ClientVehicleService::kNoOrganization);
@@ -64,7 +46,7 @@ base::Future<std::optional<ClientVehiclesRow>> ClientVehicleService::getById(
 base::Future<ClientVehiclesRow> ClientVehicleService::saveVehicle(
     std::int64_t clientId, std::optional<std::int64_t> vehicleId, VehicleFields fields,
     bool isPrimary) {
-  const std::string orgId = co_await requireOrganizationId();
+  const std::string orgId = co_await requireVehicleOrganizationId();
   const std::string now = nowUtc();
   base::Json values = {{"organization_id", orgId},
                        {"client_id", clientId},

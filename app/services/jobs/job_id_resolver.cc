@@ -42,16 +42,13 @@ base::Future<bool> confirmedByBackend(sqlite::Executor& db, const MirroredTable&
   co_return (co_await SyncShadow::confirmed(db, mirror, key)).has_value();
 }
 
-std::string describe(std::exception_ptr e) {
-  return base::describeError(e);
-}
-
 // The context, or none when the database cannot be opened: the lookups then find nothing.
 base::Future<std::optional<SyncContext>> reachable(const JobIdResolver::ContextSource& source) {
   try {
     co_return co_await source();
   } catch (...) {
-    base::debugConsole("JobIdResolver: no local database: " + describe(std::current_exception()));
+    base::debugConsole("JobIdResolver: no local database: " +
+                       base::describeError(std::current_exception()));
     co_return std::nullopt;
   }
 }
@@ -122,7 +119,8 @@ base::Future<std::optional<std::int64_t>> JobIdResolver::supabaseJobIdFromLocalJ
     auto found = co_await inOrganization(ctx, "jobs", "id").eq("job_id", id).maybeSingle();
     if (found) backendId = usableId((*found)["id"]);
   } catch (...) {
-    base::debugConsole("JobIdResolver remote lookup error: " + describe(std::current_exception()));
+    base::debugConsole("JobIdResolver remote lookup error: " +
+                       base::describeError(std::current_exception()));
     co_return std::nullopt;
   }
   if (!backendId) {
@@ -168,7 +166,7 @@ base::Future<std::optional<std::int64_t>> JobIdResolver::supabaseClientIdFromLoc
     }
   } catch (...) {
     base::debugConsole("JobIdResolver.supabaseClientIdFromLocalClientId error: " +
-                       describe(std::current_exception()));
+                       base::describeError(std::current_exception()));
     co_return std::nullopt;
   }
   auto n = positiveNumber(trimmed(id), 18);
@@ -196,7 +194,7 @@ base::Future<std::optional<std::string>> JobIdResolver::localJobIdFromSupabaseId
     }
   } catch (...) {
     base::debugConsole("JobIdResolver.localJobIdFromSupabaseId local error: " +
-                       describe(std::current_exception()));
+                       base::describeError(std::current_exception()));
   }
   try {
     auto found =
@@ -207,7 +205,7 @@ base::Future<std::optional<std::string>> JobIdResolver::localJobIdFromSupabaseId
     }
   } catch (...) {
     base::debugConsole("JobIdResolver.localJobIdFromSupabaseId remote error: " +
-                       describe(std::current_exception()));
+                       base::describeError(std::current_exception()));
   }
   co_return std::nullopt;
 }

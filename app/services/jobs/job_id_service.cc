@@ -19,10 +19,6 @@ const char* const kTag = "JobIdService";
 constexpr int kMaxPad = 12;
 constexpr int kMaxProbes = 500;
 
-std::string describe(std::exception_ptr e) {
-  return base::describeError(e);
-}
-
 bool hasValue(const base::Json& row, const char* column) {
   return row.contains(column) && !row[column].is_null();
 }
@@ -61,7 +57,7 @@ base::Future<std::optional<SyncContext>> reachable(const JobIdService::ContextSo
   try {
     co_return co_await source();
   } catch (...) {
-    AppLogger::warn(kTag, message, describe(std::current_exception()));
+    AppLogger::warn(kTag, message, base::describeError(std::current_exception()));
     co_return std::nullopt;
   }
 }
@@ -149,7 +145,8 @@ base::Future<JobIdSettings> JobIdService::getSettings(bool refresh) {
         co_await ctx.client->from("organizations").select("*").eq("id", *org).limit(1).list();
     if (!rows.empty()) settings = _settingsFromRow(rows.front());
   } catch (...) {
-    AppLogger::warn(kTag, "Failed to load job ID settings", describe(std::current_exception()));
+    AppLogger::warn(kTag, "Failed to load job ID settings",
+                    base::describeError(std::current_exception()));
     settings = JobIdSettings{};
   }
   cache_ = Cached{*org, settings};
@@ -180,7 +177,8 @@ base::Future<std::int64_t> JobIdService::_highestMatchingSequence(std::string pr
                "SELECT job_id AS business_id FROM local_jobs WHERE job_id IS NOT NULL"))
         keep(textOf(row["business_id"]));
     } catch (...) {
-      AppLogger::warn(kTag, "Local job ID scan failed", describe(std::current_exception()));
+      AppLogger::warn(kTag, "Local job ID scan failed",
+                      base::describeError(std::current_exception()));
     }
   }
   const auto org = organizationOf(ctx);
@@ -196,7 +194,8 @@ base::Future<std::int64_t> JobIdService::_highestMatchingSequence(std::string pr
       if (row.contains("job_id") && row["job_id"].is_string())
         keep(row["job_id"].get<std::string>());
   } catch (...) {
-    AppLogger::warn(kTag, "Cloud job ID scan failed", describe(std::current_exception()));
+    AppLogger::warn(kTag, "Cloud job ID scan failed",
+                    base::describeError(std::current_exception()));
   }
   co_return highest;
 }
@@ -221,7 +220,8 @@ base::Future<bool> JobIdService::isJobIdTaken(std::string jobId) {
           !(co_await ctx.db->rawQuery("SELECT 1 FROM local_jobs WHERE job_id = ? LIMIT 1", {id}))
                .empty();
     } catch (...) {
-      AppLogger::warn(kTag, "Local uniqueness check skipped", describe(std::current_exception()));
+      AppLogger::warn(kTag, "Local uniqueness check skipped",
+                      base::describeError(std::current_exception()));
     }
   }
   if (local.value_or(false)) co_return true;
@@ -236,7 +236,8 @@ base::Future<bool> JobIdService::isJobIdTaken(std::string jobId) {
                           .list();
     co_return !rows.empty();
   } catch (...) {
-    AppLogger::warn(kTag, "Cloud uniqueness check skipped", describe(std::current_exception()));
+    AppLogger::warn(kTag, "Cloud uniqueness check skipped",
+                    base::describeError(std::current_exception()));
     co_return false;
   }
 }
@@ -270,7 +271,8 @@ base::Future<void> JobIdService::recordAllocatedJobId(std::string jobId) {
     if (cache_ && cache_->organizationId == *org)
       cache_->settings = cache_->settings.copyWith(std::max(stored, next));
   } catch (...) {
-    AppLogger::warn(kTag, "Could not bump job_id_next_number", describe(std::current_exception()));
+    AppLogger::warn(kTag, "Could not bump job_id_next_number",
+                    base::describeError(std::current_exception()));
   }
 }
 
@@ -286,7 +288,7 @@ base::Future<std::optional<std::string>> JobIdService::saveSettings(JobIdSetting
   }
   if (unreachable) {
     AppLogger::error(kTag, "Failed to save job ID settings", unreachable);
-    co_return "Could not save job ID settings: " + describe(unreachable);
+    co_return "Could not save job ID settings: " + base::describeError(unreachable);
   }
   SyncContext& ctx = *reached;
   const auto org = organizationOf(ctx);
@@ -313,7 +315,7 @@ base::Future<std::optional<std::string>> JobIdService::saveSettings(JobIdSetting
   } catch (...) {
     const auto e = std::current_exception();
     AppLogger::error(kTag, "Failed to save job ID settings", e);
-    co_return "Could not save job ID settings: " + describe(e);
+    co_return "Could not save job ID settings: " + base::describeError(e);
   }
   cache_ = Cached{*org, saved};
   co_return std::nullopt;

@@ -117,4 +117,15 @@ std::string nowUtcIso() {
   return base::DateTime::now().toUtc().toIso8601String();
 }
 
+base::Json utcOfMillis(const sqlite::Value& v) {
+  if (v.isInteger()) return utcIsoOfMicros(v.asInteger() * 1000);
+  return jsonOf(v);
+}
+
+std::optional<std::int64_t> parseMicros(const std::string& text) {
+  auto d = base::DateTime::tryParse(trimmed(text));
+  if (!d) return std::nullopt;
+  return d->microsecondsSinceEpoch();
+}
+
 }  // namespace app

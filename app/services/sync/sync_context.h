@@ -3,6 +3,7 @@
 // device, in one process.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,5 +59,14 @@ std::optional<std::int64_t> usableId(const base::Json& v);
 // Now, UTC, ISO-8601 with "Z".
 std::string nowUtcIso();
 std::string utcIsoOfMicros(std::int64_t us);
+// Local epoch milliseconds as the backend's time: UTC with "Z", never a local time without zone.
+// Other values as they are.
+base::Json utcOfMillis(const sqlite::Value& v);
+// A backend time in microseconds since the epoch; nothing when it does not parse.
+std::optional<std::int64_t> parseMicros(const std::string& text);
+
+// Pulls re-read this much before their bookmark: a change committed a little after a later one
+// was read carries the earlier server time.
+inline constexpr std::chrono::seconds kBookmarkOverlap{120};
 
 }  // namespace app

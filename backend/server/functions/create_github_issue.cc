@@ -18,7 +18,7 @@ Response createGithubIssue(FunctionCall& call) {
                          {"url", "https://github.com/" + repo + "/issues/" + std::to_string(id)}});
 }
 
-const FunctionRegistration registration("create-github-issue", &createGithubIssue);
+const FunctionRegistration createGithubIssueRegistration("create-github-issue", &createGithubIssue);
 
 }  // namespace
 }  // namespace backend::functions

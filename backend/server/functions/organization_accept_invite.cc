@@ -9,9 +9,6 @@ namespace backend::functions {
 namespace {
 
 Response organizationAcceptInvite(FunctionCall& call) {
-  auto refused = [](int status, const std::string& sentence) {
-    return Response::json(status, {{"error", sentence}});
-  };
   if (call.request.method != "POST") return refused(405, "Method not allowed");
   if (!call.body.is_object()) return refused(400, "The body must be a JSON object");
   if (call.caller.subject.empty()) return refused(401, "Sign-in required");
@@ -28,7 +25,8 @@ Response organizationAcceptInvite(FunctionCall& call) {
   return Response::json(200, {{"organization_id", result["organization_id"]}});
 }
 
-const FunctionRegistration registration("organization-accept-invite", &organizationAcceptInvite);
+const FunctionRegistration organizationAcceptInviteRegistration("organization-accept-invite",
+                                                                &organizationAcceptInvite);
 
 }  // namespace
 }  // namespace backend::functions

@@ -8,10 +8,6 @@
 namespace backend::functions {
 namespace {
 
-Response refused(int status, const std::string& sentence) {
-  return Response::json(status, {{"error", sentence}});
-}
-
 std::string textField(const base::Json& body, const char* key) {
   const auto it = body.find(key);
   return it != body.end() && it->is_string() ? it->get<std::string>() : "";
@@ -58,7 +54,8 @@ Response organizationInvite(FunctionCall& call) {
   return Response::json(200, {{"invite_url", link}});
 }
 
-const FunctionRegistration registration("organization-invite", &organizationInvite);
+const FunctionRegistration organizationInviteRegistration("organization-invite",
+                                                          &organizationInvite);
 
 }  // namespace
 }  // namespace backend::functions

@@ -31,6 +31,10 @@ long long FunctionCall::recordInOutbox(const base::Json& payload) const {
   return id;
 }
 
+Response refused(int status, const std::string& sentence) {
+  return Response::json(status, {{"error", sentence}});
+}
+
 Response dispatchFunction(const Request& request, Db& db, const Settings& settings) {
   std::string name = request.subpath;
   if (!name.empty() && name.front() == '/') name.erase(0, 1);

@@ -38,6 +38,9 @@ struct FunctionRegistration {
   FunctionRegistration(const char* name, FunctionHandler handler);
 };
 
+// A refused call's answer: the status, and the sentence under "error" for the app to show.
+Response refused(int status, const std::string& sentence);
+
 // Answers POST|GET /functions/v1/NAME; unknown names get 404.
 Response dispatchFunction(const Request& request, Db& db, const Settings& settings);
 

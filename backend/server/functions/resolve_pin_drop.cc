@@ -159,7 +159,7 @@ Response resolvePinDrop(FunctionCall& call) {
   return Response::json(200, {{"urls", urls}, {"body", body}});
 }
 
-const FunctionRegistration registration("resolve-pin-drop", &resolvePinDrop);
+const FunctionRegistration resolvePinDropRegistration("resolve-pin-drop", &resolvePinDrop);
 
 }  // namespace
 }  // namespace backend::functions

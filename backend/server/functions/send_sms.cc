@@ -7,10 +7,6 @@
 namespace backend::functions {
 namespace {
 
-Response refused(int status, const std::string& sentence) {
-  return Response::json(status, {{"error", sentence}});
-}
-
 Param textParam(const base::Json& body, const char* key) {
   const auto it = body.find(key);
   if (it == body.end() || !it->is_string()) return std::nullopt;
@@ -85,7 +81,7 @@ Response sendSms(FunctionCall& call) {
   return Response::json(200, {{"status", "queued"}, {"message_id", logged["id"]}});
 }
 
-const FunctionRegistration registration("send-sms", &sendSms);
+const FunctionRegistration sendSmsRegistration("send-sms", &sendSms);
 
 }  // namespace
 }  // namespace backend::functions

@@ -62,7 +62,8 @@ std::string subtopic(const std::string& topic) {
   return topic.substr(std::string(kTopicPrefix).size());
 }
 
-std::string cellText(const base::Json& v) {
+// A value as a query parameter: strings as they are, everything else in its JSON form.
+std::string paramText(const base::Json& v) {
   return v.is_string() ? v.get<std::string>() : v.dump();
 }
 
@@ -793,13 +794,13 @@ std::vector<bool> Hub::visible(const Table& t, const Change& change,
     sql =
         "SELECT app_private.realtime_members_see($1::uuid, $2::text[], $3::text[], $4::text[], "
         "$5::text[])";
-    params.push_back(cellText(change.oldRecord["organization_id"]));
+    params.push_back(paramText(change.oldRecord["organization_id"]));
   } else {
     std::vector<std::string> key;
     for (const auto& k : t.keys) {
       if (!change.record.is_object() || !change.record.contains(k) || change.record[k].is_null())
         return out;
-      key.push_back(cellText(change.record[k]));
+      key.push_back(paramText(change.record[k]));
     }
     std::vector<const std::string*> keyRefs;
     for (const auto& k : key) keyRefs.push_back(&k);
@@ -808,7 +809,7 @@ std::vector<bool> Hub::visible(const Table& t, const Change& change,
     Param organization;
     if (t.hasOrganization && change.record.is_object() &&
         change.record.contains("organization_id") && !change.record["organization_id"].is_null())
-      organization = cellText(change.record["organization_id"]);
+      organization = paramText(change.record["organization_id"]);
     params.push_back(organization);
     sql = t.visibleSql;
   }

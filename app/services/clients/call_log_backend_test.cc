@@ -220,15 +220,25 @@ TEST_F(CallLogBackendTest, ACallIsBilledOnceEvenWhenTwoBillingsRace) {
   const auto c = log(30);
   auto first = CallLogService::instance().addToInvoice({c}, std::stoll(client_));
   auto second = CallLogService::instance().addToInvoice({c}, std::stoll(client_));
+  // The loser depends on timing: read before the other's billing landed, the backend refuses it;
+  // read after, it finds nothing left to bill.
+  int billed = 0;
   int refused = 0;
   for (auto* f : {&first, &second}) {
     try {
-      EXPECT_EQ(wait(*f), std::nullopt);
+      const auto answer = wait(*f);
+      if (!answer) {
+        ++billed;
+      } else {
+        ++refused;
+        EXPECT_EQ(*answer, "Calls not found.");
+      }
     } catch (const std::exception& e) {
       ++refused;
       EXPECT_NE(std::string(e.what()).find("already billed"), std::string::npos) << e.what();
     }
   }
+  EXPECT_EQ(billed, 1);
   EXPECT_EQ(refused, 1);
   EXPECT_EQ(invoicesOfClient(), "1");
   EXPECT_EQ(row(c)["billed"], true);

@@ -8,6 +8,7 @@
 
 #include "engine/core/binding.h"
 #include "engine/core/focus_widgets.h"
+#include "engine/core/pop_result.h"
 
 namespace ui {
 
@@ -87,8 +88,9 @@ bool Route::popAllowed() const {
 
 void Route::notifyPopInvoked(bool didPop, const std::any& result) {
   auto scopes = popScopes_;
+  const std::any value = popResult(result);
   for (auto* s : scopes)
-    if (s->widget().props.onPopInvoked) s->widget().props.onPopInvoked(didPop, result);
+    if (s->widget().props.onPopInvoked) s->widget().props.onPopInvoked(didPop, value);
 }
 
 void Route::install(NavigatorState* nav, const PageTransitionsData* entering) {
@@ -100,7 +102,7 @@ void Route::install(NavigatorState* nav, const PageTransitionsData* entering) {
 
 void Route::complete(std::any result) {
   navigator_ = nullptr;
-  if (!completer_.isCompleted()) completer_.complete(std::move(result));
+  if (!completer_.isCompleted()) completer_.complete(popResult(std::move(result)));
 }
 
 // ---- ModalRoute ---------------------------------------------------------------------------------
@@ -207,6 +209,17 @@ void Navigator::pop(BuildContext& context, std::any result) {
     nav.pop(std::move(result));
   else
     nav.removeRoute(own, std::move(result));
+}
+
+std::any popResult(std::any result) {
+  const char* text = nullptr;
+  if (auto* c = std::any_cast<const char*>(&result))
+    text = *c;
+  else if (auto* m = std::any_cast<char*>(&result))
+    text = *m;
+  else
+    return result;
+  return text ? std::any(std::string(text)) : std::any();
 }
 
 namespace detail {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/debug_log.h"
+#include "engine/core/pop_result.h"
 
 namespace ui {
 namespace {
@@ -192,7 +193,7 @@ bool Router::popPage(std::any result) {
   RouterPage page = std::move(pages_.back());
   pages_.pop_back();
   notifyListeners();
-  if (!page.result->isCompleted()) page.result->complete(std::move(result));
+  if (!page.result->isCompleted()) page.result->complete(popResult(std::move(result)));
   return true;
 }
 

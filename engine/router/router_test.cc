@@ -351,7 +351,7 @@ TEST_F(RouterTest, PushedPagesReturnTheirPopResult) {
   EXPECT_EQ(router->location(), "/boms/new");  // the reported location follows pushes
   EXPECT_TRUE(router->canPop());
 
-  EXPECT_TRUE(router->pop(std::string("saved")));
+  EXPECT_TRUE(router->pop("saved"));  // a text literal arrives as std::string
   ASSERT_TRUE(second.isReady());
   EXPECT_EQ(std::any_cast<std::string>(second.get()), "saved");
   EXPECT_FALSE(first.isReady());

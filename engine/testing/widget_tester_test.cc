@@ -1,5 +1,6 @@
 // What the tester promises screen tests: errors fail unless taken, actions settle, taps reach only
-// what a user could hit, and finders see what a user sees. With them, the navigator's pop rules.
+// what a user could hit, and finders see what a user sees. With them, the navigator's pop rules,
+// a text literal's type among them.
 #include "engine/testing/widget_tester.h"
 
 #include <gtest/gtest-spi.h>
@@ -156,6 +157,72 @@ TEST(NavigatorPop, ASecondPopFromAClosedDialogLeavesThePageBelow) {
   EXPECT_FALSE(t.exists(find::text("Dialog")));
   EXPECT_TRUE(t.exists(find::text("Second page")));
   EXPECT_EQ(nav.history().size(), 2u);
+}
+
+// A text literal reaches a route typed std::string as that text, whichever way the route is popped
+// and whatever kind of route it is; its PopScope hears the same value.
+TEST(NavigatorPop, ATextLiteralIsAStdStringFromEveryPopOfEveryRouteKind) {
+  using Open =
+      std::function<base::Future<std::optional<std::string>>(BuildContext&, WidgetBuilder)>;
+  const std::pair<const char*, Open> kinds[] = {
+      {"page",
+       [](BuildContext& c, WidgetBuilder b) {
+         return Navigator::push<std::string>(c, PageRoute(std::move(b)));
+       }},
+      {"dialog",
+       [](BuildContext& c, WidgetBuilder b) {
+         return showDialog<std::string>(c, {.builder = std::move(b)});
+       }},
+      {"bottom sheet",
+       [](BuildContext& c, WidgetBuilder b) {
+         return showModalBottomSheet<std::string>(c, {.builder = std::move(b)});
+       }},
+  };
+  // Each is given a context inside the route.
+  using Pop = std::function<void(BuildContext&)>;
+  const std::pair<const char*, Pop> pops[] = {
+      {"Navigator::pop", [](BuildContext& c) { Navigator::pop(c, "yes"); }},
+      {"Navigator::maybePop", [](BuildContext& c) { (void)Navigator::maybePop(c, "yes"); }},
+      {"NavigatorState::pop", [](BuildContext& c) { Navigator::of(c).pop("yes"); }},
+      {"NavigatorState::maybePop", [](BuildContext& c) { (void)Navigator::of(c).maybePop("yes"); }},
+      {"removeRoute",
+       [](BuildContext& c) { Navigator::of(c).removeRoute(ModalRoute::of(c), "yes"); }},
+      {"pushReplacement",
+       [](BuildContext& c) {
+         (void)Navigator::of(c).pushReplacement(
+             PageRoute([](BuildContext&) { return Text("Next"); }), "yes");
+       }},
+  };
+  for (const auto& [kind, open] : kinds) {
+    for (const auto& [how, pop] : pops) {
+      SCOPED_TRACE(std::string(how) + " of a " + kind);
+      WidgetTester t;
+      BuildContext* home = nullptr;
+      BuildContext* inside = nullptr;
+      std::any heard;
+      t.pumpWidget(App({.home = Scaffold({.body = Builder({.builder = [&](BuildContext& c) {
+                                            home = &c;
+                                            return Text("Home");
+                                          }})})}));
+      ASSERT_NE(home, nullptr);
+      auto result = open(*home, [&](BuildContext& c) {
+        inside = &c;
+        return PopScope(
+            {.onPopInvoked = [&](bool, const std::any& r) { heard = r; }, .child = Text("Inside")});
+      });
+      t.pumpAndSettle();
+      ASSERT_NE(inside, nullptr);
+      pop(*inside);
+      t.pumpAndSettle();
+      ASSERT_TRUE(result.isReady());
+      if (auto e = result.error()) {
+        ADD_FAILURE() << base::describeError(e);
+        continue;
+      }
+      EXPECT_EQ(result.get(), std::optional<std::string>("yes"));
+      if (heard.has_value()) EXPECT_EQ(heard.type(), typeid(std::string));
+    }
+  }
 }
 
 TEST(NavigatorPop, AValueOfAnotherTypeIsAnErrorInDebugBuilds) {

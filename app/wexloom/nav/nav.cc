@@ -240,9 +240,9 @@ std::optional<std::string> appRedirect(const RouterState& state, const RedirectF
   if (!facts.signedIn && !open) {
     return PostLoginDestination::loggedOutRedirect(Location{path, state.query});
   }
-  // The activity log shows who changed what: for those who manage the organization only.
+  // Exactly these paths; the activity log's screen keeps its own gate.
   static constexpr std::string_view kManagementPaths[] = {
-      "/Admin", "/company-branding", "/host-vehicle-policy", "/stripe-connect", "/audit-log"};
+      "/Admin", "/company-branding", "/host-vehicle-policy", "/stripe-connect"};
   if (!facts.canManageOrganization &&
       std::find(std::begin(kManagementPaths), std::end(kManagementPaths), path) !=
           std::end(kManagementPaths)) {

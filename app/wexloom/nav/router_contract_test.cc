@@ -79,7 +79,11 @@ TEST(RouterContractTest, RedirectRules) {
       {"admin", Who::member, "/Admin", "/", "_initialize"},
       {"admin", Who::member, "/stripe-connect", "/", "_initialize"},
       {"admin", Who::owner, "/Admin", "/Admin", "Admin"},
-      {"admin", Who::technician, "/audit-log", "/", "_initialize"},
+      {"admin", Who::member, "/company-branding", "/", "_initialize"},
+      {"admin", Who::technician, "/host-vehicle-policy", "/", "_initialize"},
+      {"admin", Who::notReady, "/Admin", "/Admin", "Admin"},
+      // Outside the rule and the area table: the screen decides.
+      {"admin", Who::technician, "/audit-log", "/audit-log", "AuditLog"},
       {"admin", Who::owner, "/audit-log", "/audit-log", "AuditLog"},
       {"onboarding", Who::onboarding, "/jobs", "/onboarding", "Onboarding"},
       {"onboarding", Who::onboarding, "/help", "/help", "HelpCenter"},

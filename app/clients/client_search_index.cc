@@ -1,49 +1,31 @@
 #include "app/clients/client_search_index.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string_view>
 
-#include "app/utils/unicode_text.h"
+#include "app/backend/sqlite/row_text.h"
+#include "app/utils/client_book.h"
 
 namespace app {
 
 ClientBookEntry clientSearchEntry(const GetClientsRow& row) {
-  return clientBookEntry({.city = row.city(),
-                          .clientId = row.clientId(),
-                          .companyName = row.companyName(),
-                          .email = row.email(),
-                          .firstName = row.firstName(),
-                          .lastName = row.lastName(),
-                          .notes = row.notes(),
-                          .phone = row.phone(),
-                          .state = row.state(),
-                          .street = row.street(),
-                          .unit = row.unit(),
-                          .zip = row.zip()});
+  ClientBookFields fields;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    fields[i] = textOrNullOf(row.data[kClientBookColumns[i]], kClientBookColumns[i]);
+  return clientBookEntry(fields);
 }
-
-namespace {
-
-// The fields of clientSearchEntry, read in place rather than copied out through the getters: a
-// load adds every client on the device.
-constexpr const char* kFields[] = {"company_name", "first_name", "last_name", "street",
-                                   "unit",         "city",       "state",     "zip",
-                                   "phone",        "email",      "notes",     "client_id"};
-
-}  // namespace
 
 void ClientSearchIndex::placeFields(const sqlite::Row& row) {
   // Rows of one read share their column list: the fields' places are found once and then only
   // confirmed (a list made for another row may sit where the last one was).
   const auto& columns = row.columns();
-  bool known = fieldAt_.size() == std::size(kFields);
+  bool known = fieldAt_.size() == kClientBookColumns.size();
   for (std::size_t i = 0; known && i < fieldAt_.size(); ++i)
     known = fieldAt_[i] >= 0 && std::size_t(fieldAt_[i]) < columns.size() &&
-            columns[fieldAt_[i]] == kFields[i];
+            columns[fieldAt_[i]] == kClientBookColumns[i];
   if (known) return;
   fieldAt_.clear();
-  for (const char* name : kFields) {
+  for (std::string_view name : kClientBookColumns) {
     const auto at = std::find(columns.begin(), columns.end(), name);
     fieldAt_.push_back(at == columns.end() ? -1 : int(at - columns.begin()));
   }
@@ -68,24 +50,19 @@ void ClientSearchIndex::reserveFor(const std::vector<GetClientsRow>& rows) {
 }
 
 void ClientSearchIndex::add(const GetClientsRow& row) {
+  // The fields are read in place, by their places in the row, with the getters' rule for text.
   placeFields(row.data);
   static const sqlite::Value kNull;
   const auto& values = row.data.values();
-  scratch_.clear();
-  for (int at : fieldAt_) {
+  ClientBookFields fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const int at = fieldAt_[i];
     const sqlite::Value& value = at < 0 || std::size_t(at) >= values.size() ? kNull : values[at];
-    if (value.isNull()) continue;
-    if (!value.isText()) {
-      // Only the getters' rules know such a value (they refuse it): take their way for this row.
-      const ClientBookEntry entry = clientSearchEntry(row);
-      scratch_ = entry.text;
-      break;
-    }
-    appendClientBookField(scratch_, value.asText());
+    fields[i] = textOrNullOf(value, kClientBookColumns[i]);
   }
-  text_ += toLowerText(scratch_);
-  const sqlite::Value& phone = row.data["phone"];
-  if (phone.isText()) digits_ += phoneDigitsOnly(phone.asText());
+  const ClientBookEntry entry = clientBookEntry(fields);
+  text_ += entry.text;
+  digits_ += entry.phoneDigits;
   ends_.push_back({text_.size(), digits_.size()});
 }
 

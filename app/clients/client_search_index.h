@@ -32,7 +32,6 @@ class ClientSearchIndex {
     std::size_t text = 0, digits = 0;
   };
   std::string text_, digits_;  // every client's, end to end
-  std::string scratch_;        // one client's, while it is added
   std::vector<int> fieldAt_;   // each searched field's place in the last row's columns, or -1
   std::vector<End> ends_;
 };

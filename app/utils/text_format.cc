@@ -1,7 +1,9 @@
 #include "app/utils/text_format.h"
 
+#include <iterator>
 #include <vector>
 
+#include "app/utils/client_book.h"
 #include "app/utils/unicode_text.h"
 
 namespace app {
@@ -128,13 +130,23 @@ bool clientMatchesBookQuery(const ClientBookQuery& c) {
 }
 
 ClientBookEntry clientBookEntry(const ClientBookQuery& c) {
+  ClientBookFields fields;
+  const OptText* inOrder[] = {&c.companyName, &c.firstName, &c.lastName, &c.street,
+                              &c.unit,        &c.city,      &c.state,    &c.zip,
+                              &c.phone,       &c.email,     &c.notes,    &c.clientId};
+  static_assert(std::size(inOrder) == kClientBookColumns.size());
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (*inOrder[i]) fields[i] = **inOrder[i];
+  return clientBookEntry(fields);
+}
+
+ClientBookEntry clientBookEntry(const ClientBookFields& fields) {
+  static constexpr std::size_t kPhone = 8;
+  static_assert(kClientBookColumns[kPhone] == "phone");
   std::string hay;
-  for (const OptText* field :
-       {&c.companyName, &c.firstName, &c.lastName, &c.street, &c.unit, &c.city, &c.state, &c.zip,
-        &c.phone, &c.email, &c.notes, &c.clientId}) {
-    if (*field) appendClientBookField(hay, **field);
-  }
-  return {toLowerText(hay), phoneDigitsOnly(c.phone)};
+  for (const auto& field : fields)
+    if (field) appendClientBookField(hay, *field);
+  return {toLowerText(hay), fields[kPhone] ? phoneDigitsOnly(std::string(*fields[kPhone])) : ""};
 }
 
 void appendClientBookField(std::string& text, std::string_view field) {

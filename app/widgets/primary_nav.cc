@@ -167,11 +167,7 @@ bool PrimaryNav::isInMore(std::string_view key, const std::vector<std::string>& 
 }
 
 std::string PrimaryNav::dispatchPath() {
-  return contains(visibleKeys(), "Jobs") ? jobsPathForTab("dispatch") : "/dispatch";
-}
-
-std::string jobsPathForTab(std::string_view tab) {
-  return std::string(pathForTab("Jobs")) + "?tab=" + std::string(tab);
+  return contains(visibleKeys(), "Jobs") ? JobsWidget::pathForTab("dispatch") : "/dispatch";
 }
 
 Widget wrapInNetworkGate(Widget child, bool bypass, Key key) {

@@ -40,9 +40,6 @@ class PrimaryNav {
   static std::string dispatchPath();
 };
 
-// The jobs route opened on one of its sub-tabs.
-std::string jobsPathForTab(std::string_view tab);
-
 // Wraps a tab's page in the company-network gate; bypass keeps the page reachable on any network.
 ui::Widget wrapInNetworkGate(ui::Widget child, bool bypass, ui::Key key = {});
 

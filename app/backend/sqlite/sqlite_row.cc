@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "app/backend/sqlite/row_text.h"
+
 namespace app {
 
 namespace {
@@ -82,11 +84,15 @@ std::optional<double> SqliteRow::readDouble(std::string_view column) const {
   return std::nullopt;
 }
 
-std::optional<std::string> SqliteRow::textOrNull(std::string_view column) const {
-  const auto& v = value(column);
+std::optional<std::string_view> textOrNullOf(const sqlite::Value& v, std::string_view column) {
   if (v.isNull()) return std::nullopt;
   if (!v.isText()) wrongKind(column, "text");
-  return v.asText();
+  return std::string_view(v.asText());
+}
+
+std::optional<std::string> SqliteRow::textOrNull(std::string_view column) const {
+  if (auto text = textOrNullOf(value(column), column)) return std::string(*text);
+  return std::nullopt;
 }
 
 std::string SqliteRow::requiredText(std::string_view column) const {

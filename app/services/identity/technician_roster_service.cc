@@ -1,39 +1,15 @@
 #include "app/services/identity/technician_roster_service.h"
 
-#include <openssl/rand.h>
-
-#include <cstdio>
 #include <stdexcept>
 
 #include "app/services/identity/auth_service.h"
 #include "app/services/scheduling/scheduling_service.h"
+#include "app/utils/text_format.h"
 #include "base/debug_log.h"
+#include "base/secure_random.h"
 #include "base/time.h"
 
 namespace app {
-
-namespace {
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
-
-std::string uuidV4() {
-  unsigned char b[16];
-  if (RAND_bytes(b, sizeof b) != 1) throw std::runtime_error("no secure random bytes");
-  b[6] = (b[6] & 0x0f) | 0x40;
-  b[8] = (b[8] & 0x3f) | 0x80;
-  char out[37];
-  std::snprintf(out, sizeof out,
-                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-                b[15]);
-  return out;
-}
-
-}  // namespace
 
 TechnicianRosterService& TechnicianRosterService::instance() {
   static TechnicianRosterService* service = new TechnicianRosterService();
@@ -43,8 +19,8 @@ TechnicianRosterService& TechnicianRosterService::instance() {
 std::string TechnicianRosterService::_displayNameFromUser(const supabase::User& user) {
   for (const char* key : {"full_name", "name", "display_name"}) {
     const auto value = user.userMetadata.value(key, base::Json());
-    if (value.is_string() && !trimmed(value.get<std::string>()).empty())
-      return trimmed(value.get<std::string>());
+    if (value.is_string() && !trimmedText(value.get<std::string>()).empty())
+      return trimmedText(value.get<std::string>());
   }
   if (!user.email.empty()) return user.email.substr(0, user.email.find('@'));
   return "Technician";
@@ -81,7 +57,7 @@ base::Future<TechniciansRow> TechnicianRosterService::ensureTechnicianForUser(
   TechniciansTable table;
   auto existing = co_await table.queryRows(
       [&](supabase::PostgrestQuery q) { return inOrganization(q.eq("user_id", userId)); }, 1);
-  const std::string name = trimmed(displayName);
+  const std::string name = trimmedText(displayName);
   const std::string now = base::DateTime::nowUtc().toIso8601String();
   if (!existing.empty()) {
     const TechniciansRow& row = existing.front();
@@ -95,7 +71,7 @@ base::Future<TechniciansRow> TechnicianRosterService::ensureTechnicianForUser(
         co_await table.queryRows([id](supabase::PostgrestQuery q) { return q.eq("id", id); }, 1);
     co_return reread.empty() ? row : reread.front();
   }
-  base::Json values = {{"technician_id", "tech_" + uuidV4()},
+  base::Json values = {{"technician_id", "tech_" + base::uuidV4()},
                        {"full_name", name.empty() ? "Technician" : name},
                        {"user_id", userId},
                        {"is_active", isActive},
@@ -110,7 +86,7 @@ base::Future<std::optional<std::string>> TechnicianRosterService::setMemberIsTec
     OrganizationMembersRow memberRow) {
   if (!AuthService::instance().canManageOrganization())
     co_return std::optional<std::string>(kNotAllowed);
-  const std::string name = trimmed(displayName);
+  const std::string name = trimmedText(displayName);
   try {
     co_await ensureTechnicianForUser(isTech, std::move(email), name.empty() ? "Technician" : name,
                                      memberRow.userId().value_or(""));

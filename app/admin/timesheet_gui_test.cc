@@ -61,7 +61,7 @@ TEST(TimesheetGuiTest, TheWeekWithItsDetailInLightAndDark) {
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     const std::string name = b == Brightness::dark ? "dark" : "light";
     SCOPED_TRACE(name);
-    Widget screen = make<TimesheetScreen>(&service, [] { return true; });
+    Widget screen = make<TimesheetScreen>(&service);
     auto shot = ui::testing::capture(
         App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
              .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
@@ -81,7 +81,7 @@ TEST(TimesheetGuiTest, TheWeekWithItsDetailInLightAndDark) {
         App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
              .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
              .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
-             .home = make<TimesheetScreen>(&service, [] { return true; })}),
+             .home = make<TimesheetScreen>(&service)}),
         out("timesheet-export-" + name + ".png"), {1000, 820}, [](Element& root) {
           auto buttons = findAll(root, find::descendant(find::byKey(ValueKey("timesheet-export")),
                                                         find::byKind("Button")));

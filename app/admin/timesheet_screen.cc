@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/services/identity/auth_service.h"
 #include "app/services/timesheets/timesheet_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
@@ -37,7 +36,7 @@ namespace {
 
 using namespace ui;
 
-const IconData kDownload{0xf090}, kSchedule{0xe8b5}, kLock{0xe897};
+const IconData kDownload{0xf090}, kSchedule{0xe8b5};
 const Color kRegularGreen(0xff43a047), kOvertimeOrange(0xfffb8c00);
 constexpr const char* kNoData = "No timesheet data to export.";
 
@@ -71,17 +70,10 @@ class TimesheetScreenState : public State<TimesheetScreen> {
  public:
   void initState() override {
     weekStart_ = TimesheetService::weekStart(base::DateTime::now());
-    if (allowed()) _load();
+    _load();
   }
 
   Widget build(BuildContext& context) override {
-    if (!allowed()) {
-      return Scaffold({.appBar = BaltruneAppBar({.title = "Timesheets"}),
-                       .body = BaltruneEmptyState(
-                           {.icon = kLock,
-                            .title = "Owners and admins only",
-                            .message = std::string(TimesheetService::kRefused)})});
-    }
     const bool any = !summaries_.empty();
     return Scaffold({
         .appBar = BaltruneAppBar(
@@ -112,9 +104,6 @@ class TimesheetScreenState : public State<TimesheetScreen> {
  private:
   TimesheetService& service() {
     return widget().service ? *widget().service : TimesheetService::instance();
-  }
-  bool allowed() const {
-    return widget().canView ? widget().canView() : AuthService::instance().canManageOrganization();
   }
   bool onCurrentWeek() const {
     return weekStart_ == TimesheetService::weekStart(base::DateTime::now());
@@ -386,11 +375,10 @@ class TimesheetScreenState : public State<TimesheetScreen> {
 
 }  // namespace
 
-TimesheetScreen::TimesheetScreen(TimesheetService* service, std::function<bool()> canView,
-                                 ShareFile share, std::string exportDir, ui::Key key)
+TimesheetScreen::TimesheetScreen(TimesheetService* service, ShareFile share, std::string exportDir,
+                                 ui::Key key)
     : StatefulWidget(std::move(key)),
       service(service),
-      canView(std::move(canView)),
       share(std::move(share)),
       exportDir(std::move(exportDir)) {}
 

@@ -1,5 +1,5 @@
 // One week of job work per technician with hours, overtime and pay, and the week's CSV exports.
-// Owners and admins only: the screen shows pay of everyone in the organization.
+// Who may open it is the router's rule; the backend decides which sessions it reads.
 #pragma once
 
 #include <functional>
@@ -15,15 +15,14 @@ class TimesheetService;
 
 class TimesheetScreen : public ui::StatefulWidget {
  public:
-  // `service` is the app's own when null; `canView` reads the signed-in user's role when empty;
-  // `share` hands the written file on (the desktop's save dialog and mail composer when empty);
-  // `exportDir` is where the file is written (a private temporary folder when empty).
-  explicit TimesheetScreen(TimesheetService* service = nullptr, std::function<bool()> canView = {},
-                           ShareFile share = {}, std::string exportDir = {}, ui::Key key = {});
+  // `service` is the app's own when null; `share` hands the written file on (the desktop's save
+  // dialog and mail composer when empty); `exportDir` is where the file is written (a private
+  // temporary folder when empty).
+  explicit TimesheetScreen(TimesheetService* service = nullptr, ShareFile share = {},
+                           std::string exportDir = {}, ui::Key key = {});
   std::shared_ptr<ui::StateBase> createState() const override;
 
   TimesheetService* service;
-  std::function<bool()> canView;
   ShareFile share;
   std::string exportDir;
 };

@@ -1,6 +1,6 @@
 // The timesheet screen headless over summaries held in memory, in New York: stepping weeks (never
 // past the current one), the totals, chips and money rules, the empty and failed weeks, both
-// exports with their file names, subjects and private folder, and a member kept out.
+// exports with their file names, subjects and private folder.
 #include "app/admin/timesheet_screen.h"
 
 #include <gtest/gtest.h>
@@ -81,11 +81,11 @@ class TimesheetScreenTest : public ::testing::Test {
   }
 
   // Now is Wednesday 7 January 2026, noon in New York.
-  void open(WidgetTester& t, bool allowed = true, std::string dir = "USE_TEST_DIR") {
+  void open(WidgetTester& t, std::string dir = "USE_TEST_DIR") {
     t.clock().setUtcMicros(DateTime::utc(2026, 1, 7, 17).microsecondsSinceEpoch());
     if (dir == "USE_TEST_DIR") dir = dir_.string();
     t.pumpWidget(App({.home = make<TimesheetScreen>(
-                          &service_, [allowed] { return allowed; },
+                          &service_,
                           [this](SharedFile f) -> base::Future<void> {
                             shared_.push_back(f);
                             std::ifstream in(f.path, std::ios::binary);
@@ -227,7 +227,7 @@ TEST_F(TimesheetScreenTest, WithoutAFolderTheFileLivesInAPrivateOneUntilShared) 
   service_.summaries = {tech("Ana", "20", 45)};
   shareError_ = "no mail client";
   WidgetTester t;
-  open(t, true, "");
+  open(t, "");
   t.tap(find::byKey(ValueKey("timesheet-fab")));
   t.pumpAndSettle();
   ASSERT_EQ(shared_.size(), 1u);
@@ -247,15 +247,6 @@ TEST_F(TimesheetScreenTest, AFailedLoadOffersRetry) {
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("8.0h total")));
   EXPECT_EQ(service_.requests.size(), 2u);
-}
-
-TEST_F(TimesheetScreenTest, AMemberSeesNoTimeAndNothingIsLoaded) {
-  service_.summaries = {tech("Ana", "20", 45)};
-  WidgetTester t;
-  open(t, /*allowed=*/false);
-  EXPECT_TRUE(t.exists(find::text(TimesheetService::kRefused)));
-  EXPECT_FALSE(t.exists(find::textContaining("Ana")));
-  EXPECT_TRUE(service_.requests.empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Timesheets read from the local backend: the embeds, sessions placed by their recorder when the
-// device sent no technician, the week's edges in New York, other organizations' time, and a
-// member refused.
+// device sent no technician, the week's edges in New York, other organizations' time, and what
+// members and outsiders read.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -135,27 +135,30 @@ TEST_F(TimesheetBackendTest, WeekOfSummariesPlacesDeviceSessionsAndKeepsToTheWee
       << csv;
 }
 
-TEST_F(TimesheetBackendTest, MembersAreRefusedAndNoOrganizationGivesNothing) {
+// The service asks no role: a member reads what the backend lets members read, someone outside
+// the organization reads nothing, and without an organization nothing is asked.
+TEST_F(TimesheetBackendTest, TheBackendDecidesWhatEachUserReads) {
   const std::string job = newJob(org_, "Deck");
   const DateTime week = TimesheetService::weekStart(DateTime::local(2026, 1, 7));
+  const DateTime end = TimesheetService::weekEnd(week);
   session(job, DateTime::local(2026, 1, 7, 9), 60, technician("Cy", "40"));
   for (const char* role : {"member", "technician"}) {
+    SCOPED_TRACE(role);
+    const std::string email = signUp(std::string("ts-") + role);
+    sql("insert into public.organization_members (organization_id, user_id, role) "
+        "select $1::uuid, id, $2 from auth.users where email = $3",
+        {org_, role, email});
     become(role);
-    try {
-      wait(TimesheetService::instance().buildSummaries(week, TimesheetService::weekEnd(week)));
-      ADD_FAILURE() << role << " was not refused";
-    } catch (const std::logic_error& e) {
-      EXPECT_STREQ(e.what(), TimesheetService::kRefused);
-    }
+    const auto summaries = wait(TimesheetService::instance().buildSummaries(week, end));
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].name, "Cy");
+    EXPECT_EQ(summaries[0].totalHours().toString(2), "1.00");
   }
+  signUp("ts-stranger");
+  become("admin");  // a context that names the organization, without being in it
+  EXPECT_TRUE(wait(TimesheetService::instance().buildSummaries(week, end)).empty());
   AuthService::instance().setOrganizationContext(std::nullopt);
-  EXPECT_TRUE(
-      wait(TimesheetService::instance().buildSummaries(week, TimesheetService::weekEnd(week)))
-          .empty());
-  become("admin");
-  EXPECT_EQ(wait(TimesheetService::instance().buildSummaries(week, TimesheetService::weekEnd(week)))
-                .size(),
-            1u);
+  EXPECT_TRUE(wait(TimesheetService::instance().buildSummaries(week, end)).empty());
 }
 
 TEST_F(TimesheetBackendTest, ASessionNeverNamesAnotherOrganizationsTechnician) {

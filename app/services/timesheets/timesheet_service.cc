@@ -255,8 +255,8 @@ std::vector<TechnicianSummary> TimesheetService::summarize(
 base::Future<std::vector<TimesheetEntry>> TimesheetService::loadEntries(base::DateTime start,
                                                                         base::DateTime end) {
   const auto& auth = AuthService::instance();
+  // Who reaches the timesheets is the router's to decide; which rows they read, the backend's.
   if (!auth.organizationContext()) co_return std::vector<TimesheetEntry>{};
-  if (!auth.canManageOrganization()) throw std::logic_error(kRefused);
   const std::string organizationId = auth.organizationContext()->organizationId;
 
   auto query = SupaLoom::client()->from("job_sessions");

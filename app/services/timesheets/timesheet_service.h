@@ -67,8 +67,8 @@ class TimesheetService {
   static base::DateTime previousWeek(const base::DateTime& start);
   static base::DateTime nextWeek(const base::DateTime& start);
 
-  // Sessions starting in [start, end), newest first. Refused for members: only owners and admins
-  // see the organization's time and pay.
+  // Sessions starting in [start, end), newest first: those of the organization's that the backend
+  // lets the signed-in user read.
   virtual base::Future<std::vector<TimesheetEntry>> loadEntries(base::DateTime start,
                                                                base::DateTime end);
   // Sorted by name, character code by character code.
@@ -89,8 +89,6 @@ class TimesheetService {
   // One CSV field: quoted when needed; a text a spreadsheet would run as a formula gets a
   // leading "'".
   static std::string csvField(const std::string& text);
-
-  static constexpr const char* kRefused = "Only owners and admins can see timesheets.";
 };
 
 }  // namespace app

@@ -197,7 +197,7 @@ class JobCalendarScreenState : public State<JobCalendarScreen> {
 
   Widget _listArea(BuildContext& context, const std::vector<GetJobsForMapRow>& jobs) {
     const auto& theme = WexloomTheme::of(context);
-    if (error_) return JobsLoadError("job-calendar", *error_, [this] { _loadRange(focused_); });
+    if (error_) return JobsLoadError("job-calendar", *error_);
     if (loading_) return Center(CircularProgressIndicator());
     if (jobs.empty()) {
       return Center(Column({

@@ -39,7 +39,6 @@ std::string jobCalendarJobPath(const GetJobsForMapRow& row);
 
 // Keys: the format button "job-calendar-format", "Today" "job-calendar-today", the add button
 // "job-calendar-add", "Schedule a job" "job-calendar-schedule", cards "job-calendar-card-" +
-// index, dots "job-calendar-dot-Y-M-D-" + index, the error text "job-calendar-error" and its
-// retry button "job-calendar-retry".
+// index, dots "job-calendar-dot-Y-M-D-" + index, the error text "job-calendar-error".
 
 }  // namespace app

@@ -1,7 +1,7 @@
 // The job calendar headless: jobs grouped on their local start date in either stored unit, the
 // dots and count of a busy day, a reload that drops a moved or removed job from its old date,
 // opening a job and planning one, the add button by edit right, paging and "Today", and a failing
-// load that shows its error until Retry.
+// load that shows its error, text only, until the next load.
 #include "app/calendar/job_calendar_screen.h"
 
 #include <gtest/gtest.h>
@@ -300,7 +300,7 @@ TEST_F(JobCalendarScreenTest, TodayBringsTheCalendarBackAfterPaging) {
   EXPECT_TRUE(t.exists(find::text("1 job")));
 }
 
-TEST_F(JobCalendarScreenTest, AFailingLoadShowsItsErrorAndRetryLoads) {
+TEST_F(JobCalendarScreenTest, AFailingLoadShowsItsErrorUntilTheNextLoad) {
   base::FakeClock clock(us(DateTime::local(2026, 3, 5, 10)));
   job("JOB1", us(DateTime::local(2026, 3, 5, 9)));
   local_.db().execute("ALTER TABLE local_jobs RENAME TO local_jobs_away").get();
@@ -310,9 +310,10 @@ TEST_F(JobCalendarScreenTest, AFailingLoadShowsItsErrorAndRetryLoads) {
   const std::string text = t.props<RawTextProps>(key("job-calendar-error")).text;
   EXPECT_EQ(text.rfind("Could not load jobs.\n", 0), 0u);
   EXPECT_NE(text.find("no such table"), std::string::npos);
+  EXPECT_FALSE(t.exists(find::text("Retry")));
 
   local_.db().execute("ALTER TABLE local_jobs_away RENAME TO local_jobs").get();
-  t.tap(key("job-calendar-retry"));
+  t.tap(key("job-calendar-today"));
   t.pumpAndSettle();
   EXPECT_FALSE(t.exists(key("job-calendar-error")));
   EXPECT_EQ(cards(t), 1);

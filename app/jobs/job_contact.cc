@@ -67,9 +67,8 @@ void showSnack(BuildContext& context, const std::string& text) {
   base::unawaited(ScaffoldMessenger::of(context).showSnackBar(SnackBar({.content = Text(text)})));
 }
 
-std::string couldNotChangeClient(const AppLocalizations& l10n, const std::string& error) {
-  return (l10n.isSpanish() ? "No se pudo cambiar el cliente. " : "Could not change the client. ") +
-         error;
+std::string couldNotChangeClient(const std::string& error) {
+  return "Could not change the client. " + error;
 }
 
 enum class SheetChoice { call, text, email, record };
@@ -274,7 +273,7 @@ Task<std::optional<std::string>> pickAndAssignJobClient(StateBase& page, JobCont
   } catch (const RecordingStateError& e) {
     problem = e.what();
   } catch (const std::exception& e) {
-    problem = couldNotChangeClient(AppLocalizations::of(page.context()), e.what());
+    problem = couldNotChangeClient(e.what());
   }
   if (assigned && in.onClientAssigned) in.onClientAssigned(*assigned, jobClientContactOf(*picked));
   if (problem) showSnack(page.context(), *problem);

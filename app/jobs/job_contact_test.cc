@@ -297,19 +297,24 @@ TEST_F(JobContactTest, AFailedAssignmentSaysWhyAndKeepsTheLabel) {
       {std::make_exception_ptr(std::runtime_error("database is locked")),
        "Could not change the client. database is locked"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.snack);
-    assignment_ = std::make_shared<base::Completer<void>>();
-    WidgetTester t;
-    open(t, {});
-    t.tap(find::byKey(ValueKey("job-change-client")));
-    assignment_->completeError(c.error);
-    t.pump();
-    t.pump();
-    EXPECT_EQ(snackText(t), c.snack);
-    EXPECT_TRUE(t.exists(find::text("label:")));
-    EXPECT_TRUE(t.exists(find::text("Add client")));
-    EXPECT_TRUE(t.props<ButtonProps>(find::byKey(ValueKey("job-change-client"))).enabled);
+  // The snack bar's texts are the same in both languages.
+  for (const auto& [language, addClient] :
+       {std::pair<const char*, const char*>{"en", "Add client"}, {"es", "Agregar cliente"}}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(language) + " " + c.snack);
+      assignment_ = std::make_shared<base::Completer<void>>();
+      WidgetTester t;
+      t.setLocale({language, ""});
+      open(t, {});
+      t.tap(find::byKey(ValueKey("job-change-client")));
+      assignment_->completeError(c.error);
+      t.pump();
+      t.pump();
+      EXPECT_EQ(snackText(t), c.snack);
+      EXPECT_TRUE(t.exists(find::text("label:")));
+      EXPECT_TRUE(t.exists(find::text(addClient)));
+      EXPECT_TRUE(t.props<ButtonProps>(find::byKey(ValueKey("job-change-client"))).enabled);
+    }
   }
 }
 

@@ -151,7 +151,7 @@ class JobDayListState : public State<JobDayList> {
   void didUpdateWidget(const JobDayList&) override { _query(); }
 
   Widget build(BuildContext&) override {
-    if (error_) return JobsLoadError("job-day", *error_, [this] { _retry(); });
+    if (error_) return JobsLoadError("job-day", *error_);
     if (!rows_) {
       return Center(SizedBox({.width = 50, .height = 50, .child = CircularProgressIndicator()}));
     }
@@ -167,11 +167,6 @@ class JobDayListState : public State<JobDayList> {
   }
 
  private:
-  void _retry() {
-    setState([&] { error_.reset(); });
-    _query();
-  }
-
   Task<> _query() {
     const int generation = ++generation_;
     std::optional<std::int64_t> start, end;
@@ -206,29 +201,19 @@ std::shared_ptr<StateBase> JobDayList::createState() const {
 
 class JobsLoadErrorView : public StatelessWidget {
  public:
-  JobsLoadErrorView(std::string keyPrefix, std::string error, std::function<void()> onRetry)
-      : keyPrefix(std::move(keyPrefix)), error(std::move(error)), onRetry(std::move(onRetry)) {}
+  JobsLoadErrorView(std::string keyPrefix, std::string error)
+      : keyPrefix(std::move(keyPrefix)), error(std::move(error)) {}
   Widget build(BuildContext& context) const override {
-    const auto& theme = WexloomTheme::of(context);
-    // The database's message can hold a whole statement: a few lines keep Retry in view.
-    return Center(Padding(
-        {.padding = EdgeInsets::all(16),
-         .child = Column({.mainAxisSize = MainAxisSize::min,
-                          .spacing = 12,
-                          .children = {
-                              Text("Could not load jobs.\n" + error,
-                                   {.key = ValueKey(keyPrefix + "-error"),
-                                    .style = theme.bodyMedium(),
-                                    .textAlign = TextAlign::center,
-                                    .maxLines = 4,
-                                    .overflow = TextOverflow::ellipsis}),
-                              OutlinedButton({.key = ValueKey(keyPrefix + "-retry"),
-                                              .onPressed = onRetry,
-                                              .child = Text("Retry")}),
-                          }})}));
+    // The database's message can hold a whole statement: a few lines of it are enough.
+    return Center(Padding({.padding = EdgeInsets::all(16),
+                           .child = Text("Could not load jobs.\n" + error,
+                                         {.key = ValueKey(keyPrefix + "-error"),
+                                          .style = WexloomTheme::of(context).bodyMedium(),
+                                          .textAlign = TextAlign::center,
+                                          .maxLines = 4,
+                                          .overflow = TextOverflow::ellipsis})}));
   }
   std::string keyPrefix, error;
-  std::function<void()> onRetry;
 };
 
 base::DateTime chosenDay(const JobsCalendarTabProps& p) {
@@ -237,9 +222,8 @@ base::DateTime chosenDay(const JobsCalendarTabProps& p) {
 
 }  // namespace
 
-ui::Widget JobsLoadError(const std::string& keyPrefix, const std::string& error,
-                         std::function<void()> onRetry) {
-  return make<JobsLoadErrorView>(keyPrefix, error, std::move(onRetry));
+ui::Widget JobsLoadError(const std::string& keyPrefix, const std::string& error) {
+  return make<JobsLoadErrorView>(keyPrefix, error);
 }
 
 ui::Widget JobsWeekTab(JobsCalendarTabProps p) {

@@ -56,13 +56,11 @@ struct JobDayWindow {
 };
 JobDayWindow jobDayWindow(const base::DateTime& day);
 
-// A failed load in place of a list: "Could not load jobs." over the error's text and a Retry
-// button, keyed keyPrefix + "-error" and keyPrefix + "-retry".
-ui::Widget JobsLoadError(const std::string& keyPrefix, const std::string& error,
-                         std::function<void()> onRetry);
+// A failed load in place of a list: "Could not load jobs." and the error's text, keyed
+// keyPrefix + "-error". The next load tries again.
+ui::Widget JobsLoadError(const std::string& keyPrefix, const std::string& error);
 
 // Day rows are keyed "job-day-row-" + index, their start buttons "job-day-start-" + index and
-// directions buttons "job-day-directions-" + index; the list's error text "job-day-error" and
-// its retry button "job-day-retry".
+// directions buttons "job-day-directions-" + index; the list's error text "job-day-error".
 
 }  // namespace app

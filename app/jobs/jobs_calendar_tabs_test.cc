@@ -1,6 +1,6 @@
 // The week and month tabs headless: which jobs a chosen day lists (both stored units, the day's
 // last half hour, next midnight, a job of several days, days of a clock change), what a row does,
-// and a failing query that shows its error until Retry finds the jobs.
+// and a failing query that shows its error, text only, until the next query finds the jobs.
 #include "app/jobs/jobs_calendar_tabs.h"
 
 #include <gtest/gtest.h>
@@ -216,7 +216,7 @@ TEST_F(JobsCalendarTabsTest, ARowOpensWithItsStoredTitleAndStartsWithItsListTitl
   EXPECT_TRUE(t.exists(find::text("No address on file for Acme")));
 }
 
-TEST_F(JobsCalendarTabsTest, AFailingQueryShowsItsErrorAndRetryListsTheJobs) {
+TEST_F(JobsCalendarTabsTest, AFailingQueryShowsItsErrorUntilTheNextRebuildListsTheJobs) {
   base::FakeClock clock(us(DateTime::local(2026, 3, 4, 8)));
   job("JOB001", us(DateTime::local(2026, 3, 4, 9)));
   local_.db().execute("ALTER TABLE local_jobs RENAME TO local_jobs_away").get();
@@ -226,10 +226,10 @@ TEST_F(JobsCalendarTabsTest, AFailingQueryShowsItsErrorAndRetryListsTheJobs) {
   EXPECT_NE(t.props<RawTextProps>(key("job-day-error")).text.find("Could not load jobs.\n"),
             std::string::npos);
   EXPECT_NE(t.props<RawTextProps>(key("job-day-error")).text.find("local_jobs"), std::string::npos);
+  EXPECT_FALSE(t.exists(find::text("Retry")));
 
   local_.db().execute("ALTER TABLE local_jobs_away RENAME TO local_jobs").get();
-  t.tap(key("job-day-retry"));
-  t.pumpAndSettle();
+  show(t);
   EXPECT_FALSE(t.exists(key("job-day-error")));
   EXPECT_EQ(listed(t), std::vector<std::string>{"JOB001"});
 }

@@ -558,7 +558,7 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
                     .child = CircularProgressIndicator({.key = ValueKey("jobs-loading")})}));
     }
     if (snap.hasError()) {
-      return JobsLoadError("jobs", base::describeError(snap.error), [this] { _reloadJobs(); });
+      return JobsLoadError("jobs", base::describeError(snap.error));
     }
     // The same rows and filter give the same visible rows; filter again only when either changed.
     if (*snap.data != visibleSource_ || invoiceFilter_ != visibleFilter_) {

@@ -447,7 +447,7 @@ TEST_F(JobsPageTest, OpeningSyncsOnlyWhenOnline) {
   }
 }
 
-TEST_F(JobsPageTest, AFailedQueryShowsItsErrorAndRetryLoadsAgain) {
+TEST_F(JobsPageTest, AFailedQueryShowsItsErrorAndTheNextReloadTriesAgain) {
   job({.id = "J1", .title = "Fence", .scheduled = 1'800'000'000'000'000});
   WidgetTester t;
   // The first load fails; the reload after the first frame would hide that, so both fail.
@@ -467,7 +467,8 @@ TEST_F(JobsPageTest, AFailedQueryShowsItsErrorAndRetryLoadsAgain) {
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("Could not load jobs.\ndisk I/O error")));
   EXPECT_TRUE(t.exists(key("jobs-search-field")));
-  t.tap(key("jobs-retry"));
+  EXPECT_FALSE(t.exists(find::text("Retry")));
+  JobInvoiceStatusService::instance().notifyListeners();
   t.pumpAndSettle();
   EXPECT_EQ(titles(t), (std::vector<std::string>{"Fence"}));
 }

@@ -524,9 +524,10 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
                                            .hintText = "Client/Company Name, Job Description, ",
                                            .prefixIcon = Icon(Icons::search),
                                            .suffixIcon = std::move(clear)},
+             // No rebuild here: a rebuild with a new text starts a query, and a burst of typing
+             // is to query once, when it pauses.
              .onChanged =
                  [this](const std::string&) {
-                   setState();
                    debounce(kSearchDebounceTag, std::chrono::milliseconds(300),
                             [this] { _reloadJobs(); });
                  },
@@ -551,18 +552,23 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
   }
 
   Widget _list(BuildContext& context, const AsyncSnapshot<SharedRows>& snap) {
-    if (snap.connectionState != ConnectionState::done) {
+    const bool loaded = snap.connectionState == ConnectionState::done;
+    if (loaded && snap.hasError()) {
+      visibleSource_.reset();
+      visibleRows_.clear();
+      return JobsLoadError("jobs", base::describeError(snap.error));
+    }
+    // While a reload runs, the rows of the last one stay in view.
+    const SharedRows rows = loaded ? *snap.data : visibleSource_;
+    if (!rows) {
       return Center(
           SizedBox({.width = 50,
                     .height = 50,
                     .child = CircularProgressIndicator({.key = ValueKey("jobs-loading")})}));
     }
-    if (snap.hasError()) {
-      return JobsLoadError("jobs", base::describeError(snap.error));
-    }
     // The same rows and filter give the same visible rows; filter again only when either changed.
-    if (*snap.data != visibleSource_ || invoiceFilter_ != visibleFilter_) {
-      visibleSource_ = *snap.data;
+    if (rows != visibleSource_ || invoiceFilter_ != visibleFilter_) {
+      visibleSource_ = rows;
       visibleFilter_ = invoiceFilter_;
       visibleRows_.clear();
       for (const auto& row : *visibleSource_) {

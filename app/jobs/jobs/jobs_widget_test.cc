@@ -1,6 +1,6 @@
 // The jobs page headless against a local database: tab keys, the header's two layouts, the search
-// list's query, filter, keyboard and row actions, its empty and failed states, and the reloads
-// after a job page, an invoiced-flag notice and the first frame.
+// list's query, one per pause in typing, filter, keyboard and row actions, its empty and failed
+// states, and the reloads after a job page, an invoiced-flag notice and the first frame.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -17,6 +17,7 @@
 #include "app/services/identity/permission_group_service.h"
 #include "app/services/jobs/job_invoice_status_service.h"
 #include "base/async.h"
+#include "base/future.h"
 #include "engine/core/builders.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -272,6 +273,53 @@ TEST_F(JobsPageTest, SearchTextsAreMatchedLiterally) {
     search(t, c.text);
     EXPECT_EQ(titles(t), c.titles) << c.text;
   }
+}
+
+// Ten characters typed 50 ms apart are one burst: one query when it pauses, and the rows of the
+// last load stay in view, without the loading indicator, until the new ones are in.
+TEST_F(JobsPageTest, TypingQueriesOncePerPauseAndKeepsTheRowsShown) {
+  job({.id = "J1", .title = "Fence posts", .scheduled = 1'800'000'000'000'000});
+  job({.id = "J2", .title = "Gutters", .scheduled = 1'800'000'100'000'000});
+  std::vector<std::string> asked;
+  auto held = std::make_shared<base::Completer<void>>();
+  JobsPageServices s = services();
+  s.getJobs = [&asked, &held](const std::string& text) -> base::Future<std::vector<GetJobsRow>> {
+    asked.push_back(text);
+    auto answer = [](base::Future<void> gate,
+                     std::string text) -> base::Future<std::vector<GetJobsRow>> {
+      co_await gate;
+      co_return co_await SQLiteManager::instance().getJobs(text);
+    };
+    return answer(held->future(), text);
+  };
+  WidgetTester t;
+  t.setWindowSize({1200, 900});
+  t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
+                    .home = Scaffold({.body = make<JobsWidget>(std::nullopt, s)})}));
+  held->complete();
+  t.pumpAndSettle();
+  ASSERT_EQ(titles(t), (std::vector<std::string>{"Fence posts", "Gutters"}));
+  held = std::make_shared<base::Completer<void>>();
+  asked.clear();
+
+  const std::string typed = "fence post";
+  ASSERT_EQ(typed.size(), 10u);
+  for (std::size_t n = 1; n <= typed.size(); ++n) {
+    t.enterText(key("jobs-search-field"), typed.substr(0, n));
+    t.pump(std::chrono::milliseconds(50));
+    EXPECT_TRUE(asked.empty()) << n;
+    EXPECT_FALSE(t.exists(key("jobs-loading"))) << n;
+  }
+  t.pump(std::chrono::milliseconds(250));
+  t.pump();
+  EXPECT_EQ(asked, std::vector<std::string>{typed});
+  // The query is still out: the earlier rows stay.
+  EXPECT_FALSE(t.exists(key("jobs-loading")));
+  EXPECT_EQ(titles(t), (std::vector<std::string>{"Fence posts", "Gutters"}));
+  held->complete();
+  t.pumpAndSettle();
+  EXPECT_EQ(titles(t), std::vector<std::string>{"Fence posts"});
+  EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST_F(JobsPageTest, EmptyStatesSayWhyAndOfferAddJobOnlyToEditors) {

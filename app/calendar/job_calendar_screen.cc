@@ -10,6 +10,7 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/jobs/jobs_calendar_tabs.h"
+#include "app/jobs/jobs_load_error.h"
 #include "app/services/identity/app_area.h"
 #include "app/services/identity/role_access_service.h"
 #include "app/utils/local_datetime.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/backend/sqlite/sqlite_manager.h"
+#include "app/jobs/jobs_load_error.h"
 #include "app/utils/job_display.h"
 #include "app/utils/local_datetime.h"
 #include "app/wexloom/wexloom_util.h"
@@ -199,32 +200,11 @@ std::shared_ptr<StateBase> JobDayList::createState() const {
   return std::make_shared<JobDayListState>();
 }
 
-class JobsLoadErrorView : public StatelessWidget {
- public:
-  JobsLoadErrorView(std::string keyPrefix, std::string error)
-      : keyPrefix(std::move(keyPrefix)), error(std::move(error)) {}
-  Widget build(BuildContext& context) const override {
-    // The database's message can hold a whole statement: a few lines of it are enough.
-    return Center(Padding({.padding = EdgeInsets::all(16),
-                           .child = Text("Could not load jobs.\n" + error,
-                                         {.key = ValueKey(keyPrefix + "-error"),
-                                          .style = WexloomTheme::of(context).bodyMedium(),
-                                          .textAlign = TextAlign::center,
-                                          .maxLines = 4,
-                                          .overflow = TextOverflow::ellipsis})}));
-  }
-  std::string keyPrefix, error;
-};
-
 base::DateTime chosenDay(const JobsCalendarTabProps& p) {
   return p.range ? p.range->start : base::DateTime::now();
 }
 
 }  // namespace
-
-ui::Widget JobsLoadError(const std::string& keyPrefix, const std::string& error) {
-  return make<JobsLoadErrorView>(keyPrefix, error);
-}
 
 ui::Widget JobsWeekTab(JobsCalendarTabProps p) {
   return Builder({.key = p.key, .builder = [p](BuildContext& context) {

@@ -56,10 +56,6 @@ struct JobDayWindow {
 };
 JobDayWindow jobDayWindow(const base::DateTime& day);
 
-// A failed load in place of a list: "Could not load jobs." and the error's text, keyed
-// keyPrefix + "-error". The next load tries again.
-ui::Widget JobsLoadError(const std::string& keyPrefix, const std::string& error);
-
 // Day rows are keyed "job-day-row-" + index, their start buttons "job-day-start-" + index and
 // directions buttons "job-day-directions-" + index; the list's error text "job-day-error".
 

@@ -7,7 +7,9 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/jobs/create_job_sheet.h"
+#include "app/jobs/jobs/job_row.h"
 #include "app/jobs/jobs_calendar_tabs.h"
+#include "app/jobs/jobs_load_error.h"
 #include "app/jobs/jobs_page_actions.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/foundation/app_state.h"
@@ -52,7 +54,6 @@ using namespace ui;
 namespace {
 
 const IconData kPlayIcon{0xe037};
-const IconData kDirectionsIcon{0xe52e};
 constexpr double kPageMaxWidth = 1370;
 constexpr double kRowExtent = 96;  // a row and its 10-pixel gap, for the lazy list
 constexpr const char* kSearchDebounceTag = "_model.jobSearchTFTextController";
@@ -62,20 +63,6 @@ std::string trimKey(std::string s) {
   s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
   s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
   return s;
-}
-
-template <typename Row>
-JobRowValues valuesOf(const Row& row) {
-  JobRowValues v;
-  v.jobId = row.jobId();
-  v.clientId = row.clientId();
-  v.title = row.title();
-  v.scheduledDate = row.scheduledDate();
-  const std::optional<std::string> displayName = textFormOf(row.data["display_name"]);
-  v.listTitle = jobListTitle(displayName, v.scheduledDate, v.title);
-  v.clientLabel = jobClientLabel(displayName);
-  v.hoursLabel = jobEstimatedHoursLabel(row.readDouble("estimated_hours"));
-  return v;
 }
 
 std::optional<std::string> textParam(const std::optional<std::string>& value) {
@@ -92,16 +79,6 @@ base::Future<std::set<base::DateTime>> appDaysWithJobs(base::DateTime start, bas
 }
 
 }  // namespace
-
-JobRowValues JobRowValues::of(const GetJobsRow& row) {
-  JobRowValues v = valuesOf(row);
-  v.invoiced = row.isInvoiced();
-  return v;
-}
-
-JobRowValues JobRowValues::of(const GetJobsCopyRow& row) {
-  return valuesOf(row);
-}
 
 const std::vector<std::string>& JobsWidget::tabKeys() {
   static const std::vector<std::string> keys = {"search",   "week",      "month", "map",
@@ -124,73 +101,6 @@ std::string JobsWidget::pathForTab(const std::string& tab) {
 
 JobsWidget::JobsWidget(std::optional<std::string> tab, JobsPageServices services, Key key)
     : StatefulWidget(std::move(key)), tab(std::move(tab)), services(std::move(services)) {}
-
-Widget JobRow(JobsPageHost& host, JobRowProps p) {
-  JobsPageHost* h = &host;
-  return Builder(
-      {.key = std::move(p.key), .builder = [h, p](BuildContext& context) -> Widget {
-         const auto& theme = WexloomTheme::of(context);
-         auto& l10n = AppLocalizations::of(context);
-         const JobRowValues& v = p.values;
-         std::vector<Widget> firstLine = {
-             Flexible({.child = Text(v.listTitle, {.key = ValueKey("job-row-title"),
-                                                   .style = theme.titleMedium(),
-                                                   .maxLines = 1,
-                                                   .overflow = TextOverflow::ellipsis})})};
-         if (p.showInvoicedBadge && v.invoiced) {
-           firstLine.push_back(Text(l10n.invoiced(), {.key = ValueKey("job-row-invoiced"),
-                                                      .style = theme.bodySmall().merge(
-                                                          {.color = theme.secondaryText()})}));
-         }
-         firstLine.push_back(Text(":"));
-         firstLine.push_back(
-             Text(dateTimeFormat("M/d h:mm a", dateTimeFromSqliteEpoch(v.scheduledDate)),
-                  {.style = theme.bodyMedium()}));
-         if (!v.hoursLabel.empty()) {
-           firstLine.push_back(Text(v.hoursLabel, {.style = theme.bodySmall()}));
-         }
-         const std::string clientId = v.clientId;
-         const std::string label = v.listTitle;
-         Widget secondLine = Row(
-             {.spacing = 4,
-              .children = {
-                  IconButton({.key = ValueKey("job-row-chevron"),
-                              .onPressed = [] {},
-                              .child = Icon(Icons::chevron_right)}),
-                  Expanded({.child = Text(v.clientLabel, {.style = theme.bodyMedium(),
-                                                          .maxLines = 1,
-                                                          .overflow = TextOverflow::ellipsis})}),
-                  IconButton(
-                      {.key = ValueKey("job-row-directions"),
-                       .onPressed = [h, clientId, label] { h->openDirections(clientId, label); },
-                       .child = Icon(kDirectionsIcon)}),
-              }});
-         Widget body = Row(
-             {.spacing = 12,
-              .children = {
-                  h->jobPlayButton(v.clientId, v.jobId, v.listTitle),
-                  Expanded({.child = Column(
-                                {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                 .mainAxisSize = MainAxisSize::min,
-                                 .children = {Row({.spacing = 6, .children = std::move(firstLine)}),
-                                              std::move(secondLine)}})}),
-              }});
-         const BorderRadius radius = BorderRadius::circular(12);
-         return Container({
-             .key = ValueKey(p.outlined ? "job-row-outlined" : "job-row-plain"),
-             .decoration =
-                 BoxDecoration{.color = theme.secondaryBackground(),
-                               .border = p.outlined ? std::optional<Border>(Border::all(
-                                                          {.color = theme.primary(), .width = 2}))
-                                                    : std::nullopt,
-                               .borderRadius = radius},
-             .child = InkWell({.key = ValueKey("job-row-tap"),
-                               .onTap = p.onTap,
-                               .borderRadius = radius,
-                               .child = Padding({.padding = EdgeInsets::all(8), .child = body})}),
-         });
-       }});
-}
 
 namespace {
 
@@ -588,13 +498,20 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
              .itemBuilder = [this](BuildContext&, int i) -> Widget {
                if (i >= static_cast<int>(visibleRows_.size())) return SizedBoxShrink();
                const GetJobsRow& row = *visibleRows_[static_cast<std::size_t>(i)];
-               return JobRow(*this, {.key = ValueKey("job-row-" + std::to_string(i)),
-                                     .values = JobRowValues::of(row),
-                                     .outlined = i == selectedRowIndex_,
-                                     .onTap = [this, i] {
-                                       setState([&] { selectedRowIndex_ = i; });
-                                       _openJobRow(*visibleRows_[static_cast<std::size_t>(i)]);
-                                     }});
+               JobRowValues v = JobRowValues::of(row);
+               Widget start = _jobPlayButton(v.clientId, v.jobId, v.listTitle);
+               auto directions = [this, clientId = v.clientId, label = v.listTitle] {
+                 _openDirections(clientId, label);
+               };
+               return JobRow({.key = ValueKey("job-row-" + std::to_string(i)),
+                              .values = std::move(v),
+                              .outlined = i == selectedRowIndex_,
+                              .startButton = std::move(start),
+                              .onDirections = std::move(directions),
+                              .onTap = [this, i] {
+                                setState([&] { selectedRowIndex_ = i; });
+                                _openJobRow(*visibleRows_[static_cast<std::size_t>(i)]);
+                              }});
              },
              .separatorBuilder = [](BuildContext&, int) { return SizedBox({.height = 10}); },
              .itemExtent = kRowExtent}),

@@ -31,21 +31,6 @@ struct JobsPageServices {
   Directions openDirections;
 };
 
-// The values of one job row, shared by the search list and the day lists.
-struct JobRowValues {
-  std::optional<std::string> jobId;
-  std::string clientId;
-  std::string title;      // as stored ("" when none)
-  std::string listTitle;  // title, else client name, else the date
-  std::string clientLabel;
-  std::string hoursLabel;
-  std::int64_t scheduledDate = 0;  // epoch, milliseconds or microseconds
-  bool invoiced = false;
-
-  static JobRowValues of(const GetJobsRow& row);
-  static JobRowValues of(const GetJobsCopyRow& row);
-};
-
 // What the week and month tabs use of the page they sit on.
 class JobsPageHost {
  public:
@@ -68,17 +53,6 @@ class JobsPageHost {
   // Reloads markers and list; completes once the list is loaded.
   virtual base::Future<void> reloadJobs() = 0;
 };
-
-struct JobRowProps {
-  ui::Key key;
-  JobRowValues values;
-  bool showInvoicedBadge = true;
-  bool outlined = false;
-  std::function<void()> onTap;
-};
-// A job row: start button, title line, client line with chevron and directions. Built against
-// the host for its start and directions buttons.
-ui::Widget JobRow(JobsPageHost& host, JobRowProps p);
 
 class JobsWidget : public ui::StatefulWidget {
  public:

@@ -66,7 +66,8 @@ class FrameLayout {
     (void)e, (void)axis;
     return std::nullopt;
   }
-  // The text offset (in code points) nearest a window point in the text field at or below e.
+  // The text offset (in code points) nearest a window point in the text field or the text at or
+  // below e.
   virtual std::optional<int> textOffsetAt(const Element& e, Offset position) const {
     (void)e, (void)position;
     return std::nullopt;

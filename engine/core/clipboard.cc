@@ -8,6 +8,11 @@ std::shared_ptr<ClipboardPlatform>& slot() {
   return p;
 }
 
+std::shared_ptr<ClipboardPlatform>& primarySlot() {
+  static std::shared_ptr<ClipboardPlatform> p = std::make_shared<InMemoryClipboard>();
+  return p;
+}
+
 }  // namespace
 
 base::Future<void> InMemoryClipboard::setText(std::string t) {
@@ -33,6 +38,22 @@ void Clipboard::install(std::shared_ptr<ClipboardPlatform> platform) {
 
 std::shared_ptr<ClipboardPlatform> Clipboard::installed() {
   return slot();
+}
+
+base::Future<void> PrimarySelection::setText(std::string text) {
+  return primarySlot()->setText(std::move(text));
+}
+
+base::Future<std::optional<std::string>> PrimarySelection::getText() {
+  return primarySlot()->getText();
+}
+
+void PrimarySelection::install(std::shared_ptr<ClipboardPlatform> platform) {
+  primarySlot() = platform ? std::move(platform) : std::make_shared<InMemoryClipboard>();
+}
+
+std::shared_ptr<ClipboardPlatform> PrimarySelection::installed() {
+  return primarySlot();
 }
 
 }  // namespace ui

@@ -1,5 +1,6 @@
-// Plain text on the system clipboard. The embedder installs the platform's (GTK's CLIPBOARD
-// selection); until then, and in the headless tester, an in-memory one stands in.
+// Plain text on the system clipboard and on the primary selection. The embedder installs the
+// platform's (GTK's CLIPBOARD selection); until then, and in the headless tester, an in-memory one
+// stands in.
 #pragma once
 
 #include <memory>
@@ -32,6 +33,18 @@ class Clipboard {
   static base::Future<void> setText(std::string text);
   static base::Future<std::optional<std::string>> getText();
   // nullptr puts a fresh in-memory clipboard back.
+  static void install(std::shared_ptr<ClipboardPlatform> platform);
+  static std::shared_ptr<ClipboardPlatform> installed();
+};
+
+// The primary selection: the text last selected anywhere on the desktop, which a middle click
+// pastes. Selecting text in a field sets it. The embedder installs the display's PRIMARY
+// selection; until then it is in memory.
+class PrimarySelection {
+ public:
+  static base::Future<void> setText(std::string text);
+  static base::Future<std::optional<std::string>> getText();
+  // nullptr puts a fresh in-memory one back.
   static void install(std::shared_ptr<ClipboardPlatform> platform);
   static std::shared_ptr<ClipboardPlatform> installed();
 };

@@ -44,6 +44,25 @@ struct PointerRouter::Impl {
   std::uint64_t lastTapId = 0;
   std::int64_t lastTapMicros = 0;
   std::set<std::uint64_t> hovered;
+  // The last press, for counting double and triple clicks.
+  int clicks = 0;
+  int clickButtons = 0;
+  std::int64_t clickMicros = 0;
+  Offset clickAt;
+
+  // Counted across presses, whatever each press landed on, as desktops count clicks.
+  int countClick(const PointerEvent& e) {
+    const std::int64_t now = base::Clock::current().monotonicMicros();
+    const bool again = clicks > 0 && e.buttons == clickButtons &&
+                       now - clickMicros <= base::Duration(kDoubleTapTimeout).count() &&
+                       distance(e.position, clickAt) <= kDoubleClickSlop;
+    // A fourth click starts over, as in a desktop entry.
+    clicks = again && clicks < 3 ? clicks + 1 : 1;
+    clickButtons = e.buttons;
+    clickMicros = now;
+    clickAt = e.position;
+    return clicks;
+  }
 
   void setPressed(bool pressed) {
     withCallbacks(tapWinner, [&](const GestureCallbacks& g) {
@@ -58,8 +77,10 @@ struct PointerRouter::Impl {
       });
   }
 
-  void down(const PointerEvent& e, const std::vector<RenderElement*>& path) {
+  void down(const PointerEvent& pressed, const std::vector<RenderElement*>& path) {
     reset();
+    PointerEvent e = pressed;
+    e.clickCount = countClick(e);
     start = last = e.position;
     secondary = (e.buttons & kSecondaryButton) != 0;
     // Only the primary and secondary buttons make gestures; a middle, back or forward press

@@ -36,6 +36,11 @@ struct PointerEvent {
   // Where it is in the frame of the innermost detector that received it, from hosts that lay
   // nothing out themselves (the native GTK renderer); elsewhere laidOutRect gives the frame.
   std::optional<Offset> localPosition;
+  // Shift held (a click that extends a selection), from the host.
+  bool shift = false;
+  // On a press: 1, or 2 and 3 for a double and triple click (presses of the same button in
+  // quick succession near the last one). The router counts; what the host sets is replaced.
+  int clickCount = 1;
 };
 
 struct DragStartDetails {
@@ -72,6 +77,8 @@ struct GestureCallbacks {
 
 inline constexpr double kTouchSlop = 18.0;
 inline constexpr auto kDoubleTapTimeout = std::chrono::milliseconds(300);
+// How far apart the presses of a double or triple click may be.
+inline constexpr double kDoubleClickSlop = 8.0;
 
 class PointerRouter {
  public:

@@ -87,6 +87,47 @@ std::string selectedText(const TextEditingValue& value) {
   return value.text.substr(cps.byteAt(s.start()), cps.byteAt(s.end()) - cps.byteAt(s.start()));
 }
 
+TextSelection wordAt(const std::string& text, int offset) {
+  CodePoints cps(text);
+  const int n = cps.count();
+  if (n == 0) return TextSelection::collapsed(0);
+  offset = std::clamp(offset, 0, n);
+  // At a word's end (a click past the last letter) the word before is the one meant.
+  int at = offset == n || (offset > 0 && isWordChar(text, cps, offset - 1) &&
+                           !isWordChar(text, cps, offset))
+               ? offset - 1
+               : offset;
+  const bool word = isWordChar(text, cps, at);
+  if (!word && text[cps.byteAt(at)] == '\n') return TextSelection::collapsed(offset);
+  auto same = [&](int i) {
+    return isWordChar(text, cps, i) == word && (word || text[cps.byteAt(i)] != '\n');
+  };
+  int from = at, to = at + 1;
+  while (from > 0 && same(from - 1)) --from;
+  while (to < n && same(to)) ++to;
+  return {from, to};
+}
+
+TextSelection lineAt(const std::string& text, int offset) {
+  CodePoints cps(text);
+  offset = std::clamp(offset, 0, cps.count());
+  return {lineStart(text, cps, offset), lineEnd(text, cps, offset)};
+}
+
+TextEditingValue deleteAroundCaret(const TextEditingValue& value, int from, int count) {
+  CodePoints cps(value.text);
+  const int n = cps.count();
+  const int caret = normalized(value, n).extentOffset;
+  // The range is taken first, then cut to the text, as an entry deletes.
+  const int start = std::clamp(caret + from, 0, n);
+  const int end = std::clamp(caret + from + std::max(0, count), 0, n);
+  if (start >= end) return value;
+  TextEditingValue out = removeRange(value, cps, start, end);
+  const int at = caret <= start ? caret : caret >= end ? caret - (end - start) : start;
+  out.selection = TextSelection::collapsed(at);
+  return out;
+}
+
 std::optional<TextEditingValue> editWithKey(const TextEditingValue& value, const KeyEvent& key,
                                             bool multiLine) {
   if (!key.isDownOrRepeat() || key.alt || key.meta) return std::nullopt;

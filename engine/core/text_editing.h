@@ -23,4 +23,12 @@ TextEditingValue replaceSelection(const TextEditingValue& value, const std::stri
 // The selected text (empty for a caret).
 std::string selectedText(const TextEditingValue& value);
 
+// What a double click selects: the word at offset, or the run of spaces and punctuation there.
+TextSelection wordAt(const std::string& text, int offset);
+// What a triple click selects: the line (between newlines) that holds offset.
+TextSelection lineAt(const std::string& text, int offset);
+// An input method's deletion around the caret: count code points from the caret plus `from`
+// (negative: before it). The range is cut to the text; the caret keeps its place in what stays.
+TextEditingValue deleteAroundCaret(const TextEditingValue& value, int from, int count);
+
 }  // namespace ui

@@ -92,5 +92,49 @@ TEST(TextEditing, AValueWithoutSelectionEditsAtItsEnd) {
   EXPECT_EQ(selectedText(parse("x]éy[z")), "éy");
 }
 
+// The "|" of each case is where the pointer lands; the brackets what the clicks select.
+TEST(TextEditing, DoubleAndTripleClicksSelectTheWordOrTheLineUnderThePointer) {
+  struct Case {
+    const char* at;
+    const char* word;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"Ann Mar|ía López", "Ann [María] López", "[Ann María López]"},
+      {"Ann| María", "[Ann] María", "[Ann María]"},
+      {"Ann |  María", "Ann[   ]María", "[Ann   María]"},
+      {"call: |555-0100", "call: [555]-0100", "[call: 555-0100]"},
+      {"first\nsec|ond\nthird", "first\n[second]\nthird", "first\n[second]\nthird"},
+      {"first\n|\nthird", "first\n|\nthird", "first\n|\nthird"},
+      {"end|", "[end]", "[end]"},
+      {"|", "|", "|"},
+  };
+  for (const auto& c : cases) {
+    TextEditingValue v = parse(c.at);
+    EXPECT_EQ((TextEditingValue{v.text, wordAt(v.text, v.selection.extentOffset)}), parse(c.word))
+        << c.at;
+    EXPECT_EQ((TextEditingValue{v.text, lineAt(v.text, v.selection.extentOffset)}), parse(c.line))
+        << c.at;
+  }
+}
+
+TEST(TextEditing, AnInputMethodDeletesAroundTheCaretWithinTheText) {
+  struct Case {
+    const char* before;
+    int from, count;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"cafe´|", -1, 1, "cafe|"}, {"naï|ve", -2, 2, "n|ve"},
+      {"ab|cd", 0, 1, "ab|d"},    {"ab|cd", -3, 2, "b|cd"},  // starts before the text
+      {"ab|cd", -5, 3, "ab|cd"},                             // wholly before it
+      {"ab|cd", 1, 9, "ab|c"},                               // runs past its end, after the caret
+      {"ab|cd", -1, 2, "a|d"},                               // across the caret
+      {"ab|cd", 0, -2, "ab|cd"},                             // nothing to delete
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(deleteAroundCaret(parse(c.before), c.from, c.count), parse(c.after)) << c.before;
+}
+
 }  // namespace
 }  // namespace ui

@@ -298,13 +298,42 @@ int RenderTextField::shownIndex(int offset) const {
 
 int RenderTextField::offsetAt(Offset local) const {
   if (text_.empty()) return 0;
-  int index = 0, trailing = 0;
-  pango_layout_xy_to_index(layout_, int((local.dx - textOrigin_.dx) * PANGO_SCALE),
-                           int((local.dy - textOrigin_.dy) * PANGO_SCALE), &index, &trailing);
-  std::string s = shown();
-  int offset = int(g_utf8_pointer_to_offset(s.c_str(), s.c_str() + std::clamp(index, 0, int(s.size()))));
-  // A point on a character's right half puts the caret after it.
-  return std::min(offset + (trailing > 0 ? 1 : 0), int(g_utf8_strlen(text_.c_str(), -1)));
+  Offset origin = textOrigin();
+  int offset = layoutOffsetAt(layout_, {local.dx - origin.dx, local.dy - origin.dy});
+  return std::min(offset, int(g_utf8_strlen(text_.c_str(), -1)));
+}
+
+int RenderTextField::caretIndex() const {
+  if (composing_.empty()) return shownIndex(selection_.extentOffset);
+  const char* start = composing_.c_str();
+  return shownIndex(selection_.start()) +
+         int(g_utf8_offset_to_pointer(
+                 start, std::clamp(composingCursor_, 0, int(g_utf8_strlen(start, -1)))) -
+             start);
+}
+
+Offset RenderTextField::textOrigin() const {
+  const double start = childInSlot("prefixIcon") ? 48 : 16;
+  PangoRectangle logical;
+  pango_layout_get_extents(layout_, nullptr, &logical);
+  const double y =
+      maxLines_ != 1 ? frame_.top + 16 : frame_.top + (frame_.height - px(logical.height)) / 2;
+  double x = frame_.left + start;
+  if (editing() && maxLines_ == 1) {
+    const double room = frame_.width - start - (childInSlot("suffixIcon") ? 48 : 16);
+    PangoRectangle caret;
+    pango_layout_get_cursor_pos(layout_, caretIndex(), &caret, nullptr);
+    if (px(caret.x) > room - 2) x -= px(caret.x) - (room - 2);
+  }
+  return {x, y};
+}
+
+std::optional<Rect> RenderTextField::caretRect() const {
+  if (!editing() || !hasSize()) return std::nullopt;
+  PangoRectangle caret;
+  pango_layout_get_cursor_pos(layout_, caretIndex(), &caret, nullptr);
+  Offset origin = textOrigin();
+  return Rect{origin.dx + px(caret.x), origin.dy + px(caret.y), 2, std::max(px(caret.height), 1.0)};
 }
 
 void RenderTextField::paintSelection(cairo_t* cr, double x, double y, Color colour) const {
@@ -348,38 +377,24 @@ void RenderTextField::paint(PaintContext& context, Offset origin) {
     cairo_fill(cr);
   }
   double start = childInSlot("prefixIcon") ? 48 : 16;
-  PangoRectangle logical;
-  pango_layout_get_extents(layout_, nullptr, &logical);
-  double y = maxLines_ != 1 ? f.top + 16 : f.top + (f.height - px(logical.height)) / 2;
   double room = f.width - start - (childInSlot("suffixIcon") ? 48 : 16);
   cairo_save(cr);
   cairo_rectangle(cr, f.left + start, f.top, room, f.height);
   cairo_clip(cr);
-  const bool editing = focused_ && enabled_ && selection_.isValid();
+  const Offset text = textOrigin();
+  const double x = origin.dx + text.dx, y = origin.dy + text.dy;
   PangoRectangle caret{};
-  double x = f.left + start;
-  if (editing) {
-    int caretIndex = shownIndex(selection_.extentOffset);
-    if (!composing_.empty()) {
-      const char* start = composing_.c_str();
-      caretIndex = shownIndex(selection_.start()) +
-                   int(g_utf8_offset_to_pointer(start, std::clamp(composingCursor_, 0,
-                                                                  int(g_utf8_strlen(start, -1)))) -
-                       start);
-    }
-    pango_layout_get_cursor_pos(layout_, caretIndex, &caret, nullptr);
-    // A long line scrolls so that the caret stays in view.
-    if (maxLines_ == 1 && px(caret.x) > room - 2) x -= px(caret.x) - (room - 2);
+  if (editing()) {
+    pango_layout_get_cursor_pos(layout_, caretIndex(), &caret, nullptr);
     if (!selection_.isCollapsed() && !text_.empty() && composing_.empty())
       paintSelection(cr, x, y, kPrimary.withOpacity(0.3));
   }
-  textOrigin_ = {x - origin.dx, y - origin.dy};
   Color ink = style_.color.value_or(Colors::black);
   const bool hint = text_.empty() && composing_.empty();
   painting::setColor(cr, hint ? ink.withOpacity(0.6) : enabled_ ? ink : ink.withOpacity(0.38));
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, layout_);
-  if (editing) {
+  if (editing()) {
     painting::setColor(cr, kPrimary);
     cairo_rectangle(cr, x + px(caret.x), y + px(caret.y), 2, std::max(px(caret.height), 1.0));
     cairo_fill(cr);

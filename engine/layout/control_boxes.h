@@ -74,8 +74,11 @@ class RenderTextField : public RenderBox {
                 std::string composing = {}, int composingCursor = 0);
   // The frame's rectangle within the box (the text is edited there).
   Rect frame() const { return frame_; }
-  // The text offset (code points) nearest a point in the box, as last painted.
+  // The text offset (code points) nearest a point in the box.
   int offsetAt(Offset local) const;
+  // The caret's rectangle in the box while the field is being edited (where an input method
+  // puts its candidates).
+  std::optional<Rect> caretRect() const;
   void paint(PaintContext& context, Offset origin) override;
   bool hitTestSelf(Offset position) const override { return frame_.contains(position); }
 
@@ -87,12 +90,16 @@ class RenderTextField : public RenderBox {
   // Byte index in the shown text of a code point offset of the text.
   int shownIndex(int offset) const;
   void paintSelection(cairo_t* cr, double x, double y, Color colour) const;
+  bool editing() const { return focused_ && enabled_ && selection_.isValid(); }
+  // Byte index in the shown text where the caret stands (in a composition, the input method's).
+  int caretIndex() const;
+  // Where the layout's top left stands in the box: after the prefix, centred in a one-line
+  // frame, and moved left as a long line scrolls to keep the caret in view.
+  Offset textOrigin() const;
   PangoLayout* layout_;
   TextSelection selection_;
   std::string composing_;
   int composingCursor_ = 0;
-  // Where the text started when last painted, relative to the box (a long line scrolls).
-  mutable Offset textOrigin_;
   std::string text_;
   TextStyle style_;
   InputDecoration decoration_;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/layout/control_boxes.h"
+#include "engine/layout/paragraph.h"
 #include "engine/layout/viewport.h"
 
 namespace ui {
@@ -53,10 +54,21 @@ std::vector<Element*> EngineLayout::elementsAt(Offset position) const {
 }
 
 std::optional<int> EngineLayout::textOffsetAt(const Element& e, Offset position) const {
+  RenderBox* box = boxOf(e);
+  if (!box || !box->hasSize()) return std::nullopt;
+  Rect at = box->globalRect();
+  Offset local{position.dx - at.left, position.dy - at.top};
+  if (auto* field = dynamic_cast<RenderTextField*>(box)) return field->offsetAt(local);
+  if (auto* paragraph = dynamic_cast<RenderParagraph*>(box)) return paragraph->offsetAt(local);
+  return std::nullopt;
+}
+
+std::optional<Rect> EngineLayout::caretRectOf(const Element& e) const {
   auto* field = dynamic_cast<RenderTextField*>(boxOf(e));
-  if (!field || !field->hasSize()) return std::nullopt;
+  auto caret = field ? field->caretRect() : std::nullopt;
+  if (!caret) return std::nullopt;
   Rect at = field->globalRect();
-  return field->offsetAt({position.dx - at.left, position.dy - at.top});
+  return Rect{at.left + caret->left, at.top + caret->top, caret->width, caret->height};
 }
 
 std::optional<EnclosingScroll> EngineLayout::enclosingScroll(const Element& e, Axis axis) const {

@@ -18,7 +18,10 @@ class EngineLayout : public FrameLayout {
   std::vector<Element*> elementsAt(Offset position) const override;
   bool ensureVisible(const Element& e) override;
   std::optional<EnclosingScroll> enclosingScroll(const Element& e, Axis axis) const override;
+  // In a text field or a paragraph of text.
   std::optional<int> textOffsetAt(const Element& e, Offset position) const override;
+  // The caret of the text field at or below e in window coordinates, while it is edited.
+  std::optional<Rect> caretRectOf(const Element& e) const;
   // A wheel or touchpad scroll at a window point: the innermost scroll view or list under it that
   // scrolls along the delta's axis and can still move that way takes it; false when none could.
   bool scrollBy(Offset position, Offset delta);

@@ -798,6 +798,71 @@ TEST(HitTesting, TheInnermostBoxUnderThePointComesFirstAndABarrierBlocksWhatIsBe
     EXPECT_STRNE(entry.box->kindName(), "GestureDetector") << "nothing under the barrier is hit";
 }
 
+// Offsets count code points: "ñ", "º" and "é" take two bytes each.
+TEST(HitTesting, ATextPositionComesFromTheParagraphsLayoutAndRoundTripsWithItsCaret) {
+  const std::string text = "Año 1º café\nsegunda línea que se parte en dos";
+  for (TextAlign align : {TextAlign::start, TextAlign::center}) {
+    Laid l({160, 300});
+    l.pump(App(
+        {.home = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                         .children = {Text(text, {.key = ValueKey("t"), .textAlign = align})}})}));
+    auto& p = dynamic_cast<RenderParagraph&>(l.box(find::byKey(ValueKey("t"))));
+    ASSERT_GE(p.lineCount(), 3) << "the second line wraps in 160 pixels";
+    const int count = codePointCount(text);
+    for (int i = 0; i <= count; ++i) {
+      Rect caret = p.caretRect(i);
+      EXPECT_EQ(caret.width, 0);
+      EXPECT_GT(caret.height, 8);
+      // A wrapped line's end and the next line's start are one offset: the caret shows the latter.
+      EXPECT_EQ(p.offsetAt({caret.left + 0.25, caret.top + caret.height / 2}), i)
+          << "offset " << i << ", align " << int(align);
+    }
+    const Rect first = p.caretRect(0), newline = p.caretRect(11);
+    EXPECT_EQ(p.offsetAt({first.left - 50, first.top + 2}), 0) << "left of the text";
+    EXPECT_EQ(p.offsetAt({newline.left + 100, newline.top + 2}), 11)
+        << "past the first line's end: before its newline";
+    EXPECT_EQ(p.offsetAt({80, p.size().height + 40}), p.offsetAt({80, p.size().height - 2}))
+        << "below the text: on its last line";
+    // The layout's facility answers in window coordinates.
+    Rect box = l.rect("t");
+    auto& layout = *EngineLayout::of(l.t.binding());
+    EXPECT_EQ(layout.textOffsetAt(l.t.findOne(find::byKey(ValueKey("t"))),
+                                  {box.left + newline.left + 100, box.top + newline.top + 2}),
+              11);
+  }
+}
+
+TEST(HitTesting, AFieldsCaretIsWhereItsTextShowsAlsoWhenALongLineScrolls) {
+  Laid l({400, 200});
+  auto text = TextEditingController::create("Invoice 2231 for the furnace in the north wing");
+  auto focus = FocusNode::create();
+  l.pump(App({.home = Align({.alignment = Alignments::topLeft,
+                             .child = SizedBox({.width = 200,
+                                                .child = TextField({.controller = text,
+                                                                    .focusNode = focus})})})}));
+  auto& layout = *EngineLayout::of(l.t.binding());
+  Element& field = l.t.findOne(find::byKind("EditableText"));
+  EXPECT_FALSE(layout.caretRectOf(field)) << "no caret before the field is focused";
+  focus->requestFocus();
+  l.settle();
+  auto& box = dynamic_cast<RenderTextField&>(l.box(find::byKind("EditableText")));
+  const Rect at0 = box.globalRect();
+  const Rect frame{at0.left + box.frame().left, at0.top + box.frame().top, box.frame().width,
+                   box.frame().height};
+  for (int at : {0, 7, codePointCount(text->text())}) {
+    text->setSelection(TextSelection::collapsed(at));
+    l.settle();
+    auto caret = layout.caretRectOf(field);
+    ASSERT_TRUE(caret) << at;
+    EXPECT_GE(caret->left, frame.left + 16 - 0.5) << at;
+    EXPECT_LE(caret->left + caret->width, frame.left + frame.width - 14) << "kept in view: " << at;
+    EXPECT_GT(caret->top, frame.top);
+    EXPECT_LT(caret->top + caret->height, frame.top + frame.height);
+    EXPECT_EQ(layout.textOffsetAt(field, {caret->left + 0.25, caret->top + caret->height / 2}), at)
+        << "a click on the caret puts it back there";
+  }
+}
+
 double rowHeight(int i) { return 40.0 + (i * 37 % 361); }  // 40 to 400 pixels
 
 Widget Rows(std::shared_ptr<ScrollController> controller, int count, bool reverse = false) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -301,6 +302,37 @@ const std::function<void()>* RenderParagraph::spanHandlerAt(Offset position) con
     at = end;
   }
   return nullptr;
+}
+
+int RenderParagraph::offsetAt(Offset local) const {
+  return layoutOffsetAt(layout(), {local.dx - alignmentShift(), local.dy});
+}
+
+Rect RenderParagraph::caretRect(int offset) const {
+  Rect r = layoutCaretRect(layout(), offset);
+  r.left += alignmentShift();
+  return r;
+}
+
+int layoutOffsetAt(PangoLayout* layout, Offset point) {
+  const char* text = pango_layout_get_text(layout);
+  const int bytes = int(std::strlen(text));
+  int index = 0, trailing = 0;
+  pango_layout_xy_to_index(layout, int(std::lround(point.dx * PANGO_SCALE)),
+                           int(std::lround(point.dy * PANGO_SCALE)), &index, &trailing);
+  index = std::clamp(index, 0, bytes);
+  // trailing counts the characters (a cluster may hold several) between index and the edge.
+  const int offset = int(g_utf8_pointer_to_offset(text, text + index)) + trailing;
+  return std::min(offset, int(g_utf8_strlen(text, bytes)));
+}
+
+Rect layoutCaretRect(PangoLayout* layout, int offset) {
+  const char* text = pango_layout_get_text(layout);
+  const int count = int(g_utf8_strlen(text, -1));
+  const int index = int(g_utf8_offset_to_pointer(text, std::clamp(offset, 0, count)) - text);
+  PangoRectangle strong;
+  pango_layout_get_cursor_pos(layout, index, &strong, nullptr);
+  return {px(strong.x), px(strong.y), 0, px(strong.height)};
 }
 
 bool RenderParagraph::hitTestSelf(Offset) const {

@@ -39,6 +39,10 @@ class RenderParagraph : public RenderBox {
   bool hitTestSelf(Offset position) const override;
   // The tap handler of the span under position, if any.
   const std::function<void()>* spanHandlerAt(Offset position) const;
+  // The text offset (code points) nearest a point in the box, and the caret's rectangle (no
+  // width) before an offset, in the box's coordinates, as last laid out.
+  int offsetAt(Offset local) const;
+  Rect caretRect(int offset) const;
 
  protected:
   Size performLayout(const BoxConstraints& c) override;
@@ -117,5 +121,11 @@ class RenderIcon : public RenderBox {
 
 // The shared Pango context of layout (96 dpi, so sizes are logical pixels).
 PangoContext* layoutPangoContext();
+
+// Text positions in a Pango layout, in its own pixels and in code points of its text: the offset
+// nearest a point (after a character when the point is on its trailing half; past a line's end,
+// that line's end), and the caret's rectangle (no width) before an offset.
+int layoutOffsetAt(PangoLayout* layout, Offset point);
+Rect layoutCaretRect(PangoLayout* layout, int offset);
 
 }  // namespace ui

@@ -17,6 +17,7 @@
 #include "engine/core/clipboard.h"
 #include "engine/core/focus.h"
 #include "engine/core/locale.h"
+#include "engine/core/text_editing.h"
 #include "engine/render_gtk/channel_clipboard.h"
 #include "engine/render_gtk/gtk_clipboard.h"
 #include "engine/render_gtk/run_app.h"
@@ -127,24 +128,65 @@ TextInputClient* Embedder::focusedTextInput() const {
   return findTextInputBelow(focused->context()->element());
 }
 
+namespace {
+
+const EditableTextProps* fieldBelow(Element& e) {
+  if (auto* r = dynamic_cast<RenderElement*>(&e))
+    if (auto* field = r->propsAs<EditableTextProps>()) return field;
+  const EditableTextProps* found = nullptr;
+  e.visitChildren([&](Element& child) {
+    if (!found) found = fieldBelow(child);
+  });
+  return found;
+}
+
+}  // namespace
+
+const EditableTextProps* Embedder::focusedField() const {
+  FocusNode* focused = const_cast<Binding&>(binding_).focusManager().primaryFocus();
+  if (!focused || !focused->editsText || !focused->context()) return nullptr;
+  return fieldBelow(focused->context()->element());
+}
+
 void Embedder::focusChanged() {
   if (!im_) return;
   TextInputClient* input = focusedTextInput();
+  // Moving from one field to another ends what the first was composing.
+  if (imFocused_ && input != imClient_) {
+    gtk_im_context_reset(im_);
+    gtk_im_context_focus_out(im_);
+    imFocused_ = composing_ = false;
+    imCaret_.reset();
+  }
+  imClient_ = input;
   if (input && !imFocused_) {
     gtk_im_context_focus_in(im_);
     imFocused_ = true;
-  } else if (!input && imFocused_) {
-    gtk_im_context_reset(im_);
-    gtk_im_context_focus_out(im_);
-    imFocused_ = false;
   }
-  if (!input) return;
-  // Candidate windows open under the field.
+  if (input) followCaret();
+}
+
+void Embedder::followCaret() {
+  const EditableTextProps* field = focusedField();
+  if (!field) return;
+  // A password is typed without the input method learning it, as in a password entry.
+  const GtkInputPurpose purpose =
+      field->obscureText ? GTK_INPUT_PURPOSE_PASSWORD : GTK_INPUT_PURPOSE_FREE_FORM;
+  GtkInputPurpose now = GTK_INPUT_PURPOSE_FREE_FORM;
+  g_object_get(im_, "input-purpose", &now, nullptr);
+  if (now != purpose) g_object_set(im_, "input-purpose", purpose, nullptr);
+  // Candidate windows open by the caret, else under the field.
   FocusNode* focused = binding_.focusManager().primaryFocus();
-  if (auto rect = laidOutRect(focused->context()->element())) {
-    GdkRectangle area{int(rect->left), int(rect->top), int(rect->width), int(rect->height)};
-    gtk_im_context_set_cursor_location(im_, &area);
-  }
+  std::optional<Rect> at = layout_->caretRectOf(focused->context()->element());
+  if (!at) at = laidOutRect(focused->context()->element());
+  if (!at) return;
+  GdkRectangle area{int(std::floor(at->left)), int(std::floor(at->top)), int(std::ceil(at->width)),
+                    int(std::ceil(at->height))};
+  if (imCaret_ && imCaret_->x == area.x && imCaret_->y == area.y && imCaret_->width == area.width &&
+      imCaret_->height == area.height)
+    return;
+  imCaret_ = area;
+  gtk_im_context_set_cursor_location(im_, &area);
 }
 
 void Embedder::onSurfaceRealize(GtkWidget* surface, gpointer self) {
@@ -168,9 +210,35 @@ void Embedder::onImPreeditChanged(GtkIMContext* im, gpointer self) {
   gchar* text = nullptr;
   gint cursor = 0;
   gtk_im_context_get_preedit_string(im, &text, nullptr, &cursor);
+  e->composing_ = text && *text;
   input->setComposing(text ? text : "", cursor);
   g_free(text);
   e->requestFrame();
+}
+
+gboolean Embedder::onImRetrieveSurrounding(GtkIMContext* im, gpointer self) {
+  auto* e = static_cast<Embedder*>(self);
+  TextInputClient* input = e->focusedTextInput();
+  const EditableTextProps* field = e->focusedField();
+  // A password's text is not handed out.
+  if (!input || !field || field->obscureText) return FALSE;
+  const TextEditingValue& value = input->currentValue();
+  const char* text = value.text.c_str();
+  const int count = int(g_utf8_strlen(text, -1));
+  const int caret =
+      value.selection.isValid() ? std::clamp(value.selection.extentOffset, 0, count) : count;
+  gtk_im_context_set_surrounding(im, text, int(value.text.size()),
+                                 int(g_utf8_offset_to_pointer(text, caret) - text));
+  return TRUE;
+}
+
+gboolean Embedder::onImDeleteSurrounding(GtkIMContext*, gint offset, gint count, gpointer self) {
+  auto* e = static_cast<Embedder*>(self);
+  TextInputClient* input = e->focusedTextInput();
+  if (!input) return FALSE;
+  input->userEditedValue(deleteAroundCaret(input->currentValue(), offset, count));
+  e->requestFrame();
+  return TRUE;
 }
 
 Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
@@ -207,6 +275,10 @@ Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
     im_ = gtk_im_multicontext_new();
     g_signal_connect(im_, "commit", G_CALLBACK(onImCommit), this);
     g_signal_connect(im_, "preedit-changed", G_CALLBACK(onImPreeditChanged), this);
+    g_signal_connect(im_, "retrieve-surrounding", G_CALLBACK(onImRetrieveSurrounding), this);
+    g_signal_connect(im_, "delete-surrounding", G_CALLBACK(onImDeleteSurrounding), this);
+    // What fields select is the display's primary selection, which a middle click pastes.
+    PrimarySelection::install(std::make_shared<GtkClipboardPlatform>(GDK_SELECTION_PRIMARY));
     g_signal_connect(surface_, "realize", G_CALLBACK(onSurfaceRealize), this);
     if (gtk_widget_get_realized(surface_)) onSurfaceRealize(surface_, this);
     focusListener_ = binding_.focusManager().changes().addListener([this] { focusChanged(); });
@@ -280,6 +352,7 @@ void Embedder::applyFrame() {
   // needed.
   binding_.takeFrameChanges();
   if (!surface_) return;
+  if (imFocused_) followCaret();
   // Only what changed is drawn again: a ticking timer redraws its own box, not the page.
   for (const Rect& r : layout_->tree().changedRegions())
     gtk_widget_queue_draw_area(surface_, int(std::floor(r.left)), int(std::floor(r.top)),
@@ -324,8 +397,18 @@ gboolean Embedder::onSurfaceButton(GtkWidget*, GdkEventButton* event, gpointer s
   PointerEvent p;
   p.type = event->type == GDK_BUTTON_PRESS ? PointerEventType::down : PointerEventType::up;
   p.position = {event->x, event->y};
-  int bit = event->button == 3 ? kSecondaryButton : event->button == 1 ? kPrimaryButton : 0;
+  int bit = event->button == 1   ? kPrimaryButton
+            : event->button == 2 ? kMiddleButton
+            : event->button == 3 ? kSecondaryButton
+                                 : 0;
   p.buttons = p.type == PointerEventType::down ? bit : 0;
+  p.shift = event->state & GDK_SHIFT_MASK;
+  // A press ends a composition, as in an entry: the caret may be about to move.
+  if (p.type == PointerEventType::down && e->im_ && e->composing_) {
+    gtk_im_context_reset(e->im_);
+    e->composing_ = false;
+    if (TextInputClient* input = e->focusedTextInput()) input->setComposing("", 0);
+  }
   e->dispatchPointer(p);
   return TRUE;
 }
@@ -337,6 +420,7 @@ gboolean Embedder::onSurfaceMotion(GtkWidget*, GdkEventMotion* event, gpointer s
   p.type = pressed ? PointerEventType::move : PointerEventType::hover;
   p.position = {event->x, event->y};
   p.buttons = pressed ? kPrimaryButton : 0;
+  p.shift = event->state & GDK_SHIFT_MASK;
   e->dispatchPointer(p);
   e->updateSurfaceCursor(p.position);
   return TRUE;

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/binding.h"
@@ -13,6 +14,7 @@
 
 namespace ui {
 class EngineLayout;
+struct EditableTextProps;
 }
 
 namespace ui::render_gtk {
@@ -27,7 +29,7 @@ class Embedder {
 
   void run(Widget app);
   // Whether this window is one painted surface (the engine lays out and paints) rather than
-  // native widgets; set by BALTRUNE_PAINTED=1. Text editing and accessibility are native only.
+  // native widgets; set by BALTRUNE_PAINTED=1. Accessibility is native only.
   bool painted() const { return surface_ != nullptr; }
   // Draws a frame now if one is due (tests, and the first frame before GTK paints).
   void drawFrameNow();
@@ -35,6 +37,9 @@ class Embedder {
   Renderer& renderer() { return *renderer_; }
   // The painted window's input method (null for native widgets, which have their own).
   GtkIMContext* inputMethod() const { return im_; }
+  // Where the input method was last told the caret is (its candidate windows open there), in
+  // the surface's coordinates.
+  std::optional<GdkRectangle> inputMethodCaret() const { return imCaret_; }
   // The named cursor over the painted surface ("pointer", "text"), empty for the arrow.
   const std::string& surfaceCursor() const { return surfaceCursor_; }
 
@@ -52,11 +57,17 @@ class Embedder {
   static gboolean onSurfaceScroll(GtkWidget*, GdkEventScroll* event, gpointer self);
   static void onImCommit(GtkIMContext*, const gchar* text, gpointer self);
   static void onImPreeditChanged(GtkIMContext*, gpointer self);
+  static gboolean onImRetrieveSurrounding(GtkIMContext*, gpointer self);
+  static gboolean onImDeleteSurrounding(GtkIMContext*, gint offset, gint count, gpointer self);
   static void onSurfaceRealize(GtkWidget*, gpointer self);
   // The focused text field's editor in the painted window, if a text field has the focus.
   TextInputClient* focusedTextInput() const;
+  // The focused text field's primitive, if a text field has the focus.
+  const EditableTextProps* focusedField() const;
   // The input method follows the focus: on while a text field has it, reset when it leaves.
   void focusChanged();
+  // Tells the input method where the focused field's caret is and whether it takes a password.
+  void followCaret();
   // Routes a pointer event to the primitives under it, innermost first.
   void dispatchPointer(const PointerEvent& event);
   // The hand over a tappable ink well at a surface point, the default cursor elsewhere.
@@ -74,6 +85,9 @@ class Embedder {
   std::shared_ptr<EngineLayout> layout_;
   GtkIMContext* im_ = nullptr;
   bool imFocused_ = false;
+  bool composing_ = false;               // the input method shows a pre-edit
+  TextInputClient* imClient_ = nullptr;  // the field the input method types into
+  std::optional<GdkRectangle> imCaret_;
   base::Listenable::ListenerId focusListener_ = 0;
   std::string surfaceCursor_;  // the named cursor shown over the surface, empty for the arrow
   GtkWidget* toplevel_ = nullptr;

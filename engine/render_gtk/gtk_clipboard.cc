@@ -7,9 +7,9 @@
 namespace ui::render_gtk {
 namespace {
 
-GtkClipboard* clipboard() {
+GtkClipboard* clipboard(GdkAtom selection) {
   GdkDisplay* display = gdk_display_get_default();
-  return display ? gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD) : nullptr;
+  return display ? gtk_clipboard_get_for_display(display, selection) : nullptr;
 }
 
 std::exception_ptr noDisplay() {
@@ -28,19 +28,19 @@ void onText(GtkClipboard*, const gchar* text, gpointer data) {
 }  // namespace
 
 base::Future<void> GtkClipboardPlatform::setText(std::string text) {
-  GtkClipboard* cb = clipboard();
+  GtkClipboard* cb = clipboard(selection_);
   if (!cb) return base::Future<void>::failed(noDisplay());
   if (text.size() > std::size_t(G_MAXINT))
     return base::Future<void>::failed(
         std::make_exception_ptr(std::length_error("clipboard: text too long")));
   gtk_clipboard_set_text(cb, text.data(), int(text.size()));
   // Lets a clipboard manager keep the text after this program exits.
-  gtk_clipboard_set_can_store(cb, nullptr, 0);
+  if (selection_ == GDK_SELECTION_CLIPBOARD) gtk_clipboard_set_can_store(cb, nullptr, 0);
   return base::readyFuture();
 }
 
 base::Future<std::optional<std::string>> GtkClipboardPlatform::getText() {
-  GtkClipboard* cb = clipboard();
+  GtkClipboard* cb = clipboard(selection_);
   if (!cb) return base::Future<std::optional<std::string>>::failed(noDisplay());
   auto* completer = new TextCompleter();
   auto future = completer->future();

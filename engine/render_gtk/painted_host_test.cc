@@ -1,5 +1,6 @@
 // The painted window under the test X server: text typed through the input method (a pre-edit
-// shown at the caret, then committed), and editing keys handled by the engine.
+// shown at the caret, then committed; compose sequences; the text around the caret), editing keys
+// handled by the engine, and the pointer placing the caret, selecting and pasting.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -7,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/text_editing.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/render_gtk/embedder.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
@@ -64,6 +67,81 @@ class PaintedHostTest : public ::testing::Test {
     gdk_event_free(ev);
     settle();
   }
+  GtkWidget* surface() {
+    GtkWidget* found = nullptr;
+    g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(host_));
+    for (GList* c = children; c; c = c->next)
+      if (GTK_IS_DRAWING_AREA(c->data)) found = GTK_WIDGET(c->data);
+    return found;
+  }
+  // A button press or release on the surface; a press a little after the last counts with it.
+  void button(GdkEventType type, guint number, Offset at, guint state = 0) {
+    GdkEvent* ev = gdk_event_new(type);
+    ev->button.button = number;
+    ev->button.x = at.dx;
+    ev->button.y = at.dy;
+    ev->button.state = state;
+    deliver(ev);
+  }
+  void click(guint number, Offset at, guint state = 0) {
+    button(GDK_BUTTON_PRESS, number, at, state);
+    button(GDK_BUTTON_RELEASE, number, at, state);
+  }
+  void motion(Offset at, guint state) {
+    GdkEvent* ev = gdk_event_new(GDK_MOTION_NOTIFY);
+    ev->motion.x = at.dx;
+    ev->motion.y = at.dy;
+    ev->motion.state = state;
+    deliver(ev);
+  }
+  // Hands a pointer event to the surface, as from the seat's pointer.
+  void deliver(GdkEvent* ev) {
+    ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(surface())));
+    gdk_event_set_device(ev, pointer());
+    gtk_widget_event(surface(), ev);
+    gdk_event_free(ev);
+    settle();
+  }
+  static GdkDevice* pointer() {
+    return gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  }
+  // Clicks far enough apart in time are not a double click.
+  static void pause() { g_usleep(400000); }
+  Element& fieldElement() {
+    Element* found = nullptr;
+    visitTree(*embedder_->binding().rootElement(), [&](Element& e) {
+      if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->propsAs<EditableTextProps>())
+        found = &e;
+    });
+    if (!found) throw std::logic_error("no text field");
+    return *found;
+  }
+  // Where the focused field's caret is at offset, in the surface.
+  Offset pointAt(TextEditingController& text, int offset) {
+    const TextSelection kept = text.selection();
+    text.setSelection(TextSelection::collapsed(offset));
+    settle();
+    auto caret = EngineLayout::of(embedder_->binding())->caretRectOf(fieldElement());
+    text.setSelection(kept);
+    settle();
+    if (!caret) throw std::logic_error("the field shows no caret");
+    return {caret->left + 0.25, caret->top + caret->height / 2};
+  }
+  // Shows one focused text field with text.
+  void showField(const std::shared_ptr<TextEditingController>& text, bool obscure = false) {
+    auto focus = FocusNode::create();
+    embedder_->run(App(
+        {.home = Scaffold({.body = Align({.alignment = Alignments::topLeft,
+                                          .child = SizedBox({.width = 300,
+                                                             .child = TextField(
+                                                                 {.controller = text,
+                                                                  .focusNode = focus,
+                                                                  .obscureText = obscure})})})})}));
+    settle();
+    focus->requestFocus();
+    settle();
+    focus_ = focus;
+  }
   const EditableTextProps* field() {
     const EditableTextProps* found = nullptr;
     visitTree(*embedder_->binding().rootElement(), [&](Element& e) {
@@ -75,6 +153,7 @@ class PaintedHostTest : public ::testing::Test {
 
   GtkWidget* window_ = nullptr;
   GtkWidget* host_ = nullptr;
+  std::shared_ptr<FocusNode> focus_;
   std::unique_ptr<Embedder> embedder_;
 };
 
@@ -113,6 +192,135 @@ TEST_F(PaintedHostTest, TypingGoesThroughTheInputMethodWithItsPreEditAtTheCaret)
   press(GDK_KEY_BackSpace);
   EXPECT_EQ(text->text(), "caé");
   EXPECT_EQ(text->selection(), TextSelection::collapsed(2));
+}
+
+// Candidate windows open by the caret: the input method is told where it is as it moves.
+TEST_F(PaintedHostTest, TheInputMethodIsToldWhereTheCaretIs) {
+  auto text = TextEditingController::create();
+  showField(text);
+  auto caret = [&] {
+    auto at = embedder_->inputMethodCaret();
+    EXPECT_TRUE(at);
+    return at.value_or(GdkRectangle{});
+  };
+  const Rect frame = *laidOutRect(fieldElement());
+  const GdkRectangle empty = caret();
+  EXPECT_GT(empty.height, 10) << "a text line high";
+  EXPECT_LT(empty.height, frame.height);
+  EXPECT_GE(empty.y, frame.top);
+  EXPECT_LE(empty.y + empty.height, frame.top + frame.height);
+  EXPECT_NEAR(empty.x, frame.left + 16, 2) << "at the start of the empty field";
+
+  for (guint k : {GDK_KEY_W, GDK_KEY_i, GDK_KEY_d, GDK_KEY_e}) press(k);
+  const GdkRectangle typed = caret();
+  EXPECT_GT(typed.x, empty.x + 20) << "after the typed word";
+  EXPECT_EQ(typed.y, empty.y);
+  press(GDK_KEY_Home);
+  EXPECT_EQ(caret().x, empty.x) << "it follows the caret's moves too";
+}
+
+TEST_F(PaintedHostTest, DeadKeysAndComposeSequencesTypeTheirCharacter) {
+  auto text = TextEditingController::create();
+  showField(text);
+  struct Case {
+    std::vector<guint> keys;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {{GDK_KEY_dead_acute, GDK_KEY_e}, "é"},
+      {{GDK_KEY_dead_tilde, GDK_KEY_n}, "ñ"},
+      {{GDK_KEY_dead_diaeresis, GDK_KEY_U}, "Ü"},
+      {{GDK_KEY_Multi_key, GDK_KEY_o, GDK_KEY_c}, "©"},
+      {{GDK_KEY_Multi_key, GDK_KEY_less, GDK_KEY_less}, "«"},
+  };
+  for (const auto& c : cases) {
+    text->clear();
+    settle();
+    for (std::size_t i = 0; i + 1 < c.keys.size(); ++i) press(c.keys[i]);
+    EXPECT_EQ(text->text(), "") << c.typed << ": nothing before the sequence ends";
+    press(c.keys.back());
+    EXPECT_EQ(text->text(), c.typed);
+    EXPECT_EQ(field()->composing, "") << c.typed;
+  }
+}
+
+// The input method reads the text before the caret (to rework what was typed) and deletes
+// around it, but never sees a password.
+TEST_F(PaintedHostTest, TheInputMethodReadsAndDeletesTheTextAroundTheCaret) {
+  auto text = TextEditingController::create("naïve café");
+  showField(text);
+  text->setSelection(TextSelection::collapsed(3));
+  settle();
+  GtkIMContext* im = embedder_->inputMethod();
+  gchar* around = nullptr;
+  gint caret = -1;
+  ASSERT_TRUE(gtk_im_context_get_surrounding(im, &around, &caret));
+  EXPECT_STREQ(around, "naïve café");
+  EXPECT_EQ(caret, 4) << "a byte index: ï takes two";
+  g_free(around);
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(im, "delete-surrounding", -2, 2, &handled);
+  EXPECT_TRUE(handled);
+  settle();
+  EXPECT_EQ(text->text(), "nve café");
+  EXPECT_EQ(text->selection(), TextSelection::collapsed(1));
+
+  auto secret = TextEditingController::create("hunter2");
+  showField(secret, /*obscure=*/true);
+  handled = TRUE;
+  g_signal_emit_by_name(im, "retrieve-surrounding", &handled);
+  EXPECT_FALSE(handled);
+  GtkInputPurpose purpose = GTK_INPUT_PURPOSE_FREE_FORM;
+  g_object_get(im, "input-purpose", &purpose, nullptr);
+  EXPECT_EQ(purpose, GTK_INPUT_PURPOSE_PASSWORD);
+}
+
+TEST_F(PaintedHostTest, ThePointerPlacesTheCaretSelectsAndPastesThePrimarySelection) {
+  auto text = TextEditingController::create("Ann María López");
+  showField(text);
+  const Offset at2 = pointAt(*text, 2), at4 = pointAt(*text, 4), at6 = pointAt(*text, 6),
+               at9 = pointAt(*text, 9), at12 = pointAt(*text, 12);
+
+  motion(at6, 0);
+  EXPECT_EQ(embedder_->surfaceCursor(), "text") << "the I-beam over the field";
+  click(1, at6);
+  EXPECT_EQ(text->selection(), TextSelection::collapsed(6));
+  pause();
+
+  // Dragging selects; what is selected becomes the display's primary selection.
+  GtkClipboard* primary = gtk_clipboard_get(GDK_SELECTION_PRIMARY);
+  button(GDK_BUTTON_PRESS, 1, at9);
+  motion(at2, GDK_BUTTON1_MASK);
+  button(GDK_BUTTON_RELEASE, 1, at2, GDK_BUTTON1_MASK);
+  EXPECT_EQ(text->selection(), (TextSelection{9, 2}));
+  g_autofree gchar* selected = gtk_clipboard_wait_for_text(primary);
+  // Other tests share the display: one may have selected something since, which takes it over.
+  if (gdk_selection_owner_get(GDK_SELECTION_PRIMARY)) EXPECT_STREQ(selected, "n María");
+  pause();
+
+  click(1, at12, GDK_SHIFT_MASK);
+  EXPECT_EQ(text->selection(), (TextSelection{9, 12})) << "Shift extends it";
+  pause();
+
+  click(1, at6);
+  click(1, at6);
+  EXPECT_EQ(text->selection(), (TextSelection{4, 9})) << "a double click takes the word";
+  click(1, at6);
+  EXPECT_EQ(text->selection(), (TextSelection{0, 15})) << "a triple click the line";
+  pause();
+
+  // A middle click pastes what another program selected, where it lands. Tried again only when
+  // another test on the display took the selection in between.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    text->setText("Ann María López");
+    gtk_clipboard_set_text(primary, "Dr. ", -1);
+    settle();
+    click(2, at4);
+    for (int i = 0; i < 20 && text->text() == "Ann María López"; ++i) settle();
+    if (gdk_selection_owner_get(GDK_SELECTION_PRIMARY)) break;
+    pause();
+  }
+  EXPECT_EQ(text->text(), "Ann Dr. María López");
 }
 
 TEST_F(PaintedHostTest, TheWheelScrollsTheViewUnderThePointerOverBlankSpaceToo) {

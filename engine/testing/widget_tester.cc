@@ -88,6 +88,8 @@ WidgetTester::WidgetTester(TesterOptions o) {
       [this](std::exception_ptr e) { errors_.push_back(base::describeError(e)); });
   previousClipboard_ = Clipboard::installed();
   Clipboard::install(clipboard_);
+  previousPrimary_ = PrimarySelection::installed();
+  PrimarySelection::install(primary_);
   binding_ = std::make_unique<Binding>();
   WindowMetrics m;
   m.size = o.size;
@@ -105,6 +107,7 @@ WidgetTester::~WidgetTester() {
   base::drainPendingTasks();
   base::setUnhandledErrorHandler({});
   Clipboard::install(previousClipboard_);
+  PrimarySelection::install(previousPrimary_);
   // An error the test did not take with takeErrors() fails it.
   for (const auto& e : errors_) {
 #if UI_TESTING_GTEST

@@ -44,6 +44,8 @@ class WidgetTester {
   base::FakeClock& clock() { return *clock_; }
   // The clipboard the widgets see while this tester lives: in memory, empty at the start.
   InMemoryClipboard& clipboard() { return *clipboard_; }
+  // The primary selection likewise.
+  InMemoryClipboard& primarySelection() { return *primary_; }
 
   // Mounts w as the whole app and draws a frame.
   void pumpWidget(Widget w);
@@ -144,6 +146,8 @@ class WidgetTester {
   bool strictTaps_ = true;
   Offset pointerAt_;  // where the last action's pointer went down
   std::shared_ptr<ClipboardPlatform> previousClipboard_;
+  std::shared_ptr<InMemoryClipboard> primary_ = std::make_shared<InMemoryClipboard>();
+  std::shared_ptr<ClipboardPlatform> previousPrimary_;
   std::vector<std::string> errors_;
 };
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/focus_widgets.h"
+#include "engine/core/text_editing.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
@@ -310,6 +312,184 @@ TEST(TextFields, WithoutANativeEditorAClickFocusesTheFieldAndPutsTheCaretUnderTh
   EXPECT_LT(caret, 14) << "the tap lands in the middle of the narrow field, not after its text";
   t.sendKeyEvent({.key = LogicalKey::none, .character = "_"});
   EXPECT_EQ(c->text().find('_'), std::size_t(caret));
+}
+
+// A painted window's fields under the pointer, where the tester stands in for the window.
+class PointerEditing : public ::testing::Test {
+ protected:
+  void SetUp() override { t.binding().setTextFieldsEditFromKeys(true); }
+  void show(std::vector<Widget> fields) {
+    t.pumpWidget(InApp(Align(
+        {.alignment = Alignments::topLeft,
+         .child = SizedBox({.width = 320, .child = Column({.children = std::move(fields)})})})));
+  }
+  // Where the caret at offset shows, found by focusing the field and putting it there.
+  Offset pointAt(const Finder& f, TextEditingController& c, int offset) {
+    const TextSelection kept = c.selection();
+    FocusNode* node = nullptr;
+    // The innermost Focus around the field holds its node.
+    for (Element* e : t.findAll(find::ancestor(f, find::byType<class Focus>())))
+      if (auto* focus = dynamic_cast<const class Focus*>(e->widget().get());
+          focus && !focus->isScope)
+        if (focus->props.focusNode) node = focus->props.focusNode.get();
+    if (!node) throw std::logic_error("no focus node around " + f.description);
+    node->requestFocus();
+    c.setSelection(TextSelection::collapsed(offset));
+    t.pump();
+    auto caret = EngineLayout::of(t.binding())->caretRectOf(t.findOne(f));
+    c.setSelection(kept);
+    t.pump();
+    if (!caret) throw std::logic_error("no caret in " + f.description);
+    return {caret->left + 0.25, caret->top + caret->height / 2};
+  }
+  // Lets what the field waits for (the clipboard, a menu) finish.
+  void finish() {
+    for (int i = 0; i < 4; ++i) t.pump();
+  }
+  void press(const Finder& f, Offset at, int buttons = kPrimaryButton, bool shift = false) {
+    t.sendPointer(
+        f, {.type = PointerEventType::down, .position = at, .buttons = buttons, .shift = shift});
+  }
+  void moveTo(const Finder& f, Offset at) {
+    t.sendPointer(f, {.type = PointerEventType::move, .position = at});
+  }
+  void release(const Finder& f, Offset at) {
+    t.sendPointer(f, {.type = PointerEventType::up, .position = at, .buttons = 0});
+    // Later presses are new clicks, not a double click.
+    t.advance(std::chrono::seconds(1));
+  }
+  WidgetTester t;
+};
+
+TEST_F(PointerEditing, ClicksPlaceTheCaretDragsSelectAndDoubleAndTripleClicksTakeWordsAndLines) {
+  auto c = TextEditingController::create("Ann María López");
+  auto focus = FocusNode::create();
+  auto notes = TextEditingController::create("first line\nsecond line here\nthird");
+  const Finder one = find::byKind("EditableText").first(),
+               many = find::byKind("EditableText").last();
+  show({TextField({.controller = c, .focusNode = focus}),
+        TextField({.controller = notes, .maxLines = 4})});
+  focus->requestFocus();
+  t.pump();
+  const Offset at2 = pointAt(one, *c, 2), at4 = pointAt(one, *c, 4), at6 = pointAt(one, *c, 6),
+               at9 = pointAt(one, *c, 9), at12 = pointAt(one, *c, 12);
+
+  press(one, at6);
+  release(one, at6);
+  EXPECT_EQ(c->selection(), TextSelection::collapsed(6));
+
+  // A drag selects from the press to the pointer, backwards too, and the selection becomes the
+  // primary selection when the button comes up.
+  press(one, at9);
+  moveTo(one, at2);
+  EXPECT_EQ(c->selection(), (TextSelection{9, 2}));
+  release(one, at2);
+  EXPECT_EQ(t.primarySelection().text.value_or(""), "n María");
+
+  // Shift and a click extend from where the selection began.
+  press(one, at12, kPrimaryButton, /*shift=*/true);
+  release(one, at12);
+  EXPECT_EQ(c->selection(), (TextSelection{9, 12}));
+
+  // Double click: the word; dragging on goes by words.
+  press(one, at6);
+  t.sendPointer(one, {.type = PointerEventType::up, .position = at6, .buttons = 0});
+  t.advance(std::chrono::milliseconds(80));
+  press(one, at6);
+  EXPECT_EQ(c->selection(), (TextSelection{4, 9}));
+  moveTo(one, at12);
+  EXPECT_EQ(c->selection(), (TextSelection{4, 15}));
+  release(one, at12);
+  EXPECT_EQ(t.primarySelection().text.value_or(""), "María López");
+
+  // Triple click: a one-line field's whole text, a line of a multi-line one.
+  for (int i = 0; i < 3; ++i) {
+    press(one, at4);
+    t.sendPointer(one, {.type = PointerEventType::up, .position = at4, .buttons = 0});
+    t.advance(std::chrono::milliseconds(80));
+  }
+  EXPECT_EQ(c->selection(), (TextSelection{0, 15}));
+  t.advance(std::chrono::seconds(1));
+  const Offset line2 = pointAt(many, *notes, 14);
+  for (int i = 0; i < 3; ++i) {
+    press(many, line2);
+    t.sendPointer(many, {.type = PointerEventType::up, .position = line2, .buttons = 0});
+    t.advance(std::chrono::milliseconds(80));
+  }
+  EXPECT_EQ(selectedText(notes->value()), "second line here");
+}
+
+TEST_F(PointerEditing,
+       AMiddleClickPastesThePrimarySelectionWhereItLandsButAPasswordIsNeverOffered) {
+  auto c = TextEditingController::create("Ann López");
+  auto secret = TextEditingController::create("hunter2");
+  auto locked = TextEditingController::create("JOB007");
+  show({TextField({.controller = c}), TextField({.controller = secret, .obscureText = true}),
+        TextField({.controller = locked, .readOnly = true})});
+  const Finder field = find::byKind("EditableText");
+  t.primarySelection().text = "María ";
+  press(field.at(0), pointAt(field.at(0), *c, 4), kMiddleButton);
+  release(field.at(0), {});
+  finish();
+  EXPECT_EQ(c->text(), "Ann María López");
+  EXPECT_EQ(c->selection(), TextSelection::collapsed(10));
+
+  press(field.at(2), pointAt(field.at(2), *locked, 0), kMiddleButton);
+  release(field.at(2), {});
+  finish();
+  EXPECT_EQ(locked->text(), "JOB007") << "a read-only field takes no paste";
+
+  const Offset start = pointAt(field.at(1), *secret, 0), end = pointAt(field.at(1), *secret, 7);
+  press(field.at(1), start);
+  moveTo(field.at(1), end);
+  release(field.at(1), end);
+  EXPECT_EQ(secret->selection(), (TextSelection{0, 7}));
+  EXPECT_EQ(t.primarySelection().text.value_or(""), "María ") << "the password stays out of it";
+}
+
+TEST_F(PointerEditing, ARightClickOffersCutCopyPasteAndSelectAllInTheAppsLanguage) {
+  auto c = TextEditingController::create("Ann María");
+  auto locked = TextEditingController::create("JOB007");
+  show({TextField({.controller = c}), TextField({.controller = locked, .readOnly = true})});
+  const Finder field = find::byKind("EditableText");
+  auto choose = [&](const Finder& f, const char* label) {
+    t.secondaryTap(f);
+    finish();
+    ASSERT_TRUE(t.exists(find::byKind("Menu")));
+    for (const char* item : {"Cut", "Copy", "Paste", "Select all"})
+      EXPECT_TRUE(t.exists(find::text(item))) << item;
+    t.tap(find::text(label));
+    finish();
+    if (t.exists(find::byKind("Menu"))) t.tapBarrier();
+    finish();
+  };
+  c->setSelection({4, 9});
+  choose(field.at(0), "Copy");
+  EXPECT_EQ(t.clipboard().text.value_or(""), "María");
+  choose(field.at(0), "Cut");
+  EXPECT_EQ(c->text(), "Ann ");
+  choose(field.at(0), "Paste");
+  choose(field.at(0), "Paste");
+  EXPECT_EQ(c->text(), "Ann MaríaMaría");
+  choose(field.at(0), "Select all");
+  EXPECT_EQ(c->selection(), (TextSelection{0, 14}));
+  EXPECT_EQ(t.primarySelection().text.value_or(""), "Ann MaríaMaría");
+
+  // A read-only field copies but neither cuts nor pastes.
+  locked->setSelection({0, 3});
+  choose(field.at(1), "Cut");
+  choose(field.at(1), "Paste");
+  EXPECT_EQ(locked->text(), "JOB007");
+  choose(field.at(1), "Copy");
+  EXPECT_EQ(t.clipboard().text.value_or(""), "JOB");
+
+  // The app picks its language when it starts.
+  t.setLocale({"es", "ES"});
+  show({TextField({.controller = TextEditingController::create("Ana")})});
+  t.secondaryTap(field);
+  finish();
+  for (const char* item : {"Cortar", "Copiar", "Pegar", "Seleccionar todo"})
+    EXPECT_TRUE(t.exists(find::text(item))) << item;
 }
 
 TEST(TextFields, APrefixOrSuffixTextShowsBesideTheTextUnlessAnIconTakesItsPlace) {

@@ -3,11 +3,14 @@
 #include "engine/core/binding.h"
 #include "engine/core/clipboard.h"
 #include "engine/core/focus_widgets.h"
+#include "engine/core/localizations.h"
+#include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/core/text_editing.h"
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
+#include "engine/widgets/menus.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/text.h"
 
@@ -75,11 +78,12 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     if (p.onTap && p.enabled) {
       e.gestures.onTap = p.onTap;
     } else if (p.enabled && Binding::instance().textFieldsEditFromKeys()) {
-      // No native editor takes the click: the field focuses itself and puts the caret there.
-      e.gestures.onPointer = [this](const PointerEvent& ev) {
-        if (ev.type == PointerEventType::down) placeCaret(ev.position);
-      };
+      // No native editor takes the pointer: the field places its caret, selects and pastes.
+      e.gestures.onPointer = [this](const PointerEvent& ev) { onPointer(ev); };
       e.gestures.onTap = [this] { focus_->requestFocus(); };
+      e.gestures.onSecondaryTap = [this] { (void)openContextMenu(); };
+      // A drag in the field selects: it does not also swipe a page or a row around it.
+      e.gestures.onPanUpdate = [](DragUpdateDetails) {};
     }
     // Icons and labels are children so that they can be found and tapped.
     SlotChildren kids;
@@ -226,15 +230,107 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     if (edited->text == controller_->text()) {
       // Caret moves and selections, also in read-only fields.
       controller_->setSelection(edited->selection);
+      offerPrimary();
     } else if (editable) {
       userEditedValue(*edited);
     }
     return KeyEventResult::handled;
   }
-  void placeCaret(Offset position) {
+  std::optional<int> offsetAt(Offset position) {
     auto* layout = Binding::instance().frameLayout();
-    auto offset = layout ? layout->textOffsetAt(context().element(), position) : std::nullopt;
-    if (offset) controller_->setSelection(TextSelection::collapsed(*offset));
+    return layout ? layout->textOffsetAt(context().element(), position) : std::nullopt;
+  }
+  // What a press of clickCount selects at offset: a caret, the word, or the line (a one-line
+  // field's whole text).
+  TextSelection unitAt(int offset) const {
+    const std::string& text = controller_->text();
+    if (dragClicks_ == 2) return wordAt(text, offset);
+    if (dragClicks_ >= 3)
+      return widget().props.maxLines == 1 ? TextSelection{0, codePointCount(text)}
+                                          : lineAt(text, offset);
+    return TextSelection::collapsed(offset);
+  }
+  // Pointer editing as a desktop entry does it: a press places the caret (a double click selects
+  // the word, a triple the line; with Shift it extends the selection), a drag selects, a middle
+  // click pastes the primary selection there, and what ends up selected becomes it.
+  void onPointer(const PointerEvent& ev) {
+    if (ev.type == PointerEventType::down) {
+      focus_->requestFocus();
+      if (ev.buttons & kSecondaryButton) menuAt_ = ev.position;
+      auto at = offsetAt(ev.position);
+      if (!at) return;
+      if (ev.buttons & kMiddleButton) {
+        (void)pastePrimary(*at);
+      } else if (ev.buttons & kPrimaryButton) {
+        const TextSelection now = controller_->selection();
+        dragging_ = true;
+        if (ev.shift && now.isValid()) {
+          dragClicks_ = 1;
+          dragAnchor_ = TextSelection::collapsed(now.baseOffset);
+          dragTo(*at);
+        } else {
+          dragClicks_ = ev.clickCount;
+          dragAnchor_ = unitAt(*at);
+          controller_->setSelection(dragAnchor_);
+        }
+      }
+    } else if (ev.type == PointerEventType::move && dragging_) {
+      if (auto at = offsetAt(ev.position)) dragTo(*at);
+    } else if (ev.type == PointerEventType::up || ev.type == PointerEventType::cancel) {
+      if (!dragging_) return;
+      dragging_ = false;
+      offerPrimary();
+    }
+  }
+  // The selection from the press's unit to the unit under the pointer, whichever comes first.
+  void dragTo(int offset) {
+    const TextSelection unit = unitAt(offset);
+    controller_->setSelection(
+        unit.start() < dragAnchor_.start()
+            ? TextSelection{dragAnchor_.end(), unit.start()}
+            : TextSelection{dragAnchor_.start(), std::max(unit.end(), dragAnchor_.end())});
+  }
+  // A selection becomes the primary selection, except in a password field.
+  void offerPrimary() {
+    std::string chosen = selectedText(controller_->value());
+    if (chosen.empty() || widget().props.obscureText) return;
+    base::unawaited(PrimarySelection::setText(std::move(chosen)));
+  }
+  Task<> pastePrimary(int offset) {
+    const auto& p = widget().props;
+    if (p.readOnly || !p.enabled) co_return;
+    auto text = co_await PrimarySelection::getText();
+    if (!text || text->empty()) co_return;
+    TextEditingValue at{controller_->text(), TextSelection::collapsed(offset)};
+    userEditedValue(replaceSelection(at, *text));
+  }
+  Task<> openContextMenu() {
+    if (!Navigator::maybeOf(context())) co_return;
+    const auto& p = widget().props;
+    const EngineLocalizations& texts = EngineLocalizations::of(context());
+    const bool editable = p.enabled && !p.readOnly;
+    const bool copies = !selectedText(controller_->value()).empty() && !p.obscureText;
+    auto item = [](std::string value, const std::string& label, bool enabled) {
+      return PopupMenuItem{std::move(value), Text(label), enabled};
+    };
+    auto chosen = co_await showMenu(
+        context(),
+        {.items = {item("cut", texts.cutButtonLabel, copies && editable),
+                   item("copy", texts.copyButtonLabel, copies),
+                   item("paste", texts.pasteButtonLabel, editable),
+                   item("selectAll", texts.selectAllButtonLabel, !controller_->text().empty())},
+         .position = menuAt_});
+    if (!chosen) co_return;
+    focus_->requestFocus();
+    if (*chosen == "cut" || *chosen == "copy") {
+      base::unawaited(Clipboard::setText(selectedText(controller_->value())));
+      if (*chosen == "cut") userEditedValue(replaceSelection(controller_->value(), ""));
+    } else if (*chosen == "paste") {
+      co_await paste();
+    } else if (*chosen == "selectAll") {
+      controller_->setSelection({0, codePointCount(controller_->text())});
+      offerPrimary();
+    }
   }
   Task<> paste() {
     auto text = co_await Clipboard::getText();
@@ -243,6 +339,12 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
 
   std::string composing_;
   int composingCursor_ = 0;
+  // A press of the primary button selecting as the pointer moves: what the press selected, and
+  // its click count (words after a double click, lines after a triple).
+  bool dragging_ = false;
+  TextSelection dragAnchor_;
+  int dragClicks_ = 1;
+  Offset menuAt_;  // where the context menu's press went down
   std::shared_ptr<TextEditingController> controller_;
   std::shared_ptr<FocusNode> focus_;
   base::Listenable::ListenerId controllerId_ = 0;

@@ -266,9 +266,11 @@ function(baltrune_test name)
   _baltrune_pch(${name} test)
   _baltrune_unity(${name})
   # Listed when linked, side by side in the build, rather than one program after another each time
-  # ctest starts.
+  # ctest starts. A sanitized program can take seconds just to start on a busy machine, past
+  # CMake's five-second default, which failed the build.
   gtest_discover_tests(${name}
     DISCOVERY_MODE POST_BUILD
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ${properties})
 endfunction()
 

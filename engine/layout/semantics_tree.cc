@@ -8,6 +8,7 @@
 #include "engine/core/overlay.h"
 #include "engine/core/semantics.h"
 #include "engine/layout/frame_layout.h"
+#include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/chip.h"
@@ -107,6 +108,14 @@ const GestureCallbacks* tapAtOrBelow(const RenderElement& e) {
   return nullptr;
 }
 
+// A gesture area around this primitive alone (a drop-down opens from one).
+const GestureCallbacks* wrappingTap(const RenderElement& e) {
+  RenderElement* up = e.renderParent();
+  if (!up || !up->propsAs<GestureDetectorPrimitiveProps>() || up->renderChildren().size() != 1)
+    return nullptr;
+  return tapOf(*up);
+}
+
 // A node a primitive makes, and how it treats what lies below it.
 struct Made {
   SemanticsNode node;
@@ -126,6 +135,21 @@ class TreeBuilder {
 
   void visit(const RenderElement& e, SemanticsNode& parent, std::vector<std::string>* texts) {
     if (auto* off = e.propsAs<OffstageProps>(); off && off->offstage) return;
+    // A table's cell is whatever its row holds in that column.
+    if (RenderElement* up = e.renderParent(); up && up->propsAs<DataTableRowProps>() && !texts) {
+      SemanticsNode cell = base(e, SemanticsRole::tableCell, kCellPart);
+      cell.focusable = false;
+      std::vector<std::string> own;
+      visitOwn(e, cell, &own);
+      cell.name = join(own);
+      parent.children.push_back(std::move(cell));
+      return;
+    }
+    visitOwn(e, parent, texts);
+  }
+
+ private:
+  void visitOwn(const RenderElement& e, SemanticsNode& parent, std::vector<std::string>* texts) {
     if (auto* text = e.propsAs<RawTextProps>()) {
       addText(e, *text, parent, texts);
       return;
@@ -158,8 +182,11 @@ class TreeBuilder {
     std::vector<std::string> own;
     if (!made->hidesChildren)
       visitChildren(e, n, made->takesText || combo ? &own : (made->annotates ? texts : nullptr));
-    // The shown choice of a combo box is its value.
-    if (combo) n.value = join(own);
+    // The shown choice of a combo box is its value; its label is drawn inside it too.
+    if (combo) {
+      std::erase(own, n.name);
+      n.value = join(own);
+    }
     else if (made->takesText && n.name.empty()) n.name = join(own);
     if (n.name.empty()) n.name = made->fallbackName;
     else if (n.description.empty() && made->fallbackName != n.name)
@@ -198,7 +225,6 @@ class TreeBuilder {
     parent.children.push_back(std::move(n));
   }
 
- private:
   static std::string join(const std::vector<std::string>& texts) {
     std::string out;
     for (const auto& t : texts) {
@@ -310,11 +336,13 @@ class TreeBuilder {
       m.node.multiline = f->maxLines != 1;
       m.node.selection = f->selection;
       m.node.focused = f->focused;
-      if (f->gestures.onTap) m.node.pressable = true;
+      // A read-only field with a tap opens something (a picker); an editable one just edits.
+      m.node.pressable = f->readOnly && f->gestures.onTap;
       return m;
     }
     if (auto* d = e.propsAs<DropdownProps>()) {
       make(SemanticsRole::comboBox);
+      m.node.pressable = m.node.pressable || wrappingTap(e);
       m.node.name = d->decoration.labelText;
       m.node.enabled = bool(d->onChanged);
       return m;
@@ -352,10 +380,6 @@ class TreeBuilder {
         auto tabs = up->renderChildren();
         for (std::size_t i = 0; i < tabs.size(); ++i)
           if (tabs[i] == &e) m.node.selected = int(i) == bar->index;
-        return m;
-      }
-      if (up->propsAs<DataTableRowProps>()) {
-        make(SemanticsRole::tableCell).takesText = true;
         return m;
       }
     }
@@ -476,6 +500,7 @@ bool semanticsPress(Binding& binding, const SemanticsKey& key) {
   if (auto* b = e->propsAs<ButtonProps>(); b && !b->enabled) return false;
   if (auto* t = e->propsAs<ToggleProps>(); t && !t->enabled) return false;
   const GestureCallbacks* g = tapAtOrBelow(*e);
+  if (!g) g = wrappingTap(*e);
   if (!g) return false;
   // The callback may rebuild the tree that holds it.
   auto tap = g->onTap;

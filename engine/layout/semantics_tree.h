@@ -42,7 +42,9 @@ enum class SemanticsRole {
 };
 const char* semanticsRoleName(SemanticsRole role);
 
-// Names a node across frames: the primitive that makes it, and a link's span within its text.
+// Names a node across frames: the primitive that makes it, and a link's span within its text
+// (or kCellPart for the table cell around the primitive).
+inline constexpr int kCellPart = -2;
 struct SemanticsKey {
   std::uint64_t element = 0;
   int part = -1;

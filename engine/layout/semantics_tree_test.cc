@@ -13,6 +13,9 @@
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
+#include "engine/widgets/data_table.h"
+#include "engine/widgets/dialogs.h"
+#include "engine/widgets/dropdown.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/tabs.h"
@@ -188,6 +191,38 @@ TEST(SemanticsTree, ListsAndTabsShowOnlyTheCurrentPage) {
   EXPECT_FALSE(has(lines, "  listItem \"Ann\"")) << joined(lines);
 }
 
+TEST(SemanticsTree, DialogsComboBoxesAndTableCells) {
+  WidgetTester t;
+  t.pumpWidget(InApp(Column({.children = {
+      DropdownButton({.value = std::string("b"),
+                      .items = {{.value = "a", .child = Text("Hourly")},
+                                {.value = "b", .child = Text("Fixed price")}},
+                      .onChanged = [](std::optional<std::string>) {},
+                      .decoration = {.labelText = "Billing"}}),
+      SizedBox({.height = 160,
+                .child = DataTable({.columns = {{.label = Text("Client")}, {.label = Text("Jobs")}},
+                                    .rows = {{.cells = {{.child = Text("Ann")},
+                                                        {.child = Text("3")}}}}})}),
+      AlertDialog({.title = Text("Delete job?"),
+                   .content = Text("This cannot be undone."),
+                   .actions = {TextButton({.onPressed = [] {}, .child = Text("Delete")})}}),
+  }})));
+  auto lines = linesOf(t);
+  expectInOrder(lines, {
+      "comboBox \"Billing\" =Fixed price press",
+      "tableRow",
+      "  tableCell \"Client\"",
+      "  tableCell \"Jobs\"",
+      "    tableRow",
+      "      tableCell \"Ann\"",
+      "      tableCell \"3\"",
+      "dialog \"Delete job?\"",
+      "  label \"Delete job?\"",
+      "  label \"This cannot be undone.\"",
+      "  button \"Delete\" press",
+  });
+}
+
 TEST(SemanticsTree, ActionsReachTheWidgets) {
   WidgetTester t;
   int pressed = 0, terms = 0;
@@ -204,6 +239,9 @@ TEST(SemanticsTree, ActionsReachTheWidgets) {
         FilledButton({.onPressed = [&] { ++pressed; }, .child = Text("Send")}),
         FilledButton({.child = Text("Disabled")}),
         RichText({.children = {{.text = "terms", .onTap = [&] { ++terms; }}}}),
+        DropdownButton({.items = {{.value = "l", .child = Text("Large")}},
+                        .onChanged = [](std::optional<std::string>) {},
+                        .decoration = {.labelText = "Size"}}),
     }}));
   };
   t.pumpWidget(build());
@@ -218,6 +256,10 @@ TEST(SemanticsTree, ActionsReachTheWidgets) {
   EXPECT_EQ(pressed, 1);
   EXPECT_FALSE(semanticsPress(t.binding(), key(SemanticsRole::button, "Disabled")));
   EXPECT_TRUE(semanticsPress(t.binding(), key(SemanticsRole::link, "terms")));
+  // The drop-down's menu opens from the gesture area around it.
+  EXPECT_TRUE(semanticsPress(t.binding(), key(SemanticsRole::comboBox, "Size")));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("Large")));
   EXPECT_EQ(terms, 1);
   const SemanticsNode* box = root.find(SemanticsRole::checkBox, "");
   ASSERT_NE(box, nullptr);

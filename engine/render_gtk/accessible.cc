@@ -156,6 +156,7 @@ class AccessibleTree {
   AccessibleTree(AtkObject* root, GtkWidget* surface, Binding& binding)
       : root_(root), surface_(surface), binding_(binding) {}
   ~AccessibleTree() {
+    if (idle_) g_source_remove(idle_);
     for (auto& [key, object] : objects_) {
       dataOf(object)->tree = nullptr;
       dataOf(object)->children.clear();
@@ -164,14 +165,28 @@ class AccessibleTree {
   }
 
   Binding& binding() { return binding_; }
-  GtkWidget* surface() { return surface_; }
+  AtkObject* root() { return root_; }
   const std::vector<AtkObject*>& top() {
     if (!synced_) sync();
     return top_;
   }
 
+  // After the frame is painted (redraws come first), once for frames in a row, and at most ten
+  // times a second: while an animation runs, its frames do not each pay for a new tree.
+  void syncSoon() {
+    if (idle_) return;
+    const gint64 since = g_get_monotonic_time() - lastSync_;
+    constexpr gint64 kGap = 100'000;  // µs
+    if (since >= kGap)
+      idle_ = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, onIdle, this, nullptr);
+    else
+      idle_ = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, guint((kGap - since) / 1000) + 1, onIdle,
+                                 this, nullptr);
+  }
+
   void sync() {
     synced_ = true;
+    lastSync_ = g_get_monotonic_time();
     SemanticsNode tree = semanticsTreeOf(binding_);
     std::unordered_map<SemanticsKey, AtkObject*, KeyHash> kept;
     std::vector<AtkObject*> top;
@@ -186,6 +201,9 @@ class AccessibleTree {
       g_object_unref(object);
     }
     objects_ = std::move(kept);
+    // A node that comes with the focus (a dialog's first field) says so once it is in place.
+    if (freshFocus_) atk_object_notify_state_change(freshFocus_, ATK_STATE_FOCUSED, TRUE);
+    freshFocus_ = nullptr;
   }
 
   // Rects are in the surface's coordinates; these are the surface's origin in others.
@@ -240,6 +258,7 @@ class AccessibleTree {
     if (fresh || old.description != n.description)
       atk_object_set_description(object, n.description.c_str());
     std::uint64_t states = statesOf(n);
+    if (fresh && (states & bit(ATK_STATE_FOCUSED))) freshFocus_ = object;
     if (!fresh) {
       std::uint64_t changed = states ^ d.states;
       for (int s = 0; s < ATK_STATE_LAST_DEFINED && s < 64; ++s)
@@ -299,10 +318,20 @@ class AccessibleTree {
         g_signal_emit_by_name(parent, "children-changed::add", int(i), old[i]);
   }
 
+  static gboolean onIdle(gpointer self) {
+    auto* tree = static_cast<AccessibleTree*>(self);
+    tree->idle_ = 0;
+    tree->sync();
+    return G_SOURCE_REMOVE;
+  }
+
   AtkObject* root_;
   GtkWidget* surface_;
   Binding& binding_;
   bool synced_ = false;
+  guint idle_ = 0;
+  gint64 lastSync_ = 0;
+  AtkObject* freshFocus_ = nullptr;
   std::unordered_map<SemanticsKey, AtkObject*, KeyHash> objects_;  // holds a reference each
   std::vector<AtkObject*> top_;
 };
@@ -331,6 +360,7 @@ gint nodeIndexInParent(AtkObject* object) {
   if (!parent) return -1;
   if (G_TYPE_CHECK_INSTANCE_TYPE(parent, ui_acc_node_get_type()))
     return indexIn(dataOf(parent)->children, object);
+  if (!G_TYPE_CHECK_INSTANCE_TYPE(parent, ui_surface_accessible_get_type())) return -1;
   auto* surface = reinterpret_cast<UiSurfaceAccessible*>(parent);
   return surface->tree ? indexIn(surface->tree->top(), object) : -1;
 }
@@ -753,9 +783,18 @@ GtkWidget* newAccessibleSurface(Binding& binding) {
   return surface;
 }
 
+void detachAccessibleSurface(GtkWidget* surface) {
+  g_object_set_data(G_OBJECT(surface), kBindingKey, nullptr);
+  auto* tree = static_cast<AccessibleTree*>(g_object_get_data(G_OBJECT(surface), kTreeKey));
+  if (!tree) return;
+  g_object_set_data(G_OBJECT(surface), kTreeKey, nullptr);
+  reinterpret_cast<UiSurfaceAccessible*>(tree->root())->tree = nullptr;
+  delete tree;
+}
+
 void syncAccessibleSurface(GtkWidget* surface) {
   if (auto* tree = static_cast<AccessibleTree*>(g_object_get_data(G_OBJECT(surface), kTreeKey)))
-    tree->sync();
+    tree->syncSoon();
 }
 
 }  // namespace ui::render_gtk

@@ -12,7 +12,12 @@ namespace ui::render_gtk {
 GtkWidget* newAccessibleSurface(Binding& binding);
 
 // Brings the accessible objects in step with the frame just drawn, telling listeners what
-// changed (focus, states, text, children). Costs nothing until something asked for them.
+// changed (focus, states, text, children), once the main loop has painted it. Costs nothing
+// until something asked for them.
 void syncAccessibleSurface(GtkWidget* surface);
+
+// The binding is going away: the surface's accessible objects die with it (the widget may live
+// on a little longer).
+void detachAccessibleSurface(GtkWidget* surface);
 
 }  // namespace ui::render_gtk

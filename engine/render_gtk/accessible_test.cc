@@ -47,8 +47,11 @@ class AccessibleSurfaceTest : public ::testing::Test {
     if (embedder_->binding().hasScheduledFrame()) embedder_->drawFrameNow();
     g_usleep(2000);
   }
+  // Long enough for the accessible objects to catch up too (they follow at most ten times a
+  // second).
   void settle() {
-    for (int i = 0; i < 10; ++i) turn();
+    const gint64 until = g_get_monotonic_time() + 150'000;
+    while (g_get_monotonic_time() < until) turn();
   }
   void show(Widget body) {
     embedder_->run(App({.home = Scaffold({.body = std::move(body)})}));
@@ -210,6 +213,27 @@ TEST_F(AccessibleSurfaceTest, ControlsAreAtkObjectsWithActionsTextAndEvents) {
   EXPECT_EQ(atk_text_get_character_count(ATK_TEXT(secret)), 7);
 }
 
+// Every object's focus changes, heard through an emission hook (a new object has no handlers yet).
+struct FocusHook {
+  std::vector<std::string> gained;
+  guint id = 0;
+  gulong hook = 0;
+  FocusHook() {
+    id = g_signal_lookup("state-change", ATK_TYPE_OBJECT);
+    hook = g_signal_add_emission_hook(id, 0, onEmit, this, nullptr);
+  }
+  ~FocusHook() { g_signal_remove_emission_hook(id, hook); }
+  static gboolean onEmit(GSignalInvocationHint*, guint, const GValue* values, gpointer self) {
+    auto* object = ATK_OBJECT(g_value_get_object(&values[0]));
+    const gchar* state = g_value_get_string(&values[1]);
+    if (state && std::string(state) == "focused" && g_value_get_boolean(&values[2])) {
+      const char* name = atk_object_get_name(object);
+      static_cast<FocusHook*>(self)->gained.push_back(name ? name : "");
+    }
+    return TRUE;
+  }
+};
+
 TEST_F(AccessibleSurfaceTest, NodesThatGoAreDefunctAndTheirParentSaysSo) {
   bool shown = true;
   StateSetter setState;
@@ -217,6 +241,7 @@ TEST_F(AccessibleSurfaceTest, NodesThatGoAreDefunctAndTheirParentSaysSo) {
     setState = setter;
     std::vector<Widget> rows{Text("Always")};
     if (shown) rows.push_back(FilledButton({.onPressed = [] {}, .child = Text("Delete")}));
+    else rows.push_back(TextField({.decoration = {.labelText = "Reason"}, .autofocus = true}));
     return Column({.children = std::move(rows)});
   }}));
   AtkObject* always = find(ATK_ROLE_LABEL, "Always");
@@ -226,8 +251,11 @@ TEST_F(AccessibleSurfaceTest, NodesThatGoAreDefunctAndTheirParentSaysSo) {
   int removed = 0;
   auto count = +[](AtkObject*, guint, gpointer, gpointer n) { ++*static_cast<int*>(n); };
   g_signal_connect(surface(), "children-changed::remove", G_CALLBACK(count), &removed);
+  FocusHook focus;
   setState([&] { shown = false; });
   settle();
+  // The field that came in with the focus says it has it.
+  EXPECT_EQ(focus.gained, std::vector<std::string>{"Reason"});
   EXPECT_EQ(find(ATK_ROLE_PUSH_BUTTON, "Delete"), nullptr);
   // What stays keeps its object.
   EXPECT_EQ(find(ATK_ROLE_LABEL, "Always"), always);

@@ -250,6 +250,7 @@ Embedder::~Embedder() {
     g_object_unref(im_);
     im_ = nullptr;
   }
+  if (surface_) detachAccessibleSurface(surface_);
   binding_.setFrameRequestHandler({});
   binding_.detachRootWidget();
   if (renderer_) renderer_->applyFrameChanges();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/default_tab_controller.h"
+#include "engine/core/focus.h"
 #include "engine/core/semantics.h"
 #include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
@@ -229,6 +230,7 @@ TEST(SemanticsTree, ActionsReachTheWidgets) {
   std::optional<bool> checked = false;
   auto code = TextEditingController::create();
   auto other = TextEditingController::create();
+  auto sendFocus = FocusNode::create();
   auto build = [&] {
     return InApp(Column({.children = {
         TextField({.controller = code,
@@ -236,7 +238,8 @@ TEST(SemanticsTree, ActionsReachTheWidgets) {
                    .inputFormatters = {formatters::digitsOnly()}}),
         TextField({.controller = other, .decoration = {.labelText = "Note"}, .readOnly = true}),
         Checkbox({.value = checked, .onChanged = [&](std::optional<bool> v) { checked = v; }}),
-        FilledButton({.onPressed = [&] { ++pressed; }, .child = Text("Send")}),
+        FilledButton(
+            {.onPressed = [&] { ++pressed; }, .focusNode = sendFocus, .child = Text("Send")}),
         FilledButton({.child = Text("Disabled")}),
         RichText({.children = {{.text = "terms", .onTap = [&] { ++terms; }}}}),
         DropdownButton({.items = {{.value = "l", .child = Text("Large")}},
@@ -283,6 +286,12 @@ TEST(SemanticsTree, ActionsReachTheWidgets) {
   ASSERT_NE(root.find(SemanticsRole::textField, "Code"), nullptr);
   EXPECT_TRUE(root.find(SemanticsRole::textField, "Code")->focused);
   EXPECT_FALSE(root.find(SemanticsRole::button, "Send")->focused);
+  // A button takes it from the focus tree.
+  sendFocus->requestFocus();
+  t.pump();
+  root = semanticsTreeOf(t.binding());
+  EXPECT_TRUE(root.find(SemanticsRole::button, "Send")->focused);
+  EXPECT_FALSE(root.find(SemanticsRole::textField, "Code")->focused);
 
   // A node whose widget is gone takes no action.
   t.pumpWidget(InApp(Text("empty")));

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/auth/login_page_test_support.h"
@@ -21,7 +23,10 @@
 #include "base/run_loop.h"
 #include "base/testing/build_paths.h"
 #include "engine/core/builders.h"
+#include "engine/render_gtk/embedder.h"
+#include "engine/render_gtk/testing/atspi.h"
 #include "engine/render_gtk/testing/capture.h"
+#include "engine/widgets/text_field.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app {
@@ -177,6 +182,53 @@ TEST_F(LoginPageGuiTest, TheNewPasswordDialogOfAResetLink) {
                           if (light) base::unawaited(client.handleIncomingLink(url));
                         }));
   }
+}
+
+// A screen reader on the painted window: it finds the button by role and name, types the address
+// through the field's editable text and presses the button through its action.
+TEST_F(LoginPageGuiTest, AScreenReaderTypesTheEmailAndPressesSignIn) {
+  setenv("BALTRUNE_PAINTED", "1", 1);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1000, 760);
+  GtkWidget* host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window), host);
+  auto embedder = std::make_unique<render_gtk::Embedder>(host);
+  unsetenv("BALTRUNE_PAINTED");
+  ASSERT_TRUE(embedder->painted());
+  gtk_widget_show_all(window);
+  embedder->run(app(Brightness::light, "en", kLoginPath));
+  auto turn = [&] {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    if (embedder->binding().hasScheduledFrame()) embedder->drawFrameNow();
+    g_usleep(2000);
+  };
+
+  using base::Json;
+  auto run = ui::testing::runAtspiClient(
+      Json::array({Json{{"role", "push button"}, {"name", "Sign in"}},
+                   Json{{"role", "text"}, {"name", "Email"}, {"setText", "ann@example.com"}},
+                   Json{{"role", "push button"}, {"name", "Sign in"}, {"action", "press"}},
+                   // Signing in without a password says what is missing.
+                   Json{{"role", "label"}, {"name", "Password is required."}}}),
+      turn);
+  EXPECT_EQ(run.status, 0) << run.errors << (run.lines.empty() ? "" : run.lines.back().dump());
+  Json button = run.step(0)["found"];
+  EXPECT_EQ(button["actions"], Json::array({"press"}));
+  EXPECT_EQ(run.step(1)["found"]["text"], "ann@example.com");
+
+  // The address reached the page's own field.
+  std::string typed;
+  visitTree(*embedder->binding().rootElement(), [&](Element& e) {
+    auto* r = dynamic_cast<RenderElement*>(&e);
+    auto* field = r ? r->propsAs<EditableTextProps>() : nullptr;
+    if (field && field->decoration.labelText == "Email") typed = field->text;
+  });
+  EXPECT_EQ(typed, "ann@example.com");
+
+  embedder.reset();
+  gtk_widget_destroy(window);
+  while (gtk_events_pending()) gtk_main_iteration();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The engine's own layout: the first frame of a 200-primitive screen built and laid out (text
 // shaped by Pango) against building the same tree only; and one frame of a 10,000-row lazy list
-// of job-card-like rows scrolled by a view's height, laid out and painted to an image.
+// of job-card-like rows scrolled by a view's height, laid out and painted to an image; and the
+// semantics tree of the laid-out 200-primitive screen, which a window rebuilds after each frame
+// while a screen reader listens.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -10,6 +12,7 @@
 
 #include "bench/bench_ratio.h"
 #include "engine/layout/render_tree.h"
+#include "engine/layout/semantics_tree.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
@@ -61,6 +64,19 @@ void BM_BuildAndLayout(benchmark::State& state) {
   state.counters["boxes"] = double(tree.size());
 }
 BENCHMARK(BM_BuildAndLayout);
+
+void BM_SemanticsTree(benchmark::State& state) {
+  WidgetTester t({.size = {800, 2000}, .strictTaps = false});
+  t.pumpWidget(Screen());
+  std::size_t nodes = 0;
+  for (auto _ : state) {
+    SemanticsNode root = semanticsTreeOf(t.binding());
+    nodes = root.children.size();
+    benchmark::DoNotOptimize(root);
+  }
+  state.counters["top nodes"] = double(nodes);
+}
+BENCHMARK(BM_SemanticsTree);
 
 // One scroll step of a long list: build what came into view, lay out, paint.
 void BM_ScrollFrame(benchmark::State& state) {

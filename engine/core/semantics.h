@@ -18,6 +18,7 @@ struct SemanticsProps {
   bool header = false;
   bool image = false;
   std::optional<bool> checked;
+  std::optional<bool> expanded;  // a header that shows or hides what follows it
   // The child's own names are replaced by this one (a card read as one thing).
   bool excludeSemantics = false;
 };

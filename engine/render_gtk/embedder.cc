@@ -18,6 +18,7 @@
 #include "engine/core/focus.h"
 #include "engine/core/locale.h"
 #include "engine/core/text_editing.h"
+#include "engine/render_gtk/accessible.h"
 #include "engine/render_gtk/channel_clipboard.h"
 #include "engine/render_gtk/gtk_clipboard.h"
 #include "engine/render_gtk/run_app.h"
@@ -255,7 +256,7 @@ Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
     layout_ = std::make_shared<EngineLayout>();
     binding_.setFrameLayout(layout_);
     binding_.setTextFieldsEditFromKeys(true);
-    surface_ = gtk_drawing_area_new();
+    surface_ = newAccessibleSurface(binding_);
     gtk_widget_set_hexpand(surface_, TRUE);
     gtk_widget_set_vexpand(surface_, TRUE);
     gtk_widget_add_events(surface_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
@@ -321,6 +322,7 @@ Embedder::~Embedder() {
     g_object_unref(im_);
     im_ = nullptr;
   }
+  if (surface_) detachAccessibleSurface(surface_);
   binding_.setFrameRequestHandler({});
   binding_.detachRootWidget();
   if (renderer_) renderer_->applyFrameChanges();
@@ -358,6 +360,7 @@ void Embedder::applyFrame() {
     gtk_widget_queue_draw_area(surface_, int(std::floor(r.left)), int(std::floor(r.top)),
                                int(std::ceil(r.left + r.width) - std::floor(r.left)),
                                int(std::ceil(r.top + r.height) - std::floor(r.top)));
+  syncAccessibleSurface(surface_);
 }
 
 gboolean Embedder::onSurfaceDraw(GtkWidget*, cairo_t* cr, gpointer self) {

@@ -29,7 +29,7 @@ class Embedder {
 
   void run(Widget app);
   // Whether this window is one painted surface (the engine lays out and paints) rather than
-  // native widgets; set by BALTRUNE_PAINTED=1. Accessibility is native only.
+  // native widgets; set by BALTRUNE_PAINTED=1.
   bool painted() const { return surface_ != nullptr; }
   // Draws a frame now if one is due (tests, and the first frame before GTK paints).
   void drawFrameNow();

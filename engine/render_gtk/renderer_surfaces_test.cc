@@ -87,7 +87,11 @@ TEST_F(RendererTest, ThePaintedSurfaceShowsTheHandOverWhatTapsAndTheTextBeamOver
                                            {.onPressed = [] {}, .child = Text("Save")})}),
                          }}));
   settleLayout();
-  auto surfaces = widgetsOfType(host_, GTK_TYPE_DRAWING_AREA);
+  // A drawing area of the embedder's own type (it has an accessible tree of its own).
+  std::vector<GtkWidget*> surfaces;
+  g_autoptr(GList) kids = gtk_container_get_children(GTK_CONTAINER(host_));
+  for (GList* k = kids; k; k = k->next)
+    if (GTK_IS_DRAWING_AREA(k->data)) surfaces.push_back(GTK_WIDGET(k->data));
   ASSERT_EQ(surfaces.size(), 1u);
   GtkWidget* surface = surfaces[0];
   auto moveTo = [&](double x, double y) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/builders.h"
 #include "engine/core/overlay.h"
+#include "engine/core/semantics.h"
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/text.h"
@@ -49,15 +50,17 @@ class ExpansionTileState : public State<ExpansionTileWidget> {
   void initState() override { open_ = widget().props.initiallyExpanded; }
   Widget build(BuildContext&) override {
     const auto& p = widget().props;
-    std::vector<Widget> rows{ListTile({.leading = p.leading,
-                                       .title = p.title,
-                                       .subtitle = p.subtitle,
-                                       .trailing = Icon(Icons::expand_more),
-                                       .onTap = [this] {
-                                         setState([&] { open_ = !open_; });
-                                         if (widget().props.onExpansionChanged)
-                                           widget().props.onExpansionChanged(open_);
-                                       }})};
+    Widget header = ListTile({.leading = p.leading,
+                              .title = p.title,
+                              .subtitle = p.subtitle,
+                              .trailing = Icon(Icons::expand_more),
+                              .onTap = [this] {
+                                setState([&] { open_ = !open_; });
+                                if (widget().props.onExpansionChanged)
+                                  widget().props.onExpansionChanged(open_);
+                              }});
+    std::vector<Widget> rows{
+        Semantics({.semantics = {.expanded = open_}, .child = std::move(header)})};
     // Children stay built while closed so their state survives; they are offstage.
     rows.push_back(Offstage(!open_, Column({.children = p.children})));
     return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,

@@ -38,6 +38,19 @@ gui_bus_pid=$(echo "$gui_bus" | sed -n 2p)
 export DBUS_SESSION_BUS_ADDRESS
 on_exit "kill $gui_bus_pid"
 
+# The accessibility bus beside it: GTK's bridge finds it through org.a11y.Bus and puts each
+# program's windows on it, where the tests' screen-reader client (AT-SPI) walks them.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$gui_tmp/a11y.log" 2>&1 &
+gui_a11y_pid=$!
+on_exit "kill $gui_a11y_pid"
+for _ in $(seq 1 100); do
+  if dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+      2>/dev/null | grep -q 'unix:'; then
+    break
+  fi
+  sleep 0.1
+done
+
 # The keyring keeps its files in the throw-away folder; the password only unlocks this one.
 mkdir -p "$gui_tmp/keyring-data" "$gui_tmp/keyring-run"
 printf 'baltrune-test' | XDG_DATA_HOME="$gui_tmp/keyring-data" XDG_RUNTIME_DIR="$gui_tmp/keyring-run" \

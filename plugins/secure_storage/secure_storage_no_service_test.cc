@@ -59,6 +59,9 @@ TEST(SecureStorageNoServiceTest, EveryOperationReportsThatThereIsNoKeyring) {
   BareSessionBus bus;
   ASSERT_FALSE(bus.address().empty());
   g_setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), TRUE);
+  // The bare bus has no accessibility bus either; GTK's bridge would leak what it kept of the
+  // failed look-up at the first window.
+  g_setenv("NO_AT_BRIDGE", "1", TRUE);
   PluginHarness h("secure_storage", secure_storage_plugin_register_with_registrar);
   const std::pair<const char*, base::Json> calls[] = {
       {"read", {{"key", "k"}}},

@@ -136,5 +136,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // Throughput of REST reads as a share of raw libpq reads: libpq time / REST time.
   return bench::runAndReport({{"BM_LibpqRead/min_time:3.000/real_time/threads:8",
-                               "BM_RestRead/min_time:3.000/real_time/threads:8", 0.5, true}});
+                               "BM_RestRead/min_time:3.000/real_time/threads:8", 0.7, true}});
 }

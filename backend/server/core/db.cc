@@ -182,12 +182,16 @@ bool validGucPart(const std::string& s) {
   return true;
 }
 
+// The caller's settings as one statement; `readOnly` also makes the transaction read-only, in the
+// same statement, so that a read costs the database two statements, not three.
 Db::Statement callerSettings(const Caller& caller, const std::string& method,
-                             const std::string& path) {
+                             const std::string& path, bool readOnly = false) {
   // The statement for a token is the same on every request but for the method and the path.
   thread_local std::unordered_map<std::string, Db::Statement> byToken;
-  std::string key =
-      caller.token.empty() ? "" : caller.token + '\n' + std::to_string(caller.statementTimeoutMs);
+  std::string key = caller.token.empty()
+                        ? ""
+                        : caller.token + '\n' + std::to_string(caller.statementTimeoutMs) +
+                              (readOnly ? "\nr" : "\nw");
   if (!key.empty()) {
     if (auto it = byToken.find(key); it != byToken.end()) {
       Db::Statement st = it->second;
@@ -197,7 +201,9 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
     }
   }
   std::string sql =
-      "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+      readOnly ? "SELECT set_config('transaction_read_only', 'on', true), " : "SELECT ";
+  sql +=
+      "set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
       "set_config('request.method', $3, true), set_config('request.path', $4, true)";
   std::vector<Param> params{caller.role, caller.claims.dump(), method, path};
   // A runaway query (a huge embed) ends with the database's own error instead of holding the
@@ -229,12 +235,10 @@ PgResult queryInTransaction(Db& db, const Caller& caller, const std::string& sql
                             const std::vector<Param>& params, const std::string& method,
                             const std::string& path, bool readOnly) {
   try {
-    std::vector<Db::Statement> statements;
-    if (readOnly)
-      statements.push_back({"SELECT set_config('transaction_read_only', 'on', true)", {}, true});
-    statements.push_back(callerSettings(caller, method, path));
-    statements.push_back({sql, params, true, caller.role});
-    return db.pipeline(statements).back();
+    return db
+        .pipeline(
+            {callerSettings(caller, method, path, readOnly), {sql, params, true, caller.role}})
+        .back();
   } catch (const PgError& e) {
     // A column changed its type under a kept statement: prepared anew, the request can run.
     if (e.sqlstate == "0A000" && e.message.find("cached plan") != std::string::npos) {

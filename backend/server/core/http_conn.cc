@@ -74,7 +74,11 @@ ConnectionLoop::ConnectionLoop(LoopOptions options, Handler handler)
 }
 
 ConnectionLoop::~ConnectionLoop() {
-  quit_ = true;
+  {
+    std::lock_guard q(quitMutex_);
+    quit_ = true;
+  }
+  quitSignal_.notify_all();
   if (watcher_.joinable()) watcher_.join();
   for (auto& [fd, c] : connections_) close(fd);
   if (epoll_ >= 0) close(epoll_);
@@ -112,13 +116,25 @@ void ConnectionLoop::setHandBack(std::chrono::milliseconds after,
 }
 
 void ConnectionLoop::watchSlowRequests() {
-  auto tick = std::max(std::chrono::milliseconds(10), handBackAfter_ / 4);
-  while (!quit_) {
-    std::this_thread::sleep_for(tick);
+  // Wakes once per period while no handler runs, else when the running one becomes slow: the
+  // connections are given back between one and two periods after a handler starts. Every wake
+  // costs the worker, so it does not tick faster.
+  auto period = std::chrono::duration_cast<Clock::duration>(
+      std::max(std::chrono::milliseconds(10), handBackAfter_));
+  auto nextCheck = Clock::now() + period;
+  for (;;) {
+    {
+      std::unique_lock q(quitMutex_);
+      if (quitSignal_.wait_until(q, nextCheck, [this] { return quit_.load(); })) break;
+    }
+    auto now = Clock::now();
     long long since = handlerSince_.load();
-    if (since == 0 || Clock::now().time_since_epoch().count() - since <
-                          std::chrono::duration_cast<Clock::duration>(handBackAfter_).count())
+    auto due = Clock::time_point(Clock::duration(since)) + period;
+    if (since == 0 || now < due) {
+      nextCheck = since == 0 ? now + period : due;
       continue;
+    }
+    nextCheck = now + period;
     // Free only while a handler runs; then the loop's thread does not touch the connections.
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock() || handlerSince_.load() != since) continue;

@@ -4,6 +4,7 @@
 // their time-outs, keep-alive and back-pressure. Handlers run synchronously on it.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -89,6 +90,8 @@ class ConnectionLoop {
   std::atomic<long long> handlerSince_{0};  // steady-clock ticks; 0 when no handler runs
   int currentFd_ = -1;
   std::atomic<bool> quit_{false};
+  std::mutex quitMutex_;
+  std::condition_variable quitSignal_;  // wakes the watcher for quit_
   std::thread watcher_;
 };
 

@@ -212,7 +212,8 @@ TEST_F(RestDialect, EmbeddedResources) {
        {{{"sku", "A1"}, {"order", {{"status", "paid"}}}}}},
       {"rt_customers?select=name,o:rt_orders!customer_id(status)&" + mine() +
            "&o.status=eq.paid&order=name.asc&limit=2&offset=1",
-       {{{"name", "Bob"}, {"o", base::Json::array()}}, {{"name", "Cy"}, {"o", base::Json::array()}}}},
+       {{{"name", "Bob"}, {"o", base::Json::array()}},
+        {{"name", "Cy"}, {"o", base::Json::array()}}}},
       {"rt_customers?select=name,rt_orders!rt_orders_customer_id_fkey!inner(status)&" + mine() +
            "&rt_orders.status=neq.paid&order=name.desc&limit=1&offset=1",
        {{{"name", "Ann"}, {"rt_orders", {{{"status", "sent"}}}}}}},
@@ -313,6 +314,43 @@ TEST_F(RestDialect, ReadsSurviveAColumnTypeChange) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.json(), (base::Json{{{"id", 1}, {"v", "x7"}}}));
+  db_->exec("drop table public." + table);
+  db_->exec("notify pgrst, 'reload schema'");
+}
+
+// A worker keeps the statements it built for reads: the same query asked again with other
+// headers, or after a schema change, gets its own answer, not the kept one's.
+TEST_F(RestDialect, KeptReadsFollowTheHeadersAndTheSchema) {
+  std::string table = testing::uniqueId("rt_kept_");
+  db_->exec("create table public." + table + " (id int primary key); insert into public." + table +
+            " values (1), (2)");
+  db_->exec("notify pgrst, 'reload schema'");
+  const base::Json both = {{{"id", 1}}, {{"id", 2}}};
+  HttpResult r;
+  for (int i = 0; i < 100 && (r = get(table + "?order=id")).status != 200; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(r.json(), both);
+  struct Case {
+    Headers headers;
+    base::Json expected;
+    std::string contentRange;
+  } cases[] = {
+      {{{"Range", "1-1"}}, {{{"id", 2}}}, "1-1/*"},
+      {{{"Prefer", "count=exact"}}, both, "0-1/2"},
+      {{{"Accept", "application/vnd.pgrst.object+json"}, {"Range", "0-0"}}, {{"id", 1}}, "0-0/*"},
+      {{}, both, "0-1/*"},
+  };
+  for (const auto& c : cases) {
+    auto answer = get(table + "?order=id", c.headers);
+    EXPECT_EQ(answer.json(), c.expected) << answer.body;
+    EXPECT_EQ(answer.header("content-range"), c.contentRange) << answer.body;
+  }
+  db_->exec("alter table public." + table + " add column w int not null default 5");
+  db_->exec("notify pgrst, 'reload schema'");
+  const base::Json widened = {{{"id", 1}, {"w", 5}}, {{"id", 2}, {"w", 5}}};
+  for (int i = 0; i < 100 && (r = get(table + "?order=id")).json() != widened; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(r.json(), widened);
   db_->exec("drop table public." + table);
   db_->exec("notify pgrst, 'reload schema'");
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "backend/server/core/caller.h"
 #include "backend/server/rest/catalog.h"
@@ -144,6 +147,47 @@ void requireRows(const base::Json& body, const Query& q) {
   }
 }
 
+// A worker's reads repeat (a screen asks the same query again and again): the statement built for
+// one is kept for the next that asks the same, while the catalog it was built from is current.
+struct KeptRead {
+  BuiltSql built;
+  Paging paging;
+};
+
+struct KeptReads {
+  std::shared_ptr<const Catalog> catalog;
+  std::unordered_map<std::string, KeptRead> byKey;
+};
+
+KeptReads& keptReads(const std::shared_ptr<const Catalog>& catalog) {
+  static KeptReads kept;
+  if (kept.catalog != catalog || kept.byKey.size() >= 1024) {
+    kept.byKey.clear();
+    kept.catalog = catalog;
+  }
+  return kept;
+}
+
+// Everything a plain read's statement is built from, each part prefixed by its length.
+std::string readKey(const Request& r, const std::string& schema, const std::string& name,
+                    bool object, bool count) {
+  std::string key;
+  auto add = [&](std::string_view part) {
+    key += std::to_string(part.size());
+    key += ':';
+    key.append(part);
+  };
+  const std::string* range = r.header("range");
+  add(schema);
+  add(name);
+  add(r.rawQuery);
+  key += range ? 'r' : '-';
+  if (range) add(*range);
+  key += object ? 'o' : 'a';
+  key += count ? 'c' : 'n';
+  return key;
+}
+
 [[noreturn]] void singularError(long long rows) {
   throw HttpError::dialect(406, "PGRST116", "Cannot coerce the result to a single JSON object",
                            "The result contains " + std::to_string(rows) + " rows", nullptr);
@@ -215,13 +259,23 @@ Response handleRest(Context& ctx) {
       returnsVoid = call.returnsVoid;
       isRead = true;
     } else {
-      Query q = parseQuery(req.query);
       WriteOptions w{prefer.representation, prefer.resolution, prefer.count};
+      Query q;
+      if (method != "GET") q = parseQuery(req.query);
       if (method == "GET") {
-        pagingFrom(q);
         // Counts come with the database's JSON answer; plain reads build their JSON here.
         builder.plainRows = !prefer.count;
-        built = builder.read(name, q, paging);
+        std::string key = readKey(req, schema, name, object, prefer.count);
+        auto& kept = keptReads(catalog).byKey;
+        if (auto it = kept.find(key); it != kept.end()) {
+          built = it->second.built;
+          paging = it->second.paging;
+        } else {
+          q = parseQuery(req.query);
+          pagingFrom(q);
+          built = builder.read(name, q, paging);
+          kept.emplace(std::move(key), KeptRead{built, paging});
+        }
       } else if (method == "POST") {
         base::Json body = parseBody(req);
         requireRows(body, q);

@@ -40,9 +40,10 @@ int runAndReport(const std::vector<Ratio>& ratios) {
     }
     double ratio = s->second / b->second;
     bool met = r.atLeast ? ratio >= r.goal : ratio <= r.goal;
-    std::printf("ratio %s/%s = %.2f (goal %s %.2f: %s%s%s)\n", r.subject.c_str(),
-                r.baseline.c_str(), ratio, r.atLeast ? ">=" : "<=", r.goal, met ? "met" : "NOT met",
-                r.note.empty() ? "" : "; ", r.note.c_str());
+    // Small ratios keep their first digits: 0.0014 against a goal of 0.01 is not "0.00".
+    std::printf("ratio %s/%s = %.*f (goal %s %.2f: %s%s%s)\n", r.subject.c_str(),
+                r.baseline.c_str(), ratio < 0.095 ? 4 : 2, ratio, r.atLeast ? ">=" : "<=", r.goal,
+                met ? "met" : "NOT met", r.note.empty() ? "" : "; ", r.note.c_str());
   }
   benchmark::Shutdown();
   return 0;

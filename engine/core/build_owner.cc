@@ -4,8 +4,27 @@
 
 #include "base/future.h"
 #include "engine/core/element.h"
+#include "engine/core/render_changes.h"
 
 namespace ui {
+
+namespace {
+
+// Few at a time (one per engine layout), so a list searched by owner.
+std::vector<std::pair<const BuildOwner*, RenderChangeListener*>>& renderListeners() {
+  static std::vector<std::pair<const BuildOwner*, RenderChangeListener*>> listeners;
+  return listeners;
+}
+
+}  // namespace
+
+void listenToRenderChanges(BuildOwner& owner, RenderChangeListener* listener) {
+  renderListeners().emplace_back(&owner, listener);
+}
+
+void stopListeningToRenderChanges(const BuildOwner* owner, RenderChangeListener* listener) {
+  std::erase(renderListeners(), std::pair<const BuildOwner*, RenderChangeListener*>(owner, listener));
+}
 
 void BuildOwner::scheduleBuildFor(Element* e) {
   bool first = dirty_.empty();
@@ -21,6 +40,7 @@ BuildOwner::BuildOwner() = default;
 
 BuildOwner::~BuildOwner() {
   finalizeTree();
+  std::erase_if(renderListeners(), [this](const auto& l) { return l.first == this; });
 }
 
 void BuildOwner::buildScope() {
@@ -61,6 +81,8 @@ void BuildOwner::finalizeTree() {
 
 void BuildOwner::noteRenderChanged(RenderElement* e) {
   if (changed_.insert(e).second) changedOrder_.push_back(e);
+  for (auto [owner, listener] : renderListeners())
+    if (owner == this) listener->renderChanged(e);
 }
 
 void BuildOwner::noteRenderMounted(RenderElement* e) {
@@ -69,6 +91,8 @@ void BuildOwner::noteRenderMounted(RenderElement* e) {
 }
 
 void BuildOwner::noteRenderRemoved(RenderElement* e) {
+  for (auto [owner, listener] : renderListeners())
+    if (owner == this) listener->renderRemoved(e);
   live_.erase(e->id());
   if (changed_.erase(e))
     changedOrder_.erase(std::find(changedOrder_.begin(), changedOrder_.end(), e));

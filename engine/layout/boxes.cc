@@ -168,10 +168,10 @@ Size RenderIntrinsicSize::performLayout(const BoxConstraints& c) {
   if (!ch) return c.smallest();
   BoxConstraints inner = c;
   if (axis == Axis::horizontal && !c.hasTightWidth()) {
-    double w = c.constrainWidth(ch->maxIntrinsicWidth(c.maxHeight));
+    double w = c.constrainWidth(readsGeometryOf(ch)->maxIntrinsicWidth(c.maxHeight));
     inner.minWidth = inner.maxWidth = w;
   } else if (axis == Axis::vertical && !c.hasTightHeight()) {
-    double h = c.constrainHeight(ch->maxIntrinsicHeight(c.maxWidth));
+    double h = c.constrainHeight(readsGeometryOf(ch)->maxIntrinsicHeight(c.maxWidth));
     inner.minHeight = inner.maxHeight = h;
   }
   ch->layout(inner);
@@ -243,7 +243,7 @@ Size RenderFlex::performLayout(const BoxConstraints& c) {
   const bool byBaseline = crossAxisAlignment == CrossAxisAlignment::baseline && axis == Axis::horizontal;
   if (byBaseline) {
     for (auto* ch : kids) {
-      double ascent = ch->baseline().value_or(ch->size().height);
+      double ascent = readsGeometryOf(ch)->baseline().value_or(ch->size().height);
       maxAscent = std::max(maxAscent, ascent);
       maxDescent = std::max(maxDescent, ch->size().height - ascent);
     }

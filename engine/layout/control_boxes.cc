@@ -569,7 +569,8 @@ void RenderSnackBar::paint(PaintContext& context, Offset origin) {
 Size RenderMenu::performLayout(const BoxConstraints& c) {
   Size window = c.hasBoundedWidth() && c.hasBoundedHeight() ? c.biggest() : Size{800, 600};
   double w = 112;
-  for (auto* ch : children()) w = std::max(w, ch->maxIntrinsicWidth(kUnbounded) + 24);
+  for (auto* ch : children())
+    w = std::max(w, readsGeometryOf(ch)->maxIntrinsicWidth(kUnbounded) + 24);
   w = std::min({w, 280.0, window.width - 16});
   double y = 8;
   for (auto* ch : children()) {
@@ -630,7 +631,7 @@ Size RenderTabBar::performLayout(const BoxConstraints& c) {
   const auto& tabs = children();
   double width = c.hasBoundedWidth() ? c.maxWidth : 0;
   double h = 48;
-  for (auto* t : tabs) h = std::max(h, t->maxIntrinsicHeight(kUnbounded) + 16);
+  for (auto* t : tabs) h = std::max(h, readsGeometryOf(t)->maxIntrinsicHeight(kUnbounded) + 16);
   double x = 0;
   double share = tabs.empty() ? 0 : width / double(tabs.size());
   for (auto* t : tabs) {
@@ -666,7 +667,7 @@ void RenderTabBar::paint(PaintContext& context, Offset origin) {
 Size RenderSegmented::performLayout(const BoxConstraints& c) {
   const auto& segments = children();
   double each = 0;
-  for (auto* s : segments) each = std::max(each, s->maxIntrinsicWidth(40) + 24);
+  for (auto* s : segments) each = std::max(each, readsGeometryOf(s)->maxIntrinsicWidth(40) + 24);
   if (c.hasBoundedWidth() && !segments.empty())
     each = std::min(each, c.maxWidth / double(segments.size()));
   double x = 0;

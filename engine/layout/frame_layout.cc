@@ -9,18 +9,54 @@
 
 namespace ui {
 
-void EngineLayout::layoutFrame(Binding& binding) {
-  binding_ = &binding;
+EngineLayout::~EngineLayout() {
+  if (listening_) stopListeningToRenderChanges(listening_, this);
+}
+
+void EngineLayout::renderChanged(RenderElement* e) {
+  if (changedSet_.insert(e).second) changed_.push_back(e);
+}
+
+void EngineLayout::renderRemoved(RenderElement* e) {
+  changedSet_.erase(e);
+  removed_.push_back(e->id());
+}
+
+void EngineLayout::sync(Binding& binding) {
   Element* root = binding.rootElement();
-  if (!root) return;
-  Size window = binding.metrics().size;
+  BuildOwner* owner = &binding.buildOwner();
+  if (binding_ == &binding && listening_ == owner) {
+    FrameChanges changes;
+    for (RenderElement* e : changed_)
+      if (changedSet_.erase(e)) changes.updated.push_back(e);
+    changes.removed = std::move(removed_);
+    changed_.clear();
+    changedSet_.clear();
+    removed_.clear();
+    tree_.syncChanges(*root, changes);
+    return;
+  }
+  // The first frame on a binding reads the whole tree; later ones only what changed since.
+  if (listening_) stopListeningToRenderChanges(listening_, this);
+  changed_.clear();
+  changedSet_.clear();
+  removed_.clear();
+  listenToRenderChanges(*owner, this);
+  listening_ = owner;
+  binding_ = &binding;
   tree_.syncFrom(*root);
+}
+
+void EngineLayout::layoutFrame(Binding& binding) {
+  if (!binding.rootElement()) return;
+  Size window = binding.metrics().size;
+  sync(binding);
   tree_.layout(window);
   // A list that scrolled past its built rows gets them in the same frame.
   for (int round = 0; tree_.takeBuildRequest(); ++round) {
     if (round == 8) throw std::logic_error("a lazy list keeps asking for rows it was given");
     binding.buildOwner().buildScope();
-    tree_.syncFrom(*root);
+    sync(binding);
     tree_.layout(window);
   }
 }

@@ -3,8 +3,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "engine/core/navigator.h"
@@ -20,6 +22,7 @@
 #include "engine/widgets/fab.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/slider.h"
+#include "engine/widgets/tabs.h"
 #include "engine/widgets/toggles.h"
 #include "engine/widgets/scroll.h"
 
@@ -405,6 +408,200 @@ TEST(LayoutCache, AnUnchangedSubtreeIsNotLaidOutAgain) {
   EXPECT_EQ(&l.box(find::byKey(ValueKey("x"))), &x);
   EXPECT_FALSE(x.needsLayout());
   EXPECT_EQ(l.rect("changing").width, 30);
+}
+
+// A text that follows a notifier.
+Widget Following(std::shared_ptr<ValueNotifier<std::string>> text, const char* key) {
+  return ListenableBuilder({.listenable = text, .builder = [text, key](BuildContext&, const Widget&) {
+                              return Text(text->value(), {.key = ValueKey(key)});
+                            }});
+}
+
+TEST(RelayoutBoundary, AChangeInsideABoundaryLaysOutOnlyItsSubtree) {
+  auto fixed = std::make_shared<ValueNotifier<std::string>>("Filter");
+  auto row = std::make_shared<ValueNotifier<std::string>>("Row three");
+  Laid l({400, 600});
+  l.pump(App({.home = Column(
+                  {.key = ValueKey("column"),
+                   .children = {
+                       SizedBox({.key = ValueKey("fixed"),
+                                 .width = 300,
+                                 .height = 40,
+                                 .child = Row({.key = ValueKey("tight"),
+                                               .children = {Following(fixed, "label")}})}),
+                       Expanded({.child = ListViewBuilder(
+                                     {.itemCount = 50,
+                                      .itemBuilder = [row](BuildContext&, int i) -> Widget {
+                                        if (i == 3) return Following(row, "row label");
+                                        return Text("Row " + std::to_string(i),
+                                                    {.key = ValueKey("row " + std::to_string(i))});
+                                      }})}),
+                   }})}));
+  RenderBox& rowLabel = l.box(find::byKey(ValueKey("row label")));
+  RenderBox* item = rowLabel.parent();
+  ASSERT_TRUE(item);
+  ASSERT_STREQ(item->kindName(), "ListItem");
+  std::map<std::string, RenderBox*> boxes{
+      {"window", l.tree.root()},
+      {"column", &l.box(find::byKey(ValueKey("column")))},
+      {"fixed", &l.box(find::byKey(ValueKey("fixed")))},
+      {"tight", &l.box(find::byKey(ValueKey("tight")))},
+      {"label", &l.box(find::byKey(ValueKey("label")))},
+      {"list", &l.box(find::byKind("ListView"))},
+      {"row 2", &l.box(find::byKey(ValueKey("row 2")))},
+      {"row 4", &l.box(find::byKey(ValueKey("row 4")))},
+      {"row item", item},
+      {"row label", &rowLabel},
+  };
+  auto counts = [&] {
+    std::map<std::string, int> out;
+    for (auto& [name, box] : boxes) out[name] = box->layoutCount();
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::vector<std::string> laidOut;
+  };
+  const Case cases[] = {
+      {"a text in a row of tight size", [&] { fixed->setValue("Filters applied"); },
+       {"tight", "label"}},
+      {"a text in a lazy list's row of the same height", [&] { row->setValue("Row three, edited"); },
+       {"row item", "row label"}},
+  };
+  for (const Case& c : cases) {
+    auto before = counts();
+    c.change();
+    l.settle();
+    auto after = counts();
+    for (auto& [name, n] : after) {
+      bool expected = std::find(c.laidOut.begin(), c.laidOut.end(), name) != c.laidOut.end();
+      EXPECT_EQ(n - before[name], expected ? 1 : 0) << c.name << ": " << name;
+    }
+  }
+  EXPECT_GT(l.rect("label").width, 80) << "the longer label is measured";
+  EXPECT_EQ(l.rect("fixed").width, 300);
+}
+
+TEST(RelayoutBoundary, WhatAParentReadsOfAChangedChildLaysTheParentOut) {
+  auto label = std::make_shared<ValueNotifier<std::string>>("A");
+  auto left = std::make_shared<ValueNotifier<double>>(10.0);
+  auto flex = std::make_shared<ValueNotifier<int>>(1);
+  Laid l({600, 800});
+  auto tabs = std::make_shared<TabController>(TabController::Options{.length = 2});
+  l.pump(App({.home = Column(
+                  {.crossAxisAlignment = CrossAxisAlignment::start,
+                   .children = {
+                       // A lazy list's row that grows moves the rows below.
+                       SizedBox({.height = 300,
+                                 .child = ListViewBuilder(
+                                     {.itemCount = 20,
+                                      .itemBuilder = [label](BuildContext&, int i) -> Widget {
+                                        if (i == 1) return Following(label, "row 1");
+                                        return Text("Row " + std::to_string(i),
+                                                    {.key = ValueKey("row " + std::to_string(i))});
+                                      }})}),
+                       // A scrollable tab bar sizes its tabs by what their labels need.
+                       Align({.alignment = Alignments::topLeft,
+                              .child = TabBar({.controller = tabs,
+                                               .tabs = {{.child = Following(label, "tab 0")},
+                                                        {.child = Text("B", {.key = ValueKey("tab 1")})}},
+                                               .isScrollable = true})}),
+                       // A stack places a positioned child of tight size.
+                       SizedBox({.width = 200,
+                                 .height = 40,
+                                 .child = Stack({.children = {ListenableBuilder(
+                                                     {.listenable = left,
+                                                      .builder = [left](BuildContext&, const Widget&) {
+                                                        return Positioned({.left = left->value(),
+                                                                           .width = 20,
+                                                                           .height = 20,
+                                                                           .child = Box("placed", 20, 20)});
+                                                      }})}})}),
+                       // A row of tight size shares its width by the flex of its children.
+                       SizedBox({.width = 300,
+                                 .height = 20,
+                                 .child = Row({.children = {
+                                                   ListenableBuilder(
+                                                       {.listenable = flex,
+                                                        .builder = [flex](BuildContext&, const Widget&) {
+                                                          return Expanded(
+                                                              {.flex = flex->value(),
+                                                               .child = SizedBox({.key = ValueKey("share")})});
+                                                        }}),
+                                                   Expanded({.child = SizedBox({})}),
+                                               }})}),
+                   }})}));
+  Rect row1 = l.rect("row 1"), tab1 = l.rect("tab 1");
+  EXPECT_EQ(l.rect("row 2").top, row1.top + row1.height);
+  EXPECT_EQ(l.rect("placed").left, 10);
+  EXPECT_EQ(l.rect("share").width, 150);
+
+  label->setValue(longText());
+  left->setValue(70);
+  flex->setValue(2);
+  l.settle();
+  Rect grown = l.rect("row 1");
+  EXPECT_GT(grown.height, 1.5 * row1.height) << "the row wraps";
+  EXPECT_EQ(l.rect("row 2").top, grown.top + grown.height) << "the next row follows it";
+  EXPECT_GT(l.rect("tab 1").left, tab1.left + 100) << "the first tab widened";
+  EXPECT_EQ(l.rect("placed").left, 70);
+  EXPECT_EQ(l.rect("share").width, 200);
+}
+
+// Every box of a tree in order, with where it is, for comparing two trees.
+std::vector<std::string> describe(const RenderBox& root) {
+  std::vector<std::string> out;
+  std::function<void(const RenderBox&)> walk = [&](const RenderBox& b) {
+    Rect r = b.globalRect();
+    out.push_back(std::to_string(b.primitiveId) + " " + b.kindName() + " " + b.slot + " " +
+                  std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+                  std::to_string(r.width) + "x" + std::to_string(r.height));
+    for (auto* c : b.children()) walk(*c);
+  };
+  walk(root);
+  return out;
+}
+
+TEST(IncrementalSync, TheBoxesOfWhatChangedMatchTheWholeTreeReadAgain) {
+  auto step = std::make_shared<ValueNotifier<int>>(0);
+  auto keyed = [](const char* key, double h) { return Box(key, 50, h); };
+  // Each step changes the tree differently from the one before.
+  std::function<Widget(int)> screens[] = {
+      [&](int) {
+        return Column({.children = {keyed("a", 10), keyed("b", 20),
+                                    Row({.children = {Icon(Icons::add), Text("c")}})}});
+      },
+      [&](int) {  // inserted, removed, a text changed
+        return Column({.children = {keyed("a", 10), keyed("new", 15),
+                                    Row({.children = {Icon(Icons::add), Text("c, longer")}})}});
+      },
+      [&](int) {  // reordered by key
+        return Column({.children = {Row({.children = {Icon(Icons::add), Text("c, longer")}}),
+                                    keyed("new", 15), keyed("a", 10)}});
+      },
+      [&](int) {  // a text turned into an icon, a subtree into another kind
+        return Column({.children = {Row({.children = {Icon(Icons::add), Icon(Icons::close)}}),
+                                    Padding({.padding = EdgeInsets::all(4), .child = keyed("a", 10)}),
+                                    Stack({.children = {keyed("new", 15)}})}});
+      },
+      [&](int) {  // all gone but one
+        return Column({.children = {Text("only")}});
+      },
+  };
+  Laid l({300, 200});
+  l.pump(ListenableBuilder({.listenable = step, .builder = [&](BuildContext&, const Widget&) {
+                              return screens[step->value()](step->value());
+                            }}));
+  for (int i = 1; i < int(std::size(screens)); ++i) {
+    step->setValue(i);
+    l.settle();
+    RenderTree whole;
+    whole.syncFrom(l.t.root());
+    whole.layout({300, 200});
+    EXPECT_EQ(describe(*l.tree.root()), describe(*whole.root())) << "step " << i;
+    EXPECT_EQ(l.tree.size(), whole.size()) << "step " << i << ": gone boxes are dropped";
+  }
 }
 
 TEST(MaterialLayout, AScaffoldPlacesItsBarsBodyAndButtonByTheirSlots) {

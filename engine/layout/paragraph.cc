@@ -10,6 +10,7 @@
 
 #include "engine/layout/icon_fonts.h"
 #include "engine/layout/painting.h"
+#include "engine/layout/text_cache.h"
 #include "engine/layout/text_pango.h"
 
 namespace ui {
@@ -33,22 +34,12 @@ RenderParagraph::RenderParagraph() = default;
 
 namespace {
 
-bool sameLines(const RawTextProps& a, const RawTextProps& b) {
-  if (a.text != b.text || !(a.style == b.style) || a.textAlign != b.textAlign ||
-      a.maxLines != b.maxLines || a.overflow != b.overflow || a.softWrap != b.softWrap ||
-      a.spans.size() != b.spans.size())
-    return false;
-  for (std::size_t i = 0; i < a.spans.size(); ++i)
-    if (a.spans[i].text != b.spans[i].text || !(a.spans[i].style == b.spans[i].style)) return false;
-  return true;
-}
-
 double px(int pangoUnits) { return double(pangoUnits) / PANGO_SCALE; }
 
 }  // namespace
 
 void RenderParagraph::setText(const RawTextProps& props) {
-  bool relayout = !sameLines(props_, props);
+  bool relayout = !sameTextLines(props_, props);
   // Colour and tap handlers aside, an unchanged text keeps its layout and its pixels.
   if (!relayout && hasSize()) {
     props_ = props;
@@ -57,12 +48,11 @@ void RenderParagraph::setText(const RawTextProps& props) {
   props_ = props;
   natural_.reset();
   widestWord_.reset();
-  // A layout shared with paragraphs of the old text stays theirs; a new one is made when needed.
-  if (shared()) {
+  // The old lines stay with the cache and paragraphs sharing them; the new ones may be there.
+  if (layout_) {
     g_object_unref(layout_);
     layout_ = nullptr;
   }
-  if (layout_) configure();
   if (relayout) markNeedsLayout();
   markNeedsPaint();
 }
@@ -100,19 +90,28 @@ PangoLayout* RenderParagraph::layout() const {
 }
 
 void RenderParagraph::setBreaking(int width, PangoEllipsizeMode ellipsize, int height) const {
-  if (pango_layout_get_width(layout()) == width &&
+  if (layout_ && pango_layout_get_width(layout_) == width &&
       pango_layout_get_ellipsize(layout_) == ellipsize &&
       pango_layout_get_height(layout_) == height)
     return;
+  // Lines made before for this text and width, in any tree, are taken as they are.
+  TextLayoutCache& cache = TextLayoutCache::shared();
+  if (PangoLayout* kept = cache.find(props_, width, ellipsize, height)) {
+    g_object_ref(kept);
+    if (layout_) g_object_unref(layout_);
+    layout_ = kept;
+    return;
+  }
   if (shared()) {
     // The others keep their lines: this paragraph breaks its own copy.
     g_object_unref(layout_);
     layout_ = nullptr;
-    layout();
   }
+  layout();
   pango_layout_set_width(layout_, width);
   pango_layout_set_ellipsize(layout_, ellipsize);
   pango_layout_set_height(layout_, height);
+  cache.insert(props_, layout_);
 }
 
 namespace {
@@ -141,7 +140,7 @@ bool RenderParagraph::adoptUnwrapped() const {
   auto [from, to] = passParagraphs->equal_range(props_.text);
   for (auto it = from; it != to; ++it) {
     const RenderParagraph* other = it->second;
-    if (other == this || !other->natural_ || !sameLines(other->props_, props_) ||
+    if (other == this || !other->natural_ || !sameTextLines(other->props_, props_) ||
         pango_layout_get_width(other->layout_) != -1 ||
         pango_layout_get_ellipsize(other->layout_) != PANGO_ELLIPSIZE_NONE ||
         pango_layout_get_height(other->layout_) != -1)

@@ -50,11 +50,18 @@ RenderBox* RenderBox::childInSlot(std::string_view slot) const {
 }
 
 void RenderBox::layout(const BoxConstraints& c) {
-  if (!needsLayout_ && laidOut_ && c == constraints_) return;
+  if (!needsLayout_ && laidOut_ && c == constraints_) {
+    // Only boundaries below changed: lay them out, and this box too if one's size changed.
+    bool resized = subtreeNeedsLayout_ && layoutMarkedChildren();
+    subtreeNeedsLayout_ = false;
+    if (!resized) return;
+  }
+  subtreeNeedsLayout_ = false;
   constraints_ = c;
   overflow_ = {};
   Size before = size_;
   bool first = !laidOut_;
+  ++layoutCount_;
   Size s = performLayout(c);
   size_ = c.constrain(s);
   laidOut_ = true;
@@ -63,16 +70,60 @@ void RenderBox::layout(const BoxConstraints& c) {
   if (first || !(size_ == before)) needsPaint_ = true;
 }
 
+bool RenderBox::layoutMarkedChildren() {
+  for (auto* ch : children_) {
+    if (!ch->laidOut_ || !(ch->needsLayout_ || ch->subtreeNeedsLayout_)) continue;
+    Size before = ch->size_;
+    ch->layout(ch->constraints_);
+    if (!(ch->size_ == before)) return true;
+  }
+  return false;
+}
+
 void RenderBox::setOffset(Offset o) {
   if (o == offset_) return;
   offset_ = o;
   if (parent_) parent_->markNeedsPaint();
 }
 
+bool RenderBox::isRelayoutBoundary() const {
+  if (!parent_ || !laidOut_) return false;
+  if (!(constraints_.isTight() || sizedByConstraints() || relayoutsAlone())) return false;
+  for (const RenderBox* b = this; b; b = b->parent_)
+    if (b->geometryRead_) return false;
+  return true;
+}
+
 void RenderBox::markNeedsLayout() {
-  // Sizes flow up, so every ancestor lays out again; an unchanged child answers from its cache.
   needsPaint_ = true;
-  for (RenderBox* b = this; b && !b->needsLayout_; b = b->parent_) b->needsLayout_ = true;
+  // Boxes whose intrinsic sizes or baselines an ancestor's layout read stop no walk: the topmost
+  // of them bounds where a boundary may be.
+  const RenderBox* read = nullptr;
+  for (const RenderBox* b = this; b; b = b->parent_)
+    if (b->geometryRead_) read = b;
+  bool below = read != nullptr;
+  RenderBox* b = this;
+  for (;; b = b->parent_) {
+    b->needsLayout_ = true;
+    if (!b->parent_) break;
+    if (!below && b->laidOut_ &&
+        (b->constraints_.isTight() || b->sizedByConstraints() || b->relayoutsAlone()))
+      break;
+    if (b == read) below = false;
+  }
+  // The ancestors of the boundary lead the next layout down to it; the whole way up, since a
+  // layout that skipped a child may have left a mark below an unmarked parent.
+  for (RenderBox* a = b->parent_; a; a = a->parent_) a->subtreeNeedsLayout_ = true;
+}
+
+void RenderBox::markParentNeedsLayout() {
+  markNeedsPaint();
+  if (parent_) parent_->markNeedsLayout();
+}
+
+RenderBox* RenderBox::readsGeometryOf(RenderBox* child) const {
+  child->geometryRead_ = true;
+  return child;
 }
 
 void RenderBox::markNeedsPaint() { needsPaint_ = true; }

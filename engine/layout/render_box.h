@@ -116,9 +116,20 @@ class RenderBox {
   void setOffset(Offset o);
   bool hasSize() const { return laidOut_; }
 
+  // Marks this box and its ancestors up to the nearest relayout boundary for layout; the next
+  // layout from the root reaches that boundary through its ancestors without laying them out.
   void markNeedsLayout();
+  // For what the parent reads of this child (flex shares, positions, slots): the parent lays out.
+  void markParentNeedsLayout();
   void markNeedsPaint();
   bool needsLayout() const { return needsLayout_; }
+  // Whether a change inside lays out this box alone, at its last constraints: its size cannot
+  // change (tight constraints, or a size from the constraints only) or the parent follows a
+  // change of size by itself (a lazy list's row), and no ancestor's layout read intrinsic sizes
+  // or baselines of this subtree.
+  bool isRelayoutBoundary() const;
+  // Times performLayout ran (tests check what a change laid out).
+  int layoutCount() const { return layoutCount_; }
   bool needsPaint() const { return needsPaint_; }
   void clearNeedsPaint() { needsPaint_ = false; }
   // Where the box was last painted, in the painting context's coordinates (empty before).
@@ -154,6 +165,14 @@ class RenderBox {
   const Overflow& overflow() const { return overflow_; }
 
  protected:
+  // The size depends on the constraints alone, whatever the children do.
+  virtual bool sizedByConstraints() const { return false; }
+  // A change inside lays this box out on its own, the parent laying out again only when the size
+  // changed (the parent reads nothing else of it).
+  virtual bool relayoutsAlone() const { return false; }
+  // Called by a layout that reads child's intrinsic sizes or baseline: a change inside child then
+  // lays out this box too. Returns child.
+  RenderBox* readsGeometryOf(RenderBox* child) const;
   // Chooses the size within c and places children. The default passes c to the only child.
   virtual Size performLayout(const BoxConstraints& c);
   void paintChildren(PaintContext& context, Offset origin);
@@ -166,8 +185,17 @@ class RenderBox {
   BoxConstraints constraints_;
   Size size_;
   Offset offset_;
+  // Lays out the children marked below a boundary at their last constraints; true when one's
+  // size changed, so this box must lay out again.
+  bool layoutMarkedChildren();
+
   bool laidOut_ = false;
   bool needsLayout_ = true;
+  // A relayout boundary below needs layout.
+  bool subtreeNeedsLayout_ = false;
+  // A parent's layout read this box's intrinsic sizes or baseline.
+  bool geometryRead_ = false;
+  int layoutCount_ = 0;
   bool needsPaint_ = true;
   Rect paintedRect_;
   Overflow overflow_;

@@ -72,6 +72,7 @@ class RenderFill : public RenderBox {
   const char* kindName() const override { return kind_; }
 
  protected:
+  bool sizedByConstraints() const override { return true; }
   Size performLayout(const BoxConstraints& c) override {
     Size s = c.hasBoundedWidth() && c.hasBoundedHeight() ? c.biggest() : c.smallest();
     for (auto* ch : children()) {
@@ -103,6 +104,15 @@ void set(RenderBox& box, T& field, const T& value) {
   if (field == value) return;
   field = value;
   box.markNeedsLayout();
+}
+
+// The same for a value the parent's layout reads.
+template <typename T>
+void setForParent(RenderBox& box, T& field, const T& value) {
+  if (field == value) return;
+  field = value;
+  box.markNeedsLayout();
+  box.markParentNeedsLayout();
 }
 
 enum class Kind {
@@ -273,6 +283,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
       b.flex = p->flex;
       b.fit = p->fit;
       b.markNeedsLayout();
+      b.markParentNeedsLayout();
     }
   } else if (auto* p = propsIf<StackProps>(e)) {
     auto& b = static_cast<RenderStack&>(box);
@@ -280,13 +291,14 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     set(b, b.fit, p->fit);
     set(b, b.clip, p->clipBehavior);
   } else if (auto* p = propsIf<PositionedProps>(e)) {
+    // Where a positioned child goes is the stack's to lay out.
     auto& b = static_cast<RenderPositioned&>(box);
-    set(b, b.left, p->left);
-    set(b, b.top, p->top);
-    set(b, b.right, p->right);
-    set(b, b.bottom, p->bottom);
-    set(b, b.width, p->width);
-    set(b, b.height, p->height);
+    setForParent(b, b.left, p->left);
+    setForParent(b, b.top, p->top);
+    setForParent(b, b.right, p->right);
+    setForParent(b, b.bottom, p->bottom);
+    setForParent(b, b.width, p->width);
+    setForParent(b, b.height, p->height);
   } else if (auto* p = propsIf<AlignProps>(e)) {
     auto& b = static_cast<RenderAlign&>(box);
     set(b, b.alignment, p->alignment);
@@ -379,8 +391,8 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     repaintIf(b, b.radius, p->borderRadius);
   } else if (auto* p = propsIf<ListItemProps>(e)) {
     auto& b = static_cast<RenderListItem&>(box);
-    set(b, b.index, p->index);
-    set(b, b.separator, p->separator);
+    setForParent(b, b.index, p->index);
+    setForParent(b, b.separator, p->separator);
   } else if (auto* p = propsIf<PageViewPrimitiveProps>(e)) {
     auto& b = static_cast<RenderPageViewport&>(box);
     set(b, b.axis, p->scrollDirection);
@@ -551,6 +563,18 @@ class Slots {
   std::size_t next_ = 0;
 };
 
+// The parent places children by their slots: a child in a new one lays the parent out again.
+void setSlot(RenderBox& child, std::string slot) {
+  if (child.slot == slot) return;
+  child.slot = std::move(slot);
+  if (child.hasSize()) child.markParentNeedsLayout();
+}
+
+bool takesHitsOf(const RenderElement& e) {
+  return e.gestures() != nullptr || std::string_view(e.kind()) == "GestureDetector" ||
+         std::string_view(e.kind()) == "Listener";
+}
+
 }  // namespace
 
 void RenderTree::syncChildren(RenderBox& box, const RenderElement* parent,
@@ -563,16 +587,38 @@ void RenderTree::syncChildren(RenderBox& box, const RenderElement* parent,
     entry.synced = syncs_;
     RenderBox& child = *entry.box;
     update(child, *c);
-    child.slot = slots.of(*c);
-    child.takesHits = c->gestures() != nullptr || std::string_view(c->kind()) == "GestureDetector" ||
-                      std::string_view(c->kind()) == "Listener";
+    setSlot(child, slots.of(*c));
+    child.takesHits = takesHitsOf(*c);
     syncChildren(child, c, c->renderChildren());
     boxes.push_back(&child);
   }
   box.setChildren(std::move(boxes));
 }
 
-void RenderTree::syncFrom(const Element& rootElement) {
+void RenderTree::syncChildList(RenderBox& box, const RenderElement* parent,
+                               const std::vector<RenderElement*>& children) {
+  std::vector<RenderBox*> boxes;
+  boxes.reserve(children.size());
+  Slots slots(parent);
+  for (auto* c : children) {
+    auto found = boxes_.find(c->id());
+    bool fresh = found == boxes_.end() || found->second.kind != c->kind();
+    Entry& entry = ensure(*c);
+    RenderBox& child = *entry.box;
+    setSlot(child, slots.of(*c));
+    child.takesHits = takesHitsOf(*c);
+    // A new primitive comes with its whole subtree; a known one is read again only if it changed.
+    if (fresh) {
+      entry.synced = syncs_;
+      update(child, *c);
+      syncChildren(child, c, c->renderChildren());
+    }
+    boxes.push_back(&child);
+  }
+  box.setChildren(std::move(boxes));
+}
+
+std::vector<RenderElement*> RenderTree::rootsOf(const Element& rootElement) {
   std::vector<RenderElement*> roots;
   std::function<void(const Element&)> collect = [&](const Element& e) {
     e.visitChildren([&](Element& c) {
@@ -586,8 +632,50 @@ void RenderTree::syncFrom(const Element& rootElement) {
     roots.push_back(const_cast<RenderElement*>(r));
   else
     collect(rootElement);
+  return roots;
+}
+
+void RenderTree::syncChanges(const Element& rootElement, const FrameChanges& changes) {
+  for (RenderElement* e : changes.updated) {
+    auto it = boxes_.find(e->id());
+    // A primitive that changed kind gets a new box in its parent's place: the whole tree is read.
+    if (it != boxes_.end() && it->second.kind != e->kind()) return syncFrom(rootElement);
+  }
   ++syncs_;
-  syncChildren(*root_, nullptr, roots);
+  syncChildList(*root_, nullptr, rootsOf(rootElement));
+  for (RenderElement* e : changes.updated) {
+    auto it = boxes_.find(e->id());
+    // Not made yet: it comes with its parent's new subtree.
+    if (it == boxes_.end() || it->second.synced == syncs_) continue;
+    it->second.synced = syncs_;
+    RenderBox& box = *it->second.box;
+    update(box, *e);
+    box.takesHits = takesHitsOf(*e);
+    syncChildList(box, e, e->renderChildren());
+  }
+  // Gone boxes may hold each other: let go of all links before destroying any.
+  std::vector<std::uint64_t> gone;
+  for (std::uint64_t id : changes.removed) {
+    auto it = boxes_.find(id);
+    if (it == boxes_.end()) continue;
+    RenderBox& box = *it->second.box;
+    box.setChildren({});
+    if (auto* p = box.parent()) {
+      auto kids = p->children();
+      std::erase(kids, &box);
+      p->setChildren(std::move(kids));
+    }
+    gone.push_back(id);
+  }
+  for (auto id : gone) {
+    ownControllers_.erase(id);
+    boxes_.erase(id);
+  }
+}
+
+void RenderTree::syncFrom(const Element& rootElement) {
+  ++syncs_;
+  syncChildren(*root_, nullptr, rootsOf(rootElement));
   // Gone boxes may hold each other: let go of all links before destroying any.
   std::vector<std::uint64_t> gone;
   for (auto& [id, entry] : boxes_)

@@ -28,6 +28,10 @@ class RenderTree {
   // Brings the boxes in step with every primitive under root: new ones made, changed ones updated,
   // gone ones dropped. Boxes keep their identity (and cached layout) across calls.
   void syncFrom(const Element& root);
+  // The same from what changed since the last sync (as the build owner recorded it): changed
+  // primitives are read again with their child lists, new ones made with their subtrees, gone
+  // ones dropped; the rest of the tree is not visited.
+  void syncChanges(const Element& root, const FrameChanges& changes);
 
   // Lays the tree out in a window of this size (the roots fill it).
   void layout(Size window);
@@ -70,6 +74,10 @@ class RenderTree {
   void update(RenderBox& box, const RenderElement& e);
   void syncChildren(RenderBox& box, const RenderElement* parent,
                     const std::vector<RenderElement*>& children);
+  // box's children from parent's, reading only the new ones (with their subtrees).
+  void syncChildList(RenderBox& box, const RenderElement* parent,
+                     const std::vector<RenderElement*>& children);
+  static std::vector<RenderElement*> rootsOf(const Element& root);
 
   std::unique_ptr<RenderBox> root_;
   std::unordered_map<std::uint64_t, Entry> boxes_;

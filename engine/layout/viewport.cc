@@ -51,6 +51,11 @@ double RenderListViewport::totalExtent() const {
   return measuredSum_ + average() * double(itemCount - measuredCount_);
 }
 
+bool RenderListViewport::sizedByConstraints() const {
+  // Unless it wraps its rows, the list fills what it is given.
+  return !shrinkWrap && constraints().hasBoundedWidth() && constraints().hasBoundedHeight();
+}
+
 Size RenderListViewport::performLayout(const BoxConstraints& c) {
   const bool vertical = axis == Axis::vertical;
   const double maxMain = vertical ? c.maxHeight : c.maxWidth;

@@ -20,6 +20,11 @@ class RenderListItem : public RenderBox {
   const char* kindName() const override { return "ListItem"; }
   int index = 0;
   bool separator = false;
+
+ protected:
+  // The list reads only a row's extent: a change inside lays out the row, and the list only when
+  // that extent changed.
+  bool relayoutsAlone() const override { return true; }
 };
 
 // Rows are measured as they are built; rows never built count at the average measured extent
@@ -55,6 +60,7 @@ class RenderListViewport : public RenderBox {
 
  protected:
   Size performLayout(const BoxConstraints& c) override;
+  bool sizedByConstraints() const override;
 
  private:
   double average() const;
@@ -108,6 +114,9 @@ class RenderPageViewport : public RenderBox {
 
  protected:
   Size performLayout(const BoxConstraints& c) override;
+  bool sizedByConstraints() const override {
+    return constraints().hasBoundedWidth() && constraints().hasBoundedHeight();
+  }
 };
 
 }  // namespace ui

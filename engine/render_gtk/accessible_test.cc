@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/builders.h"
 #include "engine/core/semantics.h"
 #include "engine/render_gtk/embedder.h"
+#include "engine/render_gtk/testing/painted_window.h"
 #include "engine/render_gtk/testing/atspi.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text.h"
@@ -26,25 +28,14 @@ namespace {
 class AccessibleSurfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("BALTRUNE_PAINTED", "1", 1);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window_), 500, 400);
-    host_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_container_add(GTK_CONTAINER(window_), host_);
-    embedder_ = std::make_unique<Embedder>(host_);
-    unsetenv("BALTRUNE_PAINTED");
-    gtk_widget_show_all(window_);
+    window_.emplace(500, 400);
   }
-  void TearDown() override {
-    embedder_.reset();
-    if (window_) gtk_widget_destroy(window_);
-    while (gtk_events_pending()) gtk_main_iteration();
-  }
+  void TearDown() override { window_.reset(); }
   void turn() {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    if (embedder_->binding().hasScheduledFrame()) embedder_->drawFrameNow();
+    if (window_->embedder().binding().hasScheduledFrame()) window_->embedder().drawFrameNow();
     g_usleep(2000);
   }
   // Long enough for the accessible objects to catch up too (they follow at most ten times a
@@ -54,14 +45,12 @@ class AccessibleSurfaceTest : public ::testing::Test {
     while (g_get_monotonic_time() < until) turn();
   }
   void show(Widget body) {
-    embedder_->run(App({.home = Scaffold({.body = std::move(body)})}));
+    window_->embedder().run(App({.home = Scaffold({.body = std::move(body)})}));
     settle();
   }
   AtkObject* surface() {
-    g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(host_));
-    for (GList* c = children; c; c = c->next)
-      if (GTK_IS_DRAWING_AREA(c->data)) return gtk_widget_get_accessible(GTK_WIDGET(c->data));
-    return nullptr;
+    GtkWidget* area = window_->surface();
+    return area ? gtk_widget_get_accessible(area) : nullptr;
   }
   // The first object at or below `at` with this role and name (a borrowed pointer).
   AtkObject* find(AtkRole role, const std::string& name, AtkObject* at = nullptr) {
@@ -84,9 +73,7 @@ class AccessibleSurfaceTest : public ::testing::Test {
     return on;
   }
 
-  GtkWidget* window_ = nullptr;
-  GtkWidget* host_ = nullptr;
-  std::unique_ptr<Embedder> embedder_;
+  std::optional<ui::testing::PaintedWindow> window_;
 };
 
 // Records the state changes and text edits an object announces.

@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/text_editing.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/render_gtk/embedder.h"
+#include "engine/render_gtk/testing/painted_window.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
@@ -23,26 +25,15 @@ class PaintedHostTest : public ::testing::Test {
   void SetUp() override {
     // The simple input method is on every desktop: Ctrl+Shift+U starts a code point in hex.
     setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-    setenv("BALTRUNE_PAINTED", "1", 1);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window_), 400, 300);
-    host_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_container_add(GTK_CONTAINER(window_), host_);
-    embedder_ = std::make_unique<Embedder>(host_);
-    unsetenv("BALTRUNE_PAINTED");
-    gtk_widget_show_all(window_);
+    w_.emplace(400, 300);
     settle();
   }
-  void TearDown() override {
-    embedder_.reset();
-    if (window_) gtk_widget_destroy(window_);
-    while (gtk_events_pending()) gtk_main_iteration();
-  }
+  void TearDown() override { w_.reset(); }
   void settle() {
     for (int i = 0; i < 10; ++i) {
       while (gtk_events_pending()) gtk_main_iteration();
-      if (embedder_->binding().hasScheduledFrame()) embedder_->drawFrameNow();
+      if (w_->embedder().binding().hasScheduledFrame()) w_->embedder().drawFrameNow();
       g_usleep(2000);
     }
   }
@@ -52,7 +43,7 @@ class PaintedHostTest : public ::testing::Test {
   }
   void send(GdkEventType type, guint keyval, GdkModifierType state) {
     GdkEvent* ev = gdk_event_new(type);
-    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
+    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(w_->window())));
     ev->key.keyval = keyval;
     ev->key.state = state;
     ev->key.time = GDK_CURRENT_TIME;
@@ -63,17 +54,11 @@ class PaintedHostTest : public ::testing::Test {
         count > 0)
       ev->key.hardware_keycode = guint16(keys[0].keycode);
     g_free(keys);
-    gtk_widget_event(host_, ev);
+    gtk_widget_event(w_->host(), ev);
     gdk_event_free(ev);
     settle();
   }
-  GtkWidget* surface() {
-    GtkWidget* found = nullptr;
-    g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(host_));
-    for (GList* c = children; c; c = c->next)
-      if (GTK_IS_DRAWING_AREA(c->data)) found = GTK_WIDGET(c->data);
-    return found;
-  }
+  GtkWidget* surface() { return w_->surface(); }
   // A button press or release on the surface; a press a little after the last counts with it.
   void button(GdkEventType type, guint number, Offset at, guint state = 0) {
     GdkEvent* ev = gdk_event_new(type);
@@ -109,7 +94,7 @@ class PaintedHostTest : public ::testing::Test {
   static void pause() { g_usleep(400000); }
   Element& fieldElement() {
     Element* found = nullptr;
-    visitTree(*embedder_->binding().rootElement(), [&](Element& e) {
+    visitTree(*w_->embedder().binding().rootElement(), [&](Element& e) {
       if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->propsAs<EditableTextProps>())
         found = &e;
     });
@@ -121,7 +106,7 @@ class PaintedHostTest : public ::testing::Test {
     const TextSelection kept = text.selection();
     text.setSelection(TextSelection::collapsed(offset));
     settle();
-    auto caret = EngineLayout::of(embedder_->binding())->caretRectOf(fieldElement());
+    auto caret = EngineLayout::of(w_->embedder().binding())->caretRectOf(fieldElement());
     text.setSelection(kept);
     settle();
     if (!caret) throw std::logic_error("the field shows no caret");
@@ -130,7 +115,7 @@ class PaintedHostTest : public ::testing::Test {
   // Shows one focused text field with text.
   void showField(const std::shared_ptr<TextEditingController>& text, bool obscure = false) {
     auto focus = FocusNode::create();
-    embedder_->run(App(
+    w_->embedder().run(App(
         {.home = Scaffold({.body = Align({.alignment = Alignments::topLeft,
                                           .child = SizedBox({.width = 300,
                                                              .child = TextField(
@@ -144,25 +129,23 @@ class PaintedHostTest : public ::testing::Test {
   }
   const EditableTextProps* field() {
     const EditableTextProps* found = nullptr;
-    visitTree(*embedder_->binding().rootElement(), [&](Element& e) {
+    visitTree(*w_->embedder().binding().rootElement(), [&](Element& e) {
       if (auto* r = dynamic_cast<RenderElement*>(&e))
         if (auto* p = r->propsAs<EditableTextProps>()) found = p;
     });
     return found;
   }
 
-  GtkWidget* window_ = nullptr;
-  GtkWidget* host_ = nullptr;
+  std::optional<ui::testing::PaintedWindow> w_;
   std::shared_ptr<FocusNode> focus_;
-  std::unique_ptr<Embedder> embedder_;
 };
 
 TEST_F(PaintedHostTest, TypingGoesThroughTheInputMethodWithItsPreEditAtTheCaret) {
-  ASSERT_TRUE(embedder_->painted());
-  ASSERT_NE(embedder_->inputMethod(), nullptr);
+  ASSERT_TRUE(w_->embedder().painted());
+  ASSERT_NE(w_->embedder().inputMethod(), nullptr);
   auto text = TextEditingController::create();
   auto focus = FocusNode::create();
-  embedder_->run(App({.home = Scaffold({.body = TextField({.controller = text, .focusNode = focus})})}));
+  w_->embedder().run(App({.home = Scaffold({.body = TextField({.controller = text, .focusNode = focus})})}));
   settle();
   focus->requestFocus();
   settle();
@@ -199,7 +182,7 @@ TEST_F(PaintedHostTest, TheInputMethodIsToldWhereTheCaretIs) {
   auto text = TextEditingController::create();
   showField(text);
   auto caret = [&] {
-    auto at = embedder_->inputMethodCaret();
+    auto at = w_->embedder().inputMethodCaret();
     EXPECT_TRUE(at);
     return at.value_or(GdkRectangle{});
   };
@@ -251,7 +234,7 @@ TEST_F(PaintedHostTest, TheInputMethodReadsAndDeletesTheTextAroundTheCaret) {
   showField(text);
   text->setSelection(TextSelection::collapsed(3));
   settle();
-  GtkIMContext* im = embedder_->inputMethod();
+  GtkIMContext* im = w_->embedder().inputMethod();
   gchar* around = nullptr;
   gint caret = -1;
   ASSERT_TRUE(gtk_im_context_get_surrounding(im, &around, &caret));
@@ -282,7 +265,7 @@ TEST_F(PaintedHostTest, ThePointerPlacesTheCaretSelectsAndPastesThePrimarySelect
                at9 = pointAt(*text, 9), at12 = pointAt(*text, 12);
 
   motion(at6, 0);
-  EXPECT_EQ(embedder_->surfaceCursor(), "text") << "the I-beam over the field";
+  EXPECT_EQ(w_->embedder().surfaceCursor(), "text") << "the I-beam over the field";
   click(1, at6);
   EXPECT_EQ(text->selection(), TextSelection::collapsed(6));
   pause();
@@ -328,14 +311,11 @@ TEST_F(PaintedHostTest, TheWheelScrollsTheViewUnderThePointerOverBlankSpaceToo) 
   std::vector<Widget> rows;
   for (int i = 0; i < 60; ++i)
     rows.push_back(Padding({.padding = EdgeInsets::all(8), .child = Text("Row " + std::to_string(i))}));
-  embedder_->run(App({.home = Scaffold({.body = SingleChildScrollView(
+  w_->embedder().run(App({.home = Scaffold({.body = SingleChildScrollView(
                                             {.controller = controller,
                                              .child = Column({.children = std::move(rows)})})})}));
   settle();
-  GtkWidget* surface = nullptr;
-  g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(host_));
-  for (GList* c = children; c; c = c->next)
-    if (GTK_IS_DRAWING_AREA(c->data)) surface = GTK_WIDGET(c->data);
+  GtkWidget* surface = w_->surface();
   ASSERT_NE(surface, nullptr);
   // Two notches down, at the right edge of the window where no row has text.
   for (int notch = 0; notch < 2; ++notch) {
@@ -348,7 +328,7 @@ TEST_F(PaintedHostTest, TheWheelScrollsTheViewUnderThePointerOverBlankSpaceToo) 
     gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_widget_event(surface, ev);
     gdk_event_free(ev);
-    EXPECT_TRUE(embedder_->binding().hasScheduledFrame()) << "the moved view is drawn again";
+    EXPECT_TRUE(w_->embedder().binding().hasScheduledFrame()) << "the moved view is drawn again";
     settle();
   }
   EXPECT_GT(controller->offset(), 0);

@@ -56,7 +56,16 @@ class ActivityTimelineBackendTest : public ::testing::Test {
     makeVariants();
   }
   void TearDown() override {
-    for (const auto& [source, table] : variants_) sql("drop table if exists public." + table);
+    // A drop also locks the organizations its foreign key names, after its own table; another
+    // test deleting an organization cascades the other way round and deadlocked with it. Taking
+    // the organizations first keeps one order.
+    if (!variants_.empty()) {
+      std::string drops;
+      for (const auto& [source, table] : variants_)
+        drops += "drop table if exists public." + table + "; ";
+      sql("do $$ begin lock table public.organizations in access exclusive mode; " + drops +
+          "end $$");
+    }
     if (!variants_.empty()) sql("notify pgrst, 'reload schema'");
     AuthService::instance().setOrganizationContext(std::nullopt);
     AuthService::instance().setCurrentUser(std::nullopt);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -283,19 +284,20 @@ base::Future<std::vector<ClientsRow>> loadClientsForMultiPicker(std::string orga
   // name instead would sort the organization's clients again for every page.
   auto query = SupaLoom::client()->from("clients");
   query.select(kColumns).eq("organization_id", organizationId).is("deleted_at", nullptr);
-  base::Json rows = co_await query.listByKeys({"id"});
+  supabase::Rows rows = co_await query.listByKeys({"id"});
   // Company names ascending in code-point order (the backend's C.UTF-8 collation), those without
   // one last; ties and the nameless stay in id order.
-  // The sort reads the names in place rather than copying each one.
+  // The sort reads the names in place, in the pages they were read into.
   struct Key {
-    const std::string* company;  // null when there is none
+    std::optional<std::string_view> company;  // none when there is none
     std::size_t at;
   };
   std::vector<Key> keys;
   keys.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const base::Json& company = rows[i]["company_name"];
-    keys.push_back({company.is_string() ? &company.get_ref<const std::string&>() : nullptr, i});
+    auto company = rows[i].find("company_name");
+    keys.push_back(
+        {company && company->isString() ? std::optional(company->string()) : std::nullopt, i});
   }
   std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     if (!a.company || !b.company) return a.company && !b.company;
@@ -303,7 +305,7 @@ base::Future<std::vector<ClientsRow>> loadClientsForMultiPicker(std::string orga
   });
   std::vector<ClientsRow> out;
   out.reserve(rows.size());
-  for (const Key& key : keys) out.emplace_back(std::move(rows[key.at]));
+  for (const Key& key : keys) out.emplace_back(rows[key.at]);
   co_return out;
 }
 

@@ -1,6 +1,9 @@
 // The job sync against the local backend, each beside its baseline in the same run:
-// - pulling 10,000 jobs into an empty local table, beside one bare transaction inserting the same
-//   rows (goal: at most twice as long), with the pull's reads alone for reference;
+// - pulling 10,000 jobs into an empty local table, beside the physical pipeline: the same pages
+//   fetched over HTTP with their bodies discarded plus one bare transaction inserting the same rows
+//   (goal: at most 1.3 times), and beside the bare insert alone (the older goal: twice); the pull's
+//   reads alone and the decoding of the same bodies (in place, to trees, by the tree reader) show
+//   where the rest goes;
 // - pushing 1,000 unsynced jobs, beside 1,000 plain REST upserts of the same jobs; the requests
 //   per pushed job are counted once through a forwarder and printed.
 // Needs the local backend's BALTRUNE_* variables (scripts/local-backend start prints them).
@@ -14,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/backend/sqlite/schema_migrations.h"
 #include "app/backend/sqlite/sqlite_manager.h"
@@ -22,6 +26,7 @@
 #include "backend/server/core/db.h"
 #include "backend/server/testing/test_backend.h"
 #include "bench/bench_ratio.h"
+#include "platform/http/http_client.h"
 #include "platform/prefs/preferences.h"
 
 namespace {
@@ -123,15 +128,43 @@ void BM_FetchOnly(benchmark::State& state) {
                                       .listByKeys({"updated_at", "id"})));
 }
 
-void BM_BareInsert(benchmark::State& state) {
-  // The same rows as the pull stores them, ready made.
-  auto rows = wait(client->from("jobs").select("*").eq("organization_id", org).listByKeys({"id"}));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto device = std::make_unique<LocalDevice>();
-    state.ResumeTiming();
-    device->db
-        ->transaction([&](sqlite::Transaction& t) -> base::Future<void> {
+// The targets of the pull's pages: keyset pages of 1,000 in (updated_at, id) order, as the pull
+// asks for them, each after the last row of the one before.
+std::vector<std::string> pageTargets() {
+  const base::Json rows = wait(
+      client->from("jobs").select("*").eq("organization_id", org).listByKeys({"updated_at", "id"}));
+  std::vector<std::string> out;
+  for (std::size_t from = 0;; from += 1000) {
+    auto q = client->from("jobs").select("*").eq("organization_id", org);
+    q.order("updated_at", true).order("id", true).limit(1000);
+    if (from > 0) {
+      const base::Json& last = rows[from - 1];
+      q.or_({supabase::Condition::gt("updated_at", last["updated_at"]),
+             supabase::Condition::and_({supabase::Condition::eq("updated_at", last["updated_at"]),
+                                        supabase::Condition::gt("id", last["id"])})});
+    }
+    out.push_back(q.build().target());
+    if (from >= rows.size()) break;  // the last, empty page ends the pull
+  }
+  return out;
+}
+
+std::vector<std::string> fetchBodies(http::HttpClient& http,
+                                     const std::vector<std::string>& targets) {
+  std::vector<std::string> bodies;
+  for (const auto& target : targets) {
+    http::Request r;
+    r.url = env->url + target;
+    r.headers = {{"apikey", env->serviceKey}, {"Authorization", "Bearer " + env->serviceKey}};
+    bodies.push_back(wait(http.send(std::move(r))).body);
+  }
+  return bodies;
+}
+
+// The pull's rows, stored in one bare transaction.
+void bareInsert(sqlite::Database& db, const base::Json& rows) {
+  db.transaction(
+        [&](sqlite::Transaction& t) -> base::Future<void> {
           for (const auto& r : rows)
             co_await t.insert("local_jobs", {{"id", app::valueOf(r["id"])},
                                              {"job_Id", app::valueOf(r["job_id"])},
@@ -147,10 +180,67 @@ void BM_BareInsert(benchmark::State& state) {
                                              {"organization_id", org},
                                              {"synced", 1}});
         })
-        .get();
+      .get();
+}
+
+void BM_BareInsert(benchmark::State& state) {
+  // The same rows as the pull stores them, ready made.
+  const base::Json rows =
+      wait(client->from("jobs").select("*").eq("organization_id", org).listByKeys({"id"}));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto device = std::make_unique<LocalDevice>();
+    state.ResumeTiming();
+    bareInsert(*device->db, rows);
     state.PauseTiming();
     device.reset();
     state.ResumeTiming();
+  }
+}
+
+// The physical floor of a pull: its pages over HTTP, bodies dropped, then the bare insert.
+void BM_PhysicalPipeline(benchmark::State& state) {
+  const auto targets = pageTargets();
+  const base::Json rows =
+      wait(client->from("jobs").select("*").eq("organization_id", org).listByKeys({"id"}));
+  http::HttpClient http;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto device = std::make_unique<LocalDevice>();
+    state.ResumeTiming();
+    bytes = 0;
+    for (const auto& body : fetchBodies(http, targets)) bytes += body.size();
+    bareInsert(*device->db, rows);
+    state.PauseTiming();
+    device.reset();
+    state.ResumeTiming();
+  }
+  state.counters["pages"] = static_cast<double>(targets.size());
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// The pages' bodies alone over HTTP, and their decoding in memory three ways.
+void BM_FetchBodiesOnly(benchmark::State& state) {
+  const auto targets = pageTargets();
+  http::HttpClient http;
+  for (auto _ : state) benchmark::DoNotOptimize(fetchBodies(http, targets));
+}
+
+enum class Decode { kInPlace, kInPlaceToTree, kTreeReader };
+void BM_Decode(benchmark::State& state, Decode how) {
+  http::HttpClient http;
+  const auto bodies = fetchBodies(http, pageTargets());
+  for (auto _ : state) {
+    for (const auto& body : bodies) {
+      if (how == Decode::kTreeReader) {
+        benchmark::DoNotOptimize(base::Json::parse(body));
+        continue;
+      }
+      supabase::Rows rows = supabase::parseRows(body);
+      if (how == Decode::kInPlaceToTree) benchmark::DoNotOptimize(rows.toJson());
+      benchmark::DoNotOptimize(rows);
+    }
   }
 }
 
@@ -190,6 +280,12 @@ void BM_PlainUpserts(benchmark::State& state) {
 BENCHMARK(BM_PullJobs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FetchOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BareInsert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PhysicalPipeline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FetchBodiesOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Decode, in_place, Decode::kInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, in_place_to_tree, Decode::kInPlaceToTree)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, tree_reader, Decode::kTreeReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushJobs)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PlainUpserts)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -221,7 +317,9 @@ int main(int argc, char** argv) {
   countRequests();
   benchmark::Initialize(&argc, argv);
   return bench::runAndReport({
-      {"BM_PullJobs/iterations:3/real_time", "BM_BareInsert/iterations:3/real_time", 2.0},
+      {"BM_PullJobs/iterations:3/real_time", "BM_PhysicalPipeline/iterations:3/real_time", 1.3},
+      {"BM_PullJobs/iterations:3/real_time", "BM_BareInsert/iterations:3/real_time", 2.0, false,
+       false, "the older goal"},
       {"BM_PushJobs/iterations:2/real_time", "BM_PlainUpserts/iterations:2/real_time", 3.0, false,
        false, "requests per job printed above"},
   });

@@ -153,6 +153,10 @@ std::optional<std::int64_t> countFromContentRange(const std::optional<std::strin
 
 }  // namespace
 
+base::Future<Json> jsonOf(base::Future<Rows> rows) {
+  co_return (co_await std::move(rows)).toJson();
+}
+
 // ---- Condition ----
 
 Condition Condition::op(const std::string& column, const char* op, const Json& value) {
@@ -437,6 +441,7 @@ base::Future<http::Response> PostgrestQuery::fetch(PostgrestQuery q, Shape shape
     request.body = rest.body->dump();
     request.contentType = "application/json";
   }
+  request.maxBodyBytes = kMaxAnswerBytes;
   auto core = q.core_;
   http::Response response = co_await core->send(std::move(request));
   if (!response.ok())
@@ -458,6 +463,30 @@ PostgrestResult PostgrestQuery::decode(const http::Response& response, const std
   return result;
 }
 
+Rows PostgrestQuery::decodeRows(const http::Response& response) {
+  if (response.body.empty()) return {};
+  std::string charset;
+  if (auto type = response.header("Content-Type")) {
+    auto at = type->find("charset=");
+    if (at != std::string::npos) {
+      charset = type->substr(at + 8);
+      charset = charset.substr(0, charset.find(';'));
+      for (auto& c : charset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (charset.size() >= 2 && charset.front() == '"')
+        charset = charset.substr(1, charset.size() - 2);
+    }
+  }
+  // JSON is UTF-8; bytes that are not fail the read instead of being taken for another charset.
+  if (charset.empty() || charset == "utf-8" || charset == "utf8")
+    return parseRows(response.body, response.status);
+  return parseRows(response.text(), response.status);
+}
+
+base::Future<Rows> PostgrestQuery::runList(PostgrestQuery q) {
+  const http::Response response = co_await fetch(std::move(q), Shape::kList);
+  co_return decodeRows(response);
+}
+
 base::Future<PostgrestResult> PostgrestQuery::run(PostgrestQuery q, Shape shape) {
   const http::Response response = co_await fetch(std::move(q), shape);
   co_return decode(response, response.text());
@@ -476,8 +505,8 @@ base::Future<PostgrestResult> PostgrestQuery::executeWithCount() const {
   return run(*this, Shape::kList);
 }
 
-base::Future<Json> PostgrestQuery::list() const {
-  return dataOf(run(*this, Shape::kList));
+base::Future<Rows> PostgrestQuery::list() const {
+  return runList(*this);
 }
 
 base::Future<Json> PostgrestQuery::single() const {
@@ -505,15 +534,15 @@ base::Future<std::optional<Json>> PostgrestQuery::runMaybeSingle(PostgrestQuery 
   co_return r.data[0];
 }
 
-base::Future<Json> PostgrestQuery::listAll(std::int64_t pageSize) const {
+base::Future<Rows> PostgrestQuery::listAll(std::int64_t pageSize) const {
   if (pageSize <= 0)
-    return base::Future<Json>::failed(
+    return base::Future<Rows>::failed(
         std::make_exception_ptr(std::invalid_argument("listAll: pageSize must be positive")));
   return runListAll(*this, pageSize);
 }
 
-base::Future<Json> PostgrestQuery::runListAll(PostgrestQuery q, std::int64_t pageSize) {
-  Json all = Json::array();
+base::Future<Rows> PostgrestQuery::runListAll(PostgrestQuery q, std::int64_t pageSize) {
+  Rows all;
   std::optional<std::int64_t> total;
   std::int64_t from = 0;
   for (bool first = true;; first = false) {
@@ -521,12 +550,13 @@ base::Future<Json> PostgrestQuery::runListAll(PostgrestQuery q, std::int64_t pag
     page.range(from, from + pageSize - 1);
     // The total, read once, ends the loop even when the server caps pages below pageSize.
     if (first) page.count(CountOption::kExact);
-    PostgrestResult r = co_await run(page, Shape::kList);
-    if (first) total = r.count;
-    if (!r.data.is_array() || r.data.empty()) break;
-    from += static_cast<std::int64_t>(r.data.size());
-    const bool shortPage = static_cast<std::int64_t>(r.data.size()) < pageSize;
-    for (auto& row : r.data) all.push_back(std::move(row));
+    const http::Response response = co_await fetch(std::move(page), Shape::kList);
+    if (first) total = countFromContentRange(response.header("Content-Range"));
+    Rows rows = decodeRows(response);
+    if (rows.empty()) break;
+    from += static_cast<std::int64_t>(rows.size());
+    const bool shortPage = static_cast<std::int64_t>(rows.size()) < pageSize;
+    all.append(std::move(rows));
     if (total ? from >= *total : shortPage) break;
   }
   co_return all;
@@ -568,32 +598,41 @@ std::optional<Json> lastArrayObject(std::string_view text) {
 }
 
 // The row's values of keys, or nullopt naming in missing the first one it lacks or has null.
-std::optional<Json> keysOf(const Json& row, const std::vector<std::string>& keys,
-                           std::string* missing = nullptr) {
+std::optional<Json> keysOf(const Json& row, const std::vector<std::string>& keys) {
   Json out = Json::object();
   for (const auto& k : keys) {
-    if (!row.is_object() || !row.contains(k) || row[k].is_null()) {
-      if (missing) *missing = k;
-      return std::nullopt;
-    }
+    if (!row.is_object() || !row.contains(k) || row[k].is_null()) return std::nullopt;
     out[k] = row[k];
   }
   return out;
 }
+std::optional<Json> keysOf(const Row& row, const std::vector<std::string>& keys,
+                           std::string* missing) {
+  Json out = Json::object();
+  for (const auto& k : keys) {
+    auto v = row.find(k);
+    if (!v || v->isNull()) {
+      *missing = k;
+      return std::nullopt;
+    }
+    out[k] = v->toJson();
+  }
+  return out;
+}
 
-base::Future<void> appendPage(const std::shared_ptr<Json>& all, Json page) {
-  for (auto& row : page) all->push_back(std::move(row));
+base::Future<void> appendPage(const std::shared_ptr<Rows>& all, Rows page) {
+  all->append(std::move(page));
   return base::readyFuture();
 }
 
 }  // namespace
 
-base::Future<Json> PostgrestQuery::listByKeys(std::vector<std::string> keys,
+base::Future<Rows> PostgrestQuery::listByKeys(std::vector<std::string> keys,
                                               std::int64_t pageSize) const {
-  auto all = std::make_shared<Json>(Json::array());
+  auto all = std::make_shared<Rows>();
   auto pages = forEachPageByKeys(
-      std::move(keys), [all](Json page) { return appendPage(all, std::move(page)); }, pageSize);
-  return [](base::Future<void> pages, std::shared_ptr<Json> all) -> base::Future<Json> {
+      std::move(keys), [all](Rows page) { return appendPage(all, std::move(page)); }, pageSize);
+  return [](base::Future<void> pages, std::shared_ptr<Rows> all) -> base::Future<Rows> {
     co_await std::move(pages);
     co_return std::move(*all);
   }(std::move(pages), std::move(all));
@@ -632,28 +671,27 @@ base::Future<void> PostgrestQuery::runPagesByKeys(PostgrestQuery q, std::vector<
   for (;;) {
     const http::Response response = co_await std::move(pending);
     asked = false;
-    const std::string text = response.text();
     try {
       // The page's last row alone names the next page, which the server then reads while this
       // one is decoded and handed on.
       std::optional<Json> next;
-      if (auto last = lastArrayObject(text)) next = keysOf(*last, keys);
+      if (auto last = lastArrayObject(response.body)) next = keysOf(*last, keys);
       if (next) {
         pending = pageAfter(*next);
         asked = true;
         co_await base::nextTurn();  // the request leaves on the loop's next turn
       }
-      PostgrestResult r = decode(response, text);
+      Rows rows = decodeRows(response);
       // A server cap below pageSize gives short pages that are not the end: only an empty page is.
-      if (!r.data.is_array() || r.data.empty()) break;
+      if (rows.empty()) break;
       if (!asked) {
         std::string missing;
-        next = keysOf(r.data.back(), keys, &missing);
+        next = keysOf(rows.back(), keys, &missing);
         if (!next) throw std::invalid_argument("listByKeys: rows lack the key " + missing);
         pending = pageAfter(*next);
         asked = true;
       }
-      co_await onPage(std::move(r.data));
+      co_await onPage(std::move(rows));
     } catch (...) {
       // The page already asked for is still read; its result is of no interest now.
       if (asked) pending.onComplete([] {});

@@ -14,6 +14,7 @@
 #include "base/future.h"
 #include "base/json.h"
 #include "platform/http/http_client.h"
+#include "platform/supabase/rows.h"
 
 namespace supabase {
 
@@ -67,6 +68,9 @@ struct PostgrestResult {
   int status = 0;
 };
 
+// The rows of a read as one array tree, for callers that need a tree rather than rows.
+base::Future<base::Json> jsonOf(base::Future<Rows> rows);
+
 class PostgrestQuery {
  public:
   PostgrestQuery(std::shared_ptr<ClientCore> core, std::string table);
@@ -119,26 +123,26 @@ class PostgrestQuery {
   // The body as returned: an array for reads, null for writes without select().
   base::Future<base::Json> execute() const;
   base::Future<PostgrestResult> executeWithCount() const;
-  // The rows as an array.
-  base::Future<base::Json> list() const;
+  // The rows, read in place from the answer (which must be an array).
+  base::Future<Rows> list() const;
   // Zero or one row; several rows fail with "PGRST116".
   base::Future<std::optional<base::Json>> maybeSingle() const;
   // Exactly one row, else the server's "PGRST116".
   base::Future<base::Json> single() const;
   // Every row, read in pages of pageSize so the server's row cap cannot cut the list short.
   // Give the query an order on a unique key so pages do not overlap.
-  base::Future<base::Json> listAll(std::int64_t pageSize = 1000) const;
+  base::Future<Rows> listAll(std::int64_t pageSize = 1000) const;
   // Every row, in pages ordered ascending by keys, each page starting after the last row read
   // (keyset paging). Unlike offsets, a row written or moved while the pages are read cannot shift
   // a boundary and be skipped; a row changed meanwhile is read again or once later. The keys
   // together must be unique and never null (for example {"updated_at", "id"}), and every one must
   // be among the selected columns. Give the query no order of its own.
-  base::Future<base::Json> listByKeys(std::vector<std::string> keys,
-                                      std::int64_t pageSize = 1000) const;
+  base::Future<Rows> listByKeys(std::vector<std::string> keys, std::int64_t pageSize = 1000) const;
   // The same pages handed to onPage one at a time, each awaited before the next is handed on;
   // the next page is asked for before a page is decoded and handed on, so the server reads it
-  // meanwhile. A failure of onPage ends the reading with that failure.
-  using PageHandler = std::function<base::Future<void>(base::Json page)>;
+  // meanwhile. A failure of onPage ends the reading with that failure, and so does an answer that
+  // is not a list of rows (the pages before it were handed on, it is not).
+  using PageHandler = std::function<base::Future<void>(Rows page)>;
   base::Future<void> forEachPageByKeys(std::vector<std::string> keys, PageHandler onPage,
                                        std::int64_t pageSize = 1000) const;
 
@@ -151,8 +155,11 @@ class PostgrestQuery {
   // The answer as received, or the server's error; decode() reads its body.
   static base::Future<http::Response> fetch(PostgrestQuery q, Shape shape);
   static PostgrestResult decode(const http::Response& response, const std::string& text);
+  // The body as one page of rows, parsed where it lies when it is UTF-8.
+  static Rows decodeRows(const http::Response& response);
+  static base::Future<Rows> runList(PostgrestQuery q);
   static base::Future<std::optional<base::Json>> runMaybeSingle(PostgrestQuery q);
-  static base::Future<base::Json> runListAll(PostgrestQuery q, std::int64_t pageSize);
+  static base::Future<Rows> runListAll(PostgrestQuery q, std::int64_t pageSize);
   static base::Future<void> runPagesByKeys(PostgrestQuery q, std::vector<std::string> keys,
                                            PageHandler onPage, std::int64_t pageSize);
   static base::Future<base::Json> dataOf(base::Future<PostgrestResult> f);

@@ -132,6 +132,7 @@ def header(table):
         f"class {r} : public SupabaseDataRow {{",
         " public:",
         f"  explicit {r}(base::Json data) : SupabaseDataRow(std::move(data)) {{}}",
+        f"  explicit {r}(supabase::Row row) : SupabaseDataRow(std::move(row)) {{}}",
         f"  std::unique_ptr<SupabaseTableBase> table() const override {{",
         f"    return std::make_unique<{t}>();",
         "  }",

@@ -384,8 +384,8 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
       base::debugConsole("local_jobs is empty — pulling all jobs from Supabase");
       // Each page is saved while the server reads the next one.
       auto pull = std::make_shared<FullPull>();
-      co_await all().forEachPageByKeys({"updated_at", "id"}, [ctx, pull](base::Json page) {
-        return saveFullPullPage(ctx, pull, std::move(page));
+      co_await all().forEachPageByKeys({"updated_at", "id"}, [ctx, pull](supabase::Rows page) {
+        return saveFullPullPage(ctx, pull, page.toJson());
       });
       if (pull->allSaved) co_await storeBookmark(ctx, pull->newest);
       co_await repairNullJobScheduledDates(*ctx.db);

@@ -515,6 +515,41 @@ TEST_F(JobSyncThroughProxyTest, EachRungOfTheLadderOnAnOlderBackend) {
   }
 }
 
+TEST_F(JobSyncThroughProxyTest, ABadAnswerToAPullWritesNothingAndKeepsTheBookmark) {
+  typeJob(*a_, "J-BAD");
+  push(*a_);
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"truncated", R"([{"id": 1, "job_id": "J-BAD", "title": "Boil)"},
+      {"invalid UTF-8", "[{\"id\": 1, \"job_id\": \"J-BAD\", \"title\": \"Bo\xff\"}]"},
+      {"not an array", R"({"id": 1, "job_id": "J-BAD"})"},
+      {"50 MB", "[" + std::string(50u << 20, ' ') + "]"},
+  };
+  for (bool empty : {true, false}) {
+    // An empty local table takes the full pull, a table with rows the incremental one.
+    c_->db().rawDelete("DELETE FROM local_jobs").get();
+    if (!empty) typeJob(*c_, "J-HERE");
+    const auto before = c_->db().rawQuery("SELECT job_Id, title FROM local_jobs").get();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (empty ? ", full pull" : ", incremental pull"));
+      proxy_->rewrite = [&](const testing::ProxyRequest& r, testing::ProxyAnswer& a) {
+        if (r.method == "GET" && r.target.rfind("/rest/v1/jobs", 0) == 0) a.body = c.body;
+      };
+      pull(*c_);
+      EXPECT_EQ(c_->db().rawQuery("SELECT job_Id, title FROM local_jobs").get(), before);
+      EXPECT_EQ(c_->prefs().getString(kJobsPullBookmarkKey), std::nullopt);
+    }
+  }
+  // The same pull with the backend's own answers does arrive.
+  proxy_->rewrite = nullptr;
+  pull(*c_);
+  EXPECT_EQ(local(*c_, "J-BAD")["title"], sqlite::Value("Boiler"));
+  EXPECT_NE(c_->prefs().getString(kJobsPullBookmarkKey), std::nullopt);
+}
+
 TEST_F(JobSyncThroughProxyTest, ABackendThatKeepsAnotherNoteLeavesTheJobUnsynced) {
   proxy_->rewrite = [](const testing::ProxyRequest& r, testing::ProxyAnswer& a) {
     if (r.method == "GET" && r.target.find("select=access_notes") != std::string::npos)

@@ -53,7 +53,7 @@ base::Future<base::Json> selectLogs(const std::string& organization, const std::
       .eq("organization_id", organization)
       .order("started_at", false)
       .order("id", false);
-  return query.listAll();
+  co_return (co_await query.listAll()).toJson();
 }
 
 }  // namespace

@@ -99,10 +99,10 @@ base::Future<std::vector<ClientsRow>> ClientService::listArchivedClients() {
   if (org) query.eq("organization_id", *org);
   // Past the server's row cap the list would silently stop; the id keeps the pages apart.
   query.order("updated_at", /*ascending=*/false, /*nullsFirst=*/false).order("id", true);
-  base::Json rows = co_await query.listAll();
+  supabase::Rows rows = co_await query.listAll();
   std::vector<ClientsRow> out;
   out.reserve(rows.size());
-  for (auto& r : rows) out.emplace_back(std::move(r));
+  for (auto& r : rows.rows()) out.emplace_back(std::move(r));
   co_return out;
 }
 

@@ -59,7 +59,7 @@ base::Future<std::vector<PermissionGroup>> PermissionGroupService::readGroups(
     std::string organizationId, bool ascending) {
   auto query = SupaLoom::client()->from("permission_groups");
   query.select("*").eq("organization_id", organizationId).order("name", ascending);
-  auto rows = co_await query.list();
+  base::Json rows = co_await query.list();
   std::vector<PermissionGroup> groups;
   for (const auto& row : rows) groups.push_back(PermissionGroup::fromRow(row));
   co_return groups;
@@ -183,7 +183,7 @@ base::Future<int> PermissionGroupService::ensureIndustryTemplates(std::string or
   auto query = SupaLoom::client()->from("permission_groups");
   query.select("template_key").eq("organization_id", organizationId);
   std::set<std::string> present;
-  for (const auto& row : co_await query.list())
+  for (const auto& row : (co_await query.list()).toJson())
     if (row["template_key"].is_string()) present.insert(row["template_key"].get<std::string>());
   std::vector<PermissionGroupSeed> missing;
   if (seeds_)

@@ -66,7 +66,7 @@ base::Future<std::vector<ServiceItem>> PricebookService::list(std::optional<std:
   if (activeOnly) query.eq("is_active", true);
   if (category) query.eq("category", *category);
   query.order("category", /*ascending=*/false).order("name", /*ascending=*/false);
-  auto rows = co_await query.list();
+  base::Json rows = co_await query.list();
   std::vector<ServiceItem> items;
   items.reserve(rows.size());
   for (const auto& row : rows) items.push_back(ServiceItem::fromMap(row));
@@ -186,7 +186,7 @@ base::Future<bool> PricebookService::hasItems() {
   if (!organizationId) co_return false;
   auto query = from();
   query.select("id").eq("organization_id", *organizationId).limit(1);
-  auto rows = co_await query.list();
+  base::Json rows = co_await query.list();
   co_return !rows.empty();
 }
 

@@ -264,7 +264,7 @@ base::Future<std::vector<AssignedResource>> JobResourceService::loadCatalog() {
           .eq("organization_id", *ctx.organizationId)
           .eq("is_active", true)
           .order("full_name", /*ascending=*/true);
-      for (const auto& row : co_await query.list()) {
+      for (const auto& row : (co_await query.list()).toJson()) {
         auto id = resourceIntOf(row.value("id", base::Json(nullptr)));
         const base::Json fullName = row.value("full_name", base::Json(nullptr));
         if (!id || fullName.is_null()) throw std::runtime_error("a technician has no id or name");

@@ -31,7 +31,8 @@ std::string lowerText(const base::Json& row, const char* key) {
 }
 
 base::Future<std::optional<base::Json>> rowById(const char* table, std::int64_t id) {
-  auto rows = co_await SupaLoom::client()->from(table).select("*").eq("id", id).limit(1).list();
+  base::Json rows =
+      co_await SupaLoom::client()->from(table).select("*").eq("id", id).limit(1).list();
   if (rows.empty()) co_return std::nullopt;
   co_return rows[0];
 }

@@ -106,7 +106,7 @@ base::Future<Snapshot> writeStep(const SyncContext& ctx, const sqlite::Row& row,
     requireId(co_await table().update(payload).eq("task_id", taskId).select("id").list(), taskId);
     co_return sent;
   };
-  auto found = co_await table().select("id").eq("task_id", taskId).limit(1).list();
+  base::Json found = co_await table().select("id").eq("task_id", taskId).limit(1).list();
   if (!found.empty()) {
     requireId(found, taskId);
     co_return co_await update();
@@ -509,7 +509,7 @@ base::Future<base::Json> JobTaskService::_fetchCloudTasks(SyncContext ctx, std::
     std::vector<base::Json> values(jobIds.begin(), jobIds.end());
     query.in("local_job_id", values);
   }
-  co_return co_await query.list();
+  co_return (co_await query.list()).toJson();
 }
 
 base::Future<int> JobTaskService::hydrateTasksFromCloud(SyncContext ctx, std::string jobId) {

@@ -351,14 +351,14 @@ TEST_F(TimeAdjustmentsBackendTest, TheBackendRefusesAMemberEveryReview) {
     return [v] {
       auto q = SupaLoom::client()->from("time_adjustment_requests");
       q.insert(v).select("id");
-      return q.list();
+      return supabase::jsonOf(q.list());
     };
   };
   const auto update = [](std::string id, Json v) {
     return [id, v] {
       auto q = SupaLoom::client()->from("time_adjustment_requests");
       q.update(v).eq("id", std::stoll(id)).select("id");
-      return q.list();
+      return supabase::jsonOf(q.list());
     };
   };
   const std::vector<Write> writes{
@@ -375,7 +375,7 @@ TEST_F(TimeAdjustmentsBackendTest, TheBackendRefusesAMemberEveryReview) {
        [mineId] {
          auto q = SupaLoom::client()->from("time_adjustment_requests");
          q.deleteRows().eq("id", std::stoll(mineId)).select("id");
-         return q.list();
+         return supabase::jsonOf(q.list());
        }},
   };
   for (const Write& w : writes) {

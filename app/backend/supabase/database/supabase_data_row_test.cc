@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <limits>
+#include <set>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "app/backend/supabase/database/tables/all_tables.h"
@@ -99,6 +103,128 @@ TEST(GetFieldTest, OtherTypesPassThroughUnchanged) {
   EXPECT_EQ(Json(*convertField<JsonMap>(obj)), obj);
   EXPECT_EQ(convertField<std::string>(Json("x")), "x");
   EXPECT_EQ(convertField<bool>(Json(false)), false);
+}
+
+// Rows of kinds a page may hold, for reading through every getter.
+constexpr char kPage[] = R"([
+  {"id": 7, "job_id": "J-\u00e9\"7\"", "title": "Boiler\nswap \ud83d\ude00", "is_invoiced": true,
+   "estimated_hours": 1.5, "client_id": 9223372036854775807, "scheduled_date": "2026-03-01T12:00:00Z",
+   "status": null, "when": "14:30:05.5", "place": {"lat": 45.5, "lng": -122.6},
+   "place_text": "{\"latitude\":1,\"longitude\":2}", "tags": ["a", 1, 2.5, null, {"b": []}],
+   "meta": {"nested": {"deep": [true, false]}, "n": null}, "huge": 18446744073709551616,
+   "unsigned": 18446744073709551615, "whole": 3.0, "half": -2.5, "far": 1e300, "zero": 0,
+   "flag": false, "empty": ""},
+  {"id": 8, "job_id": "J-8", "title": null, "is_invoiced": null, "estimated_hours": 2},
+  {"job_id": 5, "title": 6.5, "is_invoiced": "yes", "scheduled_date": 1700000000, "id": "8"},
+  {}
+])";
+
+std::string shown(const std::string& v) {
+  return v;
+}
+std::string shown(std::int64_t v) {
+  return std::to_string(v);
+}
+std::string shown(double v) {
+  char out[40];
+  std::snprintf(out, sizeof out, "%.17g", v);
+  return out;
+}
+std::string shown(bool v) {
+  return v ? "true" : "false";
+}
+std::string shown(const base::DateTime& v) {
+  return v.toIso8601String();
+}
+std::string shown(const PostgresTime& v) {
+  return v.toString();
+}
+std::string shown(const LatLng& v) {
+  return shown(v.latitude()) + "," + shown(v.longitude());
+}
+std::string shown(const JsonMap& v) {
+  return Json(v).dump();
+}
+std::string shown(const JsonList& v) {
+  return Json(v).dump();
+}
+std::string shown(const Json& v) {
+  return v.dump();
+}
+
+// A read's result as text: its value, null, or the error it threw.
+template <typename T>
+std::string outcome(const std::function<std::optional<T>()>& read) {
+  try {
+    auto v = read();
+    return v ? "value " + shown(*v) : "null";
+  } catch (const FieldTypeError& e) {
+    return std::string("FieldTypeError ") + e.what();
+  } catch (const NullCheckError& e) {
+    return std::string("NullCheckError ") + e.what();
+  }
+}
+
+// The row read in place against the tree reader on the same text: getField for one type on every
+// column (and one the row lacks).
+template <typename T>
+void expectSameReads(const JobsRow& row, const Json& tree) {
+  std::set<std::string> columns = {"missing"};
+  for (const auto& [k, v] : tree.items()) columns.insert(k);
+  for (const auto& column : columns) {
+    const std::string inPlace = outcome<T>([&] { return row.getField<T>(column); });
+    const std::string old = outcome<T>([&]() -> std::optional<T> {
+      if (!tree.contains(column)) return std::nullopt;
+      return convertField<T>(tree[column]);
+    });
+    EXPECT_EQ(inPlace, old) << column << " as " << typeid(T).name();
+  }
+}
+
+TEST(GetFieldTest, APageReadsThroughEveryGetterAsTheTreeReaderReadsTheSameText) {
+  const supabase::Rows page = supabase::parseRows(kPage);
+  const Json tree = Json::parse(kPage);
+  ASSERT_EQ(page.size(), tree.size());
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    SCOPED_TRACE(i);
+    const JobsRow row(page[i]);
+    EXPECT_EQ(row.data().dump(), tree[i].dump());
+    expectSameReads<std::string>(row, tree[i]);
+    expectSameReads<std::int64_t>(row, tree[i]);
+    expectSameReads<double>(row, tree[i]);
+    expectSameReads<bool>(row, tree[i]);
+    expectSameReads<base::DateTime>(row, tree[i]);
+    expectSameReads<PostgresTime>(row, tree[i]);
+    expectSameReads<LatLng>(row, tree[i]);
+    expectSameReads<JsonMap>(row, tree[i]);
+    expectSameReads<JsonList>(row, tree[i]);
+    expectSameReads<Json>(row, tree[i]);
+
+    // Generated getters: nullable, required and defaulted, against the same rules on the tree.
+    auto treeField = [&](const char* column) {
+      return tree[i].contains(column) ? tree[i][column] : Json();
+    };
+    EXPECT_EQ(outcome<std::string>([&] { return std::optional(row.title()); }),
+              outcome<std::string>([&] {
+                auto v = convertField<std::string>(treeField("title"));
+                if (!v) throw NullCheckError("null value in required column title");
+                return v;
+              }));
+    EXPECT_EQ(outcome<std::int64_t>([&] { return std::optional(row.id()); }),
+              outcome<std::int64_t>([&] {
+                auto v = convertField<std::int64_t>(treeField("id"));
+                if (!v) throw NullCheckError("null value in required column id");
+                return v;
+              }));
+    EXPECT_EQ(outcome<bool>([&] { return std::optional(row.isInvoiced()); }), outcome<bool>([&] {
+                return std::optional(convertField<bool>(treeField("is_invoiced")).value_or(false));
+              }));
+    EXPECT_EQ(outcome<double>([&] { return row.estimatedHours(); }),
+              outcome<double>([&] { return convertField<double>(treeField("estimated_hours")); }));
+    EXPECT_EQ(outcome<base::DateTime>([&] { return row.scheduledDate(); }),
+              outcome<base::DateTime>(
+                  [&] { return convertField<base::DateTime>(treeField("scheduled_date")); }));
+  }
 }
 
 TEST(PostgresTimeTest, ParsesTimeOfDayOnTodayAndPrintsItBack) {

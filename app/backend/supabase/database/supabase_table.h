@@ -33,7 +33,7 @@ class SupabaseTable : public SupabaseTableBase {
     auto query = filter(select_());
     if (limit) query.limit(*limit);
     query.select("*");
-    return wrapList(query.list(), wrapper());
+    return wrapList(query.list());
   }
 
   // The first row the filter allows, or none; unlike querySingleRow, failures reach the caller.
@@ -51,14 +51,14 @@ class SupabaseTable : public SupabaseTableBase {
       return base::Future<std::vector<Row>>::ready({});
     }
     query->limit(1).select("*");
-    return wrapMaybe(query->maybeSingle(), wrapper());
+    return wrapMaybe(query->maybeSingle());
   }
 
   // Inserts the column map and reads the new row back.
   base::Future<Row> insert(base::Json values) const {
     auto query = SupaLoom::client()->from(this->tableName());
     query.insert(std::move(values)).select("*").limit(1);
-    return wrapOne(query.single(), wrapper());
+    return wrapOne(query.single());
   }
 
   // Writes the values to the rows the filter picks; rows are not read back.
@@ -83,26 +83,21 @@ class SupabaseTable : public SupabaseTableBase {
   }
 
  private:
-  using Wrap = std::function<Row(base::Json)>;
-  // The coroutines outlive temporary table objects, so they hold no `this`.
-  Wrap wrapper() const {
-    return [](base::Json data) { return Row(std::move(data)); };
-  }
-
-  static base::Future<std::vector<Row>> wrapList(base::Future<base::Json> rows, Wrap wrap) {
+  // The coroutines outlive temporary table objects, so they are static and hold no `this`.
+  // Each row shares the page it was read from.
+  static base::Future<std::vector<Row>> wrapList(base::Future<supabase::Rows> rows) {
     auto data = co_await rows;
     std::vector<Row> out;
     out.reserve(data.size());
-    for (auto& row : data) out.push_back(wrap(std::move(row)));
+    for (auto& row : data.rows()) out.emplace_back(std::move(row));
     co_return out;
   }
 
-  static base::Future<std::vector<Row>> wrapMaybe(base::Future<std::optional<base::Json>> row,
-                                                  Wrap wrap) {
+  static base::Future<std::vector<Row>> wrapMaybe(base::Future<std::optional<base::Json>> row) {
     std::vector<Row> out;
     try {
       auto data = co_await row;
-      if (data) out.push_back(wrap(std::move(*data)));
+      if (data) out.emplace_back(std::move(*data));
     } catch (const std::exception& e) {
       base::debugConsole(std::string("Error querying row: ") + e.what());
     }
@@ -115,9 +110,7 @@ class SupabaseTable : public SupabaseTableBase {
     co_return std::move(list.front());
   }
 
-  static base::Future<Row> wrapOne(base::Future<base::Json> row, Wrap wrap) {
-    co_return wrap(co_await row);
-  }
+  static base::Future<Row> wrapOne(base::Future<base::Json> row) { co_return Row(co_await row); }
 
   static base::Future<std::vector<Row>> discard(base::Future<base::Json> write) {
     co_await write;

@@ -16,11 +16,10 @@ std::string upper(std::string s) {
 }
 
 // A real from whatever the column holds: numbers as they are, anything else read as text.
-std::optional<double> asDouble(const base::Json& data, const char* column) {
-  auto it = data.find(column);
-  const base::Json v = it == data.end() ? base::Json() : *it;
-  if (v.is_number()) return v.get<double>();
-  std::string text = v.is_null() ? "" : v.is_string() ? v.get<std::string>() : v.dump();
+std::optional<double> asDouble(const std::optional<supabase::JsonView>& v) {
+  if (!v || v->isNull()) return std::nullopt;
+  if (v->isNumber()) return v->number();
+  std::string text = v->isString() ? std::string(v->string()) : v->toJson().dump();
   text = trimmedText(text);
   if (text.empty()) return std::nullopt;
   try {
@@ -31,12 +30,6 @@ std::optional<double> asDouble(const base::Json& data, const char* column) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
-}
-
-const base::Json& rawColumn(const base::Json& data, const char* column) {
-  static const base::Json null;
-  auto it = data.find(column);
-  return it == data.end() ? null : *it;
 }
 
 }  // namespace
@@ -54,10 +47,10 @@ bool ClientContactsRow::isArchived() const {
 }
 
 std::optional<double> ClientLocationsRow::latitude() const {
-  return asDouble(data(), "latitude");
+  return asDouble(column("latitude"));
 }
 std::optional<double> ClientLocationsRow::longitude() const {
-  return asDouble(data(), "longitude");
+  return asDouble(column("longitude"));
 }
 bool ClientLocationsRow::isArchived() const {
   return deletedAt().has_value();
@@ -127,9 +120,9 @@ std::string FleetVehiclesRow::displayLabel() const {
 }
 
 std::optional<JsonMap> EstimatesRow::hostVehicle() const {
-  const auto& v = rawColumn(data(), "host_vehicle");
-  if (!v.is_object()) return std::nullopt;
-  return v.get<JsonMap>();
+  const auto v = column("host_vehicle");
+  if (!v || !v->isObject()) return std::nullopt;
+  return v->toJson().get<JsonMap>();
 }
 
 double InvoicesRow::subtotal() const {
@@ -138,11 +131,10 @@ double InvoicesRow::subtotal() const {
   return tax && *tax > 0 ? total - *tax : total;
 }
 
-const JsonList& InvoicesRow::taxBreakdown() const {
-  static const JsonList empty;
-  const auto& v = rawColumn(data(), "tax_breakdown");
-  if (!v.is_array()) return empty;
-  return v.get_ref<const base::Json::array_t&>();
+JsonList InvoicesRow::taxBreakdown() const {
+  const auto v = column("tax_breakdown");
+  if (!v || !v->isArray()) return {};
+  return v->toJson().get<JsonList>();
 }
 
 double InvoiceItemsRow::lineTotal() const {

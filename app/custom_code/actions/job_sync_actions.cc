@@ -475,14 +475,15 @@ base::Future<void> syncLocalJobsToSupabase(SyncContext ctx) {
       try {
         co_await JobCloudSync::pushLocalJobRow(ctx, row);
         try {
-          auto job = co_await ctx.client->from("jobs")
-                         .select("*")
-                         .eq("organization_id", trimmed(textOf(row["organization_id"])).empty()
-                                                    ? ctx.organizationId.value_or("")
-                                                    : trimmed(textOf(row["organization_id"])))
-                         .eq("job_id", businessId)
-                         .limit(1)
-                         .list();
+          base::Json job =
+              co_await ctx.client->from("jobs")
+                  .select("*")
+                  .eq("organization_id", trimmed(textOf(row["organization_id"])).empty()
+                                             ? ctx.organizationId.value_or("")
+                                             : trimmed(textOf(row["organization_id"])))
+                  .eq("job_id", businessId)
+                  .limit(1)
+                  .list();
           if (!job.empty() && !job[0]["scheduled_date"].is_null())
             co_await JobReminderService::autoScheduleForJob(ctx, job[0]);
         } catch (...) {

@@ -49,7 +49,7 @@ base::Future<std::optional<MarketingSettings>> MarketingSettingsService::getSett
 base::Future<std::optional<MarketingSettings>> MarketingSettingsService::settingsOf(
     std::shared_ptr<supabase::SupabaseClient> client, std::optional<std::string> organizationId) {
   if (!organizationId || organizationId->empty()) co_return std::nullopt;
-  auto rows =
+  base::Json rows =
       co_await client->from("organizations").select("*").eq("id", *organizationId).limit(1).list();
   if (rows.empty()) co_return std::nullopt;
   co_return MarketingSettings::fromOrgRow(rows.front());

@@ -90,12 +90,12 @@ base::Future<std::vector<OrgMessage>> OrgMessagingService::listMessages(
   std::vector<OrgMessage> messages;
   if (conversationId.empty()) co_return messages;
   try {
-    auto rows = co_await SupaLoom::client()
-                    ->from("org_messages")
-                    .select("*")
-                    .eq("conversation_id", conversationId)
-                    .order("created_at", /*ascending=*/true)
-                    .list();
+    base::Json rows = co_await SupaLoom::client()
+                          ->from("org_messages")
+                          .select("*")
+                          .eq("conversation_id", conversationId)
+                          .order("created_at", /*ascending=*/true)
+                          .list();
     for (const auto& row : rows)
       if (row.is_object()) messages.push_back(OrgMessage::fromJson(row));
     std::stable_sort(

@@ -29,12 +29,12 @@ SmsService& SmsService::instance() {
 base::Future<bool> SmsService::isEnabled() {
   const auto org = currentOrganizationId();
   if (!org) co_return false;
-  auto rows = co_await SupaLoom::client()
-                  ->from("organizations")
-                  .select("sms_enabled")
-                  .eq("id", *org)
-                  .limit(1)
-                  .list();
+  base::Json rows = co_await SupaLoom::client()
+                        ->from("organizations")
+                        .select("sms_enabled")
+                        .eq("id", *org)
+                        .limit(1)
+                        .list();
   if (rows.empty()) co_return false;
   const auto& enabled = rows[0]["sms_enabled"];
   co_return enabled.is_boolean() && enabled.get<bool>();

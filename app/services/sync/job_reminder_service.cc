@@ -52,7 +52,7 @@ std::vector<supabase::Condition> claimable() {
 
 // Takes the reminder for this pass: only one pass's update finds it still claimable.
 base::Future<bool> claim(std::int64_t reminderId) {
-  auto taken =
+  base::Json taken =
       co_await SupaLoom::client()
           ->from("job_reminders")
           .update({{"status", JobReminderService::kClaimedStatus}, {"updated_at", nowUtcIso()}})
@@ -97,7 +97,7 @@ base::Future<void> JobReminderService::autoScheduleForJob(SyncContext ctx, base:
   if (!when || !clientId || !jobId) co_return;
   const auto settings = co_await getSettings(ctx);
   if (!settings || !settings->autoSendJobReminders) co_return;
-  auto existing =
+  base::Json existing =
       co_await ctx.client->from("job_reminders").select("id").eq("job_id", *jobId).limit(1).list();
   if (!existing.empty()) co_return;
   const auto remindAt = when->subtract(std::chrono::hours(settings->jobReminderHoursBefore));
@@ -138,12 +138,12 @@ base::Future<int> JobReminderService::processDueReminders() {
   const auto settings = co_await MarketingSettingsService::settingsOf(client, organizationId);
   const int leadHours = settings ? settings->jobReminderHoursBefore : 24;
 
-  const auto due = co_await client->from("job_reminders")
-                       .select("*")
-                       .eq("organization_id", organizationId)
-                       .or_(claimable())
-                       .lte("reminder_date", nowUtcIso())
-                       .list();
+  const base::Json due = co_await client->from("job_reminders")
+                             .select("*")
+                             .eq("organization_id", organizationId)
+                             .or_(claimable())
+                             .lte("reminder_date", nowUtcIso())
+                             .list();
   auto& preferences = CommunicationPreferenceService::instance();
   auto& sms = SmsService::instance();
   int sent = 0;

@@ -65,9 +65,9 @@ struct StepRemovedElsewhere : std::runtime_error {
 };
 
 // A backend without the removals table has none to tell of.
-base::Future<base::Json> backendRemovals(base::Future<base::Json> read) {
+base::Future<base::Json> backendRemovals(base::Future<supabase::Rows> read) {
   try {
-    co_return co_await read;
+    co_return (co_await read).toJson();
   } catch (...) {
     co_return base::Json::array();
   }
@@ -471,12 +471,12 @@ base::Future<std::vector<std::string>> JobTaskService::_cloudLocalJobIdCandidate
   if (org.empty()) co_return ids;
   try {
     // Every organization numbers its jobs from the same start: the lookup stays in ours.
-    auto found = co_await ctx.client->from("jobs")
-                     .select("job_id")
-                     .eq("job_id", jobId)
-                     .eq("organization_id", org)
-                     .limit(1)
-                     .list();
+    base::Json found = co_await ctx.client->from("jobs")
+                           .select("job_id")
+                           .eq("job_id", jobId)
+                           .eq("organization_id", org)
+                           .limit(1)
+                           .list();
     if (found.empty()) {
       std::string rest = jobId.rfind("SB-", 0) == 0 ? jobId.substr(3) : jobId;
       const bool whole = !rest.empty() && rest.find_first_not_of("0123456789") == std::string::npos;

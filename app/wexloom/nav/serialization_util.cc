@@ -36,7 +36,7 @@ struct RowClass {
   // Builds the row from a parameter's text; throws when it is not a JSON object.
   std::function<std::any(std::string_view)> make;
   std::function<std::any(std::vector<std::any>&)> list;
-  std::function<const base::Json*(const std::any&)> backendData;
+  std::function<const SupabaseDataRow*(const std::any&)> asBackendRow;
   std::function<const SqliteRow*(const std::any&)> localRow;
 };
 
@@ -57,14 +57,12 @@ J jsonObject(std::string_view text) {
 
 template <typename Row>
 RowClass backendRow() {
-  return {&typeid(Row),
-          [](std::string_view text) -> std::any { return Row(jsonObject<base::Json>(text)); },
-          &listOf<Row>,
-          [](const std::any& value) -> const base::Json* {
-            auto* row = std::any_cast<Row>(&value);
-            return row ? &row->data() : nullptr;
-          },
-          nullptr};
+  return {
+      &typeid(Row),
+      [](std::string_view text) -> std::any { return Row(jsonObject<base::Json>(text)); },
+      &listOf<Row>,
+      [](const std::any& value) -> const SupabaseDataRow* { return std::any_cast<Row>(&value); },
+      nullptr};
 }
 
 sqlite::Row localRowFromJson(const Ordered& data);
@@ -230,7 +228,7 @@ std::string serializeOne(const std::any& value, ParamType type) {
       return valueAs<base::Json>(value, "JSON value").dump();
     case ParamType::SupabaseDataRow:
       for (const auto& c : backendRowClasses())
-        if (auto* data = c.backendData(value)) return data->dump();
+        if (auto* row = c.asBackendRow(value)) return row->data().dump();
       wrongValue("backend row of a known class");
     case ParamType::SqliteRow:
       for (const auto& c : localRowClasses())

@@ -65,12 +65,16 @@ struct StepRemovedElsewhere : std::runtime_error {
 };
 
 // A backend without the removals table has none to tell of.
-base::Future<base::Json> backendRemovals(base::Future<supabase::Rows> read) {
+base::Future<base::Json> backendRemovals(base::Future<base::Json> read) {
   try {
-    co_return (co_await read).toJson();
+    co_return co_await read;
   } catch (...) {
     co_return base::Json::array();
   }
+}
+
+base::Future<base::Json> backendRemovals(base::Future<supabase::Rows> read) {
+  return backendRemovals(supabase::jsonOf(std::move(read)));
 }
 
 base::Future<bool> removedOnBackend(const SyncContext& ctx, const std::string& taskId) {

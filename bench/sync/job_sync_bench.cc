@@ -131,17 +131,19 @@ void BM_FetchOnly(benchmark::State& state) {
 // The targets of the pull's pages: keyset pages of 1,000 in (updated_at, id) order, as the pull
 // asks for them, each after the last row of the one before.
 std::vector<std::string> pageTargets() {
-  const base::Json rows = wait(
-      client->from("jobs").select("*").eq("organization_id", org).listByKeys({"updated_at", "id"}));
+  auto read =
+      client->from("jobs").select("*").eq("organization_id", org).listByKeys({"updated_at", "id"});
+  const supabase::Rows rows = wait(read);
   std::vector<std::string> out;
   for (std::size_t from = 0;; from += 1000) {
     auto q = client->from("jobs").select("*").eq("organization_id", org);
     q.order("updated_at", true).order("id", true).limit(1000);
     if (from > 0) {
-      const base::Json& last = rows[from - 1];
-      q.or_({supabase::Condition::gt("updated_at", last["updated_at"]),
-             supabase::Condition::and_({supabase::Condition::eq("updated_at", last["updated_at"]),
-                                        supabase::Condition::gt("id", last["id"])})});
+      const base::Json updatedAt = rows[from - 1].find("updated_at")->toJson();
+      const base::Json id = rows[from - 1].find("id")->toJson();
+      q.or_({supabase::Condition::gt("updated_at", updatedAt),
+             supabase::Condition::and_({supabase::Condition::eq("updated_at", updatedAt),
+                                        supabase::Condition::gt("id", id)})});
     }
     out.push_back(q.build().target());
     if (from >= rows.size()) break;  // the last, empty page ends the pull

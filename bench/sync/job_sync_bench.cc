@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -135,7 +136,8 @@ std::vector<std::string> pageTargets() {
       client->from("jobs").select("*").eq("organization_id", org).listByKeys({"updated_at", "id"});
   const supabase::Rows rows = wait(read);
   std::vector<std::string> out;
-  for (std::size_t from = 0;; from += 1000) {
+  // Full pages, then the short last one, then the empty page after its last row.
+  for (std::size_t from = 0;; from = std::min(from + 1000, rows.size())) {
     auto q = client->from("jobs").select("*").eq("organization_id", org);
     q.order("updated_at", true).order("id", true).limit(1000);
     if (from > 0) {
@@ -146,7 +148,7 @@ std::vector<std::string> pageTargets() {
                                         supabase::Condition::gt("id", id)})});
     }
     out.push_back(q.build().target());
-    if (from >= rows.size()) break;  // the last, empty page ends the pull
+    if (from >= rows.size()) break;
   }
   return out;
 }

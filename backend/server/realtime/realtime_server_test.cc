@@ -103,14 +103,14 @@ class RealtimeClientTest : public ::testing::Test {
   }
 
   std::string insert(const std::string& title) {
-    auto rows = supabase::testing::wait(client_->from("in_app_notifications")
-                                            .insert({{"organization_id", org_},
-                                                     {"user_id", userId_},
-                                                     {"title", title},
-                                                     {"body", "b"},
-                                                     {"notification_type", "test"}})
-                                            .select()
-                                            .list());
+    base::Json rows = supabase::testing::wait(client_->from("in_app_notifications")
+                                                  .insert({{"organization_id", org_},
+                                                           {"user_id", userId_},
+                                                           {"title", title},
+                                                           {"body", "b"},
+                                                           {"notification_type", "test"}})
+                                                  .select()
+                                                  .list());
     return rows.at(0).at("id").get<std::string>();
   }
 

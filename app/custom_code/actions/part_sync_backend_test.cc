@@ -90,6 +90,12 @@ TEST_F(PartSyncTest, OfflineEditsOnTwoDevicesConvergeAndANoteSurvivesAPull) {
 }
 
 TEST_F(PartSyncTest, APulledPartTakesTheCatalogsIdUnlessTheDeviceHoldsIt) {
+  // The catalog's new ids lie above every id the device holds (its sample parts among them), so
+  // only the row made to sit on one below takes it; a fresh backend would number from 1.
+  auto held = b_->db().rawQuery("SELECT COALESCE(MAX(id), 0) AS m FROM local_parts").get();
+  backend("select setval(pg_get_serial_sequence('public.parts', 'id'), greatest($1::bigint, "
+          "(select coalesce(max(id), 0) from public.parts)) + 1)",
+          {std::to_string(held.front()["m"].asInteger())});
   Json made = backend(
       "insert into public.parts (organization_id, part_id, part_number, description) values "
       "($1, 'CAT-1', 'PN-401', 'Elbow'), ($1, 'CAT-2', 'PN-402', 'Tee') returning id, part_id",

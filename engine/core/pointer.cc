@@ -52,7 +52,8 @@ struct PointerRouter::Impl {
 
   // Counted across presses, whatever each press landed on, as desktops count clicks.
   int countClick(const PointerEvent& e) {
-    const std::int64_t now = base::Clock::current().monotonicMicros();
+    const std::int64_t now =
+        e.timeMicros ? e.timeMicros : base::Clock::current().monotonicMicros();
     const bool again = clicks > 0 && e.buttons == clickButtons &&
                        now - clickMicros <= base::Duration(kDoubleTapTimeout).count() &&
                        distance(e.position, clickAt) <= kDoubleClickSlop;

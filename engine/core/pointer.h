@@ -41,6 +41,9 @@ struct PointerEvent {
   // On a press: 1, or 2 and 3 for a double and triple click (presses of the same button in
   // quick succession near the last one). The router counts; what the host sets is replaced.
   int clickCount = 1;
+  // When the device saw it, in microseconds of the host's event clock (0: unknown, the time it
+  // arrives counts). Clicks are counted by it, so a busy main loop does not part a double click.
+  std::int64_t timeMicros = 0;
 };
 
 struct DragStartDetails {

@@ -406,6 +406,7 @@ gboolean Embedder::onSurfaceButton(GtkWidget*, GdkEventButton* event, gpointer s
                                  : 0;
   p.buttons = p.type == PointerEventType::down ? bit : 0;
   p.shift = event->state & GDK_SHIFT_MASK;
+  if (event->time != GDK_CURRENT_TIME) p.timeMicros = std::int64_t(event->time) * 1000;
   // A press ends a composition, as in an entry: the caret may be about to move.
   if (p.type == PointerEventType::down && e->im_ && e->composing_) {
     gtk_im_context_reset(e->im_);

@@ -66,6 +66,9 @@ class PaintedHostTest : public ::testing::Test {
     ev->button.x = at.dx;
     ev->button.y = at.dy;
     ev->button.state = state;
+    // The server's time of the press, as a real pointer gives it: presses 100 ms apart count
+    // together however slowly this machine hands them on.
+    ev->button.time = eventTime_ += 100;
     deliver(ev);
   }
   void click(guint number, Offset at, guint state = 0) {
@@ -91,7 +94,12 @@ class PaintedHostTest : public ::testing::Test {
     return gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
   }
   // Clicks far enough apart in time are not a double click.
-  static void pause() { g_usleep(400000); }
+  // Presses after it start a new click.
+  void pause() {
+    eventTime_ += 1000;
+    g_usleep(400000);
+  }
+  guint32 eventTime_ = 1000;
   Element& fieldElement() {
     Element* found = nullptr;
     visitTree(*w_->embedder().binding().rootElement(), [&](Element& e) {

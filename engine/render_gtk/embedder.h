@@ -29,7 +29,7 @@ class Embedder {
 
   void run(Widget app);
   // Whether this window is one painted surface (the engine lays out and paints) rather than
-  // native widgets; set by BALTRUNE_PAINTED=1.
+  // native widgets (those only with BALTRUNE_NATIVE=1, while that renderer is kept).
   bool painted() const { return surface_ != nullptr; }
   // Draws a frame now if one is due (tests, and the first frame before GTK paints).
   void drawFrameNow();
@@ -40,6 +40,8 @@ class Embedder {
   // Where the input method was last told the caret is (its candidate windows open there), in
   // the surface's coordinates.
   std::optional<GdkRectangle> inputMethodCaret() const { return imCaret_; }
+  // What the painted surface shows where no primitive paints: the app theme's background.
+  Color background() const { return background_; }
   // The named cursor over the painted surface ("pointer", "text"), empty for the arrow.
   const std::string& surfaceCursor() const { return surfaceCursor_; }
 
@@ -55,6 +57,7 @@ class Embedder {
   static gboolean onSurfaceButton(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean onSurfaceMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
   static gboolean onSurfaceScroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+  static gboolean onSurfaceLeave(GtkWidget*, GdkEventCrossing* event, gpointer self);
   static void onImCommit(GtkIMContext*, const gchar* text, gpointer self);
   static void onImPreeditChanged(GtkIMContext*, gpointer self);
   static gboolean onImRetrieveSurrounding(GtkIMContext*, gpointer self);
@@ -89,6 +92,7 @@ class Embedder {
   TextInputClient* imClient_ = nullptr;  // the field the input method types into
   std::optional<GdkRectangle> imCaret_;
   base::Listenable::ListenerId focusListener_ = 0;
+  Color background_ = Colors::white;  // the app theme's, painted where no primitive paints
   std::string surfaceCursor_;  // the named cursor shown over the surface, empty for the arrow
   GtkWidget* toplevel_ = nullptr;
   gulong activeHandler_ = 0;

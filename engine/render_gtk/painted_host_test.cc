@@ -30,66 +30,14 @@ class PaintedHostTest : public ::testing::Test {
     settle();
   }
   void TearDown() override { w_.reset(); }
-  void settle() {
-    for (int i = 0; i < 10; ++i) {
-      while (gtk_events_pending()) gtk_main_iteration();
-      if (w_->embedder().binding().hasScheduledFrame()) w_->embedder().drawFrameNow();
-      g_usleep(2000);
-    }
-  }
-  void press(guint keyval, GdkModifierType state = GdkModifierType(0)) {
-    send(GDK_KEY_PRESS, keyval, state);
-    send(GDK_KEY_RELEASE, keyval, state);
-  }
-  void send(GdkEventType type, guint keyval, GdkModifierType state) {
-    GdkEvent* ev = gdk_event_new(type);
-    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(w_->window())));
-    ev->key.keyval = keyval;
-    ev->key.state = state;
-    ev->key.time = GDK_CURRENT_TIME;
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
-                                          keyval, &keys, &count) &&
-        count > 0)
-      ev->key.hardware_keycode = guint16(keys[0].keycode);
-    g_free(keys);
-    gtk_widget_event(w_->host(), ev);
-    gdk_event_free(ev);
-    settle();
-  }
-  GtkWidget* surface() { return w_->surface(); }
-  // A button press or release on the surface; a press a little after the last counts with it.
+  void settle() { w_->settle(); }
+  void press(guint keyval, GdkModifierType state = GdkModifierType(0)) { w_->press(keyval, state); }
+  void send(GdkEventType type, guint keyval, GdkModifierType state) { w_->key(type, keyval, state); }
   void button(GdkEventType type, guint number, Offset at, guint state = 0) {
-    GdkEvent* ev = gdk_event_new(type);
-    ev->button.button = number;
-    ev->button.x = at.dx;
-    ev->button.y = at.dy;
-    ev->button.state = state;
-    deliver(ev);
+    w_->button(type, number, at, state);
   }
-  void click(guint number, Offset at, guint state = 0) {
-    button(GDK_BUTTON_PRESS, number, at, state);
-    button(GDK_BUTTON_RELEASE, number, at, state);
-  }
-  void motion(Offset at, guint state) {
-    GdkEvent* ev = gdk_event_new(GDK_MOTION_NOTIFY);
-    ev->motion.x = at.dx;
-    ev->motion.y = at.dy;
-    ev->motion.state = state;
-    deliver(ev);
-  }
-  // Hands a pointer event to the surface, as from the seat's pointer.
-  void deliver(GdkEvent* ev) {
-    ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(surface())));
-    gdk_event_set_device(ev, pointer());
-    gtk_widget_event(surface(), ev);
-    gdk_event_free(ev);
-    settle();
-  }
-  static GdkDevice* pointer() {
-    return gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  }
+  void click(guint number, Offset at, guint state = 0) { w_->click(number, at, state); }
+  void motion(Offset at, guint state) { w_->motion(at, state); }
   // Clicks far enough apart in time are not a double click.
   static void pause() { g_usleep(400000); }
   Element& fieldElement() {

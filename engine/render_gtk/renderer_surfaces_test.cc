@@ -68,56 +68,5 @@ TEST_F(RendererTest, AnInkWellShowsTheHandOnlyWhileItCanBeTapped) {
   EXPECT_EQ(gdk_window_get_cursor(window), nullptr);
 }
 
-// The painted surface has no native widget per primitive: the cursor follows what lies under the
-// pointer.
-TEST_F(RendererTest, ThePaintedSurfaceShowsTheHandOverWhatTapsAndTheTextBeamOverAField) {
-  embedder_.reset();
-  g_setenv("BALTRUNE_PAINTED", "1", TRUE);
-  embedder_ = std::make_unique<Embedder>(host_);
-  g_unsetenv("BALTRUNE_PAINTED");
-  ASSERT_TRUE(embedder_->painted());
-  embedder_->run(Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                         .children = {
-                             SizedBox({.height = 60,
-                                       .child = InkWell({.onTap = [] {}, .child = Text("row")})}),
-                             SizedBox({.height = 60, .child = InkWell({.child = Text("plain")})}),
-                             SizedBox({.height = 60, .child = TextField({})}),
-                             SizedBox({.height = 60,
-                                       .child = ElevatedButton(
-                                           {.onPressed = [] {}, .child = Text("Save")})}),
-                         }}));
-  settleLayout();
-  // A drawing area of the embedder's own type (it has an accessible tree of its own).
-  std::vector<GtkWidget*> surfaces;
-  g_autoptr(GList) kids = gtk_container_get_children(GTK_CONTAINER(host_));
-  for (GList* k = kids; k; k = k->next)
-    if (GTK_IS_DRAWING_AREA(k->data)) surfaces.push_back(GTK_WIDGET(k->data));
-  ASSERT_EQ(surfaces.size(), 1u);
-  GtkWidget* surface = surfaces[0];
-  auto moveTo = [&](double x, double y) {
-    GdkEvent* ev = gdk_event_new(GDK_MOTION_NOTIFY);
-    ev->motion.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(surface)));
-    ev->motion.x = x;
-    ev->motion.y = y;
-    gtk_widget_event(surface, ev);
-    gdk_event_free(ev);
-    settle();
-  };
-  auto cursorName = [&]() -> std::string {
-    if (!gdk_window_get_cursor(gtk_widget_get_window(surface))) return "arrow";
-    return embedder_->surfaceCursor();
-  };
-  moveTo(50, 30);
-  EXPECT_EQ(cursorName(), "pointer");
-  moveTo(50, 90);
-  EXPECT_EQ(cursorName(), "arrow");
-  moveTo(50, 20);
-  EXPECT_EQ(cursorName(), "pointer");
-  moveTo(50, 150);
-  EXPECT_EQ(cursorName(), "text") << "over a field that edits";
-  moveTo(50, 210);
-  EXPECT_EQ(cursorName(), "pointer") << "over a button";
-}
-
 }  // namespace
 }  // namespace ui::render_gtk

@@ -44,7 +44,10 @@ class RendererTest : public ::testing::Test {
     host_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(window_), host_);
     gtk_widget_show_all(window_);
+    // These tests look at the native widgets, which only the native renderer makes.
+    setenv("BALTRUNE_NATIVE", "1", 1);
     embedder_ = std::make_unique<Embedder>(host_);
+    unsetenv("BALTRUNE_NATIVE");
   }
   void TearDown() override {
     embedder_.reset();

@@ -24,7 +24,8 @@ struct Ink {
 
 // The surface drawn at a device scale, as GTK draws it on a window of that scale.
 Ink inkOf(GtkWidget* surface, int scale) {
-  const int w = gtk_widget_get_allocated_width(surface), h = gtk_widget_get_allocated_height(surface);
+  const int w = gtk_widget_get_allocated_width(surface),
+            h = gtk_widget_get_allocated_height(surface);
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w * scale, h * scale);
   cairo_surface_set_device_scale(image, scale, scale);
   cairo_t* cr = cairo_create(image);
@@ -50,9 +51,10 @@ TEST(PaintedHiDpiTest, TheScaleReachesTheTreeAndTextIsDrawnAtTheDevicesResolutio
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   std::optional<ui::testing::PaintedWindow> w;
   w.emplace(400, 300);
-  w->embedder().run(Align({.alignment = Alignments::topLeft,
-                           .child = Text("Crisp at twice the pixels",
-                                         {.style = TextStyle{.color = Colors::black, .fontSize = 14}})}));
+  w->embedder().run(
+      Align({.alignment = Alignments::topLeft,
+             .child = Text("Crisp at twice the pixels",
+                           {.style = TextStyle{.color = Colors::black, .fontSize = 14}})}));
   for (int i = 0; i < 20 && gtk_widget_get_allocated_width(w->surface()) < 100; ++i) w->settle();
   w->settle();
   ASSERT_EQ(gtk_widget_get_scale_factor(w->surface()), 2);

@@ -15,20 +15,21 @@
 #include <vector>
 
 #include "engine/core/focus.h"
+#include "engine/core/focus_widgets.h"
 #include "engine/core/navigator.h"
 #include "engine/core/theme.h"
 #include "engine/render_gtk/embedder.h"
 #include "engine/render_gtk/testing/painted_window.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/buttons.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/drag.h"
 #include "engine/widgets/ink_well.h"
-#include "engine/widgets/buttons.h"
-#include "engine/widgets/text_field.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/menus.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/text_field.h"
 #include "engine/widgets/tooltip.h"
 
 namespace ui::render_gtk {
@@ -109,14 +110,15 @@ class PaintedParityTest : public ::testing::Test {
 // The arrow over nothing, the hand over what a click runs, the text beam over a field that edits;
 // the arrow again once the pointer has left the window.
 TEST_F(PaintedParityTest, TheCursorFollowsWhatLiesUnderThePointer) {
-  show(Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-               .children = {
-                   SizedBox({.height = 60, .child = InkWell({.onTap = [] {}, .child = Text("row")})}),
-                   SizedBox({.height = 60, .child = InkWell({.child = Text("plain")})}),
-                   SizedBox({.height = 60, .child = TextField({})}),
-                   SizedBox({.height = 60,
-                             .child = ElevatedButton({.onPressed = [] {}, .child = Text("Save")})}),
-               }}));
+  show(Column(
+      {.crossAxisAlignment = CrossAxisAlignment::stretch,
+       .children = {
+           SizedBox({.height = 60, .child = InkWell({.onTap = [] {}, .child = Text("row")})}),
+           SizedBox({.height = 60, .child = InkWell({.child = Text("plain")})}),
+           SizedBox({.height = 60, .child = TextField({})}),
+           SizedBox({.height = 60,
+                     .child = ElevatedButton({.onPressed = [] {}, .child = Text("Save")})}),
+       }}));
   auto cursorName = [&]() -> std::string {
     if (!gdk_window_get_cursor(gtk_widget_get_window(w_->surface()))) return "arrow";
     return w_->embedder().surfaceCursor();
@@ -126,7 +128,7 @@ TEST_F(PaintedParityTest, TheCursorFollowsWhatLiesUnderThePointer) {
     const char* cursor;
   };
   const Case cases[] = {
-      {{50, 30}, "pointer"}, {{50, 90}, "arrow"},  {{50, 20}, "pointer"},
+      {{50, 30}, "pointer"}, {{50, 90}, "arrow"},    {{50, 20}, "pointer"},
       {{50, 150}, "text"},   {{50, 210}, "pointer"}, {{50, 280}, "arrow"},
   };
   for (const auto& c : cases) {
@@ -144,18 +146,22 @@ TEST_F(PaintedParityTest, WheelAndTouchpadScrollTheViewUnderThePointer) {
   auto down = std::make_shared<ScrollController>();
   auto across = std::make_shared<ScrollController>();
   std::vector<Widget> rows, cells;
-  for (int i = 0; i < 60; ++i) rows.push_back(SizedBox({.height = 30, .child = Text("Row " + std::to_string(i))}));
-  for (int i = 0; i < 30; ++i) cells.push_back(SizedBox({.width = 80, .child = Text("Cell " + std::to_string(i))}));
-  show(App({.home = Scaffold({.body = Column({.children = {
-                                  SizedBox({.height = 40,
-                                            .child = SingleChildScrollView(
-                                                {.scrollDirection = Axis::horizontal,
-                                                 .controller = across,
-                                                 .child = Row({.children = std::move(cells)})})}),
-                                  Expanded({.child = SingleChildScrollView(
-                                                {.controller = down,
-                                                 .child = Column({.children = std::move(rows)})})}),
-                              }})})}));
+  for (int i = 0; i < 60; ++i)
+    rows.push_back(SizedBox({.height = 30, .child = Text("Row " + std::to_string(i))}));
+  for (int i = 0; i < 30; ++i)
+    cells.push_back(SizedBox({.width = 80, .child = Text("Cell " + std::to_string(i))}));
+  show(App(
+      {.home = Scaffold(
+           {.body = Column({.children = {
+                                SizedBox({.height = 40,
+                                          .child = SingleChildScrollView(
+                                              {.scrollDirection = Axis::horizontal,
+                                               .controller = across,
+                                               .child = Row({.children = std::move(cells)})})}),
+                                Expanded({.child = SingleChildScrollView(
+                                              {.controller = down,
+                                               .child = Column({.children = std::move(rows)})})}),
+                            }})})}));
   const Offset list{200, 200}, strip{200, 20};
   w_->scroll(list, GDK_SCROLL_DOWN);
   const double notch = down->offset();
@@ -178,12 +184,12 @@ TEST_F(PaintedParityTest, TheKeyboardMovesTheFocusAndPressesTheFocusedButton) {
   auto first = FocusNode::create(), second = FocusNode::create(), save = FocusNode::create();
   int saved = 0;
   show(App({.home = Scaffold({.body = Column({.children = {
-                                  TextField({.focusNode = first}),
-                                  TextField({.focusNode = second}),
-                                  ElevatedButton({.onPressed = [&] { ++saved; },
-                                                  .focusNode = save,
-                                                  .child = Text("Save")}),
-                              }})})}));
+                                                  TextField({.focusNode = first}),
+                                                  TextField({.focusNode = second}),
+                                                  ElevatedButton({.onPressed = [&] { ++saved; },
+                                                                  .focusNode = save,
+                                                                  .child = Text("Save")}),
+                                              }})})}));
   first->requestFocus();
   w_->settle();
   ASSERT_TRUE(first->hasPrimaryFocus());
@@ -200,14 +206,64 @@ TEST_F(PaintedParityTest, TheKeyboardMovesTheFocusAndPressesTheFocusedButton) {
   EXPECT_EQ(saved, 2) << "typing in a field presses nothing";
 }
 
+// Keys no focused control takes reach the app's shortcuts, by their logical key and modifiers.
+TEST_F(PaintedParityTest, KeysNoControlTakesReachTheShortcuts) {
+  int saves = 0;
+  show(CallbackShortcuts({.bindings = {{.activator = {.key = LogicalKey::keyS, .control = true},
+                                        .action = [&] { ++saves; }}},
+                          .child = Focus({.autofocus = true, .child = Text("document")})}));
+  struct Case {
+    guint keyval;
+    GdkModifierType state;
+    int savesAfter;
+  };
+  const Case cases[] = {
+      {GDK_KEY_s, GDK_CONTROL_MASK, 1},
+      {GDK_KEY_s, GdkModifierType(0), 1},                                  // no control
+      {GDK_KEY_s, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK), 1},  // extra shift
+      {GDK_KEY_S, GDK_CONTROL_MASK, 2},  // caps lock gives the upper-case keyval
+  };
+  for (const auto& c : cases) {
+    w_->press(c.keyval, c.state);
+    EXPECT_EQ(saves, c.savesAfter) << gdk_keyval_name(c.keyval) << " " << c.state;
+  }
+}
+
+// An autofocus field has the focus in the window's first picture; a read-only field runs its tap
+// where an editable one would place the caret.
+TEST_F(PaintedParityTest, AnAutofocusFieldIsFocusedAtOnceAndAReadOnlyOneRunsItsTap) {
+  auto focus = FocusNode::create();
+  int taps = 0;
+  w_->embedder().run(App(
+      {.home =
+           Scaffold({.body = Column(
+                         {.children = {
+                              TextField({.focusNode = focus, .autofocus = true}),
+                              TextField({.controller = TextEditingController::create("2026-12-16"),
+                                         .readOnly = true,
+                                         .onTap = [&] { ++taps; }}),
+                          }})})}));
+  EXPECT_TRUE(focus->hasPrimaryFocus()) << "before any later frame";
+  EXPECT_FALSE(w_->embedder().binding().hasScheduledFrame());
+  w_->settle();
+  std::vector<Element*> fields;
+  visitTree(root(), [&](Element& e) {
+    if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->propsAs<EditableTextProps>())
+      fields.push_back(&e);
+  });
+  ASSERT_EQ(fields.size(), 2u);
+  w_->click(1, centreOf(*fields[1]));
+  EXPECT_EQ(taps, 1);
+}
+
 // A tooltip shows while the pointer rests on its button, inside the window, and goes when the
 // pointer moves off it or leaves the window.
 TEST_F(PaintedParityTest, ATooltipShowsWhileThePointerRestsOnItsButton) {
-  show(App({.home = Scaffold({.body = Align(
-                                  {.alignment = Alignments::topLeft,
-                                   .child = IconButton({.onPressed = [] {},
-                                                        .tooltip = "Add tool",
-                                                        .child = Icon(Icons::add)})})})}));
+  show(
+      App({.home = Scaffold({.body = Align({.alignment = Alignments::topLeft,
+                                            .child = IconButton({.onPressed = [] {},
+                                                                 .tooltip = "Add tool",
+                                                                 .child = Icon(Icons::add)})})})}));
   ASSERT_NE(propsOf<TooltipPrimitiveProps>(), nullptr);
   EXPECT_FALSE(propsOf<TooltipPrimitiveProps>()->visible);
   for (int round = 0; round < 2; ++round) {
@@ -236,20 +292,23 @@ TEST_F(PaintedParityTest, ATooltipShowsWhileThePointerRestsOnItsButton) {
 TEST_F(PaintedParityTest, MenusAndContextMenusOpenAndReportTheChoice) {
   auto text = TextEditingController::create("Ann María");
   std::string chosen;
-  show(App({.home = Scaffold({.body = Column({.children = {
-                                  SizedBox({.width = 300, .child = TextField({.controller = text})}),
-                                  PopupMenuButton({.itemBuilder =
-                                                       [](BuildContext&) {
-                                                         return std::vector<PopupMenuItem>{
-                                                             {"edit", Text("Edit")},
-                                                             {"remove", Text("Remove")}};
-                                                       },
-                                                   .onSelected = [&](const std::string& v) { chosen = v; },
-                                                   .icon = Icon(Icons::more_vert)}),
-                              }})})}));
+  show(App({.home = Scaffold(
+                {.body = Column(
+                     {.children = {
+                          SizedBox({.width = 300, .child = TextField({.controller = text})}),
+                          PopupMenuButton({.itemBuilder =
+                                               [](BuildContext&) {
+                                                 return std::vector<PopupMenuItem>{
+                                                     {"edit", Text("Edit")},
+                                                     {"remove", Text("Remove")}};
+                                               },
+                                           .onSelected = [&](const std::string& v) { chosen = v; },
+                                           .icon = Icon(Icons::more_vert)}),
+                      }})})}));
   Element* field = nullptr;
   visitTree(root(), [&](Element& e) {
-    if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->propsAs<EditableTextProps>()) field = &e;
+    if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->propsAs<EditableTextProps>())
+      field = &e;
   });
   ASSERT_NE(field, nullptr);
   auto faded = [&](const std::string& label) {
@@ -265,8 +324,8 @@ TEST_F(PaintedParityTest, MenusAndContextMenusOpenAndReportTheChoice) {
     const char* label;
     bool faded;
   };
-  for (const Item& item : {Item{"Cut", true}, Item{"Copy", true}, Item{"Paste", false},
-                           Item{"Select all", false}}) {
+  for (const Item& item :
+       {Item{"Cut", true}, Item{"Copy", true}, Item{"Paste", false}, Item{"Select all", false}}) {
     ASSERT_NE(textElement(item.label), nullptr) << item.label;
     EXPECT_EQ(faded(item.label), item.faded) << item.label << ": nothing is selected";
   }
@@ -295,22 +354,30 @@ TEST_F(PaintedParityTest, ThePointerDragsAndDropsOntoATarget) {
   std::vector<std::string> taken;
   std::vector<bool> ended;
   bool hovering = false;
-  show(App({.home = Scaffold({.body = Row({.crossAxisAlignment = CrossAxisAlignment::start,
-                                           .children = {
-                                  Draggable({.data = std::string("job 7"),
-                                             .feedback = SizedBox({.width = 60, .height = 40, .child = Text("moving")}),
-                                             .onDragEnd = [&](bool accepted) { ended.push_back(accepted); },
-                                             .child = SizedBox({.width = 100, .height = 60, .child = Text("Job 7")})}),
-                                  SizedBox({.width = 100}),
-                                  DragTarget({.onAccept = [&](const std::any& v) {
-                                                taken.push_back(std::any_cast<std::string>(v));
-                                              },
-                                              .builder = [&](BuildContext&, bool over) {
-                                                hovering = over;
-                                                return SizedBox({.width = 120, .height = 120,
-                                                                 .child = Text(over ? "Drop here" : "Done")});
-                                              }}),
-                              }})})}));
+  show(App({.home = Scaffold(
+                {.body = Row(
+                     {.crossAxisAlignment = CrossAxisAlignment::start,
+                      .children = {
+                          Draggable({.data = std::string("job 7"),
+                                     .feedback = SizedBox(
+                                         {.width = 60, .height = 40, .child = Text("moving")}),
+                                     .onDragEnd = [&](bool accepted) { ended.push_back(accepted); },
+                                     .child = SizedBox(
+                                         {.width = 100, .height = 60, .child = Text("Job 7")})}),
+                          SizedBox({.width = 100}),
+                          DragTarget(
+                              {.onAccept =
+                                   [&](const std::any& v) {
+                                     taken.push_back(std::any_cast<std::string>(v));
+                                   },
+                               .builder =
+                                   [&](BuildContext&, bool over) {
+                                     hovering = over;
+                                     return SizedBox({.width = 120,
+                                                      .height = 120,
+                                                      .child = Text(over ? "Drop here" : "Done")});
+                                   }}),
+                      }})})}));
   const Offset card = centreOfText("Job 7"), target = centreOfText("Done");
   struct Case {
     Offset dropAt;
@@ -334,13 +401,14 @@ TEST_F(PaintedParityTest, ThePointerDragsAndDropsOntoATarget) {
 }
 
 // A bottom sheet spans the window at its bottom edge, as tall as its content; one without a colour
-// of its own leaves the card to its content and casts no shadow above it.
+// of its own leaves the card to its content and casts no shadow above it. A click beside it closes
+// it, one on it does not.
 TEST_F(PaintedParityTest, ABottomSheetSpansTheWindowAndATransparentOneCastsNoShadow) {
   BuildContext* page = nullptr;
   show(App({.home = Scaffold({.body = Builder({.builder = [&](BuildContext& c) {
-              page = &c;
-              return SizedBox({});
-            }})})}));
+                                page = &c;
+                                return SizedBox({});
+                              }})})}));
   ASSERT_NE(page, nullptr);
   int width = 0;
   auto pixelAt = [&](int x, int y) {
@@ -348,8 +416,9 @@ TEST_F(PaintedParityTest, ABottomSheetSpansTheWindowAndATransparentOneCastsNoSha
     return px[std::size_t(y) * width + x];
   };
   const std::uint32_t barrierOverPage = [&] {
-    (void)showModalBottomSheetAny(*page, {.builder = [](BuildContext&) { return SizedBox({.height = 1}); },
-                                          .backgroundColor = Colors::transparent});
+    (void)showModalBottomSheetAny(*page,
+                                  {.builder = [](BuildContext&) { return SizedBox({.height = 1}); },
+                                   .backgroundColor = Colors::transparent});
     w_->settle();
     const std::uint32_t shown = pixelAt(200, 20);
     Navigator::of(*page).pop();
@@ -366,7 +435,8 @@ TEST_F(PaintedParityTest, ABottomSheetSpansTheWindowAndATransparentOneCastsNoSha
         *page, {.builder =
                     [&c](BuildContext&) {
                       return Padding({.padding = EdgeInsets::fromLTRB(0, 40, 0, 0),
-                                      .child = Container({.color = Color(0xff000000 | c.content), .height = 80})});
+                                      .child = Container(
+                                          {.color = Color(0xff000000 | c.content), .height = 80})});
                     },
                 .backgroundColor = c.background});
     w_->settle();
@@ -374,11 +444,17 @@ TEST_F(PaintedParityTest, ABottomSheetSpansTheWindowAndATransparentOneCastsNoSha
     EXPECT_EQ(pixelAt(397, 299), c.content) << "down to the bottom, at the right edge";
     EXPECT_EQ(pixelAt(200, 150), barrierOverPage) << "above the sheet, the barrier only";
     if (c.background->alpha() == 0)
-      EXPECT_EQ(pixelAt(200, 200), barrierOverPage) << "where the sheet has no colour, nor a shadow";
+      EXPECT_EQ(pixelAt(200, 200), barrierOverPage)
+          << "where the sheet has no colour, nor a shadow";
     else
       EXPECT_EQ(pixelAt(200, 200), c.content) << "the sheet's own colour above its content";
-    Navigator::of(*page).pop();
-    w_->settle();
+    // A click on the sheet leaves it open; one beside it, on the barrier, closes it.
+    w_->click(1, {2, 260});
+    EXPECT_NE(propsOf<BottomSheetProps>(), nullptr);
+    g_usleep(400000);  // not a double click
+    w_->click(1, {200, 100});
+    for (int i = 0; i < 20 && propsOf<BottomSheetProps>(); ++i) w_->settle();
+    EXPECT_EQ(propsOf<BottomSheetProps>(), nullptr);
   }
 }
 
@@ -420,10 +496,11 @@ TEST_F(PaintedParityTest, DarkModeFollowsTheDesktopAndTheAppTheme) {
                  std::to_string(int(c.mode)) + (c.scaffold ? " scaffold" : " bare"));
     g_object_set(settings, "gtk-application-prefer-dark-theme", c.desktopDark, nullptr);
     Widget content = Column({.children = {TextField({}), Text("below")}});
-    show(App({.themeMode = c.mode,
-              .home = c.scaffold ? Scaffold({.body = content})
-                                 : Align({.alignment = Alignments::topLeft,
-                                          .child = SizedBox({.width = 200.0, .child = content})})}));
+    show(
+        App({.themeMode = c.mode,
+             .home = c.scaffold ? Scaffold({.body = content})
+                                : Align({.alignment = Alignments::topLeft,
+                                         .child = SizedBox({.width = 200.0, .child = content})})}));
     const double background = luminanceAt(395, 295);
     if (c.dark)
       EXPECT_LT(background, 80);
@@ -431,6 +508,22 @@ TEST_F(PaintedParityTest, DarkModeFollowsTheDesktopAndTheAppTheme) {
       EXPECT_GT(background, 200);
   }
   g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+}
+
+// The window's size and the desktop's animation setting reach the tree as they change.
+TEST_F(PaintedParityTest, TheWindowsSizeAndTheAnimationSettingReachTheTree) {
+  gtk_window_resize(GTK_WINDOW(w_->window()), 640, 480);
+  for (int i = 0; i < 50 && w_->embedder().binding().metrics().size.width != 640; ++i) w_->settle();
+  EXPECT_EQ(w_->embedder().binding().metrics().size, (Size{640, 480}));
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean before = TRUE;
+  g_object_get(settings, "gtk-enable-animations", &before, nullptr);
+  for (bool enabled : {true, false}) {
+    g_object_set(settings, "gtk-enable-animations", enabled, nullptr);
+    w_->settle();
+    EXPECT_EQ(w_->embedder().binding().metrics().disableAnimations, !enabled);
+  }
+  g_object_set(settings, "gtk-enable-animations", before, nullptr);
 }
 
 // The app's text fonts (each weight a file of its own) and the icon fonts ship with the program;
@@ -472,7 +565,8 @@ TEST_F(PaintedParityTest, TheShippedFontsDrawTheTextInEachWeightAndTheIcons) {
       EXPECT_EQ(s.weight, weight) << "a weight of its own, not one made bolder";
       EXPECT_EQ(s.unknown, 0);
     }
-  for (const IconData& icon : {Icons::add, Icons::search, Icons::calendar_today, FontAwesome::google}) {
+  for (const IconData& icon :
+       {Icons::add, Icons::search, Icons::calendar_today, FontAwesome::google}) {
     gchar utf8[8] = {};
     g_unichar_to_utf8(gunichar(icon.codePoint), utf8);
     Shaped s = shape(utf8, icon.fontFamily, 400);
@@ -482,13 +576,16 @@ TEST_F(PaintedParityTest, TheShippedFontsDrawTheTextInEachWeightAndTheIcons) {
   g_object_unref(context);
 
   // Painted, the two families differ: the text is not drawn in a fallback for both.
-  show(Column({.children = {
-                   Text("Invoice 42", {.style = TextStyle{.fontSize = 24, .fontFamily = "Urbanist"}}),
-                   Text("Invoice 42", {.style = TextStyle{.fontSize = 24, .fontFamily = "Plus Jakarta Sans"}}),
-               }}));
+  show(Column(
+      {.children = {
+           Text("Invoice 42", {.style = TextStyle{.fontSize = 24, .fontFamily = "Urbanist"}}),
+           Text("Invoice 42",
+                {.style = TextStyle{.fontSize = 24, .fontFamily = "Plus Jakarta Sans"}}),
+       }}));
   std::vector<Element*> lines;
   visitTree(root(), [&](Element& e) {
-    if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->propsAs<RawTextProps>()) lines.push_back(&e);
+    if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->propsAs<RawTextProps>())
+      lines.push_back(&e);
   });
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(laidOutRect(*lines[0])->width, laidOutRect(*lines[1])->width);

@@ -116,7 +116,8 @@ class PaintedWindow {
   void deliver(GdkEvent* ev) {
     GtkWidget* s = surface();
     ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(s)));
-    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gdk_event_set_device(
+        ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_widget_event(s, ev);
     gdk_event_free(ev);
     settle();

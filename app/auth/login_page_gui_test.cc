@@ -192,7 +192,6 @@ TEST_F(LoginPageGuiTest, AScreenReaderTypesTheEmailAndPressesSignIn) {
   GtkWidget* host = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(window), host);
   auto embedder = std::make_unique<render_gtk::Embedder>(host);
-  ASSERT_TRUE(embedder->painted());
   gtk_widget_show_all(window);
   embedder->run(app(Brightness::light, "en", kLoginPath));
   auto turn = [&] {

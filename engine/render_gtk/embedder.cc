@@ -6,6 +6,7 @@
 
 #include "engine/layout/frame_layout.h"
 #include "engine/layout/icon_fonts.h"
+#include "engine/layout/text_pango.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +24,6 @@
 #include "engine/render_gtk/channel_clipboard.h"
 #include "engine/render_gtk/gtk_clipboard.h"
 #include "engine/render_gtk/run_app.h"
-#include "engine/render_gtk/text_attributes.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/ink_well.h"
 #include "engine/widgets/text_field.h"
@@ -121,7 +121,7 @@ KeyEvent keyEventFrom(const GdkEventKey& e) {
   return k;
 }
 
-// Keys the native widgets left unhandled reach the engine's focus tree (shortcuts, traversal).
+// Keys reach the engine's focus tree (shortcuts, traversal), a field's through the input method.
 gboolean Embedder::onKey(GtkWidget*, GdkEventKey* event, gpointer self) {
   auto* e = static_cast<Embedder*>(self);
   // The input method sees a field's keys first, dead and compose keys included.
@@ -274,43 +274,38 @@ Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
     Clipboard::install(std::make_shared<ChannelClipboard>());
   else
     Clipboard::install(std::make_shared<GtkClipboardPlatform>());
-  const char* native = std::getenv("BALTRUNE_NATIVE");
-  if (!native || !*native || std::string_view(native) == "0") {
-    registerFonts();
-    layout_ = std::make_shared<EngineLayout>();
-    binding_.setFrameLayout(layout_);
-    binding_.setTextFieldsEditFromKeys(true);
-    surface_ = newAccessibleSurface(binding_);
-    gtk_widget_set_hexpand(surface_, TRUE);
-    gtk_widget_set_vexpand(surface_, TRUE);
-    gtk_widget_add_events(surface_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                        GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
-                                        GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK);
-    g_signal_connect(surface_, "draw", G_CALLBACK(onSurfaceDraw), this);
-    g_signal_connect(surface_, "button-press-event", G_CALLBACK(onSurfaceButton), this);
-    g_signal_connect(surface_, "button-release-event", G_CALLBACK(onSurfaceButton), this);
-    g_signal_connect(surface_, "motion-notify-event", G_CALLBACK(onSurfaceMotion), this);
-    g_signal_connect(surface_, "scroll-event", G_CALLBACK(onSurfaceScroll), this);
-    g_signal_connect(surface_, "leave-notify-event", G_CALLBACK(onSurfaceLeave), this);
-    // Keys reach the engine through the host, so the surface takes the window's focus.
-    gtk_widget_set_can_focus(surface_, TRUE);
-    gtk_box_pack_start(GTK_BOX(host_), surface_, TRUE, TRUE, 0);
-    gtk_widget_show(surface_);
-    gtk_widget_grab_focus(surface_);
-    // Text is typed through the desktop's input method (compose keys, dead keys, other scripts).
-    im_ = gtk_im_multicontext_new();
-    g_signal_connect(im_, "commit", G_CALLBACK(onImCommit), this);
-    g_signal_connect(im_, "preedit-changed", G_CALLBACK(onImPreeditChanged), this);
-    g_signal_connect(im_, "retrieve-surrounding", G_CALLBACK(onImRetrieveSurrounding), this);
-    g_signal_connect(im_, "delete-surrounding", G_CALLBACK(onImDeleteSurrounding), this);
-    // What fields select is the display's primary selection, which a middle click pastes.
-    PrimarySelection::install(std::make_shared<GtkClipboardPlatform>(GDK_SELECTION_PRIMARY));
-    g_signal_connect(surface_, "realize", G_CALLBACK(onSurfaceRealize), this);
-    if (gtk_widget_get_realized(surface_)) onSurfaceRealize(surface_, this);
-    focusListener_ = binding_.focusManager().changes().addListener([this] { focusChanged(); });
-  } else {
-    renderer_ = std::make_unique<Renderer>(binding_, host_);
-  }
+  registerFonts();
+  layout_ = std::make_shared<EngineLayout>();
+  binding_.setFrameLayout(layout_);
+  binding_.setTextFieldsEditFromKeys(true);
+  surface_ = newAccessibleSurface(binding_);
+  gtk_widget_set_hexpand(surface_, TRUE);
+  gtk_widget_set_vexpand(surface_, TRUE);
+  gtk_widget_add_events(surface_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
+                                      GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK);
+  g_signal_connect(surface_, "draw", G_CALLBACK(onSurfaceDraw), this);
+  g_signal_connect(surface_, "button-press-event", G_CALLBACK(onSurfaceButton), this);
+  g_signal_connect(surface_, "button-release-event", G_CALLBACK(onSurfaceButton), this);
+  g_signal_connect(surface_, "motion-notify-event", G_CALLBACK(onSurfaceMotion), this);
+  g_signal_connect(surface_, "scroll-event", G_CALLBACK(onSurfaceScroll), this);
+  g_signal_connect(surface_, "leave-notify-event", G_CALLBACK(onSurfaceLeave), this);
+  // Keys reach the engine through the host, so the surface takes the window's focus.
+  gtk_widget_set_can_focus(surface_, TRUE);
+  gtk_box_pack_start(GTK_BOX(host_), surface_, TRUE, TRUE, 0);
+  gtk_widget_show(surface_);
+  gtk_widget_grab_focus(surface_);
+  // Text is typed through the desktop's input method (compose keys, dead keys, other scripts).
+  im_ = gtk_im_multicontext_new();
+  g_signal_connect(im_, "commit", G_CALLBACK(onImCommit), this);
+  g_signal_connect(im_, "preedit-changed", G_CALLBACK(onImPreeditChanged), this);
+  g_signal_connect(im_, "retrieve-surrounding", G_CALLBACK(onImRetrieveSurrounding), this);
+  g_signal_connect(im_, "delete-surrounding", G_CALLBACK(onImDeleteSurrounding), this);
+  // What fields select is the display's primary selection, which a middle click pastes.
+  PrimarySelection::install(std::make_shared<GtkClipboardPlatform>(GDK_SELECTION_PRIMARY));
+  g_signal_connect(surface_, "realize", G_CALLBACK(onSurfaceRealize), this);
+  if (gtk_widget_get_realized(surface_)) onSurfaceRealize(surface_, this);
+  focusListener_ = binding_.focusManager().changes().addListener([this] { focusChanged(); });
   binding_.setFrameRequestHandler([this] { requestFrame(); });
   hostHandlers_.push_back(
       g_signal_connect(host_, "size-allocate", G_CALLBACK(onSizeAllocate), this));
@@ -350,11 +345,9 @@ Embedder::~Embedder() {
     g_object_unref(im_);
     im_ = nullptr;
   }
-  if (surface_) detachAccessibleSurface(surface_);
+  detachAccessibleSurface(surface_);
   binding_.setFrameRequestHandler({});
   binding_.detachRootWidget();
-  if (renderer_) renderer_->applyFrameChanges();
-  renderer_.reset();
   binding_.setFrameLayout(nullptr);
   g_object_unref(host_);
 }
@@ -363,7 +356,7 @@ void Embedder::run(Widget app) {
   binding_.attachRootWidget(std::move(app));
   binding_.drawFrame();
   // What the first frame leaves for right after itself (an autofocus, say) joins it, so the
-  // window's first picture is built and handed to the native widgets once.
+  // window's first picture is built and laid out once.
   if (binding_.hasScheduledFrame()) binding_.drawFrame();
   applyFrame();
 }
@@ -374,14 +367,8 @@ void Embedder::drawFrameNow() {
 }
 
 void Embedder::applyFrame() {
-  if (renderer_) {
-    renderer_->applyFrameChanges();
-    return;
-  }
-  // The painted surface reads the render tree itself; the list of changed primitives is not
-  // needed.
+  // The surface reads the render tree itself; the list of changed primitives is not needed.
   binding_.takeFrameChanges();
-  if (!surface_) return;
   if (imFocused_) followCaret();
   // Where no primitive paints, the window shows the app theme's background, as under a scaffold.
   const ThemeData* theme = binding_.rootElement() ? appTheme(*binding_.rootElement()) : nullptr;

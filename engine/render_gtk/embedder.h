@@ -10,7 +10,7 @@
 
 #include "engine/core/binding.h"
 #include "engine/core/keyboard.h"
-#include "engine/render_gtk/renderer.h"
+#include "engine/core/text_input.h"
 
 namespace ui {
 class EngineLayout;
@@ -28,14 +28,10 @@ class Embedder {
   Embedder& operator=(const Embedder&) = delete;
 
   void run(Widget app);
-  // Whether this window is one painted surface (the engine lays out and paints) rather than
-  // native widgets (those only with BALTRUNE_NATIVE=1, while that renderer is kept).
-  bool painted() const { return surface_ != nullptr; }
   // Draws a frame now if one is due (tests, and the first frame before GTK paints).
   void drawFrameNow();
   Binding& binding() { return binding_; }
-  Renderer& renderer() { return *renderer_; }
-  // The painted window's input method (null for native widgets, which have their own).
+  // The window's input method.
   GtkIMContext* inputMethod() const { return im_; }
   // Where the input method was last told the caret is (its candidate windows open there), in
   // the surface's coordinates.
@@ -75,7 +71,7 @@ class Embedder {
   void dispatchPointer(const PointerEvent& event);
   // The hand over a tappable ink well at a surface point, the default cursor elsewhere.
   void updateSurfaceCursor(Offset position);
-  // Hands the frame to the native widgets, or asks the painted surface to draw it.
+  // Asks the surface to draw what the frame changed.
   void applyFrame();
   void requestFrame();
   void updateMetrics();
@@ -83,7 +79,6 @@ class Embedder {
 
   GtkWidget* host_;
   Binding binding_;
-  std::unique_ptr<Renderer> renderer_;
   GtkWidget* surface_ = nullptr;
   std::shared_ptr<EngineLayout> layout_;
   GtkIMContext* im_ = nullptr;

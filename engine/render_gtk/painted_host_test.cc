@@ -2,6 +2,7 @@
 // shown at the caret, then committed; compose sequences; the text around the caret), editing keys
 // handled by the engine, and the pointer placing the caret, selecting and pasting.
 #include <gtest/gtest.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
@@ -12,7 +13,10 @@
 #include "engine/core/text_editing.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/render_gtk/embedder.h"
+#include "engine/layout/text_pango.h"
+#include "engine/render_gtk/testing/capture.h"
 #include "engine/render_gtk/testing/painted_window.h"
+#include "engine/widgets/basic.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
@@ -89,7 +93,6 @@ class PaintedHostTest : public ::testing::Test {
 };
 
 TEST_F(PaintedHostTest, TypingGoesThroughTheInputMethodWithItsPreEditAtTheCaret) {
-  ASSERT_TRUE(w_->embedder().painted());
   ASSERT_NE(w_->embedder().inputMethod(), nullptr);
   auto text = TextEditingController::create();
   auto focus = FocusNode::create();
@@ -280,6 +283,49 @@ TEST_F(PaintedHostTest, TheWheelScrollsTheViewUnderThePointerOverBlankSpaceToo) 
     settle();
   }
   EXPECT_GT(controller->offset(), 0);
+}
+
+TEST(OffscreenCaptureTest, SavesTheDrawnWindow) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+  g_autofree gchar* dir = g_dir_make_tmp("capture-XXXXXX", nullptr);
+  ASSERT_NE(dir, nullptr);
+  const std::string path = std::string(dir) + "/shot.png";
+  auto shot = ui::testing::capture(
+      Row({.children = {Expanded({.child = Container({.color = Color(0xffcc0000)})}),
+                        Expanded({.child = Container({.color = Color(0xff0000cc)})})}}),
+      path, {200, 100});
+  EXPECT_EQ(shot.width, 200);
+  EXPECT_EQ(shot.height, 100);
+  EXPECT_GE(shot.colours, 2u);
+  EXPECT_TRUE(g_file_test(path.c_str(), G_FILE_TEST_EXISTS));
+  g_remove(path.c_str());
+  g_rmdir(dir);
+}
+
+TEST(PangoTextMeasurerTest, WidthsFollowTheGlyphsAndTheStyle) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  PangoTextMeasurer m;
+  TextStyle regular{.fontSize = 20};
+  TextStyle bold{.fontSize = 20, .fontWeight = 700};
+  TextStyle spaced{.fontSize = 20, .letterSpacing = 4};
+  TextStyle larger{.fontSize = 40};
+  struct Case {
+    const char* narrowText;
+    TextStyle narrowStyle;
+    const char* wideText;
+    TextStyle wideStyle;
+  };
+  const Case cases[] = {
+      {"iiiiii", regular, "WWWWWW", regular},  // same length, different glyphs
+      {"Total", regular, "Total", bold},
+      {"Total", regular, "Total", spaced},
+      {"Total", regular, "Total", larger},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.narrowText) + " / " + c.wideText);
+    EXPECT_LT(m.lineWidth(c.narrowText, c.narrowStyle), m.lineWidth(c.wideText, c.wideStyle));
+  }
+  EXPECT_EQ(m.lineWidth("", regular), 0);
 }
 
 }  // namespace

@@ -41,7 +41,6 @@ class PaintedParityTest : public ::testing::Test {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
     w_.emplace(400, 300);
     w_->settle();
-    ASSERT_TRUE(w_->embedder().painted()) << "the painted surface is the default";
   }
   void TearDown() override { w_.reset(); }
   void show(Widget app) {

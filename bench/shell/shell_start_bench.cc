@@ -117,8 +117,6 @@ int main(int argc, char** argv) {
   const char* emptyWindow = emptyWindowPath.c_str();
   std::vector<Program> programs = {
       {"RunnerGalleryFirstFrame", {runner}, gallery},
-      // The same gallery on one painted surface, laid out and drawn by the engine.
-      {"RunnerGalleryPaintedFirstFrame", {runner}, gallery, {"BALTRUNE_PAINTED=1"}},
       // The app itself, to its first page: the login page of a signed-out user.
       {"RunnerAppLoginFirstFrame", {runner}, appPath.c_str(), {"BALTRUNE_REPORT_FIRST_FRAME=1"}},
       {"RunnerBareFirstFrame", {runner}, examplePath.c_str()},
@@ -154,7 +152,7 @@ int main(int argc, char** argv) {
   for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
     ratios.push_back({.subject = "RunnerAppLoginFirstFrame", .baseline = baseline, .goal = 3.0,
                       .median = true, .note = note});
-  for (const char* subject : {"RunnerGalleryFirstFrame", "RunnerGalleryPaintedFirstFrame",
+  for (const char* subject : {"RunnerGalleryFirstFrame",
                               "RunnerBareFirstFrame",
                               "NativeWidgetsFirstFrame", "DrawnScreenFirstFrame"})
     for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})

@@ -509,7 +509,8 @@ void RenderDialog::paint(PaintContext& context, Offset origin) {
 
 Size RenderBottomSheet::performLayout(const BoxConstraints& c) {
   Size window = c.hasBoundedWidth() && c.hasBoundedHeight() ? c.biggest() : Size{800, 600};
-  double w = std::min(window.width, 640.0);
+  // As wide as the window, as the desktop's sheets are.
+  double w = window.width;
   double maxH = window.height * heightFactor.value_or(scrollControlled ? 1.0 : 9.0 / 16.0);
   double top = dragHandle ? 22 : 0;
   double h = top;
@@ -525,9 +526,13 @@ Size RenderBottomSheet::performLayout(const BoxConstraints& c) {
 void RenderBottomSheet::paint(PaintContext& context, Offset origin) {
   cairo_t* cr = context.cr();
   Rect r{origin.dx + surface_.left, origin.dy + surface_.top, surface_.width, surface_.height};
-  BoxDecoration d = card(background, 0, 1);
-  d.borderRadius = BorderRadius{28, 28, 0, 0};
-  painting::paintDecoration(cr, r, d);
+  // A sheet without a colour of its own leaves its content to draw the card: no shadow either,
+  // or a sheet that draws a shorter card of its own would show one above it.
+  if (background.alpha() > 0) {
+    BoxDecoration d = card(background, 0, 1);
+    d.borderRadius = BorderRadius{28, 28, 0, 0};
+    painting::paintDecoration(cr, r, d);
+  }
   if (dragHandle) roundedFill(cr, {r.left + r.width / 2 - 16, r.top + 9, 32, 4}, 2, kOutline.withOpacity(0.6));
   paintChildren(context, origin);
 }
@@ -619,6 +624,12 @@ void RenderTooltip::paint(PaintContext& context, Offset origin) {
   if (auto* body = childInSlot("child")) context.paintChild(*body, origin + body->offset());
   if (auto* message = childInSlot("message")) {
     Offset at = origin + message->offset();
+    // A tooltip's box stays inside the window, as a desktop keeps its tooltips on the screen.
+    const RenderBox* root = this;
+    while (root->parent()) root = root->parent();
+    constexpr double kPad = 8, kMargin = 4;
+    const double right = root->size().width - kMargin - kPad - message->size().width;
+    at.dx = std::max(kMargin + kPad, std::min(at.dx, right));
     roundedFill(context.cr(), {at.dx - 8, at.dy - 4, message->size().width + 16, message->size().height + 8}, 4,
                 Color(0xe6616161));
     context.paintChild(*message, at);

@@ -6,6 +6,7 @@
 
 #include "engine/layout/frame_layout.h"
 #include "engine/layout/icon_fonts.h"
+#include "engine/layout/text_pango.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,11 +19,11 @@
 #include "engine/core/focus.h"
 #include "engine/core/locale.h"
 #include "engine/core/text_editing.h"
+#include "engine/core/theme.h"
 #include "engine/render_gtk/accessible.h"
 #include "engine/render_gtk/channel_clipboard.h"
 #include "engine/render_gtk/gtk_clipboard.h"
 #include "engine/render_gtk/run_app.h"
-#include "engine/render_gtk/text_attributes.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/ink_well.h"
 #include "engine/widgets/text_field.h"
@@ -30,9 +31,20 @@
 namespace ui::render_gtk {
 namespace {
 
+// GTK_THEME ("Adwaita:dark", "Adwaita-dark") overrides the settings' theme for GTK's own
+// drawing without changing the settings, so it is read too.
+bool themeVariableIsDark() {
+  const char* theme = std::getenv("GTK_THEME");
+  if (!theme) return false;
+  std::string name = theme;
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return name.find("dark") != std::string::npos;
+}
+
 Brightness desktopBrightness() {
   GtkSettings* s = gtk_settings_get_default();
-  if (!s) return Brightness::light;
+  if (!s) return themeVariableIsDark() ? Brightness::dark : Brightness::light;
   gboolean preferDark = FALSE;
   gchar* theme = nullptr;
   g_object_get(s, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &theme,
@@ -41,7 +53,7 @@ Brightness desktopBrightness() {
   g_free(theme);
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return char(std::tolower(c)); });
-  bool dark = preferDark || name.find("dark") != std::string::npos;
+  bool dark = preferDark || name.find("dark") != std::string::npos || themeVariableIsDark();
   return dark ? Brightness::dark : Brightness::light;
 }
 
@@ -109,7 +121,7 @@ KeyEvent keyEventFrom(const GdkEventKey& e) {
   return k;
 }
 
-// Keys the native widgets left unhandled reach the engine's focus tree (shortcuts, traversal).
+// Keys reach the engine's focus tree (shortcuts, traversal), a field's through the input method.
 gboolean Embedder::onKey(GtkWidget*, GdkEventKey* event, gpointer self) {
   auto* e = static_cast<Embedder*>(self);
   // The input method sees a field's keys first, dead and compose keys included.
@@ -137,6 +149,18 @@ const EditableTextProps* fieldBelow(Element& e) {
   const EditableTextProps* found = nullptr;
   e.visitChildren([&](Element& child) {
     if (!found) found = fieldBelow(child);
+  });
+  return found;
+}
+
+// The app's theme: the first one above the first primitives (an app without a theme has none).
+const ThemeData* appTheme(Element& e) {
+  if (dynamic_cast<RenderElement*>(&e)) return nullptr;
+  if (auto* t = dynamic_cast<const InheritedValue<ThemeData>*>(e.widget().get()))
+    return &t->value();
+  const ThemeData* found = nullptr;
+  e.visitChildren([&](Element& child) {
+    if (!found) found = appTheme(child);
   });
   return found;
 }
@@ -250,47 +274,46 @@ Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
     Clipboard::install(std::make_shared<ChannelClipboard>());
   else
     Clipboard::install(std::make_shared<GtkClipboardPlatform>());
-  const char* painted = std::getenv("BALTRUNE_PAINTED");
-  if (painted && *painted && std::string_view(painted) != "0") {
-    registerFonts();
-    layout_ = std::make_shared<EngineLayout>();
-    binding_.setFrameLayout(layout_);
-    binding_.setTextFieldsEditFromKeys(true);
-    surface_ = newAccessibleSurface(binding_);
-    gtk_widget_set_hexpand(surface_, TRUE);
-    gtk_widget_set_vexpand(surface_, TRUE);
-    gtk_widget_add_events(surface_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                        GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
-                                        GDK_SMOOTH_SCROLL_MASK);
-    g_signal_connect(surface_, "draw", G_CALLBACK(onSurfaceDraw), this);
-    g_signal_connect(surface_, "button-press-event", G_CALLBACK(onSurfaceButton), this);
-    g_signal_connect(surface_, "button-release-event", G_CALLBACK(onSurfaceButton), this);
-    g_signal_connect(surface_, "motion-notify-event", G_CALLBACK(onSurfaceMotion), this);
-    g_signal_connect(surface_, "scroll-event", G_CALLBACK(onSurfaceScroll), this);
-    // Keys reach the engine through the host, so the surface takes the window's focus.
-    gtk_widget_set_can_focus(surface_, TRUE);
-    gtk_box_pack_start(GTK_BOX(host_), surface_, TRUE, TRUE, 0);
-    gtk_widget_show(surface_);
-    gtk_widget_grab_focus(surface_);
-    // Text is typed through the desktop's input method (compose keys, dead keys, other scripts).
-    im_ = gtk_im_multicontext_new();
-    g_signal_connect(im_, "commit", G_CALLBACK(onImCommit), this);
-    g_signal_connect(im_, "preedit-changed", G_CALLBACK(onImPreeditChanged), this);
-    g_signal_connect(im_, "retrieve-surrounding", G_CALLBACK(onImRetrieveSurrounding), this);
-    g_signal_connect(im_, "delete-surrounding", G_CALLBACK(onImDeleteSurrounding), this);
-    // What fields select is the display's primary selection, which a middle click pastes.
-    PrimarySelection::install(std::make_shared<GtkClipboardPlatform>(GDK_SELECTION_PRIMARY));
-    g_signal_connect(surface_, "realize", G_CALLBACK(onSurfaceRealize), this);
-    if (gtk_widget_get_realized(surface_)) onSurfaceRealize(surface_, this);
-    focusListener_ = binding_.focusManager().changes().addListener([this] { focusChanged(); });
-  } else {
-    renderer_ = std::make_unique<Renderer>(binding_, host_);
-  }
+  registerFonts();
+  layout_ = std::make_shared<EngineLayout>();
+  binding_.setFrameLayout(layout_);
+  binding_.setTextFieldsEditFromKeys(true);
+  surface_ = newAccessibleSurface(binding_);
+  gtk_widget_set_hexpand(surface_, TRUE);
+  gtk_widget_set_vexpand(surface_, TRUE);
+  gtk_widget_add_events(surface_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
+                                      GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK);
+  g_signal_connect(surface_, "draw", G_CALLBACK(onSurfaceDraw), this);
+  g_signal_connect(surface_, "button-press-event", G_CALLBACK(onSurfaceButton), this);
+  g_signal_connect(surface_, "button-release-event", G_CALLBACK(onSurfaceButton), this);
+  g_signal_connect(surface_, "motion-notify-event", G_CALLBACK(onSurfaceMotion), this);
+  g_signal_connect(surface_, "scroll-event", G_CALLBACK(onSurfaceScroll), this);
+  g_signal_connect(surface_, "leave-notify-event", G_CALLBACK(onSurfaceLeave), this);
+  // Keys reach the engine through the host, so the surface takes the window's focus.
+  gtk_widget_set_can_focus(surface_, TRUE);
+  gtk_box_pack_start(GTK_BOX(host_), surface_, TRUE, TRUE, 0);
+  gtk_widget_show(surface_);
+  gtk_widget_grab_focus(surface_);
+  // Text is typed through the desktop's input method (compose keys, dead keys, other scripts).
+  im_ = gtk_im_multicontext_new();
+  g_signal_connect(im_, "commit", G_CALLBACK(onImCommit), this);
+  g_signal_connect(im_, "preedit-changed", G_CALLBACK(onImPreeditChanged), this);
+  g_signal_connect(im_, "retrieve-surrounding", G_CALLBACK(onImRetrieveSurrounding), this);
+  g_signal_connect(im_, "delete-surrounding", G_CALLBACK(onImDeleteSurrounding), this);
+  // What fields select is the display's primary selection, which a middle click pastes.
+  PrimarySelection::install(std::make_shared<GtkClipboardPlatform>(GDK_SELECTION_PRIMARY));
+  g_signal_connect(surface_, "realize", G_CALLBACK(onSurfaceRealize), this);
+  if (gtk_widget_get_realized(surface_)) onSurfaceRealize(surface_, this);
+  focusListener_ = binding_.focusManager().changes().addListener([this] { focusChanged(); });
   binding_.setFrameRequestHandler([this] { requestFrame(); });
   hostHandlers_.push_back(
       g_signal_connect(host_, "size-allocate", G_CALLBACK(onSizeAllocate), this));
   hostHandlers_.push_back(
       g_signal_connect(host_, "hierarchy-changed", G_CALLBACK(onHierarchyChanged), this));
+  // A window moved to a monitor of another scale keeps its size in logical pixels.
+  hostHandlers_.push_back(
+      g_signal_connect(host_, "notify::scale-factor", G_CALLBACK(onSettingsChanged), this));
   for (const char* signal : {"key-press-event", "key-release-event"})
     hostHandlers_.push_back(g_signal_connect(host_, signal, G_CALLBACK(onKey), this));
   if (GtkSettings* s = gtk_settings_get_default()) {
@@ -322,11 +345,9 @@ Embedder::~Embedder() {
     g_object_unref(im_);
     im_ = nullptr;
   }
-  if (surface_) detachAccessibleSurface(surface_);
+  detachAccessibleSurface(surface_);
   binding_.setFrameRequestHandler({});
   binding_.detachRootWidget();
-  if (renderer_) renderer_->applyFrameChanges();
-  renderer_.reset();
   binding_.setFrameLayout(nullptr);
   g_object_unref(host_);
 }
@@ -335,7 +356,7 @@ void Embedder::run(Widget app) {
   binding_.attachRootWidget(std::move(app));
   binding_.drawFrame();
   // What the first frame leaves for right after itself (an autofocus, say) joins it, so the
-  // window's first picture is built and handed to the native widgets once.
+  // window's first picture is built and laid out once.
   if (binding_.hasScheduledFrame()) binding_.drawFrame();
   applyFrame();
 }
@@ -346,15 +367,16 @@ void Embedder::drawFrameNow() {
 }
 
 void Embedder::applyFrame() {
-  if (renderer_) {
-    renderer_->applyFrameChanges();
-    return;
-  }
-  // The painted surface reads the render tree itself; the list of changed primitives is not
-  // needed.
+  // The surface reads the render tree itself; the list of changed primitives is not needed.
   binding_.takeFrameChanges();
-  if (!surface_) return;
   if (imFocused_) followCaret();
+  // Where no primitive paints, the window shows the app theme's background, as under a scaffold.
+  const ThemeData* theme = binding_.rootElement() ? appTheme(*binding_.rootElement()) : nullptr;
+  const Color background = theme ? theme->scaffoldBackgroundColor : Colors::white;
+  if (!(background == background_)) {
+    background_ = background;
+    gtk_widget_queue_draw(surface_);
+  }
   // Only what changed is drawn again: a ticking timer redraws its own box, not the page.
   for (const Rect& r : layout_->tree().changedRegions())
     gtk_widget_queue_draw_area(surface_, int(std::floor(r.left)), int(std::floor(r.top)),
@@ -376,9 +398,9 @@ gboolean Embedder::onSurfaceDraw(GtkWidget*, cairo_t* cr, gpointer self) {
     cairo_rectangle_list_destroy(list);
   }
   if (regions.empty()) {
-    e->layout_->tree().paint(cr, Colors::white);
+    e->layout_->tree().paint(cr, e->background_);
   } else {
-    e->layout_->tree().paintRegions(cr, regions, Colors::white);
+    e->layout_->tree().paintRegions(cr, regions, e->background_);
   }
   return TRUE;
 }
@@ -392,6 +414,19 @@ void Embedder::dispatchPointer(const PointerEvent& event) {
       return;
     }
   }
+  // Over nothing: what the pointer hovered before is left (a button's hover, a tooltip), and a
+  // press held goes on to what it pressed (a drag carried off its card over blank space).
+  if (event.type != PointerEventType::down) binding_.pointerRouter().dispatch(event, {});
+}
+
+gboolean Embedder::onSurfaceLeave(GtkWidget*, GdkEventCrossing* event, gpointer self) {
+  auto* e = static_cast<Embedder*>(self);
+  // A grab (a press held while the pointer goes out) is not leaving: the drag goes on.
+  if (event->mode != GDK_CROSSING_NORMAL || (event->state & GDK_BUTTON1_MASK)) return FALSE;
+  e->binding_.pointerRouter().dispatch({.type = PointerEventType::exit, .buttons = 0}, {});
+  e->surfaceCursor_.clear();
+  if (GdkWindow* window = gtk_widget_get_window(e->surface_)) gdk_window_set_cursor(window, nullptr);
+  return FALSE;
 }
 
 gboolean Embedder::onSurfaceButton(GtkWidget*, GdkEventButton* event, gpointer self) {

@@ -10,7 +10,7 @@
 
 #include "engine/core/binding.h"
 #include "engine/core/keyboard.h"
-#include "engine/render_gtk/renderer.h"
+#include "engine/core/text_input.h"
 
 namespace ui {
 class EngineLayout;
@@ -28,18 +28,16 @@ class Embedder {
   Embedder& operator=(const Embedder&) = delete;
 
   void run(Widget app);
-  // Whether this window is one painted surface (the engine lays out and paints) rather than
-  // native widgets; set by BALTRUNE_PAINTED=1.
-  bool painted() const { return surface_ != nullptr; }
   // Draws a frame now if one is due (tests, and the first frame before GTK paints).
   void drawFrameNow();
   Binding& binding() { return binding_; }
-  Renderer& renderer() { return *renderer_; }
-  // The painted window's input method (null for native widgets, which have their own).
+  // The window's input method.
   GtkIMContext* inputMethod() const { return im_; }
   // Where the input method was last told the caret is (its candidate windows open there), in
   // the surface's coordinates.
   std::optional<GdkRectangle> inputMethodCaret() const { return imCaret_; }
+  // What the painted surface shows where no primitive paints: the app theme's background.
+  Color background() const { return background_; }
   // The named cursor over the painted surface ("pointer", "text"), empty for the arrow.
   const std::string& surfaceCursor() const { return surfaceCursor_; }
 
@@ -55,6 +53,7 @@ class Embedder {
   static gboolean onSurfaceButton(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean onSurfaceMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
   static gboolean onSurfaceScroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+  static gboolean onSurfaceLeave(GtkWidget*, GdkEventCrossing* event, gpointer self);
   static void onImCommit(GtkIMContext*, const gchar* text, gpointer self);
   static void onImPreeditChanged(GtkIMContext*, gpointer self);
   static gboolean onImRetrieveSurrounding(GtkIMContext*, gpointer self);
@@ -72,7 +71,7 @@ class Embedder {
   void dispatchPointer(const PointerEvent& event);
   // The hand over a tappable ink well at a surface point, the default cursor elsewhere.
   void updateSurfaceCursor(Offset position);
-  // Hands the frame to the native widgets, or asks the painted surface to draw it.
+  // Asks the surface to draw what the frame changed.
   void applyFrame();
   void requestFrame();
   void updateMetrics();
@@ -80,7 +79,6 @@ class Embedder {
 
   GtkWidget* host_;
   Binding binding_;
-  std::unique_ptr<Renderer> renderer_;
   GtkWidget* surface_ = nullptr;
   std::shared_ptr<EngineLayout> layout_;
   GtkIMContext* im_ = nullptr;
@@ -89,6 +87,7 @@ class Embedder {
   TextInputClient* imClient_ = nullptr;  // the field the input method types into
   std::optional<GdkRectangle> imCaret_;
   base::Listenable::ListenerId focusListener_ = 0;
+  Color background_ = Colors::white;  // the app theme's, painted where no primitive paints
   std::string surfaceCursor_;  // the named cursor shown over the surface, empty for the arrow
   GtkWidget* toplevel_ = nullptr;
   gulong activeHandler_ = 0;

@@ -2,6 +2,7 @@
 // shown at the caret, then committed; compose sequences; the text around the caret), editing keys
 // handled by the engine, and the pointer placing the caret, selecting and pasting.
 #include <gtest/gtest.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
@@ -12,7 +13,10 @@
 #include "engine/core/text_editing.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/render_gtk/embedder.h"
+#include "engine/layout/text_pango.h"
+#include "engine/render_gtk/testing/capture.h"
 #include "engine/render_gtk/testing/painted_window.h"
+#include "engine/widgets/basic.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
@@ -30,76 +34,19 @@ class PaintedHostTest : public ::testing::Test {
     settle();
   }
   void TearDown() override { w_.reset(); }
-  void settle() {
-    for (int i = 0; i < 10; ++i) {
-      while (gtk_events_pending()) gtk_main_iteration();
-      if (w_->embedder().binding().hasScheduledFrame()) w_->embedder().drawFrameNow();
-      g_usleep(2000);
-    }
-  }
-  void press(guint keyval, GdkModifierType state = GdkModifierType(0)) {
-    send(GDK_KEY_PRESS, keyval, state);
-    send(GDK_KEY_RELEASE, keyval, state);
-  }
-  void send(GdkEventType type, guint keyval, GdkModifierType state) {
-    GdkEvent* ev = gdk_event_new(type);
-    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(w_->window())));
-    ev->key.keyval = keyval;
-    ev->key.state = state;
-    ev->key.time = GDK_CURRENT_TIME;
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
-                                          keyval, &keys, &count) &&
-        count > 0)
-      ev->key.hardware_keycode = guint16(keys[0].keycode);
-    g_free(keys);
-    gtk_widget_event(w_->host(), ev);
-    gdk_event_free(ev);
-    settle();
-  }
-  GtkWidget* surface() { return w_->surface(); }
-  // A button press or release on the surface; a press a little after the last counts with it.
+  void settle() { w_->settle(); }
+  void press(guint keyval, GdkModifierType state = GdkModifierType(0)) { w_->press(keyval, state); }
+  void send(GdkEventType type, guint keyval, GdkModifierType state) { w_->key(type, keyval, state); }
   void button(GdkEventType type, guint number, Offset at, guint state = 0) {
-    GdkEvent* ev = gdk_event_new(type);
-    ev->button.button = number;
-    ev->button.x = at.dx;
-    ev->button.y = at.dy;
-    ev->button.state = state;
-    // The server's time of the press, as a real pointer gives it: presses 100 ms apart count
-    // together however slowly this machine hands them on.
-    ev->button.time = eventTime_ += 100;
-    deliver(ev);
+    w_->button(type, number, at, state);
   }
-  void click(guint number, Offset at, guint state = 0) {
-    button(GDK_BUTTON_PRESS, number, at, state);
-    button(GDK_BUTTON_RELEASE, number, at, state);
-  }
-  void motion(Offset at, guint state) {
-    GdkEvent* ev = gdk_event_new(GDK_MOTION_NOTIFY);
-    ev->motion.x = at.dx;
-    ev->motion.y = at.dy;
-    ev->motion.state = state;
-    deliver(ev);
-  }
-  // Hands a pointer event to the surface, as from the seat's pointer.
-  void deliver(GdkEvent* ev) {
-    ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(surface())));
-    gdk_event_set_device(ev, pointer());
-    gtk_widget_event(surface(), ev);
-    gdk_event_free(ev);
-    settle();
-  }
-  static GdkDevice* pointer() {
-    return gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  }
+  void click(guint number, Offset at, guint state = 0) { w_->click(number, at, state); }
+  void motion(Offset at, guint state) { w_->motion(at, state); }
   // Clicks far enough apart in time are not a double click.
-  // Presses after it start a new click.
   void pause() {
-    eventTime_ += 1000;
+    w_->pauseClicks();
     g_usleep(400000);
   }
-  guint32 eventTime_ = 1000;
   Element& fieldElement() {
     Element* found = nullptr;
     visitTree(*w_->embedder().binding().rootElement(), [&](Element& e) {
@@ -149,7 +96,6 @@ class PaintedHostTest : public ::testing::Test {
 };
 
 TEST_F(PaintedHostTest, TypingGoesThroughTheInputMethodWithItsPreEditAtTheCaret) {
-  ASSERT_TRUE(w_->embedder().painted());
   ASSERT_NE(w_->embedder().inputMethod(), nullptr);
   auto text = TextEditingController::create();
   auto focus = FocusNode::create();
@@ -340,6 +286,49 @@ TEST_F(PaintedHostTest, TheWheelScrollsTheViewUnderThePointerOverBlankSpaceToo) 
     settle();
   }
   EXPECT_GT(controller->offset(), 0);
+}
+
+TEST(OffscreenCaptureTest, SavesTheDrawnWindow) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+  g_autofree gchar* dir = g_dir_make_tmp("capture-XXXXXX", nullptr);
+  ASSERT_NE(dir, nullptr);
+  const std::string path = std::string(dir) + "/shot.png";
+  auto shot = ui::testing::capture(
+      Row({.children = {Expanded({.child = Container({.color = Color(0xffcc0000)})}),
+                        Expanded({.child = Container({.color = Color(0xff0000cc)})})}}),
+      path, {200, 100});
+  EXPECT_EQ(shot.width, 200);
+  EXPECT_EQ(shot.height, 100);
+  EXPECT_GE(shot.colours, 2u);
+  EXPECT_TRUE(g_file_test(path.c_str(), G_FILE_TEST_EXISTS));
+  g_remove(path.c_str());
+  g_rmdir(dir);
+}
+
+TEST(PangoTextMeasurerTest, WidthsFollowTheGlyphsAndTheStyle) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  PangoTextMeasurer m;
+  TextStyle regular{.fontSize = 20};
+  TextStyle bold{.fontSize = 20, .fontWeight = 700};
+  TextStyle spaced{.fontSize = 20, .letterSpacing = 4};
+  TextStyle larger{.fontSize = 40};
+  struct Case {
+    const char* narrowText;
+    TextStyle narrowStyle;
+    const char* wideText;
+    TextStyle wideStyle;
+  };
+  const Case cases[] = {
+      {"iiiiii", regular, "WWWWWW", regular},  // same length, different glyphs
+      {"Total", regular, "Total", bold},
+      {"Total", regular, "Total", spaced},
+      {"Total", regular, "Total", larger},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.narrowText) + " / " + c.wideText);
+    EXPECT_LT(m.lineWidth(c.narrowText, c.narrowStyle), m.lineWidth(c.wideText, c.wideStyle));
+  }
+  EXPECT_EQ(m.lineWidth("", regular), 0);
 }
 
 }  // namespace

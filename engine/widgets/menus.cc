@@ -23,11 +23,14 @@ base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOpt
             BuildContext* row = &rc;
             std::function<void()> choose;
             if (item.enabled) choose = [row, v = item.value] { Navigator::pop(*row, v); };
-            // The whole row takes the tap; the item sits inset and centred in it.
+            // The whole row takes the tap; the item sits inset and centred in it. One that
+            // cannot be chosen shows faded, as a desktop menu greys it.
+            Widget shown = item.enabled ? item.child
+                                        : Opacity({.opacity = 0.38, .child = item.child});
             return GestureDetector({.onTap = choose,
                                     .child = Container({.alignment = Alignments::centerLeft,
                                                         .padding = EdgeInsets::symmetric(12, 0),
-                                                        .child = item.child})});
+                                                        .child = std::move(shown)})});
           }}));
         }
         return makePrimitive(

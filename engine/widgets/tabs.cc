@@ -38,12 +38,13 @@ Widget TabBar(TabBarProps p) {
                              .children = nonNull({q.tabs[i].icon, q.tabs[i].text.empty()
                                                                       ? nullptr
                                                                       : Text(q.tabs[i].text)})});
+           // The whole tab takes the tap; its label sits in the middle of it.
            tabs.push_back(GestureDetector({.onTap =
                                                [controller, index, onTap] {
                                                  controller->animateTo(index);
                                                  if (onTap) onTap(index);
                                                },
-                                           .child = content}));
+                                           .child = Center(content)}));
          }
          return makePrimitive(bar, std::move(tabs));
        }});

@@ -90,7 +90,13 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };
     add(prefix(theme), "prefixIcon");
     add(suffix(theme), "suffixIcon");
-    if (!p.decoration.labelText.empty()) add(Text(p.decoration.labelText), "label");
+    // The label reads as a label, not as typed text: dimmed as the hint is, the theme's primary
+    // colour while the field has the focus.
+    if (!p.decoration.labelText.empty())
+      add(Text(p.decoration.labelText,
+               {.style = TextStyle{.color = e.focused ? theme.colorScheme.primary
+                                                      : theme.colorScheme.onSurface.withOpacity(0.6)}}),
+          "label");
     if (p.decoration.errorText) {
       add(Text(*p.decoration.errorText, {.style = TextStyle{.color = theme.colorScheme.error}}),
           "error");

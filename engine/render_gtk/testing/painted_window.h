@@ -1,5 +1,6 @@
 // A toplevel window whose box hosts a painted embedder, for the painted window's tests under the
-// test X server. GTK must be initialised first.
+// test X server, with the keys and pointer events a user would send. GTK must be initialised
+// first.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/core/geometry.h"
 #include "engine/render_gtk/embedder.h"
 
 namespace ui::testing {
@@ -14,13 +16,11 @@ namespace ui::testing {
 class PaintedWindow {
  public:
   PaintedWindow(int width, int height) {
-    setenv("BALTRUNE_PAINTED", "1", 1);
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
     host_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(window_), host_);
     embedder_ = std::make_unique<render_gtk::Embedder>(host_);
-    unsetenv("BALTRUNE_PAINTED");
     gtk_widget_show_all(window_);
   }
   ~PaintedWindow() {
@@ -43,10 +43,96 @@ class PaintedWindow {
     return found;
   }
 
+  // Lets GTK and the engine catch up: events, frames, and timers on the real clock.
+  void settle() {
+    for (int i = 0; i < 10; ++i) {
+      while (gtk_events_pending()) gtk_main_iteration();
+      if (embedder_->binding().hasScheduledFrame()) embedder_->drawFrameNow();
+      g_usleep(2000);
+    }
+  }
+  // A key as the keyboard sends it to the window, then settled.
+  void key(GdkEventType type, guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    GdkEvent* ev = gdk_event_new(type);
+    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
+    ev->key.keyval = keyval;
+    ev->key.state = state;
+    ev->key.time = GDK_CURRENT_TIME;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                          keyval, &keys, &count) &&
+        count > 0)
+      ev->key.hardware_keycode = guint16(keys[0].keycode);
+    g_free(keys);
+    gtk_widget_event(host_, ev);
+    gdk_event_free(ev);
+    settle();
+  }
+  void press(guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    key(GDK_KEY_PRESS, keyval, state);
+    key(GDK_KEY_RELEASE, keyval, state);
+  }
+  // A button press or release on the surface; a press a little after the last counts with it.
+  void button(GdkEventType type, guint number, Offset at, guint state = 0) {
+    GdkEvent* ev = gdk_event_new(type);
+    ev->button.button = number;
+    ev->button.x = at.dx;
+    ev->button.y = at.dy;
+    ev->button.state = state;
+    // The server's time of the press, as a real pointer gives it: presses 100 ms apart count
+    // together however slowly this machine hands them on.
+    ev->button.time = eventTime_ += 100;
+    deliver(ev);
+  }
+  // Presses after it start a new click.
+  void pauseClicks() { eventTime_ += 1000; }
+  void click(guint number, Offset at, guint state = 0) {
+    button(GDK_BUTTON_PRESS, number, at, state);
+    button(GDK_BUTTON_RELEASE, number, at, state);
+  }
+  void motion(Offset at, guint state = 0) {
+    GdkEvent* ev = gdk_event_new(GDK_MOTION_NOTIFY);
+    ev->motion.x = at.dx;
+    ev->motion.y = at.dy;
+    ev->motion.state = state;
+    deliver(ev);
+  }
+  // A wheel notch (direction) or a touchpad's smooth delta (GDK_SCROLL_SMOOTH) at a point.
+  void scroll(Offset at, GdkScrollDirection direction, Offset smooth = {}, guint state = 0) {
+    GdkEvent* ev = gdk_event_new(GDK_SCROLL);
+    ev->scroll.direction = direction;
+    ev->scroll.x = at.dx;
+    ev->scroll.y = at.dy;
+    ev->scroll.delta_x = smooth.dx;
+    ev->scroll.delta_y = smooth.dy;
+    ev->scroll.state = GdkModifierType(state);
+    ev->scroll.time = GDK_CURRENT_TIME;
+    deliver(ev);
+  }
+  // The pointer leaves the window.
+  void leave() {
+    GdkEvent* ev = gdk_event_new(GDK_LEAVE_NOTIFY);
+    ev->crossing.mode = GDK_CROSSING_NORMAL;
+    ev->crossing.detail = GDK_NOTIFY_ANCESTOR;
+    deliver(ev);
+  }
+  // Hands a pointer event to the surface, as from the seat's pointer, then settles.
+  void deliver(GdkEvent* ev) {
+    GtkWidget* s = surface();
+    ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(s)));
+    gdk_event_set_device(
+        ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(s, ev);
+    gdk_event_free(ev);
+    settle();
+  }
+
  private:
   GtkWidget* window_ = nullptr;
   GtkWidget* host_ = nullptr;
   std::unique_ptr<render_gtk::Embedder> embedder_;
+  guint32 eventTime_ = 1000;
 };
 
 }  // namespace ui::testing

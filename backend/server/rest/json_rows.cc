@@ -101,6 +101,21 @@ constexpr std::array<bool, 256> kEscaped = [] {
   return e;
 }();
 
+// The room a value takes at the most, counted byte by byte for a long one: six times a large
+// value would be a large allocation for nothing.
+size_t valueRoom(std::string_view text) {
+  if (text.size() <= 4096) return jsonRoom(text.size());
+  size_t room = text.size() + 8;
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (!kEscaped[c]) continue;
+    bool shortEscape = c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' ||
+                       c == '\r' || c == '\t';
+    room += shortEscape ? 1 : 5;
+  }
+  return room;
+}
+
 char* writeJsonString(char* p, std::string_view text) {
   static const char* kHex = "0123456789abcdef";
   *p++ = '"';
@@ -242,12 +257,11 @@ bool selectsAsText(const std::string& formatType) {
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
-  appendWritten(out, jsonRoom(text.size()), [&](char* p) { return writeJsonString(p, text); });
+  appendWritten(out, valueRoom(text), [&](char* p) { return writeJsonString(p, text); });
 }
 
 void appendJsonValue(std::string& out, unsigned int typeOid, std::string_view text) {
-  appendWritten(out, jsonRoom(text.size()),
-                [&](char* p) { return writeJsonValue(p, typeOid, text); });
+  appendWritten(out, valueRoom(text), [&](char* p) { return writeJsonValue(p, typeOid, text); });
 }
 
 std::optional<std::string> rowsToJson(const PgResult& result, bool firstOnly) {
@@ -277,7 +291,8 @@ std::optional<std::string> rowsToJson(const PgResult& result, bool firstOnly) {
     size_t room = keysSize + 4;
     for (int c = 0; c < columns; ++c) {
       lengths[c] = static_cast<size_t>(PQgetlength(r, row, c));
-      room += jsonRoom(lengths[c]);
+      room += lengths[c] <= 4096 ? jsonRoom(lengths[c])
+                                 : valueRoom({PQgetvalue(r, row, c), lengths[c]});
     }
     size_t used = static_cast<size_t>(p - buffer.get());
     if (capacity - used < room) {

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -12,6 +13,12 @@ namespace {
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   CollectingReporter() : ConsoleReporter(OO_Tabular) {}
+  // The machine's description once, however many times benchmarks are run through it.
+  bool ReportContext(const Context& context) override {
+    if (contextShown_) return true;
+    contextShown_ = true;
+    return ConsoleReporter::ReportContext(context);
+  }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
       if (r.run_type == Run::RT_Iteration && r.iterations > 0)
@@ -23,9 +30,62 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> perIteration;
   std::map<std::string, double> medians;
+
+ private:
+  bool contextShown_ = false;
 };
 
+void printRatio(const Ratio& r, double ratio, const std::string& note) {
+  bool met = r.atLeast ? ratio >= r.goal : ratio <= r.goal;
+  // Small ratios keep their first digits: 0.0014 against a goal of 0.01 is not "0.00".
+  std::printf("ratio %s/%s = %.*f (goal %s %.2f: %s%s%s)\n", r.subject.c_str(), r.baseline.c_str(),
+              ratio < 0.095 ? 4 : 2, ratio, r.atLeast ? ">=" : "<=", r.goal, met ? "met" : "NOT met",
+              note.empty() ? "" : "; ", note.c_str());
+}
+
+// A benchmark's full name as a filter that matches only it.
+std::string exactFilter(const std::string& name) {
+  std::string out = "^";
+  for (char c : name) {
+    if (c == '.' || c == '[' || c == ']' || c == '(' || c == ')' || c == '*' || c == '+' ||
+        c == '?' || c == '^' || c == '$' || c == '|' || c == '\\')
+      out += '\\';
+    out += c;
+  }
+  return out + "$";
+}
+
 }  // namespace
+
+int runAlternating(const Ratio& r, int rounds) {
+  std::vector<double> ratios;
+  CollectingReporter reporter;
+  for (int round = 0; round < rounds; ++round) {
+    reporter.perIteration.clear();
+    const std::string& first = round % 2 == 0 ? r.baseline : r.subject;
+    const std::string& second = round % 2 == 0 ? r.subject : r.baseline;
+    benchmark::RunSpecifiedBenchmarks(&reporter, exactFilter(first));
+    benchmark::RunSpecifiedBenchmarks(&reporter, exactFilter(second));
+    auto s = reporter.perIteration.find(r.subject);
+    auto b = reporter.perIteration.find(r.baseline);
+    if (s != reporter.perIteration.end() && b != reporter.perIteration.end() && b->second > 0)
+      ratios.push_back(s->second / b->second);
+  }
+  if (ratios.empty()) {
+    std::printf("ratio %s/%s: not measured\n", r.subject.c_str(), r.baseline.c_str());
+  } else {
+    std::sort(ratios.begin(), ratios.end());
+    size_t n = ratios.size();
+    double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    char spread[160];
+    std::snprintf(spread, sizeof spread,
+                  "median of %zu rounds, each running both back to back; lowest %.2f, highest %.2f",
+                  n, ratios.front(), ratios.back());
+    printRatio(r, median, r.note.empty() ? spread : r.note + "; " + spread);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
 
 int runAndReport(const std::vector<Ratio>& ratios) {
   CollectingReporter reporter;
@@ -38,12 +98,7 @@ int runAndReport(const std::vector<Ratio>& ratios) {
       std::printf("ratio %s/%s: not measured\n", r.subject.c_str(), r.baseline.c_str());
       continue;
     }
-    double ratio = s->second / b->second;
-    bool met = r.atLeast ? ratio >= r.goal : ratio <= r.goal;
-    // Small ratios keep their first digits: 0.0014 against a goal of 0.01 is not "0.00".
-    std::printf("ratio %s/%s = %.*f (goal %s %.2f: %s%s%s)\n", r.subject.c_str(),
-                r.baseline.c_str(), ratio < 0.095 ? 4 : 2, ratio, r.atLeast ? ">=" : "<=", r.goal,
-                met ? "met" : "NOT met", r.note.empty() ? "" : "; ", r.note.c_str());
+    printRatio(r, s->second / b->second, r.note);
   }
   benchmark::Shutdown();
   return 0;

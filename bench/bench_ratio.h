@@ -20,4 +20,10 @@ struct Ratio {
 // Call from main() after benchmark::Initialize. Returns 0; goals are reported, not enforced.
 int runAndReport(const std::vector<Ratio>& ratios);
 
+// Runs only the ratio's two benchmarks, back to back, `rounds` times (the baseline first in odd
+// rounds, the subject first in even ones) and reports the median of the rounds' ratios with the
+// lowest and highest: on a shared machine load comes and goes between rounds, and the two runs
+// of one round see about the same. `median` is ignored. Call instead of runAndReport.
+int runAlternating(const Ratio& ratio, int rounds);
+
 }  // namespace bench

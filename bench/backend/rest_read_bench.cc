@@ -118,8 +118,8 @@ void BM_LibpqRead(benchmark::State& state) {
   PQfinish(conn);
 }
 
-BENCHMARK(BM_RestRead)->Threads(8)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_LibpqRead)->Threads(8)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_RestRead)->Threads(8)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_LibpqRead)->Threads(8)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
 
@@ -133,8 +133,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   setUpTable();
+  bool filtered = false;
+  for (int i = 1; i < argc; ++i) filtered = filtered || std::strstr(argv[i], "--benchmark_filter");
   benchmark::Initialize(&argc, argv);
-  // Throughput of REST reads as a share of raw libpq reads: libpq time / REST time.
-  return bench::runAndReport({{"BM_LibpqRead/min_time:3.000/real_time/threads:8",
-                               "BM_RestRead/min_time:3.000/real_time/threads:8", 0.7, true}});
+  // Throughput of REST reads as a share of raw libpq reads: libpq time / REST time. Other
+  // programs' load on the machine swings one run's figure widely, so rounds of both are taken
+  // (a filter given runs what it names once).
+  bench::Ratio ratio{"BM_LibpqRead/min_time:1.000/real_time/threads:8",
+                     "BM_RestRead/min_time:1.000/real_time/threads:8", 0.7, true};
+  return filtered ? bench::runAndReport({ratio}) : bench::runAlternating(ratio, 9);
 }

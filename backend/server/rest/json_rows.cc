@@ -1,7 +1,10 @@
 #include "backend/server/rest/json_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace backend::rest {
@@ -81,15 +84,89 @@ bool isJsonNumber(std::string_view s) {
   return i == n;
 }
 
+// The most a value's JSON can take: every byte escaped as \u00XX, quotes, and a timestamp's
+// "T" and ":00". Values are written into room this large, so that no write checks for room.
+size_t jsonRoom(size_t textLength) { return 6 * textLength + 8; }
+
+char* put(char* p, std::string_view s) {
+  if (!s.empty()) std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+// Which bytes a JSON string must escape.
+constexpr std::array<bool, 256> kEscaped = [] {
+  std::array<bool, 256> e{};
+  for (int c = 0; c < 0x20; ++c) e[c] = true;
+  e['"'] = e['\\'] = true;
+  return e;
+}();
+
+// The room a value takes at the most, counted byte by byte for a long one: six times a large
+// value would be a large allocation for nothing.
+size_t valueRoom(std::string_view text) {
+  if (text.size() <= 4096) return jsonRoom(text.size());
+  size_t room = text.size() + 8;
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (!kEscaped[c]) continue;
+    bool shortEscape = c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' ||
+                       c == '\r' || c == '\t';
+    room += shortEscape ? 1 : 5;
+  }
+  return room;
+}
+
+char* writeJsonString(char* p, std::string_view text) {
+  static const char* kHex = "0123456789abcdef";
+  *p++ = '"';
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (!kEscaped[c]) {
+      *p++ = ch;
+      continue;
+    }
+    *p++ = '\\';
+    switch (c) {
+      case '"':
+        *p++ = '"';
+        break;
+      case '\\':
+        *p++ = '\\';
+        break;
+      case '\b':
+        *p++ = 'b';
+        break;
+      case '\f':
+        *p++ = 'f';
+        break;
+      case '\n':
+        *p++ = 'n';
+        break;
+      case '\r':
+        *p++ = 'r';
+        break;
+      case '\t':
+        *p++ = 't';
+        break;
+      default:
+        p = put(p, "u00");
+        *p++ = kHex[c >> 4];
+        *p++ = kHex[c & 0xf];
+    }
+  }
+  *p++ = '"';
+  return p;
+}
+
 // "2026-01-02 03:04:05.6+05" (ISO text) -> "2026-01-02T03:04:05.6+05:00" (the JSON form: a "T",
 // and the zone always with minutes). "infinity" and " BC" stay as they are.
-void appendTimestamp(std::string& out, std::string_view text, bool withZone) {
+char* writeTimestamp(char* p, std::string_view text, bool withZone) {
   size_t space = text.find(' ');
-  out += '"';
+  *p++ = '"';
   if (space == std::string_view::npos) {
-    out.append(text);
-    out += '"';
-    return;
+    p = put(p, text);
+    *p++ = '"';
+    return p;
   }
   std::string_view rest = text.substr(space + 1);
   std::string_view era;
@@ -97,15 +174,49 @@ void appendTimestamp(std::string& out, std::string_view text, bool withZone) {
     era = rest.substr(rest.size() - 3);
     rest.remove_suffix(3);
   }
-  out.append(text.substr(0, space));
-  out += 'T';
-  out.append(rest);
+  p = put(p, text.substr(0, space));
+  *p++ = 'T';
+  p = put(p, rest);
   if (withZone) {
     size_t sign = rest.find_last_of("+-");
-    if (sign != std::string_view::npos && rest.size() - sign == 3) out += ":00";
+    if (sign != std::string_view::npos && rest.size() - sign == 3) p = put(p, ":00");
   }
-  out.append(era);
-  out += '"';
+  p = put(p, era);
+  *p++ = '"';
+  return p;
+}
+
+char* writeJsonValue(char* p, unsigned int typeOid, std::string_view text) {
+  switch (typeOid) {
+    case kBool:
+      return put(p, text == "t" ? "true" : "false");
+    case kInt2:
+    case kInt4:
+    case kInt8:
+      return put(p, text);
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+      return isJsonNumber(text) ? put(p, text) : writeJsonString(p, text);
+    case kJson:
+    case kJsonb:
+      return put(p, text);
+    case kTimestamp:
+      return writeTimestamp(p, text, false);
+    case kTimestamptz:
+      return writeTimestamp(p, text, true);
+    default:
+      return writeJsonString(p, text);
+  }
+}
+
+// Appends through `write`, given room for `room` bytes.
+template <typename Write>
+void appendWritten(std::string& out, size_t room, Write&& write) {
+  size_t used = out.size();
+  out.resize(used + room);
+  char* end = write(out.data() + used);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 }  // namespace
@@ -146,77 +257,11 @@ bool selectsAsText(const std::string& formatType) {
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
-  static const char* kHex = "0123456789abcdef";
-  out += '"';
-  size_t run = 0;  // start of the characters not yet copied
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xf];
-    }
-  }
-  out.append(text.data() + run, text.size() - run);
-  out += '"';
+  appendWritten(out, valueRoom(text), [&](char* p) { return writeJsonString(p, text); });
 }
 
 void appendJsonValue(std::string& out, unsigned int typeOid, std::string_view text) {
-  switch (typeOid) {
-    case kBool:
-      out += text == "t" ? "true" : "false";
-      return;
-    case kInt2:
-    case kInt4:
-    case kInt8:
-      out.append(text);
-      return;
-    case kFloat4:
-    case kFloat8:
-    case kNumeric:
-      if (isJsonNumber(text))
-        out.append(text);
-      else
-        appendJsonString(out, text);
-      return;
-    case kJson:
-    case kJsonb:
-      out.append(text);
-      return;
-    case kTimestamp:
-      appendTimestamp(out, text, false);
-      return;
-    case kTimestamptz:
-      appendTimestamp(out, text, true);
-      return;
-    default:
-      appendJsonString(out, text);
-  }
+  appendWritten(out, valueRoom(text), [&](char* p) { return writeJsonValue(p, typeOid, text); });
 }
 
 std::optional<std::string> rowsToJson(const PgResult& result, bool firstOnly) {
@@ -224,33 +269,52 @@ std::optional<std::string> rowsToJson(const PgResult& result, bool firstOnly) {
   int rows = result.rows(), columns = result.columns();
   std::vector<std::string> keys(static_cast<size_t>(columns));
   std::vector<unsigned int> types(static_cast<size_t>(columns));
+  size_t keysSize = 0;
   for (int c = 0; c < columns; ++c) {
     types[c] = PQftype(r, c);
     if (!knownOid(types[c])) return std::nullopt;
+    // The comma before each key but the first is written with it.
+    if (c) keys[c] += ',';
     appendJsonString(keys[c], PQfname(r, c));
     keys[c] += ':';
+    keysSize += keys[c].size();
   }
-  std::string out;
   if (firstOnly) rows = std::min(rows, 1);
-  size_t perRow = 2;
-  for (int c = 0; c < columns; ++c) perRow += keys[c].size() + 16;
-  out.reserve(perRow * static_cast<size_t>(rows) + 2);
-  if (!firstOnly) out += '[';
+  // Room for each row is made before it is written (its keys, its values at their longest, the
+  // braces and the comma after the row before), in a buffer that is not filled first.
+  size_t capacity = static_cast<size_t>(rows) * (keysSize + 16 * static_cast<size_t>(columns)) + 16;
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  char* p = buffer.get();
+  std::vector<size_t> lengths(static_cast<size_t>(columns));
+  if (!firstOnly) *p++ = '[';
   for (int row = 0; row < rows; ++row) {
-    if (row) out += ',';
-    out += '{';
+    size_t room = keysSize + 4;
     for (int c = 0; c < columns; ++c) {
-      if (c) out += ',';
-      out += keys[c];
-      int length = PQgetlength(r, row, c);
-      // Only an empty value can be NULL.
-      if (length == 0 && PQgetisnull(r, row, c))
-        out += "null";
-      else
-        appendJsonValue(out, types[c], {PQgetvalue(r, row, c), static_cast<size_t>(length)});
+      lengths[c] = static_cast<size_t>(PQgetlength(r, row, c));
+      room += lengths[c] <= 4096 ? jsonRoom(lengths[c])
+                                 : valueRoom({PQgetvalue(r, row, c), lengths[c]});
     }
-    out += '}';
+    size_t used = static_cast<size_t>(p - buffer.get());
+    if (capacity - used < room) {
+      capacity = std::max(capacity * 2, used + room);
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+      std::memcpy(larger.get(), buffer.get(), used);
+      buffer = std::move(larger);
+      p = buffer.get() + used;
+    }
+    if (row) *p++ = ',';
+    *p++ = '{';
+    for (int c = 0; c < columns; ++c) {
+      p = put(p, keys[c]);
+      // Only an empty value can be NULL.
+      if (lengths[c] == 0 && PQgetisnull(r, row, c))
+        p = put(p, "null");
+      else
+        p = writeJsonValue(p, types[c], {PQgetvalue(r, row, c), lengths[c]});
+    }
+    *p++ = '}';
   }
+  std::string out(buffer.get(), static_cast<size_t>(p - buffer.get()));
   if (!firstOnly) out += ']';
   return out;
 }

@@ -65,6 +65,10 @@ TEST_F(JsonRows, EveryValueAsPostgresWritesIt) {
                           R"('{"b": 1, "a": [null, "x"]}'::jsonb)",
                           R"(E'a"b\\c\n\t\x01\x1f é ☃'::text)",
                           "''::text",
+                          // Long values have their room counted byte by byte.
+                          R"(repeat(E'q"\\\n\x01\x1f', 2000))",
+                          "repeat('x', 5000)",
+                          R"(repeat(E'\x02', 6000)::varchar)",
                           "'ab'::character(4)",
                           "'xy'::varchar(5)",
                           "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::uuid",

@@ -22,27 +22,14 @@ struct Ink {
   long solid = 0;  // of them, fully dark: the rest are the anti-aliased edge
 };
 
-// The surface drawn at a device scale, as GTK draws it on a window of that scale.
-Ink inkOf(GtkWidget* surface, int scale) {
-  const int w = gtk_widget_get_allocated_width(surface),
-            h = gtk_widget_get_allocated_height(surface);
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w * scale, h * scale);
-  cairo_surface_set_device_scale(image, scale, scale);
-  cairo_t* cr = cairo_create(image);
-  gtk_widget_draw(surface, cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(image);
+// What the surface draws at a device scale, as GTK draws it on a window of that scale.
+Ink inkOf(ui::testing::PaintedWindow& w, int scale) {
   Ink ink;
-  const int stride = cairo_image_surface_get_stride(image);
-  const unsigned char* data = cairo_image_surface_get_data(image);
-  for (int y = 0; y < h * scale; ++y)
-    for (int x = 0; x < w * scale; ++x) {
-      std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
-      double l = 0.299 * ((p >> 16) & 0xff) + 0.587 * ((p >> 8) & 0xff) + 0.114 * (p & 0xff);
-      if (l < 240) ++ink.inked;
-      if (l < 60) ++ink.solid;
-    }
-  cairo_surface_destroy(image);
+  for (std::uint32_t p : w.drawn(scale)) {
+    double l = 0.299 * ((p >> 16) & 0xff) + 0.587 * ((p >> 8) & 0xff) + 0.114 * (p & 0xff);
+    if (l < 240) ++ink.inked;
+    if (l < 60) ++ink.solid;
+  }
   return ink;
 }
 
@@ -61,7 +48,7 @@ TEST(PaintedHiDpiTest, TheScaleReachesTheTreeAndTextIsDrawnAtTheDevicesResolutio
   EXPECT_EQ(w->embedder().binding().metrics().devicePixelRatio, 2);
   EXPECT_EQ(w->embedder().binding().metrics().size, (Size{400, 300})) << "in logical pixels";
 
-  const Ink once = inkOf(w->surface(), 1), twice = inkOf(w->surface(), 2);
+  const Ink once = inkOf(*w, 1), twice = inkOf(*w, 2);
   ASSERT_GT(once.inked, 200);
   // Four device pixels per logical one...
   EXPECT_GT(twice.inked, once.inked * 2.5);

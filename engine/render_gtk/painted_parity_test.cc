@@ -76,25 +76,8 @@ class PaintedParityTest : public ::testing::Test {
     });
     return found;
   }
-  // The surface as drawn at a scale, 0xRRGGBB per pixel.
   std::vector<std::uint32_t> drawn(int scale, int* width = nullptr) {
-    GtkWidget* s = w_->surface();
-    const int w = gtk_widget_get_allocated_width(s), h = gtk_widget_get_allocated_height(s);
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w * scale, h * scale);
-    cairo_surface_set_device_scale(image, scale, scale);
-    cairo_t* cr = cairo_create(image);
-    gtk_widget_draw(s, cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(image);
-    std::vector<std::uint32_t> out;
-    const int stride = cairo_image_surface_get_stride(image);
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    for (int y = 0; y < h * scale; ++y)
-      for (int x = 0; x < w * scale; ++x)
-        out.push_back(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xffffff);
-    cairo_surface_destroy(image);
-    if (width) *width = w * scale;
-    return out;
+    return w_->drawn(scale, width);
   }
   double luminanceAt(int x, int y) {
     int width = 0;

@@ -5,8 +5,10 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "engine/core/geometry.h"
 #include "engine/render_gtk/embedder.h"
@@ -126,6 +128,27 @@ class PaintedWindow {
     gtk_widget_event(s, ev);
     gdk_event_free(ev);
     settle();
+  }
+
+  // The surface as GTK draws it on a window of that scale, 0xRRGGBB per pixel.
+  std::vector<std::uint32_t> drawn(int scale, int* width = nullptr) {
+    GtkWidget* s = surface();
+    const int w = gtk_widget_get_allocated_width(s), h = gtk_widget_get_allocated_height(s);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w * scale, h * scale);
+    cairo_surface_set_device_scale(image, scale, scale);
+    cairo_t* cr = cairo_create(image);
+    gtk_widget_draw(s, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    std::vector<std::uint32_t> out;
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    for (int y = 0; y < h * scale; ++y)
+      for (int x = 0; x < w * scale; ++x)
+        out.push_back(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xffffff);
+    cairo_surface_destroy(image);
+    if (width) *width = w * scale;
+    return out;
   }
 
  private:

@@ -1,0 +1,381 @@
+"""Driving the real program as a user does: pointer and keys through the X server (xdotool), what
+the screen shows read back over AT-SPI, the way a screen reader sees it.
+
+Nothing here calls into the program: every step is a click, a key or a typed text at window
+coordinates, and every check reads the accessible tree the painted window publishes.
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+import uuid
+
+import pyatspi
+
+
+class StepFailed(Exception):
+    pass
+
+
+def _run(argv, **kw):
+    return subprocess.run(argv, check=True, capture_output=True, text=True, **kw).stdout
+
+
+def xdo(*args):
+    return _run(["xdotool", *[str(a) for a in args]])
+
+
+def _walk(acc, out):
+    out.append(acc)
+    try:
+        n = acc.childCount
+    except Exception:
+        return out
+    for i in range(n):
+        try:
+            child = acc.getChildAtIndex(i)
+        except Exception:
+            continue
+        if child is not None:
+            _walk(child, out)
+    return out
+
+
+def _states(acc):
+    try:
+        return {pyatspi.stateToString(s) for s in acc.getState().getStates()}
+    except Exception:
+        return set()
+
+
+def _extents(acc):
+    try:
+        e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return (e.x, e.y, e.width, e.height)
+    except Exception:
+        return None
+
+
+def _text(acc):
+    try:
+        return acc.queryText().getText(0, -1)
+    except Exception:
+        return None
+
+
+def describe(acc):
+    node = {"role": acc.getRoleName(), "name": acc.name or "", "states": sorted(_states(acc))}
+    text = _text(acc)
+    if text is not None:
+        node["text"] = text
+    ext = _extents(acc)
+    if ext:
+        node["extents"] = list(ext)
+    return node
+
+
+class PrivateDisplay:
+    """An X server of the walk's own, so that its pointer and keyboard focus are not shared with
+    the other gui tests; this process and what it starts use it."""
+
+    def __init__(self):
+        self.proc = None
+        for n in range(150, 250):
+            if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+                continue
+            proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1920x1080x24",
+                                     "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            for _ in range(100):
+                if proc.poll() is not None:
+                    break
+                if subprocess.run(["xdpyinfo", "-display", ":%d" % n],
+                                  capture_output=True).returncode == 0:
+                    self.proc = proc
+                    os.environ["DISPLAY"] = ":%d" % n
+                    return
+                time.sleep(0.1)
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        raise StepFailed("could not start an X server")
+
+    def close(self):
+        if self.proc is not None:
+            self.proc.terminate()
+            self.proc.wait()
+            self.proc = None
+
+
+class Backend:
+    """The local backend the test run started (scripts/test exports where it is)."""
+
+    def __init__(self):
+        self.url = os.environ["BALTRUNE_BACKEND_URL"]
+        self.anon_key = os.environ["BALTRUNE_ANON_KEY"]
+        self.database_url = os.environ["BALTRUNE_DATABASE_URL"]
+
+    def sql(self, statement, **params):
+        argv = ["psql", self.database_url, "-X", "-qtA", "-v", "ON_ERROR_STOP=1"]
+        for k, v in params.items():
+            argv += ["-v", "%s=%s" % (k, v)]
+        return _run(argv, input=statement).strip()
+
+    def new_owner(self):
+        """A user of their own, owner of a new organization that has finished onboarding."""
+        tag = uuid.uuid4().hex[:10]
+        email = "walk-%s@example.com" % tag
+        password = "Walk-%s-pass" % tag
+        body = json.dumps({"email": email, "password": password}).encode()
+        req = urllib.request.Request(self.url + "/auth/v1/signup", data=body, method="POST",
+                                     headers={"apikey": self.anon_key,
+                                              "Content-Type": "application/json"})
+        with urllib.request.urlopen(req, timeout=30) as resp:
+            resp.read()
+        org = str(uuid.uuid4())
+        self.sql("""
+insert into public.organizations (id, name, onboarding_completed_at)
+values (:'org', :'name', now());
+insert into public.organization_members (organization_id, user_id, role)
+select :'org', u.id, 'owner' from auth.users u where u.email = :'email';
+""", org=org, name="Walk Workshop " + tag, email=email)
+        return email, password, org
+
+
+class Program:
+    """oskendel_runner with the app library, in a home folder of its own (its local database and
+    preferences start empty), on the test display and session bus (whose keyring it shares
+    between launches)."""
+
+    def __init__(self, runner, app_library, home, shots):
+        self.runner = runner
+        self.app_library = app_library
+        self.home = home
+        self.shots = shots
+        self.proc = None
+        self.window = None
+        self.app = None
+        self._step = 0
+
+    def env(self):
+        env = dict(os.environ)
+        env.update({
+            "OSKENDEL_APP_LIBRARY": self.app_library,
+            "HOME": self.home,
+            "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "GDK_BACKEND": "x11",
+        })
+        # The leak checker's report at exit is the other tests' business; a walk ends the program.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        return env
+
+    def start(self):
+        self.log = open(os.path.join(self.shots, "program-%d.log" % time.time_ns()), "w")
+        self.proc = subprocess.Popen([self.runner], env=self.env(), stdout=self.log,
+                                     stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise StepFailed("the program ended at start with status %d" % self.proc.returncode)
+            try:
+                ids = xdo("search", "--onlyvisible", "--pid", self.proc.pid).split()
+            except subprocess.CalledProcessError:
+                ids = []
+            if ids:
+                self.window = ids[-1]
+                break
+            time.sleep(0.2)
+        else:
+            raise StepFailed("no window within two minutes")
+        while time.monotonic() < deadline:
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                try:
+                    if app is not None and app.get_process_id() == self.proc.pid:
+                        self.app = app
+                except Exception:
+                    continue
+            if self.app is not None:
+                break
+            time.sleep(0.2)
+        else:
+            raise StepFailed("the program is not on the accessibility bus")
+        xdo("windowfocus", "--sync", self.window)
+
+    def close(self, timeout=60):
+        """Closes the window as a user does and waits for the program to end."""
+        if self.proc is None:
+            return
+        try:
+            xdo("windowclose", self.window)
+        except subprocess.CalledProcessError:
+            pass
+        try:
+            self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait()
+            raise StepFailed("the program did not end within %d s of its window closing" % timeout)
+        finally:
+            self.proc = None
+            self.app = None
+            self.log.close()
+
+    def kill(self):
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.proc = None
+
+    # What the screen shows.
+
+    def nodes(self):
+        return _walk(self.app, []) if self.app is not None else []
+
+    def _match(self, acc, role, name, contains):
+        try:
+            if role is not None and acc.getRoleName() != role:
+                return False
+            label = acc.name or ""
+        except Exception:
+            return False
+        if contains:
+            return name in label or name in (_text(acc) or "")
+        return label == name
+
+    def find(self, name, role=None, contains=False, timeout=20, showing=True):
+        deadline = time.monotonic() + timeout
+        while True:
+            # The last match: a sheet or dialog comes after the page it covers.
+            for acc in reversed(self.nodes()):
+                if self._match(acc, role, name, contains) and (
+                        not showing or "showing" in _states(acc) or _extents(acc)):
+                    return acc
+            if time.monotonic() > deadline:
+                raise StepFailed("nothing %s%r on screen" % ((role + " ") if role else "", name))
+            time.sleep(0.2)
+
+    def shows(self, name, role=None, contains=False):
+        try:
+            self.find(name, role, contains, timeout=0)
+            return True
+        except StepFailed:
+            return False
+
+    def gone(self, name, role=None, contains=False, timeout=20):
+        deadline = time.monotonic() + timeout
+        while self.shows(name, role, contains):
+            if time.monotonic() > deadline:
+                raise StepFailed("%r still on screen" % name)
+            time.sleep(0.2)
+
+    # What a user does.
+
+    def into_view(self, acc, name):
+        """Scrolls with the wheel, over the node's own column, until the node is inside the
+        window; gives its extents."""
+        width, height = self.geometry()
+        for _ in range(40):
+            ext = _extents(acc)
+            if not ext or ext[2] <= 0 or ext[3] <= 0:
+                raise StepFailed("%r has no place on screen" % name)
+            cy = ext[1] + ext[3] // 2
+            if 0 <= cy < height:
+                return ext
+            x = min(max(ext[0] + ext[2] // 2, 1), width - 2)
+            xdo("mousemove", "--window", self.window, "--sync", x, height // 2)
+            xdo("click", "5" if cy >= height else "4")
+            time.sleep(0.1)
+        raise StepFailed("%r stays outside the window" % name)
+
+    def click(self, name, role=None, contains=False, timeout=20):
+        acc = self.find(name, role, contains, timeout)
+        ext = self.into_view(acc, name)
+        x, y = ext[0] + ext[2] // 2, ext[1] + ext[3] // 2
+        xdo("mousemove", "--sync", x, y)
+        time.sleep(0.05)
+        xdo("click", "1")
+        time.sleep(0.15)
+        return acc
+
+    def click_at(self, x, y):
+        """A click at window coordinates."""
+        xdo("mousemove", "--window", self.window, "--sync", x, y)
+        xdo("click", "1")
+        time.sleep(0.15)
+
+    def type(self, text):
+        xdo("type", "--delay", "20", text)
+        time.sleep(0.1)
+
+    def key(self, *keys):
+        xdo("key", *keys)
+        time.sleep(0.1)
+
+    def fill(self, label, text, role="text"):
+        """Clicks into the field named `label` and types `text` there."""
+        self.click(label, role)
+        self.key("ctrl+a")
+        self.type(text)
+        field = self.find(label, role)
+        got = _text(field)
+        # A password reads as bullets, one a character.
+        if role == "password text" and got is not None:
+            got = text if len(got) == len(text) else got
+        if got is not None and got != text:
+            raise StepFailed("field %r holds %r after typing %r" % (label, got, text))
+
+    def geometry(self):
+        out = xdo("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def resize(self, width, height):
+        xdo("windowsize", "--sync", self.window, width, height)
+        time.sleep(0.5)
+
+    def screenshot(self, name):
+        path = os.path.join(self.shots, name + ".png")
+        # The window alone while there is one, else the whole screen.
+        window = self.window if self.proc is not None and self.window else "root"
+        subprocess.run(["import", "-display", os.environ["DISPLAY"], "-window", window, path],
+                       capture_output=True)
+        return path
+
+    def dump(self, name):
+        path = os.path.join(self.shots, name + ".json")
+        with open(path, "w") as f:
+            json.dump([describe(a) for a in self.nodes()], f, indent=1)
+        return path
+
+
+def _slug(i, name):
+    return "%02d-%s" % (i, "".join(c if c.isalnum() else "-" for c in name.lower()))
+
+
+def run_steps(program, steps, capture=False):
+    """Runs (name, function) steps in order; on the first failure saves a screenshot and the
+    accessible tree under the step's name and gives the failure's text."""
+    for i, (name, step) in enumerate(steps):
+        started = time.monotonic()
+        try:
+            step()
+        except (StepFailed, subprocess.CalledProcessError) as e:
+            slug = _slug(i, name)
+            shot = program.screenshot("failed-" + slug)
+            tree = program.dump("failed-" + slug) if program.app is not None else "-"
+            return "step %d (%s) failed: %s\n  screenshot: %s\n  tree: %s" % (
+                i, name, e, shot, tree)
+        print("ok %2d %-60s %5.1f s" % (i, name, time.monotonic() - started), flush=True)
+        if capture:
+            program.screenshot(_slug(i, name))
+    return None

@@ -7,7 +7,9 @@
 namespace plugins::testing {
 
 GtkWidget* waitForWindow(GType type) {
-  gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+  // The print dialog asks for printers (and, without a system bus, waits for that to fail) before
+  // it shows: on a loaded machine under the sanitizers that took over 35 s.
+  gint64 deadline = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
   while (g_get_monotonic_time() < deadline) {
     GList* windows = gtk_window_list_toplevels();
     GtkWidget* found = nullptr;

@@ -302,9 +302,9 @@ base::Future<bool> MultiSessionManager::switchToProfile(std::string id) {
   const Endpoint wanted{chosen.supabaseUrl, chosen.supabaseAnonKey};
   const bool otherEndpoint = !(wanted == currentEndpoint());
   std::shared_ptr<supabase::SupabaseClient> client =
-      otherEndpoint
-          ? supabase::SupabaseClient::create(wanted.url, wanted.anonKey, SupaLoom::clientOptions())
-          : SupaLoom::client();
+      otherEndpoint ? supabase::SupabaseClient::create(wanted.url, wanted.anonKey,
+                                                       SupaLoom::clientOptions(wanted.url))
+                    : SupaLoom::client();
   std::optional<supabase::Session> session;
   try {
     session = (co_await client->auth().setSession(*chosen.refreshToken)).session;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/supabase/session_storage.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
 #include "base/debug_log.h"
@@ -303,7 +304,7 @@ base::Future<bool> MultiSessionManager::switchToProfile(std::string id) {
   const bool otherEndpoint = !(wanted == currentEndpoint());
   std::shared_ptr<supabase::SupabaseClient> client =
       otherEndpoint ? supabase::SupabaseClient::create(wanted.url, wanted.anonKey,
-                                                       SupaLoom::clientOptions(wanted.url))
+                                                       clientOptionsFor(wanted.url))
                     : SupaLoom::client();
   std::optional<supabase::Session> session;
   try {

@@ -82,7 +82,7 @@ struct AuthState {
 };
 
 // Where the session and the PKCE code verifier live between runs and across processes. The app
-// plugs in its secure storage (the desktop keyring).
+// plugs in its shared preference store.
 class AuthStorage {
  public:
   virtual ~AuthStorage() = default;

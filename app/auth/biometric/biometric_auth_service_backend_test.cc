@@ -62,7 +62,7 @@ class BiometricBackendTest : public ::testing::Test {
   supabase::Session elsewhere(const std::string& tag,
                               std::shared_ptr<supabase::SupabaseClient>* on) {
     auto client =
-        supabase::SupabaseClient::create(env_.url, env_.anonKey, SupaLoom::clientOptions(env_.url));
+        supabase::SupabaseClient::create(env_.url, env_.anonKey, SupaLoom::clientOptions());
     others_.push_back(client);
     auto r = wait(client->auth().signUp(supabase::testing::uniqueEmail(tag), kPassword));
     EXPECT_TRUE(r.session);

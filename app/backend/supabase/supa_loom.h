@@ -13,13 +13,12 @@ namespace app {
 
 class SupaLoom {
  public:
-  // Loads the endpoint settings and puts a client for the endpoint in force (the hosted default
-  // for a field that is not set) in place of the current one, signed in with the session kept
-  // for that endpoint when there is one (refreshed first when it has expired).
+  // Loads the endpoint settings, disposes the current client if any, and creates one for the
+  // endpoint in force (the hosted default for a field that is not set).
   static base::Future<void> initialize();
   // Disposes the current client if any and creates one for exactly this endpoint.
   static void reinitialize(const std::string& anonKey, const std::string& url);
-  // Disposes the current client if any and puts this one (made with clientOptions(url)) in its
+  // Disposes the current client if any and puts this one (made with clientOptions()) in its
   // place, for a caller that has already signed it in before committing to it.
   static void adopt(std::shared_ptr<supabase::SupabaseClient> client);
   static void dispose();
@@ -31,11 +30,9 @@ class SupaLoom {
   // The client in force; throws std::logic_error before initialisation.
   static std::shared_ptr<supabase::SupabaseClient> client();
 
-  // What every client of that endpoint is made with: PKCE sign-in with automatic refresh and link
-  // detection, the client-info header, and its session kept in the secure storage of the
-  // endpoint settings (in memory when there is none) under sessionKey(url).
-  static supabase::SupabaseClientOptions clientOptions(const std::string& url);
-  static std::string sessionKey(const std::string& url);
+  // What every client is made with: PKCE sign-in with automatic refresh and link detection, and
+  // the client-info header.
+  static supabase::SupabaseClientOptions clientOptions();
 };
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/backend/supabase/secure_storage.h"
+#include "app/backend/supabase/session_storage.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
 #include "app/services/identity/auth_service.h"
@@ -55,7 +56,7 @@ class AuthRestoreBackendTest : public ::testing::Test {
     SupaLoom::dispose();
     wait(SupaLoom::initialize());
   }
-  std::string key() const { return SupaLoom::sessionKey(SupaLoom::client()->url()); }
+  std::string key() const { return sessionStorageKey(SupaLoom::client()->url()); }
   std::optional<Json> stored() const {
     auto it = keyring_->entries().find(key());
     if (it == keyring_->entries().end()) return std::nullopt;

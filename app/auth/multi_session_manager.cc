@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/supabase/session_storage.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
 #include "base/debug_log.h"
@@ -302,9 +303,9 @@ base::Future<bool> MultiSessionManager::switchToProfile(std::string id) {
   const Endpoint wanted{chosen.supabaseUrl, chosen.supabaseAnonKey};
   const bool otherEndpoint = !(wanted == currentEndpoint());
   std::shared_ptr<supabase::SupabaseClient> client =
-      otherEndpoint
-          ? supabase::SupabaseClient::create(wanted.url, wanted.anonKey, SupaLoom::clientOptions())
-          : SupaLoom::client();
+      otherEndpoint ? supabase::SupabaseClient::create(wanted.url, wanted.anonKey,
+                                                       clientOptionsFor(wanted.url))
+                    : SupaLoom::client();
   std::optional<supabase::Session> session;
   try {
     session = (co_await client->auth().setSession(*chosen.refreshToken)).session;

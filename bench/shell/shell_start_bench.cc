@@ -1,5 +1,5 @@
-// Process start to first frame: the runner showing the app's login page and the gallery, against
-// an empty GTK 3 window.
+// Process start to first frame: the runner showing the app's login page, the app signed in and
+// the gallery, against an empty GTK 3 window.
 // The runner with the example app library (which shows nothing) tells the shell's own part, and
 // the baseline program filled by hand with plain GTK widgets like the gallery's first screen tells
 // what GTK's own widgets cost before any engine work; painted by hand on one drawing area beside
@@ -9,6 +9,11 @@
 // first "after-paint" of its top-level window's frame clock that shows its content. The programs
 // are started in turn (the order rotating every round) so that a slow spell of the machine hits
 // all of them alike, and each is summed up by its median.
+//
+// The signed-in start needs the local backend (scripts/bench starts one): the bench makes an
+// owner of the demo organization, gives the organization 1,000 jobs, and signs the owner in once
+// through the program's own keyring entry. The entry is put back before each signed-in start and
+// taken away after it, so that the login page's starts stay signed out.
 #include <benchmark/benchmark.h>
 #include <gio/gio.h>
 
@@ -17,11 +22,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "app/backend/supabase/session_storage.h"
+#include "backend/server/core/db.h"
+#include "backend/server/testing/test_backend.h"
+#include "base/run_loop.h"
 #include "base/testing/build_paths.h"
 #include "bench/bench_ratio.h"
+#include "platform/supabase/supabase_client.h"
+#include "plugins/secure_storage/testing/keyring.h"
 
 namespace {
 
@@ -33,12 +50,69 @@ struct Program {
   const char* appLibrary = nullptr;
   // Extra environment, "NAME=value".
   std::vector<std::string> env;
+  // Run around each start, outside the timing.
+  std::function<void()> before, after;
   std::vector<double> samples;
   std::size_t reported = 0;
 };
 
+constexpr const char* kDemoOrganization = "00000000-0000-4000-8000-00000000d001";
+constexpr int kSeededJobs = 1000;
+
+std::string randomHex(int bytes) {
+  std::random_device random;
+  std::string out;
+  for (int i = 0; i < bytes; ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", random() & 0xff);
+    out += pair;
+  }
+  return out;
+}
+
+// A new owner of the demo organization (made as scripts/local-backend seed makes it), which gets
+// its 1,000 jobs once; the owner's session as the program keeps it, under the program's entry.
+struct SignedIn {
+  std::string key;
+  std::string session;
+};
+
+std::optional<SignedIn> signedInOwner() {
+  auto env = backend::testing::BackendEnv::fromEnvironment();
+  const char* url = std::getenv("BALTRUNE_BACKEND_URL");
+  if (!env || !url) return std::nullopt;
+  backend::Db db(env->databaseUrl);
+  std::ifstream seed(base::testing::sourceDir() +
+                     "/backend/schema/seed/0001_demo_organization.sql");
+  db.exec(std::string(std::istreambuf_iterator<char>(seed), {}));
+
+  auto client = supabase::SupabaseClient::create(url, env->anonKey);
+  const std::string email = "shell-bench-" + randomHex(6) + "@baltrune.local";
+  auto made = base::runUntil(client->auth().signUp(email, randomHex(16)));
+  client->dispose();
+  if (!made.session) throw std::runtime_error("the backend did not sign the new owner in");
+  db.exec(
+      "insert into public.organization_members (organization_id, user_id, role) "
+      "values ($1, $2, 'owner') on conflict (organization_id, user_id) do nothing",
+      {kDemoOrganization, made.session->user.id});
+  db.exec(
+      "update public.organizations set onboarding_completed_at = now() "
+      "where id = $1 and onboarding_completed_at is null",
+      {kDemoOrganization});
+  db.exec(
+      "insert into public.jobs (organization_id, job_id, title, status, scheduled_date) "
+      "select $1, 'SHELL-' || g, 'Job ' || g, 'open', now() + g * interval '1 hour' "
+      "from generate_series(1, " +
+          std::to_string(kSeededJobs) +
+          ") g where not exists (select 1 from public.jobs j "
+          "where j.organization_id = $1 and j.job_id = 'SHELL-' || g)",
+      {kDemoOrganization});
+  return SignedIn{app::sessionStorageKey(url), made.session->toJson().dump()};
+}
+
 // Starts the program, waits for the line that reports its first frame, then ends it.
 double secondsToFirstFrame(const Program& program) {
+  if (program.before) program.before();
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
   if (program.appLibrary)
     g_subprocess_launcher_setenv(launcher, "OSKENDEL_APP_LIBRARY", program.appLibrary, TRUE);
@@ -76,6 +150,7 @@ double secondsToFirstFrame(const Program& program) {
   g_subprocess_wait(proc, nullptr, nullptr);
   g_object_unref(out);
   g_object_unref(proc);
+  if (program.after) program.after();
   if (!seen || !started) {
     std::fprintf(stderr, "%s ended before %s\n", program.name.c_str(),
                  started ? "its first frame" : "its app library started");
@@ -126,6 +201,29 @@ int main(int argc, char** argv) {
       {"NativeWidgetsFirstFrame", {emptyWindow, "--native-widgets", "--application"}},
       {"DrawnScreenFirstFrame", {emptyWindow, "--drawn", "--application"}},
   };
+  // The app signed in, to its first page (the owner's home page). Its own data folder, kept from
+  // one start to the next as on a desktop: the first, untimed start fills its local database.
+  std::optional<SignedIn> owner = signedInOwner();
+  const std::string dataHome =
+      std::filesystem::temp_directory_path() / ("shell_start_bench_" + randomHex(4));
+  if (owner) {
+    programs.push_back(
+        {.name = "RunnerAppSignedInFirstFrame",
+         .argv = {runner},
+         .appLibrary = appPath.c_str(),
+         .env = {"BALTRUNE_REPORT_FIRST_FRAME=1", "XDG_DATA_HOME=" + dataHome,
+                 "XDG_CACHE_HOME=" + dataHome + "/cache"},
+         .before = [&owner] { secure_storage::testing::writeEntry(owner->key, owner->session); },
+         .after =
+             [&owner] {
+               // A start may have refreshed the session: the next one takes the new tokens.
+               if (auto latest = secure_storage::testing::readEntry(owner->key))
+                 owner->session = *latest;
+               secure_storage::testing::removeEntry(owner->key);
+             }});
+  } else {
+    std::fprintf(stderr, "no local backend (BALTRUNE_BACKEND_URL): no signed-in start\n");
+  }
   // One untimed start of each first: the session's helper services (accessibility bus, keyring)
   // start with the first program that asks for them, and the file cache fills.
   for (const auto& p : programs) secondsToFirstFrame(p);
@@ -149,14 +247,20 @@ int main(int argc, char** argv) {
   }
   std::vector<bench::Ratio> ratios;
   const std::string note = "medians of " + std::to_string(rounds) + " interleaved starts";
-  for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
-    ratios.push_back({.subject = "RunnerAppLoginFirstFrame", .baseline = baseline, .goal = 3.0,
-                      .median = true, .note = note});
+  std::vector<const char*> appStarts = {"RunnerAppLoginFirstFrame"};
+  if (owner) appStarts.push_back("RunnerAppSignedInFirstFrame");
+  for (const char* subject : appStarts)
+    for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
+      ratios.push_back({.subject = subject, .baseline = baseline, .goal = 3.0, .median = true,
+                        .note = note});
   for (const char* subject : {"RunnerGalleryFirstFrame",
                               "RunnerBareFirstFrame",
                               "NativeWidgetsFirstFrame", "DrawnScreenFirstFrame"})
     for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
       ratios.push_back(
           {.subject = subject, .baseline = baseline, .goal = 1.3, .median = true, .note = note});
-  return bench::runAndReport(ratios);
+  const int status = bench::runAndReport(ratios);
+  std::error_code ignored;
+  std::filesystem::remove_all(dataHome, ignored);
+  return status;
 }

@@ -286,7 +286,8 @@ base::Future<void> AuthClient::initialize() {
   } catch (const AuthException& e) {
     if (!e.status()) throw;
     base::debugConsole(std::string("AuthClient.initialize: ") + e.what());
-    outcome = Outcome::kRefused;
+    // A server error says nothing of the token: only a refusal ends the session.
+    outcome = *e.status() < 500 ? Outcome::kRefused : Outcome::kOffline;
   } catch (const http::HttpError& e) {
     base::debugConsole(std::string("AuthClient.initialize: ") + e.what());
     outcome = Outcome::kOffline;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/run_loop.h"
+#include "platform/http/testing/local_server.h"
 #include "platform/supabase/jwt.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -98,6 +99,48 @@ TEST(AuthRestore, SessionsAwaitingTheirCodeAreNotRestored) {
       EXPECT_EQ(f.client->auth().currentUser()->id, "u-1");
       EXPECT_EQ(f.client->auth().currentUser()->userMetadata["full_name"], "A");
     }
+  }
+}
+
+// An expired stored session is refreshed at start; what the server answers decides whether it is
+// kept (to try again later) or over.
+TEST(AuthRestore, AnExpiredSessionIsKeptUnlessTheServerRefusesIt) {
+  using http::testing::LocalServer;
+  struct Case {
+    std::string name;
+    int status;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"refreshed", 200, true},    {"token refused", 400, false},     {"key refused", 401, false},
+      {"server error", 500, true}, {"server unavailable", 503, true},
+  };
+  const std::int64_t anHourAgo = inAnHour() - 7200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> asked;
+    LocalServer server([&](SoupServerMessage* msg, const std::string& path) {
+      asked.push_back(path + " " + LocalServer::body(msg));
+      if (c.status == 200)
+        LocalServer::respond(msg, 200, "application/json",
+                             storedSession("aal1", nullptr, inAnHour()).dump());
+      else
+        LocalServer::respond(msg, c.status, "application/json",
+                             R"({"error":"invalid_grant","error_description":"no"})");
+    });
+    auto storage = std::make_shared<InMemoryAuthStorage>();
+    SupabaseClientOptions options;
+    options.auth.storage = storage;
+    auto client = SupabaseClient::create(server.url(), "anon", options);
+    base::runUntil(
+        storage->write("supabase.auth.token", storedSession("aal1", nullptr, anHourAgo).dump()));
+    base::runUntil(client->auth().initialize());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], R"(/auth/v1/token {"refresh_token":"r-1"})");
+    EXPECT_EQ(client->auth().currentUser().has_value(), c.kept);
+    EXPECT_EQ(storage->entries().count("supabase.auth.token") == 1, c.kept);
+    if (c.status == 200) EXPECT_GT(client->auth().currentSession()->expiresAt, anHourAgo);
+    client->dispose();
   }
 }
 

@@ -6,9 +6,12 @@
 #include <optional>
 #include <type_traits>
 
+#include "plugins/secure_storage/secure_storage_schema.h"
 #include "plugins/support/plugin_support.h"
 
 namespace {
+
+using secure_storage::schema;
 
 // libsecret is loaded with the first call: linking it would load it (and run its set-up) at every
 // start of the program, before the window shows. Only the declarations are used here.
@@ -44,14 +47,6 @@ const Secret& secret() {
   }();
   if (!api) throw ui::PlatformException("no_keyring", "secure storage: libsecret cannot be loaded");
   return *api;
-}
-
-const SecretSchema* schema() {
-  static const SecretSchema kSchema = {
-      "com.mervald.oskendel.SecureStorage",
-      SECRET_SCHEMA_NONE,
-      {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
-  return &kSchema;
 }
 
 // Which kind of failure the caller sees; the message keeps libsecret's own words.
@@ -115,7 +110,7 @@ base::Future<base::Json> handle(const ui::MethodCall& call) {
     auto value = ui::requireArgument<std::string>(call, "value");
     auto* c = new Call();
     auto f = c->pending->future();
-    std::string label = "Baltrune: " + key;
+    const std::string label = secure_storage::labelOf(key);
     secret().store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr,
                    onStored, c, "key", key.c_str(), nullptr);
     return f;

@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
+#include "app/backend/supabase/session_storage.h"
 #include "app/backend/supabase/supabase_config_service.h"
+#include "base/debug_log.h"
 
 namespace app {
 namespace {
@@ -14,7 +16,7 @@ std::shared_ptr<supabase::SupabaseClient>& current() {
 
 void replaceClient(const std::string& url, const std::string& anonKey) {
   SupaLoom::dispose();
-  current() = supabase::SupabaseClient::create(url, anonKey, SupaLoom::clientOptions());
+  current() = supabase::SupabaseClient::create(url, anonKey, clientOptionsFor(url));
   SupaLoom::clientReplaced().notifyListeners();
 }
 
@@ -31,8 +33,19 @@ supabase::SupabaseClientOptions SupaLoom::clientOptions() {
 base::Future<void> SupaLoom::initialize() {
   auto& config = SupabaseConfigService::instance();
   co_await config.loadConfig();
-  replaceClient(config.url().value_or(SupabaseConfigService::defaultUrl()),
-                config.anonKey().value_or(SupabaseConfigService::defaultAnonKey()));
+  const std::string url = config.url().value_or(SupabaseConfigService::defaultUrl());
+  auto client = supabase::SupabaseClient::create(
+      url, config.anonKey().value_or(SupabaseConfigService::defaultAnonKey()),
+      clientOptionsFor(url));
+  // Restored before the client takes over, so that those who follow the replacement find it
+  // signed in; the old client keeps serving meanwhile.
+  try {
+    co_await client->auth().initialize();
+  } catch (const std::exception& e) {
+    // An unreadable keyring or a garbled entry: start signed out, the entry left as it is.
+    base::debugConsole(std::string("SupaLoom.initialize: session not restored: ") + e.what());
+  }
+  adopt(std::move(client));
 }
 
 void SupaLoom::reinitialize(const std::string& anonKey, const std::string& url) {

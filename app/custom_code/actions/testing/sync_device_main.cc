@@ -70,7 +70,8 @@ void pass(const app::SyncContext& ctx, bool push, bool pull) {
   }
 }
 
-// The session kept in the device's preferences, as the app keeps it: a restart resumes it.
+// The session kept in the folder's preferences (this stand-in device has no keyring): a restart
+// resumes it.
 class PreferenceAuthStorage : public supabase::AuthStorage {
  public:
   explicit PreferenceAuthStorage(std::shared_ptr<prefs::Preferences> prefs)

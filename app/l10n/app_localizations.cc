@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/future.h"
+#include "platform/intl/intl.h"
 
 namespace app {
 
@@ -29,6 +30,9 @@ class AppLocalizationsDelegate : public ui::LocalizationsDelegate<AppLocalizatio
     return code == "en" || code == "es";
   }
   std::shared_ptr<const AppLocalizations> load(const ui::Locale& locale) const override {
+    // Dates, times and amounts formatted without a locale of their own follow the app's
+    // language, so that no screen mixes English dates into Spanish ones.
+    intl::setDefaultLocale(locale.tag());
     return std::make_shared<const AppLocalizations>(locale);
   }
 };

@@ -256,7 +256,8 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
                                                         .status = _status,
                                                         .scheduledAt = _scheduledAt,
                                                         .estimatedHours = _estimatedHours,
-                                                        .invoiced = _invoiced});
+                                                        .invoiced = _invoiced,
+                                                        .clientLabelPending = _clientLabelPending()});
     std::vector<Widget> top;
     std::vector<Widget> topRow = {
         IconButton({.key = ValueKey("job-page-back"),
@@ -269,9 +270,11 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
                                    .child = iconLabel(Icons::edit, "Edit job", theme.primary())}));
     }
     top.push_back(Row({.children = std::move(topRow)}));
-    top.push_back(Text(header.title, {.key = ValueKey("job-page-title"),
-                                      .style = theme.headlineMedium(),
-                                      .textAlign = TextAlign::center}));
+    Widget title = Text(header.title, {.key = ValueKey("job-page-title"),
+                                       .style = theme.headlineMedium(),
+                                       .textAlign = TextAlign::center});
+    if (header.titleHidden) title = Opacity({.opacity = 0, .child = std::move(title)});
+    top.push_back(std::move(title));
     if (header.subtitle) {
       top.push_back(Text(*header.subtitle, {.key = ValueKey("job-page-subtitle"),
                                             .style = theme.titleMedium(),
@@ -338,6 +341,10 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
     return effectiveJobTitle(widget().props.jobTitle, _localTitle);
   }
   bool _isCancelled() const { return isCancelledStatus(_status); }
+  // Until the first label read ends, for a job the route names a client of.
+  bool _clientLabelPending() const {
+    return !_clientLabelRead && trimmedOrNone(widget().props.clientID).has_value();
+  }
 
   static bool _canEditJobs() { return RoleAccessService::instance().canEdit(AppArea::navJobs); }
   static bool _canSeeJobs() { return RoleAccessService::instance().can(AppArea::navJobs); }
@@ -361,7 +368,10 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
   Task<> _refreshClientLabel() {
     const std::optional<JobClientContact> contact =
         co_await refreshJobClientLabel(_activeClientId());
-    if (contact) setState([&] { _setContact(*contact); });
+    setState([&] {
+      if (contact) _setContact(*contact);
+      _clientLabelRead = true;
+    });
   }
 
   void _setContact(const JobClientContact& contact) {
@@ -917,6 +927,7 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
   std::shared_ptr<ClientOskendelWithMaterialsModel> _model;
 
   std::string _clientLabel;
+  bool _clientLabelRead = false;
   std::optional<std::string> _clientPhone;
   std::optional<std::string> _clientEmail;
   std::optional<std::string> _localClientId;
@@ -978,6 +989,11 @@ JobPageHeaderText jobPageHeaderText(const JobPageHeaderInput& in) {
     out.title = "Job";
   }
   if (!in.clientLabel.empty() && !title.empty() && title != in.clientLabel) out.subtitle = title;
+  // Drawn as it will read with the label, so that the header does not move when it comes.
+  if (in.clientLabelPending && in.clientLabel.empty() && !title.empty()) {
+    out.titleHidden = true;
+    out.subtitle = title;
+  }
   std::vector<std::string> items;
   if (out.cancelled) items.push_back("Cancelled");
   if (in.scheduledAt)

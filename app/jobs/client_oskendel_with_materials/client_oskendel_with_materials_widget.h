@@ -73,9 +73,13 @@ struct JobPageHeaderInput {
   std::optional<base::DateTime> scheduledAt;
   std::optional<double> estimatedHours;
   bool invoiced = false;
+  // The client label of a job that names a client is still being read.
+  bool clientLabelPending = false;
 };
 struct JobPageHeaderText {
   std::string title;
+  // The title keeps its place but is not drawn: the client label will take it.
+  bool titleHidden = false;
   std::optional<std::string> subtitle;
   std::string metaLine;
   bool cancelled = false;

@@ -251,13 +251,15 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
   Widget build(BuildContext& context) override {
     const auto& theme = WexloomTheme::of(context);
     const bool canEdit = _canEditJobs();
-    const JobPageHeaderText header = jobPageHeaderText({.clientLabel = _clientLabel,
-                                                        .effectiveJobTitle = _effectiveJobTitle(),
-                                                        .status = _status,
-                                                        .scheduledAt = _scheduledAt,
-                                                        .estimatedHours = _estimatedHours,
-                                                        .invoiced = _invoiced,
-                                                        .clientLabelPending = _clientLabelPending()});
+    const JobPageHeaderText header =
+        jobPageHeaderText({.clientLabel = _clientLabel,
+                           .effectiveJobTitle = _effectiveJobTitle(),
+                           .status = _status,
+                           .scheduledAt = _scheduledAt,
+                           .estimatedHours = _estimatedHours,
+                           .invoiced = _invoiced,
+                           .clientLabelPending = _clientLabelPending()},
+                          AppLocalizations::of(context));
     std::vector<Widget> top;
     std::vector<Widget> topRow = {
         IconButton({.key = ValueKey("job-page-back"),
@@ -977,7 +979,7 @@ std::optional<std::string> effectiveJobTitle(const std::optional<std::string>& r
   return std::nullopt;
 }
 
-JobPageHeaderText jobPageHeaderText(const JobPageHeaderInput& in) {
+JobPageHeaderText jobPageHeaderText(const JobPageHeaderInput& in, const AppLocalizations& l10n) {
   JobPageHeaderText out;
   out.cancelled = isCancelledStatus(in.status);
   const std::string title = in.effectiveJobTitle.value_or("");
@@ -986,7 +988,7 @@ JobPageHeaderText jobPageHeaderText(const JobPageHeaderInput& in) {
   } else if (!title.empty()) {
     out.title = title;
   } else {
-    out.title = "Job";
+    out.title = l10n.job();
   }
   if (!in.clientLabel.empty() && !title.empty() && title != in.clientLabel) out.subtitle = title;
   // Drawn as it will read with the label, so that the header does not move when it comes.
@@ -995,11 +997,11 @@ JobPageHeaderText jobPageHeaderText(const JobPageHeaderInput& in) {
     out.subtitle = title;
   }
   std::vector<std::string> items;
-  if (out.cancelled) items.push_back("Cancelled");
+  if (out.cancelled) items.push_back(l10n.cancelled());
   if (in.scheduledAt)
-    items.push_back("Scheduled " + dateTimeFormat(kDateTimePattern, *in.scheduledAt));
+    items.push_back(l10n.scheduledAt(dateTimeFormat(kDateTimePattern, *in.scheduledAt)));
   if (in.estimatedHours) items.push_back(realToText(*in.estimatedHours) + "hrs");
-  if (in.invoiced) items.push_back("Invoiced");
+  if (in.invoiced) items.push_back(l10n.invoiced());
   if (!out.cancelled && !in.scheduledAt && !in.invoiced && !title.empty()) items.push_back(title);
   for (const auto& item : items) {
     if (item.empty()) continue;

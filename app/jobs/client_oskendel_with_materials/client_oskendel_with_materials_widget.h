@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/l10n/app_localizations.h"
 #include "app/services/resources/job_resource_service.h"
 #include "app/services/sync/job_cloud_sync.h"
 #include "app/wexloom/wexloom_model.h"
@@ -84,7 +85,7 @@ struct JobPageHeaderText {
   std::string metaLine;
   bool cancelled = false;
 };
-JobPageHeaderText jobPageHeaderText(const JobPageHeaderInput& in);
+JobPageHeaderText jobPageHeaderText(const JobPageHeaderInput& in, const AppLocalizations& l10n);
 
 // Any letter case of "cancelled" or "canceled".
 bool isCancelledStatus(const std::string& status);

@@ -113,13 +113,27 @@ TEST(JobPageHeader, TitleSubtitleAndMetaLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const JobPageHeaderText out = jobPageHeaderText(c.in);
+    const JobPageHeaderText out = jobPageHeaderText(c.in, AppLocalizations({"en", ""}));
     EXPECT_EQ(out.title, c.title);
     EXPECT_EQ(out.subtitle, c.subtitle);
     EXPECT_EQ(out.metaLine, c.meta);
     EXPECT_EQ(out.cancelled, c.cancelled);
     EXPECT_EQ(out.titleHidden, c.titleHidden);
   }
+}
+
+TEST(JobPageHeader, InSpanishTheMetaLineIsSpanishDateAndWordsAlike) {
+  const auto at = base::DateTime::local(2027, 1, 5, 14, 30);
+  const auto strings = [](ui::Locale locale) {
+    return std::static_pointer_cast<const AppLocalizations>(
+        AppLocalizations::delegate()->loadAny(locale));
+  };
+  const auto es = strings({"es", ""});
+  const JobPageHeaderText out =
+      jobPageHeaderText({.status = "Cancelled", .scheduledAt = at, .invoiced = true}, *es);
+  EXPECT_EQ(out.title, "Trabajo");
+  EXPECT_EQ(out.metaLine, "Cancelado · Programado 1/5/2027 2:30 p.\u00a0m. · Facturado");
+  (void)strings({"en", ""});
 }
 
 TEST(JobPageHeader, BlankRouteTitlesGiveWayToTheLocalOne) {

@@ -1,5 +1,6 @@
 #include "app/l10n/app_localizations.h"
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -30,9 +31,11 @@ class AppLocalizationsDelegate : public ui::LocalizationsDelegate<AppLocalizatio
     return code == "en" || code == "es";
   }
   std::shared_ptr<const AppLocalizations> load(const ui::Locale& locale) const override {
-    // Dates, times and amounts formatted without a locale of their own follow the app's
-    // language, so that no screen mixes English dates into Spanish ones.
-    intl::setDefaultLocale(locale.tag());
+    // Dates and times formatted without a locale of their own follow the app's language, so
+    // that no screen mixes English dates into Spanish ones.
+    std::string tag = locale.tag();
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    intl::setDateLocale(std::move(tag));
     return std::make_shared<const AppLocalizations>(locale);
   }
 };

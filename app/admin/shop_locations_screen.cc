@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/l10n/app_localizations.h"
+#include "app/utils/field_checks.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
@@ -16,6 +18,7 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/menus.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
@@ -90,35 +93,46 @@ class LocationEditorState : public State<LocationEditor> {
                        .onTap = [set, value] { set(!value); }});
     };
     const bool canSave = !trimmedText(name_->text()).empty();
+    const auto* strings = Localizations::of<AppLocalizations>(context);
+    const bool spanish = strings && strings->isSpanish();
     return AlertDialog({
         .title = Text(widget().site ? "Edit location" : "Add shop location"),
         .content = ScrollableDialogContent(
-            {.child = Column({
-                 .crossAxisAlignment = CrossAxisAlignment::stretch,
-                 .mainAxisSize = MainAxisSize::min,
-                 .spacing = 8,
-                 .children =
-                     {input("Name *", name_, "e.g. North Shop", 1,
-                            [this](const std::string&) { setState(); }),
-                      input("Short code", code_, "e.g. NTH"), input("Street", street_),
-                      Row({.spacing = 8,
-                           .children = {Expanded({.flex = 2, .child = input("City", city_)}),
-                                        Expanded({.child = input("State", state_)}),
-                                        Expanded({.child = input("ZIP", zip_)})}}),
-                      input("Phone", phone_), input("Notes", notes_, "", 2),
-                      check(
-                          "Primary location", primary_,
-                          [this](bool v) { setState([&] { primary_ = v; }); },
-                          "Default address and phone on invoices when the job has no shop site"),
-                      check("Active", active_, [this](bool v) { setState([&] { active_ = v; }); })},
-             }),
+            {.child = Form(
+                 {.key = form_,
+                  .child = Column({
+                      .crossAxisAlignment = CrossAxisAlignment::stretch,
+                      .mainAxisSize = MainAxisSize::min,
+                      .spacing = 8,
+                      .children =
+                          {input("Name *", name_, "e.g. North Shop", 1,
+                                 [this](const std::string&) { setState(); }),
+                           input("Short code", code_, "e.g. NTH"), input("Street", street_),
+                           Row({.spacing = 8,
+                                .children = {Expanded({.flex = 2, .child = input("City", city_)}),
+                                             Expanded({.child = input("State", state_)}),
+                                             Expanded({.child = input("ZIP", zip_)})}}),
+                           TextFormField({.key = ValueKey("Phone"),
+                                          .controller = phone_,
+                                          .decoration = {.labelText = "Phone"},
+                                          .validator = phoneCheck(spanish)}),
+                           input("Notes", notes_, "", 2),
+                           check(
+                               "Primary location", primary_,
+                               [this](bool v) { setState([&] { primary_ = v; }); },
+                               "Default address and phone on invoices when the job has no shop "
+                               "site"),
+                           check("Active", active_,
+                                 [this](bool v) { setState([&] { active_ = v; }); })},
+                  })}),
              .maxHeightFactor = 0.55}),
         .actions = {TextButton({.key = ValueKey("editor-cancel"),
                                 .onPressed = [ctx] { Navigator::pop(*ctx); },
                                 .child = Text("Cancel")}),
                     FilledButton({.key = ValueKey("editor-save"),
                                   .onPressed = canSave ? std::function<void()>([this, ctx] {
-                                    Navigator::pop(*ctx, inputs());
+                                    if (form_.currentState()->validate())
+                                      Navigator::pop(*ctx, inputs());
                                   })
                                                        : std::function<void()>(),
                                   .child = Text("Save")})},
@@ -142,6 +156,7 @@ class LocationEditorState : public State<LocationEditor> {
   }
 
   std::shared_ptr<TextEditingController> name_, code_, street_, city_, state_, zip_, phone_, notes_;
+  GlobalKey<FormState> form_;
   bool primary_ = false, active_ = true;
 };
 

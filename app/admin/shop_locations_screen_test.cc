@@ -164,6 +164,29 @@ TEST_F(ShopLocationsScreenTest, EditingStartsWithTheSiteAndKeepsItsSortOrder) {
   EXPECT_EQ(saved_.size(), 2u);
 }
 
+TEST_F(ShopLocationsScreenTest, APhoneThatIsNoNumberIsRefusedAtItsFieldAndTheDialogStays) {
+  WidgetTester t;
+  open(t);
+  t.tap(find::byKey(ValueKey("add-location")));
+  t.pumpAndSettle();
+  t.enterText(find::byKey(ValueKey("Name *")), "West Lot");
+  t.ensureVisible(find::byKey(ValueKey("Phone")));
+  t.enterText(find::byKey(ValueKey("Phone")), "phone");
+  t.tap(find::byKey(ValueKey("editor-save")));
+  t.pumpAndSettle();
+  EXPECT_TRUE(saved_.empty());
+  EXPECT_TRUE(t.exists(find::text("Add shop location")));
+  EXPECT_TRUE(t.exists(
+      find::descendant(find::byKey(ValueKey("Phone")), find::text("Enter a valid phone number."))));
+  EXPECT_TRUE(t.exists(find::descendant(find::byKey(ValueKey("Phone")), find::text("phone"))));
+  t.enterText(find::byKey(ValueKey("Phone")), "701-555-0199");
+  EXPECT_FALSE(t.exists(find::text("Enter a valid phone number.")));
+  t.tap(find::byKey(ValueKey("editor-save")));
+  t.pumpAndSettle();
+  ASSERT_EQ(saved_.size(), 1u);
+  EXPECT_EQ(saved_[0].phone, "701-555-0199");
+}
+
 TEST_F(ShopLocationsScreenTest, ArchivingAsksFirst) {
   WidgetTester t;
   open(t);

@@ -6,6 +6,7 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/services/clients/client_service.h"
+#include "app/utils/field_checks.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/future.h"
@@ -17,6 +18,7 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
@@ -48,6 +50,8 @@ struct NewContact {
                                          role = TextEditingController::create(),
                                          phone = TextEditingController::create(),
                                          email = TextEditingController::create();
+  // Checks the phone and the e-mail before the dialog closes with them.
+  GlobalKey<FormState> form;
 };
 
 Widget addContactDialog(BuildContext& context, const NewContact& c) {
@@ -55,38 +59,45 @@ Widget addContactDialog(BuildContext& context, const NewContact& c) {
   const auto& l10n = AppLocalizations::of(context);
   const bool es = l10n.isSpanish();
   auto field = [](const char* key, const std::shared_ptr<TextEditingController>& controller,
-                  const std::string& label, bool autofocus = false) {
-    return TextField({.key = ValueKey(key),
-                      .controller = controller,
-                      .decoration = {.labelText = label},
-                      .autofocus = autofocus});
+                  const std::string& label, bool autofocus = false, FieldCheck check = {}) {
+    return TextFormField({.key = ValueKey(key),
+                          .controller = controller,
+                          .decoration = {.labelText = label},
+                          .autofocus = autofocus,
+                          .validator = std::move(check)});
   };
   return AlertDialog({
       .title = Text(l10n.addContact()),
-      .content = Column({.mainAxisSize = MainAxisSize::min,
-                         .spacing = 8,
-                         .children = {field("client-contact-name", c.name,
-                                            es ? "Nombre *" : "Name *", true),
-                                      field("client-contact-role", c.role, l10n.role()),
-                                      field("client-contact-phone", c.phone, l10n.phone()),
-                                      field("client-contact-email", c.email,
-                                            es ? "Correo electrónico" : "Email")}}),
+      .content = Form(
+          {.key = c.form,
+           .child = Column(
+               {.mainAxisSize = MainAxisSize::min,
+                .spacing = 8,
+                .children = {field("client-contact-name", c.name, es ? "Nombre *" : "Name *", true),
+                             field("client-contact-role", c.role, l10n.role()),
+                             field("client-contact-phone", c.phone, l10n.phone(), false,
+                                   phoneCheck(es)),
+                             field("client-contact-email", c.email,
+                                   es ? "Correo electrónico" : "Email", false, emailCheck(es))}})}),
       .actions = {TextButton({.key = ValueKey("client-contact-cancel"),
                               .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                               .child = Text(l10n.cancel())}),
                   // Enabled while the name holds more than blanks; it follows every edit.
                   ListenableBuilder({.listenable = c.name,
-                                     .builder = [ctx, name = c.name, save = l10n.save()](
-                                                    BuildContext&, const Widget&) {
-                                       const bool named = !trimmedText(name->text()).empty();
-                                       return FilledButton(
-                                           {.key = ValueKey("client-contact-save"),
-                                            .onPressed = named ? std::function<void()>([ctx] {
-                                              Navigator::pop(*ctx, true);
-                                            })
-                                                               : std::function<void()>(),
-                                            .child = Text(save)});
-                                     }})},
+                                     .builder =
+                                         [ctx, name = c.name, form = c.form, save = l10n.save()](
+                                             BuildContext&, const Widget&) {
+                                           const bool named = !trimmedText(name->text()).empty();
+                                           return FilledButton(
+                                               {.key = ValueKey("client-contact-save"),
+                                                .onPressed =
+                                                    named ? std::function<void()>([ctx, form] {
+                                                      if (form.currentState()->validate())
+                                                        Navigator::pop(*ctx, true);
+                                                    })
+                                                          : std::function<void()>(),
+                                                .child = Text(save)});
+                                         }})},
   });
 }
 

@@ -354,6 +354,44 @@ TEST_F(ClientInfoTest, ContactsListAddAndRemoveAndReadOnlyShowsOnlyTheList) {
   EXPECT_TRUE(t.exists(find::text("Bob")));  // not reloaded
 }
 
+TEST_F(ClientInfoTest, ANewContactsWrongPhoneOrEmailKeepsTheDialogOpenWithTheTyping) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"client-contact-phone", "phone", "Enter a valid phone number."},
+      {"client-contact-email", "cy@example", "Please enter a valid email address."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    service_.calls.clear();
+    WidgetTester t;
+    t.pumpWidget(
+        App({.localizationsDelegates = AppLocalizations::delegates(),
+             .home = Scaffold({.body = make<ClientContactsSection>(44, false, &service_)})}));
+    t.pumpAndSettle();
+    t.tap(byKey("client-contacts-add"));
+    t.pumpAndSettle();
+    t.enterText(byKey("client-contact-name"), "Cy");
+    t.enterText(byKey(c.field), c.typed);
+    t.pumpAndSettle();
+    t.tap(byKey("client-contact-save"));
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::text("Add contact"))) << "the dialog stays";
+    EXPECT_TRUE(t.exists(find::descendant(byKey(c.field), find::text(c.message))));
+    EXPECT_TRUE(t.exists(find::descendant(byKey(c.field), find::text(c.typed))));
+    EXPECT_EQ(service_.calls, (std::vector<std::string>{"contacts 44"})) << "nothing saved";
+    t.enterText(byKey(c.field), "");
+    t.pumpAndSettle();
+    t.tap(byKey("client-contact-save"));
+    t.pumpAndSettle();
+    EXPECT_FALSE(t.exists(find::text("Add contact")));
+    EXPECT_EQ(service_.calls.size(), 3u) << "saved and reloaded";
+  }
+}
+
 TEST_F(ClientInfoTest, AFailedContactsLoadSaysSoAndKeepsTheList) {
   service_.contacts = {{{"id", 1}, {"name", "Amy"}, {"organization_id", "o"},
                         {"deleted_at", nullptr}}};

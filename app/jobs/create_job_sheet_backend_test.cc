@@ -399,6 +399,19 @@ TEST_F(CreateJobSheetTest, RefusedSavesWriteNothingAndKeepTheTyping) {
   EXPECT_EQ(countJobs(), jobsBefore);
 }
 
+TEST_F(CreateJobSheetTest, PleaseSelectAClientGoesOnceAClientIsPicked) {
+  WidgetTester t;
+  open(t);
+  type(t, "job-name-field", "Pump swap");
+  save(t);
+  t.pumpUntil([&] { return t.exists(find::text("Please select a client")); }, "the message");
+  t.pumpUntil([&] { return saveEnabled(t); }, "the save to end");
+  t.tap(find::byKey(ValueKey("client-field")));
+  t.pumpUntil([&] { return !fieldText(t, "client-field").empty(); }, "the picked client");
+  EXPECT_FALSE(t.exists(find::text("Please select a client")));
+  EXPECT_FALSE(closed()) << "picking does not save";
+}
+
 TEST_F(CreateJobSheetTest, AJobThatCouldNotBeLoadedIsNotSaved) {
   WidgetTester t;
   open(t, "JOB-GONE");

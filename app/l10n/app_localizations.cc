@@ -1,9 +1,11 @@
 #include "app/l10n/app_localizations.h"
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
 #include "base/future.h"
+#include "platform/intl/intl.h"
 
 namespace app {
 
@@ -29,6 +31,11 @@ class AppLocalizationsDelegate : public ui::LocalizationsDelegate<AppLocalizatio
     return code == "en" || code == "es";
   }
   std::shared_ptr<const AppLocalizations> load(const ui::Locale& locale) const override {
+    // Dates and times formatted without a locale of their own follow the app's language, so
+    // that no screen mixes English dates into Spanish ones.
+    std::string tag = locale.tag();
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    intl::setDateLocale(std::move(tag));
     return std::make_shared<const AppLocalizations>(locale);
   }
 };

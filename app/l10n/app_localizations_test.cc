@@ -8,6 +8,7 @@
 
 #include "engine/core/builders.h"
 #include "engine/testing/widget_tester.h"
+#include "platform/intl/intl.h"
 
 namespace app {
 namespace {
@@ -144,6 +145,24 @@ TEST(AppLocalizationsTest, DelegateSupportsEnglishAndSpanishInAnyCase) {
   EXPECT_TRUE(loaded->isSpanish());
   EXPECT_EQ(AppLocalizations::supportedLocales(),
             (std::vector<ui::Locale>{{"en", ""}, {"es", ""}}));
+}
+
+TEST(AppLocalizationsTest, LoadingALanguageMakesItTheOneDatesAndTimesAreWrittenIn) {
+  struct Case {
+    ui::Locale locale;
+    const char* scheduled;  // "M/d/y h:mm a"
+    const char* day;        // "EEE, MMM d"
+  };
+  const base::DateTime when = base::DateTime::local(2026, 12, 17, 3, 26);
+  for (const auto& c : std::vector<Case>{
+           {{"es", ""}, "12/17/2026 3:26 a.\u00a0m.", "jue, dic 17"},
+           {{"en", ""}, "12/17/2026 3:26 AM", "Thu, Dec 17"},
+       }) {
+    SCOPED_TRACE(c.locale.tag());
+    (void)AppLocalizations::delegate()->loadAny(c.locale);
+    EXPECT_EQ(intl::formatDate("M/d/y h:mm a", when), c.scheduled);
+    EXPECT_EQ(intl::formatDate("EEE, MMM d", when), c.day);
+  }
 }
 
 TEST(AppLocalizationsTest, FixedTextsReadTheSameInBothLanguages) {

@@ -396,6 +396,20 @@ TEST_F(ShellTest, TheProfileFace) {
   EXPECT_TRUE(t.exists(find::descendant(find::byKey(ValueKey("avatar-initial")), find::text("É"))));
 }
 
+TEST_F(ShellTest, ASavedProfileNameShowsInTheSidebarAtOnce) {
+  signInAs("owner", {{"full_name", "Ann Lee"}});
+  WidgetTester t;
+  open(t, "/help");
+  ASSERT_TRUE(t.exists(find::text("Ann Lee")));
+  // What a profile save leaves behind: the refreshed session's user, announced.
+  auth().setCurrentUser(supabase::User{
+      .id = "user-1", .email = "ann@shop.com", .userMetadata = {{"full_name", "Ann Berg"}}});
+  auth().notifyListeners();
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("Ann Berg")));
+  EXPECT_FALSE(t.exists(find::text("Ann Lee")));
+}
+
 TEST_F(ShellTest, TheStartingTab) {
   struct Case {
     std::string role, location, page, markedTab;

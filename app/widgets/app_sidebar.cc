@@ -247,17 +247,30 @@ std::string AppSidebar::subtitleFor(std::string_view displayName, std::string_vi
   return email.starts_with(squeezed) ? std::string() : std::string(email);
 }
 
+namespace {
+
+// The signed-in user's name and picture, redrawn when the user changes (a saved profile).
+Widget profileMenu() {
+  auto& auth = AuthService::instance();
+  return ListenableBuilder(
+      {.listenable = std::shared_ptr<base::Listenable>(&auth, [](auto*) {}),
+       .builder = [&auth](BuildContext&, const Widget&) -> Widget {
+         const auto& user = auth.currentUser();
+         const base::Json metadata = user ? user->userMetadata : base::Json::object();
+         const std::string email = user ? user->email : std::string();
+         const std::string name = AppSidebar::displayName(metadata, email);
+         std::optional<std::string> avatarUrl;
+         if (auto url = metadataText(metadata, "avatar_url"); !url.empty()) avatarUrl = url;
+         return make<ProfileMenuButton>(name, AppSidebar::subtitleFor(name, email), avatarUrl);
+       }});
+}
+
+}  // namespace
+
 Widget AppSidebar::build(BuildContext& context) const {
   const auto& theme = WexloomTheme::of(context);
   const auto& strings = AppLocalizations::of(context);
   BuildContext* ctx = &context;
-
-  const auto& user = AuthService::instance().currentUser();
-  const base::Json metadata = user ? user->userMetadata : base::Json::object();
-  const std::string email = user ? user->email : std::string();
-  const std::string name = displayName(metadata, email);
-  std::optional<std::string> avatarUrl;
-  if (auto url = metadataText(metadata, "avatar_url"); !url.empty()) avatarUrl = url;
 
   const auto visible = visibleNavTabs();
   std::vector<Widget> entries;
@@ -315,9 +328,7 @@ Widget AppSidebar::build(BuildContext& context) const {
                                                                                                                                           0.5}})}),
                                                                                SizedBox(
                                                                                    {.height = 16}),
-                                                                               make<
-                                                                                   ProfileMenuButton>(
-                                                                                   name, subtitleFor(name, email), avatarUrl),
+                                                                               profileMenu(),
                                                                                SizedBox(
                                                                                    {.height = 8}),
                                                                            }})}),

@@ -193,6 +193,10 @@ class FormFieldState : public State<FormFieldWidget<T>>, public FormFieldStateBa
     // An always-validating field follows its value as the parent rebuilds it.
     if (autovalidates() && (interacted_ || mode() == AutovalidateMode::always))
       error_ = validatorError();
+    // A shown error follows the value and the validator (a field filled, one no longer
+    // required) and goes once they agree; a new error still waits for the next validate().
+    else if (error_)
+      error_ = validatorError();
     return props().builder ? props().builder(*this) : Widget();
   }
 

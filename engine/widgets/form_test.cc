@@ -1,6 +1,7 @@
 // Forms and their fields, and the text field's suffixes and read-only tap, through the tester.
 #include <gtest/gtest.h>
 
+#include "engine/core/builders.h"
 #include "engine/core/focus_widgets.h"
 #include "engine/core/text_input.h"
 #include "engine/testing/in_app.h"
@@ -216,6 +217,88 @@ TEST(Forms, AutovalidationShowsErrorsAtTheModesMoment) {
     EXPECT_FALSE(t.exists(fieldText("email", "Enter an email"))) << "fixed, the error goes";
     EXPECT_TRUE(t.takeErrors().empty());
   }
+}
+
+// A form whose fields depend on the page: a required name that can become optional, and a
+// read-only picker whose value is the page's choice.
+struct ChangingForm {
+  GlobalKey<FormState> form;
+  bool nameRequired = true;
+  std::string picked;
+  StateSetter setPage;
+
+  Widget build() {
+    return InApp(StatefulBuilder({.builder = [this](BuildContext&, const StateSetter& set) {
+      setPage = set;
+      return Form(
+          {.key = form,
+           .child = Column({.children = {
+                                TextFormField({.key = ValueKey("name"),
+                                               .validator = nameRequired ? required : nullptr}),
+                                TextFormField({.key = ValueKey("email"), .validator = email}),
+                                TextFormField({.key = ValueKey("picker"),
+                                               .controller = TextEditingController::create(picked),
+                                               .readOnly = true,
+                                               .validator = [this](const std::string&)
+                                                   -> std::optional<std::string> {
+                                                 if (picked.empty())
+                                                   return std::string("Please pick one");
+                                                 return std::nullopt;
+                                               }}),
+                            }})});
+    }}));
+  }
+};
+
+TEST(Forms, AShownErrorGoesAsSoonAsTheFieldIsValidAndNoNewOneAppearsBeforeTheNextSave) {
+  struct Case {
+    const char* name;
+    const char* field;
+    const char* error;
+    std::function<void(WidgetTester&, ChangingForm&)> fix;
+  };
+  const std::vector<Case> cases = {
+      {"typed in", "name", "Required",
+       [](WidgetTester& t, ChangingForm&) { t.enterText(editable("name"), "Ann"); }},
+      {"no longer required", "name", "Required",
+       [](WidgetTester& t, ChangingForm& f) {
+         f.setPage([&] { f.nameRequired = false; });
+         t.pump();
+       }},
+      {"chosen by the page", "picker", "Please pick one",
+       [](WidgetTester& t, ChangingForm& f) {
+         f.setPage([&] { f.picked = "Ann Lee"; });
+         t.pump();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetTester t;
+    ChangingForm f;
+    t.pumpWidget(f.build());
+    EXPECT_FALSE(f.form.currentState()->validate());
+    t.pump();
+    ASSERT_TRUE(t.exists(fieldText(c.field, c.error)));
+    c.fix(t, f);
+    EXPECT_FALSE(t.exists(fieldText(c.field, c.error))) << "fixed, the error goes at once";
+    EXPECT_TRUE(t.exists(fieldText("email", "Enter an email"))) << "the others keep theirs";
+  }
+
+  WidgetTester t;
+  ChangingForm f;
+  t.pumpWidget(f.build());
+  EXPECT_FALSE(f.form.currentState()->validate());
+  t.pump();
+  t.enterText(editable("email"), "ann");
+  EXPECT_TRUE(t.exists(fieldText("email", "Enter an email"))) << "still wrong, still shown";
+  t.enterText(editable("email"), "ann@example.com");
+  t.enterText(editable("email"), "ann");
+  EXPECT_FALSE(t.exists(fieldText("email", "Enter an email")))
+      << "once cleared, a new error waits for the save";
+  EXPECT_FALSE(f.form.currentState()->validate());
+  t.pump();
+  EXPECT_TRUE(t.exists(fieldText("email", "Enter an email")));
+  EXPECT_TRUE(t.takeErrors().empty());
 }
 
 TEST(Forms, TheStateIsReachedFromInsideAndItsBannerShowsAMessageOfTheCaller) {

@@ -55,6 +55,20 @@ void setDefaultLocale(std::string locale) {
   defaultLocaleSlot() = std::move(locale);
 }
 
+namespace {
+std::string& dateLocaleSlot() {
+  static std::string slot;
+  return slot;
+}
+}  // namespace
+
+const std::string& dateLocale() {
+  return dateLocaleSlot().empty() ? defaultLocale() : dateLocaleSlot();
+}
+void setDateLocale(std::string locale) {
+  dateLocaleSlot() = std::move(locale);
+}
+
 std::string currentLocaleTag() {
   const char* raw = nullptr;
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -111,7 +125,8 @@ const icu::SimpleDateFormat& dateFormat(std::string_view pattern, std::string_vi
 
 std::string formatDate(std::string_view pattern, const base::DateTime& when,
                        std::string_view locale) {
-  const icu::SimpleDateFormat& fmt = dateFormat(pattern, locale, when.isUtc());
+  const icu::SimpleDateFormat& fmt =
+      dateFormat(pattern, locale.empty() ? std::string_view(dateLocale()) : locale, when.isUtc());
   icu::UnicodeString out;
   double ms = std::floor(static_cast<double>(when.microsecondsSinceEpoch()) / 1000.0);
   fmt.format(static_cast<UDate>(ms), out);

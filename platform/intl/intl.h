@@ -12,13 +12,18 @@ namespace intl {
 const std::string& defaultLocale();
 void setDefaultLocale(std::string locale);
 
+// The locale of dates and times formatted without one (the app's language), apart from numbers
+// and amounts; until set, the default locale.
+const std::string& dateLocale();
+void setDateLocale(std::string locale);
+
 // The platform's current locale (LC_ALL, LC_MESSAGES or LANG) as a language tag ("en-US"); throws
 // std::runtime_error when none is set.
 std::string currentLocaleTag();
 
 // Formats with a date pattern ("M/d h:mm a", "EEEE, MMM d") or a named skeleton ("yMMMM",
 // "yMMMd"), which picks the locale's own order and punctuation. Local values are shown in the
-// local zone, UTC values in UTC.
+// local zone, UTC values in UTC. Without a locale: the date locale.
 std::string formatDate(std::string_view pattern, const base::DateTime& when,
                        std::string_view locale = {});
 

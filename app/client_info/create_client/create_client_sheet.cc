@@ -6,8 +6,10 @@
 #include "app/client_info/create_client/client_sheet_save.h"
 #include "app/client_info/create_client/client_sheet_values.h"
 #include "app/jobs/job_sheet_header.h"
+#include "app/l10n/app_localizations.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/identity/app_area.h"
+#include "app/utils/field_checks.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom/role_gate.h"
@@ -165,6 +167,8 @@ class CreateClientSheetState : public State<CreateClientSheet> {
 
   Widget form(BuildContext& context) {
     const bool business = kind_ == ClientKind::business;
+    const auto* strings = Localizations::of<AppLocalizations>(context);
+    const bool spanish = strings && strings->isSpanish();
     std::vector<Widget> children;
     children.push_back(_photoSection(context));
     children.push_back(_label(context, "Client type"));
@@ -193,13 +197,14 @@ class CreateClientSheetState : public State<CreateClientSheet> {
     children.push_back(Row({
         .crossAxisAlignment = CrossAxisAlignment::start,
         .spacing = 12,
-        .children = {Expanded({.child = column({_label(context, "Phone"),
-                                                field(context, kPhone, "phone-field", phone_,
-                                                      "(555) 000-0000 or +1 \u2026", {},
-                                                      {UsPhoneInputFormatter{}})})}),
+        .children = {Expanded(
+                         {.child = column({_label(context, "Phone"),
+                                           field(context, kPhone, "phone-field", phone_,
+                                                 "(555) 000-0000 or +1 \u2026", phoneCheck(spanish),
+                                                 {UsPhoneInputFormatter{}})})}),
                      Expanded({.child = column({_label(context, "Email"),
                                                 field(context, kEmail, "email-field", email_,
-                                                      "name@example.com")})})},
+                                                      "name@example.com", emailCheck(spanish))})})},
     }));
     children.push_back(_label(context, "Street address"));
     children.push_back(field(context, kStreet, "street-field", street_, "123 Main St"));

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
@@ -104,6 +105,62 @@ TEST_F(CreateClientSheetTest, RequiredFieldsFollowTheClientType) {
   EXPECT_EQ(rows[0]["company_name"], sqlite::Value("Acme Supply LLC"));
   EXPECT_EQ(rows[0]["first_name"], sqlite::Value(""));
   EXPECT_EQ(rows[0]["client_type"], sqlite::Value("business"));
+}
+
+TEST_F(CreateClientSheetTest, RequiredGoesOnceFilledOrNoLongerRequired) {
+  WidgetTester t;
+  open(t);
+  save(t);
+  t.pump();
+  ASSERT_EQ(t.count(find::text("Required")), 1u);
+  type(t, "first-name-field", "Ann");
+  EXPECT_EQ(t.count(find::text("Required")), 0u) << "filled";
+
+  type(t, "first-name-field", "");
+  save(t);
+  t.pump();
+  ASSERT_EQ(t.count(find::text("Required")), 1u);
+  tapOn(t, "type-business");
+  EXPECT_EQ(t.count(find::text("Required")), 0u)
+      << "a company's contact first name is optional; its name is not asked yet";
+  EXPECT_TRUE(localRows().empty());
+}
+
+TEST_F(CreateClientSheetTest, AWrongEmailOrAnUnfinishedPhoneIsRefusedAtItsFieldWithTheTypingKept) {
+  struct Case {
+    const char* name;
+    const char* field;
+    const char* typed;
+    const char* shown;  // what the field holds after its formatter
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no domain ending", "email-field", "ann@example", "ann@example",
+       "Please enter a valid email address."},
+      {"no at sign", "email-field", "ann.example.com", "ann.example.com",
+       "Please enter a valid email address."},
+      {"part of a number", "phone-field", "555", "(555", "Enter a valid phone number."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db().rawDelete("DELETE FROM local_clients").get();
+    WidgetTester t;
+    open(t);
+    type(t, "first-name-field", "Ann");
+    type(t, c.field, c.typed);
+    save(t);
+    t.pump();
+    EXPECT_TRUE(t.exists(find::descendant(find::byKey(ValueKey(c.field)), find::text(c.message))));
+    EXPECT_EQ(fieldText(t, c.field), c.shown);
+    EXPECT_TRUE(localRows().empty());
+    EXPECT_FALSE(result_->has_value()) << "the sheet stays open";
+    type(t, c.field, "");
+    EXPECT_FALSE(t.exists(find::text(c.message)));
+    save(t);
+    waitForClose(t);
+    EXPECT_EQ(localRows().size(), 1u);
+    result_ = std::make_shared<Result>();
+  }
 }
 
 TEST_F(CreateClientSheetTest, ATypedNameOpensAsACompanyOrAPerson) {

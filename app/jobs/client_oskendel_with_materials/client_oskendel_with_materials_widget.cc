@@ -251,12 +251,15 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
   Widget build(BuildContext& context) override {
     const auto& theme = WexloomTheme::of(context);
     const bool canEdit = _canEditJobs();
-    const JobPageHeaderText header = jobPageHeaderText({.clientLabel = _clientLabel,
-                                                        .effectiveJobTitle = _effectiveJobTitle(),
-                                                        .status = _status,
-                                                        .scheduledAt = _scheduledAt,
-                                                        .estimatedHours = _estimatedHours,
-                                                        .invoiced = _invoiced});
+    const JobPageHeaderText header =
+        jobPageHeaderText({.clientLabel = _clientLabel,
+                           .effectiveJobTitle = _effectiveJobTitle(),
+                           .status = _status,
+                           .scheduledAt = _scheduledAt,
+                           .estimatedHours = _estimatedHours,
+                           .invoiced = _invoiced,
+                           .clientLabelPending = _clientLabelPending()},
+                          AppLocalizations::of(context));
     std::vector<Widget> top;
     std::vector<Widget> topRow = {
         IconButton({.key = ValueKey("job-page-back"),
@@ -269,9 +272,11 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
                                    .child = iconLabel(Icons::edit, "Edit job", theme.primary())}));
     }
     top.push_back(Row({.children = std::move(topRow)}));
-    top.push_back(Text(header.title, {.key = ValueKey("job-page-title"),
-                                      .style = theme.headlineMedium(),
-                                      .textAlign = TextAlign::center}));
+    Widget title = Text(header.title, {.key = ValueKey("job-page-title"),
+                                       .style = theme.headlineMedium(),
+                                       .textAlign = TextAlign::center});
+    if (header.titleHidden) title = Opacity({.opacity = 0, .child = std::move(title)});
+    top.push_back(std::move(title));
     if (header.subtitle) {
       top.push_back(Text(*header.subtitle, {.key = ValueKey("job-page-subtitle"),
                                             .style = theme.titleMedium(),
@@ -338,6 +343,10 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
     return effectiveJobTitle(widget().props.jobTitle, _localTitle);
   }
   bool _isCancelled() const { return isCancelledStatus(_status); }
+  // Until the first label read ends, for a job the route names a client of.
+  bool _clientLabelPending() const {
+    return !_clientLabelRead && trimmedOrNone(widget().props.clientID).has_value();
+  }
 
   static bool _canEditJobs() { return RoleAccessService::instance().canEdit(AppArea::navJobs); }
   static bool _canSeeJobs() { return RoleAccessService::instance().can(AppArea::navJobs); }
@@ -361,7 +370,10 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
   Task<> _refreshClientLabel() {
     const std::optional<JobClientContact> contact =
         co_await refreshJobClientLabel(_activeClientId());
-    if (contact) setState([&] { _setContact(*contact); });
+    setState([&] {
+      if (contact) _setContact(*contact);
+      _clientLabelRead = true;
+    });
   }
 
   void _setContact(const JobClientContact& contact) {
@@ -917,6 +929,7 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
   std::shared_ptr<ClientOskendelWithMaterialsModel> _model;
 
   std::string _clientLabel;
+  bool _clientLabelRead = false;
   std::optional<std::string> _clientPhone;
   std::optional<std::string> _clientEmail;
   std::optional<std::string> _localClientId;
@@ -966,7 +979,7 @@ std::optional<std::string> effectiveJobTitle(const std::optional<std::string>& r
   return std::nullopt;
 }
 
-JobPageHeaderText jobPageHeaderText(const JobPageHeaderInput& in) {
+JobPageHeaderText jobPageHeaderText(const JobPageHeaderInput& in, const AppLocalizations& l10n) {
   JobPageHeaderText out;
   out.cancelled = isCancelledStatus(in.status);
   const std::string title = in.effectiveJobTitle.value_or("");
@@ -975,15 +988,20 @@ JobPageHeaderText jobPageHeaderText(const JobPageHeaderInput& in) {
   } else if (!title.empty()) {
     out.title = title;
   } else {
-    out.title = "Job";
+    out.title = l10n.job();
   }
   if (!in.clientLabel.empty() && !title.empty() && title != in.clientLabel) out.subtitle = title;
+  // Drawn as it will read with the label, so that the header does not move when it comes.
+  if (in.clientLabelPending && in.clientLabel.empty() && !title.empty()) {
+    out.titleHidden = true;
+    out.subtitle = title;
+  }
   std::vector<std::string> items;
-  if (out.cancelled) items.push_back("Cancelled");
+  if (out.cancelled) items.push_back(l10n.cancelled());
   if (in.scheduledAt)
-    items.push_back("Scheduled " + dateTimeFormat(kDateTimePattern, *in.scheduledAt));
+    items.push_back(l10n.scheduledAt(dateTimeFormat(kDateTimePattern, *in.scheduledAt)));
   if (in.estimatedHours) items.push_back(realToText(*in.estimatedHours) + "hrs");
-  if (in.invoiced) items.push_back("Invoiced");
+  if (in.invoiced) items.push_back(l10n.invoiced());
   if (!out.cancelled && !in.scheduledAt && !in.invoiced && !title.empty()) items.push_back(title);
   for (const auto& item : items) {
     if (item.empty()) continue;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/l10n/app_localizations.h"
 #include "app/services/resources/job_resource_service.h"
 #include "app/services/sync/job_cloud_sync.h"
 #include "app/wexloom/wexloom_model.h"
@@ -73,14 +74,18 @@ struct JobPageHeaderInput {
   std::optional<base::DateTime> scheduledAt;
   std::optional<double> estimatedHours;
   bool invoiced = false;
+  // The client label of a job that names a client is still being read.
+  bool clientLabelPending = false;
 };
 struct JobPageHeaderText {
   std::string title;
+  // The title keeps its place but is not drawn: the client label will take it.
+  bool titleHidden = false;
   std::optional<std::string> subtitle;
   std::string metaLine;
   bool cancelled = false;
 };
-JobPageHeaderText jobPageHeaderText(const JobPageHeaderInput& in);
+JobPageHeaderText jobPageHeaderText(const JobPageHeaderInput& in, const AppLocalizations& l10n);
 
 // Any letter case of "cancelled" or "canceled".
 bool isCancelledStatus(const std::string& status);

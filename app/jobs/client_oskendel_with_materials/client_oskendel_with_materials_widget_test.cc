@@ -29,6 +29,7 @@
 #include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
+#include "engine/widgets/basic.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/text.h"
 #include "platform/prefs/preferences.h"
@@ -55,6 +56,7 @@ TEST(JobPageHeader, TitleSubtitleAndMetaLine) {
     std::optional<std::string> subtitle;
     std::string meta;
     bool cancelled = false;
+    bool titleHidden = false;
   } cases[] = {
       {"client and another title",
        {.clientLabel = "Ann Lee", .effectiveJobTitle = "Pump"},
@@ -67,6 +69,23 @@ TEST(JobPageHeader, TitleSubtitleAndMetaLine) {
        std::nullopt,
        "Pump"},
       {"no client", {.effectiveJobTitle = "Pump"}, "Pump", std::nullopt, "Pump"},
+      {"client label still being read",
+       {.effectiveJobTitle = "Pump", .clientLabelPending = true},
+       "Pump",
+       "Pump",
+       "Pump",
+       false,
+       true},
+      {"client label read while still marked pending",
+       {.clientLabel = "Ann Lee", .effectiveJobTitle = "Pump", .clientLabelPending = true},
+       "Ann Lee",
+       "Pump",
+       "Pump"},
+      {"neither title nor label while pending",
+       {.clientLabelPending = true},
+       "Job",
+       std::nullopt,
+       ""},
       {"neither", {}, "Job", std::nullopt, ""},
       {"hours and title only",
        {.effectiveJobTitle = "Pump", .status = "pending", .estimatedHours = 3.5},
@@ -94,12 +113,27 @@ TEST(JobPageHeader, TitleSubtitleAndMetaLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const JobPageHeaderText out = jobPageHeaderText(c.in);
+    const JobPageHeaderText out = jobPageHeaderText(c.in, AppLocalizations({"en", ""}));
     EXPECT_EQ(out.title, c.title);
     EXPECT_EQ(out.subtitle, c.subtitle);
     EXPECT_EQ(out.metaLine, c.meta);
     EXPECT_EQ(out.cancelled, c.cancelled);
+    EXPECT_EQ(out.titleHidden, c.titleHidden);
   }
+}
+
+TEST(JobPageHeader, InSpanishTheMetaLineIsSpanishDateAndWordsAlike) {
+  const auto at = base::DateTime::local(2027, 1, 5, 14, 30);
+  const auto strings = [](ui::Locale locale) {
+    return std::static_pointer_cast<const AppLocalizations>(
+        AppLocalizations::delegate()->loadAny(locale));
+  };
+  const auto es = strings({"es", ""});
+  const JobPageHeaderText out =
+      jobPageHeaderText({.status = "Cancelled", .scheduledAt = at, .invoiced = true}, *es);
+  EXPECT_EQ(out.title, "Trabajo");
+  EXPECT_EQ(out.metaLine, "Cancelado · Programado 1/5/2027 2:30 p.\u00a0m. · Facturado");
+  (void)strings({"en", ""});
 }
 
 TEST(JobPageHeader, BlankRouteTitlesGiveWayToTheLocalOne) {
@@ -315,6 +349,31 @@ TEST_F(JobPageTest, TheRouteOpensTheLocalJobWithItsTitleAndMetaLine) {
     EXPECT_FALSE(t.exists(key("job-page-subtitle")));
     EXPECT_EQ(textOf(t, "job-page-meta"), c.meta);
   }
+}
+
+TEST_F(JobPageTest, TheHeaderKeepsItsLayoutWhileTheClientLabelIsRead) {
+  job({});
+  local_->db()
+      .insert("local_clients",
+              {{"client_id", "C1"}, {"first_name", "Ann"}, {"last_name", "Lee"}, {"synced", 1}})
+      .get();
+  WidgetTester t;
+  open(t, "/");
+  router_->push("/clientOskendelWithMaterials?jobID=JOB007&clientID=C1&jobTitle=Pump")
+      .onComplete([] {});
+  t.pump();
+  ASSERT_TRUE(t.exists(key("job-page-title")));
+  const auto hidden = find::ancestor(key("job-page-title"), find::byKind("Opacity"));
+  ASSERT_TRUE(t.exists(hidden)) << "the first frame: no title that the label replaces";
+  EXPECT_EQ(t.props<OpacityProps>(hidden).opacity, 0);
+  EXPECT_EQ(textOf(t, "job-page-subtitle"), "Pump") << "the title already where it will stay";
+  const auto subtitleAt = globalRectOf(t.findOne(key("job-page-subtitle")));
+  ASSERT_TRUE(subtitleAt);
+  t.pumpAndSettle();
+  EXPECT_EQ(textOf(t, "job-page-title"), "Ann Lee");
+  EXPECT_FALSE(t.exists(hidden));
+  EXPECT_EQ(globalRectOf(t.findOne(key("job-page-subtitle")))->top, subtitleAt->top)
+      << "nothing moved";
 }
 
 TEST_F(JobPageTest, WithoutAJobIdThePageReadsJobAndTheActionsNeedAnId) {

@@ -8,6 +8,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "platform/intl/intl.h"
 #include "platform/supabase/postgrest.h"
 
 namespace app {
@@ -37,10 +38,9 @@ std::string hms(const base::DateTime& t) {
   return format("%02d:%02d:%02d", l.hour(), l.minute(), l.second());
 }
 
+// The day-period marker is the app language's ("AM", "a. m.").
 std::string clock12(const base::DateTime& t) {
-  const base::DateTime l = t.toLocal();
-  const int h = l.hour() % 12 == 0 ? 12 : l.hour() % 12;
-  return format("%d:%02d", h, l.minute(), 0) + (l.hour() < 12 ? " AM" : " PM");
+  return intl::formatDate("h:mm a", t.toLocal());
 }
 
 Money minutesAsHours(std::int64_t minutes) {

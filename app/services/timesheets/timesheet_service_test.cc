@@ -3,6 +3,8 @@
 // byte.
 #include "app/services/timesheets/timesheet_service.h"
 
+#include "platform/intl/intl.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -95,6 +97,9 @@ TEST_F(NewYork, OvernightSessionOnTheAutumnChangeKeepsItsLocalTimes) {
   EXPECT_EQ(e.date(), "2026-11-01");
   EXPECT_EQ(e.startLabel(), "12:30 AM");
   EXPECT_EQ(e.endLabel(), "3:30 AM");
+  intl::setDateLocale("es");
+  EXPECT_EQ(e.startLabel(), "12:30 a.\u00a0m.") << "the app's language writes the day period";
+  intl::setDateLocale("");
   std::string qbo = TimesheetService::buildQuickBooksPayrollCsv({tech("Ana", "20", {e})},
                                                                 DateTime::local(2026, 10, 26));
   EXPECT_NE(qbo.find("Ana,11/01/2026,00:30:00,03:30:00,0.00,4.00,0.00,Night call,"),

@@ -309,6 +309,12 @@ BENCHMARK(BM_ScrollByHandP95)->UseManualTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // The process's first text registers the fonts and loads the faces: untimed, or the first
+  // iteration of whichever benchmark runs first pays it (one took 0.6 s on a loaded machine).
+  {
+    ::Canvas canvas(800, 100);
+    drawCardByHand(canvas.cr, 0, 800, 0, title(0));
+  }
   // A 95th-percentile frame is one of a pass's slowest, which other programs' load on the machine
   // decides as much as the frame's own work: one run of each swung the ratio between 0.78 and
   // 2.91. The two scrolls are taken in rounds, back to back.

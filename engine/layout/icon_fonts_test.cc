@@ -7,22 +7,25 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ui {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::set<fs::path> applicationFontFiles() {
-  std::set<fs::path> files;
+// In the order they were added.
+std::vector<fs::path> applicationFontFiles() {
+  std::vector<fs::path> files;
   FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetApplication);
   for (int i = 0; fonts && i < fonts->nfont; ++i) {
     FcChar8* file = nullptr;
     if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
-      files.insert(reinterpret_cast<const char*>(file));
+      files.emplace_back(reinterpret_cast<const char*>(file));
   }
   return files;
 }
@@ -51,13 +54,24 @@ class FontSetFolder : public ::testing::Test {
     if (!set_.empty()) fs::remove_all(set_, ec);
   }
 
-  // The folder the application fonts of this test's files come from, after an added set.
-  fs::path setFolder() {
-    for (const fs::path& file : applicationFontFiles())
-      if (names_.count(file.filename()) &&
-          file.parent_path().filename().string().rfind("set-", 0) == 0)
-        set_ = file.parent_path();
-    return set_;
+  // Adds the test's folder; the application fonts that came of it.
+  std::set<fs::path> add() {
+    const std::size_t before = applicationFontFiles().size();
+    addFontFolders({fonts_.string()});
+    const std::vector<fs::path> after = applicationFontFiles();
+    std::set<fs::path> added;
+    for (std::size_t i = before; i < after.size(); ++i)
+      if (names_.count(after[i].filename())) added.insert(after[i]);
+    return added;
+  }
+
+  // The one folder files came from, which is a set's; empty when they came from several.
+  fs::path setOf(const std::set<fs::path>& files) {
+    std::set<fs::path> folders;
+    for (const fs::path& file : files) folders.insert(file.parent_path());
+    if (folders.size() != 1 || folders.begin()->filename().string().rfind("set-", 0) != 0)
+      return {};
+    return set_ = *folders.begin();
   }
 
   fs::path fonts_;
@@ -66,34 +80,25 @@ class FontSetFolder : public ::testing::Test {
 };
 
 TEST_F(FontSetFolder, HoldsTheFilesOfASetAndIsMadeOncePerSet) {
-  addFontFolders({fonts_.string()});
-  const fs::path set = setFolder();
+  const fs::path set = setOf(add());
   ASSERT_FALSE(set.empty());
   std::set<fs::path> held;
   for (const auto& entry : fs::directory_iterator(set)) held.insert(entry.path().filename());
   EXPECT_EQ(held, names_);
-  // No font comes from the test's folder itself: the set gave them all.
-  for (const fs::path& file : applicationFontFiles()) EXPECT_NE(file.parent_path(), fonts_);
-
-  auto siblings = [&] {
-    std::set<fs::path> out;
-    for (const auto& entry : fs::directory_iterator(set.parent_path())) out.insert(entry.path());
-    return out;
-  };
-  const auto before = siblings();
-  addFontFolders({fonts_.string()});
-  EXPECT_EQ(siblings(), before);
+  // Added again, the files come from the same folder: no second one is made for the set.
+  EXPECT_EQ(setOf(add()), set);
 }
 
 TEST_F(FontSetFolder, AFileGoneFromTheSetIsAddedFromWhereItIs) {
-  addFontFolders({fonts_.string()});
-  const fs::path set = setFolder();
+  const fs::path set = setOf(add());
   ASSERT_FALSE(set.empty());
   const fs::path gone = *names_.begin();
   fs::remove(set / gone);
+  // As a later removal would: within the second the folder was made, fontconfig would take its
+  // cached scan as still valid.
+  fs::last_write_time(set, fs::file_time_type::clock::now() + std::chrono::seconds(5));
 
-  addFontFolders({fonts_.string()});
-  EXPECT_TRUE(applicationFontFiles().count(fonts_ / gone));
+  EXPECT_TRUE(add().count(fonts_ / gone));
 }
 
 }  // namespace

@@ -55,9 +55,7 @@ std::string exactFilter(const std::string& name) {
   return out + "$";
 }
 
-}  // namespace
-
-int runAlternating(const Ratio& r, int rounds) {
+void reportAlternating(const Ratio& r, int rounds) {
   std::vector<double> ratios;
   CollectingReporter reporter;
   for (int round = 0; round < rounds; ++round) {
@@ -83,13 +81,12 @@ int runAlternating(const Ratio& r, int rounds) {
                   n, ratios.front(), ratios.back());
     printRatio(r, median, r.note.empty() ? spread : r.note + "; " + spread);
   }
-  benchmark::Shutdown();
-  return 0;
 }
 
-int runAndReport(const std::vector<Ratio>& ratios) {
+// Runs the benchmarks the filter names (all for an empty one) once and prints the ratios.
+void reportOnce(const std::vector<Ratio>& ratios, const std::string& filter) {
   CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks(&reporter, filter);
   for (const auto& r : ratios) {
     const auto& times = r.median ? reporter.medians : reporter.perIteration;
     auto s = times.find(r.subject);
@@ -100,6 +97,37 @@ int runAndReport(const std::vector<Ratio>& ratios) {
     }
     printRatio(r, s->second / b->second, r.note);
   }
+}
+
+}  // namespace
+
+int runAlternating(const Ratio& ratio, int rounds) {
+  reportAlternating(ratio, rounds);
+  benchmark::Shutdown();
+  return 0;
+}
+
+int runAndReport(const std::vector<Ratio>& ratios) {
+  reportOnce(ratios, benchmark::GetBenchmarkFilter());
+  benchmark::Shutdown();
+  return 0;
+}
+
+int runAndReport(const std::vector<Ratio>& ratios, const std::vector<Ratio>& alternating,
+                 int rounds) {
+  const std::string given = benchmark::GetBenchmarkFilter();
+  if (!given.empty() && given != "." && given != "all") {
+    std::vector<Ratio> all = ratios;
+    all.insert(all.end(), alternating.begin(), alternating.end());
+    return runAndReport(all);
+  }
+  // Every benchmark but the alternating ones' (a filter starting with "-" leaves out its matches).
+  std::string others;
+  for (const Ratio& r : alternating)
+    for (const std::string* name : {&r.subject, &r.baseline})
+      others += (others.empty() ? "-" : "|") + exactFilter(*name);
+  reportOnce(ratios, others.empty() ? given : others);
+  for (const Ratio& r : alternating) reportAlternating(r, rounds);
   benchmark::Shutdown();
   return 0;
 }

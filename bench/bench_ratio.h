@@ -26,4 +26,9 @@ int runAndReport(const std::vector<Ratio>& ratios);
 // of one round see about the same. `median` is ignored. Call instead of runAndReport.
 int runAlternating(const Ratio& ratio, int rounds);
 
+// runAndReport for `ratios`, leaving out the benchmarks of `alternating`, then each of those in
+// rounds as runAlternating does. A --benchmark_filter given runs what it names once instead.
+int runAndReport(const std::vector<Ratio>& ratios, const std::vector<Ratio>& alternating,
+                 int rounds);
+
 }  // namespace bench

@@ -309,9 +309,19 @@ BENCHMARK(BM_ScrollByHandP95)->UseManualTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // The process's first text registers the fonts and loads the faces: untimed, or the first
+  // iteration of whichever benchmark runs first pays it (one took 0.6 s on a loaded machine).
+  {
+    ::Canvas canvas(800, 100);
+    drawCardByHand(canvas.cr, 0, 800, 0, title(0));
+  }
+  // A 95th-percentile frame is one of a pass's slowest, which other programs' load on the machine
+  // decides as much as the frame's own work: one run of each swung the ratio between 0.78 and
+  // 2.91. The two scrolls are taken in rounds, back to back.
   return bench::runAndReport({{"BM_BuildAndLayout", "BM_BuildOnly", 2.0},
                               {"BM_ColdFrame", "BM_ScreenByHand", 1.5},
-                              {"BM_OneTextChanged", "BM_ColdFrame", 0.1},
-                              {"BM_ScrollP95/manual_time", "BM_ScrollByHandP95/manual_time", 1.5,
-                               false, false, "95th percentile of 60 frames"}});
+                              {"BM_OneTextChanged", "BM_ColdFrame", 0.1}},
+                             {{"BM_ScrollP95/manual_time", "BM_ScrollByHandP95/manual_time", 1.5,
+                               false, false, "95th percentile of 60 frames"}},
+                             9);
 }

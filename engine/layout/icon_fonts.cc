@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -120,11 +121,14 @@ bool write(const fs::path& target, const std::vector<unsigned char>& image) {
   return !ec;
 }
 
-// Where a packed font's plain form is kept: the user's cache folder, else the temporary folder.
+// Where the plain forms of packed fonts are kept: the user's cache folder, else the temporary one.
+std::vector<fs::path> plainFolders() {
+  return {fs::path(g_get_user_cache_dir()) / "baltrune" / "fonts",
+          fs::path(g_get_tmp_dir()) / ("baltrune-fonts-" + std::to_string(getuid()))};
+}
+
 std::optional<fs::path> unpacked(const fs::path& source) {
-  const fs::path folders[] = {
-      fs::path(g_get_user_cache_dir()) / "baltrune" / "fonts",
-      fs::path(g_get_tmp_dir()) / ("baltrune-fonts-" + std::to_string(getuid()))};
+  const std::vector<fs::path> folders = plainFolders();
   for (const fs::path& folder : folders)
     if (fresh(plainFile(source, folder), source)) return plainFile(source, folder);
   auto image = sfntImage(source.string());
@@ -132,6 +136,72 @@ std::optional<fs::path> unpacked(const fs::path& source) {
   for (const fs::path& folder : folders)
     if (write(plainFile(source, folder), *image)) return plainFile(source, folder);
   return std::nullopt;
+}
+
+// The file Pango can shape: the file itself, or a WOFF or WOFF2 file's unpacked form.
+std::optional<fs::path> plainForm(const fs::path& file) {
+  std::string ext = file.extension().string();
+  for (char& ch : ext) ch = char(g_ascii_tolower(ch));
+  if (ext == ".woff" || ext == ".woff2") return unpacked(file);
+  return file;
+}
+
+// The plain files copied into a folder named after them (each one's path, size and time), made
+// once and never changed: fontconfig keeps what it read of a folder in its cache, so later starts
+// read that instead of opening every font file. None when no folder takes it.
+std::optional<fs::path> fontSetFolder(const std::vector<fs::path>& plain) {
+  std::error_code ec;
+  std::string key;
+  for (const fs::path& file : plain) {
+    const auto size = fs::file_size(file, ec);
+    if (ec) return std::nullopt;
+    const auto time = fs::last_write_time(file, ec);
+    if (ec) return std::nullopt;
+    key += fs::absolute(file, ec).string() + '\n' + std::to_string(size) + '\n' +
+           std::to_string(time.time_since_epoch().count()) + '\n';
+  }
+  gchar* sum = g_compute_checksum_for_string(G_CHECKSUM_SHA256, key.c_str(), -1);
+  const std::string name = "set-" + std::string(sum, 16);
+  g_free(sum);
+  for (const fs::path& folder : plainFolders()) {
+    const fs::path target = folder / name;
+    if (fs::is_directory(target, ec)) return target;
+    // Filled aside and renamed, so that no start reads (nor fontconfig caches) half a set.
+    fs::path part = target;
+    part += "." + std::to_string(getpid());
+    fs::remove_all(part, ec);
+    bool ok = fs::create_directories(part, ec);
+    for (const fs::path& file : plain) {
+      if (!ok) break;
+      ok = fs::copy_file(file, part / file.filename(), ec);
+    }
+    if (ok) {
+      fs::rename(part, target, ec);
+      if (!ec) return target;
+    }
+    fs::remove_all(part, ec);
+    // Another start may have made the same set meanwhile.
+    if (fs::is_directory(target, ec)) return target;
+  }
+  return std::nullopt;
+}
+
+int applicationFontCount() {
+  FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetApplication);
+  return fonts ? fonts->nfont : 0;
+}
+
+// The names of the files in folder among the application's fonts from the first'th on.
+std::set<std::string> addedFrom(const fs::path& folder, int first) {
+  std::set<std::string> names;
+  FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetApplication);
+  for (int i = first; fonts && i < fonts->nfont; ++i) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    const fs::path path = reinterpret_cast<const char*>(file);
+    if (path.parent_path() == folder) names.insert(path.filename().string());
+  }
+  return names;
 }
 
 // Rank of a font file's format, lower first; none: not a font file.
@@ -169,21 +239,39 @@ std::vector<fs::path> fontFiles(const std::vector<std::string>& folders) {
   return out;
 }
 
-bool addFontFiles() {
-  std::set<std::string> icons(std::begin(kIconFonts), std::end(kIconFonts));
+}  // namespace
+
+bool addFontFolders(const std::vector<std::string>& folders) {
+  if (!FcInit()) return false;
   bool all = true;
-  for (const fs::path& file : fontFiles(fontFolders())) {
-    bool added = addFontFile(file.string());
-    all = all && added;
-    if (added) icons.erase(file.stem().string());
+  std::vector<fs::path> plain;
+  for (const fs::path& file : fontFiles(folders)) {
+    auto p = plainForm(file);
+    if (p)
+      plain.push_back(std::move(*p));
+    else
+      all = false;
+  }
+  std::set<std::string> inSet;
+  const int first = applicationFontCount();
+  if (auto folder = plain.empty() ? std::nullopt : fontSetFolder(plain);
+      folder && FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(folder->c_str())))
+    inSet = addedFrom(*folder, first);
+  // What the set's folder did not give (a file a cleaner removed from it, say) is added by itself.
+  std::set<std::string> added;
+  for (const fs::path& file : plain) {
+    if (inSet.count(file.filename().string()) ||
+        FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str())) == FcTrue)
+      added.insert(file.stem().string());
+    else
+      all = false;
   }
   // Pango keeps the font lists it has read; let it see the new fonts.
   PangoFontMap* map = pango_cairo_font_map_get_default();
   if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
-  return all && icons.empty();
+  return all && std::all_of(std::begin(kIconFonts), std::end(kIconFonts),
+                            [&](const char* icon) { return added.count(icon) > 0; });
 }
-
-}  // namespace
 
 std::vector<std::string> fontFolders() {
   std::vector<std::string> out;
@@ -202,18 +290,13 @@ std::vector<std::string> fontFolders() {
 
 bool addFontFile(const std::string& path) {
   if (!FcInit()) return false;
-  fs::path file = path;
-  std::string ext = file.extension().string();
-  if (ext == ".woff" || ext == ".woff2") {
-    auto plain = unpacked(file);
-    if (!plain) return false;
-    file = *plain;
-  }
-  return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str())) == FcTrue;
+  auto file = plainForm(path);
+  return file &&
+         FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file->c_str())) == FcTrue;
 }
 
 bool registerFonts() {
-  static const bool registered = addFontFiles();
+  static const bool registered = addFontFolders(fontFolders());
   return registered;
 }
 

@@ -16,9 +16,13 @@ std::vector<std::string> fontFolders();
 // be read or added.
 bool addFontFile(const std::string& path);
 
-// Adds every font file of the font folders (TrueType, OpenType, WOFF, WOFF2; one format per font)
-// once per process and lets Pango see them; true when every file was added and the icon fonts
-// (Material Icons, Font Awesome brands) were among them.
+// Adds every font file of folders (TrueType, OpenType, WOFF, WOFF2; one format per font) and lets
+// Pango see them; true when every file was added and the icon fonts (Material Icons, Font Awesome
+// brands) were among them. Their plain files are gathered in a folder of their own in the user's
+// cache, made once per set of files, whose scan fontconfig keeps in its own cache.
+bool addFontFolders(const std::vector<std::string>& folders);
+
+// addFontFolders of the font folders, once per process.
 bool registerFonts();
 
 }  // namespace ui

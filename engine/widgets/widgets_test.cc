@@ -261,6 +261,10 @@ TEST(MaterialDefaults, SurfacesTakeTheThemesColoursUnlessGiven) {
                                   Card({.child = Text("plain")}),
                                   Card({.color = Colors::red, .child = Text("red")}),
                                   AppBar({.title = Text("Own"),
+                                          .actions = {IconButton(
+                                              {.onPressed = [] {},
+                                               .child = Icon(Icons::search,
+                                                             {.key = ValueKey("own action")})})},
                                           .backgroundColor = Colors::green,
                                           .foregroundColor = Colors::white}),
                                   Chip({.label = Text("plain chip")}),
@@ -285,6 +289,25 @@ TEST(MaterialDefaults, SurfacesTakeTheThemesColoursUnlessGiven) {
   const auto& own = t.props<AppBarPrimitiveProps>(find::byKind("AppBar").last());
   EXPECT_EQ(own.backgroundColor, Colors::green);
   EXPECT_EQ(own.foregroundColor, Colors::white);
+  // The bar's own foreground reaches its action buttons' icons.
+  EXPECT_EQ(t.props<IconProps>(find::byKey(ValueKey("own action"))).color, Colors::white);
+
+  // A sheet without a colour is the theme's card, so the theme's light text shows on it.
+  base::unawaited(showModalBottomSheet<bool>(
+      *page, {.builder = [](BuildContext&) { return Text("sheet body"); }}));
+  t.pump();
+  EXPECT_EQ(t.props<BottomSheetProps>(find::byKind("BottomSheet").first()).backgroundColor,
+            dark.cardColor);
+  Navigator::of(*page).pop();  // the route on top, above the page
+  t.pump();
+  base::unawaited(showModalBottomSheet<bool>(
+      *page, {.builder = [](BuildContext&) { return Text("sheet body"); },
+              .backgroundColor = Colors::green}));
+  t.pump();
+  EXPECT_EQ(t.props<BottomSheetProps>(find::byKind("BottomSheet").first()).backgroundColor,
+            Colors::green);
+  Navigator::of(*page).pop();  // the route on top, above the page
+  t.pump();
 
   base::unawaited(showDialog<bool>(
       *page, {.builder = [](BuildContext&) { return AlertDialog({.title = Text("Sure?")}); }}));

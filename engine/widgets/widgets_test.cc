@@ -293,21 +293,18 @@ TEST(MaterialDefaults, SurfacesTakeTheThemesColoursUnlessGiven) {
   EXPECT_EQ(t.props<IconProps>(find::byKey(ValueKey("own action"))).color, Colors::white);
 
   // A sheet without a colour is the theme's card, so the theme's light text shows on it.
-  base::unawaited(showModalBottomSheet<bool>(
-      *page, {.builder = [](BuildContext&) { return Text("sheet body"); }}));
-  t.pump();
-  EXPECT_EQ(t.props<BottomSheetProps>(find::byKind("BottomSheet").first()).backgroundColor,
-            dark.cardColor);
-  Navigator::of(*page).pop();  // the route on top, above the page
-  t.pump();
-  base::unawaited(showModalBottomSheet<bool>(
-      *page, {.builder = [](BuildContext&) { return Text("sheet body"); },
-              .backgroundColor = Colors::green}));
-  t.pump();
-  EXPECT_EQ(t.props<BottomSheetProps>(find::byKind("BottomSheet").first()).backgroundColor,
-            Colors::green);
-  Navigator::of(*page).pop();  // the route on top, above the page
-  t.pump();
+  const std::pair<std::optional<Color>, Color> sheets[] = {{std::nullopt, dark.cardColor},
+                                                           {Colors::green, Colors::green}};
+  for (const auto& [given, drawn] : sheets) {
+    base::unawaited(showModalBottomSheet<bool>(
+        *page,
+        {.builder = [](BuildContext&) { return Text("sheet body"); }, .backgroundColor = given}));
+    t.pump();
+    EXPECT_EQ(t.props<BottomSheetProps>(find::byKind("BottomSheet").first()).backgroundColor,
+              drawn);
+    Navigator::of(*page).pop();  // the route on top, above the page
+    t.pump();
+  }
 
   base::unawaited(showDialog<bool>(
       *page, {.builder = [](BuildContext&) { return AlertDialog({.title = Text("Sure?")}); }}));

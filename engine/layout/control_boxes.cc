@@ -238,13 +238,15 @@ Size RenderTextField::performLayout(const BoxConstraints& c) {
   auto* below = childInSlot("error");
   if (!below) below = childInSlot("helper");
   double top = 0;
-  // The label sits above the frame once there is text or a hint to show in it.
+  // The label sits above the frame once there is text or a hint to show in it. Its room there is
+  // kept while it rests inside the frame, so the field does not move when it rises (what is
+  // below would jump under the pointer).
   bool labelAbove = label && (!text_.empty() || !decoration_.hintText.empty());
-  if (label) label->layout({0, width, 0, kUnbounded});
-  if (labelAbove) {
-    label->setOffset({4, 0});
+  if (label) {
+    label->layout({0, width, 0, kUnbounded});
     top = label->size().height + 4;
   }
+  if (labelAbove) label->setOffset({4, 0});
   double start = 16, end = 16;
   if (prefix) {
     prefix->layout({0, 48, 0, 48});

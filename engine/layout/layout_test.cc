@@ -810,10 +810,16 @@ TEST(MaterialLayout, TextFieldsLiftTheirLabelAndPutHelpTextUnderTheFrame) {
   Rect helper = l.box(find::text("We never share it")).globalRect();
   EXPECT_GT(label.top, field.frame().top) << "an empty field shows its label inside";
   EXPECT_GE(helper.top, field.frame().top + field.frame().height);
+  const Rect frame = field.frame();
+  const Size size = field.size();
   text->setText("a@b.c");
   l.t.pump();
   label = l.box(find::text("Email")).globalRect();
   EXPECT_LE(label.top + label.height, field.frame().top) << "with text the label sits above";
+  // Rising, the label takes the room kept for it: the field and what follows stay put.
+  EXPECT_EQ(field.frame(), frame);
+  EXPECT_EQ(field.size(), size);
+  EXPECT_NEAR(l.box(find::text("We never share it")).globalRect().top, helper.top, 0.01);
 }
 
 TEST(MaterialLayout, AMultiLineFieldGrowsWithItsTextBetweenItsLineLimits) {

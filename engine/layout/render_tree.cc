@@ -379,6 +379,19 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
         list->setLayoutRange(first, last);
         buildRequested_ = true;
       };
+      // A rebuilt list estimates its rows again, and with them the controller's range: a list
+      // whose rows the last layout measured taller than its estimate could no longer scroll to
+      // its end. That layout's rows and range stand until the next one.
+      if (b.hasSize() && !b.needsLayout()) {
+        const auto [first, last] = b.neededRange();
+        list->setLayoutRange(first, last);
+        if (auto* c = b.controller()) {
+          const bool vertical = p.scrollDirection == Axis::vertical;
+          const double view = vertical ? b.size().height : b.size().width;
+          const double ends = vertical ? p.padding.vertical() : p.padding.horizontal();
+          c->applyDimensions(ends + b.totalExtent() - view, view);
+        }
+      }
     }
   } else if (propsIf<LayoutBuilderProps>(e)) {
     auto* builder = dynamic_cast<LayoutBuilderElement*>(const_cast<RenderElement*>(&e));

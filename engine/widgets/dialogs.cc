@@ -121,17 +121,20 @@ base::Future<std::any> showModalBottomSheetAny(BuildContext& context, BottomShee
                          .showDragHandle = o.showDragHandle,
                          .enableDrag = o.enableDrag && o.isDismissible,
                          .isScrollControlled = o.isScrollControlled};
-  auto route = std::make_shared<ModalRoute>(ModalRouteOptions{
-      .builder = std::move(o.builder),
-      .opaque = false,
-      .barrierDismissible = o.isDismissible,
-      .barrierColor = o.barrierColor,
-      .frame =
-          [frame](BuildContext&, Widget content) {
-            if (!frame.enableDrag) return makePrimitive(frame, {std::move(content)});
-            return make<SheetDragFrame>(frame, std::move(content));
-          },
-      .kind = "bottomSheet"});
+  // Without a colour of its own the sheet is a card of the theme in force, so the theme's text
+  // (light in the dark theme) stands on it.
+  auto sheetFrame = [frame](BuildContext& c, Widget content) {
+    BottomSheetProps shown = frame;
+    if (!shown.backgroundColor) shown.backgroundColor = Theme::of(c).cardColor;
+    if (!shown.enableDrag) return makePrimitive(shown, {std::move(content)});
+    return make<SheetDragFrame>(shown, std::move(content));
+  };
+  auto route = std::make_shared<ModalRoute>(ModalRouteOptions{.builder = std::move(o.builder),
+                                                              .opaque = false,
+                                                              .barrierDismissible = o.isDismissible,
+                                                              .barrierColor = o.barrierColor,
+                                                              .frame = std::move(sheetFrame),
+                                                              .kind = "bottomSheet"});
   return Navigator::of(context, o.useRootNavigator).push(route);
 }
 

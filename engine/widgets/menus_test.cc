@@ -317,7 +317,7 @@ TEST(Suggestions, ATapPicksEscapeClosesAndTypingOpensAgain) {
   f.t.enterText(f.field(), "Cx");
   EXPECT_FALSE(f.open()) << "nothing matches";
 
-  f.t.enterText(f.field(), "Co");
+  f.t.enterText(f.field(), "B");
   EXPECT_THROW(f.t.tap(find::text("Notes")), std::logic_error) << "the options lie over it";
   f.t.sendKey(LogicalKey::tab);  // focus moves on: the options go
   EXPECT_FALSE(f.open());

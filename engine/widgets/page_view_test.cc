@@ -8,6 +8,7 @@
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
 #include "engine/core/default_tab_controller.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
@@ -360,6 +361,31 @@ TEST(Scrollable, EnsureVisibleBringsARowBelowTheFoldIntoView) {
   t.pump();
   EXPECT_DOUBLE_EQ(laidOutRect(t.findOne(find::text("Row 30")))->top, view->top)
       << "above the view, it comes in at the top";
+}
+
+// All its rows built at once, a short list of rows taller than its estimate scrolls as far as
+// they reach, also after what holds it builds again (the estimate must not come back).
+TEST(Scrollable, AShortListOfTallRowsScrollsToItsEndAfterItsParentRebuilds) {
+  WidgetTester t({.size = {kWidth, 400}});
+  StateSetter rebuild;
+  int builds = 0;
+  t.pumpWidget(InApp(StatefulBuilder({.builder = [&](BuildContext&, const StateSetter& set) {
+    rebuild = set;
+    ++builds;
+    std::vector<Widget> rows;
+    for (int i = 0; i < 6; ++i)
+      rows.push_back(SizedBox({.height = 150, .child = Text("row " + std::to_string(i))}));
+    return ListView({.children = std::move(rows)});
+  }})));
+  rebuild([] {});
+  t.pump();
+  ASSERT_EQ(builds, 2);
+  const Rect view = *laidOutRect(t.findOne(find::byKind("ListView")));
+  const Offset at{view.left + 20, view.top + 20};
+  auto* layout = EngineLayout::of(t.binding());
+  for (int i = 0; i < 20 && layout->scrollBy(at, {0, 100}); ++i) t.pump();
+  const Rect last = *laidOutRect(t.findOne(find::text("row 5")));
+  EXPECT_NEAR(last.top + 150, view.top + view.height, 0.5) << "the last row ends the view";
 }
 
 }  // namespace

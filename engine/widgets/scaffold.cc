@@ -42,9 +42,19 @@ Widget AppBar(AppBarProps p) {
                                  .tooltip = EngineLocalizations::of(c).backButtonTooltip,
                                  .child = Icon(Icons::arrow_back)});
          }
+         // A bar of its own foreground hands it to the icons and icon buttons of its leading
+         // and actions, which otherwise take the theme's ink for the surface.
+         auto inBar = [&](Widget w) -> Widget {
+           if (!w || !p.foregroundColor) return w;
+           ThemeData data = Theme::of(c);
+           data.colorScheme.onSurface = *p.foregroundColor;
+           return Theme({.data = std::move(data),
+                         .child = DefaultTextStyle({.style = TextStyle{.color = p.foregroundColor},
+                                                    .child = std::move(w)})});
+         };
          SlotChildren kids;
          auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };
-         add(leading, "leading");
+         add(inBar(leading), "leading");
          Widget title = p.title;
          if (title) {
            TextStyle ts = Theme::of(c).textTheme.titleLarge;
@@ -52,7 +62,7 @@ Widget AppBar(AppBarProps p) {
            title = DefaultTextStyle({.style = ts, .child = title});
          }
          add(title, "title");
-         for (std::size_t i = 0; i < p.actions.size(); ++i) add(p.actions[i], "action");
+         for (std::size_t i = 0; i < p.actions.size(); ++i) add(inBar(p.actions[i]), "action");
          add(p.bottom, "bottom");
          return makePrimitive(bar, std::move(kids.widgets), {}, std::move(kids.names));
        }});

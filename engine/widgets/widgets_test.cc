@@ -261,6 +261,10 @@ TEST(MaterialDefaults, SurfacesTakeTheThemesColoursUnlessGiven) {
                                   Card({.child = Text("plain")}),
                                   Card({.color = Colors::red, .child = Text("red")}),
                                   AppBar({.title = Text("Own"),
+                                          .actions = {IconButton(
+                                              {.onPressed = [] {},
+                                               .child = Icon(Icons::search,
+                                                             {.key = ValueKey("own action")})})},
                                           .backgroundColor = Colors::green,
                                           .foregroundColor = Colors::white}),
                                   Chip({.label = Text("plain chip")}),
@@ -285,6 +289,22 @@ TEST(MaterialDefaults, SurfacesTakeTheThemesColoursUnlessGiven) {
   const auto& own = t.props<AppBarPrimitiveProps>(find::byKind("AppBar").last());
   EXPECT_EQ(own.backgroundColor, Colors::green);
   EXPECT_EQ(own.foregroundColor, Colors::white);
+  // The bar's own foreground reaches its action buttons' icons.
+  EXPECT_EQ(t.props<IconProps>(find::byKey(ValueKey("own action"))).color, Colors::white);
+
+  // A sheet without a colour is the theme's card, so the theme's light text shows on it.
+  const std::pair<std::optional<Color>, Color> sheets[] = {{std::nullopt, dark.cardColor},
+                                                           {Colors::green, Colors::green}};
+  for (const auto& [given, drawn] : sheets) {
+    base::unawaited(showModalBottomSheet<bool>(
+        *page,
+        {.builder = [](BuildContext&) { return Text("sheet body"); }, .backgroundColor = given}));
+    t.pump();
+    EXPECT_EQ(t.props<BottomSheetProps>(find::byKind("BottomSheet").first()).backgroundColor,
+              drawn);
+    Navigator::of(*page).pop();  // the route on top, above the page
+    t.pump();
+  }
 
   base::unawaited(showDialog<bool>(
       *page, {.builder = [](BuildContext&) { return AlertDialog({.title = Text("Sure?")}); }}));

@@ -10,6 +10,7 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
+#include "app/client_info/client_archive_actions.h"
 #include "app/client_info/client_page/client_info_widget.h"
 #include "app/client_info/client_page/client_page_values.h"
 #include "app/l10n/app_localizations.h"
@@ -20,6 +21,7 @@
 #include "base/future.h"
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/buttons.h"
@@ -254,6 +256,28 @@ TEST_F(ClientPageScreenTest, PhoneWidthShowsIconsOnlyWithTooltips) {
               c.labels);
     EXPECT_EQ(t.props<ButtonProps>(byKey("client-page-tab-contacts")).tooltip, "Contacts");
   }
+}
+
+// The wheel scrolls the details to their end, where nothing stays under the Record Job button.
+TEST_F(ClientPageScreenTest, TheWheelBringsTheDetailsOutFromUnderTheRecordJobButton) {
+  addClient({{"id", "41"}, {"client_id", "cli_a"}, {"first_name", "Ann"}, {"phone", "5551234567"}});
+  WidgetTester t({.size = {1280, 720}});
+  open(t, "cli_a", 41);
+  t.takeErrors();
+  auto* layout = EngineLayout::of(t.binding());
+  const Rect fab = *laidOutRect(t.findOne(byKey("client-page-record-job")));
+  const Rect phone = *laidOutRect(t.findOne(byKey("client-phone")));
+  const Offset at{phone.left + 20, phone.top + phone.height / 2};
+  int turns = 0;
+  while (layout->scrollBy(at, {0, 120}) && turns < 100) {
+    t.pump();
+    ++turns;
+  }
+  ASSERT_GT(turns, 0) << "the details scroll under the wheel";
+  EXPECT_LT(laidOutRect(t.findOne(byKey("client-phone")))->top, phone.top);
+  // At the end the last card clears the button.
+  const Rect last = *laidOutRect(t.findOne(find::byType<ClientArchiveActions>()));
+  EXPECT_LE(last.top + last.height, fab.top);
 }
 
 // Local rows always carry the id drawn for the backend, so only a key that finds no row and is no

@@ -22,6 +22,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from walk_lib import Backend, PrivateDisplay, Program, StepFailed, run_steps  # noqa: E402
 
 
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this test
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runner", required=True)
@@ -33,6 +36,9 @@ def main():
     if args.dark:
         os.environ["GTK_THEME"] = "Adwaita:dark"
 
+    if "BALTRUNE_BACKEND_URL" not in os.environ:
+        print("skipped: no local backend (run through scripts/test)")
+        return SKIPPED
     shutil.rmtree(args.shots, ignore_errors=True)
     os.makedirs(args.shots)
     display = PrivateDisplay()

@@ -148,6 +148,12 @@ select :'org', u.id, 'owner' from auth.users u where u.email = :'email';
         return email, password, org
 
 
+# How long a step waits for the screen to show what it expects: a sanitized build on a busy
+# two-core machine takes seconds for a sign-in or a sheet, and a passing walk waits no longer than
+# the screen takes.
+WAIT = 60
+
+
 class Program:
     """oskendel_runner with the app library, in a home folder of its own (its local database and
     preferences start empty), on the test display and session bus (whose keyring it shares
@@ -252,7 +258,7 @@ class Program:
             return name in label or name in (_text(acc) or "")
         return label == name
 
-    def find(self, name, role=None, contains=False, timeout=20, showing=True):
+    def find(self, name, role=None, contains=False, timeout=WAIT, showing=True):
         deadline = time.monotonic() + timeout
         while True:
             # The last match: a sheet or dialog comes after the page it covers.
@@ -271,7 +277,7 @@ class Program:
         except StepFailed:
             return False
 
-    def gone(self, name, role=None, contains=False, timeout=20):
+    def gone(self, name, role=None, contains=False, timeout=WAIT):
         deadline = time.monotonic() + timeout
         while self.shows(name, role, contains):
             if time.monotonic() > deadline:
@@ -297,7 +303,7 @@ class Program:
             time.sleep(0.1)
         raise StepFailed("%r stays outside the window" % name)
 
-    def click(self, name, role=None, contains=False, timeout=20):
+    def click(self, name, role=None, contains=False, timeout=WAIT):
         acc = self.find(name, role, contains, timeout)
         ext = self.into_view(acc, name)
         x, y = ext[0] + ext[2] // 2, ext[1] + ext[3] // 2
@@ -323,16 +329,32 @@ class Program:
 
     def fill(self, label, text, role="text"):
         """Clicks into the field named `label` and types `text` there."""
-        self.click(label, role)
+        # A page still settling (its fonts, the line naming the server) may move the field between
+        # the tree's last picture and the click: click again, as a user would, until it has focus.
+        for _ in range(5):
+            self.click(label, role)
+            deadline = time.monotonic() + 3
+            while "focused" not in _states(self.find(label, role)) and time.monotonic() < deadline:
+                time.sleep(0.1)
+            if "focused" in _states(self.find(label, role)):
+                break
+        else:
+            raise StepFailed("field %r does not take the focus" % label)
         self.key("ctrl+a")
         self.type(text)
-        field = self.find(label, role)
-        got = _text(field)
-        # A password reads as bullets, one a character.
-        if role == "password text" and got is not None:
-            got = text if len(got) == len(text) else got
-        if got is not None and got != text:
-            raise StepFailed("field %r holds %r after typing %r" % (label, got, text))
+        # The accessible tree catches up with the screen after a frame (at most ten times a
+        # second), so the field's text is read until it holds what was typed.
+        deadline = time.monotonic() + WAIT
+        while True:
+            got = _text(self.find(label, role))
+            # A password reads as bullets, one a character.
+            if role == "password text" and got is not None and len(got) == len(text):
+                got = text
+            if got is None or got == text:
+                return
+            if time.monotonic() > deadline:
+                raise StepFailed("field %r holds %r after typing %r" % (label, got, text))
+            time.sleep(0.2)
 
     def geometry(self):
         out = xdo("getwindowgeometry", "--shell", self.window)

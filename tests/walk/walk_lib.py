@@ -7,12 +7,9 @@ coordinates, and every check reads the accessible tree the painted window publis
 
 import json
 import os
-import shutil
 import signal
 import subprocess
-import tempfile
 import time
-import urllib.error
 import urllib.request
 import uuid
 

@@ -1,5 +1,7 @@
 #include "base/clock.h"
 
+#include "base/run_loop.h"
+
 #include <glib.h>
 #include <time.h>
 
@@ -113,6 +115,8 @@ void FakeClock::cancel(TimerId id) {
 }
 
 bool FakeClock::fireNextUntil(std::int64_t limit) {
+  // Work on other threads takes no fake time: its results land before time moves on.
+  settleBackgroundWork();
   if (timers_.empty()) return false;
   auto it = timers_.begin();
   if (it->first.due > limit) return false;

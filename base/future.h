@@ -33,6 +33,9 @@ class Completer;
 
 namespace detail {
 
+// Runs completions of background work (base/run_loop.h) until done() holds or none is in flight.
+void settleBackgroundWorkUntil(const std::function<bool()>& done);
+
 class StateBase {
  public:
   StateBase() = default;
@@ -177,7 +180,8 @@ class [[nodiscard]] Future {
     return state_->error();
   }
 
-  // The value of a completed future; rethrows its error. Throws std::logic_error if pending.
+  // The value of a completed future; rethrows its error. A future that background work is about to
+  // complete is waited for; otherwise a pending one throws std::logic_error.
   // On a temporary future the value is copied out, so `f().get()` never refers to freed state.
   decltype(auto) get() const& {
     checkReadyAndRethrow();
@@ -230,6 +234,7 @@ class [[nodiscard]] Future {
   }
   bool soleReader() const { return state_->fromCoroutine && state_->handles == 1; }
   void checkReadyAndRethrow() const {
+    if (!isReady()) detail::settleBackgroundWorkUntil([this] { return isReady(); });
     if (!isReady()) throw std::logic_error("Future::get on a pending future");
     state_->markObserved();
     if (state_->error()) std::rethrow_exception(state_->error());

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/async.h"
@@ -353,6 +354,49 @@ TEST(RunLoopTest, RunUntilUnderFakeClockJumpsToTimersAndReportsDeadlock) {
   EXPECT_EQ(clock.monotonicMicros(), 30'000'000);
   Completer<int> never;
   EXPECT_THROW(runUntil(never.future()), std::runtime_error);
+}
+
+// Work on another thread: the main loop runs its completions in the order posted, and a fake clock,
+// a drain or get() waits for them, as if the work had run inline.
+TEST(BackgroundWorkTest, CompletionsReachTheMainLoopInOrderAndAreWaitedFor) {
+  FakeClock clock;
+  const auto mainThread = std::this_thread::get_id();
+  std::vector<int> order;
+  std::vector<std::thread::id> ranOn;
+  auto handOver = [&](int n, std::chrono::milliseconds work) {
+    auto done = std::make_shared<Completer<int>>();
+    backgroundWorkStarted();
+    std::thread([&, n, work, done]() mutable {
+      std::this_thread::sleep_for(work);
+      postCompletion([&, n, done = std::move(done)] {
+        order.push_back(n);
+        ranOn.push_back(std::this_thread::get_id());
+        done->complete(n);
+      });
+    }).detach();
+    return done->future();
+  };
+
+  auto first = handOver(1, std::chrono::milliseconds(30));
+  EXPECT_FALSE(first.isReady());
+  EXPECT_EQ(first.get(), 1) << "get waits for work in flight";
+
+  bool timerFired = false;
+  auto slow = handOver(2, std::chrono::milliseconds(30));
+  auto timer = Timer::oneShot(std::chrono::seconds(1), [&] {
+    EXPECT_TRUE(slow.isReady()) << "the result landed before time moved";
+    timerFired = true;
+  });
+  clock.advance(std::chrono::seconds(2));
+  EXPECT_TRUE(timerFired);
+
+  auto later = handOver(3, std::chrono::milliseconds(20));
+  auto sooner = handOver(4, std::chrono::milliseconds(0));
+  EXPECT_TRUE(drainPendingTasks());
+  EXPECT_TRUE(later.isReady());
+  EXPECT_FALSE(settleBackgroundWork()) << "nothing left";
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 4, 3})) << "in the order posted";
+  for (auto id : ranOn) EXPECT_EQ(id, mainThread);
 }
 
 }  // namespace

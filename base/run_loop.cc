@@ -2,9 +2,117 @@
 
 #include <glib.h>
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 namespace base {
+
+namespace {
+
+// Completions posted by worker threads, and how much handed-over work has yet to post one.
+struct Background {
+  std::mutex mutex;
+  std::condition_variable posted;
+  std::deque<std::function<void()>> completions;
+  int inFlight = 0;
+};
+
+Background& background() {
+  static auto* b = new Background;  // never destroyed: workers may post during exit
+  return *b;
+}
+
+// Runs the completions queued now, one at a time and outside the lock (a completion may start more
+// work). With wait, first waits for one to arrive while work is in flight.
+bool runCompletions(bool wait) {
+  auto& b = background();
+  bool any = false;
+  for (;;) {
+    std::function<void()> fn;
+    {
+      std::unique_lock lock(b.mutex);
+      if (wait && !any)
+        b.posted.wait(lock, [&] { return !b.completions.empty() || b.inFlight == 0; });
+      if (b.completions.empty()) return any;
+      fn = std::move(b.completions.front());
+      b.completions.pop_front();
+    }
+    fn();
+    any = true;
+  }
+}
+
+bool backgroundPending() {
+  auto& b = background();
+  std::lock_guard lock(b.mutex);
+  return b.inFlight > 0 || !b.completions.empty();
+}
+
+bool completionsQueued() {
+  auto& b = background();
+  std::lock_guard lock(b.mutex);
+  return !b.completions.empty();
+}
+
+// One source on the main context runs the completions. Workers only wake the context: the source
+// is made and freed on the main thread, and what it looks at is guarded by our own lock.
+void ensureCompletionSource() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  static GSourceFuncs funcs = {
+      .prepare = [](GSource*, gint* timeout) -> gboolean {
+        *timeout = -1;
+        return completionsQueued();
+      },
+      .check = [](GSource*) -> gboolean { return completionsQueued(); },
+      .dispatch = [](GSource*, GSourceFunc, gpointer) -> gboolean {
+        runCompletions(false);
+        return G_SOURCE_CONTINUE;
+      },
+      .finalize = nullptr,
+      .closure_callback = nullptr,
+      .closure_marshal = nullptr,
+  };
+  GSource* source = g_source_new(&funcs, sizeof(GSource));
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_attach(source, nullptr);
+  g_source_unref(source);  // the context keeps it
+}
+
+}  // namespace
+
+void backgroundWorkStarted() {
+  ensureCompletionSource();
+  auto& b = background();
+  std::lock_guard lock(b.mutex);
+  ++b.inFlight;
+}
+
+void postCompletion(std::function<void()> fn) {
+  auto& b = background();
+  {
+    std::lock_guard lock(b.mutex);
+    b.completions.push_back(std::move(fn));
+    --b.inFlight;
+  }
+  b.posted.notify_all();
+  g_main_context_wakeup(nullptr);
+}
+
+bool settleBackgroundWork() {
+  bool any = false;
+  while (backgroundPending()) any = runCompletions(true) || any;
+  return any;
+}
+
+namespace detail {
+void settleBackgroundWorkUntil(const std::function<bool()>& done) {
+  while (!done() && backgroundPending()) runCompletions(true);
+}
+}  // namespace detail
 
 void postTask(std::function<void()> fn) {
   auto* task = new std::function<void()>(std::move(fn));
@@ -27,13 +135,19 @@ Future<void> nextTurn() {
 
 bool drainPendingTasks() {
   bool any = false;
-  while (g_main_context_iteration(nullptr, FALSE)) any = true;
-  return any;
+  for (;;) {
+    if (g_main_context_iteration(nullptr, FALSE) || settleBackgroundWork()) {
+      any = true;
+      continue;
+    }
+    return any;
+  }
 }
 
 namespace detail {
 void runLoopStep() {
   if (g_main_context_iteration(nullptr, FALSE)) return;
+  if (settleBackgroundWork()) return;
   if (FakeClock* fake = FakeClock::installed()) {
     if (fake->advanceToNext()) return;
     throw std::runtime_error("runUntil: the future can never complete (no tasks, no timers)");

@@ -16,8 +16,20 @@ void postTask(std::function<void()> fn);
 // a frame being painted) gets on before the caller goes on.
 Future<void> nextTurn();
 
-// Runs every task that is ready now, without blocking. Returns whether anything ran.
+// Runs every task that is ready now, without blocking on the loop; work handed to another thread
+// (below) is waited for, so its result counts as ready. Returns whether anything ran.
 bool drainPendingTasks();
+
+// Work handed to another thread that reports back on the main loop. The main thread calls
+// backgroundWorkStarted() before handing it over; the worker then calls postCompletion() exactly
+// once, from any thread. Completions run on the main loop in the order they were posted. While any
+// such work is in flight, draining the loop, a fake clock's moves and Future::get wait for it, so
+// tests see its result as if it had run inline.
+void backgroundWorkStarted();
+void postCompletion(std::function<void()> fn);
+// Main thread: runs the completions posted so far, waiting for work still in flight, until none is
+// left. Returns whether any ran.
+bool settleBackgroundWork();
 
 namespace detail {
 // One step towards completing a future: runs ready tasks, else (under a FakeClock) jumps to the

@@ -54,6 +54,14 @@ if(BALTRUNE_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=function)
 endif()
 
+if(BALTRUNE_TSAN)
+  if(BALTRUNE_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer and AddressSanitizer do not build together")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # One precompiled header for all of our code and one for the tests, made once each and reused by
 # every target: parsing the standard library, nlohmann::json, GoogleTest and the engine's core was
 # most of what each file cost. What goes in is stable and included by most files; a change to one of

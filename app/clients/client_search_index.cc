@@ -40,9 +40,9 @@ void ClientSearchIndex::reserveFor(const std::vector<GetClientsRow>& rows) {
     const auto& values = row.data.values();
     for (int at : fieldAt_)
       if (at >= 0 && std::size_t(at) < values.size() && values[at].isText())
-        text += values[at].asText().size() + 1;
+        text += values[at].textView().size() + 1;
     const sqlite::Value& phone = row.data["phone"];
-    if (phone.isText()) digits += phone.asText().size();
+    if (phone.isText()) digits += phone.textView().size();
   }
   text_.reserve(text);
   digits_.reserve(digits);

@@ -5,9 +5,13 @@
 //   ready so that only the building counts (goal: at most 1.3 times); the reload that follows the
 //   first frame runs inside the same pump, and freeing the rows it replaces grows with the rows;
 // - one pause in typing end to end, the read and the rebuild of the open list, against the bare
-//   query (goal: at most 2 times).
+//   query (goal: at most 2 times);
+// - the longest gap between two ticks of a 60 Hz timer on the real main loop while the list's read
+//   of all 50,000 clients runs and its rows replace the previous read's, against the longest gap
+//   with nothing loading (goal: at most 2 times).
 // Each search alternates between two texts that match 10,000 clients each.
 #include <benchmark/benchmark.h>
+#include <glib.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -193,6 +197,56 @@ void BM_SearchPauseEndToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchPauseEndToEnd)->Unit(benchmark::kMillisecond);
 
+// The longest gap, in seconds, between two ticks of a 16 ms timer over `ticks` ticks; with load,
+// each round reads every client and hands the rows over as the list does, freeing the last ones.
+double longestTickGap(bool load, int ticks) {
+  struct Run {
+    std::vector<gint64> at;
+    int wanted;
+  } run{{}, ticks};
+  guint timer = g_timeout_add(
+      16,
+      [](gpointer p) -> gboolean {
+        auto* r = static_cast<Run*>(p);
+        r->at.push_back(g_get_monotonic_time());
+        return G_SOURCE_CONTINUE;
+      },
+      &run);
+  std::shared_ptr<std::vector<app::GetClientsRow>> shown;
+  base::Future<std::vector<app::GetClientsRow>> pending;
+  std::function<void()> next = [&] {
+    if (!load) return;
+    pending = app::SQLiteManager::instance().getClients("");
+    pending.onComplete([&] {
+      // The list keeps the rows behind a pointer; the previous ones go when it is replaced.
+      shown = std::make_shared<std::vector<app::GetClientsRow>>(pending.get());
+      base::postTask(next);
+    });
+  };
+  next();
+  while (static_cast<int>(run.at.size()) < run.wanted) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(timer);
+  if (load) base::runUntil(pending);
+  gint64 gap = 0;
+  for (std::size_t i = 1; i < run.at.size(); ++i) gap = std::max(gap, run.at[i] - run.at[i - 1]);
+  return static_cast<double>(gap) / 1e6;
+}
+
+void BM_IdleTickGap(benchmark::State& state) {
+  fixture();
+  for (auto _ : state) state.SetIterationTime(longestTickGap(false, 60));
+}
+BENCHMARK(BM_IdleTickGap)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_TickGapWhileClientsLoad(benchmark::State& state) {
+  fixture();
+  for (auto _ : state) state.SetIterationTime(longestTickGap(true, 60));
+}
+BENCHMARK(BM_TickGapWhileClientsLoad)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,5 +256,7 @@ int main(int argc, char** argv) {
       {"BM_ListFirstFrame/50000", "BM_ListFirstFrame/100", 1.3},
       {"BM_SearchPauseEndToEnd", "BM_BareLikeQuery", 2.0, false, false,
        "the 300 ms pause on the test clock"},
+      {"BM_TickGapWhileClientsLoad", "BM_IdleTickGap", 2.0, false, false,
+       "longest gap between 60 Hz ticks of the real main loop"},
   });
 }

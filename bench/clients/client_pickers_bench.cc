@@ -60,7 +60,7 @@ struct LocalFixture {
     app::SQLiteManager::setDatabasesDirectoryOverride(dir);
     base::runUntil(app::SQLiteManager::instance().initialize());
     app::SQLiteManager::database()
-        ->transaction([](sqlite::Transaction& t) -> base::Future<void> {
+        ->transaction([](sqlite::Connection& c) {
           for (int i = 0; i < kClients; ++i) {
             const std::string n = std::to_string(i);
             sqlite::ColumnValues row;
@@ -76,7 +76,7 @@ struct LocalFixture {
             row.emplace_back("email", "client" + n + "@mail.test");
             if (i % 4 == 0) row.emplace_back("notes", "Gate code " + n + ", dog in the yard");
             row.emplace_back("synced", 1);
-            co_await t.insert("local_clients", row);
+            c.insert("local_clients", row);
           }
         })
         .get();

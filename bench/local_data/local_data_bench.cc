@@ -37,7 +37,7 @@ struct Fixture {
     app::SQLiteManager::setDatabasesDirectoryOverride(dir);
     base::runUntil(app::SQLiteManager::instance().initialize());
     db = app::SQLiteManager::database();
-    db->transaction([](sqlite::Transaction& t) -> base::Future<void> {
+    db->transaction([](sqlite::Connection& c) {
         for (int i = 0; i < kClients; ++i) {
           sqlite::ColumnValues row;
           row.emplace_back("id", i + 1);
@@ -45,7 +45,7 @@ struct Fixture {
           row.emplace_back("company_name", i % 3 ? std::string("Co ") + kWords[i % 10] : "");
           row.emplace_back("first_name", "First" + std::to_string(i));
           row.emplace_back("last_name", "Last" + std::to_string(i));
-          co_await t.insert("local_clients", row);
+          c.insert("local_clients", row);
         }
         for (int i = 0; i < kJobs; ++i) {
           sqlite::ColumnValues row;
@@ -55,7 +55,7 @@ struct Fixture {
           row.emplace_back("description", "Generated job number " + std::to_string(i));
           row.emplace_back("status", i % 2 ? "open" : "scheduled");
           row.emplace_back("scheduled_date", 1'773'100'800'000'000LL + i * 60'000'000LL);
-          co_await t.insert("local_jobs", row);
+          c.insert("local_jobs", row);
         }
       }).get();
     if (sqlite3_open_v2((dir + "/client_list.db").c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) !=
@@ -135,7 +135,7 @@ void BM_RawSqliteJobSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_RawSqliteJobSearch)->Unit(benchmark::kMillisecond);
 
-base::Future<void> insertThroughStatements(sqlite::Transaction& t) {
+void insertThroughStatements(sqlite::Connection& c) {
   for (int i = 0; i < kInserts; ++i) {
     sqlite::ColumnValues row;
     row.emplace_back("job_Id", "B-" + std::to_string(i));
@@ -144,7 +144,7 @@ base::Future<void> insertThroughStatements(sqlite::Transaction& t) {
     row.emplace_back("status", "open");
     row.emplace_back("scheduled_date", 1'773'100'800'000'000LL + i);
     row.emplace_back("synced", 0);
-    co_await t.insert("bench_jobs", row);
+    c.insert("bench_jobs", row);
   }
 }
 
@@ -158,7 +158,7 @@ void BM_LocalInsertJobs(benchmark::State& state) {
     state.PauseTiming();
     clearBenchJobs(f);
     state.ResumeTiming();
-    f.db->transaction([](sqlite::Transaction& t) { return insertThroughStatements(t); }).get();
+    f.db->transaction([](sqlite::Connection& c) { insertThroughStatements(c); }).get();
   }
 }
 BENCHMARK(BM_LocalInsertJobs)->Unit(benchmark::kMillisecond);

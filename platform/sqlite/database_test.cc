@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
+
+#include "base/run_loop.h"
 
 namespace sqlite {
 namespace {
@@ -93,11 +96,7 @@ TEST_F(SqliteDatabaseTest, MisuseIsRefused) {
        }},
       {"missing table", [&] { return asVoid(db_->rawQuery("SELECT * FROM nowhere")); }},
   };
-  for (const auto& c : cases) {
-    auto f = c.call();
-    ASSERT_TRUE(f.isReady()) << c.name;
-    EXPECT_THROW(f.get(), DatabaseError) << c.name;
-  }
+  for (const auto& c : cases) EXPECT_THROW(c.call().get(), DatabaseError) << c.name;
   EXPECT_EQ(db_->rawQuery("SELECT * FROM jobs").get().size(), 0u);
   EXPECT_NO_THROW(db_->rawQuery("SELECT 1").get()) << "the connection stays usable";
 }
@@ -171,9 +170,7 @@ TEST_F(SqliteDatabaseTest, StatementsIssuedDuringATransactionWaitForItsEnd) {
   EXPECT_FALSE(second.isReady());
 
   gate.complete();
-  ASSERT_TRUE(txn.isReady());
   txn.get();
-  ASSERT_TRUE(outsideRead.isReady());
   EXPECT_EQ(outsideRead.get().size(), 2u) << "the read saw the committed transaction";
   EXPECT_NE(outsideWrite.get(), 0);
   second.get();
@@ -196,8 +193,9 @@ TEST_F(SqliteDatabaseTest, FileIsSharedInWalModeWithABusyTimeout) {
     co_await t.insert("jobs", {{"job_Id", "held"}});
     co_await gate.future();
   });
+  base::drainPendingTasks();  // the transaction now holds the lock and waits at the gate
+  ASSERT_FALSE(held.isReady());
   auto blocked = other->insert("jobs", {{"job_Id", "blocked"}});
-  ASSERT_TRUE(blocked.isReady());
   try {
     blocked.get();
     ADD_FAILURE() << "expected busy";
@@ -207,6 +205,136 @@ TEST_F(SqliteDatabaseTest, FileIsSharedInWalModeWithABusyTimeout) {
   gate.complete();
   held.get();
   EXPECT_NE(other->insert("jobs", {{"job_Id", "after"}}).get(), 0);
+}
+
+TEST_F(SqliteDatabaseTest, StatementsRunOnTheDatabaseThreadInIssueOrder) {
+  const auto mainThread = std::this_thread::get_id();
+  auto where = db_->run([](Connection&) { return std::this_thread::get_id(); });
+  EXPECT_FALSE(where.isReady()) << "completes on a later turn of the main loop";
+  std::thread::id completedOn;
+  where.onComplete([&] { completedOn = std::this_thread::get_id(); });
+  std::vector<base::Future<std::int64_t>> writes;
+  for (int i = 0; i < 200; ++i) writes.push_back(db_->insert("jobs", {{"job_Id", i}}));
+  auto read = db_->rawQuery("SELECT count(*) AS n FROM jobs");
+  EXPECT_NE(base::runUntil(where), mainThread);
+  EXPECT_EQ(completedOn, mainThread);
+  EXPECT_EQ(base::runUntil(read)[0]["n"], Value(200)) << "the read came after every write";
+  for (std::size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i].get(), std::int64_t(i + 1));
+}
+
+TEST_F(SqliteDatabaseTest, AUnitOfWorkIsOneTransactionOnTheThread) {
+  // A failing statement inside it rolls back everything it wrote.
+  auto failed = db_->transaction([](Connection& c) {
+    c.insert("jobs", {{"job_Id", "U1"}});
+    c.insert("jobs", {{"job_Id", "U1"}});  // unique clash
+  });
+  EXPECT_THROW(base::runUntil(failed), DatabaseError);
+  auto thrown = db_->transaction([](Connection& c) -> int {
+    c.insert("jobs", {{"job_Id", "U2"}});
+    throw std::runtime_error("second thoughts");
+  });
+  EXPECT_THROW(base::runUntil(thrown), std::runtime_error);
+  EXPECT_EQ(db_->rawQuery("SELECT * FROM jobs").get().size(), 0u);
+
+  // A page bound into one prepared statement; a read issued meanwhile sees none or all of it.
+  std::vector<std::string> page;
+  for (int i = 0; i < 500; ++i) page.push_back("P" + std::to_string(i));
+  auto before = db_->rawQuery("SELECT count(*) AS n FROM jobs");
+  auto written = db_->transaction([page](Connection& c) {
+    auto insert = c.prepare("INSERT INTO jobs (job_Id, n) VALUES (?, ?)");
+    int n = 0;
+    for (const auto& id : page) n += insert.bindText(1, id).bindReal(2, 0.5).run();
+    return n;
+  });
+  auto after = db_->rawQuery("SELECT count(*) AS n FROM jobs");
+  EXPECT_EQ(base::runUntil(written), 500);
+  EXPECT_EQ(before.get()[0]["n"], Value(0));
+  EXPECT_EQ(after.get()[0]["n"], Value(500));
+  EXPECT_FALSE(db_->inTransaction());
+}
+
+TEST_F(SqliteDatabaseTest, AUnitOfWorkWaitsBehindAnOpenTransaction) {
+  base::Completer<void> gate;
+  auto held = db_->transaction([&](Transaction& t) -> base::Future<void> {
+    co_await t.insert("jobs", {{"job_Id", "first"}});
+    co_await gate.future();
+    co_await t.insert("jobs", {{"job_Id", "first-2"}});
+  });
+  auto unit = db_->transaction(
+      [](Connection& c) { return c.rawQuery("SELECT job_Id FROM jobs ORDER BY id").size(); });
+  base::drainPendingTasks();
+  EXPECT_FALSE(unit.isReady());
+  gate.complete();
+  EXPECT_EQ(base::runUntil(unit), 2u);
+  held.get();
+}
+
+TEST_F(SqliteDatabaseTest, CloseSettlesEveryFutureQueuedOrLater) {
+  base::Completer<void> gate;
+  auto open = db_->transaction([&](Transaction& t) -> base::Future<void> {
+    co_await t.insert("jobs", {{"job_Id", "in"}});
+    co_await gate.future();
+    co_await t.insert("jobs", {{"job_Id", "in-2"}});
+  });
+  std::vector<base::Future<std::int64_t>> queued;
+  for (int i = 0; i < 50; ++i) queued.push_back(db_->insert("jobs", {{"job_Id", i}}));
+  auto unit = db_->transaction([](Connection& c) { return c.insert("jobs", {{"job_Id", "u"}}); });
+  db_->close();
+  EXPECT_FALSE(db_->isOpen());
+  auto later = db_->rawQuery("SELECT 1");
+  gate.complete();
+  db_.reset();  // the thread stops once what was queued has run
+
+  EXPECT_THROW(base::runUntil(open), DatabaseError) << "its last statement came after the close";
+  for (auto& f : queued) EXPECT_THROW(base::runUntil(f), DatabaseError);
+  EXPECT_THROW(base::runUntil(unit), DatabaseError);
+  EXPECT_THROW(base::runUntil(later), DatabaseError);
+
+  // Work queued before a close still runs.
+  auto db = Database::open((dir_ / "t.db").string());
+  std::vector<base::Future<std::int64_t>> before;
+  for (int i = 0; i < 50; ++i) before.push_back(db->insert("jobs", {{"job_Id", 100 + i}}));
+  db->close();
+  db.reset();
+  for (auto& f : before) EXPECT_NE(base::runUntil(f), 0);
+  EXPECT_EQ(Database::open((dir_ / "t.db").string())->rawQuery("SELECT * FROM jobs").get().size(),
+            50u);
+}
+
+TEST_F(SqliteDatabaseTest, ResultsReadInPlaceAndCopiesOwnTheirValues) {
+  db_->transaction([](Connection& c) {
+       auto insert = c.prepare("INSERT INTO jobs (job_Id, title, n, raw) VALUES (?, ?, ?, ?)");
+       const std::uint8_t bytes[] = {0, 1, 2};
+       for (int i = 0; i < 5000; ++i) {
+         const std::string id = "J" + std::to_string(i), title(40, char('a' + i % 26));
+         insert.bindText(1, id).bindText(2, title).bindReal(3, i * 0.5);
+         if (i % 2) insert.bindBlob(4, bytes);
+         insert.run();
+       }
+     })
+      .get();
+  auto rows = db_->rawQuery("SELECT job_Id, title, n, raw FROM jobs ORDER BY id").get();
+  ASSERT_EQ(rows.size(), 5000u);
+  EXPECT_EQ(&rows[0].columns(), &rows[4999].columns()) << "one name list for the result";
+  EXPECT_EQ(rows[4999]["job_Id"].asText(), "J4999");
+  EXPECT_EQ(rows[4999]["raw"].blobView().bytes.size(), 3u);
+  EXPECT_EQ(rows[4999]["job_Id"].textView().data() + 5, rows[4999]["title"].textView().data())
+      << "read in place from one block";
+  EXPECT_TRUE(rows[4998]["raw"].isNull());
+  EXPECT_EQ(rows[3]["n"].asReal(), 1.5);
+  EXPECT_THROW((void)rows[3]["n"].asText(), std::bad_variant_access);
+
+  Row kept = rows[7];
+  Value title = rows[7]["title"];
+  Value moved = Value(rows[8]["title"]);
+  Rows movedRows = std::move(rows);
+  movedRows.clear();
+  EXPECT_EQ(kept["job_Id"], Value("J7")) << "a row keeps its result alive";
+  EXPECT_EQ(title.asText(), std::string(40, 'h'));
+  EXPECT_EQ(moved.asText(), std::string(40, 'i'));
+
+  EXPECT_EQ(Row(ColumnValues{{"a", 1}, {"b", "x"}}), Row(ColumnValues{{"a", 1}, {"b", "x"}}));
+  EXPECT_NE(Row(ColumnValues{{"a", 1}}), Row(ColumnValues{{"b", 1}}));
 }
 
 TEST_F(SqliteDatabaseTest, OpeningAMissingFileWithoutCreateFails) {

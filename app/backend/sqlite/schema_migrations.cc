@@ -132,7 +132,7 @@ const char* const kLiteralNullClientColumns[] = {
 bool hasColumn(const sqlite::Rows& info, const std::string& column) {
   for (const auto& row : info) {
     const auto& name = row["name"];
-    if (name.isText() && name.asText() == column) return true;
+    if (name.isText() && name.textView() == column) return true;
   }
   return false;
 }
@@ -140,7 +140,7 @@ bool hasColumn(const sqlite::Rows& info, const std::string& column) {
 const sqlite::Row* columnInfo(const sqlite::Rows& info, const std::string& column) {
   for (const auto& row : info) {
     const auto& name = row["name"];
-    if (name.isText() && name.asText() == column) return &row;
+    if (name.isText() && name.textView() == column) return &row;
   }
   return nullptr;
 }

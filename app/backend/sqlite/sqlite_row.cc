@@ -80,7 +80,7 @@ std::optional<double> SqliteRow::readDouble(std::string_view column) const {
   const auto& v = value(column);
   if (v.isReal()) return v.asReal();
   if (v.isInteger()) return static_cast<double>(v.asInteger());
-  if (v.isText()) return parseReal(v.asText());
+  if (v.isText()) return parseReal(v.textView());
   return std::nullopt;
 }
 

@@ -40,7 +40,7 @@ std::map<std::string, std::set<std::string>> schemaOf(sqlite::Database& db) {
       db.rawQuery("SELECT name, type FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'").get();
   for (const auto& t : tables) {
     const std::string name = t["name"].asText();
-    if (t["type"].asText() == "index") {
+    if (t["type"].textView() == "index") {
       out["index"].insert(name);
       continue;
     }

@@ -24,6 +24,7 @@
 #include "app/widgets/brand.h"
 #include "app/widgets/job_directions.h"
 #include "base/future.h"
+#include "base/run_loop.h"
 #include "base/time.h"
 #include "engine/core/binding.h"
 #include "engine/core/task.h"
@@ -297,6 +298,8 @@ class ClientListState : public State<ClientListWidget> {
     try {
       auto rows = co_await sharedRows(services_.loadClients(std::move(search)));
       if (generation != generation_) co_return;
+      // The rows replaced are freed on a later turn of the loop, not in the frame this one asks for.
+      base::postTask([replaced = std::make_shared<std::vector<GetClientsRow>>(std::move(rows_))] {});
       setState([&] {
         rows_ = std::move(*rows);
         loading_ = false;

@@ -30,6 +30,7 @@
 #include "app/widgets/job_directions.h"
 #include "app/widgets/job_invoice_filter_chips.h"
 #include "app/widgets/placeholder_section.h"
+#include "base/run_loop.h"
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
 #include "engine/core/focus_widgets.h"
@@ -478,6 +479,9 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
     }
     // The same rows and filter give the same visible rows; filter again only when either changed.
     if (rows != visibleSource_ || invoiceFilter_ != visibleFilter_) {
+      // The last hold on a replaced load goes on a later turn of the loop, not in this frame.
+      if (visibleSource_ && visibleSource_ != rows)
+        base::postTask([replaced = std::move(visibleSource_)] {});
       visibleSource_ = rows;
       visibleFilter_ = invoiceFilter_;
       visibleRows_.clear();

@@ -101,7 +101,7 @@ sqlite::Value valueOrNull(const std::optional<std::string>& text) {
 base::Future<bool> hasJobIdColumn(sqlite::Executor& db) {
   auto info = co_await db.rawQuery("PRAGMA table_info(local_job_parts)");
   for (const auto& r : info)
-    if (r["name"].isText() && r["name"].asText() == "job_id") co_return true;
+    if (r["name"].isText() && r["name"].textView() == "job_id") co_return true;
   co_return false;
 }
 

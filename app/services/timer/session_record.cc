@@ -14,7 +14,7 @@ base::DateTime atMs(std::int64_t ms) {
 }
 
 bool blank(const sqlite::Value& v) {
-  return v.isNull() || (v.isText() && v.asText().empty());
+  return v.isNull() || (v.isText() && v.textView().empty());
 }
 
 }  // namespace
@@ -48,14 +48,14 @@ base::Future<SessionRecord> readSessionRecord(sqlite::Executor& db, std::string 
     }
     const std::int64_t endMs = row["end_time"].asInteger();
     lastEndMs = std::max(lastEndMs, endMs);
-    if (row["interval_type"].asText() == "work")
+    if (row["interval_type"].textView() == "work")
       out.closedWorkMs += std::max<std::int64_t>(0, endMs - startMs);
   }
-  if (open && (*open)["interval_type"].asText() == "work") {
+  if (open && (*open)["interval_type"].textView() == "work") {
     out.workingSince = atMs((*open)["start_time"].asInteger());
   } else {
     out.onBreak = true;
-    if (open && (*open)["interval_type"].asText() == "lunch") out.pauseKind = "lunch";
+    if (open && (*open)["interval_type"].textView() == "lunch") out.pauseKind = "lunch";
     out.pausedAt = atMs(open ? (*open)["start_time"].asInteger() : lastEndMs);
   }
   co_return out;

@@ -156,25 +156,29 @@ const char* const kJobsForMapSql =
     "  \n"
     "ORDER BY j.scheduled_date ASC\n";
 
-// Every result map through the row constructor, in the statement's order.
+// Read and wrapped through the row constructor, in the statement's order, on the database
+// thread: the main loop only takes the finished rows.
 template <typename R>
-base::Future<std::vector<R>> readRows(base::Future<sqlite::Rows> pending) {
-  auto rows = co_await std::move(pending);
-  std::vector<R> out;
-  out.reserve(rows.size());
-  for (auto& row : rows) out.emplace_back(std::move(row));
-  co_return out;
+base::Future<std::vector<R>> readOnThread(sqlite::Executor& db, std::string sql,
+                                          sqlite::Args args) {
+  return db.run([sql = std::move(sql), args = std::move(args)](sqlite::Connection& c) {
+    auto rows = c.rawQuery(sql, args);
+    std::vector<R> out;
+    out.reserve(rows.size());
+    for (auto& row : rows) out.emplace_back(std::move(row));
+    return out;
+  });
 }
 
 template <typename R>
 base::Future<std::vector<R>> readQuery(sqlite::Executor& db, const std::string& sql) {
-  return readRows<R>(db.rawQuery(sql));
+  return readOnThread<R>(db, sql, {});
 }
 
 template <typename R>
 base::Future<std::vector<R>> readSearchQuery(sqlite::Executor& db, const std::string& sql,
                                              sqlite::Args args) {
-  return readRows<R>(db.rawQuery(sql, std::move(args)));
+  return readOnThread<R>(db, sql, std::move(args));
 }
 
 template <typename R>

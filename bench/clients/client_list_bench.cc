@@ -256,7 +256,8 @@ int main(int argc, char** argv) {
       {"BM_ListFirstFrame/50000", "BM_ListFirstFrame/100", 1.3},
       {"BM_SearchPauseEndToEnd", "BM_BareLikeQuery", 2.0, false, false,
        "the 300 ms pause on the test clock"},
-      {"BM_TickGapWhileClientsLoad", "BM_IdleTickGap", 2.0, false, false,
+      {"BM_TickGapWhileClientsLoad/iterations:3/manual_time",
+       "BM_IdleTickGap/iterations:3/manual_time", 2.0, false, false,
        "longest gap between 60 Hz ticks of the real main loop"},
   });
 }

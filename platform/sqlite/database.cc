@@ -167,11 +167,15 @@ namespace detail {
 class ResultBuilder {
  public:
   static Rows read(Statement& st, sqlite3_stmt* stmt, const std::function<void(int)>& fail) {
+    // 16 bytes a cell while the rows come in (SQLite caps a value well below 4 GB).
     struct Raw {
       Value::Kind kind;
-      std::int64_t i;
-      double d;
-      std::size_t offset, size;
+      std::uint32_t size;
+      union {
+        std::int64_t i;
+        double d;
+        std::size_t offset;
+      };
     };
     std::vector<Raw> raw;
     std::string bytes;
@@ -183,11 +187,12 @@ class ResultBuilder {
       if (rc != SQLITE_ROW) fail(rc);
       if (n < 0) {
         n = sqlite3_column_count(stmt);
+        raw.reserve(static_cast<std::size_t>(n) * 256);
         names.reserve(n);
         for (int i = 0; i < n; ++i) names.emplace_back(sqlite3_column_name(stmt, i));
       }
       for (int i = 0; i < n; ++i) {
-        Raw cell{Value::Kind::null, 0, 0, 0, 0};
+        Raw cell{Value::Kind::null, 0, {0}};
         switch (sqlite3_column_type(stmt, i)) {
           case SQLITE_INTEGER:
             cell.kind = Value::Kind::integer;
@@ -201,7 +206,7 @@ class ResultBuilder {
             auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
             cell.kind = Value::Kind::text;
             cell.offset = bytes.size();
-            cell.size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+            cell.size = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, i));
             bytes.append(text, cell.size);
             break;
           }
@@ -209,7 +214,7 @@ class ResultBuilder {
             auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
             cell.kind = Value::Kind::blob;
             cell.offset = bytes.size();
-            cell.size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+            cell.size = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, i));
             bytes.append(data, cell.size);
             break;
           }

@@ -213,20 +213,28 @@ double longestTickGap(bool load, int ticks) {
       },
       &run);
   std::shared_ptr<std::vector<app::GetClientsRow>> shown;
-  base::Future<std::vector<app::GetClientsRow>> pending;
+  bool stopped = false, inFlight = false;
   std::function<void()> next = [&] {
-    if (!load) return;
-    pending = app::SQLiteManager::instance().getClients("");
-    pending.onComplete([&] {
-      // The list keeps the rows behind a pointer; the previous ones go when it is replaced.
-      shown = std::make_shared<std::vector<app::GetClientsRow>>(pending.get());
+    if (!load || stopped) return;
+    inFlight = true;
+    auto landing = app::SQLiteManager::instance().getClients("");
+    landing.onComplete([&, landing]() mutable {
+      inFlight = false;
+      // As the list does: the rows are taken from their only reader, and the ones they replace are
+      // freed on a later turn of the loop.
+      auto rows = std::make_shared<std::vector<app::GetClientsRow>>(std::move(landing).get());
+      base::postTask([replaced = std::move(shown)] {});
+      shown = std::move(rows);
       base::postTask(next);
     });
   };
   next();
   while (static_cast<int>(run.at.size()) < run.wanted) g_main_context_iteration(nullptr, TRUE);
   g_source_remove(timer);
-  if (load) base::runUntil(pending);
+  // Nothing posted by this round may run after it: the last read lands and its tasks run here.
+  stopped = true;
+  while (inFlight) g_main_context_iteration(nullptr, TRUE);
+  base::drainPendingTasks();
   gint64 gap = 0;
   for (std::size_t i = 1; i < run.at.size(); ++i) gap = std::max(gap, run.at[i] - run.at[i - 1]);
   return static_cast<double>(gap) / 1e6;

@@ -87,7 +87,7 @@ std::optional<double> SqliteRow::readDouble(std::string_view column) const {
 std::optional<std::string_view> textOrNullOf(const sqlite::Value& v, std::string_view column) {
   if (v.isNull()) return std::nullopt;
   if (!v.isText()) wrongKind(column, "text");
-  return std::string_view(v.asText());
+  return v.textView();
 }
 
 std::optional<std::string> SqliteRow::textOrNull(std::string_view column) const {

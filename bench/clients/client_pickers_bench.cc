@@ -124,6 +124,8 @@ void waitForList(WidgetTester& t) {
   t.pumpUntil([&] { return t.exists(key("picker-list")); }, "the picker's list");
 }
 
+// Each of the three is warmed up first: the process's first large read pays for memory it touches
+// for the first time (its page faults), which later reads reuse.
 void BM_PickerOpens(benchmark::State& state) {
   local();
   WidgetTester t;
@@ -137,7 +139,7 @@ void BM_PickerOpens(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_PickerOpens)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickerOpens)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
 
 void BM_BareSqliteSelect(benchmark::State& state) {
   auto& f = local();
@@ -170,7 +172,7 @@ void BM_BareSqliteSelect(benchmark::State& state) {
   sqlite3_finalize(stmt);
   if (rows != kClients) state.SkipWithError("the select lost rows");
 }
-BENCHMARK(BM_BareSqliteSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSqliteSelect)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
 
 // The shared local read the picker opens with, alone: what is left of the opening's budget.
 void BM_GetClientsAlone(benchmark::State& state) {
@@ -184,7 +186,7 @@ void BM_GetClientsAlone(benchmark::State& state) {
   }
   if (rows != kClients) state.SkipWithError("the read lost rows");
 }
-BENCHMARK(BM_GetClientsAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetClientsAlone)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
 
 // Two texts typed in turn, each one keystroke from the other.
 const char* const kTyped[] = {"ruiz", "ruiz5"};

@@ -165,20 +165,44 @@ namespace detail {
 // Reads a stepped statement's rows into one result: the cells first with offsets into one byte
 // buffer, then, once it no longer grows, as values pointing into it.
 class ResultBuilder {
- public:
-  static Rows read(Statement& st, sqlite3_stmt* stmt, const std::function<void(int)>& fail) {
-    // 16 bytes a cell while the rows come in (SQLite caps a value well below 4 GB).
-    struct Raw {
-      Value::Kind kind;
-      std::uint32_t size;
-      union {
-        std::int64_t i;
-        double d;
-        std::size_t offset;
-      };
+  // 16 bytes a cell while the rows come in (SQLite caps a value well below 4 GB).
+  struct Raw {
+    Value::Kind kind;
+    std::uint32_t size;
+    union {
+      std::int64_t i;
+      double d;
+      std::size_t offset;
     };
+  };
+  struct Staging {
     std::vector<Raw> raw;
     std::string bytes;
+    void clear() {
+      raw.clear();
+      bytes.clear();
+    }
+    // Past this a read was exceptional; its room is given back rather than held by the thread.
+    void trim() {
+      constexpr std::size_t kKept = std::size_t(64) << 20;
+      if (raw.capacity() * sizeof(Raw) > kKept) std::vector<Raw>().swap(raw);
+      if (bytes.capacity() > kKept) std::string().swap(bytes);
+      clear();
+    }
+  };
+  static Staging& threadStaging() {
+    thread_local Staging staging;
+    return staging;
+  }
+
+ public:
+  static Rows read(Statement& st, sqlite3_stmt* stmt, const std::function<void(int)>& fail) {
+    // The staging is the thread's own and kept between reads: grown afresh for every read, its
+    // pages were first touched (faulted in) each time, most of a large read's cost.
+    Staging& staging = threadStaging();
+    staging.clear();
+    auto& raw = staging.raw;
+    auto& bytes = staging.bytes;
     int n = -1;
     std::vector<std::string> names;
     for (;;) {
@@ -187,7 +211,7 @@ class ResultBuilder {
       if (rc != SQLITE_ROW) fail(rc);
       if (n < 0) {
         n = sqlite3_column_count(stmt);
-        raw.reserve(static_cast<std::size_t>(n) * 256);
+        if (raw.capacity() == 0) raw.reserve(static_cast<std::size_t>(n) * 256);
         names.reserve(n);
         for (int i = 0; i < n; ++i) names.emplace_back(sqlite3_column_name(stmt, i));
       }
@@ -255,6 +279,7 @@ class ResultBuilder {
     rows.reserve(count);
     std::shared_ptr<const Result> shared = std::move(result);
     for (std::size_t r = 0; r < count; ++r) rows.push_back(Row(shared, cells + r * n));
+    staging.trim();
     return rows;
   }
 

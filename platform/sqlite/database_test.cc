@@ -324,6 +324,18 @@ TEST_F(SqliteDatabaseTest, ResultsReadInPlaceAndCopiesOwnTheirValues) {
   EXPECT_EQ(rows[3]["n"].asReal(), 1.5);
   EXPECT_THROW((void)rows[3]["n"].asText(), std::bad_variant_access);
 
+  // The reads after it, one failing part way through its rows, leave it as it was and see only
+  // their own rows.
+  EXPECT_THROW(db_->rawQuery("SELECT job_Id, CASE WHEN id > 100 THEN abs(-9223372036854775807 - 1) "
+                             "END AS v FROM jobs ORDER BY id")
+                   .get(),
+               DatabaseError);
+  auto few = db_->rawQuery("SELECT job_Id FROM jobs ORDER BY id LIMIT 2").get();
+  ASSERT_EQ(few.size(), 2u);
+  EXPECT_EQ(few[1]["job_Id"].asText(), "J1");
+  EXPECT_EQ(few[1].size(), 1u);
+  EXPECT_EQ(rows[4999]["title"].asText(), std::string(40, char('a' + 4999 % 26)));
+
   Row kept = rows[7];
   Value title = rows[7]["title"];
   Value moved = Value(rows[8]["title"]);

@@ -80,7 +80,7 @@ ClientSheetContext ClientSheetContext::current() {
   return ctx;
 }
 
-base::Future<std::int64_t> insertNewClient(const ClientSheetContext& ctx,
+base::Future<std::int64_t> insertNewClient(ClientSheetContext ctx,
                                            const std::string& businessId, std::int64_t nowMs,
                                            sqlite::ColumnValues local, base::Json remote,
                                            std::string tag, std::string failureMessage) {

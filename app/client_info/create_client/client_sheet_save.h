@@ -58,7 +58,7 @@ base::Future<std::optional<bool>> loadClientAllowsMarketing(const ClientSheetCon
 // `updated_at` = nowMs and synced 0), then, when someone is signed in, the backend row with the
 // same keys and `remote`'s columns. A backend failure is logged as a warning with the tag and
 // message and otherwise ignored: the client push carries the row later. Gives the number.
-base::Future<std::int64_t> insertNewClient(const ClientSheetContext& ctx,
+base::Future<std::int64_t> insertNewClient(ClientSheetContext ctx,
                                            const std::string& businessId, std::int64_t nowMs,
                                            sqlite::ColumnValues local, base::Json remote,
                                            std::string tag, std::string failureMessage);

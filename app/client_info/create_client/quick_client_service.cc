@@ -26,8 +26,8 @@ base::Future<GetClientsRow> QuickClientService::createFromTypedName(const std::s
   return createFromTypedName(ClientSheetContext::current(), text);
 }
 
-base::Future<GetClientsRow> QuickClientService::createFromTypedName(const ClientSheetContext& ctx,
-                                                                    const std::string& text) {
+base::Future<GetClientsRow> QuickClientService::createFromTypedName(ClientSheetContext ctx,
+                                                                    std::string text) {
   if (!RoleAccessService::instance().canEdit(AppArea::navClients))
     throw QuickClientError(kNoPermission);
   const auto name = QuickClientName::parse(text);

@@ -35,8 +35,7 @@ class QuickClientService {
   // QuickClientError(kNoPermission) or QuickClientError(kNoName) before writing anything; a
   // failed local write or read-back reaches the caller.
   base::Future<GetClientsRow> createFromTypedName(const std::string& text);
-  base::Future<GetClientsRow> createFromTypedName(const ClientSheetContext& ctx,
-                                                  const std::string& text);
+  base::Future<GetClientsRow> createFromTypedName(ClientSheetContext ctx, std::string text);
 
  private:
   QuickClientService() = default;

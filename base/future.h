@@ -33,7 +33,8 @@ class Completer;
 
 namespace detail {
 
-// Runs completions of background work (base/run_loop.h) until done() holds or none is in flight.
+// Runs completions of background work (base/run_loop.h) until done() holds or none is in flight;
+// does nothing inside a turn of the main loop or a completion.
 void settleBackgroundWorkUntil(const std::function<bool()>& done);
 
 class StateBase {
@@ -180,8 +181,9 @@ class [[nodiscard]] Future {
     return state_->error();
   }
 
-  // The value of a completed future; rethrows its error. A future that background work is about to
-  // complete is waited for; otherwise a pending one throws std::logic_error.
+  // The value of a completed future; rethrows its error. Called outside any turn of the main loop
+  // (a test's own code), a future that background work is about to complete is waited for;
+  // otherwise a pending one throws std::logic_error.
   // On a temporary future the value is copied out, so `f().get()` never refers to freed state.
   decltype(auto) get() const& {
     checkReadyAndRethrow();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -397,6 +398,56 @@ TEST(BackgroundWorkTest, CompletionsReachTheMainLoopInOrderAndAreWaitedFor) {
   EXPECT_FALSE(settleBackgroundWork()) << "nothing left";
   EXPECT_EQ(order, (std::vector<int>{1, 2, 4, 3})) << "in the order posted";
   for (auto id : ranOn) EXPECT_EQ(id, mainThread);
+}
+
+// Inside a turn of the loop or a completion, waiting would run later completions in the middle of
+// the code that waits: get() on work still in flight throws there, as for any pending future.
+TEST(BackgroundWorkTest, GetInsideATurnOfTheLoopOrACompletionDoesNotWait) {
+  // Work that posts its completion once the test lets it go.
+  auto handOver = [](std::shared_future<void> go, std::function<void()> then = {}) {
+    auto done = std::make_shared<Completer<int>>();
+    backgroundWorkStarted();
+    std::thread([go, done, then]() mutable {
+      go.wait();
+      postCompletion([done = std::move(done), then] {
+        if (then) then();
+        done->complete(7);
+      });
+    }).detach();
+    return done->future();
+  };
+
+  auto tryGet = [](const Future<int>& f) -> std::string {
+    try {
+      f.get();
+      return "waited";
+    } catch (const std::logic_error&) {
+      return "threw";
+    }
+  };
+
+  std::promise<void> goInTask;
+  auto inTask = handOver(goInTask.get_future().share());
+  std::string inTaskGot;
+  postTask([&] {
+    inTaskGot = tryGet(inTask);
+    goInTask.set_value();
+  });
+  EXPECT_TRUE(drainPendingTasks());
+  EXPECT_EQ(inTaskGot, "threw");
+  EXPECT_EQ(inTask.get(), 7);
+
+  std::promise<void> goSecond, goFirst;
+  auto second = handOver(goSecond.get_future().share());
+  std::string inCompletionGot;
+  auto first = handOver(goFirst.get_future().share(), [&] {
+    inCompletionGot = tryGet(second);
+    goSecond.set_value();
+  });
+  goFirst.set_value();
+  EXPECT_EQ(first.get(), 7);
+  EXPECT_EQ(inCompletionGot, "threw");
+  EXPECT_EQ(second.get(), 7) << "the test's own code still waits";
 }
 
 }  // namespace

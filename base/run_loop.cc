@@ -17,6 +17,7 @@ struct Background {
   std::condition_variable posted;
   std::deque<std::function<void()>> completions;
   int inFlight = 0;
+  int running = 0;  // completions on the stack now
 };
 
 Background& background() {
@@ -39,7 +40,14 @@ bool runCompletions(bool wait) {
       fn = std::move(b.completions.front());
       b.completions.pop_front();
     }
-    fn();
+    ++b.running;
+    try {
+      fn();
+    } catch (...) {
+      --b.running;
+      throw;
+    }
+    --b.running;
     any = true;
   }
 }
@@ -110,6 +118,10 @@ bool settleBackgroundWork() {
 
 namespace detail {
 void settleBackgroundWorkUntil(const std::function<bool()>& done) {
+  // Only from the top of the stack (a test's own code): inside a dispatch of the loop or a
+  // completion, later completions would run in the middle of the code that waits, so a pending
+  // future stays pending there and get() throws as it always has.
+  if (g_main_depth() > 0 || background().running > 0) return;
   while (!done() && backgroundPending()) runCompletions(true);
 }
 }  // namespace detail

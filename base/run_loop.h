@@ -23,8 +23,8 @@ bool drainPendingTasks();
 // Work handed to another thread that reports back on the main loop. The main thread calls
 // backgroundWorkStarted() before handing it over; the worker then calls postCompletion() exactly
 // once, from any thread. Completions run on the main loop in the order they were posted. While any
-// such work is in flight, draining the loop, a fake clock's moves and Future::get wait for it, so
-// tests see its result as if it had run inline.
+// such work is in flight, draining the loop, a fake clock's moves and (outside a turn of the loop)
+// Future::get wait for it, so tests see its result as if it had run inline.
 void backgroundWorkStarted();
 void postCompletion(std::function<void()> fn);
 // Main thread: runs the completions posted so far, waiting for work still in flight, until none is

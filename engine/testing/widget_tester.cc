@@ -76,6 +76,19 @@ TextInputClient* findEditableBelow(Element& e) {
   return findTextInputBelow(e);
 }
 
+// Work posted by the last frame (continuations, post-frame rebuilds) gets its frames at the same
+// moment; animations wait for time to pass.
+void settleFrames(Binding& binding, int maxFrames) {
+  for (int i = 0; i < maxFrames; ++i) {
+    bool ran = base::drainPendingTasks();
+    if (!ran && !binding.buildOwner().hasDirtyElements()) return;
+    binding.drawFrame();
+    binding.takeFrameChanges();
+  }
+  throw std::runtime_error("WidgetTester: still building after " + std::to_string(maxFrames) +
+                           " frames at the same moment");
+}
+
 }  // namespace
 
 WidgetTester::WidgetTester(TesterOptions o) {
@@ -131,16 +144,7 @@ void WidgetTester::frame() {
 
 void WidgetTester::settle() {
   frame();
-  // Work posted by the frame (continuations, post-frame rebuilds) gets its frames at the same
-  // moment; animations wait for time to pass.
-  for (int i = 0; i < kMaxSettleFrames; ++i) {
-    bool ran = base::drainPendingTasks();
-    if (!ran && !binding_->buildOwner().hasDirtyElements()) return;
-    binding_->drawFrame();
-    binding_->takeFrameChanges();
-  }
-  throw std::runtime_error("WidgetTester: still building after " +
-                           std::to_string(kMaxSettleFrames) + " frames at the same moment");
+  settleFrames(*binding_, kMaxSettleFrames);
 }
 
 void WidgetTester::pumpWidget(Widget w) {
@@ -183,6 +187,9 @@ int WidgetTester::pumpAndSettle(base::Duration step, int maxFrames) {
     pump(step);
     ++frames;
     if (frames > maxFrames) throw std::runtime_error("pumpAndSettle: still animating");
+    // A read the frame started on a database thread lands at this moment, with the frames it
+    // asks for: no frame is pending while it runs, and the loop would stop before it landed.
+    if (base::settleBackgroundWork()) settleFrames(*binding_, kMaxSettleFrames);
   } while (binding_->hasScheduledFrame() || binding_->hasActiveTickers());
   return frames;
 }

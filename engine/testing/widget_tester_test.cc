@@ -6,6 +6,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "base/run_loop.h"
 #include "engine/core/task.h"
 #include "engine/widgets/material.h"
@@ -42,6 +45,30 @@ TEST(WidgetTesterRules, AnActionSettlesWhatItStartedAtTheSameMoment) {
                     }})}));
   t.tap(find::text("Count 0"));
   EXPECT_TRUE(t.exists(find::text("Count 1")));
+}
+
+// As a screen's read of the local database does: a rebuild hands work to another thread, and its
+// result comes back on the main loop after the frame, with no frame pending meanwhile.
+TEST(WidgetTesterRules, PumpAndSettleWaitsForWorkAFrameHandedToAnotherThread) {
+  WidgetTester t;
+  bool wanted = false;
+  std::string shown = "Nothing yet";
+  StateSetter setter;
+  t.pumpWidget(App({.home = StatefulBuilder({.builder = [&](BuildContext&, const StateSetter& set) {
+                      setter = set;
+                      if (wanted) {
+                        wanted = false;
+                        base::backgroundWorkStarted();
+                        std::thread([&, set] {
+                          base::postCompletion([&, set] { set([&] { shown = "Loaded"; }); });
+                        }).detach();
+                      }
+                      return Scaffold({.body = Text(shown)});
+                    }})}));
+  wanted = true;
+  setter([] {});
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("Loaded")));
 }
 
 TEST(WidgetTesterRules, ATapUnderAnOpenDrawersScrimReachesTheScrim) {

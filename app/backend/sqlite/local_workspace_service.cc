@@ -69,7 +69,7 @@ LocalWorkspaceService& LocalWorkspaceService::instance() {
 }
 
 base::Future<void> LocalWorkspaceService::ensureWorkspaceFor(
-    const std::optional<std::string>& organizationId, const std::string& userId) {
+    std::optional<std::string> organizationId, std::string userId) {
   if (userId.empty()) co_return;
   auto store = co_await prefs::Preferences::getInstance();
   const auto rememberedUser = store->getString(kLastUserKey);
@@ -104,7 +104,7 @@ base::Future<void> LocalWorkspaceService::ensureWorkspaceFor(
 }
 
 base::Future<std::int64_t> LocalWorkspaceService::unsyncedRowsLostTo(
-    const std::optional<std::string>& organizationId, const std::optional<std::string>& userId) {
+    std::optional<std::string> organizationId, std::optional<std::string> userId) {
   auto store = co_await prefs::Preferences::getInstance();
   const auto rememberedUser = store->getString(kLastUserKey);
   const auto rememberedOrg = store->getString(kLastOrgKey);
@@ -114,8 +114,8 @@ base::Future<std::int64_t> LocalWorkspaceService::unsyncedRowsLostTo(
   co_return co_await pushThenCount(rememberedUser, rememberedOrg);
 }
 
-base::Future<bool> LocalWorkspaceService::heldFrom(const std::optional<std::string>& organizationId,
-                                                   const std::string& userId) {
+base::Future<bool> LocalWorkspaceService::heldFrom(std::optional<std::string> organizationId,
+                                                   std::string userId) {
   if (kept_ > 0) co_return true;
   auto store = co_await prefs::Preferences::getInstance();
   co_return ownerChanges(store->getString(kLastUserKey), store->getString(kLastOrgKey),

@@ -29,8 +29,8 @@ class LocalWorkspaceService {
 
   static LocalWorkspaceService& instance();
 
-  base::Future<void> ensureWorkspaceFor(const std::optional<std::string>& organizationId,
-                                        const std::string& userId);
+  base::Future<void> ensureWorkspaceFor(std::optional<std::string> organizationId,
+                                        std::string userId);
   // Never fails.
   base::Future<void> clearBusinessData();
   base::Future<void> clearOnSignOut();
@@ -41,15 +41,14 @@ class LocalWorkspaceService {
   // How many unsynced changes making (organization, user) the owner would drop, counted after a
   // bounded push of them; 0 when that owner already holds the workspace. An unknown user is
   // another user.
-  base::Future<std::int64_t> unsyncedRowsLostTo(const std::optional<std::string>& organizationId,
-                                                const std::optional<std::string>& userId);
+  base::Future<std::int64_t> unsyncedRowsLostTo(std::optional<std::string> organizationId,
+                                                std::optional<std::string> userId);
   // Pushes the remembered owner's unsynced rows (bounded) and counts what is still unsynced:
   // what emptying the workspace now would drop.
   base::Future<std::int64_t> unsyncedRowsAfterPush();
   // Whether the workspace is not yet (organization, user)'s: it holds rows kept for the previous
   // owner, or the owner change has not been made. A sync for them must wait: rows would mix.
-  base::Future<bool> heldFrom(const std::optional<std::string>& organizationId,
-                              const std::string& userId);
+  base::Future<bool> heldFrom(std::optional<std::string> organizationId, std::string userId);
   // The user agreed: the next owner change empties the workspace with its unsynced rows.
   void allowDroppingUnsynced(bool allow) { dropAllowed_ = allow; }
   // The unsynced rows the last owner change kept for the previous owner (0 when none were kept).

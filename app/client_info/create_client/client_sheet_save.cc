@@ -35,8 +35,8 @@ Snapshot sentSnapshot(const sqlite::ColumnValues& written) {
   return sent;
 }
 
-base::Future<void> updateClient(const ClientSheetContext& ctx, const GetClientRow& existing,
-                                const std::string& businessId, const ClientFieldValues& values,
+base::Future<void> updateClient(ClientSheetContext ctx, GetClientRow existing,
+                                std::string businessId, ClientFieldValues values,
                                 bool allowMarketing) {
   auto db = SQLiteManager::database();
   // The choice is kept here too, so that the push carries it when the backend cannot be reached.
@@ -80,10 +80,10 @@ ClientSheetContext ClientSheetContext::current() {
   return ctx;
 }
 
-base::Future<std::int64_t> insertNewClient(ClientSheetContext ctx,
-                                           const std::string& businessId, std::int64_t nowMs,
-                                           sqlite::ColumnValues local, base::Json remote,
-                                           std::string tag, std::string failureMessage) {
+base::Future<std::int64_t> insertNewClient(ClientSheetContext ctx, std::string businessId,
+                                           std::int64_t nowMs, sqlite::ColumnValues local,
+                                           base::Json remote, std::string tag,
+                                           std::string failureMessage) {
   std::int64_t id = newClientId();
   auto db = SQLiteManager::database();
   sqlite::ColumnValues row = {{"id", id},
@@ -131,7 +131,7 @@ base::Future<std::string> uploadClientPhoto(const ClientSheetContext& ctx,
   co_return bucket.getPublicUrl(path) + "?t=" + std::to_string(nowMs());
 }
 
-base::Future<std::optional<GetClientsRow>> saveClientSheet(const ClientSheetContext& ctx,
+base::Future<std::optional<GetClientsRow>> saveClientSheet(ClientSheetContext ctx,
                                                            ClientSaveRequest request,
                                                            ClientSaveHooks hooks) {
   const std::int64_t t = nowMs();

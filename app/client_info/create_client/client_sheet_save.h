@@ -45,7 +45,7 @@ base::Future<std::string> uploadClientPhoto(const ClientSheetContext& ctx,
 // The saved client read back from the local table; none when it could not be read. A failed
 // local write reaches the caller; backend failures are logged and leave the row unsynced. An
 // edit is marked synced only when the backend row was there to be updated.
-base::Future<std::optional<GetClientsRow>> saveClientSheet(const ClientSheetContext& ctx,
+base::Future<std::optional<GetClientsRow>> saveClientSheet(ClientSheetContext ctx,
                                                            ClientSaveRequest request,
                                                            ClientSaveHooks hooks = {});
 
@@ -58,10 +58,10 @@ base::Future<std::optional<bool>> loadClientAllowsMarketing(const ClientSheetCon
 // `updated_at` = nowMs and synced 0), then, when someone is signed in, the backend row with the
 // same keys and `remote`'s columns. A backend failure is logged as a warning with the tag and
 // message and otherwise ignored: the client push carries the row later. Gives the number.
-base::Future<std::int64_t> insertNewClient(ClientSheetContext ctx,
-                                           const std::string& businessId, std::int64_t nowMs,
-                                           sqlite::ColumnValues local, base::Json remote,
-                                           std::string tag, std::string failureMessage);
+base::Future<std::int64_t> insertNewClient(ClientSheetContext ctx, std::string businessId,
+                                           std::int64_t nowMs, sqlite::ColumnValues local,
+                                           base::Json remote, std::string tag,
+                                           std::string failureMessage);
 
 // A new business id: "cli_" and 12 characters of a-z and 0-9.
 std::string newClientBusinessId();

@@ -51,7 +51,7 @@ base::Future<bool> JobTimerNotificationService::ensurePermission() {
   co_return true;
 }
 
-base::Future<void> JobTimerNotificationService::show(const ActiveJobTimerState& state) {
+base::Future<void> JobTimerNotificationService::show(ActiveJobTimerState state) {
   if (!state.hasActiveJob()) co_return;
   if (!initialized_) co_await initialize();
   co_await ensurePermission();

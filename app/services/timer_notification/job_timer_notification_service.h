@@ -31,7 +31,7 @@ class JobTimerNotificationService {
   base::Future<bool> ensurePermission();
   // Shows or replaces the notification for state; nothing for a state without a job. Errors are
   // caught.
-  base::Future<void> show(const ActiveJobTimerState& state);
+  base::Future<void> show(ActiveJobTimerState state);
   // Removes the notification; errors are caught.
   base::Future<void> dismiss();
 

@@ -199,10 +199,14 @@ TEST_F(ClientSheetBackendTest, AnEditOfAClientTheBackendHasNotSeenReachesItWithT
   EXPECT_EQ(local(clientId)["synced"], sqlite::Value(1));
 
   // Now on the backend, an edit lands there at once; its time is sent in UTC with "Z".
+  // The sheet may close while its save waits on the local write: the save keeps its own copy of
+  // who is saving.
   edited.city = "tallinn";
   const auto seenBefore = proxy_->seen().size();
-  wait(saveClientSheet(ClientSheetContext::current(),
-                       {.input = edited, .existing = asEdited(clientId)}));
+  auto saver = std::make_unique<ClientSheetContext>(ClientSheetContext::current());
+  auto saving = saveClientSheet(*saver, {.input = edited, .existing = asEdited(clientId)});
+  saver.reset();
+  wait(saving);
   const sqlite::Row row = local(clientId);
   EXPECT_EQ(row["synced"], sqlite::Value(1));
   EXPECT_EQ(backendClient(clientId)["city"], "Tallinn");

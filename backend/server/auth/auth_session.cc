@@ -8,6 +8,10 @@ namespace backend::auth::internal {
 Response Flow::refreshGrant(const Json& body) {
   std::string refresh = text(body, "refresh_token");
   if (refresh.empty()) throw authError(400, "validation_failed", "refresh_token required");
+  // The row is locked first, by a statement of its own: a concurrent refresh of the same token
+  // that held the lock has committed its successor by then, and only a statement begun after the
+  // wait sees that successor (one that waited on the lock keeps its earlier view of other rows).
+  run("select 1 from auth.refresh_tokens where token_hash = $1 for update", {sha256Hex(refresh)});
   Json t =
       // Both instants come from the database clock, truncated alike, so that a token
       // rotated a moment ago is never judged to lie in the future.
@@ -15,7 +19,7 @@ Response Flow::refreshGrant(const Json& body) {
           "floor(extract(epoch from t.revoked_at))::bigint, 'now', floor(extract(epoch from "
           "now()))::bigint, 'session_id', t.session_id, 'child', exists (select 1 from "
           "auth.refresh_tokens c where c.parent_id = t.id and not c.revoked)) from "
-          "auth.refresh_tokens t where t.token_hash = $1 for update",
+          "auth.refresh_tokens t where t.token_hash = $1",
           {sha256Hex(refresh)});
   if (t.is_null()) {
     throw authError(400, "refresh_token_not_found",

@@ -143,6 +143,8 @@ TEST(AuthRefreshRotation, Decisions) {
   } cases[] = {
       {{false, std::nullopt, false}, 100, RefreshAction::Rotate},
       {{true, 95, true}, 100, RefreshAction::ReuseChild},
+      {{true, 101, true}, 100, RefreshAction::ReuseChild},  // rotated after this grant began
+      {{true, 200, true}, 100, RefreshAction::RevokeFamily},
       {{true, 80, true}, 100, RefreshAction::RevokeFamily},   // past the reuse interval
       {{true, 99, false}, 100, RefreshAction::RevokeFamily},  // successor already used or gone
       {{true, std::nullopt, true}, 100, RefreshAction::RevokeFamily},

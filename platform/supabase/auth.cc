@@ -233,10 +233,37 @@ void AuthClient::scheduleRefresh() {
   });
 }
 
+// Each window of the app keeps its own copy of the stored session. When another one has refreshed
+// it meanwhile, its newer token is taken: refreshing with this copy's token, which the server
+// revoked then, would later count as reuse and end every window's session.
+base::Future<AuthResponse> AuthClient::refreshFromNewest() {
+  auto self = shared_from_this();
+  std::optional<Session> stored;
+  try {
+    if (auto text = co_await options_.storage->read(options_.storageKey)) {
+      if (auto json = base::json::tryParse(*text)) stored = Session::fromJson(*json);
+    }
+  } catch (...) {
+    // An unreadable store: this copy's own token is all there is.
+  }
+  if (stored && session_ && !stored->refreshToken.empty() && !stored->awaitsSecondFactor() &&
+      stored->refreshToken != session_->refreshToken && stored->user.id == session_->user.id) {
+    if (stored->expiresAt * 1'000'000 - options_.refreshMargin.count() >
+        base::Clock::current().utcMicros()) {
+      session_ = std::move(stored);
+      scheduleRefresh();
+      emit(AuthChangeEvent::kTokenRefreshed);
+      co_return AuthResponse{session_, session_->user};
+    }
+    co_return co_await refreshWith(stored->refreshToken);
+  }
+  co_return co_await refreshSession();
+}
+
 void AuthClient::onRefreshDue() {
   if (disposed_ || !session_) return;
   auto self = shared_from_this();
-  auto f = refreshSession();
+  auto f = refreshFromNewest();
   f.onComplete([self, f] {
     auto error = f.error();
     if (!error) return;

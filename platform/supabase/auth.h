@@ -211,6 +211,7 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   void emit(AuthChangeEvent event);
   void scheduleRefresh();
   void onRefreshDue();
+  base::Future<AuthResponse> refreshFromNewest();
   std::string accessTokenOrThrow() const;
 
   std::shared_ptr<ClientCore> core_;

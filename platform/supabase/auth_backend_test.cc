@@ -164,6 +164,38 @@ TEST_F(AuthBackendTest, SessionRefreshesItselfBeforeExpiry) {
   EXPECT_EQ(wait(c->auth().getUser()).email, email);
 }
 
+// Two windows share the stored session. One refreshes; long after, the other's timer comes due:
+// it takes the stored token instead of refreshing its own, which the server would see as a reused
+// token and answer by ending the session everywhere.
+TEST_F(AuthBackendTest, AWindowDueForARefreshTakesTheTokenAnotherWindowRefreshed) {
+  base::FakeClock clock(g_get_real_time());
+  auto first = makeClient();
+  wait(first->auth().signUp(testing::uniqueEmail("two-windows"), kPassword));
+  const Session opening = *first->auth().currentSession();
+  auto second = makeClient();
+  wait(second->auth().initialize());
+  ASSERT_EQ(second->auth().currentSession()->refreshToken, opening.refreshToken);
+
+  wait(first->auth().refreshSession());
+  const std::string rotated = first->auth().currentSession()->refreshToken;
+  ASSERT_NE(rotated, opening.refreshToken);
+  // The first token was replaced long ago, past the server's grace for late windows.
+  testing::sql(env_,
+               "update auth.refresh_tokens set revoked_at = now() - interval '1 hour' "
+               "where user_id = $1::uuid and revoked",
+               {opening.user.id});
+
+  auto next = second->auth().onAuthStateChange().first();
+  clock.advance(std::chrono::microseconds(opening.expiresAt * 1'000'000 - clock.utcMicros()));
+  AuthState s = wait(next);
+  EXPECT_EQ(s.event, Event::kTokenRefreshed);
+  ASSERT_TRUE(second->auth().currentSession());
+  EXPECT_NE(second->auth().currentSession()->refreshToken, opening.refreshToken);
+  EXPECT_EQ(wait(second->auth().getUser()).id, opening.user.id);
+  // Neither window was signed out: the first can still refresh.
+  EXPECT_TRUE(wait(first->auth().refreshSession()).session);
+}
+
 TEST_F(AuthBackendTest, RefusedAutomaticRefreshEndsTheSession) {
   base::FakeClock clock(g_get_real_time());
   auto c = makeClient();
@@ -253,7 +285,8 @@ TEST_F(AuthBackendTest, TotpFactorLifecycleAndAssuranceLevels) {
   // Codes are made when sent: one of a time noted earlier is two steps old, and refused, once a
   // step boundary has passed meanwhile.
   auto seconds = [] { return g_get_real_time() / 1'000'000; };
-  Session aal2 = wait(mfa.verify(factor.id, ch.id, testing::totpCode(factor.secret, seconds() - 30)));
+  Session aal2 =
+      wait(mfa.verify(factor.id, ch.id, testing::totpCode(factor.secret, seconds() - 30)));
   EXPECT_EQ(aal2.aal(), "aal2");
   ASSERT_EQ(wait(mfa.listFactors()).totp.size(), 1u);
 

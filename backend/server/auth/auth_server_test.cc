@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "backend/server/auth/secrets.h"
 #include "backend/server/auth/testing/own_server.h"
@@ -124,6 +125,22 @@ TEST_F(AuthServerTest, RefreshRotatesAndAStaleTokenEndsTheSession) {
   EXPECT_EQ(
       server_->request("GET", "/auth/v1/user", "", s["access_token"].get<std::string>()).status,
       403);
+}
+
+// Windows of one app refreshing the same token at the same moment: every grant answers with the
+// session, none is taken for a stolen token.
+TEST_F(AuthServerTest, RefreshesOfOneTokenAtTheSameMomentAllKeepTheSession) {
+  Json s = confirmedSession("together");
+  const std::string token = s["refresh_token"];
+  std::vector<testing::HttpResult> answers(8);
+  std::vector<std::thread> windows;
+  for (auto& answer : answers) windows.emplace_back([&, token] { answer = refresh(token); });
+  for (auto& w : windows) w.join();
+  for (const auto& answer : answers) {
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    const std::string access = answer.json()["access_token"];
+    EXPECT_EQ(server_->request("GET", "/auth/v1/user", "", access).status, 200);
+  }
 }
 
 TEST_F(AuthServerTest, UserRouteRefusesBadTokens) {

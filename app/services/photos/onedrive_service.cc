@@ -154,7 +154,13 @@ base::Future<bool> OneDriveService::refreshAccessToken() {
 
 base::Future<bool> OneDriveService::restoreSession() {
   lastError_.reset();
-  co_await loadTokens();
+  try {
+    co_await loadTokens();
+  } catch (const std::exception& e) {
+    // A locked or missing keyring holds no session we can use.
+    base::debugConsole(std::string("OneDriveService.restoreSession error: ") + e.what());
+    co_return false;
+  }
   if (isAuthenticated()) co_return true;
   if (refreshToken_ && !refreshToken_->empty()) co_return co_await refreshAccessToken();
   co_return false;
@@ -170,8 +176,12 @@ base::Future<void> OneDriveService::signOut() {
   refreshToken_.reset();
   expiresAt_.reset();
   accountEmail_.reset();
-  for (const char* key : {kAccessTokenKey, kRefreshTokenKey, kExpiresAtKey, kAccountEmailKey})
-    co_await storage().remove(key);
+  try {
+    for (const char* key : {kAccessTokenKey, kRefreshTokenKey, kExpiresAtKey, kAccountEmailKey})
+      co_await storage().remove(key);
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("OneDriveService.signOut error: ") + e.what());
+  }
 }
 
 base::Future<bool> OneDriveService::authenticate() {

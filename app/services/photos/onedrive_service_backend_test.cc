@@ -154,6 +154,19 @@ TEST_F(OneDriveTest, PlaceholderClientIdNeverOpensAPage) {
       0u);
 }
 
+TEST_F(OneDriveTest, ALockedKeyringIsNoSessionAndRaisesNothing) {
+  ASSERT_TRUE(signIn());
+  relaunch();
+  store_->failWith = "locked";
+  EXPECT_FALSE(base::runUntil(service().restoreSession()));
+  EXPECT_EQ(base::runUntil(service().uploadJobPhoto(upload())), std::nullopt);
+  EXPECT_EQ(service().lastError()->rfind("OneDrive sign-in failed: ", 0), 0u);
+  EXPECT_EQ(base::runUntil(service().resolveDisplayUrl("ITEM!1")), std::nullopt);
+  base::runUntil(service().signOut());
+  store_->failWith.reset();
+  EXPECT_TRUE(rows().empty());
+}
+
 TEST_F(OneDriveTest, ARefusedRefreshSignsOutWhileNoNetworkKeepsTheSession) {
   microsoft_.expiresIn = 10;  // inside the 30-second margin: expired at once
   ASSERT_TRUE(signIn());
@@ -162,6 +175,17 @@ TEST_F(OneDriveTest, ARefusedRefreshSignsOutWhileNoNetworkKeepsTheSession) {
   relaunch();
   EXPECT_TRUE(base::runUntil(service().restoreSession())) << service().lastError().value_or("");
   EXPECT_EQ(microsoft_.tokenRequests.back()["grant_type"], "refresh_token");
+
+  // A fresh token with an expiry that cannot be read counts as expired.
+  microsoft_.expiresIn = 3600;
+  ASSERT_TRUE(base::runUntil(service().restoreSession()));
+  store_->entries()["onedrive_expires_at"] = "next week";
+  const std::size_t tokenRequests = microsoft_.tokenRequests.size();
+  relaunch();
+  EXPECT_TRUE(base::runUntil(service().restoreSession()));
+  EXPECT_EQ(microsoft_.tokenRequests.size(), tokenRequests + 1);
+  EXPECT_TRUE(service().isAuthenticated());
+  store_->entries()["onedrive_expires_at"] = "2000-01-01T00:00:00.000Z";
 
   // No answer from the token endpoint: the four keys stay for a later try.
   int closedPort;

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/services/photos/apple_photos_service.h"
+#include "app/services/photos/immich_service.h"
+#include "app/services/photos/onedrive_service.h"
 
 namespace app {
 
@@ -51,11 +53,13 @@ PhotoStorageProvider& photoStorageProviderFor(PhotoStorageProviderType type) {
   switch (type) {
     case PhotoStorageProviderType::applePhotos:
       return ApplePhotosService::instance();
+    case PhotoStorageProviderType::oneDrive:
+      return OneDriveService::instance();
+    case PhotoStorageProviderType::immich:
+      return ImmichService::instance();
     // The account stores join here as their providers land.
     case PhotoStorageProviderType::googleDrive:
     case PhotoStorageProviderType::googlePhotos:
-    case PhotoStorageProviderType::oneDrive:
-    case PhotoStorageProviderType::immich:
       return missing(type);
   }
   return missing(PhotoStorageProviderType::googleDrive);

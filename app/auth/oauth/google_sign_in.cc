@@ -188,25 +188,30 @@ base::Future<void> GoogleSignIn::store() {
   co_await storage().write(config_.storageKey, kept.dump());
 }
 
-base::Future<std::optional<GoogleAccount>> GoogleSignIn::signIn() {
-  if (!config_.clientId) co_return std::nullopt;
-  AuthorizationCode code;
+base::Future<std::optional<AuthorizationCode>> GoogleSignIn::authorize(
+    std::vector<std::string> scopes, std::vector<std::pair<std::string, std::string>> extra) {
+  extra.insert(
+      extra.begin(),
+      {{"access_type", "offline"}, {"prompt", "consent"}, {"include_granted_scopes", "true"}});
   try {
-    code = co_await authorizeWithPkce(
+    co_return co_await authorizeWithPkce(
         {.authorizeUrl = GoogleHosts::current().accounts + "/o/oauth2/v2/auth",
-         .clientId = *config_.clientId,
+         .clientId = config_.clientId.value_or(""),
          .redirectUri = kRedirectUri,
-         .scopes = config_.scopes,
-         .extraParams = {{"access_type", "offline"},
-                         {"prompt", "consent"},
-                         {"include_granted_scopes", "true"}}});
+         .scopes = std::move(scopes),
+         .extraParams = std::move(extra)});
   } catch (const BrowserSignInClosed&) {
-    co_return std::nullopt;
   } catch (const AuthorizationError& e) {
     if (e.code() != "access_denied") throw;
-    co_return std::nullopt;
   }
-  co_await exchange(code.code, code.codeVerifier);
+  co_return std::nullopt;
+}
+
+base::Future<std::optional<GoogleAccount>> GoogleSignIn::signIn() {
+  if (!config_.clientId) co_return std::nullopt;
+  auto code = co_await authorize(config_.scopes, {});
+  if (!code) co_return std::nullopt;
+  co_await exchange(code->code, code->codeVerifier);
   co_await store();
   co_return currentUser();
 }
@@ -255,24 +260,9 @@ base::Future<bool> GoogleSignIn::requestScopes(std::vector<std::string> scopes) 
   for (const auto& s : scopes)
     if (!session_->scopes.count(s)) missing.push_back(s);
   if (missing.empty()) co_return true;
-  AuthorizationCode code;
-  try {
-    code = co_await authorizeWithPkce(
-        {.authorizeUrl = GoogleHosts::current().accounts + "/o/oauth2/v2/auth",
-         .clientId = *config_.clientId,
-         .redirectUri = kRedirectUri,
-         .scopes = missing,
-         .extraParams = {{"access_type", "offline"},
-                         {"prompt", "consent"},
-                         {"include_granted_scopes", "true"},
-                         {"login_hint", session_->email}}});
-  } catch (const BrowserSignInClosed&) {
-    co_return false;
-  } catch (const AuthorizationError& e) {
-    if (e.code() != "access_denied") throw;
-    co_return false;
-  }
-  co_await exchange(code.code, code.codeVerifier);
+  auto code = co_await authorize(missing, {{"login_hint", session_->email}});
+  if (!code) co_return false;
+  co_await exchange(code->code, code->codeVerifier);
   co_await store();
   for (const auto& s : scopes)
     if (!session_->scopes.count(s)) co_return false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/auth/oauth/browser_sign_in.h"
 #include "app/backend/supabase/secure_storage.h"
 #include "base/future.h"
 #include "platform/http/http_client.h"
@@ -86,6 +87,9 @@ class GoogleSignIn {
   static constexpr char kRedirectUri[] = "baltrune://auth/google";
 
  private:
+  // Nothing when the person closed the window or cancelled.
+  base::Future<std::optional<AuthorizationCode>> authorize(
+      std::vector<std::string> scopes, std::vector<std::pair<std::string, std::string>> extra);
   base::Future<void> exchange(std::string code, std::string verifier);
   base::Future<void> store();
   static SecureStorage& storage();

@@ -10,19 +10,7 @@
 namespace http::testing {
 
 std::map<std::string, std::string> decodeForm(const std::string& text) {
-  std::map<std::string, std::string> out;
-  if (text.empty()) return out;
-  GHashTable* params = g_uri_parse_params(text.c_str(), -1, "&", G_URI_PARAMS_WWW_FORM, nullptr);
-  if (!params) return out;
-  GHashTableIter it;
-  gpointer key = nullptr;
-  gpointer value = nullptr;
-  g_hash_table_iter_init(&it, params);
-  while (g_hash_table_iter_next(&it, &key, &value)) {
-    out[static_cast<const char*>(key)] = static_cast<const char*>(value);
-  }
-  g_hash_table_unref(params);
-  return out;
+  return http::decodeQuery(text);
 }
 
 std::map<std::string, std::string> queryOf(SoupServerMessage* msg) {

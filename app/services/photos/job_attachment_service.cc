@@ -11,14 +11,6 @@ JobAttachmentService& JobAttachmentService::instance() {
   return *service;
 }
 
-PhotoStorageProvider JobAttachmentService::providerFromName(const std::string& name) {
-  if (name == "googlePhotos") return PhotoStorageProvider::googlePhotos;
-  if (name == "oneDrive") return PhotoStorageProvider::oneDrive;
-  if (name == "immich") return PhotoStorageProvider::immich;
-  if (name == "applePhotos") return PhotoStorageProvider::applePhotos;
-  return PhotoStorageProvider::googleDrive;
-}
-
 base::Future<void> JobAttachmentService::loadPreferredProvider() {
   // Organizations have no photo-store setting of their own yet; the device's choice decides.
   auto prefs = co_await prefs::Preferences::getInstance();
@@ -28,7 +20,7 @@ base::Future<void> JobAttachmentService::loadPreferredProvider() {
   } catch (const prefs::PreferenceTypeError&) {
     saved.reset();
   }
-  provider_ = providerFromName(saved.value_or(""));
+  provider_ = photoStorageProviderTypeFromString(saved);
 }
 
 }  // namespace app

@@ -3,11 +3,10 @@
 
 #include <string>
 
+#include "app/models/job_photo.h"
 #include "base/future.h"
 
 namespace app {
-
-enum class PhotoStorageProvider { googleDrive, googlePhotos, oneDrive, immich, applePhotos };
 
 class JobAttachmentService {
  public:
@@ -17,12 +16,10 @@ class JobAttachmentService {
   // The organization's provider when one is set, else this device's preference, else Google
   // Drive.
   base::Future<void> loadPreferredProvider();
-  PhotoStorageProvider currentProvider() const { return provider_; }
-
-  static PhotoStorageProvider providerFromName(const std::string& name);
+  PhotoStorageProviderType currentProvider() const { return provider_; }
 
  private:
-  PhotoStorageProvider provider_ = PhotoStorageProvider::googleDrive;
+  PhotoStorageProviderType provider_ = PhotoStorageProviderType::googleDrive;
 };
 
 }  // namespace app

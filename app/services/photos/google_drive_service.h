@@ -62,6 +62,9 @@ class GoogleDriveService : public PhotoStorageProvider {
   static std::string thumbnailUrl(const std::string& fileId);
   static std::string viewerUrl(const std::string& fileId);
   static std::string folderUrl(const std::string& folderId);
+  // The folder of exactly that name in the parent, the first Drive lists, else a new one.
+  // Errors of Drive reach the caller.
+  base::Future<std::string> findOrCreateFolder(std::string name, std::string parentId);
   // The lookup of a folder by exact name and parent, both quoted by Drive's rules.
   static std::string folderQuery(const std::string& name, const std::string& parentId);
 
@@ -83,7 +86,6 @@ class GoogleDriveService : public PhotoStorageProvider {
   base::Future<std::optional<DriveOrgSettings>> readSettings(bool& readable);
   base::Future<http::Response> send(http::Request request);
   base::Future<base::Json> sendJson(http::Request request);
-  base::Future<std::string> findOrCreateFolder(std::string name, std::string parentId);
   base::Future<std::optional<std::string>> getOrCreateJobFolder(
       PhotoUploadPlace place, std::optional<DriveOrgSettings> settings);
   base::Future<void> createPermission(std::string fileId, base::Json permission, bool notify);

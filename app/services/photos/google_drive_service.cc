@@ -5,6 +5,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/config/app_config.h"
 #include "app/services/photos/google_api_json.h"
+#include "app/services/photos/org_photo_storage_service.h"
 #include "app/utils/job_photo_path.h"
 #include "app/utils/unicode_text.h"
 #include "base/debug_log.h"
@@ -39,6 +40,14 @@ std::string quoted(const std::string& text) {
     out += c;
   }
   return out;
+}
+
+base::Future<DriveSettingsRead> readOrganizationSettings() {
+  auto& org = OrgPhotoStorageService::instance();
+  auto loaded = co_await org.load();
+  DriveSettingsRead read{.readable = !org.lastLoadFailed()};
+  if (loaded) read.settings = DriveOrgSettings{loaded->googleDriveRootFolderId, loaded->googleDriveLinkSharing};
+  co_return read;
 }
 
 }  // namespace
@@ -196,8 +205,7 @@ base::Future<std::string> GoogleDriveService::findOrCreateFolder(std::string nam
 
 base::Future<std::optional<std::string>> GoogleDriveService::ensureRootFolder() {
   if (!co_await ensureApi()) co_return std::nullopt;
-  bool readable = false;
-  auto settings = co_await readSettings(readable);
+  const auto settings = (co_await readSettings()).settings;
   if (settings && settings->rootFolderId) {
     const std::string saved = trimText(*settings->rootFolderId);
     if (!saved.empty()) {
@@ -209,25 +217,21 @@ base::Future<std::optional<std::string>> GoogleDriveService::ensureRootFolder() 
   co_return rootFolderId_;
 }
 
-base::Future<std::optional<DriveOrgSettings>> GoogleDriveService::readSettings(bool& readable) {
-  readable = false;
-  if (!settingsReader_) {
-    base::debugConsole(
-        "GoogleDriveService: no organization photo settings to read; photos are not shared");
-    co_return std::nullopt;
-  }
+base::Future<DriveSettingsRead> GoogleDriveService::readSettings() {
+  DriveSettingsRead read;
   std::string failure;
   try {
-    auto settings = co_await settingsReader_();
-    readable = true;
-    co_return settings;
+    read = co_await (settingsReader_ ? settingsReader_() : readOrganizationSettings());
   } catch (const std::exception& e) {
+    read.readable = false;
     failure = e.what();
   }
-  base::debugConsole(
-      "GoogleDriveService: organization photo settings unreadable, photos are not shared: " +
-      failure);
-  co_return std::nullopt;
+  if (!read.readable) {
+    base::debugConsole(
+        "GoogleDriveService: organization photo settings unreadable, photos are not shared" +
+        (failure.empty() ? std::string() : ": " + failure));
+  }
+  co_return read;
 }
 
 base::Future<std::optional<std::string>> GoogleDriveService::getOrCreateJobFolder(
@@ -265,9 +269,9 @@ base::Future<std::optional<std::string>> GoogleDriveService::uploadJobPhoto(Phot
   if (!co_await ensureApi()) co_return std::nullopt;
   const PhotoUploadPlace place = photoUploadPlace(upload);
   // Read before anything is shared: a photo is public only when the organization says so.
-  bool readable = false;
-  const auto settings = co_await readSettings(readable);
-  const bool share = readable && (!settings || settings->linkSharing);
+  const DriveSettingsRead read = co_await readSettings();
+  const auto& settings = read.settings;
+  const bool share = read.readable && (!settings || settings->linkSharing);
 
   auto folder = co_await getOrCreateJobFolder(place, settings);
   if (!folder) co_return std::nullopt;

@@ -19,6 +19,13 @@ struct DriveOrgSettings {
   bool linkSharing = true;
 };
 
+// One read of them: `settings` is nothing without an organization or row; when the read failed
+// (`readable` false) it is what was held before.
+struct DriveSettingsRead {
+  std::optional<DriveOrgSettings> settings;
+  bool readable = true;
+};
+
 // A Drive answer outside 2xx, for the operations that let it reach their caller.
 class DriveApiError : public std::runtime_error {
  public:
@@ -68,9 +75,9 @@ class GoogleDriveService : public PhotoStorageProvider {
   // The lookup of a folder by exact name and parent, both quoted by Drive's rules.
   static std::string folderQuery(const std::string& name, const std::string& parentId);
 
-  // How the organization's settings are read: nothing when there is no organization or row;
-  // an error when they cannot be read.
-  using SettingsReader = std::function<base::Future<std::optional<DriveOrgSettings>>()>;
+  // How the organization's settings are read before an upload: OrgPhotoStorageService unless a
+  // test gives another reader (an empty one restores it).
+  using SettingsReader = std::function<base::Future<DriveSettingsRead>()>;
   void setSettingsReader(SettingsReader reader) { settingsReader_ = std::move(reader); }
 
   static constexpr char kScopeDrive[] = "https://www.googleapis.com/auth/drive";
@@ -82,8 +89,8 @@ class GoogleDriveService : public PhotoStorageProvider {
   base::Future<bool> bindAccount(std::optional<GoogleAccount> account);
   base::Future<bool> ensureApi();
   base::Future<bool> ensureApiSilent();
-  // The settings before an upload; nothing (logged) when they cannot be read.
-  base::Future<std::optional<DriveOrgSettings>> readSettings(bool& readable);
+  // A failed read is logged here.
+  base::Future<DriveSettingsRead> readSettings();
   base::Future<http::Response> send(http::Request request);
   base::Future<base::Json> sendJson(http::Request request);
   base::Future<std::optional<std::string>> getOrCreateJobFolder(

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/models/job_photo.h"
@@ -12,6 +13,12 @@
 #include "base/time.h"
 
 namespace app {
+
+// A photo action the user or the state does not allow; its text is shown to the user as is.
+class PhotoStateError : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
 
 // What a store needs to file one photo and record its `job_attachments` row, in the order the
 // stores take it.

@@ -56,7 +56,7 @@ class GoogleStoreTest : public ::testing::Test {
         {org_});
     jobId_ = std::stoll(job[0]["id"].get<std::string>());
     drive().setSettingsReader(
-        [this]() -> base::Future<std::optional<DriveOrgSettings>> { return settingsAnswer(); });
+        [this]() { return base::Future<DriveSettingsRead>::ready({settings, !settingsFail}); });
   }
 
   void TearDown() override {
@@ -76,14 +76,9 @@ class GoogleStoreTest : public ::testing::Test {
   static GoogleDriveService& drive() { return GoogleDriveService::instance(); }
   static GooglePhotosService& photos() { return GooglePhotosService::instance(); }
 
-  // What the organization's settings read gives; `settingsFail` makes it fail.
+  // What the organization's settings read gives; `settingsFail` makes it a failed read.
   std::optional<DriveOrgSettings> settings = DriveOrgSettings{};
   bool settingsFail = false;
-  base::Future<std::optional<DriveOrgSettings>> settingsAnswer() {
-    if (settingsFail) throw std::runtime_error("settings read failed");
-    co_return settings;
-  }
-
   PhotoUpload upload(std::string fileName = "Roof_01.jpg") {
     return {.caption = "East side",
             .clientName = "Smith & Sons",

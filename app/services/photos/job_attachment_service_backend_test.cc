@@ -1,0 +1,337 @@
+// The attachment service against the local backend: which store is current, how uploads are
+// numbered and tagged, and that organizing reaches only the current organization's rows and only
+// for those allowed to organize.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/photos/job_attachment_service.h"
+#include "app/services/photos/org_photo_storage_service.h"
+#include "app/services/photos/photo_provider_instances.h"
+#include "app/services/testing/organization_backend_test.h"
+#include "app/utils/job_photo_path.h"
+#include "platform/prefs/preferences.h"
+
+namespace app {
+namespace {
+
+using supabase::testing::wait;
+using Type = PhotoStorageProviderType;
+
+// A store that records what it was handed and writes the row as every store does.
+class RecordingStore : public PhotoStorageProvider {
+ public:
+  explicit RecordingStore(Type type) : type_(type) {}
+  Type type() const override { return type_; }
+  base::Future<std::optional<std::string>> uploadJobPhoto(PhotoUpload upload) override {
+    uploads.push_back(upload);
+    const std::string url =
+        "https://store.test/" + std::to_string(uploads.size()) + "/" + upload.fileName;
+    const auto place = photoUploadPlace(upload);
+    co_await SupaLoom::client()
+        ->from("job_attachments")
+        .insert(attachmentRowFor(upload, type_,
+                                 {url, "ext-" + upload.fileName,
+                                  JobPhotoPath::folderPath(place.clientName, place.firstJobWord,
+                                                           place.secondJobWord, place.date),
+                                  "folder-1"}))
+        .execute();
+    co_return url;
+  }
+  base::Future<bool> deleteFile(std::string id) override {
+    deleted.push_back(id);
+    co_return true;
+  }
+
+  std::vector<PhotoUpload> uploads;
+  std::vector<std::string> deleted;
+
+ private:
+  Type type_;
+};
+
+class JobAttachmentBackendTest : public testing::OrganizationBackendTest {
+ protected:
+  void SetUp() override {
+    OrganizationBackendTest::SetUp();
+    if (IsSkipped()) return;
+    prefs_ = std::make_shared<prefs::InMemoryPreferences>();
+    prefs::Preferences::setInstanceForTesting(prefs_);
+    for (auto type : kPhotoStorageProviderTypes)
+      if (type != Type::applePhotos) overridePhotoStorageProvider(type, &stores_.at(type));
+    OrgPhotoStorageService::instance().clearCache();
+    jobId_ = idOf(
+        "insert into public.jobs (organization_id, job_id, title) values ($1, 'J-1', "
+        "'Roof') returning id",
+        {orgId_});
+    userId_ = SupaLoom::client()->auth().currentUser()->id;
+  }
+  void TearDown() override {
+    for (auto type : kPhotoStorageProviderTypes) overridePhotoStorageProvider(type, nullptr);
+    prefs::Preferences::setInstanceForTesting(nullptr);
+    OrgPhotoStorageService::instance().clearCache();
+    OrganizationBackendTest::TearDown();
+  }
+
+  std::int64_t attachment(const std::string& org, std::int64_t job, const std::string& name,
+                          const std::string& caption = "old") {
+    return idOf(
+        "insert into public.job_attachments (organization_id, job_id, file_name, caption, "
+        "storage_provider, external_file_id) values ($1, $2, $3, $4, 'google_drive', 'f-' || $3) "
+        "returning id",
+        {org, std::to_string(job), name, caption});
+  }
+  base::Json rowById(std::int64_t id) {
+    return sql("select * from public.job_attachments where id = $1", {std::to_string(id)});
+  }
+  JobPhotoUploadRequest photo(std::string fileName, std::string title = "Roof") {
+    return JobPhotoUploadRequest{.clientName = "Smith",
+                                 .fileBytes = "bytes",
+                                 .fileName = std::move(fileName),
+                                 .jobCode = "J-1",
+                                 .jobId = jobId_,
+                                 .jobTitle = std::move(title),
+                                 .userId = userId_};
+  }
+  Type currentAfterLoad() {
+    OrgPhotoStorageService::instance().clearCache();
+    wait(JobAttachmentService::instance().loadPreferredProvider());
+    return JobAttachmentService::instance().preferredProvider();
+  }
+
+  std::shared_ptr<prefs::InMemoryPreferences> prefs_;
+  std::map<Type, RecordingStore> stores_ = {
+      {Type::googleDrive, RecordingStore(Type::googleDrive)},
+      {Type::googlePhotos, RecordingStore(Type::googlePhotos)},
+      {Type::oneDrive, RecordingStore(Type::oneDrive)},
+      {Type::immich, RecordingStore(Type::immich)}};
+  std::int64_t jobId_ = 0;
+  std::string userId_;
+};
+
+TEST_F(JobAttachmentBackendTest, TheOrganizationsStoreWinsOverTheDevices) {
+  auto& service = JobAttachmentService::instance();
+  EXPECT_EQ(currentAfterLoad(), Type::googleDrive);  // nothing chosen anywhere
+
+  wait(service.setPreferredProvider(Type::oneDrive));
+  EXPECT_EQ(prefs_->getString(JobAttachmentService::kPreferredProviderKey), "onedrive");
+  EXPECT_EQ(currentAfterLoad(), Type::oneDrive);
+
+  sql("update public.organizations set photo_storage_provider = 'immich' where id = $1", {orgId_});
+  EXPECT_EQ(currentAfterLoad(), Type::immich);
+  wait(service.uploadJobPhoto(photo("a.jpg")));
+  EXPECT_EQ(stores_.at(Type::immich).uploads.size(), 1u);
+  EXPECT_TRUE(stores_.at(Type::oneDrive).uploads.empty());
+
+  // The device's Apple choice is taken, and stores nothing.
+  sql("update public.organizations set photo_storage_provider = null where id = $1", {orgId_});
+  wait(prefs_->setString(JobAttachmentService::kPreferredProviderKey, "apple_photos"));
+  EXPECT_EQ(currentAfterLoad(), Type::applePhotos);
+  EXPECT_EQ(wait(service.uploadJobPhoto(photo("b.jpg"))), std::nullopt);
+  EXPECT_EQ(
+      sql("select count(*) as n from public.job_attachments where organization_id = $1", {orgId_})
+          .at(0)
+          .at("n"),
+      "1");
+
+  // A preference of another type is no failure: the default store.
+  wait(prefs_->setBool(JobAttachmentService::kPreferredProviderKey, true));
+  EXPECT_EQ(currentAfterLoad(), Type::googleDrive);
+}
+
+TEST_F(JobAttachmentBackendTest, UploadsContinueTheJobsNumbering) {
+  auto& service = JobAttachmentService::instance();
+  wait(service.setPreferredProvider(Type::googleDrive));
+  auto& store = stores_.at(Type::googleDrive);
+  for (const char* name : {"Roof_01.jpg", "Roof_02.jpg", "Roof_05.jpg"})
+    attachment(orgId_, jobId_, name);
+  // Another job's and another organization's photos do not count.
+  const auto otherJob = idOf(
+      "insert into public.jobs (organization_id, job_id, title) values ($1, 'J-9', 'x') "
+      "returning id",
+      {orgId_});
+  attachment(orgId_, otherJob, "Roof_40.jpg");
+
+  auto request = photo("IMG_9.PNG");
+  request.jobStartDate = base::DateTime::local(2024, 3, 5);
+  ASSERT_TRUE(wait(service.uploadJobPhoto(request)));
+  ASSERT_EQ(store.uploads.size(), 1u);
+  const PhotoUpload& sent = store.uploads.back();
+  EXPECT_EQ(sent.fileName, "Roof_06.png");
+  EXPECT_EQ(sent.caption, std::nullopt);
+  EXPECT_EQ(sent.organizationId, orgId_);  // filled with the current one
+  EXPECT_EQ(sent.jobId, jobId_);
+
+  // A job whose three photos are named under other titles: the first under its own is 4.
+  const auto deckJob = idOf(
+      "insert into public.jobs (organization_id, job_id, title) values ($1, 'J-2', 'Deck') "
+      "returning id",
+      {orgId_});
+  for (const char* name : {"Porch_01.jpg", "Porch_02.jpg", "IMG_1.jpg"})
+    attachment(orgId_, deckJob, name);
+  auto deck = photo("p.jpg", "Deck");
+  deck.jobId = deckJob;
+  wait(service.uploadJobPhoto(deck));
+  EXPECT_EQ(store.uploads.back().fileName, "Deck_04.jpg");
+
+  // A task's photos are numbered among the task's rows, and captioned with its title.
+  auto task = photo("t.heic", "Roof");
+  task.taskId = "task-1";
+  task.taskTitle = "Flush tank";
+  wait(service.uploadJobPhoto(task));
+  wait(service.uploadJobPhoto(task));
+  EXPECT_EQ(store.uploads.back().fileName, "Roof_Flush_tank_02.heic");
+  EXPECT_EQ(store.uploads.back().caption, "Flush tank (2)");
+  EXPECT_EQ(store.uploads.back().taskId, "task-1");
+}
+
+TEST_F(JobAttachmentBackendTest, ABeforePhotoIsTaggedInUtc) {
+  // In a zone far from UTC, a local time written without its zone would be hours off.
+  const char* oldTz = std::getenv("TZ");
+  const std::string savedTz = oldTz ? oldTz : "";
+  setenv("TZ", "Pacific/Kiritimati", 1);
+  tzset();
+  auto& service = JobAttachmentService::instance();
+  wait(service.setPreferredProvider(Type::googlePhotos));
+  auto before = photo("b.jpg");
+  before.stage = JobPhotoStage::before;
+  const auto url = wait(service.uploadJobPhoto(before));
+  ASSERT_TRUE(url);
+  const auto general = wait(service.uploadJobPhoto(photo("g.jpg")));
+  if (oldTz)
+    setenv("TZ", savedTz.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+
+  auto rows =
+      sql("select file_url, photo_stage, captured_at is null as no_capture, "
+          "abs(extract(epoch from now() - captured_at)) < 120 as captured_now, "
+          "abs(extract(epoch from now() - uploaded_at)) < 120 as uploaded_now "
+          "from public.job_attachments where job_id = $1 order by id",
+          {std::to_string(jobId_)});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["file_url"], *url);
+  EXPECT_EQ(rows[0]["photo_stage"], "before");
+  EXPECT_EQ(rows[0]["captured_now"], "t");
+  EXPECT_EQ(rows[0]["uploaded_now"], "t");
+  EXPECT_EQ(rows[1]["file_url"], *general);
+  EXPECT_TRUE(rows[1]["photo_stage"].is_null());
+  EXPECT_EQ(rows[1]["no_capture"], "t");
+  EXPECT_EQ(rows[1]["uploaded_now"], "t");
+}
+
+TEST_F(JobAttachmentBackendTest, ListsPageNewestFirst) {
+  sql("insert into public.job_attachments (organization_id, job_id, file_name, uploaded_at) "
+      "select $1, $2, 'Roof_' || g || '.jpg', now() - g * interval '1 minute' "
+      "from generate_series(1, 1205) g",
+      {orgId_, std::to_string(jobId_)});
+  const auto rows = wait(JobAttachmentService::instance().getAttachmentsForJob(jobId_));
+  ASSERT_EQ(rows.size(), 1205u);  // past the server's row cap
+  EXPECT_EQ(rowText(rows.front(), "file_name"), "Roof_1.jpg");
+  EXPECT_EQ(rowText(rows.back(), "file_name"), "Roof_1205.jpg");
+}
+
+TEST_F(JobAttachmentBackendTest, AnotherOrganizationsRowsAreNeverListedOrChanged) {
+  // The user belongs to both, so only the service's own scope keeps the other one out.
+  sql("insert into public.organization_members (organization_id, user_id, role) "
+      "values ($1, $2, 'owner')",
+      {otherOrgId_, userId_});
+  const auto theirJob = idOf(
+      "insert into public.jobs (organization_id, job_id, title) values ($1, 'T-1', 'Theirs') "
+      "returning id",
+      {otherOrgId_});
+  const auto theirs = attachment(otherOrgId_, theirJob, "Theirs_01.jpg");
+  const auto ours = attachment(orgId_, jobId_, "Roof_01.jpg");
+  auto& service = JobAttachmentService::instance();
+
+  EXPECT_TRUE(wait(service.getAttachmentsForJob(theirJob)).empty());
+  wait(service.updateCaption(theirs, "mine now"));
+  wait(service.setCustomerVisible(theirs, true));
+  wait(service.deleteAttachment(supabase::Row::fromJson(
+      {{"id", theirs}, {"storage_provider", "google_photos"}, {"external_file_id", "x"}})));
+  const auto row = rowById(theirs);
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_EQ(row[0]["caption"], "old");
+  EXPECT_EQ(row[0]["visible_to_customer"], "f");
+
+  // The same calls do reach the current organization's row.
+  wait(service.updateCaption(ours, "   "));
+  wait(service.setCustomerVisible(ours, true));
+  EXPECT_TRUE(rowById(ours)[0]["caption"].is_null());  // blanks clear it
+  EXPECT_EQ(rowById(ours)[0]["visible_to_customer"], "t");
+  wait(service.updateCaption(ours, "  Ridge  "));
+  EXPECT_EQ(rowById(ours)[0]["caption"], "Ridge");
+}
+
+TEST_F(JobAttachmentBackendTest, DeleteRemovesTheDriveFileThenTheRow) {
+  auto& service = JobAttachmentService::instance();
+  const auto drive = attachment(orgId_, jobId_, "Roof_01.jpg");
+  wait(service.deleteAttachment(supabase::Row::fromJson(
+      {{"id", drive}, {"storage_provider", "google_drive"}, {"external_file_id", "f-1"}})));
+  EXPECT_EQ(stores_.at(Type::googleDrive).deleted, std::vector<std::string>{"f-1"});
+  EXPECT_TRUE(rowById(drive).empty());
+
+  // Google Photos keeps its files: only the row goes.
+  const auto photos = attachment(orgId_, jobId_, "Roof_02.jpg");
+  wait(service.deleteAttachment(supabase::Row::fromJson(
+      {{"id", photos}, {"storage_provider", "google_photos"}, {"external_file_id", "m-1"}})));
+  EXPECT_TRUE(stores_.at(Type::googlePhotos).deleted.empty());
+  EXPECT_TRUE(rowById(photos).empty());
+}
+
+TEST_F(JobAttachmentBackendTest, TheBackendRefusesOrganizingToAMemberWithoutTheRight) {
+  const auto id = attachment(orgId_, jobId_, "Roof_01.jpg");
+  const std::string email = supabase::testing::uniqueEmail("photo-member");
+  ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, "a long enough password 1")).session);
+  const std::string member = SupaLoom::client()->auth().currentUser()->id;
+  sql("insert into public.organization_members (organization_id, user_id, role) "
+      "values ($1, $2, 'member')",
+      {orgId_, member});
+  // The app believes the member may organize; the backend decides.
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = orgId_, .role = "admin"});
+  auto& service = JobAttachmentService::instance();
+  EXPECT_ANY_THROW(wait(service.updateCaption(id, "new")));
+  EXPECT_ANY_THROW(wait(service.setCustomerVisible(id, true)));
+  EXPECT_ANY_THROW(wait(service.deleteAttachment(
+      supabase::Row::fromJson({{"id", id}, {"storage_provider", "google_photos"}}))));
+  auto row = rowById(id);
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_EQ(row[0]["caption"], "old");
+  EXPECT_EQ(row[0]["visible_to_customer"], "f");
+  // Tagging the stage of a photo is not organizing it.
+  EXPECT_NO_THROW(wait(SupaLoom::client()
+                           ->from("job_attachments")
+                           .update({{"photo_stage", "after"}})
+                           .eq("id", id)
+                           .execute()));
+  EXPECT_EQ(rowById(id)[0]["photo_stage"], "after");
+
+  // A group with the switch gives the right.
+  const auto group =
+      sql("insert into public.permission_groups (organization_id, name, capabilities) "
+          "values ($1, 'Photos', '{\"organize_job_photos\": true}') returning id",
+          {orgId_})[0]["id"]
+          .get<std::string>();
+  sql("update public.organization_members set permission_group_id = $1 "
+      "where organization_id = $2 and user_id = $3",
+      {group, orgId_, member});
+  wait(service.updateCaption(id, "new"));
+  EXPECT_EQ(rowById(id)[0]["caption"], "new");
+
+  // Without the context's claim the app refuses first, with the sentence screens show.
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = orgId_, .role = "member"});
+  try {
+    wait(service.updateCaption(id, "again"));
+    ADD_FAILURE() << "no refusal";
+  } catch (const PhotoStateError& e) {
+    EXPECT_STREQ(e.what(), "Your permission group cannot organize job photos. Ask an admin.");
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -46,7 +46,9 @@ base::Future<DriveSettingsRead> readOrganizationSettings() {
   auto& org = OrgPhotoStorageService::instance();
   auto loaded = co_await org.load();
   DriveSettingsRead read{.readable = !org.lastLoadFailed()};
-  if (loaded) read.settings = DriveOrgSettings{loaded->googleDriveRootFolderId, loaded->googleDriveLinkSharing};
+  if (loaded)
+    read.settings =
+        DriveOrgSettings{loaded->googleDriveRootFolderId, loaded->googleDriveLinkSharing};
   co_return read;
 }
 

@@ -148,7 +148,11 @@ TEST_F(GooglePhotosServiceTest, RefusedScopesRevokeTheGrant) {
   google_->oauth.uncheckScopes = {GooglePhotosService::photosScopes().begin(),
                                   GooglePhotosService::photosScopes().end()};
   EXPECT_FALSE(wait(photos().authenticate()));
-  EXPECT_EQ(photos().lastError()->rfind("Photos permission was denied.\n1) Enable ", 0), 0u);
+  EXPECT_EQ(
+      photos().lastError()->rfind(
+          "Photos permission was denied. In Google Cloud (same project as Drive):\n1) Enable ", 0),
+      0u)
+      << *photos().lastError();
   EXPECT_FALSE(google_->oauth.revoked.empty());
   EXPECT_TRUE(google_->oauth.liveRefreshTokens().empty());
   EXPECT_FALSE(photos().isConnected());

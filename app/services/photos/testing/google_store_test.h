@@ -55,8 +55,9 @@ class GoogleStoreTest : public ::testing::Test {
         "'Roof') returning id",
         {org_});
     jobId_ = std::stoll(job[0]["id"].get<std::string>());
-    drive().setSettingsReader(
-        [this]() { return base::Future<DriveSettingsRead>::ready({settings, !settingsFail}); });
+    drive().setSettingsReader([this]() {
+      return base::Future<DriveSettingsRead>::ready({settings, !settingsFail});
+    });
   }
 
   void TearDown() override {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services/photos/job_attachment_service.h"
 #include "app/services/photos/testing/google_store_test.h"
 
 namespace app {
@@ -189,6 +190,52 @@ TEST_F(GoogleDriveServiceTest, DownloadGivesTheBytes) {
 TEST_F(GoogleDriveServiceTest, AnAnswerWithoutAnIdOrNotJsonRecordsNothing) {
   drive_->omitUploadId = true;
   EXPECT_EQ(wait(drive().uploadJobPhoto(upload())), std::nullopt);
+  drive_->omitUploadId = false;
+  drive_->uploadAnswer = "<html>upload received</html>";
+  EXPECT_EQ(wait(drive().uploadJobPhoto(upload())), std::nullopt);
+  EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(GoogleDriveServiceTest, TheOrganizationsOwnSettingsDecideTheLinkPermission) {
+  drive().setSettingsReader({});  // read through the organization's settings service
+  const auto sharedAfterUpload = [this] {
+    OrgPhotoStorageService::instance().clearCache();
+    EXPECT_TRUE(wait(drive().uploadJobPhoto(upload())));
+    return !drive_->files.at(rows().back()["external_file_id"].get<std::string>())
+                .permissions.empty();
+  };
+  supabase::testing::sql(backend_,
+                         "update public.organizations set google_drive_link_sharing = false "
+                         "where id = $1::uuid",
+                         {org_});
+  EXPECT_FALSE(sharedAfterUpload());
+  supabase::testing::sql(backend_,
+                         "update public.organizations set google_drive_link_sharing = null "
+                         "where id = $1::uuid",
+                         {org_});
+  EXPECT_TRUE(sharedAfterUpload());
+}
+
+TEST_F(GoogleDriveServiceTest, DeletingAnAttachmentRemovesTheFileThenTheRow) {
+  JobPhotoUploadRequest request{.clientName = "Smith & Sons",
+                                .fileBytes = "bytes",
+                                .fileName = "IMG_1.jpg",
+                                .jobCode = "JOB-7",
+                                .jobId = jobId_,
+                                .jobTitle = "Roof",
+                                .provider = PhotoStorageProviderType::googleDrive,
+                                .userId = userId_};
+  ASSERT_TRUE(wait(JobAttachmentService::instance().uploadJobPhoto(request)));
+  auto listed = wait(JobAttachmentService::instance().getAttachmentsForJob(jobId_));
+  ASSERT_EQ(listed.size(), 1u);
+  const std::string fileId = rows()[0]["external_file_id"];
+  bool rowWasThere = false;
+  drive_->onDelete = [&](const std::string& id) {
+    if (id == fileId) rowWasThere = rows().size() == 1;
+  };
+  wait(JobAttachmentService::instance().deleteAttachment(listed[0]));
+  EXPECT_TRUE(rowWasThere);
+  EXPECT_FALSE(drive_->files.count(fileId));
   EXPECT_TRUE(rows().empty());
 }
 

@@ -243,6 +243,7 @@ void FakeGoogleDrive::handle(SoupServerMessage* msg, const std::string& path) {
     f.parents = resource.value("parents", std::vector<std::string>{});
     const std::string id = add(std::move(f));
     files[id].thumbnailLink = "https://lh3.drive.example/thumb/" + id + "=s220";
+    if (uploadAnswer) return LocalServer::respond(msg, 200, "text/html", *uploadAnswer);
     nlohmann::json answer = {{"kind", "drive#file"}, {"name", files[id].name}};
     if (!omitUploadId) answer["id"] = id;
     return respondJson(msg, 200, answer.dump());
@@ -274,6 +275,7 @@ void FakeGoogleDrive::handle(SoupServerMessage* msg, const std::string& path) {
     return respondJson(msg, 200, meta.dump());
   }
   if (seg.size() == 4 && method == "DELETE") {
+    if (onDelete) onDelete(file.id);
     files.erase(it);
     return LocalServer::respond(msg, 204, "text/plain", "");
   }

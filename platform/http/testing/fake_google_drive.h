@@ -3,6 +3,7 @@
 // Every request needs a bearer token of the fake OAuth server that holds the Drive scope.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,6 +48,8 @@ class FakeGoogleDrive {
   std::vector<Call> calls;
 
   bool omitUploadId = false;       // an upload answers without "id"
+  std::optional<std::string> uploadAnswer;  // an upload answers this body (200) instead
+  std::function<void(const std::string& fileId)> onDelete;  // before a file goes
   bool refusePermissions = false;  // permission create answers 403
 
   // Adds a file (or folder) as if made earlier; its id.

@@ -11,8 +11,10 @@
 
 #include "app/auth/oauth/testing/google_test_env.h"
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/identity/auth_service.h"
 #include "app/services/photos/google_drive_service.h"
 #include "app/services/photos/google_photos_service.h"
+#include "app/services/photos/org_photo_storage_service.h"
 #include "base/debug_log.h"
 #include "platform/http/testing/fake_google_drive.h"
 #include "platform/http/testing/fake_google_photos.h"
@@ -48,6 +50,9 @@ class GoogleStoreTest : public ::testing::Test {
     ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
     org_ = supabase::testing::organizationOwnedBy(backend_, email, "Photo Co", true);
     wait(SupaLoom::client()->auth().signInWithPassword(email, kPassword));
+    AuthService::instance().setOrganizationContext(
+        OrganizationContext{.organizationId = org_, .role = "owner"});
+    OrgPhotoStorageService::instance().clearCache();
     userId_ = SupaLoom::client()->auth().currentUser()->id;
     auto job = supabase::testing::sql(
         backend_,
@@ -65,6 +70,8 @@ class GoogleStoreTest : public ::testing::Test {
     wait(GoogleDriveService::instance().signOut());
     wait(GooglePhotosService::instance().signOut());
     drive().setSettingsReader({});
+    AuthService::instance().setOrganizationContext(std::nullopt);
+    OrgPhotoStorageService::instance().clearCache();
     base::setDebugConsoleSink({});
     for (const char* name : kHosts) unsetenv(name);
     SupaLoom::dispose();

@@ -12,7 +12,20 @@ constexpr const char* kSupportEmail = BALTRUNE_SUPPORT_EMAIL;
 // The desktop app is loaded from a file on disk.
 constexpr const char* kAppLoadedFrom = "file:///";
 
+std::optional<std::string>& googleWebClientIdOverride() {
+  static std::optional<std::string> id;
+  return id;
+}
+
+std::string googleWebClientId() {
+  return googleWebClientIdOverride().value_or(kGoogleWebClientId);
+}
+
 }  // namespace
+
+void AppConfig::overrideGoogleWebClientId(std::optional<std::string> id) {
+  googleWebClientIdOverride() = std::move(id);
+}
 
 bool AppConfig::isRealGoogleClientId(std::string_view id) {
   return !id.empty() && id.find("YOUR_") == std::string_view::npos &&
@@ -24,12 +37,12 @@ bool AppConfig::isMicrosoftClientIdConfigured(std::string_view id) {
 }
 
 std::optional<std::string> AppConfig::googleSignInServerClientId() {
-  if (!isRealGoogleClientId(kGoogleWebClientId)) return std::nullopt;
-  return std::string(kGoogleWebClientId);
+  if (!isRealGoogleClientId(googleWebClientId())) return std::nullopt;
+  return googleWebClientId();
 }
 
 bool AppConfig::isGoogleOAuthConfigured() {
-  return isRealGoogleClientId(kGoogleWebClientId);
+  return isRealGoogleClientId(googleWebClientId());
 }
 
 bool AppConfig::isMicrosoftOAuthConfigured() {

@@ -15,6 +15,8 @@ class AppConfig {
   static std::optional<std::string> googleSignInClientId() { return std::nullopt; }
   static bool isGoogleOAuthConfigured();
   static bool isGoogleNativeSignInConfigured() { return false; }
+  // Tests stand in another web client id; nullopt goes back to the build's.
+  static void overrideGoogleWebClientId(std::optional<std::string> id);
   static bool isMicrosoftOAuthConfigured();
   static std::string microsoftClientId();
 

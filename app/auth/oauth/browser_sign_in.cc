@@ -58,19 +58,7 @@ std::map<std::string, std::string> BrowserSignIn::queryOf(const std::string& url
   if (!uri) return out;
   const char* query = g_uri_get_query(uri);
   if (!query || !*query) query = g_uri_get_fragment(uri);
-  if (query && *query) {
-    GHashTable* params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_WWW_FORM, nullptr);
-    if (params) {
-      GHashTableIter it;
-      gpointer key = nullptr;
-      gpointer value = nullptr;
-      g_hash_table_iter_init(&it, params);
-      while (g_hash_table_iter_next(&it, &key, &value)) {
-        out[static_cast<const char*>(key)] = static_cast<const char*>(value);
-      }
-      g_hash_table_unref(params);
-    }
-  }
+  if (query && *query) out = http::decodeQuery(query);
   g_uri_unref(uri);
   return out;
 }

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/services/photos/apple_photos_service.h"
+#include "app/services/photos/google_drive_service.h"
+#include "app/services/photos/google_photos_service.h"
 #include "app/services/photos/immich_service.h"
 #include "app/services/photos/onedrive_service.h"
 
@@ -53,14 +55,14 @@ PhotoStorageProvider& photoStorageProviderFor(PhotoStorageProviderType type) {
   switch (type) {
     case PhotoStorageProviderType::applePhotos:
       return ApplePhotosService::instance();
+    case PhotoStorageProviderType::googleDrive:
+      return GoogleDriveService::instance();
+    case PhotoStorageProviderType::googlePhotos:
+      return GooglePhotosService::instance();
     case PhotoStorageProviderType::oneDrive:
       return OneDriveService::instance();
     case PhotoStorageProviderType::immich:
       return ImmichService::instance();
-    // The account stores join here as their providers land.
-    case PhotoStorageProviderType::googleDrive:
-    case PhotoStorageProviderType::googlePhotos:
-      return missing(type);
   }
   return missing(PhotoStorageProviderType::googleDrive);
 }

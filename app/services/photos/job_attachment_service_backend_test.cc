@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/identity/permission_group_service.h"
 #include "app/services/photos/job_attachment_service.h"
 #include "app/services/photos/org_photo_storage_service.h"
 #include "app/services/photos/photo_provider_instances.h"
@@ -258,6 +259,71 @@ TEST_F(JobAttachmentBackendTest, TheBackendNumbersByTheAppsNamingRule) {
     // The task title is what fileNamePrefix adds after the job title: here the whole prefix.
     EXPECT_EQ(wait(service._nextSequenceFor(job, "", std::nullopt, c.prefix)), want) << c.prefix;
   }
+}
+
+TEST_F(JobAttachmentBackendTest, InspectionPhotosAreNumberedAmongTheInspections) {
+  auto& service = JobAttachmentService::instance();
+  wait(service.setPreferredProvider(Type::oneDrive));
+  for (const char* name : {"Line_3_inspection_02.jpg", "Deck_01.jpg"})
+    sql("insert into public.job_attachments (organization_id, quality_inspection_id, file_name) "
+        "values ($1, 7, $2)",
+        {orgId_, name});
+  const JobPhotoFolderInfo folder{.clientFolderName = "Smith",
+                                  .jobCode = "QA-1",
+                                  .folderTitle = "Line 3",
+                                  .folderDate = base::DateTime::local(2026, 12, 1)};
+  ASSERT_TRUE(wait(service.uploadInspectionPhoto("QA Final", "jpeg", "scan.PNG", folder, 7)));
+  auto& store = stores_.at(Type::oneDrive);
+  ASSERT_EQ(store.uploads.size(), 1u);
+  const PhotoUpload& sent = store.uploads[0];
+  EXPECT_EQ(sent.fileName, "Line_3_inspection_03.png");
+  EXPECT_EQ(sent.caption, "QA Final");
+  EXPECT_EQ(sent.qualityInspectionId, 7);
+  EXPECT_EQ(sent.jobId, std::nullopt);
+  EXPECT_EQ(sent.mimeType, "image/jpeg");
+  EXPECT_EQ(sent.organizationId, orgId_);
+  EXPECT_EQ(sent.userId, userId_);
+  // The row count does not number inspections: another inspection with only other names starts
+  // at 1.
+  sql("insert into public.job_attachments (organization_id, quality_inspection_id, file_name) "
+      "values ($1, 8, 'Deck_01.jpg')",
+      {orgId_});
+  wait(service.uploadInspectionPhoto(std::nullopt, "jpeg", "scan.jpg", folder, 8));
+  EXPECT_EQ(store.uploads.back().fileName, "Line_3_inspection_01.jpg");
+  EXPECT_EQ(wait(service.getAttachmentsForInspection(7)).size(), 3u);  // the store wrote one
+}
+
+TEST_F(JobAttachmentBackendTest, AGroupWithoutPhotoRightsCannotAddPhotos) {
+  auto& service = JobAttachmentService::instance();
+  wait(service.setPreferredProvider(Type::googleDrive));
+  auto refusal = [](auto future) -> std::string {
+    try {
+      wait(future);
+    } catch (const PhotoStateError& e) {
+      return e.what();
+    }
+    return "";
+  };
+  PermissionGroup viewer{.organizationId = orgId_,
+                         .levels = {{AppArea::jobPhotos, AreaAccessLevel::view}}};
+  PermissionGroupService::instance().setGroups({viewer}, viewer);
+  const JobPhotoFolderInfo folder{.clientFolderName = "Smith",
+                                  .jobCode = "QA-1",
+                                  .folderTitle = "Line 3",
+                                  .folderDate = base::DateTime::local(2026, 12, 1)};
+  EXPECT_EQ(refusal(service.uploadJobPhoto(photo("a.jpg"))),
+            "Your permission group cannot add job photos. Ask an admin.");
+  EXPECT_EQ(refusal(service.uploadInspectionPhoto(std::nullopt, "b", "b.jpg", folder, 7)),
+            "Your permission group cannot add inspection photos. Ask an admin.");
+  EXPECT_TRUE(stores_.at(Type::googleDrive).uploads.empty());
+
+  // Any access to inventory work is enough for inspection photos.
+  PermissionGroup inventory = viewer;
+  inventory.levels[AppArea::inventoryOps] = AreaAccessLevel::view;
+  PermissionGroupService::instance().setGroups({inventory}, inventory);
+  EXPECT_EQ(refusal(service.uploadInspectionPhoto(std::nullopt, "b", "b.jpg", folder, 7)), "");
+  EXPECT_EQ(stores_.at(Type::googleDrive).uploads.size(), 1u);
+  PermissionGroupService::instance().clear();
 }
 
 TEST_F(JobAttachmentBackendTest, ABeforePhotoIsTaggedInUtc) {

@@ -1,5 +1,6 @@
 #include "app/services/photos/job_attachment_service.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -101,8 +102,11 @@ std::string JobAttachmentService::_extensionFrom(const std::string& fileName,
   std::string ext;
   if (const auto dot = fileName.rfind('.'); dot != std::string::npos)
     ext = toLowerText(fileName.substr(dot + 1));
-  const std::size_t length = codePoints(ext).size();
-  if (length >= 1 && length <= 5) return ext;
+  // The extension becomes part of a path in the folder stores, so only letters and digits pass.
+  const bool plain = std::all_of(ext.begin(), ext.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+  if (plain && !ext.empty() && ext.size() <= 5) return ext;
   const std::string type = toLowerText(mimeType.value_or(""));
   if (type.find("png") != std::string::npos) return "png";
   if (type.find("webp") != std::string::npos) return "webp";

@@ -23,6 +23,10 @@ TEST(JobAttachmentServiceTest, ExtensionFromNameElseType) {
       {"x.tiff", std::string("image/png"), "tiff"},
       {"noext", std::string("application/octet-stream"), "jpg"},
       {"", std::string(""), "jpg"},
+      // Only letters and digits: the extension ends up in a store's path.
+      {"x.b/c", std::string("image/png"), "png"},
+      {"x.j g", std::nullopt, "jpg"},
+      {"x.\xC3\xA9", std::string("image/webp"), "webp"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(JobAttachmentService::_extensionFrom(c.fileName, c.mime), c.want) << c.fileName;

@@ -58,22 +58,33 @@ as $$
               = 'true'::jsonb))
 $$;
 
--- Any member may tag the stage of a photo they uploaded; captions, what customers see and deleting
--- belong to the organizing right. A refusal is an error rather than a row quietly left alone, so
--- the app can say why. Only signed-in callers are checked, not the server's own roles.
+-- Captions, what customers see, deleting and every other column belong to the organizing right.
+-- Without it a member may only tag the stage of a photo they uploaded: a row's file id, store and
+-- address decide what an organizer's delete removes in the store, so nobody else may point them
+-- elsewhere. No row moves to another organization. A refusal is an error rather than a row
+-- quietly left alone, so the app can say why. Only signed-in callers are checked, not the
+-- server's own roles.
 create or replace function app_private.job_attachments_check_organize() returns trigger
 language plpgsql
 as $$
 begin
-  if current_user = 'authenticated'
-     and (tg_op = 'DELETE'
-          or new.caption is distinct from old.caption
-          or new.visible_to_customer is distinct from old.visible_to_customer)
-     and not public.can_organize_job_photos(old.organization_id) then
-    raise exception 'Your permission group cannot organize job photos. Ask an admin.'
+  if current_user <> 'authenticated' then
+    return case when tg_op = 'DELETE' then old else new end;
+  end if;
+  if tg_op = 'UPDATE' and new.organization_id is distinct from old.organization_id then
+    raise exception 'A job photo cannot move to another organization.'
       using errcode = '42501';
   end if;
-  return case when tg_op = 'DELETE' then old else new end;
+  if public.can_organize_job_photos(old.organization_id) then
+    return case when tg_op = 'DELETE' then old else new end;
+  end if;
+  if tg_op = 'UPDATE' and old.user_id = auth.uid()
+     and to_jsonb(new) - 'photo_stage' - 'captured_at'
+         = to_jsonb(old) - 'photo_stage' - 'captured_at' then
+    return new;
+  end if;
+  raise exception 'Your permission group cannot organize job photos. Ask an admin.'
+    using errcode = '42501';
 end
 $$;
 create trigger job_attachments_check_organize before update or delete on public.job_attachments

@@ -362,16 +362,32 @@ base::Future<std::optional<std::string>> GoogleDriveService::downloadFileBytes(
   co_return std::nullopt;
 }
 
-base::Future<bool> GoogleDriveService::deleteFile(std::string externalFileId) {
+base::Future<bool> GoogleDriveService::deleteFile(std::string externalFileId,
+                                                  std::string folderId) {
   if (externalFileId.empty()) co_return false;
   if (!co_await ensureApi()) co_return false;
   std::string failure;
   try {
-    http::Request request;
-    request.method = http::Method::kDelete;
-    request.url = driveUrl(fileUrl(externalFileId));
-    co_await sendJson(std::move(request));
-    co_return true;
+    // A row may name any id: only a photo in the folder its row gives is ours to delete, never a
+    // folder, which Drive would remove with all it holds.
+    http::Request look;
+    look.url = driveUrl(fileUrl(externalFileId), {{"fields", "id,mimeType,parents"}});
+    const base::Json meta = co_await sendJson(std::move(look));
+    bool inFolder = false;
+    if (meta.is_object() && meta.contains("parents") && meta["parents"].is_array())
+      for (const auto& parent : meta["parents"])
+        inFolder = inFolder || (!folderId.empty() && parent.is_string() && parent == folderId);
+    if (textField(meta, "mimeType").value_or("") == kFolderMimeType) {
+      failure = "refused to delete a folder";
+    } else if (!inFolder) {
+      failure = "refused to delete a file outside its photo folder";
+    } else {
+      http::Request request;
+      request.method = http::Method::kDelete;
+      request.url = driveUrl(fileUrl(externalFileId));
+      co_await sendJson(std::move(request));
+      co_return true;
+    }
   } catch (const std::exception& e) {
     failure = e.what();
   }

@@ -62,7 +62,7 @@ class GoogleDriveService : public PhotoStorageProvider {
   base::Future<std::optional<std::string>> resolveDisplayUrl(std::string externalFileId) override;
   base::Future<std::optional<std::string>> downloadFileBytes(std::string externalFileId,
                                                              bool interactive);
-  base::Future<bool> deleteFile(std::string externalFileId) override;
+  base::Future<bool> deleteFile(std::string externalFileId, std::string folderId) override;
   base::Future<int> shareRootWithEmails(std::vector<std::string> emails, std::string folderId);
   base::Future<void> setRootLinkSharing(bool enabled, std::string folderId);
 

@@ -168,16 +168,31 @@ TEST_F(GoogleDriveServiceTest, WebLinksEncodeTheirIds) {
             "https://drive.example/thumbnail?id=id1&sz=w1000");
 }
 
-TEST_F(GoogleDriveServiceTest, DeleteRemovesOnlyTheFileOfThatId) {
+TEST_F(GoogleDriveServiceTest, DeleteRemovesOnlyAPhotoInTheFolderItsRowNames) {
   ASSERT_TRUE(wait(drive().uploadJobPhoto(upload())));
   const std::string id = rows()[0]["external_file_id"];
-  // An id that a path would resolve to another file's.
-  EXPECT_FALSE(wait(drive().deleteFile("x/../" + id)));
-  EXPECT_TRUE(drive_->files.count(id));
-  EXPECT_TRUE(wait(drive().deleteFile(id)));
+  const std::string folder = rows()[0]["drive_folder_id"];
+  const std::string root = *drive().rootFolderId();
+  const std::string elsewhere =
+      drive_->add({.name = "ledger.pdf", .mimeType = "application/pdf", .parents = {root}});
+  // What a planted row could name: the company folder itself, a file of another folder, or an id
+  // that a path would resolve to another file's.
+  const struct {
+    std::string id, folder;
+  } refused[] = {
+      {root, "root"},         {root, ""}, {folder, *drive_->files.at(folder).parents.begin()},
+      {elsewhere, folder},    {id, root}, {id, ""},
+      {"x/../" + id, folder},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.id + " in " + c.folder);
+    EXPECT_FALSE(wait(drive().deleteFile(c.id, c.folder)));
+  }
+  EXPECT_EQ(drive_->files.size(), 5u);  // three folders, the photo and the ledger
+  EXPECT_TRUE(wait(drive().deleteFile(id, folder)));
   EXPECT_FALSE(drive_->files.count(id));
-  EXPECT_FALSE(wait(drive().deleteFile(id)));  // gone already
-  EXPECT_TRUE(consoleHas("GoogleDriveService.deleteFile error: "));
+  EXPECT_FALSE(wait(drive().deleteFile(id, folder)));  // gone already
+  EXPECT_TRUE(consoleHas("GoogleDriveService.deleteFile error: refused to delete a folder"));
 }
 
 TEST_F(GoogleDriveServiceTest, DownloadGivesTheBytes) {
@@ -263,7 +278,7 @@ TEST_F(GoogleDriveServiceTest, WithoutAConnectionNothingIsStored) {
   wait(drive().signOut());
   google_->oauth.refuseConsent = true;  // the person cancels the sign-in that upload asks for
   EXPECT_EQ(wait(drive().uploadJobPhoto(upload())), std::nullopt);
-  EXPECT_FALSE(wait(drive().deleteFile("any")));
+  EXPECT_FALSE(wait(drive().deleteFile("any", "folder")));
   EXPECT_TRUE(rows().empty());
 
   AppConfig::overrideGoogleWebClientId("YOUR_CLIENT_ID.apps.googleusercontent.com");

@@ -241,19 +241,40 @@ base::Future<void> JobAttachmentService::deleteAttachment(supabase::Row row) {
   const std::string org = organizingOrganization();
   std::optional<std::int64_t> id;
   if (auto v = row.find("id"); v && v->isInteger()) id = v->integer();
-  const auto store = photoStorageProviderTypeFromString(rowText(row, "storage_provider"));
-  const auto externalId = rowText(row, "external_file_id");
-  if (hasText(externalId) && (store == PhotoStorageProviderType::googleDrive ||
-                              store == PhotoStorageProviderType::oneDrive)) {
+  if (!id) co_return;
+  // The caller's copy says only which row: the file that goes is the one the backend's row of the
+  // current organization names, and only once the backend grants the right, since a file deleted
+  // from the store cannot come back.
+  const supabase::Rows stored = co_await SupaLoom::client()
+                                    ->from(kTable)
+                                    .select("id,storage_provider,external_file_id,drive_folder_id")
+                                    .eq("id", *id)
+                                    .eq("organization_id", org)
+                                    .list();
+  if (stored.empty()) co_return;
+  const base::Json allowed =
+      co_await SupaLoom::client()->rpc("can_organize_job_photos", {{"org", org}});
+  if (!allowed.is_boolean() || !allowed.get<bool>()) throw PhotoStateError(kOrganizeRefusal);
+  const supabase::Row& backendRow = stored.front();
+  // Only the stores that keep their files by id delete them, named by their exact key: an unknown
+  // or empty key is no reason to reach into Google Drive.
+  const std::string key = rowText(backendRow, "storage_provider").value_or("");
+  const auto externalId = rowText(backendRow, "external_file_id");
+  std::optional<PhotoStorageProviderType> store;
+  if (key == photoStorageProviderKey(PhotoStorageProviderType::googleDrive))
+    store = PhotoStorageProviderType::googleDrive;
+  else if (key == photoStorageProviderKey(PhotoStorageProviderType::oneDrive))
+    store = PhotoStorageProviderType::oneDrive;
+  if (store && hasText(externalId)) {
     try {
-      co_await getProvider(store).deleteFile(*externalId);
+      co_await getProvider(store).deleteFile(*externalId,
+                                             rowText(backendRow, "drive_folder_id").value_or(""));
     } catch (...) {
       // The row goes either way; a file left behind is only space.
       AppLogger::warn(kTag, "JobAttachmentService.deleteAttachment file: " +
                                 base::describeError(std::current_exception()));
     }
   }
-  if (!id) co_return;
   co_await SupaLoom::client()
       ->from(kTable)
       .deleteRows()

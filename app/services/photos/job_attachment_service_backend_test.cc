@@ -42,8 +42,9 @@ class RecordingStore : public PhotoStorageProvider {
         .execute();
     co_return url;
   }
-  base::Future<bool> deleteFile(std::string id) override {
+  base::Future<bool> deleteFile(std::string id, std::string folderId) override {
     deleted.push_back(id);
+    deletedFrom.push_back(folderId);
     co_return true;
   }
   base::Future<bool> restoreSession() override {
@@ -56,7 +57,7 @@ class RecordingStore : public PhotoStorageProvider {
   }
 
   std::vector<PhotoUpload> uploads;
-  std::vector<std::string> deleted;
+  std::vector<std::string> deleted, deletedFrom;
   int restores = 0, signOuts = 0;
 
  private:
@@ -90,8 +91,8 @@ class JobAttachmentBackendTest : public testing::OrganizationBackendTest {
                           const std::string& caption = "old") {
     return idOf(
         "insert into public.job_attachments (organization_id, job_id, file_name, caption, "
-        "storage_provider, external_file_id) values ($1, $2, $3, $4, 'google_drive', 'f-' || $3) "
-        "returning id",
+        "storage_provider, external_file_id, drive_folder_id) "
+        "values ($1, $2, $3, $4, 'google_drive', 'f-' || $3, 'folder-1') returning id",
         {org, std::to_string(job), name, caption});
   }
   base::Json rowById(std::int64_t id) {
@@ -390,9 +391,10 @@ TEST_F(JobAttachmentBackendTest, AnotherOrganizationsRowsAreNeverListedOrChanged
   wait(service.updateCaption(theirs, "mine now"));
   wait(service.setCustomerVisible(theirs, true));
   wait(service.deleteAttachment(supabase::Row::fromJson(
-      {{"id", theirs}, {"storage_provider", "google_photos"}, {"external_file_id", "x"}})));
+      {{"id", theirs}, {"storage_provider", "google_drive"}, {"external_file_id", "x"}})));
   const auto row = rowById(theirs);
   ASSERT_EQ(row.size(), 1u);
+  EXPECT_TRUE(stores_.at(Type::googleDrive).deleted.empty());  // their file stays too
   EXPECT_EQ(row[0]["caption"], "old");
   EXPECT_EQ(row[0]["visible_to_customer"], "f");
 
@@ -403,22 +405,45 @@ TEST_F(JobAttachmentBackendTest, AnotherOrganizationsRowsAreNeverListedOrChanged
   EXPECT_EQ(rowById(ours)[0]["visible_to_customer"], "t");
   wait(service.updateCaption(ours, "  Ridge  "));
   EXPECT_EQ(rowById(ours)[0]["caption"], "Ridge");
+
+  // Not even an owner of both moves a photo to the other organization.
+  EXPECT_ANY_THROW(wait(SupaLoom::client()
+                            ->from("job_attachments")
+                            .update({{"organization_id", otherOrgId_}, {"job_id", theirJob}})
+                            .eq("id", ours)
+                            .execute()));
+  EXPECT_EQ(rowById(ours)[0]["organization_id"], orgId_);
 }
 
-TEST_F(JobAttachmentBackendTest, DeleteRemovesTheDriveFileThenTheRow) {
+TEST_F(JobAttachmentBackendTest, DeleteRemovesTheFileTheBackendsRowNamesThenTheRow) {
   auto& service = JobAttachmentService::instance();
   const auto drive = attachment(orgId_, jobId_, "Roof_01.jpg");
+  // The caller's copy names another file and store; the backend's row decides.
   wait(service.deleteAttachment(supabase::Row::fromJson(
-      {{"id", drive}, {"storage_provider", "google_drive"}, {"external_file_id", "f-1"}})));
-  EXPECT_EQ(stores_.at(Type::googleDrive).deleted, std::vector<std::string>{"f-1"});
+      {{"id", drive}, {"storage_provider", "onedrive"}, {"external_file_id", "root"}})));
+  EXPECT_EQ(stores_.at(Type::googleDrive).deleted, std::vector<std::string>{"f-Roof_01.jpg"});
+  EXPECT_EQ(stores_.at(Type::googleDrive).deletedFrom, std::vector<std::string>{"folder-1"});
+  EXPECT_TRUE(stores_.at(Type::oneDrive).deleted.empty());
   EXPECT_TRUE(rowById(drive).empty());
 
-  // Google Photos keeps its files: only the row goes.
-  const auto photos = attachment(orgId_, jobId_, "Roof_02.jpg");
-  wait(service.deleteAttachment(supabase::Row::fromJson(
-      {{"id", photos}, {"storage_provider", "google_photos"}, {"external_file_id", "m-1"}})));
+  // Only the two folder stores' exact keys reach a store; Google Photos keeps its files, and a key
+  // the app does not know is no Drive file. The row goes in every case.
+  for (const char* key : {"google_photos", "", "Google_Drive", "google_drive ", "dropbox"}) {
+    SCOPED_TRACE(key);
+    const auto id = attachment(orgId_, jobId_, "Roof_02.jpg");
+    sql("update public.job_attachments set storage_provider = nullif($1, '') where id = $2",
+        {key, std::to_string(id)});
+    wait(service.deleteAttachment(supabase::Row::fromJson({{"id", id}})));
+    EXPECT_TRUE(rowById(id).empty());
+  }
+  EXPECT_EQ(stores_.at(Type::googleDrive).deleted.size(), 1u);
   EXPECT_TRUE(stores_.at(Type::googlePhotos).deleted.empty());
-  EXPECT_TRUE(rowById(photos).empty());
+
+  const auto one = attachment(orgId_, jobId_, "Roof_03.jpg");
+  sql("update public.job_attachments set storage_provider = 'onedrive' where id = $1",
+      {std::to_string(one)});
+  wait(service.deleteAttachment(supabase::Row::fromJson({{"id", one}})));
+  EXPECT_EQ(stores_.at(Type::oneDrive).deleted, std::vector<std::string>{"f-Roof_03.jpg"});
 }
 
 TEST_F(JobAttachmentBackendTest, TheBackendRefusesOrganizingToAMemberWithoutTheRight) {
@@ -435,19 +460,61 @@ TEST_F(JobAttachmentBackendTest, TheBackendRefusesOrganizingToAMemberWithoutTheR
   auto& service = JobAttachmentService::instance();
   EXPECT_ANY_THROW(wait(service.updateCaption(id, "new")));
   EXPECT_ANY_THROW(wait(service.setCustomerVisible(id, true)));
-  EXPECT_ANY_THROW(wait(service.deleteAttachment(
-      supabase::Row::fromJson({{"id", id}, {"storage_provider", "google_photos"}}))));
+  try {
+    wait(
+        service.deleteAttachment(supabase::Row::fromJson({{"id", id},
+                                                          {"storage_provider", "google_drive"},
+                                                          {"external_file_id", "f-Roof_01.jpg"}})));
+    ADD_FAILURE() << "no refusal";
+  } catch (const PhotoStateError& e) {
+    EXPECT_STREQ(e.what(), "Your permission group cannot organize job photos. Ask an admin.");
+  }
+  EXPECT_TRUE(stores_.at(Type::googleDrive).deleted.empty());  // the file is still there
   auto row = rowById(id);
   ASSERT_EQ(row.size(), 1u);
   EXPECT_EQ(row[0]["caption"], "old");
   EXPECT_EQ(row[0]["visible_to_customer"], "f");
-  // Tagging the stage of a photo is not organizing it.
-  EXPECT_NO_THROW(wait(SupaLoom::client()
-                           ->from("job_attachments")
-                           .update({{"photo_stage", "after"}})
-                           .eq("id", id)
-                           .execute()));
-  EXPECT_EQ(rowById(id)[0]["photo_stage"], "after");
+  // Tagging the stage of a photo of one's own is not organizing it; nothing else of any row moves
+  // for the member, least of all what an organizer's delete would remove in the store.
+  const auto own = attachment(orgId_, jobId_, "Roof_02.jpg");
+  sql("update public.job_attachments set user_id = $1 where id = $2",
+      {member, std::to_string(own)});
+  auto change = [&](std::int64_t row, base::Json values) {
+    return SupaLoom::client()->from("job_attachments").update(std::move(values)).eq("id", row);
+  };
+  EXPECT_NO_THROW(wait(
+      change(own, {{"photo_stage", "after"}, {"captured_at", "2026-12-01T10:00:00Z"}}).execute()));
+  EXPECT_EQ(rowById(own)[0]["photo_stage"], "after");
+  const auto otherJob = idOf(
+      "insert into public.jobs (organization_id, job_id, title) values ($1, 'J-5', 'x') "
+      "returning id",
+      {orgId_});
+  const struct {
+    std::int64_t row;
+    base::Json values;
+  } refused[] = {
+      {id, {{"photo_stage", "after"}}},  // someone else's photo
+      {own, {{"external_file_id", "the-company-root-folder"}}},
+      {own, {{"storage_provider", "onedrive"}}},
+      {own, {{"file_url", "https://elsewhere.test/x"}}},
+      {own, {{"drive_folder_id", "root"}}},
+      {own, {{"job_id", otherJob}}},
+      {own, {{"user_id", nullptr}}},
+      {own, {{"photo_stage", "before"}, {"file_name", "Other_01.jpg"}}},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.values.dump());
+    EXPECT_ANY_THROW(wait(change(c.row, c.values).execute()));
+  }
+  EXPECT_TRUE(rowById(id)[0]["photo_stage"].is_null());
+  EXPECT_EQ(rowById(own)[0]["photo_stage"], "after");
+  for (const auto row : {id, own}) {
+    const auto kept = rowById(row);
+    EXPECT_EQ(kept[0]["external_file_id"], "f-" + kept[0]["file_name"].get<std::string>());
+    EXPECT_EQ(kept[0]["storage_provider"], "google_drive");
+    EXPECT_EQ(kept[0]["job_id"], std::to_string(jobId_));
+  }
+  EXPECT_EQ(rowById(own)[0]["user_id"], member);
 
   // A group with the switch gives the right.
   const auto group =

@@ -442,7 +442,7 @@ base::Future<std::optional<std::string>> OneDriveService::resolveWebUrl(
   }
 }
 
-base::Future<bool> OneDriveService::deleteFile(std::string externalFileId) {
+base::Future<bool> OneDriveService::deleteFile(std::string externalFileId, std::string) {
   // OneDrive's answer is not examined: the attachment row goes either way.
   try {
     if (!co_await ensureToken()) co_return true;

@@ -58,7 +58,7 @@ class OneDriveService : public PhotoStorageProvider {
   base::Future<void> signOut() override;
   base::Future<std::optional<std::string>> uploadJobPhoto(PhotoUpload upload) override;
   base::Future<std::optional<std::string>> resolveDisplayUrl(std::string externalFileId) override;
-  base::Future<bool> deleteFile(std::string externalFileId) override;
+  base::Future<bool> deleteFile(std::string externalFileId, std::string folderId) override;
   bool isAuthenticated() const override;
   std::optional<std::string> lastError() const override { return lastError_; }
 

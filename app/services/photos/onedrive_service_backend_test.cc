@@ -328,7 +328,7 @@ TEST_F(OneDriveTest, DisplayAndWebAddressesAndDelete) {
   EXPECT_EQ(base::runUntil(service().resolveWebUrl(id)), "https://onedrive.fake/view?item=" + id);
   EXPECT_EQ(service().folderWebUrl("a b/c?d"), "https://onedrive.fake/?id=a%20b%2Fc%3Fd");
 
-  base::runUntil(service().deleteFile(id));
+  base::runUntil(service().deleteFile(id, rows()[0]["drive_folder_id"]));
   auto deletes = microsoft_.requestsTo("DELETE /v1.0/me/drive/items/");
   ASSERT_EQ(deletes.size(), 1u);
   // The server reads the path decoded: a "?" still in it was sent encoded.

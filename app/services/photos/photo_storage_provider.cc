@@ -58,7 +58,7 @@ base::Future<std::optional<std::string>> PhotoStorageProvider::resolveDisplayUrl
   co_return std::nullopt;
 }
 
-base::Future<bool> PhotoStorageProvider::deleteFile(std::string) {
+base::Future<bool> PhotoStorageProvider::deleteFile(std::string, std::string) {
   co_return false;
 }
 

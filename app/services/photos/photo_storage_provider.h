@@ -83,8 +83,9 @@ class PhotoStorageProvider {
   virtual base::Future<void> signOut();
   // A fresh address to show the file; nothing for an empty id or when none can be made.
   virtual base::Future<std::optional<std::string>> resolveDisplayUrl(std::string externalFileId);
-  // Removes the file from the store; never raises.
-  virtual base::Future<bool> deleteFile(std::string externalFileId);
+  // Removes the file from the store; never raises. `folderId` is the folder the file's row says
+  // holds it: a store that files by folder refuses a file that is not there.
+  virtual base::Future<bool> deleteFile(std::string externalFileId, std::string folderId);
   virtual bool isAuthenticated() const { return false; }
   // The text of the last failure, shown unchanged by screens.
   virtual std::optional<std::string> lastError() const { return std::nullopt; }

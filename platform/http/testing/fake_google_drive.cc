@@ -272,6 +272,10 @@ void FakeGoogleDrive::handle(SoupServerMessage* msg, const std::string& path) {
     nlohmann::json meta = {{"id", file.id}};
     if (file.thumbnailLink) meta["thumbnailLink"] = *file.thumbnailLink;
     if (file.webContentLink) meta["webContentLink"] = *file.webContentLink;
+    // Drive answers the type and parents only when the fields ask for them.
+    const std::string fields = query["fields"];
+    if (fields.find("mimeType") != std::string::npos) meta["mimeType"] = file.mimeType;
+    if (fields.find("parents") != std::string::npos) meta["parents"] = file.parents;
     return respondJson(msg, 200, meta.dump());
   }
   if (seg.size() == 4 && method == "DELETE") {

@@ -329,7 +329,9 @@ base::Future<std::optional<base::Json>> OneDriveService::uploadToFolder(
   if (bytes.size() <= kSimpleUploadLimit) {
     http::Request put;
     put.method = http::Method::kPut;
-    put.url = config_.graphRoot + item + "content";
+    // Graph replaces a file of the same name unless told otherwise; a photo never overwrites one.
+    put.url = config_.graphRoot + item + "content?" +
+              http::encodeQuery({{"@microsoft.graph.conflictBehavior", "rename"}});
     put.headers = authHeaders();
     put.contentType = mimeType;
     put.body = bytes;
@@ -391,6 +393,10 @@ base::Future<std::optional<std::string>> OneDriveService::uploadJobPhoto(PhotoUp
       lastError_ = "OneDrive upload succeeded but no file URL was returned.";
       co_return std::nullopt;
     }
+    // A name taken in the folder was changed by OneDrive: the row names the file as stored.
+    if (auto stored = base::json::field<std::string>(*item, "name").value;
+        stored && !stored->empty())
+      upload.fileName = *stored;
     auto insert = SupaLoom::client()->from("job_attachments");
     insert.insert(attachmentRowFor(upload, PhotoStorageProviderType::oneDrive,
                                    StoredPhoto{*display, *id, folderPath, *folderId}));

@@ -253,6 +253,34 @@ TEST_F(OneDriveTest, FourMebibytesGoInOneRequestAndOneByteMoreByAnUploadSession)
             microsoft_.identityRoot() + "/thumb/" + r[0]["external_file_id"].get<std::string>());
 }
 
+TEST_F(OneDriveTest, ANameTakenInTheFolderIsRenamedNeverOverwritten) {
+  ASSERT_TRUE(signIn());
+  // Another device numbered its photo the same meanwhile: both files stay, each row names its own.
+  ASSERT_TRUE(base::runUntil(service().uploadJobPhoto(upload(16))));
+  for (std::size_t size : {std::size_t{17}, OneDriveService::kSimpleUploadLimit + 1}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(base::runUntil(service().uploadJobPhoto(upload(size))))
+        << service().lastError().value_or("");
+  }
+  const auto* folder = microsoft_.find(std::string("Baltrune/O'Brien & Sons/") + kJobFolder);
+  ASSERT_TRUE(folder);
+  const auto files = microsoft_.childrenOf(folder->id);
+  ASSERT_EQ(files.size(), 3u);
+  auto r = rows();
+  ASSERT_EQ(r.size(), 3u);
+  const std::vector<std::string> names = {"Roof_repair_01.jpg", "Roof_repair_01 1.jpg",
+                                          "Roof_repair_01 2.jpg"};
+  const std::vector<std::size_t> sizes = {16, 17, OneDriveService::kSimpleUploadLimit + 1};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(r[i]["file_name"], names[i]);
+    const auto* file =
+        microsoft_.find(std::string("Baltrune/O'Brien & Sons/") + kJobFolder + "/" + names[i]);
+    ASSERT_TRUE(file) << names[i];
+    EXPECT_EQ(r[i]["external_file_id"], file->id);
+    EXPECT_EQ(file->bytes.size(), sizes[i]);
+  }
+}
+
 TEST_F(OneDriveTest, AFolderMadeMeanwhileIsUsed) {
   ASSERT_TRUE(signIn());
   microsoft_.raceOnCreate = {kJobFolder};

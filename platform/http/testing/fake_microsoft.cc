@@ -97,6 +97,20 @@ std::string FakeMicrosoft::makeFolder(const std::string& parentId, const std::st
   return item.id;
 }
 
+std::string FakeMicrosoft::freeName(const std::string& parentId, const std::string& name) const {
+  auto taken = [&](const std::string& candidate) {
+    for (const auto* other : childrenOf(parentId))
+      if (other->name == candidate) return true;
+    return false;
+  };
+  const auto dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string ext = stem.size() == name.size() ? "" : name.substr(dot);
+  std::string candidate = name;
+  for (int n = 1; taken(candidate); ++n) candidate = stem + " " + std::to_string(n) + ext;
+  return candidate;
+}
+
 std::vector<FakeMicrosoft::Exchange> FakeMicrosoft::requestsTo(const std::string& prefix) const {
   std::vector<Exchange> out;
   for (const auto& e : exchanges)
@@ -217,10 +231,12 @@ void FakeMicrosoft::uploadSession(SoupServerMessage* msg, const std::string& id)
   if (body.empty() || range != "bytes 0-" + std::to_string(body.size() - 1) + "/" + total ||
       LocalServer::header(msg, "Content-Length") != total)
     return graphError(msg, 400, "invalidRange", "Range " + range);
-  Item item{newId(), it->second.name, it->second.parentId, false, body, "application/octet-stream"};
-  // conflictBehavior "rename" on a taken name.
-  for (const auto* other : childrenOf(item.parentId))
-    if (other->name == item.name) item.name = item.name + " 1";
+  Item item{newId(),
+            freeName(it->second.parentId, it->second.name),
+            it->second.parentId,
+            false,
+            body,
+            "application/octet-stream"};
   items_[item.id] = item;
   sessions_.erase(it);
   base::Json out = itemJson(item);
@@ -302,10 +318,17 @@ void FakeMicrosoft::graph(SoupServerMessage* msg, const std::string& method,
       if (body.size() > 4 * 1024 * 1024)
         return graphError(msg, 413, "requestTooLarge", "Use an upload session");
       Item item{newId(), name, parentId, false, body, LocalServer::header(msg, "Content-Type")};
-      for (auto& [existing, other] : items_) {
-        if (other.parentId == parentId && other.name == name) {
-          item.id = existing;  // replaces the file of that name
-          break;
+      const auto conflict = LocalServer::queryValue(msg, "@microsoft.graph.conflictBehavior");
+      if (conflict == "rename") {
+        item.name = freeName(parentId, name);
+      } else if (conflict && conflict != "replace") {
+        return graphError(msg, 400, "invalidRequest", "Unknown conflict behavior");
+      } else {
+        for (auto& [existing, other] : items_) {
+          if (other.parentId == parentId && other.name == name) {
+            item.id = existing;  // the default replaces the file of that name
+            break;
+          }
         }
       }
       items_[item.id] = item;

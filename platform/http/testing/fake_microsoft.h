@@ -1,6 +1,7 @@
 // A local stand-in of the Microsoft identity platform (v2.0 authorize and token endpoints of the
 // "common" tenant, with PKCE) and of Microsoft Graph v1.0's OneDrive calls: me, drive, items by
-// path, children (409 on a name taken), simple uploads, upload sessions, thumbnails, item reads
+// path, children (409 on a name taken), simple uploads (replacing a file of the name unless asked
+// to rename), upload sessions (renaming), thumbnails, item reads
 // and deletes. Graph calls need an access token this fake issued.
 #pragma once
 
@@ -71,6 +72,8 @@ class FakeMicrosoft {
   void uploadSession(SoupServerMessage* msg, const std::string& id);
   base::Json itemJson(const Item& item) const;
   std::string newId();
+  // The name itself when free in the folder, else "stem 1.ext", "stem 2.ext", ... as Graph renames.
+  std::string freeName(const std::string& parentId, const std::string& name) const;
   std::string issueTokens(base::Json& out);
 
   std::string clientId_;

@@ -54,7 +54,8 @@ std::string JobPhotoPath::sanitizeFolderName(std::string_view name) {
     }
   }
   const std::string collapsed = collapseWhiteSpace(replaced);
-  if (collapsed.empty()) return std::string(kUnknownClient);
+  // Only dots would be read as "this folder" or "the one above" in a OneDrive path.
+  if (collapsed.find_first_not_of('.') == std::string::npos) return std::string(kUnknownClient);
   // Counted in characters, so a cut never splits one.
   const auto points = codePoints(collapsed);
   if (points.size() <= kMaxClientFolderChars) return collapsed;

@@ -20,7 +20,8 @@ struct JobPhotoPath {
   static constexpr std::size_t kMaxFileSegmentChars = 48;
   static constexpr int kMaxSequence = 9999;
 
-  // Characters that folder names cannot hold become blanks; blank gives "Unknown Client".
+  // Characters that folder names cannot hold become blanks; blank or only dots gives
+  // "Unknown Client".
   static std::string sanitizeFolderName(std::string_view name);
   // Only ASCII letters, digits, "_", "-" stay; blanks become "_"; blank gives "photo".
   static std::string sanitizeFileSegment(std::string_view word);

@@ -14,6 +14,13 @@ TEST(JobPhotoPathTest, FolderNames) {
       {"", "Unknown Client"},
       {"   ", "Unknown Client"},
       {"??**", "Unknown Client"},
+      // Dot segments would move up or stay in a path once an address is read.
+      {".", "Unknown Client"},
+      {" .. ", "Unknown Client"},
+      {"...", "Unknown Client"},
+      {"/../", "Unknown Client"},
+      {". .", ". ."},
+      {"..a", "..a"},
       {"a:b/c", "a b c"},
       {"  Smith  &\tSons, LLC ", "Smith & Sons, LLC"},
       {"<x>|\"y\"\\z", "x y z"},

@@ -125,6 +125,25 @@ base::Future<bool> OneDriveService::saveTokenAnswer(const http::Response& res) {
 }
 
 base::Future<bool> OneDriveService::refreshAccessToken() {
+  // A refresh token is spent by its first use: callers arriving while one refresh runs share it.
+  if (refreshing_) {
+    const base::Future<bool> running = *refreshing_;
+    co_return co_await running;
+  }
+  const base::Future<bool> running = refreshOnce();
+  if (!running.isReady()) refreshing_ = running;
+  bool refreshed = false;
+  try {
+    refreshed = co_await running;
+  } catch (...) {
+    refreshing_.reset();
+    throw;
+  }
+  refreshing_.reset();
+  co_return refreshed;
+}
+
+base::Future<bool> OneDriveService::refreshOnce() {
   if (!refreshToken_ || refreshToken_->empty()) co_return false;
   http::Response res;
   try {
@@ -146,6 +165,11 @@ base::Future<bool> OneDriveService::refreshAccessToken() {
       lastError_ = std::string("Could not refresh OneDrive token: ") + e.what();
       co_return false;
     }
+  }
+  // Only a refused grant ends the session; a busy or failing service is tried again later.
+  if (res.status != 400 && res.status != 401) {
+    lastError_ = "Could not refresh OneDrive token: HTTP " + std::to_string(res.status);
+    co_return false;
   }
   lastError_ = "OneDrive session expired. Connect again.";
   co_await signOut();

@@ -84,6 +84,7 @@ class OneDriveService : public PhotoStorageProvider {
                                 std::optional<std::string> email);
   base::Future<bool> saveTokenAnswer(const http::Response& res);
   base::Future<bool> refreshAccessToken();
+  base::Future<bool> refreshOnce();
   base::Future<bool> ensureToken();
   base::Future<void> loadAccountEmail();
   http::Headers authHeaders() const;
@@ -104,6 +105,7 @@ class OneDriveService : public PhotoStorageProvider {
   std::optional<base::DateTime> expiresAt_;
   std::optional<std::string> accountEmail_;
   std::optional<std::string> lastError_;
+  std::optional<base::Future<bool>> refreshing_;  // the refresh under way
 };
 
 }  // namespace app

@@ -210,6 +210,36 @@ TEST_F(OneDriveTest, ARefusedRefreshSignsOutWhileNoNetworkKeepsTheSession) {
   EXPECT_FALSE(service().isAuthenticated());
 }
 
+TEST_F(OneDriveTest, RefreshesAtOnceShareOneGrantAndOnlyARefusalSignsOut) {
+  microsoft_.expiresIn = 10;  // every token is expired at once, so each restore refreshes
+  ASSERT_TRUE(signIn());
+  relaunch();
+  // The refresh token rotates: a second grant with the same one would be refused.
+  const std::size_t tokenRequests = microsoft_.tokenRequests.size();
+  auto first = service().restoreSession();
+  auto second = service().restoreSession();
+  EXPECT_TRUE(base::runUntil(first));
+  EXPECT_TRUE(base::runUntil(second)) << service().lastError().value_or("");
+  EXPECT_EQ(microsoft_.tokenRequests.size(), tokenRequests + 1);
+  EXPECT_EQ(savedKeys(), allKeys_);
+
+  // A busy or failing token service is like no answer: the session stays for a later try.
+  for (int status : {429, 500, 503}) {
+    SCOPED_TRACE(status);
+    microsoft_.refreshStatus = status;
+    relaunch();
+    EXPECT_FALSE(base::runUntil(service().restoreSession()));
+    EXPECT_EQ(service().lastError(),
+              "Could not refresh OneDrive token: HTTP " + std::to_string(status));
+    EXPECT_EQ(savedKeys(), allKeys_);
+  }
+  microsoft_.refreshStatus = 401;
+  relaunch();
+  EXPECT_FALSE(base::runUntil(service().restoreSession()));
+  EXPECT_EQ(service().lastError(), "OneDrive session expired. Connect again.");
+  EXPECT_TRUE(store_->entries().empty());
+}
+
 TEST_F(OneDriveTest, FourMebibytesGoInOneRequestAndOneByteMoreByAnUploadSession) {
   ASSERT_TRUE(signIn());
   auto small = base::runUntil(service().uploadJobPhoto(upload(4194304)));

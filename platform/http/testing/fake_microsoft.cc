@@ -202,6 +202,8 @@ void FakeMicrosoft::token(SoupServerMessage* msg) {
       return answerJson(msg, 400, {{"error", "invalid_grant"}});
     codes_.erase(it);
   } else if (f("grant_type") == "refresh_token") {
+    if (refreshStatus)
+      return answerJson(msg, refreshStatus, {{"error", "temporarily_unavailable"}});
     if (refuseRefresh || !refreshTokens_.count(f("refresh_token")))
       return answerJson(msg, 400, {{"error", "invalid_grant"}});
     if (!rotateRefreshToken) {

@@ -39,6 +39,7 @@ class FakeMicrosoft {
   StateReply stateReply = StateReply::kEcho;
   bool denySignIn = false;     // the user cancels: error=access_denied, no code
   bool refuseRefresh = false;  // refresh grants answer 400 invalid_grant
+  int refreshStatus = 0;       // refresh grants answer this status instead
   bool rotateRefreshToken = true;
   int expiresIn = 3600;
   // Graph knobs.

@@ -88,6 +88,27 @@ TEST_F(OrgPhotoStorageBackendTest, AdminsConnectAndDisconnectTheCompanyDrive) {
             "No organization selected.");
 }
 
+TEST_F(OrgPhotoStorageBackendTest, AWriteTheBackendRefusesIsARefusal) {
+  wait(service().saveGoogleDriveConnection("drive@co.test", false, "root-1"));
+  const std::string email = supabase::testing::uniqueEmail("photo-store-member");
+  ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, "a long enough password 1")).session);
+  sql("insert into public.organization_members (organization_id, user_id, role) "
+      "values ($1, $2, 'member')",
+      {orgId_, SupaLoom::client()->auth().currentUser()->id});
+  // The app believes the member is an admin; the backend leaves the row alone without an error.
+  as("admin");
+  EXPECT_EQ(refusal([] { return service().setLinkSharing(true); }),
+            "Only admins can change photo link sharing.");
+  EXPECT_EQ(refusal([] { return service().clearGoogleDriveConnection(); }),
+            "Only admins can disconnect organization photo storage.");
+  EXPECT_EQ(refusal([] { return service().saveGoogleDriveConnection("me@x.test", true, "mine"); }),
+            "Only admins can connect organization photo storage.");
+  const auto row = org();
+  EXPECT_EQ(row["google_drive_root_folder_id"], "root-1");
+  EXPECT_EQ(row["google_drive_account_email"], "drive@co.test");
+  EXPECT_EQ(row["google_drive_link_sharing"], "f");
+}
+
 TEST_F(OrgPhotoStorageBackendTest, SettingsAreHeldForTheOrganizationTheyWereReadFor) {
   sql("update public.organizations set photo_storage_provider = 'immich' where id = $1", {orgId_});
   ASSERT_TRUE(wait(service().load()));

@@ -25,6 +25,18 @@ std::string adminOrganization(const char* refusal) {
   return *org;
 }
 
+// Writes the organization's row and reads its id back: row security refuses a write by leaving
+// the row alone, without an error, so no row back is the refusal.
+base::Future<void> updateOrganization(std::string org, base::Json values, const char* refusal) {
+  const base::Json written = co_await SupaLoom::client()
+                                 ->from("organizations")
+                                 .update(std::move(values))
+                                 .eq("id", org)
+                                 .select("id")
+                                 .execute();
+  if (!written.is_array() || written.empty()) throw PhotoStateError(refusal);
+}
+
 void addAddress(std::set<std::string>& into, const std::optional<std::string>& email) {
   if (!email) return;
   const std::string trimmed = trimText(*email);
@@ -131,26 +143,20 @@ base::Future<std::vector<std::string>> OrgPhotoStorageService::teamEmails() {
 }
 
 base::Future<void> OrgPhotoStorageService::setLinkSharing(bool enabled) {
-  const std::string org = adminOrganization("Only admins can change photo link sharing.");
-  co_await SupaLoom::client()
-      ->from("organizations")
-      .update({{"google_drive_link_sharing", enabled}})
-      .eq("id", org)
-      .execute();
+  const char* refusal = "Only admins can change photo link sharing.";
+  co_await updateOrganization(adminOrganization(refusal), {{"google_drive_link_sharing", enabled}},
+                              refusal);
   co_await load();
 }
 
 base::Future<void> OrgPhotoStorageService::clearGoogleDriveConnection() {
-  const std::string org =
-      adminOrganization("Only admins can disconnect organization photo storage.");
-  co_await SupaLoom::client()
-      ->from("organizations")
-      .update({{"google_drive_account_email", nullptr},
-               {"google_drive_root_folder_id", nullptr},
-               {"google_drive_connected_by", nullptr},
-               {"google_drive_connected_at", nullptr}})
-      .eq("id", org)
-      .execute();
+  const char* refusal = "Only admins can disconnect organization photo storage.";
+  co_await updateOrganization(adminOrganization(refusal),
+                              {{"google_drive_account_email", nullptr},
+                               {"google_drive_root_folder_id", nullptr},
+                               {"google_drive_connected_by", nullptr},
+                               {"google_drive_connected_at", nullptr}},
+                              refusal);
   co_await load();
 }
 
@@ -159,20 +165,19 @@ base::Future<void> OrgPhotoStorageService::saveGoogleDriveConnection(std::string
                                                                      std::string rootFolderId) {
   const auto org = AuthService::instance().currentOrganizationId();
   if (!org) throw PhotoStateError("No organization selected.");
-  if (!AuthService::instance().canManageOrganization())
-    throw PhotoStateError("Only admins can connect organization photo storage.");
+  const char* refusal = "Only admins can connect organization photo storage.";
+  if (!AuthService::instance().canManageOrganization()) throw PhotoStateError(refusal);
   auto client = SupaLoom::client();
   base::Json connectedBy = nullptr;
   if (auto user = client->auth().currentUser(); user && !user->id.empty()) connectedBy = user->id;
-  co_await client->from("organizations")
-      .update({{"photo_storage_provider", "google_drive"},
-               {"google_drive_account_email", accountEmail},
-               {"google_drive_root_folder_id", rootFolderId},
-               {"google_drive_connected_by", connectedBy},
-               {"google_drive_connected_at", utcTimestampNow()},
-               {"google_drive_link_sharing", linkSharing}})
-      .eq("id", *org)
-      .execute();
+  co_await updateOrganization(*org,
+                              {{"photo_storage_provider", "google_drive"},
+                               {"google_drive_account_email", accountEmail},
+                               {"google_drive_root_folder_id", rootFolderId},
+                               {"google_drive_connected_by", connectedBy},
+                               {"google_drive_connected_at", utcTimestampNow()},
+                               {"google_drive_link_sharing", linkSharing}},
+                              refusal);
   co_await load();
 }
 

@@ -77,8 +77,9 @@ ImmichService& ImmichService::instance() {
   return *service;
 }
 
-http::Headers ImmichService::headers() const {
-  return {{"x-api-key", config().apiKey().value_or("")}, {"Accept", "application/json"}};
+std::string ImmichService::assetUrl(const std::string& server, const std::string& assetId,
+                                    const std::string& tail) {
+  return server + "/api/assets/" + http::encodeComponent(assetId) + tail;
 }
 
 std::optional<http::Headers> ImmichService::imageHeaders() const {
@@ -90,13 +91,13 @@ std::optional<http::Headers> ImmichService::imageHeaders() const {
 std::optional<std::string> ImmichService::thumbnailUrl(const std::string& assetId) const {
   const auto& server = config().serverUrl();
   if (!server || assetId.empty()) return std::nullopt;
-  return *server + "/api/assets/" + http::encodeComponent(assetId) + "/thumbnail?size=preview";
+  return assetUrl(*server, assetId, "/thumbnail?size=preview");
 }
 
 std::optional<std::string> ImmichService::originalUrl(const std::string& assetId) const {
   const auto& server = config().serverUrl();
   if (!server || assetId.empty()) return std::nullopt;
-  return *server + "/api/assets/" + http::encodeComponent(assetId) + "/original";
+  return assetUrl(*server, assetId, "/original");
 }
 
 std::optional<std::string> ImmichService::parseAssetId(const std::string& body) {
@@ -154,7 +155,8 @@ base::Future<ImmichConnectionResult> ImmichService::testConnection(std::string s
   }
 }
 
-base::Future<std::optional<std::string>> ImmichService::uploadAsset(const std::string& bytes,
+base::Future<std::optional<std::string>> ImmichService::uploadAsset(Server server,
+                                                                    const std::string& bytes,
                                                                     const std::string& fileName,
                                                                     const std::string& ownerId) {
   const std::string timestamp = utcTimestampNow();
@@ -165,9 +167,8 @@ base::Future<std::optional<std::string>> ImmichService::uploadAsset(const std::s
       .addField("fileCreatedAt", timestamp)
       .addField("fileModifiedAt", timestamp)
       .addFile("assetData", fileName, "application/octet-stream", bytes);
-  http::Request request =
-      body.toRequest(http::Method::kPost, *config().serverUrl() + "/api/assets");
-  request.headers = headers();
+  http::Request request = body.toRequest(http::Method::kPost, server.url + "/api/assets");
+  request.headers = server.headers;
   request.timeLimit = kNoTimeLimit;
   auto res = co_await client_.send(std::move(request));
   if (res.status == 200 || res.status == 201) {
@@ -180,11 +181,11 @@ base::Future<std::optional<std::string>> ImmichService::uploadAsset(const std::s
   co_return std::nullopt;
 }
 
-base::Future<std::optional<std::string>> ImmichService::findOrCreateAlbum(const std::string& name) {
-  const std::string server = *config().serverUrl();
-  const auto cacheKey = std::make_pair(server, name);
+base::Future<std::optional<std::string>> ImmichService::findOrCreateAlbum(Server server,
+                                                                          std::string name) {
+  const auto cacheKey = std::make_pair(server.url, name);
   if (auto it = albums_.find(cacheKey); it != albums_.end()) co_return it->second;
-  auto list = co_await client_.get(server + "/api/albums", headers(), kNoTimeLimit);
+  auto list = co_await client_.get(server.url + "/api/albums", server.headers, kNoTimeLimit);
   if (list.status == 200) {
     const auto albums = base::json::tryParse(list.text());
     if (albums && albums->is_array()) {
@@ -198,8 +199,8 @@ base::Future<std::optional<std::string>> ImmichService::findOrCreateAlbum(const 
     }
   }
   base::Json request = {{"albumName", name}, {"description", "Baltrune job photos"}};
-  auto made = co_await client_.post(server + "/api/albums", request.dump(), "application/json",
-                                    headers(), kNoTimeLimit);
+  auto made = co_await client_.post(server.url + "/api/albums", request.dump(), "application/json",
+                                    server.headers, kNoTimeLimit);
   if (!made.ok()) {
     base::debugConsole("ImmichService.createAlbum " + std::to_string(made.status) + ": " +
                        made.text());
@@ -211,12 +212,12 @@ base::Future<std::optional<std::string>> ImmichService::findOrCreateAlbum(const 
   co_return id;
 }
 
-base::Future<void> ImmichService::addAssetToAlbum(const std::string& albumId,
-                                                  const std::string& assetId) {
+base::Future<void> ImmichService::addAssetToAlbum(Server server, std::string albumId,
+                                                  std::string assetId) {
   http::Request request;
   request.method = http::Method::kPut;
-  request.url = *config().serverUrl() + "/api/albums/" + http::encodeComponent(albumId) + "/assets";
-  request.headers = headers();
+  request.url = server.url + "/api/albums/" + http::encodeComponent(albumId) + "/assets";
+  request.headers = server.headers;
   request.contentType = "application/json";
   request.body = base::Json{{"ids", {assetId}}}.dump();
   request.timeLimit = kNoTimeLimit;
@@ -233,6 +234,8 @@ base::Future<std::optional<std::string>> ImmichService::uploadJobPhoto(PhotoUplo
     lastError_ = "Immich is not connected. Open Settings → Immich.";
     co_return std::nullopt;
   }
+  const Server server{*config().serverUrl(),
+                      {{"x-api-key", *config().apiKey()}, {"Accept", "application/json"}}};
   const PhotoUploadPlace place = photoUploadPlace(upload);
   const std::string album = JobPhotoPath::albumName(place.clientName, place.firstJobWord,
                                                     place.secondJobWord, place.date);
@@ -242,12 +245,11 @@ base::Future<std::optional<std::string>> ImmichService::uploadJobPhoto(PhotoUplo
                                   ? std::to_string(*upload.qualityInspectionId)
                                   : std::string();
   try {
-    auto assetId = co_await uploadAsset(upload.fileBytes, upload.fileName, ownerId);
+    auto assetId = co_await uploadAsset(server, upload.fileBytes, upload.fileName, ownerId);
     if (!assetId) co_return std::nullopt;
-    auto albumId = co_await findOrCreateAlbum(album);
-    if (albumId) co_await addAssetToAlbum(*albumId, *assetId);
-    const std::string fileUrl = thumbnailUrl(*assetId).value_or(
-        *config().serverUrl() + "/api/assets/" + *assetId + "/thumbnail");
+    auto albumId = co_await findOrCreateAlbum(server, album);
+    if (albumId) co_await addAssetToAlbum(server, *albumId, *assetId);
+    const std::string fileUrl = assetUrl(server.url, *assetId, "/thumbnail?size=preview");
     if (!upload.caption) upload.caption = album;
     base::Json row = attachmentRowFor(upload, PhotoStorageProviderType::immich,
                                       StoredPhoto{fileUrl, *assetId, album, albumId.value_or("")});

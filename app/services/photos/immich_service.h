@@ -75,12 +75,19 @@ class ImmichService : public PhotoStorageProvider {
   static constexpr auto kNoTimeLimit = std::chrono::hours(24);
 
  private:
-  http::Headers headers() const;
-  base::Future<std::optional<std::string>> uploadAsset(const std::string& bytes,
+  // The server and its key are taken once per upload and handed down, so a change of settings
+  // while it runs sends nothing of it to the other server.
+  struct Server {
+    std::string url;
+    http::Headers headers;
+  };
+  static std::string assetUrl(const std::string& server, const std::string& assetId,
+                              const std::string& tail);
+  base::Future<std::optional<std::string>> uploadAsset(Server server, const std::string& bytes,
                                                        const std::string& fileName,
                                                        const std::string& ownerId);
-  base::Future<std::optional<std::string>> findOrCreateAlbum(const std::string& name);
-  base::Future<void> addAssetToAlbum(const std::string& albumId, const std::string& assetId);
+  base::Future<std::optional<std::string>> findOrCreateAlbum(Server server, std::string name);
+  base::Future<void> addAssetToAlbum(Server server, std::string albumId, std::string assetId);
 
   ImmichConfigService& config() const { return ImmichConfigService::instance(); }
   http::HttpClient client_;

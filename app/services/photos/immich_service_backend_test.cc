@@ -217,6 +217,31 @@ TEST_F(ImmichTest, AlbumsAreCachedPerServer) {
   EXPECT_EQ(rows()[1]["drive_folder_id"], second.albums[0].id);
 }
 
+TEST_F(ImmichTest, AnUploadStaysWithTheServerItStartedOn) {
+  FakeImmich first(kKey), second("second-key");
+  auto& immich = ImmichService::instance();
+  configure(first);
+  // The settings change, or are forgotten by signing out, while the asset is on its way.
+  for (const bool forget : {false, true}) {
+    SCOPED_TRACE(forget ? "forgotten" : "changed");
+    first.onUpload = [&] {
+      if (forget)
+        ImmichConfigService::instance().resetForTesting();
+      else
+        base::runUntil(ImmichConfigService::instance().saveConfig(second.url(), "second-key"));
+    };
+    first.uploadAnswer = {{201, R"({"id": "a/1?x"})"}};
+    const auto url = base::runUntil(immich.uploadJobPhoto(upload()));
+    ASSERT_TRUE(url) << immich.lastError().value_or("");
+    EXPECT_EQ(*url, first.url() + "/api/assets/a%2F1%3Fx/thumbnail?size=preview");
+    EXPECT_TRUE(second.requests.empty());
+    ASSERT_EQ(first.albums.size(), 1u);
+    EXPECT_EQ(first.albums[0].assetIds.back(), "a/1?x");
+    configure(first);
+  }
+  EXPECT_EQ(rows().size(), 2u);
+}
+
 TEST_F(ImmichTest, UploadAnswersAndRefusals) {
   FakeImmich server(kKey);
   auto& immich = ImmichService::instance();

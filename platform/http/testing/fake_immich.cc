@@ -67,6 +67,7 @@ void FakeImmich::handle(SoupServerMessage* msg, const std::string& path) {
       return json(msg, 400, {{"message", "missing fields"}});
     asset.id = base::uuidV4();
     assets.push_back(asset);
+    if (onUpload) onUpload();
     if (uploadAnswer)
       return LocalServer::respond(msg, uploadAnswer->first, "application/json",
                                   uploadAnswer->second);

@@ -3,6 +3,7 @@
 // Every request must carry the API key in "x-api-key".
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ class FakeImmich {
   int albumsStatus = 0;                    // list and create
   // Replaces the upload's answer (the asset is still stored).
   std::optional<std::pair<int, std::string>> uploadAnswer;
+  std::function<void()> onUpload;  // runs as an upload arrives, before it is answered
 
   std::vector<Asset> assets;
   std::vector<Album> albums;

@@ -1,5 +1,7 @@
 #include "app/config/app_config.h"
 
+#include <cstdlib>
+
 namespace app {
 namespace {
 
@@ -73,6 +75,13 @@ std::string AppConfig::shareableOriginFor(std::string_view loadedFrom) {
 
 std::string AppConfig::shareableAppOrigin() {
   return shareableOriginFor(kAppLoadedFrom);
+}
+
+std::string AppConfig::serviceAddress(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  std::string out = value && *value ? value : fallback;
+  while (!out.empty() && out.back() == '/') out.pop_back();
+  return out;
 }
 
 std::string AppConfig::supportEmail() {

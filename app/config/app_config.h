@@ -23,6 +23,9 @@ class AppConfig {
   static std::string shareableAppOrigin();
   // Where users write for help, and the product's public web site that holds the help guides.
   static std::string supportEmail();
+  // The root address of an outside service: the environment variable when set (tests point it at
+  // a local fake), else the fallback; without a trailing "/", since paths are appended to it.
+  static std::string serviceAddress(const char* variable, const char* fallback);
   static std::string helpSiteUrl();
 
   static std::string oauthRedirectTo() { return "baltrune://auth/callback"; }

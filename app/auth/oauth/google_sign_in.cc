@@ -1,20 +1,15 @@
 #include "app/auth/oauth/google_sign_in.h"
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "app/auth/oauth/browser_sign_in.h"
+#include "app/config/app_config.h"
 #include "base/debug_log.h"
 #include "base/json.h"
 
 namespace app {
 
 namespace {
-
-std::string setting(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : fallback;
-}
 
 std::shared_ptr<SecureStorage>& storageSlot() {
   static auto* slot = new std::shared_ptr<SecureStorage>();
@@ -46,16 +41,21 @@ std::string errorOf(const http::Response& response) {
 
 GoogleHosts GoogleHosts::current() {
   return {
-      .accounts = setting("BALTRUNE_GOOGLE_ACCOUNTS_URL", "https://accounts.google.com"),
-      .oauth2 = setting("BALTRUNE_GOOGLE_OAUTH2_URL", "https://oauth2.googleapis.com"),
-      .openId = setting("BALTRUNE_GOOGLE_OPENID_URL", "https://openidconnect.googleapis.com"),
-      .api = setting("BALTRUNE_GOOGLE_API_URL", "https://www.googleapis.com"),
-      .photosLibrary =
-          setting("BALTRUNE_GOOGLE_PHOTOS_LIBRARY_URL", "https://photoslibrary.googleapis.com"),
-      .photosPicker =
-          setting("BALTRUNE_GOOGLE_PHOTOS_PICKER_URL", "https://photospicker.googleapis.com"),
-      .driveWeb = setting("BALTRUNE_GOOGLE_DRIVE_WEB_URL", "https://drive.google.com"),
-      .photosWeb = setting("BALTRUNE_GOOGLE_PHOTOS_WEB_URL", "https://photos.google.com"),
+      .accounts =
+          AppConfig::serviceAddress("BALTRUNE_GOOGLE_ACCOUNTS_URL", "https://accounts.google.com"),
+      .oauth2 =
+          AppConfig::serviceAddress("BALTRUNE_GOOGLE_OAUTH2_URL", "https://oauth2.googleapis.com"),
+      .openId = AppConfig::serviceAddress("BALTRUNE_GOOGLE_OPENID_URL",
+                                          "https://openidconnect.googleapis.com"),
+      .api = AppConfig::serviceAddress("BALTRUNE_GOOGLE_API_URL", "https://www.googleapis.com"),
+      .photosLibrary = AppConfig::serviceAddress("BALTRUNE_GOOGLE_PHOTOS_LIBRARY_URL",
+                                                 "https://photoslibrary.googleapis.com"),
+      .photosPicker = AppConfig::serviceAddress("BALTRUNE_GOOGLE_PHOTOS_PICKER_URL",
+                                                "https://photospicker.googleapis.com"),
+      .driveWeb =
+          AppConfig::serviceAddress("BALTRUNE_GOOGLE_DRIVE_WEB_URL", "https://drive.google.com"),
+      .photosWeb =
+          AppConfig::serviceAddress("BALTRUNE_GOOGLE_PHOTOS_WEB_URL", "https://photos.google.com"),
   };
 }
 

@@ -4,19 +4,16 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/config/app_config.h"
-#include "app/services/photos/google_api_json.h"
 #include "app/services/photos/org_photo_storage_service.h"
 #include "app/utils/job_photo_path.h"
 #include "app/utils/unicode_text.h"
 #include "base/debug_log.h"
+#include "base/json.h"
 #include "platform/http/multipart.h"
 
 namespace app {
 
 namespace {
-
-using google_api::parsed;
-using google_api::textField;
 
 constexpr char kFolderMimeType[] = "application/vnd.google-apps.folder";
 constexpr char kDriveSessionKey[] = "google_drive_session";
@@ -173,7 +170,7 @@ base::Future<base::Json> GoogleDriveService::sendJson(http::Request request) {
   if (!response.ok()) {
     std::string message;
     if (body.is_object() && body.contains("error")) {
-      message = textField(body["error"], "message").value_or("");
+      message = base::json::field<std::string>(body["error"], "message").value.value_or("");
     }
     throw DriveApiError(response.status, "Drive answered " + std::to_string(response.status) +
                                              (message.empty() ? "" : ": " + message));
@@ -191,7 +188,7 @@ base::Future<std::string> GoogleDriveService::findOrCreateFolder(std::string nam
   base::Json found = co_await sendJson(std::move(lookup));
   if (found.is_object() && found.contains("files") && found["files"].is_array() &&
       !found["files"].empty()) {
-    if (auto id = textField(found["files"][0], "id")) co_return *id;
+    if (auto id = base::json::field<std::string>(found["files"][0], "id").value) co_return *id;
   }
   http::Request create;
   create.method = http::Method::kPost;
@@ -200,7 +197,7 @@ base::Future<std::string> GoogleDriveService::findOrCreateFolder(std::string nam
   create.body =
       base::Json{{"name", name}, {"mimeType", kFolderMimeType}, {"parents", {parentId}}}.dump();
   base::Json made = co_await sendJson(std::move(create));
-  auto id = textField(made, "id");
+  auto id = base::json::field<std::string>(made, "id").value;
   if (!id || id->empty()) throw DriveApiError(200, "Drive made a folder without an id");
   co_return *id;
 }
@@ -287,7 +284,7 @@ base::Future<std::optional<std::string>> GoogleDriveService::uploadJobPhoto(Phot
       http::Method::kPost, driveUrl("/upload/drive/v3/files", {{"uploadType", "multipart"}}));
   request.timeLimit = std::chrono::seconds(120);
   base::Json made = co_await sendJson(std::move(request));
-  const auto id = textField(made, "id");
+  const auto id = base::json::field<std::string>(made, "id").value;
   if (!id || id->empty()) {
     base::debugConsole("GoogleDriveService.uploadJobPhoto: Drive gave no id for the new file");
     co_return std::nullopt;
@@ -328,12 +325,14 @@ base::Future<std::optional<std::string>> GoogleDriveService::resolveDisplayUrl(
       request.url =
           driveUrl(fileUrl(externalFileId), {{"fields", "id,thumbnailLink,webContentLink"}});
       base::Json meta = co_await sendJson(std::move(request));
-      const std::string thumb = trimText(textField(meta, "thumbnailLink").value_or(""));
+      const std::string thumb =
+          trimText(base::json::field<std::string>(meta, "thumbnailLink").value.value_or(""));
       if (!thumb.empty()) {
         static const std::regex kSize("=s[0-9]+$");
         co_return std::regex_replace(thumb, kSize, "=s1000");
       }
-      const std::string content = trimText(textField(meta, "webContentLink").value_or(""));
+      const std::string content =
+          trimText(base::json::field<std::string>(meta, "webContentLink").value.value_or(""));
       if (!content.empty()) co_return content;
     } catch (const std::exception& e) {
       failure = e.what();
@@ -377,7 +376,7 @@ base::Future<bool> GoogleDriveService::deleteFile(std::string externalFileId,
     if (meta.is_object() && meta.contains("parents") && meta["parents"].is_array())
       for (const auto& parent : meta["parents"])
         inFolder = inFolder || (!folderId.empty() && parent.is_string() && parent == folderId);
-    if (textField(meta, "mimeType").value_or("") == kFolderMimeType) {
+    if (base::json::field<std::string>(meta, "mimeType").value.value_or("") == kFolderMimeType) {
       failure = "refused to delete a folder";
     } else if (!inFolder) {
       failure = "refused to delete a file outside its photo folder";

@@ -2,19 +2,16 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/config/app_config.h"
-#include "app/services/photos/google_api_json.h"
 #include "app/utils/job_photo_path.h"
 #include "app/utils/unicode_text.h"
 #include "base/async.h"
 #include "base/clock.h"
 #include "base/debug_log.h"
+#include "base/json.h"
 
 namespace app {
 
 namespace {
-
-using google_api::parsed;
-using google_api::textField;
 
 constexpr char kPhotosSessionKey[] = "google_photos_session";
 
@@ -199,11 +196,11 @@ base::Future<std::optional<std::string>> GooglePhotosService::findOrCreateAlbum(
   list.url = libraryUrl("/albums?pageSize=50&excludeNonAppCreatedData=true");
   http::Response listed = co_await send(std::move(list));
   if (listed.status == 200) {
-    base::Json body = parsed(listed);
+    base::Json body = base::json::tryParse(listed.text()).value_or(nullptr);
     if (body.is_object() && body.contains("albums") && body["albums"].is_array()) {
       for (const auto& album : body["albums"]) {
-        auto id = textField(album, "id");
-        if (id && textField(album, "title") == title) {
+        auto id = base::json::field<std::string>(album, "id").value;
+        if (id && base::json::field<std::string>(album, "title").value == title) {
           albumIds_[accountEmail_.value_or("")][title] = *id;
           co_return *id;
         }
@@ -218,7 +215,9 @@ base::Future<std::optional<std::string>> GooglePhotosService::findOrCreateAlbum(
                        made.text());
     co_return std::nullopt;
   }
-  auto id = textField(parsed(made), "id");
+  auto id =
+      base::json::field<std::string>(base::json::tryParse(made.text()).value_or(nullptr), "id")
+          .value;
   if (id) albumIds_[accountEmail_.value_or("")][title] = *id;
   co_return id;
 }
@@ -269,7 +268,7 @@ base::Future<std::optional<std::string>> GooglePhotosService::uploadJobPhoto(Pho
                        created.text());
     co_return std::nullopt;
   }
-  base::Json answer = parsed(created);
+  base::Json answer = base::json::tryParse(created.text()).value_or(nullptr);
   if (!answer.is_object() || !answer.contains("newMediaItemResults") ||
       !answer["newMediaItemResults"].is_array() || answer["newMediaItemResults"].empty()) {
     co_return std::nullopt;
@@ -277,13 +276,14 @@ base::Future<std::optional<std::string>> GooglePhotosService::uploadJobPhoto(Pho
   const base::Json& first = answer["newMediaItemResults"][0];
   const base::Json item =
       first.is_object() && first.contains("mediaItem") ? first["mediaItem"] : base::Json(nullptr);
-  const auto id = textField(item, "id");
+  const auto id = base::json::field<std::string>(item, "id").value;
   if (!id || id->empty()) co_return std::nullopt;
 
   std::string display;
-  if (auto base = textField(item, "baseUrl"); base && !base->empty()) {
+  if (auto base = base::json::field<std::string>(item, "baseUrl").value; base && !base->empty()) {
     display = *base + "=w1600-h1600";
-  } else if (auto product = textField(item, "productUrl"); product && !product->empty()) {
+  } else if (auto product = base::json::field<std::string>(item, "productUrl").value;
+             product && !product->empty()) {
     display = *product;
   } else {
     display = GoogleHosts::current().photosWeb + "/lr/photo/" + http::encodeComponent(*id);
@@ -308,7 +308,9 @@ base::Future<std::optional<std::string>> GooglePhotosService::resolveDisplayUrl(
     request.url = libraryUrl("/mediaItems/" + http::encodeComponent(externalFileId));
     http::Response response = co_await send(std::move(request));
     if (response.status != 200) co_return std::nullopt;
-    auto base = textField(parsed(response), "baseUrl");
+    auto base = base::json::field<std::string>(
+                    base::json::tryParse(response.text()).value_or(nullptr), "baseUrl")
+                    .value;
     if (!base || base->empty()) co_return std::nullopt;
     co_return *base + "=w800-h800";
   } catch (const std::exception& e) {
@@ -328,9 +330,9 @@ base::Future<std::vector<PickedGooglePhoto>> GooglePhotosService::pickFromLibrar
                        made.text());
     co_return photos;
   }
-  const base::Json session = parsed(made);
-  const auto sessionId = textField(session, "id");
-  const auto pickerUri = textField(session, "pickerUri");
+  const base::Json session = base::json::tryParse(made.text()).value_or(nullptr);
+  const auto sessionId = base::json::field<std::string>(session, "id").value;
+  const auto pickerUri = base::json::field<std::string>(session, "pickerUri").value;
   if (!sessionId || !pickerUri) co_return photos;
 
   co_await openPicker(*pickerUri);
@@ -343,7 +345,7 @@ base::Future<std::vector<PickedGooglePhoto>> GooglePhotosService::pickFromLibrar
     poll.url = pickerUrl("/sessions/" + http::encodeComponent(*sessionId));
     http::Response polled = co_await send(std::move(poll));
     if (polled.status != 200) continue;
-    const base::Json state = parsed(polled);
+    const base::Json state = base::json::tryParse(polled.text()).value_or(nullptr);
     if (!state.is_object() || !state.contains("mediaItemsSet") || state["mediaItemsSet"] != true) {
       continue;
     }
@@ -352,7 +354,7 @@ base::Future<std::vector<PickedGooglePhoto>> GooglePhotosService::pickFromLibrar
         pickerUrl("/mediaItems?sessionId=" + http::encodeComponent(*sessionId) + "&pageSize=50");
     http::Response listed = co_await send(std::move(items));
     if (listed.status != 200) co_return photos;
-    const base::Json picked = parsed(listed);
+    const base::Json picked = base::json::tryParse(listed.text()).value_or(nullptr);
     if (!picked.is_object() || !picked.contains("mediaItems") || !picked["mediaItems"].is_array()) {
       co_return photos;
     }
@@ -361,8 +363,8 @@ base::Future<std::vector<PickedGooglePhoto>> GooglePhotosService::pickFromLibrar
           item.is_object() && item.contains("mediaFile") && item["mediaFile"].is_object()
               ? item["mediaFile"]
               : item;
-      auto base = textField(file, "baseUrl");
-      if (!base) base = textField(item, "baseUrl");
+      auto base = base::json::field<std::string>(file, "baseUrl").value;
+      if (!base) base = base::json::field<std::string>(item, "baseUrl").value;
       if (!base) continue;
       http::Request download;
       download.url = *base + "=d";
@@ -371,9 +373,10 @@ base::Future<std::vector<PickedGooglePhoto>> GooglePhotosService::pickFromLibrar
       if (bytes.status != 200 || bytes.body.empty()) continue;
       photos.push_back(
           {bytes.body,
-           textField(file, "filename")
-               .value_or("google_photos_" + std::to_string(clock.utcMicros() / 1000) + ".jpg"),
-           textField(file, "mimeType").value_or("image/jpeg")});
+           base::json::field<std::string>(file, "filename")
+               .value.value_or("google_photos_" + std::to_string(clock.utcMicros() / 1000) +
+                               ".jpg"),
+           base::json::field<std::string>(file, "mimeType").value.value_or("image/jpeg")});
     }
     co_return photos;
   }

@@ -5,21 +5,12 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/utils/job_photo_path.h"
+#include "app/utils/unicode_text.h"
 #include "base/debug_log.h"
 #include "base/json.h"
 #include "platform/http/multipart.h"
 
 namespace app {
-namespace {
-
-std::string trimmed(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return std::string(s);
-}
-
-}  // namespace
-
 ImmichConfigService& ImmichConfigService::instance() {
   static ImmichConfigService* service = new ImmichConfigService();
   return *service;
@@ -31,7 +22,7 @@ SecureStorage& ImmichConfigService::storage() {
 }
 
 std::string ImmichConfigService::normalizeServerUrl(std::string_view text) {
-  std::string url = trimmed(text);
+  std::string url = trimText(text);
   if (!url.empty() && url.back() == '/') url.pop_back();
   return url;
 }
@@ -62,7 +53,7 @@ base::Future<void> ImmichConfigService::loadConfig() {
 
 base::Future<void> ImmichConfigService::saveConfig(std::string serverUrl, std::string apiKey) {
   const std::string url = normalizeServerUrl(serverUrl);
-  const std::string key = trimmed(apiKey);
+  const std::string key = trimText(apiKey);
   // Written in this order, as other readers of the key expect.
   nlohmann::ordered_json value = nlohmann::ordered_json::object();
   value["server_url"] = url;
@@ -109,7 +100,7 @@ std::optional<std::string> ImmichService::parseAssetId(const std::string& body) 
   std::string bare;
   for (char c : body)
     if (c != '"') bare += c;
-  bare = trimmed(bare);
+  bare = trimText(bare);
   if (bare.size() != 36) return std::nullopt;
   for (char c : bare)
     if (!std::isxdigit(static_cast<unsigned char>(c)) && c != '-') return std::nullopt;
@@ -120,7 +111,7 @@ base::Future<ImmichConnectionResult> ImmichService::testConnection(std::string s
                                                                    std::string apiKey) {
   lastError_.reset();
   const std::string address = ImmichConfigService::normalizeServerUrl(serverUrl);
-  const std::string key = trimmed(apiKey);
+  const std::string key = trimText(apiKey);
   auto failed = [this](std::string message) {
     lastError_ = message;
     return ImmichConnectionResult{false, std::move(message)};

@@ -1,7 +1,5 @@
 #include "app/services/photos/onedrive_service.h"
 
-#include <cstdlib>
-
 #include "app/auth/oauth/browser_sign_in.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/config/app_config.h"
@@ -10,13 +8,6 @@
 
 namespace app {
 namespace {
-
-std::string fromEnvironment(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  std::string out = value && *value ? value : fallback;
-  while (!out.empty() && out.back() == '/') out.pop_back();
-  return out;
-}
 
 std::optional<base::Json> jsonOf(const http::Response& res) {
   return base::json::tryParse(res.text());
@@ -37,11 +28,12 @@ std::string encodedPath(const std::vector<std::string>& segments, std::size_t co
 OneDriveService::Config OneDriveService::defaultConfig() {
   return Config{
       .clientId = AppConfig::microsoftClientId(),
-      .identityRoot =
-          fromEnvironment("BALTRUNE_MICROSOFT_LOGIN_URL", "https://login.microsoftonline.com"),
-      .graphRoot =
-          fromEnvironment("BALTRUNE_MICROSOFT_GRAPH_URL", "https://graph.microsoft.com/v1.0"),
-      .webRoot = fromEnvironment("BALTRUNE_ONEDRIVE_WEB_URL", "https://onedrive.live.com"),
+      .identityRoot = AppConfig::serviceAddress("BALTRUNE_MICROSOFT_LOGIN_URL",
+                                                "https://login.microsoftonline.com"),
+      .graphRoot = AppConfig::serviceAddress("BALTRUNE_MICROSOFT_GRAPH_URL",
+                                             "https://graph.microsoft.com/v1.0"),
+      .webRoot =
+          AppConfig::serviceAddress("BALTRUNE_ONEDRIVE_WEB_URL", "https://onedrive.live.com"),
   };
 }
 
@@ -225,7 +217,7 @@ base::Future<bool> OneDriveService::authenticate() {
           .authorizeUrl = config_.identityRoot + "/common/oauth2/v2.0/authorize",
           .clientId = config_.clientId,
           .redirectUri = kRedirectUri,
-          .scopes = {"Files.ReadWrite", "offline_access", "User.Read"},
+          .scopes = {kScopes},  // already joined by blanks
           .extraParams = {{"response_mode", "query"}},
       });
     } catch (const AuthorizationError&) {

@@ -1,7 +1,5 @@
 #include "app/services/photos/photo_provider_instances.h"
 
-#include <string>
-
 #include "app/services/photos/apple_photos_service.h"
 #include "app/services/photos/google_drive_service.h"
 #include "app/services/photos/google_photos_service.h"
@@ -11,33 +9,6 @@
 namespace app {
 
 namespace {
-
-// Stands in for a store whose provider is not part of this build: it keeps nothing and says so.
-class MissingPhotoStore : public PhotoStorageProvider {
- public:
-  explicit MissingPhotoStore(PhotoStorageProviderType type) : type_(type) {}
-  PhotoStorageProviderType type() const override { return type_; }
-  std::optional<std::string> configurationBlocker() const override { return unavailable(); }
-  std::optional<std::string> lastError() const override { return unavailable(); }
-  base::Future<std::optional<std::string>> uploadJobPhoto(PhotoUpload) override {
-    co_return std::nullopt;
-  }
-
- private:
-  std::string unavailable() const {
-    return std::string(photoStorageProviderDisplayName(type_)) + " is not available in this build.";
-  }
-  PhotoStorageProviderType type_;
-};
-
-PhotoStorageProvider& missing(PhotoStorageProviderType type) {
-  static auto* stores =
-      new MissingPhotoStore[4]{MissingPhotoStore(PhotoStorageProviderType::googleDrive),
-                               MissingPhotoStore(PhotoStorageProviderType::googlePhotos),
-                               MissingPhotoStore(PhotoStorageProviderType::oneDrive),
-                               MissingPhotoStore(PhotoStorageProviderType::immich)};
-  return stores[static_cast<int>(type)];
-}
 
 PhotoStorageProvider*& overrideOf(PhotoStorageProviderType type) {
   static PhotoStorageProvider* overrides[kPhotoStorageProviderTypes.size()] = {};
@@ -64,7 +35,7 @@ PhotoStorageProvider& photoStorageProviderFor(PhotoStorageProviderType type) {
     case PhotoStorageProviderType::immich:
       return ImmichService::instance();
   }
-  return missing(PhotoStorageProviderType::googleDrive);
+  return GoogleDriveService::instance();  // every kind is named above
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
 #include "platform/http/testing/fake_microsoft.h"
 
-#include <algorithm>
+#include "platform/supabase/jwt.h"
 
 namespace http::testing {
 namespace {
@@ -13,23 +13,6 @@ void answerJson(SoupServerMessage* msg, int status, const base::Json& value) {
 
 void graphError(SoupServerMessage* msg, int status, const char* code, const std::string& text) {
   answerJson(msg, status, {{"error", {{"code", code}, {"message", text}}}});
-}
-
-std::string s256(const std::string& verifier) {
-  guint8 digest[32];
-  gsize length = sizeof digest;
-  GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(sum, reinterpret_cast<const guchar*>(verifier.data()),
-                    static_cast<gssize>(verifier.size()));
-  g_checksum_get_digest(sum, digest, &length);
-  g_checksum_free(sum);
-  gchar* b64 = g_base64_encode(digest, length);
-  std::string out = b64;
-  g_free(b64);
-  std::replace(out.begin(), out.end(), '+', '-');
-  std::replace(out.begin(), out.end(), '/', '_');
-  out.erase(std::remove(out.begin(), out.end(), '='), out.end());
-  return out;
 }
 
 std::vector<std::string> split(const std::string& text, char by) {
@@ -198,7 +181,7 @@ void FakeMicrosoft::token(SoupServerMessage* msg) {
   if (f("grant_type") == "authorization_code") {
     auto it = codes_.find(f("code"));
     if (it == codes_.end() || it->second.redirectUri != f("redirect_uri") ||
-        s256(f("code_verifier")) != it->second.challenge)
+        supabase::codeChallengeS256(f("code_verifier")) != it->second.challenge)
       return answerJson(msg, 400, {{"error", "invalid_grant"}});
     codes_.erase(it);
   } else if (f("grant_type") == "refresh_token") {

@@ -67,7 +67,8 @@ class JobAttachmentService {
                                                                  std::string fileName,
                                                                  JobPhotoFolderInfo folderInfo,
                                                                  std::int64_t inspectionId);
-  // These three reach only rows of the current organization.
+  // These three reach only rows of the current organization. A delete reads the row again and
+  // removes the file that the backend's row names, once the backend grants the right.
   base::Future<void> deleteAttachment(supabase::Row row);
   base::Future<void> updateCaption(std::int64_t id, std::string caption);
   base::Future<void> setCustomerVisible(std::int64_t id, bool visible);

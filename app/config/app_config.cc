@@ -1,5 +1,7 @@
 #include "app/config/app_config.h"
 
+#include <cstdlib>
+
 namespace app {
 namespace {
 
@@ -12,7 +14,20 @@ constexpr const char* kSupportEmail = BALTRUNE_SUPPORT_EMAIL;
 // The desktop app is loaded from a file on disk.
 constexpr const char* kAppLoadedFrom = "file:///";
 
+std::optional<std::string>& googleWebClientIdOverride() {
+  static std::optional<std::string> id;
+  return id;
+}
+
+std::string googleWebClientId() {
+  return googleWebClientIdOverride().value_or(kGoogleWebClientId);
+}
+
 }  // namespace
+
+void AppConfig::overrideGoogleWebClientId(std::optional<std::string> id) {
+  googleWebClientIdOverride() = std::move(id);
+}
 
 bool AppConfig::isRealGoogleClientId(std::string_view id) {
   return !id.empty() && id.find("YOUR_") == std::string_view::npos &&
@@ -24,12 +39,12 @@ bool AppConfig::isMicrosoftClientIdConfigured(std::string_view id) {
 }
 
 std::optional<std::string> AppConfig::googleSignInServerClientId() {
-  if (!isRealGoogleClientId(kGoogleWebClientId)) return std::nullopt;
-  return std::string(kGoogleWebClientId);
+  if (!isRealGoogleClientId(googleWebClientId())) return std::nullopt;
+  return googleWebClientId();
 }
 
 bool AppConfig::isGoogleOAuthConfigured() {
-  return isRealGoogleClientId(kGoogleWebClientId);
+  return isRealGoogleClientId(googleWebClientId());
 }
 
 bool AppConfig::isMicrosoftOAuthConfigured() {
@@ -60,6 +75,13 @@ std::string AppConfig::shareableOriginFor(std::string_view loadedFrom) {
 
 std::string AppConfig::shareableAppOrigin() {
   return shareableOriginFor(kAppLoadedFrom);
+}
+
+std::string AppConfig::serviceAddress(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  std::string out = value && *value ? value : fallback;
+  while (!out.empty() && out.back() == '/') out.pop_back();
+  return out;
 }
 
 std::string AppConfig::supportEmail() {

@@ -15,12 +15,17 @@ class AppConfig {
   static std::optional<std::string> googleSignInClientId() { return std::nullopt; }
   static bool isGoogleOAuthConfigured();
   static bool isGoogleNativeSignInConfigured() { return false; }
+  // Tests stand in another web client id; nullopt goes back to the build's.
+  static void overrideGoogleWebClientId(std::optional<std::string> id);
   static bool isMicrosoftOAuthConfigured();
   static std::string microsoftClientId();
 
   static std::string shareableAppOrigin();
   // Where users write for help, and the product's public web site that holds the help guides.
   static std::string supportEmail();
+  // The root address of an outside service: the environment variable when set (tests point it at
+  // a local fake), else the fallback; without a trailing "/", since paths are appended to it.
+  static std::string serviceAddress(const char* variable, const char* fallback);
   static std::string helpSiteUrl();
 
   static std::string oauthRedirectTo() { return "baltrune://auth/callback"; }

@@ -21,6 +21,29 @@ TEST(AppConfigTest, ShippedValues) {
   EXPECT_NE(AppConfig::supportEmail().find('@'), std::string::npos);
 }
 
+TEST(AppConfigTest, ServiceAddressesComeFromTheEnvironmentWithoutATrailingSlash) {
+  constexpr const char* kVariable = "BALTRUNE_APP_CONFIG_TEST_URL";
+  struct Case {
+    const char* set;  // nullptr: unset
+    const char* want;
+  } cases[] = {
+      {nullptr, "https://service.example"},
+      {"", "https://service.example"},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+      {"http://127.0.0.1:8080//", "http://127.0.0.1:8080"},
+      {"http://127.0.0.1:8080/v1.0/", "http://127.0.0.1:8080/v1.0"},
+  };
+  for (const auto& c : cases) {
+    if (c.set)
+      setenv(kVariable, c.set, 1);
+    else
+      unsetenv(kVariable);
+    EXPECT_EQ(AppConfig::serviceAddress(kVariable, "https://service.example/"), c.want)
+        << (c.set ? c.set : "unset");
+  }
+  unsetenv(kVariable);
+}
+
 TEST(AppConfigTest, GoogleClientIdShape) {
   struct Case {
     const char* id;

@@ -9,6 +9,7 @@
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/photos/job_attachment_service.h"
+#include "app/services/photos/photo_session_hooks.h"
 #include "app/services/timer/active_job_timer_service.h"
 #include "app/services/timer_notification/job_timer_notification_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -27,7 +28,10 @@ BootstrapSteps BootstrapSteps::real() {
       .connect = [] { return SupaLoom::initialize(); },
       .openDatabase = [] { return SQLiteManager::instance().initialize(); },
       .loadAccounts = [] { return MultiSessionManager::instance().initialize(); },
-      .loadPhotoProvider = [] { return JobAttachmentService::instance().loadPreferredProvider(); },
+      .loadPhotoProvider = [] {
+        installPhotoSessionHooks();
+        return JobAttachmentService::instance().loadPreferredProvider();
+      },
       .restoreSignIn = [] { return AuthService::instance().initialize(); },
       .forceAuthReady = [] { AuthService::instance().ensureReadyForUi(); },
       .loadTimer = [] { return ActiveJobTimerService::instance().initialize(); },

@@ -85,9 +85,22 @@ base::Future<std::optional<JobStepImage>> pickFromFiles(bool camera) {
   co_return image;
 }
 
-// No photo provider can store files in this build, so an upload gives no address.
-base::Future<std::optional<std::string>> uploadWithoutStorage(JobStepPhotoUpload) {
-  co_return std::nullopt;
+// A step's photo goes to the current store like any job photo, filed under the step's title.
+base::Future<std::optional<std::string>> uploadThroughAttachments(JobStepPhotoUpload upload) {
+  co_return co_await JobAttachmentService::instance().uploadJobPhoto(JobPhotoUploadRequest{
+      .clientName = std::move(upload.clientFolderName),
+      .fileBytes = std::move(upload.bytes),
+      .fileName = std::move(upload.fileName),
+      .jobCode = std::move(upload.jobId),
+      .jobId = upload.backendJobId,
+      .jobTitle = std::move(upload.folderTitle),
+      .jobStartDate = upload.jobStartDate,
+      .mimeType = std::move(upload.mimeType),
+      .organizationId = std::move(upload.organizationId),
+      .taskId = std::move(upload.taskId),
+      .taskTitle = std::move(upload.taskTitle),
+      .userId = std::move(upload.userId),
+  });
 }
 
 // The overrides with every empty member filled by the app's own service.
@@ -130,7 +143,7 @@ JobTasksEditorServices services() {
     };
   if (!s.currentUserId) s.currentUserId = [] { return JobIdResolver::instance().currentUserId(); };
   if (!s.pickImage) s.pickImage = pickFromFiles;
-  if (!s.uploadJobPhoto) s.uploadJobPhoto = uploadWithoutStorage;
+  if (!s.uploadJobPhoto) s.uploadJobPhoto = uploadThroughAttachments;
   return s;
 }
 

@@ -13,6 +13,8 @@
 #include "app/backend/sqlite/schema_migrations.h"
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/photos/photo_provider_instances.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
@@ -363,6 +365,49 @@ TEST_F(JobTasksEditorTest, AStepPhotoNeedsABackendJobAndThenMeetsTheMissingStora
   EXPECT_EQ(uploads_[0].userId, "user-1");
   EXPECT_EQ(snackText(t), "Upload failed. Check photo storage in Settings.");
   EXPECT_TRUE(t.props<ButtonProps>(find::byKey(ValueKey("task-photo"))).enabled);
+}
+
+// The editor's own upload hands the step's photo to the attachment service, which numbers and
+// captions it after the step.
+TEST_F(JobTasksEditorTest, AStepPhotoGoesToTheCurrentStoreThroughTheAttachmentService) {
+  struct Store : PhotoStorageProvider {
+    PhotoStorageProviderType type() const override { return PhotoStorageProviderType::googleDrive; }
+    base::Future<std::optional<std::string>> uploadJobPhoto(PhotoUpload upload) override {
+      uploads.push_back(upload);
+      co_return std::string("https://store.test/1");
+    }
+    std::vector<PhotoUpload> uploads;
+  } store;
+  for (auto type : kPhotoStorageProviderTypes) overridePhotoStorageProvider(type, &store);
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = "org-1", .role = "owner"});
+  JobTasksEditorServices::overrides().uploadJobPhoto = {};
+  backendJobId_ = 42;
+  addStep("Inspect belt");
+  WidgetTester t;
+  show(t, {.jobId = "J-1", .jobTitle = "Belt"});
+  t.tap(find::byKey(ValueKey("task-photo")));
+  t.pumpAndSettle();
+  t.tap(find::text("Choose from gallery"));
+  t.pumpAndSettle();
+
+  for (auto type : kPhotoStorageProviderTypes) overridePhotoStorageProvider(type, nullptr);
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  ASSERT_EQ(store.uploads.size(), 1u);
+  const PhotoUpload& sent = store.uploads[0];
+  EXPECT_EQ(sent.fileName, "Belt_Inspect_belt_01.png");
+  EXPECT_EQ(sent.caption, "Inspect belt (1)");
+  EXPECT_EQ(sent.clientName, "Acme");
+  EXPECT_EQ(sent.jobCode, "J-1");
+  EXPECT_EQ(sent.jobTitle, "Belt");
+  EXPECT_EQ(sent.jobId, 42);
+  EXPECT_EQ(sent.mimeType, "image/png");
+  EXPECT_EQ(sent.fileBytes, "png");
+  EXPECT_EQ(sent.userId, "user-1");
+  EXPECT_EQ(sent.organizationId, "org-1");
+  EXPECT_EQ(sent.jobStartDate, base::DateTime::utc(2026, 12, 1));
+  EXPECT_FALSE(sent.taskId.value_or("").empty());
+  EXPECT_EQ(snackText(t), "Photo saved for “Inspect belt”");
 }
 
 }  // namespace

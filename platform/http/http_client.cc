@@ -1,5 +1,7 @@
 #include "platform/http/http_client.h"
 
+#include <map>
+
 #include <libsoup/soup.h>
 
 #include <algorithm>
@@ -269,6 +271,23 @@ std::string encodeQuery(const std::vector<std::pair<std::string, std::string>>& 
     out += '=';
     out += encodeComponent(v);
   }
+  return out;
+}
+
+std::map<std::string, std::string> decodeQuery(std::string_view text) {
+  std::map<std::string, std::string> out;
+  if (text.empty()) return out;
+  const std::string owned(text);
+  GHashTable* params = g_uri_parse_params(owned.c_str(), -1, "&", G_URI_PARAMS_WWW_FORM, nullptr);
+  if (!params) return out;
+  GHashTableIter it;
+  gpointer key = nullptr;
+  gpointer value = nullptr;
+  g_hash_table_iter_init(&it, params);
+  while (g_hash_table_iter_next(&it, &key, &value)) {
+    out[static_cast<const char*>(key)] = static_cast<const char*>(value);
+  }
+  g_hash_table_unref(params);
   return out;
 }
 

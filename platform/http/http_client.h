@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -100,6 +101,8 @@ class BodyTooLargeError : public HttpError {
 std::string encodeComponent(std::string_view text);
 // "a=1&b=2" from pairs, each side encoded.
 std::string encodeQuery(const std::vector<std::pair<std::string, std::string>>& pairs);
+// The pairs of query or form text ("a=1&b=+2" gives a "1", b " 2"); the last of a repeated key.
+std::map<std::string, std::string> decodeQuery(std::string_view text);
 
 class HttpClient {
  public:

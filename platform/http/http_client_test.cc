@@ -180,5 +180,13 @@ TEST(HttpEncoding, ComponentsCannotAddParameters) {
             "name=a%26b%3Dc%20d%23e%25f%2Bg&x.y=%C3%A9");
 }
 
+TEST(HttpEncoding, DecodingGivesBackWhatWasEncoded) {
+  const std::map<std::string, std::string> pairs = {{"name", "a&b=c d#e%f+g"}, {"x.y", "\xc3\xa9"}};
+  EXPECT_EQ(decodeQuery(encodeQuery({pairs.begin(), pairs.end()})), pairs);
+  EXPECT_EQ(decodeQuery("q=a+b&e=&q=2"),
+            (std::map<std::string, std::string>{{"q", "2"}, {"e", ""}}));
+  EXPECT_TRUE(decodeQuery("").empty());
+}
+
 }  // namespace
 }  // namespace http

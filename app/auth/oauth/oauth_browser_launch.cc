@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/auth/oauth/browser_sign_in.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/config/app_config.h"
 #include "base/debug_log.h"
@@ -34,11 +35,8 @@ base::Future<void> finishSignIn(std::string url) {
   }
 }
 
-// The return address itself, with its query or fragment; "baltrune://auth/callbackx" is another.
 bool isSignInReturn(const std::string& url) {
-  const std::string back = AppConfig::oauthRedirectTo();
-  if (url.rfind(back, 0) != 0) return false;
-  return url.size() == back.size() || url[back.size()] == '?' || url[back.size()] == '#';
+  return BrowserSignIn::isUnder(url, AppConfig::oauthRedirectTo());
 }
 
 // Watches one sign-in window for the app's return address.

@@ -194,6 +194,7 @@ void AuthService::refreshBiometricToken(std::string failurePrefix) {
 void AuthService::signedOutEffects() {
   isPasswordRecovery_ = false;
   clearSignedInState();
+  if (photoHooks_.signedOut) photoHooks_.signedOut();
   base::unawaited([]() -> base::Future<void> {
     try {
       co_await LocalWorkspaceService::instance().clearOnSignOut();
@@ -342,6 +343,14 @@ base::Future<void> AuthService::_afterContextLoaded(std::string userId) {
   work.push_back(PermissionGroupService::instance().loadForCurrentUser());
   backgroundWork_ = base::whenAll(std::move(work));
   base::unawaited(backgroundWork_);
+  if (photoHooks_.afterContextLoaded) {
+    try {
+      co_await photoHooks_.afterContextLoaded();
+    } catch (const std::exception& e) {
+      base::debugConsole(std::string("AuthService photo/permission init error: ") + e.what());
+    }
+    if (!isSignedIn(userId)) co_return;
+  }
   notifyListeners();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,6 +48,11 @@ class AuthService : public base::ChangeNotifier {
   void setOrganizationContext(std::optional<OrganizationContext> context);
   bool needsOnboarding() const { return needsOnboarding_; }
 
+  // The context's organization; none without a context.
+  std::optional<std::string> currentOrganizationId() const {
+    if (!organizationContext_ || organizationContext_->organizationId.empty()) return std::nullopt;
+    return organizationContext_->organizationId;
+  }
   // False without a context.
   bool canManageOrganization() const {
     return organizationContext_ && organizationContext_->isAdmin();
@@ -85,6 +91,16 @@ class AuthService : public base::ChangeNotifier {
   // shutdown may wait for it. Never fails.
   base::Future<void> backgroundWork() const { return backgroundWork_; }
 
+  // What sign-in and sign-out do for the photo stores. Those build on this service, so start-up
+  // hands the steps in rather than this service naming them.
+  struct PhotoSessionHooks {
+    // Once the context is loaded, within the hooks' cap; a failure is logged, sign-in goes on.
+    std::function<base::Future<void>()> afterContextLoaded;
+    // On the signed-out event, not waited for.
+    std::function<void()> signedOut;
+  };
+  void setPhotoSessionHooks(PhotoSessionHooks hooks) { photoHooks_ = std::move(hooks); }
+
   static constexpr base::Duration kLoadCap = std::chrono::seconds(12);
   static constexpr base::Duration kHooksCap = std::chrono::seconds(8);
 
@@ -121,6 +137,7 @@ class AuthService : public base::ChangeNotifier {
 
   std::optional<supabase::User> currentUser_;
   std::optional<OrganizationContext> organizationContext_;
+  PhotoSessionHooks photoHooks_;
   bool needsOnboarding_ = false;
   std::optional<PendingLoad> pending_;
   std::uint64_t generations_ = 0;

@@ -18,6 +18,7 @@
 #include "app/admin/time_card_screen.h"
 #include "app/admin/timesheet_screen.h"
 #include "app/auth/login_page.h"
+#include "app/auth/photos/apple_photos_connect_screen.h"
 #include "app/backend/supabase/supabase_config_screen.h"
 #include "app/beta/beta_feedback_widget.h"
 #include "app/calendar/job_calendar_screen.h"
@@ -212,6 +213,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
         LoginPageProps{.queryParameters = params.state().queryParameters, .checkServer = true});
   }
   if (screen == "SupabaseConfigScreen") return make<SupabaseConfigScreen>();
+  if (screen == "ApplePhotosConnectScreen") return make<ApplePhotosConnectScreen>();
   if (screen == "StripeReturnScreen") {
     return StripeReturnScreen({.action = params.getString("action").value_or("")});
   }

@@ -57,6 +57,49 @@ std::string LocalServer::body(SoupServerMessage* msg) {
   return b->data ? std::string(b->data, b->length) : std::string();
 }
 
+std::string LocalServer::query(SoupServerMessage* msg) {
+  const char* q = g_uri_get_query(soup_server_message_get_uri(msg));
+  return q ? q : "";
+}
+
+namespace {
+std::map<std::string, std::string> decodeForm(const std::string& text) {
+  std::map<std::string, std::string> out;
+  if (text.empty()) return out;
+  GHashTable* table = soup_form_decode(text.c_str());
+  GHashTableIter it;
+  gpointer k, v;
+  g_hash_table_iter_init(&it, table);
+  while (g_hash_table_iter_next(&it, &k, &v))
+    out[static_cast<const char*>(k)] = static_cast<const char*>(v);
+  g_hash_table_destroy(table);
+  return out;
+}
+}  // namespace
+
+std::optional<std::string> LocalServer::queryValue(SoupServerMessage* msg, const char* name) {
+  auto fields = decodeForm(query(msg));
+  auto it = fields.find(name);
+  if (it == fields.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string LocalServer::decode(const std::string& text) {
+  char* out = g_uri_unescape_string(text.c_str(), nullptr);
+  if (!out) return text;
+  std::string s = out;
+  g_free(out);
+  return s;
+}
+
+std::map<std::string, std::string> LocalServer::form(SoupServerMessage* msg) {
+  return decodeForm(body(msg));
+}
+
+void LocalServer::respondJson(SoupServerMessage* msg, int status, const std::string& json) {
+  respond(msg, status, "application/json", json);
+}
+
 void LocalServer::dispatch(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                            gpointer self) {
   static_cast<LocalServer*>(self)->handler_(msg, path);

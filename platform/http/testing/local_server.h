@@ -4,6 +4,8 @@
 #include <libsoup/soup.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,14 @@ class LocalServer {
                       const std::string& body);
   static std::string header(SoupServerMessage* msg, const char* name);
   static std::string body(SoupServerMessage* msg);
+  // The raw query of the request address ("" when none), and one value of it decoded.
+  static std::string query(SoupServerMessage* msg);
+  static std::optional<std::string> queryValue(SoupServerMessage* msg, const char* name);
+  // A percent-encoded path segment or form value decoded ("+" kept).
+  static std::string decode(const std::string& text);
+  // The fields of a form-encoded body.
+  static std::map<std::string, std::string> form(SoupServerMessage* msg);
+  static void respondJson(SoupServerMessage* msg, int status, const std::string& json);
 
  private:
   static void dispatch(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,

@@ -17,13 +17,15 @@ namespace app::testing {
 
 
 // The web-view window plugin, with the HTTP client as its browser: it reports every address the
-// page goes to, as the window does, until one leaves the web.
+// page goes to, as the window does, until one leaves the web. With `pagesMayStay` a page that
+// answers without sending the browser on is where the person stays (until closeByPerson).
 class BrowsingWebView {
  public:
   explicit BrowsingWebView(ui::MessageHub& hub)
       : channel_(plugins::kWebViewWindowChannel, &hub.platform()) {
     channel_.setMethodCallHandler([this](const ui::MethodCall& call) {
       if (call.method == "open") {
+        if (refuse) throw ui::PlatformException("unavailable", "no web view here");
         opened.push_back(call.arguments["url"]);
         browsing_ = browse(++lastId_, call.arguments["url"]);
         return base::Future<base::Json>::ready({{"windowId", lastId_}});
@@ -37,6 +39,10 @@ class BrowsingWebView {
   std::vector<std::string> opened;
   std::vector<std::int64_t> closed;
   std::int64_t lastId() const { return lastId_; }
+  bool refuse = false;
+  bool pagesMayStay = false;
+  // The person closes the last window.
+  void closeByPerson() { report("onClose", {{"windowId", lastId_}}); }
 
  private:
   base::Future<void> browse(std::int64_t id, std::string url) {
@@ -47,9 +53,15 @@ class BrowsingWebView {
       http::Request r;
       r.url = url;
       r.followRedirects = false;
-      http::Response res = co_await browser_.send(r);
+      http::Response res;
+      try {
+        res = co_await browser_.send(r);
+      } catch (const http::CancelledError&) {
+        co_return;  // the test is over
+      }
       auto location = res.header("Location");
       if (!location) {
+        if (pagesMayStay) co_return;
         ADD_FAILURE() << url << " answered " << res.status << ": " << res.text();
         co_return;
       }

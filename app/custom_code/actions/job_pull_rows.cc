@@ -92,8 +92,8 @@ struct Cell {
   }
 };
 
-// A view's value as the local columns store JSON (see valueOf): booleans as 0 and 1, arrays and
-// objects as their text.
+// A cell's value as the local columns store JSON (see valueOf): booleans as 0 and 1, arrays and
+// objects as their text. bindCell binds the same without a copy.
 sqlite::Value valueOfCell(const Cell& cell) {
   switch (cell.state) {
     case Cell::State::kAbsent:
@@ -105,25 +105,7 @@ sqlite::Value valueOfCell(const Cell& cell) {
     case Cell::State::kView:
       break;
   }
-  const JsonView& v = cell.view;
-  switch (v.kind()) {
-    case JsonView::Kind::kNull:
-      return {};
-    case JsonView::Kind::kBool:
-      return v.boolean() ? 1 : 0;
-    case JsonView::Kind::kInteger:
-      return static_cast<long long>(v.integer());
-    case JsonView::Kind::kUnsigned:
-      return static_cast<long long>(v.unsignedInteger());
-    case JsonView::Kind::kReal:
-      return v.real();
-    case JsonView::Kind::kString:
-      return v.string();
-    case JsonView::Kind::kArray:
-    case JsonView::Kind::kObject:
-      break;
-  }
-  return v.toJson().dump();
+  return valueOf(cell.view);
 }
 
 void bindCell(sqlite::Statement& st, int index, Cell& cell) {
@@ -239,15 +221,29 @@ class PageWriter {
     return it == keys_.end() || it->second.slot < 0 ? nullptr : &cells_[it->second.slot];
   }
 
+  // The rows of a page name their columns in the same order, so the key at a place is looked up
+  // once and then only compared.
+  const KeyInfo* keyAt(std::size_t at, std::string_view key) {
+    if (at < byPlace_.size() && byPlace_[at].first == key) return byPlace_[at].second;
+    auto it = keys_.find(key);
+    const KeyInfo* found = it == keys_.end() ? nullptr : &it->second;
+    if (at < byPlace_.size())
+      byPlace_[at] = {std::string(key), found};
+    else if (at == byPlace_.size())
+      byPlace_.emplace_back(std::string(key), found);
+    return found;
+  }
+
   // Reads a backend row into the local cells; false when it is skipped.
   bool read(const supabase::Row& row) {
     for (auto& cell : cells_) cell.state = Cell::State::kAbsent;
     std::optional<JsonView> jobId, id, clientId, createdAt, updatedAt, scheduled;
     std::vector<std::pair<Role, Cell*>> special;
+    std::size_t at = 0;
     row.value().forEachMember([&](std::string_view key, JsonView v) {
-      auto it = keys_.find(key);
-      if (it == keys_.end()) return;
-      const KeyInfo& k = it->second;
+      const KeyInfo* found = keyAt(at++, key);
+      if (!found) return;
+      const KeyInfo& k = *found;
       switch (k.role) {
         case Role::kJobId:
           jobId = v;
@@ -498,6 +494,7 @@ class PageWriter {
   JobPageOutcome& out_;
   std::vector<std::string> names_;  // local_jobs' columns, each cell's by its index
   std::unordered_map<std::string_view, KeyInfo> keys_;
+  std::vector<std::pair<std::string, const KeyInfo*>> byPlace_;
   std::string idColumn_;
   std::vector<Cell> cells_;
   std::vector<int> present_, insertColumns_;

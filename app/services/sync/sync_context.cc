@@ -72,6 +72,28 @@ sqlite::Value valueOf(const base::Json& j) {
   return sqlite::Value(j.dump());
 }
 
+sqlite::Value valueOf(const supabase::JsonView& v) {
+  using Kind = supabase::JsonView::Kind;
+  switch (v.kind()) {
+    case Kind::kNull:
+      return {};
+    case Kind::kBool:
+      return v.boolean() ? 1 : 0;
+    case Kind::kInteger:
+      return static_cast<long long>(v.integer());
+    case Kind::kUnsigned:
+      return static_cast<long long>(v.unsignedInteger());
+    case Kind::kReal:
+      return v.real();
+    case Kind::kString:
+      return v.string();
+    case Kind::kArray:
+    case Kind::kObject:
+      break;
+  }
+  return v.toJson().dump();
+}
+
 std::string textOf(const sqlite::Value& v) {
   if (v.isText()) return v.asText();
   if (v.isInteger()) return std::to_string(v.asInteger());

@@ -47,6 +47,8 @@ class RowQueue {
 // Local values to JSON and back, as the backend's REST interface carries them.
 base::Json jsonOf(const sqlite::Value& v);
 sqlite::Value valueOf(const base::Json& j);
+// The same for a value read in place from a page of rows.
+sqlite::Value valueOf(const supabase::JsonView& v);
 
 // Text of a value as the Parts read ids: text as is, numbers in decimal, null as empty.
 std::string textOf(const sqlite::Value& v);

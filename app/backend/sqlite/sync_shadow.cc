@@ -204,9 +204,9 @@ base::Future<std::optional<Snapshot>> SyncShadow::confirmed(sqlite::Executor& db
 
 std::optional<Snapshot> SyncShadow::confirmed(sqlite::Connection& c, const MirroredTable& mirror,
                                               const std::string& key) {
-  auto rows = c.rawQuery(
-      "SELECT column_name, value FROM sync_shadow WHERE table_name = ? AND row_key = ?",
-      {mirror.table, key});
+  auto rows =
+      c.rawQuery("SELECT column_name, value FROM sync_shadow WHERE table_name = ? AND row_key = ?",
+                 {mirror.table, key});
   if (rows.empty()) return std::nullopt;
   Snapshot out;
   for (const auto& r : rows) out[r["column_name"].asText()] = r["value"];
@@ -240,8 +240,8 @@ base::Future<void> SyncShadow::confirm(sqlite::Executor& db, const MirroredTable
   return db.run([&mirror, key, values](sqlite::Connection& c) { confirm(c, mirror, key, values); });
 }
 
-void SyncShadow::confirm(sqlite::Connection& c, const MirroredTable& mirror,
-                         const std::string& key, const Snapshot& values) {
+void SyncShadow::confirm(sqlite::Connection& c, const MirroredTable& mirror, const std::string& key,
+                         const Snapshot& values) {
   if (values.empty()) return;
   std::string sql =
       "INSERT OR REPLACE INTO sync_shadow (table_name, row_key, column_name, value) VALUES ";

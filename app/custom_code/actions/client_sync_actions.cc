@@ -143,7 +143,8 @@ void saveClient(sqlite::Connection& c, const supabase::Row& remote,
   for (const char* col : {"created_at", "updated_at"}) {
     if (!copy.count(col) || !copy[col].isText()) continue;
     auto us = parseMicros(copy[col].asText());
-    if (!us) throw std::runtime_error(std::string("unparseable ") + col + ": " + copy[col].asText());
+    if (!us)
+      throw std::runtime_error(std::string("unparseable ") + col + ": " + copy[col].asText());
     copy[col] = *us / 1000;
   }
   const std::string clientId = copy.count("client_id") ? trimmed(textOf(copy["client_id"])) : "";
@@ -263,7 +264,8 @@ base::Future<void> pullClientsFromSupabase(SyncContext ctx) {
   // Each page is saved while the server reads the next one.
   auto changed = std::make_shared<std::size_t>(0);
   auto newestChanged = std::make_shared<std::optional<std::int64_t>>();
-  co_await all().gte("updated_at", utcIsoOfMicros(since))
+  co_await all()
+      .gte("updated_at", utcIsoOfMicros(since))
       .forEachPageByKeys({"updated_at", "id"}, [ctx, changed, newestChanged](supabase::Rows page) {
         *changed += page.size();
         return saveChangedClients(ctx, std::move(page), newestChanged);

@@ -63,9 +63,6 @@ enum class Role : std::uint8_t {
   kCreatedAt,
   kUpdatedAt,
   kScheduledDate,
-  kScheduledEndDate,
-  kSpecialTools,
-  kFlag,
 };
 
 struct KeyInfo {
@@ -181,17 +178,25 @@ class PageWriter {
                                                   {"client_id", Role::kClientId},
                                                   {"created_at", Role::kCreatedAt},
                                                   {"updated_at", Role::kUpdatedAt},
-                                                  {"scheduled_date", Role::kScheduledDate},
-                                                  {"scheduled_end_date", Role::kScheduledEndDate},
-                                                  {"special_tools", Role::kSpecialTools},
-                                                  {"homeowner_verification", Role::kFlag},
-                                                  {"is_invoiced", Role::kFlag},
-                                                  {"service_location_temporary", Role::kFlag}};
+                                                  {"scheduled_date", Role::kScheduledDate}};
     for (const auto& [name, role] : roles) keys_[name].role = role;
-    idColumn_ = columns.count("job_Id")   ? "job_Id"
-                : columns.count("job_id") ? "job_id"
-                                          : "job_Id";
+    idColumn_ = columns.count("job_Id") ? "job_Id" : columns.count("job_id") ? "job_id" : "job_Id";
     cells_.resize(names_.size());
+    auto slotOf = [&](std::string_view column) {
+      auto it = keys_.find(column);
+      return it == keys_.end() ? -1 : it->second.slot;
+    };
+    slots_ = {slotOf("synced"),
+              slotOf("client_id"),
+              slotOf("created_at"),
+              slotOf("updated_at"),
+              slotOf("scheduled_date"),
+              slotOf("scheduled_end_date"),
+              slotOf("id"),
+              slotOf("special_tools"),
+              slotOf(idColumn_),
+              {slotOf("homeowner_verification"), slotOf("is_invoiced"),
+               slotOf("service_location_temporary")}};
   }
 
   void write(const supabase::Row& row) {
@@ -216,10 +221,7 @@ class PageWriter {
   }
 
  private:
-  Cell* cellOf(std::string_view column) {
-    auto it = keys_.find(column);
-    return it == keys_.end() || it->second.slot < 0 ? nullptr : &cells_[it->second.slot];
-  }
+  Cell* cellAt(int slot) { return slot < 0 ? nullptr : &cells_[slot]; }
 
   // The rows of a page name their columns in the same order, so the key at a place is looked up
   // once and then only compared.
@@ -238,7 +240,6 @@ class PageWriter {
   bool read(const supabase::Row& row) {
     for (auto& cell : cells_) cell.state = Cell::State::kAbsent;
     std::optional<JsonView> jobId, id, clientId, createdAt, updatedAt, scheduled;
-    std::vector<std::pair<Role, Cell*>> special;
     std::size_t at = 0;
     row.value().forEachMember([&](std::string_view key, JsonView v) {
       const KeyInfo* found = keyAt(at++, key);
@@ -289,9 +290,9 @@ class PageWriter {
       businessId_ = "SB-" + (id->isString() ? std::string(id->string()) : id->toJson().dump());
       out_.backfills.push_back({id->toJson(), businessId_});
     }
-    if (Cell* synced = cellOf("synced")) synced->setInteger(1);
+    if (Cell* synced = cellAt(slots_.synced)) synced->setInteger(1);
 
-    if (Cell* cell = cellOf("client_id"); cell && clientId) {
+    if (Cell* cell = cellAt(slots_.clientId); cell && clientId) {
       if (auto clientNumber = usableIdOf(*clientId)) {
         std::string local = std::to_string(*clientNumber);
         try {
@@ -317,9 +318,9 @@ class PageWriter {
         else
           createdCell.state = Cell::State::kAbsent;
       }
-      if (Cell* cell = cellOf("created_at")) *cell = createdCell;
+      if (Cell* cell = cellAt(slots_.createdAt)) *cell = createdCell;
     }
-    if (Cell* cell = cellOf("updated_at"); cell && updatedAt && updatedAt->isString()) {
+    if (Cell* cell = cellAt(slots_.updatedAt); cell && updatedAt && updatedAt->isString()) {
       if (updatedUs)
         cell->setInteger(*updatedUs / 1000);
       else
@@ -332,7 +333,7 @@ class PageWriter {
       scheduledCell.state = Cell::State::kView;
       scheduledCell.view = *scheduled;
     }
-    for (Cell* cell : {&scheduledCell, cellOf("scheduled_end_date")}) {
+    for (Cell* cell : {&scheduledCell, cellAt(slots_.scheduledEndDate)}) {
       if (!cell || cell->state != Cell::State::kView || !cell->view.isString()) continue;
       if (auto us = microsOfText(cell->view))
         cell->setInteger(*us);
@@ -342,10 +343,11 @@ class PageWriter {
     {
       auto date = scheduledCell.present() ? dateMicrosOf(scheduledCell) : std::nullopt;
       if (!date && createdCell.present()) date = dateMicrosOf(createdCell);
-      if (Cell* cell = cellOf("scheduled_date")) cell->setInteger(date ? *date : setting_.nowUs);
+      if (Cell* cell = cellAt(slots_.scheduledDate))
+        cell->setInteger(date ? *date : setting_.nowUs);
     }
 
-    if (Cell* cell = cellOf("id"); cell && cell->state == Cell::State::kView) {
+    if (Cell* cell = cellAt(slots_.id); cell && cell->state == Cell::State::kView) {
       if (cell->view.isString()) {
         if (auto n = usableIdOf(cell->view))
           cell->setInteger(*n);
@@ -355,15 +357,15 @@ class PageWriter {
         cell->state = Cell::State::kAbsent;
       }
     }
-    if (Cell* cell = cellOf("special_tools"); cell && cell->state == Cell::State::kView &&
-                                              !cell->view.isNull() && !cell->view.isString())
+    if (Cell* cell = cellAt(slots_.specialTools);
+        cell && cell->state == Cell::State::kView && !cell->view.isNull() && !cell->view.isString())
       cell->setText(cell->view.toJson().dump());
     // Flags the backend leaves unset are false here (the local columns refuse null).
-    for (const char* flag : {"homeowner_verification", "is_invoiced", "service_location_temporary"})
-      if (Cell* cell = cellOf(flag); cell && cell->state == Cell::State::kView &&
-                                     cell->view.isNull())
+    for (int flag : slots_.flags)
+      if (Cell* cell = cellAt(flag);
+          cell && cell->state == Cell::State::kView && cell->view.isNull())
         cell->setInteger(0);
-    if (Cell* cell = cellOf(idColumn_)) cell->setText(businessId_);
+    if (Cell* cell = cellAt(slots_.idColumn)) cell->setText(businessId_);
     return true;
   }
 
@@ -495,6 +497,12 @@ class PageWriter {
   std::vector<std::string> names_;  // local_jobs' columns, each cell's by its index
   std::unordered_map<std::string_view, KeyInfo> keys_;
   std::vector<std::pair<std::string, const KeyInfo*>> byPlace_;
+  // The cells of the columns the pull treats on their own; -1 where local_jobs has none.
+  struct {
+    int synced, clientId, createdAt, updatedAt, scheduledDate, scheduledEndDate, id, specialTools,
+        idColumn;
+    int flags[3];
+  } slots_{};
   std::string idColumn_;
   std::vector<Cell> cells_;
   std::vector<int> present_, insertColumns_;

@@ -24,7 +24,7 @@ struct JobBackfill {
 
 struct JobPageSetting {
   std::shared_ptr<const std::set<std::string>> columns;  // those of local_jobs
-  bool fresh = false;  // local_jobs was empty when the pull began: no row can match a local one
+  bool fresh = false;      // local_jobs was empty when the pull began: no row can match a local one
   std::int64_t nowUs = 0;  // the date of a job that has none
 };
 

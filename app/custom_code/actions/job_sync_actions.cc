@@ -83,8 +83,8 @@ base::Future<JobPageOutcome> savePage(SyncContext ctx, supabase::Rows rows, bool
       std::make_shared<const std::set<std::string>>(co_await LocalJobsColumns::get(*ctx.db));
   setting.fresh = fresh;
   setting.nowUs = nowMicros();
-  JobPageOutcome page = co_await ctx.db->transaction(
-      [rows = std::move(rows), setting](sqlite::Connection& c) {
+  JobPageOutcome page =
+      co_await ctx.db->transaction([rows = std::move(rows), setting](sqlite::Connection& c) {
         return writeJobPage(c, rows, setting);
       });
   for (const auto& line : page.console) base::debugConsole(line);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/backend/sqlite/sync_shadow.h"
+#include "app/custom_code/actions/pull_pages.h"
 #include "app/custom_code/actions/unsynced_rows.h"
 #include "app/services/clients/client_ids.h"
 #include "app/services/clients/client_service.h"
@@ -191,24 +192,20 @@ base::Future<std::optional<std::int64_t>> saveClients(SyncContext ctx, supabase:
     std::vector<std::string> console;
     std::optional<std::int64_t> newest;
   };
-  Saved saved = co_await ctx.db->transaction([rows = std::move(rows)](sqlite::Connection& c) {
+  Saved saved = co_await writePage(*ctx.db, [rows = std::move(rows)](sqlite::Connection& c) {
     Saved out;
     for (const auto& r : rows) {
       saveClient(c, r, out.console);
-      if (auto at = r.find("updated_at"); at && at->isString())
-        if (auto us = parseMicros(std::string(at->string())))
-          out.newest = out.newest ? std::max(*out.newest, *us) : *us;
+      if (auto at = r.find("updated_at")) keepLatest(out.newest, parseMicros(*at));
     }
     return out;
   });
-  for (const auto& line : saved.console) base::debugConsole(line);
   co_return saved.newest;
 }
 
 base::Future<void> saveChangedClients(SyncContext ctx, supabase::Rows page,
                                       std::shared_ptr<std::optional<std::int64_t>> newest) {
-  const auto saved = co_await saveClients(std::move(ctx), std::move(page));
-  if (saved && (!*newest || **newest < *saved)) *newest = saved;
+  keepLatest(*newest, co_await saveClients(std::move(ctx), std::move(page)));
 }
 
 }  // namespace
@@ -230,9 +227,7 @@ base::Future<void> pullClientsFromSupabase(SyncContext ctx) {
   auto all = [&] { return ctx.client->from("clients").select("*").eq("organization_id", org); };
 
   std::optional<std::int64_t> newest;
-  auto note = [&](std::optional<std::int64_t> saved) {
-    if (saved) newest = newest ? std::max(*newest, *saved) : *saved;
-  };
+  auto note = [&](std::optional<std::int64_t> saved) { keepLatest(newest, saved); };
 
   base::Json ids = co_await ctx.client->from("clients")
                        .select("id, client_id")

@@ -6,6 +6,7 @@
 
 #include "app/backend/sqlite/sync_shadow.h"
 #include "app/custom_code/actions/job_sync_actions.h"
+#include "app/custom_code/actions/pull_pages.h"
 #include "app/services/sync/job_cloud_sync.h"
 #include "app/services/sync/sync_context.h"
 #include "base/debug_log.h"
@@ -147,21 +148,11 @@ void bindCell(sqlite::Statement& st, int index, Cell& cell) {
   st.bindText(index, cell.text);
 }
 
-std::optional<std::int64_t> usableIdOf(const JsonView& v) {
-  if (v.kind() == JsonView::Kind::kInteger) return v.integer();
-  if (v.isNull()) return std::nullopt;
-  return usableId(v.toJson());
-}
-
 // A time column's value as scheduledDateToMicros reads it.
 std::optional<std::int64_t> dateMicrosOf(const Cell& cell) {
   if (cell.state == Cell::State::kInteger) return scheduledDateToMicros(base::Json(cell.integer));
   if (cell.state != Cell::State::kView) return std::nullopt;
   return scheduledDateToMicros(cell.view.toJson());
-}
-
-std::optional<std::int64_t> microsOfText(const JsonView& v) {
-  return parseMicros(std::string(v.string()));
 }
 
 // The writer of one page, on the database thread.
@@ -207,17 +198,10 @@ class PageWriter {
         insertCells();
         return;
       } catch (...) {
-        rethrowIfTransactionEnded();
+        rethrowIfTransactionEnded(c_);
       }
     }
     writeCarefully();
-  }
-
-  // Called while a failure is handled. One that rolled the whole transaction back (SQLite does so
-  // on some errors) leaves nothing of the page, and the rows after it must not land one by one
-  // outside it: it fails the page.
-  void rethrowIfTransactionEnded() {
-    if (!c_.inTransaction()) throw;
   }
 
  private:
@@ -276,9 +260,9 @@ class PageWriter {
     });
 
     std::optional<std::int64_t> updatedUs;
-    if (updatedAt && updatedAt->isString()) {
-      updatedUs = microsOfText(*updatedAt);
-      if (updatedUs) out_.newest = out_.newest ? std::max(*out_.newest, *updatedUs) : *updatedUs;
+    if (updatedAt) {
+      updatedUs = parseMicros(*updatedAt);
+      keepLatest(out_.newest, updatedUs);
     }
 
     businessId_ = jobId && jobId->isString() ? trimmed(std::string(jobId->string())) : "";
@@ -293,7 +277,7 @@ class PageWriter {
     if (Cell* synced = cellAt(slots_.synced)) synced->setInteger(1);
 
     if (Cell* cell = cellAt(slots_.clientId); cell && clientId) {
-      if (auto clientNumber = usableIdOf(*clientId)) {
+      if (auto clientNumber = usableId(*clientId)) {
         std::string local = std::to_string(*clientNumber);
         try {
           auto rows = c_.rawQuery("SELECT client_id FROM local_clients WHERE id = ? LIMIT 1",
@@ -301,7 +285,7 @@ class PageWriter {
           if (!rows.empty() && !textOf(rows.front()["client_id"]).empty())
             local = textOf(rows.front()["client_id"]);
         } catch (...) {
-          rethrowIfTransactionEnded();
+          rethrowIfTransactionEnded(c_);
         }
         cell->setText(std::move(local));
       }
@@ -313,7 +297,7 @@ class PageWriter {
       createdCell.state = Cell::State::kView;
       createdCell.view = *createdAt;
       if (createdAt->isString()) {
-        if (auto us = microsOfText(*createdAt))
+        if (auto us = parseMicros(*createdAt))
           createdCell.setInteger(*us / 1000);
         else
           createdCell.state = Cell::State::kAbsent;
@@ -335,7 +319,7 @@ class PageWriter {
     }
     for (Cell* cell : {&scheduledCell, cellAt(slots_.scheduledEndDate)}) {
       if (!cell || cell->state != Cell::State::kView || !cell->view.isString()) continue;
-      if (auto us = microsOfText(cell->view))
+      if (auto us = parseMicros(cell->view))
         cell->setInteger(*us);
       else
         cell->state = Cell::State::kAbsent;
@@ -349,7 +333,7 @@ class PageWriter {
 
     if (Cell* cell = cellAt(slots_.id); cell && cell->state == Cell::State::kView) {
       if (cell->view.isString()) {
-        if (auto n = usableIdOf(cell->view))
+        if (auto n = usableId(cell->view))
           cell->setInteger(*n);
         else
           cell->state = Cell::State::kAbsent;
@@ -461,18 +445,8 @@ class PageWriter {
 
   void writeCarefully() {
     const Snapshot local = snapshot();
-    std::exception_ptr failure;
-    try {
-      c_.execute("SAVEPOINT job_row");
-      writeJob(local);
-      c_.execute("RELEASE job_row");
-      return;
-    } catch (...) {
-      rethrowIfTransactionEnded();
-      failure = std::current_exception();
-    }
-    c_.execute("ROLLBACK TO job_row");
-    c_.execute("RELEASE job_row");
+    const std::exception_ptr failure = writeRowAlone(c_, [&] { writeJob(local); });
+    if (!failure) return;
     out_.console.push_back("_saveJobToLocal failed (" + base::describeError(failure) +
                            ") — retrying with safe subset");
     Snapshot safe;
@@ -522,7 +496,7 @@ JobPageOutcome writeJobPage(sqlite::Connection& c, const supabase::Rows& page,
     try {
       writer.write(row);
     } catch (...) {
-      writer.rethrowIfTransactionEnded();
+      rethrowIfTransactionEnded(c);
       out.allSaved = false;
       out.console.push_back("_saveJobToLocal: row skipped: " +
                             base::describeError(std::current_exception()));

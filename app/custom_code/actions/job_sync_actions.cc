@@ -8,6 +8,7 @@
 #include "app/backend/sqlite/local_jobs_upkeep.h"
 #include "app/backend/sqlite/sync_shadow.h"
 #include "app/custom_code/actions/job_pull_rows.h"
+#include "app/custom_code/actions/pull_pages.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/sync/job_cloud_sync.h"
 #include "app/services/sync/job_reminder_service.h"
@@ -84,10 +85,9 @@ base::Future<JobPageOutcome> savePage(SyncContext ctx, supabase::Rows rows, bool
   setting.fresh = fresh;
   setting.nowUs = nowMicros();
   JobPageOutcome page =
-      co_await ctx.db->transaction([rows = std::move(rows), setting](sqlite::Connection& c) {
+      co_await writePage(*ctx.db, [rows = std::move(rows), setting](sqlite::Connection& c) {
         return writeJobPage(c, rows, setting);
       });
-  for (const auto& line : page.console) base::debugConsole(line);
   co_await runBackfills(ctx, std::move(page.backfills));
   co_return page;
 }
@@ -103,7 +103,7 @@ base::Future<void> savePulledPage(SyncContext ctx, std::shared_ptr<PagedPull> pu
                                   supabase::Rows rows, bool fresh) {
   const JobPageOutcome page = co_await savePage(std::move(ctx), std::move(rows), fresh);
   pull->rows += page.rows;
-  if (page.newest && (!pull->newest || *page.newest > *pull->newest)) pull->newest = page.newest;
+  keepLatest(pull->newest, page.newest);
   if (!page.allSaved) pull->allSaved = false;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/backend/sqlite/sync_shadow.h"
+#include "app/custom_code/actions/pull_pages.h"
 #include "app/custom_code/actions/unsynced_rows.h"
 #include "base/debug_log.h"
 #include "base/time.h"
@@ -117,7 +118,7 @@ bool savePart(sqlite::Connection& c, const supabase::Row& remote,
   }
   // A pulled part keeps the catalog's id as its row id, as a push leaves it: job materials and
   // stock name a part by that id. A row of the device that holds the id already keeps it.
-  const auto backendId = remoteId ? usableId(remoteId->toJson()) : std::nullopt;
+  const auto backendId = remoteId ? usableId(*remoteId) : std::nullopt;
   auto idIsFree = [&](std::int64_t id) {
     return c.rawQuery("SELECT id FROM local_parts WHERE id = ? LIMIT 1", {id}).empty();
   };
@@ -159,23 +160,20 @@ base::Future<void> saveParts(SyncContext ctx, supabase::Rows rows, std::shared_p
     int written = 0;
   };
   pull->rows += rows.size();
-  Saved saved = co_await ctx.db->transaction([rows = std::move(rows)](sqlite::Connection& c) {
+  Saved saved = co_await writePage(*ctx.db, [rows = std::move(rows)](sqlite::Connection& c) {
     Saved out;
     for (const auto& r : rows) {
-      try {
-        if (savePart(c, r, out.console)) ++out.written;
-      } catch (...) {
-        // SQLite ended the whole transaction: the rows after it would land one by one outside it.
-        if (!c.inTransaction()) throw;
+      bool written = false;
+      if (auto failure = writeRowAlone(c, [&] { written = savePart(c, r, out.console); })) {
         const auto partId = r.find("part_id");
         out.console.push_back("_savePartToLocal error for part_id=" +
                               (partId ? partId->toJson().dump() : std::string()) + ": " +
-                              base::describeError(std::current_exception()));
+                              base::describeError(failure));
       }
+      if (written) ++out.written;
     }
     return out;
   });
-  for (const auto& line : saved.console) base::debugConsole(line);
   pull->written += saved.written;
 }
 

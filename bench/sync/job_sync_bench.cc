@@ -1,7 +1,8 @@
 // The job sync against the local backend, each beside its baseline in the same run:
 // - pulling 10,000 jobs into an empty local table, beside the physical pipeline: the same pages
 //   fetched over HTTP with their bodies discarded plus one bare transaction inserting the same rows
-//   (goal: at most 1.3 times), and beside the bare insert alone (the older goal: twice); the pull's
+//   (one prepared insert on the database thread; goal: at most 1.3 times), and beside the bare
+//   insert alone (the older goal: twice); the pull's
 //   reads alone and the decoding of the same bodies (in place, to trees, by the tree reader) show
 //   where the rest goes;
 // - pushing 1,000 unsynced jobs, beside 1,000 plain REST upserts of the same jobs; the requests
@@ -165,32 +166,51 @@ std::vector<std::string> fetchBodies(http::HttpClient& http,
   return bodies;
 }
 
-// The pull's rows, stored in one bare transaction.
-void bareInsert(sqlite::Database& db, const base::Json& rows) {
-  db.transaction(
-        [&](sqlite::Transaction& t) -> base::Future<void> {
-          for (const auto& r : rows)
-            co_await t.insert("local_jobs", {{"id", app::valueOf(r["id"])},
-                                             {"job_Id", app::valueOf(r["job_id"])},
-                                             {"client_id", nullptr},
-                                             {"title", app::valueOf(r["title"])},
-                                             {"status", app::valueOf(r["status"])},
-                                             {"access_notes", app::valueOf(r["access_notes"])},
-                                             {"notes", app::valueOf(r["notes"])},
-                                             {"estimated_hours", 1.5},
-                                             {"scheduled_date", 1'767'225'600'000'000LL},
-                                             {"created_at", 1'767'225'600'000LL},
-                                             {"updated_at", 1'767'225'600'000LL},
-                                             {"organization_id", org},
-                                             {"synced", 1}});
-        })
-      .get();
+// The rows exactly as the pull stores them (its columns, its values), read back from a pulled
+// table, for one prepared insert.
+struct StoredRows {
+  std::string sql;
+  std::vector<sqlite::Args> rows;
+};
+
+StoredRows storedRows() {
+  LocalDevice device;
+  wait(app::pullJobsFromSupabase(device.ctx()));
+  const supabase::Rows sample =
+      wait(client->from("jobs").select("*").eq("organization_id", org).limit(1).list());
+  std::string names, marks;
+  const sqlite::Rows table = wait(device.db->rawQuery("PRAGMA table_info(local_jobs)"));
+  for (const auto& info : table) {
+    const std::string name = info["name"].asText();
+    // The pull writes the backend's columns the table has, its business id as job_Id, synced
+    // and a scheduled date.
+    const bool written = name == "job_Id" || name == "synced" || name == "scheduled_date" ||
+                         (name != "job_id" && sample.front().find(name));
+    if (!written) continue;
+    names += (names.empty() ? "" : ", ") + name;
+    marks += marks.empty() ? "?" : ", ?";
+  }
+  StoredRows out;
+  out.sql = "INSERT INTO local_jobs (" + names + ") VALUES (" + marks + ")";
+  const sqlite::Rows stored = wait(device.db->rawQuery("SELECT " + names + " FROM local_jobs"));
+  for (const auto& row : stored) out.rows.emplace_back(row.values().begin(), row.values().end());
+  return out;
+}
+
+// The pull's rows stored in one bare transaction: one unit of work on the database thread, one
+// prepared insert, the values made beforehand.
+void bareInsert(sqlite::Database& db, const StoredRows& stored) {
+  wait(db.transaction([&stored](sqlite::Connection& c) {
+    auto st = c.prepare(stored.sql);
+    for (const auto& row : stored.rows) {
+      st.bindAll(row);
+      st.run();
+    }
+  }));
 }
 
 void BM_BareInsert(benchmark::State& state) {
-  // The same rows as the pull stores them, ready made.
-  const base::Json rows =
-      wait(client->from("jobs").select("*").eq("organization_id", org).listByKeys({"id"}));
+  const StoredRows rows = storedRows();
   for (auto _ : state) {
     state.PauseTiming();
     auto device = std::make_unique<LocalDevice>();
@@ -200,13 +220,13 @@ void BM_BareInsert(benchmark::State& state) {
     device.reset();
     state.ResumeTiming();
   }
+  state.counters["rows"] = static_cast<double>(rows.rows.size());
 }
 
 // The physical floor of a pull: its pages over HTTP, bodies dropped, then the bare insert.
 void BM_PhysicalPipeline(benchmark::State& state) {
   const auto targets = pageTargets();
-  const base::Json rows =
-      wait(client->from("jobs").select("*").eq("organization_id", org).listByKeys({"id"}));
+  const StoredRows rows = storedRows();
   http::HttpClient http;
   std::size_t bytes = 0;
   for (auto _ : state) {

@@ -502,6 +502,10 @@ std::int64_t Connection::lastInsertId() const {
   return db_ ? sqlite3_last_insert_rowid(db_) : 0;
 }
 
+bool Connection::inTransaction() const {
+  return db_ && !sqlite3_get_autocommit(db_);
+}
+
 Statement Connection::prepare(std::string_view sql) {
   requireOpen();
   for (auto& [text, cached] : cache_) {

@@ -308,6 +308,8 @@ class Connection {
 
   int changes() const;
   std::int64_t lastInsertId() const;
+  // Whether a transaction is open: SQLite ends one by itself on some failures.
+  bool inTransaction() const;
 
   // Runs fn(*this) inside BEGIN IMMEDIATE ... COMMIT; rolls back and rethrows when it throws.
   template <typename Fn>

@@ -199,13 +199,18 @@ base::Future<void> SyncShadow::installFor(sqlite::Executor& db, const MirroredTa
 base::Future<std::optional<Snapshot>> SyncShadow::confirmed(sqlite::Executor& db,
                                                             const MirroredTable& mirror,
                                                             const std::string& key) {
-  auto rows = co_await db.rawQuery(
-      "SELECT column_name, value FROM sync_shadow WHERE table_name = ? AND row_key = ?",
-      {mirror.table, key});
-  if (rows.empty()) co_return std::nullopt;
+  return db.run([&mirror, key](sqlite::Connection& c) { return confirmed(c, mirror, key); });
+}
+
+std::optional<Snapshot> SyncShadow::confirmed(sqlite::Connection& c, const MirroredTable& mirror,
+                                              const std::string& key) {
+  auto rows =
+      c.rawQuery("SELECT column_name, value FROM sync_shadow WHERE table_name = ? AND row_key = ?",
+                 {mirror.table, key});
+  if (rows.empty()) return std::nullopt;
   Snapshot out;
   for (const auto& r : rows) out[r["column_name"].asText()] = r["value"];
-  co_return out;
+  return out;
 }
 
 std::set<std::string> SyncShadow::changedColumns(const MirroredTable& mirror,
@@ -231,7 +236,13 @@ std::set<std::string> SyncShadow::changedColumns(const MirroredTable& mirror,
 
 base::Future<void> SyncShadow::confirm(sqlite::Executor& db, const MirroredTable& mirror,
                                        const std::string& key, const Snapshot& values) {
-  if (values.empty()) co_return;
+  if (values.empty()) return base::readyFuture();
+  return db.run([&mirror, key, values](sqlite::Connection& c) { confirm(c, mirror, key, values); });
+}
+
+void SyncShadow::confirm(sqlite::Connection& c, const MirroredTable& mirror, const std::string& key,
+                         const Snapshot& values) {
+  if (values.empty()) return;
   std::string sql =
       "INSERT OR REPLACE INTO sync_shadow (table_name, row_key, column_name, value) VALUES ";
   sqlite::Args args;
@@ -239,13 +250,17 @@ base::Future<void> SyncShadow::confirm(sqlite::Executor& db, const MirroredTable
     sql += args.empty() ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
     args.insert(args.end(), {mirror.table, key, column, value});
   }
-  co_await db.rawInsert(sql, std::move(args));
+  c.rawInsert(sql, args);
 }
 
 base::Future<void> SyncShadow::forget(sqlite::Executor& db, const MirroredTable& mirror,
                                       const std::string& key) {
-  co_await db.rawDelete("DELETE FROM sync_shadow WHERE table_name = ? AND row_key = ?",
-                        {mirror.table, key});
+  return db.run([&mirror, key](sqlite::Connection& c) { forget(c, mirror, key); });
+}
+
+void SyncShadow::forget(sqlite::Connection& c, const MirroredTable& mirror,
+                        const std::string& key) {
+  c.rawDelete("DELETE FROM sync_shadow WHERE table_name = ? AND row_key = ?", {mirror.table, key});
 }
 
 base::Future<bool> SyncShadow::settlePush(sqlite::Database& db, const MirroredTable& mirror,

@@ -89,6 +89,12 @@ class SyncShadow {
                                     const std::string& key, const Snapshot& values);
   static base::Future<void> forget(sqlite::Executor& db, const MirroredTable& mirror,
                                    const std::string& key);
+  // The same, run now on the database thread (inside a unit of work given the connection).
+  static std::optional<Snapshot> confirmed(sqlite::Connection& c, const MirroredTable& mirror,
+                                           const std::string& key);
+  static void confirm(sqlite::Connection& c, const MirroredTable& mirror, const std::string& key,
+                      const Snapshot& values);
+  static void forget(sqlite::Connection& c, const MirroredTable& mirror, const std::string& key);
 
   // After a push landed with `sent`: confirms it and, in one transaction with the check, marks
   // the row synced only when it still holds exactly what the backend now has (its shadow is then

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/backend/sqlite/sync_shadow.h"
+#include "app/custom_code/actions/pull_pages.h"
 #include "app/custom_code/actions/unsynced_rows.h"
 #include "app/services/clients/client_ids.h"
 #include "app/services/clients/client_service.h"
@@ -126,66 +129,83 @@ base::Future<void> pushClient(const SyncContext& ctx, const sqlite::Row& row) {
                      " to Supabase clients table");
 }
 
-// Merges one backend row into local_clients inside the caller's transaction.
-base::Future<void> saveClient(sqlite::Executor& db, const base::Json& remote) {
+// Merges one backend row into local_clients inside the transaction open on c, on the database
+// thread; lines for the debug console go to console.
+void saveClient(sqlite::Connection& c, const supabase::Row& remote,
+                std::vector<std::string>& console) {
   const MirroredTable& mirror = localClientsMirror();
   Snapshot copy;
-  for (const char* c : kClientColumns)
-    if (remote.contains(c)) copy[c] = valueOf(remote[c]);
+  for (const char* col : kClientColumns)
+    if (auto v = remote.find(col)) copy[col] = valueOf(*v);
   copy["synced"] = 1;
   // Unset on the backend: the local column refuses null and keeps its own default.
   if (copy.count("preferred_contact_method") && copy["preferred_contact_method"].isNull())
     copy.erase("preferred_contact_method");
-  for (const char* c : {"created_at", "updated_at"}) {
-    if (!copy.count(c) || !copy[c].isText()) continue;
-    auto us = parseMicros(copy[c].asText());
-    if (!us) throw std::runtime_error(std::string("unparseable ") + c + ": " + copy[c].asText());
-    copy[c] = *us / 1000;
+  for (const char* col : {"created_at", "updated_at"}) {
+    if (!copy.count(col) || !copy[col].isText()) continue;
+    auto us = parseMicros(copy[col].asText());
+    if (!us)
+      throw std::runtime_error(std::string("unparseable ") + col + ": " + copy[col].asText());
+    copy[col] = *us / 1000;
   }
   const std::string clientId = copy.count("client_id") ? trimmed(textOf(copy["client_id"])) : "";
   // The business id first: a local id may be a number this device gave another client.
   std::optional<sqlite::Row> local;
   if (!clientId.empty()) {
-    auto rows =
-        co_await db.rawQuery("SELECT * FROM local_clients WHERE client_id = ? LIMIT 1", {clientId});
+    auto rows = c.rawQuery("SELECT * FROM local_clients WHERE client_id = ? LIMIT 1", {clientId});
     if (!rows.empty()) local = rows.front();
   }
   if (!local && copy.count("id")) {
-    auto rows =
-        co_await db.rawQuery("SELECT * FROM local_clients WHERE id = ? LIMIT 1", {copy["id"]});
+    auto rows = c.rawQuery("SELECT * FROM local_clients WHERE id = ? LIMIT 1", {copy["id"]});
     if (!rows.empty() && trimmed(textOf(rows.front()["client_id"])).empty()) local = rows.front();
   }
   if (!local) {
-    auto byId = copy.count("id")
-                    ? co_await db.rawQuery("SELECT id FROM local_clients WHERE id = ? LIMIT 1",
-                                           {copy["id"]})
-                    : sqlite::Rows{};
-    if (!byId.empty()) copy.erase("id");  // that id is another local client's
-    co_await db.insert("local_clients", sqlite::ColumnValues(copy.begin(), copy.end()));
-    co_return;
+    if (copy.count("id") &&
+        !c.rawQuery("SELECT id FROM local_clients WHERE id = ? LIMIT 1", {copy["id"]}).empty())
+      copy.erase("id");  // that id is another local client's
+    c.insert("local_clients", sqlite::ColumnValues(copy.begin(), copy.end()));
+    return;
   }
   const std::string key = trimmed(textOf((*local)["client_id"]));
   Snapshot remoteValues = copy;
   remoteValues.erase("id");
   remoteValues.erase("synced");
   remoteValues.erase("client_id");
-  auto shadow = co_await SyncShadow::confirmed(db, mirror, key);
+  auto shadow = SyncShadow::confirmed(c, mirror, key);
   PullDecision d = SyncShadow::mergePull(mirror, *local, shadow, remoteValues);
   if (isUnsyncedRow(*local))
-    base::debugConsole("_saveToLocal: preserving unsynced client notes for " +
-                       (key.empty() ? textOf((*local)["id"]) : key));
-  if (!d.update.empty()) co_await db.update("local_clients", d.update, "id = ?", {(*local)["id"]});
-  if (!isUnsyncedRow(*local) || key.empty()) co_return;
+    console.push_back("_saveToLocal: preserving unsynced client notes for " +
+                      (key.empty() ? textOf((*local)["id"]) : key));
+  if (!d.update.empty()) c.update("local_clients", d.update, "id = ?", {(*local)["id"]});
+  if (!isUnsyncedRow(*local) || key.empty()) return;
   if (d.keepsLocalEdits)
-    co_await SyncShadow::confirm(db, mirror, key, d.confirm);
+    SyncShadow::confirm(c, mirror, key, d.confirm);
   else
-    co_await SyncShadow::forget(db, mirror, key);
+    SyncShadow::forget(c, mirror, key);
 }
 
-base::Future<void> saveClients(const SyncContext& ctx, const base::Json& rows) {
-  co_await ctx.db->transaction([&](sqlite::Transaction& t) -> base::Future<void> {
-    for (const auto& r : rows) co_await saveClient(t, r);
+// Saves one page of clients in one unit of work on the database thread, read where they lie in
+// the page; a row that fails fails the page, which then leaves nothing. Gives the newest backend
+// updated_at of the page.
+base::Future<std::optional<std::int64_t>> saveClients(SyncContext ctx, supabase::Rows rows) {
+  struct Saved {
+    std::vector<std::string> console;
+    std::optional<std::int64_t> newest;
+  };
+  Saved saved = co_await writePage(*ctx.db, [rows = std::move(rows)](sqlite::Connection& c) {
+    Saved out;
+    for (const auto& r : rows) {
+      saveClient(c, r, out.console);
+      if (auto at = r.find("updated_at")) keepLatest(out.newest, parseMicros(*at));
+    }
+    return out;
   });
+  co_return saved.newest;
+}
+
+base::Future<void> saveChangedClients(SyncContext ctx, supabase::Rows page,
+                                      std::shared_ptr<std::optional<std::int64_t>> newest) {
+  keepLatest(*newest, co_await saveClients(std::move(ctx), std::move(page)));
 }
 
 }  // namespace
@@ -207,12 +227,7 @@ base::Future<void> pullClientsFromSupabase(SyncContext ctx) {
   auto all = [&] { return ctx.client->from("clients").select("*").eq("organization_id", org); };
 
   std::optional<std::int64_t> newest;
-  auto note = [&](const base::Json& rows) {
-    for (const auto& r : rows)
-      if (r.contains("updated_at") && r["updated_at"].is_string())
-        if (auto us = parseMicros(r["updated_at"].get<std::string>()))
-          newest = newest ? std::max(*newest, *us) : *us;
-  };
+  auto note = [&](std::optional<std::int64_t> saved) { keepLatest(newest, saved); };
 
   base::Json ids = co_await ctx.client->from("clients")
                        .select("id, client_id")
@@ -231,9 +246,7 @@ base::Future<void> pullClientsFromSupabase(SyncContext ctx) {
     for (std::size_t i = 0; i < missing.size(); i += 100) {
       std::vector<base::Json> chunk(missing.begin() + i,
                                     missing.begin() + std::min(missing.size(), i + 100));
-      base::Json rows = co_await all().in("id", chunk).listByKeys({"id"});
-      co_await saveClients(ctx, rows);
-      note(rows);
+      note(co_await saveClients(ctx, co_await all().in("id", chunk).listByKeys({"id"})));
     }
   }
   // The newest backend time received, re-read with an overlap: a local edit's own time says
@@ -243,12 +256,18 @@ base::Future<void> pullClientsFromSupabase(SyncContext ctx) {
       bookmark ? parseMicros(*bookmark).value_or(0) -
                      std::chrono::duration_cast<std::chrono::microseconds>(kBookmarkOverlap).count()
                : 0;
-  base::Json changed =
-      co_await all().gte("updated_at", utcIsoOfMicros(since)).listByKeys({"updated_at", "id"});
-  base::debugConsole("Found " + std::to_string(changed.size()) + " updated records since " +
+  // Each page is saved while the server reads the next one.
+  auto changed = std::make_shared<std::size_t>(0);
+  auto newestChanged = std::make_shared<std::optional<std::int64_t>>();
+  co_await all()
+      .gte("updated_at", utcIsoOfMicros(since))
+      .forEachPageByKeys({"updated_at", "id"}, [ctx, changed, newestChanged](supabase::Rows page) {
+        *changed += page.size();
+        return saveChangedClients(ctx, std::move(page), newestChanged);
+      });
+  base::debugConsole("Found " + std::to_string(*changed) + " updated records since " +
                      utcIsoOfMicros(since));
-  co_await saveClients(ctx, changed);
-  note(changed);
+  note(*newestChanged);
   if (newest && (!bookmark || parseMicros(*bookmark).value_or(0) < *newest))
     co_await ctx.prefs->setString(kClientsPullBookmarkKey, utcIsoOfMicros(*newest));
   base::debugConsole("Deep Clients Sync Complete.");

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "app/custom_code/actions/client_sync_actions.h"
+#include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/clients/client_ids.h"
 
@@ -89,6 +90,54 @@ TEST_F(ClientSyncTest, OfflineEditsOnTwoDevicesConvergeAndANoteSurvivesAPull) {
     EXPECT_EQ(row["email"], sqlite::Value("b@example.com"));
     EXPECT_EQ(row["synced"], sqlite::Value(1));
   }
+}
+
+TEST_F(ClientSyncTest, ABadPageOfAPullWritesNothingOfItAndKeepsTheBookmark) {
+  typeClient(*a_, "C-GOOD");
+  wait(syncLocalClientsToSupabase(a_->ctx()));
+  testing::FaultProxy proxy(env_.url);
+  Device c(env_, email_, org_, proxy.url());
+  wait(pullClientsFromSupabase(c.ctx()));
+  const auto bookmark = c.prefs().getString(kClientsPullBookmarkKey);
+  ASSERT_TRUE(bookmark);
+  const auto rows = [&] {
+    return c.db().rawQuery("SELECT client_id, first_name FROM local_clients ORDER BY id").get();
+  };
+  const auto before = rows();
+  const std::string good =
+      R"({"id": 990001, "client_id": "C-PAGE", "first_name": "Bo", )"
+      R"("updated_at": "2030-01-01T00:00:00Z"})";
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"truncated", R"([{"id": 1, "client_id": "C-BAD", "first_name": "Bo)"},
+      {"invalid UTF-8", "[{\"id\": 1, \"client_id\": \"C-BAD\", \"first_name\": \"Bo\xff\"}]"},
+      {"not an array", R"({"id": 1, "client_id": "C-BAD"})"},
+      {"50 MB", "[" + std::string(50u << 20, ' ') + "]"},
+      // The page's rows saved before a row that cannot be are rolled back with it.
+      {"a bad row after a good one",
+       "[" + good + R"(, {"id": 990002, "client_id": "C-BAD", "created_at": "not a time"}])"},
+  };
+  for (const auto& cs : cases) {
+    SCOPED_TRACE(cs.name);
+    // The first page of what changed since the bookmark.
+    proxy.rewrite = [&](const testing::ProxyRequest& r, testing::ProxyAnswer& a) {
+      if (r.method == "GET" && r.target.rfind("/rest/v1/clients", 0) == 0 &&
+          r.target.find("updated_at=gte.") != std::string::npos &&
+          r.target.find("or=") == std::string::npos)
+        a.body = cs.body;
+    };
+    EXPECT_ANY_THROW(wait(pullClientsFromSupabase(c.ctx())));
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(c.prefs().getString(kClientsPullBookmarkKey), bookmark);
+  }
+  proxy.rewrite = nullptr;
+  edit(*a_, "C-GOOD", "city", "Tallinn");
+  wait(syncLocalClientsToSupabase(a_->ctx()));
+  wait(pullClientsFromSupabase(c.ctx()));
+  EXPECT_EQ(local(c, "C-GOOD")["city"], sqlite::Value("Tallinn"));
+  EXPECT_GT(parseMicros(*c.prefs().getString(kClientsPullBookmarkKey)), parseMicros(*bookmark));
 }
 
 TEST_F(ClientSyncTest, TimesTravelAsUtcAndOrganizationsStayApart) {

@@ -7,6 +7,8 @@
 
 #include "app/backend/sqlite/local_jobs_upkeep.h"
 #include "app/backend/sqlite/sync_shadow.h"
+#include "app/custom_code/actions/job_pull_rows.h"
+#include "app/custom_code/actions/pull_pages.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/sync/job_cloud_sync.h"
 #include "app/services/sync/job_reminder_service.h"
@@ -19,49 +21,8 @@ namespace {
 
 const char* const kSyncTag = "JobSync";
 
-const char* const kSafeColumns[] = {"id",
-                                    "job_Id",
-                                    "job_id",
-                                    "client_id",
-                                    "title",
-                                    "description",
-                                    "status",
-                                    "scheduled_date",
-                                    "estimated_hours",
-                                    "image_url",
-                                    "notes",
-                                    "access_notes",
-                                    "dispatcher_notes",
-                                    "special_tools",
-                                    "created_at",
-                                    "updated_at",
-                                    "synced",
-                                    "job_type",
-                                    "custom_fields",
-                                    "organization_id",
-                                    "homeowner_verification",
-                                    "house_id",
-                                    "phase_id",
-                                    "house_name",
-                                    "scheduled_end_date",
-                                    "client_location_id",
-                                    "service_location_name",
-                                    "service_street",
-                                    "service_unit",
-                                    "service_city",
-                                    "service_state",
-                                    "service_zip",
-                                    "service_location_note",
-                                    "service_latitude",
-                                    "service_longitude",
-                                    "service_location_temporary"};
-
 std::int64_t nowMicros() {
   return base::DateTime::now().microsecondsSinceEpoch();
-}
-
-sqlite::ColumnValues columnValuesOf(const Snapshot& s) {
-  return {s.begin(), s.end()};
 }
 
 std::string rowKeyOf(const base::Json& row) {
@@ -74,100 +35,12 @@ std::string rowKeyOf(const base::Json& row) {
   return "";
 }
 
-// The newest updated_at among rows, as epoch microseconds.
-std::optional<std::int64_t> newestUpdate(const base::Json& rows) {
-  std::optional<std::int64_t> newest;
-  for (const auto& r : rows) {
-    if (!r.contains("updated_at") || !r["updated_at"].is_string()) continue;
-    if (auto us = parseMicros(r["updated_at"].get<std::string>()))
-      newest = newest ? std::max(*newest, *us) : *us;
-  }
-  return newest;
-}
-
 base::Future<void> storeBookmark(const SyncContext& ctx, std::optional<std::int64_t> newest) {
   if (!newest) co_return;
   if (auto old = ctx.prefs->getString(kJobsPullBookmarkKey))
     if (auto oldUs = parseMicros(*old); oldUs && *oldUs >= *newest) co_return;
   co_await ctx.prefs->setString(kJobsPullBookmarkKey, utcIsoOfMicros(*newest));
 }
-
-// The local row for a business id, with every column the merge compares.
-base::Future<std::optional<sqlite::Row>> localJob(sqlite::Executor& db, const std::string& where,
-                                                  sqlite::Args args) {
-  auto rows = co_await db.rawQuery("SELECT * FROM local_jobs WHERE " + where + " LIMIT 1", args);
-  if (rows.empty()) co_return std::nullopt;
-  co_return rows.front();
-}
-
-// Updates an existing local row by the merge rule and records what the backend holds.
-base::Future<void> mergeInto(sqlite::Executor& db, const sqlite::Row& local,
-                             const std::string& businessId, Snapshot copy, bool remoteHadDate,
-                             const std::string& where, sqlite::Args whereArgs) {
-  const MirroredTable& mirror = localJobsMirror();
-  copy.erase("id");
-  if (!remoteHadDate) copy.erase("scheduled_date");
-  copy.erase("synced");
-  copy.erase("job_Id");
-  copy.erase("job_id");
-  const std::string shadowKey =
-      localJobBusinessId(local).empty() ? businessId : localJobBusinessId(local);
-  auto shadow = co_await SyncShadow::confirmed(db, mirror, shadowKey);
-  PullDecision d = SyncShadow::mergePull(mirror, local, shadow, copy);
-  if (!d.update.empty()) co_await db.update("local_jobs", d.update, where, std::move(whereArgs));
-  if (!isUnsyncedRow(local)) co_return;  // a synced row is its own shadow
-  base::debugConsole("_saveJobToLocal: preserving unsynced notes for " + businessId);
-  if (d.keepsLocalEdits)
-    co_await SyncShadow::confirm(db, mirror, shadowKey, d.confirm);
-  else
-    co_await SyncShadow::forget(db, mirror, shadowKey);
-}
-
-// A pulled row new here: synced, so it needs no shadow.
-base::Future<void> insertNew(sqlite::Executor& db, Snapshot copy) {
-  co_await db.insert("local_jobs", columnValuesOf(copy));
-}
-
-base::Future<void> writeJob(sqlite::Executor& db, const std::string& businessId,
-                            const std::string& idColumn, Snapshot copy, bool remoteHadDate) {
-  auto byBusiness = co_await localJob(db, "job_Id = ? OR job_id = ?", {businessId, businessId});
-  if (byBusiness) {
-    co_await mergeInto(db, *byBusiness, businessId, std::move(copy), remoteHadDate,
-                       "job_Id = ? OR job_id = ?", {businessId, businessId});
-    co_return;
-  }
-  auto id = copy.count("id") ? copy.at("id") : sqlite::Value();
-  if (!id.isInteger()) {
-    co_await insertNew(db, std::move(copy));
-    co_return;
-  }
-  auto byId = co_await localJob(db, "id = ?", {id});
-  if (byId) {
-    const std::string held = localJobBusinessId(*byId);
-    if (!held.empty() && held != businessId && held.rfind("SB-", 0) != 0) {
-      base::debugConsole("_saveJobToLocal: id=" + std::to_string(id.asInteger()) +
-                         " already holds " + held + "; inserting remote " + businessId +
-                         " as a new row");
-      // The other job moves to a free number, so this one keeps the backend's id, which other
-      // rows and later pulls find it by.
-      co_await db.rawUpdate("UPDATE local_jobs SET id = (SELECT MAX(id) + 1 FROM local_jobs) "
-                            "WHERE id = ?",
-                            {id});
-      co_await insertNew(db, std::move(copy));
-      co_return;
-    }
-    copy[idColumn] = businessId;
-    co_await mergeInto(db, *byId, businessId, std::move(copy), remoteHadDate, "id = ?", {id});
-    // The row now answers to the backend's business id: its shadow follows it.
-    if (held != businessId) co_await SyncShadow::forget(db, localJobsMirror(), held);
-    co_await db.update("local_jobs", {{idColumn, businessId}}, "id = ?", {id});
-    co_return;
-  }
-  co_await insertNew(db, std::move(copy));
-}
-
-// Backend rows without a business id get the one derived here once the local write is done.
-using Backfills = std::vector<std::pair<base::Json, std::string>>;
 
 }  // namespace
 
@@ -188,131 +61,7 @@ std::optional<std::int64_t> scheduledDateToMicros(const base::Json& v) {
 
 namespace {
 
-// `fresh`: the local table was empty when the pull began, so no local row can match this one.
-base::Future<void> saveRow(sqlite::Executor& db, const std::set<std::string>& columns,
-                           base::Json remote, Backfills& backfills, bool fresh) {
-  const std::string idColumn = columns.count("job_Id")   ? "job_Id"
-                               : columns.count("job_id") ? "job_id"
-                                                         : "job_Id";
-  std::string businessId = remote.contains("job_id") && remote["job_id"].is_string()
-                               ? trimmed(remote["job_id"].get<std::string>())
-                               : "";
-  const bool hasId = remote.contains("id") && !remote["id"].is_null();
-  if (businessId.empty()) {
-    if (!hasId) {
-      base::debugConsole("_saveJobToLocal: skipping row with no id/job_id");
-      co_return;
-    }
-    businessId =
-        "SB-" + (remote["id"].is_string() ? remote["id"].get<std::string>() : remote["id"].dump());
-    backfills.emplace_back(remote["id"], businessId);
-  }
-  base::Json copy = std::move(remote);
-  copy.erase("job_id");
-  copy.erase("job_Id");
-  copy["synced"] = 1;
-
-  if (copy.contains("client_id")) {
-    auto clientNumber = usableId(copy["client_id"]);
-    if (clientNumber && !copy["client_id"].is_null()) {
-      std::string local = std::to_string(*clientNumber);
-      try {
-        auto rows = co_await db.rawQuery("SELECT client_id FROM local_clients WHERE id = ? LIMIT 1",
-                                         {*clientNumber});
-        if (!rows.empty() && !textOf(rows.front()["client_id"]).empty())
-          local = textOf(rows.front()["client_id"]);
-      } catch (...) {
-      }
-      copy["client_id"] = local;
-    }
-  }
-  for (const char* c : {"created_at", "updated_at"}) {
-    if (!copy.contains(c) || !copy[c].is_string()) continue;
-    auto us = parseMicros(copy[c].get<std::string>());
-    if (us)
-      copy[c] = *us / 1000;
-    else
-      copy.erase(c);
-  }
-  const bool remoteHadDate = copy.contains("scheduled_date") && !copy["scheduled_date"].is_null();
-  for (const char* c : {"scheduled_date", "scheduled_end_date"}) {
-    if (!copy.contains(c) || !copy[c].is_string()) continue;
-    auto us = parseMicros(copy[c].get<std::string>());
-    if (us)
-      copy[c] = *us;
-    else
-      copy.erase(c);
-  }
-  {
-    auto date = copy.contains("scheduled_date") ? scheduledDateToMicros(copy["scheduled_date"])
-                                                : std::nullopt;
-    if (!date && copy.contains("created_at")) date = scheduledDateToMicros(copy["created_at"]);
-    copy["scheduled_date"] = date ? *date : nowMicros();
-  }
-  if (copy.contains("id") && copy["id"].is_string()) {
-    auto id = usableId(copy["id"]);
-    if (id)
-      copy["id"] = *id;
-    else
-      copy.erase("id");
-  }
-  if (copy.contains("id") && copy["id"].is_null()) copy.erase("id");
-  if (copy.contains("special_tools") && !copy["special_tools"].is_null() &&
-      !copy["special_tools"].is_string())
-    copy["special_tools"] = copy["special_tools"].dump();
-  // Flags the backend leaves unset are false here (the local columns refuse null).
-  for (const char* c : {"homeowner_verification", "is_invoiced", "service_location_temporary"}) {
-    if (!copy.contains(c)) continue;
-    if (copy[c].is_boolean())
-      copy[c] = copy[c].get<bool>() ? 1 : 0;
-    else if (copy[c].is_null())
-      copy[c] = 0;
-  }
-  copy[idColumn] = businessId;
-
-  Snapshot local;
-  for (auto& [k, v] : copy.items())
-    if (columns.count(k)) local[k] = valueOf(v);
-
-  std::exception_ptr failure;
-  if (fresh) {
-    // One statement either lands whole or not at all; a refusal takes the careful path below.
-    try {
-      co_await insertNew(db, local);
-      co_return;
-    } catch (...) {
-    }
-  }
-  try {
-    co_await db.execute("SAVEPOINT job_row");
-    co_await writeJob(db, businessId, idColumn, local, remoteHadDate);
-    co_await db.execute("RELEASE job_row");
-    co_return;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  co_await db.execute("ROLLBACK TO job_row");
-  co_await db.execute("RELEASE job_row");
-  base::debugConsole("_saveJobToLocal failed (" + base::describeError(failure) +
-                     ") — retrying with safe subset");
-  Snapshot safe;
-  for (const char* c : kSafeColumns)
-    if (local.count(c)) safe[c] = local.at(c);
-  safe[idColumn] = businessId;
-  if (!safe.count("scheduled_date") || safe["scheduled_date"].isNull())
-    safe["scheduled_date"] = nowMicros();
-  // Never a replacing insert: it would drop the edits of the row it replaced.
-  auto existing = co_await localJob(db, "job_Id = ? OR job_id = ?", {businessId, businessId});
-  if (existing) {
-    co_await mergeInto(db, *existing, businessId, safe, remoteHadDate, "job_Id = ? OR job_id = ?",
-                       {businessId, businessId});
-  } else {
-    safe.erase("id");
-    co_await insertNew(db, safe);
-  }
-}
-
-base::Future<void> runBackfills(const SyncContext& ctx, const Backfills& backfills) {
+base::Future<void> runBackfills(SyncContext ctx, std::vector<JobBackfill> backfills) {
   for (const auto& [id, businessId] : backfills) {
     try {
       co_await ctx.client->from("jobs")
@@ -326,45 +75,53 @@ base::Future<void> runBackfills(const SyncContext& ctx, const Backfills& backfil
   }
 }
 
-// Saves rows in one local transaction, one commit for a whole read. A row that cannot be saved
-// is left out and reported: the caller then keeps its bookmark, so the row is read again.
-base::Future<bool> saveRows(const SyncContext& ctx, base::Json rows, bool fresh = false) {
-  Backfills backfills;
-  bool all = true;
-  co_await ctx.db->transaction([&](sqlite::Transaction& t) -> base::Future<void> {
-    const std::set<std::string> columns = co_await LocalJobsColumns::get(t);
-    for (auto& r : rows) {
-      try {
-        co_await saveRow(t, columns, std::move(r), backfills, fresh);
-      } catch (...) {
-        all = false;
-        base::debugConsole("_saveJobToLocal: row skipped: " +
-                           base::describeError(std::current_exception()));
-      }
-    }
-  });
-  co_await runBackfills(ctx, backfills);
-  co_return all;
+// Saves one page in one local transaction on the database thread, its rows bound where they lie
+// in the page. A row that cannot be saved is left out and reported (allSaved): the caller then
+// keeps its bookmark, so the row is read again.
+base::Future<JobPageOutcome> savePage(SyncContext ctx, supabase::Rows rows, bool fresh) {
+  JobPageSetting setting;
+  setting.columns =
+      std::make_shared<const std::set<std::string>>(co_await LocalJobsColumns::get(*ctx.db));
+  setting.fresh = fresh;
+  setting.nowUs = nowMicros();
+  JobPageOutcome page =
+      co_await writePage(*ctx.db, [rows = std::move(rows), setting](sqlite::Connection& c) {
+        return writeJobPage(c, rows, setting);
+      });
+  co_await runBackfills(ctx, std::move(page.backfills));
+  co_return page;
 }
 
-struct FullPull {
+// What a pull read in pages has saved so far.
+struct PagedPull {
   std::size_t rows = 0;
   bool allSaved = true;
   std::optional<std::int64_t> newest;
 };
 
-base::Future<void> saveFullPullPage(SyncContext ctx, std::shared_ptr<FullPull> pull,
-                                    base::Json page) {
-  pull->rows += page.size();
-  if (auto n = newestUpdate(page); n && (!pull->newest || *n > *pull->newest)) pull->newest = n;
-  if (!co_await saveRows(ctx, std::move(page), true)) pull->allSaved = false;
+base::Future<void> savePulledPage(SyncContext ctx, std::shared_ptr<PagedPull> pull,
+                                  supabase::Rows rows, bool fresh) {
+  const JobPageOutcome page = co_await savePage(std::move(ctx), std::move(rows), fresh);
+  pull->rows += page.rows;
+  keepLatest(pull->newest, page.newest);
+  if (!page.allSaved) pull->allSaved = false;
+}
+
+// Reads the query's rows in keyset pages, each saved while the server reads the next one.
+base::Future<std::shared_ptr<PagedPull>> pullPages(SyncContext ctx, supabase::PostgrestQuery query,
+                                                   bool fresh) {
+  auto pull = std::make_shared<PagedPull>();
+  co_await query.forEachPageByKeys({"updated_at", "id"}, [ctx, pull, fresh](supabase::Rows page) {
+    return savePulledPage(ctx, pull, std::move(page), fresh);
+  });
+  co_return pull;
 }
 
 }  // namespace
 
 base::Future<void> saveJobToLocal(SyncContext ctx, base::Json remote) {
   co_await SyncShadow::ensureTable(*ctx.db);
-  co_await saveRows(ctx, base::Json::array({std::move(remote)}));
+  co_await savePage(ctx, supabase::Rows({supabase::Row::fromJson(remote)}), false);
 }
 
 base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
@@ -382,11 +139,7 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
   if (localCount == 0) {
     try {
       base::debugConsole("local_jobs is empty — pulling all jobs from Supabase");
-      // Each page is saved while the server reads the next one.
-      auto pull = std::make_shared<FullPull>();
-      co_await all().forEachPageByKeys({"updated_at", "id"}, [ctx, pull](supabase::Rows page) {
-        return saveFullPullPage(ctx, pull, page.toJson());
-      });
+      auto pull = co_await pullPages(ctx, all(), true);
       if (pull->allSaved) co_await storeBookmark(ctx, pull->newest);
       co_await repairNullJobScheduledDates(*ctx.db);
       base::debugConsole("Deep Jobs Sync Complete. Pulled " + std::to_string(pull->rows) +
@@ -432,8 +185,7 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
         for (std::size_t i = 0; i < list->size(); i += 100) {
           std::vector<base::Json> chunk(list->begin() + i,
                                         list->begin() + std::min(list->size(), i + 100));
-          base::Json rows = co_await all().in(column, chunk).listByKeys({"id"});
-          co_await saveRows(ctx, std::move(rows));
+          co_await savePage(ctx, co_await all().in(column, chunk).listByKeys({"id"}), false);
         }
       }
     }
@@ -445,12 +197,10 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
     const std::int64_t since =
         parseMicros(bookmark).value_or(nowMicros()) -
         std::chrono::duration_cast<std::chrono::microseconds>(kBookmarkOverlap).count();
-    base::Json changed =
-        co_await all().gte("updated_at", utcIsoOfMicros(since)).listByKeys({"updated_at", "id"});
-    base::debugConsole("Found " + std::to_string(changed.size()) + " updated jobs since " +
+    auto changed = co_await pullPages(ctx, all().gte("updated_at", utcIsoOfMicros(since)), false);
+    base::debugConsole("Found " + std::to_string(changed->rows) + " updated jobs since " +
                        bookmark);
-    const auto newest = newestUpdate(changed);
-    if (co_await saveRows(ctx, std::move(changed))) co_await storeBookmark(ctx, newest);
+    if (changed->allSaved) co_await storeBookmark(ctx, changed->newest);
   } catch (...) {
     base::debugConsole("pullJobsFromSupabase incremental error: " +
                        base::describeError(std::current_exception()));

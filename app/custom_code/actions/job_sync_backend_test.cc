@@ -550,6 +550,59 @@ TEST_F(JobSyncThroughProxyTest, ABadAnswerToAPullWritesNothingAndKeepsTheBookmar
   EXPECT_NE(c_->prefs().getString(kJobsPullBookmarkKey), std::nullopt);
 }
 
+TEST_F(JobSyncThroughProxyTest, ARowThatEndsThePagesTransactionLeavesNothingOfThePage) {
+  for (const char* id : {"J-ONE", "J-TWO"}) {
+    typeJob(*a_, id);
+    push(*a_);
+  }
+  const std::string first = backend(
+      "select job_id from public.jobs where organization_id = $1 order by updated_at, id limit 1",
+      {org_})[0]["job_id"];
+  // SQLite rolls the whole transaction back on this failure, not just the statement.
+  c_->db()
+      .execute("CREATE TEMP TRIGGER poison BEFORE INSERT ON local_jobs WHEN NEW.job_Id = '" +
+               first + "' BEGIN SELECT RAISE(ROLLBACK, 'poisoned row'); END")
+      .get();
+  auto pulled = [&] {
+    return c_->db()
+        .rawQuery("SELECT job_Id FROM local_jobs WHERE job_Id IN ('J-ONE', 'J-TWO')")
+        .get()
+        .size();
+  };
+  for (bool empty : {true, false}) {
+    SCOPED_TRACE(empty ? "full pull" : "incremental pull");
+    c_->db().rawDelete("DELETE FROM local_jobs").get();
+    if (!empty) typeJob(*c_, "J-HERE");
+    pull(*c_);
+    EXPECT_EQ(pulled(), 0u);
+    EXPECT_EQ(c_->prefs().getString(kJobsPullBookmarkKey), std::nullopt);
+  }
+  c_->db().execute("DROP TRIGGER poison").get();
+  pull(*c_);
+  EXPECT_EQ(pulled(), 2u);
+  EXPECT_NE(c_->prefs().getString(kJobsPullBookmarkKey), std::nullopt);
+}
+
+TEST_F(JobSyncThroughProxyTest, ABadPageAfterAGoodOneKeepsTheBookmark) {
+  typeJob(*a_, "J-PAGE");
+  push(*a_);
+  c_->db().rawDelete("DELETE FROM local_jobs").get();
+  // The page after the first names the first one's last row.
+  proxy_->rewrite = [](const testing::ProxyRequest& r, testing::ProxyAnswer& a) {
+    if (r.method == "GET" && r.target.rfind("/rest/v1/jobs", 0) == 0 &&
+        r.target.find("or=") != std::string::npos)
+      a.body = R"([{"id": 1, "job_id": "J-CUT", "title": "Boil)";
+  };
+  pull(*c_);
+  // The whole first page landed in its own transaction; what comes after it is read again.
+  EXPECT_EQ(local(*c_, "J-PAGE")["title"], sqlite::Value("Boiler"));
+  EXPECT_TRUE(c_->db().rawQuery("SELECT 1 FROM local_jobs WHERE job_Id = 'J-CUT'").get().empty());
+  EXPECT_EQ(c_->prefs().getString(kJobsPullBookmarkKey), std::nullopt);
+  proxy_->rewrite = nullptr;
+  pull(*c_);
+  EXPECT_NE(c_->prefs().getString(kJobsPullBookmarkKey), std::nullopt);
+}
+
 TEST_F(JobSyncThroughProxyTest, ABackendThatKeepsAnotherNoteLeavesTheJobUnsynced) {
   proxy_->rewrite = [](const testing::ProxyRequest& r, testing::ProxyAnswer& a) {
     if (r.method == "GET" && r.target.find("select=access_notes") != std::string::npos)

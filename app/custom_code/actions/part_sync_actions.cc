@@ -1,8 +1,11 @@
 #include "app/custom_code/actions/part_sync_actions.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/backend/sqlite/sync_shadow.h"
+#include "app/custom_code/actions/pull_pages.h"
 #include "app/custom_code/actions/unsynced_rows.h"
 #include "base/debug_log.h"
 #include "base/time.h"
@@ -74,36 +77,39 @@ base::Future<void> pushPart(const SyncContext& ctx, const sqlite::Row& row) {
                      " → cloud=" + std::to_string(*backendId) + ")");
 }
 
-base::Future<bool> savePart(sqlite::Executor& db, const base::Json& remote) {
+// Merges one backend row into local_parts inside the transaction open on c, on the database
+// thread; false when the row is skipped.
+bool savePart(sqlite::Connection& c, const supabase::Row& remote,
+              std::vector<std::string>& console) {
   const MirroredTable& mirror = localPartsMirror();
   Snapshot copy;
-  for (const char* c : kPartColumns)
-    if (remote.contains(c)) copy[c] = valueOf(remote[c]);
+  for (const char* col : kPartColumns)
+    if (auto v = remote.find(col)) copy[col] = valueOf(*v);
   copy["synced"] = 1;
-  for (const char* c : {"created_at", "updated_at"}) {
-    if (!copy.count(c) || !copy[c].isText()) continue;
-    auto d = base::DateTime::tryParse(copy[c].asText());
+  for (const char* col : {"created_at", "updated_at"}) {
+    if (!copy.count(col) || !copy[col].isText()) continue;
+    auto d = base::DateTime::tryParse(copy[col].asText());
     if (d)
-      copy[c] = d->millisecondsSinceEpoch();
+      copy[col] = d->millisecondsSinceEpoch();
     else
-      copy.erase(c);
+      copy.erase(col);
   }
+  const auto remoteId = remote.find("id");
   std::string key = copy.count("part_id") ? trimmed(textOf(copy["part_id"])) : "";
-  if (key.empty() && remote.contains("id") && !remote["id"].is_null()) key = remote["id"].dump();
+  if (key.empty() && remoteId && !remoteId->isNull()) key = remoteId->toJson().dump();
   if (key.empty()) {
-    base::debugConsole("_savePartToLocal: skipping row with no part_id/id");
-    co_return false;
+    console.push_back("_savePartToLocal: skipping row with no part_id/id");
+    return false;
   }
   copy["part_id"] = key;
   std::optional<sqlite::Row> local;
   std::string where = "part_id = ?";
   sqlite::Value whereArg = key;
-  auto rows = co_await db.rawQuery("SELECT * FROM local_parts WHERE part_id = ? LIMIT 1", {key});
+  auto rows = c.rawQuery("SELECT * FROM local_parts WHERE part_id = ? LIMIT 1", {key});
   if (!rows.empty()) local = rows.front();
   const std::string number = copy.count("part_number") ? trimmed(textOf(copy["part_number"])) : "";
   if (!local && !number.empty()) {
-    rows =
-        co_await db.rawQuery("SELECT * FROM local_parts WHERE part_number = ? LIMIT 1", {number});
+    rows = c.rawQuery("SELECT * FROM local_parts WHERE part_number = ? LIMIT 1", {number});
     if (!rows.empty()) {
       local = rows.front();
       where = "id = ?";
@@ -112,35 +118,63 @@ base::Future<bool> savePart(sqlite::Executor& db, const base::Json& remote) {
   }
   // A pulled part keeps the catalog's id as its row id, as a push leaves it: job materials and
   // stock name a part by that id. A row of the device that holds the id already keeps it.
-  const auto backendId = remote.contains("id") ? usableId(remote["id"]) : std::nullopt;
-  auto idIsFree = [&](std::int64_t id) -> base::Future<bool> {
-    co_return (co_await db.rawQuery("SELECT id FROM local_parts WHERE id = ? LIMIT 1", {id}))
-        .empty();
+  const auto backendId = remoteId ? usableId(*remoteId) : std::nullopt;
+  auto idIsFree = [&](std::int64_t id) {
+    return c.rawQuery("SELECT id FROM local_parts WHERE id = ? LIMIT 1", {id}).empty();
   };
   if (!local) {
-    if (backendId && co_await idIsFree(*backendId)) copy["id"] = *backendId;
-    co_await db.insert("local_parts", sqlite::ColumnValues(copy.begin(), copy.end()));
-    co_return true;
+    if (backendId && idIsFree(*backendId)) copy["id"] = *backendId;
+    c.insert("local_parts", sqlite::ColumnValues(copy.begin(), copy.end()));
+    return true;
   }
-  if (backendId && (*local)["id"] != sqlite::Value(*backendId) && co_await idIsFree(*backendId)) {
-    co_await db.rawUpdate("UPDATE local_parts SET id = ? WHERE id = ?", {*backendId, (*local)["id"]});
+  if (backendId && (*local)["id"] != sqlite::Value(*backendId) && idIsFree(*backendId)) {
+    c.rawUpdate("UPDATE local_parts SET id = ? WHERE id = ?", {*backendId, (*local)["id"]});
     if (where == "id = ?") whereArg = *backendId;
   }
   const std::string shadowKey = keyOf(*local);
   Snapshot remoteValues = copy;
   remoteValues.erase("synced");
   if (!shadowKey.empty()) remoteValues.erase("part_id");  // the local row takes the backend's id
-  auto shadow =
-      shadowKey.empty() ? std::nullopt : co_await SyncShadow::confirmed(db, mirror, shadowKey);
+  auto shadow = shadowKey.empty() ? std::nullopt : SyncShadow::confirmed(c, mirror, shadowKey);
   PullDecision d = SyncShadow::mergePull(mirror, *local, shadow, remoteValues);
   if (shadowKey != key) d.update.emplace_back("part_id", key);
-  if (!d.update.empty()) co_await db.update("local_parts", d.update, where, {whereArg});
-  if (!isUnsyncedRow(*local) || shadowKey.empty()) co_return true;
+  if (!d.update.empty()) c.update("local_parts", d.update, where, {whereArg});
+  if (!isUnsyncedRow(*local) || shadowKey.empty()) return true;
   if (d.keepsLocalEdits)
-    co_await SyncShadow::confirm(db, mirror, key, d.confirm);
+    SyncShadow::confirm(c, mirror, key, d.confirm);
   else
-    co_await SyncShadow::forget(db, mirror, shadowKey);
-  co_return true;
+    SyncShadow::forget(c, mirror, shadowKey);
+  return true;
+}
+
+struct PartPull {
+  std::size_t rows = 0;
+  int written = 0;
+};
+
+// Saves one page of parts in one unit of work on the database thread, read where they lie in the
+// page; a row that cannot be saved is left out and reported.
+base::Future<void> saveParts(SyncContext ctx, supabase::Rows rows, std::shared_ptr<PartPull> pull) {
+  struct Saved {
+    std::vector<std::string> console;
+    int written = 0;
+  };
+  pull->rows += rows.size();
+  Saved saved = co_await writePage(*ctx.db, [rows = std::move(rows)](sqlite::Connection& c) {
+    Saved out;
+    for (const auto& r : rows) {
+      bool written = false;
+      if (auto failure = writeRowAlone(c, [&] { written = savePart(c, r, out.console); })) {
+        const auto partId = r.find("part_id");
+        out.console.push_back("_savePartToLocal error for part_id=" +
+                              (partId ? partId->toJson().dump() : std::string()) + ": " +
+                              base::describeError(failure));
+      }
+      if (written) ++out.written;
+    }
+    return out;
+  });
+  pull->written += saved.written;
 }
 
 }  // namespace
@@ -158,28 +192,20 @@ base::Future<void> pullPartsFromSupabase(SyncContext ctx) {
   try {
     if (!ctx.organizationId || trimmed(*ctx.organizationId).empty()) co_return;
     co_await SyncShadow::ensureTable(*ctx.db);
-    base::Json rows = co_await ctx.client->from("parts")
-                          .select("*")
-                          .eq("organization_id", trimmed(*ctx.organizationId))
-                          .listByKeys({"id"});
-    base::debugConsole("pullPartsFromSupabase: Supabase returned " + std::to_string(rows.size()) +
+    // Each page is saved while the server reads the next one.
+    auto pull = std::make_shared<PartPull>();
+    co_await ctx.client->from("parts")
+        .select("*")
+        .eq("organization_id", trimmed(*ctx.organizationId))
+        .forEachPageByKeys({"id"}, [ctx, pull](supabase::Rows page) {
+          return saveParts(ctx, std::move(page), pull);
+        });
+    base::debugConsole("pullPartsFromSupabase: Supabase returned " + std::to_string(pull->rows) +
                        " parts (RLS-filtered)");
-    if (rows.empty()) co_return;
-    int written = 0;
-    co_await ctx.db->transaction([&](sqlite::Transaction& t) -> base::Future<void> {
-      for (const auto& r : rows) {
-        try {
-          if (co_await savePart(t, r)) ++written;
-        } catch (...) {
-          base::debugConsole("_savePartToLocal error for part_id=" +
-                             (r.contains("part_id") ? r["part_id"].dump() : std::string()) + ": " +
-                             base::describeError(std::current_exception()));
-        }
-      }
-    });
+    if (pull->rows == 0) co_return;
     auto count = co_await ctx.db->rawQuery("SELECT COUNT(*) AS c FROM local_parts");
-    base::debugConsole("pullPartsFromSupabase: upserted " + std::to_string(written) + " / " +
-                       std::to_string(rows.size()) + "; local_parts now has " +
+    base::debugConsole("pullPartsFromSupabase: upserted " + std::to_string(pull->written) + " / " +
+                       std::to_string(pull->rows) + "; local_parts now has " +
                        textOf(count.front()["c"]) + " rows");
   } catch (...) {
     base::debugConsole("pullPartsFromSupabase error: " +

@@ -4,12 +4,15 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/backend/sqlite/sync_shadow.h"
+#include "app/custom_code/actions/pull_pages.h"
 #include "base/debug_log.h"
 #include "base/time.h"
 
@@ -121,125 +124,169 @@ base::Future<void> pushSession(const SyncContext& ctx, const sqlite::Row& row,
   co_await SyncShadow::settlePush(*ctx.db, mirror, sessionId, sent, "session_id = ?", {sessionId});
 }
 
+// A column of a pulled row; null when the row has none.
+supabase::JsonView columnOf(const supabase::Row& row, std::string_view column) {
+  return row.find(column).value_or(supabase::JsonView());
+}
+
 // The business id of a backend job, when that job is on this device. `remoteJobs` holds the
 // business ids of the pulled sessions' jobs as the backend has them.
-base::Future<std::optional<std::string>> localJobBusinessId(
-    sqlite::Executor& db, std::int64_t backendId,
-    const std::map<std::int64_t, std::string>& remoteJobs) {
+std::optional<std::string> localJobBusinessId(sqlite::Connection& c, std::int64_t backendId,
+                                              const std::map<std::int64_t, std::string>& remoteJobs,
+                                              std::vector<std::string>& console) {
   try {
     if (auto it = remoteJobs.find(backendId); it != remoteJobs.end()) {
-      auto rows = co_await db.rawQuery(
+      auto rows = c.rawQuery(
           "SELECT COALESCE(job_id, job_Id) AS local_job_id FROM local_jobs "
           "WHERE job_Id = ? OR job_id = ? LIMIT 1",
           {it->second, it->second});
       if (!rows.empty()) {
         const std::string id = trimmed(textOf(rows.front()["local_job_id"]));
-        if (!id.empty()) co_return id;
+        if (!id.empty()) return id;
       }
     }
   } catch (...) {
+    rethrowIfTransactionEnded(c);
   }
-  base::debugConsole("pullJobSessions: no local job business id for supabase id " +
-                     std::to_string(backendId));
-  co_return std::nullopt;
+  console.push_back("pullJobSessions: no local job business id for supabase id " +
+                    std::to_string(backendId));
+  return std::nullopt;
 }
 
-sqlite::Value textOrNull(const base::Json& v) {
-  if (v.is_null()) return nullptr;
-  if (v.is_string()) return v.get<std::string>();
-  return v.dump();
+sqlite::Value textOrNull(const supabase::JsonView& v) {
+  if (v.isNull()) return nullptr;
+  if (v.isString()) return v.string();
+  return v.toJson().dump();
 }
 
-// True when the row is settled here: stored, or of no job at all. False when its job is not on
-// this device yet, so a later pull must read it again.
-base::Future<bool> saveSession(sqlite::Executor& db, const base::Json& remote,
-                               const std::map<std::int64_t, std::string>& remoteJobs) {
+// Merges one backend session into local_job_sessions inside the transaction open on c, on the
+// database thread. True when the row is settled here: stored, or of no job at all. False when its
+// job is not on this device yet, so a later pull must read it again.
+bool saveSession(sqlite::Connection& c, const supabase::Row& remote,
+                 const std::map<std::int64_t, std::string>& remoteJobs,
+                 std::vector<std::string>& console) {
   const MirroredTable& mirror = localJobSessionsMirror();
-  const std::string remoteId = remote.contains("id") ? remote["id"].dump() : "";
-  const auto backendJob = remote.contains("job_id") ? integerOf(remote["job_id"]) : std::nullopt;
+  const auto remoteIdView = remote.find("id");
+  const std::string remoteId = remoteIdView ? remoteIdView->toJson().dump() : "";
+  const auto jobView = remote.find("job_id");
+  const auto backendJob = jobView ? usableId(*jobView) : std::nullopt;
   if (!backendJob) {
-    base::debugConsole("pullJobSessions: skip session " + remoteId + " — missing job_id");
-    co_return true;
+    console.push_back("pullJobSessions: skip session " + remoteId + " — missing job_id");
+    return true;
   }
-  const auto jobId = co_await localJobBusinessId(db, *backendJob, remoteJobs);
-  if (!jobId) co_return false;
+  const auto jobId = localJobBusinessId(c, *backendJob, remoteJobs, console);
+  if (!jobId) return false;
+  const auto sessionView = columnOf(remote, "session_id");
   std::string sessionId =
-      remote["session_id"].is_string() ? trimmed(remote["session_id"].get<std::string>()) : "";
+      sessionView.isString() ? trimmed(std::string(sessionView.string())) : "";
   if (sessionId.empty()) sessionId = "remote_" + remoteId;
 
-  auto rows = co_await db.rawQuery("SELECT * FROM local_job_sessions WHERE session_id = ? LIMIT 1",
-                                   {sessionId});
+  auto rows = c.rawQuery("SELECT * FROM local_job_sessions WHERE session_id = ? LIMIT 1",
+                         {sessionId});
   std::optional<sqlite::Row> local;
   if (!rows.empty()) local = rows.front();
 
   Snapshot copy;
   copy["job_id"] = *jobId;
-  copy["technician_id"] =
-      remote["technician_id"].is_null() ? sqlite::Value("") : textOrNull(remote["technician_id"]);
-  copy["start_time"] = textOrNull(remote["start_time"]);
-  copy["end_time"] = textOrNull(remote["end_time"]);
-  const auto minutes = integerOf(remote["duration_minutes"]);
+  const auto technician = columnOf(remote, "technician_id");
+  copy["technician_id"] = technician.isNull() ? sqlite::Value("") : textOrNull(technician);
+  copy["start_time"] = textOrNull(columnOf(remote, "start_time"));
+  copy["end_time"] = textOrNull(columnOf(remote, "end_time"));
+  const auto minutes = usableId(columnOf(remote, "duration_minutes"));
   const auto localMs = local ? integerOf((*local)["duration"]) : std::nullopt;
   const auto ms = pulledDurationMillis(minutes, localMs);
   copy["duration"] = ms ? sqlite::Value(*ms) : sqlite::Value(nullptr);
-  copy["notes"] = valueOf(remote["notes"]);
+  copy["notes"] = valueOf(columnOf(remote, "notes"));
 
   // Whose session it is: the job timer touches only the signed-in user's own sessions.
+  const auto user = columnOf(remote, "user_id");
   const sqlite::Value owner =
-      remote.contains("user_id") && remote["user_id"].is_string()
-          ? sqlite::Value(remote["user_id"].get<std::string>())
-          : sqlite::Value(nullptr);
+      user.isString() ? sqlite::Value(user.string()) : sqlite::Value(nullptr);
   if (!local) {
     sqlite::ColumnValues insert(copy.begin(), copy.end());
     insert.emplace_back("session_id", sessionId);
     insert.emplace_back("user_id", owner);
     insert.emplace_back("synced", 1);
-    co_await db.insert("local_job_sessions", insert);
-    co_return true;
+    c.insert("local_job_sessions", insert);
+    return true;
   }
   if (!owner.isNull())
-    co_await db.rawUpdate(
+    c.rawUpdate(
         "UPDATE local_job_sessions SET user_id = ? WHERE session_id = ? AND user_id IS NOT ?",
         {owner, sessionId, owner});
-  auto shadow = co_await SyncShadow::confirmed(db, mirror, sessionId);
+  auto shadow = SyncShadow::confirmed(c, mirror, sessionId);
   PullDecision d = SyncShadow::mergePull(mirror, *local, shadow, copy);
-  if (!d.update.empty())
-    co_await db.update("local_job_sessions", d.update, "session_id = ?", {sessionId});
-  if (!isUnsyncedRow(*local)) co_return true;
+  if (!d.update.empty()) c.update("local_job_sessions", d.update, "session_id = ?", {sessionId});
+  if (!isUnsyncedRow(*local)) return true;
   if (d.keepsLocalEdits)
-    co_await SyncShadow::confirm(db, mirror, sessionId, d.confirm);
+    SyncShadow::confirm(c, mirror, sessionId, d.confirm);
   else
-    co_await SyncShadow::forget(db, mirror, sessionId);
-  co_return true;
+    SyncShadow::forget(c, mirror, sessionId);
+  return true;
 }
 
-// The business ids of the sessions' jobs as the backend holds them, by backend job id.
+// The business ids of the page's jobs as the backend holds them, by backend job id.
 base::Future<std::map<std::int64_t, std::string>> businessIdsOfJobs(const SyncContext& ctx,
                                                                     const std::string& org,
-                                                                    const base::Json& sessions) {
+                                                                    const supabase::Rows& page) {
   std::set<std::int64_t> wanted;
-  for (const auto& s : sessions)
-    if (s.contains("job_id"))
-      if (auto id = integerOf(s["job_id"])) wanted.insert(*id);
+  for (const auto& s : page)
+    if (auto job = s.find("job_id"))
+      if (auto id = usableId(*job)) wanted.insert(*id);
   std::vector<base::Json> ids(wanted.begin(), wanted.end());
   std::map<std::int64_t, std::string> out;
   for (std::size_t i = 0; i < ids.size(); i += 100) {
     std::vector<base::Json> chunk(ids.begin() + i, ids.begin() + std::min(ids.size(), i + 100));
-    base::Json jobs = co_await ctx.client->from("jobs")
-                          .select("id, job_id")
-                          .eq("organization_id", org)
-                          .in("id", chunk)
-                          .listByKeys({"id"});
+    supabase::Rows jobs = co_await ctx.client->from("jobs")
+                              .select("id, job_id")
+                              .eq("organization_id", org)
+                              .in("id", chunk)
+                              .listByKeys({"id"});
     for (const auto& j : jobs) {
-      auto id = integerOf(j["id"]);
+      auto id = usableId(columnOf(j, "id"));
       if (!id) continue;
-      const std::string business =
-          j["job_id"].is_string() ? trimmed(j["job_id"].get<std::string>()) : "";
+      const auto business = columnOf(j, "job_id");
+      const std::string text = business.isString() ? trimmed(std::string(business.string())) : "";
       // A backend job without a business id is kept here under the one the job pull derives.
-      out[*id] = business.empty() ? "SB-" + std::to_string(*id) : business;
+      out[*id] = text.empty() ? "SB-" + std::to_string(*id) : text;
     }
   }
   co_return out;
+}
+
+// What a pull of sessions read in pages has settled so far: the newest time of a row settled
+// here and the oldest of a row left for a later pull.
+struct SessionPull {
+  std::optional<std::int64_t> newest, oldestLeft;
+};
+
+// Saves one page of sessions in one unit of work on the database thread, read where they lie in
+// the page. A row that cannot be saved is left out, reported and read again by a later pull.
+base::Future<void> saveSessionPage(SyncContext ctx, std::string org, supabase::Rows rows,
+                                   std::shared_ptr<SessionPull> pull) {
+  auto remoteJobs = co_await businessIdsOfJobs(ctx, org, rows);
+  struct Saved {
+    std::vector<std::string> console;
+    SessionPull pull;
+  };
+  const Saved saved = co_await writePage(
+      *ctx.db, [rows = std::move(rows), remoteJobs = std::move(remoteJobs)](sqlite::Connection& c) {
+        Saved out;
+        for (const auto& r : rows) {
+          bool settled = false;
+          if (auto failure =
+                  writeRowAlone(c, [&] { settled = saveSession(c, r, remoteJobs, out.console); }))
+            out.console.push_back("pullJobSessions: row skipped: " + base::describeError(failure));
+          const auto stamp = parseMicros(columnOf(r, "updated_at"));
+          if (settled)
+            keepLatest(out.pull.newest, stamp);
+          else
+            keepEarliest(out.pull.oldestLeft, stamp);
+        }
+        return out;
+      });
+  keepLatest(pull->newest, saved.pull.newest);
+  keepEarliest(pull->oldestLeft, saved.pull.oldestLeft);
 }
 
 }  // namespace
@@ -309,30 +356,15 @@ base::Future<void> pullJobSessionsFromSupabase(SyncContext ctx) {
     if (bookmarkUs)
       query.gte("updated_at",
                 utcIsoOfMicros(*bookmarkUs - std::chrono::microseconds(kBookmarkOverlap).count()));
-    base::Json rows = co_await query.listByKeys({"updated_at", "id"});
-    const auto remoteJobs = co_await businessIdsOfJobs(ctx, org, rows);
-    std::optional<std::int64_t> newest, oldestLeft;
-    for (const auto& r : rows) {
-      const auto stamp = r.contains("updated_at") && r["updated_at"].is_string()
-                             ? parseMicros(r["updated_at"].get<std::string>())
-                             : std::nullopt;
-      bool settled = false;
-      try {
-        settled = co_await saveSession(*ctx.db, r, remoteJobs);
-      } catch (...) {
-        base::debugConsole("pullJobSessions: row skipped: " +
-                           base::describeError(std::current_exception()));
-      }
-      if (!stamp) continue;
-      if (settled) {
-        newest = newest ? std::max(*newest, *stamp) : *stamp;
-      } else {
-        oldestLeft = oldestLeft ? std::min(*oldestLeft, *stamp) : *stamp;
-      }
-    }
+    // Each page is saved while the server reads the next one; a page that cannot be read or
+    // written ends the pull, its bookmark kept.
+    auto pull = std::make_shared<SessionPull>();
+    co_await query.forEachPageByKeys({"updated_at", "id"}, [ctx, org, pull](supabase::Rows page) {
+      return saveSessionPage(ctx, org, std::move(page), pull);
+    });
     // A row left for later keeps the bookmark at its time, so the next pull reads it again.
-    std::optional<std::int64_t> next = newest;
-    if (oldestLeft) next = next ? std::min(*next, *oldestLeft) : *oldestLeft;
+    std::optional<std::int64_t> next = pull->newest;
+    keepEarliest(next, pull->oldestLeft);
     if (next && ctx.prefs && (!bookmarkUs || *next > *bookmarkUs))
       co_await ctx.prefs->setString(key, utcIsoOfMicros(*next));
   } catch (...) {

@@ -7,6 +7,7 @@
 
 #include "app/custom_code/actions/job_sync_actions.h"
 #include "app/custom_code/actions/session_sync_actions.h"
+#include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 
 namespace app {
@@ -289,6 +290,99 @@ TEST_F(SessionSyncTest, APullReadsOnlyWhatChangedAndASessionWaitingForItsJobStil
   pull(*a_);
   EXPECT_TRUE(has(*a_, old));
   EXPECT_TRUE(has(*a_, first));
+}
+
+
+TEST_F(SessionSyncTest, ABadPageOfAPullWritesNothingOfItAndKeepsTheBookmark) {
+  const std::string first = generateSessionUUID();
+  typeJob(*a_, "J-1");
+  typeSession(*a_, first, "J-1", 60'000);
+  syncAll(*a_);
+  testing::FaultProxy proxy(env_.url);
+  Device c(env_, email_, org_, proxy.url());
+  syncAll(c);
+  const std::string key = jobSessionsPullBookmarkKey(org_);
+  const auto bookmark = c.prefs().getString(key);
+  ASSERT_TRUE(bookmark);
+  const auto rows = [&] {
+    return c.db()
+        .rawQuery("SELECT session_id, job_id, notes, synced FROM local_job_sessions "
+                  "ORDER BY session_id")
+        .get();
+  };
+  const auto before = rows();
+  const std::string job =
+      backend("select id from public.jobs where organization_id = $1 and job_id = 'J-1'",
+              {org_})[0]["id"];
+  auto row = [&](const std::string& sessionId, const std::string& updatedAt) {
+    return R"({"id": 990001, "session_id": ")" + sessionId + R"(", "job_id": )" + job +
+           R"(, "technician_id": null, "start_time": null, "end_time": null, )"
+           R"("duration_minutes": 5, "user_id": null, "notes": "from the page", "updated_at": ")" +
+           updatedAt + R"("})";
+  };
+  const std::string good = row("S-PAGE", "2030-01-01T00:00:00Z");
+  // SQLite rolls the whole transaction back on this failure, not just the statement; the other
+  // refuses its own row only.
+  c.db()
+      .execute(
+          "CREATE TEMP TRIGGER poison BEFORE INSERT ON local_job_sessions WHEN NEW.session_id = "
+          "'S-POISON' BEGIN SELECT RAISE(ROLLBACK, 'poisoned row'); END;"
+          "CREATE TEMP TRIGGER refuse BEFORE INSERT ON local_job_sessions WHEN NEW.session_id = "
+          "'S-REFUSED' BEGIN SELECT RAISE(ABORT, 'refused row'); END")
+      .get();
+  // The first page of what changed since the bookmark.
+  auto firstPage = [](const std::string& body) {
+    return [body](const testing::ProxyRequest& r, testing::ProxyAnswer& a) {
+      if (r.method == "GET" && r.target.rfind("/rest/v1/job_sessions", 0) == 0 &&
+          r.target.find("updated_at=gte.") != std::string::npos &&
+          r.target.find("or=") == std::string::npos)
+        a.body = body;
+    };
+  };
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"truncated", "[" + good.substr(0, good.size() - 8)},
+      {"invalid UTF-8", "[" + row("S-PAGE", "2030-01-01T00:00:00Z\xff") + "]"},
+      {"not an array", good},
+      {"50 MB", "[" + std::string(50u << 20, ' ') + "]"},
+      {"a row that ends the transaction after a good one",
+       "[" + good + ", " + row("S-POISON", "2030-01-01T00:00:01Z") + "]"},
+  };
+  for (const auto& cs : cases) {
+    SCOPED_TRACE(cs.name);
+    proxy.rewrite = firstPage(cs.body);
+    pull(c);
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(c.prefs().getString(key), bookmark);
+  }
+
+  // A row refused alone leaves the rest of its page, and holds the bookmark at its own time.
+  proxy.rewrite = firstPage("[" + row("S-REFUSED", *bookmark) + ", " + good + "]");
+  pull(c);
+  EXPECT_EQ(session(c, "S-PAGE")["notes"], sqlite::Value("from the page"));
+  EXPECT_TRUE(c.db()
+                  .rawQuery("SELECT 1 FROM local_job_sessions WHERE session_id = 'S-REFUSED'")
+                  .get()
+                  .empty());
+  EXPECT_EQ(c.prefs().getString(key), bookmark);
+
+  // A bad page after a good one: the good one landed whole, the bookmark stays.
+  edit(*a_, first, "notes", "seen on A");
+  push(*a_);
+  proxy.rewrite = [&](const testing::ProxyRequest& r, testing::ProxyAnswer& a) {
+    if (r.method == "GET" && r.target.rfind("/rest/v1/job_sessions", 0) == 0 &&
+        r.target.find("or=") != std::string::npos)
+      a.body = "[" + good.substr(0, 20);
+  };
+  pull(c);
+  EXPECT_EQ(session(c, first)["notes"], sqlite::Value("seen on A"));
+  EXPECT_EQ(c.prefs().getString(key), bookmark);
+
+  proxy.rewrite = nullptr;
+  pull(c);
+  EXPECT_GT(parseMicros(*c.prefs().getString(key)), parseMicros(*bookmark));
 }
 
 }  // namespace

@@ -105,6 +105,10 @@ base::Future<bool> hasJobIdColumn(sqlite::Executor& db) {
   co_return false;
 }
 
+base::Future<void> addSaved(std::shared_ptr<int> count, base::Future<int> saved) {
+  *count += co_await std::move(saved);
+}
+
 }  // namespace
 
 bool JobMaterialDeletePlan::shouldApplyCloudRow(const std::string& jobPartId,
@@ -478,48 +482,63 @@ std::int64_t JobMaterialsService::_cloudUpdatedAtMs(const base::Json& value) {
   return us >= 0 ? us / 1000 : -((-us + 999) / 1000);
 }
 
-base::Future<bool> JobMaterialsService::_upsertCloudJobPartRow(SyncContext ctx, base::Json row,
-                                                               std::string jobKey,
-                                                               std::int64_t backendJobId) {
+namespace {
+
+// What a page of pulled lines is written with, taken on the main loop.
+struct CloudLineSetting {
+  std::set<std::string> deletedIds;
+  bool withJobId = false;
+  std::int64_t nowMs = 0;
+};
+
+// A backend column read from the page as a value of its own; null when the row has none.
+base::Json field(const supabase::Row& row, const char* column) {
+  auto v = row.find(column);
+  return v ? v->toJson() : base::Json();
+}
+
+// Merges one backend line into local_job_parts inside the transaction open on c, on the database
+// thread; whether it changed the local table.
+bool upsertCloudJobPartRow(sqlite::Connection& c, const supabase::Row& row,
+                           const std::string& jobKey, std::int64_t backendJobId,
+                           const CloudLineSetting& setting) {
   const MirroredTable& mirror = localJobPartsMirror();
   const auto idText = textOrNull(field(row, "job_part_id"));
   const std::string id = trimmed(idText.value_or(""));
-  if (id.empty()) co_return false;
-  co_await _ensureDeletedIdsLoaded();
-  if (!JobMaterialDeletePlan::shouldApplyCloudRow(id, deletedIds_)) co_return false;
+  if (id.empty()) return false;
+  if (!JobMaterialDeletePlan::shouldApplyCloudRow(id, setting.deletedIds)) return false;
   const auto partId = usableId(field(row, "part_id"));
-  if (!partId) co_return false;
+  if (!partId) return false;
   const double quantity = numberOf(field(row, "quantity")).value_or(1);
   const double price = numberOf(field(row, "price_at_time")).value_or(0);
   const auto notes = textOrNull(field(row, "notes"));
-  const base::Json& updated = field(row, "updated_at");
-  const std::int64_t cloudMs =
-      _cloudUpdatedAtMs(updated.is_null() ? field(row, "created_at") : updated);
+  const base::Json updated = field(row, "updated_at");
+  const std::int64_t cloudMs = JobMaterialsService::_cloudUpdatedAtMs(
+      updated.is_null() ? field(row, "created_at") : updated);
 
   std::string partNumber, description;
   try {
-    auto parts = co_await ctx.db->rawQuery(
-        "SELECT part_number, description FROM local_parts WHERE id = ? LIMIT 1", {*partId});
+    auto parts = c.rawQuery("SELECT part_number, description FROM local_parts WHERE id = ? LIMIT 1",
+                            {*partId});
     if (!parts.empty()) {
       partNumber = trimmed(textOf(parts.front()["part_number"]));
       description = trimmed(textOf(parts.front()["description"]));
     }
   } catch (...) {
+    if (!c.inTransaction()) throw;  // SQLite ended the page's transaction
   }
-  const std::int64_t stamp = cloudMs >= 1 ? cloudMs : nowMs();
-  const bool withJobId = co_await hasJobIdColumn(*ctx.db);
+  const std::int64_t stamp = cloudMs >= 1 ? cloudMs : setting.nowMs;
 
-  auto found = co_await ctx.db->rawQuery(
-      "SELECT * FROM local_job_parts WHERE job_part_id = ? LIMIT 1", {id});
+  auto found = c.rawQuery("SELECT * FROM local_job_parts WHERE job_part_id = ? LIMIT 1", {id});
   if (found.empty()) {
     sqlite::ColumnValues insert = {
         {"job_part_id", id},    {"local_job_id", jobKey},    {"supabase_job_id", backendJobId},
         {"part_id", *partId},   {"part_number", partNumber}, {"description", description},
         {"quantity", quantity}, {"price_at_time", price},    {"notes", valueOrNull(notes)},
         {"created_at", stamp},  {"updated_at", stamp},       {"synced", 1}};
-    if (withJobId) insert.emplace_back("job_id", jobKey);
-    co_await ctx.db->insert("local_job_parts", insert);
-    co_return true;
+    if (setting.withJobId) insert.emplace_back("job_id", jobKey);
+    c.insert("local_job_parts", insert);
+    return true;
   }
   const sqlite::Row& local = found.front();
   const bool localSynced = !isUnsyncedRow(local);
@@ -528,7 +547,7 @@ base::Future<bool> JobMaterialsService::_upsertCloudJobPartRow(SyncContext ctx, 
       reads.readDouble("price_at_time").value_or(0) == price &&
       textOf(local["notes"]) == notes.value_or("") &&
       trimmed(textOf(local["local_job_id"])) == jobKey)
-    co_return false;
+    return false;
 
   // Columns edited here and not yet confirmed stay for the next push; the rest take the
   // backend's values.
@@ -538,19 +557,56 @@ base::Future<bool> JobMaterialsService::_upsertCloudJobPartRow(SyncContext ctx, 
                      {"updated_at", stamp}};
   if (!partNumber.empty()) remote["part_number"] = partNumber;
   if (!description.empty()) remote["description"] = description;
-  if (withJobId) remote["job_id"] = jobKey;
-  const auto shadow = co_await SyncShadow::confirmed(*ctx.db, mirror, id);
+  if (setting.withJobId) remote["job_id"] = jobKey;
+  const auto shadow = SyncShadow::confirmed(c, mirror, id);
   PullDecision d = SyncShadow::mergePull(mirror, local, shadow, remote);
-  if (!d.update.empty())
-    co_await ctx.db->update("local_job_parts", d.update, "job_part_id = ?", {id});
+  if (!d.update.empty()) c.update("local_job_parts", d.update, "job_part_id = ?", {id});
   if (!localSynced) {
     if (d.keepsLocalEdits)
-      co_await SyncShadow::confirm(*ctx.db, mirror, id, d.confirm);
+      SyncShadow::confirm(c, mirror, id, d.confirm);
     else
-      co_await SyncShadow::forget(*ctx.db, mirror, id);
+      SyncShadow::forget(c, mirror, id);
   }
-  co_return !d.update.empty();
+  return !d.update.empty();
 }
+
+}  // namespace
+
+base::Future<bool> JobMaterialsService::_upsertCloudJobPartRow(SyncContext ctx, base::Json row,
+                                                               std::string jobKey,
+                                                               std::int64_t backendJobId) {
+  supabase::Rows one({supabase::Row::fromJson(row)});
+  co_return co_await saveCloudPage(std::move(ctx), std::move(one), std::move(jobKey), backendJobId,
+                                   nullptr) > 0;
+}
+
+base::Future<int> JobMaterialsService::saveCloudPage(
+    SyncContext ctx, supabase::Rows rows, std::string jobKey, std::int64_t backendJobId,
+    std::shared_ptr<const std::map<std::int64_t, std::string>> businessIds) {
+  co_await _ensureDeletedIdsLoaded();
+  CloudLineSetting setting;
+  setting.deletedIds = deletedIds_;
+  setting.withJobId = co_await hasJobIdColumn(*ctx.db);
+  setting.nowMs = nowMs();
+  co_return co_await ctx.db->transaction(
+      [rows = std::move(rows), jobKey = std::move(jobKey), backendJobId, businessIds,
+       setting = std::move(setting)](sqlite::Connection& c) {
+        int count = 0;
+        for (const auto& r : rows) {
+          if (!businessIds) {
+            if (upsertCloudJobPartRow(c, r, jobKey, backendJobId, setting)) ++count;
+            continue;
+          }
+          auto jobId = usableId(field(r, "job_id"));
+          if (!jobId) continue;
+          auto it = businessIds->find(*jobId);
+          if (it == businessIds->end()) continue;
+          if (upsertCloudJobPartRow(c, r, it->second, *jobId, setting)) ++count;
+        }
+        return count;
+      });
+}
+
 
 base::Future<int> JobMaterialsService::hydrateMaterialsFromCloud(std::string localJobId) {
   const std::string jobId = trimmed(localJobId);
@@ -562,20 +618,18 @@ base::Future<int> JobMaterialsService::hydrateMaterialsFromCloud(std::string loc
         (co_await JobIdResolver::supabaseJobIdFromLocalJobId(ctx, jobId)).value_or(0);
     auto query = ctx.client->from("job_parts").select("*").eq("job_id", backendJobId);
     if (ctx.organizationId) query.eq("organization_id", trimmed(*ctx.organizationId));
-    base::Json rows = co_await query.listByKeys({"id"});
-    if (rows.empty()) {
-      co_await _purgeDeletedLocalRows();
-      co_return 0;
-    }
     co_await SyncShadow::ensureTable(*ctx.db);
-    int count = 0;
-    for (const auto& r : rows)
-      if (co_await _upsertCloudJobPartRow(ctx, r, jobId, backendJobId)) ++count;
+    // Each page is saved while the server reads the next one.
+    auto count = std::make_shared<int>(0);
+    co_await query.forEachPageByKeys({"id"}, [this, ctx, jobId, backendJobId,
+                                              count](supabase::Rows page) {
+      return addSaved(count, saveCloudPage(ctx, std::move(page), jobId, backendJobId, nullptr));
+    });
     co_await _purgeDeletedLocalRows();
-    if (count > 0)
-      base::debugConsole("JobMaterialsService: hydrated " + std::to_string(count) +
-                         " material(s) for \"" + jobId + "\"");
-    co_return count;
+    if (*count == 0) co_return 0;
+    base::debugConsole("JobMaterialsService: hydrated " + std::to_string(*count) +
+                       " material(s) for \"" + jobId + "\"");
+    co_return *count;
   } catch (...) {
     base::debugConsole("JobMaterialsService.hydrateMaterialsFromCloud: " + errorText() + "\n");
     co_return 0;
@@ -601,35 +655,28 @@ base::Future<int> JobMaterialsService::pullOrgMaterialsFromCloud() {
     if (businessIds.empty()) co_return 0;
     std::vector<base::Json> keys;
     for (const auto& [id, jobId] : businessIds) keys.push_back(id);
-    base::Json rows = base::Json::array();
+    co_await SyncShadow::ensureTable(*ctx.db);
+    const auto byJob =
+        std::make_shared<const std::map<std::int64_t, std::string>>(std::move(businessIds));
+    auto count = std::make_shared<int>(0);
     for (std::size_t i = 0; i < keys.size(); i += kKeysPerRequest) {
       std::vector<base::Json> group(keys.begin() + i,
                                     keys.begin() + std::min(keys.size(), i + kKeysPerRequest));
-      base::Json page = co_await ctx.client->from("job_parts")
-                            .select("*")
-                            .eq("organization_id", org)
-                            .in("job_id", group)
-                            .listByKeys({"id"});
-      for (auto& r : page) rows.push_back(std::move(r));
-    }
-    if (rows.empty()) {
-      co_await _purgeDeletedLocalRows();
-      co_return 0;
-    }
-    co_await SyncShadow::ensureTable(*ctx.db);
-    int count = 0;
-    for (const auto& r : rows) {
-      auto jobId = usableId(field(r, "job_id"));
-      if (!jobId) continue;
-      auto it = businessIds.find(*jobId);
-      if (it == businessIds.end()) continue;
-      if (co_await _upsertCloudJobPartRow(ctx, r, it->second, *jobId)) ++count;
+      // Each page is saved while the server reads the next one.
+      co_await ctx.client->from("job_parts")
+          .select("*")
+          .eq("organization_id", org)
+          .in("job_id", group)
+          .forEachPageByKeys({"id"}, [this, ctx, byJob, count](supabase::Rows page) {
+            return addSaved(count, saveCloudPage(ctx, std::move(page), "", 0, byJob));
+          });
     }
     co_await _purgeDeletedLocalRows();
-    if (count > 0)
-      base::debugConsole("JobMaterialsService: pulled " + std::to_string(count) +
+    const int pulled = *count;
+    if (pulled > 0)
+      base::debugConsole("JobMaterialsService: pulled " + std::to_string(pulled) +
                          " org material(s)");
-    co_return count;
+    co_return pulled;
   } catch (...) {
     base::debugConsole("JobMaterialsService.pullOrgMaterialsFromCloud: " + errorText() + "\n");
     co_return 0;

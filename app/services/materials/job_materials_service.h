@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -86,6 +88,12 @@ class JobMaterialsService {
 
  private:
   base::Future<void> loadDeletedIds();
+  // Saves one page of backend lines in one unit of work on the database thread; jobKey and
+  // backendJobId name the lines' job, or, with no key, each line's job is found in businessIds.
+  // Gives the number of lines that changed the local table.
+  base::Future<int> saveCloudPage(
+      SyncContext ctx, supabase::Rows rows, std::string jobKey, std::int64_t backendJobId,
+      std::shared_ptr<const std::map<std::int64_t, std::string>> businessIds);
   base::Future<void> pushRow(SyncContext ctx, std::string jobPartId, std::string userId);
 
   ContextSource context_;

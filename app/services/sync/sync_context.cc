@@ -72,6 +72,28 @@ sqlite::Value valueOf(const base::Json& j) {
   return sqlite::Value(j.dump());
 }
 
+sqlite::Value valueOf(const supabase::JsonView& v) {
+  using Kind = supabase::JsonView::Kind;
+  switch (v.kind()) {
+    case Kind::kNull:
+      return {};
+    case Kind::kBool:
+      return v.boolean() ? 1 : 0;
+    case Kind::kInteger:
+      return static_cast<long long>(v.integer());
+    case Kind::kUnsigned:
+      return static_cast<long long>(v.unsignedInteger());
+    case Kind::kReal:
+      return v.real();
+    case Kind::kString:
+      return v.string();
+    case Kind::kArray:
+    case Kind::kObject:
+      break;
+  }
+  return v.toJson().dump();
+}
+
 std::string textOf(const sqlite::Value& v) {
   if (v.isText()) return v.asText();
   if (v.isInteger()) return std::to_string(v.asInteger());
@@ -90,23 +112,46 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+namespace {
+
+std::optional<std::int64_t> idOfNumber(double d) {
+  if (!std::isfinite(d)) return std::nullopt;
+  return static_cast<std::int64_t>(d);
+}
+
+std::optional<std::int64_t> idOfText(const std::string& text) {
+  const std::string t = trimmed(text);
+  if (t.empty() || t.size() > 18) return std::nullopt;
+  std::size_t i = (t[0] == '-') ? 1 : 0;
+  if (i == t.size()) return std::nullopt;
+  for (; i < t.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return std::nullopt;
+  return std::stoll(t);
+}
+
+}  // namespace
+
 std::optional<std::int64_t> usableId(const base::Json& v) {
   if (v.is_number_integer() || v.is_number_unsigned()) return v.get<std::int64_t>();
-  if (v.is_number_float()) {
-    double d = v.get<double>();
-    if (!std::isfinite(d)) return std::nullopt;
-    return static_cast<std::int64_t>(d);
-  }
-  if (v.is_string()) {
-    const std::string t = trimmed(v.get<std::string>());
-    if (t.empty() || t.size() > 18) return std::nullopt;
-    std::size_t i = (t[0] == '-') ? 1 : 0;
-    if (i == t.size()) return std::nullopt;
-    for (; i < t.size(); ++i)
-      if (!std::isdigit(static_cast<unsigned char>(t[i]))) return std::nullopt;
-    return std::stoll(t);
-  }
+  if (v.is_number_float()) return idOfNumber(v.get<double>());
+  if (v.is_string()) return idOfText(v.get<std::string>());
   return std::nullopt;
+}
+
+std::optional<std::int64_t> usableId(const supabase::JsonView& v) {
+  using Kind = supabase::JsonView::Kind;
+  switch (v.kind()) {
+    case Kind::kInteger:
+      return v.integer();
+    case Kind::kUnsigned:
+      return static_cast<std::int64_t>(v.unsignedInteger());
+    case Kind::kReal:
+      return idOfNumber(v.real());
+    case Kind::kString:
+      return idOfText(std::string(v.string()));
+    default:
+      return std::nullopt;
+  }
 }
 
 std::string utcIsoOfMicros(std::int64_t us) {
@@ -126,6 +171,11 @@ std::optional<std::int64_t> parseMicros(const std::string& text) {
   auto d = base::DateTime::tryParse(trimmed(text));
   if (!d) return std::nullopt;
   return d->microsecondsSinceEpoch();
+}
+
+std::optional<std::int64_t> parseMicros(const supabase::JsonView& v) {
+  if (!v.isString()) return std::nullopt;
+  return parseMicros(std::string(v.string()));
 }
 
 }  // namespace app

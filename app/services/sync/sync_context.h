@@ -47,6 +47,8 @@ class RowQueue {
 // Local values to JSON and back, as the backend's REST interface carries them.
 base::Json jsonOf(const sqlite::Value& v);
 sqlite::Value valueOf(const base::Json& j);
+// The same for a value read in place from a page of rows.
+sqlite::Value valueOf(const supabase::JsonView& v);
 
 // Text of a value as the Parts read ids: text as is, numbers in decimal, null as empty.
 std::string textOf(const sqlite::Value& v);
@@ -55,6 +57,7 @@ std::string trimmed(const std::string& s);
 // An id the backend answered: an integer, a number truncated, or decimal text. Anything else is
 // no id at all.
 std::optional<std::int64_t> usableId(const base::Json& v);
+std::optional<std::int64_t> usableId(const supabase::JsonView& v);
 
 // Now, UTC, ISO-8601 with "Z".
 std::string nowUtcIso();
@@ -64,6 +67,8 @@ std::string utcIsoOfMicros(std::int64_t us);
 base::Json utcOfMillis(const sqlite::Value& v);
 // A backend time in microseconds since the epoch; nothing when it does not parse.
 std::optional<std::int64_t> parseMicros(const std::string& text);
+// The same for a value read in place: nothing unless it is text that parses.
+std::optional<std::int64_t> parseMicros(const supabase::JsonView& v);
 
 // Pulls re-read this much before their bookmark: a change committed a little after a later one
 // was read carries the earlier server time.

@@ -181,8 +181,8 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
       const std::string text =
           leave->isSick() ? "This technician is out sick. Assign anyway, or pick someone else?"
                           : "This technician is off (" + leave->leaveLabel() + "). Assign anyway?";
-      const bool go =
-          co_await _confirm(leave->technicianName + " is " + toLowerText(leave->shortBadge()), text);
+      const bool go = co_await _confirm(
+          leave->technicianName + " is " + toLowerText(leave->shortBadge()), text);
       if (!go) co_return;
     }
     setState([&] { saving_ = true; });
@@ -196,8 +196,9 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
       co_await service().updateScheduledDate(entry.jobId, start, status);
       std::optional<std::int64_t> backendId = supabaseJobId_;
       if (!backendId) backendId = co_await service().resolveSupabaseJobId(entry.jobId);
+      // The chosen one takes the entry's technician's place; the rest of the crew stays.
       if (backendId && technicianId_)
-        co_await service().replaceTechnicianAssignment(*backendId, *technicianId_);
+        co_await service().swapTechnicianOnJob(*backendId, entry.technicianId, *technicianId_);
     } catch (...) {
       error = base::describeError(std::current_exception());
     }

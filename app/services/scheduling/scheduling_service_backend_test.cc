@@ -13,9 +13,12 @@
 
 #include "app/custom_code/actions/job_sync_actions.h"
 #include "app/custom_code/actions/testing/dead_port.h"
+#include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/scheduling/scheduling_service.h"
+#include "app/services/scheduling/technician_today_data_service.h"
 #include "app/services/sync/job_auto_sync_service.h"
+#include "app/utils/local_datetime.h"
 #include "base/debug_log.h"
 
 namespace app {
@@ -521,6 +524,60 @@ TEST_F(SchedulingJobsTest, MovingAJobKeepsTheRestOfItsCrew) {
   wait(svc->moveJobOnDispatchBoard(first, DateTime::local(2027, 4, 6, 8), dan, /*unassign=*/true));
   EXPECT_TRUE(crewOf(job).empty());
   wait(svc->backgroundWritesDone());
+}
+
+TEST_F(SchedulingJobsTest, TheTechniciansDayShowsTheirOwnJobsAndStandsWithoutTheBackend) {
+  const std::string me =
+      backend("select id::text from auth.users where email = $1", {email_})[0]["id"];
+  const std::int64_t mine = technician("Me"), other = technician("Other");
+  backend("update public.technicians set user_id = $1::uuid where id = $2::bigint",
+          {me, std::to_string(mine)});
+  const DateTime today = localMidnight(DateTime::now());
+  dayJob("TD-mine", today.add(std::chrono::hours(8)).microsecondsSinceEpoch(),
+         {{"status", "Scheduled"}});
+  assign(backendJobFor("TD-mine"), mine);
+  dayJob("TD-theirs", today.add(std::chrono::hours(9)).microsecondsSinceEpoch(),
+         {{"status", "complete"}});
+  assign(backendJobFor("TD-theirs"), other);
+  dayJob("TD-local", today.add(std::chrono::hours(10)).microsecondsSinceEpoch(),
+         {{"status", "Completed"}, {"estimated_hours", "abc"}});
+  dayJob("TD-tomorrow", today.add(std::chrono::hours(30)).microsecondsSinceEpoch(),
+         {{"status", "canceled"}});
+  dayJob("TD-later", today.add(std::chrono::hours(54)).microsecondsSinceEpoch(),
+         {{"status", "In Progress"}});
+  auto serviceWith = [&](std::shared_ptr<supabase::SupabaseClient> client) {
+    return TechnicianTodayDataService(
+        TechnicianTodayDataService::Hooks{[this, client] {
+                                            SyncContext c = device_->ctx();
+                                            if (client) c.client = client;
+                                            return base::Future<SyncContext>::ready(c);
+                                          },
+                                          [] { return true; }});
+  };
+  auto cardIds = [](const TechnicianTodayData& d) {
+    std::vector<std::string> ids;
+    for (const auto& j : d.jobs) ids.push_back(j.jobId);
+    return ids;
+  };
+
+  const TechnicianTodayData day = wait(serviceWith(nullptr).load());
+  EXPECT_EQ(cardIds(day), (std::vector<std::string>{"TD-mine", "TD-local"}));
+  EXPECT_EQ(day.assignedCount, 2);
+  EXPECT_EQ(day.openJobCount, 2);  // "Scheduled" and "In Progress"
+  EXPECT_EQ(day.jobs[1].estimatedHours, std::nullopt);
+  EXPECT_TRUE(lines_.empty());
+
+  // Without the backend the jobs are still today's, each counted as the user's.
+  testing::FaultProxy proxy(env_.url);
+  auto away = supabase::SupabaseClient::create(proxy.url(), env_.anonKey);
+  wait(away->auth().signInWithPassword(email_, testing::kDevicePassword));
+  proxy.policy = [](const testing::ProxyRequest&) { return testing::FaultProxy::Step::kRefuse; };
+  const TechnicianTodayData alone = wait(serviceWith(away).load());
+  EXPECT_EQ(cardIds(alone), (std::vector<std::string>{"TD-mine", "TD-theirs", "TD-local"}));
+  EXPECT_EQ(alone.assignedCount, 3);
+  EXPECT_EQ(alone.openJobCount, 2);
+  EXPECT_TRUE(logged("TechnicianTodayDataService error: "));
+  away->dispose();
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ base::Future<BackendDay> readBackendDay(SyncContext ctx, std::vector<std::string
 
 base::Future<std::vector<DispatchBoardEntry>> SchedulingService::getDispatchBoardForDay(
     base::DateTime day) {
-  co_return co_await dispatchBoardForDay(co_await context(), day);
+  co_return co_await dispatchBoardForDay(co_await syncContext(), day);
 }
 
 base::Future<std::vector<DispatchBoardEntry>> SchedulingService::dispatchBoardForDay(

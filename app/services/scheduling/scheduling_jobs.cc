@@ -68,7 +68,7 @@ base::Future<std::optional<std::int64_t>> SchedulingService::backendJobIdOf(
   co_return usableId((*row)["id"]);
 }
 
-base::Future<SyncContext> SchedulingService::context() const {
+base::Future<SyncContext> SchedulingService::syncContext() const {
   return contextOf(hooks_);
 }
 

@@ -41,6 +41,9 @@ class SchedulingService {
   static SchedulingService& instance();
   explicit SchedulingService(Hooks hooks);
 
+  // What the job operations work on: the hooks' context, else the app's.
+  base::Future<SyncContext> syncContext() const;
+
   // Newest first; empty without an organization context. Errors reach the caller.
   base::Future<std::vector<OrganizationMembersRow>> getOrganizationMembers();
   // The current organization's active technicians, by full name descending (Z to A, nulls
@@ -123,8 +126,6 @@ class SchedulingService {
   base::Future<void> backgroundWritesDone();
 
  private:
-  // The hooks' context, else the app's.
-  base::Future<SyncContext> context() const;
   // Deletes the job's assignments one after another.
   base::Future<void> removeAllAssignments(std::int64_t jobId);
 

@@ -50,8 +50,13 @@ base::Future<std::map<std::int64_t, std::vector<base::Json>>> requirementsOf(
 
 base::Future<CapacityDayBoard> buildDayBoard(SyncContext ctx, base::DateTime day,
                                              std::optional<std::int64_t> shopId) {
-  const auto entries = co_await SchedulingService::dispatchBoardForDay(ctx, day);
-  auto technicians = co_await SchedulingService::activeTechniciansOf(ctx);
+  // Reads that do not depend on one another go out together.
+  auto dayEntries = SchedulingService::dispatchBoardForDay(ctx, day);
+  auto roster = SchedulingService::activeTechniciansOf(ctx);
+  auto catalog = CapacityService::listResources(ctx);
+  auto skills = CapacityService::listSkills(ctx);
+  const auto entries = co_await dayEntries;
+  auto technicians = co_await roster;
   if (shopId) {
     const auto sites = co_await TechnicianLocationService::locationsForDayIn(
         {ctx.client, *ctx.organizationId}, day, technicians);
@@ -60,27 +65,28 @@ base::Future<CapacityDayBoard> buildDayBoard(SyncContext ctx, base::DateTime day
       return found == sites.end() || !found->second.contains(*shopId);
     });
   }
-  const auto resources = co_await CapacityService::listResources(ctx);
-
   std::vector<std::int64_t> technicianIds;
   for (const auto& t : technicians) technicianIds.push_back(t.id());
-  const auto skillsHeld = co_await CapacityService::skillsByTechnician(ctx, technicianIds);
-  std::map<std::int64_t, std::string> skillNames;
-  for (const auto& skill : co_await CapacityService::listSkills(ctx)) {
-    const base::Json& id = skill.value("id", base::Json());
-    if (!id.is_number_integer()) continue;
-    const base::Json& name = skill.value("name", base::Json());
-    skillNames[id.get<std::int64_t>()] = name.is_string() ? name.get<std::string>() : "Skill";
-  }
-
   std::vector<std::int64_t> jobIds;
   for (const auto& entry : entries)
     if (entry.supabaseJobId) jobIds.push_back(*entry.supabaseJobId);
   std::sort(jobIds.begin(), jobIds.end());
   jobIds.erase(std::unique(jobIds.begin(), jobIds.end()), jobIds.end());
-  std::map<std::int64_t, std::vector<base::Json>> requirements;
-  if (!jobIds.empty()) requirements = co_await requirementsOf(ctx, jobIds);
-  const TechnicianLeaveIndex leave = co_await PtoService::leaveIndex(ctx, day, day, technicians);
+  auto held = CapacityService::skillsByTechnician(ctx, technicianIds);
+  auto required = requirementsOf(ctx, jobIds);
+  auto leaves = PtoService::leaveIndex(ctx, day, day, technicians);
+
+  const auto resources = co_await catalog;
+  const auto skillsHeld = co_await held;
+  std::map<std::int64_t, std::string> skillNames;
+  for (const auto& skill : co_await skills) {
+    const base::Json& id = skill.value("id", base::Json());
+    if (!id.is_number_integer()) continue;
+    const base::Json& name = skill.value("name", base::Json());
+    skillNames[id.get<std::int64_t>()] = name.is_string() ? name.get<std::string>() : "Skill";
+  }
+  const auto requirements = co_await required;
+  const TechnicianLeaveIndex leave = co_await leaves;
 
   // The whole estimate books the technician the board shows the job under, and every resource
   // the job requires.

@@ -1,6 +1,7 @@
 // The dispatch board's days and weeks and its moves. The day's jobs are the device's; the backend
 // adds only its job id, planning status, shop and the first assigned technician.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -40,15 +41,28 @@ struct BackendDay {
   std::map<std::int64_t, std::int64_t> firstTechnician;  // backend job id -> technician id
 };
 
+// The chunks of one read go out at once; each job's rows come in one chunk.
+base::Future<std::vector<base::Json>> readChunks(
+    std::vector<std::vector<base::Json>> chunks,
+    std::function<supabase::PostgrestQuery(const std::vector<base::Json>&)> query) {
+  std::vector<base::Future<base::Json>> reads;
+  for (const auto& chunk : chunks) reads.push_back(query(chunk).execute());
+  co_return co_await base::whenAll(std::move(reads));
+}
+
 base::Future<BackendDay> readBackendDay(SyncContext ctx, std::vector<std::string> jobIds) {
   BackendDay day;
-  for (const auto& technician : co_await SchedulingService::activeTechniciansOf(ctx))
-    day.technicianNames[technician.id()] = technician.fullName();
-  for (const auto& chunk : chunksOf(jobIds)) {
+  auto technicians = SchedulingService::activeTechniciansOf(ctx);
+  auto jobs = readChunks(chunksOf(jobIds), [&ctx](const std::vector<base::Json>& chunk) {
     auto query = ctx.client->from("jobs");
     query.select("id, job_id, planning_status, organization_location_id").in("job_id", chunk);
     if (ctx.organizationId) query.eq("organization_id", *ctx.organizationId);
-    for (const auto& row : co_await query.execute()) {
+    return query;
+  });
+  for (const auto& technician : co_await technicians)
+    day.technicianNames[technician.id()] = technician.fullName();
+  for (const auto& rows : co_await jobs)
+    for (const auto& row : rows) {
       const auto id = usableId(row.value("id", base::Json()));
       const base::Json& key = row.value("job_id", base::Json());
       if (!id || !key.is_string()) continue;
@@ -58,19 +72,21 @@ base::Future<BackendDay> readBackendDay(SyncContext ctx, std::vector<std::string
       job.organizationLocationId = usableId(row.value("organization_location_id", base::Json()));
       day.jobsByJobId[key.get<std::string>()] = job;
     }
-  }
   std::vector<std::int64_t> backendIds;
   for (const auto& [key, job] : day.jobsByJobId) backendIds.push_back(job.id);
-  for (const auto& chunk : chunksOf(backendIds)) {
-    // By id, so the first assigned is the one the board shows.
-    auto query = ctx.client->from("job_technicians");
-    query.select("id, job_id, technician_id").in("job_id", chunk).order("id", true);
-    for (const auto& row : co_await query.execute()) {
+  // By id, so the first assigned is the one the board shows.
+  const auto assignments =
+      co_await readChunks(chunksOf(backendIds), [&ctx](const std::vector<base::Json>& chunk) {
+        auto query = ctx.client->from("job_technicians");
+        query.select("id, job_id, technician_id").in("job_id", chunk).order("id", true);
+        return query;
+      });
+  for (const auto& rows : assignments)
+    for (const auto& row : rows) {
       const auto job = usableId(row.value("job_id", base::Json()));
       const auto technician = usableId(row.value("technician_id", base::Json()));
       if (job && technician) day.firstTechnician.try_emplace(*job, *technician);
     }
-  }
   co_return day;
 }
 

@@ -25,6 +25,7 @@
 #include "app/utils/local_datetime.h"
 #include "backend/server/core/db.h"
 #include "backend/server/testing/test_backend.h"
+#include "bench/bench_device.h"
 #include "bench/bench_ratio.h"
 #include "platform/http/http_client.h"
 #include "platform/prefs/preferences.h"
@@ -42,23 +43,10 @@ constexpr int kTechnicians = 60;
 constexpr int kResources = 40;
 const base::DateTime kDay = base::DateTime::local(2027, 5, 12);
 
-template <typename T>
-decltype(auto) wait(const base::Future<T>& f) {
-  while (!f.isReady()) g_main_context_iteration(nullptr, TRUE);
-  return f.get();
-}
+using bench::wait;
 
-struct LocalDevice {
-  fs::path dir;
-  std::shared_ptr<sqlite::Database> db;
+struct LocalDevice : bench::BenchDevice {
   LocalDevice() {
-    std::string pattern = (fs::temp_directory_path() / "baltrune_bench_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
-    fs::copy_file(app::baseDatabaseAssetPath(), dir / "client_list.db");
-    db = sqlite::Database::open((dir / "client_list.db").string());
-    app::applySqliteSchemaMigrations(*db).get();
-    db->execute("DELETE FROM local_jobs").get();
     db->rawInsert(
           "INSERT INTO local_clients (client_id, first_name, synced) VALUES ('C-1', 'Ann', 1)")
         .get();
@@ -81,18 +69,8 @@ struct LocalDevice {
         }
       }).get();
   }
-  ~LocalDevice() {
-    db->close();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
   app::SyncContext ctx(std::shared_ptr<supabase::SupabaseClient> c = client) const {
-    app::SyncContext ctx;
-    ctx.db = db;
-    ctx.client = std::move(c);
-    ctx.prefs = std::make_shared<prefs::InMemoryPreferences>();
-    ctx.organizationId = org;
-    return ctx;
+    return BenchDevice::ctx(std::move(c), org);
   }
 };
 

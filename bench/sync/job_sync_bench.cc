@@ -26,6 +26,7 @@
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "backend/server/core/db.h"
 #include "backend/server/testing/test_backend.h"
+#include "bench/bench_device.h"
 #include "bench/bench_ratio.h"
 #include "platform/http/http_client.h"
 #include "platform/prefs/preferences.h"
@@ -41,36 +42,11 @@ constexpr int kPullRows = 10'000;
 constexpr int kPushRows = 1'000;
 int run = 0;
 
-template <typename T>
-decltype(auto) wait(const base::Future<T>& f) {
-  while (!f.isReady()) g_main_context_iteration(nullptr, TRUE);
-  return f.get();
-}
+using bench::wait;
 
-struct LocalDevice {
-  fs::path dir;
-  std::shared_ptr<sqlite::Database> db;
-  LocalDevice() {
-    std::string pattern = (fs::temp_directory_path() / "baltrune_bench_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
-    fs::copy_file(app::baseDatabaseAssetPath(), dir / "client_list.db");
-    db = sqlite::Database::open((dir / "client_list.db").string());
-    app::applySqliteSchemaMigrations(*db).get();
-    db->execute("DELETE FROM local_jobs").get();
-  }
-  ~LocalDevice() {
-    db->close();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
+struct LocalDevice : bench::BenchDevice {
   app::SyncContext ctx(std::shared_ptr<supabase::SupabaseClient> c = client) const {
-    app::SyncContext ctx;
-    ctx.db = db;
-    ctx.client = std::move(c);
-    ctx.prefs = std::make_shared<prefs::InMemoryPreferences>();
-    ctx.organizationId = org;
-    return ctx;
+    return BenchDevice::ctx(std::move(c), org);
   }
   void typeJobs(const std::string& prefix, int n) {
     db->rawInsert(
@@ -167,24 +143,22 @@ std::vector<std::string> fetchBodies(http::HttpClient& http,
 
 // The pull's rows, stored in one bare transaction.
 void bareInsert(sqlite::Database& db, const base::Json& rows) {
-  db.transaction(
-        [&](sqlite::Transaction& t) -> base::Future<void> {
-          for (const auto& r : rows)
-            co_await t.insert("local_jobs", {{"id", app::valueOf(r["id"])},
-                                             {"job_Id", app::valueOf(r["job_id"])},
-                                             {"client_id", nullptr},
-                                             {"title", app::valueOf(r["title"])},
-                                             {"status", app::valueOf(r["status"])},
-                                             {"access_notes", app::valueOf(r["access_notes"])},
-                                             {"notes", app::valueOf(r["notes"])},
-                                             {"estimated_hours", 1.5},
-                                             {"scheduled_date", 1'767'225'600'000'000LL},
-                                             {"created_at", 1'767'225'600'000LL},
-                                             {"updated_at", 1'767'225'600'000LL},
-                                             {"organization_id", org},
-                                             {"synced", 1}});
-        })
-      .get();
+  db.transaction([&](sqlite::Transaction& t) -> base::Future<void> {
+      for (const auto& r : rows)
+        co_await t.insert("local_jobs", {{"id", app::valueOf(r["id"])},
+                                         {"job_Id", app::valueOf(r["job_id"])},
+                                         {"client_id", nullptr},
+                                         {"title", app::valueOf(r["title"])},
+                                         {"status", app::valueOf(r["status"])},
+                                         {"access_notes", app::valueOf(r["access_notes"])},
+                                         {"notes", app::valueOf(r["notes"])},
+                                         {"estimated_hours", 1.5},
+                                         {"scheduled_date", 1'767'225'600'000'000LL},
+                                         {"created_at", 1'767'225'600'000LL},
+                                         {"updated_at", 1'767'225'600'000LL},
+                                         {"organization_id", org},
+                                         {"synced", 1}});
+    }).get();
 }
 
 void BM_BareInsert(benchmark::State& state) {

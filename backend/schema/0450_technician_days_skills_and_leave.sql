@@ -1,6 +1,16 @@
 -- Where a technician works on one day, which skills each technician holds, and the time-off
 -- requests the scheduling screens read.
 
+-- Rows that name a technician or shop that is gone, or of another organization, could never be
+-- read back as a fill-in; the keys below would refuse them.
+delete from public.technician_location_assignments a
+ where (a.technician_id is not null and not exists (
+          select 1 from public.technicians t
+           where t.id = a.technician_id and t.organization_id = a.organization_id))
+    or (a.organization_location_id is not null and not exists (
+          select 1 from public.organization_locations l
+           where l.id = a.organization_location_id and l.organization_id = a.organization_id));
+
 -- One fill-in per technician and day: two saves at once cannot leave two rows.
 alter table public.technician_location_assignments
   add column assignment_date date,

@@ -580,5 +580,28 @@ TEST_F(SchedulingJobsTest, TheTechniciansDayShowsTheirOwnJobsAndStandsWithoutThe
   away->dispose();
 }
 
+TEST_F(SchedulingJobsTest, ADayOfMoreJobsThanOneRequestNamesFindsEveryOne) {
+  const std::int64_t ann = technician("Ann");
+  backend(
+      "insert into public.jobs (organization_id, job_id, title) "
+      "select $1, 'MANY-' || g, 'x' from generate_series(1, 230) g",
+      {org_});
+  backend(
+      "insert into public.job_technicians (organization_id, job_id, technician_id) "
+      "select $1, id, $2::bigint from public.jobs where organization_id = $1 and job_id like "
+      "'MANY-%'",
+      {org_, std::to_string(ann)});
+  for (int i = 1; i <= 230; ++i)
+    dayJob("MANY-" + std::to_string(i),
+           DateTime::local(2027, 9, 1, 6).add(std::chrono::minutes(i)).microsecondsSinceEpoch());
+  auto svc = serviceOn(nullptr);
+  const auto entries = wait(svc->getDispatchBoardForDay(DateTime::local(2027, 9, 1)));
+  ASSERT_EQ(entries.size(), 230u);
+  for (const auto& e : entries) {
+    EXPECT_TRUE(e.supabaseJobId) << e.jobId;
+    EXPECT_EQ(e.technicianName, "Ann") << e.jobId;
+  }
+}
+
 }  // namespace
 }  // namespace app

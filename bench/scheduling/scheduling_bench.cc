@@ -131,14 +131,17 @@ std::vector<std::string> requestsOf(Run run) {
   return targets;
 }
 
-// All at once: no board can wait less for the same answers.
-void fetchBodies(http::HttpClient& http, const std::vector<std::string>& targets) {
+// All at once, no board can wait less for the same answers; one after another, none that waits
+// for each answer before the next request does better.
+void fetchBodies(http::HttpClient& http, const std::vector<std::string>& targets,
+                 bool allAtOnce = true) {
   std::vector<base::Future<http::Response>> sent;
   for (const auto& target : targets) {
     http::Request r;
     r.url = env->url + target;
     r.headers = {{"apikey", env->serviceKey}, {"Authorization", "Bearer " + env->serviceKey}};
     sent.push_back(http.send(std::move(r)));
+    if (!allAtOnce) benchmark::DoNotOptimize(wait(sent.back()).body);
   }
   for (auto& answer : sent) benchmark::DoNotOptimize(wait(answer).body);
 }
@@ -175,14 +178,14 @@ void BM_CapacityBoard(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
-void BM_CapacityBoardReadsBare(benchmark::State& state) {
+void BM_CapacityBoardReadsBare(benchmark::State& state, bool allAtOnce) {
   const auto targets = requestsOf([](app::SyncContext c) {
     wait(app::CapacityService::loadDayBoard(std::move(c), kDay, std::nullopt));
   });
   http::HttpClient http;
   for (auto _ : state) {
     readDayLocally();
-    fetchBodies(http, targets);
+    fetchBodies(http, targets, allAtOnce);
   }
   state.counters["requests"] = static_cast<double>(targets.size());
 }
@@ -190,7 +193,14 @@ void BM_CapacityBoardReadsBare(benchmark::State& state) {
 BENCHMARK(BM_DayBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DayBoardReadsBare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CapacityBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CapacityBoardReadsBare)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The board's reads depend on one another in three rounds (the day's jobs, then their backend
+// rows, then their assignments and requirements), so it lies between the two.
+BENCHMARK_CAPTURE(BM_CapacityBoardReadsBare, all_at_once, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_CapacityBoardReadsBare, one_after_another, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
@@ -208,7 +218,9 @@ int main(int argc, char** argv) {
   const int status = bench::runAndReport(
       {},
       {{"BM_DayBoard/real_time", "BM_DayBoardReadsBare/real_time", 1.3},
-       {"BM_CapacityBoard/real_time", "BM_CapacityBoardReadsBare/real_time", 1.3}},
+       {"BM_CapacityBoard/real_time", "BM_CapacityBoardReadsBare/all_at_once/real_time", 1.3},
+       {"BM_CapacityBoard/real_time", "BM_CapacityBoardReadsBare/one_after_another/real_time",
+        1.3}},
       5);
   device.reset();
   client->dispose();

@@ -11,6 +11,7 @@
 #include "app/services/resources/capacity_service.h"
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/services/time_off/pto_service.h"
+#include "base/async.h"
 #include "base/debug_log.h"
 
 namespace app {
@@ -31,10 +32,10 @@ double hoursOf(const base::Json& resource) {
   return value.is_number() ? value.get<double>() : kResourceHours;
 }
 
-// The organization's requirements of these jobs, by job.
+// The organization's requirements of these jobs, by job; the chunks of ids go out together.
 base::Future<std::map<std::int64_t, std::vector<base::Json>>> requirementsOf(
     SyncContext ctx, std::vector<std::int64_t> jobIds) {
-  std::map<std::int64_t, std::vector<base::Json>> byJob;
+  std::vector<base::Future<base::Json>> reads;
   for (std::size_t i = 0; i < jobIds.size(); i += kIdsPerRequest) {
     auto query = ctx.client->from("job_requirements");
     query.select("*, org_skills(name), org_resources(id, name, resource_type)")
@@ -42,9 +43,12 @@ base::Future<std::map<std::int64_t, std::vector<base::Json>>> requirementsOf(
         .in("job_id",
             std::vector<base::Json>(jobIds.begin() + i,
                                     jobIds.begin() + std::min(jobIds.size(), i + kIdsPerRequest)));
-    for (auto& row : co_await query.execute())
-      if (const auto job = idColumn(row, "job_id")) byJob[*job].push_back(std::move(row));
+    reads.push_back(query.execute());
   }
+  std::map<std::int64_t, std::vector<base::Json>> byJob;
+  for (auto& rows : co_await base::whenAll(std::move(reads)))
+    for (auto& row : rows)
+      if (const auto job = idColumn(row, "job_id")) byJob[*job].push_back(std::move(row));
   co_return byJob;
 }
 

@@ -6,12 +6,14 @@
 #include <string>
 #include <utility>
 
+#include "app/dispatch/job_requirements_editor.h"
+#include "app/services/resources/capacity_service.h"
 #include "app/services/scheduling/scheduling_service.h"
+#include "app/services/sync/sync_context.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom/wexloom_util.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
-#include "app/widgets/placeholder_section.h"
 #include "base/async.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
@@ -54,7 +56,10 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
     time_ = TimeOfDay::of(start);
     technicianId_ = entry.technicianId;
     supabaseJobId_ = entry.supabaseJobId;
-    if (!supabaseJobId_) _lookUpBackendId();
+    if (!supabaseJobId_)
+      _lookUpBackendId();
+    else
+      _checkSkills();
   }
 
   Widget build(BuildContext& context) override {
@@ -89,7 +94,10 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
             .value = technicianId_,
             .items = std::move(items),
             .onChanged =
-                [this](std::optional<std::int64_t> id) { setState([&] { technicianId_ = id; }); },
+                [this](std::optional<std::int64_t> id) {
+                  setState([&] { technicianId_ = id; });
+                  _checkSkills();
+                },
             .decoration = {.labelText = "Technician"},
             .isExpanded = true,
             .noValue = Text("Unassigned"),
@@ -97,10 +105,15 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
     };
     if (leave)
       children.push_back(_warningNote(
-          wx, leave->technicianName + " is " + toLowerText(leave->badge()) + " that day.", false));
+          wx, "schedule-leave-note",
+          leave->technicianName + " is " + toLowerText(leave->badge()) + " that day.", false));
+    if (!missingSkills_.empty())
+      children.push_back(_warningNote(wx, "schedule-skills-note",
+                                      "Missing skills: " + joined(missingSkills_, ", "), true));
     if (supabaseJobId_)
-      children.push_back(
-          PlaceholderSection(ValueKey("schedule-requirements"), "JobRequirementsEditor"));
+      children.push_back(JobRequirementsEditor(
+          *supabaseJobId_, [svc = &service()] { return svc->syncContext(); },
+          ValueKey("schedule-requirements")));
     children.push_back(
         FilledButton({.key = ValueKey("schedule-save"),
                       .onPressed = saving_ ? std::function<void()>()
@@ -127,11 +140,18 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
     return in().leave.forTechOn(technicianId_, date_);
   }
 
-  static Widget _warningNote(const WexloomTheme& wx, std::string text, bool withIcon) {
+  static std::string joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string out;
+    for (const auto& part : parts) out += (out.empty() ? "" : separator) + part;
+    return out;
+  }
+
+  static Widget _warningNote(const WexloomTheme& wx, const char* key, std::string text,
+                             bool withIcon) {
     std::vector<Widget> row;
     if (withIcon) row.push_back(Icon(Icons::warning, {.color = wx.warning()}));
     row.push_back(Expanded({.child = Text(std::move(text))}));
-    return Container({.key = ValueKey("schedule-leave-note"),
+    return Container({.key = ValueKey(key),
                       .padding = EdgeInsets::all(12),
                       .decoration = BoxDecoration{.color = wx.warning().withOpacity(0.12),
                                                   .borderRadius = BorderRadius::circular(8)},
@@ -141,10 +161,29 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
   Task<> _lookUpBackendId() {
     try {
       auto id = co_await service().resolveSupabaseJobId(in().entry.jobId);
-      if (id) setState([&] { supabaseJobId_ = id; });
+      if (!id || !mounted()) co_return;
+      setState([&] { supabaseJobId_ = id; });
+      _checkSkills();
     } catch (...) {
       // The sheet stays usable; a save looks the id up again.
     }
+  }
+
+  // Only the answer for the latest choice counts; any failure lists nothing.
+  Task<> _checkSkills() {
+    const int asked = ++skillChecks_;
+    std::vector<std::string> missing;
+    if (supabaseJobId_ && technicianId_) {
+      try {
+        const SyncContext ctx = co_await service().syncContext();
+        missing =
+            co_await CapacityService::missingSkillsForTech(ctx, *supabaseJobId_, *technicianId_);
+      } catch (...) {
+        missing.clear();
+      }
+    }
+    if (!mounted() || asked != skillChecks_) co_return;
+    setState([&] { missingSkills_ = std::move(missing); });
   }
 
   Task<> _pickDate() {
@@ -181,8 +220,14 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
       const std::string text =
           leave->isSick() ? "This technician is out sick. Assign anyway, or pick someone else?"
                           : "This technician is off (" + leave->leaveLabel() + "). Assign anyway?";
-      const bool go =
-          co_await _confirm(leave->technicianName + " is " + toLowerText(leave->shortBadge()), text);
+      const bool go = co_await _confirm(
+          leave->technicianName + " is " + toLowerText(leave->shortBadge()), text);
+      if (!go) co_return;
+    }
+    if (!missingSkills_.empty()) {
+      const bool go = co_await _confirm(
+          "Missing skills",
+          "This technician is missing: " + joined(missingSkills_, ", ") + ".\n\nAssign anyway?");
       if (!go) co_return;
     }
     setState([&] { saving_ = true; });
@@ -196,8 +241,9 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
       co_await service().updateScheduledDate(entry.jobId, start, status);
       std::optional<std::int64_t> backendId = supabaseJobId_;
       if (!backendId) backendId = co_await service().resolveSupabaseJobId(entry.jobId);
+      // The chosen one takes the entry's technician's place; the rest of the crew stays.
       if (backendId && technicianId_)
-        co_await service().replaceTechnicianAssignment(*backendId, *technicianId_);
+        co_await service().swapTechnicianOnJob(*backendId, entry.technicianId, *technicianId_);
     } catch (...) {
       error = base::describeError(std::current_exception());
     }
@@ -215,6 +261,8 @@ class ScheduleJobSheetState : public State<ScheduleJobSheet> {
   std::optional<std::int64_t> technicianId_;
   std::optional<std::int64_t> supabaseJobId_;
   bool saving_ = false;
+  std::vector<std::string> missingSkills_;
+  int skillChecks_ = 0;
 };
 
 std::shared_ptr<StateBase> ScheduleJobSheet::createState() const {

@@ -13,8 +13,10 @@
 #include "app/l10n/app_localizations.h"
 #include "app/scheduling/schedule_job_sheet.h"
 #include "app/services/scheduling/scheduling_service.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/async.h"
 #include "engine/core/builders.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/buttons.h"
@@ -104,11 +106,15 @@ class ScheduleJobSheetTest : public ::testing::Test {
             .technicianId = ann_.id()};
   }
   void open(WidgetTester& t, DispatchBoardEntry entry, TechnicianLeaveIndex leave = {},
-            std::vector<TechniciansRow> technicians = {}) {
+            std::vector<TechniciansRow> technicians = {},
+            Brightness brightness = Brightness::light) {
     if (technicians.empty()) technicians = {ann_, bob_};
     result_.reset();
     t.pumpWidget(
-        App({.localizationsDelegates = AppLocalizations::delegates(),
+        App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+             .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+             .themeMode = brightness == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+             .localizationsDelegates = AppLocalizations::delegates(),
              .home = Scaffold(
                  {.body = Builder({.builder = [&, entry, leave, technicians](BuildContext& c) {
                     BuildContext* ctx = &c;
@@ -140,6 +146,13 @@ class ScheduleJobSheetTest : public ::testing::Test {
   sqlite::Row local(const std::string& jobId) {
     auto rows = device_->db().rawQuery("SELECT * FROM local_jobs WHERE job_Id = ?", {jobId}).get();
     return rows.empty() ? sqlite::Row() : rows.front();
+  }
+  std::int64_t rowId(const std::string& sql, const std::vector<std::string>& params) {
+    return idOf(backend(sql + " returning id", params));
+  }
+  void tapChoice(WidgetTester& t, const std::string& label) {
+    t.tap(find::text(label));
+    t.pumpUntil([&] { return !t.exists(key("requirements-loading")); }, "the editor's load");
   }
   std::vector<std::string> assigned(std::int64_t job) {
     std::vector<std::string> ids;
@@ -321,6 +334,159 @@ TEST_F(ScheduleJobSheetTest, LeaveOnTheChosenDayIsShownAndAskedAbout) {
   t.pumpUntil([&] { return result_.has_value(); }, "the sheet to close");
   EXPECT_EQ(result_, true);
   EXPECT_EQ(assigned(*id), std::vector<std::string>{std::to_string(ann_.id())});
+}
+
+TEST_F(ScheduleJobSheetTest, SavingAgainOrChoosingAnotherTechnicianKeepsTheRestOfTheCrew) {
+  const auto id = job("JOB-CREW", "Scheduled");
+  const TechniciansRow cy = technician("Cy"), dan = technician("Dan");
+  for (const auto& tech : {bob_, cy})
+    backend(
+        "insert into public.job_technicians (organization_id, job_id, technician_id) "
+        "values ($1, $2, $3)",
+        {org_, std::to_string(*id), std::to_string(tech.id())});
+  const auto crew = [&](std::vector<TechniciansRow> techs) {
+    std::vector<std::string> ids;
+    for (const auto& t : techs) ids.push_back(std::to_string(t.id()));
+    return ids;
+  };
+  for (const auto& [pick, after] : std::vector<std::pair<const char*, std::vector<std::string>>>{
+           {nullptr, crew({ann_, bob_, cy})}, {"Dan", crew({bob_, cy, dan})}}) {
+    WidgetTester t;
+    open(t, entryFor("JOB-CREW", "Scheduled", id), {}, {ann_, bob_, cy, dan});
+    if (pick) choose(t, pick);
+    save(t);
+    t.pumpUntil([&] { return result_.has_value(); }, "the sheet to close");
+    EXPECT_EQ(assigned(*id), after) << (pick ? pick : "the same technician");
+  }
+}
+
+TEST_F(ScheduleJobSheetTest, RequirementsAreEditedAndMissingSkillsAskedAbout) {
+  const auto id = job("JOB-SK", "Pending");
+  {
+    // No requirements and no skills in the organization yet.
+    WidgetTester t;
+    open(t, entryFor("JOB-SK", "Pending", id));
+    t.pumpUntil([&] { return t.exists(find::text("Requirements")); }, "the editor");
+    EXPECT_TRUE(t.exists(find::text("Optional: required skills or tools for this job.")));
+    t.tap(key("requirements-add-skill"));
+    t.pump();
+    EXPECT_TRUE(t.exists(find::text("Add org skills under Capacity \u2192 Skills & resources.")));
+  }
+  const std::string org = org_;
+  const std::int64_t brazing =
+      rowId("insert into public.org_skills (organization_id, name) values ($1, 'Brazing')", {org});
+  rowId("insert into public.org_skills (organization_id, name) values ($1, 'Welding')", {org});
+  const std::int64_t bay = rowId(
+      "insert into public.org_resources (organization_id, name, resource_type) values ($1, "
+      "'Bay', 'workstation')",
+      {org});
+  backend("insert into public.technician_skills (technician_id, skill_id) values ($1, $2)",
+          {std::to_string(ann_.id()), std::to_string(brazing)});
+  for (const auto& [column, value] : std::vector<std::pair<std::string, std::string>>{
+           {"skill_id", std::to_string(brazing)}, {"resource_id", std::to_string(bay)}})
+    backend("insert into public.job_requirements (organization_id, job_id, " + column +
+                ") values ($1, $2, $3)",
+            {org, std::to_string(*id), value});
+  const std::int64_t bare =
+      rowId("insert into public.job_requirements (organization_id, job_id) values ($1, $2)",
+            {org, std::to_string(*id)});
+  const auto leaveIndex =
+      TechnicianLeaveIndex({TechnicianLeave{.technicianId = bob_.id(),
+                                            .technicianName = "Bob",
+                                            .leaveType = "vacation",
+                                            .startsOn = DateTime::local(2026, 3, 5),
+                                            .endsOn = DateTime::local(2026, 3, 5)}});
+
+  WidgetTester t({.size = {820, 1300}});
+  open(t, entryFor("JOB-SK", "Pending", id), leaveIndex);
+  t.pumpUntil([&] { return t.exists(find::text("Skill \u00b7 Brazing")); }, "the requirements");
+  EXPECT_TRUE(t.exists(find::text("Workstation \u00b7 Bay")));
+  EXPECT_TRUE(t.exists(find::text("Requirement")));
+  EXPECT_FALSE(t.exists(key("schedule-skills-note")));
+
+  // Bob lacks Brazing.
+  choose(t, "Bob (Off \u00b7 Vacation)");
+  t.pumpUntil([&] { return t.exists(key("schedule-skills-note")); }, "the skill check");
+  EXPECT_TRUE(t.exists(find::text("Missing skills: Brazing")));
+
+  // The other skill is offered, then none is left.
+  t.tap(key("requirements-add-skill"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("Required skill")));
+  EXPECT_FALSE(t.exists(find::text("Brazing")));
+  tapChoice(t, "Welding");
+  t.pumpUntil([&] { return t.exists(find::text("Skill \u00b7 Welding")); }, "the new chip");
+  t.tap(key("requirements-add-skill"));
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("All skills already required.")));
+  t.pump(std::chrono::seconds(5));
+  t.pumpAndSettle();
+
+  // One chip removed: exactly that row goes.
+  t.tap(find::descendant(key("requirement-" + std::to_string(bare)),
+                         find::icon(Icons::close.codePoint)));
+  t.pumpUntil([&] { return !t.exists(find::text("Requirement")); }, "the removal");
+  EXPECT_EQ(backend("select count(*)::text as n from public.job_requirements where job_id = $1",
+                    {std::to_string(*id)})[0]["n"],
+            "3");
+
+  // Both warnings, the leave first, then the skills; Cancel writes nothing.
+  auto answer = [&](const char* title, const char* button) {
+    ASSERT_TRUE(t.exists(find::text(title))) << title;
+    t.tap(find::text(button));
+    t.pumpAndSettle();
+  };
+  save(t);
+  t.pumpAndSettle();
+  answer("Bob is off", "Assign anyway");
+  EXPECT_TRUE(t.exists(find::text("This technician is missing: Brazing.\n\nAssign anyway?")));
+  answer("Missing skills", "Cancel");
+  EXPECT_TRUE(t.exists(find::text("Schedule job")));
+  EXPECT_FALSE(result_.has_value());
+  EXPECT_EQ(local("JOB-SK")["status"], sqlite::Value("Pending"));
+  EXPECT_EQ(assigned(*id), std::vector<std::string>{std::to_string(ann_.id())});
+
+  save(t);
+  t.pumpAndSettle();
+  answer("Bob is off", "Assign anyway");
+  answer("Missing skills", "Assign anyway");
+  t.pumpUntil([&] { return result_.has_value(); }, "the sheet to close");
+  EXPECT_EQ(assigned(*id), std::vector<std::string>{std::to_string(bob_.id())});
+}
+
+// Pictures of the sheet with both warnings and its requirements, in both themes, for a developer
+// to look at (BALTRUNE_SHOTS_DIR, else the test's temporary folder).
+TEST_F(ScheduleJobSheetTest, PicturesOfTheSheetWithWarningsAndRequirements) {
+  const auto id = job("JOB-PIC", "Pending");
+  const std::int64_t skill =
+      rowId("insert into public.org_skills (organization_id, name) values ($1, 'Brazing')", {org_});
+  backend(
+      "insert into public.job_requirements (organization_id, job_id, skill_id) values ($1, "
+      "$2, $3)",
+      {org_, std::to_string(*id), std::to_string(skill)});
+  const auto leaveIndex =
+      TechnicianLeaveIndex({TechnicianLeave{.technicianId = bob_.id(),
+                                            .technicianName = "Bob",
+                                            .leaveType = "sick",
+                                            .startsOn = DateTime::local(2026, 3, 5),
+                                            .endsOn = DateTime::local(2026, 3, 5)}});
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    WidgetTester t({.size = {820, 1200}});
+    open(t, entryFor("JOB-PIC", "Pending", id), leaveIndex, {}, b);
+    choose(t, "Bob (Off \u00b7 Sick)");
+    t.pumpUntil(
+        [&] {
+          return t.exists(key("schedule-skills-note")) &&
+                 t.exists(find::text("Skill \u00b7 Brazing"));
+        },
+        "the warnings");
+    EXPECT_TRUE(t.exists(key("schedule-leave-note")));
+    const std::string path =
+        folder + "/schedule-sheet-" + (b == Brightness::dark ? "dark" : "light") + ".png";
+    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
+  }
 }
 
 }  // namespace

@@ -46,6 +46,11 @@ base::DateTime dateTimeFromSqliteEpoch(std::int64_t value) {
   return base::DateTime::fromMicrosecondsSinceEpoch(value);
 }
 
+base::DateTime localMidnight(const base::DateTime& t, int addDays) {
+  const base::DateTime local = t.toLocal();
+  return base::DateTime::local(local.year(), local.month(), local.day() + addDays);
+}
+
 std::optional<base::DateTime> parseJobSessionTimestamp(const std::optional<std::string>& text) {
   if (!text || text->empty()) return std::nullopt;
   if (auto n = wholeInteger(*text)) {

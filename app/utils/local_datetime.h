@@ -12,6 +12,9 @@ namespace app {
 // Below 10^14 in magnitude the number is milliseconds, otherwise microseconds.
 bool isLikelyMillisecondsEpoch(std::int64_t value);
 base::DateTime dateTimeFromSqliteEpoch(std::int64_t value);
+// Local midnight of the date `addDays` calendar days after t's local date; a day of a clock
+// change is 23 or 25 hours long.
+base::DateTime localMidnight(const base::DateTime& t, int addDays = 0);
 std::optional<base::DateTime> parseJobSessionTimestamp(const std::optional<std::string>& text);
 
 }  // namespace app

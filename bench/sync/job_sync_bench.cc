@@ -27,6 +27,7 @@
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "backend/server/core/db.h"
 #include "backend/server/testing/test_backend.h"
+#include "bench/bench_device.h"
 #include "bench/bench_ratio.h"
 #include "platform/http/http_client.h"
 #include "platform/prefs/preferences.h"
@@ -42,36 +43,11 @@ constexpr int kPullRows = 10'000;
 constexpr int kPushRows = 1'000;
 int run = 0;
 
-template <typename T>
-decltype(auto) wait(const base::Future<T>& f) {
-  while (!f.isReady()) g_main_context_iteration(nullptr, TRUE);
-  return f.get();
-}
+using bench::wait;
 
-struct LocalDevice {
-  fs::path dir;
-  std::shared_ptr<sqlite::Database> db;
-  LocalDevice() {
-    std::string pattern = (fs::temp_directory_path() / "baltrune_bench_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
-    fs::copy_file(app::baseDatabaseAssetPath(), dir / "client_list.db");
-    db = sqlite::Database::open((dir / "client_list.db").string());
-    app::applySqliteSchemaMigrations(*db).get();
-    db->execute("DELETE FROM local_jobs").get();
-  }
-  ~LocalDevice() {
-    db->close();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
+struct LocalDevice : bench::BenchDevice {
   app::SyncContext ctx(std::shared_ptr<supabase::SupabaseClient> c = client) const {
-    app::SyncContext ctx;
-    ctx.db = db;
-    ctx.client = std::move(c);
-    ctx.prefs = std::make_shared<prefs::InMemoryPreferences>();
-    ctx.organizationId = org;
-    return ctx;
+    return BenchDevice::ctx(std::move(c), org);
   }
   void typeJobs(const std::string& prefix, int n) {
     db->rawInsert(

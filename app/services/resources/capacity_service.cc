@@ -1,7 +1,9 @@
 #include "app/services/resources/capacity_service.h"
 
+#include <algorithm>
 #include <exception>
 #include <set>
+#include <stdexcept>
 
 #include "app/services/fleet/tool_tracking_service.h"
 #include "base/debug_log.h"
@@ -16,7 +18,162 @@ std::optional<std::string> optionalText(const base::Json& row, const char* key) 
   return resourceTextOf(*it);
 }
 
+std::vector<base::Json> rowsOf(base::Json rows) {
+  std::vector<base::Json> out;
+  for (auto& row : rows) out.push_back(std::move(row));
+  return out;
+}
+
 }  // namespace
+
+std::optional<std::int64_t> CapacityService::idColumn(const base::Json& row, const char* key) {
+  const base::Json& value = row.is_object() ? row.value(key, base::Json()) : base::Json();
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_number_integer())
+    throw std::runtime_error(std::string("column ") + key + " is not an integer");
+  return value.get<std::int64_t>();
+}
+
+base::Future<std::vector<base::Json>> CapacityService::listSkills(SyncContext ctx) {
+  if (!ctx.organizationId) co_return std::vector<base::Json>{};
+  auto query = ctx.client->from("org_skills");
+  query.select("*").eq("organization_id", *ctx.organizationId).order("name");
+  co_return rowsOf(co_await query.execute());
+}
+
+base::Future<std::optional<std::int64_t>> CapacityService::createSkill(SyncContext ctx,
+                                                                       const std::string& name) {
+  if (!ctx.organizationId) co_return std::nullopt;
+  auto insert = ctx.client->from("org_skills");
+  insert.insert({{"organization_id", *ctx.organizationId}, {"name", trimmedText(name)}})
+      .select("*");
+  const base::Json row = co_await insert.single();
+  co_return idColumn(row, "id");
+}
+
+base::Future<void> CapacityService::renameSkill(SyncContext ctx, std::int64_t skillId,
+                                                const std::string& name) {
+  if (!ctx.organizationId) co_return;
+  auto update = ctx.client->from("org_skills");
+  update.update({{"name", trimmedText(name)}})
+      .eq("id", skillId)
+      .eq("organization_id", *ctx.organizationId);
+  co_await update.execute();
+}
+
+base::Future<void> CapacityService::deleteSkill(SyncContext ctx, std::int64_t skillId) {
+  if (!ctx.organizationId) co_return;
+  auto remove = ctx.client->from("org_skills");
+  remove.deleteRows().eq("id", skillId).eq("organization_id", *ctx.organizationId);
+  co_await remove.execute();
+}
+
+base::Future<int> CapacityService::jobsRequiringSkill(SyncContext ctx, std::int64_t skillId) {
+  if (!ctx.organizationId) co_return 0;
+  auto query = ctx.client->from("job_requirements");
+  query.select("id").eq("organization_id", *ctx.organizationId).eq("skill_id", skillId);
+  co_return static_cast<int>((co_await query.listAll()).size());
+}
+
+base::Future<std::map<std::int64_t, std::vector<std::int64_t>>> CapacityService::skillsByTechnician(
+    SyncContext ctx, std::vector<std::int64_t> technicianIds) {
+  std::map<std::int64_t, std::vector<std::int64_t>> out;
+  if (technicianIds.empty()) co_return out;
+  auto query = ctx.client->from("technician_skills");
+  query.select("technician_id, skill_id")
+      .in("technician_id", std::vector<base::Json>(technicianIds.begin(), technicianIds.end()));
+  for (const auto& row : co_await query.execute()) {
+    const auto technician = idColumn(row, "technician_id");
+    const auto skill = idColumn(row, "skill_id");
+    if (technician && skill) out[*technician].push_back(*skill);
+  }
+  co_return out;
+}
+
+base::Future<std::vector<std::int64_t>> CapacityService::skillIdsForTechnician(
+    SyncContext ctx, std::int64_t technicianId) {
+  auto query = ctx.client->from("technician_skills");
+  query.select("skill_id").eq("technician_id", technicianId);
+  std::vector<std::int64_t> out;
+  for (const auto& row : co_await query.execute())
+    if (auto skill = idColumn(row, "skill_id")) out.push_back(*skill);
+  co_return out;
+}
+
+base::Future<void> CapacityService::setTechnicianSkills(SyncContext ctx, std::int64_t technicianId,
+                                                        std::vector<std::int64_t> skillIds) {
+  auto remove = ctx.client->from("technician_skills");
+  remove.deleteRows().eq("technician_id", technicianId);
+  co_await remove.execute();
+  if (skillIds.empty()) co_return;
+  base::Json rows = base::Json::array();
+  for (auto id : skillIds) rows.push_back({{"technician_id", technicianId}, {"skill_id", id}});
+  auto insert = ctx.client->from("technician_skills");
+  insert.insert(std::move(rows));
+  co_await insert.execute();
+}
+
+base::Future<std::vector<base::Json>> CapacityService::requirementsForJob(SyncContext ctx,
+                                                                          std::int64_t jobId) {
+  auto query = ctx.client->from("job_requirements");
+  query.select("*, org_skills(name), org_resources(name, resource_type)").eq("job_id", jobId);
+  co_return rowsOf(co_await query.execute());
+}
+
+base::Future<void> CapacityService::addSkillRequirement(SyncContext ctx, std::int64_t jobId,
+                                                        std::int64_t skillId) {
+  if (!ctx.organizationId) co_return;
+  auto insert = ctx.client->from("job_requirements");
+  insert.insert(
+      {{"organization_id", *ctx.organizationId}, {"job_id", jobId}, {"skill_id", skillId}});
+  co_await insert.execute();
+}
+
+base::Future<void> CapacityService::addResourceRequirement(SyncContext ctx, std::int64_t jobId,
+                                                           std::int64_t resourceId) {
+  if (!ctx.organizationId) co_return;
+  auto insert = ctx.client->from("job_requirements");
+  insert.insert({{"organization_id", *ctx.organizationId},
+                 {"job_id", jobId},
+                 {"resource_id", resourceId},
+                 {"quantity", 1}});
+  co_await insert.execute();
+}
+
+base::Future<void> CapacityService::removeRequirement(SyncContext ctx, std::int64_t requirementId) {
+  if (!ctx.organizationId) co_return;
+  auto remove = ctx.client->from("job_requirements");
+  remove.deleteRows().eq("id", requirementId).eq("organization_id", *ctx.organizationId);
+  co_await remove.execute();
+}
+
+std::vector<std::pair<std::int64_t, std::string>> CapacityService::requiredSkills(
+    const std::vector<base::Json>& requirements) {
+  std::vector<std::pair<std::int64_t, std::string>> required;
+  for (const auto& row : requirements) {
+    const auto skill = idColumn(row, "skill_id");
+    if (!skill || std::any_of(required.begin(), required.end(),
+                              [&](const auto& r) { return r.first == *skill; }))
+      continue;
+    std::string name = "Skill #" + std::to_string(*skill);
+    if (const auto it = row.find("org_skills"); it != row.end() && it->is_object())
+      if (const auto n = it->find("name"); n != it->end() && n->is_string())
+        name = n->get<std::string>();
+    required.emplace_back(*skill, std::move(name));
+  }
+  return required;
+}
+
+base::Future<std::vector<std::string>> CapacityService::missingSkillsForTech(
+    SyncContext ctx, std::int64_t jobId, std::int64_t technicianId) {
+  const auto required = requiredSkills(co_await requirementsForJob(ctx, jobId));
+  std::vector<std::string> missing;
+  if (required.empty()) co_return missing;
+  const auto held = co_await skillIdsForTechnician(ctx, technicianId);
+  for (const auto& [id, name] : required)
+    if (std::find(held.begin(), held.end(), id) == held.end()) missing.push_back(name);
+  co_return missing;
+}
 
 base::Future<std::vector<base::Json>> CapacityService::listResources(
     SyncContext ctx, bool activeOnly, std::optional<std::string> type) {
@@ -118,11 +275,8 @@ base::Future<void> CapacityService::updateResource(SyncContext ctx, std::int64_t
 
 base::Future<std::vector<AssignedResource>> CapacityService::resourcesAssignedToJob(
     SyncContext ctx, std::int64_t jobId) {
-  auto query = ctx.client->from("job_requirements");
-  query.select("*, org_skills(name), org_resources(name, resource_type)").eq("job_id", jobId);
-  base::Json rows = co_await query.list();
   std::vector<AssignedResource> out;
-  for (const auto& row : rows) {
+  for (const auto& row : co_await requirementsForJob(ctx, jobId)) {
     if (!row.is_object()) continue;
     auto joined = row.find("org_resources");
     if (joined == row.end() || !joined->is_object()) continue;

@@ -3,6 +3,7 @@
 // their own.
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "app/backend/sqlite/queries/read.h"
 #include "app/backend/sqlite/queries/update.h"
@@ -67,15 +68,76 @@ base::Future<std::optional<std::int64_t>> SchedulingService::backendJobIdOf(
   co_return usableId((*row)["id"]);
 }
 
-base::Future<void> SchedulingService::replaceTechnicianAssignment(std::int64_t jobId,
-                                                                  std::int64_t technicianId) {
+base::Future<SyncContext> SchedulingService::syncContext() const {
+  return contextOf(hooks_);
+}
+
+base::Future<void> SchedulingService::removeAllAssignments(std::int64_t jobId) {
   SyncContext ctx = co_await contextOf(hooks_);
   const base::Json rows =
       co_await ctx.client->from("job_technicians").select("id").eq("job_id", jobId).execute();
   for (const auto& row : rows)
     co_await ctx.client->from("job_technicians").deleteRows().eq("id", row["id"]).execute();
+}
+
+base::Future<void> SchedulingService::replaceTechnicianAssignment(std::int64_t jobId,
+                                                                  std::int64_t technicianId) {
+  SyncContext ctx = co_await contextOf(hooks_);
+  co_await removeAllAssignments(jobId);
   co_await ctx.client->from("job_technicians")
       .insert(assignmentRow(jobId, technicianId, std::nullopt, JobIdResolver::currentUserId(ctx)))
+      .execute();
+}
+
+base::Future<void> SchedulingService::removeAssignment(std::int64_t assignmentId) {
+  SyncContext ctx = co_await contextOf(hooks_);
+  co_await ctx.client->from("job_technicians").deleteRows().eq("id", assignmentId).execute();
+}
+
+base::Future<int> SchedulingService::setTechnicianIdsForJob(std::int64_t jobId,
+                                                            std::vector<std::int64_t> ids) {
+  SyncContext ctx = co_await contextOf(hooks_);
+  const base::Json rows = co_await ctx.client->from("job_technicians")
+                              .select("id, technician_id")
+                              .eq("job_id", jobId)
+                              .execute();
+  std::vector<std::int64_t> wanted;
+  for (auto id : ids)
+    if (id > 0 && std::find(wanted.begin(), wanted.end(), id) == wanted.end()) wanted.push_back(id);
+  std::set<std::int64_t> held;
+  for (const auto& row : rows) {
+    const auto technician = usableId(row.value("technician_id", base::Json()));
+    if (technician) held.insert(*technician);
+    if (technician && std::find(wanted.begin(), wanted.end(), *technician) != wanted.end())
+      continue;
+    co_await ctx.client->from("job_technicians").deleteRows().eq("id", row["id"]).execute();
+  }
+  const auto user = JobIdResolver::currentUserId(ctx);
+  for (auto id : wanted) {
+    if (held.contains(id)) continue;
+    co_await ctx.client->from("job_technicians")
+        .insert(assignmentRow(jobId, id, std::nullopt, user))
+        .execute();
+  }
+  co_return static_cast<int>(wanted.size());
+}
+
+base::Future<void> SchedulingService::swapTechnicianOnJob(std::int64_t jobId,
+                                                          std::optional<std::int64_t> from,
+                                                          std::int64_t to) {
+  SyncContext ctx = co_await contextOf(hooks_);
+  const base::Json rows = co_await ctx.client->from("job_technicians")
+                              .select("id, technician_id")
+                              .eq("job_id", jobId)
+                              .execute();
+  for (const auto& row : rows)
+    if (usableId(row.value("technician_id", base::Json())) == to) co_return;
+  if (from && *from != to)
+    for (const auto& row : rows)
+      if (usableId(row.value("technician_id", base::Json())) == from)
+        co_await ctx.client->from("job_technicians").deleteRows().eq("id", row["id"]).execute();
+  co_await ctx.client->from("job_technicians")
+      .insert(assignmentRow(jobId, to, std::nullopt, JobIdResolver::currentUserId(ctx)))
       .execute();
 }
 

@@ -1,6 +1,8 @@
 #include "app/services/scheduling/scheduling_service.h"
 
+#include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/sync/sync_context.h"
 #include "base/time.h"
 
 #include <stdexcept>
@@ -26,13 +28,27 @@ base::Future<std::vector<OrganizationMembersRow>> SchedulingService::getOrganiza
 
 base::Future<std::vector<TechniciansRow>> SchedulingService::getActiveTechnicians() {
   const auto& context = AuthService::instance().organizationContext();
+  if (!context) co_return std::vector<TechniciansRow>{};
+  SyncContext ctx;
+  ctx.client = SupaLoom::client();
+  ctx.organizationId = context->organizationId;
+  co_return co_await activeTechniciansOf(std::move(ctx));
+}
+
+base::Future<std::vector<TechniciansRow>> SchedulingService::activeTechniciansOf(SyncContext ctx) {
   // A user who belongs to several organizations can read all their rosters; only the current one
   // counts.
-  if (!context) co_return std::vector<TechniciansRow>{};
-  const std::string org = context->organizationId;
-  co_return co_await TechniciansTable().queryRows([org](supabase::PostgrestQuery q) {
-    return q.eq("organization_id", org).eq("is_active", true).order("full_name");
-  });
+  std::vector<TechniciansRow> out;
+  if (!ctx.organizationId) co_return out;
+  auto query = ctx.client->from("technicians");
+  query.select("*")
+      .eq("organization_id", *ctx.organizationId)
+      .eq("is_active", true)
+      .order("full_name");
+  auto rows = co_await query.list();
+  out.reserve(rows.size());
+  for (auto& row : rows.rows()) out.emplace_back(std::move(row));
+  co_return out;
 }
 
 base::Future<std::vector<JobTechniciansRow>> SchedulingService::getAssignmentsForJob(
@@ -44,8 +60,11 @@ base::Future<std::vector<JobTechniciansRow>> SchedulingService::getAssignmentsFo
 base::Json SchedulingService::assignmentRow(std::int64_t jobId, std::int64_t technicianId,
                                             std::optional<std::string> notes,
                                             std::optional<std::string> userId) {
+  static std::uint64_t made = 0;
   const auto now = base::DateTime::nowUtc();
-  base::Json row = {{"job_technician_id", "jt_" + std::to_string(now.millisecondsSinceEpoch())},
+  const std::string key =
+      "jt_" + std::to_string(now.millisecondsSinceEpoch()) + "_" + std::to_string(++made);
+  base::Json row = {{"job_technician_id", key},
                     {"job_id", jobId},
                     {"technician_id", technicianId},
                     {"assigned_at", now.toIso8601String()}};

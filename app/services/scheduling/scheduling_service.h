@@ -7,15 +7,16 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <memory>
 #include <vector>
 
 #include "app/backend/supabase/database/tables/job_technicians.h"
 #include "app/backend/supabase/database/tables/organization_members.h"
 #include "app/backend/supabase/database/tables/technicians.h"
+#include "app/services/scheduling/dispatch_board_entry.h"
 #include "base/clock.h"
 #include "base/future.h"
 #include "base/json.h"
@@ -40,6 +41,9 @@ class SchedulingService {
   static SchedulingService& instance();
   explicit SchedulingService(Hooks hooks);
 
+  // What the job operations work on: the hooks' context, else the app's.
+  base::Future<SyncContext> syncContext() const;
+
   // Newest first; empty without an organization context. Errors reach the caller.
   base::Future<std::vector<OrganizationMembersRow>> getOrganizationMembers();
   // The current organization's active technicians, by full name descending (Z to A, nulls
@@ -55,6 +59,16 @@ class SchedulingService {
   // Removes every assignment of the backend job, one after another, then assigns the technician
   // without a note. Not atomic: a failure keeps the deletions made so far and reaches the caller.
   base::Future<void> replaceTechnicianAssignment(std::int64_t jobId, std::int64_t technicianId);
+  // Deletes one job_technicians row by its id. Errors reach the caller.
+  base::Future<void> removeAssignment(std::int64_t assignmentId);
+  // Makes the crew exactly the distinct ids above 0, in first-seen order: removes the others'
+  // rows, adds the missing ones and answers how many are wanted. Errors reach the caller; the
+  // changes made before them stay.
+  base::Future<int> setTechnicianIdsForJob(std::int64_t jobId, std::vector<std::int64_t> ids);
+  // Puts `to` on the job in place of `from`, leaving the rest of the crew: nothing when `to` is on
+  // the job already; without `from`, `to` joins the crew. Errors reach the caller.
+  base::Future<void> swapTechnicianOnJob(std::int64_t jobId, std::optional<std::int64_t> from,
+                                         std::int64_t to);
   // The backend id of a business job id; none for an empty id or when no job has it. A failing
   // fallback read reaches the caller.
   base::Future<std::optional<std::int64_t>> resolveSupabaseJobId(std::string localJobId);
@@ -76,6 +90,26 @@ class SchedulingService {
   // local read reaches the caller.
   base::Future<std::set<base::DateTime>> getDaysWithJobs(base::DateTime end, base::DateTime start);
 
+  // The device's jobs of the day's local calendar date (also on days of 23 or 25 hours), by
+  // start, with the backend's id, planning status, shop and first assigned technician. When the
+  // backend cannot be read the entries come without those (planning "unknown") and the failure
+  // is logged; a failing local read reaches the caller.
+  base::Future<std::vector<DispatchBoardEntry>> getDispatchBoardForDay(base::DateTime day);
+  // Monday to Sunday of the day's week, day by day. Fails when a day fails.
+  base::Future<std::vector<DispatchBoardEntry>> getDispatchBoardForWeek(base::DateTime day);
+  // The same on a context the caller holds.
+  static base::Future<std::vector<DispatchBoardEntry>> dispatchBoardForDay(SyncContext ctx,
+                                                                           base::DateTime day);
+  // Writes the new date (promoting the status when it should), then, when the job is on the
+  // backend: with `unassign` removes every assignment; else puts `technicianId` in place of the
+  // entry's technician, the rest of the crew staying. A failing local write stops the move; later
+  // failures reach the caller with the new date kept.
+  base::Future<void> moveJobOnDispatchBoard(DispatchBoardEntry entry, base::DateTime date,
+                                            std::optional<std::int64_t> technicianId,
+                                            bool unassign = false);
+  // Active technicians of the context's organization, Z to A by full name; empty without one.
+  static base::Future<std::vector<TechniciansRow>> activeTechniciansOf(SyncContext ctx);
+
   // Whether a status moves to "Scheduled" when the job gets a date: "planned", "estimate",
   // "quote", "quoted", "pending", "accepted" and "released", in any letter case, blanks as "_".
   static bool shouldPromoteToScheduled(const std::string& status);
@@ -92,6 +126,9 @@ class SchedulingService {
   base::Future<void> backgroundWritesDone();
 
  private:
+  // Deletes the job's assignments one after another.
+  base::Future<void> removeAllAssignments(std::int64_t jobId);
+
   struct BackgroundWrites {
     int running = 0;
     std::vector<base::Completer<void>> idle;
@@ -99,8 +136,8 @@ class SchedulingService {
     void end();
   };
 
-  // A new job_technicians row: "jt_" and the time in milliseconds, assigned now by the user;
-  // the note and the user only when given.
+  // A new job_technicians row: "jt_", the time in milliseconds and a counter, so rows made in
+  // one millisecond differ; assigned now by the user, the note and the user only when given.
   static base::Json assignmentRow(std::int64_t jobId, std::int64_t technicianId,
                                   std::optional<std::string> notes,
                                   std::optional<std::string> userId);

@@ -3,15 +3,22 @@
 // be reached, the technician assignment and the days that have jobs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/custom_code/actions/job_sync_actions.h"
 #include "app/custom_code/actions/testing/dead_port.h"
+#include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/scheduling/scheduling_service.h"
+#include "app/services/scheduling/technician_today_data_service.h"
 #include "app/services/sync/job_auto_sync_service.h"
+#include "app/utils/local_datetime.h"
 #include "base/debug_log.h"
 
 namespace app {
@@ -71,6 +78,57 @@ class SchedulingJobsTest : public ::testing::Test {
                 "values ($1, $2, true) returning id",
                 {org_, name}));
   }
+  // A job on the device for the board: its start as stored (either unit) and further columns.
+  void dayJob(const std::string& jobId, std::int64_t scheduled, sqlite::ColumnValues extra = {}) {
+    sqlite::ColumnValues row{{"job_Id", jobId},
+                             {"title", "T " + jobId},
+                             {"status", "Pending"},
+                             {"client_id", "C-1"},
+                             {"organization_id", org_},
+                             {"synced", 1},
+                             {"scheduled_date", scheduled}};
+    for (auto& c : extra) {
+      auto same = std::find_if(row.begin(), row.end(), [&](auto& r) { return r.first == c.first; });
+      if (same != row.end())
+        *same = std::move(c);
+      else
+        row.push_back(std::move(c));
+    }
+    device_->db().insert("local_jobs", row).get();
+  }
+  std::int64_t backendJobFor(const std::string& jobId) {
+    return idOf(
+        backend("insert into public.jobs (organization_id, job_id, title) values ($1, $2, 'x') "
+                "returning id",
+                {org_, jobId}));
+  }
+  void assign(std::int64_t job, std::int64_t tech) {
+    backend(
+        "insert into public.job_technicians (organization_id, job_id, technician_id) "
+        "values ($1, $2, $3)",
+        {org_, std::to_string(job), std::to_string(tech)});
+  }
+  std::vector<std::string> crewOf(std::int64_t job) {
+    std::vector<std::string> names;
+    for (const auto& row : backend("select t.full_name from public.job_technicians jt join "
+                                   "public.technicians t on t.id = jt.technician_id "
+                                   "where jt.job_id = $1 order by t.full_name",
+                                   {std::to_string(job)}))
+      names.push_back(row["full_name"]);
+    return names;
+  }
+  static std::map<std::string, DispatchBoardEntry> byJob(
+      const std::vector<DispatchBoardEntry>& es) {
+    std::map<std::string, DispatchBoardEntry> out;
+    for (const auto& e : es) out.emplace(e.jobId, e);
+    return out;
+  }
+  static std::vector<std::string> idsOf(const std::vector<DispatchBoardEntry>& es) {
+    std::vector<std::string> out;
+    for (const auto& e : es) out.push_back(e.jobId);
+    return out;
+  }
+
   sqlite::Row local(const std::string& jobId) {
     auto rows = device_->db().rawQuery("SELECT * FROM local_jobs WHERE job_Id = ?", {jobId}).get();
     EXPECT_EQ(rows.size(), 1u) << jobId;
@@ -293,6 +351,256 @@ TEST_F(SchedulingJobsTest, DaysWithJobsReadBothUnitsAndGiveTheStartOfALongJob) {
   const auto days = wait(svc->getDaysWithJobs(at(4, 1), at(3, 1)));
   EXPECT_EQ(days, (std::set<DateTime>{at(2, 27), at(3, 10), at(3, 11), at(3, 31)}));
   for (const auto& d : days) EXPECT_EQ(d.hour() * 60 + d.minute(), 0);
+}
+
+TEST_F(SchedulingJobsTest, ACrewKeepsDistinctWantedIdsEachWithItsOwnRowKey) {
+  const std::int64_t job = pulledJob("JOB-CREW");
+  const std::int64_t cy = technician("Cy"), ann = technician("Ann"), bob = technician("Bob");
+  auto svc = serviceOn(nullptr);
+  EXPECT_EQ(wait(svc->setTechnicianIdsForJob(job, {0, -1, cy, cy})), 1);
+  EXPECT_EQ(crewOf(job), (std::vector<std::string>{"Cy"}));
+
+  // Rows made in one loop, within one millisecond, still get keys of their own.
+  EXPECT_EQ(wait(svc->setTechnicianIdsForJob(job, {ann, bob, cy})), 3);
+  const Json rows =
+      backend("select id::text, job_technician_id from public.job_technicians where job_id = $1",
+              {std::to_string(job)});
+  std::set<std::string> keys;
+  for (const auto& row : rows) keys.insert(row["job_technician_id"].get<std::string>());
+  EXPECT_EQ(keys.size(), 3u);
+  EXPECT_EQ(crewOf(job), (std::vector<std::string>{"Ann", "Bob", "Cy"}));
+
+  wait(svc->removeAssignment(idOf(rows)));
+  EXPECT_EQ(crewOf(job).size(), 2u);
+}
+
+TEST_F(SchedulingJobsTest, TheDayIsTheDevicesJobsWithTheBackendsCrewPlanningAndShop) {
+  auto at = [](int day, int hour, int minute = 0) {
+    return DateTime::local(2027, 3, day, hour, minute);
+  };
+  const std::int64_t ann = technician("Ann"), bob = technician("Bob");
+  const std::int64_t gone =
+      idOf(backend("insert into public.technicians (organization_id, full_name, is_active) "
+                   "values ($1, 'Gone', false) returning id",
+                   {org_}));
+  device_->db()
+      .rawInsert("INSERT INTO local_clients (client_id, synced) VALUES ('C-NONAME', 1)")
+      .get();
+
+  // Tuesday 9 March 2027.
+  dayJob("B-crew", at(9, 10).microsecondsSinceEpoch(), {{"estimated_hours", 2.5}});
+  const std::int64_t crew = backendJobFor("B-crew");
+  backend("update public.jobs set planning_status = 'at_risk' where id = $1",
+          {std::to_string(crew)});
+  assign(crew, bob);
+  assign(crew, ann);
+  dayJob("B-inactive", at(9, 11).microsecondsSinceEpoch());
+  assign(backendJobFor("B-inactive"), gone);
+  dayJob("B-local", at(9, 12).microsecondsSinceEpoch(), {{"estimated_hours", "abc"}});
+  dayJob("B-ms", at(9, 14).millisecondsSinceEpoch(), {{"estimated_hours", "1.25"}});
+  dayJob("B-long", at(8, 8).microsecondsSinceEpoch(),
+         {{"scheduled_end_date", at(10, 17).microsecondsSinceEpoch()}});
+  const std::string odd = "O'Brien \"50%\", (a,b)";
+  dayJob(odd, at(9, 15).microsecondsSinceEpoch());
+  const std::int64_t oddId = backendJobFor(odd);
+  dayJob("B-noclient", at(9, 16).microsecondsSinceEpoch(), {{"client_id", ""}});
+  dayJob("B-unknown", at(9, 17).microsecondsSinceEpoch(), {{"client_id", "C-404"}});
+  dayJob("B-noname", at(9, 18).microsecondsSinceEpoch(), {{"client_id", "C-NONAME"}});
+  dayJob("B-next", at(10, 0).microsecondsSinceEpoch());
+  dayJob("B-before", at(8, 23, 59).microsecondsSinceEpoch());
+  device_->db()
+      .insert("local_jobs", {{"job_Id", "B-undated"}, {"title", "x"}, {"synced", 1}})
+      .get();
+  auto svc = serviceOn(nullptr);
+
+  const auto entries = wait(svc->getDispatchBoardForDay(at(9, 13, 45)));
+  EXPECT_EQ(idsOf(entries),
+            (std::vector<std::string>{"B-long", "B-crew", "B-inactive", "B-local", "B-ms", odd,
+                                      "B-noclient", "B-unknown", "B-noname"}));
+  auto e = byJob(entries);
+  EXPECT_EQ(e.at("B-crew").supabaseJobId, crew);
+  EXPECT_EQ(e.at("B-crew").planningStatus, "at_risk");
+  EXPECT_EQ(e.at("B-crew").technicianId, bob);  // the first assigned
+  EXPECT_EQ(e.at("B-crew").technicianName, "Bob");
+  EXPECT_EQ(e.at("B-crew").estimatedHours, 2.5);
+  EXPECT_EQ(e.at("B-crew").clientName, "Ann");
+  EXPECT_EQ(e.at("B-crew").status, "Pending");
+  EXPECT_EQ(e.at("B-inactive").technicianId, gone);
+  EXPECT_EQ(e.at("B-inactive").technicianName, std::nullopt);
+  EXPECT_EQ(e.at("B-inactive").planningStatus, "unknown");
+  EXPECT_EQ(e.at("B-local").supabaseJobId, std::nullopt);
+  EXPECT_EQ(e.at("B-local").technicianId, std::nullopt);
+  EXPECT_EQ(e.at("B-local").planningStatus, "unknown");
+  EXPECT_EQ(e.at("B-local").estimatedHours, std::nullopt);
+  EXPECT_EQ(e.at("B-ms").scheduledAt, at(9, 14));
+  EXPECT_EQ(e.at("B-ms").estimatedHours, 1.25);
+  EXPECT_EQ(e.at("B-long").scheduledAt, at(8, 8));
+  EXPECT_EQ(e.at(odd).supabaseJobId, oddId);
+  EXPECT_EQ(e.at("B-noclient").clientName, "No client");
+  EXPECT_EQ(e.at("B-unknown").clientName, "Unknown client");
+  EXPECT_EQ(e.at("B-noname").clientName, "Unknown client");
+  EXPECT_TRUE(lines_.empty());
+
+  // Without the backend the day is still the device's, with none of the backend's fields.
+  DeadPort port(false);
+  auto away = supabase::SupabaseClient::create(port.url(), env_.anonKey);
+  auto offline = serviceOn(away);
+  const auto alone = wait(offline->getDispatchBoardForDay(at(9, 1)));
+  EXPECT_EQ(idsOf(alone), idsOf(entries));
+  for (const auto& entry : alone) {
+    EXPECT_EQ(entry.supabaseJobId, std::nullopt) << entry.jobId;
+    EXPECT_EQ(entry.technicianId, std::nullopt) << entry.jobId;
+    EXPECT_EQ(entry.planningStatus, "unknown") << entry.jobId;
+  }
+  EXPECT_TRUE(logged("SchedulingService.getDispatchBoardForDay: "));
+
+  // A day without jobs asks nothing of the backend.
+  lines_.clear();
+  EXPECT_TRUE(wait(offline->getDispatchBoardForDay(at(20, 12))).empty());
+  EXPECT_TRUE(lines_.empty());
+  away->dispose();
+}
+
+TEST_F(SchedulingJobsTest, AWeekAskedForWithItsSundayRunsFromItsMonday) {
+  for (const auto& [id, day] : std::vector<std::pair<std::string, int>>{
+           {"W-sun-before", 7}, {"W-mon", 8}, {"W-wed", 10}, {"W-sun", 14}, {"W-mon-after", 15}})
+    dayJob(id, DateTime::local(2027, 3, day, 9).microsecondsSinceEpoch());
+  auto svc = serviceOn(nullptr);
+  EXPECT_EQ(idsOf(wait(svc->getDispatchBoardForWeek(DateTime::local(2027, 3, 14, 20)))),
+            (std::vector<std::string>{"W-mon", "W-wed", "W-sun"}));
+}
+
+// Clock changes: the New York days of 23 and 25 hours.
+TEST_F(SchedulingJobsTest, JobsAtTheEdgesOfAClockChangeDayAreOnTheirOwnDateOnly) {
+  const char* was = std::getenv("TZ");
+  const std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  auto svc = serviceOn(nullptr);
+  for (const auto& [month, day] : std::vector<std::pair<int, int>>{{3, 8}, {11, 1}}) {
+    SCOPED_TRACE(std::to_string(month) + "/" + std::to_string(day));
+    for (int d = day - 1; d <= day + 1; ++d)
+      for (const auto& [h, m] : std::vector<std::pair<int, int>>{{0, 30}, {23, 30}})
+        dayJob("DST-" + std::to_string(month) + "-" + std::to_string(d) + "-" + std::to_string(h),
+               DateTime::local(2026, month, d, h, m).microsecondsSinceEpoch());
+    for (int d = day - 1; d <= day + 1; ++d) {
+      const std::string prefix = "DST-" + std::to_string(month) + "-" + std::to_string(d) + "-";
+      EXPECT_EQ(idsOf(wait(svc->getDispatchBoardForDay(DateTime::local(2026, month, d, 12)))),
+                (std::vector<std::string>{prefix + "0", prefix + "23"}))
+          << d;
+    }
+  }
+  if (saved)
+    setenv("TZ", saved->c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(SchedulingJobsTest, MovingAJobKeepsTheRestOfItsCrew) {
+  const std::int64_t ann = technician("Ann"), bob = technician("Bob"), cy = technician("Cy"),
+                     dan = technician("Dan");
+  dayJob("M-1", DateTime::local(2027, 4, 5, 9).microsecondsSinceEpoch());
+  const std::int64_t job = backendJobFor("M-1");
+  for (auto tech : {ann, bob, cy}) assign(job, tech);
+  auto svc = serviceOn(nullptr);
+  auto entry = [&] { return wait(svc->getDispatchBoardForDay(DateTime::local(2027, 4, 5))); };
+  const DispatchBoardEntry first = entry().at(0);
+  ASSERT_EQ(first.technicianId, ann);
+
+  // To the same technician, or to one already on the crew: only the date changes.
+  for (auto tech : {ann, cy}) {
+    wait(svc->moveJobOnDispatchBoard(first, DateTime::local(2027, 4, 5, 11), tech));
+    EXPECT_EQ(crewOf(job), (std::vector<std::string>{"Ann", "Bob", "Cy"}));
+  }
+  EXPECT_EQ(local("M-1")["status"], sqlite::Value("Scheduled"));
+  EXPECT_EQ(local("M-1")["scheduled_date"],
+            sqlite::Value(DateTime::local(2027, 4, 5, 11).microsecondsSinceEpoch()));
+
+  // Another technician takes the entry's one's place.
+  wait(svc->moveJobOnDispatchBoard(first, DateTime::local(2027, 4, 6, 8), dan));
+  EXPECT_EQ(crewOf(job), (std::vector<std::string>{"Bob", "Cy", "Dan"}));
+
+  wait(svc->moveJobOnDispatchBoard(first, DateTime::local(2027, 4, 6, 8), dan, /*unassign=*/true));
+  EXPECT_TRUE(crewOf(job).empty());
+  wait(svc->backgroundWritesDone());
+}
+
+TEST_F(SchedulingJobsTest, TheTechniciansDayShowsTheirOwnJobsAndStandsWithoutTheBackend) {
+  const std::string me =
+      backend("select id::text from auth.users where email = $1", {email_})[0]["id"];
+  const std::int64_t mine = technician("Me"), other = technician("Other");
+  backend("update public.technicians set user_id = $1::uuid where id = $2::bigint",
+          {me, std::to_string(mine)});
+  const DateTime today = localMidnight(DateTime::now());
+  dayJob("TD-mine", today.add(std::chrono::hours(8)).microsecondsSinceEpoch(),
+         {{"status", "Scheduled"}});
+  assign(backendJobFor("TD-mine"), mine);
+  dayJob("TD-theirs", today.add(std::chrono::hours(9)).microsecondsSinceEpoch(),
+         {{"status", "complete"}});
+  assign(backendJobFor("TD-theirs"), other);
+  dayJob("TD-local", today.add(std::chrono::hours(10)).microsecondsSinceEpoch(),
+         {{"status", "Completed"}, {"estimated_hours", "abc"}});
+  dayJob("TD-tomorrow", today.add(std::chrono::hours(30)).microsecondsSinceEpoch(),
+         {{"status", "canceled"}});
+  dayJob("TD-later", today.add(std::chrono::hours(54)).microsecondsSinceEpoch(),
+         {{"status", "In Progress"}});
+  auto serviceWith = [&](std::shared_ptr<supabase::SupabaseClient> client) {
+    return TechnicianTodayDataService(
+        TechnicianTodayDataService::Hooks{[this, client] {
+                                            SyncContext c = device_->ctx();
+                                            if (client) c.client = client;
+                                            return base::Future<SyncContext>::ready(c);
+                                          },
+                                          [] { return true; }});
+  };
+  auto cardIds = [](const TechnicianTodayData& d) {
+    std::vector<std::string> ids;
+    for (const auto& j : d.jobs) ids.push_back(j.jobId);
+    return ids;
+  };
+
+  const TechnicianTodayData day = wait(serviceWith(nullptr).load());
+  EXPECT_EQ(cardIds(day), (std::vector<std::string>{"TD-mine", "TD-local"}));
+  EXPECT_EQ(day.assignedCount, 2);
+  EXPECT_EQ(day.openJobCount, 2);  // "Scheduled" and "In Progress"
+  EXPECT_EQ(day.jobs[1].estimatedHours, std::nullopt);
+  EXPECT_TRUE(lines_.empty());
+
+  // Without the backend the jobs are still today's, each counted as the user's.
+  testing::FaultProxy proxy(env_.url);
+  auto away = supabase::SupabaseClient::create(proxy.url(), env_.anonKey);
+  wait(away->auth().signInWithPassword(email_, testing::kDevicePassword));
+  proxy.policy = [](const testing::ProxyRequest&) { return testing::FaultProxy::Step::kRefuse; };
+  const TechnicianTodayData alone = wait(serviceWith(away).load());
+  EXPECT_EQ(cardIds(alone), (std::vector<std::string>{"TD-mine", "TD-theirs", "TD-local"}));
+  EXPECT_EQ(alone.assignedCount, 3);
+  EXPECT_EQ(alone.openJobCount, 2);
+  EXPECT_TRUE(logged("TechnicianTodayDataService error: "));
+  away->dispose();
+}
+
+TEST_F(SchedulingJobsTest, ADayOfMoreJobsThanOneRequestNamesFindsEveryOne) {
+  const std::int64_t ann = technician("Ann");
+  backend(
+      "insert into public.jobs (organization_id, job_id, title) "
+      "select $1, 'MANY-' || g, 'x' from generate_series(1, 230) g",
+      {org_});
+  backend(
+      "insert into public.job_technicians (organization_id, job_id, technician_id) "
+      "select $1, id, $2::bigint from public.jobs where organization_id = $1 and job_id like "
+      "'MANY-%'",
+      {org_, std::to_string(ann)});
+  for (int i = 1; i <= 230; ++i)
+    dayJob("MANY-" + std::to_string(i),
+           DateTime::local(2027, 9, 1, 6).add(std::chrono::minutes(i)).microsecondsSinceEpoch());
+  auto svc = serviceOn(nullptr);
+  const auto entries = wait(svc->getDispatchBoardForDay(DateTime::local(2027, 9, 1)));
+  ASSERT_EQ(entries.size(), 230u);
+  for (const auto& e : entries) {
+    EXPECT_TRUE(e.supabaseJobId) << e.jobId;
+    EXPECT_EQ(e.technicianName, "Ann") << e.jobId;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+// The dispatch board's days and weeks and its moves. The day's jobs are the device's; the backend
+// adds only its job id, planning status, shop and the first assigned technician.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "app/backend/sqlite/queries/read.h"
+#include "app/services/scheduling/scheduling_service.h"
+#include "app/services/sync/sync_context.h"
+#include "app/utils/local_datetime.h"
+#include "base/async.h"
+#include "base/debug_log.h"
+
+namespace app {
+
+namespace {
+
+// Ids per request, so a long day cannot outgrow the request line.
+constexpr std::size_t kIdsPerRequest = 100;
+
+template <typename T>
+std::vector<std::vector<base::Json>> chunksOf(const std::vector<T>& values) {
+  std::vector<std::vector<base::Json>> out;
+  for (std::size_t i = 0; i < values.size(); i += kIdsPerRequest)
+    out.emplace_back(values.begin() + i,
+                     values.begin() + std::min(values.size(), i + kIdsPerRequest));
+  return out;
+}
+
+struct BackendJob {
+  std::int64_t id = 0;
+  std::optional<std::string> planningStatus;
+  std::optional<std::int64_t> organizationLocationId;
+};
+
+// What the backend adds to the day's jobs.
+struct BackendDay {
+  std::map<std::int64_t, std::string> technicianNames;
+  std::map<std::string, BackendJob> jobsByJobId;
+  std::map<std::int64_t, std::int64_t> firstTechnician;  // backend job id -> technician id
+};
+
+// The chunks of one read go out at once; each job's rows come in one chunk.
+base::Future<std::vector<base::Json>> readChunks(
+    std::vector<std::vector<base::Json>> chunks,
+    std::function<supabase::PostgrestQuery(const std::vector<base::Json>&)> query) {
+  std::vector<base::Future<base::Json>> reads;
+  for (const auto& chunk : chunks) reads.push_back(query(chunk).execute());
+  co_return co_await base::whenAll(std::move(reads));
+}
+
+base::Future<BackendDay> readBackendDay(SyncContext ctx, std::vector<std::string> jobIds) {
+  BackendDay day;
+  auto technicians = SchedulingService::activeTechniciansOf(ctx);
+  auto jobs = readChunks(chunksOf(jobIds), [&ctx](const std::vector<base::Json>& chunk) {
+    auto query = ctx.client->from("jobs");
+    query.select("id, job_id, planning_status, organization_location_id").in("job_id", chunk);
+    if (ctx.organizationId) query.eq("organization_id", *ctx.organizationId);
+    return query;
+  });
+  for (const auto& technician : co_await technicians)
+    day.technicianNames[technician.id()] = technician.fullName();
+  for (const auto& rows : co_await jobs)
+    for (const auto& row : rows) {
+      const auto id = usableId(row.value("id", base::Json()));
+      const base::Json& key = row.value("job_id", base::Json());
+      if (!id || !key.is_string()) continue;
+      BackendJob job{.id = *id};
+      if (const auto& s = row.value("planning_status", base::Json()); s.is_string())
+        job.planningStatus = s.get<std::string>();
+      job.organizationLocationId = usableId(row.value("organization_location_id", base::Json()));
+      day.jobsByJobId[key.get<std::string>()] = job;
+    }
+  std::vector<std::int64_t> backendIds;
+  for (const auto& [key, job] : day.jobsByJobId) backendIds.push_back(job.id);
+  // By id, so the first assigned is the one the board shows.
+  const auto assignments =
+      co_await readChunks(chunksOf(backendIds), [&ctx](const std::vector<base::Json>& chunk) {
+        auto query = ctx.client->from("job_technicians");
+        query.select("id, job_id, technician_id").in("job_id", chunk).order("id", true);
+        return query;
+      });
+  for (const auto& rows : assignments)
+    for (const auto& row : rows) {
+      const auto job = usableId(row.value("job_id", base::Json()));
+      const auto technician = usableId(row.value("technician_id", base::Json()));
+      if (job && technician) day.firstTechnician.try_emplace(*job, *technician);
+    }
+  co_return day;
+}
+
+}  // namespace
+
+base::Future<std::vector<DispatchBoardEntry>> SchedulingService::getDispatchBoardForDay(
+    base::DateTime day) {
+  co_return co_await dispatchBoardForDay(co_await syncContext(), day);
+}
+
+base::Future<std::vector<DispatchBoardEntry>> SchedulingService::dispatchBoardForDay(
+    SyncContext ctx, base::DateTime day) {
+  std::vector<DispatchBoardEntry> entries;
+  // Calendar-day bounds: the day of a clock change has 23 or 25 hours.
+  const base::DateTime start = localMidnight(day), end = localMidnight(day, 1);
+  const auto rows = co_await performGetJobsCopy(*ctx.db, start.microsecondsSinceEpoch(),
+                                                end.microsecondsSinceEpoch());
+  if (rows.empty()) co_return entries;
+  std::vector<std::string> jobIds;
+  for (const auto& row : rows)
+    if (auto id = row.jobId(); id && !id->empty()) jobIds.push_back(*id);
+  if (jobIds.empty()) co_return entries;
+
+  // The jobs are the device's: without the backend they show without its fields.
+  BackendDay backend;
+  try {
+    backend = co_await readBackendDay(ctx, jobIds);
+  } catch (...) {
+    base::debugConsole("SchedulingService.getDispatchBoardForDay: " +
+                       base::describeError(std::current_exception()));
+    backend = BackendDay{};
+  }
+
+  entries.reserve(rows.size());
+  for (const auto& row : rows) {
+    DispatchBoardEntry entry{.jobId = row.jobId().value_or(""),
+                             .title = row.title(),
+                             .clientName = row.displayName().value_or(""),
+                             .scheduledAt = dateTimeFromSqliteEpoch(row.scheduledDate()),
+                             .estimatedHours = row.estimatedHours(),
+                             .planningStatus = "unknown",
+                             .status = row.status()};
+    if (const auto found = backend.jobsByJobId.find(entry.jobId);
+        !entry.jobId.empty() && found != backend.jobsByJobId.end()) {
+      const BackendJob& job = found->second;
+      entry.supabaseJobId = job.id;
+      entry.planningStatus = job.planningStatus.value_or("unknown");
+      entry.organizationLocationId = job.organizationLocationId;
+      if (const auto t = backend.firstTechnician.find(job.id); t != backend.firstTechnician.end()) {
+        entry.technicianId = t->second;
+        if (const auto name = backend.technicianNames.find(t->second);
+            name != backend.technicianNames.end())
+          entry.technicianName = name->second;
+      }
+    }
+    entries.push_back(std::move(entry));
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.scheduledAt.microsecondsSinceEpoch() < b.scheduledAt.microsecondsSinceEpoch();
+  });
+  co_return entries;
+}
+
+base::Future<std::vector<DispatchBoardEntry>> SchedulingService::getDispatchBoardForWeek(
+    base::DateTime day) {
+  const base::DateTime local = day.toLocal();
+  const int mondayOffset = -(local.weekday() - 1);
+  std::vector<base::Future<std::vector<DispatchBoardEntry>>> days;
+  for (int i = 0; i < 7; ++i)
+    days.push_back(getDispatchBoardForDay(localMidnight(local, mondayOffset + i)));
+  std::vector<DispatchBoardEntry> week;
+  for (auto& entries : co_await base::whenAll(std::move(days)))
+    for (auto& entry : entries) week.push_back(std::move(entry));
+  co_return week;
+}
+
+base::Future<void> SchedulingService::moveJobOnDispatchBoard(
+    DispatchBoardEntry entry, base::DateTime date, std::optional<std::int64_t> technicianId,
+    bool unassign) {
+  std::optional<std::string> status;
+  if (shouldPromoteToScheduled(entry.status)) status = "Scheduled";
+  co_await updateScheduledDate(entry.jobId, date, status);
+  std::optional<std::int64_t> jobId = entry.supabaseJobId;
+  if (!jobId) jobId = co_await resolveSupabaseJobId(entry.jobId);
+  if (!jobId) co_return;
+  if (unassign) {
+    co_await removeAllAssignments(*jobId);
+    co_return;
+  }
+  if (technicianId && technicianId != entry.technicianId)
+    co_await swapTechnicianOnJob(*jobId, entry.technicianId, *technicianId);
+}
+
+}  // namespace app

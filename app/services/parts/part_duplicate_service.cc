@@ -181,7 +181,8 @@ base::Future<std::vector<base::Json>> PartDuplicateService::loadBackendParts() {
       out.push_back(std::move(map));
     }
   } catch (...) {
-    base::debugConsole("PartDuplicateService supabase: " + base::describeError(std::current_exception()));
+    base::debugConsole("PartDuplicateService supabase: " +
+                       base::describeError(std::current_exception()));
     out.clear();
   }
   co_return out;
@@ -212,7 +213,8 @@ base::Future<std::vector<base::Json>> PartDuplicateService::loadLocalParts() {
                                {"source", "local"}});
     }
   } catch (...) {
-    base::debugConsole("PartDuplicateService local: " + base::describeError(std::current_exception()));
+    base::debugConsole("PartDuplicateService local: " +
+                       base::describeError(std::current_exception()));
     out.clear();
   }
   co_return out;

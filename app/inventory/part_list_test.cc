@@ -238,6 +238,26 @@ TEST_F(PartListTest, RowTextsTapsAndTheAddButtonByRights) {
   EXPECT_TRUE(viewer.exists(key("part-ops-bar")));
 }
 
+TEST_F(PartListTest, SearchTextIsTakenLiterally) {
+  for (const char* number : {"AxB", "A%B", "A_B", "A\\B", "A\"B", "A'B"})
+    part(number, number, {}, "");
+  const std::pair<const char*, const char*> cases[] = {
+      {"A%", "PN: A%B"},   {"A_", "PN: A_B"}, {"A\\", "PN: A\\B"},
+      {"A\"", "PN: A\"B"}, {"A'", "PN: A'B"},
+  };
+  WidgetTester t;
+  open(t);
+  for (const auto& [typed, want] : cases) {
+    t.enterText(key("part-list-search"), typed);
+    t.pump(std::chrono::milliseconds(300));
+    t.pumpAndSettle();
+    const auto rows = shown(t);
+    ASSERT_FALSE(rows.empty()) << typed;
+    EXPECT_EQ(rows.size(), 3u) << typed;
+    EXPECT_EQ(rows[0], want) << typed;
+  }
+}
+
 TEST_F(PartListTest, AFailedReadShowsItsTwoLines) {
   failLoads_ = true;
   WidgetTester t;

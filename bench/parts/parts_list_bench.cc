@@ -77,8 +77,7 @@ std::size_t stepAll(sqlite3_stmt* stmt, std::vector<std::string>* labels = nullp
         benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
       }
     }
-    if (labels)
-      labels->emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
+    if (labels) labels->emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
   }
   sqlite3_reset(stmt);
   return rows;
@@ -188,17 +187,23 @@ void BM_SearchEndToEnd(benchmark::State& state) {
   WidgetTester t;
   t.pumpWidget(listApp());
   int reloads = 1;  // the one after the first frame
-  t.pumpUntil([&] { return t.exists(find::byKey(ValueKey("parts-1"))) &&
-                           t.exists(find::byKey(ValueKey("part-row-0"))); },
-              "the opened list");
+  t.pumpUntil(
+      [&] {
+        return t.exists(find::byKey(ValueKey("parts-1"))) &&
+               t.exists(find::byKey(ValueKey("part-row-0")));
+      },
+      "the opened list");
   int turn = 0;
   for (auto _ : state) {
     t.enterText(find::byKey(ValueKey("part-list-search")), kSearches[turn++ % 2]);
     t.pump(std::chrono::milliseconds(300));
     const std::string shown = "parts-" + std::to_string(++reloads);
-    t.pumpUntil([&] { return t.exists(find::byKey(ValueKey(shown))) &&
-                             t.exists(find::byKey(ValueKey("part-row-0"))); },
-                "the searched list");
+    t.pumpUntil(
+        [&] {
+          return t.exists(find::byKey(ValueKey(shown))) &&
+                 t.exists(find::byKey(ValueKey("part-row-0")));
+        },
+        "the searched list");
   }
 }
 BENCHMARK(BM_SearchEndToEnd)->Unit(benchmark::kMillisecond);

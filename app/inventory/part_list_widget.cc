@@ -88,8 +88,15 @@ class PartListState : public State<PartListWidget> {
     listenTo(std::shared_ptr<base::Listenable>(&WxAppState::instance(), [](auto*) {}),
              [this] { setState(); });
     startLoad();
+    // The sync and reload after the first frame wait for the opening read, whose rows stay in
+    // view meanwhile; starting the reload at once would drop them unseen.
     Binding::instance().addPostFrameCallback([weak] {
-      if (auto self = weak.lock(); self && self->mounted()) self->reloadParts(true);
+      auto self = weak.lock();
+      if (!self || !self->mounted()) return;
+      if (self->openingDone_)
+        self->reloadParts(true);
+      else
+        self->reloadAfterOpening_ = true;
     });
   }
 
@@ -268,6 +275,17 @@ class PartListState : public State<PartListWidget> {
   }
 
   Task<> startLoad() {
+    const bool opening = generation_ == 0;
+    co_await loadOnce();
+    if (!opening || !mounted()) co_return;
+    openingDone_ = true;
+    if (reloadAfterOpening_) {
+      reloadAfterOpening_ = false;
+      reloadParts(true);
+    }
+  }
+
+  Task<> loadOnce() {
     const int generation = ++generation_;
     setState([&] {
       loading_ = true;
@@ -316,6 +334,7 @@ class PartListState : public State<PartListWidget> {
   int generation_ = 0;
   std::string lastText_;
   bool clearing_ = false;
+  bool openingDone_ = false, reloadAfterOpening_ = false;
 };
 
 }  // namespace

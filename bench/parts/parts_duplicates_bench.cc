@@ -3,6 +3,7 @@
 // run (goal: at most 2 times). Needs the local backend's BALTRUNE_* variables; without them it
 // says so and exits.
 #include <benchmark/benchmark.h>
+#include <glib.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -16,12 +17,17 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/parts/part_duplicate_service.h"
+#include "backend/server/core/db.h"
+#include "backend/server/testing/test_backend.h"
 #include "bench/bench_ratio.h"
-#include "platform/supabase/testing/backend_env.h"
 
 namespace {
 
-using supabase::testing::wait;
+template <typename T>
+decltype(auto) wait(const base::Future<T>& f) {
+  while (!f.isReady()) g_main_context_iteration(nullptr, TRUE);
+  return f.get();
+}
 
 constexpr int kBackendParts = 500;
 constexpr int kLocalParts = 20'000;
@@ -40,7 +46,7 @@ constexpr char kBackendSql[] =
     "order by updated_at desc nulls last limit 500";
 
 struct Fixture {
-  explicit Fixture(const supabase::testing::BackendEnv& env) : env(env) {
+  explicit Fixture(const backend::testing::BackendEnv& env) : env(env) {
     char pattern[] = "/tmp/baltrune_parts_duplicates_bench_XXXXXX";
     if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
     dir = pattern;
@@ -51,19 +57,18 @@ struct Fixture {
         SQLITE_OK)
       throw std::runtime_error("raw open failed");
 
-    app::SupaLoom::reinitialize(env.anonKey, env.url);
-    const std::string email = supabase::testing::uniqueEmail("parts-bench");
-    wait(app::SupaLoom::client()->auth().signUp(email, "a long enough password 1"));
-    org = supabase::testing::organizationOwnedBy(env, email, "Bench Parts");
-    app::AuthService::instance().setOrganizationContext(
-        app::OrganizationContext{.organizationId = org, .role = "owner"});
-    supabase::testing::sql(
-        env,
+    backend::Db db(env.databaseUrl);
+    org = backend::testing::createOrganization(db, "Bench Parts");
+    db.exec(
         "insert into public.parts (organization_id, part_id, part_number, mfg_part_number, "
         "description, barcode, is_active, status) select $1, 'PN-B' || g, 'B-' || g, 'BM' || g, "
         "'Backend part ' || g, '2' || lpad(g::text, 11, '0'), true, 'active' "
         "from generate_series(1, 500) g",
         {org});
+    // A service-role client: the benchmark measures the check, not the row policies.
+    app::SupaLoom::reinitialize(env.serviceKey, env.url);
+    app::AuthService::instance().setOrganizationContext(
+        app::OrganizationContext{.organizationId = org, .role = "owner"});
     pg = PQconnectdb(env.databaseUrl.c_str());
     if (PQstatus(pg) != CONNECTION_OK) throw std::runtime_error("libpq connect failed");
   }
@@ -74,13 +79,13 @@ struct Fixture {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
-  supabase::testing::BackendEnv env;
+  backend::testing::BackendEnv env;
   std::string dir, org;
   sqlite3* raw = nullptr;
   PGconn* pg = nullptr;
 };
 
-std::optional<supabase::testing::BackendEnv> env;
+std::optional<backend::testing::BackendEnv> env;
 
 Fixture& fixture() {
   static Fixture f(*env);
@@ -139,11 +144,13 @@ BENCHMARK(BM_FindDuplicates)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  env = supabase::testing::BackendEnv::fromEnvironment();
+  env = backend::testing::BackendEnv::fromEnvironment();
   if (!env) {
     std::printf("BALTRUNE_BACKEND_URL is not set: start the local backend first\n");
     return 0;
   }
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({{"BM_FindDuplicates", "BM_RawReads", 2.0}});
+  // Alternating rounds: on a shared machine the backend's and the database thread's share of the
+  // cores comes and goes, and two runs back to back see about the same.
+  return bench::runAlternating({"BM_FindDuplicates", "BM_RawReads", 2.0}, 5);
 }

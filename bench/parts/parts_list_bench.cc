@@ -1,11 +1,12 @@
 // The parts list over 20,000 local parts, each case beside its bare baseline in the same run:
-// - the list's first frame (its read of every part and the first rows built) against a plain
-//   select of the same rows through SQLite and a lazy list of plain text rows (goal: at most 1.5
-//   times);
+// - the list's first frame (its read of every part and the first rows built; the reload that
+//   follows is left out) against a plain select of the same rows through SQLite and a lazy list
+//   of plain text rows (goal: at most 1.5 times); the list's read alone is shown beside them;
 // - one search end to end, the pause run out, the read, the ranking and the rows shown, against the
 //   same LIKE query stepped through SQLite directly (goal: at most 2 times).
 // Each search alternates between two texts that match 4,000 parts each.
 #include <benchmark/benchmark.h>
+#include <glib.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -110,6 +111,16 @@ Fixture& fixture() {
   return f;
 }
 
+// Frames until `done` holds, without settling afterwards: what follows the first rows (the
+// list's reload after its first frame) is not part of the first frame.
+void pumpUntilShown(WidgetTester& t, const Finder& f) {
+  while (!t.exists(f)) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    t.pump(std::chrono::milliseconds(1));
+  }
+}
+
 // A plain select of every part and a lazy list of one text per row, until the first row shows.
 void BM_BareFirstFrame(benchmark::State& state) {
   auto& f = fixture();
@@ -133,12 +144,21 @@ void BM_BareFirstFrame(benchmark::State& state) {
                               },
                           .itemExtent = 40,
                       })}));
-    t.pumpUntil([&] { return t.exists(find::byKey(ValueKey("bare-0"))); }, "the first row");
+    pumpUntilShown(t, find::byKey(ValueKey("bare-0")));
   }
   sqlite3_finalize(stmt);
   if (rows != kParts) state.SkipWithError("the select found the wrong rows");
 }
 BENCHMARK(BM_BareFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The list's read of every part alone, for telling the read from the building.
+void BM_ListRead(benchmark::State& state) {
+  fixture();
+  std::size_t rows = 0;
+  for (auto _ : state) rows = base::runUntil(app::SQLiteManager::instance().getParts("")).size();
+  if (rows != kParts) state.SkipWithError("the read found the wrong rows");
+}
+BENCHMARK(BM_ListRead)->Unit(benchmark::kMillisecond);
 
 Widget listApp() {
   return App({.localizationsDelegates = app::AppLocalizations::delegates(),
@@ -152,9 +172,15 @@ void BM_ListFirstFrame(benchmark::State& state) {
     state.PauseTiming();
     t.pumpWidget(SizedBox({}));
     t.pumpAndSettle();
+    // The last round's reload after its first frame must not hold up this round's read on the
+    // database thread: a read queued behind it lands only when it is done.
+    base::runUntil(app::SQLiteManager::instance().getPart("none"));
     state.ResumeTiming();
     t.pumpWidget(listApp());
-    t.pumpUntil([&] { return t.exists(find::byKey(ValueKey("part-row-0"))); }, "the first row");
+    pumpUntilShown(t, find::byKey(ValueKey("part-row-0")));
+    state.PauseTiming();
+    t.pumpAndSettle();
+    state.ResumeTiming();
   }
   if (t.exists(find::byKey(ValueKey("part-row-19999"))))
     state.SkipWithError("the list built rows out of view");

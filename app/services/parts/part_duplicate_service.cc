@@ -25,11 +25,45 @@ std::string fieldText(const base::Json& row, const char* key) {
   return it->dump();
 }
 
-std::string norm(const base::Json& row, const char* key) {
-  return PartSearch::normalize(fieldText(row, key));
+// A local candidate: the device's row, read in place; its map is made only when it matches.
+struct LocalCandidate {
+  const GetPartsRow* row;
+};
+
+std::string fieldText(const LocalCandidate& c, const char* key) {
+  const std::string_view k = key;
+  std::optional<std::string> v;
+  if (k == "part_id")
+    v = c.row->partId();
+  else if (k == "part_number")
+    v = c.row->partNumber();
+  else if (k == "mfg_part_number")
+    v = c.row->mfgPartNumber();
+  else if (k == "description")
+    v = c.row->description();
+  else if (k == "barcode")
+    v = c.row->barcode();
+  else if (k == "status")
+    v = c.row->status();
+  return v.value_or("");
 }
-std::string norm(const std::optional<std::string>& text) {
-  return PartSearch::normalize(text);
+
+base::Json mapOf(const base::Json& row) {
+  return row;
+}
+base::Json mapOf(const LocalCandidate& c) {
+  auto text = [](const std::optional<std::string>& v) {
+    return v ? base::Json(*v) : base::Json(nullptr);
+  };
+  const GetPartsRow& row = *c.row;
+  return base::Json{{"part_id", text(row.partId())},
+                    {"part_number", text(row.partNumber())},
+                    {"mfg_part_number", text(row.mfgPartNumber())},
+                    {"description", text(row.description())},
+                    {"barcode", text(row.barcode())},
+                    {"website_url", text(row.websiteUrl())},
+                    {"status", text(row.status())},
+                    {"source", "local"}};
 }
 
 std::optional<std::int64_t> numericId(const base::Json& row) {
@@ -38,38 +72,61 @@ std::optional<std::int64_t> numericId(const base::Json& row) {
   if (it->is_number_float()) return static_cast<std::int64_t>(it->get<double>());
   return it->get<std::int64_t>();
 }
+// Local candidates carry no backend id.
+std::optional<std::int64_t> numericId(const LocalCandidate&) {
+  return std::nullopt;
+}
 
-std::string trimmedPartKey(const base::Json& row) {
-  const std::string key = fieldText(row, "part_id");
+bool flaggedInactive(const base::Json& row) {
+  const auto flag = row.find("is_active");
+  return flag != row.end() && flag->is_boolean() && !flag->get<bool>();
+}
+bool flaggedInactive(const LocalCandidate&) {
+  return false;
+}
+
+template <typename Row>
+std::string norm(const Row& row, const char* key) {
+  return PartSearch::normalize(fieldText(row, key));
+}
+std::string norm(const std::optional<std::string>& text) {
+  return PartSearch::normalize(text);
+}
+
+std::string trimmedKey(const std::string& key) {
   const auto first = key.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return "";
   return key.substr(first, key.find_last_not_of(" \t\r\n") - first + 1);
 }
-
-bool isInactive(const base::Json& row) {
-  const auto flag = row.find("is_active");
-  if (flag != row.end() && flag->is_boolean() && !flag->get<bool>()) return true;
-  return norm(row, "status") == "inactive";
+template <typename Row>
+std::string trimmedPartKey(const Row& row) {
+  return trimmedKey(fieldText(row, "part_id"));
 }
 
-bool isThisPart(const PartDuplicateQuery& q, const base::Json& row) {
+template <typename Row>
+bool isInactive(const Row& row) {
+  return flaggedInactive(row) || norm(row, "status") == "inactive";
+}
+
+template <typename Row>
+bool isThisPart(const PartDuplicateQuery& q, const Row& row) {
   if (q.excludePartId) {
     const auto id = numericId(row);
     if (id && *id == *q.excludePartId) return true;
   }
   if (q.excludeBusinessPartId) {
-    base::Json key{{"part_id", *q.excludeBusinessPartId}};
-    const std::string wanted = trimmedPartKey(key);
+    const std::string wanted = trimmedKey(*q.excludeBusinessPartId);
     if (!wanted.empty() && wanted == trimmedPartKey(row)) return true;
   }
   return false;
 }
 
-bool sameRecord(const base::Json& a, const base::Json& b) {
-  const std::string keyA = trimmedPartKey(a);
-  if (!keyA.empty() && keyA == trimmedPartKey(b)) return true;
-  const auto idA = numericId(a), idB = numericId(b);
-  return idA && idB && *idA == *idB;
+template <typename Row>
+bool sameRecord(const base::Json& accepted, const Row& row) {
+  const std::string key = trimmedPartKey(accepted);
+  if (!key.empty() && key == trimmedPartKey(row)) return true;
+  const auto a = numericId(accepted), b = numericId(row);
+  return a && b && *a == *b;
 }
 
 bool equalOrCompact(const std::string& a, const std::string& b) {
@@ -81,41 +138,53 @@ struct Rule {
   const char* strength;
 };
 
-std::optional<Rule> scorePart(const PartDuplicateQuery& q, const base::Json& row) {
-  const std::string barcode = norm(q.barcode), number = norm(q.partNumber),
-                    mfg = norm(q.mfgPartNumber), description = norm(q.description);
-  const std::string rowBarcode = norm(row, "barcode"), rowNumber = norm(row, "part_number"),
-                    rowMfg = norm(row, "mfg_part_number"),
-                    rowDescription = norm(row, "description");
+// The entered values, normalised once for all candidates.
+struct Entered {
+  explicit Entered(const PartDuplicateQuery& q)
+      : barcode(norm(q.barcode)),
+        number(norm(q.partNumber)),
+        mfg(norm(q.mfgPartNumber)),
+        description(norm(q.description)) {
+    if (barcode.empty()) return;
+    for (const auto& v : PartSearch::barcodeVariants(barcode))
+      barcodes.push_back({PartSearch::normalize(v), PartSearch::compact(v)});
+  }
+  std::string barcode, number, mfg, description;
+  std::vector<std::pair<std::string, std::string>> barcodes;  // normalised and compact variants
+};
 
-  if (!barcode.empty() && !rowBarcode.empty()) {
+template <typename Row>
+std::optional<Rule> scorePart(const Entered& in, const Row& row) {
+  const std::string rowBarcode = norm(row, "barcode"), rowNumber = norm(row, "part_number"),
+                    rowMfg = norm(row, "mfg_part_number");
+
+  if (!in.barcode.empty() && !rowBarcode.empty()) {
     const std::string rowCompact = PartSearch::compact(rowBarcode);
-    for (const auto& variant : PartSearch::barcodeVariants(barcode)) {
-      if (PartSearch::normalize(variant) == rowBarcode ||
-          PartSearch::compact(variant) == rowCompact)
-        return Rule{"barcode", "exact"};
-    }
+    for (const auto& [normalized, compacted] : in.barcodes)
+      if (normalized == rowBarcode || compacted == rowCompact) return Rule{"barcode", "exact"};
   }
   auto sameCompact = [](const std::string& a, const std::string& b) {
     const std::string c = PartSearch::compact(a);
     return c.size() >= 3 && c == PartSearch::compact(b);
   };
-  if (!number.empty() && !rowNumber.empty()) {
-    if (number == rowNumber) return Rule{"part_number", "exact"};
-    if (sameCompact(number, rowNumber)) return Rule{"part_number_normalized", "exact"};
+  if (!in.number.empty() && !rowNumber.empty()) {
+    if (in.number == rowNumber) return Rule{"part_number", "exact"};
+    if (sameCompact(in.number, rowNumber)) return Rule{"part_number_normalized", "exact"};
   }
-  if (!mfg.empty() && !rowMfg.empty()) {
-    if (mfg == rowMfg) return Rule{"mfg_part_number", "exact"};
-    if (sameCompact(mfg, rowMfg)) return Rule{"mfg_part_number_normalized", "exact"};
+  if (!in.mfg.empty() && !rowMfg.empty()) {
+    if (in.mfg == rowMfg) return Rule{"mfg_part_number", "exact"};
+    if (sameCompact(in.mfg, rowMfg)) return Rule{"mfg_part_number_normalized", "exact"};
   }
-  if (!mfg.empty() && !rowNumber.empty() && equalOrCompact(mfg, rowNumber))
+  if (!in.mfg.empty() && !rowNumber.empty() && equalOrCompact(in.mfg, rowNumber))
     return Rule{"cross_part_number", "equivalent"};
-  if (!number.empty() && !rowMfg.empty() && equalOrCompact(number, rowMfg))
+  if (!in.number.empty() && !rowMfg.empty() && equalOrCompact(in.number, rowMfg))
     return Rule{"cross_mfg_part_number", "equivalent"};
-  if (description.empty() || rowDescription.empty()) return std::nullopt;
-  if (description == rowDescription) return Rule{"description", "equivalent"};
-  if (description.find(rowDescription) != std::string::npos ||
-      rowDescription.find(description) != std::string::npos)
+  if (in.description.empty()) return std::nullopt;
+  const std::string rowDescription = norm(row, "description");
+  if (rowDescription.empty()) return std::nullopt;
+  if (in.description == rowDescription) return Rule{"description", "equivalent"};
+  if (in.description.find(rowDescription) != std::string::npos ||
+      rowDescription.find(in.description) != std::string::npos)
     return Rule{"description_similar", "similar"};
   return std::nullopt;
 }
@@ -147,20 +216,40 @@ int PartDuplicateService::strengthRank(const std::string& strength) {
   return 9;
 }
 
-std::vector<PartDuplicateMatch> PartDuplicateService::collect(
-    const PartDuplicateQuery& query, const std::vector<base::Json>& candidates) {
-  std::vector<PartDuplicateMatch> matches;
-  for (const auto& row : candidates) {
-    if (!row.is_object() || isInactive(row) || isThisPart(query, row)) continue;
-    const auto rule = scorePart(query, row);
+namespace {
+
+// Candidates in list order; a match is kept unless an accepted one is the same part.
+template <typename Row>
+void collectInto(const PartDuplicateQuery& query, const Entered& entered,
+                 const std::vector<Row>& rows, std::vector<PartDuplicateMatch>& matches) {
+  for (const auto& row : rows) {
+    if (isInactive(row) || isThisPart(query, row)) continue;
+    const auto rule = scorePart(entered, row);
     if (!rule) continue;
     const bool seen = std::any_of(matches.begin(), matches.end(),
                                   [&](const auto& m) { return sameRecord(m.part, row); });
-    if (!seen) matches.push_back({row, rule->matchedOn, rule->strength});
+    if (!seen) matches.push_back({mapOf(row), rule->matchedOn, rule->strength});
   }
+}
+
+void strongestFirst(std::vector<PartDuplicateMatch>& matches) {
   std::stable_sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) {
-    return strengthRank(a.strength) < strengthRank(b.strength);
+    return PartDuplicateService::strengthRank(a.strength) <
+           PartDuplicateService::strengthRank(b.strength);
   });
+}
+
+}  // namespace
+
+std::vector<PartDuplicateMatch> PartDuplicateService::collect(
+    const PartDuplicateQuery& query, const std::vector<base::Json>& candidates) {
+  std::vector<base::Json> rows;
+  rows.reserve(candidates.size());
+  for (const auto& row : candidates)
+    if (row.is_object()) rows.push_back(row);
+  std::vector<PartDuplicateMatch> matches;
+  collectInto(query, Entered(query), rows, matches);
+  strongestFirst(matches);
   return matches;
 }
 
@@ -188,30 +277,18 @@ base::Future<std::vector<base::Json>> PartDuplicateService::loadBackendParts() {
   co_return out;
 }
 
-base::Future<std::vector<base::Json>> PartDuplicateService::loadLocalParts() {
-  std::vector<base::Json> out;
+base::Future<std::vector<GetPartsRow>> PartDuplicateService::loadLocalParts() {
+  std::vector<GetPartsRow> out;
   try {
     auto& db = SQLiteManager::instance();
     co_await db.initialize();
-    const auto rows = co_await db.getParts();
-    const auto& context = AuthService::instance().organizationContext();
-    out.reserve(rows.size());
-    for (const auto& row : rows) {
-      // A row not yet pushed has no organization and is this device's own.
-      const auto org = row.organizationId();
-      if (context && org && !org->empty() && *org != context->organizationId) continue;
-      auto text = [](const std::optional<std::string>& v) {
-        return v ? base::Json(*v) : base::Json(nullptr);
-      };
-      out.push_back(base::Json{{"part_id", text(row.partId())},
-                               {"part_number", text(row.partNumber())},
-                               {"mfg_part_number", text(row.mfgPartNumber())},
-                               {"description", text(row.description())},
-                               {"barcode", text(row.barcode())},
-                               {"website_url", text(row.websiteUrl())},
-                               {"status", text(row.status())},
-                               {"source", "local"}});
-    }
+    out = co_await db.getParts();
+    // A row not yet pushed has no organization and is this device's own.
+    if (const auto& context = AuthService::instance().organizationContext())
+      std::erase_if(out, [&](const GetPartsRow& row) {
+        const auto org = row.organizationId();
+        return org && !org->empty() && *org != context->organizationId;
+      });
   } catch (...) {
     base::debugConsole("PartDuplicateService local: " +
                        base::describeError(std::current_exception()));
@@ -222,11 +299,17 @@ base::Future<std::vector<base::Json>> PartDuplicateService::loadLocalParts() {
 
 base::Future<std::vector<PartDuplicateMatch>> PartDuplicateService::findDuplicates(
     PartDuplicateQuery query) {
-  std::vector<base::Json> candidates = co_await loadBackendParts();
-  std::vector<base::Json> local = co_await loadLocalParts();
-  candidates.insert(candidates.end(), std::make_move_iterator(local.begin()),
-                    std::make_move_iterator(local.end()));
-  co_return collect(query, candidates);
+  const std::vector<base::Json> backend = co_await loadBackendParts();
+  const std::vector<GetPartsRow> localRows = co_await loadLocalParts();
+  std::vector<LocalCandidate> local;
+  local.reserve(localRows.size());
+  for (const auto& row : localRows) local.push_back({&row});
+  const Entered entered(query);
+  std::vector<PartDuplicateMatch> matches;
+  collectInto(query, entered, backend, matches);
+  collectInto(query, entered, local, matches);
+  strongestFirst(matches);
+  co_return matches;
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/backend/sqlite/queries/read.h"
 #include "base/future.h"
 #include "base/json.h"
 
@@ -46,7 +47,7 @@ class PartDuplicateService {
 
  private:
   base::Future<std::vector<base::Json>> loadBackendParts();
-  base::Future<std::vector<base::Json>> loadLocalParts();
+  base::Future<std::vector<GetPartsRow>> loadLocalParts();
 };
 
 }  // namespace app

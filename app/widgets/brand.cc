@@ -1,5 +1,7 @@
 #include "app/widgets/brand.h"
 
+#include <algorithm>
+
 #include "app/l10n/app_localizations.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/builders.h"
@@ -7,7 +9,9 @@
 #include "engine/core/theme.h"
 #include "engine/router/router.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/buttons.h"
 #include "engine/widgets/input.h"
+#include "engine/widgets/layout_builder.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
 
@@ -65,6 +69,32 @@ Widget baltruneAppBarLeading(BuildContext& context, std::optional<bool> canPop) 
   if (canPop.value_or(routerCanPop(context))) return backButton(context);
   return Padding(
       {.padding = EdgeInsets::fromLTRB(12, 0, 0, 0), .child = Center(BaltruneMarkBadge(28))});
+}
+
+Widget BaltruneLoadFailure(const std::string& heading, const std::string& error,
+                           std::function<void()> onRetry, const std::string& retryKey) {
+  return Center(Padding({
+      .padding = EdgeInsets::all(24),
+      .child = Column({
+          .mainAxisSize = MainAxisSize::min,
+          .spacing = 12,
+          .children = {Text(heading + "\n" + error, {.textAlign = TextAlign::center}),
+                       FilledButton({.key = ValueKey(retryKey),
+                                     .onPressed = std::move(onRetry),
+                                     .child = Text("Retry")})},
+      }),
+  }));
+}
+
+Widget BaltruneMaxWidth(double maxWidth, Widget child) {
+  return LayoutBuilder({.builder = [maxWidth, child](BuildContext&, const BoxConstraints& c) {
+    return Align({.alignment = Alignments::topCenter,
+                  .child = SizedBox({
+                      .width = std::min(c.maxWidth, maxWidth),
+                      .height = c.maxHeight,
+                      .child = child,
+                  })});
+  }});
 }
 
 Widget BaltruneEmptyState(BaltruneEmptyStateProps p) {

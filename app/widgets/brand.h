@@ -42,6 +42,13 @@ struct BaltruneEmptyStateProps {
 };
 ui::Widget BaltruneEmptyState(BaltruneEmptyStateProps p);
 
+// A read that failed: its heading and error, centred, and a "Retry" button keyed `retryKey`.
+ui::Widget BaltruneLoadFailure(const std::string& heading, const std::string& error,
+                               std::function<void()> onRetry, const std::string& retryKey);
+
+// The child at most `maxWidth` wide, centred at the top, as tall as the space it gets.
+ui::Widget BaltruneMaxWidth(double maxWidth, ui::Widget child);
+
 struct BaltruneLogoOptions {
   ui::Color ink{0xff0f172a};
   std::optional<ui::TextStyle> nameStyle;

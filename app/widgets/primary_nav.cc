@@ -1,6 +1,7 @@
 #include "app/widgets/primary_nav.h"
 
 #include "app/client_info/client_list/client_list_widget.h"
+#include "app/inventory/part_list_widget.h"
 #include "app/jobs/jobs/jobs_widget.h"
 
 #include <algorithm>
@@ -73,8 +74,7 @@ class NavBarPageState : public State<NavBarPage> {
     std::weak_ptr<NavBarPageState> weak = self;
     // One gate per tab: a gate bypassed on Settings must not carry its pass to the next tab.
     return make<AppShell>(wrapInNetworkGate(keyed, shown == "Settings", ValueKey("gate/" + shown)),
-                          shown,
-                          PrimaryNav::entriesFor(visible), [weak](const std::string& key) {
+                          shown, PrimaryNav::entriesFor(visible), [weak](const std::string& key) {
                             if (auto s = weak.lock(); s && s->mounted()) s->select(key);
                           });
   }
@@ -126,7 +126,7 @@ std::optional<TabEntry> PrimaryNav::entry(std::string_view key) {
 Widget PrimaryNav::pageForTab(std::string_view key) {
   if (key == "ClientList") return make<ClientListWidget>();
   if (key == "Jobs") return make<JobsWidget>();
-  if (key == "PartList") return NotAvailableScreen({.screen = "PartListWidget"});
+  if (key == "PartList") return make<PartListWidget>();
   if (key == "Schedule") return NotAvailableScreen({.screen = "ScheduleHubScreen"});
   if (key == "Messages") return NotAvailableScreen({.screen = "OrgMessagesInboxScreen"});
   if (key == "Make") return NotAvailableScreen({.screen = "MakeHubScreen"});

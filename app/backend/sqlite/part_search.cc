@@ -30,8 +30,33 @@ bool PartSearch::isBlank(std::string_view text) {
   return normalize(std::string(text)).empty();
 }
 
+namespace {
+
+// The same result as the ICU path for plain ASCII, which most part data is, without converting to
+// UTF-16 and back: every candidate of a duplicate check is normalised field by field.
+bool normalizeAscii(const std::string& text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  bool pendingSpace = false;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) return false;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+      pendingSpace = !out.empty();
+      continue;
+    }
+    if (pendingSpace) out += ' ';
+    pendingSpace = false;
+    out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string PartSearch::normalize(const std::optional<std::string>& text) {
   if (!text || text->empty()) return "";
+  if (std::string ascii; normalizeAscii(*text, ascii)) return ascii;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(*text);
   u.toLower(icu::Locale::getRoot());
   icu::UnicodeString out;

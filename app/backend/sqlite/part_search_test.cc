@@ -8,6 +8,11 @@ namespace {
 TEST(PartSearchTest, TextForms) {
   EXPECT_EQ(PartSearch::normalize(std::nullopt), "");
   EXPECT_EQ(PartSearch::normalize("  Oil \t\n  FILTER  "), "oil filter");
+  // Plain ASCII takes a path of its own; it must agree with the general one on every character.
+  for (int c = 1; c < 128; ++c) {
+    const std::string text = std::string("aB") + static_cast<char>(c) + "Cd";
+    EXPECT_EQ(PartSearch::normalize(text + "\u00c9"), PartSearch::normalize(text) + "\u00e9") << c;
+  }
   EXPECT_EQ(PartSearch::compact("-/ .."), "");
   EXPECT_EQ(PartSearch::compact("AB-12/3"), "ab123");
   EXPECT_EQ(PartSearch::tokens("a 12 ab"), (std::vector<std::string>{"12", "ab"}));

@@ -12,8 +12,8 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/custom_code/actions/client_sync_actions.h"
-#include "app/services/clients/map_directions_launcher.h"
 #include "app/l10n/app_localizations.h"
+#include "app/services/clients/map_directions_launcher.h"
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/app_area.h"
 #include "app/services/identity/role_access_service.h"
@@ -126,23 +126,13 @@ class ClientListState : public State<ClientListWidget> {
     return GestureDetector({
         .onTap = [this] { model_->textFieldFocusNode->unfocus(); },
         .child = Scaffold({
-            .body = LayoutBuilder({.builder =
-                                       [content](BuildContext&, const BoxConstraints& c) {
-                                         return Align({.alignment = Alignments::topCenter,
-                                                       .child = SizedBox({
-                                                           .width = std::min(c.maxWidth,
-                                                                             kMaxContentWidth),
-                                                           .height = c.maxHeight,
-                                                           .child = content,
-                                                       })});
-                                       }}),
+            .body = BaltruneMaxWidth(kMaxContentWidth, content),
             .floatingActionButton =
-                canEdit ? FloatingActionButton::extended(
-                              {.key = ValueKey("client-list-add"),
-                               .onPressed = [this] { addClient(); },
-                               .backgroundColor = theme.primary(),
-                               .icon = Icon(Icons::add),
-                               .label = Text(l.addClient())})
+                canEdit ? FloatingActionButton::extended({.key = ValueKey("client-list-add"),
+                                                          .onPressed = [this] { addClient(); },
+                                                          .backgroundColor = theme.primary(),
+                                                          .icon = Icon(Icons::add),
+                                                          .label = Text(l.addClient())})
                         : Widget(),
         }),
     });
@@ -192,9 +182,8 @@ class ClientListState : public State<ClientListWidget> {
         return BaltruneEmptyState({.icon = Icons::people,
                                    .title = l.noClientsMatch(),
                                    .message = l.noClientsMatchHint()});
-      BaltruneEmptyStateProps empty{.icon = Icons::people,
-                                    .title = l.noClientsYet(),
-                                    .message = l.noClientsYetHint()};
+      BaltruneEmptyStateProps empty{
+          .icon = Icons::people, .title = l.noClientsYet(), .message = l.noClientsYetHint()};
       if (canEdit) {
         empty.key = ValueKey("client-list-empty");
         empty.actionLabel = l.addClient();
@@ -228,26 +217,31 @@ class ClientListState : public State<ClientListWidget> {
                     .spacing = 12,
                     .children =
                         {Icon(kAccountCircle, {.size = 40, .color = theme.secondaryText()}),
-                         Expanded({.child = Column({
-                                       .crossAxisAlignment = CrossAxisAlignment::start,
-                                       .mainAxisSize = MainAxisSize::min,
-                                       .children = {
-                                           Text(rowLabel(row), {.style = labelStyle,
-                                                                .maxLines = 2,
-                                                                .overflow = TextOverflow::ellipsis}),
-                                           Row({.children = {
-                                                    IconButton({.key = ValueKey("client-open-" + id),
-                                                                .onPressed =
-                                                                    [this, row] {
-                                                                      openClientDetail(row);
-                                                                    },
-                                                                .child = Icon(Icons::chevron_right)}),
-                                                    IconButton(
-                                                        {.key = ValueKey("client-directions-" + id),
-                                                         .onPressed =
-                                                             [this, row] { openDirections(row); },
-                                                         .child = Icon(kDirections)})}})},
-                                   })})},
+                         Expanded(
+                             {.child = Column({
+                                  .crossAxisAlignment = CrossAxisAlignment::start,
+                                  .mainAxisSize = MainAxisSize::min,
+                                  .children =
+                                      {Text(rowLabel(row),
+                                            {.style = labelStyle,
+                                             .maxLines =
+                                                 2,
+                                             .overflow =
+                                                 TextOverflow::ellipsis}),
+                                       Row({.children =
+                                                {IconButton(
+                                                     {.key = ValueKey("client-open-" + id),
+                                                      .onPressed =
+                                                          [this, row] { openClientDetail(row); },
+                                                      .child =
+                                                          Icon(Icons::chevron_right)}),
+                                                 IconButton(
+                                                     {.key = ValueKey("client-directions-" + id),
+                                                      .onPressed =
+                                                          [this, row] { openDirections(row); },
+                                                      .child =
+                                                          Icon(kDirections)})}})},
+                              })})},
                 }),
             }),
         }),
@@ -261,8 +255,7 @@ class ClientListState : public State<ClientListWidget> {
     lastText_ = text;
     if (hadText != !text.empty()) setState();  // the clear icon comes or goes
     if (clearing_) return;
-    debounce("_model.clientSearchTFTextController", kSearchPause,
-             [this] { reloadClients(false); });
+    debounce("_model.clientSearchTFTextController", kSearchPause, [this] { reloadClients(false); });
   }
 
   void clear() {
@@ -298,8 +291,10 @@ class ClientListState : public State<ClientListWidget> {
     try {
       auto rows = co_await sharedRows(services_.loadClients(std::move(search)));
       if (generation != generation_) co_return;
-      // The rows replaced are freed on a later turn of the loop, not in the frame this one asks for.
-      base::postTask([replaced = std::make_shared<std::vector<GetClientsRow>>(std::move(rows_))] {});
+      // The rows replaced are freed on a later turn of the loop, not in the frame this one asks
+      // for.
+      base::postTask(
+          [replaced = std::make_shared<std::vector<GetClientsRow>>(std::move(rows_))] {});
       setState([&] {
         rows_ = std::move(*rows);
         loading_ = false;
@@ -356,8 +351,8 @@ std::string clientListAddress(const OptText& street, const OptText& unit, const 
   std::string unitText = addressPart(unit);
   if (toLowerText(unitText) == "unit") unitText.clear();
   const std::string first = join(addressPart(street), " ", unitText);
-  const std::string second = join(join(addressPart(city), ", ", addressPart(state)), " ",
-                                  addressPart(zip));
+  const std::string second =
+      join(join(addressPart(city), ", ", addressPart(state)), " ", addressPart(zip));
   return join(first, ", ", second);
 }
 

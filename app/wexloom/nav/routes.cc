@@ -9,6 +9,7 @@
 #include "app/admin/admin_widget.h"
 #include "app/admin/audit_log_screen.h"
 #include "app/admin/debug_log_screen.h"
+#include "app/admin/part_naming_screen.h"
 #include "app/admin/permission_groups_screen.h"
 #include "app/admin/remote_log_viewer_screen.h"
 #include "app/admin/shop_locations_screen.h"
@@ -28,6 +29,9 @@
 #include "app/client_info/client_page/client_info_widget.h"
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/help/help_center_screen.h"
+#include "app/inventory/create_part_widget.h"
+#include "app/inventory/inactive_parts_screen.h"
+#include "app/inventory/part_list_widget.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_job_planner/client_job_planner_widget.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
@@ -248,6 +252,10 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "ArchivedClientsScreen") return make<ArchivedClientsScreen>();
   if (screen == "ClientListWidget") return make<ClientListWidget>();
+  if (screen == "PartListWidget") return make<PartListWidget>();
+  if (screen == "PartNamingScreen") return make<PartNamingScreen>();
+  if (screen == "InactivePartsScreen") return make<InactivePartsScreen>();
+  if (screen == "CreatePartWidget") return make<CreatePartWidget>();
   if (screen == "ClientInfoWidget") {
     ClientInfoProps p;
     for (const auto& [key, value] : args) {
@@ -265,12 +273,14 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
       if (key == "clientContactID" && value->is_number_integer())
         a.clientContactID = value->get<std::int64_t>();
       if (!value->is_string()) continue;
-      if (key == "clientContactNameTextField") a.clientContactNameTextField = value->get<std::string>();
+      if (key == "clientContactNameTextField")
+        a.clientContactNameTextField = value->get<std::string>();
       if (key == "clientContactAddressTextField")
         a.clientContactAddressTextField = value->get<std::string>();
       if (key == "clientContactPhoneNumberTextField")
         a.clientContactPhoneNumberTextField = value->get<std::string>();
-      if (key == "clientContactEmailTextField") a.clientContactEmailTextField = value->get<std::string>();
+      if (key == "clientContactEmailTextField")
+        a.clientContactEmailTextField = value->get<std::string>();
     }
     return make<AddClientContactWidget>(std::move(a));
   }

@@ -172,6 +172,8 @@ class LocalPartRowReads : public SqliteRow {
   std::optional<std::string> websiteUrl() const { return textOrNull("website_url"); }
   std::optional<double> quantity() const { return readDouble("quantity"); }
   std::optional<double> cost() const { return readDouble("cost"); }
+  // Set once the row has been pushed or pulled.
+  std::optional<std::string> organizationId() const { return textForm("organization_id"); }
   // The part's backend id. Pushed and pulled rows carry it as their row id and name their
   // organization; a row made on this device has a local row number and no organization until
   // its push.

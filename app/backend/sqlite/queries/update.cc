@@ -310,7 +310,7 @@ base::Future<std::int64_t> performInsertLocalPart(sqlite::Executor& db, const Lo
       {"sourcing", v.sourcing == "make" ? "make" : "buy"},
       {"synced", 1},
   };
-  return db.insert("local_parts", values, sqlite::Conflict::replace);
+  return db.insert("local_parts", values);
 }
 
 base::Future<std::int64_t> performInsertLocalJobPart(sqlite::Executor& db,

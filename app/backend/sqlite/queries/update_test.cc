@@ -208,15 +208,16 @@ TEST_F(SqliteWriteTest, ClientPartAndMaterialInserts) {
   part.description = "first";
   part.sourcing = "Make";
   part.createdAt = base::DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'123'999LL, true);
-  performInsertLocalPart(db(), part).get();
-  part.description = "replaced";
-  part.sourcing = "make";
   auto id = performInsertLocalPart(db(), part).get();
+  part.description = "another device's part";
+  part.sourcing = "buy";
+  EXPECT_THROW(performInsertLocalPart(db(), part).get(), sqlite::DatabaseError)
+      << "a key the device holds is refused, not replaced";
   auto parts = rows("SELECT * FROM local_parts");
-  ASSERT_EQ(parts.size(), 1u) << "the same business id replaces the row";
+  ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0]["id"], sqlite::Value(id));
-  EXPECT_EQ(parts[0]["description"], sqlite::Value("replaced"));
-  EXPECT_EQ(parts[0]["sourcing"], sqlite::Value("make"));
+  EXPECT_EQ(parts[0]["description"], sqlite::Value("first"));
+  EXPECT_EQ(parts[0]["sourcing"], sqlite::Value("buy")) << "only \"make\" exactly is made";
   EXPECT_EQ(parts[0]["synced"], sqlite::Value(1));
   EXPECT_EQ(parts[0]["created_at"], sqlite::Value(1'700'000'000'123LL));
 

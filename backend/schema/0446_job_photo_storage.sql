@@ -78,3 +78,19 @@ end
 $$;
 create trigger job_attachments_check_organize before update or delete on public.job_attachments
   for each row execute function app_private.job_attachments_check_organize();
+
+-- The file names of a job's photos (or of one checklist task's) in one answer, for numbering the
+-- next photo: it reads every name, and pages of rows would cost a round trip each. Row security
+-- applies.
+create or replace function public.job_attachment_file_names(p_job_id bigint, p_task_id text,
+                                                            p_organization_id uuid)
+returns json
+language sql stable
+as $$
+  select coalesce(json_agg(coalesce(a.file_name, '')), '[]'::json)
+    from public.job_attachments a
+   where a.job_id = p_job_id
+     and (coalesce(p_task_id, '') = '' or a.task_id = p_task_id)
+     and (p_organization_id is null or a.organization_id = p_organization_id)
+$$;
+revoke execute on function public.job_attachment_file_names(bigint, text, uuid) from anon;

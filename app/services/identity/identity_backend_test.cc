@@ -186,6 +186,31 @@ TEST_F(IdentityBackendTest, SigningOutDuringALoadLeavesNoContext) {
   EXPECT_TRUE(PermissionGroupService::instance().groups().empty());
 }
 
+TEST_F(IdentityBackendTest, PhotoStepsRunOnceTheContextIsLoadedAndAtSignOut) {
+  std::vector<std::optional<std::string>> seen;
+  int signedOut = 0;
+  auth().setPhotoSessionHooks(
+      {.afterContextLoaded = [&]() -> base::Future<void> {
+         seen.push_back(auth().currentOrganizationId());
+         throw std::runtime_error("store unreachable");
+       },
+       .signedOut = [&] { ++signedOut; }});
+  auto user = signUp("photo-steps");
+  const std::string org = organization("Photo steps", user.id);
+  // Start-up takes the session and follows the client's events from then on.
+  wait(auth().initialize());
+  // A failing step is logged and sign-in goes on.
+  EXPECT_EQ(seen, std::vector<std::optional<std::string>>{org});
+  EXPECT_EQ(auth().currentOrganizationId(), org);
+  EXPECT_EQ(linesStartingWith("AuthService photo/permission init error: store unreachable"), 1);
+  EXPECT_EQ(signedOut, 0);
+
+  wait(auth().signOut());
+  wait(auth().eventsHandled());
+  EXPECT_EQ(signedOut, 1);
+  auth().setPhotoSessionHooks({});
+}
+
 std::vector<PermissionGroupSeed> fakeSeeds(bool withWelder = false) {
   std::vector<PermissionGroupSeed> seeds = {
       {"owner", "Owner", "Everything.", {{AppArea::navToday, AreaAccessLevel::edit}}, {}, false},

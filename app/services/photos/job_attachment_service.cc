@@ -1,6 +1,8 @@
 #include "app/services/photos/job_attachment_service.h"
 
+#include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "app/backend/supabase/supa_loom.h"
@@ -100,8 +102,11 @@ std::string JobAttachmentService::_extensionFrom(const std::string& fileName,
   std::string ext;
   if (const auto dot = fileName.rfind('.'); dot != std::string::npos)
     ext = toLowerText(fileName.substr(dot + 1));
-  const std::size_t length = codePoints(ext).size();
-  if (length >= 1 && length <= 5) return ext;
+  // The extension becomes part of a path in the folder stores, so only letters and digits pass.
+  const bool plain = std::all_of(ext.begin(), ext.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+  if (plain && !ext.empty() && ext.size() <= 5) return ext;
   const std::string type = toLowerText(mimeType.value_or(""));
   if (type.find("png") != std::string::npos) return "png";
   if (type.find("webp") != std::string::npos) return "webp";
@@ -115,22 +120,27 @@ std::optional<std::string> JobAttachmentService::taskCaption(
   return *taskTitle + " (" + std::to_string(sequence) + ")";
 }
 
-int JobAttachmentService::nextSequenceAfter(const supabase::Rows& rows, const std::string& prefix) {
-  const int highest = JobPhotoPath::highestSequence(fileNamesOf(rows), prefix);
-  // Photos filed under another title still count, so a new title continues after them.
-  if (highest < 1) return static_cast<int>(rows.size()) + 1;
-  return highest + 1;
-}
-
 base::Future<int> JobAttachmentService::_nextSequenceFor(std::int64_t jobId, std::string jobTitle,
                                                          std::optional<std::string> taskId,
                                                          std::optional<std::string> taskTitle) {
   try {
-    // Only the names are needed, so only they are read, in pages by id.
-    auto query = SupaLoom::client()->from(kTable).select("id, file_name").eq("job_id", jobId);
-    if (hasText(taskId)) query.eq("task_id", *taskId);
-    supabase::Rows rows = co_await inCurrentOrganization(query).listByKeys({"id"});
-    co_return nextSequenceAfter(rows, JobPhotoPath::fileNamePrefix(jobTitle, taskTitle));
+    // Only the names are needed: all of them in one answer rather than a page per thousand rows.
+    const auto org = AuthService::instance().currentOrganizationId();
+    const supabase::Rows names =
+        co_await SupaLoom::client()
+            ->rpcQuery("job_attachment_file_names",
+                       {{"p_job_id", jobId},
+                        {"p_task_id", hasText(taskId) ? base::Json(*taskId) : base::Json(nullptr)},
+                        {"p_organization_id", org ? base::Json(*org) : base::Json(nullptr)}})
+            .list();
+    std::vector<std::string> fileNames;
+    fileNames.reserve(names.size());
+    for (const auto& name : names)
+      fileNames.emplace_back(name.value().isString() ? name.value().string() : "");
+    const int highest =
+        JobPhotoPath::highestSequence(fileNames, JobPhotoPath::fileNamePrefix(jobTitle, taskTitle));
+    // Photos filed under another title still count, so a new title continues after them.
+    co_return highest >= 1 ? highest + 1 : static_cast<int>(fileNames.size()) + 1;
   } catch (...) {
     AppLogger::warn(kTag, "JobAttachmentService._nextSequenceFor: " +
                               base::describeError(std::current_exception()));

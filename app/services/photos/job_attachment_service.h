@@ -82,8 +82,6 @@ class JobAttachmentService {
   // "<task title> (<n>)" for a task photo, none otherwise.
   static std::optional<std::string> taskCaption(const std::optional<std::string>& taskTitle,
                                                 int sequence);
-  // The next number after the rows' names under the prefix; the row count + 1 when none match.
-  static int nextSequenceAfter(const supabase::Rows& rows, const std::string& prefix);
 
  private:
   base::Future<void> _tagStage(std::string fileUrl, std::int64_t jobId, JobPhotoStage stage);

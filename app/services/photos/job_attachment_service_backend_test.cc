@@ -7,9 +7,11 @@
 #include <ctime>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/identity/permission_group_service.h"
 #include "app/services/photos/job_attachment_service.h"
 #include "app/services/photos/org_photo_storage_service.h"
 #include "app/services/photos/photo_provider_instances.h"
+#include "app/services/photos/photo_session_hooks.h"
 #include "app/services/testing/organization_backend_test.h"
 #include "app/utils/job_photo_path.h"
 #include "platform/prefs/preferences.h"
@@ -44,9 +46,18 @@ class RecordingStore : public PhotoStorageProvider {
     deleted.push_back(id);
     co_return true;
   }
+  base::Future<bool> restoreSession() override {
+    ++restores;
+    co_return true;
+  }
+  base::Future<void> signOut() override {
+    ++signOuts;
+    co_return;
+  }
 
   std::vector<PhotoUpload> uploads;
   std::vector<std::string> deleted;
+  int restores = 0, signOuts = 0;
 
  private:
   Type type_;
@@ -141,6 +152,30 @@ TEST_F(JobAttachmentBackendTest, TheOrganizationsStoreWinsOverTheDevices) {
   EXPECT_EQ(currentAfterLoad(), Type::googleDrive);
 }
 
+TEST_F(JobAttachmentBackendTest, SignInLoadsTheStoreAndRestoresAGoogleSession) {
+  sql("update public.organizations set photo_storage_provider = 'google_photos' where id = $1",
+      {orgId_});
+  wait(photoStepsAfterContextLoaded());
+  EXPECT_EQ(JobAttachmentService::instance().preferredProvider(), Type::googlePhotos);
+  EXPECT_TRUE(OrgPhotoStorageService::instance().settings());
+  EXPECT_EQ(stores_.at(Type::googlePhotos).restores, 1);
+  EXPECT_EQ(stores_.at(Type::googleDrive).restores, 0);
+
+  // An account store of the user's own is not signed in silently.
+  sql("update public.organizations set photo_storage_provider = 'onedrive' where id = $1",
+      {orgId_});
+  OrgPhotoStorageService::instance().clearCache();
+  wait(photoStepsAfterContextLoaded());
+  EXPECT_EQ(JobAttachmentService::instance().preferredProvider(), Type::oneDrive);
+  EXPECT_EQ(stores_.at(Type::oneDrive).restores, 0);
+
+  photoStepsAtSignOut();
+  EXPECT_FALSE(OrgPhotoStorageService::instance().settings());
+  EXPECT_EQ(stores_.at(Type::googleDrive).signOuts, 1);
+  EXPECT_EQ(stores_.at(Type::googlePhotos).signOuts, 1);
+  EXPECT_EQ(stores_.at(Type::oneDrive).signOuts, 0);
+}
+
 TEST_F(JobAttachmentBackendTest, UploadsContinueTheJobsNumbering) {
   auto& service = JobAttachmentService::instance();
   wait(service.setPreferredProvider(Type::googleDrive));
@@ -185,6 +220,110 @@ TEST_F(JobAttachmentBackendTest, UploadsContinueTheJobsNumbering) {
   EXPECT_EQ(store.uploads.back().fileName, "Roof_Flush_tank_02.heic");
   EXPECT_EQ(store.uploads.back().caption, "Flush tank (2)");
   EXPECT_EQ(store.uploads.back().taskId, "task-1");
+}
+
+// The backend counts the numbers where the rows are; it must read names exactly as the app writes
+// and reads them.
+TEST_F(JobAttachmentBackendTest, TheBackendNumbersByTheAppsNamingRule) {
+  struct Case {
+    std::vector<std::optional<std::string>> names;
+    std::string prefix;
+  } cases[] = {
+      {{"Roof_02.jpg", "roof_10.PNG", "Roof_7.jpg", "Roof_Tear_off_05.jpg", "  Roof_03.heic  "},
+       "Roof"},
+      {{"Roof_12345.jpg", "Roof_01", "Roof_02.", "Roof_03.tar.gz", "XRoof_09.jpg", ""}, "Roof"},
+      {{"Roof_9999.jpg", std::nullopt, "Roof_0042.webp"}, "Roof"},
+      {{"Roof_Tear_off_05.jpg", "Roof_Tear_off_11.png", "Roof_12.jpg"}, "Roof_Tear_off"},
+      {{"JOB-1_03.jpg", "job-1_04.JPG", "JOB-1_ 05.jpg"}, "JOB-1"},
+      {{std::nullopt, std::nullopt}, "photo"},
+      {{}, "photo"},
+  };
+  auto& service = JobAttachmentService::instance();
+  for (const auto& c : cases) {
+    const auto job = idOf(
+        "insert into public.jobs (organization_id, job_id, title) "
+        "values ($1, 'N-' || gen_random_uuid(), 'n') returning id",
+        {orgId_});
+    std::vector<std::string> names;
+    for (const auto& name : c.names) {
+      names.push_back(name.value_or(""));
+      if (name) {
+        attachment(orgId_, job, *name);
+      } else {
+        sql("insert into public.job_attachments (organization_id, job_id) values ($1, $2)",
+            {orgId_, std::to_string(job)});
+      }
+    }
+    const int highest = JobPhotoPath::highestSequence(names, c.prefix);
+    const int want = highest >= 1 ? highest + 1 : static_cast<int>(names.size()) + 1;
+    // The task title is what fileNamePrefix adds after the job title: here the whole prefix.
+    EXPECT_EQ(wait(service._nextSequenceFor(job, "", std::nullopt, c.prefix)), want) << c.prefix;
+  }
+}
+
+TEST_F(JobAttachmentBackendTest, InspectionPhotosAreNumberedAmongTheInspections) {
+  auto& service = JobAttachmentService::instance();
+  wait(service.setPreferredProvider(Type::oneDrive));
+  for (const char* name : {"Line_3_inspection_02.jpg", "Deck_01.jpg"})
+    sql("insert into public.job_attachments (organization_id, quality_inspection_id, file_name) "
+        "values ($1, 7, $2)",
+        {orgId_, name});
+  const JobPhotoFolderInfo folder{.clientFolderName = "Smith",
+                                  .jobCode = "QA-1",
+                                  .folderTitle = "Line 3",
+                                  .folderDate = base::DateTime::local(2026, 12, 1)};
+  ASSERT_TRUE(wait(service.uploadInspectionPhoto("QA Final", "jpeg", "scan.PNG", folder, 7)));
+  auto& store = stores_.at(Type::oneDrive);
+  ASSERT_EQ(store.uploads.size(), 1u);
+  const PhotoUpload& sent = store.uploads[0];
+  EXPECT_EQ(sent.fileName, "Line_3_inspection_03.png");
+  EXPECT_EQ(sent.caption, "QA Final");
+  EXPECT_EQ(sent.qualityInspectionId, 7);
+  EXPECT_EQ(sent.jobId, std::nullopt);
+  EXPECT_EQ(sent.mimeType, "image/jpeg");
+  EXPECT_EQ(sent.organizationId, orgId_);
+  EXPECT_EQ(sent.userId, userId_);
+  // The row count does not number inspections: another inspection with only other names starts
+  // at 1.
+  sql("insert into public.job_attachments (organization_id, quality_inspection_id, file_name) "
+      "values ($1, 8, 'Deck_01.jpg')",
+      {orgId_});
+  wait(service.uploadInspectionPhoto(std::nullopt, "jpeg", "scan.jpg", folder, 8));
+  EXPECT_EQ(store.uploads.back().fileName, "Line_3_inspection_01.jpg");
+  EXPECT_EQ(wait(service.getAttachmentsForInspection(7)).size(), 3u);  // the store wrote one
+}
+
+TEST_F(JobAttachmentBackendTest, AGroupWithoutPhotoRightsCannotAddPhotos) {
+  auto& service = JobAttachmentService::instance();
+  wait(service.setPreferredProvider(Type::googleDrive));
+  auto refusal = [](auto future) -> std::string {
+    try {
+      wait(future);
+    } catch (const PhotoStateError& e) {
+      return e.what();
+    }
+    return "";
+  };
+  PermissionGroup viewer{.organizationId = orgId_,
+                         .levels = {{AppArea::jobPhotos, AreaAccessLevel::view}}};
+  PermissionGroupService::instance().setGroups({viewer}, viewer);
+  const JobPhotoFolderInfo folder{.clientFolderName = "Smith",
+                                  .jobCode = "QA-1",
+                                  .folderTitle = "Line 3",
+                                  .folderDate = base::DateTime::local(2026, 12, 1)};
+  EXPECT_EQ(refusal(service.uploadJobPhoto(photo("a.jpg"))),
+            "Your permission group cannot add job photos. Ask an admin.");
+  EXPECT_EQ(refusal(service.uploadInspectionPhoto(std::nullopt, "b", "b.jpg", folder, 7)),
+            "Your permission group cannot add inspection photos. Ask an admin.");
+  EXPECT_TRUE(stores_.at(Type::googleDrive).uploads.empty());
+
+  // Any access to inventory work is enough for inspection photos.
+  PermissionGroup inventory = viewer;
+  inventory.levels[AppArea::inventoryOps] = AreaAccessLevel::view;
+  PermissionGroupService::instance().setGroups({inventory}, inventory);
+  EXPECT_EQ(refusal(service.uploadInspectionPhoto(std::nullopt, "b", "b.jpg", folder, 7)), "");
+  EXPECT_EQ(stores_.at(Type::googleDrive).uploads.size(), 1u);
+  PermissionGroupService::instance().clear();
 }
 
 TEST_F(JobAttachmentBackendTest, ABeforePhotoIsTaggedInUtc) {

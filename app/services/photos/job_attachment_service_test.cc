@@ -23,36 +23,21 @@ TEST(JobAttachmentServiceTest, ExtensionFromNameElseType) {
       {"x.tiff", std::string("image/png"), "tiff"},
       {"noext", std::string("application/octet-stream"), "jpg"},
       {"", std::string(""), "jpg"},
+      // Only letters and digits: the extension ends up in a store's path.
+      {"x.b/c", std::string("image/png"), "png"},
+      {"x.j g", std::nullopt, "jpg"},
+      {"x.\xC3\xA9", std::string("image/webp"), "webp"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(JobAttachmentService::_extensionFrom(c.fileName, c.mime), c.want) << c.fileName;
 }
 
-TEST(JobAttachmentServiceTest, TaskCaptionAndNumbering) {
+TEST(JobAttachmentServiceTest, TaskCaption) {
   EXPECT_EQ(JobAttachmentService::taskCaption(std::string("Flush tank"), 2), "Flush tank (2)");
   // Given as is, not trimmed, and with the number as counted.
   EXPECT_EQ(JobAttachmentService::taskCaption(std::string(" Flush "), 10000), " Flush  (10000)");
   EXPECT_EQ(JobAttachmentService::taskCaption(std::string("   "), 2), std::nullopt);
   EXPECT_EQ(JobAttachmentService::taskCaption(std::nullopt, 2), std::nullopt);
-
-  auto rowsNamed = [](std::vector<base::Json> names) {
-    std::vector<supabase::Row> rows;
-    for (auto& name : names) rows.push_back(supabase::Row::fromJson({{"file_name", name}}));
-    return supabase::Rows(std::move(rows));
-  };
-  struct Case {
-    std::vector<base::Json> names;
-    std::string prefix;
-    int want;
-  } cases[] = {
-      {{"Roof_01.jpg", "Roof_02.jpg", "Roof_05.jpg"}, "Roof", 6},
-      {{"Deck_01.jpg", "Deck_02.jpg", nullptr}, "Roof", 4},
-      {{}, "Roof", 1},
-      {{"Roof_Tear_off_03.jpg", "Roof_09.jpg"}, "Roof_Tear_off", 4},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(JobAttachmentService::nextSequenceAfter(rowsNamed(c.names), c.prefix), c.want)
-        << c.prefix;
 }
 
 TEST(JobAttachmentServiceTest, PickerNeverOffersApplePhotos) {

@@ -19,6 +19,8 @@
 #include "app/admin/timesheet_screen.h"
 #include "app/auth/login_page.h"
 #include "app/auth/photos/apple_photos_connect_screen.h"
+#include "app/auth/photos/immich_connect_screen.h"
+#include "app/auth/photos/onedrive_connect_screen.h"
 #include "app/backend/supabase/supabase_config_screen.h"
 #include "app/beta/beta_feedback_widget.h"
 #include "app/calendar/job_calendar_screen.h"
@@ -214,6 +216,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "SupabaseConfigScreen") return make<SupabaseConfigScreen>();
   if (screen == "ApplePhotosConnectScreen") return make<ApplePhotosConnectScreen>();
+  if (screen == "OneDriveConnectScreen") return make<OneDriveConnectScreen>();
+  if (screen == "ImmichConnectScreen") return make<ImmichConnectScreen>();
   if (screen == "StripeReturnScreen") {
     return StripeReturnScreen({.action = params.getString("action").value_or("")});
   }

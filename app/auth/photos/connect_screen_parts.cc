@@ -22,6 +22,18 @@ namespace {
 constexpr Color kGreen700{0xff388e3c};
 }
 
+Widget ConnectBackButton(BuildContext& context) {
+  return IconButton({.key = ValueKey("connect-back"),
+                     .onPressed =
+                         [&context] {
+                           if (auto* router = Router::maybeOf(context))
+                             router->safePop();
+                           else
+                             Navigator::pop(context);
+                         },
+                     .child = Icon(Icons::arrow_back)});
+}
+
 Widget ConnectScreenFrame(BuildContext& context, const std::string& title,
                           const std::string& heading, const std::string& explanation,
                           std::vector<Widget> children) {
@@ -33,15 +45,7 @@ Widget ConnectScreenFrame(BuildContext& context, const std::string& title,
   for (auto& child : children) column.push_back(std::move(child));
   return Scaffold({
       .appBar = AppBar({
-          .leading = IconButton({.key = ValueKey("connect-back"),
-                                 .onPressed =
-                                     [&context] {
-                                       if (auto* router = Router::maybeOf(context))
-                                         router->safePop();
-                                       else
-                                         Navigator::pop(context);
-                                     },
-                                 .child = Icon(Icons::arrow_back)}),
+          .leading = ConnectBackButton(context),
           .title = BetaLabeledTitle(title, std::nullopt, true),
       }),
       .body =

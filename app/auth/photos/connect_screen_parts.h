@@ -13,6 +13,9 @@
 
 namespace app {
 
+// Back one page, or to "/" when there is none.
+ui::Widget ConnectBackButton(ui::BuildContext& context);
+
 // A page titled `title` (with the beta tag): the heading, the untested-feature banner, the
 // explanation, then `children`, in one scrolled column.
 ui::Widget ConnectScreenFrame(ui::BuildContext& context, const std::string& title,

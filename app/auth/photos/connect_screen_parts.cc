@@ -18,8 +18,29 @@ namespace app {
 
 using namespace ui;
 
-namespace {
-constexpr Color kGreen700{0xff388e3c};
+Widget ConnectSetupStep(BuildContext& context, int number, const std::string& title,
+                        const std::string& help) {
+  const auto& theme = WexloomTheme::of(context);
+  TextStyle helpStyle = theme.bodySmall();
+  helpStyle.color = theme.secondaryText();
+  TextStyle digit = theme.labelMedium();
+  digit.color = Colors::white;
+  return Row(
+      {.crossAxisAlignment = CrossAxisAlignment::start,
+       .spacing = 12,
+       .children = {
+           Container({.alignment = Alignments::center,
+                      .decoration = BoxDecoration{.color = kConnectGreen,
+                                                  .borderRadius = BorderRadius::circular(12)},
+                      .width = 24.0,
+                      .height = 24.0,
+                      .child = Text(std::to_string(number), {.style = digit})}),
+           Expanded({.child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                                      .mainAxisSize = MainAxisSize::min,
+                                      .spacing = 2,
+                                      .children = {Text(title, {.style = theme.titleSmall()}),
+                                                   Text(help, {.style = helpStyle})}})}),
+       }});
 }
 
 Widget ConnectBackButton(BuildContext& context) {
@@ -61,7 +82,7 @@ Widget ConnectMessageLine(BuildContext& context, const std::optional<ScreenMessa
   if (!message) return SizedBoxShrink();
   const auto& theme = WexloomTheme::of(context);
   TextStyle style = theme.bodyMedium();
-  style.color = message->error ? theme.error() : kGreen700;
+  style.color = message->error ? theme.error() : kConnectGreen;
   return Text(message->text, {.key = ValueKey("connect-message"), .style = style});
 }
 

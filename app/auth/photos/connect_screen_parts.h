@@ -13,6 +13,13 @@
 
 namespace app {
 
+inline constexpr ui::Color kConnectGreen{0xff388e3c}, kConnectDarkGreen{0xff1b5e20},
+    kConnectRed{0xffd32f2f};
+
+// One numbered step of a set-up list: a green circle, a title and a line of help.
+ui::Widget ConnectSetupStep(ui::BuildContext& context, int number, const std::string& title,
+                            const std::string& help);
+
 // Back one page, or to "/" when there is none.
 ui::Widget ConnectBackButton(ui::BuildContext& context);
 

@@ -24,14 +24,13 @@ using namespace ui;
 
 namespace {
 
-const IconData kPhotoLibraryIcon{0xe413}, kLoginIcon{0xea77};
-constexpr Color kDarkGreen{0xff1b5e20}, kGreen{0xff388e3c}, kRed{0xffd32f2f};
+const IconData kPhotoLibraryIcon{0xe413}, kPhotosSignInIcon{0xea77};
 
-struct SetupStep {
+struct PhotosStep {
   const char* title;
   const char* help;
 };
-const SetupStep kSteps[] = {
+const PhotosStep kPhotosSteps[] = {
     {"Finish OAuth branding",
      "You are already on Google Auth Platform → Branding. App name: Baltrune. Then Audience "
      "(External unless everyone is on your Workspace) and Contact Information."},
@@ -70,7 +69,7 @@ class GooglePhotosConnectScreenState : public State<GooglePhotosConnectScreen> {
       status = "Status: Connected";
       if (photos.accountEmail() && !photos.accountEmail()->empty())
         status += " as " + *photos.accountEmail();
-      statusStyle.color = kDarkGreen;
+      statusStyle.color = kConnectDarkGreen;
     } else {
       status = configured ? "Status: Not connected" : "Status: Setup required";
       statusStyle.color = theme.secondaryText();
@@ -90,7 +89,8 @@ class GooglePhotosConnectScreenState : public State<GooglePhotosConnectScreen> {
         Text("Enable in Google Cloud (same Baltrune project)", {.style = theme.titleSmall()}),
     };
     int n = 0;
-    for (const auto& step : kSteps) column.push_back(stepRow(context, ++n, step));
+    for (const auto& step : kPhotosSteps)
+      column.push_back(ConnectSetupStep(context, ++n, step.title, step.help));
     column.push_back(Row(
         {.spacing = 12,
          .children = {
@@ -99,7 +99,7 @@ class GooglePhotosConnectScreenState : public State<GooglePhotosConnectScreen> {
                                                              : [this] { (void)connect(); },
                            .child = Row({.mainAxisSize = MainAxisSize::min,
                                          .spacing = 8,
-                                         .children = {Icon(kLoginIcon, {.size = 18}),
+                                         .children = {Icon(kPhotosSignInIcon, {.size = 18}),
                                                       Text(busy_        ? "Connecting…"
                                                            : configured ? "Connect Google Photos"
                                                                         : "Setup required")}})}),
@@ -119,7 +119,7 @@ class GooglePhotosConnectScreenState : public State<GooglePhotosConnectScreen> {
                                                               "Console")}})})}));
     if (message_) {
       TextStyle style = theme.bodyMedium();
-      style.color = message_->error ? kRed : kGreen;
+      style.color = message_->error ? kConnectRed : kConnectGreen;
       column.push_back(Text(message_->text, {.key = ValueKey("photos-message"), .style = style}));
     }
     return Scaffold({
@@ -139,31 +139,6 @@ class GooglePhotosConnectScreenState : public State<GooglePhotosConnectScreen> {
   }
 
  private:
-  static Widget stepRow(BuildContext& context, int number, const SetupStep& step) {
-    const auto& theme = WexloomTheme::of(context);
-    TextStyle help = theme.bodySmall();
-    help.color = theme.secondaryText();
-    TextStyle digit = theme.labelMedium();
-    digit.color = Colors::white;
-    return Row(
-        {.crossAxisAlignment = CrossAxisAlignment::start,
-         .spacing = 12,
-         .children = {
-             Container({.alignment = Alignments::center,
-                        .decoration = BoxDecoration{.color = kGreen,
-                                                    .borderRadius = BorderRadius::circular(12)},
-                        .width = 24.0,
-                        .height = 24.0,
-                        .child = Text(std::to_string(number), {.style = digit})}),
-             Expanded(
-                 {.child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
-                                   .mainAxisSize = MainAxisSize::min,
-                                   .spacing = 2,
-                                   .children = {Text(step.title, {.style = theme.titleSmall()}),
-                                                Text(step.help, {.style = help})}})}),
-         }});
-  }
-
   Task<> restore() {
     (void)co_await GooglePhotosService::instance().restoreSession();
     setState([] {});

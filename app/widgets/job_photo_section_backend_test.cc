@@ -16,12 +16,14 @@
 #include "app/services/identity/permission_group_service.h"
 #include "app/services/photos/immich_service.h"
 #include "app/services/photos/job_attachment_service.h"
+#include "app/services/photos/onedrive_service.h"
 #include "app/services/photos/org_photo_storage_service.h"
 #include "app/services/photos/photo_provider_instances.h"
 #include "app/services/testing/organization_backend_test.h"
 #include "app/utils/job_photo_path.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/job_photo_section_testing.h"
+#include "base/run_loop.h"
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
 #include "engine/router/router.h"
@@ -95,6 +97,8 @@ class JobPhotoSectionBackendTest : public testing::OrganizationBackendTest {
     prefs::Preferences::setInstanceForTesting(prefs_);
     ImmichConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
     ImmichConfigService::instance().resetForTesting();
+    OneDriveService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
+    OneDriveService::instance().resetForTesting();
     for (auto& [type, store] : stores_) overridePhotoStorageProvider(type, &store);
     OrgPhotoStorageService::instance().clearCache();
     AppConfig::overrideGoogleWebClientId("panel-test.apps.googleusercontent.com");
@@ -361,7 +365,9 @@ TEST_F(JobPhotoSectionBackendTest, UploadsFromTheChooser) {
   add(t, "before", "camera");
   t.pumpUntil([&] { return t.snackBarText().find("Saved as") == 0; }, "the before message");
   EXPECT_EQ(t.snackBarText(), "Saved as a \"before\" photo.");
-  EXPECT_EQ(sql("select count(*) as n from public.job_attachments where photo_stage = 'before'")
+  EXPECT_EQ(sql("select count(*) as n from public.job_attachments where organization_id = $1 and "
+                "photo_stage = 'before'",
+                {orgId_})
                 .at(0)
                 .at("n"),
             "1");
@@ -403,8 +409,9 @@ TEST_F(JobPhotoSectionBackendTest, GooglePhotosImportGoesToTheCurrentStore) {
   EXPECT_EQ(t.snackBarText(), "Imported 2 photo(s) from Google Photos.");
   EXPECT_EQ(stores_.at(Type::oneDrive).uploads.size(), 3u);
   EXPECT_TRUE(stores_.at(Type::googlePhotos).uploads.empty());
-  EXPECT_EQ(sql("select count(*) as n from public.job_attachments where storage_provider = "
-                "'onedrive' and coalesce(photo_stage, 'general') = 'general'")
+  EXPECT_EQ(sql("select count(*) as n from public.job_attachments where organization_id = $1 and "
+                "storage_provider = 'onedrive' and coalesce(photo_stage, 'general') = 'general'",
+                {orgId_})
                 .at(0)
                 .at("n"),
             "2");
@@ -455,6 +462,9 @@ TEST_F(JobPhotoSectionBackendTest, TheStorePickerOpensEachConnectPageAndReloadsT
 TEST_F(JobPhotoSectionBackendTest, ActionsOnOnePhoto) {
   const auto drive = attachment("d1", "general", "google_drive");
   const auto photos = attachment("p1", "general", "google_photos");
+  const auto immich = attachment("i1", "general", "immich");
+  const auto oneDrive = attachment("o1", "general", "onedrive");
+  base::runUntil(ImmichConfigService::instance().saveConfig("https://immich.test/", "k"));
   {
     WidgetTester t;
     show(t, forJob());
@@ -464,6 +474,18 @@ TEST_F(JobPhotoSectionBackendTest, ActionsOnOnePhoto) {
     t.pumpUntil([&] { return !opened_.empty(); }, "the folder opened");
     t.pumpAndSettle();
     EXPECT_NE(opened_.back().find("folder-9"), std::string::npos);
+
+    // Immich opens the album; OneDrive, with no address for the file, its folder.
+    openActions(t, immich);
+    t.tap(find::byKey(ValueKey("job-photo-action-immich")));
+    t.pumpUntil([&] { return opened_.size() == 2; }, "the album opened");
+    EXPECT_EQ(opened_.back(), "https://immich.test/albums/folder-9");
+    t.pumpAndSettle();
+    openActions(t, oneDrive);
+    t.tap(find::byKey(ValueKey("job-photo-action-onedrive")));
+    t.pumpUntil([&] { return opened_.size() == 3; }, "the folder opened");
+    EXPECT_EQ(opened_.back(), OneDriveService::instance().folderWebUrl("folder-9"));
+    t.pumpAndSettle();
 
     openActions(t, photos);
     t.tap(find::text("Show in customer portal"));
@@ -491,7 +513,7 @@ TEST_F(JobPhotoSectionBackendTest, ActionsOnOnePhoto) {
         [&] { return !t.exists(find::byKey(ValueKey("job-photo-" + std::to_string(drive)))); },
         "the photo gone");
     EXPECT_EQ(stores_.at(Type::googleDrive).deleted, std::vector<std::string>{"f-d1"});
-    EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(rowCount(), 3);
   }
 
   // A technician who may not organize: a stored photo offers only viewing and the request.

@@ -210,7 +210,7 @@ class JobPhotoSectionState : public State<JobPhotoSection> {
 
   void didUpdateWidget(const JobPhotoSection& old) override {
     if (old.props.jobId != props().jobId || old.props.jobCode != props().jobCode) {
-      rows_.clear();
+      setRows({});
       backendJobId_.reset();
       loading_ = true;
       (void)load();
@@ -277,7 +277,7 @@ class JobPhotoSectionState : public State<JobPhotoSection> {
       // A later load (another job, or a newer read of this one) owns the panel now.
       if (generation != loadGeneration_) co_return;
       setState([&] {
-        rows_ = std::move(*rows);
+        setRows(std::move(*rows));
         backendJobId_ = id;
         loading_ = false;
         loadError_.reset();
@@ -343,12 +343,7 @@ class JobPhotoSectionState : public State<JobPhotoSection> {
     const auto settings = OrgPhotoStorageService::instance().settings();
     if (settings && settings->isGoogleDriveConnected())
       parts.push_back(settings->googleDriveAccountEmail.value_or(""));
-    for (const auto& row : rows_) {
-      const auto path = text(row, "folder_path");
-      if (path.empty()) continue;
-      parts.push_back(l10n.photoFolderLabel() + ": " + path);
-      break;
-    }
+    if (!folderPath_.empty()) parts.push_back(l10n.photoFolderLabel() + ": " + folderPath_);
     const bool admin = isAdmin();
     if (admin) parts.push_back("(tap to change)");
     Widget line = Text(joinNonEmpty(parts, " · "),
@@ -434,26 +429,44 @@ class JobPhotoSectionState : public State<JobPhotoSection> {
     return galleries(context);
   }
 
-  Widget galleries(BuildContext& context) {
-    const auto& theme = WexloomTheme::of(context);
+  // The strips by stage and the folder line, worked out once per read rather than per frame.
+  void setRows(std::vector<supabase::Row> rows) {
+    rows_ = std::move(rows);
+    strips_.clear();
+    folderPath_.clear();
+    for (const auto& row : rows_) {
+      folderPath_ = text(row, "folder_path");
+      if (!folderPath_.empty()) break;
+    }
     const auto grouping = JobPhotoGrouping::of(rows_);
-    if (grouping.before.empty() && grouping.after.empty()) return strip("all", rows_);
-    std::vector<Widget> sections;
+    if (grouping.before.empty() && grouping.after.empty()) {
+      strips_.push_back({std::nullopt, std::make_shared<const std::vector<supabase::Row>>(rows_)});
+      return;
+    }
     const std::pair<JobPhotoStage, const std::vector<StagedJobPhoto>*> stages[] = {
         {JobPhotoStage::general, &grouping.other},
         {JobPhotoStage::before, &grouping.before},
         {JobPhotoStage::after, &grouping.after}};
     for (const auto& [stage, photos] : stages) {
       if (photos->empty()) continue;
+      auto list = std::make_shared<std::vector<supabase::Row>>();
+      for (const auto& p : *photos) list->push_back(p.row);
+      strips_.push_back({stage, std::move(list)});
+    }
+  }
+
+  Widget galleries(BuildContext& context) {
+    const auto& theme = WexloomTheme::of(context);
+    if (strips_.size() == 1 && !strips_[0].first) return strip("all", strips_[0].second);
+    std::vector<Widget> sections;
+    for (const auto& [stage, rows] : strips_) {
       if (!sections.empty()) sections.push_back(SizedBox({.height = 12}));
-      const std::string name(jobPhotoStageName(stage));
+      const std::string name(jobPhotoStageName(*stage));
       sections.push_back(
-          Text(std::string(jobPhotoStageLabel(stage)),
+          Text(std::string(jobPhotoStageLabel(*stage)),
                {.key = ValueKey("job-photos-heading-" + name), .style = theme.titleSmall()}));
       sections.push_back(SizedBox({.height = 6}));
-      std::vector<supabase::Row> rows;
-      for (const auto& p : *photos) rows.push_back(p.row);
-      sections.push_back(strip(name, std::move(rows)));
+      sections.push_back(strip(name, rows));
     }
     return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                    .mainAxisSize = MainAxisSize::min,
@@ -461,8 +474,7 @@ class JobPhotoSectionState : public State<JobPhotoSection> {
   }
 
   // A lazy list: a job with hundreds of photos builds only the tiles in view.
-  Widget strip(const std::string& name, std::vector<supabase::Row> rows) {
-    auto shared = std::make_shared<const std::vector<supabase::Row>>(std::move(rows));
+  Widget strip(const std::string& name, std::shared_ptr<const std::vector<supabase::Row>> shared) {
     const int count = static_cast<int>(shared->size());
     return SizedBox({.height = JobPhotoSection::kTileSide + kCaptionHeight,
                      .child = ListViewBuilder({.key = ValueKey("job-photos-strip-" + name),
@@ -976,6 +988,11 @@ class JobPhotoSectionState : public State<JobPhotoSection> {
   }
 
   std::vector<supabase::Row> rows_;
+  // Each strip's stage (none: one strip of every row, no heading) and its rows, newest first.
+  std::vector<
+      std::pair<std::optional<JobPhotoStage>, std::shared_ptr<const std::vector<supabase::Row>>>>
+      strips_;
+  std::string folderPath_;
   std::optional<std::int64_t> backendJobId_;
   bool loading_ = true;
   bool uploading_ = false;

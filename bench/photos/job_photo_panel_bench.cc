@@ -11,16 +11,21 @@
 #include <optional>
 #include <string>
 
+#include "app/backend/supabase/secure_storage.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/photos/immich_service.h"
 #include "app/services/photos/job_attachment_service.h"
 #include "app/services/photos/photo_provider_instances.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/job_photo_section.h"
 #include "backend/server/core/db.h"
 #include "backend/server/testing/test_backend.h"
+#include "base/change_notifier.h"
 #include "bench/bench_ratio.h"
+#include "engine/core/builders.h"
+#include "engine/testing/sample_images.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
@@ -117,6 +122,7 @@ void setUp() {
   bigJob = jobWithPhotos(db, org, "J-2", kManyPhotos, "onedrive");
   db.exec("analyze public.job_attachments");
   app::SupaLoom::reinitialize(env->serviceKey, env->url);
+  app::ImmichConfigService::instance().setStorage(std::make_shared<app::InMemorySecureStorage>());
   app::AuthService::instance().setOrganizationContext(
       app::OrganizationContext{.organizationId = org, .role = "owner"});
   app::overridePhotoStorageProvider(app::PhotoStorageProviderType::googleDrive, &slowDrive);
@@ -156,28 +162,47 @@ void BM_RowReadThenLinksOneByOne(benchmark::State& state) {
   }
 }
 
-// The panel of 1,000 photos, loaded; each round rebuilds and lays out the whole panel.
-void BM_PanelFrameOf1000(benchmark::State& state) {
-  WidgetTester t;
-  bool wide = false;
-  auto build = [&] {
-    // A changed width forces the strips to lay out again.
-    return host(SizedBox({.width = wide ? 1200.0 : 1199.0, .child = panel(bigJob)}));
-  };
-  t.pumpWidget(build());
-  t.pumpUntil([&] { return loaded(t); }, "the rows");
-  for (auto _ : state) {
-    wide = !wide;
-    t.pumpWidget(build());
+// The pictures already at hand, as the app's cache gives them once seen.
+class ReadyPictures : public ImageLoader {
+ public:
+  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+  base::Future<Bytes> load(const ImageSource&) override {
+    return base::Future<Bytes>::ready(bytes);
   }
-  if (!t.exists(find::byKey(ValueKey("job-photos-strip-after"))))
+  Bytes bytes = std::make_shared<const std::vector<std::uint8_t>>(ui::testing::onePixelPng());
+};
+
+// A host whose width flips each round, so the whole tree below lays out again.
+Widget flipping(std::shared_ptr<base::ValueNotifier<bool>> wide, std::function<Widget()> body) {
+  return host(ValueListenableBuilder<bool>(
+      {.valueListenable = std::move(wide),
+       .builder = [body = std::move(body)](BuildContext&, const bool& w, const Widget&) {
+         return SizedBox({.width = w ? 1200.0 : 1199.0, .child = body()});
+       }}));
+}
+
+// The panel of 1,000 photos, loaded; each round builds and lays out the whole panel again.
+void BM_PanelFrameOf1000(benchmark::State& state) {
+  ImageLoader::install(std::make_shared<ReadyPictures>());
+  WidgetTester t;
+  auto wide = std::make_shared<base::ValueNotifier<bool>>(false);
+  // A new panel widget each round (same job): its state stays loaded and builds again.
+  t.pumpWidget(flipping(wide, [] { return panel(bigJob); }));
+  t.pumpUntil([&] { return loaded(t); }, "the rows");
+  if (!t.exists(find::byKey(ValueKey("job-photos-strip-after")))) {
     state.SkipWithError("the panel showed no strips");
+    return;
+  }
+  for (auto _ : state) {
+    wide->setValue(!wide->value());
+    t.pump();
+  }
+  ImageLoader::install(nullptr);
 }
 
 // The same three headed strips of 1,000 tiles, each a plain box.
 void BM_PlainBoxesFrameOf1000(benchmark::State& state) {
   WidgetTester t;
-  bool wide = false;
   auto strip = [](int count) {
     return SizedBox({.height = 108,
                      .child = ListViewBuilder(
@@ -190,18 +215,16 @@ void BM_PlainBoxesFrameOf1000(benchmark::State& state) {
                               },
                           .itemExtent = 96})});
   };
-  auto build = [&] {
+  auto wide = std::make_shared<base::ValueNotifier<bool>>(false);
+  t.pumpWidget(flipping(wide, [strip] {
     const int third = kManyPhotos / 3;
-    return host(SizedBox(
-        {.width = wide ? 1200.0 : 1199.0,
-         .child = Column({.mainAxisSize = MainAxisSize::min,
-                          .children = {Text("Other photos"), strip(third + 1), Text("Before"),
-                                       strip(third), Text("After"), strip(third)}})}));
-  };
-  t.pumpWidget(build());
+    return Column({.mainAxisSize = MainAxisSize::min,
+                   .children = {Text("Other photos"), strip(third + 1), Text("Before"),
+                                strip(third), Text("After"), strip(third)}});
+  }));
   for (auto _ : state) {
-    wide = !wide;
-    t.pumpWidget(build());
+    wide->setValue(!wide->value());
+    t.pump();
   }
 }
 

@@ -432,6 +432,7 @@ class JobPhotoSectionState : public State<JobPhotoSection> {
   // The strips by stage and the folder line, worked out once per read rather than per frame.
   void setRows(std::vector<supabase::Row> rows) {
     rows_ = std::move(rows);
+    galleries_.reset();
     strips_.clear();
     folderPath_.clear();
     for (const auto& row : rows_) {
@@ -455,7 +456,16 @@ class JobPhotoSectionState : public State<JobPhotoSection> {
     }
   }
 
+  // The same strips widget until the rows or the theme change, so a frame that only lays out
+  // again (a resize, a redraw of the page above) does not build hundreds of tiles anew.
   Widget galleries(BuildContext& context) {
+    const auto& theme = WexloomTheme::of(context);
+    if (galleries_ && galleries_->first == theme.brightness()) return galleries_->second;
+    galleries_.emplace(theme.brightness(), buildGalleries(context));
+    return galleries_->second;
+  }
+
+  Widget buildGalleries(BuildContext& context) {
     const auto& theme = WexloomTheme::of(context);
     if (strips_.size() == 1 && !strips_[0].first) return strip("all", strips_[0].second);
     std::vector<Widget> sections;
@@ -993,6 +1003,7 @@ class JobPhotoSectionState : public State<JobPhotoSection> {
       std::pair<std::optional<JobPhotoStage>, std::shared_ptr<const std::vector<supabase::Row>>>>
       strips_;
   std::string folderPath_;
+  std::optional<std::pair<Brightness, Widget>> galleries_;
   std::optional<std::int64_t> backendJobId_;
   bool loading_ = true;
   bool uploading_ = false;

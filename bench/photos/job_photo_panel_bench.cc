@@ -1,8 +1,10 @@
 // The job photo panel over the local backend. Two ratios, each measured in the same run:
 // - loading a job of 300 Drive photos, whose display links the store answers in 20 ms each,
 //   against the bare row read plus 300 link requests one after the other (goal: at most 0.3);
-// - the panel's frame once 1,000 photos are loaded, against the same strips of plain 88 × 88 boxes
-//   (goal: at most 1.5).
+// - a frame of the panel once 1,000 photos are loaded (the page above builds it again at a new
+//   width), against the same strips of plain 88 × 88 boxes built afresh (goal: at most 1.5). The
+//   panel keeps its strips until its rows change, so this is the cost of the frames after the
+//   first, not of the first.
 // Needs the local backend's BALTRUNE_* variables (scripts/local-backend start prints them).
 #include <benchmark/benchmark.h>
 #include <glib.h>

@@ -20,6 +20,7 @@
 #include "app/services/foundation/supabase_log_backend.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/settings/org_workflow_settings_service.h"
+#include "app/utils/network_image_loader.h"
 #include "base/debug_log.h"
 #include "engine/channels/app_entry.h"
 #include "engine/core/framework_errors.h"
@@ -85,6 +86,7 @@ base::Future<void> start(ui::AppLaunch launch) {
     base::debugConsole(std::string("AppLogger.init: ") + e.what());
   }
   installErrorHooks();
+  ui::ImageLoader::install(makeAppImageLoader());
   if (!ui::runApp(launch, ui::make<BootstrapApp>())) {
     base::debugConsole("Baltrune: no engine view to show the app in");
   }

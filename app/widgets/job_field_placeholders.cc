@@ -6,10 +6,6 @@ namespace app {
 
 using namespace ui;
 
-Widget JobPhotoSection(JobPhotoSectionProps p) {
-  return PlaceholderSection(std::move(p.key), "JobPhotoSection");
-}
-
 Widget JobTowCheckCard(JobTowCheckCardProps p) {
   return PlaceholderSection(std::move(p.key), "JobTowCheckCard");
 }

@@ -1,4 +1,4 @@
-// Cards of the job page that belong to areas not built yet (photos, the tow check). Each names
+// Cards of the job page that belong to areas not built yet (the tow check). Each names
 // itself and takes the inputs the page gives it, so the real one drops in.
 #pragma once
 
@@ -9,14 +9,6 @@
 #include "engine/core/widget.h"
 
 namespace app {
-
-struct JobPhotoSectionProps {
-  ui::Key key;
-  std::string jobId;
-  std::optional<std::string> jobTitle;
-  bool readOnly = false;
-};
-ui::Widget JobPhotoSection(JobPhotoSectionProps p);
 
 struct JobTowCheckCardProps {
   ui::Key key;

@@ -1,5 +1,7 @@
 #include "engine/widgets/text.h"
 
+#include "engine/widgets/local_image_loader.h"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <fstream>
@@ -244,6 +246,9 @@ bool isDecodableImage(const std::vector<std::uint8_t>& bytes) {
 
 ImageLoader& ImageLoader::current() {
   return *loaderSlot();
+}
+std::shared_ptr<ImageLoader> localImageLoader() {
+  return std::make_shared<DefaultImageLoader>();
 }
 void ImageLoader::install(std::shared_ptr<ImageLoader> loader) {
   loaderSlot() = loader ? std::move(loader) : std::make_shared<DefaultImageLoader>();

@@ -36,6 +36,7 @@
 #include "app/widgets/job_assigned_resources_card.h"
 #include "app/widgets/job_completion_signoff_card.h"
 #include "app/widgets/job_field_placeholders.h"
+#include "app/widgets/job_photo_section.h"
 #include "app/widgets/job_timer_section.h"
 #include "app/widgets/job_forms_section.h"
 #include "app/widgets/job_loadout_sheet.h"
@@ -586,10 +587,8 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
     cards.push_back(JobAddonRequestsCard(jobId, !canEdit, ValueKey("job-addon-requests")));
     cards.push_back(
         std::make_shared<const _ChangeOrdersLink>(_jobId(), _activeClientId(), services_));
-    cards.push_back(JobPhotoSection({.key = ValueKey("job-photos"),
-                                     .jobId = jobId,
-                                     .jobTitle = p.jobTitle,
-                                     .readOnly = !canEdit}));
+    cards.push_back(make<JobPhotoSection>(JobPhotoSectionProps{
+        .key = ValueKey("job-photos"), .jobCode = jobId, .title = p.jobTitle, .readOnly = !canEdit}));
     cards.push_back(JobHousePlanCard(jobId, ValueKey("job-house-plan")));
     cards.push_back(_invoicingButtons(context, canEdit));
     return cards;

@@ -20,6 +20,10 @@
 #include "app/admin/timesheet_screen.h"
 #include "app/auth/login_page.h"
 #include "app/auth/photos/apple_photos_connect_screen.h"
+#include "app/auth/photos/google_drive_connect_screen.h"
+#include "app/auth/photos/google_photos_connect_screen.h"
+#include "app/auth/photos/immich_connect_screen.h"
+#include "app/auth/photos/onedrive_connect_screen.h"
 #include "app/backend/supabase/supabase_config_screen.h"
 #include "app/beta/beta_feedback_widget.h"
 #include "app/calendar/job_calendar_screen.h"
@@ -218,6 +222,10 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "SupabaseConfigScreen") return make<SupabaseConfigScreen>();
   if (screen == "ApplePhotosConnectScreen") return make<ApplePhotosConnectScreen>();
+  if (screen == "GoogleDriveConnectScreen") return make<GoogleDriveConnectScreen>();
+  if (screen == "GooglePhotosConnectScreen") return make<GooglePhotosConnectScreen>();
+  if (screen == "OneDriveConnectScreen") return make<OneDriveConnectScreen>();
+  if (screen == "ImmichConnectScreen") return make<ImmichConnectScreen>();
   if (screen == "StripeReturnScreen") {
     return StripeReturnScreen({.action = params.getString("action").value_or("")});
   }

@@ -1,15 +1,8 @@
 -- Where a technician works on one day, which skills each technician holds, and the time-off
 -- requests the scheduling screens read.
 
--- Rows that name a technician or shop that is gone, or of another organization, could never be
--- read back as a fill-in; the keys below would refuse them.
-delete from public.technician_location_assignments a
- where (a.technician_id is not null and not exists (
-          select 1 from public.technicians t
-           where t.id = a.technician_id and t.organization_id = a.organization_id))
-    or (a.organization_location_id is not null and not exists (
-          select 1 from public.organization_locations l
-           where l.id = a.organization_location_id and l.organization_id = a.organization_id));
+-- Rows written before these keys may name a technician or shop that is gone: they are kept (they
+-- are never read back as a fill-in), and only rows written from now on are checked.
 
 -- One fill-in per technician and day: two saves at once cannot leave two rows.
 alter table public.technician_location_assignments
@@ -20,10 +13,10 @@ alter table public.technician_location_assignments
   add constraint technician_location_assignments_technician_day_key
     unique (organization_id, technician_id, assignment_date),
   add constraint technician_location_assignments_technician_fkey
-    foreign key (technician_id) references public.technicians (id) on delete cascade,
+    foreign key (technician_id) references public.technicians (id) on delete cascade not valid,
   add constraint technician_location_assignments_location_fkey
     foreign key (organization_location_id) references public.organization_locations (id)
-    on delete cascade;
+    on delete cascade not valid;
 
 create index technician_location_assignments_day_idx
   on public.technician_location_assignments (organization_id, assignment_date);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <fstream>
 #include <map>
 #include <set>
@@ -75,7 +76,7 @@ class RecordingStore : public PhotoStorageProvider {
     --inFlight;
     co_return "https://fresh.test/" + id;
   }
-  base::Future<bool> deleteFile(std::string id) override {
+  base::Future<bool> deleteFile(std::string id, std::string) override {
     deleted.push_back(id);
     co_return true;
   }
@@ -106,7 +107,8 @@ class JobPhotoSectionBackendTest : public testing::OrganizationBackendTest {
         "insert into public.jobs (organization_id, job_id, title) values ($1, 'J-1', 'Roof') "
         "returning id",
         {orgId_});
-    picture_ = std::string(::testing::TempDir()) + "panel-porch.png";
+    picture_ =
+        std::string(::testing::TempDir()) + std::to_string(::getpid()) + "-" + "panel-porch.png";
     std::ofstream(picture_, std::ios::binary) << images::testing::encodedPicture(40, 30, "png");
     chooser_.setMethodCallHandler([this](const MethodCall&) -> base::Future<base::Json> {
       ++chooserCalls_;
@@ -384,7 +386,8 @@ TEST_F(JobPhotoSectionBackendTest, UploadsFromTheChooser) {
   EXPECT_TRUE(t.exists(find::byKey(ValueKey("job-photos-add"))));
 
   // Bytes that are no picture: the decoder's message and no row.
-  const std::string junk = std::string(::testing::TempDir()) + "panel-junk.jpg";
+  const std::string junk =
+      std::string(::testing::TempDir()) + std::to_string(::getpid()) + "-" + "panel-junk.jpg";
   std::ofstream(junk, std::ios::binary) << "not a picture at all";
   chosen_ = junk;
   add(t, "general", "gallery");

@@ -3,6 +3,7 @@
 // photo only into a job of the current organization.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <fstream>
 
 #include "app/auth/oauth/testing/browsing_web_view.h"
@@ -97,7 +98,8 @@ class PhotoConnectScreensTest : public testing::OrganizationBackendTest {
     t.enterText(find::byKey(ValueKey("test-upload-job-name")), name);
   }
   std::string picture(const std::string& name) {
-    const std::string path = std::string(::testing::TempDir()) + name;
+    const std::string path =
+        std::string(::testing::TempDir()) + std::to_string(::getpid()) + "-" + name;
     std::ofstream(path, std::ios::binary) << images::testing::encodedPicture(20, 10, "jpeg");
     return path;
   }

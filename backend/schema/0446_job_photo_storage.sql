@@ -90,6 +90,25 @@ $$;
 create trigger job_attachments_check_organize before update or delete on public.job_attachments
   for each row execute function app_private.job_attachments_check_organize();
 
+-- A photo a signed-in caller adds is theirs: the uploader is who may tag its stage later, so no
+-- one adds a row in another member's name.
+create or replace function app_private.job_attachments_uploaded_by_caller() returns trigger
+language plpgsql
+as $$
+begin
+  if current_user = 'authenticated' then
+    new.user_id := coalesce(new.user_id, auth.uid());
+    if new.user_id is distinct from auth.uid() then
+      raise exception 'A job photo is added in its uploader''s own name.'
+        using errcode = '42501';
+    end if;
+  end if;
+  return new;
+end
+$$;
+create trigger job_attachments_uploaded_by_caller before insert on public.job_attachments
+  for each row execute function app_private.job_attachments_uploaded_by_caller();
+
 -- The file names of a job's photos (or of one checklist task's) in one answer, for numbering the
 -- next photo: it reads every name, and pages of rows would cost a round trip each. Row security
 -- applies.

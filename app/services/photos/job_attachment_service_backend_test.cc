@@ -515,6 +515,13 @@ TEST_F(JobAttachmentBackendTest, TheBackendRefusesOrganizingToAMemberWithoutTheR
     EXPECT_EQ(kept[0]["job_id"], std::to_string(jobId_));
   }
   EXPECT_EQ(rowById(own)[0]["user_id"], member);
+  // Nor does a member add a photo in someone else's name.
+  EXPECT_ANY_THROW(wait(SupaLoom::client()
+                            ->from("job_attachments")
+                            .insert({{"organization_id", orgId_},
+                                     {"job_id", jobId_},
+                                     {"user_id", userId_}})
+                            .execute()));
 
   // A group with the switch gives the right.
   const auto group =

@@ -179,6 +179,9 @@ class ScratchDisplay {
 };
 
 TEST(MyApplicationTest, HeaderBarWithTitleAndCloseButtonOnlyUnderGnomeShell) {
+  // Each scratch display opened and closed loads and unloads Mesa's GL driver, which keeps a few
+  // blocks at every unload; the window checks here need no GL.
+  g_setenv("GDK_GL", "disable", TRUE);
   g_setenv("OSKENDEL_APP_LIBRARY", base::testing::buildPath(EXAMPLE_APP_LIBRARY).c_str(), TRUE);
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   GdkDisplayManager* manager = gdk_display_manager_get();

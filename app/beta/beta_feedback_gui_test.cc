@@ -104,10 +104,19 @@ TEST_F(BetaFeedbackGuiTest, TheFormAndTheThanksInLightAndDark) {
                         output(light ? "beta-thanks-light.png" : "beta-thanks-dark.png"),
                         {900, 700}, [](Element& root) { press(root, "Send feedback"); }));
   }
-  EXPECT_EQ(supabase::testing::sql(*env, "select 1 from public.beta_feedback where user_id = $1",
-                                   {signUp.session->user.id})
-                .size(),
-            2u);
+  // The capture may end before the second send has landed on a busy machine.
+  auto sent = [&] {
+    return supabase::testing::sql(*env, "select 1 from public.beta_feedback where user_id = $1",
+                                  {signUp.session->user.id})
+        .size();
+  };
+  const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+  while (sent() < 2u && g_get_monotonic_time() < deadline) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(20'000);
+  }
+  EXPECT_EQ(sent(), 2u);
 }
 
 }  // namespace

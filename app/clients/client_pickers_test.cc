@@ -85,9 +85,13 @@ class ClientSelectorSheetTest : public ::testing::Test {
     s.openClientSheet = [this](BuildContext&, std::optional<std::string> prefill,
                                std::optional<GetClientRow> existing) {
       sheetOpenedWith_.push_back(prefill.value_or(existing ? "edit " + existing->clientId() : ""));
-      if (onSheet_) onSheet_();
-      return base::Future<std::optional<GetClientsRow>>::ready(sheetResult_);
+      return answerSheet();
     };
+  }
+  // Answers once the sheet's own write has landed, as the real sheet does.
+  base::Future<std::optional<GetClientsRow>> answerSheet() {
+    if (onSheet_) co_await onSheet_();
+    co_return sheetResult_;
   }
   static GetClientsRow rowOf(const std::string& id, const std::string& first) {
     return GetClientsRow(sqlite::Row({{"client_id", sqlite::Value(id)},
@@ -152,7 +156,7 @@ class ClientSelectorSheetTest : public ::testing::Test {
   std::vector<std::string> quickCreates_, sheetOpenedWith_;
   std::shared_ptr<base::Completer<GetClientsRow>> quick_;
   std::optional<GetClientsRow> sheetResult_;
-  std::function<void()> onSheet_;
+  std::function<base::Future<void>()> onSheet_;
 };
 
 TEST_F(ClientSelectorSheetTest, SearchFindsClientsByAnyOfTheirDetails) {
@@ -425,8 +429,8 @@ TEST_F(ClientSelectorSheetTest, TheFullCreateSheetReturnsItsClientOrLeavesThePic
 TEST_F(ClientSelectorSheetTest, ThePencilEditsWithoutChoosingAndHighlightsTheSavedClient) {
   fakeCreates();
   // The sheet saves a new first name, which moves the client to the end of the list.
-  onSheet_ = [this] {
-    local_.db().update("local_clients", {{"first_name", "Zoe"}}, "client_id = ?", {"C1"}).get();
+  onSheet_ = [this]() -> base::Future<void> {
+    co_await local_.db().update("local_clients", {{"first_name", "Zoe"}}, "client_id = ?", {"C1"});
   };
   sheetResult_ = rowOf("C1", "Zoe");
   WidgetTester t;

@@ -106,18 +106,16 @@ Finder key(const char* k) {
 }
 
 void pumpOpener(WidgetTester& t) {
-  t.pumpWidget(App({.localizationsDelegates = app::AppLocalizations::delegates(),
-                    .home = Scaffold({.body = Builder({.builder = [](BuildContext& c) {
-                                        BuildContext* ctx = &c;
-                                        return TextButton(
-                                            {.key = ValueKey("open"),
-                                             .onPressed =
-                                                 [ctx] {
-                                                   base::unawaited(
-                                                       app::ClientSelectorSheet::show(*ctx));
-                                                 },
-                                             .child = Text("Open")});
-                                      }})})}));
+  t.pumpWidget(App(
+      {.localizationsDelegates = app::AppLocalizations::delegates(),
+       .home = Scaffold(
+           {.body = Builder({.builder = [](BuildContext& c) {
+              BuildContext* ctx = &c;
+              return TextButton(
+                  {.key = ValueKey("open"),
+                   .onPressed = [ctx] { base::unawaited(app::ClientSelectorSheet::show(*ctx)); },
+                   .child = Text("Open")});
+            }})})}));
 }
 
 void waitForList(WidgetTester& t) {
@@ -258,7 +256,8 @@ void setUpBackend() {
       "case when g % 3 = 0 then 'Company ' || g || ' LLC' end, 'First' || g, 'Last' || (g % 64), "
       "case when g % 7 <> 0 then 'client' || g || '@mail.test' end, "
       "(array['Mesa','Tempe','Phoenix','Chandler','Gilbert'])[1 + g % 5] "
-      "from generate_series(1, " + std::to_string(kClients) + ") g",
+      "from generate_series(1, " +
+          std::to_string(kClients) + ") g",
       {org});
   db.exec("analyze public.clients");
   // A service-role client: the benchmark measures the paging, not the row policies.
@@ -301,10 +300,11 @@ void BM_RawLibpqRead(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   env = backend::testing::BackendEnv::fromEnvironment();
-  std::vector<bench::Ratio> ratios = {{"BM_PickerOpens", "BM_BareSqliteSelect", 1.5},
-                                      {"BM_GetClientsAlone", "BM_BareSqliteSelect", 1.5, false,
-                                       false, "the shared read alone"},
-                                      {"BM_PickerFilter", "BM_PlainSubstringScan", 2.0}};
+  std::vector<bench::Ratio> ratios = {
+      {"BM_PickerOpens/min_warmup_time:1.000", "BM_BareSqliteSelect/min_warmup_time:1.000", 1.5},
+      {"BM_GetClientsAlone/min_warmup_time:1.000", "BM_BareSqliteSelect/min_warmup_time:1.000", 1.5,
+       false, false, "the shared read alone"},
+      {"BM_PickerFilter", "BM_PlainSubstringScan", 2.0}};
   if (env) {
     setUpBackend();
     benchmark::RegisterBenchmark("BM_MultiPickerPagedLoad", BM_MultiPickerPagedLoad)

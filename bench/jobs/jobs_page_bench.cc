@@ -84,6 +84,12 @@ Widget jobsPage() {
               .home = Scaffold({.body = make<app::JobsWidget>(std::nullopt, offline())})});
 }
 
+// The page reloads after its first frame; that read runs on the database thread after the
+// timing stops and must end before the next iteration's first read, which would queue behind it.
+void waitForTheDatabase() {
+  base::runUntil(app::SQLiteManager::database()->run([](sqlite::Connection&) { return 0; }));
+}
+
 std::uint64_t rebuilds() {
   return Binding::instance().buildOwner().stats().rebuilds;
 }
@@ -99,6 +105,7 @@ void timeFirstFrames(benchmark::State& state, Build build) {
     state.PauseTiming();
     rows = t.count(find::byKind("ListItem"));
     t.pumpWidget(SizedBox({}));
+    waitForTheDatabase();
     state.ResumeTiming();
   }
   state.counters["rows_built"] = static_cast<double>(rows);
@@ -113,14 +120,14 @@ BENCHMARK(BM_SearchListFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(6)
 Widget queryAndPlainLazyList() {
   auto jobs = std::make_shared<std::vector<app::GetJobsRow>>(
       base::runUntil(app::SQLiteManager::instance().getJobs("")));
-  return App({.home = Scaffold({.body = ListViewBuilder(
-                                    {.itemCount = static_cast<int>(jobs->size()),
-                                     .itemBuilder =
-                                         [jobs](BuildContext&, int i) {
-                                           return Text(
-                                               (*jobs)[static_cast<std::size_t>(i)].title());
-                                         },
-                                     .itemExtent = 96})})});
+  return App({.home = Scaffold(
+                  {.body = ListViewBuilder({.itemCount = static_cast<int>(jobs->size()),
+                                            .itemBuilder =
+                                                [jobs](BuildContext&, int i) {
+                                                  return Text(
+                                                      (*jobs)[static_cast<std::size_t>(i)].title());
+                                                },
+                                            .itemExtent = 96})})});
 }
 
 void BM_QueryAndPlainLazyList(benchmark::State& state) {
@@ -159,21 +166,25 @@ void timeGtkFirstFrames(benchmark::State& state, Build build) {
       });
       return n;
     };
+    // The window draws frames of its own too, so the rows are looked for after every turn. Only
+    // the loop's own turns, as in the program: draining the tasks would also wait for every read
+    // on the database thread, the page's reload after its first frame among them.
+    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     rows = rowsShown();
-    for (int i = 0; i < 2000 && rows == 0; ++i) {
-      base::drainPendingTasks();
+    while (rows == 0 && g_get_monotonic_time() < deadline) {
+      g_main_context_iteration(nullptr, TRUE);
       while (gtk_events_pending()) gtk_main_iteration();
-      if (embedder->binding().hasScheduledFrame()) {
-        embedder->drawFrameNow();
-        rows = rowsShown();
-      }
+      if (embedder->binding().hasScheduledFrame()) embedder->drawFrameNow();
+      rows = rowsShown();
     }
+    if (rows == 0) state.SkipWithError("no rows within 30 s");
     // GTK sizes and draws what the frame made.
     while (gtk_events_pending()) gtk_main_iteration();
     state.PauseTiming();
     embedder.reset();
     gtk_widget_destroy(window);
     while (gtk_events_pending()) gtk_main_iteration();
+    waitForTheDatabase();
     state.ResumeTiming();
   }
   state.counters["rows_built"] = static_cast<double>(rows);

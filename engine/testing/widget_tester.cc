@@ -183,14 +183,21 @@ void WidgetTester::pumpUntil(const std::function<bool()>& done, const std::strin
 
 int WidgetTester::pumpAndSettle(base::Duration step, int maxFrames) {
   int frames = 0;
+  bool landed = false;
   do {
     pump(step);
     ++frames;
     if (frames > maxFrames) throw std::runtime_error("pumpAndSettle: still animating");
     // A read the frame started on a database thread lands at this moment, with the frames it
     // asks for: no frame is pending while it runs, and the loop would stop before it landed.
-    if (base::settleBackgroundWork()) settleFrames(*binding_, kMaxSettleFrames);
-  } while (binding_->hasScheduledFrame() || binding_->hasActiveTickers());
+    // Those frames may start the next read, or leave a timer for the next step (as a read done
+    // inside the frame would have), so a landing always earns one more step.
+    landed = false;
+    while (base::settleBackgroundWork()) {
+      settleFrames(*binding_, kMaxSettleFrames);
+      landed = true;
+    }
+  } while (landed || binding_->hasScheduledFrame() || binding_->hasActiveTickers());
   return frames;
 }
 

@@ -246,6 +246,9 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
       // The markers stay as they were; the list still reloads and shows its own outcome.
     }
     setState([&] {
+      // Rows that landed but were not yet laid out stay in view too.
+      if (jobsLoad_.valid() && jobsLoad_.isReady() && !jobsLoad_.error())
+        landedRows_ = jobsLoad_.get();
       ++reloadCounter_;
       lastSearchText_ = _searchText();
       jobsLoad_ = _loadJobs();
@@ -268,6 +271,17 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
         s.runForcedSync();
       } else {
         base::unawaited(JobAutoSyncService::instance().run(true));
+      }
+    }
+    // The opening read lands before the reload starts and stays in view while it runs: the
+    // reload's read would queue behind it on the database thread, and the list would wait for
+    // both.
+    if (jobsLoad_.valid() && !jobsLoad_.isReady()) {
+      auto opening = jobsLoad_;
+      try {
+        co_await opening;
+      } catch (...) {
+        // The list shows the error until the reload's outcome.
       }
     }
     co_await _reloadJobs();
@@ -466,11 +480,12 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
     const bool loaded = snap.connectionState == ConnectionState::done;
     if (loaded && snap.hasError()) {
       visibleSource_.reset();
+      landedRows_.reset();
       visibleRows_.clear();
       return JobsLoadError("jobs", base::describeError(snap.error));
     }
     // While a reload runs, the rows of the last one stay in view.
-    const SharedRows rows = loaded ? *snap.data : visibleSource_;
+    const SharedRows rows = loaded ? *snap.data : visibleSource_ ? visibleSource_ : landedRows_;
     if (!rows) {
       return Center(
           SizedBox({.width = 50,
@@ -550,6 +565,7 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
   JobInvoiceFilter invoiceFilter_ = JobInvoiceFilter::all;
   int reloadCounter_ = 0;
   base::Future<SharedRows> jobsLoad_;
+  SharedRows landedRows_;
   std::string lastSearchText_;
   base::ChangeNotifier::ListenerId invoiceListener_ = 0;
   base::ChangeNotifier::ListenerId appStateListener_ = 0;

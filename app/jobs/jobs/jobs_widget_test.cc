@@ -322,6 +322,41 @@ TEST_F(JobsPageTest, TypingQueriesOncePerPauseAndKeepsTheRowsShown) {
   EXPECT_EQ(asked.size(), 1u);
 }
 
+// Each read waits for its own gate, as a read on the database thread does; the reload after the
+// first frame starts only once the opening read has landed, and its rows show meanwhile.
+TEST_F(JobsPageTest, TheOpeningReadShowsWhileTheReloadAfterTheFirstFrameRuns) {
+  job({.id = "J1", .title = "Fence posts", .scheduled = 1'800'000'000'000'000});
+  std::vector<std::shared_ptr<base::Completer<void>>> gates;
+  JobsPageServices s = services();
+  s.getJobs = [&gates](const std::string& text) -> base::Future<std::vector<GetJobsRow>> {
+    gates.push_back(std::make_shared<base::Completer<void>>());
+    auto answer = [](base::Future<void> gate,
+                     std::string text) -> base::Future<std::vector<GetJobsRow>> {
+      co_await gate;
+      co_return co_await SQLiteManager::instance().getJobs(text);
+    };
+    return answer(gates.back()->future(), text);
+  };
+  WidgetTester t;
+  t.setWindowSize({1200, 900});
+  t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
+                    .home = Scaffold({.body = make<JobsWidget>(std::nullopt, s)})}));
+  t.pumpAndSettle();
+  ASSERT_EQ(gates.size(), 1u) << "the reload waits for the opening read";
+  EXPECT_TRUE(t.exists(key("jobs-loading")));
+
+  gates[0]->complete();
+  t.pumpAndSettle();
+  ASSERT_EQ(gates.size(), 2u) << "the reload after the first frame";
+  EXPECT_FALSE(t.exists(key("jobs-loading")));
+  EXPECT_EQ(titles(t), std::vector<std::string>{"Fence posts"});
+
+  job({.id = "J2", .title = "Gutters", .scheduled = 1'800'000'100'000'000});
+  gates[1]->complete();
+  t.pumpAndSettle();
+  EXPECT_EQ(titles(t), (std::vector<std::string>{"Fence posts", "Gutters"}));
+}
+
 TEST_F(JobsPageTest, EmptyStatesSayWhyAndOfferAddJobOnlyToEditors) {
   struct Case {
     const char* role;

@@ -1,12 +1,13 @@
-// Process start to first frame: the runner showing the app's login page, the app signed in and
-// the gallery, against an empty GTK 3 window.
+// Process start to first frame: the runner showing the app's login page, the app signed in, the
+// jobs page's first rows of 1,000 jobs and the gallery, against an empty GTK 3 window.
 // The runner with the example app library (which shows nothing) tells the shell's own part, and
 // the baseline program filled by hand with plain GTK widgets like the gallery's first screen tells
 // what GTK's own widgets cost before any engine work; painted by hand on one drawing area beside
 // one native field, what drawing the screen costs instead.
 //
 // Every program reports its first frame the same way: one line with "first-frame" written on the
-// first "after-paint" of its top-level window's frame clock that shows its content. The programs
+// first "after-paint" of its top-level window's frame clock that shows its content (the jobs page
+// reports "laid-out" for the frame that shows its list's first row). The programs
 // are started in turn (the order rotating every round) so that a slow spell of the machine hits
 // all of them alike, and each is summed up by its median.
 //

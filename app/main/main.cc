@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/auth/device_registration_service.h"
 #include "app/backend/sqlite/sqlite_manager.h"
@@ -22,7 +23,9 @@
 #include "app/services/settings/org_workflow_settings_service.h"
 #include "app/utils/network_image_loader.h"
 #include "base/debug_log.h"
+#include "base/json.h"
 #include "engine/channels/app_entry.h"
+#include "engine/core/binding.h"
 #include "engine/core/framework_errors.h"
 #include "engine/render_gtk/run_app.h"
 
@@ -95,22 +98,37 @@ base::Future<void> start(ui::AppLaunch launch) {
 }  // namespace
 }  // namespace app
 
+namespace {
+
+// At a lower priority than the window's redraw, so the line follows the paint of the frame that
+// asked for it.
+void reportAfterPaint(base::Json event) {
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) -> gboolean {
+        std::printf("%s\n", static_cast<std::string*>(data)->c_str());
+        std::fflush(stdout);
+        return G_SOURCE_REMOVE;
+      },
+      new std::string(event.dump()), [](gpointer data) { delete static_cast<std::string*>(data); });
+}
+
+}  // namespace
+
 UI_APP_ENTRY(const ui::AppLaunch* launch) {
   ui::attachToEngine(*launch);
-  // The start-up bench times the way to the first page, reported as one line each.
+  // The start-up bench times the way to the first page, reported as one line each; with
+  // BALTRUNE_REPORT_LAID_OUT=<key> also the first painted frame that lays out the widget of that
+  // key (a screen's content, which may load frames after the page).
   if (std::getenv("BALTRUNE_REPORT_FIRST_FRAME")) {
     std::printf("{\"event\":\"started\"}\n");
     std::fflush(stdout);
-    app::MyApp::setFirstPageFrameHook([] {
-      // At a lower priority than the window's redraw, so the line follows the paint.
-      g_idle_add_full(
-          G_PRIORITY_LOW,
-          [](gpointer) -> gboolean {
-            std::printf("{\"event\":\"first-frame\"}\n");
-            std::fflush(stdout);
-            return G_SOURCE_REMOVE;
-          },
-          nullptr, nullptr);
+    const char* laidOut = std::getenv("BALTRUNE_REPORT_LAID_OUT");
+    app::MyApp::setFirstPageFrameHook([key = std::string(laidOut ? laidOut : "")] {
+      reportAfterPaint({{"event", "first-frame"}});
+      if (key.empty()) return;
+      ui::whenLaidOut(ui::ValueKey(key),
+                      [key] { reportAfterPaint({{"event", "laid-out"}, {"key", key}}); });
     });
   }
   base::unawaited(app::start(*launch));

@@ -1,12 +1,13 @@
-// Process start to first frame: the runner showing the app's login page, the app signed in and
-// the gallery, against an empty GTK 3 window.
+// Process start to first frame: the runner showing the app's login page, the app signed in, the
+// jobs page's first rows of 1,000 jobs and the gallery, against an empty GTK 3 window.
 // The runner with the example app library (which shows nothing) tells the shell's own part, and
 // the baseline program filled by hand with plain GTK widgets like the gallery's first screen tells
 // what GTK's own widgets cost before any engine work; painted by hand on one drawing area beside
 // one native field, what drawing the screen costs instead.
 //
 // Every program reports its first frame the same way: one line with "first-frame" written on the
-// first "after-paint" of its top-level window's frame clock that shows its content. The programs
+// first "after-paint" of its top-level window's frame clock that shows its content (the jobs page
+// reports "laid-out" for the frame that shows its list's first row). The programs
 // are started in turn (the order rotating every round) so that a slow spell of the machine hits
 // all of them alike, and each is summed up by its median.
 //
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +28,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/backend/supabase/session_storage.h"
@@ -52,6 +56,8 @@ struct Program {
   std::vector<std::string> env;
   // Run around each start, outside the timing.
   std::function<void()> before, after;
+  // The event that ends the timing.
+  const char* event = "first-frame";
   std::vector<double> samples;
   std::size_t reported = 0;
 };
@@ -110,8 +116,9 @@ std::optional<SignedIn> signedInOwner() {
   return SignedIn{app::sessionStorageKey(url), made.session->toJson().dump()};
 }
 
-// Starts the program, waits for the line that reports its first frame, then ends it.
-double secondsToFirstFrame(const Program& program) {
+// Starts the program, waits for the line that reports its event (none after `patience`), then
+// ends it.
+std::optional<double> secondsToEvent(const Program& program, std::chrono::seconds patience) {
   if (program.before) program.before();
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
   if (program.appLibrary)
@@ -134,27 +141,45 @@ double secondsToFirstFrame(const Program& program) {
     std::exit(1);
   }
   GDataInputStream* out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(proc));
+  // The read gives up when the program has not reported in time.
+  GCancellable* gaveUp = g_cancellable_new();
+  std::mutex mutex;
+  std::condition_variable reported;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!reported.wait_for(lock, patience, [&] { return done; })) g_cancellable_cancel(gaveUp);
+  });
   bool started = !program.appLibrary;
   bool seen = false;
-  while (gchar* line = g_data_input_stream_read_line(out, nullptr, nullptr, nullptr)) {
+  const std::string awaited = std::string("\"") + program.event + "\"";
+  while (gchar* line = g_data_input_stream_read_line(out, nullptr, gaveUp, nullptr)) {
     std::string text(line);
     g_free(line);
     if (text.find("\"started\"") != std::string::npos) started = true;
-    if (text.find("\"first-frame\"") != std::string::npos) {
+    if (text.find(awaited) != std::string::npos) {
       seen = true;
       break;
     }
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  reported.notify_one();
+  watchdog.join();
+  g_object_unref(gaveUp);
   g_subprocess_force_exit(proc);
   g_subprocess_wait(proc, nullptr, nullptr);
   g_object_unref(out);
   g_object_unref(proc);
   if (program.after) program.after();
   if (!seen || !started) {
-    std::fprintf(stderr, "%s ended before %s\n", program.name.c_str(),
-                 started ? "its first frame" : "its app library started");
-    std::exit(1);
+    std::fprintf(stderr, "%s ended or waited %llds before %s\n", program.name.c_str(),
+                 static_cast<long long>(patience.count()),
+                 started ? program.event : "its app library started");
+    return std::nullopt;
   }
   return seconds;
 }
@@ -201,36 +226,62 @@ int main(int argc, char** argv) {
       {"NativeWidgetsFirstFrame", {emptyWindow, "--native-widgets", "--application"}},
       {"DrawnScreenFirstFrame", {emptyWindow, "--drawn", "--application"}},
   };
-  // The app signed in, to its first page (the owner's home page). Its own data folder, kept from
-  // one start to the next as on a desktop: the first, untimed start fills its local database.
+  // The app signed in, to its first page (the owner's home page), and through a link to the jobs
+  // page (as a desktop opens "baltrune://jobs") until the page's list has laid out its first row
+  // of the 1,000 jobs. Their own data folder, kept from one start to the next as on a desktop:
+  // the first, untimed starts fill its local database.
   std::optional<SignedIn> owner = signedInOwner();
   const std::string dataHome =
       std::filesystem::temp_directory_path() / ("shell_start_bench_" + randomHex(4));
+  struct RemovedAtEnd {
+    std::string dir;
+    ~RemovedAtEnd() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  } removed{dataHome};
   if (owner) {
-    programs.push_back(
-        {.name = "RunnerAppSignedInFirstFrame",
-         .argv = {runner},
-         .appLibrary = appPath.c_str(),
-         .env = {"BALTRUNE_REPORT_FIRST_FRAME=1", "XDG_DATA_HOME=" + dataHome,
-                 "XDG_CACHE_HOME=" + dataHome + "/cache"},
-         .before = [&owner] { secure_storage::testing::writeEntry(owner->key, owner->session); },
-         .after =
-             [&owner] {
-               // A start may have refreshed the session: the next one takes the new tokens.
-               if (auto latest = secure_storage::testing::readEntry(owner->key))
-                 owner->session = *latest;
-               secure_storage::testing::removeEntry(owner->key);
-             }});
+    Program signedIn{
+        .argv = {runner},
+        .appLibrary = appPath.c_str(),
+        .env = {"BALTRUNE_REPORT_FIRST_FRAME=1", "XDG_DATA_HOME=" + dataHome,
+                "XDG_CACHE_HOME=" + dataHome + "/cache"},
+        .before = [&owner] { secure_storage::testing::writeEntry(owner->key, owner->session); },
+        .after =
+            [&owner] {
+              // A start may have refreshed the session: the next one takes the new tokens.
+              if (auto latest = secure_storage::testing::readEntry(owner->key))
+                owner->session = *latest;
+              secure_storage::testing::removeEntry(owner->key);
+            }};
+    Program home = signedIn;
+    home.name = "RunnerAppSignedInFirstFrame";
+    programs.push_back(std::move(home));
+    Program jobs = std::move(signedIn);
+    jobs.name = "RunnerAppSignedInJobsFirstRows";
+    jobs.argv.push_back("baltrune://jobs");
+    jobs.env.push_back("BALTRUNE_REPORT_LAID_OUT=job-row-0");
+    jobs.event = "laid-out";
+    programs.push_back(std::move(jobs));
   } else {
     std::fprintf(stderr, "no local backend (BALTRUNE_BACKEND_URL): no signed-in start\n");
   }
   // One untimed start of each first: the session's helper services (accessibility bus, keyring)
-  // start with the first program that asks for them, and the file cache fills.
-  for (const auto& p : programs) secondsToFirstFrame(p);
+  // start with the first program that asks for them, and the file cache fills. The jobs page's
+  // first visit shows the local database as it is and pulls the jobs meanwhile, so its rows show
+  // from the second start on.
+  using namespace std::chrono_literals;
+  for (const auto& p : programs) {
+    int tries = 1;
+    while (!secondsToEvent(p, 30s))
+      if (++tries > 3) return 1;
+  }
   for (int round = 0; round < rounds; ++round)
     for (std::size_t k = 0; k < programs.size(); ++k) {
       Program& p = programs[(round + k) % programs.size()];
-      p.samples.push_back(secondsToFirstFrame(p));
+      auto seconds = secondsToEvent(p, 60s);
+      if (!seconds) return 1;
+      p.samples.push_back(*seconds);
     }
 
   for (auto& p : programs) {
@@ -253,14 +304,17 @@ int main(int argc, char** argv) {
     for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
       ratios.push_back({.subject = subject, .baseline = baseline, .goal = 3.0, .median = true,
                         .note = note});
+  if (owner)
+    ratios.push_back({.subject = "RunnerAppSignedInJobsFirstRows",
+                      .baseline = "EmptyGtkApplicationFirstFrame",
+                      .goal = 2.0,
+                      .median = true,
+                      .note = note});
   for (const char* subject : {"RunnerGalleryFirstFrame",
                               "RunnerBareFirstFrame",
                               "NativeWidgetsFirstFrame", "DrawnScreenFirstFrame"})
     for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
       ratios.push_back(
           {.subject = subject, .baseline = baseline, .goal = 1.3, .median = true, .note = note});
-  const int status = bench::runAndReport(ratios);
-  std::error_code ignored;
-  std::filesystem::remove_all(dataHome, ignored);
-  return status;
+  return bench::runAndReport(ratios);
 }

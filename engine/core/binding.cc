@@ -125,6 +125,31 @@ bool ensureVisible(const Element& e) {
   return b->ensureVisibleHandler() && b->ensureVisibleHandler()(e);
 }
 
+namespace {
+
+bool laysOut(const Element& e, const Key& key) {
+  if (e.widget() && e.widget()->key() == key && laidOutRect(e)) return true;
+  bool found = false;
+  e.visitChildren([&](Element& child) { found = found || laysOut(child, key); });
+  return found;
+}
+
+}  // namespace
+
+void whenLaidOut(Key key, std::function<void()> then) {
+  Binding& binding = Binding::instance();
+  if (binding.rootElement() && laysOut(*binding.rootElement(), key)) {
+    then();
+    return;
+  }
+  // A callback added during a frame's callbacks runs at the end of the next frame, and asks for
+  // no frame of its own: the watch costs nothing while nothing changes.
+  binding.addPostFrameCallback(
+      [key = std::move(key), then = std::move(then)]() mutable {
+        whenLaidOut(std::move(key), std::move(then));
+      });
+}
+
 void Binding::addPostFrameCallback(std::function<void()> fn) {
   postFrame_.push_back(std::move(fn));
   if (!inFrame_) scheduleFrame();

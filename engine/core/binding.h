@@ -81,6 +81,10 @@ std::optional<Rect> laidOutRect(const Element& e);
 std::vector<Element*> elementsAt(Offset position);
 // Scrolls what holds a context's widget so that it shows (the next frame lays it out there).
 bool ensureVisible(const Element& e);
+// Calls then once, as soon as a widget with key is laid out: at once when the last frame laid
+// one out, else at the end of the first frame that does (before the window paints it). For a
+// start-up bench that waits for a screen's content, which arrives frames after its first page.
+void whenLaidOut(Key key, std::function<void()> then);
 // The innermost scroll view or list around e along axis (none when frames are not laid out), so
 // a drag near its edge can scroll it.
 std::optional<EnclosingScroll> enclosingScroll(const Element& e, Axis axis);

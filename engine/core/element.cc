@@ -55,8 +55,9 @@ void BuildContext::visitAncestors(const std::function<bool(Element&)>& fn) const
 
 const InheritedWidget* BuildContext::findInheritedOfType(std::type_index type) const {
   for (Element* e = element().parent(); e; e = e->parent()) {
+    if (!e->inherited_) continue;
     const WidgetBase& w = *e->widget();
-    if (std::type_index(typeid(w)) == type && dynamic_cast<InheritedElement*>(e))
+    if (std::type_index(typeid(w)) == type)
       return static_cast<const InheritedWidget*>(e->widget().get());
   }
   return nullptr;
@@ -64,8 +65,8 @@ const InheritedWidget* BuildContext::findInheritedOfType(std::type_index type) c
 
 const InheritedWidget* BuildContext::dependOnInheritedOfType(std::type_index type) {
   for (Element* e = element().parent(); e; e = e->parent()) {
-    auto* ie = dynamic_cast<InheritedElement*>(e);
-    if (!ie) continue;
+    if (!e->inherited_) continue;
+    auto* ie = static_cast<InheritedElement*>(e);
     const WidgetBase& w = *e->widget();
     if (std::type_index(typeid(w)) != type) continue;
     auto& deps = element().dependencies_;

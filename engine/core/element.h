@@ -135,6 +135,10 @@ class Element : public BuildContext {
   bool dirty_ = false;
   bool mounted_ = false;
   bool inactive_ = false;
+  // Set by InheritedElement: the inherited lookups walk every ancestor and ask each this instead
+  // of a dynamic_cast, which most ancestors fail at a cost (a lookup from a list row was a
+  // twentieth of a scroll frame).
+  bool inherited_ = false;
   std::vector<InheritedElement*> dependencies_;
 };
 
@@ -187,7 +191,7 @@ class StatefulElement : public ComponentElement {
 
 class InheritedElement : public Element {
  public:
-  using Element::Element;
+  explicit InheritedElement(Widget widget) : Element(std::move(widget)) { inherited_ = true; }
   void mount(Element* parent) override;
   void update(const Widget& newWidget) override;
   void unmount() override;

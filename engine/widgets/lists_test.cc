@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/future.h"
+#include "engine/core/binding.h"
 #include "engine/core/builders.h"
 #include "engine/testing/finders.h"
 #include "engine/testing/widget_tester.h"
@@ -604,6 +605,49 @@ TEST(StickyHeaders, AScrolledListShowsItsSectionsHeaderAtTheTop) {
   tops = headerTops("Section 1");
   EXPECT_NE(std::find(tops.begin(), tops.end(), -20.0), tops.end())
       << "pushed up by the next header";
+}
+
+// What a start-up bench waits for: the rows of a list whose data loads after the first frame.
+TEST(WhenLaidOut, FiresOnceOnTheFrameThatLaysOutTheKeyedRowAndAtOnceWhenItShowsAlready) {
+  WidgetTester t({.size = {400, 300}});
+  base::Completer<int> rows;
+  t.pumpWidget(App({.home = FutureBuilder<int>(
+                        {.future = rows.future(),
+                         .builder = [](BuildContext&, const AsyncSnapshot<int>& snap) -> Widget {
+                           if (!snap.data) return Text("loading");
+                           return ListViewBuilder(
+                               {.itemCount = *snap.data,
+                                .itemBuilder =
+                                    [](BuildContext&, int i) {
+                                      return Text("row " + std::to_string(i),
+                                                  {.key = ValueKey("row-" + std::to_string(i))});
+                                    },
+                                .itemExtent = 50});
+                         }})}));
+  int first = 0, far = 0;
+  std::optional<Rect> firstRect;
+  whenLaidOut(ValueKey("row-0"), [&] {
+    ++first;
+    firstRect = laidOutRect(t.findOne(find::byKey(ValueKey("row-0"))));
+  });
+  whenLaidOut(ValueKey("row-500"), [&] { ++far; });
+  t.pump();
+  t.pump();
+  EXPECT_EQ(first, 0) << "nothing is laid out with the key while the rows load";
+
+  rows.complete(1000);
+  t.pump();
+  EXPECT_EQ(first, 1) << "on the frame that showed the rows";
+  ASSERT_TRUE(firstRect);
+  EXPECT_EQ(firstRect->top, 0);
+  t.pump();
+  t.pumpAndSettle();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(far, 0) << "a row the lazy list never built is never laid out";
+
+  int again = 0;
+  whenLaidOut(ValueKey("row-2"), [&] { ++again; });
+  EXPECT_EQ(again, 1) << "what the last frame laid out is reported without another frame";
 }
 
 }  // namespace

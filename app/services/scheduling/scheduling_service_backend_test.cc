@@ -457,7 +457,8 @@ TEST_F(SchedulingJobsTest, TheDayIsTheDevicesJobsWithTheBackendsCrewPlanningAndS
   // A day without jobs asks nothing of the backend.
   lines_.clear();
   EXPECT_TRUE(wait(offline->getDispatchBoardForDay(at(20, 12))).empty());
-  EXPECT_TRUE(lines_.empty());
+  // Only the board's own lines count: the dead client's other work may still log meanwhile.
+  EXPECT_FALSE(logged("SchedulingService")) << lines_.front();
   away->dispose();
 }
 

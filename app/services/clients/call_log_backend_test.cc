@@ -252,7 +252,13 @@ TEST_F(CallLogBackendTest, ACallIsBilledOnceEvenWhenTwoBillingsRace) {
 
 TEST_F(CallLogBackendTest, ABackendWithoutTheClientRelationStillListsTheCalls) {
   const auto id = log(7);
-  sql("alter table public.call_logs drop constraint call_logs_client_id_fkey");
+  // The tables are locked in the order a cascading delete of an organization takes them, so that
+  // another test's delete running meanwhile waits instead of deadlocking with the change.
+  const std::string lockFirst =
+      "lock table public.organizations, public.clients, public.call_logs in access exclusive "
+      "mode; ";
+  sql("do $$ begin " + lockFirst +
+      "alter table public.call_logs drop constraint call_logs_client_id_fkey; end $$");
   sql("notify pgrst, 'reload schema'");
   // Every worker has to forget the relation; the plain embed tells when they have.
   auto embedFails = [] {
@@ -273,9 +279,10 @@ TEST_F(CallLogBackendTest, ABackendWithoutTheClientRelationStillListsTheCalls) {
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what();
   }
-  sql("alter table public.call_logs add constraint call_logs_client_id_fkey "
+  sql("do $$ begin " + lockFirst +
+      "alter table public.call_logs add constraint call_logs_client_id_fkey "
       "foreign key (client_id, organization_id) references public.clients (id, organization_id) "
-      "on delete set null (client_id)");
+      "on delete set null (client_id); end $$");
   sql("notify pgrst, 'reload schema'");
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(logs[0]["id"], id);

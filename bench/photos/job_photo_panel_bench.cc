@@ -13,6 +13,7 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -168,14 +169,16 @@ void BM_RowReadThenLinksOneByOne(benchmark::State& state) {
   }
 }
 
-// The pictures already at hand, as the app's cache gives them once seen.
+// The pictures already at hand, as the app's cache gives them once seen: each address its own.
 class ReadyPictures : public ImageLoader {
  public:
   using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-  base::Future<Bytes> load(const ImageSource&) override {
+  base::Future<Bytes> load(const ImageSource& source) override {
+    auto& bytes = byAddress[source.path];
+    if (!bytes) bytes = std::make_shared<const std::vector<std::uint8_t>>(ui::testing::onePixelPng());
     return base::Future<Bytes>::ready(bytes);
   }
-  Bytes bytes = std::make_shared<const std::vector<std::uint8_t>>(ui::testing::onePixelPng());
+  std::map<std::string, Bytes> byAddress;
 };
 
 // Three headed strips of the job's count of tiles, each a plain box.

@@ -17,15 +17,16 @@ namespace app::testing {
 
 class OrganizationBackendTest : public ::testing::Test {
  protected:
+  static constexpr const char* kPassword = "a long enough password 1";
+
   void SetUp() override {
     env_ = supabase::testing::BackendEnv::fromEnvironment();
     if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
     SupaLoom::reinitialize(env_->anonKey, env_->url);
-    const std::string email = supabase::testing::uniqueEmail("org-reads");
-    ASSERT_TRUE(supabase::testing::wait(
-                    SupaLoom::client()->auth().signUp(email, "a long enough password 1"))
-                    .session);
-    orgId_ = supabase::testing::organizationOwnedBy(*env_, email, "Reads");
+    email_ = supabase::testing::uniqueEmail("org-reads");
+    ASSERT_TRUE(
+        supabase::testing::wait(SupaLoom::client()->auth().signUp(email_, kPassword)).session);
+    orgId_ = supabase::testing::organizationOwnedBy(*env_, email_, "Reads");
     otherOrgId_ = sql("insert into public.organizations (name) values ('Other') returning id")
                       .at(0)
                       .at("id")
@@ -47,7 +48,7 @@ class OrganizationBackendTest : public ::testing::Test {
   }
 
   std::optional<supabase::testing::BackendEnv> env_;
-  std::string orgId_, otherOrgId_;
+  std::string email_, orgId_, otherOrgId_;
 };
 
 }  // namespace app::testing

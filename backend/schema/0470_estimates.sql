@@ -14,6 +14,8 @@ alter table public.estimates
   add constraint estimates_organization_id_estimate_number_key
     unique (organization_id, estimate_number);
 create index if not exists estimates_client_id_idx on public.estimates (client_id);
+-- The next number reads the organization's largest id.
+create index if not exists estimates_organization_id_id_idx on public.estimates (organization_id, id);
 
 alter table public.estimate_items
   add column if not exists is_optional boolean not null default false,
@@ -88,6 +90,18 @@ as $$
 $$;
 revoke execute on function public.estimate_number(integer, bigint) from anon;
 
+-- One above the organization's largest estimate id, for members only. Read as the owner: under
+-- the row policies the largest id costs a membership check per estimate of the organization.
+create or replace function public.next_estimate_sequence(p_organization_id uuid) returns bigint
+language sql stable security definer set search_path = ''
+as $$
+  select case when public.is_org_member(p_organization_id) then
+    coalesce((select max(e.id) from public.estimates e
+               where e.organization_id = p_organization_id), 0) + 1
+  end
+$$;
+revoke execute on function public.next_estimate_sequence(uuid) from anon;
+
 -- The first business job id from p_job_id on that no job of the organization has: a taken one
 -- moves on by its trailing number, keeping its width ("JOB-009" to "JOB-010").
 create or replace function public.free_job_id(p_organization_id uuid, p_job_id text)
@@ -137,8 +151,7 @@ begin
         using errcode = '42501';
     end if;
     perform pg_advisory_xact_lock(hashtextextended('estimates:' || src.organization_id::text, 0));
-    select coalesce(max(e.id), 0) + 1 into seq
-      from public.estimates e where e.organization_id = src.organization_id;
+    seq := public.next_estimate_sequence(src.organization_id);
     loop
       num := public.estimate_number(
         coalesce(p_year, extract(year from now())::integer), seq);

@@ -101,11 +101,21 @@ base::DateTime dateOf(const base::DateTime& t) {
 struct JobAnswer {
   JobsRow job;
   bool created = false;
+  // The job's own notes: a job the crew works on keeps its own.
+  std::optional<std::string> accessNotes, dispatcherNotes;
 };
+
+std::optional<std::string> textIn(const base::Json& row, const char* key) {
+  auto it = row.find(key);
+  if (it == row.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
 
 std::optional<JobAnswer> jobAnswer(const base::Json& answer) {
   if (!answer.is_object() || !answer.contains("job")) return std::nullopt;
-  return JobAnswer{JobsRow(answer.at("job")), answer.value("created", false)};
+  const base::Json& job = answer.at("job");
+  return JobAnswer{JobsRow(job), answer.value("created", false), textIn(job, "access_notes"),
+                   textIn(job, "dispatcher_notes")};
 }
 
 }  // namespace
@@ -349,8 +359,8 @@ base::Future<std::optional<EstimateJobConversion>> EstimateService::ensureLinked
   const JobsRow& job = answer->job;
   const std::string jobId = job.jobId().empty() ? suggested : job.jobId();
   if (answer->created) co_await JobIdService::instance().recordAllocatedJobId(jobId);
-  co_await _upsertLocalMirrorJob(estimate->accessNotes(), jobId, *estimate->clientId(),
-                                 job.description().value_or(""), estimate->dispatcherNotes(),
+  co_await _upsertLocalMirrorJob(answer->accessNotes, jobId, *estimate->clientId(),
+                                 job.description().value_or(""), answer->dispatcherNotes,
                                  job.status().value_or("estimate"), job.id(), job.title());
   co_return EstimateJobConversion{job.id(), jobId, job.title()};
 }
@@ -379,9 +389,9 @@ base::Future<std::optional<EstimateJobConversion>> EstimateService::convertToJob
     co_await TechnicianRosterService::instance().autoAssignJobIfSingleTech(job.id());
   }
   FinanceRefreshBus::instance().notifyListeners();
-  co_await _upsertLocalMirrorJob(estimate->accessNotes(), jobId, estimate->clientId().value_or(0),
-                                 job.description().value_or(description),
-                                 estimate->dispatcherNotes(), "accepted", job.id(), job.title());
+  co_await _upsertLocalMirrorJob(answer->accessNotes, jobId, estimate->clientId().value_or(0),
+                                 job.description().value_or(description), answer->dispatcherNotes,
+                                 "accepted", job.id(), job.title());
   co_return EstimateJobConversion{job.id(), jobId, job.title()};
 }
 

@@ -10,7 +10,9 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/invoices/finance_refresh_bus.h"
 #include "app/services/testing/organization_backend_test.h"
+#include "app/utils/unicode_text.h"
 #include "base/async.h"
 
 namespace app {
@@ -163,6 +165,9 @@ TEST_F(EstimateServiceBackendTest, NumbersTakeTheYearAndTheSequencePaddedToFourD
 }
 
 TEST_F(EstimateServiceBackendTest, CreateNumbersAfterTheOrganizationsLargestIdAndStoresTheRow) {
+  int refreshed = 0;
+  auto& bus = FinanceRefreshBus::instance();
+  const auto listening = bus.addListener([&] { ++refreshed; });
   CreateEstimateOptions options;
   options.title = "  ";
   options.description = "  Replace the pump ";
@@ -206,6 +211,23 @@ TEST_F(EstimateServiceBackendTest, CreateNumbersAfterTheOrganizationsLargestIdAn
 
   EXPECT_EQ(failureOf(EstimateService::instance().createEstimate(0, {}, std::nullopt)),
             "Cannot create estimate: choose a client first.");
+  EXPECT_EQ(refreshed, 2);
+  bus.removeListener(listening);
+}
+
+TEST_F(EstimateServiceBackendTest, TextsAreStoredAsTyped) {
+  std::string text = "It's a \"50%\" job; 100% 'quoted' \\ ";
+  while (text.size() < 500) text += "%_'\"x";
+  text.resize(500);
+  CreateEstimateOptions options;
+  options.ensurePhotoJob = false;
+  options.title = text;
+  const EstimatesRow e = wait(
+      EstimateService::instance().createEstimate(clientId_, {line(text, 1, 1)}, text, options));
+  EXPECT_EQ(e.notes(), text);
+  EXPECT_EQ(wait(EstimateService::instance().getItemsForEstimate(e.id())).at(0).description(),
+            text);
+  EXPECT_EQ(e.title(), trimText(text));
 }
 
 TEST_F(EstimateServiceBackendTest, TwoCreatesAtOnceAreNumberedApart) {
@@ -373,13 +395,21 @@ TEST_F(EstimateServiceBackendTest, ConversionMakesOneAcceptedJobWithItsPartLines
   }
   EXPECT_EQ(localJob(linked->jobId).at(0)["status"], sqlite::Value("accepted"));
 
-  // Reopening the accepted estimate leaves the crew's job as it is.
-  sql("update public.jobs set description = 'crew notes' where id = $1::bigint",
+  // Reopening the accepted estimate leaves the crew's job as it is, here and on the device.
+  sql("update public.jobs set description = 'crew notes', access_notes = 'side door' "
+      "where id = $1::bigint",
       {std::to_string(linked->jobRowId)});
+  sql("update public.estimates set access_notes = 'front gate' where id = $1::bigint",
+      {std::to_string(e.id())});
   const auto reopened = wait(service.ensureLinkedEstimateJob(e.id()));
   ASSERT_TRUE(reopened);
   EXPECT_EQ(reopened->jobTitle, title);
   EXPECT_EQ(row("jobs", linked->jobRowId).at("description"), "crew notes");
+  EXPECT_EQ(row("jobs", linked->jobRowId).at("access_notes"), "side door");
+  const auto mirrored = localJob(linked->jobId);
+  EXPECT_EQ(mirrored.at(0)["title"], sqlite::Value(title));
+  EXPECT_EQ(mirrored.at(0)["description"], sqlite::Value("crew notes"));
+  EXPECT_EQ(mirrored.at(0)["access_notes"], sqlite::Value("side door"));
 }
 
 TEST_F(EstimateServiceBackendTest, APartsOnlyEstimateTakesTwoHoursAndADeletedJobIsReplaced) {

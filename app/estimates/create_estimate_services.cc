@@ -1,7 +1,6 @@
 #include "app/estimates/create_estimate_services.h"
 
 #include <exception>
-#include <stdexcept>
 #include <utility>
 
 #include "app/backend/supabase/database/tables/clients.h"
@@ -39,8 +38,24 @@ base::Future<std::optional<std::string>> backendClientLabel(std::int64_t clientI
 }
 
 base::Future<EstimatesRow> saveThroughService(EstimateSaveRequest r) {
-  (void)r;
-  throw std::logic_error("Estimates cannot be saved yet.");
+  auto& service = EstimateService::instance();
+  if (r.estimateId) {
+    return service.updateEstimate(*r.estimateId, r.clientId, std::move(r.items), std::move(r.notes),
+                                  std::move(r.title), std::move(r.description),
+                                  std::move(r.accessNotes), std::move(r.dispatcherNotes),
+                                  r.validUntil, std::move(r.depositType), r.depositPercent,
+                                  r.depositAmount, std::move(r.hostVehicle));
+  }
+  return service.createEstimate(r.clientId, std::move(r.items), std::move(r.notes),
+                                {.title = std::move(r.title),
+                                 .description = std::move(r.description),
+                                 .accessNotes = std::move(r.accessNotes),
+                                 .dispatcherNotes = std::move(r.dispatcherNotes),
+                                 .validUntil = r.validUntil,
+                                 .depositType = std::move(r.depositType),
+                                 .depositPercent = r.depositPercent,
+                                 .depositAmount = r.depositAmount,
+                                 .hostVehicle = std::move(r.hostVehicle)});
 }
 
 }  // namespace
@@ -57,8 +72,8 @@ CreateEstimateServices CreateEstimateServices::app() {
   s.pickClient = [](ui::BuildContext& c) { return ClientSelectorSheet::show(c); };
   s.getEstimate = [](std::int64_t id) { return EstimateService::instance().getEstimate(id); };
   s.getItems = [](std::int64_t id) { return EstimateService::instance().getItemsForEstimate(id); };
-  s.linkedJob = [](std::int64_t) {
-    return base::Future<std::optional<EstimateJobConversion>>::ready(std::nullopt);
+  s.linkedJob = [](std::int64_t id) {
+    return EstimateService::instance().ensureLinkedEstimateJob(id);
   };
   s.save = saveThroughService;
   s.loadPhotoStore = [] { return JobAttachmentService::instance().loadPreferredProvider(); };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/estimates/create_estimate_services.h"
+#include "app/estimates/estimate_line_cards.h"
 #include "app/estimates/estimate_line_editor.h"
 #include "app/services/assembly_boms/host_vehicle_requirements.h"
 #include "app/services/documents/document_navigation.h"
@@ -16,6 +17,7 @@
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/wexloom_ui/widgets/section_header.h"
 #include "app/widgets/brand.h"
 #include "app/widgets/placeholder_section.h"
 #include "base/debug_log.h"
@@ -50,6 +52,8 @@ constexpr const char* kSelectClientFirst = "Select a client before saving.";
 constexpr const char* kAddALine = "Add at least one line item.";
 constexpr const char* kClientNotSynced =
     "That client is not synced yet. Open Clients, sync, then try again.";
+constexpr const char* kTakeoffNotAvailableYet =
+    "Importing a materials takeoff is not available yet.";
 // An edit whose estimate never arrived would write the empty form over the stored one.
 constexpr const char* kEstimateNotLoaded =
     "This estimate did not load, so saving would overwrite it. Go back and open it again.";
@@ -99,7 +103,7 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
     clientId_ = positive(widget().clientId);
     estimateId_ = positive(widget().estimateId);
     if (!_isEditing()) {
-      lines_.addLine(EstimateLineDraft::labor(Money::fromInt(1), lines_.defaultHourlyRate));
+      lines_->addLine(EstimateLineDraft::labor(Money::fromInt(1), lines_->defaultHourlyRate));
     }
     _loadDefaults();
   }
@@ -156,13 +160,13 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
       }
       setState([&] {
         const Money loadedRate = Money::fromDouble(rate);
-        lines_.defaultHourlyRate = loadedRate;
-        lines_.defaultMarkupPercent = Money::fromDouble(markup);
-        lines_.setCatalog(std::move(items), std::move(parts));
+        lines_->defaultHourlyRate = loadedRate;
+        lines_->defaultMarkupPercent = Money::fromDouble(markup);
+        lines_->setCatalog(std::move(items), std::move(parts));
         quickPicks_ = std::move(picks);
         primaryTrade_ = std::move(trade);
         // The opening line follows the organization's rate unless the user changed it already.
-        auto& lines = lines_.lines();
+        auto& lines = lines_->lines();
         if (!_isEditing() && lines.size() == 1 && lines.front()->kind == EstimateLineKind::labor &&
             lines.front()->unitPrice() == Money::fromInt(85)) {
           lines.front()->unitPriceController->setText(loadedRate.toString(2));
@@ -232,12 +236,12 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
         }
     }
 
-    auto& lines = lines_.lines();
+    auto& lines = lines_->lines();
     lines.clear();
     for (const auto& item : items)
-      lines.push_back(EstimateLineDraft::fromItem(item, lines_.catalog()->catalogParts()));
+      lines.push_back(EstimateLineDraft::fromItem(item, lines_->catalog()->catalogParts()));
     if (lines.empty()) {
-      lines.push_back(EstimateLineDraft::labor(Money::fromInt(1), lines_.defaultHourlyRate));
+      lines.push_back(EstimateLineDraft::labor(Money::fromInt(1), lines_->defaultHourlyRate));
     }
 
     hostVehicle_.reset();
@@ -298,7 +302,7 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
       co_await _pickClient();
       co_return;
     }
-    auto items = lines_.itemsToStore();
+    auto items = lines_->itemsToStore();
     if (items.empty()) {
       showSnack(kAddALine);
       co_return;
@@ -355,29 +359,14 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
 
   // ---- the form
 
-  Widget sectionHeader(BuildContext& context, Color colour, IconData icon, const std::string& title,
-                       const std::string& subtitle) const {
-    const auto& theme = WexloomTheme::of(context);
-    return Padding({
-        .padding = EdgeInsets::fromLTRB(0, 20, 0, 8),
-        .child = Row({
-            .spacing = 10,
-            .children =
-                {Container({.padding = EdgeInsets::all(6),
-                            .decoration = BoxDecoration{.color = colour.withOpacity(0.12),
-                                                        .borderRadius = BorderRadius::circular(8)},
-                            .child = Icon(icon, {.size = 18, .color = colour})}),
-                 Expanded({.child = Column({
-                               .crossAxisAlignment = CrossAxisAlignment::start,
-                               .children = {Text(title, {.style = theme.titleSmall().merge(
-                                                             {.fontWeight = 700})}),
-                                            Text(subtitle, {.style = theme.bodySmall().merge(
-                                                                {.color = theme.secondaryText()}),
-                                                            .maxLines = 1,
-                                                            .overflow = TextOverflow::ellipsis})},
-                           })})},
-        }),
-    });
+  static Widget sectionHeader(Color colour, IconData icon, std::string title,
+                              std::string subtitle) {
+    return TintedSectionHeader({.colour = colour,
+                                .icon = icon,
+                                .title = std::move(title),
+                                .subtitle = std::move(subtitle),
+                                .subtitleMaxLines = 1,
+                                .top = 20});
   }
 
   InputDecoration decoration(BuildContext& context, std::string label, std::string hint) const {
@@ -427,7 +416,7 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
 
   Widget markupLine(BuildContext& context) {
     const auto& theme = WexloomTheme::of(context);
-    const Money markup = lines_.defaultMarkupPercent;
+    const Money markup = lines_->defaultMarkupPercent;
     const std::string text =
         markup > Money()
             ? "Default parts markup: " + PartsPricing::formatMarkup(markup.toDouble()) +
@@ -444,11 +433,11 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
 
   Widget totals(BuildContext& context) {
     const auto& theme = WexloomTheme::of(context);
-    std::vector<Widget> children{Text("Total: " + currency(lines_.total()),
+    std::vector<Widget> children{Text("Total: " + currency(lines_->total()),
                                       {.key = ValueKey("estimate-total"),
                                        .style = theme.titleMedium().merge({.fontWeight = 700}),
                                        .textAlign = TextAlign::right})};
-    if (const Money addOns = lines_.addOnTotal(); addOns > Money()) {
+    if (const Money addOns = lines_->addOnTotal(); addOns > Money()) {
       children.push_back(Text("+ " + currency(addOns) + " in add-ons the customer can choose",
                               {.key = ValueKey("estimate-add-on-total"),
                                .style = theme.bodySmall().merge({.color = theme.secondaryText()}),
@@ -459,7 +448,14 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
                                      .children = std::move(children)})});
   }
 
-  Widget linesSections(BuildContext&) { return PlaceholderSection({}, "EstimateLineSections"); }
+  Widget linesSections() {
+    return make<EstimateLineSections>(
+        EstimateLineSectionsProps{.key = ValueKey("estimate-lines"),
+                                  .editor = lines_,
+                                  .canEditMarkup = services_.canEditMarkup(),
+                                  .onChanged = [this] { setState([] {}); },
+                                  .onTakeoff = [this] { showSnack(kTakeoffNotAvailableYet); }});
+  }
 
   Widget form(BuildContext& context) {
     const auto& theme = WexloomTheme::of(context);
@@ -488,7 +484,7 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
                        {.style = theme.bodySmall().merge({.color = theme.secondaryText()})})}));
     if (services_.canEditMarkup()) children.push_back(markupLine(context));
 
-    children.push_back(sectionHeader(context, kTeal, Icons::description, "Description of work",
+    children.push_back(sectionHeader(kTeal, Icons::description, "Description of work",
                                      "Shown on the quote and copied to the job when accepted."));
     children.push_back(TextField({.key = ValueKey("estimate-description"),
                                   .controller = descriptionController_,
@@ -496,22 +492,22 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
                                   .maxLines = 3,
                                   .minLines = 3,
                                   .textInputAction = TextInputAction::newline}));
-    children.push_back(sectionHeader(context, kAmber, Icons::lock, "Access & Entry Notes",
+    children.push_back(sectionHeader(kAmber, Icons::lock, "Access & Entry Notes",
                                      "Gate codes, alarm codes, key location, parking."));
     children.push_back(notesField(context, "estimate-access-notes", accessNotesController_,
                                   "e.g. Gate code: #4781 · Park on left side"));
     children.push_back(
-        sectionHeader(context, kBlue, Icons::support_agent, "Dispatcher / Intake Notes",
+        sectionHeader(kBlue, Icons::support_agent, "Dispatcher / Intake Notes",
                       "Internal notes for the team. Not shown on the client portal."));
     children.push_back(notesField(context, "estimate-dispatcher-notes", dispatcherNotesController_,
                                   "e.g. Customer prefers morning visits"));
     children.push_back(sectionHeader(
-        context, kPurple, Icons::image, "Job photos",
+        kPurple, Icons::image, "Job photos",
         linkedJobId_ ? "Stored with the linked estimate job — carried over when accepted."
                      : "Add photos now (saved when you save the estimate), or after save."));
     children.push_back(PlaceholderSection(ValueKey("estimate-photos"), "EstimatePhotoArea"));
     children.push_back(SizedBox({.height = 8}));
-    children.push_back(linesSections(context));
+    children.push_back(linesSections());
     children.push_back(totals(context));
     children.push_back(PlaceholderSection(ValueKey("estimate-deposit"), "EstimateDepositBox"));
     children.push_back(Padding({
@@ -546,7 +542,7 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
   std::shared_ptr<TextEditingController> accessNotesController_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> dispatcherNotesController_ =
       TextEditingController::create();
-  EstimateLineEditor lines_;
+  std::shared_ptr<EstimateLineEditor> lines_ = std::make_shared<EstimateLineEditor>();
   std::vector<PendingEstimatePhoto> pendingPhotos_;
   std::optional<base::DateTime> validUntil_;
   std::string depositType_ = "none";

@@ -79,61 +79,39 @@ create policy host_vehicle_policy_delete on public.organization_host_vehicle_pol
   for delete using (public.has_org_role(organization_id, array['owner', 'admin']));
 
 -- "EST-2026-0042": the year, then the sequence with at least four digits.
-create or replace function app_private.estimate_number(p_year integer, p_sequence bigint)
+create or replace function public.estimate_number(p_year integer, p_sequence bigint)
 returns text
 language sql immutable
 as $$
   select 'EST-' || lpad(p_year::text, 4, '0') || '-'
          || lpad(p_sequence::text, greatest(4, length(p_sequence::text)), '0')
 $$;
+revoke execute on function public.estimate_number(integer, bigint) from anon;
 
--- The business job id after a taken one: its trailing number raised by one, keeping its width.
-create or replace function app_private.next_job_id(p_job_id text) returns text
-language sql immutable
-as $$
-  select case
-    when p_job_id ~ '[0-9]+$' then
-      regexp_replace(p_job_id, '[0-9]+$', '')
-      || lpad(((substring(p_job_id from '([0-9]+)$'))::numeric + 1)::text,
-              length(substring(p_job_id from '([0-9]+)$')), '0')
-    else p_job_id || '-1'
-  end
-$$;
-
--- A job of the estimate's organization under the first free business id from p_job_id on; a
--- concurrent save that takes the same id moves this one on too.
-create or replace function app_private.insert_estimate_job(p_values jsonb) returns public.jobs
-language plpgsql
+-- The first business job id from p_job_id on that no job of the organization has: a taken one
+-- moves on by its trailing number, keeping its width ("JOB-009" to "JOB-010").
+create or replace function public.free_job_id(p_organization_id uuid, p_job_id text)
+returns text
+language plpgsql stable
 as $$
 declare
-  p_job public.jobs := jsonb_populate_record(null::public.jobs, p_values);
-  job public.jobs;
-  attempts integer := 0;
+  candidate text := coalesce(nullif(p_job_id, ''), 'JOB-1');
+  digits text;
 begin
-  loop
-    while exists (select 1 from public.jobs j
-                   where j.organization_id = p_job.organization_id and j.job_id = p_job.job_id) loop
-      p_job.job_id := app_private.next_job_id(p_job.job_id);
-    end loop;
-    begin
-      insert into public.jobs (organization_id, job_id, client_id, title, description, status,
-                               estimated_hours, access_notes, dispatcher_notes, user_id,
-                               created_at, updated_at)
-      values (p_job.organization_id, p_job.job_id, p_job.client_id, p_job.title,
-              coalesce(p_job.description, ''), p_job.status, p_job.estimated_hours,
-              p_job.access_notes, p_job.dispatcher_notes, auth.uid(), now(), now())
-      returning * into job;
-      return job;
-    exception when unique_violation then
-      attempts := attempts + 1;
-      if attempts >= 20 then
-        raise;
-      end if;
-      p_job.job_id := app_private.next_job_id(p_job.job_id);
-    end;
+  while exists (select 1 from public.jobs j
+                 where j.organization_id = p_organization_id and j.job_id = candidate) loop
+    digits := substring(candidate from '([0-9]+)$');
+    if digits is null then
+      candidate := candidate || '-1';
+    else
+      candidate := left(candidate, length(candidate) - length(digits))
+                   || lpad((digits::numeric + 1)::text, length(digits), '0');
+    end if;
   end loop;
+  return candidate;
 end
 $$;
+revoke execute on function public.free_job_id(uuid, text) from anon;
 
 -- Creates (p_estimate_id null) or updates one estimate and replaces its lines, numbered 0, 1, 2 ...
 -- in the order given. A new estimate is numbered under its organization's lock from the largest
@@ -162,7 +140,7 @@ begin
     select coalesce(max(e.id), 0) + 1 into seq
       from public.estimates e where e.organization_id = src.organization_id;
     loop
-      num := app_private.estimate_number(
+      num := public.estimate_number(
         coalesce(p_year, extract(year from now())::integer), seq);
       exit when not exists (select 1 from public.estimates e
                              where e.organization_id = src.organization_id
@@ -229,16 +207,30 @@ as $$
 declare
   est public.estimates;
   job public.jobs;
+  attempts integer := 0;
 begin
   select * into est from public.estimates e where e.id = p_estimate_id for update;
   if not found or est.client_id is null then
     return null;
   end if;
   if est.job_id is null then
-    job := app_private.insert_estimate_job(jsonb_build_object(
-      'organization_id', est.organization_id, 'job_id', p_job_id, 'client_id', est.client_id,
-      'title', p_title, 'description', p_description, 'status', 'estimate',
-      'access_notes', est.access_notes, 'dispatcher_notes', est.dispatcher_notes));
+    loop
+      begin
+        insert into public.jobs (organization_id, job_id, client_id, title, description, status,
+                                 access_notes, dispatcher_notes, user_id, created_at)
+        values (est.organization_id, public.free_job_id(est.organization_id, p_job_id),
+                est.client_id, p_title, coalesce(p_description, ''), 'estimate',
+                est.access_notes, est.dispatcher_notes, auth.uid(), now())
+        returning * into job;
+        exit;
+      exception when unique_violation then
+        -- A job saved meanwhile took the id: the next free one is taken instead.
+        attempts := attempts + 1;
+        if attempts >= 5 then
+          raise;
+        end if;
+      end;
+    end loop;
     update public.estimates set job_id = job.id, updated_at = now() where id = est.id;
     return jsonb_build_object('job', to_jsonb(job), 'created', true);
   end if;
@@ -270,6 +262,7 @@ declare
   est public.estimates;
   job public.jobs;
   created boolean := false;
+  attempts integer := 0;
 begin
   select * into est from public.estimates e where e.id = p_estimate_id for update;
   if not found then
@@ -284,11 +277,23 @@ begin
     returning * into job;
   end if;
   if job.id is null then
-    job := app_private.insert_estimate_job(jsonb_build_object(
-      'organization_id', est.organization_id, 'job_id', p_job_id, 'client_id', est.client_id,
-      'title', p_title, 'description', p_description, 'status', 'accepted',
-      'estimated_hours', p_estimated_hours, 'access_notes', est.access_notes,
-      'dispatcher_notes', est.dispatcher_notes));
+    loop
+      begin
+        insert into public.jobs (organization_id, job_id, client_id, title, description, status,
+                                 estimated_hours, access_notes, dispatcher_notes, user_id,
+                                 created_at)
+        values (est.organization_id, public.free_job_id(est.organization_id, p_job_id),
+                est.client_id, p_title, coalesce(p_description, ''), 'accepted',
+                p_estimated_hours, est.access_notes, est.dispatcher_notes, auth.uid(), now())
+        returning * into job;
+        exit;
+      exception when unique_violation then
+        attempts := attempts + 1;
+        if attempts >= 5 then
+          raise;
+        end if;
+      end;
+    end loop;
     created := true;
   end if;
 

@@ -145,7 +145,7 @@ TEST(CreateEstimateGuiTest, TheFormTheSheetAndTheDialogInLightAndDark) {
     std::function<void(Element&)> during;
   } shots[] = {
       {"new", std::nullopt, {900, 1900}, nullptr},
-      {"edit", 42, {900, 2300}, nullptr},
+      {"edit", 42, {900, 2700}, nullptr},
       {"add-part",
        std::nullopt,
        {900, 800},

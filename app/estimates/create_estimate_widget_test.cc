@@ -16,6 +16,7 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
+#include "platform/intl/intl.h"
 
 namespace app {
 namespace {
@@ -111,14 +112,19 @@ struct EditorHarness : testing::RouterHarness {
     for (const RouterPage& p : router->pages()) out.push_back(p.state.location);
     return out;
   }
-  std::string field(const char* key) {
-    return t.props<EditableTextProps>(descendant(byKey(ValueKey(key)), byKind("EditableText")))
-        .text;
+  std::string field(const Finder& at) {
+    return t.props<EditableTextProps>(descendant(at, byKind("EditableText"))).text;
   }
-  void type(const char* key, const std::string& text) {
-    t.ensureVisible(byKey(ValueKey(key)));
-    t.enterText(byKey(ValueKey(key)), text);
+  std::string field(const char* key) { return field(byKey(ValueKey(key))); }
+  static Finder lineField(int line, const char* key) {
+    return descendant(byKey(ValueKey("estimate-line-" + std::to_string(line))),
+                      byKey(ValueKey(key)));
   }
+  void type(const Finder& at, const std::string& text) {
+    t.ensureVisible(at);
+    t.enterText(at, text);
+  }
+  void type(const char* key, const std::string& text) { type(byKey(ValueKey(key)), text); }
   void save() {
     t.ensureVisible(byKey(ValueKey("estimate-save")));
     t.tap(byKey(ValueKey("estimate-save")));
@@ -282,6 +288,69 @@ TEST(CreateEstimateWidgetTest, ASecondPressWhileSavingSavesNothing) {
   h.settle();
   EXPECT_EQ(h.fakes.saves.size(), 1u);
   EXPECT_EQ(h.stack(), (std::vector<std::string>{"/estimates", "/estimate-detail?estimateId=50"}));
+}
+
+TEST(CreateEstimateWidgetTest, TheOpeningLineTakesTheOrganizationsRateUnlessChangedFirst) {
+  for (bool typedFirst : {false, true}) {
+    SCOPED_TRACE(typedFirst ? "typed first" : "untouched");
+    EditorHarness h;
+    h.fakes.rate = std::make_shared<base::Completer<double>>();
+    h.open("/create-estimate?clientId=3");
+    EXPECT_EQ(h.field(h.lineField(0, "line-description")), "Labor");
+    EXPECT_EQ(h.field(h.lineField(0, "line-qty")), "1");
+    EXPECT_EQ(h.field(h.lineField(0, "line-price")), "85.00");
+    if (typedFirst) h.type(h.lineField(0, "line-price"), "90");
+    h.fakes.rate->complete(95.0);
+    h.settle();
+    EXPECT_EQ(h.field(h.lineField(0, "line-price")), typedFirst ? "90" : "95.00");
+    EXPECT_TRUE(h.shows(typedFirst ? "Total: $90.00" : "Total: $95.00"));
+  }
+  // An edit keeps its stored lines at their stored rates.
+  EditorHarness h;
+  h.fakes.rate = std::make_shared<base::Completer<double>>();
+  h.open("/create-estimate?estimateId=9");
+  h.fakes.rate->complete(120.0);
+  h.settle();
+  EXPECT_EQ(h.field(h.lineField(0, "line-description")), "Labor - Diagnostics");
+  EXPECT_EQ(h.field(h.lineField(0, "line-price")), "95.00");
+  EXPECT_FALSE(h.t.exists(byKey(ValueKey("estimate-line-1"))));
+}
+
+TEST(CreateEstimateWidgetTest, APassedValidUntilOpensThePickerOnToday) {
+  EditorHarness h;
+  h.fakes.stored = {{"valid_until", "2020-01-31"}};
+  h.open("/create-estimate?estimateId=9");
+  EXPECT_TRUE(h.shows("Jan 31, 2020"));
+  const auto now = base::DateTime::now();
+  const std::string today =
+      intl::formatDate("yMMMd", base::DateTime::local(now.year(), now.month(), now.day()));
+  // Cancelled: the date stays.
+  h.t.tap(byKey(ValueKey("estimate-valid-until")));
+  h.settle();
+  h.t.tap(text("Cancel"));
+  h.settle();
+  EXPECT_TRUE(h.shows("Jan 31, 2020"));
+  // Confirmed as it opened: today.
+  h.t.tap(byKey(ValueKey("estimate-valid-until")));
+  h.settle();
+  h.t.tap(text("OK"));
+  h.settle();
+  EXPECT_TRUE(h.shows(today));
+  h.save();
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  ASSERT_TRUE(h.fakes.saves.front().validUntil);
+  EXPECT_EQ(intl::formatDate("yMMMd", *h.fakes.saves.front().validUntil), today);
+}
+
+TEST(CreateEstimateWidgetTest, OnlyLinesWithADescriptionAreStored) {
+  EditorHarness h;
+  h.open("/create-estimate?clientId=3");
+  h.type(h.lineField(0, "line-description"), "   ");
+  h.save();
+  EXPECT_EQ(h.t.snackBarText(), "Add at least one line item.");
+  EXPECT_TRUE(h.fakes.saves.empty());
+  // A blank line still counts in the total shown.
+  EXPECT_TRUE(h.shows("Total: $85.00"));
 }
 
 TEST(CreateEstimateWidgetTest, AFailedDefaultLoadSaysSoAndKeepsTheDefaults) {

@@ -5,6 +5,7 @@
 
 #include "app/backend/supabase/database/tables/clients.h"
 #include "app/clients/client_selector_sheet.h"
+#include "app/services/assembly_boms/host_vehicle_policy_service.h"
 #include "app/services/estimates/estimate_service.h"
 #include "app/services/identity/app_area.h"
 #include "app/services/identity/role_access_service.h"
@@ -68,6 +69,7 @@ CreateEstimateServices CreateEstimateServices::app() {
   s.quickPicks = [] { return QuickPickService::instance().getQuickPicks(); };
   s.primaryTrade = [] { return QuickPickService::instance().getPrimaryTrade(); };
   s.catalogParts = [] { return PartCatalogService::instance().listParts(); };
+  s.hostVehiclePolicy = [] { return HostVehiclePolicyService::instance().getPolicy(); };
   s.clientLabel = backendClientLabel;
   s.pickClient = [](ui::BuildContext& c) { return ClientSelectorSheet::show(c); };
   s.getEstimate = [](std::int64_t id) { return EstimateService::instance().getEstimate(id); };

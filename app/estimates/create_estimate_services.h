@@ -15,6 +15,7 @@
 #include "app/models/document_line_input.h"
 #include "app/models/estimate_job_conversion.h"
 #include "app/models/service_item.h"
+#include "app/services/assembly_boms/host_vehicle_requirements.h"
 #include "app/services/photos/job_attachment_service.h"
 #include "base/future.h"
 #include "base/json.h"
@@ -48,6 +49,7 @@ struct CreateEstimateServices {
   std::function<base::Future<std::vector<std::string>>()> quickPicks;
   std::function<base::Future<std::string>()> primaryTrade;
   std::function<base::Future<std::vector<PartsRow>>()> catalogParts;
+  std::function<base::Future<HostVehiclePolicy>()> hostVehiclePolicy;
   // The client row's name; none when the backend has no such client.
   std::function<base::Future<std::optional<std::string>>(std::int64_t clientId)> clientLabel;
   std::function<base::Future<std::optional<GetClientsRow>>(ui::BuildContext&)> pickClient;

@@ -172,6 +172,7 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
           lines.front()->unitPriceController->setText(loadedRate.toString(2));
         }
       });
+      co_await _loadHostVehicleDefaults();
       if (_isEditing()) {
         co_await _loadExistingEstimate(*estimateId_);
       } else if (clientId_) {
@@ -182,6 +183,17 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
       base::debugConsole("CreateEstimateWidget._loadDefaults: " + text);
       if (_isEditing() && !existingLoaded_) existingLoadFailed_ = true;
       showSnack(text);
+    }
+  }
+
+  // The policy the stored block is resolved with at save; without it the built-in defaults.
+  Task<> _loadHostVehicleDefaults() {
+    try {
+      auto policy = co_await services_.hostVehiclePolicy();
+      setState([&] { hostVehiclePolicy_ = std::move(policy); });
+    } catch (...) {
+      base::debugConsole("CreateEstimateWidget._loadHostVehicleDefaults: " +
+                         base::describeError(std::current_exception()));
     }
   }
 
@@ -245,8 +257,8 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
     }
 
     hostVehicle_.reset();
-    if (auto stored = row.getField<base::Json>("host_vehicle"); stored && stored->is_object()) {
-      if (HostVehicleSpec::fromJson(*stored).included) hostVehicle_ = *stored;
+    if (auto stored = row.getField<base::Json>("host_vehicle")) {
+      if (auto block = HostVehicleSpec::fromJson(*stored); block.included) hostVehicle_ = block;
     }
     existingLoaded_ = true;
   }
@@ -325,7 +337,9 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
       request.depositType = depositType_;
       request.depositPercent = depositPercent_;
       request.depositAmount = depositAmount_;
-      request.hostVehicle = hostVehicle_;
+      if (hostVehicle_ && hostVehicle_->included) {
+        request.hostVehicle = hostVehicle_->resolved(hostVehiclePolicy_).toJson();
+      }
       const bool created = !request.estimateId;
 
       EstimatesRow saved = co_await services_.save(std::move(request));
@@ -560,8 +574,8 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
   std::optional<std::int64_t> linkedJobId_;
   std::optional<std::string> linkedJobCode_;
   std::optional<std::int64_t> estimateId_;
-  // The stored block of an edited estimate, written back as it was read.
-  std::optional<base::Json> hostVehicle_;
+  std::optional<HostVehicleSpec> hostVehicle_;
+  HostVehiclePolicy hostVehiclePolicy_;
 };
 
 }  // namespace

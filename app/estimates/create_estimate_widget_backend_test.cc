@@ -134,6 +134,11 @@ TEST_F(CreateEstimateBackendTest, AnEditIsStoredAndClosesTheEditorAndAnAcceptedO
   h_->router->pop();
   h_->settle();
 
+  // A deposit and a host vehicle chosen elsewhere are kept through the edit.
+  sql("update public.estimates set deposit_type = 'percent', deposit_percent = 40, "
+      "host_vehicle = '{\"included\": true, \"kind\": \"truck\", \"disclaimer\": "
+      "\"Customer unit only\"}' where id = $1::bigint",
+      {id});
   open("/create-estimate?estimateId=" + id);
   EXPECT_TRUE(h_->t.exists(text("Edit Estimate")));
   EXPECT_EQ(field("estimate-title"), "First title");
@@ -145,6 +150,14 @@ TEST_F(CreateEstimateBackendTest, AnEditIsStoredAndClosesTheEditorAndAnAcceptedO
   EXPECT_EQ(stack(), std::vector<std::string>{"/estimates"});
   EXPECT_EQ(estimates()[0]["title"], "Second title");
   EXPECT_EQ(items(id).size(), 1u);
+  const base::Json kept =
+      sql("select deposit_type, deposit_percent::text, host_vehicle->>'kind' as kind, "
+          "host_vehicle->>'disclaimer' as disclaimer from public.estimates where id = $1::bigint",
+          {id});
+  EXPECT_EQ(kept[0]["deposit_type"], "percent");
+  EXPECT_EQ(std::stod(kept[0]["deposit_percent"].get<std::string>()), 40.0);
+  EXPECT_EQ(kept[0]["kind"], "truck");
+  EXPECT_EQ(kept[0]["disclaimer"], "Customer unit only");
 
   // Accepted meanwhile: the save is refused and nothing typed is lost.
   sql("update public.estimates set status = 'Accepted' where id = $1::bigint", {id});

@@ -90,6 +90,9 @@ struct Fakes {
       if (pendingSave) return pendingSave->future();
       return base::Future<EstimatesRow>::ready(storedEstimate(r.estimateId.value_or(43)));
     };
+    s.hostVehiclePolicy = [] {
+      return base::Future<HostVehiclePolicy>::ready({.disclaimer = "Chassis by the customer"});
+    };
     s.canEditMarkup = [] { return true; };
     return s;
   }
@@ -247,6 +250,8 @@ TEST(CreateEstimateWidgetTest, TheFirstSaveOpensTheDetailInItsPlaceAndAnEditClos
     EXPECT_EQ(r.depositPercent, 40);
     ASSERT_TRUE(r.hostVehicle);
     EXPECT_EQ((*r.hostVehicle)["kind"], "chassis");
+    // Stored as resolved with the organization's defaults.
+    EXPECT_EQ((*r.hostVehicle)["disclaimer"], "Chassis by the customer");
     ASSERT_TRUE(r.validUntil);
     EXPECT_EQ(r.validUntil->day(), 31);
     EXPECT_EQ(h.stack(), std::vector<std::string>{"/estimates"});

@@ -12,6 +12,7 @@
 
 #include "app/estimates/create_estimate_services.h"
 #include "app/wexloom/nav/router_test_support.h"
+#include "base/debug_log.h"
 #include "engine/router/router.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/text.h"
@@ -45,6 +46,7 @@ struct Fakes {
   std::vector<EstimateSaveRequest> saves;
   std::shared_ptr<base::Completer<EstimatesRow>> pendingSave;  // none: answers at once
   std::exception_ptr saveFailure;
+  std::exception_ptr linkedJobFailure;
   base::Json stored = base::Json::object();  // columns of the estimate that is read
 
   CreateEstimateServices services() {
@@ -81,7 +83,9 @@ struct Fakes {
                                        {"unit_price", 95},
                                        {"sort_order", 0}})});
     };
-    s.linkedJob = [](std::int64_t) {
+    s.linkedJob = [this](std::int64_t) {
+      if (linkedJobFailure)
+        return base::Future<std::optional<EstimateJobConversion>>::failed(linkedJobFailure);
       return base::Future<std::optional<EstimateJobConversion>>::ready(std::nullopt);
     };
     s.save = [this](EstimateSaveRequest r) {
@@ -256,6 +260,63 @@ TEST(CreateEstimateWidgetTest, TheFirstSaveOpensTheDetailInItsPlaceAndAnEditClos
     EXPECT_EQ(r.validUntil->day(), 31);
     EXPECT_EQ(h.stack(), std::vector<std::string>{"/estimates"});
   }
+}
+
+TEST(CreateEstimateWidgetTest, AStoredEstimateStandsWhenItsJobCannotBeFound) {
+  EditorHarness h;
+  h.fakes.linkedJobFailure = std::make_exception_ptr(std::runtime_error("jobs unreachable"));
+  std::vector<std::string> logged;
+  base::setDebugConsoleSink([&](std::string_view line) { logged.emplace_back(line); });
+  h.open("/create-estimate?clientId=3");
+  h.save();
+  base::setDebugConsoleSink({});
+  // A second press would have stored the estimate twice.
+  EXPECT_EQ(h.fakes.saves.size(), 1u);
+  EXPECT_EQ(h.stack(), (std::vector<std::string>{"/estimates", "/estimate-detail?estimateId=43"}));
+  EXPECT_EQ(logged, std::vector<std::string>{"CreateEstimateWidget._save: jobs unreachable"});
+}
+
+TEST(PendingEstimatePhotosTest, EachFailedUploadIsLoggedAndTheNextOneTried) {
+  CreateEstimateServices services;
+  int storesLoaded = 0;
+  std::vector<JobPhotoUploadRequest> uploads;
+  services.loadPhotoStore = [&] {
+    ++storesLoaded;
+    return base::readyFuture();
+  };
+  services.uploadPhoto = [&](JobPhotoUploadRequest r) {
+    uploads.push_back(r);
+    if (uploads.size() == 1)
+      return base::Future<std::optional<std::string>>::failed(
+          std::make_exception_ptr(std::runtime_error("no photo store is connected")));
+    return base::Future<std::optional<std::string>>::ready("https://photos.example/2");
+  };
+  std::vector<std::string> logged;
+  base::setDebugConsoleSink([&](std::string_view line) { logged.emplace_back(line); });
+  auto done = uploadPendingEstimatePhotos(
+      services,
+      {{.bytes = "jpeg-1", .fileName = "front.jpg"}, {.bytes = "jpeg-2", .fileName = "back.png"}},
+      "Lee Farms", std::nullopt,
+      {.jobRowId = 77, .jobId = "J-0077", .jobTitle = "Quote EST-2026-0043"});
+  base::setDebugConsoleSink({});
+  ASSERT_TRUE(done.isReady());
+  EXPECT_EQ(storesLoaded, 1);
+  ASSERT_EQ(uploads.size(), 2u);
+  for (const auto& u : uploads) {
+    EXPECT_EQ(u.clientName, "Lee Farms");
+    EXPECT_EQ(u.jobCode, "EST");
+    EXPECT_EQ(u.jobId, 77);
+    EXPECT_EQ(u.jobTitle, "Quote EST-2026-0043");
+    EXPECT_EQ(u.mimeType, "image/jpeg");
+    EXPECT_EQ(u.organizationId, std::nullopt);
+  }
+  EXPECT_EQ(uploads[1].fileName, "back.png");
+  EXPECT_EQ(uploads[1].fileBytes, "jpeg-2");
+  EXPECT_EQ(logged,
+            std::vector<std::string>{"Estimate pending photo upload: no photo store is connected"});
+  // None pending: nothing is asked of the store.
+  EXPECT_TRUE(uploadPendingEstimatePhotos(services, {}, "", std::nullopt, {}).isReady());
+  EXPECT_EQ(storesLoaded, 1);
 }
 
 TEST(CreateEstimateWidgetTest, ARefusedSaveKeepsEverythingTyped) {

@@ -239,14 +239,7 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
     linkedJobId_ = job ? std::optional(job->jobRowId) : row.jobId();
     linkedJobCode_ = job ? std::optional(job->jobId) : std::nullopt;
 
-    selectedQuickPick_.reset();
-    if (const std::string title = trimmedText(titleController_->text()); !title.empty()) {
-      for (const auto& pick : quickPicks_)
-        if (toLowerText(pick) == toLowerText(title)) {
-          selectedQuickPick_ = pick;
-          break;
-        }
-    }
+    matchQuickPick();
 
     auto& lines = lines_->lines();
     lines.clear();
@@ -261,6 +254,18 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
       if (auto block = HostVehicleSpec::fromJson(*stored); block.included) hostVehicle_ = block;
     }
     existingLoaded_ = true;
+  }
+
+  // The quick pick the title names, in any letter case.
+  void matchQuickPick() {
+    selectedQuickPick_.reset();
+    const std::string title = toLowerText(trimmedText(titleController_->text()));
+    if (title.empty()) return;
+    for (const auto& pick : quickPicks_)
+      if (toLowerText(pick) == title) {
+        selectedQuickPick_ = pick;
+        return;
+      }
   }
 
   Task<> _resolveClientLabel(std::int64_t clientId) {
@@ -483,11 +488,11 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
     }
     children.push_back(Padding(
         {.padding = EdgeInsets::fromLTRB(0, 16, 0, 0),
-         .child =
-             TextField({.key = ValueKey("estimate-title"),
-                        .controller = titleController_,
-                        .decoration = decoration(context, "Job name / title", "e.g. AC Tune-up"),
-                        .onChanged = [this](const std::string&) { setState([] {}); }})}));
+         .child = TextField(
+             {.key = ValueKey("estimate-title"),
+              .controller = titleController_,
+              .decoration = decoration(context, "Job name / title", "e.g. AC Tune-up"),
+              .onChanged = [this](const std::string&) { setState([&] { matchQuickPick(); }); }})}));
     children.push_back(validUntilRow(context));
     children.push_back(
         PlaceholderSection(ValueKey("estimate-host-vehicle"), "EstimateHostVehicleCard"));

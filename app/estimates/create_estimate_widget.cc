@@ -348,6 +348,8 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
       const bool created = !request.estimateId;
 
       EstimatesRow saved = co_await services_.save(std::move(request));
+      // Stored: whatever fails from here on, another press updates it rather than adding one.
+      estimateId_ = saved.id();
       std::optional<EstimateJobConversion> job;
       try {
         job = co_await services_.linkedJob(saved.id());

@@ -92,7 +92,7 @@ std::shared_ptr<EstimateLineDraft> EstimateLineDraft::fromItem(
   line->serviceItemId = item.serviceItemId();
   line->listPrice = moneyOf(item.listPrice());
   line->discountPercent = moneyOf(item.discountPercent());
-  line->isOptional = item.getField<bool>("is_optional").value_or(false);
+  line->isOptional = item.isOptional();
   if (partId) {
     std::optional<Money> cost;
     for (const auto& part : catalogParts) {

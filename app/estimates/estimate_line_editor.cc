@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/estimates/estimate_part_process.h"
+#include "app/services/estimates/estimate_part_process.h"
 #include "app/services/parts/parts_pricing.h"
 #include "app/utils/unicode_text.h"
 

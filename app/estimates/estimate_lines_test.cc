@@ -1,6 +1,6 @@
 // The estimate editor's lines without widgets: pricing from parts and pricebook items, price and
-// markup in step, stored lines and back, number texts, totals, install labour, the part-number
-// token and the line list's picks and removal.
+// markup in step, stored lines and back, number texts, totals, install labour and the line list's
+// picks and removal.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,6 @@
 
 #include "app/estimates/estimate_line_draft.h"
 #include "app/estimates/estimate_line_editor.h"
-#include "app/estimates/estimate_part_process.h"
 #include "app/utils/unicode_text.h"
 
 namespace app {
@@ -313,52 +312,6 @@ TEST(EstimateLineDraftTest, NumberTexts) {
   auto quoted = EstimateLineDraft::part(longText);
   EXPECT_EQ(quoted->toInput().description, trimText(longText));
   EXPECT_EQ(quoted->toInput().description.size(), 500u);
-}
-
-TEST(EstimatePartProcessTest, PartNumberToken) {
-  const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"Pump", "pump"},
-      {"abc", std::nullopt},
-      {"XY – big", std::nullopt},
-      {"AB-1234 – Hydraulic pump", "ab-1234"},
-      {"  HP-900 - Pump - spare ", "hp-900"},
-      {"HP-900—Pump", "hp-900—pump"},  // a dash without blanks does not split
-      {"Motor 55 — big", "motor 55"},
-      {"ÄÖÜß", "äöüß"},
-  };
-  for (const auto& [text, want] : cases)
-    EXPECT_EQ(EstimatePartProcess::partNumberToken(text), want) << text;
-}
-
-TEST(EstimatePartProcessTest, Find) {
-  ServiceItem described = process(4, "Pump install", "1.5");
-  described.description = "Fits AB-1234 housings";
-  const std::vector<ServiceItem> items = {
-      process(1, "Valve service", "0", 10),  // no hours
-      process(2, "Valve install", "2", 10),  // linked to part 10
-      process(3, "Hose install", "1", 11),   //
-      described,                             // matched by its description
-      process(5, "AB-1234 rebuild", "3"),    //
-  };
-  struct Case {
-    const char* text;
-    std::optional<std::int64_t> partId;
-    std::optional<std::int64_t> want;
-  };
-  const Case cases[] = {
-      {"Valve", 10, 2},
-      {"AB-1234 – Hydraulic pump", 99, 4},  // no link: the token
-      {"AB-1234 – Hydraulic pump", std::nullopt, 4},
-      {"hose install", 11, 3},
-      {"Valve", std::nullopt, 2},  // no link: the token "valve" names item 2
-      {"Gasket", std::nullopt, std::nullopt},
-      {"abc", std::nullopt, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    const auto found = EstimatePartProcess::find(c.text, c.partId, items);
-    EXPECT_EQ(found ? std::optional<std::int64_t>(found->id) : std::nullopt, c.want) << c.text;
-  }
-  EXPECT_FALSE(EstimatePartProcess::find("Pump", 10, {}));
 }
 
 class EstimateLineEditorTest : public ::testing::Test {

@@ -110,5 +110,6 @@ BENCHMARK(BM_CardKeystroke)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({{"BM_LineSuggestions", "BM_PlainSubstringScan", 1.5}});
+  // In alternating rounds: the machine is shared, and load comes and goes between runs.
+  return bench::runAndReport({}, {{"BM_LineSuggestions", "BM_PlainSubstringScan", 1.5}}, 7);
 }

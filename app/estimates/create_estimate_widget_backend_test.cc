@@ -166,9 +166,8 @@ TEST_F(CreateEstimateBackendTest, AnEditIsStoredAndClosesTheEditorAndAnAcceptedO
   type(lineField(0, "line-description"), "Labor - Diagnostics");
   save();
   h_->t.pumpUntil([&] { return !h_->t.snackBarText().empty(); }, "the refusal");
-  EXPECT_NE(h_->t.snackBarText().find("This estimate is accepted and can no longer be edited."),
-            std::string::npos)
-      << h_->t.snackBarText();
+  EXPECT_EQ(h_->t.snackBarText(),
+            "Bad state: This estimate is accepted and can no longer be edited.");
   EXPECT_EQ(stack(), (std::vector<std::string>{"/estimates", "/create-estimate?estimateId=" + id}));
   EXPECT_EQ(field("estimate-title"), "Third title");
   EXPECT_EQ(field(lineField(0, "line-description")), "Labor - Diagnostics");

@@ -65,7 +65,7 @@ base::Json itemJson(const DocumentLineInput& line) {
 // The procedures' refusals carry the sentence for the user; they read as state errors.
 [[noreturn]] void rethrowRefusal(const supabase::PostgrestException& e) {
   if (e.code() == "P0001" || e.code() == "P0002" || e.code() == "42501")
-    throw std::runtime_error(e.message());
+    throw EstimateRefusal(e.message());
   throw e;
 }
 
@@ -203,12 +203,12 @@ base::Future<EstimatesRow> EstimateService::createEstimate(std::int64_t clientId
                                                            std::vector<DocumentLineInput> items,
                                                            std::optional<std::string> notes,
                                                            CreateEstimateOptions options) {
-  if (clientId < 1) throw std::runtime_error("Cannot create estimate: choose a client first.");
+  if (clientId < 1) throw EstimateRefusal("Cannot create estimate: choose a client first.");
   auto& auth = AuthService::instance();
   if (!auth.currentOrganizationId()) co_await auth.refreshOrganizationContext();
   const auto organizationId = auth.currentOrganizationId();
   if (!organizationId)
-    throw std::runtime_error(
+    throw EstimateRefusal(
         "Cannot create estimate: organization not found. Try signing out and back in.");
 
   const auto texts = _notesAndDescription(notes, options.description);
@@ -247,7 +247,7 @@ base::Future<EstimatesRow> EstimateService::updateEstimate(
     std::optional<std::string> dispatcherNotes, std::optional<base::DateTime> validUntil,
     std::string depositType, double depositPercent, double depositAmount,
     std::optional<base::Json> hostVehicle) {
-  if (clientId < 1) throw std::runtime_error("Cannot update estimate: choose a client first.");
+  if (clientId < 1) throw EstimateRefusal("Cannot update estimate: choose a client first.");
   const auto texts = _notesAndDescription(notes, description);
   base::Json estimate{
       {"client_id", clientId},
@@ -270,15 +270,15 @@ base::Future<EstimatesRow> EstimateService::updateEstimate(
   FinanceRefreshBus::instance().notifyListeners();
   auto reread = co_await getEstimate(estimateId);
   if (!reread)
-    throw std::runtime_error("Estimate " + std::to_string(estimateId) + " not found after update.");
+    throw EstimateRefusal("Estimate " + std::to_string(estimateId) + " not found after update.");
   co_return *reread;
 }
 
 base::Future<EstimatesRow> EstimateService::duplicateEstimate(std::int64_t estimateId) {
   const auto source = co_await getEstimate(estimateId);
-  if (!source) throw std::runtime_error("Estimate " + std::to_string(estimateId) + " not found.");
+  if (!source) throw EstimateRefusal("Estimate " + std::to_string(estimateId) + " not found.");
   if (source->clientId().value_or(0) < 1)
-    throw std::runtime_error("Cannot duplicate: estimate has no client.");
+    throw EstimateRefusal("Cannot duplicate: estimate has no client.");
   std::vector<DocumentLineInput> lines;
   for (const auto& item : co_await getItemsForEstimate(estimateId)) {
     DocumentLineInput line;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@
 #include "base/time.h"
 
 namespace app {
+
+// A refusal of the service, with the sentence for the user; screens show it as a state error.
+class EstimateRefusal : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
 
 struct CreateEstimateOptions {
   std::optional<std::string> title;

@@ -156,7 +156,7 @@ void EstimateLineDraft::applyServiceItem(const ServiceItem& item, const PartsRow
     kind = EstimateLineKind::part;
     std::optional<Money> cost;
     if (linkedPart) cost = moneyOf(linkedPart->cost());
-    if (!cost || *cost <= Money())
+    if (!cost)
       cost = item.materialCost > Money() ? std::optional<Money>(item.materialCost) : std::nullopt;
     Money price = item.basePrice;
     if (price <= Money()) {

@@ -147,6 +147,14 @@ TEST(EstimateLineDraftTest, PricebookItemPricing) {
   EXPECT_EQ(texts(*unloaded).cost, "40.00");
   EXPECT_EQ(texts(*unloaded).markup, "25");
   EXPECT_EQ(unloaded->partId, 40);
+  // A loaded part whose cost is 0 keeps that cost; the item's material cost is only for a part
+  // without one.
+  const PartsRow freePart = partRow(40, {{"cost", 0}});
+  auto free = EstimateLineDraft::part();
+  free->applyServiceItem(linked, &freePart, m("85"), m("20"));
+  EXPECT_EQ(texts(*free).price, "50.00");
+  EXPECT_EQ(texts(*free).cost, "");
+  EXPECT_EQ(texts(*free).markup, "20");
 
   // The list price shows only when the item prints it.
   ServiceItem listed = item(9, "Tune-up", "120");

@@ -1,12 +1,40 @@
 #include "app/services/estimates/estimate_part_process.h"
 
-#include <regex>
+#include <cstddef>
 
 #include "app/utils/unicode_text.h"
 
 namespace app {
 
 namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The length of the dash (hyphen, en or em dash) at `at`, or 0.
+std::size_t dashAt(const std::string& text, std::size_t at) {
+  if (text.compare(at, 1, "-") == 0) return 1;
+  if (text.compare(at, 3, "\xE2\x80\x93") == 0 || text.compare(at, 3, "\xE2\x80\x94") == 0) return 3;
+  return 0;
+}
+
+// Where the first " - " (blanks, a dash, blanks) begins, or the text's end. A scan rather than a
+// regular expression: the standard one recurses per blank and a pasted run of them overflows.
+std::size_t separatorAt(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!isBlank(text[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t runStart = i;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    const std::size_t dash = dashAt(text, i);
+    if (dash && i + dash < text.size() && isBlank(text[i + dash])) return runStart;
+  }
+  return text.size();
+}
 
 bool hasLabour(const ServiceItem& item) {
   return item.laborHours && *item.laborHours > Money();
@@ -17,12 +45,7 @@ bool hasLabour(const ServiceItem& item) {
 std::optional<std::string> EstimatePartProcess::_partNumberToken(const std::string& text) {
   const std::string trimmed = trimText(text);
   if (codePoints(trimmed).size() < 4) return std::nullopt;
-  // Byte-wise: each dash is matched as its whole UTF-8 sequence.
-  static const std::regex separator("\\s+(-|\xE2\x80\x93|\xE2\x80\x94)\\s+");
-  std::smatch match;
-  std::string first = trimmed;
-  if (std::regex_search(trimmed, match, separator)) first = trimmed.substr(0, match.position(0));
-  const std::string token = toLowerText(trimText(first));
+  const std::string token = toLowerText(trimText(trimmed.substr(0, separatorAt(trimmed))));
   if (codePoints(token).size() < 4) return std::nullopt;
   return token;
 }

@@ -135,9 +135,16 @@ TEST(EstimateValuesTest, PartNumberToken) {
       {"  HX-77 - seal kit", "hx-77"},
       {"PN-900 — valve", "pn-900"},
       {"AB-1234-Hydraulic", "ab-1234-hydraulic"},
+      {"AB-1234 -Hydraulic", "ab-1234 -hydraulic"},
+      {"AB-1234\t-\tHydraulic", "ab-1234"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(EstimatePartProcess::_partNumberToken(c.text), c.token) << c.text;
+  // A pasted run of blanks, long enough to have overflowed a recursive match.
+  const std::string blanks(200000, ' ');
+  EXPECT_EQ(EstimatePartProcess::_partNumberToken("AB-1234" + blanks + "x"),
+            "ab-1234" + blanks + "x");
+  EXPECT_EQ(EstimatePartProcess::_partNumberToken("AB-1234" + blanks + "- pump"), "ab-1234");
 }
 
 TEST(EstimateValuesTest, InstallLabourOfAPart) {

@@ -28,6 +28,8 @@ struct OwnerBackendOptions {
   bool currentUser = true;
   // The first name of a client row opened in the organization; none when absent.
   std::optional<std::string> client;
+  // A second organization with an owner of its own, made first so that ours stays signed in.
+  bool otherOrganization = false;
 };
 
 class OwnerBackendTest : public ::testing::Test {
@@ -40,6 +42,8 @@ class OwnerBackendTest : public ::testing::Test {
     env_ = supabase::testing::BackendEnv::fromEnvironment();
     if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
     SupaLoom::reinitialize(env_->anonKey, env_->url);
+    if (options_.otherOrganization)
+      otherOrg_ = supabase::testing::organizationOwnedBy(*env_, signUp("other"), "Other Co");
     ownerEmail_ = signUp(options_.tag);
     org_ = supabase::testing::organizationOwnedBy(*env_, ownerEmail_, options_.organization,
                                                   options_.onboarded);
@@ -47,8 +51,7 @@ class OwnerBackendTest : public ::testing::Test {
     if (options_.currentUser) {
       become(ownerId_, "owner");
     } else {
-      AuthService::instance().setOrganizationContext(
-          OrganizationContext{.organizationId = org_, .role = "owner"});
+      actAs("owner");
     }
     if (options_.client) client_ = newClient(org_, *options_.client);
   }
@@ -65,11 +68,15 @@ class OwnerBackendTest : public ::testing::Test {
         supabase::testing::wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
     return email;
   }
+  // The organization is current with that role, whoever the current user is.
+  void actAs(const std::string& role) {
+    AuthService::instance().setOrganizationContext(
+        OrganizationContext{.organizationId = org_, .role = role});
+  }
   // The client's signed-in user becomes the auth service's, with that role in the organization.
   void become(const std::string& userId, const std::string& role) {
     AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = org_, .role = role});
+    actAs(role);
     ASSERT_EQ(AuthService::instance().currentUser()->id, userId);
   }
   // Signs a new member of the organization in; the client's session becomes theirs.
@@ -107,7 +114,7 @@ class OwnerBackendTest : public ::testing::Test {
 
   OwnerBackendOptions options_;
   std::optional<supabase::testing::BackendEnv> env_;
-  std::string ownerEmail_, ownerId_, org_;
+  std::string ownerEmail_, ownerId_, org_, otherOrg_;
   std::int64_t client_ = 0;
 };
 

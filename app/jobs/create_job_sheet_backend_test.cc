@@ -16,7 +16,7 @@
 #include "app/backend/supabase/secure_storage.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
-#include "app/custom_code/actions/testing/fault_proxy.h"
+#include "app/custom_code/actions/testing/proxied_app_backend_test.h"
 #include "app/jobs/job_sheet_save.h"
 #include "app/jobs/job_sheet_services.h"
 #include "app/jobs/job_sheet_values.h"
@@ -25,7 +25,6 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/jobs/job_id_service.h"
 #include "app/services/settings/trade_config.h"
-#include "app/services/testing/app_backend_test.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/builders.h"
 #include "engine/layout/frame_layout.h"
@@ -50,17 +49,12 @@ base::Future<void> openSheet(BuildContext& context, std::optional<std::string> j
   *result = co_await CreateJobSheet::show(context, std::move(jobId));
 }
 
-class CreateJobSheetTest : public testing::AppBackendTest {
+class CreateJobSheetTest : public testing::ProxiedAppBackendTest {
  protected:
-  CreateJobSheetTest() : AppBackendTest({.tag = "jobsheet", .organization = "Sheet Co"}) {}
+  CreateJobSheetTest() : ProxiedAppBackendTest({.tag = "jobsheet", .organization = "Sheet Co"}) {}
 
-  std::string backendUrl() override {
-    proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    return proxy_->url();
-  }
   void SetUp() override {
-    AppLogger::resetInstanceForTesting();
-    AppBackendTest::SetUp();
+    ProxiedAppBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
 
     // The bundled database's sample rows would take ids and numbers.
@@ -85,13 +79,8 @@ class CreateJobSheetTest : public testing::AppBackendTest {
   }
 
   void TearDown() override {
-    if (env_.url.empty()) return;
     JobSheetServices::setForTesting(std::nullopt);
-    proxy_->policy = [](const testing::ProxyRequest&) {
-      return testing::FaultProxy::Step::kForward;
-    };
-    AppBackendTest::TearDown();
-    proxy_.reset();
+    ProxiedAppBackendTest::TearDown();
   }
 
   sqlite::Database& db() { return db_.db(); }
@@ -202,7 +191,6 @@ class CreateJobSheetTest : public testing::AppBackendTest {
           .get();
   }
 
-  std::unique_ptr<testing::FaultProxy> proxy_;
   testing::ManagedDatabase db_;
   int pickerOpened_ = 0;
   std::string pickedClient_ = "C-1";

@@ -17,11 +17,10 @@
 #include "app/backend/supabase/secure_storage.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
-#include "app/custom_code/actions/testing/fault_proxy.h"
+#include "app/custom_code/actions/testing/proxied_app_backend_test.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/identity/auth_service.h"
-#include "app/services/testing/app_backend_test.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -40,17 +39,13 @@ using namespace ui;
 using supabase::testing::wait;
 using Notes = std::pair<std::optional<std::string>, std::optional<std::string>>;
 
-class JobNotesCardBackendTest : public testing::AppBackendTest {
+class JobNotesCardBackendTest : public testing::ProxiedAppBackendTest {
  protected:
-  JobNotesCardBackendTest() : AppBackendTest({.tag = "jobnotes", .organization = "Notes Co"}) {}
+  JobNotesCardBackendTest()
+      : ProxiedAppBackendTest({.tag = "jobnotes", .organization = "Notes Co"}) {}
 
-  std::string backendUrl() override {
-    proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    return proxy_->url();
-  }
   void SetUp() override {
-    AppLogger::resetInstanceForTesting();
-    AppBackendTest::SetUp();
+    ProxiedAppBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
 
     for (const char* table : {"local_jobs", "local_job_tasks", "local_job_parts", "local_clients"})
@@ -65,13 +60,8 @@ class JobNotesCardBackendTest : public testing::AppBackendTest {
   }
 
   void TearDown() override {
-    if (env_.url.empty()) return;
     JobNotesCardServices::overrides() = {};
-    proxy_->policy = [](const testing::ProxyRequest&) {
-      return testing::FaultProxy::Step::kForward;
-    };
-    AppBackendTest::TearDown();
-    proxy_.reset();
+    ProxiedAppBackendTest::TearDown();
   }
 
   sqlite::Database& db() { return db_.db(); }
@@ -128,7 +118,6 @@ class JobNotesCardBackendTest : public testing::AppBackendTest {
     return text;
   }
 
-  std::unique_ptr<testing::FaultProxy> proxy_;
   testing::ManagedDatabase db_;
   std::vector<std::pair<bool, bool>> syncRequests_;
   std::vector<Notes> saved_;

@@ -26,15 +26,6 @@ class MyAppBackendTest : public testing::AppBackendTest {
  protected:
   MyAppBackendTest() : AppBackendTest({.signedIn = false}) {}
 
-  void SetUp() override {
-    BiometricAuthService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    AppBackendTest::SetUp();
-  }
-  void TearDown() override {
-    AppBackendTest::TearDown();
-    BiometricAuthService::instance().setStorage(nullptr);
-  }
-
   // An owner of an organization that finished onboarding, made on the database directly.
   std::string ownerWithOrganization() { return newOwner("shell", "Shell test"); }
 

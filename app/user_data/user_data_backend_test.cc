@@ -39,15 +39,6 @@ class UserDataBackendTest : public testing::AppBackendTest {
  protected:
   UserDataBackendTest() : AppBackendTest({.signedIn = false}) {}
 
-  void SetUp() override {
-    BiometricAuthService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    AppBackendTest::SetUp();
-  }
-  void TearDown() override {
-    AppBackendTest::TearDown();
-    BiometricAuthService::instance().setStorage(nullptr);
-  }
-
   // A new user with that metadata and an organization, signed in on the app.
   std::string signIn(const std::string& tag, base::Json metadata = base::Json::object()) {
     const std::string email = supabase::testing::uniqueEmail(tag);

@@ -40,15 +40,6 @@ class DeepLinkBackendTest : public testing::AppBackendTest {
  protected:
   DeepLinkBackendTest() : AppBackendTest({.signedIn = false}) {}
 
-  void SetUp() override {
-    BiometricAuthService::instance().setStorage(secrets_);
-    AppBackendTest::SetUp();
-  }
-  void TearDown() override {
-    AppBackendTest::TearDown();
-    BiometricAuthService::instance().setStorage(nullptr);
-  }
-
   testing::ManagedDatabase db_;
 };
 

@@ -1,8 +1,8 @@
 // A fixture for tests of the app signed in to the local backend the way a user signs in: the
 // stored server settings, the backend client, the saved sessions and the auth service started
-// afresh, and by default a new owner of an onboarded organization signed in through the auth
-// service. Tests pass options for what differs; one that needs a proxy in front of the backend
-// gives its address by overriding backendUrl().
+// afresh over in-memory preferences and secrets, and by default a new owner of an onboarded
+// organization signed in through the auth service. Tests pass options for what differs; one that
+// needs a proxy in front of the backend gives its address by overriding backendUrl().
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/auth/biometric/biometric_auth_service.h"
 #include "app/auth/multi_session_manager.h"
 #include "app/backend/supabase/secure_storage.h"
 #include "app/backend/supabase/supa_loom.h"
@@ -42,6 +43,8 @@ class AppBackendTest : public ::testing::Test {
     if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
     env_ = *env;
     prefs::Preferences::setInstanceForTesting(prefs_);
+    // The device's one secret store, held in memory: never the keyring of the machine.
+    BiometricAuthService::instance().setStorage(secrets_);
     SupabaseConfigService::instance().setStorage(secrets_);
     supabase::testing::wait(
         SupabaseConfigService::instance().saveConfig(backendUrl(), env_.anonKey));
@@ -64,6 +67,7 @@ class AppBackendTest : public ::testing::Test {
     SupaLoom::dispose();
     MultiSessionManager::instance().resetForTesting();
     SupabaseConfigService::instance().setStorage(nullptr);
+    BiometricAuthService::instance().setStorage(nullptr);
     prefs::Preferences::setInstanceForTesting(nullptr);
   }
 

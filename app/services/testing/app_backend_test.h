@@ -28,6 +28,9 @@ struct AppBackendOptions {
   // Part of the owner's e-mail address, to tell a run's users apart in the database.
   std::string tag = "owner";
   std::string organization = "Test Co";
+  // Whether the saved sessions and the auth service are started; without, only the backend client
+  // is, and nobody is signed in.
+  bool auth = true;
   // Whether that owner is made and signed in at set-up; without, each test signs in whom it needs.
   bool signedIn = true;
 };
@@ -49,6 +52,7 @@ class AppBackendTest : public ::testing::Test {
     supabase::testing::wait(
         SupabaseConfigService::instance().saveConfig(backendUrl(), env_.anonKey));
     supabase::testing::wait(SupaLoom::initialize());
+    if (!options_.auth) return;
     supabase::testing::wait(SupaLoom::client()->auth().signOut());
     MultiSessionManager::instance().resetForTesting();
     supabase::testing::wait(MultiSessionManager::instance().initialize());
@@ -61,9 +65,14 @@ class AppBackendTest : public ::testing::Test {
   }
   void TearDown() override {
     if (env_.url.empty()) return;
-    settle();
-    supabase::testing::wait(AuthService::instance().signOut());
-    settle();
+    if (options_.auth) {
+      settle();
+      supabase::testing::wait(AuthService::instance().signOut());
+      settle();
+    } else {
+      supabase::testing::wait(AuthService::instance().backgroundWork());
+      AuthService::instance().clearSignedInState();
+    }
     SupaLoom::dispose();
     MultiSessionManager::instance().resetForTesting();
     SupabaseConfigService::instance().setStorage(nullptr);

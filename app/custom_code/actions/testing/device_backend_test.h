@@ -1,0 +1,47 @@
+// A fixture for tests of devices that sync with the local backend: a new user owning a new
+// organization, for the devices a test then signs in as that user, and SQL on the backend's
+// database as its owner for set-up and checks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/services/foundation/app_logger.h"
+#include "base/json.h"
+#include "platform/supabase/testing/backend_env.h"
+
+namespace app::testing {
+
+struct DeviceBackendOptions {
+  // Part of the owner's e-mail address, to tell a run's users apart in the database.
+  std::string tag = "owner";
+  std::string organization = "Test Co";
+};
+
+class DeviceBackendTest : public ::testing::Test {
+ protected:
+  explicit DeviceBackendTest(DeviceBackendOptions options = {}) : options_(std::move(options)) {}
+
+  void SetUp() override {
+    auto env = supabase::testing::BackendEnv::fromEnvironment();
+    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+    env_ = *env;
+    // What an earlier test logged is not this test's.
+    AppLogger::resetInstanceForTesting();
+    email_ = signUpUser(env_, options_.tag);
+    org_ = supabase::testing::organizationOwnedBy(env_, email_, options_.organization);
+  }
+
+  base::Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
+    return supabase::testing::sql(env_, statement, params);
+  }
+
+  DeviceBackendOptions options_;
+  supabase::testing::BackendEnv env_;
+  std::string email_, org_;
+};
+
+}  // namespace app::testing

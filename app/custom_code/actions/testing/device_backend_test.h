@@ -19,6 +19,8 @@ struct DeviceBackendOptions {
   // Part of the owner's e-mail address, to tell a run's users apart in the database.
   std::string tag = "owner";
   std::string organization = "Test Co";
+  // A second organization with an owner of its own.
+  bool otherOrganization = false;
 };
 
 class DeviceBackendTest : public ::testing::Test {
@@ -33,6 +35,9 @@ class DeviceBackendTest : public ::testing::Test {
     AppLogger::resetInstanceForTesting();
     email_ = signUpUser(env_, options_.tag);
     org_ = supabase::testing::organizationOwnedBy(env_, email_, options_.organization);
+    if (!options_.otherOrganization) return;
+    otherEmail_ = signUpUser(env_, options_.tag + "-other");
+    otherOrg_ = supabase::testing::organizationOwnedBy(env_, otherEmail_, "Other Co");
   }
 
   base::Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
@@ -41,7 +46,7 @@ class DeviceBackendTest : public ::testing::Test {
 
   DeviceBackendOptions options_;
   supabase::testing::BackendEnv env_;
-  std::string email_, org_;
+  std::string email_, org_, otherEmail_, otherOrg_;
 };
 
 }  // namespace app::testing

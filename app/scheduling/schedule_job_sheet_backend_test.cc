@@ -44,8 +44,7 @@ class ScheduleJobSheetTest : public testing::DeviceBackendTest {
   void SetUp() override {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    device_ = std::make_unique<testing::Device>(env_, email_, org_);
-    device_->db().rawDelete("DELETE FROM local_jobs").get();
+    device_ = ownerDevice({"local_jobs"});
     service_ = std::make_unique<SchedulingService>(SchedulingService::Hooks{
         [this] { return base::Future<SyncContext>::ready(device_->ctx()); },
         [this](bool, bool) { ++syncRequests_; },

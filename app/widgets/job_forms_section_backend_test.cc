@@ -51,7 +51,7 @@ class JobFormsSectionBackendTest : public testing::DeviceBackendTest {
   void SetUp() override {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    owner_ = std::make_unique<Device>(env_, email_, org_);
+    owner_ = ownerDevice();
     service_ = std::make_unique<JobFormService>(
         [this] { return base::Future<SyncContext>::ready(owner_->ctx()); });
 

@@ -43,8 +43,7 @@ class SchedulePromptTest : public testing::DeviceBackendTest {
   void SetUp() override {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    device_ = std::make_unique<testing::Device>(env_, email_, org_);
-    device_->db().rawDelete("DELETE FROM local_jobs").get();
+    device_ = ownerDevice({"local_jobs"});
     scheduling_ = std::make_unique<SchedulingService>(SchedulingService::Hooks{
         [this] { return base::Future<SyncContext>::ready(device_->ctx()); },
         [](bool, bool) {},

@@ -25,8 +25,8 @@ class ClientSyncTest : public testing::DeviceBackendTest {
   void SetUp() override {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    a_ = std::make_unique<Device>(env_, email_, org_);
-    b_ = std::make_unique<Device>(env_, email_, org_);
+    a_ = ownerDevice();
+    b_ = ownerDevice();
   }
   void typeClient(Device& d, const std::string& clientId,
                   std::int64_t createdMs = 1'700'000'000'000) {

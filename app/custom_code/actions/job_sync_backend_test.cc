@@ -29,8 +29,8 @@ class JobSyncTest : public testing::DeviceBackendTest {
   void SetUp() override {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    a_ = std::make_unique<Device>(env_, email_, org_);
-    b_ = std::make_unique<Device>(env_, email_, org_);
+    a_ = ownerDevice();
+    b_ = ownerDevice();
   }
 
   // A job typed on a device, with its client, not yet pushed.
@@ -412,7 +412,7 @@ class JobSyncThroughProxyTest : public JobSyncTest {
     JobSyncTest::SetUp();
     if (IsSkipped()) return;
     proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    c_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
+    c_ = ownerDevice({}, proxy_->url());
   }
   void TearDown() override {
     c_.reset();

@@ -23,8 +23,8 @@ class PartSyncTest : public testing::DeviceBackendTest {
   void SetUp() override {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    a_ = std::make_unique<Device>(env_, email_, org_);
-    b_ = std::make_unique<Device>(env_, email_, org_);
+    a_ = ownerDevice();
+    b_ = ownerDevice();
   }
   void typePart(Device& d, const std::string& partId, const sqlite::Value& number) {
     d.db()

@@ -25,8 +25,8 @@ class SessionSyncTest : public testing::DeviceBackendTest {
   void SetUp() override {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    a_ = std::make_unique<Device>(env_, email_, org_);
-    b_ = std::make_unique<Device>(env_, email_, org_);
+    a_ = ownerDevice();
+    b_ = ownerDevice();
     // The sessions' technician is on the organization's roster, as the backend requires.
     technicianId_ = supabase::testing::sql(
         env_,

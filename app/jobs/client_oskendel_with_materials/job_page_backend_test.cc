@@ -42,8 +42,7 @@ class JobPageBackendTest : public testing::DeviceBackendTest {
   void SetUp() override {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    device_ = std::make_unique<Device>(env_, email_, org_);
-    device_->db().rawDelete("DELETE FROM local_jobs").get();  // the base database's samples
+    device_ = ownerDevice({"local_jobs"});  // the base database's samples
   }
 
   static std::int64_t idOf(const Json& rows) {

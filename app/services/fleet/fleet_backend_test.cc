@@ -27,7 +27,7 @@ class FleetTest : public testing::DeviceBackendTest {
   void SetUp() override {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    device_ = std::make_unique<Device>(env_, email_, org_);
+    device_ = ownerDevice();
   }
 
   std::unique_ptr<Device> device_;

@@ -44,7 +44,7 @@ class JobFormServiceBackendTest : public testing::DeviceBackendTest {
     tzset();
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    owner_ = std::make_unique<Device>(env_, email_, org_);
+    owner_ = ownerDevice();
     other_ = std::make_unique<Device>(env_, otherEmail_, otherOrg_);
   }
   void TearDown() override {

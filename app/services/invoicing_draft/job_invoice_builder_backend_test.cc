@@ -36,10 +36,9 @@ class DraftBackendTest : public testing::DeviceBackendTest {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    device_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
-    for (const char* table : {"local_jobs", "local_job_parts", "deleted_job_parts",
-                              "local_job_sessions", "local_job_tasks"})
-      device_->db().rawDelete(std::string("DELETE FROM ") + table).get();
+    device_ = ownerDevice({"local_jobs", "local_job_parts", "deleted_job_parts",
+                           "local_job_sessions", "local_job_tasks"},
+                          proxy_->url());
     materials_ = std::make_unique<JobMaterialsService>(
         [this] { return base::Future<SyncContext>::ready(device_->ctx()); });
     builder_ = std::make_unique<JobInvoiceBuilderService>(JobInvoiceBuilderService::Sources{

@@ -29,8 +29,8 @@ class MaterialsSyncTest : public testing::DeviceBackendTest {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    a_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
-    b_ = std::make_unique<Device>(env_, email_, org_);
+    a_ = ownerDevice({}, proxy_->url());
+    b_ = ownerDevice();
     partId_ = backendPart(org_, "PN-1");
     for (Device* d : {a_.get(), b_.get()}) {
       // The sample rows of the bundled database hold low ids a backend id could equal.

@@ -33,8 +33,7 @@ class CapacityTest : public testing::DeviceBackendTest {
   void SetUp() override {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    device_ = std::make_unique<Device>(env_, email_, org_);
-    device_->db().rawDelete("DELETE FROM local_jobs").get();
+    device_ = ownerDevice({"local_jobs"});
     base::setDebugConsoleSink([this](std::string_view line) { lines_.emplace_back(line); });
   }
   void TearDown() override { base::setDebugConsoleSink({}); }

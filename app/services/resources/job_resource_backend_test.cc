@@ -33,8 +33,7 @@ class JobResourcesTest : public testing::DeviceBackendTest {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    device_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
-    device_->db().rawDelete("DELETE FROM local_jobs").get();
+    device_ = ownerDevice({"local_jobs"}, proxy_->url());
     service_ = std::make_unique<JobResourceService>(
         [this] { return base::Future<SyncContext>::ready(device_->ctx()); });
 

@@ -38,9 +38,7 @@ class SchedulingJobsTest : public testing::DeviceBackendTest {
   void SetUp() override {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    device_ = std::make_unique<Device>(env_, email_, org_);
-    for (const char* table : {"local_jobs", "local_clients"})
-      device_->db().rawDelete(std::string("DELETE FROM ") + table).get();
+    device_ = ownerDevice({"local_jobs", "local_clients"});
     // A job reaches the backend only with its client.
     device_->db()
         .rawInsert(

@@ -33,7 +33,7 @@ class QuickPickServiceTest : public testing::DeviceBackendTest {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    device_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
+    device_ = ownerDevice({}, proxy_->url());
   }
   void TearDown() override {
     device_.reset();

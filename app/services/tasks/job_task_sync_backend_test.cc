@@ -27,8 +27,8 @@ class JobTaskSyncTest : public testing::DeviceBackendTest {
   void SetUp() override {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    a_ = std::make_unique<Device>(env_, email_, org_);
-    b_ = std::make_unique<Device>(env_, email_, org_);
+    a_ = ownerDevice();
+    b_ = ownerDevice();
   }
 
   std::string add(Device& d, const std::string& title, std::optional<std::string> notes = {}) {
@@ -253,7 +253,7 @@ class JobTaskSyncThroughProxyTest : public JobTaskSyncTest {
     JobTaskSyncTest::SetUp();
     if (IsSkipped()) return;
     proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    c_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
+    c_ = ownerDevice({}, proxy_->url());
   }
   void TearDown() override {
     c_.reset();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,17 @@ class DeviceBackendTest : public ::testing::Test {
     if (!options_.otherOrganization) return;
     otherEmail_ = signUpUser(env_, options_.tag + "-other");
     otherOrg_ = supabase::testing::organizationOwnedBy(env_, otherEmail_, "Other Co");
+  }
+
+  // A device signed in as the owner, reaching the backend at url (the backend itself when empty),
+  // without the bundled database's sample rows of the tables named: their low ids could equal
+  // backend ids.
+  std::unique_ptr<Device> ownerDevice(std::initializer_list<const char*> emptied = {},
+                                      const std::string& url = "") {
+    auto device = std::make_unique<Device>(env_, email_, org_, url);
+    for (const char* table : emptied)
+      device->db().rawDelete(std::string("DELETE FROM ") + table).get();
+    return device;
   }
 
   base::Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {

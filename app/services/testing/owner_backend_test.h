@@ -45,6 +45,7 @@ class OwnerBackendTest : public ::testing::Test {
     if (options_.otherOrganization)
       otherOrg_ = supabase::testing::organizationOwnedBy(*env_, signUp("other"), "Other Co");
     ownerEmail_ = signUp(options_.tag);
+    ASSERT_TRUE(SupaLoom::client()->auth().currentUser()) << "the owner is not signed in";
     org_ = supabase::testing::organizationOwnedBy(*env_, ownerEmail_, options_.organization,
                                                   options_.onboarded);
     ownerId_ = SupaLoom::client()->auth().currentUser()->id;

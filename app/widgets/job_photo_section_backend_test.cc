@@ -366,7 +366,7 @@ class JobPhotoSectionSyncTest : public JobPhotoSectionBackendTest {
     if (IsSkipped()) return;
     proxy_ = std::make_unique<FaultProxy>(env_->url);
     SupaLoom::reinitialize(env_->anonKey, proxy_->url());
-    ASSERT_TRUE(base::runUntil(SupaLoom::client()->auth().signInWithPassword(email_, kPassword))
+    ASSERT_TRUE(base::runUntil(SupaLoom::client()->auth().signInWithPassword(ownerEmail_, kPassword))
                     .session);
     sql("insert into public.clients (organization_id, client_id, first_name) values ($1, 'C-1', "
         "'Ann')",

@@ -509,6 +509,10 @@ TEST(TextFields, APrefixOrSuffixTextShowsBesideTheTextUnlessAnIconTakesItsPlace)
   EXPECT_GT(middle(percent), middle(find::byKey(ValueKey("rate")))) << "at the end";
   EXPECT_LT(middle(dollar), middle(find::byKey(ValueKey("price")))) << "at the start";
   EXPECT_FALSE(t.exists(find::descendant(find::byKey(ValueKey("icon")), find::text("kg"))));
+  // The unit reads like the label beside it, not in the border's colour.
+  EXPECT_EQ(t.props<RawTextProps>(percent).style.color,
+            t.props<RawTextProps>(find::descendant(find::byKey(ValueKey("rate")), find::text("Rate")))
+                .style.color);
 }
 
 TEST(Focus, KeysBubbleFromTheFocusedNodeUntilOneHandlesThem) {

@@ -95,7 +95,7 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     if (!p.decoration.labelText.empty())
       add(Text(p.decoration.labelText,
                {.style = TextStyle{.color = e.focused ? theme.colorScheme.primary
-                                                      : theme.colorScheme.onSurface.withOpacity(0.6)}}),
+                                                      : restingLabel(theme)}}),
           "label");
     if (p.decoration.errorText) {
       add(Text(*p.decoration.errorText, {.style = TextStyle{.color = theme.colorScheme.error}}),
@@ -182,9 +182,14 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     if (d.prefixIcon || d.prefixText.empty()) return d.prefixIcon;
     return affix(theme, d.prefixText);
   }
+  // Read as the resting label is: a theme's outline is a border colour and may sit close to the
+  // field's own fill.
   static Widget affix(const ThemeData& theme, const std::string& text) {
     return Padding({.padding = EdgeInsets::symmetric(6, 0),
-                    .child = Text(text, {.style = TextStyle{.color = theme.colorScheme.outline}})});
+                    .child = Text(text, {.style = TextStyle{.color = restingLabel(theme)}})});
+  }
+  static Color restingLabel(const ThemeData& theme) {
+    return theme.colorScheme.onSurface.withOpacity(0.6);
   }
   static bool isBlank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;

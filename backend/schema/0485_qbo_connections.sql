@@ -124,6 +124,9 @@ begin
   if v_realm is null then
     return json_build_object('error', 'QuickBooks is not connected.');
   end if;
+  if not exists (select 1 from app_private.qbo_tokens t where t.organization_id = p_org) then
+    return json_build_object('error', 'QuickBooks authorization expired. Reconnect QuickBooks.');
+  end if;
 
   if p_direction in ('push', 'both') then
     for v_entity in
@@ -153,7 +156,7 @@ begin
     end loop;
     v_result := v_result || jsonb_build_object(
       'settlements_created', 0, 'bills_created', 0, 'bill_payments_created', 0,
-      'expenses_created', 0, 'part_items_created', 0, 'vendors_created', 0);
+      'expenses_created', 0, 'part_items_created', 0);
   end if;
 
   if p_direction in ('pull', 'both') then

@@ -4,6 +4,9 @@
 
 #include "app/services/accounting/qbo_auto_sync_service.h"
 #include "app/services/accounting/qbo_backend_fixture.h"
+#include "engine/core/binding.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/material.h"
 
 namespace app {
 namespace {
@@ -184,6 +187,39 @@ TEST_F(QboAuto, OnlyAnOwnerOrAdminWithSyncSwitchedOnSyncs) {
   wait(svc_.recoverPendingSync());
   EXPECT_EQ(syncRuns(), (std::vector<std::string>{"push"}));
   expectCleared();
+}
+
+TEST_F(QboAuto, TheMainWindowCatchesUpAndEveryWindowPushesWhenItLeaves) {
+  for (bool mainWindow : {true, false}) {
+    SCOPED_TRACE(mainWindow ? "main window" : "sub-window");
+    QboAutoSyncService svc;
+    lastSyncAgo(std::chrono::hours(24));
+    // A push owed from before: only the main window's start-up recovers it.
+    if (!mainWindow) wait(QboAutoSyncService::markDirty(QboSyncTrigger::invoicePaid));
+    const auto before = triggers().size();
+    ui::WidgetTester t;
+    t.pumpWidget(
+        ui::App({.home = ui::Text("page"), .builder = [&](ui::BuildContext&, ui::Widget page) {
+                   return QboAutoSyncObserver(
+                       {.child = std::move(page), .mainWindow = mainWindow, .service = &svc});
+                 }}));
+    if (mainWindow) {
+      t.pumpUntil([&] { return triggers().size() == before + 1; }, "the scheduled sync");
+      EXPECT_EQ(triggers().back(), "scheduled two-way");
+    } else {
+      t.binding().handleLifecycleStateChanged(ui::AppLifecycleState::resumed);
+      for (int i = 0; i < 5; ++i) t.pump(std::chrono::milliseconds(1));
+      drain();
+      EXPECT_EQ(triggers().size(), before);
+      EXPECT_EQ(reason(), "invoicePaid");
+    }
+    t.binding().handleLifecycleStateChanged(ui::AppLifecycleState::inactive);
+    t.binding().handleLifecycleStateChanged(ui::AppLifecycleState::paused);
+    t.pumpUntil([&] { return triggers().size() == before + (mainWindow ? 2 : 1); },
+                "the push on leaving");
+    EXPECT_EQ(triggers().back(), "appClose");
+    expectCleared();
+  }
 }
 
 }  // namespace

@@ -124,9 +124,9 @@ Widget MyAppState::build(BuildContext&) {
         return RouterView({.router = router, .navigatorKey = appNavigatorKey()});
       },
   });
-  app = QboAutoSyncObserver({.child = std::move(app), .mainWindow = !widget().launchConfig});
   // Background passes run in the main window only; a sub-window pushes its own edits.
   if (!widget().launchConfig) app = JobAutoSyncObserver({.child = std::move(app)});
+  app = QboAutoSyncObserver({.child = std::move(app), .mainWindow = !widget().launchConfig});
   return AuthWrapper({.child = std::move(app),
                       .startConnectivity = [] { base::unawaited(initConnectivityListener()); }});
 }

@@ -69,7 +69,7 @@ base::Future<std::optional<std::string>> QboSyncService::startOAuth() {
     }
     const std::string address = url->get<std::string>();
     if (!g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr))
-      throw std::runtime_error("not an address: " + address);
+      throw std::runtime_error("the answer's url is not an address");
     co_await plugins::launchUrl(address);
     co_return std::nullopt;
   } catch (...) {

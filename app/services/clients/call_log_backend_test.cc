@@ -225,12 +225,23 @@ TEST_F(CallLogBackendTest, ACallIsBilledOnceEvenWhenTwoBillingsRace) {
 TEST_F(CallLogBackendTest, ABackendWithoutTheClientRelationStillListsTheCalls) {
   const auto id = log(7);
   // The tables are locked in the order a cascading delete of an organization takes them, so that
-  // another test's delete running meanwhile waits instead of deadlocking with the change.
-  const std::string lockFirst =
-      "lock table public.organizations, public.clients, public.call_logs in access exclusive "
-      "mode; ";
-  sql("do $$ begin " + lockFirst +
-      "alter table public.call_logs drop constraint call_logs_client_id_fkey; end $$");
+  // another test's delete running meanwhile waits instead of deadlocking with the change. A write
+  // of another test takes them the other way round (a client, then its organization); when the
+  // two cross, the database gives up this side, which then tries again.
+  const auto change = [this](const std::string& statement) {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        sql("do $$ begin lock table public.organizations, public.clients, public.call_logs in "
+            "access exclusive mode; " +
+            statement + " end $$");
+        return;
+      } catch (const std::exception& e) {
+        if (attempt == 5 || std::string(e.what()).find("deadlock detected") == std::string::npos)
+          throw;
+      }
+    }
+  };
+  change("alter table public.call_logs drop constraint call_logs_client_id_fkey;");
   sql("notify pgrst, 'reload schema'");
   // Every worker has to forget the relation; the plain embed tells when they have.
   auto embedFails = [] {
@@ -251,10 +262,10 @@ TEST_F(CallLogBackendTest, ABackendWithoutTheClientRelationStillListsTheCalls) {
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what();
   }
-  sql("do $$ begin " + lockFirst +
+  change(
       "alter table public.call_logs add constraint call_logs_client_id_fkey "
       "foreign key (client_id, organization_id) references public.clients (id, organization_id) "
-      "on delete set null (client_id); end $$");
+      "on delete set null (client_id);");
   sql("notify pgrst, 'reload schema'");
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(logs[0]["id"], id);

@@ -219,6 +219,21 @@ TEST_F(QboAuto, TheMainWindowCatchesUpAndEveryWindowPushesWhenItLeaves) {
                 "the push on leaving");
     EXPECT_EQ(triggers().back(), "appClose");
     expectCleared();
+
+    // A sign-in change recovers what is owed, in the main window only.
+    wait(QboAutoSyncService::markDirty(QboSyncTrigger::estimateSent));
+    actAs("owner");
+    if (mainWindow) {
+      t.pumpUntil([&] { return triggers().size() == before + 3; }, "the recovery");
+      EXPECT_EQ(triggers().back(), "crashRecovery");
+      expectCleared();
+    } else {
+      for (int i = 0; i < 5; ++i) t.pump(std::chrono::milliseconds(1));
+      drain();
+      EXPECT_EQ(triggers().size(), before + 1);
+      EXPECT_EQ(reason(), "estimateSent");
+      wait(QboAutoSyncService::_clearDirty());
+    }
   }
 }
 

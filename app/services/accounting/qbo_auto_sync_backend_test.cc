@@ -147,14 +147,18 @@ TEST_F(QboAuto, TheScheduledSyncKeepsItsGapAndWaitsForHalfAnHour) {
   wait(svc_.maybeRun());
   EXPECT_EQ(syncRuns(), (std::vector<std::string>{"both", "push"}));
 
+  // Start-ups of a fresh app; never synced (null) is owed at once.
   struct Case {
-    base::Duration since;
+    std::optional<base::Duration> since;
     bool runs;
-  } cases[] = {{10min, false}, {31min, true}};
+  } cases[] = {{10min, false}, {31min, true}, {std::nullopt, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::chrono::duration_cast<std::chrono::minutes>(c.since).count());
+    SCOPED_TRACE(c.since ? std::chrono::duration_cast<std::chrono::minutes>(*c.since).count() : -1);
     QboAutoSyncService started;
-    lastSyncAgo(c.since);
+    if (c.since)
+      lastSyncAgo(*c.since);
+    else
+      setConnection("last_sync_at = null");
     const auto before = syncRuns().size();
     wait(started.maybeRun());
     EXPECT_EQ(syncRuns().size() - before, c.runs ? 1u : 0u);
@@ -220,11 +224,18 @@ TEST_F(QboAuto, TheMainWindowCatchesUpAndEveryWindowPushesWhenItLeaves) {
     EXPECT_EQ(triggers().back(), "appClose");
     expectCleared();
 
-    // A sign-in change recovers what is owed, in the main window only.
+    // A resume and a sign-in change recover what is owed, in the main window only.
+    if (mainWindow) {
+      wait(QboAutoSyncService::markDirty(QboSyncTrigger::invoiceSent));
+      t.binding().handleLifecycleStateChanged(ui::AppLifecycleState::resumed);
+      t.pumpUntil([&] { return triggers().size() == before + 3; }, "the recovery on resume");
+      EXPECT_EQ(triggers().back(), "crashRecovery");
+      expectCleared();
+    }
     wait(QboAutoSyncService::markDirty(QboSyncTrigger::estimateSent));
     actAs("owner");
     if (mainWindow) {
-      t.pumpUntil([&] { return triggers().size() == before + 3; }, "the recovery");
+      t.pumpUntil([&] { return triggers().size() == before + 4; }, "the recovery on sign-in");
       EXPECT_EQ(triggers().back(), "crashRecovery");
       expectCleared();
     } else {

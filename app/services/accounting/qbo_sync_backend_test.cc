@@ -9,6 +9,11 @@ using Qbo = testing::QboBackendTest;
 using supabase::testing::wait;
 
 TEST_F(Qbo, WithoutAnOrganizationNothingIsReadOrCalled) {
+  // The organization is connected and has a log, but none is current.
+  ASSERT_EQ(connect(), 200);
+  sql("insert into public.qbo_sync_log (organization_id, direction, entity_type, status) "
+      "values ($1::uuid, 'push', 'customers', 'success')",
+      {org_});
   AuthService::instance().setOrganizationContext(std::nullopt);
   auto& svc = QboSyncService::instance();
   EXPECT_EQ(wait(svc.getConnection()), std::nullopt);
@@ -18,8 +23,15 @@ TEST_F(Qbo, WithoutAnOrganizationNothingIsReadOrCalled) {
   EXPECT_EQ(wait(svc.syncBoth()), QboSyncService::kConnectFirst);
   EXPECT_TRUE(wait(svc.recentLogs()).empty());
   wait(svc.setAutoSyncEnabled(false));
+  EXPECT_EQ(value("select sync_enabled::text from public.qbo_connections where organization_id "
+                  "= $1::uuid",
+                  {org_}),
+            "true");
   EXPECT_TRUE(syncRuns().empty());
-  EXPECT_TRUE(launcher_.opened.empty());
+  EXPECT_EQ(wait(svc.startOAuth()), QboSyncService::kOnlyAdmins);
+  AuthService::instance().setOrganizationContext(OrganizationContext{.role = "owner"});
+  EXPECT_EQ(wait(svc.startOAuth()), QboSyncService::kNoOrganization);
+  EXPECT_EQ(launcher_.opened.size(), 1u);
 }
 
 TEST_F(Qbo, OnlyOwnersAndAdminsStartTheAuthorisationAndItConnects) {

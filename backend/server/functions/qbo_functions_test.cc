@@ -96,11 +96,35 @@ TEST_F(QboFunctionsTest, OnlyOwnersAndAdminsStartAndAStateConnectsOnce) {
   EXPECT_NE(stateOf(call("qbo-oauth-start", {{"organization_id", org}}, admin).json()["url"]),
             state);
 
-  EXPECT_EQ(callback("not-the-state").status, 400);
+  // A state left waiting too long.
+  const std::string stale =
+      stateOf(call("qbo-oauth-start", {{"organization_id", org}}, owner).json()["url"]);
+  EXPECT_EQ(server_->sql("with aged as (update app_private.qbo_oauth_states set expires_at = "
+                         "now() - interval '1 second' where state_hash = "
+                         "encode(sha256(convert_to($1, 'UTF8')), 'hex') returning 1) "
+                         "select to_json(count(*)) from aged",
+                         {stale}),
+            1);
+
+  struct BadCallback {
+    const char* name;
+    std::string query;
+  } badCallbacks[] = {
+      {"unknown state", "code=c0de&realmId=9130&state=not-the-state"},
+      {"stale state", "code=c0de&realmId=9130&state=" + stale},
+      {"no state", "code=c0de&realmId=9130"},
+      {"no code", "realmId=9130&state=" + state},
+      {"refused by the user", "error=access_denied&state=" + state},
+  };
+  for (const auto& b : badCallbacks) {
+    const auto answer = server_->request("GET", "/functions/v1/qbo-oauth-callback?" + b.query);
+    EXPECT_EQ(answer.status, 400) << b.name << ": " << answer.body;
+  }
   EXPECT_EQ(server_->sql("select to_json(count(*)) from public.qbo_connections where "
                          "organization_id = $1::uuid",
                          {org}),
             0);
+  // The refusals above did not spend the state.
   const auto done = callback(state);
   EXPECT_EQ(done.status, 200) << done.body;
   EXPECT_NE(done.body.find("QuickBooks is connected."), std::string::npos) << done.body;
@@ -137,6 +161,8 @@ TEST_F(QboFunctionsTest, MembersOnlyReadAndAdminsOnlySwitchAutomaticSync) {
   const std::string org = newOrganization(owner);
   const User member = signUp("qbo-member");
   addMember(org, member, "member");
+  const User admin = signUp("qbo-admin");
+  addMember(org, admin, "admin");
   connect(org, owner);
   const std::string path = "/rest/v1/qbo_connections?organization_id=eq." + org;
   const std::vector<std::pair<std::string, std::string>> returning = {
@@ -147,12 +173,19 @@ TEST_F(QboFunctionsTest, MembersOnlyReadAndAdminsOnlySwitchAutomaticSync) {
       server_->request("PATCH", path, R"({"sync_enabled": false})", member.token, returning);
   EXPECT_EQ(byMember.status, 200) << byMember.body;
   EXPECT_EQ(byMember.json().size(), 0u);
-  auto byOwner = server_->request(
-      "PATCH", path, R"({"sync_enabled": false, "updated_at": "2026-12-18T01:00:00Z"})",
-      owner.token, returning);
-  ASSERT_EQ(byOwner.status, 200) << byOwner.body;
-  ASSERT_EQ(byOwner.json().size(), 1u);
-  EXPECT_EQ(byOwner.json()[0]["sync_enabled"], false);
+  struct Switch {
+    const User* user;
+    bool enabled;
+  } switches[] = {{&owner, false}, {&admin, true}};
+  for (const auto& s : switches) {
+    auto answer = server_->request(
+        "PATCH", path,
+        Json{{"sync_enabled", s.enabled}, {"updated_at", "2026-12-18T01:00:00Z"}}.dump(),
+        s.user->token, returning);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    ASSERT_EQ(answer.json().size(), 1u);
+    EXPECT_EQ(answer.json()[0]["sync_enabled"], s.enabled);
+  }
 
   // The server's columns, the log and new rows are not the owner's to write.
   struct Write {

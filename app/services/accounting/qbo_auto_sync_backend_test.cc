@@ -100,6 +100,19 @@ TEST_F(QboAuto, LeavingTheForegroundPushesAtOnceInsteadOfTheWaitingPush) {
   expectCleared();
 }
 
+TEST_F(QboAuto, OneSyncAtATime) {
+  // A scheduled sync and the push on leaving meet: one of them reaches the service, and its
+  // success settles what the other marked.
+  auto scheduled = svc_.maybeRun();
+  auto leaving = svc_.syncOnAppBackground();
+  wait(scheduled);
+  wait(leaving);
+  EXPECT_EQ(syncRuns().size(), 1u);
+  EXPECT_EQ(triggers().size(), 1u);
+  EXPECT_FALSE(svc_.isRunning());
+  expectCleared();
+}
+
 TEST_F(QboAuto, AFailedPushIsOwedAndTheNextResumeOrStartPushesIt) {
   revokeTokens();
   svc_.onFinancialEvent(QboSyncTrigger::paymentRecorded);

@@ -115,7 +115,7 @@ void MyAppState::setThemeMode(ThemeMode mode) {
 }
 
 Widget MyAppState::build(BuildContext&) {
-  Widget app = QboAutoSyncObserver(App({
+  Widget app = App({
       .navigatorKey = appNavigatorKey(),
       .theme = rootLightTheme(),
       .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
@@ -126,9 +126,10 @@ Widget MyAppState::build(BuildContext&) {
       .navigatorBuilder = [router = router_](BuildContext&) {
         return RouterView({.router = router, .navigatorKey = appNavigatorKey()});
       },
-  }));
+  });
   // Background passes run in the main window only; a sub-window pushes its own edits.
   if (!widget().launchConfig) app = JobAutoSyncObserver({.child = std::move(app)});
+  app = QboAutoSyncObserver({.child = std::move(app), .mainWindow = !widget().launchConfig});
   return AuthWrapper({.child = std::move(app),
                       .startConnectivity = [] { base::unawaited(initConnectivityListener()); }});
 }

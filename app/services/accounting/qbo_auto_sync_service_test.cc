@@ -4,6 +4,7 @@
 
 #include "app/services/identity/auth_service.h"
 #include "base/run_loop.h"
+#include "base/time.h"
 #include "platform/prefs/preferences.h"
 
 namespace app {
@@ -26,6 +27,33 @@ TEST(QboAutoSyncServiceTest, TheMarkIsKeptPerOrganizationAndOnlyWithOne) {
   EXPECT_EQ(at->find('Z'), std::string::npos) << "local time: " << *at;
   AuthService::instance().setOrganizationContext(std::nullopt);
   prefs::Preferences::setInstanceForTesting(nullptr);
+}
+
+TEST(QboAutoSyncServiceTest, AScheduledSyncWaitsOnlyForARecentReadableLastSync) {
+  const auto now = base::DateTime::utc(2026, 12, 18, 2, 0);
+  const struct {
+    base::Json lastSyncAt;
+    bool recent;
+  } cases[] = {
+      {"2026-12-18T01:50:00Z", true},
+      {"2026-12-18T01:50:00.123456+00:00", true},
+      {"2026-12-18T01:29:00Z", false},
+      {"2026-12-18T02:05:00Z", true},  // ahead of this clock: synced, not owed
+      {"yesterday-ish", false},
+      {"", false},
+      {nullptr, false},
+      {12345, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QboAutoSyncService::syncedRecently({{"last_sync_at", c.lastSyncAt}}, now), c.recent)
+        << c.lastSyncAt.dump();
+  }
+  EXPECT_FALSE(QboAutoSyncService::syncedRecently(base::Json::object(), now));
+}
+
+TEST(QboAutoSyncServiceTest, TriggersPrintUnderTheirTypeName) {
+  EXPECT_EQ(triggerName(QboSyncTrigger::paymentRecorded), "paymentRecorded");
+  EXPECT_EQ(printedTrigger(QboSyncTrigger::crashRecovery), "QboSyncTrigger.crashRecovery");
 }
 
 }  // namespace

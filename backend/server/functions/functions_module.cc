@@ -1,4 +1,5 @@
 #include "backend/server/core/router.h"
+#include "backend/server/functions/qbo.h"
 #include "backend/server/functions/registry.h"
 
 namespace {
@@ -7,6 +8,11 @@ void registerFunctions(backend::ServerSetup& setup) {
   setup.router.add("/functions/v1", [](backend::Context& ctx) {
     return backend::functions::dispatchFunction(ctx.request, ctx.db, ctx.settings);
   });
+  setup.router.add("/functions/v1/qbo-oauth-callback",
+                   [](backend::Context& ctx) {
+                     return backend::functions::qboOAuthCallback(ctx.request, ctx.db);
+                   },
+                   {.requireApiKey = false});
 }
 
 }  // namespace

@@ -8,11 +8,6 @@
 namespace backend::functions {
 namespace {
 
-std::string textField(const base::Json& body, const char* key) {
-  const auto it = body.find(key);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 Response organizationInvite(FunctionCall& call) {
   if (call.request.method != "POST") return refused(405, "Method not allowed");
   if (!call.body.is_object()) return refused(400, "The body must be a JSON object");

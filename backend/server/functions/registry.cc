@@ -35,6 +35,11 @@ Response refused(int status, const std::string& sentence) {
   return Response::json(status, {{"error", sentence}});
 }
 
+std::string textField(const base::Json& body, const char* key) {
+  const auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
 Response dispatchFunction(const Request& request, Db& db, const Settings& settings) {
   std::string name = request.subpath;
   if (!name.empty() && name.front() == '/') name.erase(0, 1);

@@ -41,6 +41,9 @@ struct FunctionRegistration {
 // A refused call's answer: the status, and the sentence under "error" for the app to show.
 Response refused(int status, const std::string& sentence);
 
+// The body's text under key; "" when absent or not text.
+std::string textField(const base::Json& body, const char* key);
+
 // Answers POST|GET /functions/v1/NAME; unknown names get 404.
 Response dispatchFunction(const Request& request, Db& db, const Settings& settings);
 

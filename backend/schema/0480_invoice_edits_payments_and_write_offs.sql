@@ -169,8 +169,9 @@ revoke execute on function public.update_invoice(bigint, jsonb, jsonb) from anon
 
 -- Writes off part of what an invoice still owes, checked against the balance of the locked row:
 -- an invoice without lines first gets one line of its subtotal (its notes, else "Services") so
--- the lines keep adding up, then the negative line "Write-off: <reason>"; the amount is lowered by
--- the same figure and the status follows the money. All of it or nothing. Answers {invoice,
+-- the lines keep adding up, then the negative line "Write-off: <reason>" of the amount in cents;
+-- the invoice's amount is lowered by that same figure, so lines and amount agree to the cent, and
+-- the status follows the money. All of it or nothing. Answers {invoice,
 -- status_before, status_after}.
 create or replace function public.write_off_invoice(p_invoice_id bigint, p_amount numeric,
                                                     p_reason text default null)
@@ -217,7 +218,7 @@ begin
     'quantity', 1, 'unit_price', -round(p_amount, 2), 'unit', 'ea')), next_line);
 
   update public.invoices
-     set amount = round(greatest(coalesce(amount::numeric, 0) - p_amount, 0), 2),
+     set amount = greatest(coalesce(amount::numeric, 0) - round(p_amount, 2), 0),
          updated_at = now()
    where id = p_invoice_id
   returning * into inv;

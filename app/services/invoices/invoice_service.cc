@@ -315,8 +315,12 @@ base::Future<PaymentsRow> InvoiceService::recordPayment(std::int64_t invoiceId, 
   if (!organization)
     throw std::runtime_error(
         "Cannot record payment: organization not found. Try signing out and back in.");
+  // The session's user when the app's sign-in state has not caught up yet.
   std::optional<std::string> userId;
-  if (AuthService::instance().currentUser()) userId = AuthService::instance().currentUser()->id;
+  if (AuthService::instance().currentUser())
+    userId = AuthService::instance().currentUser()->id;
+  else if (const auto user = SupaLoom::client()->auth().currentUser())
+    userId = user->id;
   const PaymentsRow row = co_await PaymentsTable().insert(base::Json{
       {"invoice_id", invoiceId},
       {"amount", amount},

@@ -14,6 +14,7 @@
 #include "app/services/foundation/supabase_log_backend.h"
 #include "app/services/foundation/testing/signed_in_member.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/app_backend_test.h"
 #include "base/debug_log.h"
 #include "engine/widgets/input.h"
 #include "engine/widgets/slider.h"
@@ -35,16 +36,13 @@ Finder field(const char* key) {
   return find::descendant(byKey(key), find::byKind("EditableText"));
 }
 
-class BetaFeedbackBackendTest : public ::testing::Test {
+class BetaFeedbackBackendTest : public testing::AppBackendTest {
  protected:
+  BetaFeedbackBackendTest() : AppBackendTest({.auth = false}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    prefs::Preferences::setInstanceForTesting(std::make_shared<prefs::InMemoryPreferences>());
-    SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    wait(SupabaseConfigService::instance().saveConfig(env_.url, env_.anonKey));
-    wait(SupaLoom::initialize());
+    AppBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     AnalyticsService::instance().setBackend(
         std::make_shared<SupabaseAnalyticsBackend>(testing::appBackendHooks()));
     base::setDebugConsoleSink([this](std::string_view line) { console_.emplace_back(line); });
@@ -62,18 +60,12 @@ class BetaFeedbackBackendTest : public ::testing::Test {
   }
   void TearDown() override {
     if (env_.url.empty()) return;
-    auth().clearSignedInState();
+    AppBackendTest::TearDown();
     base::setDebugConsoleSink(nullptr);
     AnalyticsService::instance().setBackend(nullptr);
-    SupaLoom::dispose();
-    SupabaseConfigService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
   }
 
   static AuthService& auth() { return AuthService::instance(); }
-  Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, statement, params);
-  }
   Json rows() {
     return sql(
         "select organization_id::text as organization_id, what_works_well, could_improve, "
@@ -102,9 +94,7 @@ class BetaFeedbackBackendTest : public ::testing::Test {
     testing::pumpUntil(t, [&] { return !t.exists(find::text("Sending…")); });
   }
 
-  supabase::testing::BackendEnv env_;
   supabase::User user_;
-  std::string org_;
   std::vector<std::string> console_;
   testing::FeedbackPage page_;
 };

@@ -10,6 +10,7 @@
 #include "app/clients/client_locations_section.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "engine/core/builders.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -22,40 +23,23 @@ namespace app {
 namespace {
 
 using namespace ui;
-using supabase::testing::sql;
 using supabase::testing::wait;
 
 Finder key(const std::string& k) {
   return find::byKey(ValueKey(k));
 }
 
-class ClientLocationsSectionBackendTest : public ::testing::Test {
+class ClientLocationsSectionBackendTest : public testing::OwnerBackendTest {
  protected:
-  void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    const std::string email = supabase::testing::uniqueEmail("places-section");
-    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, "a long enough password 1")).session);
-    const std::string org = supabase::testing::organizationOwnedBy(*env_, email, "Places");
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = org, .role = "owner"});
-    clientId_ = std::stoll(sql(*env_,
-                               "insert into public.clients (organization_id, client_id, first_name) "
-                               "values ($1::uuid, gen_random_uuid()::text, 'Dana') returning id",
-                               {org})
-                               .at(0)
-                               .at("id")
-                               .get<std::string>());
-  }
-  void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    if (env_) SupaLoom::dispose();
-  }
+  ClientLocationsSectionBackendTest()
+      : OwnerBackendTest({.tag = "places-section",
+                          .organization = "Places",
+                          .currentUser = false,
+                          .client = "Dana"}) {}
 
   void show(WidgetTester& t) {
     t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
-                      .home = Scaffold({.body = make<ClientLocationsSection>(clientId_)})}));
+                      .home = Scaffold({.body = make<ClientLocationsSection>(client_)})}));
     settle(t);
   }
   // Waits for the backend's answer and the section's reload.
@@ -77,16 +61,12 @@ class ClientLocationsSectionBackendTest : public ::testing::Test {
     settle(t);
   }
   std::string idOf(const std::string& name) {
-    return sql(*env_,
-               "select id::text from public.client_locations where client_id = $1 and name = $2",
-               {std::to_string(clientId_), name})
+    return sql("select id::text from public.client_locations where client_id = $1 and name = $2",
+               {std::to_string(client_), name})
         .at(0)
         .at("id")
         .get<std::string>();
   }
-
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::int64_t clientId_ = 0;
 };
 
 TEST_F(ClientLocationsSectionBackendTest, AddEditMakeUsualAndRemove) {
@@ -125,7 +105,8 @@ TEST_F(ClientLocationsSectionBackendTest, AddEditMakeUsualAndRemove) {
   t.pumpUntil([&] { return !t.exists(key("client-place-" + barn)); }, "the barn is removed");
   settle(t);
   EXPECT_TRUE(t.exists(key("client-place-" + cabin)));
-  EXPECT_EQ(sql(*env_, "select (deleted_at is not null)::text as gone from public.client_locations where id = $1",
+  EXPECT_EQ(sql("select (deleted_at is not null)::text as gone from public.client_locations where "
+                "id = $1",
                 {barn})
                 .at(0)
                 .at("gone"),

@@ -13,6 +13,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/clients/client_multi_picker.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app {
@@ -20,46 +21,22 @@ namespace {
 
 using supabase::testing::wait;
 
-constexpr const char* kPassword = "a long enough password 1";
-
-class ClientMultiPickerBackendTest : public ::testing::Test {
+class ClientMultiPickerBackendTest : public testing::OwnerBackendTest {
  protected:
-  void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    otherOrg_ = supabase::testing::organizationOwnedBy(*env_, signUp("mp-other"), "Other Co");
-    org_ = supabase::testing::organizationOwnedBy(*env_, signUp("mp-owner"), "Mail Co");
-    AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = org_, .role = "owner"});
-  }
-  void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    AuthService::instance().setCurrentUser(std::nullopt);
-    if (env_) SupaLoom::dispose();
-  }
+  ClientMultiPickerBackendTest()
+      : OwnerBackendTest(
+            {.tag = "mp-owner", .organization = "Mail Co", .otherOrganization = true}) {}
 
-  std::string signUp(const std::string& tag) {
-    const std::string email = supabase::testing::uniqueEmail(tag);
-    EXPECT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
-    return email;
-  }
   // `count` clients named company + a four-digit number counting down as the ids go up (none: no
   // company name), first names P0001 up.
   void clients(const std::string& org, int count, const std::string& company,
                const std::string& deletedAt = "") {
-    supabase::testing::sql(
-        *env_,
-        "insert into public.clients (organization_id, client_id, company_name, first_name, email, "
+    sql("insert into public.clients (organization_id, client_id, company_name, first_name, email, "
         "deleted_at) select $1::uuid, gen_random_uuid()::text, "
         "nullif($3, '') || lpad(($2::int + 1 - n)::text, 4, '0'), 'P' || lpad(n::text, 4, '0'), "
         "'p' || n || '@mail.test', nullif($4, '') from generate_series(1, $2::int) n",
         {org, std::to_string(count), company, deletedAt});
   }
-
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string org_, otherOrg_;
 };
 
 TEST_F(ClientMultiPickerBackendTest, ReadsEveryLiveClientOfTheOrganizationInCompanyOrder) {

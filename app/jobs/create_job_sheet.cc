@@ -23,6 +23,7 @@
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom/role_gate.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/wexloom_ui/widgets/section_header.h"
 #include "app/widgets/job_planned_materials_section.h"
 #include "app/widgets/job_resource_picker.h"
 #include "app/widgets/job_tasks_editor.h"
@@ -108,28 +109,11 @@ Widget CreateJobSheetState::label(BuildContext& context, const std::string& text
                   .child = Text(text, {.style = theme.bodyMedium().merge({.fontWeight = 600})})});
 }
 
-Widget CreateJobSheetState::_sectionHeader(BuildContext& context, Color colour, IconData icon,
+Widget CreateJobSheetState::_sectionHeader(BuildContext&, Color colour, IconData icon,
                                            const std::string& subtitle,
                                            const std::string& title) const {
-  const auto& theme = WexloomTheme::of(context);
-  return Padding({
-      .padding = EdgeInsets::fromLTRB(0, 16, 0, 8),
-      .child = Row({
-          .spacing = 10,
-          .children =
-              {Container({.padding = EdgeInsets::all(6),
-                          .decoration = BoxDecoration{.color = colour.withOpacity(0.12),
-                                                      .borderRadius = BorderRadius::circular(8)},
-                          .child = Icon(icon, {.size = 18, .color = colour})}),
-               Expanded({.child = Column({
-                             .crossAxisAlignment = CrossAxisAlignment::start,
-                             .children = {Text(title, {.style = theme.titleSmall().merge(
-                                                           {.color = colour, .fontWeight = 700})}),
-                                          Text(subtitle, {.style = theme.bodySmall().merge(
-                                                              {.color = theme.secondaryText()})})},
-                         })})},
-      }),
-  });
+  return TintedSectionHeader(
+      {.colour = colour, .icon = icon, .title = title, .subtitle = subtitle});
 }
 
 Widget CreateJobSheetState::form(BuildContext& context) {

@@ -16,7 +16,7 @@
 #include "app/backend/supabase/secure_storage.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
-#include "app/custom_code/actions/testing/fault_proxy.h"
+#include "app/custom_code/actions/testing/proxied_app_backend_test.h"
 #include "app/jobs/job_sheet_save.h"
 #include "app/jobs/job_sheet_services.h"
 #include "app/jobs/job_sheet_values.h"
@@ -43,40 +43,19 @@ namespace {
 
 using namespace ui;
 using supabase::testing::wait;
-constexpr char kPassword[] = "a long enough password 1";
 
 base::Future<void> openSheet(BuildContext& context, std::optional<std::string> jobId,
                              std::shared_ptr<std::optional<std::optional<bool>>> result) {
   *result = co_await CreateJobSheet::show(context, std::move(jobId));
 }
 
-class CreateJobSheetTest : public ::testing::Test {
+class CreateJobSheetTest : public testing::ProxiedAppBackendTest {
  protected:
-  void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    AppLogger::resetInstanceForTesting();
-    proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    prefs::Preferences::setInstanceForTesting(prefs_);
-    SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    wait(SupabaseConfigService::instance().saveConfig(proxy_->url(), env_.anonKey));
-    wait(SupaLoom::initialize());
-    wait(SupaLoom::client()->auth().signOut());
-    MultiSessionManager::instance().resetForTesting();
-    wait(MultiSessionManager::instance().initialize());
-    wait(AuthService::instance().initialize());
+  CreateJobSheetTest() : ProxiedAppBackendTest({.tag = "jobsheet", .organization = "Sheet Co"}) {}
 
-    const std::string email = supabase::testing::uniqueEmail("jobsheet");
-    auto other = supabase::SupabaseClient::create(env_.url, env_.anonKey, {});
-    ASSERT_TRUE(wait(other->auth().signUp(email, kPassword)).session);
-    other->dispose();
-    org_ = supabase::testing::organizationOwnedBy(env_, email, "Sheet Co", true);
-    wait(AuthService::instance().signInWithEmail(email, kPassword));
-    wait(AuthService::instance().waitUntilPostLoginReady());
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().backgroundWork());
-    ASSERT_TRUE(AuthService::instance().organizationContext());
+  void SetUp() override {
+    ProxiedAppBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
 
     // The bundled database's sample rows would take ids and numbers.
     for (const char* table : {"local_jobs", "local_job_tasks", "local_job_parts", "local_clients"})
@@ -100,25 +79,11 @@ class CreateJobSheetTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (env_.url.empty()) return;
     JobSheetServices::setForTesting(std::nullopt);
-    proxy_->policy = [](const testing::ProxyRequest&) {
-      return testing::FaultProxy::Step::kForward;
-    };
-    wait(AuthService::instance().signOut());
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().backgroundWork());
-    SupaLoom::dispose();
-    MultiSessionManager::instance().resetForTesting();
-    SupabaseConfigService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
-    proxy_.reset();
+    ProxiedAppBackendTest::TearDown();
   }
 
   sqlite::Database& db() { return db_.db(); }
-  base::Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
 
   // Opens the sheet from a page and waits until its loads have ended.
   void open(WidgetTester& t, std::optional<std::string> jobId = std::nullopt,
@@ -226,12 +191,7 @@ class CreateJobSheetTest : public ::testing::Test {
           .get();
   }
 
-  supabase::testing::BackendEnv env_;
-  std::unique_ptr<testing::FaultProxy> proxy_;
-  std::shared_ptr<prefs::InMemoryPreferences> prefs_ =
-      std::make_shared<prefs::InMemoryPreferences>();
   testing::ManagedDatabase db_;
-  std::string org_;
   int pickerOpened_ = 0;
   std::string pickedClient_ = "C-1";
   std::shared_ptr<std::optional<std::optional<bool>>> result_ =
@@ -306,14 +266,13 @@ TEST_F(CreateJobSheetTest, NewJobWritesItsRowStepsBackendRowAndNumber) {
     EXPECT_EQ(steps[i]["sort_order"], sqlite::Value(static_cast<std::int64_t>(i)));
   }
 
-  auto cloud = backend(
-      "select title, status, job_type from public.jobs where organization_id = $1 and "
-      "job_id = $2",
-      {org_, jobId});
+  auto cloud =
+      sql("select title, status, job_type from public.jobs where organization_id = $1 and "
+          "job_id = $2",
+          {org_, jobId});
   ASSERT_EQ(cloud.size(), 1u);
   EXPECT_EQ(cloud[0]["title"], "Boiler service");
-  auto number =
-      backend("select job_id_next_number from public.organizations where id = $1", {org_});
+  auto number = sql("select job_id_next_number from public.organizations where id = $1", {org_});
   EXPECT_EQ(number[0]["job_id_next_number"].dump(), "\"2\"");
 }
 
@@ -451,8 +410,7 @@ TEST_F(CreateJobSheetTest, APushThatFailsLeavesTheJobOnTheDevice) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows.front()["synced"], sqlite::Value(0));
   // The numbering is raised for the job kept on the device too.
-  auto number =
-      backend("select job_id_next_number from public.organizations where id = $1", {org_});
+  auto number = sql("select job_id_next_number from public.organizations where id = $1", {org_});
   EXPECT_EQ(number[0]["job_id_next_number"].dump(), "\"2\"");
 
   // No network at all, from the opening on: the sheet still opens, saves here and closes.
@@ -552,16 +510,16 @@ TEST_F(CreateJobSheetTest, ServicePlacesOfAClientOnTheBackendAndOfOneThatIsNot) 
 
   // On the backend with a usual place: that place is the default and is stored with its id.
   pickedClient_ = "C-1";
-  auto client = backend(
-      "insert into public.clients (organization_id, client_id, first_name) values ($1, 'C-1', "
-      "'Ann') on conflict (organization_id, client_id) do update set first_name = "
-      "excluded.first_name returning id",
-      {org_});
+  auto client =
+      sql("insert into public.clients (organization_id, client_id, first_name) values ($1, 'C-1', "
+          "'Ann') on conflict (organization_id, client_id) do update set first_name = "
+          "excluded.first_name returning id",
+          {org_});
   const std::string clientPk = client[0]["id"].get<std::string>();
-  auto place = backend(
-      "insert into public.client_locations (organization_id, client_id, name, street, city, "
-      "is_primary) values ($1, $2, 'Warehouse', '9 Dock Rd', 'Springfield', true) returning id",
-      {org_, clientPk});
+  auto place =
+      sql("insert into public.client_locations (organization_id, client_id, name, street, city, "
+          "is_primary) values ($1, $2, 'Warehouse', '9 Dock Rd', 'Springfield', true) returning id",
+          {org_, clientPk});
   const std::int64_t placeId = std::stoll(place[0]["id"].get<std::string>());
   result_->reset();
   std::string jobId;
@@ -580,8 +538,8 @@ TEST_F(CreateJobSheetTest, ServicePlacesOfAClientOnTheBackendAndOfOneThatIsNot) 
   EXPECT_EQ(row["service_location_temporary"], sqlite::Value(0));
 
   // The place is then removed from the client: an edit keeps the address as a one-off stop.
-  backend("update public.client_locations set deleted_at = now() where id = $1",
-          {std::to_string(placeId)});
+  sql("update public.client_locations set deleted_at = now() where id = $1",
+      {std::to_string(placeId)});
   result_->reset();
   {
     WidgetTester t;
@@ -643,14 +601,14 @@ TEST_F(CreateJobSheetTest, SuggestingTwiceQuicklyAsksOnce) {
 }
 
 TEST_F(CreateJobSheetTest, AVehicleShopChoosesTheClientsVehicle) {
-  backend("update public.organizations set primary_trade = 'automotive' where id = $1", {org_});
-  auto client = backend(
-      "insert into public.clients (organization_id, client_id, first_name) values ($1, 'C-1', "
-      "'Ann') on conflict (organization_id, client_id) do update set first_name = "
-      "excluded.first_name returning id",
-      {org_});
+  sql("update public.organizations set primary_trade = 'automotive' where id = $1", {org_});
+  auto client =
+      sql("insert into public.clients (organization_id, client_id, first_name) values ($1, 'C-1', "
+          "'Ann') on conflict (organization_id, client_id) do update set first_name = "
+          "excluded.first_name returning id",
+          {org_});
   const std::string clientPk = client[0]["id"].get<std::string>();
-  auto vehicles = backend(
+  auto vehicles = sql(
       "insert into public.client_vehicles (organization_id, client_id, year, make, model, "
       "is_primary) values ($1, $2, 2019, 'Ford', 'F-150', false), ($1, $2, 2021, 'Ram', '1500', "
       "true) returning id",

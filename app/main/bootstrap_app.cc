@@ -5,6 +5,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/l10n/locale_service.h"
 #include "app/main/my_app.h"
+#include "app/services/deep_link/deep_link_handler.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/auth_service.h"
@@ -25,6 +26,7 @@ using namespace ui;
 
 BootstrapSteps BootstrapSteps::real() {
   return BootstrapSteps{
+      .askLaunchLink = [] { DeepLinkHandler::instance().askLaunchLink(); },
       .connect = [] { return SupaLoom::initialize(); },
       .openDatabase = [] { return SQLiteManager::instance().initialize(); },
       .loadAccounts = [] { return MultiSessionManager::instance().initialize(); },
@@ -118,6 +120,7 @@ class BootstrapAppState : public State<BootstrapApp> {
     const auto own = std::make_shared<const BootstrapSteps>(self->widget().steps);
     const BootstrapSteps& steps = *own;
     try {
+      if (steps.askLaunchLink) steps.askLaunchLink();
       setStatus(self, alive, "Connecting…");
       co_await steps.connect();
       setStatus(self, alive, "Preparing offline storage…");

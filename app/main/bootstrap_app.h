@@ -15,6 +15,7 @@ namespace app {
 
 // The start-up steps in their order; each real one unless a test gives another.
 struct BootstrapSteps {
+  std::function<void()> askLaunchLink;                   // asked at once, answered meanwhile
   std::function<base::Future<void>()> connect;           // "Connecting…"
   std::function<base::Future<void>()> openDatabase;      // "Preparing offline storage…"
   std::function<base::Future<void>()> loadAccounts;

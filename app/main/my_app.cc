@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_service.h"
 #include "app/services/accounting/qbo_auto_sync_service.h"
+#include "app/services/deep_link/deep_link_handler.h"
 #include "app/services/deep_link/deep_link_service.h"
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/auth_service.h"
@@ -67,7 +68,9 @@ void MyAppState::initState() {
   AppStateNotifier& notifier = AppStateNotifier::instance();
   const auto& config = widget().launchConfig;
   router_ = createRouter(notifier, {
-      .initialRoute = config ? std::optional<std::string>(config->route) : std::nullopt,
+      // A launch link's page is the first one, rather than home with the link's page after it.
+      .initialRoute = config ? std::optional<std::string>(config->route)
+                             : DeepLinkHandler::instance().launchPath(),
       .wrapper = [](BuildContext&, Widget child) {
         return MouseBackButton({
             .navigatorKey = appNavigatorKey(),

@@ -11,6 +11,7 @@
 #include "app/backend/supabase/supabase_config_service.h"
 #include "app/main/my_app.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/app_backend_test.h"
 #include "engine/testing/widget_tester.h"
 #include "platform/prefs/preferences.h"
 #include "platform/supabase/testing/backend_env.h"
@@ -20,46 +21,14 @@ namespace {
 
 using namespace ui;
 using supabase::testing::wait;
-constexpr char kPassword[] = "a long enough password 1";
 
-class MyAppBackendTest : public ::testing::Test {
+class MyAppBackendTest : public testing::AppBackendTest {
  protected:
-  void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    prefs::Preferences::setInstanceForTesting(prefs_);
-    BiometricAuthService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    wait(SupaLoom::initialize());
-    wait(SupaLoom::client()->auth().signOut());
-    MultiSessionManager::instance().resetForTesting();
-    wait(MultiSessionManager::instance().initialize());
-    wait(AuthService::instance().initialize());
-  }
-  void TearDown() override {
-    if (env_.url.empty()) return;
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().backgroundWork());
-    SupaLoom::dispose();
-    MultiSessionManager::instance().resetForTesting();
-    SupabaseConfigService::instance().setStorage(nullptr);
-    BiometricAuthService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
-  }
+  MyAppBackendTest() : AppBackendTest({.signedIn = false}) {}
 
   // An owner of an organization that finished onboarding, made on the database directly.
-  std::string ownerWithOrganization() {
-    const std::string email = supabase::testing::uniqueEmail("shell");
-    auto other = supabase::SupabaseClient::create(env_.url, env_.anonKey, {});
-    EXPECT_TRUE(wait(other->auth().signUp(email, kPassword)).session);
-    other->dispose();
-    supabase::testing::organizationOwnedBy(env_, email, "Shell test", /*onboarded=*/true);
-    return email;
-  }
+  std::string ownerWithOrganization() { return newOwner("shell", "Shell test"); }
 
-  supabase::testing::BackendEnv env_;
-  std::shared_ptr<prefs::InMemoryPreferences> prefs_ = std::make_shared<prefs::InMemoryPreferences>();
   testing::ManagedDatabase db_;
 };
 

@@ -17,6 +17,7 @@
 #include "app/services/foundation/supabase_log_backend.h"
 #include "app/services/foundation/testing/signed_in_member.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/app_backend_test.h"
 #include "app/wexloom/nav/nav.h"
 #include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
@@ -30,37 +31,21 @@ namespace app {
 namespace {
 
 using namespace ui;
-using supabase::testing::sql;
 using supabase::testing::wait;
-constexpr char kPassword[] = "a long enough password 1";
 
-class OnboardingBackendTest : public ::testing::Test {
+class OnboardingBackendTest : public testing::AppBackendTest {
  protected:
+  OnboardingBackendTest() : AppBackendTest({.signedIn = false}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    prefs::Preferences::setInstanceForTesting(std::make_shared<prefs::InMemoryPreferences>());
-    SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    wait(SupabaseConfigService::instance().saveConfig(env_.url, env_.anonKey));
-    wait(SupaLoom::initialize());
-    MultiSessionManager::instance().resetForTesting();
-    wait(MultiSessionManager::instance().initialize());
-    wait(AuthService::instance().initialize());
+    AppBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     AnalyticsService::instance().setBackend(
         std::make_shared<SupabaseAnalyticsBackend>(testing::appBackendHooks()));
   }
   void TearDown() override {
-    if (env_.url.empty()) return;
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().backgroundWork());
-    wait(AuthService::instance().signOut());
-    wait(AuthService::instance().eventsHandled());
+    AppBackendTest::TearDown();
     AnalyticsService::instance().setBackend(nullptr);
-    SupaLoom::dispose();
-    MultiSessionManager::instance().resetForTesting();
-    SupabaseConfigService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
   }
 
   // A new organization, not yet onboarded, with the app signed in as a plain member of it.
@@ -73,13 +58,10 @@ class OnboardingBackendTest : public ::testing::Test {
       other->dispose();
     }
     const std::string org = supabase::testing::organizationOwnedBy(env_, owner, "Acme " + tag);
-    sql(env_,
-        "insert into public.organization_members (organization_id, user_id, role) "
+    sql("insert into public.organization_members (organization_id, user_id, role) "
         "select $1::uuid, id, 'member' from auth.users where email = $2",
         {org, member});
-    wait(AuthService::instance().signInWithEmail(member, kPassword));
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().waitUntilPostLoginReady());
+    signIn(member);
     return org;
   }
 
@@ -105,22 +87,19 @@ class OnboardingBackendTest : public ::testing::Test {
   std::vector<std::string> events(const std::string& org) {
     std::vector<std::string> out;
     for (const auto& row :
-         sql(env_,
-             "select event_name || ' ' || properties::text as e from public.analytics_events "
+         sql("select event_name || ' ' || properties::text as e from public.analytics_events "
              "where organization_id = $1::uuid order by id",
              {org}))
       out.push_back(row.at("e").get<std::string>());
     return out;
   }
   bool completed(const std::string& org) {
-    return !sql(env_,
-                "select 1 from public.organizations where id = $1::uuid "
+    return !sql("select 1 from public.organizations where id = $1::uuid "
                 "and onboarding_completed_at is not null",
                 {org})
                 .empty();
   }
 
-  supabase::testing::BackendEnv env_;
   testing::ManagedDatabase db_;
   std::shared_ptr<Router> router_;
 };
@@ -169,8 +148,7 @@ TEST_F(OnboardingBackendTest, SkipFinishesAtOnceWithoutAStepEvent) {
 
 TEST_F(OnboardingBackendTest, TheProcedureRefusesOutsidersAndTouchesOnlyTheTwoColumns) {
   const std::string org = signInAsMember("outsider");
-  const std::string other = sql(env_,
-                                "insert into public.organizations (name) values ('Other') "
+  const std::string other = sql("insert into public.organizations (name) values ('Other') "
                                 "returning id::text as id")
                                 .at(0)
                                 .at("id")
@@ -179,10 +157,10 @@ TEST_F(OnboardingBackendTest, TheProcedureRefusesOutsidersAndTouchesOnlyTheTwoCo
                                             {{"p_organization_id", other}})),
                std::exception);
   EXPECT_FALSE(completed(other));
-  const auto before = sql(env_, "select name from public.organizations where id = $1::uuid", {org});
+  const auto before = sql("select name from public.organizations where id = $1::uuid", {org});
   wait(SupaLoom::client()->rpc("complete_organization_onboarding", {{"p_organization_id", org}}));
   EXPECT_TRUE(completed(org));
-  EXPECT_EQ(sql(env_, "select name from public.organizations where id = $1::uuid", {org}), before);
+  EXPECT_EQ(sql("select name from public.organizations where id = $1::uuid", {org}), before);
 }
 
 }  // namespace

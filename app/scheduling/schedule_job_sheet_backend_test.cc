@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/l10n/app_localizations.h"
 #include "app/scheduling/schedule_job_sheet.h"
@@ -36,16 +37,14 @@ Finder key(const std::string& k) {
   return find::byKey(ValueKey(k));
 }
 
-class ScheduleJobSheetTest : public ::testing::Test {
+class ScheduleJobSheetTest : public testing::DeviceBackendTest {
  protected:
+  ScheduleJobSheetTest() : DeviceBackendTest({.tag = "sheet", .organization = "Sheet Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    email_ = testing::signUpUser(env_, "sheet");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Sheet Co");
-    device_ = std::make_unique<testing::Device>(env_, email_, org_);
-    device_->db().rawDelete("DELETE FROM local_jobs").get();
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    device_ = ownerDevice({"local_jobs"});
     service_ = std::make_unique<SchedulingService>(SchedulingService::Hooks{
         [this] { return base::Future<SyncContext>::ready(device_->ctx()); },
         [this](bool, bool) { ++syncRequests_; },
@@ -58,17 +57,14 @@ class ScheduleJobSheetTest : public ::testing::Test {
     if (service_) wait(service_->backgroundWritesDone());
   }
 
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
   static std::int64_t idOf(const Json& rows) {
     return std::stoll(rows[0]["id"].get<std::string>());
   }
   TechniciansRow technician(const std::string& name, const std::string& org = "") {
     const std::int64_t id =
-        idOf(backend("insert into public.technicians (organization_id, full_name, is_active) "
-                     "values ($1, $2, true) returning id",
-                     {org.empty() ? org_ : org, name}));
+        idOf(sql("insert into public.technicians (organization_id, full_name, is_active) "
+                 "values ($1, $2, true) returning id",
+                 {org.empty() ? org_ : org, name}));
     return TechniciansRow(Json{{"id", id}, {"full_name", name}, {"is_active", true}});
   }
   // A job here and, unless local only, on the backend with Ann assigned.
@@ -77,11 +73,10 @@ class ScheduleJobSheetTest : public ::testing::Test {
     std::optional<std::int64_t> id;
     if (onBackend) {
       id =
-          idOf(backend("insert into public.jobs (organization_id, job_id, title, status) "
-                       "values ($1, $2, 'Boiler', $3) returning id",
-                       {org_, jobId, status}));
-      backend(
-          "insert into public.job_technicians (organization_id, job_id, technician_id) "
+          idOf(sql("insert into public.jobs (organization_id, job_id, title, status) "
+                   "values ($1, $2, 'Boiler', $3) returning id",
+                   {org_, jobId, status}));
+      sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
           "values ($1, $2, $3)",
           {org_, std::to_string(*id), std::to_string(ann_.id())});
     }
@@ -147,8 +142,8 @@ class ScheduleJobSheetTest : public ::testing::Test {
     auto rows = device_->db().rawQuery("SELECT * FROM local_jobs WHERE job_Id = ?", {jobId}).get();
     return rows.empty() ? sqlite::Row() : rows.front();
   }
-  std::int64_t rowId(const std::string& sql, const std::vector<std::string>& params) {
-    return idOf(backend(sql + " returning id", params));
+  std::int64_t rowId(const std::string& statement, const std::vector<std::string>& params) {
+    return idOf(sql(statement + " returning id", params));
   }
   void tapChoice(WidgetTester& t, const std::string& label) {
     t.tap(find::text(label));
@@ -156,15 +151,13 @@ class ScheduleJobSheetTest : public ::testing::Test {
   }
   std::vector<std::string> assigned(std::int64_t job) {
     std::vector<std::string> ids;
-    for (const auto& r : backend("select technician_id::text as t from public.job_technicians "
-                                 "where job_id = $1 order by id",
-                                 {std::to_string(job)}))
+    for (const auto& r : sql("select technician_id::text as t from public.job_technicians "
+                             "where job_id = $1 order by id",
+                             {std::to_string(job)}))
       ids.push_back(r["t"].get<std::string>());
     return ids;
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string email_, org_;
   std::unique_ptr<testing::Device> device_;
   std::unique_ptr<SchedulingService> service_;
   TechniciansRow ann_{Json::object()}, bob_{Json::object()};
@@ -226,8 +219,7 @@ TEST_F(ScheduleJobSheetTest, AFailedSaveStaysOpenWithTheErrorText) {
     expected = base::describeError(std::current_exception());
   }
   ASSERT_FALSE(expected.empty());
-  backend(
-      "insert into public.job_technicians (organization_id, job_id, technician_id) "
+  sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
       "values ($1, $2, $3)",
       {org_, std::to_string(*id), std::to_string(ann_.id())});
 
@@ -340,8 +332,7 @@ TEST_F(ScheduleJobSheetTest, SavingAgainOrChoosingAnotherTechnicianKeepsTheRestO
   const auto id = job("JOB-CREW", "Scheduled");
   const TechniciansRow cy = technician("Cy"), dan = technician("Dan");
   for (const auto& tech : {bob_, cy})
-    backend(
-        "insert into public.job_technicians (organization_id, job_id, technician_id) "
+    sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
         "values ($1, $2, $3)",
         {org_, std::to_string(*id), std::to_string(tech.id())});
   const auto crew = [&](std::vector<TechniciansRow> techs) {
@@ -380,13 +371,13 @@ TEST_F(ScheduleJobSheetTest, RequirementsAreEditedAndMissingSkillsAskedAbout) {
       "insert into public.org_resources (organization_id, name, resource_type) values ($1, "
       "'Bay', 'workstation')",
       {org});
-  backend("insert into public.technician_skills (technician_id, skill_id) values ($1, $2)",
-          {std::to_string(ann_.id()), std::to_string(brazing)});
+  sql("insert into public.technician_skills (technician_id, skill_id) values ($1, $2)",
+      {std::to_string(ann_.id()), std::to_string(brazing)});
   for (const auto& [column, value] : std::vector<std::pair<std::string, std::string>>{
            {"skill_id", std::to_string(brazing)}, {"resource_id", std::to_string(bay)}})
-    backend("insert into public.job_requirements (organization_id, job_id, " + column +
-                ") values ($1, $2, $3)",
-            {org, std::to_string(*id), value});
+    sql("insert into public.job_requirements (organization_id, job_id, " + column +
+            ") values ($1, $2, $3)",
+        {org, std::to_string(*id), value});
   const std::int64_t bare =
       rowId("insert into public.job_requirements (organization_id, job_id) values ($1, $2)",
             {org, std::to_string(*id)});
@@ -426,8 +417,8 @@ TEST_F(ScheduleJobSheetTest, RequirementsAreEditedAndMissingSkillsAskedAbout) {
   t.tap(find::descendant(key("requirement-" + std::to_string(bare)),
                          find::icon(Icons::close.codePoint)));
   t.pumpUntil([&] { return !t.exists(find::text("Requirement")); }, "the removal");
-  EXPECT_EQ(backend("select count(*)::text as n from public.job_requirements where job_id = $1",
-                    {std::to_string(*id)})[0]["n"],
+  EXPECT_EQ(sql("select count(*)::text as n from public.job_requirements where job_id = $1",
+                {std::to_string(*id)})[0]["n"],
             "3");
 
   // Both warnings, the leave first, then the skills; Cancel writes nothing.
@@ -460,8 +451,7 @@ TEST_F(ScheduleJobSheetTest, PicturesOfTheSheetWithWarningsAndRequirements) {
   const auto id = job("JOB-PIC", "Pending");
   const std::int64_t skill =
       rowId("insert into public.org_skills (organization_id, name) values ($1, 'Brazing')", {org_});
-  backend(
-      "insert into public.job_requirements (organization_id, job_id, skill_id) values ($1, "
+  sql("insert into public.job_requirements (organization_id, job_id, skill_id) values ($1, "
       "$2, $3)",
       {org_, std::to_string(*id), std::to_string(skill)});
   const auto leaveIndex =

@@ -17,6 +17,7 @@
 #include "app/backend/supabase/supabase_config_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/profile_service.h"
+#include "app/services/testing/app_backend_test.h"
 #include "app/user_data/profile_edit.h"
 #include "app/user_data/security_settings_screen.h"
 #include "engine/testing/widget_tester.h"
@@ -32,37 +33,11 @@ namespace app {
 namespace {
 
 using namespace ui;
-using supabase::testing::sql;
 using supabase::testing::wait;
-constexpr char kPassword[] = "a long enough password 1";
 
-class UserDataBackendTest : public ::testing::Test {
+class UserDataBackendTest : public testing::AppBackendTest {
  protected:
-  void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    prefs::Preferences::setInstanceForTesting(prefs_);
-    BiometricAuthService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    wait(SupabaseConfigService::instance().saveConfig(env_.url, env_.anonKey));
-    wait(SupaLoom::initialize());
-    MultiSessionManager::instance().resetForTesting();
-    wait(MultiSessionManager::instance().initialize());
-    wait(AuthService::instance().initialize());
-  }
-  void TearDown() override {
-    if (env_.url.empty()) return;
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().backgroundWork());
-    wait(AuthService::instance().signOut());
-    wait(AuthService::instance().eventsHandled());
-    SupaLoom::dispose();
-    MultiSessionManager::instance().resetForTesting();
-    BiometricAuthService::instance().setStorage(nullptr);
-    SupabaseConfigService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
-  }
+  UserDataBackendTest() : AppBackendTest({.signedIn = false}) {}
 
   // A new user with that metadata and an organization, signed in on the app.
   std::string signIn(const std::string& tag, base::Json metadata = base::Json::object()) {
@@ -72,15 +47,12 @@ class UserDataBackendTest : public ::testing::Test {
     if (!metadata.empty()) wait(other->auth().updateUser({.data = metadata}));
     other->dispose();
     supabase::testing::organizationOwnedBy(env_, email, "Account " + tag, true);
-    wait(AuthService::instance().signInWithEmail(email, kPassword));
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().waitUntilPostLoginReady());
+    AppBackendTest::signIn(email);
     return email;
   }
 
   base::Json storedMetadata() {
-    return base::Json::parse(sql(env_,
-                                 "select raw_user_meta_data::text as m from auth.users where id = "
+    return base::Json::parse(sql("select raw_user_meta_data::text as m from auth.users where id = "
                                  "$1::uuid",
                                  {AuthService::instance().currentUser()->id})
                                  .at(0)
@@ -102,8 +74,6 @@ class UserDataBackendTest : public ::testing::Test {
     return find::descendant(find::byKey(ValueKey(key)), find::byKind("EditableText"));
   }
 
-  supabase::testing::BackendEnv env_;
-  std::shared_ptr<prefs::InMemoryPreferences> prefs_ = std::make_shared<prefs::InMemoryPreferences>();
   testing::ManagedDatabase db_;
 };
 
@@ -180,10 +150,10 @@ TEST_F(UserDataBackendTest, ThePictureIsStoredAtTheUsersPathWithItsType) {
   WidgetTester t;
   open(t, make<ProfileEditWidget>(actions));
   auto object = [&](const std::string& extension) {
-    return sql(env_,
-               "select metadata->>'mimetype' as type, metadata->>'cacheControl' as cache "
-               "from storage.objects where bucket_id = 'org-assets' and name = $1",
-               {"user-avatars/" + userId + "/avatar." + extension});
+    return sql(
+        "select metadata->>'mimetype' as type, metadata->>'cacheControl' as cache "
+        "from storage.objects where bucket_id = 'org-assets' and name = $1",
+        {"user-avatars/" + userId + "/avatar." + extension});
   };
   struct Step {
     std::string extension, type;

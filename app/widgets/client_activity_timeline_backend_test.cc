@@ -12,6 +12,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/client_activity_timeline_card.h"
 #include "engine/testing/widget_tester.h"
@@ -28,29 +29,22 @@ namespace {
 using namespace ui;
 using supabase::testing::wait;
 
-constexpr const char* kPassword = "a long enough password 1";
-
-class ActivityTimelineBackendTest : public ::testing::Test {
+class ActivityTimelineBackendTest : public testing::OwnerBackendTest {
  protected:
+  ActivityTimelineBackendTest()
+      : OwnerBackendTest({.tag = "timeline-owner", .organization = "Timeline Co"}) {}
+
   void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    const std::string email = supabase::testing::uniqueEmail("timeline-owner");
-    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
-    org_ = supabase::testing::organizationOwnedBy(*env_, email, "Timeline Co");
-    const std::string userId = SupaLoom::client()->auth().currentUser()->id;
-    AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = org_, .role = "owner"});
+    OwnerBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The same user also owns another organization, so only the card's own filter keeps that
     // organization's rows out.
     otherOrg_ =
         value("insert into public.organizations (name) values ('Other Co') returning id::text");
     sql("insert into public.organization_members (organization_id, user_id, role) "
         "values ($1::uuid, $2::uuid, 'owner')",
-        {otherOrg_, userId});
-    client_ = clientIn(org_, "Ann");
+        {otherOrg_, ownerId_});
+    ann_ = clientIn(org_, "Ann");
     neighbour_ = clientIn(org_, "Bo");
     otherOrgClient_ = clientIn(otherOrg_, "Cy");
     makeVariants();
@@ -67,24 +61,16 @@ class ActivityTimelineBackendTest : public ::testing::Test {
           "end $$");
     }
     if (!variants_.empty()) sql("notify pgrst, 'reload schema'");
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    AuthService::instance().setCurrentUser(std::nullopt);
-    if (env_) SupaLoom::dispose();
+    OwnerBackendTest::TearDown();
   }
 
-  base::Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(*env_, statement, params);
-  }
-  std::string value(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return sql(statement, params)[0].begin()->get<std::string>();
-  }
   std::string clientIn(const std::string& org, const std::string& name) {
     return value(
         "insert into public.clients (organization_id, client_id, first_name) "
         "values ($1::uuid, gen_random_uuid()::text, $2) returning id::text",
         {org, name});
   }
-  std::int64_t clientId() const { return std::stoll(client_); }
+  std::int64_t clientId() const { return std::stoll(ann_); }
 
   // The three tables the backend does not have yet, under names of this run.
   void makeVariants() {
@@ -184,8 +170,7 @@ class ActivityTimelineBackendTest : public ::testing::Test {
     t.pumpUntil([&] { return !t.exists(find::byKey(ValueKey("activity-loading"))); }, "the load");
   }
 
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string org_, otherOrg_, client_, neighbour_, otherOrgClient_;
+  std::string ann_, neighbour_, otherOrgClient_;
   std::map<ActivitySource, std::string> variants_;
 };
 
@@ -196,7 +181,7 @@ std::vector<std::string> bodies(const std::vector<ActivityItem>& items) {
 }
 
 TEST_F(ActivityTimelineBackendTest, FortyTextsFortyCallsAndTwentyQuotesNewerThanAnyJobLeaveNoJob) {
-  const std::vector<std::string> p{org_, client_};
+  const std::vector<std::string> p{org_, ann_};
   sql("insert into public.jobs (organization_id, client_id, job_id, title, status, created_at) "
       "select $1::uuid, $2::bigint, 'J-' || g, 'Old job ' || g, 'completed', "
       "timestamptz '2025-05-01 10:00+00' + g * interval '1 day' from generate_series(1, 30) g",
@@ -239,11 +224,11 @@ TEST_F(ActivityTimelineBackendTest, FortyTextsFortyCallsAndTwentyQuotesNewerThan
 }
 
 TEST_F(ActivityTimelineBackendTest, EveryKindOfThisClientInThisOrganizationOnly) {
-  everyKind(org_, client_, "2026-04-01 12:00+00", "ours");
+  everyKind(org_, ann_, "2026-04-01 12:00+00", "ours");
   everyKind(org_, neighbour_, "2026-04-02 12:00+00", "neighbour");
   everyKind(otherOrg_, otherOrgClient_, "2026-04-03 12:00+00", "other");
   // Rows of the other organization that name this client's id, where nothing forbids it.
-  const std::vector<std::string> p{otherOrg_, client_};
+  const std::vector<std::string> p{otherOrg_, ann_};
   sql("insert into public.jobs (organization_id, client_id, job_id, title, created_at) values "
       "($1::uuid, $2::bigint, 'J-stray', 'Stray job', '2026-04-04 12:00+00')",
       p);
@@ -281,7 +266,7 @@ TEST_F(ActivityTimelineBackendTest, EveryKindOfThisClientInThisOrganizationOnly)
 }
 
 TEST_F(ActivityTimelineBackendTest, AMissingSourceAddsNothingAndTheOthersAreStillRead) {
-  everyKind(org_, client_, "2026-04-01 12:00+00", "ours");
+  everyKind(org_, ann_, "2026-04-01 12:00+00", "ours");
 
   // A source without its table: the ones after it are still read.
   auto tables = variants_;

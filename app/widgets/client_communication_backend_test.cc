@@ -10,6 +10,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/services/call_tracking/call_tracking_service.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/call_resume_observer.h"
 #include "app/widgets/client_communication_bar.h"
@@ -30,20 +31,14 @@ using find::byKey;
 using find::text;
 using supabase::testing::wait;
 
-constexpr const char* kPassword = "a long enough password 1";
-
-class ClientCommunicationBackendTest : public ::testing::Test {
+class ClientCommunicationBackendTest : public testing::OwnerBackendTest {
  protected:
+  ClientCommunicationBackendTest()
+      : OwnerBackendTest({.tag = "comm-owner", .organization = "Talk Co"}) {}
+
   void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    const std::string email = supabase::testing::uniqueEmail("comm-owner");
-    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
-    org_ = supabase::testing::organizationOwnedBy(*env_, email, "Talk Co");
-    AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = org_, .role = "owner"});
+    OwnerBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     client_ = std::stoll(
         value("insert into public.clients (organization_id, client_id, first_name, phone, "
               "preferred_contact_method) values ($1::uuid, gen_random_uuid()::text, 'Bo', "
@@ -62,14 +57,9 @@ class ClientCommunicationBackendTest : public ::testing::Test {
     setPostCallSheetOpener({});
     CallTrackingService::instance().consumePending();
     setAppEndpoint(nullptr);
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    AuthService::instance().setCurrentUser(std::nullopt);
-    if (env_) SupaLoom::dispose();
+    OwnerBackendTest::TearDown();
   }
 
-  std::string value(const std::string& statement, const std::vector<std::string>& params) {
-    return supabase::testing::sql(*env_, statement, params)[0].begin()->get<std::string>();
-  }
   void show(WidgetTester& t) {
     t.pumpWidget(App(
         {.navigatorKey = navigator_,
@@ -82,9 +72,6 @@ class ClientCommunicationBackendTest : public ::testing::Test {
          }}));
   }
 
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string org_;
-  std::int64_t client_ = 0;
   MessageHub hub_;
   MethodChannel desktop_{plugins::kUrlLauncherChannel, &hub_.platform()};
   GlobalKey<NavigatorState> navigator_;

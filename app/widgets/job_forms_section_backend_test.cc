@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/forms/job_form_service.h"
 #include "app/services/jobs/job_id_resolver.h"
@@ -41,17 +42,16 @@ JobFormField field(std::string key, std::string label, JobFormFieldType type, bo
   return f;
 }
 
-class JobFormsSectionBackendTest : public ::testing::Test {
+class JobFormsSectionBackendTest : public testing::DeviceBackendTest {
  protected:
+  JobFormsSectionBackendTest()
+      : DeviceBackendTest(
+            {.tag = "formcard-owner", .organization = "North Card", .otherOrganization = true}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    ownerEmail_ = testing::signUpUser(env_, "formcard-owner");
-    north_ = supabase::testing::organizationOwnedBy(env_, ownerEmail_, "North Card");
-    const std::string otherEmail = testing::signUpUser(env_, "formcard-other");
-    south_ = supabase::testing::organizationOwnedBy(env_, otherEmail, "South Card");
-    owner_ = std::make_unique<Device>(env_, ownerEmail_, north_);
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    owner_ = ownerDevice();
     service_ = std::make_unique<JobFormService>(
         [this] { return base::Future<SyncContext>::ready(owner_->ctx()); });
 
@@ -71,13 +71,10 @@ class JobFormsSectionBackendTest : public ::testing::Test {
   }
   void TearDown() override { JobFormsServices::overrides() = {}; }
 
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
   std::int64_t backendJob(const std::string& org, const std::string& jobId) {
-    return std::stoll(backend("insert into public.jobs (organization_id, job_id, title, job_type) "
-                              "values ($1, $2, 'Boiler', 'Repair') returning id",
-                              {org, jobId})[0]["id"]
+    return std::stoll(sql("insert into public.jobs (organization_id, job_id, title, job_type) "
+                          "values ($1, $2, 'Boiler', 'Repair') returning id",
+                          {org, jobId})[0]["id"]
                           .get<std::string>());
   }
   // Every kind of question, two of them required.
@@ -103,7 +100,7 @@ class JobFormsSectionBackendTest : public ::testing::Test {
     return wait(service_->createTemplate(t)).value();
   }
   Json storedAnswers(std::int64_t job) {
-    auto rows = backend(
+    auto rows = sql(
         "select responses::text as r, status from public.job_form_submissions where job_id = $1",
         {std::to_string(job)});
     if (rows.empty()) return Json();
@@ -158,8 +155,6 @@ class JobFormsSectionBackendTest : public ::testing::Test {
     t.pumpUntil([&] { return !t.exists(find::text("Saving…")); }, "the save");
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string ownerEmail_, north_, south_;
   std::unique_ptr<Device> owner_;
   std::unique_ptr<JobFormService> service_;
   std::optional<std::int64_t> jobIdOverride_;
@@ -167,7 +162,7 @@ class JobFormsSectionBackendTest : public ::testing::Test {
 
 TEST_F(JobFormsSectionBackendTest, EveryKindOfAnswerIsStoredAsTheScreenWritesIt) {
   const std::string form = inspectionForm();
-  const std::int64_t job = backendJob(north_, "JOB100");
+  const std::int64_t job = backendJob(org_, "JOB100");
   WidgetTester t({.size = {900, 2400}});
   show(t, "JOB100");
   EXPECT_TRUE(t.exists(find::text("12 fields")));
@@ -221,7 +216,7 @@ TEST_F(JobFormsSectionBackendTest, EveryKindOfAnswerIsStoredAsTheScreenWritesIt)
 
 TEST_F(JobFormsSectionBackendTest, ASubmissionMissingARequiredFieldListsTheProblems) {
   inspectionForm();
-  const std::int64_t job = backendJob(north_, "JOB101");
+  const std::int64_t job = backendJob(org_, "JOB101");
   WidgetTester t({.size = {900, 2400}});
   show(t, "JOB101");
   openForm(t);
@@ -242,8 +237,8 @@ TEST_F(JobFormsSectionBackendTest, ASubmissionMissingARequiredFieldListsTheProbl
 
 TEST_F(JobFormsSectionBackendTest, AnotherOrganizationsJobIsRefusedAndTheAnswersStay) {
   inspectionForm();
-  backendJob(north_, "JOB102");
-  const std::int64_t theirs = backendJob(south_, "JOB102");
+  backendJob(org_, "JOB102");
+  const std::int64_t theirs = backendJob(otherOrg_, "JOB102");
   jobIdOverride_ = theirs;  // a card that somehow holds another organization's job
   WidgetTester t({.size = {900, 2400}});
   show(t, "JOB102");
@@ -255,8 +250,8 @@ TEST_F(JobFormsSectionBackendTest, AnotherOrganizationsJobIsRefusedAndTheAnswers
   EXPECT_EQ(fieldText(t, "tech"), "  Sam  ");
   EXPECT_EQ(fieldText(t, "psi"), "12.5");
   EXPECT_TRUE(t.exists(find::textContaining("-15")));
-  EXPECT_EQ(backend("select count(*)::text as n from public.job_form_submissions where job_id = $1",
-                    {std::to_string(theirs)})[0]["n"],
+  EXPECT_EQ(sql("select count(*)::text as n from public.job_form_submissions where job_id = $1",
+                {std::to_string(theirs)})[0]["n"],
             "0");
 }
 

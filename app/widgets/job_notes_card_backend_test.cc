@@ -17,7 +17,7 @@
 #include "app/backend/supabase/secure_storage.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
-#include "app/custom_code/actions/testing/fault_proxy.h"
+#include "app/custom_code/actions/testing/proxied_app_backend_test.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/identity/auth_service.h"
@@ -38,35 +38,15 @@ namespace {
 using namespace ui;
 using supabase::testing::wait;
 using Notes = std::pair<std::optional<std::string>, std::optional<std::string>>;
-constexpr char kPassword[] = "a long enough password 1";
 
-class JobNotesCardBackendTest : public ::testing::Test {
+class JobNotesCardBackendTest : public testing::ProxiedAppBackendTest {
  protected:
-  void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    AppLogger::resetInstanceForTesting();
-    proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    prefs::Preferences::setInstanceForTesting(prefs_);
-    SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    wait(SupabaseConfigService::instance().saveConfig(proxy_->url(), env_.anonKey));
-    wait(SupaLoom::initialize());
-    wait(SupaLoom::client()->auth().signOut());
-    MultiSessionManager::instance().resetForTesting();
-    wait(MultiSessionManager::instance().initialize());
-    wait(AuthService::instance().initialize());
+  JobNotesCardBackendTest()
+      : ProxiedAppBackendTest({.tag = "jobnotes", .organization = "Notes Co"}) {}
 
-    const std::string email = supabase::testing::uniqueEmail("jobnotes");
-    auto other = supabase::SupabaseClient::create(env_.url, env_.anonKey, {});
-    ASSERT_TRUE(wait(other->auth().signUp(email, kPassword)).session);
-    other->dispose();
-    org_ = supabase::testing::organizationOwnedBy(env_, email, "Notes Co", true);
-    wait(AuthService::instance().signInWithEmail(email, kPassword));
-    wait(AuthService::instance().waitUntilPostLoginReady());
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().backgroundWork());
-    ASSERT_TRUE(AuthService::instance().organizationContext());
+  void SetUp() override {
+    ProxiedAppBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
 
     for (const char* table : {"local_jobs", "local_job_tasks", "local_job_parts", "local_clients"})
       db().rawDelete(std::string("DELETE FROM ") + table).get();
@@ -80,19 +60,8 @@ class JobNotesCardBackendTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (env_.url.empty()) return;
     JobNotesCardServices::overrides() = {};
-    proxy_->policy = [](const testing::ProxyRequest&) {
-      return testing::FaultProxy::Step::kForward;
-    };
-    wait(AuthService::instance().signOut());
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().backgroundWork());
-    SupaLoom::dispose();
-    MultiSessionManager::instance().resetForTesting();
-    SupabaseConfigService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
-    proxy_.reset();
+    ProxiedAppBackendTest::TearDown();
   }
 
   sqlite::Database& db() { return db_.db(); }
@@ -115,11 +84,10 @@ class JobNotesCardBackendTest : public ::testing::Test {
     return rows.empty() ? sqlite::Row() : rows.front();
   }
   base::Json backendJob(const std::string& jobId) {
-    auto rows = supabase::testing::sql(
-        env_,
-        "select access_notes, dispatcher_notes from public.jobs where organization_id = $1 and "
-        "job_id = $2",
-        {org_, jobId});
+    auto rows =
+        sql("select access_notes, dispatcher_notes from public.jobs where organization_id = $1 and "
+            "job_id = $2",
+            {org_, jobId});
     return rows.empty() ? base::Json() : rows[0];
   }
 
@@ -150,12 +118,7 @@ class JobNotesCardBackendTest : public ::testing::Test {
     return text;
   }
 
-  supabase::testing::BackendEnv env_;
-  std::unique_ptr<testing::FaultProxy> proxy_;
-  std::shared_ptr<prefs::InMemoryPreferences> prefs_ =
-      std::make_shared<prefs::InMemoryPreferences>();
   testing::ManagedDatabase db_;
-  std::string org_;
   std::vector<std::pair<bool, bool>> syncRequests_;
   std::vector<Notes> saved_;
 };

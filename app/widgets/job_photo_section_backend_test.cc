@@ -1,6 +1,7 @@
 // The job photo panel against the local backend: its rows, strips and viewer, adding photos
-// through the file chooser, the Google Photos import, the store picker, the cloud sync and the
-// actions on one photo. Stores are recording stand-ins that write real attachment rows.
+// through the file chooser, the Google Photos import, the store picker, the cloud sync of a job
+// only on this device and the actions on one photo. Stores are recording stand-ins that write
+// real attachment rows.
 #include "app/widgets/job_photo_section.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,11 @@
 #include <map>
 #include <set>
 
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/sqlite/test_support.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/config/app_config.h"
+#include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/permission_group_service.h"
@@ -45,6 +49,9 @@ namespace {
 
 using namespace ui;
 using Type = PhotoStorageProviderType;
+using testing::FaultProxy;
+using testing::ProxyAnswer;
+using testing::ProxyRequest;
 
 // A signed-in store that files nothing outside: it writes the row every store writes. A file
 // whose bytes are "nourl" is stored as nothing.
@@ -349,6 +356,96 @@ TEST_F(JobPhotoSectionBackendTest, WithoutABackendIdTheHintAndTheSyncMessages) {
   t.tap(find::byKey(ValueKey("job-photos-sync")));
   waitForMessage(t);
   EXPECT_EQ(t.snackBarText(), "Go online to sync this job.");
+}
+
+// A job that is only on this device's database, whose backend requests pass a forwarder.
+class JobPhotoSectionSyncTest : public JobPhotoSectionBackendTest {
+ protected:
+  void SetUp() override {
+    JobPhotoSectionBackendTest::SetUp();
+    if (IsSkipped()) return;
+    proxy_ = std::make_unique<FaultProxy>(env_->url);
+    SupaLoom::reinitialize(env_->anonKey, proxy_->url());
+    ASSERT_TRUE(base::runUntil(SupaLoom::client()->auth().signInWithPassword(ownerEmail_, kPassword))
+                    .session);
+    sql("insert into public.clients (organization_id, client_id, first_name) values ($1, 'C-1', "
+        "'Ann')",
+        {orgId_});
+    auto db = SQLiteManager::database();
+    db->insert("local_clients", {{"client_id", "C-1"}, {"first_name", "Ann"}, {"synced", 1}})
+        .get();
+    db->insert("local_jobs", {{"job_Id", "LOCAL-9"},
+                              {"client_id", "C-1"},
+                              {"title", "Deck"},
+                              {"organization_id", orgId_},
+                              {"synced", 0}})
+        .get();
+    WxAppState::instance().update([](WxAppState& s) { s.isOnline = true; });
+  }
+  void TearDown() override {
+    JobPhotoSectionBackendTest::TearDown();
+    proxy_.reset();
+  }
+  std::string backendJobs() {
+    return sql("select count(*) as n from public.jobs where organization_id = $1 and job_id = "
+               "'LOCAL-9'",
+               {orgId_})
+        .at(0)
+        .at("n")
+        .get<std::string>();
+  }
+  bool showsHint(WidgetTester& t) {
+    return shows(t,
+                 "This job is only on this device — sync it to the cloud before uploading "
+                 "photos.");
+  }
+
+  testing::ManagedDatabase device_;
+  std::unique_ptr<FaultProxy> proxy_;
+};
+
+TEST_F(JobPhotoSectionSyncTest, ASyncedJobTakesPhotosAtOnce) {
+  WidgetTester t;
+  show(t, {.jobCode = "LOCAL-9", .title = "Deck"});
+  EXPECT_TRUE(showsHint(t));
+  t.tap(find::byKey(ValueKey("job-photos-sync")));
+  waitForMessage(t);
+  EXPECT_EQ(t.snackBarText(), "Job linked to cloud — you can add photos now.");
+  EXPECT_EQ(backendJobs(), "1");
+  EXPECT_FALSE(showsHint(t));
+
+  // The panel now holds the backend job: a photo goes to it.
+  dismissMessage(t);
+  chosen_ = picture_;
+  add(t, "general", "gallery");
+  waitForMessage(t);
+  EXPECT_EQ(t.snackBarText(), "Photo saved to google_drive");
+  ASSERT_EQ(stores_.at(Type::googleDrive).uploads.size(), 1u);
+  EXPECT_EQ(std::to_string(stores_.at(Type::googleDrive).uploads[0].jobId.value_or(0)),
+            sql("select id::text as id from public.jobs where organization_id = $1 and job_id = "
+                "'LOCAL-9'",
+                {orgId_})
+                .at(0)
+                .at("id")
+                .get<std::string>());
+}
+
+TEST_F(JobPhotoSectionSyncTest, ASyncWhoseJobCannotBeFoundAfterwardsSaysSo) {
+  WidgetTester t;
+  show(t, {.jobCode = "LOCAL-9", .title = "Deck"});
+  // The push lands, but the backend never shows the job's id to the lookup after it.
+  proxy_->intercept = [](const ProxyRequest& r) -> std::optional<ProxyAnswer> {
+    if (r.method == "GET" && r.target.rfind("/rest/v1/jobs?", 0) == 0 &&
+        r.target.find("job_id=eq.LOCAL-9") != std::string::npos)
+      return ProxyAnswer{200, "[]"};
+    return std::nullopt;
+  };
+  t.tap(find::byKey(ValueKey("job-photos-sync")));
+  waitForMessage(t);
+  EXPECT_EQ(t.snackBarText(), "Synced, but the cloud job id is still missing. Check Debug Logs.");
+  EXPECT_EQ(backendJobs(), "1");
+  EXPECT_TRUE(showsHint(t));
+  EXPECT_TRUE(t.exists(find::byKey(ValueKey("job-photos-sync"))));
 }
 
 TEST_F(JobPhotoSectionBackendTest, UploadsFromTheChooser) {

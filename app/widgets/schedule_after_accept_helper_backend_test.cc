@@ -14,6 +14,7 @@
 
 #include "app/custom_code/actions/job_sync_actions.h"
 #include "app/custom_code/actions/testing/dead_port.h"
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/scheduling/scheduling_service.h"
@@ -35,16 +36,14 @@ using base::DateTime;
 using base::Json;
 using supabase::testing::wait;
 
-class SchedulePromptTest : public ::testing::Test {
+class SchedulePromptTest : public testing::DeviceBackendTest {
  protected:
+  SchedulePromptTest() : DeviceBackendTest({.tag = "prompt", .organization = "Prompt Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    const std::string email = testing::signUpUser(env_, "prompt");
-    org_ = supabase::testing::organizationOwnedBy(env_, email, "Prompt Co");
-    device_ = std::make_unique<testing::Device>(env_, email, org_);
-    device_->db().rawDelete("DELETE FROM local_jobs").get();
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    device_ = ownerDevice({"local_jobs"});
     scheduling_ = std::make_unique<SchedulingService>(SchedulingService::Hooks{
         [this] { return base::Future<SyncContext>::ready(device_->ctx()); },
         [](bool, bool) {},
@@ -53,11 +52,10 @@ class SchedulePromptTest : public ::testing::Test {
 
   // The job the estimate became, on the backend only, as the conversion leaves it.
   EstimateJobConversion convertedJob(const std::string& jobId, const std::string& title) {
-    const Json rows = supabase::testing::sql(
-        env_,
-        "insert into public.jobs (organization_id, job_id, title, status) "
-        "values ($1, $2, $3, 'accepted') returning id",
-        {org_, jobId, title});
+    const Json rows =
+        sql("insert into public.jobs (organization_id, job_id, title, status) "
+            "values ($1, $2, $3, 'accepted') returning id",
+            {org_, jobId, title});
     return {std::stoll(rows[0]["id"].get<std::string>()), jobId, title};
   }
   bool onDevice(const std::string& jobId) {
@@ -124,8 +122,6 @@ class SchedulePromptTest : public ::testing::Test {
             .scheduling = scheduling_.get()};
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string org_;
   std::unique_ptr<testing::Device> device_;
   std::unique_ptr<SchedulingService> scheduling_;
   BuildContext* estimateContext_ = nullptr;

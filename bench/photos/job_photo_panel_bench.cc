@@ -1,15 +1,19 @@
-// The job photo panel over the local backend. Two ratios, each measured in the same run:
+// The job photo panel over the local backend. Three ratios, each measured in the same run:
 // - loading a job of 300 Drive photos, whose display links the store answers in 20 ms each,
 //   against the bare row read plus 300 link requests one after the other (goal: at most 0.3);
-// - a frame of the panel once 1,000 photos are loaded (the page above builds it again at a new
-//   width), against the same strips of plain 88 × 88 boxes built afresh (goal: at most 1.5). The
-//   panel keeps its strips until its rows change, so this is the cost of the frames after the
-//   first, not of the first.
+// - the first frame once the rows of a job of 1,000 photos have arrived (the panel goes from its
+//   loading state to its strips), against a page whose plain list of 1,000 88 × 88 boxes in the
+//   same three headed strips first shows, in the same host (goal: at most 1.5); medians of rounds
+//   that run both back to back;
+// - a later frame of that panel (the page above builds it again at a new width), against the same
+//   strips of plain boxes built afresh (goal: at most 1.5). The panel keeps its strips until its
+//   rows change, so this measures the frames after the first.
 // Needs the local backend's BALTRUNE_* variables (scripts/local-backend start prints them).
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -31,6 +35,7 @@
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
@@ -164,15 +169,98 @@ void BM_RowReadThenLinksOneByOne(benchmark::State& state) {
   }
 }
 
-// The pictures already at hand, as the app's cache gives them once seen.
+// The pictures already at hand, as the app's cache gives them once seen: each address its own.
 class ReadyPictures : public ImageLoader {
  public:
   using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-  base::Future<Bytes> load(const ImageSource&) override {
+  base::Future<Bytes> load(const ImageSource& source) override {
+    auto& bytes = byAddress[source.path];
+    if (!bytes) bytes = std::make_shared<const std::vector<std::uint8_t>>(ui::testing::onePixelPng());
     return base::Future<Bytes>::ready(bytes);
   }
-  Bytes bytes = std::make_shared<const std::vector<std::uint8_t>>(ui::testing::onePixelPng());
+  std::map<std::string, Bytes> byAddress;
 };
+
+// Three headed strips of the job's count of tiles, each a plain box.
+Widget plainStrips() {
+  auto strip = [](int count) {
+    return SizedBox({.height = 108,
+                     .child = ListViewBuilder(
+                         {.scrollDirection = Axis::horizontal,
+                          .itemCount = count,
+                          .itemBuilder =
+                              [](BuildContext&, int) {
+                                return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 8, 0),
+                                                .child = SizedBox({.width = 88, .height = 88})});
+                              },
+                          .itemExtent = 96})});
+  };
+  const int third = kManyPhotos / 3;
+  return Column({.mainAxisSize = MainAxisSize::min,
+                 .children = {Text("Other photos"), strip(third + 1), Text("Before"), strip(third),
+                              Text("After"), strip(third)}});
+}
+
+double secondsSince(gint64 start) {
+  return static_cast<double>(g_get_monotonic_time() - start) / G_USEC_PER_SEC;
+}
+
+// The frame in which the panel of 1,000 photos first shows its strips. The read and the link
+// renewals before it run untimed: each round times only the frame drawn once the rows are in.
+void BM_PanelFirstFrameOf1000(benchmark::State& state) {
+  ImageLoader::install(std::make_shared<ReadyPictures>());
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    WidgetTester t;
+    t.pumpWidget(host(panel(bigJob)));
+    double frame = 0;
+    for (const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC; !loaded(t);) {
+      if (g_get_monotonic_time() > deadline) {
+        state.SkipWithError("the rows never came");
+        break;
+      }
+      // Frames only when one is due: waiting frames would be timed by nothing but slow down.
+      if (!t.binding().hasScheduledFrame()) {
+        g_main_context_iteration(nullptr, TRUE);
+        continue;
+      }
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      ++frames;
+      const gint64 start = g_get_monotonic_time();
+      t.pump(std::chrono::milliseconds(1));
+      frame = secondsSince(start);
+    }
+    if (!t.exists(find::byKey(ValueKey("job-photos-strip-after")))) {
+      state.SkipWithError("the panel showed no strips");
+      break;
+    }
+    state.SetIterationTime(frame);
+  }
+  // Frames drawn per round, the timed one included.
+  state.counters["frames"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+  ImageLoader::install(nullptr);
+}
+
+// The frame in which a page's plain boxes first show, in place of a loading indicator.
+void BM_PlainBoxesFirstFrameOf1000(benchmark::State& state) {
+  for (auto _ : state) {
+    WidgetTester t;
+    auto shown = std::make_shared<base::ValueNotifier<bool>>(false);
+    t.pumpWidget(host(ValueListenableBuilder<bool>(
+        {.valueListenable = shown,
+         .builder = [](BuildContext&, const bool& rows, const Widget&) -> Widget {
+           if (rows) return plainStrips();
+           return Center(SizedBox(
+               {.width = 24, .height = 24, .child = CircularProgressIndicator({.strokeWidth = 2})}));
+         }})));
+    shown->setValue(true);
+    const gint64 start = g_get_monotonic_time();
+    t.pump(std::chrono::milliseconds(1));
+    state.SetIterationTime(secondsSince(start));
+  }
+}
 
 // A host whose width flips each round, so the whole tree below lays out again.
 Widget flipping(std::shared_ptr<base::ValueNotifier<bool>> wide, std::function<Widget()> body) {
@@ -205,25 +293,8 @@ void BM_PanelFrameOf1000(benchmark::State& state) {
 // The same three headed strips of 1,000 tiles, each a plain box.
 void BM_PlainBoxesFrameOf1000(benchmark::State& state) {
   WidgetTester t;
-  auto strip = [](int count) {
-    return SizedBox({.height = 108,
-                     .child = ListViewBuilder(
-                         {.scrollDirection = Axis::horizontal,
-                          .itemCount = count,
-                          .itemBuilder =
-                              [](BuildContext&, int) {
-                                return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 8, 0),
-                                                .child = SizedBox({.width = 88, .height = 88})});
-                              },
-                          .itemExtent = 96})});
-  };
   auto wide = std::make_shared<base::ValueNotifier<bool>>(false);
-  t.pumpWidget(flipping(wide, [strip] {
-    const int third = kManyPhotos / 3;
-    return Column({.mainAxisSize = MainAxisSize::min,
-                   .children = {Text("Other photos"), strip(third + 1), Text("Before"),
-                                strip(third), Text("After"), strip(third)}});
-  }));
+  t.pumpWidget(flipping(wide, plainStrips));
   for (auto _ : state) {
     wide->setValue(!wide->value());
     t.pump();
@@ -250,6 +321,14 @@ int main(int argc, char** argv) {
       ->Iterations(2)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_PanelFirstFrameOf1000", BM_PanelFirstFrameOf1000)
+      ->MinWarmUpTime(0.3)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_PlainBoxesFirstFrameOf1000", BM_PlainBoxesFirstFrameOf1000)
+      ->MinWarmUpTime(0.3)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_PanelFrameOf1000", BM_PanelFrameOf1000)
       ->MinWarmUpTime(0.3)
       ->UseRealTime()
@@ -259,8 +338,12 @@ int main(int argc, char** argv) {
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({{"BM_PanelLoadsDriveRows/iterations:3/real_time",
-                               "BM_RowReadThenLinksOneByOne/iterations:2/real_time", 0.3},
-                              {"BM_PanelFrameOf1000/min_warmup_time:0.300/real_time",
-                               "BM_PlainBoxesFrameOf1000/min_warmup_time:0.300/real_time", 1.5}});
+  return bench::runAndReport(
+      {{"BM_PanelLoadsDriveRows/iterations:3/real_time",
+        "BM_RowReadThenLinksOneByOne/iterations:2/real_time", 0.3},
+       {"BM_PanelFrameOf1000/min_warmup_time:0.300/real_time",
+        "BM_PlainBoxesFrameOf1000/min_warmup_time:0.300/real_time", 1.5}},
+      {{"BM_PanelFirstFrameOf1000/min_warmup_time:0.300/manual_time",
+        "BM_PlainBoxesFirstFrameOf1000/min_warmup_time:0.300/manual_time", 1.5}},
+      5);
 }

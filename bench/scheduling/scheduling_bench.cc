@@ -1,7 +1,8 @@
 // The dispatch day board and the day capacity board against the local backend, each beside its
 // reads made bare in the same run: the same local read and the very requests the board sends
-// (caught once through a forwarder), all sent at once with their bodies discarded. Goals: at
-// most 1.3 times for both. The device holds 20,000 jobs, 500 of them on the day; the organization
+// (caught once through a forwarder), with their bodies discarded. The day board's go out all at
+// once; the capacity board's in the rounds in which they depend on one another, each round's
+// all at once (medians of rounds that run both back to back). Goals: at most 1.3 times for both. The device holds 20,000 jobs, 500 of them on the day; the organization
 // has 60 technicians and 40 resources. Needs the local backend's BALTRUNE_* variables
 // (scripts/local-backend start prints them).
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,19 +133,61 @@ std::vector<std::string> requestsOf(Run run) {
   return targets;
 }
 
+base::Future<http::Response> sendBare(http::HttpClient& http, const std::string& target) {
+  http::Request r;
+  r.url = env->url + target;
+  r.headers = {{"apikey", env->serviceKey}, {"Authorization", "Bearer " + env->serviceKey}};
+  return http.send(std::move(r));
+}
+
 // All at once, no board can wait less for the same answers; one after another, none that waits
 // for each answer before the next request does better.
 void fetchBodies(http::HttpClient& http, const std::vector<std::string>& targets,
                  bool allAtOnce = true) {
   std::vector<base::Future<http::Response>> sent;
   for (const auto& target : targets) {
-    http::Request r;
-    r.url = env->url + target;
-    r.headers = {{"apikey", env->serviceKey}, {"Authorization", "Bearer " + env->serviceKey}};
-    sent.push_back(http.send(std::move(r)));
+    sent.push_back(sendBare(http, target));
     if (!allAtOnce) benchmark::DoNotOptimize(wait(sent.back()).body);
   }
   for (auto& answer : sent) benchmark::DoNotOptimize(wait(answer).body);
+}
+
+// The capacity board's reads by what each waits for. The roster, the skills and the company's
+// tools need nothing and go out with the local read; the day's backend jobs (and the roster
+// again) wait for the local read, the resources for the tools (they are mirrored first); the
+// jobs' assignments wait for the jobs, and the resources once more for the mirror; the skills
+// held, the requirements and the leave wait for the day's entries.
+const std::vector<std::vector<std::string>> kCapacityRounds = {
+    {"technicians", "org_skills", "tool_assets"},
+    {"technicians", "jobs", "org_resources"},
+    {"job_technicians", "org_resources"},
+    {"technician_skills", "job_requirements", "pto_requests"}};
+
+std::string tableOf(const std::string& target) {
+  const std::string prefix = "/rest/v1/";
+  if (target.rfind(prefix, 0) != 0) return "";
+  return target.substr(prefix.size(), target.find('?') - prefix.size());
+}
+
+// The targets in their rounds: a table read in several rounds has its n-th read in its n-th.
+// A target that belongs to no round (the board reads something new) is named in `unplaced`.
+std::vector<std::vector<std::string>> inRounds(const std::vector<std::string>& targets,
+                                               std::string& unplaced) {
+  std::vector<std::vector<std::string>> rounds(kCapacityRounds.size());
+  std::map<std::string, std::size_t> seen;
+  for (const auto& target : targets) {
+    const std::string table = tableOf(target);
+    std::vector<std::size_t> holding;
+    for (std::size_t r = 0; r < kCapacityRounds.size(); ++r)
+      for (const auto& t : kCapacityRounds[r])
+        if (t == table) holding.push_back(r);
+    if (holding.empty()) {
+      unplaced = target;
+      continue;
+    }
+    rounds[holding[std::min(seen[table]++, holding.size() - 1)]].push_back(target);
+  }
+  return rounds;
 }
 
 void readDayLocally() {
@@ -190,11 +234,38 @@ void BM_CapacityBoardReadsBare(benchmark::State& state, bool allAtOnce) {
   state.counters["requests"] = static_cast<double>(targets.size());
 }
 
+// The rounds in turn, each sent at once and awaited whole; the first goes out with the local
+// read.
+void BM_CapacityBoardReadsInRounds(benchmark::State& state) {
+  std::string unplaced;
+  const auto rounds = inRounds(requestsOf([](app::SyncContext c) {
+                                 wait(app::CapacityService::loadDayBoard(std::move(c), kDay,
+                                                                         std::nullopt));
+                               }),
+                               unplaced);
+  if (!unplaced.empty()) {
+    state.SkipWithError(("a read of no round: " + unplaced).c_str());
+    return;
+  }
+  http::HttpClient http;
+  for (auto _ : state) {
+    for (std::size_t r = 0; r < rounds.size(); ++r) {
+      std::vector<base::Future<http::Response>> sent;
+      for (const auto& target : rounds[r]) sent.push_back(sendBare(http, target));
+      if (r == 0) readDayLocally();
+      for (auto& answer : sent) benchmark::DoNotOptimize(wait(answer).body);
+    }
+  }
+  for (std::size_t r = 0; r < rounds.size(); ++r)
+    state.counters["round" + std::to_string(r + 1)] = static_cast<double>(rounds[r].size());
+}
+
 BENCHMARK(BM_DayBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DayBoardReadsBare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CapacityBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
-// The board's reads depend on one another in three rounds (the day's jobs, then their backend
-// rows, then their assignments and requirements), so it lies between the two.
+BENCHMARK(BM_CapacityBoardReadsInRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Bounds: no board waits less than for all its reads at once, and one that waits for each answer
+// before the next request does no better than one after another.
 BENCHMARK_CAPTURE(BM_CapacityBoardReadsBare, all_at_once, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -218,6 +289,7 @@ int main(int argc, char** argv) {
   const int status = bench::runAndReport(
       {},
       {{"BM_DayBoard/real_time", "BM_DayBoardReadsBare/real_time", 1.3},
+       {"BM_CapacityBoard/real_time", "BM_CapacityBoardReadsInRounds/real_time", 1.3},
        {"BM_CapacityBoard/real_time", "BM_CapacityBoardReadsBare/all_at_once/real_time", 1.3},
        {"BM_CapacityBoard/real_time", "BM_CapacityBoardReadsBare/one_after_another/real_time",
         1.3}},

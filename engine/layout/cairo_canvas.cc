@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/layout/text_pango.h"
+#include "engine/widgets/image_decoding.h"
 
 namespace ui {
 namespace {
@@ -181,11 +182,7 @@ void CairoCanvas::clipRRect(Rect r, double radius) {
 }
 
 std::optional<CanvasImage> decodeCanvasImage(const std::vector<std::uint8_t>& bytes) {
-  if (bytes.empty()) return std::nullopt;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
-  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  GdkPixbuf* pixbuf = decodePixbuf(bytes.data(), bytes.size());
   std::optional<CanvasImage> out;
   if (pixbuf && gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB &&
       gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
@@ -205,7 +202,7 @@ std::optional<CanvasImage> decodeCanvasImage(const std::vector<std::uint8_t>& by
       }
     out = std::move(image);
   }
-  g_object_unref(loader);
+  if (pixbuf) g_object_unref(pixbuf);
   return out;
 }
 

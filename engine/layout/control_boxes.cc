@@ -725,31 +725,13 @@ void RenderImage::setBytes(std::shared_ptr<const std::vector<std::uint8_t>> byte
   bytes_ = std::move(bytes);
   if (surface_) cairo_surface_destroy(surface_);
   surface_ = nullptr;
-  if (bytes_ && !bytes_->empty()) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    bool ok = gdk_pixbuf_loader_write(loader, bytes_->data(), bytes_->size(), nullptr) &&
-              gdk_pixbuf_loader_close(loader, nullptr);
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (pixbuf) {
-      int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
-      int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
-      const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
-      surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-      unsigned char* dst = cairo_image_surface_get_data(surface_);
-      int dstride = cairo_image_surface_get_stride(surface_);
-      // Cairo wants premultiplied native-endian ARGB.
-      for (int y = 0; y < h; ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(dst + y * dstride);
-        const guchar* in = src + y * stride;
-        for (int x = 0; x < w; ++x, in += channels) {
-          unsigned a = channels == 4 ? in[3] : 255;
-          out[x] = (a << 24) | ((in[0] * a / 255) << 16) | ((in[1] * a / 255) << 8) | (in[2] * a / 255);
-        }
-      }
-      cairo_surface_mark_dirty(surface_);
-    }
-    g_object_unref(loader);
-  }
+  decoded_ = decodedImage(bytes_);
+  // The surface draws from the shared pixels, which it never writes.
+  if (decoded_ && decoded_->width > 0 &&
+      cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, decoded_->width) == decoded_->width * 4)
+    surface_ = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(decoded_->pixels.data())),
+        CAIRO_FORMAT_ARGB32, decoded_->width, decoded_->height, decoded_->width * 4);
   markNeedsLayout();
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/core/text_input.h"
 #include "engine/layout/render_box.h"
+#include "engine/widgets/image_decoding.h"
 #include "engine/widgets/input_decoration.h"
 
 namespace ui {
@@ -242,7 +243,8 @@ class RenderImage : public RenderBox {
 
  private:
   std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
-  cairo_surface_t* surface_ = nullptr;
+  std::shared_ptr<const DecodedImage> decoded_;
+  cairo_surface_t* surface_ = nullptr;  // over decoded_'s pixels
 };
 
 // Where a build failed: a red box with the error's text.

@@ -11,6 +11,7 @@
 #include "engine/core/media_query.h"
 #include "engine/core/text_measure.h"
 #include "engine/core/theme.h"
+#include "engine/widgets/image_decoding.h"
 
 namespace ui {
 
@@ -151,22 +152,6 @@ std::shared_ptr<ImageLoader>& loaderSlot() {
   return l;
 }
 
-// The verdict on bytes already looked at: an image rebuilds often and decoding is not free.
-bool decodesMemo(const std::shared_ptr<const std::vector<std::uint8_t>>& bytes) {
-  struct Seen {
-    std::weak_ptr<const std::vector<std::uint8_t>> bytes;
-    bool decodes;
-  };
-  static std::vector<Seen> seen;
-  std::erase_if(seen, [](const Seen& s) { return s.bytes.expired(); });
-  for (const auto& s : seen)
-    if (!s.bytes.owner_before(bytes) && !bytes.owner_before(s.bytes)) return s.decodes;
-  const bool decodes = isDecodableImage(*bytes);
-  if (seen.size() >= 64) seen.erase(seen.begin());
-  seen.push_back({bytes, decodes});
-  return decodes;
-}
-
 class ImageWidget : public StatelessWidget {
  public:
   ImageWidget(ImageSource s, ImageOptions o)
@@ -181,7 +166,7 @@ class ImageWidget : public StatelessWidget {
         {.future = ImageLoader::current().load(source),
          .builder = [src, opts](BuildContext& c, const AsyncSnapshot<Bytes>& snap) -> Widget {
            const bool undecodable = snap.hasData() && snap.data.value_or(nullptr) &&
-                                    !decodesMemo(snap.data.value_or(nullptr));
+                                    !imageDecodes(snap.data.value_or(nullptr));
            if (snap.hasError() || undecodable) {
              if (opts.errorBuilder) return opts.errorBuilder(c);
              return Icon(Icons::error, {.size = opts.width});
@@ -235,13 +220,9 @@ base::Future<std::shared_ptr<const std::vector<std::uint8_t>>> CachingImageLoade
 }
 
 bool isDecodableImage(const std::vector<std::uint8_t>& bytes) {
-  if (bytes.empty()) return false;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
-  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-  ok = ok && gdk_pixbuf_loader_get_pixbuf(loader) != nullptr;
-  g_object_unref(loader);
-  return ok;
+  GdkPixbuf* pixbuf = decodePixbuf(bytes.data(), bytes.size());
+  if (pixbuf) g_object_unref(pixbuf);
+  return pixbuf != nullptr;
 }
 
 ImageLoader& ImageLoader::current() {

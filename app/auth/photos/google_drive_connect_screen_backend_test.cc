@@ -154,5 +154,33 @@ TEST_F(DriveConnectScreenTest, AMemberOnlySignsInAndACancelledSignInSaysSo) {
   EXPECT_EQ(text(t, "drive-chip"), "Signed in as tech@example.com");
 }
 
+TEST_F(DriveConnectScreenTest, ABootstrapThatFailsEndsOnTheScreenWithItsDefaults) {
+  // An account this device signed in earlier, in a new process that reaches neither Google's
+  // token service nor the backend.
+  ASSERT_TRUE(supabase::testing::wait(drive().authenticate()));
+  drive().resetForTesting();
+  const char* unreachable = "http://127.0.0.1:1";
+  setenv("BALTRUNE_GOOGLE_OAUTH2_URL", unreachable, 1);
+  SupaLoom::reinitialize(backend_.anonKey, unreachable);
+  OrgPhotoStorageService::instance().clearCache();
+  {
+    WidgetTester t;
+    open(t);
+    EXPECT_EQ(text(t, "drive-chip"), "Not connected");
+    EXPECT_TRUE(t.props<ButtonProps>(find::byKey(ValueKey("drive-connect"))).enabled);
+    EXPECT_TRUE(t.exists(find::text("Connect Google Drive")));
+    EXPECT_EQ(text(t, "drive-message"), "");
+    EXPECT_TRUE(consoleHas("GoogleDriveService.restoreSession error: "));
+  }
+
+  // The failure kept the stored account: with Google back, the next visit restores it.
+  setenv("BALTRUNE_GOOGLE_OAUTH2_URL", google_->oauth.url().c_str(), 1);
+  SupaLoom::reinitialize(backend_.anonKey, backend_.url);
+  WidgetTester t;
+  open(t);
+  EXPECT_EQ(text(t, "drive-chip"), "Signed in as tech@example.com");
+  EXPECT_EQ(google_->webView.opened.size(), 1u);
+}
+
 }  // namespace
 }  // namespace app

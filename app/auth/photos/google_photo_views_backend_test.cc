@@ -173,5 +173,18 @@ TEST_F(GooglePhotoViewsTest, GooglePhotosScreenConnectsRefusesAndSignsOut) {
   EXPECT_EQ(text(t, "photos-message"), "Signed out of Google Photos on this device.");
 }
 
+TEST_F(GooglePhotoViewsTest, GooglePhotosScreenFollowsASessionRestoredSilently) {
+  ASSERT_TRUE(supabase::testing::wait(photos().authenticate()));
+  photos().resetForTesting();  // a new process, the account kept on the device
+  const auto pages = google_->webView.opened.size();
+  WidgetTester t;
+  open(t, make<GooglePhotosConnectScreen>());
+  EXPECT_EQ(text(t, "photos-status"), "Status: Not connected");
+  t.pumpUntil([&] { return text(t, "photos-status") == "Status: Connected as tech@example.com"; },
+              "the restored account");
+  EXPECT_EQ(google_->webView.opened.size(), pages);  // nothing shown to the person
+  EXPECT_EQ(text(t, "photos-message"), "");
+}
+
 }  // namespace
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "app/clients/client_vehicles_section.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/scaffold.h"
@@ -19,43 +20,34 @@ namespace app {
 namespace {
 
 using namespace ui;
-using supabase::testing::sql;
 using supabase::testing::wait;
 
-TEST(ClientVehiclesSectionBackendTest, ListsOpensHistoryAndRemoves) {
-  auto env = supabase::testing::BackendEnv::fromEnvironment();
-  if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-  SupaLoom::reinitialize(env->anonKey, env->url);
-  const std::string email = supabase::testing::uniqueEmail("vehicles-section");
-  ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, "a long enough password 1")).session);
-  const std::string org = supabase::testing::organizationOwnedBy(*env, email, "Section");
-  AuthService::instance().setOrganizationContext(
-      OrganizationContext{.organizationId = org, .role = "owner"});
-  const std::string client =
-      sql(*env,
-          "insert into public.clients (organization_id, client_id, first_name) values ($1::uuid, "
-          "gen_random_uuid()::text, 'Lu') returning id",
-          {org})
-          .at(0)
-          .at("id")
-          .get<std::string>();
+class ClientVehiclesSectionBackendTest : public testing::OwnerBackendTest {
+ protected:
+  ClientVehiclesSectionBackendTest()
+      : OwnerBackendTest({.tag = "vehicles-section",
+                          .organization = "Section",
+                          .currentUser = false,
+                          .client = "Lu"}) {}
+};
+
+TEST_F(ClientVehiclesSectionBackendTest, ListsOpensHistoryAndRemoves) {
+  const std::string client = std::to_string(client_);
   auto vehicle = [&](const std::string& make, const std::string& primary) {
-    return sql(*env,
-               "insert into public.client_vehicles (organization_id, client_id, year, make, "
+    return sql("insert into public.client_vehicles (organization_id, client_id, year, make, "
                "model, license_plate, is_primary) values ($1::uuid, $2, 2020, $3, 'Van', 'PL8', "
                "$4::boolean) returning id",
-               {org, client, make, primary})
+               {org_, client, make, primary})
         .at(0)
         .at("id")
         .get<std::string>();
   };
   vehicle("Ford", "false");
   const std::string main = vehicle("Ram", "true");
-  sql(*env,
-      "insert into public.jobs (organization_id, job_id, title, status, client_vehicle_id, "
+  sql("insert into public.jobs (organization_id, job_id, title, status, client_vehicle_id, "
       "scheduled_date) values ($1::uuid, 'J-7', 'Brake job', 'completed', $2, "
       "'2026-03-04T12:00:00Z')",
-      {org, main});
+      {org_, main});
 
   {
     WidgetTester t;
@@ -85,8 +77,7 @@ TEST(ClientVehiclesSectionBackendTest, ListsOpensHistoryAndRemoves) {
   {
     // In Spanish: the same list, its menu, an empty history, the removal question.
     const std::string other =
-        sql(*env,
-            "select id from public.client_vehicles where client_id = $1 and deleted_at is null",
+        sql("select id from public.client_vehicles where client_id = $1 and deleted_at is null",
             {client})
             .at(0)
             .at("id")
@@ -136,7 +127,7 @@ TEST(ClientVehiclesSectionBackendTest, ListsOpensHistoryAndRemoves) {
         "the empty list");
   }
   // The job still names the removed vehicle.
-  EXPECT_EQ(sql(*env, "select title from public.jobs where client_vehicle_id = $1", {main})
+  EXPECT_EQ(sql("select title from public.jobs where client_vehicle_id = $1", {main})
                 .at(0)
                 .at("title")
                 .get<std::string>(),

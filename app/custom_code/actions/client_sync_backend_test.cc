@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "app/custom_code/actions/client_sync_actions.h"
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/clients/client_ids.h"
@@ -17,16 +18,15 @@ using base::Json;
 using supabase::testing::wait;
 using testing::Device;
 
-class ClientSyncTest : public ::testing::Test {
+class ClientSyncTest : public testing::DeviceBackendTest {
  protected:
+  ClientSyncTest() : DeviceBackendTest({.tag = "clientsync", .organization = "Clients Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    email_ = testing::signUpUser(env_, "clientsync");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Clients Co");
-    a_ = std::make_unique<Device>(env_, email_, org_);
-    b_ = std::make_unique<Device>(env_, email_, org_);
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    a_ = ownerDevice();
+    b_ = ownerDevice();
   }
   void typeClient(Device& d, const std::string& clientId,
                   std::int64_t createdMs = 1'700'000'000'000) {
@@ -52,12 +52,7 @@ class ClientSyncTest : public ::testing::Test {
     EXPECT_EQ(rows.size(), 1u) << clientId;
     return rows.empty() ? sqlite::Row() : rows.front();
   }
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
 
-  supabase::testing::BackendEnv env_;
-  std::string email_, org_;
   std::unique_ptr<Device> a_, b_;
 };
 
@@ -142,24 +137,23 @@ TEST_F(ClientSyncTest, ABadPageOfAPullWritesNothingOfItAndKeepsTheBookmark) {
 
 TEST_F(ClientSyncTest, TimesTravelAsUtcAndOrganizationsStayApart) {
   const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
-  backend(
-      "insert into public.clients (organization_id, client_id, first_name) values "
+  sql("insert into public.clients (organization_id, client_id, first_name) values "
       "($1, 'C-2', 'Theirs'), ($1, 'C-only-theirs', 'Theirs')",
       {other});
   typeClient(*a_, "C-2", 1'700'000'000'000);
   sync(*a_);
   sync(*b_);
-  auto ours = backend(
-      "select first_name, created_at from public.clients where "
-      "organization_id = $1 and client_id = 'C-2'",
-      {org_});
+  auto ours =
+      sql("select first_name, created_at from public.clients where "
+          "organization_id = $1 and client_id = 'C-2'",
+          {org_});
   ASSERT_EQ(ours.size(), 1u);
   EXPECT_EQ(
       base::DateTime::parse(ours[0]["created_at"].get<std::string>()).millisecondsSinceEpoch(),
       1'700'000'000'000);
-  EXPECT_EQ(backend("select first_name from public.clients where organization_id = $1 and "
-                    "client_id = 'C-2'",
-                    {other})[0]["first_name"],
+  EXPECT_EQ(sql("select first_name from public.clients where organization_id = $1 and "
+                "client_id = 'C-2'",
+                {other})[0]["first_name"],
             "Theirs");
   for (Device* d : {a_.get(), b_.get()}) {
     EXPECT_TRUE(d->db()
@@ -171,14 +165,13 @@ TEST_F(ClientSyncTest, TimesTravelAsUtcAndOrganizationsStayApart) {
 }
 
 TEST_F(ClientSyncTest, ALocalIdThatIsAnotherClientsBackendIdDoesNotMergeThem) {
-  backend(
-      "insert into public.clients (organization_id, client_id, first_name) values "
+  sql("insert into public.clients (organization_id, client_id, first_name) values "
       "($1, 'C-remote', 'Remote')",
       {org_});
   const auto remoteId =
-      usableId(backend("select id from public.clients where organization_id = $1 "
-                       "and client_id = 'C-remote'",
-                       {org_})[0]["id"]);
+      usableId(sql("select id from public.clients where organization_id = $1 "
+                   "and client_id = 'C-remote'",
+                   {org_})[0]["id"]);
   // A client made on this device before it ever synced, whose row id happens to be that id.
   a_->db()
       .insert("local_clients",
@@ -188,9 +181,9 @@ TEST_F(ClientSyncTest, ALocalIdThatIsAnotherClientsBackendIdDoesNotMergeThem) {
   EXPECT_EQ(local(*a_, "C-local")["first_name"], sqlite::Value("Local"));
   EXPECT_EQ(local(*a_, "C-remote")["first_name"], sqlite::Value("Remote"));
   sync(*a_);
-  EXPECT_EQ(backend("select first_name from public.clients where organization_id = $1 and "
-                    "client_id = 'C-local'",
-                    {org_})[0]["first_name"],
+  EXPECT_EQ(sql("select first_name from public.clients where organization_id = $1 and "
+                "client_id = 'C-local'",
+                {org_})[0]["first_name"],
             "Local");
 }
 
@@ -220,10 +213,10 @@ TEST_F(ClientSyncTest, TwoClientsDrawnWithOneNumberBothArriveIntact) {
   wait(syncLocalClientsToSupabase(a_->ctx()));
   wait(syncLocalClientsToSupabase(b_->ctx()));
 
-  const Json rows = backend(
-      "select id::text as id, client_id, first_name from public.clients "
-      "where organization_id = $1 order by client_id",
-      {org_});
+  const Json rows =
+      sql("select id::text as id, client_id, first_name from public.clients "
+          "where organization_id = $1 order by client_id",
+          {org_});
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0]["first_name"], "Ann");
   EXPECT_EQ(rows[1]["first_name"], "Ben");
@@ -246,16 +239,16 @@ TEST_F(ClientSyncTest, TwoClientsDrawnWithOneNumberBothArriveIntact) {
       .get();
   wait(syncLocalClientsToSupabase(a_->ctx()));
   EXPECT_EQ(local(*a_, "cli_bbbb")["id"], sqlite::Value(moved));
-  EXPECT_EQ(backend("select coalesce(string_agg(client_id || '=' || id, ',' order by client_id), "
-                    "'') as ids from public.clients where organization_id = $1",
-                    {org_})[0]["ids"],
+  EXPECT_EQ(sql("select coalesce(string_agg(client_id || '=' || id, ',' order by client_id), "
+                "'') as ids from public.clients where organization_id = $1",
+                {org_})[0]["ids"],
             "cli_aaaa=" + std::to_string(same) + ",cli_bbbb=" + std::to_string(moved));
 
   // Pushed again after an edit: the row is found by its business id, its number stays.
   edit(*b_, "cli_bbbb", "city", "Cesis");
   wait(syncLocalClientsToSupabase(b_->ctx()));
-  EXPECT_EQ(backend("select id::text as id, city from public.clients where client_id = "
-                    "'cli_bbbb'")[0]["id"],
+  EXPECT_EQ(sql("select id::text as id, city from public.clients where client_id = "
+                "'cli_bbbb'")[0]["id"],
             std::to_string(moved));
 }
 

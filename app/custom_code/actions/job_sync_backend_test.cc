@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/custom_code/actions/job_sync_actions.h"
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/foundation/app_logger.h"
@@ -21,16 +22,15 @@ using base::Json;
 using supabase::testing::wait;
 using testing::Device;
 
-class JobSyncTest : public ::testing::Test {
+class JobSyncTest : public testing::DeviceBackendTest {
  protected:
+  JobSyncTest() : DeviceBackendTest({.tag = "jobsync", .organization = "Sync Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    email_ = testing::signUpUser(env_, "jobsync");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Sync Co");
-    a_ = std::make_unique<Device>(env_, email_, org_);
-    b_ = std::make_unique<Device>(env_, email_, org_);
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    a_ = ownerDevice();
+    b_ = ownerDevice();
   }
 
   // A job typed on a device, with its client, not yet pushed.
@@ -75,23 +75,18 @@ class JobSyncTest : public ::testing::Test {
     EXPECT_EQ(rows.size(), 1u) << jobId;
     return rows.empty() ? sqlite::Row() : rows.front();
   }
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
   std::optional<std::int64_t> rowsNamed(const std::string& jobId) {
     return usableId(
-        backend("select count(*) as n from public.jobs where organization_id = $1 "
-                "and job_id = $2",
-                {org_, jobId})[0]["n"]);
+        sql("select count(*) as n from public.jobs where organization_id = $1 "
+            "and job_id = $2",
+            {org_, jobId})[0]["n"]);
   }
   Json backendJob(const std::string& jobId) {
-    auto rows = backend("select * from public.jobs where organization_id = $1 and job_id = $2",
-                        {org_, jobId});
+    auto rows =
+        sql("select * from public.jobs where organization_id = $1 and job_id = $2", {org_, jobId});
     return rows.empty() ? Json() : rows[0];
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string email_, org_;
   std::unique_ptr<Device> a_, b_;
 };
 
@@ -155,8 +150,7 @@ TEST_F(JobSyncTest, ABlankRemoteNoteNeverErasesALocalOne) {
   ASSERT_EQ(local(*a_, "J-3")["synced"], sqlite::Value(1));
   for (const char* blank : {"", "   "}) {
     SCOPED_TRACE(std::string("blank '") + blank + "'");
-    backend(
-        "update public.jobs set dispatcher_notes = $3, title = 'Renamed' "
+    sql("update public.jobs set dispatcher_notes = $3, title = 'Renamed' "
         "where organization_id = $1 and job_id = $2",
         {org_, "J-3", blank});
     pull(*a_);
@@ -168,8 +162,7 @@ TEST_F(JobSyncTest, ABlankRemoteNoteNeverErasesALocalOne) {
 TEST_F(JobSyncTest, AnotherOrganizationsRowsAreNeitherPulledNorPushed) {
   // The same user belongs to a second company, which has a job under the same business id.
   const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
-  backend(
-      "insert into public.jobs (organization_id, job_id, title, notes) values "
+  sql("insert into public.jobs (organization_id, job_id, title, notes) values "
       "($1, 'J-4', 'Theirs', 'their note'), ($1, 'J-only-theirs', 'Theirs', null)",
       {other});
   typeJob(*a_, "J-4");
@@ -188,12 +181,12 @@ TEST_F(JobSyncTest, AnotherOrganizationsRowsAreNeitherPulledNorPushed) {
   }
   EXPECT_EQ(local(*b_, "J-4")["notes"], sqlite::Value("our note"));
   // Their job keeps its own values; the foreign row was not pushed and waits.
-  auto theirs = backend(
-      "select title, notes from public.jobs where organization_id = $1 and "
-      "job_id = 'J-4'",
-      {other});
+  auto theirs =
+      sql("select title, notes from public.jobs where organization_id = $1 and "
+          "job_id = 'J-4'",
+          {other});
   EXPECT_EQ(theirs[0]["notes"], "their note");
-  EXPECT_TRUE(backend("select id from public.jobs where job_id = 'J-foreign'").empty());
+  EXPECT_TRUE(sql("select id from public.jobs where job_id = 'J-foreign'").empty());
   EXPECT_EQ(local(*a_, "J-foreign")["synced"], sqlite::Value(0));
 }
 
@@ -208,10 +201,10 @@ TEST_F(JobSyncTest, PushesOfOneJobNeverInsertItTwice) {
   wait(first);
   wait(batch);
   wait(other);
-  auto rows = backend(
-      "select id, notes from public.jobs where organization_id = $1 and "
-      "job_id = 'J-5'",
-      {org_});
+  auto rows =
+      sql("select id, notes from public.jobs where organization_id = $1 and "
+          "job_id = 'J-5'",
+          {org_});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["notes"], "typed on B");
   for (Device* d : {a_.get(), b_.get()})
@@ -242,9 +235,9 @@ TEST_F(JobSyncTest, RowsNamingAClientByItsLocalNumberFollowItToItsBackendNumber)
   const std::int64_t localId = 900'000'000 + ::getpid() % 1'000'000;
   const std::string old = std::to_string(localId);
   // The backend already holds that number, so the client gets another one.
-  backend("insert into public.clients (id, organization_id, client_id, first_name) "
-          "values ($1::bigint, $2, $3, 'Holder')",
-          {old, org_, "HOLDER-" + old});
+  sql("insert into public.clients (id, organization_id, client_id, first_name) "
+      "values ($1::bigint, $2, $3, 'Holder')",
+      {old, org_, "HOLDER-" + old});
   a_->db()
       .rawInsert("INSERT INTO local_clients (id, client_id, first_name, synced) "
                  "VALUES (?, 'C-7', 'Ann', 0)",
@@ -282,8 +275,7 @@ TEST_F(JobSyncTest, APulledJobTakesItsBackendIdEvenWhereAnotherLocalJobHeldIt) {
 }
 
 TEST_F(JobSyncTest, APullReadsPastTheRowCapAndChangesCommittedLate) {
-  backend(
-      "insert into public.jobs (organization_id, job_id, title) "
+  sql("insert into public.jobs (organization_id, job_id, title) "
       "select $1, 'BULK-' || g, 'Bulk' from generate_series(1, 1100) g",
       {org_});
   pull(*a_);
@@ -293,7 +285,7 @@ TEST_F(JobSyncTest, APullReadsPastTheRowCapAndChangesCommittedLate) {
             sqlite::Value(1100));
   // The bookmark is the newest server time received, not this device's clock.
   auto newest =
-      backend("select max(updated_at) as t from public.jobs where organization_id = $1", {org_});
+      sql("select max(updated_at) as t from public.jobs where organization_id = $1", {org_});
   auto bookmark = a_->prefs().getString(kJobsPullBookmarkKey);
   ASSERT_TRUE(bookmark);
   EXPECT_EQ(base::DateTime::parse(*bookmark).microsecondsSinceEpoch(),
@@ -301,8 +293,7 @@ TEST_F(JobSyncTest, APullReadsPastTheRowCapAndChangesCommittedLate) {
 
   // A change whose transaction began before the newest one read commits with an older time.
   // (Written as the owner with triggers off, to place that time exactly.)
-  backend(
-      "do $$ begin set local session_replication_role = replica; "
+  sql("do $$ begin set local session_replication_role = replica; "
       "update public.jobs set title = 'Late', updated_at = '" +
       newest[0]["t"].get<std::string>() +
       "'::timestamptz - interval '30 s' where organization_id = '" + org_ +
@@ -315,10 +306,10 @@ TEST_F(JobSyncTest, NotesHydrateFromTheOrganizationsJobFoundByEveryIdItsIdGives)
   const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
   auto jobAt = [&](const std::string& org, const std::string& jobId, const char* access,
                    const char* dispatcher, const char* notes) {
-    return usableId(backend("insert into public.jobs (organization_id, job_id, title, "
-                            "access_notes, dispatcher_notes, notes) values ($1, $2, 't', "
-                            "nullif($3, '~'), nullif($4, '~'), nullif($5, '~')) returning id",
-                            {org, jobId, access, dispatcher, notes})[0]["id"])
+    return usableId(sql("insert into public.jobs (organization_id, job_id, title, "
+                        "access_notes, dispatcher_notes, notes) values ($1, $2, 't', "
+                        "nullif($3, '~'), nullif($4, '~'), nullif($5, '~')) returning id",
+                        {org, jobId, access, dispatcher, notes})[0]["id"])
         .value();
   };
   jobAt(org_, "EXACT-1", "gate", "~", "from notes");
@@ -384,8 +375,7 @@ TEST_F(JobSyncTest, APushedJobGetsOneAppointmentReminder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.jobId);
-    backend(std::string("update public.organizations set ") + c.settings + " where id = $1",
-            {org_});
+    sql(std::string("update public.organizations set ") + c.settings + " where id = $1", {org_});
     typeJob(*a_, c.jobId);
     a_->db()
         .rawUpdate("UPDATE local_jobs SET scheduled_date = ?, title = 'Tune-up' WHERE job_Id = ?",
@@ -396,10 +386,10 @@ TEST_F(JobSyncTest, APushedJobGetsOneAppointmentReminder) {
     sync(*b_);
     edit(*b_, c.jobId, "notes", "again");
     push(*b_);
-    auto rows = backend(
-        "select r.reminder_date, r.message_text, r.status from public.job_reminders r "
-        "join public.jobs j on j.id = r.job_id where j.organization_id = $1 and j.job_id = $2",
-        {org_, c.jobId});
+    auto rows =
+        sql("select r.reminder_date, r.message_text, r.status from public.job_reminders r "
+            "join public.jobs j on j.id = r.job_id where j.organization_id = $1 and j.job_id = $2",
+            {org_, c.jobId});
     ASSERT_EQ(rows.size(), c.reminded ? 1u : 0u);
     if (!c.reminded) continue;
     EXPECT_EQ(rows[0]["status"], "scheduled");
@@ -422,7 +412,7 @@ class JobSyncThroughProxyTest : public JobSyncTest {
     JobSyncTest::SetUp();
     if (IsSkipped()) return;
     proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    c_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
+    c_ = ownerDevice({}, proxy_->url());
   }
   void TearDown() override {
     c_.reset();
@@ -555,7 +545,7 @@ TEST_F(JobSyncThroughProxyTest, ARowThatEndsThePagesTransactionLeavesNothingOfTh
     typeJob(*a_, id);
     push(*a_);
   }
-  const std::string first = backend(
+  const std::string first = sql(
       "select job_id from public.jobs where organization_id = $1 order by updated_at, id limit 1",
       {org_})[0]["job_id"];
   // SQLite rolls the whole transaction back on this failure, not just the statement.

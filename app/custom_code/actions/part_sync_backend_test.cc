@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/custom_code/actions/part_sync_actions.h"
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 
 namespace app {
@@ -15,16 +16,15 @@ using base::Json;
 using supabase::testing::wait;
 using testing::Device;
 
-class PartSyncTest : public ::testing::Test {
+class PartSyncTest : public testing::DeviceBackendTest {
  protected:
+  PartSyncTest() : DeviceBackendTest({.tag = "partsync", .organization = "Parts Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    email_ = testing::signUpUser(env_, "partsync");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Parts Co");
-    a_ = std::make_unique<Device>(env_, email_, org_);
-    b_ = std::make_unique<Device>(env_, email_, org_);
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    a_ = ownerDevice();
+    b_ = ownerDevice();
   }
   void typePart(Device& d, const std::string& partId, const sqlite::Value& number) {
     d.db()
@@ -48,12 +48,7 @@ class PartSyncTest : public ::testing::Test {
     EXPECT_EQ(rows.size(), 1u) << arg;
     return rows.empty() ? sqlite::Row() : rows.front();
   }
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
 
-  supabase::testing::BackendEnv env_;
-  std::string email_, org_;
   std::unique_ptr<Device> a_, b_;
 };
 
@@ -79,10 +74,10 @@ TEST_F(PartSyncTest, OfflineEditsOnTwoDevicesConvergeAndANoteSurvivesAPull) {
     EXPECT_EQ(row["notes"], sqlite::Value("shelf B2"));
     EXPECT_EQ(row["synced"], sqlite::Value(1));
   }
-  auto j = backend(
-      "select price, quantity, notes, created_at from public.parts where "
-      "organization_id = $1 and part_number = 'PN-100'",
-      {org_});
+  auto j =
+      sql("select price, quantity, notes, created_at from public.parts where "
+          "organization_id = $1 and part_number = 'PN-100'",
+          {org_});
   ASSERT_EQ(j.size(), 1u);
   EXPECT_EQ(j[0]["notes"], "shelf B2");
   EXPECT_EQ(base::DateTime::parse(j[0]["created_at"].get<std::string>()).millisecondsSinceEpoch(),
@@ -93,13 +88,13 @@ TEST_F(PartSyncTest, APulledPartTakesTheCatalogsIdUnlessTheDeviceHoldsIt) {
   // The catalog's new ids lie above every id the device holds (its sample parts among them), so
   // only the row made to sit on one below takes it; a fresh backend would number from 1.
   auto held = b_->db().rawQuery("SELECT COALESCE(MAX(id), 0) AS m FROM local_parts").get();
-  backend("select setval(pg_get_serial_sequence('public.parts', 'id'), greatest($1::bigint, "
-          "(select coalesce(max(id), 0) from public.parts)) + 1)",
-          {std::to_string(held.front()["m"].asInteger())});
-  Json made = backend(
-      "insert into public.parts (organization_id, part_id, part_number, description) values "
-      "($1, 'CAT-1', 'PN-401', 'Elbow'), ($1, 'CAT-2', 'PN-402', 'Tee') returning id, part_id",
-      {org_});
+  sql("select setval(pg_get_serial_sequence('public.parts', 'id'), greatest($1::bigint, "
+      "(select coalesce(max(id), 0) from public.parts)) + 1)",
+      {std::to_string(held.front()["m"].asInteger())});
+  Json made =
+      sql("insert into public.parts (organization_id, part_id, part_number, description) values "
+          "($1, 'CAT-1', 'PN-401', 'Elbow'), ($1, 'CAT-2', 'PN-402', 'Tee') returning id, part_id",
+          {org_});
   ASSERT_EQ(made.size(), 2u);
   std::map<std::string, std::int64_t> ids;
   for (const auto& r : made) ids[r["part_id"]] = std::stoll(r["id"].get<std::string>());
@@ -123,21 +118,20 @@ TEST_F(PartSyncTest, APulledPartTakesTheCatalogsIdUnlessTheDeviceHoldsIt) {
 
 TEST_F(PartSyncTest, NumbersMatchWithinTheOrganizationOnly) {
   const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
-  backend(
-      "insert into public.parts (organization_id, part_id, part_number, description) values "
+  sql("insert into public.parts (organization_id, part_id, part_number, description) values "
       "($1, 'THEIRS', 'PN-200', 'Their valve'), ($2, 'REMOTE-ID', 'PN-300', 'Remote')",
       {other, org_});
   typePart(*a_, "PX-2", "PN-200");
   typePart(*a_, "P-local", "PN-300");  // the same number as a backend part with another id
   typePart(*a_, "P-nonumber", nullptr);
   sync(*a_);
-  EXPECT_EQ(backend("select description from public.parts where organization_id = $1 and "
-                    "part_number = 'PN-200'",
-                    {other})[0]["description"],
+  EXPECT_EQ(sql("select description from public.parts where organization_id = $1 and "
+                "part_number = 'PN-200'",
+                {other})[0]["description"],
             "Their valve");
-  EXPECT_EQ(backend("select count(*) as n from public.parts where organization_id = $1 and "
-                    "part_number in ('PN-200', 'PN-300')",
-                    {org_})[0]["n"],
+  EXPECT_EQ(sql("select count(*) as n from public.parts where organization_id = $1 and "
+                "part_number in ('PN-200', 'PN-300')",
+                {org_})[0]["n"],
             "2");
   EXPECT_TRUE(
       a_->db().rawQuery("SELECT id FROM local_parts WHERE part_id = 'THEIRS'").get().empty());

@@ -7,6 +7,7 @@
 
 #include "app/custom_code/actions/job_sync_actions.h"
 #include "app/custom_code/actions/session_sync_actions.h"
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 
@@ -17,16 +18,15 @@ using base::Json;
 using supabase::testing::wait;
 using testing::Device;
 
-class SessionSyncTest : public ::testing::Test {
+class SessionSyncTest : public testing::DeviceBackendTest {
  protected:
+  SessionSyncTest() : DeviceBackendTest({.tag = "sessionsync", .organization = "Timer Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    email_ = testing::signUpUser(env_, "sessionsync");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Timer Co");
-    a_ = std::make_unique<Device>(env_, email_, org_);
-    b_ = std::make_unique<Device>(env_, email_, org_);
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    a_ = ownerDevice();
+    b_ = ownerDevice();
     // The sessions' technician is on the organization's roster, as the backend requires.
     technicianId_ = supabase::testing::sql(
         env_,
@@ -82,13 +82,8 @@ class SessionSyncTest : public ::testing::Test {
     EXPECT_EQ(rows.size(), 1u) << sessionId;
     return rows.empty() ? sqlite::Row() : rows.front();
   }
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
 
-  supabase::testing::BackendEnv env_;
   std::string technicianId_;
-  std::string email_, org_;
   std::unique_ptr<Device> a_, b_;
 };
 
@@ -97,10 +92,10 @@ TEST_F(SessionSyncTest, OfflineEditsOnTwoDevicesConvergeAndDurationsStayExact) {
   typeSession(*a_, "S-1", "J-1", 89'999);
   syncAll(*a_);
   syncAll(*b_);
-  auto sent = backend(
-      "select s.duration_minutes, s.technician_id, j.job_id from public.job_sessions s join "
-      "public.jobs j on j.id = s.job_id where s.session_id = 'S-1' and s.organization_id = $1",
-      {org_});
+  auto sent =
+      sql("select s.duration_minutes, s.technician_id, j.job_id from public.job_sessions s join "
+          "public.jobs j on j.id = s.job_id where s.session_id = 'S-1' and s.organization_id = $1",
+          {org_});
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["duration_minutes"], "1");
   EXPECT_EQ(sent[0]["technician_id"], technicianId_);
@@ -138,7 +133,7 @@ TEST_F(SessionSyncTest, SessionsStayWithTheirJobWhereASampleJobHoldsItsBackendId
   typeSession(*a_, "S-SAMPLE", "J-7", 60'000);
   syncAll(*a_);
   auto job =
-      backend("select id from public.jobs where organization_id = $1 and job_id = 'J-7'", {org_});
+      sql("select id from public.jobs where organization_id = $1 and job_id = 'J-7'", {org_});
   ASSERT_EQ(job.size(), 1u);
   const std::int64_t backendId = std::stoll(job[0]["id"].get<std::string>());
   // On B a sample job holds that number (on a new backend one already does).
@@ -160,7 +155,7 @@ TEST_F(SessionSyncTest, SessionsStayWithTheirJobWhereASampleJobHoldsItsBackendId
   // B's own copy of J-7 has another local id; its push still names the backend's J-7.
   edit(*b_, "S-SAMPLE", "notes", "seen from B");
   push(*b_);
-  auto sent = backend(
+  auto sent = sql(
       "select j.job_id, s.notes from public.job_sessions s join public.jobs j on j.id = s.job_id "
       "where s.session_id = 'S-SAMPLE' and s.organization_id = $1",
       {org_});
@@ -175,11 +170,11 @@ TEST_F(SessionSyncTest, SessionsWaitForTheirJobAndBlankIdsAreKeptUnderTheRemoteI
   typeJob(*a_, "J-2");
   syncAll(*a_);
   EXPECT_EQ(session(*a_, "S-nojob")["synced"], sqlite::Value(0));
-  auto blank = backend(
-      "insert into public.job_sessions (organization_id, session_id, job_id, notes) "
-      "select $1, '  ', id, 'from the office' from public.jobs where organization_id = $1 "
-      "and job_id = 'J-2' returning id",
-      {org_});
+  auto blank =
+      sql("insert into public.job_sessions (organization_id, session_id, job_id, notes) "
+          "select $1, '  ', id, 'from the office' from public.jobs where organization_id = $1 "
+          "and job_id = 'J-2' returning id",
+          {org_});
   ASSERT_EQ(blank.size(), 1u);
   const std::string local = "remote_" + blank[0]["id"].get<std::string>();
   pull(*a_);
@@ -190,14 +185,13 @@ TEST_F(SessionSyncTest, SessionsWaitForTheirJobAndBlankIdsAreKeptUnderTheRemoteI
 
 TEST_F(SessionSyncTest, AnotherOrganizationsSessionsAreNeitherPulledNorPushed) {
   const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
-  auto theirJob = backend(
-      "insert into public.jobs (organization_id, job_id, title) values ($1, 'THEIRS', 'Roof') "
-      "returning id",
-      {other});
+  auto theirJob =
+      sql("insert into public.jobs (organization_id, job_id, title) values ($1, 'THEIRS', 'Roof') "
+          "returning id",
+          {other});
   ASSERT_EQ(theirJob.size(), 1u);
   const std::string jobId = theirJob[0]["id"].get<std::string>();
-  backend(
-      "insert into public.job_sessions (organization_id, session_id, job_id, notes) values "
+  sql("insert into public.job_sessions (organization_id, session_id, job_id, notes) values "
       "($1, 'S-THEIRS', $2::bigint, 'theirs')",
       {other, jobId});
   // This device once held the other organization's job (a user of both).
@@ -215,8 +209,7 @@ TEST_F(SessionSyncTest, AnotherOrganizationsSessionsAreNeitherPulledNorPushed) {
                   .get()
                   .empty());
   EXPECT_EQ(session(*a_, "S-MINE-THERE")["synced"], sqlite::Value(0));
-  EXPECT_TRUE(
-      backend("select 1 from public.job_sessions where session_id = 'S-MINE-THERE'").empty());
+  EXPECT_TRUE(sql("select 1 from public.job_sessions where session_id = 'S-MINE-THERE'").empty());
 }
 
 TEST_F(SessionSyncTest, APulledSessionKnowsWhoseItIs) {
@@ -224,9 +217,10 @@ TEST_F(SessionSyncTest, APulledSessionKnowsWhoseItIs) {
   typeSession(*a_, "S-U", "J-U", 60'000);
   syncAll(*a_);
   syncAll(*b_);
-  auto owner = backend("select user_id from public.job_sessions where session_id = 'S-U' and "
-                       "organization_id = $1",
-                       {org_});
+  auto owner =
+      sql("select user_id from public.job_sessions where session_id = 'S-U' and "
+          "organization_id = $1",
+          {org_});
   ASSERT_EQ(owner.size(), 1u);
   ASSERT_TRUE(owner[0]["user_id"].is_string());
   EXPECT_EQ(session(*b_, "S-U")["user_id"], sqlite::Value(owner[0]["user_id"].get<std::string>()));
@@ -253,10 +247,10 @@ TEST_F(SessionSyncTest, APullReadsOnlyWhatChangedAndASessionWaitingForItsJobStil
   typeSession(*a_, first, "J-1", 60'000);
   syncAll(*a_);  // the pull keeps the time of the first session, the newest change it read
   auto addSession = [&](const std::string& sessionId, const std::string& businessJobId) {
-    backend("insert into public.job_sessions (organization_id, session_id, job_id, notes) "
-            "select $1, $2, id, 'from the office' from public.jobs where organization_id = $1 "
-            "and job_id = $3",
-            {org_, sessionId, businessJobId});
+    sql("insert into public.job_sessions (organization_id, session_id, job_id, notes) "
+        "select $1, $2, id, 'from the office' from public.jobs where organization_id = $1 "
+        "and job_id = $3",
+        {org_, sessionId, businessJobId});
   };
   auto has = [](Device& d, const std::string& sessionId) {
     return !d.db()
@@ -272,8 +266,8 @@ TEST_F(SessionSyncTest, APullReadsOnlyWhatChangedAndASessionWaitingForItsJobStil
   EXPECT_TRUE(has(*b_, old));
 
   // A job A has not pulled yet, with a session; then a later change of another session.
-  backend("insert into public.jobs (organization_id, job_id, title) values ($1, 'J-LATE', 'Roof')",
-          {org_});
+  sql("insert into public.jobs (organization_id, job_id, title) values ($1, 'J-LATE', 'Roof')",
+      {org_});
   addSession(late, "J-LATE");
   pull(*a_);
   EXPECT_FALSE(has(*a_, late));
@@ -311,9 +305,8 @@ TEST_F(SessionSyncTest, ABadPageOfAPullWritesNothingOfItAndKeepsTheBookmark) {
         .get();
   };
   const auto before = rows();
-  const std::string job =
-      backend("select id from public.jobs where organization_id = $1 and job_id = 'J-1'",
-              {org_})[0]["id"];
+  const std::string job = sql(
+      "select id from public.jobs where organization_id = $1 and job_id = 'J-1'", {org_})[0]["id"];
   auto row = [&](const std::string& sessionId, const std::string& updatedAt) {
     return R"({"id": 990001, "session_id": ")" + sessionId + R"(", "job_id": )" + job +
            R"(, "technician_id": null, "start_time": null, "end_time": null, )"

@@ -13,6 +13,7 @@
 #include "app/backend/supabase/supabase_config_service.h"
 #include "app/custom_code/actions/auth_sign_out.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
+#include "app/custom_code/actions/testing/proxied_app_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/sync/sync_context.h"
@@ -25,51 +26,33 @@ namespace {
 using supabase::testing::wait;
 using testing::FaultProxy;
 
-class SignOutBackendTest : public ::testing::Test {
+class SignOutBackendTest : public testing::ProxiedAppBackendTest {
  protected:
+  SignOutBackendTest() : ProxiedAppBackendTest({.signedIn = false}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    proxy_ = std::make_unique<FaultProxy>(env_.url);
-    prefs::Preferences::setInstanceForTesting(prefs_);
-    config().setStorage(secrets_);
-    wait(config().saveConfig(proxy_->url(), env_.anonKey));
-    wait(SupaLoom::initialize());
-    wait(SupaLoom::client()->auth().signOut());
-    MultiSessionManager::instance().resetForTesting();
-    wait(MultiSessionManager::instance().initialize());
-    wait(AuthService::instance().initialize());
+    ProxiedAppBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     installUnsyncedPush();
-    email_ = testing::signUpUser(env_, "signout");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Sign-out Co", true);
+    ownerEmail_ = newOwner("signout", "Sign-out Co");
+    org_ = orgs_[ownerEmail_];
   }
   void TearDown() override {
     if (env_.url.empty()) return;
     online(true);
     settle();
     LocalWorkspaceService::instance().setUnsyncedPush(nullptr);
-    SupaLoom::dispose();
-    MultiSessionManager::instance().resetForTesting();
-    config().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
+    ProxiedAppBackendTest::TearDown();
   }
 
-  static SupabaseConfigService& config() { return SupabaseConfigService::instance(); }
   static sqlite::Database& db() { return *SQLiteManager::database(); }
-  void settle() {
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().backgroundWork());
-  }
   void online(bool on) {
     proxy_->policy = [on](const testing::ProxyRequest&) {
       return on ? FaultProxy::Step::kForward : FaultProxy::Step::kRefuse;
     };
   }
   void signIn() {
-    wait(AuthService::instance().signInWithEmail(email_, testing::kDevicePassword));
-    wait(AuthService::instance().waitUntilPostLoginReady());
-    settle();
+    AppBackendTest::signIn(ownerEmail_);
     ASSERT_TRUE(AuthService::instance().organizationContext());
     ASSERT_EQ(AuthService::instance().organizationContext()->organizationId, org_);
   }
@@ -101,18 +84,13 @@ class SignOutBackendTest : public ::testing::Test {
         .asInteger();
   }
   std::int64_t backendJobs(const std::string& jobId) {
-    auto rows = supabase::testing::sql(
-        env_, "select count(*) as n from public.jobs where organization_id = $1 and job_id = $2",
-        {org_, jobId});
+    auto rows =
+        sql("select count(*) as n from public.jobs where organization_id = $1 and job_id = $2",
+            {org_, jobId});
     return usableId(rows[0]["n"]).value_or(-1);
   }
 
-  supabase::testing::BackendEnv env_;
   testing::ManagedDatabase local_;
-  std::unique_ptr<FaultProxy> proxy_;
-  std::shared_ptr<prefs::InMemoryPreferences> prefs_ = std::make_shared<prefs::InMemoryPreferences>();
-  std::shared_ptr<InMemorySecureStorage> secrets_ = std::make_shared<InMemorySecureStorage>();
-  std::string email_, org_;
 };
 
 TEST_F(SignOutBackendTest, OfflineEditsOutliveTheSignOutAndSyncAfterTheNextSignIn) {
@@ -150,10 +128,9 @@ TEST_F(SignOutBackendTest, AColleagueSigningInFindsTheKeptEditsHeldBackAndNeverP
   // A colleague in the same organization: its session could push them, and must not.
   online(true);
   const std::string other = testing::signUpUser(env_, "signout-other");
-  supabase::testing::sql(env_,
-                         "insert into public.organization_members (organization_id, user_id, role) "
-                         "select $1::uuid, u.id, 'admin' from auth.users u where u.email = $2",
-                         {org_, other});
+  sql("insert into public.organization_members (organization_id, user_id, role) "
+      "select $1::uuid, u.id, 'admin' from auth.users u where u.email = $2",
+      {org_, other});
   wait(AuthService::instance().signInWithEmail(other, testing::kDevicePassword));
   wait(AuthService::instance().waitUntilPostLoginReady());
   settle();

@@ -270,6 +270,7 @@ class JobPageTest : public ::testing::Test {
     t.setWindowSize({1200, 1400});
     AppProps app{.localizationsDelegates = AppLocalizations::delegates(),
                  .navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }};
+    app.locale = locale_;
     if (brightness) {
       app.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData();
       app.darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData();
@@ -306,6 +307,7 @@ class JobPageTest : public ::testing::Test {
   std::shared_ptr<prefs::InMemoryPreferences> prefs_ =
       std::make_shared<prefs::InMemoryPreferences>();
   std::shared_ptr<Router> router_;
+  std::optional<Locale> locale_;  // else the window's languages
   bool failWrites_ = false;
   bool signedIn_ = true;
   std::optional<base::Completer<void>> invoicedGate_;
@@ -347,6 +349,27 @@ TEST_F(JobPageTest, TheRouteOpensTheLocalJobWithItsTitleAndMetaLine) {
     open(t, "/clientOskendelWithMaterials?jobID=JOB007" + c.query);
     EXPECT_EQ(textOf(t, "job-page-title"), c.title);
     EXPECT_FALSE(t.exists(key("job-page-subtitle")));
+    EXPECT_EQ(textOf(t, "job-page-meta"), c.meta);
+  }
+}
+
+TEST_F(JobPageTest, TheHeaderReadsInTheChosenLanguage) {
+  const std::int64_t scheduled = base::DateTime::local(2027, 1, 5, 14, 30).microsecondsSinceEpoch();
+  struct Case {
+    Locale locale;
+    std::string title, meta;
+  } cases[] = {
+      {{"en", ""}, "Job", "Cancelled · Scheduled 1/5/2027 2:30 PM · Invoiced"},
+      {{"es", ""}, "Trabajo", "Cancelado · Programado 1/5/2027 2:30 p.\u00a0m. · Facturado"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.languageCode);
+    freshDatabase();
+    job({.title = "", .status = "Cancelled", .scheduled = scheduled, .invoiced = 1});
+    locale_ = c.locale;
+    WidgetTester t;
+    open(t, "/clientOskendelWithMaterials?jobID=JOB007");
+    EXPECT_EQ(textOf(t, "job-page-title"), c.title);
     EXPECT_EQ(textOf(t, "job-page-meta"), c.meta);
   }
 }

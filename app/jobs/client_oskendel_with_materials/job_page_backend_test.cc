@@ -9,6 +9,7 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
 #include "app/l10n/app_localizations.h"
@@ -34,47 +35,41 @@ using supabase::testing::wait;
 using testing::Device;
 using namespace ui;
 
-class JobPageBackendTest : public ::testing::Test {
+class JobPageBackendTest : public testing::DeviceBackendTest {
  protected:
+  JobPageBackendTest() : DeviceBackendTest({.tag = "jobpage", .organization = "Job Page Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    email_ = testing::signUpUser(env_, "jobpage");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Job Page Co");
-    device_ = std::make_unique<Device>(env_, email_, org_);
-    device_->db().rawDelete("DELETE FROM local_jobs").get();  // the base database's samples
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    device_ = ownerDevice({"local_jobs"});  // the base database's samples
   }
 
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
   static std::int64_t idOf(const Json& rows) {
     return std::stoll(rows[0]["id"].get<std::string>());
   }
   std::int64_t backendJob(const std::string& jobId, const std::string& accessNotes = "") {
     return idOf(
-        backend("insert into public.jobs (organization_id, job_id, title, status, access_notes) "
-                "values ($1, $2, 'Boiler', 'pending', nullif($3, '')) returning id",
-                {org_, jobId, accessNotes}));
+        sql("insert into public.jobs (organization_id, job_id, title, status, access_notes) "
+            "values ($1, $2, 'Boiler', 'pending', nullif($3, '')) returning id",
+            {org_, jobId, accessNotes}));
   }
   std::int64_t technician(const std::string& name) {
     return idOf(
-        backend("insert into public.technicians (organization_id, full_name, is_active) "
-                "values ($1, $2, true) returning id",
-                {org_, name}));
+        sql("insert into public.technicians (organization_id, full_name, is_active) "
+            "values ($1, $2, true) returning id",
+            {org_, name}));
   }
   void assign(std::int64_t job, std::int64_t tech) {
-    backend(
-        "insert into public.job_technicians (organization_id, job_id, technician_id) "
+    sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
         "values ($1, $2::bigint, $3::bigint)",
         {org_, std::to_string(job), std::to_string(tech)});
   }
   std::vector<std::int64_t> assigned(std::int64_t job) {
     std::vector<std::int64_t> out;
-    for (const auto& r : backend("select technician_id::text as t from public.job_technicians "
-                                 "where job_id = $1::bigint order by technician_id",
-                                 {std::to_string(job)}))
+    for (const auto& r : sql("select technician_id::text as t from public.job_technicians "
+                             "where job_id = $1::bigint order by technician_id",
+                             {std::to_string(job)}))
       out.push_back(std::stoll(r["t"].get<std::string>()));
     return out;
   }
@@ -97,8 +92,6 @@ class JobPageBackendTest : public ::testing::Test {
         [this] { return base::Future<SyncContext>::ready(ctx()); }, [](bool, bool) {}, [] {}});
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string email_, org_;
   std::unique_ptr<Device> device_;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/utils/unicode_text.h"
+#include "base/time.h"
 
 namespace app {
 
@@ -28,13 +29,6 @@ HostVehicleKind kindFrom(const std::optional<std::string>& text) {
   return HostVehicleKind::any;
 }
 
-HostPrepChargeMode modeFrom(const std::optional<std::string>& text) {
-  if (text == "tbd") return HostPrepChargeMode::tbd;
-  if (text == "fixed") return HostPrepChargeMode::fixed;
-  if (text == "inherit") return HostPrepChargeMode::inherit;
-  return HostPrepChargeMode::none;
-}
-
 HostSupplyChoice supplyFrom(const std::optional<std::string>& text) {
   if (text == "company" || text == "companyProvided") return HostSupplyChoice::companyProvided;
   if (text == "customer" || text == "customerSupplied") return HostSupplyChoice::customerSupplied;
@@ -48,7 +42,92 @@ std::string twoDecimals(double amount) {
   return out == "-0.00" ? "0.00" : out;
 }
 
+base::Json orNull(const std::optional<std::string>& text) {
+  return text ? base::Json(*text) : base::Json();
+}
+
+base::Json orNull(const std::optional<double>& value) {
+  return value ? base::Json(*value) : base::Json();
+}
+
+std::optional<double> numberAt(const base::Json& map, const char* key) {
+  auto it = map.find(key);
+  if (it == map.end()) return std::nullopt;
+  return base::json::as<double>(*it);
+}
+
+std::optional<bool> flagAt(const base::Json& map, const char* key) {
+  auto it = map.find(key);
+  if (it == map.end()) return std::nullopt;
+  return base::json::as<bool>(*it);
+}
+
+std::vector<HostVehicleBrand> brandsFrom(const base::Json& map, const char* key) {
+  std::vector<HostVehicleBrand> out;
+  auto it = map.find(key);
+  if (it == map.end() || !it->is_array()) return out;
+  for (const auto& entry : *it) {
+    if (!entry.is_object()) continue;
+    HostVehicleBrand brand = HostVehicleBrand::fromJson(entry);
+    if (!brand.isEmpty()) out.push_back(std::move(brand));
+  }
+  return out;
+}
+
+HostPrepChargeMode inheritFrom(HostPrepChargeMode mode, const HostVehiclePolicy& policy) {
+  if (mode != HostPrepChargeMode::inherit) return mode;
+  return policy.prepChargeMode == HostPrepChargeMode::inherit ? HostPrepChargeMode::none
+                                                              : policy.prepChargeMode;
+}
+
 }  // namespace
+
+HostPrepChargeMode hostPrepChargeModeFrom(const std::optional<std::string>& text) {
+  if (text == "tbd") return HostPrepChargeMode::tbd;
+  if (text == "fixed") return HostPrepChargeMode::fixed;
+  if (text == "inherit") return HostPrepChargeMode::inherit;
+  return HostPrepChargeMode::none;
+}
+
+std::string_view hostVehicleKindKey(HostVehicleKind kind) {
+  switch (kind) {
+    case HostVehicleKind::tractor:
+      return "tractor";
+    case HostVehicleKind::chassis:
+      return "chassis";
+    case HostVehicleKind::truck:
+      return "truck";
+    case HostVehicleKind::any:
+      break;
+  }
+  return "any";
+}
+
+std::string_view hostPrepChargeModeKey(HostPrepChargeMode mode) {
+  switch (mode) {
+    case HostPrepChargeMode::tbd:
+      return "tbd";
+    case HostPrepChargeMode::fixed:
+      return "fixed";
+    case HostPrepChargeMode::inherit:
+      return "inherit";
+    case HostPrepChargeMode::none:
+      break;
+  }
+  return "none";
+}
+
+std::string_view hostSupplyChoiceKey(HostSupplyChoice choice) {
+  switch (choice) {
+    case HostSupplyChoice::companyProvided:
+      return "company";
+    case HostSupplyChoice::customerSupplied:
+      return "customer";
+    case HostSupplyChoice::ask:
+      break;
+  }
+  return "ask";
+}
 
 std::string_view hostVehicleKindLabel(HostVehicleKind kind) {
   switch (kind) {
@@ -66,6 +145,13 @@ std::string_view hostVehicleKindLabel(HostVehicleKind kind) {
 
 HostVehicleBrand HostVehicleBrand::fromJson(const base::Json& object) {
   return {textAt(object, "brand").value_or(""), textAt(object, "model"), textAt(object, "notes")};
+}
+
+base::Json HostVehicleBrand::toJson() const {
+  base::Json out{{"brand", brand}};
+  if (model && !model->empty()) out["model"] = *model;
+  if (notes && !notes->empty()) out["notes"] = *notes;
+  return out;
 }
 
 bool HostVehicleBrand::isEmpty() const {
@@ -89,16 +175,10 @@ HostVehicleSpec HostVehicleSpec::fromJson(const base::Json& map) {
   s.included = flag("included");
   s.kind = kindFrom(textAt(map, "kind"));
   s.minimumText = textAt(map, kMinimumKey);
-  if (auto it = map.find("brands"); it != map.end() && it->is_array()) {
-    for (const auto& entry : *it) {
-      if (!entry.is_object()) continue;
-      HostVehicleBrand brand = HostVehicleBrand::fromJson(entry);
-      if (!brand.isEmpty()) s.brands.push_back(std::move(brand));
-    }
-  }
+  s.brands = brandsFrom(map, "brands");
   s.allowCustomerSupplied = flag("allow_customer_supplied");
   s.disclaimer = textAt(map, "disclaimer");
-  s.prepChargeMode = modeFrom(textAt(map, "prep_charge_mode"));
+  s.prepChargeMode = hostPrepChargeModeFrom(textAt(map, "prep_charge_mode"));
   if (auto it = map.find("prep_charge_amount"); it != map.end() && it->is_number()) {
     s.prepChargeAmount = it->get<double>();
   }
@@ -162,6 +242,119 @@ std::vector<std::string> HostVehicleSpec::quoteParagraphs() const {
                   " is included on this quote.");
   }
   return out;
+}
+
+base::Json HostVehicleSpec::toJson() const {
+  base::Json brandList = base::Json::array();
+  for (const auto& b : brands) brandList.push_back(b.toJson());
+  return {{"included", included},
+          {"kind", hostVehicleKindKey(kind)},
+          {kMinimumKey, orNull(minimumText)},
+          {"brands", std::move(brandList)},
+          {"allow_customer_supplied", allowCustomerSupplied},
+          {"disclaimer", orNull(disclaimer)},
+          {"prep_charge_mode", hostPrepChargeModeKey(prepChargeMode)},
+          {"prep_charge_amount", orNull(prepChargeAmount)},
+          {"supply", hostSupplyChoiceKey(supplyChoice)},
+          {"bom_id", bomId ? base::Json(*bomId) : base::Json()},
+          {"bom_name", orNull(bomName)}};
+}
+
+HostVehicleSpec HostVehicleSpec::fromBomMap(const base::Json& row,
+                                            const HostVehiclePolicy& policy) {
+  HostVehicleSpec s;
+  s.included = flagAt(row, "include_host_vehicle").value_or(false);
+  const HostPrepChargeMode raw = hostPrepChargeModeFrom(textAt(row, "host_prep_charge_mode"));
+  const HostPrepChargeMode effective = inheritFrom(raw, policy);
+  if (effective == HostPrepChargeMode::fixed) {
+    s.prepChargeAmount = numberAt(row, "host_prep_charge_amount");
+    if (!s.prepChargeAmount) s.prepChargeAmount = policy.prepChargeAmount;
+  }
+  const auto disclaimer = textAt(row, "host_vehicle_disclaimer");
+  s.disclaimer = blank(disclaimer) ? policy.disclaimer : std::optional(trimText(*disclaimer));
+  s.kind = kindFrom(textAt(row, "host_vehicle_kind"));
+  s.minimumText = textAt(row, "host_vehicle_spec");
+  s.brands = brandsFrom(row, "host_vehicle_brands");
+  s.allowCustomerSupplied =
+      flagAt(row, "allow_customer_supplied_host").value_or(policy.allowCustomerSupplied);
+  if (!s.included) {
+    s.prepChargeMode = HostPrepChargeMode::none;
+  } else {
+    s.prepChargeMode = raw == HostPrepChargeMode::inherit ? raw : effective;
+  }
+  s.supplyChoice = HostSupplyChoice::ask;
+  if (auto it = row.find("id"); it != row.end()) s.bomId = base::json::as<std::int64_t>(*it);
+  s.bomName = textAt(row, "name");
+  return s;
+}
+
+HostVehicleSpec HostVehicleSpec::resolved(const HostVehiclePolicy& policy) const {
+  const HostPrepChargeMode mode = inheritFrom(prepChargeMode, policy);
+  HostVehicleSpecChanges changes;
+  changes.prepChargeMode = mode;
+  if (mode == HostPrepChargeMode::fixed) {
+    changes.prepChargeAmount = prepChargeAmount ? prepChargeAmount : policy.prepChargeAmount;
+  } else {
+    changes.clearPrepAmount = true;
+  }
+  changes.disclaimer = blank(disclaimer) ? policy.disclaimer : disclaimer;
+  return copyWith(changes);
+}
+
+HostVehicleSpec HostVehicleSpec::copyWith(const HostVehicleSpecChanges& c) const {
+  HostVehicleSpec s = *this;
+  if (c.included) s.included = *c.included;
+  if (c.disclaimer) s.disclaimer = c.disclaimer;
+  if (c.prepChargeMode) s.prepChargeMode = *c.prepChargeMode;
+  if (c.prepChargeAmount) s.prepChargeAmount = c.prepChargeAmount;
+  if (c.supplyChoice) s.supplyChoice = *c.supplyChoice;
+  if (c.clearPrepAmount) s.prepChargeAmount.reset();
+  if (c.clearBom) {
+    s.bomId.reset();
+    s.bomName.reset();
+  }
+  return s;
+}
+
+std::optional<DocumentLineInput> HostVehicleSpec::prepChargeLine() const {
+  if (!included) return std::nullopt;
+  DocumentLineInput line;
+  line.quantity = Money::fromInt(1);
+  if (prepChargeMode == HostPrepChargeMode::tbd) {
+    line.description = "Chassis / tractor prep (amount to be determined)";
+    return line;
+  }
+  if (prepChargeMode == HostPrepChargeMode::fixed && prepChargeAmount) {
+    line.description = "Chassis / tractor prep";
+    line.unitPrice = Money::fromDouble(*prepChargeAmount);
+    return line;
+  }
+  return std::nullopt;
+}
+
+bool HostVehicleSpec::isPrepChargeDescription(std::string_view description) {
+  return description.starts_with("Chassis / tractor prep");
+}
+
+HostVehiclePolicy HostVehiclePolicy::fromMap(const base::Json& row) {
+  HostVehiclePolicy p;
+  if (!row.is_object()) return p;
+  if (auto d = textAt(row, "disclaimer")) p.disclaimer = trimText(*d);
+  p.prepChargeMode = hostPrepChargeModeFrom(textAt(row, "prep_charge_mode"));
+  p.prepChargeAmount = numberAt(row, "prep_charge_amount");
+  p.allowCustomerSupplied = flagAt(row, "allow_customer_supplied").value_or(true);
+  return p;
+}
+
+base::Json HostVehiclePolicy::toMap() const {
+  const HostPrepChargeMode stored =
+      prepChargeMode == HostPrepChargeMode::inherit ? HostPrepChargeMode::none : prepChargeMode;
+  return {{"disclaimer", blank(disclaimer) ? base::Json() : base::Json(trimText(*disclaimer))},
+          {"prep_charge_mode", hostPrepChargeModeKey(stored)},
+          {"prep_charge_amount",
+           stored == HostPrepChargeMode::fixed ? orNull(prepChargeAmount) : base::Json()},
+          {"allow_customer_supplied", allowCustomerSupplied},
+          {"updated_at", base::DateTime::nowUtc().toIso8601String()}};
 }
 
 }  // namespace app

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/models/assembly_bom.h"
+
 namespace app {
 namespace {
 
@@ -147,6 +149,135 @@ TEST(HostVehicleSpecTest, TitleContentAndParagraphs) {
     EXPECT_EQ(s.sectionTitle(), c.title);
     EXPECT_EQ(s.quoteParagraphs(), c.paragraphs);
   }
+}
+
+TEST(HostVehicleSpecTest, JsonWritesEveryKeyAndReadsBack) {
+  HostVehicleSpec s = HostVehicleSpec::fromJson({{"kind", "truck"}, {"supply", "companyProvided"}});
+  EXPECT_TRUE(s.included);
+  EXPECT_EQ(s.prepChargeMode, HostPrepChargeMode::none);
+  EXPECT_EQ(s.supplyChoice, HostSupplyChoice::companyProvided);
+  s.brands = {{"", std::nullopt, std::nullopt}, {"Kenworth", " ", std::nullopt}};
+  const base::Json j = s.toJson();
+  EXPECT_EQ(j.at("supply"), "company");
+  EXPECT_EQ(j.at("kind"), "truck");
+  EXPECT_EQ(j.at("spec"), nullptr);
+  EXPECT_EQ(j.at("bom_id"), nullptr);
+  base::Json brands = base::Json::array();
+  brands.push_back({{"brand", ""}});
+  brands.push_back({{"brand", "Kenworth"}, {"model", " "}});
+  EXPECT_EQ(j.at("brands"), brands);
+  EXPECT_EQ(j.size(), 11u);
+  HostVehicleSpec back = HostVehicleSpec::fromJson(j);
+  EXPECT_EQ(back.brands.size(), 1u);  // the empty brand is dropped on reading
+  back.brands = s.brands;
+  EXPECT_EQ(back, s);
+}
+
+AssemblyBom bomWith(std::optional<std::string> mode, std::optional<double> amount,
+                    bool included = true) {
+  AssemblyBom b = AssemblyBom::fromMap({{"id", 7}, {"name", "Dump body"}});
+  b.includeHostVehicle = included;
+  b.hostVehicleKind = "chassis";
+  b.hostPrepChargeMode = std::move(mode);
+  b.hostPrepChargeAmount = amount;
+  return b;
+}
+
+TEST(HostVehicleSpecTest, ABomsBlockTakesTheCompanyDefaultsItLeavesOpen) {
+  const HostVehiclePolicy policy{"Company text", HostPrepChargeMode::fixed, 250.0, false};
+  const HostVehicleSpec inherit =
+      HostVehicleSpec::fromBomMap(bomWith("inherit", {}).toMap(), policy);
+  EXPECT_EQ(inherit.prepChargeMode, HostPrepChargeMode::inherit);
+  EXPECT_EQ(inherit.prepChargeAmount, 250.0);
+  EXPECT_EQ(inherit.disclaimer, "Company text");
+  EXPECT_TRUE(inherit.allowCustomerSupplied);  // the BOM's own column (true by default)
+  EXPECT_EQ(inherit.bomId, 7);
+  EXPECT_EQ(inherit.bomName, "Dump body");
+  EXPECT_TRUE(inherit.quoteParagraphs().back().find("prep charge") == std::string::npos);
+  const HostVehicleSpec resolved = inherit.resolved(policy);
+  EXPECT_EQ(resolved.prepChargeMode, HostPrepChargeMode::fixed);
+  EXPECT_EQ(resolved.prepChargeAmount, 250.0);
+  EXPECT_EQ(resolved.quoteParagraphs().back(),
+            "A chassis prep charge of 250.00 is included on this quote.");
+  EXPECT_EQ(resolved.prepChargeLine()->description, "Chassis / tractor prep");
+  EXPECT_EQ(resolved.prepChargeLine()->unitPrice, Money::fromInt(250));
+
+  EXPECT_EQ(HostVehicleSpec::fromBomMap(bomWith("fixed", {}, false).toMap(), policy).prepChargeMode,
+            HostPrepChargeMode::none);
+  const HostVehiclePolicy tbdPolicy{std::nullopt, HostPrepChargeMode::tbd, 80.0, true};
+  const HostVehicleSpec fixedNoAmount =
+      HostVehicleSpec::fromBomMap(bomWith("fixed", {}).toMap(), tbdPolicy);
+  EXPECT_EQ(fixedNoAmount.prepChargeMode, HostPrepChargeMode::fixed);
+  EXPECT_EQ(fixedNoAmount.prepChargeAmount, 80.0);
+  const HostVehicleSpec neither =
+      HostVehicleSpec::fromBomMap(bomWith("fixed", {}).toMap(), HostVehiclePolicy{});
+  EXPECT_EQ(neither.prepChargeAmount, std::nullopt);
+  EXPECT_FALSE(neither.prepChargeLine());
+
+  HostVehicleSpec tbd = neither;
+  tbd.prepChargeMode = HostPrepChargeMode::tbd;
+  tbd.prepChargeAmount = 40;
+  tbd.disclaimer = " ";
+  const HostVehicleSpec tbdResolved = tbd.resolved();
+  EXPECT_EQ(tbdResolved.prepChargeAmount, std::nullopt);
+  EXPECT_EQ(tbdResolved.disclaimer, " ");  // no policy text to take
+  EXPECT_EQ(tbdResolved.prepChargeLine()->description,
+            "Chassis / tractor prep (amount to be determined)");
+  EXPECT_EQ(tbdResolved.prepChargeLine()->unitPrice, Money());
+  EXPECT_FALSE(tbdResolved.copyWith({.included = false}).prepChargeLine());
+  EXPECT_EQ(tbdResolved.copyWith({.clearBom = true}).bomId, std::nullopt);
+}
+
+TEST(HostVehicleSpecTest, PrepLinesAreKnownByTheirExactBeginning) {
+  for (const char* text :
+       {"Chassis / tractor prep", "Chassis / tractor prep (amount to be determined)",
+        "Chassis / tractor prep, rush"})
+    EXPECT_TRUE(HostVehicleSpec::isPrepChargeDescription(text)) << text;
+  for (const char* text : {"chassis / tractor prep", " Chassis / tractor prep", "Chassis prep"})
+    EXPECT_FALSE(HostVehicleSpec::isPrepChargeDescription(text)) << text;
+}
+
+TEST(HostVehiclePolicyTest, RowFormat) {
+  const HostVehiclePolicy read = HostVehiclePolicy::fromMap({{"disclaimer", "  Delays possible "},
+                                                             {"prep_charge_mode", "weird"},
+                                                             {"prep_charge_amount", 350}});
+  EXPECT_EQ(read, (HostVehiclePolicy{"Delays possible", HostPrepChargeMode::none, 350.0, true}));
+  base::Json row = HostVehiclePolicy{" ", HostPrepChargeMode::inherit, 10.0, false}.toMap();
+  EXPECT_EQ(row.at("disclaimer"), nullptr);
+  EXPECT_EQ(row.at("prep_charge_mode"), "none");
+  EXPECT_EQ(row.at("prep_charge_amount"), nullptr);
+  EXPECT_EQ(row.at("allow_customer_supplied"), false);
+  EXPECT_TRUE(row.at("updated_at").get<std::string>().ends_with("Z"));
+  row = HostVehiclePolicy{std::nullopt, HostPrepChargeMode::fixed, 10.0, true}.toMap();
+  EXPECT_EQ(row.at("prep_charge_amount"), 10.0);
+}
+
+TEST(AssemblyBomTest, RowsWithTheirDefaultsAndOnlyTheReadColumnsBack) {
+  const AssemblyBom b = AssemblyBom::fromMap({{"id", 3},
+                                              {"name", "Trailer"},
+                                              {"revision", nullptr},
+                                              {"is_active", nullptr},
+                                              {"show_views", "not json"},
+                                              {"host_vehicle_brands", "Ford"},
+                                              {"released_at", "yesterday"},
+                                              {"glb_url", "https://x/model.glb"},
+                                              {"ebom_record_id", 9}});
+  EXPECT_EQ(b.revision, "A");
+  EXPECT_TRUE(b.isActive);
+  EXPECT_TRUE(b.allowCustomerSuppliedHost);
+  EXPECT_TRUE(b.showViews.empty());
+  EXPECT_EQ(b.hostVehicleBrands, base::Json::array());
+  EXPECT_EQ(b.releasedAt, std::nullopt);
+  const base::Json map = b.toMap();
+  EXPECT_EQ(map.size(), 18u);
+  EXPECT_FALSE(map.contains("glb_url"));
+  EXPECT_FALSE(map.contains("ebom_record_id"));
+  EXPECT_EQ(AssemblyBom::fromMap({{"id", 1}, {"name", "x"}, {"show_views", "[{\"a\":1}, 2]"}})
+                .showViews.size(),
+            1u);
+  EXPECT_THROW(AssemblyBom::fromMap({{"name", "no id"}}), base::JsonTypeError);
+  EXPECT_THROW(AssemblyBom::fromMap({{"id", 1.5}, {"name", "x"}}), base::JsonTypeError);
+  EXPECT_EQ(b.copyWith("").glbUrl, "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/app_backend_test.h"
 #include "platform/prefs/preferences.h"
 #include "platform/supabase/testing/backend_env.h"
 
@@ -16,16 +17,13 @@ namespace {
 using base::Json;
 using supabase::testing::wait;
 
-class PortalBookingBackendTest : public ::testing::Test {
+class PortalBookingBackendTest : public testing::AppBackendTest {
  protected:
+  PortalBookingBackendTest() : AppBackendTest({.auth = false}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    prefs::Preferences::setInstanceForTesting(std::make_shared<prefs::InMemoryPreferences>());
-    SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    wait(SupabaseConfigService::instance().saveConfig(env_.url, env_.anonKey));
-    wait(SupaLoom::initialize());
+    AppBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     user_ = wait(SupaLoom::client()->auth().signUp(supabase::testing::uniqueEmail("booking"),
                                                    "a long enough password 1"))
                 .session->user.id;
@@ -34,17 +32,6 @@ class PortalBookingBackendTest : public ::testing::Test {
     sql("insert into public.organization_members (organization_id, user_id, role) "
         "values ($1, $2, 'member')",
         {own_, user_});
-  }
-  void TearDown() override {
-    if (env_.url.empty()) return;
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    SupaLoom::dispose();
-    SupabaseConfigService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
-  }
-
-  Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, statement, params);
   }
   std::string organization(const std::string& name) {
     return sql("insert into public.organizations (name) values ($1) returning id", {name})[0]["id"];
@@ -68,7 +55,6 @@ class PortalBookingBackendTest : public ::testing::Test {
     return wait(PortalBookingService::instance().listPendingForOrg());
   }
 
-  supabase::testing::BackendEnv env_;
   std::string user_, own_, other_;
 };
 

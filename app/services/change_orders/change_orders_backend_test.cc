@@ -14,6 +14,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/invoices/finance_refresh_bus.h"
 #include "app/services/invoices/invoice_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app {
@@ -22,69 +23,17 @@ namespace {
 using base::Json;
 using supabase::testing::wait;
 
-constexpr const char* kPassword = "a long enough password 1";
-
-class ChangeOrdersBackendTest : public ::testing::Test {
+class ChangeOrdersBackendTest : public testing::OwnerBackendTest {
  protected:
+  ChangeOrdersBackendTest()
+      : OwnerBackendTest({.tag = "co-owner", .organization = "Change Co", .client = "Dana"}) {}
+
   static void SetUpTestSuite() {
     // Local time far from UTC, so a time written without its zone would be hours off.
     setenv("TZ", "America/Chicago", 1);
     tzset();
   }
 
-  void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    ownerEmail_ = signUp("co-owner");
-    org_ = supabase::testing::organizationOwnedBy(*env_, ownerEmail_, "Change Co");
-    ownerId_ = SupaLoom::client()->auth().currentUser()->id;
-    become(ownerId_, "owner");
-    client_ =
-        std::stoll(value("insert into public.clients (organization_id, client_id, first_name) "
-                         "values ($1::uuid, gen_random_uuid()::text, 'Dana') returning id::text",
-                         {org_}));
-  }
-  void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    AuthService::instance().setCurrentUser(std::nullopt);
-    if (env_) SupaLoom::dispose();
-  }
-
-  std::string signUp(const std::string& tag) {
-    const std::string email = supabase::testing::uniqueEmail(tag);
-    EXPECT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
-    return email;
-  }
-  void become(const std::string& userId, const std::string& role) {
-    AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = org_, .role = role});
-    ASSERT_EQ(AuthService::instance().currentUser()->id, userId);
-  }
-  // Signs a member of the organization in; the client's session becomes theirs.
-  std::string signInMember() {
-    signUp("co-member");
-    const std::string id = SupaLoom::client()->auth().currentUser()->id;
-    sql("insert into public.organization_members (organization_id, user_id, role) "
-        "values ($1::uuid, $2::uuid, 'member')",
-        {org_, id});
-    become(id, "member");
-    return id;
-  }
-  void signInOwner() {
-    wait(SupaLoom::client()->auth().signInWithPassword(ownerEmail_, kPassword));
-    become(ownerId_, "owner");
-  }
-
-  Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(*env_, statement, params);
-  }
-  std::string value(const std::string& statement, const std::vector<std::string>& params = {}) {
-    const auto rows = sql(statement, params);
-    if (rows.empty() || rows[0].begin()->is_null()) return "";
-    return rows[0].begin()->get<std::string>();
-  }
   std::int64_t newJob() {
     return std::stoll(
         value("insert into public.jobs (organization_id, job_id, title, status, client_id) "
@@ -122,10 +71,6 @@ class ChangeOrdersBackendTest : public ::testing::Test {
     wait(service.approve(row.id()));
     return row.id();
   }
-
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string ownerEmail_, ownerId_, org_;
-  std::int64_t client_ = 0;
 };
 
 TEST_F(ChangeOrdersBackendTest, NumbersFollowTheJobsCountPaddedToThreeDigits) {

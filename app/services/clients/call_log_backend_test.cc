@@ -11,6 +11,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/clients/call_log_service.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app {
@@ -19,56 +20,29 @@ namespace {
 using base::DateTime;
 using supabase::testing::wait;
 
-constexpr const char* kPassword = "a long enough password 1";
-
-class CallLogBackendTest : public ::testing::Test {
+class CallLogBackendTest : public testing::OwnerBackendTest {
  protected:
+  CallLogBackendTest()
+      : OwnerBackendTest(
+            {.tag = "calls-owner", .organization = "Phone Co", .otherOrganization = true}) {}
+
   void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    // The other organization first, so that the owner of ours stays signed in.
-    otherOrg_ = supabase::testing::organizationOwnedBy(*env_, signUp("calls-other"), "Other Co");
-    otherClient_ = newClient(otherOrg_, "Other", "Client");
-    org_ = supabase::testing::organizationOwnedBy(*env_, signUp("calls-owner"), "Phone Co");
-    ownerId_ = SupaLoom::client()->auth().currentUser()->id;
-    AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
-    signedIn(true);
+    OwnerBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    otherClient_ = std::to_string(newClient(otherOrg_, "Other", "Client"));
     client_ = newClient(org_, "Ann", "Lee");
     sql("update public.organizations set default_phone_rate = 80 where id = $1::uuid", {org_});
   }
-  void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    AuthService::instance().setCurrentUser(std::nullopt);
-    if (env_) SupaLoom::dispose();
-  }
 
-  std::string signUp(const std::string& tag) {
-    const std::string email = supabase::testing::uniqueEmail(tag);
-    EXPECT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
-    return email;
-  }
   void signedIn(bool withOrganization) {
     AuthService::instance().setOrganizationContext(
         withOrganization
             ? std::optional(OrganizationContext{.organizationId = org_, .role = "owner"})
             : std::nullopt);
   }
-  base::Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(*env_, statement, params);
-  }
-  std::string value(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return sql(statement, params)[0].begin()->get<std::string>();
-  }
-  std::string newClient(const std::string& org, const std::string& first, const std::string& last) {
-    return value(
-        "insert into public.clients (organization_id, client_id, first_name, last_name) "
-        "values ($1::uuid, gen_random_uuid()::text, $2, $3) returning id::text",
-        {org, first, last});
-  }
   std::int64_t log(double minutes, LogCallOptions options = {}) {
-    auto id = wait(CallLogService::instance().logCall(true, std::stoll(client_), std::nullopt,
-                                                      "(555) 010-0100", minutes, options));
+    auto id = wait(CallLogService::instance().logCall(true, client_, std::nullopt, "(555) 010-0100",
+                                                      minutes, options));
     EXPECT_TRUE(id.has_value());
     return id.value_or(0);
   }
@@ -86,11 +60,10 @@ class CallLogBackendTest : public ::testing::Test {
   }
   std::string invoicesOfClient() {
     return value("select count(*)::text from public.invoices where client_id = $1::bigint",
-                 {client_});
+                 {std::to_string(client_)});
   }
 
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string org_, otherOrg_, ownerId_, client_, otherClient_;
+  std::string otherClient_;
 };
 
 TEST_F(CallLogBackendTest, ACallIsLoggedAtTheOrganizationsRateWithItsEndRounded) {
@@ -109,7 +82,7 @@ TEST_F(CallLogBackendTest, ACallIsLoggedAtTheOrganizationsRateWithItsEndRounded)
     EXPECT_EQ(r["ended"], c.ended);
     EXPECT_EQ(r["organization_id"], org_);
     EXPECT_EQ(r["user_id"], ownerId_);
-    EXPECT_EQ(r["client_id"].get<std::int64_t>(), std::stoll(client_));
+    EXPECT_EQ(r["client_id"].get<std::int64_t>(), client_);
     EXPECT_TRUE(r["client_contact_id"].is_null());
     EXPECT_EQ(r["direction"], "outbound");
     EXPECT_EQ(r["phone_number"], "(555) 010-0100");
@@ -126,7 +99,7 @@ TEST_F(CallLogBackendTest, WithoutAnOrganizationNothingIsWrittenOrRead) {
   EXPECT_EQ(wait(calls.logCall(true, std::nullopt, std::nullopt, "555", 4)), std::nullopt);
   EXPECT_EQ(wait(calls.getDefaultHourlyRate()), 0.0);
   EXPECT_TRUE(wait(calls.listLogs()).empty());
-  EXPECT_EQ(wait(calls.addToInvoice({1}, std::stoll(client_))), "Not signed in.");
+  EXPECT_EQ(wait(calls.addToInvoice({1}, client_)), "Not signed in.");
   EXPECT_EQ(
       value("select count(*)::text from public.call_logs where organization_id = $1::uuid", {org_}),
       "1");
@@ -154,13 +127,14 @@ TEST_F(CallLogBackendTest, TwoCallsAreBilledOnOneDraftInvoiceAndMarked) {
             "hourly_rate) values ($1::uuid, '555-0199', 60, 80) returning id::text",
             {otherOrg_}));
   auto& calls = CallLogService::instance();
-  EXPECT_EQ(wait(calls.addToInvoice({}, std::stoll(client_))), "Select at least one call.");
-  EXPECT_EQ(wait(calls.addToInvoice({foreign}, std::stoll(client_))), "Calls not found.");
+  EXPECT_EQ(wait(calls.addToInvoice({}, client_)), "Select at least one call.");
+  EXPECT_EQ(wait(calls.addToInvoice({foreign}, client_)), "Calls not found.");
   EXPECT_EQ(invoicesOfClient(), "0");
 
-  EXPECT_EQ(wait(calls.addToInvoice({a, b, foreign}, std::stoll(client_))), std::nullopt);
-  const auto invoice = rows(
-      "select id, status, amount from public.invoices where client_id = $1::bigint", {client_});
+  EXPECT_EQ(wait(calls.addToInvoice({a, b, foreign}, client_)), std::nullopt);
+  const auto invoice =
+      rows("select id, status, amount from public.invoices where client_id = $1::bigint",
+           {std::to_string(client_)});
   ASSERT_EQ(invoice.size(), 1u);
   EXPECT_EQ(invoice[0]["status"], "draft");
   EXPECT_EQ(invoice[0]["amount"], 100.0);
@@ -194,7 +168,7 @@ TEST_F(CallLogBackendTest, AMarkingThatFailsTakesTheInvoiceWithItAndARetryBillsO
       "execute function public.test_refuse_billing()");
   bool failed = false;
   try {
-    wait(CallLogService::instance().addToInvoice({a, b}, std::stoll(client_)));
+    wait(CallLogService::instance().addToInvoice({a, b}, client_));
   } catch (const std::exception&) {
     failed = true;
   }
@@ -204,13 +178,11 @@ TEST_F(CallLogBackendTest, AMarkingThatFailsTakesTheInvoiceWithItAndARetryBillsO
   EXPECT_EQ(invoicesOfClient(), "0");
   EXPECT_EQ(row(a)["billed"], false);
 
-  EXPECT_EQ(wait(CallLogService::instance().addToInvoice({a, b}, std::stoll(client_))),
-            std::nullopt);
+  EXPECT_EQ(wait(CallLogService::instance().addToInvoice({a, b}, client_)), std::nullopt);
   EXPECT_EQ(invoicesOfClient(), "1");
   EXPECT_EQ(row(a)["billed"], true);
   EXPECT_EQ(row(b)["billed"], true);
-  EXPECT_EQ(wait(CallLogService::instance().addToInvoice({a, b}, std::stoll(client_))),
-            "Calls not found.");
+  EXPECT_EQ(wait(CallLogService::instance().addToInvoice({a, b}, client_)), "Calls not found.");
   EXPECT_EQ(invoicesOfClient(), "1");
 }
 
@@ -218,8 +190,8 @@ TEST_F(CallLogBackendTest, AMarkingThatFailsTakesTheInvoiceWithItAndARetryBillsO
 // backend bills it once and refuses the other; a deleted invoice gives its calls back.
 TEST_F(CallLogBackendTest, ACallIsBilledOnceEvenWhenTwoBillingsRace) {
   const auto c = log(30);
-  auto first = CallLogService::instance().addToInvoice({c}, std::stoll(client_));
-  auto second = CallLogService::instance().addToInvoice({c}, std::stoll(client_));
+  auto first = CallLogService::instance().addToInvoice({c}, client_);
+  auto second = CallLogService::instance().addToInvoice({c}, client_);
   // The loser depends on timing: read before the other's billing landed, the backend refuses it;
   // read after, it finds nothing left to bill.
   int billed = 0;
@@ -243,22 +215,33 @@ TEST_F(CallLogBackendTest, ACallIsBilledOnceEvenWhenTwoBillingsRace) {
   EXPECT_EQ(invoicesOfClient(), "1");
   EXPECT_EQ(row(c)["billed"], true);
 
-  sql("delete from public.invoices where client_id = $1::bigint", {client_});
+  sql("delete from public.invoices where client_id = $1::bigint", {std::to_string(client_)});
   EXPECT_EQ(row(c)["billed"], false);
   EXPECT_TRUE(row(c)["invoice_id"].is_null());
-  EXPECT_EQ(wait(CallLogService::instance().addToInvoice({c}, std::stoll(client_))), std::nullopt);
+  EXPECT_EQ(wait(CallLogService::instance().addToInvoice({c}, client_)), std::nullopt);
   EXPECT_EQ(invoicesOfClient(), "1");
 }
 
 TEST_F(CallLogBackendTest, ABackendWithoutTheClientRelationStillListsTheCalls) {
   const auto id = log(7);
   // The tables are locked in the order a cascading delete of an organization takes them, so that
-  // another test's delete running meanwhile waits instead of deadlocking with the change.
-  const std::string lockFirst =
-      "lock table public.organizations, public.clients, public.call_logs in access exclusive "
-      "mode; ";
-  sql("do $$ begin " + lockFirst +
-      "alter table public.call_logs drop constraint call_logs_client_id_fkey; end $$");
+  // another test's delete running meanwhile waits instead of deadlocking with the change. A write
+  // of another test takes them the other way round (a client, then its organization); when the
+  // two cross, the database gives up this side, which then tries again.
+  const auto change = [this](const std::string& statement) {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        sql("do $$ begin lock table public.organizations, public.clients, public.call_logs in "
+            "access exclusive mode; " +
+            statement + " end $$");
+        return;
+      } catch (const std::exception& e) {
+        if (attempt == 5 || std::string(e.what()).find("deadlock detected") == std::string::npos)
+          throw;
+      }
+    }
+  };
+  change("alter table public.call_logs drop constraint call_logs_client_id_fkey;");
   sql("notify pgrst, 'reload schema'");
   // Every worker has to forget the relation; the plain embed tells when they have.
   auto embedFails = [] {
@@ -279,10 +262,10 @@ TEST_F(CallLogBackendTest, ABackendWithoutTheClientRelationStillListsTheCalls) {
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what();
   }
-  sql("do $$ begin " + lockFirst +
+  change(
       "alter table public.call_logs add constraint call_logs_client_id_fkey "
       "foreign key (client_id, organization_id) references public.clients (id, organization_id) "
-      "on delete set null (client_id); end $$");
+      "on delete set null (client_id);");
   sql("notify pgrst, 'reload schema'");
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(logs[0]["id"], id);

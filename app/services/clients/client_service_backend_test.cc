@@ -14,6 +14,7 @@
 #include "app/services/clients/client_ids.h"
 #include "app/services/clients/client_service.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "platform/supabase/errors.h"
 #include "platform/supabase/testing/backend_env.h"
 
@@ -21,32 +22,16 @@ namespace app {
 namespace {
 
 using base::Json;
-using supabase::testing::sql;
 using supabase::testing::wait;
-constexpr const char* kPassword = "a long enough password 1";
 
-class ClientServiceBackendTest : public ::testing::Test {
+class ClientServiceBackendTest : public testing::OwnerBackendTest {
  protected:
-  void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    // The other organization first, so that the owner of ours stays signed in.
-    otherOrg_ = supabase::testing::organizationOwnedBy(*env_, signUp("clients-other"), "Other Co");
-    orgId_ = supabase::testing::organizationOwnedBy(*env_, signUp("clients-owner"), "Ours Co");
-    useOrganization(orgId_);
-  }
-  void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    AuthService::instance().setCurrentUser(std::nullopt);
-    SupaLoom::dispose();
-  }
+  ClientServiceBackendTest()
+      : OwnerBackendTest({.tag = "clients-owner",
+                          .organization = "Ours Co",
+                          .currentUser = false,
+                          .otherOrganization = true}) {}
 
-  std::string signUp(const std::string& tag) {
-    const std::string email = supabase::testing::uniqueEmail(tag);
-    EXPECT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
-    return email;
-  }
   static void useOrganization(const std::optional<std::string>& org) {
     AuthService::instance().setOrganizationContext(
         org ? std::optional(OrganizationContext{.organizationId = *org, .role = "owner"})
@@ -55,8 +40,7 @@ class ClientServiceBackendTest : public ::testing::Test {
 
   std::int64_t newClient(const std::string& org, const std::string& businessId,
                          const std::string& first = "Dana") {
-    return std::stoll(sql(*env_,
-                          "insert into public.clients (organization_id, client_id, first_name) "
+    return std::stoll(sql("insert into public.clients (organization_id, client_id, first_name) "
                           "values ($1::uuid, $2, $3) returning id",
                           {org, businessId, first})
                           .at(0)
@@ -66,30 +50,24 @@ class ClientServiceBackendTest : public ::testing::Test {
   void addRecord(const std::string& table, std::int64_t client, const std::string& status) {
     const std::string id = std::to_string(client);
     if (table == "jobs")
-      sql(*env_,
-          "insert into public.jobs (organization_id, client_id, job_id, title, status) "
+      sql("insert into public.jobs (organization_id, client_id, job_id, title, status) "
           "values ($1::uuid, $2::bigint, gen_random_uuid()::text, 'Job', $3)",
-          {orgId_, id, status});
+          {org_, id, status});
     else if (table == "estimates")
-      sql(*env_,
-          "insert into public.estimates (organization_id, client_id, amount, estimate_number, "
+      sql("insert into public.estimates (organization_id, client_id, amount, estimate_number, "
           "status) values ($1::uuid, $2::bigint, 10, gen_random_uuid()::text, $3)",
-          {orgId_, id, status});
+          {org_, id, status});
     else
-      sql(*env_,
-          "insert into public.invoices (organization_id, client_id, status) "
+      sql("insert into public.invoices (organization_id, client_id, status) "
           "values ($1::uuid, $2::bigint, $3)",
-          {orgId_, id, status});
+          {org_, id, status});
   }
   Json backendClient(std::int64_t id) {
-    return sql(*env_, "select client_id, first_name, deleted_at from public.clients where id = $1",
+    return sql("select client_id, first_name, deleted_at from public.clients where id = $1",
                {std::to_string(id)})
         .at(0);
   }
   static ClientService& service() { return ClientService::instance(); }
-
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string orgId_, otherOrg_;
 };
 
 TEST_F(ClientServiceBackendTest, BlockersCountOpenWorkOnlyAndSummaryKeepsItsOrder) {
@@ -114,7 +92,7 @@ TEST_F(ClientServiceBackendTest, BlockersCountOpenWorkOnlyAndSummaryKeepsItsOrde
   };
   int n = 0;
   for (const Case& c : cases) {
-    const std::int64_t client = newClient(orgId_, "cli_block" + std::to_string(n++));
+    const std::int64_t client = newClient(org_, "cli_block" + std::to_string(n++));
     for (const auto& [table, status] : c.records) addRecord(table, client, status);
     EXPECT_EQ(wait(service().checkArchiveBlockers(client)), c.expected) << c.name;
   }
@@ -140,7 +118,7 @@ TEST_F(ClientServiceBackendTest, ArchiveRefusesWithBlockersUnlessForcedAndRestor
                                     {businessId}))
         .at(0);
   };
-  const std::int64_t busy = newClient(orgId_, "cli_busy");
+  const std::int64_t busy = newClient(org_, "cli_busy");
   addLocal("cli_busy");
   addRecord("jobs", busy, "completed");
   addRecord("invoices", busy, "sent");
@@ -163,7 +141,7 @@ TEST_F(ClientServiceBackendTest, ArchiveRefusesWithBlockersUnlessForcedAndRestor
   EXPECT_TRUE(wait(SQLiteManager::instance().getClients("Dana")).empty());
 
   // Without a business id only the backend row changes.
-  const std::int64_t quiet = newClient(orgId_, "cli_quiet");
+  const std::int64_t quiet = newClient(org_, "cli_quiet");
   addLocal("cli_quiet");
   EXPECT_EQ(wait(service().archiveClient(quiet, std::nullopt)), std::nullopt);
   EXPECT_TRUE(backendClient(quiet)["deleted_at"].is_string());
@@ -180,23 +158,20 @@ TEST_F(ClientServiceBackendTest, ArchiveRefusesWithBlockersUnlessForcedAndRestor
 TEST_F(ClientServiceBackendTest, ArchivedListIsTheOrganizationsNewestFirstPastTheRowCap) {
   // More archived clients than one read returns; the server stamps each row's change time as it
   // writes it, in whatever order it visits the rows.
-  sql(*env_,
-      "insert into public.clients (organization_id, client_id, first_name, deleted_at) "
+  sql("insert into public.clients (organization_id, client_id, first_name, deleted_at) "
       "select $1::uuid, 'cli_many' || g, 'Many ' || g, '2026-01-01T00:00:00Z' "
       "from generate_series(1, 1005) g",
-      {orgId_});
-  sql(*env_, "update public.clients set first_name = first_name where organization_id = $1::uuid",
-      {orgId_});
+      {org_});
+  sql("update public.clients set first_name = first_name where organization_id = $1::uuid", {org_});
   const base::Json ends =
-      sql(*env_,
-          "select (select client_id from public.clients where organization_id = $1::uuid "
+      sql("select (select client_id from public.clients where organization_id = $1::uuid "
           "        order by updated_at desc, id limit 1) as newest, "
           "       (select client_id from public.clients where organization_id = $1::uuid "
           "        order by updated_at, id desc limit 1) as oldest",
-          {orgId_});
-  newClient(orgId_, "cli_active");
+          {org_});
+  newClient(org_, "cli_active");
   const std::int64_t theirs = newClient(otherOrg_, "cli_theirs");
-  sql(*env_, "update public.clients set deleted_at = 'x' where id = $1", {std::to_string(theirs)});
+  sql("update public.clients set deleted_at = 'x' where id = $1", {std::to_string(theirs)});
 
   const std::vector<ClientsRow> rows = wait(service().listArchivedClients());
   ASSERT_EQ(rows.size(), 1005u);
@@ -204,11 +179,11 @@ TEST_F(ClientServiceBackendTest, ArchivedListIsTheOrganizationsNewestFirstPastTh
   EXPECT_EQ(rows.back().clientId(), ends[0]["oldest"].get<std::string>());
   for (std::size_t i = 1; i < rows.size(); ++i)
     ASSERT_GE(*rows[i - 1].updatedAt(), *rows[i].updatedAt()) << i;
-  for (const auto& r : rows) ASSERT_EQ(r.organizationId(), orgId_);
+  for (const auto& r : rows) ASSERT_EQ(r.organizationId(), org_);
 }
 
 TEST_F(ClientServiceBackendTest, ContactsAreSavedWithTheirKeysListedByNameAndArchived) {
-  const std::int64_t client = newClient(orgId_, "cli_people");
+  const std::int64_t client = newClient(org_, "cli_people");
   AuthService::instance().setCurrentUser(SupaLoom::client()->auth().currentUser());
   const std::string userId = AuthService::instance().currentUser().value().id;
   const ClientContactsRow zed =
@@ -218,7 +193,7 @@ TEST_F(ClientServiceBackendTest, ContactsAreSavedWithTheirKeysListedByNameAndArc
   EXPECT_EQ(zed.role(), "Site manager");
   EXPECT_EQ(zed.phone(), std::nullopt);
   EXPECT_EQ(zed.clientId(), client);
-  EXPECT_EQ(zed.organizationId(), orgId_);
+  EXPECT_EQ(zed.organizationId(), org_);
   EXPECT_TRUE(std::regex_match(zed.contactId().value_or(""),
                                std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
                                           "[0-9a-f]{12}")));
@@ -242,8 +217,7 @@ TEST_F(ClientServiceBackendTest, ContactsAreSavedWithTheirKeysListedByNameAndArc
                                              "Zed Site", "Zoë 🚀 Ünal", std::string(500, 'x')}));
 
   wait(service().archiveContact(amy.id()));
-  const Json stored = sql(*env_,
-                          "select deleted_at is not null as gone, updated_at > created_at as moved "
+  const Json stored = sql("select deleted_at is not null as gone, updated_at > created_at as moved "
                           "from public.client_contacts where id = $1",
                           {std::to_string(amy.id())})
                           .at(0);
@@ -261,10 +235,9 @@ TEST_F(ClientServiceBackendTest, ContactsAreSavedWithTheirKeysListedByNameAndArc
 }
 
 TEST_F(ClientServiceBackendTest, ContactsNeedAnOrganizationAndStayInIt) {
-  const std::int64_t ours = newClient(orgId_, "cli_ours");
+  const std::int64_t ours = newClient(org_, "cli_ours");
   const std::int64_t theirs = newClient(otherOrg_, "cli_theirs");
-  sql(*env_,
-      "insert into public.client_contacts (organization_id, client_id, name) "
+  sql("insert into public.client_contacts (organization_id, client_id, name) "
       "values ($1::uuid, $2::bigint, 'Hidden')",
       {otherOrg_, std::to_string(theirs)});
 
@@ -273,8 +246,7 @@ TEST_F(ClientServiceBackendTest, ContactsNeedAnOrganizationAndStayInIt) {
   EXPECT_THROW(wait(service().saveContact(theirs, "Intruder", std::nullopt, std::nullopt)),
                supabase::PostgrestException);
   addRecord("jobs", ours, "open");
-  sql(*env_,
-      "insert into public.jobs (organization_id, client_id, job_id, title) "
+  sql("insert into public.jobs (organization_id, client_id, job_id, title) "
       "values ($1::uuid, $2::bigint, 'J-theirs', 'Theirs')",
       {otherOrg_, std::to_string(theirs)});
   EXPECT_EQ(wait(service().checkArchiveBlockers(theirs)), ClientArchiveBlockers{});
@@ -291,8 +263,7 @@ TEST_F(ClientServiceBackendTest, ContactsNeedAnOrganizationAndStayInIt) {
   } catch (const std::logic_error& e) {
     EXPECT_STREQ(e.what(), "Organization not found. Sign out and back in, then try again.");
   }
-  EXPECT_EQ(sql(*env_,
-                "select count(*)::text as n from public.client_contacts "
+  EXPECT_EQ(sql("select count(*)::text as n from public.client_contacts "
                 "where name = 'Nobody'")[0]["n"],
             "0");
 }
@@ -304,8 +275,7 @@ TEST_F(ClientServiceBackendTest, ANewClientWhoseNumberIsTakenIsRenumberedHereAnd
   const std::int64_t taken = theirDevice.next();
   ASSERT_EQ(ourDevice.next(), taken);
   ASSERT_TRUE(isDrawnClientId(taken));
-  sql(*env_,
-      "insert into public.clients (id, organization_id, client_id, first_name) "
+  sql("insert into public.clients (id, organization_id, client_id, first_name) "
       "values ($1::bigint, $2::uuid, 'cli_theirs', 'Theirs')",
       {std::to_string(taken), otherOrg_});
 
@@ -319,11 +289,9 @@ TEST_F(ClientServiceBackendTest, ANewClientWhoseNumberIsTakenIsRenumberedHereAnd
   wait(local.db().insert("local_jobs",
                          {{"job_Id", "J-key"}, {"client_id", "cli_ours"}, {"title", "By key"}}));
 
-  const Json row = wait(createBackendClient({{"id", taken},
-                                             {"client_id", "cli_ours"},
-                                             {"organization_id", orgId_},
-                                             {"first_name", "Ours"}},
-                                            &local.db(), ourDevice));
+  const Json row = wait(createBackendClient(
+      {{"id", taken}, {"client_id", "cli_ours"}, {"organization_id", org_}, {"first_name", "Ours"}},
+      &local.db(), ourDevice));
   const std::int64_t moved = row["id"].get<std::int64_t>();
   EXPECT_NE(moved, taken);
   EXPECT_TRUE(isDrawnClientId(moved));
@@ -340,11 +308,10 @@ TEST_F(ClientServiceBackendTest, ANewClientWhoseNumberIsTakenIsRenumberedHereAnd
   EXPECT_EQ(jobs[1]["client_id"], sqlite::Value(std::to_string(moved)));
 
   // Any other refusal is the caller's, and nothing is renumbered for it.
-  EXPECT_THROW(
-      wait(createBackendClient(
-          {{"id", ourDevice.next()}, {"client_id", "cli_ours"}, {"organization_id", orgId_}},
-          &local.db(), ourDevice)),
-      supabase::PostgrestException);
+  EXPECT_THROW(wait(createBackendClient(
+                   {{"id", ourDevice.next()}, {"client_id", "cli_ours"}, {"organization_id", org_}},
+                   &local.db(), ourDevice)),
+               supabase::PostgrestException);
   EXPECT_EQ(wait(local.db().rawQuery("SELECT id FROM local_clients"))[0]["id"],
             sqlite::Value(moved));
 }

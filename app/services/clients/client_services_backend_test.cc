@@ -14,46 +14,25 @@
 #include "app/services/clients/client_vehicle_service.h"
 #include "app/services/clients/communication_preference_service.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app {
 namespace {
 
-using supabase::testing::sql;
 using supabase::testing::wait;
-constexpr const char* kPassword = "a long enough password 1";
 
-class ClientServicesBackendTest : public ::testing::Test {
+class ClientServicesBackendTest : public testing::OwnerBackendTest {
  protected:
-  void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    const std::string email = supabase::testing::uniqueEmail("places-owner");
-    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
-    orgId_ = supabase::testing::organizationOwnedBy(*env_, email, "Places");
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = orgId_, .role = "owner"});
-    clientId_ = newClient(orgId_);
-  }
-  void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    SupaLoom::dispose();
-  }
-
-  std::int64_t newClient(const std::string& orgId) {
-    return std::stoll(sql(*env_,
-                          "insert into public.clients (organization_id, client_id, first_name) "
-                          "values ($1::uuid, gen_random_uuid()::text, 'Dana') returning id",
-                          {orgId})
-                          .at(0)
-                          .at("id")
-                          .get<std::string>());
-  }
+  ClientServicesBackendTest()
+      : OwnerBackendTest({.tag = "places-owner",
+                          .organization = "Places",
+                          .currentUser = false,
+                          .client = "Dana"}) {}
 
   ClientLocationsRow save(ClientLocationService::PlaceFields fields, bool primary = false,
                           std::optional<std::int64_t> id = std::nullopt) {
-    return wait(places().save(clientId_, std::move(fields), primary, id));
+    return wait(places().save(client_, std::move(fields), primary, id));
   }
 
   std::vector<std::string> listedNames(std::int64_t clientId) {
@@ -66,35 +45,30 @@ class ClientServicesBackendTest : public ::testing::Test {
   // Names of the client's places flagged usual, archived ones included.
   std::vector<std::string> usual() {
     std::vector<std::string> names;
-    for (const auto& r : sql(*env_,
-                             "select name from public.client_locations where client_id = $1 "
+    for (const auto& r : sql("select name from public.client_locations where client_id = $1 "
                              "and is_primary order by name",
-                             {std::to_string(clientId_)}))
+                             {std::to_string(client_)}))
       names.push_back(r.at("name").get<std::string>());
     return names;
   }
 
   static ClientLocationService& places() { return ClientLocationService::instance(); }
-
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string orgId_;
-  std::int64_t clientId_ = 0;
 };
 
 TEST_F(ClientServicesBackendTest, PlacesListUsualFirstThenByNameWithoutArchived) {
   const auto cabin = save({.name = "Cabin", .street = "12 Oak Rd"});
   save({.name = "Barn", .notes = "Behind the silo"});
   const auto shed = save({.name = "Shed", .street = "1 Lane"});
-  EXPECT_EQ(listedNames(clientId_), (std::vector<std::string>{"Barn", "Cabin", "Shed"}));
+  EXPECT_EQ(listedNames(client_), (std::vector<std::string>{"Barn", "Cabin", "Shed"}));
 
   // A place whose flag was never set sorts with the others, not first.
-  sql(*env_, "update public.client_locations set is_primary = null where id = $1",
+  sql("update public.client_locations set is_primary = null where id = $1",
       {std::to_string(shed.id())});
   save({.name = "Cabin", .street = "12 Oak Rd"}, /*primary=*/true, cabin.id());
-  EXPECT_EQ(listedNames(clientId_), (std::vector<std::string>{"Cabin", "Barn", "Shed"}));
+  EXPECT_EQ(listedNames(client_), (std::vector<std::string>{"Cabin", "Barn", "Shed"}));
 
   wait(places().archive(cabin.id()));
-  EXPECT_EQ(listedNames(clientId_), (std::vector<std::string>{"Barn", "Shed"}));
+  EXPECT_EQ(listedNames(client_), (std::vector<std::string>{"Barn", "Shed"}));
   EXPECT_TRUE(usual().empty());  // the archived usual place is no longer usual
 }
 
@@ -112,21 +86,18 @@ TEST_F(ClientServicesBackendTest, SaveTrimsBlanksKeepsTheRowAndLeavesOneUsualPla
   EXPECT_EQ(home.unit(), std::nullopt);
   EXPECT_EQ(home.notes(), std::nullopt);
   EXPECT_EQ(home.displayLabel(), "Main home · 12 Oak Rd · Mesa · 33.96860, -112.72980");
-  const auto stored = sql(*env_,
-                          "select organization_id::text as org, created_at::text as created "
+  const auto stored = sql("select organization_id::text as org, created_at::text as created "
                           "from public.client_locations where id = $1",
                           {std::to_string(home.id())})
                           .at(0);
-  EXPECT_EQ(stored.at("org"), orgId_);
+  EXPECT_EQ(stored.at("org"), org_);
 
   // An archived usual place keeps its flag; the listed ones are cleared.
   const auto old = save({.name = "Old farm", .street = "9 Rd"});
-  sql(*env_,
-      "update public.client_locations set is_primary = true, deleted_at = now() where id = $1",
+  sql("update public.client_locations set is_primary = true, deleted_at = now() where id = $1",
       {std::to_string(old.id())});
   const auto cabin = wait(places().savePlace(
-      clientId_, true,
-      ServicePlace{.name = "Cabin", .note = "Gate by the barn", .temporary = true}));
+      client_, true, ServicePlace{.name = "Cabin", .note = "Gate by the barn", .temporary = true}));
   EXPECT_EQ(usual(), (std::vector<std::string>{"Cabin", "Old farm"}));
 
   // Editing updates the row in place; created_at stays.
@@ -134,13 +105,12 @@ TEST_F(ClientServicesBackendTest, SaveTrimsBlanksKeepsTheRowAndLeavesOneUsualPla
   EXPECT_EQ(edited.id(), home.id());
   EXPECT_EQ(edited.street(), "14 Oak Rd");
   EXPECT_EQ(edited.latitude(), std::nullopt);
-  EXPECT_EQ(
-      sql(*env_, "select created_at::text as created from public.client_locations where id = $1",
-          {std::to_string(home.id())})
-          .at(0)
-          .at("created"),
-      stored.at("created"));
-  EXPECT_EQ(listedNames(clientId_), (std::vector<std::string>{"Cabin", "Main home"}));
+  EXPECT_EQ(sql("select created_at::text as created from public.client_locations where id = $1",
+                {std::to_string(home.id())})
+                .at(0)
+                .at("created"),
+            stored.at("created"));
+  EXPECT_EQ(listedNames(client_), (std::vector<std::string>{"Cabin", "Main home"}));
   EXPECT_EQ(cabin.notes(), "Gate by the barn");
 }
 
@@ -148,15 +118,15 @@ TEST_F(ClientServicesBackendTest, UsualSavesAtOnceLeaveOneUsualPlace) {
   const auto barn = save({.name = "Barn", .street = "2 Rd"}, /*primary=*/true);
   // Started together: a new usual place and an edit that makes another place usual.
   const auto shed = save({.name = "Shed", .street = "3 Rd"});
-  auto adding = places().save(clientId_, {.name = "Cabin", .street = "1 Rd"}, true);
-  auto editing = places().save(clientId_, {.name = "Shed", .street = "3 Rd"}, true, shed.id());
+  auto adding = places().save(client_, {.name = "Cabin", .street = "1 Rd"}, true);
+  auto editing = places().save(client_, {.name = "Shed", .street = "3 Rd"}, true, shed.id());
   wait(adding);
   wait(editing);
   EXPECT_EQ(usual().size(), 1u) << "usual places: " << ::testing::PrintToString(usual());
   EXPECT_NE(usual(), std::vector<std::string>{"Barn"});
 
   // The backend itself holds the rule, whoever writes.
-  EXPECT_THROW(sql(*env_, "update public.client_locations set is_primary = true where id = $1",
+  EXPECT_THROW(sql("update public.client_locations set is_primary = true where id = $1",
                    {std::to_string(barn.id())}),
                std::exception);
   // An edit of a place that is not there writes nothing, not even the unmarking.
@@ -168,9 +138,8 @@ TEST_F(ClientServicesBackendTest, UsualSavesAtOnceLeaveOneUsualPlace) {
 
 TEST_F(ClientServicesBackendTest, RefusalsWriteNothing) {
   auto count = [&] {
-    return sql(*env_,
-               "select count(*)::text as n from public.client_locations where client_id = $1",
-               {std::to_string(clientId_)})
+    return sql("select count(*)::text as n from public.client_locations where client_id = $1",
+               {std::to_string(client_)})
         .at(0)
         .at("n")
         .get<std::string>();
@@ -183,7 +152,7 @@ TEST_F(ClientServicesBackendTest, RefusalsWriteNothing) {
     }
     return std::string("saved");
   };
-  EXPECT_EQ(message(places().save(clientId_, {.name = "   ", .street = "1 Rd"}, false)),
+  EXPECT_EQ(message(places().save(client_, {.name = "   ", .street = "1 Rd"}, false)),
             "Name this place before saving it.");
 
   // A user of no organization: the context is refreshed once and is still missing.
@@ -191,40 +160,36 @@ TEST_F(ClientServicesBackendTest, RefusalsWriteNothing) {
                                                      kPassword))
                   .session);
   AuthService::instance().setOrganizationContext(std::nullopt);
-  EXPECT_EQ(message(places().save(clientId_, {.name = "Cabin", .street = "1 Rd"}, false)),
+  EXPECT_EQ(message(places().save(client_, {.name = "Cabin", .street = "1 Rd"}, false)),
             "Organization not found. Sign out and back in, then try again.");
   EXPECT_EQ(count(), "0");
 }
 
 TEST_F(ClientServicesBackendTest, AnotherOrganizationsRowsAreNotSeenNorChanged) {
-  const std::string stranger = sql(*env_, "insert into auth.users (email) values ($1) returning id",
+  const std::string stranger = sql("insert into auth.users (email) values ($1) returning id",
                                    {supabase::testing::uniqueEmail("places-stranger")})
                                    .at(0)
                                    .at("id")
                                    .get<std::string>();
   const std::string otherOrg =
-      sql(*env_,
-          "insert into public.organizations (name, created_by) values ('Other', $1) "
+      sql("insert into public.organizations (name, created_by) values ('Other', $1) "
           "returning id",
           {stranger})
           .at(0)
           .at("id")
           .get<std::string>();
-  const std::int64_t otherClient = newClient(otherOrg);
+  const std::int64_t otherClient = newClient(otherOrg, "Dana");
   const std::string otherPlace =
-      sql(*env_,
-          "insert into public.client_locations (organization_id, client_id, name, is_primary) "
+      sql("insert into public.client_locations (organization_id, client_id, name, is_primary) "
           "values ($1::uuid, $2, 'Their cabin', true) returning id",
           {otherOrg, std::to_string(otherClient)})
           .at(0)
           .at("id")
           .get<std::string>();
-  sql(*env_,
-      "insert into public.client_vehicles (organization_id, client_id, make) "
+  sql("insert into public.client_vehicles (organization_id, client_id, make) "
       "values ($1::uuid, $2, 'Ford')",
       {otherOrg, std::to_string(otherClient)});
-  sql(*env_,
-      "update public.clients set preferred_contact_method = 'phone', sms_opt_out = true "
+  sql("update public.clients set preferred_contact_method = 'phone', sms_opt_out = true "
       "where id = $1",
       {std::to_string(otherClient)});
 
@@ -236,8 +201,7 @@ TEST_F(ClientServicesBackendTest, AnotherOrganizationsRowsAreNotSeenNorChanged) 
 
   EXPECT_THROW(save({.name = "Mine now", .street = "1 Rd"}, false, std::stoll(otherPlace)),
                std::exception);
-  EXPECT_EQ(sql(*env_,
-                "select name, organization_id::text as org from public.client_locations "
+  EXPECT_EQ(sql("select name, organization_id::text as org from public.client_locations "
                 "where id = $1",
                 {otherPlace})
                 .at(0),
@@ -247,12 +211,11 @@ TEST_F(ClientServicesBackendTest, AnotherOrganizationsRowsAreNotSeenNorChanged) 
 TEST_F(ClientServicesBackendTest, VehiclesListPrimaryFirstThenMostRecentlyChanged) {
   auto vehicle = [&](const std::string& make, const std::string& primary,
                      const std::string& updated, const std::string& deleted = "") {
-    sql(*env_,
-        "insert into public.client_vehicles (organization_id, client_id, make, is_primary, "
+    sql("insert into public.client_vehicles (organization_id, client_id, make, is_primary, "
         "updated_at, deleted_at) values ($1::uuid, $2, $3, nullif($4, '')::boolean, "
         "$5::timestamptz, "
         "nullif($6, '')::timestamptz)",
-        {orgId_, std::to_string(clientId_), make, primary, updated, deleted});
+        {org_, std::to_string(client_), make, primary, updated, deleted});
   };
   vehicle("Old", "false", "2026-01-01T00:00:00Z");
   vehicle("New", "false", "2026-06-01T00:00:00Z");
@@ -261,48 +224,45 @@ TEST_F(ClientServicesBackendTest, VehiclesListPrimaryFirstThenMostRecentlyChange
   vehicle("Unset", "", "2026-03-01T00:00:00Z");
   std::vector<std::string> makes;
   const std::vector<ClientVehiclesRow> rows =
-      wait(ClientVehicleService::instance().listForClient(clientId_));
+      wait(ClientVehicleService::instance().listForClient(client_));
   for (const auto& row : rows) makes.push_back(*row.make());
   EXPECT_EQ(makes, (std::vector<std::string>{"Main", "New", "Old", "Unset"}));
 }
 
 TEST_F(ClientServicesBackendTest, ContactPreferenceReadsAndWrites) {
   auto& prefs = CommunicationPreferenceService::instance();
-  const std::string id = std::to_string(clientId_);
+  const std::string id = std::to_string(client_);
   // No value, and no row at all.
-  EXPECT_EQ(wait(prefs.preferredMethodForClient(clientId_)), "any");
-  EXPECT_FALSE(wait(prefs.hasOptedOutOfSms(clientId_)));
+  EXPECT_EQ(wait(prefs.preferredMethodForClient(client_)), "any");
+  EXPECT_FALSE(wait(prefs.hasOptedOutOfSms(client_)));
   EXPECT_EQ(wait(prefs.preferredMethodForClient(-1)), "any");
   EXPECT_FALSE(wait(prefs.hasOptedOutOfSms(-1)));
 
   // A value outside the four comes back exactly as stored.
-  sql(*env_,
-      "update public.clients set preferred_contact_method = ' EMAIL', sms_opt_out = true "
+  sql("update public.clients set preferred_contact_method = ' EMAIL', sms_opt_out = true "
       "where id = $1",
       {id});
-  EXPECT_EQ(wait(prefs.preferredMethodForClient(clientId_)), " EMAIL");
-  EXPECT_TRUE(wait(prefs.hasOptedOutOfSms(clientId_)));
+  EXPECT_EQ(wait(prefs.preferredMethodForClient(client_)), " EMAIL");
+  EXPECT_TRUE(wait(prefs.hasOptedOutOfSms(client_)));
 
   // A device six hours behind UTC.
   const char* oldTz = std::getenv("TZ");
   std::string savedTz = oldTz ? oldTz : "";
   setenv("TZ", "America/Chicago", 1);
   tzset();
-  wait(prefs.updateClientPreference(clientId_, "phone"));
+  wait(prefs.updateClientPreference(client_, "phone"));
   if (oldTz) {
     setenv("TZ", savedTz.c_str(), 1);
   } else {
     unsetenv("TZ");
   }
   tzset();
-  EXPECT_EQ(wait(prefs.preferredMethodForClient(clientId_)), "phone");
-  EXPECT_EQ(sql(*env_, "select sms_opt_out::text as o from public.clients where id = $1", {id})
-                .at(0)
-                .at("o"),
-            "true");  // the opt-out is never written here
+  EXPECT_EQ(wait(prefs.preferredMethodForClient(client_)), "phone");
+  EXPECT_EQ(
+      sql("select sms_opt_out::text as o from public.clients where id = $1", {id}).at(0).at("o"),
+      "true");  // the opt-out is never written here
   // The change is stamped with the moment it was made, whatever the device's time zone.
-  EXPECT_EQ(sql(*env_,
-                "select (abs(extract(epoch from (now() - updated_at))) < 120)::text as fresh "
+  EXPECT_EQ(sql("select (abs(extract(epoch from (now() - updated_at))) < 120)::text as fresh "
                 "from public.clients where id = $1",
                 {id})
                 .at(0)

@@ -10,6 +10,7 @@
 #include "app/services/clients/client_vehicle_service.h"
 #include "app/services/clients/vin_history_service.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "base/run_loop.h"
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
@@ -19,63 +20,34 @@
 namespace app {
 namespace {
 
-using supabase::testing::sql;
 using supabase::testing::wait;
 using Fields = ClientVehicleService::VehicleFields;
-constexpr const char* kPassword = "a long enough password 1";
 
-class ClientVehiclesBackendTest : public ::testing::Test {
+class ClientVehiclesBackendTest : public testing::OwnerBackendTest {
  protected:
-  void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    const std::string email = supabase::testing::uniqueEmail("vehicles-owner");
-    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
-    orgId_ = supabase::testing::organizationOwnedBy(*env_, email, "Vehicles");
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = orgId_, .role = "owner"});
-    AuthService::instance().setCurrentUser(SupaLoom::client()->auth().currentUser());
-    clientId_ = newClient(orgId_);
-  }
+  ClientVehiclesBackendTest()
+      : OwnerBackendTest({.tag = "vehicles-owner", .organization = "Vehicles", .client = "Rae"}) {}
   void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    AuthService::instance().setCurrentUser(std::nullopt);
+    OwnerBackendTest::TearDown();
     VinHistoryService::instance().clearCache();
-    SupaLoom::dispose();
-  }
-
-  std::int64_t newClient(const std::string& orgId) {
-    return std::stoll(sql(*env_,
-                          "insert into public.clients (organization_id, client_id, first_name) "
-                          "values ($1::uuid, gen_random_uuid()::text, 'Rae') returning id",
-                          {orgId})
-                          .at(0)
-                          .at("id")
-                          .get<std::string>());
   }
 
   ClientVehiclesRow save(Fields fields, bool primary = false,
                          std::optional<std::int64_t> id = std::nullopt) {
-    return wait(service().saveVehicle(clientId_, id, std::move(fields), primary));
+    return wait(service().saveVehicle(client_, id, std::move(fields), primary));
   }
 
   // Makes of the client's vehicles flagged primary and not archived.
   std::vector<std::string> primaries() {
     std::vector<std::string> makes;
-    for (const auto& r : sql(*env_,
-                             "select make from public.client_vehicles where client_id = $1 "
+    for (const auto& r : sql("select make from public.client_vehicles where client_id = $1 "
                              "and is_primary and deleted_at is null order by make",
-                             {std::to_string(clientId_)}))
+                             {std::to_string(client_)}))
       makes.push_back(r.at("make").get<std::string>());
     return makes;
   }
 
   static ClientVehicleService& service() { return ClientVehicleService::instance(); }
-
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string orgId_;
-  std::int64_t clientId_ = 0;
 };
 
 TEST_F(ClientVehiclesBackendTest, SaveCleansTheTextsAndAnEditKeepsTheKey) {
@@ -97,7 +69,7 @@ TEST_F(ClientVehiclesBackendTest, SaveCleansTheTextsAndAnEditKeepsTheKey) {
   EXPECT_EQ(added.notes(), "lift kit");
   EXPECT_EQ(added.year(), 2019);
   EXPECT_EQ(added.mileage(), 42000);
-  EXPECT_EQ(added.organizationId(), orgId_);
+  EXPECT_EQ(added.organizationId(), org_);
   EXPECT_EQ(added.userId(), SupaLoom::client()->auth().currentUser()->id);
   ASSERT_TRUE(added.vehicleId());
   EXPECT_EQ(added.vehicleId()->size(), 36u);
@@ -131,8 +103,8 @@ TEST_F(ClientVehiclesBackendTest, PrimarySavesLeaveOnePrimary) {
   EXPECT_TRUE(primaries().empty());
 
   // Two primary saves at once: one wins, never both.
-  auto first = service().saveVehicle(clientId_, std::nullopt, {.make = "X"}, true);
-  auto second = service().saveVehicle(clientId_, std::nullopt, {.make = "Y"}, true);
+  auto first = service().saveVehicle(client_, std::nullopt, {.make = "X"}, true);
+  auto second = service().saveVehicle(client_, std::nullopt, {.make = "Y"}, true);
   wait(first);
   wait(second);
   const auto left = primaries();
@@ -140,10 +112,9 @@ TEST_F(ClientVehiclesBackendTest, PrimarySavesLeaveOnePrimary) {
   EXPECT_TRUE(left[0] == "X" || left[0] == "Y") << left[0];
 
   // The index holds even against a direct write.
-  EXPECT_THROW(
-      sql(*env_, "update public.client_vehicles set is_primary = true where client_id = $1",
-          {std::to_string(clientId_)}),
-      std::exception);
+  EXPECT_THROW(sql("update public.client_vehicles set is_primary = true where client_id = $1",
+                   {std::to_string(client_)}),
+               std::exception);
 }
 
 TEST_F(ClientVehiclesBackendTest, ArchivingHidesTheVehicleAndKeepsItsJobs) {
@@ -151,11 +122,10 @@ TEST_F(ClientVehiclesBackendTest, ArchivingHidesTheVehicleAndKeepsItsJobs) {
   const auto other = save({.make = "Kia"});
   auto job = [&](const std::string& title, const std::string& scheduled, const std::string& created,
                  std::int64_t vehicle) {
-    sql(*env_,
-        "insert into public.jobs (organization_id, job_id, title, client_vehicle_id, "
+    sql("insert into public.jobs (organization_id, job_id, title, client_vehicle_id, "
         "scheduled_date, created_at) values ($1::uuid, gen_random_uuid()::text, $2, $3, "
         "nullif($4, '')::timestamptz, $5::timestamptz)",
-        {orgId_, title, std::to_string(vehicle), scheduled, created});
+        {org_, title, std::to_string(vehicle), scheduled, created});
   };
   job("Brakes", "2026-03-01T00:00:00Z", "2026-01-01T00:00:00Z", car.id());
   job("Unscheduled", "", "2026-05-01T00:00:00Z", car.id());
@@ -173,7 +143,7 @@ TEST_F(ClientVehiclesBackendTest, ArchivingHidesTheVehicleAndKeepsItsJobs) {
   wait(service().archiveVehicle(car.id()));
   EXPECT_EQ(wait(service().getById(car.id())), std::nullopt);
   std::vector<std::int64_t> listed;
-  const std::vector<ClientVehiclesRow> rows = wait(service().listForClient(clientId_));
+  const std::vector<ClientVehiclesRow> rows = wait(service().listForClient(client_));
   for (const auto& v : rows) listed.push_back(v.id());
   EXPECT_EQ(listed, (std::vector<std::int64_t>{other.id()}));
   EXPECT_EQ(titles(car.id()), (std::vector<std::string>{"Oil", "Brakes", "Unscheduled"}));
@@ -184,14 +154,13 @@ TEST_F(ClientVehiclesBackendTest, ArchivingHidesTheVehicleAndKeepsItsJobs) {
 
 TEST_F(ClientVehiclesBackendTest, AnotherOrganizationsVehiclesAreNotSeenNorChanged) {
   const std::string foreignOrg =
-      sql(*env_, "insert into public.organizations (name) values ('Elsewhere') returning id")
+      sql("insert into public.organizations (name) values ('Elsewhere') returning id")
           .at(0)
           .at("id")
           .get<std::string>();
-  const std::int64_t foreignClient = newClient(foreignOrg);
+  const std::int64_t foreignClient = newClient(foreignOrg, "Rae");
   const std::int64_t foreignCar = std::stoll(
-      sql(*env_,
-          "insert into public.client_vehicles (organization_id, client_id, make, is_primary) "
+      sql("insert into public.client_vehicles (organization_id, client_id, make, is_primary) "
           "values ($1::uuid, $2, 'Theirs', true) returning id",
           {foreignOrg, std::to_string(foreignClient)})
           .at(0)
@@ -200,12 +169,12 @@ TEST_F(ClientVehiclesBackendTest, AnotherOrganizationsVehiclesAreNotSeenNorChang
   EXPECT_EQ(wait(service().getById(foreignCar)), std::nullopt);
   EXPECT_TRUE(wait(service().listForClient(foreignClient)).empty());
   EXPECT_ANY_THROW(wait(service().saveVehicle(foreignClient, foreignCar, {.make = "Mine"}, true)));
-  EXPECT_EQ(sql(*env_, "select make from public.client_vehicles where id = $1",
-                {std::to_string(foreignCar)})
-                .at(0)
-                .at("make")
-                .get<std::string>(),
-            "Theirs");
+  EXPECT_EQ(
+      sql("select make from public.client_vehicles where id = $1", {std::to_string(foreignCar)})
+          .at(0)
+          .at("make")
+          .get<std::string>(),
+      "Theirs");
 }
 
 TEST_F(ClientVehiclesBackendTest, WithoutAnOrganizationNothingIsWritten) {
@@ -213,14 +182,14 @@ TEST_F(ClientVehiclesBackendTest, WithoutAnOrganizationNothingIsWritten) {
   // The refresh finds this user's organization; sign out so that it cannot.
   wait(SupaLoom::client()->auth().signOut());
   try {
-    wait(service().saveVehicle(clientId_, std::nullopt, {.make = "Ghost"}, false));
+    wait(service().saveVehicle(client_, std::nullopt, {.make = "Ghost"}, false));
     ADD_FAILURE() << "saved";
   } catch (const std::logic_error& e) {
     EXPECT_STREQ(e.what(), ClientVehicleService::kNoOrganization);
   }
-  EXPECT_TRUE(sql(*env_, "select id from public.client_vehicles where client_id = $1",
-                  {std::to_string(clientId_)})
-                  .empty());
+  EXPECT_TRUE(
+      sql("select id from public.client_vehicles where client_id = $1", {std::to_string(client_)})
+          .empty());
 }
 
 TEST_F(ClientVehiclesBackendTest, HistorySettingsComeFromTheOrganizationRow) {
@@ -236,8 +205,8 @@ TEST_F(ClientVehiclesBackendTest, HistorySettingsComeFromTheOrganizationRow) {
   history.clearCache();
   EXPECT_FALSE(wait(history.getConfig()).isConfigured());
 
-  sql(*env_, "update public.organizations set vin_history_config = $2::jsonb where id = $1::uuid",
-      {orgId_, R"({"provider":"carfax","enabled":true,"prompt_on_add":true,
+  sql("update public.organizations set vin_history_config = $2::jsonb where id = $1::uuid",
+      {org_, R"({"provider":"carfax","enabled":true,"prompt_on_add":true,
                    "report_url_template":"https://reports.example/r?vin={vin}&v={VIN}"})"});
   // Kept from the first read until a refresh.
   EXPECT_FALSE(wait(history.getConfig()).isConfigured());
@@ -252,13 +221,12 @@ TEST_F(ClientVehiclesBackendTest, HistorySettingsComeFromTheOrganizationRow) {
 
   // A template whose only placeholder is upper case is not configured; a member of the wrong
   // type gives the defaults.
-  sql(*env_, "update public.organizations set vin_history_config = $2::jsonb where id = $1::uuid",
-      {orgId_, R"({"provider":"carfax","enabled":true,"report_url_template":"https://r/{VIN}"})"});
+  sql("update public.organizations set vin_history_config = $2::jsonb where id = $1::uuid",
+      {org_, R"({"provider":"carfax","enabled":true,"report_url_template":"https://r/{VIN}"})"});
   EXPECT_FALSE(wait(history.getConfig(true)).isConfigured());
-  sql(*env_,
-      "update public.organizations set vin_history_config = '{\"enabled\":\"yes\"}' "
+  sql("update public.organizations set vin_history_config = '{\"enabled\":\"yes\"}' "
       "where id = $1::uuid",
-      {orgId_});
+      {org_});
   EXPECT_FALSE(wait(history.getConfig(true)).isConfigured());
   ui::setAppEndpoint(nullptr);
 }

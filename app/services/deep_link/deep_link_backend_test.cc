@@ -11,6 +11,7 @@
 #include "app/config/app_config.h"
 #include "app/services/deep_link/deep_link_handler.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/app_backend_test.h"
 #include "base/debug_log.h"
 #include "engine/router/router.h"
 #include "platform/http/http_client.h"
@@ -35,38 +36,10 @@ class LaunchLink : public DeepLinkReceiver {
   base::StreamController<std::string> later_;
 };
 
-class DeepLinkBackendTest : public ::testing::Test {
+class DeepLinkBackendTest : public testing::AppBackendTest {
  protected:
-  void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    prefs::Preferences::setInstanceForTesting(prefs_);
-    BiometricAuthService::instance().setStorage(secrets_);
-    SupabaseConfigService::instance().setStorage(secrets_);
-    wait(SupabaseConfigService::instance().saveConfig(env_.url, env_.anonKey));
-    wait(SupaLoom::initialize());
-    MultiSessionManager::instance().resetForTesting();
-    wait(MultiSessionManager::instance().initialize());
-    wait(AuthService::instance().initialize());
-  }
-  void TearDown() override {
-    if (env_.url.empty()) return;
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().backgroundWork());
-    wait(AuthService::instance().signOut());
-    wait(AuthService::instance().eventsHandled());
-    SupaLoom::dispose();
-    MultiSessionManager::instance().resetForTesting();
-    SupabaseConfigService::instance().setStorage(nullptr);
-    BiometricAuthService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
-  }
+  DeepLinkBackendTest() : AppBackendTest({.signedIn = false}) {}
 
-  supabase::testing::BackendEnv env_;
-  std::shared_ptr<prefs::InMemoryPreferences> prefs_ =
-      std::make_shared<prefs::InMemoryPreferences>();
-  std::shared_ptr<InMemorySecureStorage> secrets_ = std::make_shared<InMemorySecureStorage>();
   testing::ManagedDatabase db_;
 };
 
@@ -79,10 +52,10 @@ TEST_F(DeepLinkBackendTest, AResetLinkThatStartsTheAppSignsInSavesTheAccountAndM
   }
   // Asked for on this device, so the waiting code verifier is in its store.
   wait(SupaLoom::client()->auth().resetPasswordForEmail(email, AppConfig::oauthRedirectTo()));
-  auto mail = supabase::testing::sql(env_,
-                                     "select link from public.email_outbox where to_email = $1 "
-                                     "and kind = 'recovery' order by created_at desc limit 1",
-                                     {email});
+  auto mail =
+      sql("select link from public.email_outbox where to_email = $1 "
+          "and kind = 'recovery' order by created_at desc limit 1",
+          {email});
   ASSERT_EQ(mail.size(), 1u);
   http::HttpClient browser;
   http::Request visit;

@@ -41,6 +41,12 @@ struct DeepLinkHandler::State {
   bool started = false;
   bool handlingAuthCallback = false;
   base::Subscription laterLinks;
+  std::optional<base::Future<std::optional<std::string>>> launchLink;
+
+  base::Future<std::optional<std::string>> askLaunchLink() {
+    if (!launchLink) launchLink = receiver->initialLink();
+    return *launchLink;
+  }
 
   void go(const std::string& location) const {
     if (auto r = router.lock()) r->go(location);
@@ -122,7 +128,7 @@ base::Future<void> startWith(std::shared_ptr<DeepLinkHandler::State> state) {
   failure = nullptr;
   std::optional<std::string> initial;
   try {
-    initial = co_await state->receiver->initialLink();
+    initial = co_await state->askLaunchLink();
   } catch (...) {
     failure = std::current_exception();
   }
@@ -154,6 +160,27 @@ base::Future<void> DeepLinkHandler::start(std::shared_ptr<ui::Router> router) {
   state_->started = true;
   state_->router = router;
   return startWith(state_);
+}
+
+void DeepLinkHandler::askLaunchLink() {
+  try {
+    auto asked = state_->askLaunchLink();
+    // Its failure is start's to report.
+    asked.onComplete([] {});
+  } catch (...) {
+    // A receiver that cannot even ask: start meets the same failure and reports it.
+    state_->launchLink.reset();
+  }
+}
+
+std::optional<std::string> DeepLinkHandler::launchPath() const {
+  const auto& asked = state_->launchLink;
+  if (!asked || !asked->isReady() || asked->hasError()) return std::nullopt;
+  const std::optional<std::string>& text = asked->get();
+  if (!text) return std::nullopt;
+  auto link = DeepLink::parse(*text);
+  if (!link || DeepLinkConfig::isSupabaseAuthCallback(*link)) return std::nullopt;
+  return DeepLinkConfig::routerPathFor(*link);
 }
 
 bool DeepLinkHandler::started() const {

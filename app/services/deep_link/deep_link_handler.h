@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/config/deep_link_config.h"
@@ -25,6 +26,12 @@ class DeepLinkHandler {
   // Only the first call does anything: it routes the launch link (completing when that is dealt
   // with) and then every later link, always with this router, for the rest of the run.
   base::Future<void> start(std::shared_ptr<ui::Router> router);
+  // Asks for the launch link now, once: asked early in start-up, the first page can be the
+  // link's own instead of the home page followed by the link's.
+  void askLaunchLink();
+  // The router path of the launch link once the answer is in, when it names a page; none for a
+  // sign-in return, an ignored link, no link or no answer yet.
+  std::optional<std::string> launchPath() const;
   bool started() const;
   bool handlingAuthCallback() const;
 

@@ -21,7 +21,11 @@ class FakeReceiver : public DeepLinkReceiver {
  public:
   base::Completer<std::optional<std::string>> initial;
   base::StreamController<std::string> later;
-  base::Future<std::optional<std::string>> initialLink() override { return initial.future(); }
+  int asked = 0;
+  base::Future<std::optional<std::string>> initialLink() override {
+    ++asked;
+    return initial.future();
+  }
   base::Stream<std::string> laterLinks() override { return later.stream(); }
 };
 
@@ -81,6 +85,46 @@ TEST(DeepLinkHandlerTest, RoutesTheLaunchLinkThenEveryLaterOneWithTheFirstRouter
                                "DeepLinkHandler ignored: https://example.com/finance",
                                "DeepLinkHandler ignored: baltrune://auth/other",
                            }));
+}
+
+// Asked early, the launch link names the first page when it names one; start routes the same
+// answer without asking again.
+TEST(DeepLinkHandlerTest, ALaunchLinkAskedEarlyNamesTheFirstPageOnlyWhenItIsAPage) {
+  struct Case {
+    std::optional<std::string> link;
+    std::optional<std::string> path;
+  };
+  const std::vector<Case> cases{
+      {"baltrune://jobs", "/jobs"},
+      {"oskendel://finance?tab=2", "/finance?tab=2"},
+      {"baltrune://auth/callback?code=one-time", std::nullopt},
+      {"https://example.com/finance", std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link.value_or("(no link)"));
+    Console console;
+    auto receiver = std::make_shared<FakeReceiver>();
+    DeepLinkHandler handler(receiver);
+    EXPECT_EQ(handler.launchPath(), std::nullopt);  // not asked yet
+    handler.askLaunchLink();
+    handler.askLaunchLink();
+    EXPECT_EQ(handler.launchPath(), std::nullopt);  // no answer yet
+    receiver->initial.complete(c.link);
+    EXPECT_EQ(handler.launchPath(), c.path);
+    if (c.path) {
+      base::runUntil(handler.start(newRouter()));
+      EXPECT_EQ(receiver->asked, 1);
+    }
+  }
+  Console console;
+  auto receiver = std::make_shared<FakeReceiver>();
+  DeepLinkHandler handler(receiver);
+  handler.askLaunchLink();
+  receiver->initial.completeError(std::make_exception_ptr(std::runtime_error("no channel")));
+  EXPECT_EQ(handler.launchPath(), std::nullopt);
+  base::runUntil(handler.start(newRouter()));
+  EXPECT_EQ(console.lines, (std::vector<std::string>{"DeepLinkHandler initial: no channel"}));
 }
 
 TEST(DeepLinkHandlerTest, ALaunchLinkThatCannotBeReadStillLeavesLaterLinksRouted) {

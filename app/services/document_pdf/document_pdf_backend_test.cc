@@ -10,6 +10,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/document_pdf/document_pdf_service.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "base/testing/build_paths.h"
 #include "platform/pdf/testing/pdf_read.h"
 #include "platform/supabase/testing/backend_env.h"
@@ -21,23 +22,17 @@ using pdf::testing::count;
 using pdf::testing::missingAny;
 using pdf::testing::missingInOrder;
 using pdf::testing::Read;
-using supabase::testing::sql;
 using supabase::testing::wait;
 
-class DocumentPdfBackendTest : public ::testing::Test {
+class DocumentPdfBackendTest : public testing::OwnerBackendTest {
  protected:
+  DocumentPdfBackendTest()
+      : OwnerBackendTest({.tag = "documents-owner", .organization = "Acme Works"}) {}
+
   void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    const std::string email = supabase::testing::uniqueEmail("documents-owner");
-    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, "a long enough password 1")).session);
-    org_ = supabase::testing::organizationOwnedBy(*env_, email, "Acme Works");
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = org_, .role = "owner"});
-    AuthService::instance().setCurrentUser(SupaLoom::client()->auth().currentUser());
-    sql(*env_,
-        "update public.organizations set company_street = '1 Main St', company_city = 'Ames', "
+    OwnerBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    sql("update public.organizations set company_street = '1 Main St', company_city = 'Ames', "
         "company_state = 'IA', company_zip = '50010', company_phone = '555-0100', "
         "company_email = 'office@acme.test', payment_provider = 'zelle', "
         "payment_link_url = 'pay@acme.test', invoice_footer = 'Thank you \u2014 Acme', "
@@ -45,27 +40,21 @@ class DocumentPdfBackendTest : public ::testing::Test {
         "'[{\"title\": \"Warranty\", \"body\": \"Parts and labor for 1 year\"}]'::jsonb "
         "where id = $1::uuid",
         {org_});
-    client_ =
+    clientId_ =
         id("insert into public.clients (organization_id, client_id, first_name, last_name, "
            "street, city, state, zip, email, phone) values ($1::uuid, "
            "gen_random_uuid()::text, 'Rae', 'Lind', '4 Elm St', 'Ames', 'IA', '50011', "
            "'rae@example.test', '555-0142') returning id",
            {org_});
   }
-  void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    AuthService::instance().setCurrentUser(std::nullopt);
-    SupaLoom::dispose();
-  }
-
   std::string id(const std::string& statement, const std::vector<std::string>& params) {
-    const auto value = sql(*env_, statement, params).at(0).at("id");
+    const auto value = sql(statement, params).at(0).at("id");
     return value.is_string() ? value.get<std::string>() : value.dump();
   }
   // Further values are $3 onwards.
   std::string invoice(const std::string& columns, const std::string& values,
                       const std::vector<std::string>& more = {}) {
-    std::vector<std::string> params{org_, client_};
+    std::vector<std::string> params{org_, clientId_};
     params.insert(params.end(), more.begin(), more.end());
     return id("insert into public.invoices (organization_id, client_id" + columns +
                   ") values ($1::uuid, $2" + values + ") returning id",
@@ -73,8 +62,7 @@ class DocumentPdfBackendTest : public ::testing::Test {
   }
   void item(const std::string& invoiceId, const std::string& description, double qty, double price,
             const std::string& extra = "") {
-    sql(*env_,
-        "insert into public.invoice_items (organization_id, invoice_id, description, quantity, "
+    sql("insert into public.invoice_items (organization_id, invoice_id, description, quantity, "
         "unit_price, list_price, discount_percent) values ($1::uuid, $2, $3, $4, $5, " +
             (extra.empty() ? std::string("null, null") : extra) + ")",
         {org_, invoiceId, description, std::to_string(qty), std::to_string(price)});
@@ -82,7 +70,7 @@ class DocumentPdfBackendTest : public ::testing::Test {
   void setLogo(const std::string& name, const std::string& bytes) {
     auto bucket = SupaLoom::client()->storage().from("org-assets");
     wait(bucket.upload(org_ + "/" + name, bytes, {.contentType = "image/png", .upsert = true}));
-    sql(*env_, "update public.organizations set company_logo_url = $2 where id = $1::uuid",
+    sql("update public.organizations set company_logo_url = $2 where id = $1::uuid",
         {org_, bucket.getPublicUrl(org_ + "/" + name)});
   }
 
@@ -94,13 +82,11 @@ class DocumentPdfBackendTest : public ::testing::Test {
 
   static DocumentPdfService& service() { return DocumentPdfService::instance(); }
 
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string org_, client_;
+  std::string clientId_;
 };
 
 TEST_F(DocumentPdfBackendTest, InvoiceWithoutLinesOrJobUsesThePrimaryShopLocation) {
-  sql(*env_,
-      "insert into public.organization_locations (organization_id, name, street, city, "
+  sql("insert into public.organization_locations (organization_id, name, street, city, "
       "is_primary) values ($1::uuid, 'North Yard', '7 Oak Ave', 'Boone', true)",
       {org_});
   const std::string bare = invoice(", invoice_number, amount, status, payment_terms",
@@ -167,26 +153,24 @@ TEST_F(DocumentPdfBackendTest, InvoiceOfAJobPaidInFull) {
   const std::string gone =
       id("insert into public.client_vehicles (organization_id, client_id, make, model, deleted_at) "
          "values ($1::uuid, $2, 'Old', 'Van', now()) returning id",
-         {org_, client_});
-  sql(*env_,
-      "insert into public.client_vehicles (organization_id, client_id, year, make, model, vin, "
+         {org_, clientId_});
+  sql("insert into public.client_vehicles (organization_id, client_id, year, make, model, vin, "
       "license_plate, mileage, is_primary) values ($1::uuid, $2, 2019, 'Ford', 'F-150', "
       "'1ftfw1et', 'abc-123', 123456, true), ($1::uuid, $2, 2020, 'Kia', 'Soul', null, null, "
       "null, false)",
-      {org_, client_});
+      {org_, clientId_});
   const std::string job =
       id("insert into public.jobs (organization_id, job_id, title, client_id, client_vehicle_id, "
          "organization_location_id, completion_signature_name, completion_signed_at) values "
          "($1::uuid, gen_random_uuid()::text, 'Brakes', $2, $3, $4, 'Rae Lind', "
          "'2026-03-05T15:07:00Z') returning id",
-         {org_, client_, gone, yard});
+         {org_, clientId_, gone, yard});
   const std::string inv =
       invoice(", invoice_number, amount, status, notes, job_id, due_date",
               ", 'INV-200', 260, 'paid', 'Gate code 1234', " + job + ", '2026-04-01T12:00:00Z'");
   item(inv, "Brake pads \u2014 front", 2, 102, "120, 15");
   item(inv, "Labor", 1, 56);
-  sql(*env_,
-      "insert into public.payments (organization_id, invoice_id, amount, method) values "
+  sql("insert into public.payments (organization_id, invoice_id, amount, method) values "
       "($1::uuid, $2, 260, 'card')",
       {org_, inv});
   const std::string pay = "https://pay.example.test/i/200";
@@ -228,9 +212,8 @@ TEST_F(DocumentPdfBackendTest, InvoiceOfAJobPaidInFull) {
   EXPECT_EQ(text.find("Soul"), std::string::npos);
 
   // Owing again, with a Venmo link: the pay-online box and the Venmo box, both clickable.
-  sql(*env_, "delete from public.payments where invoice_id = $1", {inv});
-  sql(*env_,
-      "update public.organizations set payment_provider = 'venmo', payment_link_url = "
+  sql("delete from public.payments where invoice_id = $1", {inv});
+  sql("update public.organizations set payment_provider = 'venmo', payment_link_url = "
       "'https://venmo.example.test/acme' where id = $1::uuid",
       {org_});
   Read owing = keep(wait(service().generateInvoicePdf(std::stoll(inv), pay)), "invoice_venmo");
@@ -304,9 +287,8 @@ TEST_F(DocumentPdfBackendTest, EstimateWithHostVehicleAndLongNotes) {
          "valid_until, host_vehicle, notes, signature_name, signed_at) values ($1::uuid, $2, "
          "'EST-9', 450, '2026-05-01T12:00:00Z', '{\"included\": true}'::jsonb, $3, 'Rae Lind', "
          "'2026-03-06T12:00:00Z') returning id",
-         {org_, client_, notes});
-  sql(*env_,
-      "insert into public.estimate_items (organization_id, estimate_id, description, quantity, "
+         {org_, clientId_, notes});
+  sql("insert into public.estimate_items (organization_id, estimate_id, description, quantity, "
       "unit_price, sort_order) values ($1::uuid, $2, 'Frame', 1, 400, 1), ($1::uuid, $2, "
       "'Paint', 2, 25, 2)",
       {org_, est});
@@ -353,12 +335,10 @@ TEST_F(DocumentPdfBackendTest, PurchaseOrderToASupplierWithoutState) {
          "values ($1::uuid, 'PO-5', $2, 'Dock 3') returning id",
          {org_, supplier});
   for (const char* line : {"First bolts", "Second nuts"})
-    sql(*env_,
-        "insert into public.purchase_order_items (organization_id, purchase_order_id, "
+    sql("insert into public.purchase_order_items (organization_id, purchase_order_id, "
         "description) values ($1::uuid, $2, $3)",
         {org_, po, line});
-  sql(*env_,
-      "update public.organizations set payment_provider = 'paypal', payment_link_url = "
+  sql("update public.organizations set payment_provider = 'paypal', payment_link_url = "
       "'https://paypal.example.test/acme' where id = $1::uuid",
       {org_});
   Read read = keep(wait(service().generatePurchaseOrderPdf(std::stoll(po))), "purchase_order");
@@ -382,7 +362,7 @@ TEST_F(DocumentPdfBackendTest, ServiceAgreementOnlyOfTheOwnOrganization) {
          "next_service_date, estimated_hours, notes, signature_name, signed_at) values "
          "($1::uuid, $2, 'Quarterly HVAC', 'quarterly', '2026-05-01', 2.5, '  ', 'Rae Lind', "
          "'2026-03-05T15:07:00Z') returning id",
-         {org_, client_});
+         {org_, clientId_});
   Read read = keep(wait(service().generateServiceAgreementPdf(std::stoll(agreement))), "agreement");
   const std::string text = read.allText();
   EXPECT_EQ(missingAny(text, {"SERVICE AGREEMENT", "#SA-" + agreement, "Customer", "Rae Lind",
@@ -396,7 +376,7 @@ TEST_F(DocumentPdfBackendTest, ServiceAgreementOnlyOfTheOwnOrganization) {
   EXPECT_EQ(text.find("Notes"), std::string::npos);
 
   const std::string other =
-      sql(*env_, "insert into public.organizations (name) values ('Elsewhere') returning id")
+      sql("insert into public.organizations (name) values ('Elsewhere') returning id")
           .at(0)
           .at("id")
           .get<std::string>();

@@ -108,8 +108,8 @@ TEST(DocumentNavigationTest, ReplaceLeavesTheEditorOffTheStackAndGoReplacesIt) {
   h.settle();
   EXPECT_EQ(h.stack(), (std::vector<std::string>{"/estimates", "/create-estimate"}));
 
-  auto detail =
-      DocumentNavigation::replaceDocument(h.screen("CreateEstimateWidget"), {{"estimateId", 43}});
+  auto detail = DocumentNavigation::replaceDocument(
+      *h.t.findAll(byKey(ValueKey("estimate-save"))).front(), {{"estimateId", 43}});
   h.settle();
   EXPECT_EQ(h.stack(), (std::vector<std::string>{"/estimates", "/estimate-detail?estimateId=43"}));
   EXPECT_EQ(h.arg("estimateId"), "estimateId: 43");

@@ -1,5 +1,5 @@
-// Estimate reads against the local backend: the row, its lines in their sort order with unsorted
-// lines last, and nothing of another organization.
+// Estimates against the local backend: reads, numbering, saves that happen whole or not at all,
+// the linked job and the conversion into a job, and the device's copy of that job.
 #include "app/services/estimates/estimate_service.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/sqlite/test_support.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/invoices/finance_refresh_bus.h"
 #include "app/services/testing/organization_backend_test.h"
+#include "app/utils/unicode_text.h"
+#include "base/async.h"
 
 namespace app {
 namespace {
@@ -16,6 +22,20 @@ using supabase::testing::wait;
 
 class EstimateServiceBackendTest : public testing::OrganizationBackendTest {
  protected:
+  void SetUp() override {
+    OrganizationBackendTest::SetUp();
+    if (IsSkipped()) return;
+    local_ = std::make_unique<testing::ManagedDatabase>();
+    clientId_ = idOf(
+        "insert into public.clients (organization_id, client_id, first_name) "
+        "values ($1::uuid, 'CL-' || gen_random_uuid(), 'Dana') returning id",
+        {orgId_});
+  }
+  void TearDown() override {
+    local_.reset();
+    OrganizationBackendTest::TearDown();
+  }
+
   std::int64_t newEstimate(const std::string& orgId, const std::string& number) {
     return idOf(
         "insert into public.estimates (organization_id, amount, estimate_number) "
@@ -30,11 +50,62 @@ class EstimateServiceBackendTest : public testing::OrganizationBackendTest {
           "unit_price, sort_order) values ($1::uuid, $2::bigint, $3, 10, nullif($4, '')::integer)",
           {orgId, std::to_string(estimateId), description, sortOrder});
   }
+  std::int64_t newPart(const std::string& number) {
+    return idOf(
+        "insert into public.parts (organization_id, part_number, description) "
+        "values ($1::uuid, $2 || '-' || gen_random_uuid(), 'Pump') returning id",
+        {orgId_, number});
+  }
+  static DocumentLineInput line(std::string description, double quantity, double price,
+                                std::optional<std::int64_t> partId = std::nullopt,
+                                bool optional = false) {
+    DocumentLineInput l;
+    l.description = std::move(description);
+    l.quantity = Money::fromDouble(quantity);
+    l.unitPrice = Money::fromDouble(price);
+    l.partId = partId;
+    l.isOptional = optional;
+    return l;
+  }
   static std::vector<std::string> descriptions(const std::vector<EstimateItemsRow>& rows) {
     std::vector<std::string> out;
     for (const auto& r : rows) out.push_back(r.description());
     return out;
   }
+  // The row as JSON, with its columns' own types.
+  base::Json row(const std::string& table, std::int64_t id) {
+    return base::Json::parse(
+        sql("select to_jsonb(t)::text as j from public." + table + " t where id = $1::bigint",
+            {std::to_string(id)})
+            .at(0)
+            .at("j")
+            .get<std::string>());
+  }
+  std::string number(std::int64_t sequence) {
+    return sql("select public.estimate_number($1::integer, $2::bigint) as n",
+               {std::to_string(base::DateTime::now().year()), std::to_string(sequence)})
+        .at(0)
+        .at("n");
+  }
+  sqlite::Rows localJob(const std::string& jobId) {
+    return wait(local_->db().query("local_jobs", {.where = "job_id = ?", .whereArgs = {jobId}}));
+  }
+  EstimatesRow create(std::vector<DocumentLineInput> lines, CreateEstimateOptions options = {}) {
+    return wait(EstimateService::instance().createEstimate(clientId_, std::move(lines),
+                                                           std::nullopt, std::move(options)));
+  }
+  template <typename T>
+  std::string failureOf(base::Future<T> f) {
+    try {
+      wait(std::move(f));
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "<no failure>";
+  }
+
+  std::unique_ptr<testing::ManagedDatabase> local_;
+  std::int64_t clientId_ = 0;
 };
 
 TEST_F(EstimateServiceBackendTest, TheEstimateAndItsLinesInTheirSortOrder) {
@@ -63,11 +134,345 @@ TEST_F(EstimateServiceBackendTest, TheEstimateAndItsLinesInTheirSortOrder) {
   EXPECT_TRUE(wait(service.getItemsForEstimate(id + 1000000)).empty());
 }
 
-TEST_F(EstimateServiceBackendTest, AnotherOrganizationsEstimateIsNotFound) {
+TEST_F(EstimateServiceBackendTest, AnotherOrganizationsEstimateIsNeverReadNorListed) {
   const std::int64_t foreign = newEstimate(otherOrgId_, "Q-9");
   addItems(otherOrgId_, foreign, {{"hidden", "0"}});
-  EXPECT_EQ(wait(EstimateService::instance().getEstimate(foreign)), std::nullopt);
-  EXPECT_TRUE(wait(EstimateService::instance().getItemsForEstimate(foreign)).empty());
+  auto& service = EstimateService::instance();
+  EXPECT_EQ(wait(service.getEstimate(foreign)), std::nullopt);
+  EXPECT_TRUE(wait(service.getItemsForEstimate(foreign)).empty());
+
+  // A member of both organizations lists the current one's only.
+  sql("insert into public.organization_members (organization_id, user_id, role) "
+      "select $1::uuid, m.user_id, 'member' from public.organization_members m "
+      "where m.organization_id = $2::uuid",
+      {otherOrgId_, orgId_});
+  const std::int64_t own = newEstimate(orgId_, "Q-10");
+  std::vector<std::int64_t> listed;
+  const auto all = wait(service.getAllEstimates());
+  for (const auto& e : all) listed.push_back(e.id());
+  EXPECT_EQ(listed, std::vector<std::int64_t>{own});
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  EXPECT_TRUE(wait(service.getAllEstimates()).empty());
+}
+
+TEST_F(EstimateServiceBackendTest, NumbersTakeTheYearAndTheSequencePaddedToFourDigits) {
+  const auto rows =
+      sql("select public.estimate_number(2025, 1) as a, public.estimate_number(2026, 42) "
+          "as b, public.estimate_number(2025, 12345) as c");
+  EXPECT_EQ(rows.at(0).at("a"), "EST-2025-0001");
+  EXPECT_EQ(rows.at(0).at("b"), "EST-2026-0042");
+  EXPECT_EQ(rows.at(0).at("c"), "EST-2025-12345");
+}
+
+TEST_F(EstimateServiceBackendTest, CreateNumbersAfterTheOrganizationsLargestIdAndStoresTheRow) {
+  int refreshed = 0;
+  auto& bus = FinanceRefreshBus::instance();
+  const auto listening = bus.addListener([&] { ++refreshed; });
+  CreateEstimateOptions options;
+  options.title = "  ";
+  options.description = "  Replace the pump ";
+  options.validUntil = base::DateTime::local(2026, 3, 31, 23, 30);
+  options.depositType = "deposit";
+  options.depositAmount = 100;
+  options.ensurePhotoJob = false;
+  const EstimatesRow first =
+      create({line("Labor", 2.5, 90), line("Add-on", 3, 100, {}, true)}, options);
+  EXPECT_EQ(first.estimateNumber(), number(1));  // the organization's first
+  EXPECT_EQ(first.status(), "draft");
+  const base::Json stored = row("estimates", first.id());
+  EXPECT_EQ(stored.at("amount"), 525);
+  EXPECT_EQ(stored.at("title"), nullptr);
+  EXPECT_EQ(stored.at("description"), "Replace the pump");
+  EXPECT_EQ(stored.at("notes"), "Replace the pump");
+  EXPECT_EQ(stored.at("valid_until"), "2026-03-31");
+  EXPECT_EQ(stored.at("deposit_type"), "none");
+  EXPECT_EQ(stored.at("deposit_amount"), nullptr);
+  EXPECT_EQ(stored.at("organization_id"), orgId_);
+  EXPECT_FALSE(stored.at("user_id").is_null());
+  EXPECT_EQ(first.validUntil(), base::DateTime::local(2026, 3, 31));
+  const auto items = wait(EstimateService::instance().getItemsForEstimate(first.id()));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].sortOrder(), 0);
+  EXPECT_FALSE(items[0].isOptional());
+  EXPECT_EQ(items[1].sortOrder(), 1);
+  EXPECT_TRUE(items[1].isOptional());
+
+  // A number already taken (here by a row made elsewhere) is passed over.
+  const std::int64_t other = newEstimate(orgId_, "TMP");
+  sql("update public.estimates set estimate_number = $2 where id = $1::bigint",
+      {std::to_string(other), number(other + 1)});
+  options.depositType = "percent";
+  options.depositPercent = 10;
+  const EstimatesRow next = create({line("Labor", 1, 90)}, options);
+  EXPECT_EQ(next.estimateNumber(), number(other + 2));
+  EXPECT_EQ(next.depositType(), "percent");
+  EXPECT_EQ(next.depositPercent(), 10);
+  EXPECT_EQ(next.depositAmount(), std::nullopt);
+
+  EXPECT_EQ(failureOf(EstimateService::instance().createEstimate(0, {}, std::nullopt)),
+            "Cannot create estimate: choose a client first.");
+  EXPECT_EQ(refreshed, 2);
+  bus.removeListener(listening);
+}
+
+TEST_F(EstimateServiceBackendTest, TextsAreStoredAsTyped) {
+  std::string text = "It's a \"50%\" job; 100% 'quoted' \\ ";
+  while (text.size() < 500) text += "%_'\"x";
+  text.resize(500);
+  CreateEstimateOptions options;
+  options.ensurePhotoJob = false;
+  options.title = text;
+  const EstimatesRow e = wait(
+      EstimateService::instance().createEstimate(clientId_, {line(text, 1, 1)}, text, options));
+  EXPECT_EQ(e.notes(), text);
+  EXPECT_EQ(wait(EstimateService::instance().getItemsForEstimate(e.id())).at(0).description(),
+            text);
+  EXPECT_EQ(e.title(), trimText(text));
+}
+
+TEST_F(EstimateServiceBackendTest, TwoCreatesAtOnceAreNumberedApart) {
+  CreateEstimateOptions options;
+  options.ensurePhotoJob = false;
+  auto& service = EstimateService::instance();
+  std::vector<base::Future<EstimatesRow>> both;
+  for (int i = 0; i < 4; ++i)
+    both.push_back(service.createEstimate(clientId_, {line("Labor", 1, 90)}, "n", options));
+  std::set<std::string> numbers;
+  const auto made = wait(base::whenAll(std::move(both)));
+  for (const auto& e : made) numbers.insert(e.estimateNumber());
+  EXPECT_EQ(numbers.size(), 4u);
+}
+
+TEST_F(EstimateServiceBackendTest, UpdateReplacesTheLinesAndRefusesAnAcceptedEstimate) {
+  auto& service = EstimateService::instance();
+  CreateEstimateOptions options;
+  options.ensurePhotoJob = false;
+  const EstimatesRow e = create({line("old a", 1, 10), line("old b", 1, 10)}, options);
+  const EstimatesRow updated = wait(service.updateEstimate(
+      e.id(), clientId_, {line("new a", 2, 50), line("new b", 1, 5), line("new c", 1, 1)},
+      "notes kept ", " Title ", std::nullopt, " gate code ", "  ", std::nullopt, "amount", 10, 300,
+      base::Json{{"included", true}}));
+  EXPECT_EQ(updated.estimateNumber(), e.estimateNumber());
+  EXPECT_EQ(updated.title(), "Title");
+  EXPECT_EQ(updated.notes(), "notes kept ");
+  EXPECT_EQ(updated.description(), "notes kept");
+  EXPECT_EQ(updated.accessNotes(), "gate code");
+  EXPECT_EQ(updated.dispatcherNotes(), std::nullopt);
+  EXPECT_EQ(updated.amount(), 106);
+  EXPECT_EQ(updated.depositAmount(), 300);
+  EXPECT_EQ(updated.depositPercent(), std::nullopt);
+  EXPECT_EQ(updated.hostVehicle(), (JsonMap{{"included", true}}));
+  const auto items = wait(service.getItemsForEstimate(e.id()));
+  EXPECT_EQ(descriptions(items), (std::vector<std::string>{"new a", "new b", "new c"}));
+  EXPECT_EQ(items.back().sortOrder(), 2);
+
+  auto update = [&](std::int64_t id, std::int64_t client) {
+    return failureOf(service.updateEstimate(id, client, {line("x", 1, 1)}, std::nullopt,
+                                            std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                            std::nullopt, "none", 0, 0, std::nullopt));
+  };
+  EXPECT_EQ(update(e.id(), 0), "Cannot update estimate: choose a client first.");
+  EXPECT_EQ(update(e.id() + 1000000, clientId_),
+            "Estimate " + std::to_string(e.id() + 1000000) + " not found.");
+  for (const char* status : {"Accepted", "DECLINED"}) {
+    sql("update public.estimates set status = $2 where id = $1::bigint",
+        {std::to_string(e.id()), status});
+    const std::string lower = status[0] == 'A' ? "accepted" : "declined";
+    EXPECT_EQ(update(e.id(), clientId_),
+              "This estimate is " + lower + " and can no longer be edited.");
+  }
+  EXPECT_EQ(descriptions(wait(service.getItemsForEstimate(e.id()))),
+            (std::vector<std::string>{"new a", "new b", "new c"}));
+}
+
+TEST_F(EstimateServiceBackendTest, AFailureInsideTheSaveKeepsTheOldLines) {
+  CreateEstimateOptions options;
+  options.ensurePhotoJob = false;
+  const EstimatesRow e = create({line("kept a", 1, 10), line("kept b", 1, 10)}, options);
+  const auto before =
+      sql("select count(*) as n from public.estimates where organization_id = $1::uuid", {orgId_});
+  // The second line cannot be stored; the first would have been written before it.
+  const base::Json items =
+      base::Json::array({{{"description", "fine"}, {"quantity", 1}, {"unit_price", 1}},
+                         {{"description", "broken"}, {"quantity", "abc"}, {"unit_price", 1}}});
+  for (const base::Json& id : {base::Json(e.id()), base::Json()}) {
+    EXPECT_ANY_THROW(wait(SupaLoom::client()->rpc(
+        "save_estimate",
+        base::Json{
+            {"p_estimate", {{"client_id", clientId_}, {"amount", 1}, {"organization_id", orgId_}}},
+            {"p_items", items},
+            {"p_estimate_id", id}})));
+  }
+  EXPECT_EQ(descriptions(wait(EstimateService::instance().getItemsForEstimate(e.id()))),
+            (std::vector<std::string>{"kept a", "kept b"}));
+  EXPECT_EQ(
+      sql("select count(*) as n from public.estimates where organization_id = $1::uuid", {orgId_}),
+      before);
+}
+
+TEST_F(EstimateServiceBackendTest, TheLinkedJobIsMadeOnceAndMirroredOnTheDevice) {
+  auto& service = EstimateService::instance();
+  const EstimatesRow e = create({line("Labor", 1, 90)});  // makes its linked job
+  const base::Json estimate = row("estimates", e.id());
+  ASSERT_FALSE(estimate.at("job_id").is_null());
+  const base::Json job = row("jobs", estimate.at("job_id").get<std::int64_t>());
+  EXPECT_EQ(job.at("title"), "Quote " + e.estimateNumber());
+  EXPECT_EQ(job.at("status"), "estimate");
+  EXPECT_EQ(job.at("client_id"), clientId_);
+  const auto mirrored = localJob(job.at("job_id"));
+  ASSERT_EQ(mirrored.size(), 1u);
+  EXPECT_EQ(mirrored[0]["id"], sqlite::Value(job.at("id").get<std::int64_t>()));
+  EXPECT_EQ(mirrored[0]["synced"], sqlite::Value(1));
+  EXPECT_EQ(mirrored[0]["status"], sqlite::Value("estimate"));
+
+  // Two openings at once make one job.
+  CreateEstimateOptions options;
+  options.ensurePhotoJob = false;
+  options.title = "Deck";
+  const EstimatesRow bare = create({}, options);
+  std::vector<base::Future<std::optional<EstimateJobConversion>>> openings;
+  for (int i = 0; i < 3; ++i) openings.push_back(service.ensureLinkedEstimateJob(bare.id()));
+  const auto linked = wait(base::whenAll(std::move(openings)));
+  ASSERT_TRUE(linked[0]);
+  for (const auto& l : linked) EXPECT_EQ(l, linked[0]);
+  EXPECT_EQ(linked[0]->jobTitle, "Deck");
+  EXPECT_EQ(sql("select count(*)::int as n from public.jobs where title = 'Deck' and "
+                "organization_id = $1::uuid",
+                {orgId_})
+                .at(0)
+                .at("n"),
+            "1");
+}
+
+TEST_F(EstimateServiceBackendTest, ATakenJobIdGivesTheNext) {
+  CreateEstimateOptions options;
+  options.ensurePhotoJob = false;
+  const EstimatesRow e = create({line("Labor", 1, 90)}, options);
+  const std::string prefix = "EJ" + std::to_string(e.id()) + "-";
+  for (const char* taken : {"009", "010"})
+    sql("insert into public.jobs (organization_id, job_id, title) values ($1::uuid, $2, 'x')",
+        {orgId_, prefix + taken});
+  const base::Json answer =
+      wait(SupaLoom::client()->rpc("ensure_estimate_job", base::Json{{"p_estimate_id", e.id()},
+                                                                     {"p_job_id", prefix + "009"},
+                                                                     {"p_title", "t"},
+                                                                     {"p_description", ""}}));
+  EXPECT_EQ(answer.at("job").at("job_id"), prefix + "011");
+  EXPECT_EQ(answer.at("created"), true);
+}
+
+TEST_F(EstimateServiceBackendTest, ConversionMakesOneAcceptedJobWithItsPartLines) {
+  auto& service = EstimateService::instance();
+  const std::int64_t pump = newPart("PUMP");
+  const EstimatesRow e =
+      create({line("Labor", 3, 90), line("Travel", 1.5, 40), line("Pump", 4, 250, pump)});
+  const auto linked = wait(service.ensureLinkedEstimateJob(e.id()));
+  ASSERT_TRUE(linked);
+
+  const std::string title = "Job from " + e.estimateNumber();
+  for (int round = 0; round < 2; ++round) {  // a second conversion copies nothing twice
+    const auto job = wait(service.convertToJobDetailed(e.id(), title));
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->jobRowId, linked->jobRowId);
+    EXPECT_EQ(job->jobTitle, title);
+    const base::Json stored = row("jobs", job->jobRowId);
+    EXPECT_EQ(stored.at("status"), "accepted");
+    EXPECT_EQ(stored.at("estimated_hours"), 4.5);
+    const auto parts =
+        sql("select job_part_id, quantity, notes from public.job_parts where job_id = $1::bigint",
+            {std::to_string(job->jobRowId)});
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts.at(0).at("quantity"), "4");
+    EXPECT_EQ(parts.at(0).at("notes"), "From estimate " + e.estimateNumber());
+    EXPECT_EQ(parts.at(0)
+                  .at("job_part_id")
+                  .get<std::string>()
+                  .rfind("est-" + std::to_string(e.id()) + "-", 0),
+              0u);
+    const base::Json estimate = row("estimates", e.id());
+    EXPECT_EQ(estimate.at("status"), "accepted");
+    EXPECT_EQ(estimate.at("job_id"), job->jobRowId);
+  }
+  EXPECT_EQ(localJob(linked->jobId).at(0)["status"], sqlite::Value("accepted"));
+
+  // Reopening the accepted estimate leaves the crew's job as it is, here and on the device.
+  sql("update public.jobs set description = 'crew notes', access_notes = 'side door' "
+      "where id = $1::bigint",
+      {std::to_string(linked->jobRowId)});
+  sql("update public.estimates set access_notes = 'front gate' where id = $1::bigint",
+      {std::to_string(e.id())});
+  const auto reopened = wait(service.ensureLinkedEstimateJob(e.id()));
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->jobTitle, title);
+  EXPECT_EQ(row("jobs", linked->jobRowId).at("description"), "crew notes");
+  EXPECT_EQ(row("jobs", linked->jobRowId).at("access_notes"), "side door");
+  const auto mirrored = localJob(linked->jobId);
+  EXPECT_EQ(mirrored.at(0)["title"], sqlite::Value(title));
+  EXPECT_EQ(mirrored.at(0)["description"], sqlite::Value("crew notes"));
+  EXPECT_EQ(mirrored.at(0)["access_notes"], sqlite::Value("side door"));
+}
+
+TEST_F(EstimateServiceBackendTest, APartsOnlyEstimateTakesTwoHoursAndADeletedJobIsReplaced) {
+  auto& service = EstimateService::instance();
+  const EstimatesRow e = create({line("Pump", 2, 250, newPart("P2"))});
+  const std::int64_t first = row("estimates", e.id()).at("job_id");
+  sql("delete from public.jobs where id = $1::bigint", {std::to_string(first)});
+
+  EXPECT_EQ(wait(service.ensureLinkedEstimateJob(e.id())), std::nullopt);  // makes none
+  EXPECT_EQ(row("estimates", e.id()).at("job_id"), first);
+
+  const auto job = wait(service.convertToJobDetailed(e.id(), ""));
+  ASSERT_TRUE(job);
+  EXPECT_NE(job->jobRowId, first);
+  EXPECT_EQ(job->jobTitle, "From " + e.estimateNumber());
+  EXPECT_EQ(row("jobs", job->jobRowId).at("estimated_hours"), 2);
+  EXPECT_EQ(row("estimates", e.id()).at("job_id"), job->jobRowId);
+  EXPECT_EQ(wait(service.convertToJobDetailed(e.id() + 1000000, "")), std::nullopt);
+}
+
+TEST_F(EstimateServiceBackendTest, ChangesNotYetSentFromTheDeviceSurviveTheMirror) {
+  auto& service = EstimateService::instance();
+  const EstimatesRow e = create({line("Labor", 1, 90)});
+  const auto linked = wait(service.ensureLinkedEstimateJob(e.id()));
+  ASSERT_TRUE(linked);
+  wait(local_->db().update("local_jobs", {{"title", "Crew's title"}, {"synced", 0}}, "job_id = ?",
+                           {linked->jobId}));
+
+  wait(service.ensureLinkedEstimateJob(e.id()));
+  wait(service.convertToJobDetailed(e.id(), "Job from " + e.estimateNumber()));
+  const auto mirrored = localJob(linked->jobId);
+  ASSERT_EQ(mirrored.size(), 1u);
+  EXPECT_EQ(mirrored[0]["title"], sqlite::Value("Crew's title"));
+  EXPECT_EQ(mirrored[0]["synced"], sqlite::Value(0));
+}
+
+TEST_F(EstimateServiceBackendTest, ADuplicateIsANewDraftWithItsOwnJob) {
+  auto& service = EstimateService::instance();
+  CreateEstimateOptions options;
+  options.title = "Fence";
+  options.depositType = "amount";
+  options.depositAmount = 50;
+  const EstimatesRow source =
+      create({line("Posts", 10, 12), line("Gate", 1, 300, {}, true)}, options);
+  sql("update public.estimates set status = 'sent' where id = $1::bigint",
+      {std::to_string(source.id())});
+
+  const EstimatesRow copy = wait(service.duplicateEstimate(source.id()));
+  EXPECT_NE(copy.estimateNumber(), source.estimateNumber());
+  EXPECT_EQ(copy.status(), "draft");
+  EXPECT_EQ(copy.title(), "Fence");
+  EXPECT_EQ(copy.depositAmount(), 50);
+  ASSERT_TRUE(copy.jobId());
+  EXPECT_NE(copy.jobId(), row("estimates", source.id()).at("job_id").get<std::int64_t>());
+  const auto items = wait(service.getItemsForEstimate(copy.id()));
+  EXPECT_EQ(descriptions(items), (std::vector<std::string>{"Posts", "Gate"}));
+  EXPECT_FALSE(items[1].isOptional());
+
+  EXPECT_EQ(failureOf(service.duplicateEstimate(source.id() + 1000000)),
+            "Estimate " + std::to_string(source.id() + 1000000) + " not found.");
+  const std::int64_t clientless = newEstimate(orgId_, "Q-NC");
+  EXPECT_EQ(failureOf(service.duplicateEstimate(clientless)),
+            "Cannot duplicate: estimate has no client.");
 }
 
 }  // namespace

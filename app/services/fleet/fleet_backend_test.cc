@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/fleet/fleet_vehicle_service.h"
 #include "app/services/fleet/tool_tracking_service.h"
@@ -17,25 +18,18 @@ using base::Json;
 using supabase::testing::wait;
 using testing::Device;
 
-class FleetTest : public ::testing::Test {
+class FleetTest : public testing::DeviceBackendTest {
  protected:
+  FleetTest()
+      : DeviceBackendTest({.tag = "fleet", .organization = "Fleet Co", .otherOrganization = true}) {
+  }
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    const std::string email = testing::signUpUser(env_, "fleet");
-    org_ = supabase::testing::organizationOwnedBy(env_, email, "Fleet Co");
-    const std::string otherEmail = testing::signUpUser(env_, "fleet-other");
-    otherOrg_ = supabase::testing::organizationOwnedBy(env_, otherEmail, "Other Co");
-    device_ = std::make_unique<Device>(env_, email, org_);
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    device_ = ownerDevice();
   }
 
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
-
-  supabase::testing::BackendEnv env_;
-  std::string org_, otherOrg_;
   std::unique_ptr<Device> device_;
 };
 
@@ -51,14 +45,13 @@ TEST_F(FleetTest, ListsVehiclesAndTrailersByUnitWithoutArchivedOrRetiredOnes) {
       {"'C4'", "'Gone'", "'vehicle'", "'active'", "now()", "now()"},
   };
   for (const auto& r : rows)
-    backend(
-        "insert into public.fleet_vehicles (organization_id, unit_number, make, asset_kind, "
+    sql("insert into public.fleet_vehicles (organization_id, unit_number, make, asset_kind, "
         "status, deleted_at, updated_at) values ($1, " +
             std::string(r[0]) + ", " + r[1] + ", " + r[2] + ", " + r[3] + ", " + r[4] + ", " +
             r[5] + ")",
         {org_});
-  backend("insert into public.fleet_vehicles (organization_id, unit_number) values ($1, 'A0')",
-          {otherOrg_});
+  sql("insert into public.fleet_vehicles (organization_id, unit_number) values ($1, 'A0')",
+      {otherOrg_});
 
   std::vector<std::string> labels;
   const auto fleet = wait(FleetVehicleService::listFleet(device_->ctx()));
@@ -80,18 +73,15 @@ TEST_F(FleetTest, ListsVehiclesAndTrailersByUnitWithoutArchivedOrRetiredOnes) {
 
 TEST_F(FleetTest, ToolsComeWithTheirPlaceByNameDescending) {
   const std::string shelf =
-      backend(
-          "insert into public.storage_locations (organization_id, name, location_type) "
+      sql("insert into public.storage_locations (organization_id, name, location_type) "
           "values ($1, 'Shelf', 'warehouse') returning id::text as id",
           {org_})[0]["id"]
           .get<std::string>();
-  backend(
-      "insert into public.tool_assets (organization_id, barcode, name, brand, "
+  sql("insert into public.tool_assets (organization_id, barcode, name, brand, "
       "current_location_id) values ($1, 'T-1', 'Core drill', 'Hilti', $2::bigint), "
       "($1, 'T-2', 'Threader', null, null), ($1, 'T-3', 'Bender', null, null)",
       {org_, shelf});
-  backend(
-      "insert into public.tool_assets (organization_id, barcode, name) values ($1, 'T-1', "
+  sql("insert into public.tool_assets (organization_id, barcode, name) values ($1, 'T-1', "
       "'Theirs')",
       {otherOrg_});
 

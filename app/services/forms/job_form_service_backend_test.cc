@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/forms/job_form_service.h"
 
@@ -30,22 +31,21 @@ JobFormField field(std::string key, std::string label, JobFormFieldType type,
   return f;
 }
 
-class JobFormServiceBackendTest : public ::testing::Test {
+class JobFormServiceBackendTest : public testing::DeviceBackendTest {
  protected:
+  JobFormServiceBackendTest()
+      : DeviceBackendTest(
+            {.tag = "forms-owner", .organization = "North Forms", .otherOrganization = true}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
     // Far from UTC, so a time written without its zone lands hours off.
     savedTz_ = std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
     setenv("TZ", "Asia/Tokyo", 1);
     tzset();
-    ownerEmail_ = testing::signUpUser(env_, "forms-owner");
-    north_ = supabase::testing::organizationOwnedBy(env_, ownerEmail_, "North Forms");
-    otherEmail_ = testing::signUpUser(env_, "forms-other");
-    south_ = supabase::testing::organizationOwnedBy(env_, otherEmail_, "South Forms");
-    owner_ = std::make_unique<Device>(env_, ownerEmail_, north_);
-    other_ = std::make_unique<Device>(env_, otherEmail_, south_);
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    owner_ = ownerDevice();
+    other_ = std::make_unique<Device>(env_, otherEmail_, otherOrg_);
   }
   void TearDown() override {
     if (savedTz_)
@@ -59,13 +59,10 @@ class JobFormServiceBackendTest : public ::testing::Test {
     return std::make_unique<JobFormService>(
         [&d] { return base::Future<SyncContext>::ready(d.ctx()); });
   }
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
   std::int64_t backendJob(const std::string& org, const std::string& jobId) {
-    return std::stoll(backend("insert into public.jobs (organization_id, job_id, title) "
-                              "values ($1, $2, 'Boiler') returning id",
-                              {org, jobId})[0]["id"]
+    return std::stoll(sql("insert into public.jobs (organization_id, job_id, title) "
+                          "values ($1, $2, 'Boiler') returning id",
+                          {org, jobId})[0]["id"]
                           .get<std::string>());
   }
   std::string create(JobFormService& svc, JobFormTemplate t) {
@@ -99,9 +96,7 @@ class JobFormServiceBackendTest : public ::testing::Test {
     return t;
   }
 
-  supabase::testing::BackendEnv env_;
   std::optional<std::string> savedTz_;
-  std::string ownerEmail_, otherEmail_, north_, south_;
   std::unique_ptr<Device> owner_, other_;
 };
 
@@ -142,18 +137,18 @@ TEST_F(JobFormServiceBackendTest, TemplateWritesStayInTheOrganizationAndWriteUtc
   EXPECT_EQ(read[0].id, id);
   EXPECT_EQ(read[0].description, "Yearly check");
   EXPECT_EQ(read[0].fields, t.fields);
-  auto creator = backend(
+  auto creator = sql(
       "select (t.created_by = u.id)::text as mine from public.job_form_templates t, auth.users u "
       "where t.id = $1 and u.email = $2",
-      {id, ownerEmail_});
+      {id, email_});
   EXPECT_EQ(creator[0]["mine"], "true");
 
   read[0].name = "Service record v2";
   wait(svc->updateTemplate(read[0]));
-  auto age = backend(
-      "select name, (abs(extract(epoch from now() - updated_at)) < 120)::text as fresh "
-      "from public.job_form_templates where id = $1",
-      {id});
+  auto age =
+      sql("select name, (abs(extract(epoch from now() - updated_at)) < 120)::text as fresh "
+          "from public.job_form_templates where id = $1",
+          {id});
   EXPECT_EQ(age[0]["name"], "Service record v2");
   EXPECT_EQ(age[0]["fresh"], "true");
 
@@ -166,7 +161,7 @@ TEST_F(JobFormServiceBackendTest, TemplateWritesStayInTheOrganizationAndWriteUtc
   EXPECT_EQ(names(wait(svc->listTemplates())), std::vector<std::string>{"Service record v2"});
 
   // Removing a template leaves its filled forms.
-  const std::int64_t job = backendJob(north_, "JOB001");
+  const std::int64_t job = backendJob(org_, "JOB001");
   ASSERT_TRUE(wait(svc->save(job, id, Json::object(), false, std::nullopt, std::nullopt)).ok);
   wait(svc->deleteTemplate(id));
   EXPECT_TRUE(wait(svc->listTemplates()).empty());
@@ -176,7 +171,7 @@ TEST_F(JobFormServiceBackendTest, TemplateWritesStayInTheOrganizationAndWriteUtc
 TEST_F(JobFormServiceBackendTest, ADraftIsStoredUncheckedAndASubmissionIsChecked) {
   auto svc = serviceOf(*owner_);
   const std::string id = create(*svc, serviceRecord());
-  const std::int64_t job = backendJob(north_, "JOB001");
+  const std::int64_t job = backendJob(org_, "JOB001");
 
   const Json partial = {{"notes", "Replaced filter"}, {"safe", false}};
   auto draft = wait(svc->save(job, id, partial, false, std::nullopt, std::nullopt));
@@ -226,7 +221,7 @@ TEST_F(JobFormServiceBackendTest, ASignedTemplateNeedsTheSignerAndTheDrawing) {
   JobFormTemplate t = named("Customer sign-off");
   t.requireSignature = true;
   const std::string id = create(*svc, t);
-  const std::int64_t job = backendJob(north_, "JOB002");
+  const std::int64_t job = backendJob(org_, "JOB002");
   const std::string png = "data:image/png;base64,iVBORw0KGgo=";
 
   auto refused = wait(svc->save(job, id, Json::object(), true, "  ", std::nullopt));
@@ -245,8 +240,8 @@ TEST_F(JobFormServiceBackendTest, AnotherOrganizationsJobOrTemplateIsRefused) {
   auto theirs = serviceOf(*other_);
   const std::string myForm = create(*mine, serviceRecord());
   const std::string theirForm = create(*theirs, named("Theirs"));
-  const std::int64_t myJob = backendJob(north_, "JOB001");
-  const std::int64_t theirJob = backendJob(south_, "JOB001");
+  const std::int64_t myJob = backendJob(org_, "JOB001");
+  const std::int64_t theirJob = backendJob(otherOrg_, "JOB001");
 
   struct Case {
     const char* what;
@@ -263,9 +258,9 @@ TEST_F(JobFormServiceBackendTest, AnotherOrganizationsJobOrTemplateIsRefused) {
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_EQ(r.message(), c.error) << c.what;
   }
-  EXPECT_EQ(backend("select count(*)::text as n from public.job_form_submissions "
-                    "where job_id in ($1, $2)",
-                    {std::to_string(myJob), std::to_string(theirJob)})[0]["n"],
+  EXPECT_EQ(sql("select count(*)::text as n from public.job_form_submissions "
+                "where job_id in ($1, $2)",
+                {std::to_string(myJob), std::to_string(theirJob)})[0]["n"],
             "0");
   // Nor are their forms readable.
   ASSERT_TRUE(
@@ -275,7 +270,7 @@ TEST_F(JobFormServiceBackendTest, AnotherOrganizationsJobOrTemplateIsRefused) {
   // Writing a filled form past the procedure is refused.
   EXPECT_ANY_THROW(wait(owner_->ctx()
                             .client->from("job_form_submissions")
-                            .insert({{"organization_id", north_},
+                            .insert({{"organization_id", org_},
                                      {"job_id", myJob},
                                      {"template_id", myForm},
                                      {"status", "submitted"}})
@@ -288,8 +283,8 @@ TEST_F(JobFormServiceBackendTest, WithoutAnOrganizationNothingIsAsked) {
   EXPECT_TRUE(wait(svc->listTemplates()).empty());
   EXPECT_TRUE(wait(svc->submissionsForJob(1)).empty());
   EXPECT_EQ(wait(svc->createTemplate(named("Nowhere"))), std::nullopt);
-  EXPECT_EQ(backend("select count(*)::text as n from public.job_form_templates "
-                    "where name = 'Nowhere'")[0]["n"],
+  EXPECT_EQ(sql("select count(*)::text as n from public.job_form_templates "
+                "where name = 'Nowhere'")[0]["n"],
             "0");
 }
 

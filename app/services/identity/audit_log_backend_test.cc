@@ -9,48 +9,28 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app {
 namespace {
 
-using supabase::testing::sql;
 using supabase::testing::wait;
-constexpr const char* kPassword = "a long enough password 1";
 
-class AuditLogBackendTest : public ::testing::Test {
+class AuditLogBackendTest : public testing::OwnerBackendTest {
  protected:
-  void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    ownerEmail_ = supabase::testing::uniqueEmail("audit-owner");
-    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(ownerEmail_, kPassword)).session);
-    orgId_ = supabase::testing::organizationOwnedBy(*env_, ownerEmail_, "Audit");
-    actAs("owner");
-  }
-  void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    SupaLoom::dispose();
-  }
-
-  void actAs(const std::string& role) {
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = orgId_, .role = role});
-  }
+  AuditLogBackendTest()
+      : OwnerBackendTest({.tag = "audit-owner", .organization = "Audit", .currentUser = false}) {}
 
   std::vector<AuditEntry> recent(std::optional<std::string> table = {}) {
     return wait(AuditLogService::instance().recent(std::move(table)));
   }
-
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string ownerEmail_, orgId_;
 };
 
 TEST_F(AuditLogBackendTest, AnOwnersJobEditIsListedWithItsChangedFields) {
   auto insert = SupaLoom::client()->from("jobs");
   insert
-      .insert({{"organization_id", orgId_},
+      .insert({{"organization_id", org_},
                {"job_id", "J-1"},
                {"title", "Brake job"},
                {"status", "Open"}})
@@ -62,8 +42,7 @@ TEST_F(AuditLogBackendTest, AnOwnersJobEditIsListedWithItsChangedFields) {
       .eq("id", job.at("id"));
   wait(update.execute());
   // A change made without a signed-in user, as the service or maintenance makes them.
-  sql(*env_, "insert into public.clients (organization_id, client_id) values ($1::uuid, 'C-1')",
-      {orgId_});
+  sql("insert into public.clients (organization_id, client_id) values ($1::uuid, 'C-1')", {org_});
 
   const auto jobs = recent("jobs");
   ASSERT_EQ(jobs.size(), 2u);
@@ -88,10 +67,10 @@ TEST_F(AuditLogBackendTest, AnOwnersJobEditIsListedWithItsChangedFields) {
 
   // Nobody writes the log by hand, not even an owner.
   auto forge = SupaLoom::client()->from("audit_log");
-  forge.insert({{"organization_id", orgId_}, {"table_name", "jobs"}, {"action", "DELETE"}});
+  forge.insert({{"organization_id", org_}, {"table_name", "jobs"}, {"action", "DELETE"}});
   EXPECT_ANY_THROW(wait(forge.execute()));
   auto erase = SupaLoom::client()->from("audit_log");
-  erase.deleteRows().eq("organization_id", orgId_);
+  erase.deleteRows().eq("organization_id", org_);
   try {
     wait(erase.execute());
   } catch (const std::exception&) {
@@ -99,25 +78,23 @@ TEST_F(AuditLogBackendTest, AnOwnersJobEditIsListedWithItsChangedFields) {
   EXPECT_EQ(recent().size(), 3u);
 
   // Deleting the organization takes its log along and is not held up by it.
-  sql(*env_, "delete from public.organizations where id = $1::uuid", {orgId_});
+  sql("delete from public.organizations where id = $1::uuid", {org_});
   EXPECT_TRUE(
-      sql(*env_, "select 1 from public.audit_log where organization_id = $1::uuid", {orgId_})
-          .empty());
+      sql("select 1 from public.audit_log where organization_id = $1::uuid", {org_}).empty());
 }
 
 TEST_F(AuditLogBackendTest, MembersAreToldNoAndTheBackendShowsThemNothing) {
-  sql(*env_, "insert into public.jobs (organization_id, job_id, title) values ($1::uuid, 'J', 'T')",
-      {orgId_});
+  sql("insert into public.jobs (organization_id, job_id, title) values ($1::uuid, 'J', 'T')",
+      {org_});
   ASSERT_EQ(recent().size(), 1u);
 
   for (const char* role : {"technician", "member"}) {
     SCOPED_TRACE(role);
     const std::string email = supabase::testing::uniqueEmail(std::string("audit-") + role);
     ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
-    sql(*env_,
-        "insert into public.organization_members (organization_id, user_id, role) "
+    sql("insert into public.organization_members (organization_id, user_id, role) "
         "select $1::uuid, id, $3 from auth.users where email = $2",
-        {orgId_, email, role});
+        {org_, email, role});
     actAs(role);
     try {
       recent();
@@ -126,7 +103,7 @@ TEST_F(AuditLogBackendTest, MembersAreToldNoAndTheBackendShowsThemNothing) {
       EXPECT_STREQ(e.what(), AuditLogService::kNotAllowed);
     }
     auto direct = SupaLoom::client()->from("audit_log");
-    direct.select("*").eq("organization_id", orgId_);
+    direct.select("*").eq("organization_id", org_);
     EXPECT_TRUE(wait(direct.list()).empty());
   }
 

@@ -11,6 +11,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_service.h"
 #include "app/services/identity/technician_roster_service.h"
+#include "app/services/testing/app_backend_test.h"
 #include "base/debug_log.h"
 #include "platform/prefs/preferences.h"
 #include "platform/supabase/testing/backend_env.h"
@@ -21,27 +22,20 @@ namespace {
 using base::Json;
 using supabase::testing::wait;
 
-class IdentityBackendTest : public ::testing::Test {
+class IdentityBackendTest : public testing::AppBackendTest {
  protected:
+  IdentityBackendTest() : AppBackendTest({.auth = false}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    prefs::Preferences::setInstanceForTesting(std::make_shared<prefs::InMemoryPreferences>());
-    SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    wait(SupabaseConfigService::instance().saveConfig(env_.url, env_.anonKey));
-    wait(SupaLoom::initialize());
+    AppBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     base::setDebugConsoleSink([this](std::string_view line) { console_.emplace_back(line); });
   }
   void TearDown() override {
     if (env_.url.empty()) return;
-    wait(auth().backgroundWork());
-    auth().clearSignedInState();
+    AppBackendTest::TearDown();
     PermissionGroupService::instance().setSeeds(nullptr);
     base::setDebugConsoleSink(nullptr);
-    SupaLoom::dispose();
-    SupabaseConfigService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
   }
 
   static AuthService& auth() { return AuthService::instance(); }
@@ -52,9 +46,6 @@ class IdentityBackendTest : public ::testing::Test {
                                                     "a long enough password 1", metadata));
     EXPECT_TRUE(r.session);
     return r.session->user;
-  }
-  Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, statement, params);
   }
   // An organization with its owner's membership; members are added by role.
   std::string organization(const std::string& name, const std::string& ownerId) {
@@ -80,7 +71,6 @@ class IdentityBackendTest : public ::testing::Test {
     return WxAppState::instance().organizationId;
   }
 
-  supabase::testing::BackendEnv env_;
   std::vector<std::string> console_;
 };
 

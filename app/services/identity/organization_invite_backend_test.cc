@@ -13,6 +13,7 @@
 #include "app/services/identity/technician_location_service.h"
 #include "app/services/identity/technician_roster_service.h"
 #include "app/services/scheduling/scheduling_service.h"
+#include "app/services/testing/app_backend_test.h"
 #include "platform/prefs/preferences.h"
 #include "platform/supabase/testing/backend_env.h"
 
@@ -21,35 +22,22 @@ namespace {
 
 using base::Json;
 using supabase::testing::wait;
-constexpr const char* kPassword = "a long enough password 1";
 
 struct Account {
   supabase::User user;
   std::string email;
 };
 
-class OrganizationInviteBackendTest : public ::testing::Test {
+class OrganizationInviteBackendTest : public testing::AppBackendTest {
  protected:
+  OrganizationInviteBackendTest() : AppBackendTest({.auth = false}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    prefs::Preferences::setInstanceForTesting(std::make_shared<prefs::InMemoryPreferences>());
-    SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    wait(SupabaseConfigService::instance().saveConfig(env_.url, env_.anonKey));
-    wait(SupaLoom::initialize());
+    AppBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     owner_ = signUp("inv-owner");
     org_ = supabase::testing::organizationOwnedBy(env_, owner_.email, "Invite Works", true);
   }
-  void TearDown() override {
-    if (env_.url.empty()) return;
-    wait(auth().backgroundWork());
-    auth().clearSignedInState();
-    SupaLoom::dispose();
-    SupabaseConfigService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
-  }
-
   static AuthService& auth() { return AuthService::instance(); }
   static OrganizationInviteService& invites() { return OrganizationInviteService::instance(); }
 
@@ -69,9 +57,6 @@ class OrganizationInviteBackendTest : public ::testing::Test {
     sql("insert into public.organization_members (organization_id, user_id, role) "
         "values ($1, $2, $3)",
         {org_, who.user.id, role});
-  }
-  Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, statement, params);
   }
   // The token of an invitation link.
   static std::string tokenOf(const std::string& link) {
@@ -97,9 +82,7 @@ class OrganizationInviteBackendTest : public ::testing::Test {
     return rows[0]["role"].get<std::string>();
   }
 
-  supabase::testing::BackendEnv env_;
   Account owner_;
-  std::string org_;
 };
 
 TEST_F(OrganizationInviteBackendTest, AnInviteIsMailedAndAcceptedOnlyAsSent) {

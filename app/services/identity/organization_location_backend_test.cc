@@ -6,35 +6,18 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app {
 namespace {
 
-using supabase::testing::sql;
 using supabase::testing::wait;
-constexpr const char* kPassword = "a long enough password 1";
 
-class OrganizationLocationBackendTest : public ::testing::Test {
+class OrganizationLocationBackendTest : public testing::OwnerBackendTest {
  protected:
-  void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    ownerEmail_ = supabase::testing::uniqueEmail("sites-owner");
-    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(ownerEmail_, kPassword)).session);
-    orgId_ = supabase::testing::organizationOwnedBy(*env_, ownerEmail_, "Sites");
-    actAs("owner");
-  }
-  void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    SupaLoom::dispose();
-  }
-
-  void actAs(const std::string& role) {
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = orgId_, .role = role});
-  }
+  OrganizationLocationBackendTest()
+      : OwnerBackendTest({.tag = "sites-owner", .organization = "Sites", .currentUser = false}) {}
 
   OrganizationLocationsRow save(OrganizationLocationInput input) {
     return wait(service().saveLocation(std::move(input)));
@@ -44,18 +27,14 @@ class OrganizationLocationBackendTest : public ::testing::Test {
   std::vector<std::string> primaries(bool withArchived = false) {
     std::vector<std::string> names;
     for (const auto& r :
-         sql(*env_,
-             "select name from public.organization_locations where organization_id = $1::uuid "
+         sql("select name from public.organization_locations where organization_id = $1::uuid "
              "and is_primary and ($2::boolean or deleted_at is null) order by name",
-             {orgId_, withArchived ? "true" : "false"}))
+             {org_, withArchived ? "true" : "false"}))
       names.push_back(r.at("name").get<std::string>());
     return names;
   }
 
   static OrganizationLocationService& service() { return OrganizationLocationService::instance(); }
-
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string ownerEmail_, orgId_;
 };
 
 TEST_F(OrganizationLocationBackendTest, SavingAPrimaryLeavesExactlyOne) {
@@ -69,8 +48,7 @@ TEST_F(OrganizationLocationBackendTest, SavingAPrimaryLeavesExactlyOne) {
   // An inactive former primary is cleared, an archived one keeps its flag.
   auto south = save({.name = "South Yard", .code = "STH", .sortOrder = 1});
   const auto old = save({.name = "Old Depot", .isPrimary = false, .sortOrder = 2});
-  sql(*env_,
-      "update public.organization_locations set is_primary = true, deleted_at = now() "
+  sql("update public.organization_locations set is_primary = true, deleted_at = now() "
       "where id = $1",
       {std::to_string(old.id())});
   save({.id = north.id(), .name = "North Shop", .isPrimary = true, .isActive = false});
@@ -100,7 +78,7 @@ TEST_F(OrganizationLocationBackendTest, ArchiveListingAndLookups) {
   const auto south = save({.name = "South Yard", .isActive = false, .sortOrder = 1});
   const auto east = save({.name = "East Lot", .sortOrder = 1});
   // A site whose active flag was never set counts as active.
-  sql(*env_, "update public.organization_locations set is_active = null where id = $1",
+  sql("update public.organization_locations set is_active = null where id = $1",
       {std::to_string(east.id())});
 
   auto names = [](const std::vector<OrganizationLocationsRow>& rows) {
@@ -122,10 +100,10 @@ TEST_F(OrganizationLocationBackendTest, ArchiveListingAndLookups) {
   EXPECT_EQ(wait(service().getPrimary()), std::nullopt);
   EXPECT_EQ(names(wait(service().listActive({.includeInactive = true}))),
             (std::vector<std::string>{"South Yard", "East Lot"}));
-  const auto row = sql(*env_,
-                       "select is_active, is_primary, deleted_at = updated_at as same "
-                       "from public.organization_locations where id = $1",
-                       {std::to_string(north.id())});
+  const auto row =
+      sql("select is_active, is_primary, deleted_at = updated_at as same "
+          "from public.organization_locations where id = $1",
+          {std::to_string(north.id())});
   EXPECT_EQ(row.at(0).at("is_active"), "f");
   EXPECT_EQ(row.at(0).at("is_primary"), "t");  // archiving leaves the flag
   EXPECT_EQ(row.at(0).at("same"), "t");
@@ -146,10 +124,9 @@ TEST_F(OrganizationLocationBackendTest, RefusalsOfTheServiceAndTheBackend) {
   // A member of the organization.
   const std::string memberEmail = supabase::testing::uniqueEmail("sites-member");
   ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(memberEmail, kPassword)).session);
-  sql(*env_,
-      "insert into public.organization_members (organization_id, user_id, role) "
+  sql("insert into public.organization_members (organization_id, user_id, role) "
       "select $1::uuid, id, 'member' from auth.users where email = $2",
-      {orgId_, memberEmail});
+      {org_, memberEmail});
   actAs("member");
   EXPECT_EQ(failure(service().saveLocation({.name = "Mine"})),
             "Only admins can manage shop locations.");
@@ -158,17 +135,16 @@ TEST_F(OrganizationLocationBackendTest, RefusalsOfTheServiceAndTheBackend) {
   EXPECT_EQ(wait(service().listActive()).size(), 1u);  // members still read
 
   // Past the app's check, the backend refuses the member too.
+  EXPECT_NE(failure(SupaLoom::client()->rpc(
+                "save_organization_location",
+                {{"p_id", nullptr}, {"p_values", {{"organization_id", org_}, {"name", "Mine"}}}})),
+            "");
   EXPECT_NE(
-      failure(SupaLoom::client()->rpc(
-          "save_organization_location",
-          {{"p_id", nullptr}, {"p_values", {{"organization_id", orgId_}, {"name", "Mine"}}}})),
-      "");
-  EXPECT_NE(
-      failure(OrganizationLocationsTable().insert({{"organization_id", orgId_}, {"name", "Mine"}})),
+      failure(OrganizationLocationsTable().insert({{"organization_id", org_}, {"name", "Mine"}})),
       "");
   wait(OrganizationLocationsTable().update(
       {{"name", "Taken"}}, [&](supabase::PostgrestQuery q) { return q.eq("id", north.id()); }));
-  EXPECT_EQ(sql(*env_, "select name from public.organization_locations where id = $1",
+  EXPECT_EQ(sql("select name from public.organization_locations where id = $1",
                 {std::to_string(north.id())})
                 .at(0)
                 .at("name"),

@@ -11,6 +11,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_templates.h"
 #include "app/services/identity/role_access_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app {
@@ -19,7 +20,6 @@ namespace {
 using base::Json;
 using supabase::testing::wait;
 using L = AreaAccessLevel;
-constexpr const char* kPassword = "a long enough password 1";
 
 template <typename T>
 std::string failure(const base::Future<T>& future) {
@@ -31,42 +31,27 @@ std::string failure(const base::Future<T>& future) {
   return "";
 }
 
-class PermissionGroupBackendTest : public ::testing::Test {
+class PermissionGroupBackendTest : public testing::OwnerBackendTest {
  protected:
-  void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    ownerEmail_ = supabase::testing::uniqueEmail("groups-owner");
-    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(ownerEmail_, kPassword)).session);
-    orgId_ = supabase::testing::organizationOwnedBy(*env_, ownerEmail_, "Groups");
-    actAs("owner");
-  }
+  PermissionGroupBackendTest()
+      : OwnerBackendTest({.tag = "groups-owner", .organization = "Groups", .currentUser = false}) {}
   void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
+    OwnerBackendTest::TearDown();
     service().clear();
-    SupaLoom::dispose();
   }
 
-  void actAs(const std::string& role) {
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = orgId_, .role = role});
-  }
   // Signs a new member in on the client, in the group given (none: no group).
   void signInMember(const std::optional<std::string>& groupId = std::nullopt) {
     const std::string email = supabase::testing::uniqueEmail("groups-member");
     ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
     sql("insert into public.organization_members (organization_id, user_id, role) "
         "select $1::uuid, id, 'member' from auth.users where email = $2",
-        {orgId_, email});
+        {org_, email});
     if (groupId)
       sql("update public.organization_members set permission_group_id = $1::uuid "
           "where user_id = (select id from auth.users where email = $2)",
           {*groupId, email});
     actAs("member");
-  }
-  Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(*env_, statement, params);
   }
   Json storedRow(const std::string& id) {
     return sql("select name, description, capabilities ->> 'manage_permission_groups' as manage, "
@@ -78,9 +63,6 @@ class PermissionGroupBackendTest : public ::testing::Test {
   }
 
   static PermissionGroupService& service() { return PermissionGroupService::instance(); }
-
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string ownerEmail_, orgId_;
 };
 
 TEST_F(PermissionGroupBackendTest, ListingSeedsTheTemplatesAndGivesThemByName) {
@@ -110,7 +92,7 @@ TEST_F(PermissionGroupBackendTest, ANewGroupGetsTheMemberDefaultsAndSavesKeepThe
   ASSERT_TRUE(created);
   EXPECT_TRUE(notified);
   EXPECT_FALSE(created->id.empty());
-  EXPECT_EQ(created->organizationId, orgId_);
+  EXPECT_EQ(created->organizationId, org_);
   EXPECT_EQ(created->baseRole, "member");
   EXPECT_FALSE(created->isSystem);
   EXPECT_EQ(created->capabilities, PermissionCapabilities{});
@@ -162,7 +144,7 @@ TEST_F(PermissionGroupBackendTest, RefusalsOfTheServiceAndTheBackend) {
   // Past the app's check, the backend refuses a blank name too.
   EXPECT_NE(failure(SupaLoom::client()
                         ->from("permission_groups")
-                        .insert({{"organization_id", orgId_}, {"name", " "}})
+                        .insert({{"organization_id", org_}, {"name", " "}})
                         .execute()),
             "");
 
@@ -174,7 +156,7 @@ TEST_F(PermissionGroupBackendTest, RefusalsOfTheServiceAndTheBackend) {
             PermissionGroupService::kNotAllowed);
   EXPECT_NE(failure(SupaLoom::client()
                         ->from("permission_groups")
-                        .insert({{"organization_id", orgId_}, {"name", "Mine"}})
+                        .insert({{"organization_id", org_}, {"name", "Mine"}})
                         .execute()),
             "");
   auto patch = SupaLoom::client()->from("permission_groups");
@@ -186,7 +168,7 @@ TEST_F(PermissionGroupBackendTest, RefusalsOfTheServiceAndTheBackend) {
   // missing (such writes would be refused).
   sql("delete from public.permission_groups where organization_id = $1::uuid and "
       "template_key = 'panel_builder'",
-      {orgId_});
+      {org_});
   const auto listed = wait(service().listGroups());
   EXPECT_TRUE(std::none_of(listed.begin(), listed.end(),
                            [](const auto& g) { return g.templateKey == "panel_builder"; }));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/foundation/app_logger.h"
@@ -27,20 +28,17 @@ std::string render(const DocumentLineInput& l) {
   return out.str();
 }
 
-class DraftBackendTest : public ::testing::Test {
+class DraftBackendTest : public testing::DeviceBackendTest {
  protected:
+  DraftBackendTest() : DeviceBackendTest({.tag = "draft", .organization = "Draft Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    AppLogger::resetInstanceForTesting();
-    email_ = testing::signUpUser(env_, "draft");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Draft Co");
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    device_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
-    for (const char* table : {"local_jobs", "local_job_parts", "deleted_job_parts",
-                              "local_job_sessions", "local_job_tasks"})
-      device_->db().rawDelete(std::string("DELETE FROM ") + table).get();
+    device_ = ownerDevice({"local_jobs", "local_job_parts", "deleted_job_parts",
+                           "local_job_sessions", "local_job_tasks"},
+                          proxy_->url());
     materials_ = std::make_unique<JobMaterialsService>(
         [this] { return base::Future<SyncContext>::ready(device_->ctx()); });
     builder_ = std::make_unique<JobInvoiceBuilderService>(JobInvoiceBuilderService::Sources{
@@ -81,9 +79,6 @@ class DraftBackendTest : public ::testing::Test {
     proxy_.reset();
   }
 
-  Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, statement, params);
-  }
   std::int64_t part(const std::string& number, const std::string& description) {
     return std::stoll(sql("insert into public.parts (organization_id, part_number, description) "
                           "values ($1, $2, " +
@@ -108,8 +103,7 @@ class DraftBackendTest : public ::testing::Test {
     return out;
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string email_, org_, jobId_;
+  std::string jobId_;
   std::int64_t backendJob_ = 0, elbow_ = 0, valve_ = 0;
   std::unique_ptr<testing::FaultProxy> proxy_;
   std::unique_ptr<Device> device_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/jobs/job_id_resolver.h"
@@ -21,17 +22,16 @@ using base::Json;
 using supabase::testing::wait;
 using testing::Device;
 
-class JobIdsBackendTest : public ::testing::Test {
+class JobIdsBackendTest : public testing::DeviceBackendTest {
  protected:
+  JobIdsBackendTest() : DeviceBackendTest({.tag = "ids-owner", .organization = "North Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    AppLogger::resetInstanceForTesting();
-    ownerEmail_ = testing::signUpUser(env_, "ids-owner");
-    north_ = supabase::testing::organizationOwnedBy(env_, ownerEmail_, "North Co");
-    south_ = supabase::testing::organizationOwnedBy(env_, ownerEmail_, "South Co");
-    owner_ = device(ownerEmail_, north_);
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    north_ = org_;
+    south_ = supabase::testing::organizationOwnedBy(env_, email_, "South Co");
+    owner_ = device(email_, north_);
   }
 
   std::unique_ptr<Device> device(const std::string& email, const std::string& org) {
@@ -43,29 +43,25 @@ class JobIdsBackendTest : public ::testing::Test {
   }
   std::string memberOf(const std::string& org, const std::string& role) {
     const std::string email = testing::signUpUser(env_, "ids-" + role);
-    backend(
-        "insert into public.organization_members (organization_id, user_id, role) "
+    sql("insert into public.organization_members (organization_id, user_id, role) "
         "select $1::uuid, id, $3 from auth.users where email = $2",
         {org, email, role});
     return email;
   }
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
   std::int64_t backendJob(const std::string& org, const std::string& jobId) {
-    return std::stoll(backend("insert into public.jobs (organization_id, job_id, title) "
-                              "values ($1, $2, 'Boiler') returning id",
-                              {org, jobId})[0]["id"]
+    return std::stoll(sql("insert into public.jobs (organization_id, job_id, title) "
+                          "values ($1, $2, 'Boiler') returning id",
+                          {org, jobId})[0]["id"]
                           .get<std::string>());
   }
   std::int64_t backendClient(const std::string& org, const std::string& clientId) {
-    return std::stoll(backend("insert into public.clients (organization_id, client_id) "
-                              "values ($1, $2) returning id",
-                              {org, clientId})[0]["id"]
+    return std::stoll(sql("insert into public.clients (organization_id, client_id) "
+                          "values ($1, $2) returning id",
+                          {org, clientId})[0]["id"]
                           .get<std::string>());
   }
   Json numbering(const std::string& org) {
-    return backend(
+    return sql(
         "select job_id_prefix, job_id_pad_length::text, job_id_next_number::text "
         "from public.organizations where id = $1",
         {org})[0];
@@ -75,8 +71,7 @@ class JobIdsBackendTest : public ::testing::Test {
         [&d] { return base::Future<SyncContext>::ready(d.ctx()); }, [admin] { return admin; });
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string ownerEmail_, north_, south_;
+  std::string north_, south_;  // north_ is org_
   std::unique_ptr<Device> owner_;
 };
 
@@ -183,13 +178,12 @@ TEST_F(JobIdsBackendTest, SuggestionsCountOnlyTheOrganizationsIds) {
   EXPECT_TRUE(wait(svc->isJobIdTaken("JOB020")));
   EXPECT_EQ(wait(svc->suggestNextJobId()), "JOB021");
 
-  backend("update public.organizations set job_id_next_number = 100 where id = $1", {north_});
+  sql("update public.organizations set job_id_next_number = 100 where id = $1", {north_});
   EXPECT_EQ(wait(svc->suggestNextJobId()), "JOB100");
 }
 
 TEST_F(JobIdsBackendTest, TheScanReadsPastTheServersRowCap) {
-  backend(
-      "insert into public.jobs (organization_id, job_id, title) "
+  sql("insert into public.jobs (organization_id, job_id, title) "
       "select $1, 'JOB' || lpad(g::text, greatest(3, length(g::text)), '0'), 'Boiler' "
       "from generate_series(1, 1205) g",
       {north_});
@@ -207,8 +201,8 @@ TEST_F(JobIdsBackendTest, StoredSettingsReadByTheRulesAndSavedClamped) {
     int reads;
   } stored[] = {{"0", 3}, {"20", 12}, {"5", 5}};
   for (const auto& s : stored) {
-    backend("update public.organizations set job_id_pad_length = $2::int where id = $1",
-            {north_, s.pad});
+    sql("update public.organizations set job_id_pad_length = $2::int where id = $1",
+        {north_, s.pad});
     EXPECT_EQ(wait(svc->getSettings(true)).padLength, s.reads) << s.pad;
   }
 
@@ -269,15 +263,15 @@ TEST_F(JobIdsBackendTest, TheNextNumberIsOnlyEverRaised) {
       {"20", "JOB", "20"},
   };
   for (const auto& c : cases) {
-    backend("update public.organizations set job_id_next_number = $2::bigint where id = $1",
-            {north_, c.next});
+    sql("update public.organizations set job_id_next_number = $2::bigint where id = $1",
+        {north_, c.next});
     auto svc = numberingOf(*owner_, true);
     wait(svc->recordAllocatedJobId(c.recorded));
     EXPECT_EQ(numbering(north_)["job_id_next_number"], c.after) << c.next << " " << c.recorded;
   }
 
   // Two saves read the number before either raised it; the one that lands last asks for less.
-  backend("update public.organizations set job_id_next_number = 1 where id = $1", {north_});
+  sql("update public.organizations set job_id_next_number = 1 where id = $1", {north_});
   auto member = device(memberOf(north_, "member"), north_);
   auto first = numberingOf(*owner_, true);
   auto second = numberingOf(*member, false);

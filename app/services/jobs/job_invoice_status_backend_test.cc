@@ -10,6 +10,7 @@
 
 #include "app/custom_code/actions/job_sync_actions.h"
 #include "app/custom_code/actions/testing/dead_port.h"
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/jobs/job_invoice_status_service.h"
@@ -23,29 +24,22 @@ using supabase::testing::wait;
 using testing::DeadPort;
 using testing::Device;
 
-class InvoicedFlagTest : public ::testing::Test {
+class InvoicedFlagTest : public testing::DeviceBackendTest {
  protected:
+  InvoicedFlagTest() : DeviceBackendTest({.tag = "invoiced", .organization = "Invoice Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    AppLogger::resetInstanceForTesting();
-    email_ = testing::signUpUser(env_, "invoiced");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Invoice Co");
-    device_ = std::make_unique<Device>(env_, email_, org_);
-    for (const char* table : {"local_jobs", "local_clients"})
-      device_->db().rawDelete(std::string("DELETE FROM ") + table).get();
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    device_ = ownerDevice({"local_jobs", "local_clients"});
   }
 
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
   // A job on the backend and, as the last pull left it, on the device.
   std::int64_t pulledJob(const std::string& jobId, const std::string& org) {
     const std::int64_t id =
-        std::stoll(backend("insert into public.jobs (organization_id, job_id, title, status) "
-                           "values ($1, $2, 'Boiler', 'open') returning id",
-                           {org, jobId})[0]["id"]
+        std::stoll(sql("insert into public.jobs (organization_id, job_id, title, status) "
+                       "values ($1, $2, 'Boiler', 'open') returning id",
+                       {org, jobId})[0]["id"]
                        .get<std::string>());
     device_->db()
         .insert("local_jobs", {{"id", id},
@@ -59,10 +53,10 @@ class InvoicedFlagTest : public ::testing::Test {
   }
   // The row's flag and status; null while the backend has no such job.
   Json backendFlag(const std::string& jobId) {
-    Json rows = backend(
-        "select coalesce(is_invoiced, false)::text as invoiced, status "
-        "from public.jobs where job_id = $1 and organization_id = $2",
-        {jobId, org_});
+    Json rows =
+        sql("select coalesce(is_invoiced, false)::text as invoiced, status "
+            "from public.jobs where job_id = $1 and organization_id = $2",
+            {jobId, org_});
     return rows.empty() ? Json() : rows[0];
   }
   // Runs the main loop until the backend row holds the flag.
@@ -96,8 +90,6 @@ class InvoicedFlagTest : public ::testing::Test {
     return svc;
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string email_, org_;
   std::unique_ptr<Device> device_;
   std::vector<std::pair<bool, bool>> requests_;
   int notices_ = 0;
@@ -116,7 +108,7 @@ TEST_F(InvoicedFlagTest, TheFlagIsWrittenHereAndReachesTheBackend) {
   awaitBackendFlag("JOB-I", true);
   EXPECT_EQ(backendFlag("JOB-I")["status"], "complete");
 
-  backend("update public.jobs set status = 'in_progress' where job_id = 'JOB-I'");
+  sql("update public.jobs set status = 'in_progress' where job_id = 'JOB-I'");
   device_->db().rawUpdate("UPDATE local_jobs SET status = 'in_progress'").get();
   wait(svc->setInvoiced(false, "JOB-I"));
   EXPECT_EQ(notices_, 2);
@@ -206,9 +198,9 @@ TEST_F(InvoicedFlagTest, AnInvoiceForABackendJobMarksItsLocalRow) {
   // Another organization's job whose business id a local job here also has.
   const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
   const std::int64_t elsewhere =
-      std::stoll(backend("insert into public.jobs (organization_id, job_id, title) "
-                         "values ($1, 'JOB-X', 'Elsewhere') returning id",
-                         {other})[0]["id"]
+      std::stoll(sql("insert into public.jobs (organization_id, job_id, title) "
+                     "values ($1, 'JOB-X', 'Elsewhere') returning id",
+                     {other})[0]["id"]
                      .get<std::string>());
   device_->db().insert("local_jobs", {{"job_Id", "JOB-X"}, {"title", "Here"}, {"synced", 0}}).get();
   for (std::int64_t given : {elsewhere, std::int64_t{0}, std::int64_t{-3}})

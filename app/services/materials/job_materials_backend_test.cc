@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/custom_code/actions/job_part_sync_actions.h"
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/foundation/app_logger.h"
@@ -20,18 +21,16 @@ using base::Json;
 using supabase::testing::wait;
 using testing::Device;
 
-class MaterialsSyncTest : public ::testing::Test {
+class MaterialsSyncTest : public testing::DeviceBackendTest {
  protected:
+  MaterialsSyncTest() : DeviceBackendTest({.tag = "materials", .organization = "Parts Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    AppLogger::resetInstanceForTesting();
-    email_ = testing::signUpUser(env_, "materials");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Parts Co");
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    a_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
-    b_ = std::make_unique<Device>(env_, email_, org_);
+    a_ = ownerDevice({}, proxy_->url());
+    b_ = ownerDevice();
     partId_ = backendPart(org_, "PN-1");
     for (Device* d : {a_.get(), b_.get()}) {
       // The sample rows of the bundled database hold low ids a backend id could equal.
@@ -58,10 +57,10 @@ class MaterialsSyncTest : public ::testing::Test {
         [&d] { return base::Future<SyncContext>::ready(d.ctx()); });
   }
   std::int64_t backendPart(const std::string& org, const std::string& number) {
-    auto r = backend(
-        "insert into public.parts (organization_id, part_number, description, price) "
-        "values ($1, $2, 'Ball valve', 10) returning id",
-        {org, number});
+    auto r =
+        sql("insert into public.parts (organization_id, part_number, description, price) "
+            "values ($1, $2, 'Ball valve', 10) returning id",
+            {org, number});
     return std::stoll(r[0]["id"].get<std::string>());
   }
   void typeJob(Device& d, const std::string& jobId) {
@@ -104,13 +103,10 @@ class MaterialsSyncTest : public ::testing::Test {
     return rows.empty() ? sqlite::Row() : rows.front();
   }
   Json backendLine(const std::string& id) {
-    return backend(
+    return sql(
         "select p.quantity, p.price_at_time, p.notes, p.part_id, p.organization_id, j.job_id "
         "from public.job_parts p join public.jobs j on j.id = p.job_id where p.job_part_id = $1",
         {id});
-  }
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
   }
   ::testing::AssertionResult logged(LogLevel level, const std::string& text) {
     std::string seen;
@@ -124,8 +120,6 @@ class MaterialsSyncTest : public ::testing::Test {
     return r.target.rfind("/rest/v1/job_parts", 0) == 0 && r.method == "POST";
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string email_, org_;
   std::int64_t partId_ = 0;
   std::unique_ptr<testing::FaultProxy> proxy_;
   std::unique_ptr<Device> a_, b_;
@@ -295,7 +289,7 @@ TEST_F(MaterialsSyncTest, LostAnswersAndBadIdsLeaveLinesUnsyncedAndPushesRunOneA
   proxy_->policy = nullptr;
   wait(svcA_->pushToSupabaseIfPossible());
   EXPECT_EQ(line(*a_, id)["synced"], sqlite::Value(1));
-  EXPECT_EQ(backend("select 1 from public.job_parts where job_part_id = $1", {id}).size(), 1u);
+  EXPECT_EQ(sql("select 1 from public.job_parts where job_part_id = $1", {id}).size(), 1u);
 
   // A part id answer that is no number is no id.
   edit(*a_, id, "quantity", 5.0);
@@ -330,13 +324,12 @@ TEST_F(MaterialsSyncTest, LostAnswersAndBadIdsLeaveLinesUnsyncedAndPushesRunOneA
 TEST_F(MaterialsSyncTest, AnotherOrganizationsLinesAreNeitherPulledNorPushed) {
   const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
   const std::int64_t theirPart = backendPart(other, "PN-1");
-  auto theirJob = backend(
-      "insert into public.jobs (organization_id, job_id, title) values ($1, 'THEIRS', 'Roof') "
-      "returning id",
-      {other});
+  auto theirJob =
+      sql("insert into public.jobs (organization_id, job_id, title) values ($1, 'THEIRS', 'Roof') "
+          "returning id",
+          {other});
   const std::string theirJobId = theirJob[0]["id"].get<std::string>();
-  backend(
-      "insert into public.job_parts (job_part_id, job_id, part_id, quantity) "
+  sql("insert into public.job_parts (job_part_id, job_id, part_id, quantity) "
       "values ('jp-theirs', $1::bigint, $2::bigint, 1)",
       {theirJobId, std::to_string(theirPart)});
   // This device once held the other organization's job and a line typed on it.
@@ -369,8 +362,7 @@ TEST_F(MaterialsSyncTest, AnotherOrganizationsLinesAreNeitherPulledNorPushed) {
 TEST_F(MaterialsSyncTest, PullsReadPastTheServerRowCap) {
   typeJob(*a_, "J-1");
   wait(svcA_->addMaterial("Ball valve", "J-1", partId_, "PN-1", 10, 1));
-  backend(
-      "insert into public.job_parts (job_part_id, job_id, part_id, quantity, price_at_time) "
+  sql("insert into public.job_parts (job_part_id, job_id, part_id, quantity, price_at_time) "
       "select 'bulk-' || n, j.id, $2::bigint, n, 1 from generate_series(1, 1100) n, "
       "public.jobs j where j.organization_id = $1 and j.job_id = 'J-1'",
       {org_, std::to_string(partId_)});

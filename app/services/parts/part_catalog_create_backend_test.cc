@@ -15,6 +15,7 @@
 #include "app/services/parts/part_catalog_service.h"
 #include "app/services/parts/part_duplicate_service.h"
 #include "app/services/parts/part_naming.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "base/clock.h"
 #include "base/time.h"
 #include "platform/supabase/testing/backend_env.h"
@@ -23,9 +24,7 @@ namespace app {
 namespace {
 
 using base::Json;
-using supabase::testing::sql;
 using supabase::testing::wait;
-constexpr const char* kPassword = "a long enough password 1";
 
 std::string failureOf(const base::Future<PartCatalogResult>& f) {
   try {
@@ -36,32 +35,22 @@ std::string failureOf(const base::Future<PartCatalogResult>& f) {
   return "(no failure)";
 }
 
-class PartCatalogCreateTest : public ::testing::Test {
+class PartCatalogCreateTest : public testing::OwnerBackendTest {
  protected:
+  PartCatalogCreateTest() : OwnerBackendTest({.tag = "parts-owner", .organization = "Parts Co"}) {}
+
   void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
+    OwnerBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     local_ = std::make_unique<testing::ManagedDatabase>();
     // The bundled database's sample parts would match as duplicates.
     wait(local_->db().rawDelete("DELETE FROM local_parts"));
-    email_ = signUp("parts-owner");
-    org_ = supabase::testing::organizationOwnedBy(*env_, email_, "Parts Co");
-    AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
-    use(org_, "owner");
   }
   void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    AuthService::instance().setCurrentUser(std::nullopt);
+    OwnerBackendTest::TearDown();
     local_.reset();
-    SupaLoom::dispose();
   }
 
-  std::string signUp(const std::string& tag) {
-    const std::string email = supabase::testing::uniqueEmail(tag);
-    EXPECT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
-    return email;
-  }
   static void use(const std::optional<std::string>& org, const std::string& role) {
     AuthService::instance().setOrganizationContext(
         org ? std::optional(OrganizationContext{.organizationId = *org, .role = role})
@@ -71,7 +60,7 @@ class PartCatalogCreateTest : public ::testing::Test {
 
   // The backend row of a key, every column as text.
   Json backendPart(const std::string& key) {
-    const Json rows = sql(*env_, "select * from public.parts where part_id = $1", {key});
+    const Json rows = sql("select * from public.parts where part_id = $1", {key});
     return rows.empty() ? Json() : rows.at(0);
   }
   sqlite::Rows localPart(const std::string& key) {
@@ -82,9 +71,7 @@ class PartCatalogCreateTest : public ::testing::Test {
     return std::stoll(backendPart(key).at("id").get<std::string>());
   }
 
-  std::optional<supabase::testing::BackendEnv> env_;
   std::unique_ptr<testing::ManagedDatabase> local_;
-  std::string email_, org_;
 };
 
 TEST_F(PartCatalogCreateTest, RefusesWithoutRightsOrUserAndMakesAnOrganizationWhenThereIsNone) {
@@ -101,7 +88,7 @@ TEST_F(PartCatalogCreateTest, RefusesWithoutRightsOrUserAndMakesAnOrganizationWh
   AuthService::instance().setCurrentUser(std::nullopt);
   EXPECT_EQ(failureOf(catalog().createPart({.partNumber = "R-1"})),
             PartCatalogService::kSignInFirst);
-  EXPECT_EQ(sql(*env_, "select 1 from public.parts where organization_id = $1", {org_}).size(), 0u);
+  EXPECT_EQ(sql("select 1 from public.parts where organization_id = $1", {org_}).size(), 0u);
 
   // A user without an organization gets a personal one, and the part lands in it.
   const std::string loner = signUp("parts-loner");
@@ -160,7 +147,7 @@ TEST_F(PartCatalogCreateTest, RefusesDuplicatesUnlessForced) {
   ASSERT_EQ(refused.duplicates.size(), 1u);
   EXPECT_EQ(refused.duplicates[0].matchedOn, "part_number_normalized");
   EXPECT_EQ(refused.duplicates[0].part["source"], "supabase");
-  EXPECT_EQ(sql(*env_, "select 1 from public.parts where part_number = 'dup 1'").size(), 0u);
+  EXPECT_EQ(sql("select 1 from public.parts where part_number = 'dup 1'").size(), 0u);
 
   const auto forced = wait(catalog().createPart(
       {.partNumber = "dup 1", .description = "Tee", .forceDespiteDuplicates = true}));
@@ -179,10 +166,10 @@ TEST_F(PartCatalogCreateTest, StoresPhotosUnderAKnownImageType) {
   const std::string url = backendPart(made.partId).at("image_url");
   EXPECT_NE(url.find("/" + org_ + "/parts/" + made.partId + "/photo.png?t="), std::string::npos)
       << url;
-  const Json stored = sql(*env_,
-                          "select metadata->>'mimetype' as type from storage.objects "
-                          "where bucket_id = 'org-assets' and name = $1",
-                          {org_ + "/parts/" + made.partId + "/photo.png"});
+  const Json stored =
+      sql("select metadata->>'mimetype' as type from storage.objects "
+          "where bucket_id = 'org-assets' and name = $1",
+          {org_ + "/parts/" + made.partId + "/photo.png"});
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].at("type"), "image/png");
 }
@@ -191,14 +178,14 @@ TEST_F(PartCatalogCreateTest, RetriesOnceWithoutTheImageColumnAndForNothingElse)
   // A backend that refuses the image column, for this organization only.
   const std::string suffix = org_.substr(0, 8);
   const auto refuseImages = [&](const std::string& name) {
-    sql(*env_, "alter table public.parts add constraint " + name + " check (organization_id <> '" +
-                   org_ + "'::uuid or image_url is null)");
+    sql("alter table public.parts add constraint " + name + " check (organization_id <> '" + org_ +
+        "'::uuid or image_url is null)");
   };
   const std::string imageName = "parts_image_url_refused_" + suffix;
   refuseImages(imageName);
   const auto made =
       wait(catalog().createPart({.partNumber = "IMG-1", .imageUrl = " https://x.test/a.png "}));
-  sql(*env_, "alter table public.parts drop constraint " + imageName);
+  sql("alter table public.parts drop constraint " + imageName);
   EXPECT_EQ(backendPart(made.partId).at("image_url"), nullptr);
   const auto localRows = localPart(made.partId);
   ASSERT_EQ(localRows.size(), 1u);
@@ -208,9 +195,9 @@ TEST_F(PartCatalogCreateTest, RetriesOnceWithoutTheImageColumnAndForNothingElse)
   refuseImages(otherName);
   const std::string failure =
       failureOf(catalog().createPart({.partNumber = "IMG-2", .imageUrl = "https://x.test/b.png"}));
-  sql(*env_, "alter table public.parts drop constraint " + otherName);
+  sql("alter table public.parts drop constraint " + otherName);
   EXPECT_NE(failure.find(otherName), std::string::npos) << failure;
-  EXPECT_EQ(sql(*env_, "select 1 from public.parts where part_number = 'IMG-2'").size(), 0u);
+  EXPECT_EQ(sql("select 1 from public.parts where part_number = 'IMG-2'").size(), 0u);
 }
 
 TEST_F(PartCatalogCreateTest, TakesTheNextMillisecondWhenTheKeyIsTaken) {
@@ -218,8 +205,7 @@ TEST_F(PartCatalogCreateTest, TakesTheNextMillisecondWhenTheKeyIsTaken) {
   base::FakeClock clock(nowUs);
   const std::int64_t ms = nowUs / 1000;
   // Another device's part holds this millisecond on the backend, this device's the next one.
-  sql(*env_,
-      "insert into public.parts (organization_id, part_id, part_number) values ($1, $2, 'K-0')",
+  sql("insert into public.parts (organization_id, part_id, part_number) values ($1, $2, 'K-0')",
       {org_, "PN-" + std::to_string(ms)});
   wait(local_->db().rawInsert(
       "INSERT INTO local_parts (part_id, part_number, synced) VALUES (?, 'K-1', 0)",
@@ -276,9 +262,8 @@ TEST_F(PartCatalogCreateTest, LinksAlternatesOncePerDirection) {
   wait(alternates.linkPair(a, b));
   wait(alternates.linkPair(b, a));
   wait(alternates.linkPair(a, a));
-  EXPECT_EQ(
-      sql(*env_, "select 1 from public.part_alternates where organization_id = $1", {org_}).size(),
-      2u);
+  EXPECT_EQ(sql("select 1 from public.part_alternates where organization_id = $1", {org_}).size(),
+            2u);
   EXPECT_EQ(wait(alternates.alternateIds(a)), (std::set<std::int64_t>{b}));
   EXPECT_EQ(wait(alternates.alternateIds(b)), (std::set<std::int64_t>{a}));
   use(std::nullopt, "owner");
@@ -295,8 +280,7 @@ TEST_F(PartCatalogCreateTest, NamingRulesAreTheOwnersAndEachOrganizationsOwn) {
   const std::string memberEmail = supabase::testing::uniqueEmail("parts-member");
   auto member = supabase::SupabaseClient::create(env_->url, env_->anonKey);
   ASSERT_TRUE(wait(member->auth().signUp(memberEmail, kPassword)).session);
-  sql(*env_,
-      "insert into public.organization_members (organization_id, user_id, role) "
+  sql("insert into public.organization_members (organization_id, user_id, role) "
       "select $1, id, 'member' from auth.users where email = $2",
       {org_, memberEmail});
   use(org_, "member");
@@ -322,12 +306,10 @@ TEST_F(PartCatalogCreateTest, NamingRulesAreTheOwnersAndEachOrganizationsOwn) {
   wait(other->auth().signUp(otherEmail, kPassword));
   other->dispose();
   const std::string otherOrg = supabase::testing::organizationOwnedBy(*env_, otherEmail, "Other");
-  sql(*env_,
-      "insert into public.organization_members (organization_id, user_id, role) "
+  sql("insert into public.organization_members (organization_id, user_id, role) "
       "select $1, id, 'admin' from auth.users where email = $2",
-      {otherOrg, email_});
-  sql(*env_,
-      "insert into public.parts (organization_id, part_id, part_number, is_active) "
+      {otherOrg, ownerEmail_});
+  sql("insert into public.parts (organization_id, part_id, part_number, is_active) "
       "values ($1, 'PN-OTHER', 'TW-1', true)",
       {otherOrg});
   use(otherOrg, "admin");

@@ -106,6 +106,13 @@ base::Future<bool> GoogleDriveService::bindAccount(std::optional<GoogleAccount> 
   co_return true;
 }
 
+void GoogleDriveService::resetForTesting() {
+  googleSignIn_.reset();
+  driveApi_.reset();
+  rootFolderId_.reset();
+  accountEmail_.reset();
+}
+
 base::Future<bool> GoogleDriveService::restoreSession() {
   if (!configured()) co_return false;
   if (driveApi_) co_return true;

@@ -47,6 +47,8 @@ class GoogleDriveService : public PhotoStorageProvider {
   GoogleSignIn& googleSignIn();
   // "Connected": a Drive client is bound to the signed-in account.
   bool isConnected() const { return driveApi_ != nullptr; }
+  // Forgets the session in memory only (a new process).
+  void resetForTesting();
   bool isAuthenticated() const override { return isConnected(); }
   const std::optional<std::string>& rootFolderId() const { return rootFolderId_; }
   const std::optional<std::string>& accountEmail() const { return accountEmail_; }

@@ -104,6 +104,14 @@ base::Future<bool> GooglePhotosService::bindAccount(std::optional<GoogleAccount>
   co_return true;
 }
 
+void GooglePhotosService::resetForTesting() {
+  googleSignIn_.reset();
+  authClient_.reset();
+  accountEmail_.reset();
+  albumIds_.clear();
+  lastError_.reset();
+}
+
 base::Future<bool> GooglePhotosService::restoreSession() {
   if (!configured()) co_return false;
   if (authClient_) co_return true;

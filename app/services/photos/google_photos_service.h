@@ -28,6 +28,8 @@ class GooglePhotosService : public PhotoStorageProvider {
 
   GoogleSignIn& googleSignIn();
   bool isConnected() const { return authClient_ != nullptr; }
+  // Forgets the session in memory only (a new process).
+  void resetForTesting();
   bool isAuthenticated() const override { return isConnected(); }
   const std::optional<std::string>& accountEmail() const { return accountEmail_; }
   std::optional<std::string> lastError() const override { return lastError_; }

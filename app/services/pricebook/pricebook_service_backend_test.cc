@@ -12,6 +12,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "platform/supabase/errors.h"
 #include "platform/supabase/testing/backend_env.h"
 
@@ -21,7 +22,6 @@ namespace {
 using base::Json;
 using supabase::testing::wait;
 
-constexpr const char* kPassword = "a long enough password 1";
 constexpr const char* kOlderTable = "service_items_before_list_prices";
 
 // The pricebook table as backends had it before linked parts, margins and list prices.
@@ -58,29 +58,14 @@ Money m(const char* text) {
   return *Money::parse(text);
 }
 
-class PricebookBackendTest : public ::testing::Test {
+class PricebookBackendTest : public testing::OwnerBackendTest {
  protected:
+  PricebookBackendTest() : OwnerBackendTest({.tag = "pricebook", .organization = "Pricebook Co"}) {}
+
   static void SetUpTestSuite() {
     // Local time far from UTC, so a time written without its zone would be hours off.
     setenv("TZ", "America/Chicago", 1);
     tzset();
-  }
-
-  void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    const std::string email = supabase::testing::uniqueEmail("pricebook");
-    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
-    org_ = supabase::testing::organizationOwnedBy(*env_, email, "Pricebook Co");
-    userId_ = SupaLoom::client()->auth().currentUser()->id;
-    AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
-    useOrganization(org_);
-  }
-  void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    AuthService::instance().setCurrentUser(std::nullopt);
-    if (env_) SupaLoom::dispose();
   }
 
   void useOrganization(const std::string& org) {
@@ -93,18 +78,10 @@ class PricebookBackendTest : public ::testing::Test {
         value("insert into public.organizations (name) values ('Other Co') returning id::text");
     sql("insert into public.organization_members (organization_id, user_id, role) "
         "values ($1::uuid, $2::uuid, 'owner')",
-        {other, userId_});
+        {other, ownerId_});
     return other;
   }
 
-  Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(*env_, statement, params);
-  }
-  std::string value(const std::string& statement, const std::vector<std::string>& params = {}) {
-    const auto rows = sql(statement, params);
-    if (rows.empty() || rows[0].begin()->is_null()) return "";
-    return rows[0].begin()->get<std::string>();
-  }
   std::int64_t rowOf(const std::string& org, const std::string& name, bool active = true,
                      const std::string& category = "General", const char* table = "service_items") {
     return std::stoll(value(std::string("insert into public.") + table +
@@ -143,8 +120,6 @@ class PricebookBackendTest : public ::testing::Test {
     FAIL() << "the older table never reached the server's catalog";
   }
 
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string org_, userId_;
   PricebookService& service_ = PricebookService::instance();
 };
 

@@ -19,6 +19,7 @@
 #include "app/services/jobs/job_id_service.h"
 #include "app/services/recording/job_recording_service.h"
 #include "app/services/recording/launcher_test_support.h"
+#include "app/services/testing/app_backend_test.h"
 #include "app/services/timer/active_job_timer_service.h"
 #include "platform/prefs/preferences.h"
 #include "platform/supabase/testing/backend_env.h"
@@ -28,21 +29,14 @@ namespace {
 
 using supabase::testing::wait;
 using SyncRequests = std::vector<std::pair<bool, bool>>;
-constexpr char kPassword[] = "a long enough password 1";
 
-class JobRecordingBackendTest : public ::testing::Test {
+class JobRecordingBackendTest : public testing::AppBackendTest {
  protected:
+  JobRecordingBackendTest() : AppBackendTest({.signedIn = false}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    prefs::Preferences::setInstanceForTesting(prefs_);
-    SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    wait(SupaLoom::initialize());
-    wait(SupaLoom::client()->auth().signOut());
-    MultiSessionManager::instance().resetForTesting();
-    wait(MultiSessionManager::instance().initialize());
-    wait(AuthService::instance().initialize());
+    AppBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ActiveJobTimerService::instance().resetForTesting(prefs_);
     WxAppState::instance().organizationId.reset();
     db().rawDelete("DELETE FROM local_jobs").get();
@@ -54,34 +48,18 @@ class JobRecordingBackendTest : public ::testing::Test {
   void TearDown() override {
     if (env_.url.empty()) return;
     wait(service_.backgroundWork());
-    wait(AuthService::instance().signOut());
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().backgroundWork());
+    AppBackendTest::TearDown();
     WxAppState::instance().isOnline = false;
     WxAppState::instance().organizationId.reset();
     ActiveJobTimerService::instance().resetForTesting(nullptr);
-    SupaLoom::dispose();
-    MultiSessionManager::instance().resetForTesting();
-    SupabaseConfigService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
   }
 
   // Signs in a new user who owns an organization; gives its id.
   std::string signInOwner(const std::string& orgName) {
-    email_ = supabase::testing::uniqueEmail("unplanned");
-    auto other = supabase::SupabaseClient::create(env_.url, env_.anonKey, {});
-    EXPECT_TRUE(wait(other->auth().signUp(email_, kPassword)).session);
-    other->dispose();
-    const std::string org = supabase::testing::organizationOwnedBy(env_, email_, orgName, true);
-    wait(AuthService::instance().signInWithEmail(email_, kPassword));
-    wait(AuthService::instance().waitUntilPostLoginReady());
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().backgroundWork());
+    email_ = newOwner("unplanned", orgName);
+    signIn(email_);
     EXPECT_TRUE(AuthService::instance().organizationContext());
-    return org;
-  }
-  base::Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
+    return orgs_[email_];
   }
   sqlite::Database& db() { return db_.db(); }
   sqlite::Row localJob(const std::string& jobId) {
@@ -105,10 +83,7 @@ class JobRecordingBackendTest : public ::testing::Test {
     wait(ActiveJobTimerService::instance().initialize());
   }
 
-  supabase::testing::BackendEnv env_;
   std::string email_;
-  std::shared_ptr<prefs::InMemoryPreferences> prefs_ =
-      std::make_shared<prefs::InMemoryPreferences>();
   testing::ManagedDatabase db_;
   SyncRequests requests_;
   JobIdService ids_{&JobIdResolver::appContext,
@@ -134,14 +109,14 @@ TEST_F(JobRecordingBackendTest, RecordedForAClientIsSavedInProgressPushedAndNumb
   wait(service_.backgroundWork());
   EXPECT_TRUE(requests_.empty());
   EXPECT_EQ(localJob(job.jobId)["synced"], sqlite::Value(1));
-  EXPECT_EQ(backend("select j.status, j.title, c.client_id from public.jobs j join public.clients "
-                    "c on c.id = j.client_id where j.organization_id = $1 and j.job_id = 'JOB001'",
-                    {org}),
+  EXPECT_EQ(sql("select j.status, j.title, c.client_id from public.jobs j join public.clients "
+                "c on c.id = j.client_id where j.organization_id = $1 and j.job_id = 'JOB001'",
+                {org}),
             (base::Json::array(
                 {{{"status", "in_progress"}, {"title", job.title}, {"client_id", "C-1"}}})));
-  EXPECT_EQ(backend("select job_id_next_number::text as n from public.organizations where id = $1",
-                    {org}),
-            base::Json::parse(R"([{"n":"2"}])"));
+  EXPECT_EQ(
+      sql("select job_id_next_number::text as n from public.organizations where id = $1", {org}),
+      base::Json::parse(R"([{"n":"2"}])"));
 
   // The next one follows the raised number.
   EXPECT_EQ(wait(service_.createUnplannedJob()).jobId, "JOB002");
@@ -156,7 +131,7 @@ TEST_F(JobRecordingBackendTest, StartedFromTheTimerStaysHereUntilAClientIsAssign
   EXPECT_EQ(row["dispatcher_notes"], sqlite::Value("Started from the timer"));
   EXPECT_EQ(row["synced"], sqlite::Value(0));
   EXPECT_TRUE(requests_.empty());
-  EXPECT_TRUE(backend("select id from public.jobs where organization_id = $1", {org}).empty());
+  EXPECT_TRUE(sql("select id from public.jobs where organization_id = $1", {org}).empty());
 
   // The timer runs for this job; the client follows it there.
   timerOn(job.jobId);
@@ -170,9 +145,9 @@ TEST_F(JobRecordingBackendTest, StartedFromTheTimerStaysHereUntilAClientIsAssign
   wait(service_.backgroundWork());
   EXPECT_TRUE(requests_.empty());
   EXPECT_EQ(localJob(job.jobId)["synced"], sqlite::Value(1));
-  EXPECT_EQ(backend("select c.client_id from public.jobs j join public.clients c on c.id = "
-                    "j.client_id where j.organization_id = $1 and j.job_id = $2",
-                    {org, job.jobId}),
+  EXPECT_EQ(sql("select c.client_id from public.jobs j join public.clients c on c.id = "
+                "j.client_id where j.organization_id = $1 and j.job_id = $2",
+                {org, job.jobId}),
             base::Json::parse(R"([{"client_id":"C-1"}])"));
 }
 
@@ -195,7 +170,7 @@ TEST_F(JobRecordingBackendTest, AFailedPushIsLeftToAForcedPushOnlySync) {
   wait(service_.backgroundWork());
   EXPECT_EQ(requests_, (SyncRequests{{true, true}}));
   EXPECT_EQ(localJob(job.jobId)["synced"], sqlite::Value(0));
-  EXPECT_TRUE(backend("select id from public.jobs where organization_id = $1", {org}).empty());
+  EXPECT_TRUE(sql("select id from public.jobs where organization_id = $1", {org}).empty());
 }
 
 TEST_F(JobRecordingBackendTest, SignedOutTheJobIsQueuedOrRefusedWithoutAnOrganization) {
@@ -219,12 +194,11 @@ TEST_F(JobRecordingBackendTest, SignedOutTheJobIsQueuedOrRefusedWithoutAnOrganiz
 TEST_F(JobRecordingBackendTest, StoppingTheTimerRemovesTheUsersRowOnlyWhenOnline) {
   signInOwner("Stop Co");
   const std::string userId = AuthService::instance().currentUser()->id;
-  backend(
-      "insert into public.active_job_timers (user_id, local_job_id, is_running) values "
+  sql("insert into public.active_job_timers (user_id, local_job_id, is_running) values "
       "($1, 'J1', true)",
       {userId});
   auto rows = [&] {
-    return backend("select id from public.active_job_timers where user_id = $1", {userId}).size();
+    return sql("select id from public.active_job_timers where user_id = $1", {userId}).size();
   };
   auto& timer = ActiveJobTimerService::instance();
   timerOn("J1");

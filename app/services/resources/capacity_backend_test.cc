@@ -10,6 +10,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/custom_code/actions/testing/dead_port.h"
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/technician_location_service.h"
@@ -25,22 +26,20 @@ using base::Json;
 using supabase::testing::wait;
 using testing::Device;
 
-class CapacityTest : public ::testing::Test {
+class CapacityTest : public testing::DeviceBackendTest {
  protected:
+  CapacityTest() : DeviceBackendTest({.tag = "capacity", .organization = "Capacity Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    email_ = testing::signUpUser(env_, "capacity");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Capacity Co");
-    device_ = std::make_unique<Device>(env_, email_, org_);
-    device_->db().rawDelete("DELETE FROM local_jobs").get();
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    device_ = ownerDevice({"local_jobs"});
     base::setDebugConsoleSink([this](std::string_view line) { lines_.emplace_back(line); });
   }
   void TearDown() override { base::setDebugConsoleSink({}); }
 
-  std::int64_t id(const std::string& sql, const std::vector<std::string>& params) {
-    return std::stoll(insert(sql, params));
+  std::int64_t id(const std::string& statement, const std::vector<std::string>& params) {
+    return std::stoll(insert(statement, params));
   }
   std::int64_t technician(const std::string& name, const std::string& org = "") {
     return id(
@@ -64,35 +63,30 @@ class CapacityTest : public ::testing::Test {
               {org_, jobId});
   }
   void assign(std::int64_t job, std::int64_t tech) {
-    backend(
-        "insert into public.job_technicians (organization_id, job_id, technician_id) "
+    sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
         "values ($1, $2::bigint, $3::bigint)",
         {org_, std::to_string(job), std::to_string(tech)});
   }
   void require(std::int64_t job, const char* column, const std::string& what) {
-    backend(std::string("insert into public.job_requirements (organization_id, job_id, ") + column +
-                ") values ($1, $2::bigint, $3::bigint)",
-            {org_, std::to_string(job), what});
+    sql(std::string("insert into public.job_requirements (organization_id, job_id, ") + column +
+            ") values ($1, $2::bigint, $3::bigint)",
+        {org_, std::to_string(job), what});
   }
   void leave(std::int64_t tech, const std::string& kind, const std::string& from,
              const std::string& to, const std::string& status) {
-    backend(
-        "insert into public.pto_requests (organization_id, user_id, leave_type, starts_on, "
+    sql("insert into public.pto_requests (organization_id, user_id, leave_type, starts_on, "
         "ends_on, status) select $1, user_id, $3, $4::date, $5::date, $6 from "
         "public.technicians where id = $2::bigint",
         {org_, std::to_string(tech), kind, from, to, status});
   }
   std::string count(const std::string& table, const std::string& where,
                     const std::vector<std::string>& params) {
-    return backend("select count(*)::text as n from public." + table + " where " + where,
-                   params)[0]["n"];
+    return sql("select count(*)::text as n from public." + table + " where " + where,
+               params)[0]["n"];
   }
 
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
-  std::string insert(const std::string& sql, const std::vector<std::string>& params) {
-    return backend(sql + " returning id::text as id", params)[0]["id"].get<std::string>();
+  std::string insert(const std::string& statement, const std::vector<std::string>& params) {
+    return sql(statement + " returning id::text as id", params)[0]["id"].get<std::string>();
   }
   std::string resource(const std::string& name, const std::string& type, bool active = true) {
     return insert(
@@ -113,8 +107,6 @@ class CapacityTest : public ::testing::Test {
     return out;
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string email_, org_;
   std::unique_ptr<Device> device_;
   std::vector<std::string> lines_;
 };
@@ -126,8 +118,8 @@ TEST_F(CapacityTest, ListsByTypeThenNameDescendingAfterMirroringTheCompanyTools)
   const std::string threader = tool("T-1", "Threader", "Ridge");
   const std::string renamed = resource("My drill", "tool");
   const std::string drill = tool("T-2", "Core drill", "");
-  backend("update public.org_resources set tool_asset_id = $1::bigint where id = $2::bigint",
-          {drill, renamed});
+  sql("update public.org_resources set tool_asset_id = $1::bigint where id = $2::bigint",
+      {drill, renamed});
 
   const auto ctx = device_->ctx();
   EXPECT_EQ(
@@ -136,11 +128,11 @@ TEST_F(CapacityTest, ListsByTypeThenNameDescendingAfterMirroringTheCompanyTools)
                                 "specialty_tool:Ridge Threader", "specialty_tool:Core drill"}));
   EXPECT_EQ(names(wait(CapacityService::listResources(ctx, /*activeOnly=*/false, "tool"))),
             (std::vector<std::string>{"tool:Lathe"}));
-  const auto mirrored = backend(
-      "select tool_asset_id::text as t, hours_per_day::text as h from "
-      "public.org_resources where resource_type = 'specialty_tool' and name = "
-      "'Ridge Threader' and organization_id = $1",
-      {org_});
+  const auto mirrored =
+      sql("select tool_asset_id::text as t, hours_per_day::text as h from "
+          "public.org_resources where resource_type = 'specialty_tool' and name = "
+          "'Ridge Threader' and organization_id = $1",
+          {org_});
   ASSERT_EQ(mirrored.size(), 1u);
   EXPECT_EQ(mirrored[0]["t"], threader);
   EXPECT_EQ(mirrored[0]["h"], "8");
@@ -159,10 +151,10 @@ TEST_F(CapacityTest, TwoSyncsAtOnceMakeOneResourcePerTool) {
   wait(first);
   wait(second);
   wait(CapacityService::syncCompanyTools(ctx));
-  const auto counts = backend(
-      "select name, count(*)::text as n from public.org_resources where organization_id = $1 "
-      "group by name order by name",
-      {org_});
+  const auto counts =
+      sql("select name, count(*)::text as n from public.org_resources where organization_id = $1 "
+          "group by name order by name",
+          {org_});
   EXPECT_EQ(counts,
             (Json{{{"name", "Press"}, {"n", "1"}}, {{"name", "Ridge Threader"}, {"n", "1"}}}));
 }
@@ -176,12 +168,10 @@ TEST_F(CapacityTest, ReplacingResourceRequirementsKeepsTheSkillRows) {
   const std::string bay = resource("Bay 1", "workstation");
   const std::string lift = resource("Lift", "tool");
   const std::string old = resource("Old bay", "workstation");
-  backend(
-      "insert into public.job_requirements (organization_id, job_id, skill_id) values ($1, "
+  sql("insert into public.job_requirements (organization_id, job_id, skill_id) values ($1, "
       "$2::bigint, $3::bigint)",
       {org_, job, skill});
-  backend(
-      "insert into public.job_requirements (organization_id, job_id, resource_id, quantity) "
+  sql("insert into public.job_requirements (organization_id, job_id, resource_id, quantity) "
       "values ($1, $2::bigint, $3::bigint, 1)",
       {org_, job, old});
 
@@ -189,7 +179,7 @@ TEST_F(CapacityTest, ReplacingResourceRequirementsKeepsTheSkillRows) {
   const std::int64_t jobId = std::stoll(job);
   wait(CapacityService::replaceResourceRequirements(
       ctx, jobId, {std::stoll(lift), std::stoll(bay), std::stoll(lift)}));
-  const auto rows = backend(
+  const auto rows = sql(
       "select coalesce(resource_id::text, '-') || '/' || coalesce(skill_id::text, '-') || '/' || "
       "quantity as v from public.job_requirements where job_id = $1::bigint order by id",
       {job});
@@ -203,9 +193,9 @@ TEST_F(CapacityTest, ReplacingResourceRequirementsKeepsTheSkillRows) {
   EXPECT_EQ(assigned[1], (AssignedResource{std::stoll(bay), "Bay 1", "workstation"}));
 
   wait(CapacityService::replaceResourceRequirements(ctx, jobId, {}));
-  EXPECT_EQ(backend("select count(*)::text as n from public.job_requirements where job_id = "
-                    "$1::bigint",
-                    {job})[0]["n"],
+  EXPECT_EQ(sql("select count(*)::text as n from public.job_requirements where job_id = "
+                "$1::bigint",
+                {job})[0]["n"],
             "1");
 }
 
@@ -282,7 +272,7 @@ TEST_F(CapacityTest, TheMirroredToolFollowsItsRename) {
   const auto ctx = device_->ctx();
   EXPECT_EQ(names(wait(CapacityService::listResources(ctx))),
             (std::vector<std::string>{"specialty_tool:Acme Gauge set G2"}));
-  backend("update public.tool_assets set name = 'Gauge kit' where id = $1::bigint", {gauge});
+  sql("update public.tool_assets set name = 'Gauge kit' where id = $1::bigint", {gauge});
   EXPECT_EQ(names(wait(CapacityService::listResources(ctx))),
             (std::vector<std::string>{"specialty_tool:Acme Gauge kit G2"}));
 }
@@ -305,13 +295,11 @@ TEST_F(CapacityTest, TheDayBoardBooksEachJobOnceOnItsBoardTechnicianAndEveryReso
   const std::int64_t north =
       id("insert into public.organization_locations (organization_id, name) values ($1, 'North')",
          {org_});
-  backend(
-      "update public.technicians set home_organization_location_id = $1::bigint where id = "
+  sql("update public.technicians set home_organization_location_id = $1::bigint where id = "
       "$2::bigint",
       {std::to_string(north), std::to_string(ann)});
   const std::int64_t wiring = skill("Wiring");
-  backend(
-      "insert into public.technician_skills (technician_id, skill_id) values "
+  sql("insert into public.technician_skills (technician_id, skill_id) values "
       "($1::bigint, $2::bigint)",
       {std::to_string(ann), std::to_string(wiring)});
   leave(ann, "sick", "2027-06-01", "2027-06-03", "approved");
@@ -420,10 +408,10 @@ class TechnicianDaysTest : public CapacityTest {
               {org.empty() ? org_ : org, name});
   }
   TechniciansRow row(std::int64_t tech) {
-    Json r = backend(
-        "select id, full_name, home_organization_location_id from public.technicians "
-        "where id = $1::bigint",
-        {std::to_string(tech)})[0];
+    Json r =
+        sql("select id, full_name, home_organization_location_id from public.technicians "
+            "where id = $1::bigint",
+            {std::to_string(tech)})[0];
     Json out = {{"id", tech}, {"full_name", r["full_name"]}};
     if (!r["home_organization_location_id"].is_null())
       out["home_organization_location_id"] =

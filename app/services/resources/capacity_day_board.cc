@@ -32,23 +32,28 @@ double hoursOf(const base::Json& resource) {
   return value.is_number() ? value.get<double>() : kResourceHours;
 }
 
-// The organization's requirements of these jobs, by job; the chunks of ids go out together.
-base::Future<std::map<std::int64_t, std::vector<base::Json>>> requirementsOf(
+// The resources these jobs require in the organization, by job (the board books nothing for a
+// required skill); the chunks of ids go out together, their rows read in place.
+base::Future<std::map<std::int64_t, std::vector<std::int64_t>>> requiredResourcesOf(
     SyncContext ctx, std::vector<std::int64_t> jobIds) {
-  std::vector<base::Future<base::Json>> reads;
+  std::vector<base::Future<supabase::Rows>> reads;
   for (std::size_t i = 0; i < jobIds.size(); i += kIdsPerRequest) {
     auto query = ctx.client->from("job_requirements");
-    query.select("*, org_skills(name), org_resources(id, name, resource_type)")
+    query.select("job_id, resource_id")
         .eq("organization_id", *ctx.organizationId)
         .in("job_id",
             std::vector<base::Json>(jobIds.begin() + i,
                                     jobIds.begin() + std::min(jobIds.size(), i + kIdsPerRequest)));
-    reads.push_back(query.execute());
+    reads.push_back(query.list());
   }
-  std::map<std::int64_t, std::vector<base::Json>> byJob;
-  for (auto& rows : co_await base::whenAll(std::move(reads)))
-    for (auto& row : rows)
-      if (const auto job = idColumn(row, "job_id")) byJob[*job].push_back(std::move(row));
+  std::map<std::int64_t, std::vector<std::int64_t>> byJob;
+  const supabase::JsonView none;
+  for (const auto& rows : co_await base::whenAll(std::move(reads)))
+    for (const auto& row : rows) {
+      const auto job = usableId(row.find("job_id").value_or(none));
+      const auto resource = usableId(row.find("resource_id").value_or(none));
+      if (job && resource) byJob[*job].push_back(*resource);
+    }
   co_return byJob;
 }
 
@@ -77,7 +82,7 @@ base::Future<CapacityDayBoard> buildDayBoard(SyncContext ctx, base::DateTime day
   std::sort(jobIds.begin(), jobIds.end());
   jobIds.erase(std::unique(jobIds.begin(), jobIds.end()), jobIds.end());
   auto held = CapacityService::skillsByTechnician(ctx, technicianIds);
-  auto required = requirementsOf(ctx, jobIds);
+  auto required = requiredResourcesOf(ctx, jobIds);
   auto leaves = PtoService::leaveIndex(ctx, day, day, technicians);
 
   const auto resources = co_await catalog;
@@ -102,11 +107,10 @@ base::Future<CapacityDayBoard> buildDayBoard(SyncContext ctx, base::DateTime day
     if (!entry.supabaseJobId) continue;
     const auto found = requirements.find(*entry.supabaseJobId);
     if (found == requirements.end()) continue;
-    for (const auto& requirement : found->second)
-      if (const auto resource = idColumn(requirement, "resource_id")) {
-        resourceHours[*resource] += hours;
-        resourceJobs[*resource].push_back(entry);
-      }
+    for (const auto resource : found->second) {
+      resourceHours[resource] += hours;
+      resourceJobs[resource].push_back(entry);
+    }
   }
 
   CapacityDayBoard board;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/resources/job_resource_service.h"
@@ -24,17 +25,15 @@ using supabase::testing::wait;
 using testing::Device;
 using List = std::vector<AssignedResource>;
 
-class JobResourcesTest : public ::testing::Test {
+class JobResourcesTest : public testing::DeviceBackendTest {
  protected:
+  JobResourcesTest() : DeviceBackendTest({.tag = "resources", .organization = "Crane Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    email_ = testing::signUpUser(env_, "resources");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Crane Co");
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    device_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
-    device_->db().rawDelete("DELETE FROM local_jobs").get();
+    device_ = ownerDevice({"local_jobs"}, proxy_->url());
     service_ = std::make_unique<JobResourceService>(
         [this] { return base::Future<SyncContext>::ready(device_->ctx()); });
 
@@ -56,19 +55,16 @@ class JobResourcesTest : public ::testing::Test {
     proxy_.reset();
   }
 
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
   std::int64_t idOf(const Json& rows) { return std::stoll(rows[0]["id"].get<std::string>()); }
   std::int64_t resource(const std::string& name, const std::string& type, bool active = true) {
-    return idOf(backend(
-        "insert into public.org_resources (organization_id, name, resource_type, is_active) "
-        "values ($1, $2, $3, $4::boolean) returning id",
-        {org_, name, type, active ? "true" : "false"}));
+    return idOf(
+        sql("insert into public.org_resources (organization_id, name, resource_type, is_active) "
+            "values ($1, $2, $3, $4::boolean) returning id",
+            {org_, name, type, active ? "true" : "false"}));
   }
   std::int64_t vehicle(const std::string& unit, const std::string& make, const std::string& kind,
                        const std::string& status, const std::string& deletedAt) {
-    return idOf(backend(
+    return idOf(sql(
         "insert into public.fleet_vehicles (organization_id, unit_number, make, "
         "asset_kind, status, deleted_at) values ($1, " +
             unit + ", " + make + ", " + kind + ", " + status + ", " + deletedAt + ") returning id",
@@ -76,16 +72,16 @@ class JobResourcesTest : public ::testing::Test {
   }
   std::int64_t technician(const std::string& name, bool active) {
     return idOf(
-        backend("insert into public.technicians (organization_id, full_name, is_active) "
-                "values ($1, " +
-                    name + ", " + (active ? "true" : "false") + ") returning id",
-                {org_}));
+        sql("insert into public.technicians (organization_id, full_name, is_active) "
+            "values ($1, " +
+                name + ", " + (active ? "true" : "false") + ") returning id",
+            {org_}));
   }
   std::int64_t backendJob(const std::string& jobId) {
     return idOf(
-        backend("insert into public.jobs (organization_id, job_id, title) values ($1, $2, 'Lift') "
-                "returning id",
-                {org_, jobId}));
+        sql("insert into public.jobs (organization_id, job_id, title) values ($1, $2, 'Lift') "
+            "returning id",
+            {org_, jobId}));
   }
   void localJob(const std::string& jobId, sqlite::Value resources, int synced,
                 Device* device = nullptr) {
@@ -113,18 +109,18 @@ class JobResourcesTest : public ::testing::Test {
   std::vector<std::string> requirements(std::int64_t jobId) {
     std::vector<std::string> out;
     for (const auto& r :
-         backend("select coalesce(resource_id::text, '-') || '/' || coalesce(skill_id::text, '-') "
-                 "|| '/' || quantity as v from public.job_requirements where job_id = $1 "
-                 "order by id",
-                 {std::to_string(jobId)}))
+         sql("select coalesce(resource_id::text, '-') || '/' || coalesce(skill_id::text, '-') "
+             "|| '/' || quantity as v from public.job_requirements where job_id = $1 "
+             "order by id",
+             {std::to_string(jobId)}))
       out.push_back(r["v"].get<std::string>());
     return out;
   }
   std::vector<std::string> truckRows(std::int64_t jobId) {
     std::vector<std::string> out;
-    for (const auto& r : backend("select fleet_vehicle_id::text as v from "
-                                 "public.job_truck_assignments where job_id = $1 order by id",
-                                 {std::to_string(jobId)}))
+    for (const auto& r : sql("select fleet_vehicle_id::text as v from "
+                             "public.job_truck_assignments where job_id = $1 order by id",
+                             {std::to_string(jobId)}))
       out.push_back(r["v"].get<std::string>());
     return out;
   }
@@ -141,8 +137,6 @@ class JobResourcesTest : public ::testing::Test {
     };
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string email_, org_;
   std::unique_ptr<testing::FaultProxy> proxy_;
   std::unique_ptr<Device> device_;
   std::unique_ptr<JobResourceService> service_;
@@ -195,11 +189,10 @@ TEST_F(JobResourcesTest, DeviceCopyIsWrittenAndReadInTheJobsRow) {
 TEST_F(JobResourcesTest, SyncToCloudReplacesTheJobsResourceRowsAndTrucks) {
   const auto jobId = backendJob("J-1");
   localJob("J-1", sqlite::Value(), 0);
-  auto skill = idOf(backend(
+  auto skill = idOf(sql(
       "insert into public.org_skills (organization_id, name) values ($1, 'Welding') returning id",
       {org_}));
-  backend(
-      "insert into public.job_requirements (organization_id, job_id, skill_id) "
+  sql("insert into public.job_requirements (organization_id, job_id, skill_id) "
       "values ($1, $2, $3)",
       {org_, s(jobId), s(skill)});
 
@@ -217,9 +210,9 @@ TEST_F(JobResourcesTest, SyncToCloudReplacesTheJobsResourceRowsAndTrucks) {
   // A job that has no backend row yet sends nothing and does not fail.
   localJob("J-2", sqlite::Value(), 0);
   wait(service_->syncToCloud("J-2", {bay1_}));
-  EXPECT_EQ(backend("select count(*)::text as n from public.job_requirements where "
-                    "organization_id = $1",
-                    {org_})[0]["n"],
+  EXPECT_EQ(sql("select count(*)::text as n from public.job_requirements where "
+                "organization_id = $1",
+                {org_})[0]["n"],
             "2");
 }
 
@@ -244,13 +237,11 @@ TEST_F(JobResourcesTest, LoadTakesTheBackendsGroupsUnlessTheDeviceHoldsAnUnsentL
         .rawUpdate("UPDATE local_jobs SET assigned_resources_pending = ? WHERE job_Id = ?",
                    {c.pending, job})
         .get();
-    backend(
-        "insert into public.job_requirements (organization_id, job_id, resource_id) "
+    sql("insert into public.job_requirements (organization_id, job_id, resource_id) "
         "values ($1, $2, $3)",
         {org_, s(jobId), s(bay1_.id)});
     // An assignment of an archived vehicle is not shown, and stays until the trucks are replaced.
-    backend(
-        "insert into public.job_truck_assignments (organization_id, job_id, fleet_vehicle_id) "
+    sql("insert into public.job_truck_assignments (organization_id, job_id, fleet_vehicle_id) "
         "values ($1, $2, $3)",
         {org_, s(jobId), s(archived_)});
 
@@ -331,8 +322,7 @@ TEST_F(JobResourcesTest, AnUnsentChangeGoesUpBeforeTheBackendIsRead) {
   EXPECT_EQ(localRow("J-1")["pending"], sqlite::Value(0));
 
   // Once sent, the backend's copy wins again.
-  backend(
-      "insert into public.job_requirements (organization_id, job_id, resource_id) "
+  sql("insert into public.job_requirements (organization_id, job_id, resource_id) "
       "values ($1, $2, $3)",
       {org_, s(jobId), s(drill_.id)});
   EXPECT_EQ(wait(service_->loadForJob("J-1")), (List{bay2_, drill_, ann_}));

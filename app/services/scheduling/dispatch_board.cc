@@ -41,13 +41,17 @@ struct BackendDay {
   std::map<std::int64_t, std::int64_t> firstTechnician;  // backend job id -> technician id
 };
 
-// The chunks of one read go out at once; each job's rows come in one chunk.
-base::Future<std::vector<base::Json>> readChunks(
+// The chunks of one read go out at once; each job's rows come in one chunk, read in place.
+base::Future<std::vector<supabase::Rows>> readChunks(
     std::vector<std::vector<base::Json>> chunks,
     std::function<supabase::PostgrestQuery(const std::vector<base::Json>&)> query) {
-  std::vector<base::Future<base::Json>> reads;
-  for (const auto& chunk : chunks) reads.push_back(query(chunk).execute());
+  std::vector<base::Future<supabase::Rows>> reads;
+  for (const auto& chunk : chunks) reads.push_back(query(chunk).list());
   co_return co_await base::whenAll(std::move(reads));
+}
+
+supabase::JsonView column(const supabase::Row& row, std::string_view name) {
+  return row.find(name).value_or(supabase::JsonView());
 }
 
 base::Future<BackendDay> readBackendDay(SyncContext ctx, std::vector<std::string> jobIds) {
@@ -63,14 +67,14 @@ base::Future<BackendDay> readBackendDay(SyncContext ctx, std::vector<std::string
     day.technicianNames[technician.id()] = technician.fullName();
   for (const auto& rows : co_await jobs)
     for (const auto& row : rows) {
-      const auto id = usableId(row.value("id", base::Json()));
-      const base::Json& key = row.value("job_id", base::Json());
-      if (!id || !key.is_string()) continue;
+      const auto id = usableId(column(row, "id"));
+      const auto key = column(row, "job_id");
+      if (!id || !key.isString()) continue;
       BackendJob job{.id = *id};
-      if (const auto& s = row.value("planning_status", base::Json()); s.is_string())
-        job.planningStatus = s.get<std::string>();
-      job.organizationLocationId = usableId(row.value("organization_location_id", base::Json()));
-      day.jobsByJobId[key.get<std::string>()] = job;
+      if (const auto s = column(row, "planning_status"); s.isString())
+        job.planningStatus = std::string(s.string());
+      job.organizationLocationId = usableId(column(row, "organization_location_id"));
+      day.jobsByJobId[std::string(key.string())] = job;
     }
   std::vector<std::int64_t> backendIds;
   for (const auto& [key, job] : day.jobsByJobId) backendIds.push_back(job.id);
@@ -83,8 +87,8 @@ base::Future<BackendDay> readBackendDay(SyncContext ctx, std::vector<std::string
       });
   for (const auto& rows : assignments)
     for (const auto& row : rows) {
-      const auto job = usableId(row.value("job_id", base::Json()));
-      const auto technician = usableId(row.value("technician_id", base::Json()));
+      const auto job = usableId(column(row, "job_id"));
+      const auto technician = usableId(column(row, "technician_id"));
       if (job && technician) day.firstTechnician.try_emplace(*job, *technician);
     }
   co_return day;

@@ -13,6 +13,7 @@
 
 #include "app/custom_code/actions/job_sync_actions.h"
 #include "app/custom_code/actions/testing/dead_port.h"
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/scheduling/scheduling_service.h"
@@ -30,17 +31,14 @@ using supabase::testing::wait;
 using testing::DeadPort;
 using testing::Device;
 
-class SchedulingJobsTest : public ::testing::Test {
+class SchedulingJobsTest : public testing::DeviceBackendTest {
  protected:
+  SchedulingJobsTest() : DeviceBackendTest({.tag = "sched", .organization = "Schedule Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    email_ = testing::signUpUser(env_, "sched");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Schedule Co");
-    device_ = std::make_unique<Device>(env_, email_, org_);
-    for (const char* table : {"local_jobs", "local_clients"})
-      device_->db().rawDelete(std::string("DELETE FROM ") + table).get();
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    device_ = ownerDevice({"local_jobs", "local_clients"});
     // A job reaches the backend only with its client.
     device_->db()
         .rawInsert(
@@ -50,18 +48,15 @@ class SchedulingJobsTest : public ::testing::Test {
   }
   void TearDown() override { base::setDebugConsoleSink({}); }
 
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
   static std::int64_t idOf(const Json& rows) {
     return std::stoll(rows[0]["id"].get<std::string>());
   }
   // A job on the backend and, as the last pull left it, on the device.
   std::int64_t pulledJob(const std::string& jobId) {
     const std::int64_t id =
-        idOf(backend("insert into public.jobs (organization_id, job_id, title, status) "
-                     "values ($1, $2, 'Boiler', 'Pending') returning id",
-                     {org_, jobId}));
+        idOf(sql("insert into public.jobs (organization_id, job_id, title, status) "
+                 "values ($1, $2, 'Boiler', 'Pending') returning id",
+                 {org_, jobId}));
     localJob(jobId, "Pending", 1, id);
     return id;
   }
@@ -74,9 +69,9 @@ class SchedulingJobsTest : public ::testing::Test {
   }
   std::int64_t technician(const std::string& name) {
     return idOf(
-        backend("insert into public.technicians (organization_id, full_name, is_active) "
-                "values ($1, $2, true) returning id",
-                {org_, name}));
+        sql("insert into public.technicians (organization_id, full_name, is_active) "
+            "values ($1, $2, true) returning id",
+            {org_, name}));
   }
   // A job on the device for the board: its start as stored (either unit) and further columns.
   void dayJob(const std::string& jobId, std::int64_t scheduled, sqlite::ColumnValues extra = {}) {
@@ -98,22 +93,21 @@ class SchedulingJobsTest : public ::testing::Test {
   }
   std::int64_t backendJobFor(const std::string& jobId) {
     return idOf(
-        backend("insert into public.jobs (organization_id, job_id, title) values ($1, $2, 'x') "
-                "returning id",
-                {org_, jobId}));
+        sql("insert into public.jobs (organization_id, job_id, title) values ($1, $2, 'x') "
+            "returning id",
+            {org_, jobId}));
   }
   void assign(std::int64_t job, std::int64_t tech) {
-    backend(
-        "insert into public.job_technicians (organization_id, job_id, technician_id) "
+    sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
         "values ($1, $2, $3)",
         {org_, std::to_string(job), std::to_string(tech)});
   }
   std::vector<std::string> crewOf(std::int64_t job) {
     std::vector<std::string> names;
-    for (const auto& row : backend("select t.full_name from public.job_technicians jt join "
-                                   "public.technicians t on t.id = jt.technician_id "
-                                   "where jt.job_id = $1 order by t.full_name",
-                                   {std::to_string(job)}))
+    for (const auto& row : sql("select t.full_name from public.job_technicians jt join "
+                               "public.technicians t on t.id = jt.technician_id "
+                               "where jt.job_id = $1 order by t.full_name",
+                               {std::to_string(job)}))
       names.push_back(row["full_name"]);
     return names;
   }
@@ -136,10 +130,10 @@ class SchedulingJobsTest : public ::testing::Test {
   }
   // The backend row's date as microseconds since the epoch and its status; null without a row.
   Json backendJob(const std::string& jobId) {
-    Json rows = backend(
-        "select (extract(epoch from scheduled_date) * 1000000)::bigint::text as us, status "
-        "from public.jobs where job_id = $1 and organization_id = $2",
-        {jobId, org_});
+    Json rows =
+        sql("select (extract(epoch from scheduled_date) * 1000000)::bigint::text as us, status "
+            "from public.jobs where job_id = $1 and organization_id = $2",
+            {jobId, org_});
     return rows.empty() ? Json() : rows[0];
   }
   void awaitBackend(const std::string& jobId, const std::function<bool(const Json&)>& ready) {
@@ -164,8 +158,6 @@ class SchedulingJobsTest : public ::testing::Test {
                                  [this] { ++pinClears_; }});
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string email_, org_;
   std::unique_ptr<Device> device_;
   std::vector<std::pair<bool, bool>> requests_;
   std::vector<std::string> lines_;
@@ -188,7 +180,7 @@ TEST_F(SchedulingJobsTest, DatesAndStatusesLandHereAtOnceAndOnTheBackendSoonAfte
   EXPECT_EQ(backendJob("JOB-S")["status"], "Scheduled");
 
   // Without a status only the date is sent: the backend keeps its own status.
-  backend("update public.jobs set status = 'in_progress' where job_id = 'JOB-S'");
+  sql("update public.jobs set status = 'in_progress' where job_id = 'JOB-S'");
   const DateTime later = when.add(std::chrono::hours(26));
   wait(svc->updateScheduledDate("JOB-S", later));
   EXPECT_EQ(local("JOB-S")["status"], sqlite::Value("Scheduled"));
@@ -289,13 +281,12 @@ TEST_F(SchedulingJobsTest, ReplacingLeavesExactlyTheNewAssignment) {
   const std::int64_t job = pulledJob("JOB-T");
   const std::int64_t ann = technician("Ann"), bob = technician("Bob");
   for (std::int64_t tech : {ann, bob})
-    backend(
-        "insert into public.job_technicians (organization_id, job_id, technician_id) "
+    sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
         "values ($1, $2, $3)",
         {org_, std::to_string(job), std::to_string(tech)});
   auto svc = serviceOn(nullptr);
   auto assignments = [&] {
-    return backend(
+    return sql(
         "select id::text, technician_id::text, job_technician_id from public.job_technicians "
         "where job_id = $1",
         {std::to_string(job)});
@@ -318,8 +309,8 @@ TEST_F(SchedulingJobsTest, ReplacingLeavesExactlyTheNewAssignment) {
 TEST_F(SchedulingJobsTest, TheBackendIdIsFoundOnlyForThisOrganizationsJob) {
   const std::int64_t id = pulledJob("JOB-R");
   const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
-  backend("insert into public.jobs (organization_id, job_id, title) values ($1, 'JOB-X', 'x')",
-          {other});
+  sql("insert into public.jobs (organization_id, job_id, title) values ($1, 'JOB-X', 'x')",
+      {other});
   auto svc = serviceOn(nullptr);
   EXPECT_EQ(wait(svc->resolveSupabaseJobId("JOB-R")), id);
   EXPECT_EQ(wait(svc->resolveSupabaseJobId("JOB-X")), std::nullopt);
@@ -363,8 +354,8 @@ TEST_F(SchedulingJobsTest, ACrewKeepsDistinctWantedIdsEachWithItsOwnRowKey) {
   // Rows made in one loop, within one millisecond, still get keys of their own.
   EXPECT_EQ(wait(svc->setTechnicianIdsForJob(job, {ann, bob, cy})), 3);
   const Json rows =
-      backend("select id::text, job_technician_id from public.job_technicians where job_id = $1",
-              {std::to_string(job)});
+      sql("select id::text, job_technician_id from public.job_technicians where job_id = $1",
+          {std::to_string(job)});
   std::set<std::string> keys;
   for (const auto& row : rows) keys.insert(row["job_technician_id"].get<std::string>());
   EXPECT_EQ(keys.size(), 3u);
@@ -380,9 +371,9 @@ TEST_F(SchedulingJobsTest, TheDayIsTheDevicesJobsWithTheBackendsCrewPlanningAndS
   };
   const std::int64_t ann = technician("Ann"), bob = technician("Bob");
   const std::int64_t gone =
-      idOf(backend("insert into public.technicians (organization_id, full_name, is_active) "
-                   "values ($1, 'Gone', false) returning id",
-                   {org_}));
+      idOf(sql("insert into public.technicians (organization_id, full_name, is_active) "
+               "values ($1, 'Gone', false) returning id",
+               {org_}));
   device_->db()
       .rawInsert("INSERT INTO local_clients (client_id, synced) VALUES ('C-NONAME', 1)")
       .get();
@@ -390,8 +381,7 @@ TEST_F(SchedulingJobsTest, TheDayIsTheDevicesJobsWithTheBackendsCrewPlanningAndS
   // Tuesday 9 March 2027.
   dayJob("B-crew", at(9, 10).microsecondsSinceEpoch(), {{"estimated_hours", 2.5}});
   const std::int64_t crew = backendJobFor("B-crew");
-  backend("update public.jobs set planning_status = 'at_risk' where id = $1",
-          {std::to_string(crew)});
+  sql("update public.jobs set planning_status = 'at_risk' where id = $1", {std::to_string(crew)});
   assign(crew, bob);
   assign(crew, ann);
   dayJob("B-inactive", at(9, 11).microsecondsSinceEpoch());
@@ -528,11 +518,10 @@ TEST_F(SchedulingJobsTest, MovingAJobKeepsTheRestOfItsCrew) {
 }
 
 TEST_F(SchedulingJobsTest, TheTechniciansDayShowsTheirOwnJobsAndStandsWithoutTheBackend) {
-  const std::string me =
-      backend("select id::text from auth.users where email = $1", {email_})[0]["id"];
+  const std::string me = sql("select id::text from auth.users where email = $1", {email_})[0]["id"];
   const std::int64_t mine = technician("Me"), other = technician("Other");
-  backend("update public.technicians set user_id = $1::uuid where id = $2::bigint",
-          {me, std::to_string(mine)});
+  sql("update public.technicians set user_id = $1::uuid where id = $2::bigint",
+      {me, std::to_string(mine)});
   const DateTime today = localMidnight(DateTime::now());
   dayJob("TD-mine", today.add(std::chrono::hours(8)).microsecondsSinceEpoch(),
          {{"status", "Scheduled"}});
@@ -583,12 +572,10 @@ TEST_F(SchedulingJobsTest, TheTechniciansDayShowsTheirOwnJobsAndStandsWithoutThe
 
 TEST_F(SchedulingJobsTest, ADayOfMoreJobsThanOneRequestNamesFindsEveryOne) {
   const std::int64_t ann = technician("Ann");
-  backend(
-      "insert into public.jobs (organization_id, job_id, title) "
+  sql("insert into public.jobs (organization_id, job_id, title) "
       "select $1, 'MANY-' || g, 'x' from generate_series(1, 230) g",
       {org_});
-  backend(
-      "insert into public.job_technicians (organization_id, job_id, technician_id) "
+  sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
       "select $1, id, $2::bigint from public.jobs where organization_id = $1 and job_id like "
       "'MANY-%'",
       {org_, std::to_string(ann)});

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/settings/quick_pick_service.h"
@@ -24,16 +25,15 @@ using supabase::testing::wait;
 using testing::Device;
 using Strings = std::vector<std::string>;
 
-class QuickPickServiceTest : public ::testing::Test {
+class QuickPickServiceTest : public testing::DeviceBackendTest {
  protected:
+  QuickPickServiceTest() : DeviceBackendTest({.tag = "quickpicks", .organization = "Pipe Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    email_ = testing::signUpUser(env_, "quickpicks");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Pipe Co");
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    device_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
+    device_ = ownerDevice({}, proxy_->url());
   }
   void TearDown() override {
     device_.reset();
@@ -47,22 +47,16 @@ class QuickPickServiceTest : public ::testing::Test {
       return base::Future<SyncContext>::ready(ctx);
     });
   }
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
   void store(const std::string& column, const std::string& valueSql) {
-    backend("update public.organizations set " + column + " = " + valueSql + " where id = $1",
-            {org_});
+    sql("update public.organizations set " + column + " = " + valueSql + " where id = $1", {org_});
   }
   Json row() {
-    return backend(
+    return sql(
         "select primary_trade, custom_quick_picks, custom_quick_pick_steps, "
         "custom_quick_pick_resources from public.organizations where id = $1",
         {org_})[0];
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string email_, org_;
   std::unique_ptr<testing::FaultProxy> proxy_;
   std::unique_ptr<Device> device_;
 };
@@ -168,8 +162,7 @@ TEST_F(QuickPickServiceTest, SaveWritesPrunedColumnsAndTellsWhatFailed) {
 
 TEST_F(QuickPickServiceTest, AMembersRefusedSaveIsReportedAndChangesNothing) {
   const std::string memberEmail = testing::signUpUser(env_, "quickpicks-member");
-  backend(
-      "insert into public.organization_members (organization_id, user_id, role) "
+  sql("insert into public.organization_members (organization_id, user_id, role) "
       "select $1, id, 'member' from auth.users where email = $2",
       {org_, memberEmail});
   Device member(env_, memberEmail, org_);
@@ -207,7 +200,7 @@ TEST_F(QuickPickServiceTest, TradeChangeAndResetStartFromTheCatalog) {
 
 TEST_F(QuickPickServiceTest, AnotherOrganizationIsReadAfreshAndWrittenToItsOwnRow) {
   const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Roof Co");
-  backend("update public.organizations set primary_trade = 'roofing' where id = $1", {other});
+  sql("update public.organizations set primary_trade = 'roofing' where id = $1", {other});
   store("primary_trade", "'plumbing'");
   auto svc = service(*device_);
   EXPECT_EQ(wait(svc->getPrimaryTrade()), "plumbing");
@@ -216,8 +209,8 @@ TEST_F(QuickPickServiceTest, AnotherOrganizationIsReadAfreshAndWrittenToItsOwnRo
   EXPECT_EQ(wait(svc->getQuickPicks()), TradeConfig::picksFor("roofing"));
   ASSERT_EQ(wait(svc->saveQuickPicks({"Gutters"}, {}, {})), std::nullopt);
   EXPECT_TRUE(row()["custom_quick_picks"].is_null());
-  EXPECT_EQ(backend("select custom_quick_picks from public.organizations where id = $1",
-                    {other})[0]["custom_quick_picks"],
+  EXPECT_EQ(sql("select custom_quick_picks from public.organizations where id = $1",
+                {other})[0]["custom_quick_picks"],
             R"(["Gutters"])");
   device_->switchOrganization(org_);
   EXPECT_EQ(wait(svc->getQuickPicks()), TradeConfig::picksFor("plumbing"));

@@ -14,6 +14,7 @@
 #include "app/backend/supabase/supabase_config_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/sync/job_auto_sync_service.h"
+#include "app/services/testing/app_backend_test.h"
 #include "platform/prefs/preferences.h"
 #include "platform/supabase/testing/backend_env.h"
 
@@ -21,64 +22,20 @@ namespace app {
 namespace {
 
 using supabase::testing::wait;
-constexpr char kPassword[] = "a long enough password 1";
 
-class AppAutoSyncTest : public ::testing::Test {
+class AppAutoSyncTest : public testing::AppBackendTest {
  protected:
-  void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    prefs::Preferences::setInstanceForTesting(prefs_);
-    SupabaseConfigService::instance().setStorage(std::make_shared<InMemorySecureStorage>());
-    wait(SupaLoom::initialize());
-    wait(SupaLoom::client()->auth().signOut());
-    MultiSessionManager::instance().resetForTesting();
-    wait(MultiSessionManager::instance().initialize());
-    wait(AuthService::instance().initialize());
-  }
-  void TearDown() override {
-    if (env_.url.empty()) return;
-    wait(AuthService::instance().signOut());
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().backgroundWork());
-    SupaLoom::dispose();
-    MultiSessionManager::instance().resetForTesting();
-    SupabaseConfigService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
-  }
-  // A new user owning an organization of their own; returns the email.
-  std::string ownerOf(const std::string& orgName) {
-    const std::string email = supabase::testing::uniqueEmail("autosync");
-    auto other = supabase::SupabaseClient::create(env_.url, env_.anonKey, {});
-    EXPECT_TRUE(wait(other->auth().signUp(email, kPassword)).session);
-    other->dispose();
-    orgs_[email] = supabase::testing::organizationOwnedBy(env_, email, orgName, true);
-    return email;
-  }
-  void signIn(const std::string& email) {
-    wait(AuthService::instance().signInWithEmail(email, kPassword));
-    wait(AuthService::instance().waitUntilPostLoginReady());
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().backgroundWork());
-  }
-  base::Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
+  AppAutoSyncTest() : AppBackendTest({.signedIn = false}) {}
 
-  supabase::testing::BackendEnv env_;
-  std::shared_ptr<prefs::InMemoryPreferences> prefs_ =
-      std::make_shared<prefs::InMemoryPreferences>();
+  // A new user owning an organization of their own; returns the email.
+  std::string ownerOf(const std::string& orgName) { return newOwner("autosync", orgName); }
+
   testing::ManagedDatabase db_;
-  std::map<std::string, std::string> orgs_;
 };
 
 TEST_F(AppAutoSyncTest, OneForcedPassCarriesJobsSessionsAndStepsBothWays) {
-  const std::string email = supabase::testing::uniqueEmail("autosync");
-  auto other = supabase::SupabaseClient::create(env_.url, env_.anonKey, {});
-  ASSERT_TRUE(wait(other->auth().signUp(email, kPassword)).session);
-  other->dispose();
-  const std::string org = supabase::testing::organizationOwnedBy(env_, email, "Pass Co", true);
+  const std::string email = ownerOf("Pass Co");
+  const std::string org = orgs_[email];
   wait(AuthService::instance().signInWithEmail(email, kPassword));
   wait(AuthService::instance().eventsHandled());
   wait(AuthService::instance().backgroundWork());
@@ -113,24 +70,22 @@ TEST_F(AppAutoSyncTest, OneForcedPassCarriesJobsSessionsAndStepsBothWays) {
                                 {"synced", 0}})
       .get();
   // Made on another device: a step of the same job.
-  backend(
-      "insert into public.job_tasks (organization_id, task_id, local_job_id, title) values "
+  sql("insert into public.job_tasks (organization_id, task_id, local_job_id, title) values "
       "($1, 'T-there', 'J-P', 'Repair')",
       {org});
 
   wait(JobAutoSyncService::instance().run(true));
 
   EXPECT_EQ(
-      backend("select id from public.jobs where organization_id = $1 and job_id = 'J-P'", {org})
-          .size(),
+      sql("select id from public.jobs where organization_id = $1 and job_id = 'J-P'", {org}).size(),
       1u);
-  EXPECT_EQ(backend("select duration_minutes from public.job_sessions where session_id = 'S-P' "
-                    "and organization_id = $1",
-                    {org}),
+  EXPECT_EQ(sql("select duration_minutes from public.job_sessions where session_id = 'S-P' "
+                "and organization_id = $1",
+                {org}),
             base::Json::parse(R"([{"duration_minutes":"60"}])"));
-  EXPECT_EQ(backend("select title from public.job_tasks where task_id = 'T-here' and "
-                    "organization_id = $1",
-                    {org}),
+  EXPECT_EQ(sql("select title from public.job_tasks where task_id = 'T-here' and "
+                "organization_id = $1",
+                {org}),
             base::Json::parse(R"([{"title":"Inspect"}])"));
   auto steps = db.rawQuery("SELECT task_id, synced FROM local_job_tasks ORDER BY task_id").get();
   ASSERT_EQ(steps.size(), 2u);
@@ -152,14 +107,13 @@ TEST_F(AppAutoSyncTest, APassWaitsWhileAnotherAccountsUnsyncedRowsAreKept) {
   db.insert("local_jobs",
             {{"job_Id", "J-first"}, {"title", "Boiler"}, {"status", "open"}, {"synced", 0}})
       .get();
-  backend(
-      "insert into public.jobs (organization_id, job_id, title) values ($1, 'J-second', 'Roof')",
+  sql("insert into public.jobs (organization_id, job_id, title) values ($1, 'J-second', 'Roof')",
       {orgs_[second]});
   signIn(second);
   ASSERT_EQ(LocalWorkspaceService::instance().keptForPreviousOwner(), 1);
 
   wait(JobAutoSyncService::instance().run(true));
-  EXPECT_TRUE(backend("select id from public.jobs where job_id = 'J-first'").empty())
+  EXPECT_TRUE(sql("select id from public.jobs where job_id = 'J-first'").empty())
       << "pushed into the next account's organization";
   auto jobs = db.rawQuery("SELECT job_Id, synced FROM local_jobs").get();
   ASSERT_EQ(jobs.size(), 1u) << "pulled beside the kept rows";

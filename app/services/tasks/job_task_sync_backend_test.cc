@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/tasks/job_task_service.h"
@@ -19,16 +20,15 @@ using base::Json;
 using supabase::testing::wait;
 using testing::Device;
 
-class JobTaskSyncTest : public ::testing::Test {
+class JobTaskSyncTest : public testing::DeviceBackendTest {
  protected:
+  JobTaskSyncTest() : DeviceBackendTest({.tag = "tasksync", .organization = "Checklist Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    email_ = testing::signUpUser(env_, "tasksync");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Checklist Co");
-    a_ = std::make_unique<Device>(env_, email_, org_);
-    b_ = std::make_unique<Device>(env_, email_, org_);
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    a_ = ownerDevice();
+    b_ = ownerDevice();
   }
 
   std::string add(Device& d, const std::string& title, std::optional<std::string> notes = {}) {
@@ -41,15 +41,10 @@ class JobTaskSyncTest : public ::testing::Test {
     EXPECT_EQ(rows.size(), 1u) << taskId;
     return rows.empty() ? sqlite::Row() : rows.front();
   }
-  Json backend(const std::string& sql, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, sql, params);
-  }
   Json backendSteps(const std::string& taskId) {
-    return backend("select * from public.job_tasks where task_id = $1", {taskId});
+    return sql("select * from public.job_tasks where task_id = $1", {taskId});
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string email_, org_;
   std::unique_ptr<Device> a_, b_;
 };
 
@@ -152,19 +147,16 @@ TEST_F(JobTaskSyncTest, TwoOrganizationsWithTheSameJobIdKeepTheirOwnSteps) {
   // Default numbering gives both a JOB001; the other one's backend job also has an id that a
   // never-numbered job here would be named by ("SB-" and that id).
   const std::string otherJobId =
-      backend(
-          "insert into public.jobs (organization_id, job_id, title) values ($1, 'JOB001', 'T'), "
+      sql("insert into public.jobs (organization_id, job_id, title) values ($1, 'JOB001', 'T'), "
           "($1, 'JOB777', 'T') returning id",
           {other})[1]["id"]
           .get<std::string>();
   const std::string ownJobId =
-      backend(
-          "insert into public.jobs (organization_id, job_id, title) values ($1, 'JOB001', 'O'), "
+      sql("insert into public.jobs (organization_id, job_id, title) values ($1, 'JOB001', 'O'), "
           "($1, 'JOB002', 'O') returning id",
           {org_})[1]["id"]
           .get<std::string>();
-  backend(
-      "insert into public.job_tasks (organization_id, task_id, local_job_id, title) values "
+  sql("insert into public.job_tasks (organization_id, task_id, local_job_id, title) values "
       "($1, 'T-other-1', 'JOB001', 'Theirs'), ($1, 'T-other-777', 'JOB777', 'Theirs too'), "
       "($2, 'T-own-1', 'JOB001', 'Ours'), ($2, 'T-own-2', 'JOB002', 'Ours too')",
       {other, org_});
@@ -198,8 +190,7 @@ TEST_F(JobTaskSyncTest, TwoOrganizationsWithTheSameJobIdKeepTheirOwnSteps) {
 TEST_F(JobTaskSyncTest, AnotherOrganizationsStepsAreNeitherPulledNorPushed) {
   // The same user belongs to a second company with steps of its own.
   const std::string other = supabase::testing::organizationOwnedBy(env_, email_, "Other Co");
-  backend(
-      "insert into public.job_tasks (organization_id, task_id, local_job_id, title) values "
+  sql("insert into public.job_tasks (organization_id, task_id, local_job_id, title) values "
       "($1, 'T-theirs', 'J-1', 'Theirs')",
       {other});
   const std::string ours = add(*a_, "Ours");
@@ -228,8 +219,7 @@ TEST_F(JobTaskSyncTest, AnotherOrganizationsStepsAreNeitherPulledNorPushed) {
 }
 
 TEST_F(JobTaskSyncTest, APullReadsPastTheRowCap) {
-  backend(
-      "insert into public.job_tasks (organization_id, task_id, local_job_id, title, sort_order) "
+  sql("insert into public.job_tasks (organization_id, task_id, local_job_id, title, sort_order) "
       "select $1, 'BULK-' || g, 'J-B', 'Bulk', g from generate_series(1, 1100) g",
       {org_});
   EXPECT_EQ(pull(*a_), 1100);
@@ -263,7 +253,7 @@ class JobTaskSyncThroughProxyTest : public JobTaskSyncTest {
     JobTaskSyncTest::SetUp();
     if (IsSkipped()) return;
     proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
-    c_ = std::make_unique<Device>(env_, email_, org_, proxy_->url());
+    c_ = ownerDevice({}, proxy_->url());
   }
   void TearDown() override {
     c_.reset();

@@ -7,6 +7,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "base/debug_log.h"
 #include "platform/prefs/preferences.h"
 #include "platform/supabase/testing/backend_env.h"
@@ -14,9 +15,7 @@
 namespace app {
 namespace {
 
-using supabase::testing::sql;
 using supabase::testing::wait;
-constexpr const char* kPassword = "a long enough password 1";
 
 Money m(const char* text) {
   return *Money::parse(text);
@@ -28,25 +27,19 @@ std::vector<std::string> names(const std::vector<TaxProfile>& profiles) {
   return out;
 }
 
-class TaxServiceBackendTest : public ::testing::Test {
+class TaxServiceBackendTest : public testing::OwnerBackendTest {
  protected:
+  TaxServiceBackendTest()
+      : OwnerBackendTest({.tag = "tax-owner", .organization = "Tax A", .currentUser = false}) {}
   void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
     prefs_ = std::make_shared<prefs::InMemoryPreferences>();
     prefs::Preferences::setInstanceForTesting(prefs_);
     base::setDebugConsoleSink([this](std::string_view line) { console_.emplace_back(line); });
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    ownerEmail_ = supabase::testing::uniqueEmail("tax-owner");
-    ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(ownerEmail_, kPassword)).session);
-    orgId_ = supabase::testing::organizationOwnedBy(*env_, ownerEmail_, "Tax A");
-    useOrganization(orgId_);
+    OwnerBackendTest::SetUp();
   }
   void TearDown() override {
-    if (!env_) return;
-    AuthService::instance().setOrganizationContext(std::nullopt);
+    OwnerBackendTest::TearDown();
     service().clearCache();
-    SupaLoom::dispose();
     base::setDebugConsoleSink({});
     prefs::Preferences::setInstanceForTesting(nullptr);
   }
@@ -63,34 +56,29 @@ class TaxServiceBackendTest : public ::testing::Test {
   }
 
   base::Json orgRow() {
-    return sql(*env_,
-               "select default_tax_rate::text as rate, tax_label from public.organizations "
+    return sql("select default_tax_rate::text as rate, tax_label from public.organizations "
                "where id = $1::uuid",
-               {orgId_})
+               {org_})
         .at(0);
   }
   void setLegacyRate(const char* rate, const char* label) {
-    sql(*env_,
-        "update public.organizations set default_tax_rate = $2::numeric, tax_label = $3 "
+    sql("update public.organizations set default_tax_rate = $2::numeric, tax_label = $3 "
         "where id = $1::uuid",
-        {orgId_, rate, label});
+        {org_, rate, label});
   }
   // name:rate:sort_order of a profile's stored rate rows.
   std::vector<std::string> storedRates(std::int64_t profileId) {
     std::vector<std::string> out;
     for (const auto& r :
-         sql(*env_,
-             "select name || ':' || rate::text || ':' || sort_order as line "
+         sql("select name || ':' || rate::text || ':' || sort_order as line "
              "from public.tax_profile_rates where tax_profile_id = $1::bigint order by sort_order",
              {std::to_string(profileId)}))
       out.push_back(r.at("line").get<std::string>());
     return out;
   }
 
-  std::optional<supabase::testing::BackendEnv> env_;
   std::shared_ptr<prefs::InMemoryPreferences> prefs_;
   std::vector<std::string> console_;
-  std::string ownerEmail_, orgId_;
 };
 
 TEST_F(TaxServiceBackendTest, ListingOrderDefaultAndStoredRates) {
@@ -118,7 +106,7 @@ TEST_F(TaxServiceBackendTest, ListingOrderDefaultAndStoredRates) {
   EXPECT_EQ(fallback->rates.at(0).rate, m("0.056"));
 
   // An unforced listing answers from memory; a forced one sees a change made elsewhere.
-  sql(*env_, "update public.tax_profiles set name = 'Beta' where id = $1::bigint",
+  sql("update public.tax_profiles set name = 'Beta' where id = $1::bigint",
       {std::to_string(*alpha.id)});
   EXPECT_EQ(names(list()), (std::vector<std::string>{"Zeta", "Alpha"}));
   EXPECT_EQ(names(list(true)), (std::vector<std::string>{"Zeta", "Beta"}));
@@ -144,8 +132,7 @@ TEST_F(TaxServiceBackendTest, LegacyRateBecomesTheDefaultProfileAndComesBackAfte
   EXPECT_NE(again[0].id, made.id);
   EXPECT_EQ(again[0].name, "Default");
   EXPECT_EQ(again[0].rates.at(0).rate, m("0.086"));
-  EXPECT_EQ(sql(*env_,
-                "select count(*)::text as n from public.tax_profile_rates where "
+  EXPECT_EQ(sql("select count(*)::text as n from public.tax_profile_rates where "
                 "tax_profile_id = $1::bigint",
                 {std::to_string(*made.id)})
                 .at(0)
@@ -153,10 +140,10 @@ TEST_F(TaxServiceBackendTest, LegacyRateBecomesTheDefaultProfileAndComesBackAfte
             "0");  // its rates went with it
 
   // A blank label names the rate "Tax"; no rate makes nothing.
-  sql(*env_, "delete from public.tax_profiles where organization_id = $1::uuid", {orgId_});
+  sql("delete from public.tax_profiles where organization_id = $1::uuid", {org_});
   setLegacyRate("0.05", "  ");
   EXPECT_EQ(list(true).at(0).rates.at(0).name, "Tax");
-  sql(*env_, "delete from public.tax_profiles where organization_id = $1::uuid", {orgId_});
+  sql("delete from public.tax_profiles where organization_id = $1::uuid", {org_});
   setLegacyRate("0", "Tax");
   EXPECT_EQ(list(true), std::vector<TaxProfile>{});
 }
@@ -196,13 +183,11 @@ TEST_F(TaxServiceBackendTest, FailedSaveLeavesTheOldProfileAndRates) {
       {.name = "Phoenix",
        .rates = {{.name = "State", .rate = m("0.056")}, {.name = "City", .rate = m("0.023")}}});
   // The rate insert fails inside the procedure, after the profile row and the old rates changed.
-  const std::string poison = "poison " + orgId_;
-  sql(*env_,
-      "create or replace function public.tax_test_refuse_rate() returns trigger language plpgsql "
+  const std::string poison = "poison " + org_;
+  sql("create or replace function public.tax_test_refuse_rate() returns trigger language plpgsql "
       "as $$ begin if new.name like 'poison %' then raise exception 'refused'; end if; "
       "return new; end $$");
-  sql(*env_,
-      "create or replace trigger tax_test_refuse_rate before insert on public.tax_profile_rates "
+  sql("create or replace trigger tax_test_refuse_rate before insert on public.tax_profile_rates "
       "for each row execute function public.tax_test_refuse_rate()");
   TaxProfile changed = saved;
   changed.name = "Renamed";
@@ -250,12 +235,12 @@ TEST_F(TaxServiceBackendTest, TwoOrganizationsOnOneDeviceStayApart) {
   EXPECT_EQ(names(list()), std::vector<std::string>{"Only B"});
 
   // B's owner with A named as the organization (a stale context) changes nothing of A.
-  useOrganization(orgId_);
+  useOrganization(org_);
   EXPECT_THROW(save({.name = "Into A"}), std::exception);
-  const auto aProfiles = sql(*env_,
-                             "select id::text as id, name from public.tax_profiles "
-                             "where organization_id = $1::uuid",
-                             {orgId_});
+  const auto aProfiles =
+      sql("select id::text as id, name from public.tax_profiles "
+          "where organization_id = $1::uuid",
+          {org_});
   ASSERT_EQ(aProfiles.size(), 1u);
   EXPECT_EQ(aProfiles.at(0).at("name"), "Only A");
   EXPECT_THROW(
@@ -268,7 +253,7 @@ TEST_F(TaxServiceBackendTest, TwoOrganizationsOnOneDeviceStayApart) {
   SupaLoom::reinitialize(env_->anonKey, "http://127.0.0.1:9");
   console_.clear();
   EXPECT_EQ(names(list(true)), std::vector<std::string>{"Only B"});
-  useOrganization(orgId_);
+  useOrganization(org_);
   EXPECT_EQ(names(list()), std::vector<std::string>{"Only A"});
   EXPECT_EQ(names(list(true)), std::vector<std::string>{"Only A"});
   ASSERT_FALSE(console_.empty());
@@ -276,7 +261,7 @@ TEST_F(TaxServiceBackendTest, TwoOrganizationsOnOneDeviceStayApart) {
   AuthService::instance().setOrganizationContext(std::nullopt);
   EXPECT_EQ(list(), std::vector<TaxProfile>{});
   // Writes fail offline and nothing is kept for later.
-  useOrganization(orgId_);
+  useOrganization(org_);
   EXPECT_THROW(save({.name = "Offline"}), std::exception);
   EXPECT_EQ(names(list()), std::vector<std::string>{"Only A"});
 }
@@ -284,7 +269,7 @@ TEST_F(TaxServiceBackendTest, TwoOrganizationsOnOneDeviceStayApart) {
 TEST_F(TaxServiceBackendTest, TaxLabelPerOrganization) {
   setLegacyRate("0", "VAT");
   EXPECT_EQ(wait(service().getTaxLabel()), "VAT");
-  sql(*env_, "update public.organizations set tax_label = null where id = $1::uuid", {orgId_});
+  sql("update public.organizations set tax_label = null where id = $1::uuid", {org_});
   EXPECT_EQ(wait(service().getTaxLabel()), "VAT");  // held in memory
   service().clearCache();
   wait(prefs_->setString(TaxService::kLegacyLabelKey, "GST"));

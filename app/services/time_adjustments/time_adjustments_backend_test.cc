@@ -15,6 +15,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/settings/org_workflow_settings_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "app/services/time_adjustments/time_adjustment_service.h"
 #include "platform/supabase/errors.h"
 #include "platform/supabase/testing/backend_env.h"
@@ -25,7 +26,6 @@ namespace {
 using base::Json;
 using supabase::testing::wait;
 
-constexpr const char* kPassword = "a long enough password 1";
 constexpr std::int64_t kTwoHours = 7'200'000;
 
 // Session ids unique across test processes against the same backend.
@@ -34,16 +34,13 @@ std::string nextId(const std::string& prefix) {
   return prefix + std::to_string(random() % 1'000'000'000'000);
 }
 
-class TimeAdjustmentsBackendTest : public ::testing::Test {
+class TimeAdjustmentsBackendTest : public testing::OwnerBackendTest {
  protected:
+  TimeAdjustmentsBackendTest()
+      : OwnerBackendTest({.tag = "adj-owner", .organization = "Adjust Co"}) {}
   void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    ownerEmail_ = signUp("adj-owner");
-    org_ = supabase::testing::organizationOwnedBy(*env_, ownerEmail_, "Adjust Co");
-    ownerId_ = SupaLoom::client()->auth().currentUser()->id;
-    become(ownerId_, "owner");
+    OwnerBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     job_ = value(
         "insert into public.jobs (organization_id, job_id, title, status) "
         "values ($1::uuid, gen_random_uuid()::text, 'Fence', 'in_progress') returning id::text",
@@ -51,44 +48,8 @@ class TimeAdjustmentsBackendTest : public ::testing::Test {
     OrgWorkflowSettingsService::instance().clearCache();
   }
   void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    AuthService::instance().setCurrentUser(std::nullopt);
+    OwnerBackendTest::TearDown();
     OrgWorkflowSettingsService::instance().clearCache();
-    if (env_) SupaLoom::dispose();
-  }
-
-  std::string signUp(const std::string& tag) {
-    const std::string email = supabase::testing::uniqueEmail(tag);
-    EXPECT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
-    return email;
-  }
-  void become(const std::string& userId, const std::string& role) {
-    AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = org_, .role = role});
-    ASSERT_EQ(AuthService::instance().currentUser()->id, userId);
-  }
-  std::string signInMember() {
-    signUp("adj-member");
-    const std::string id = SupaLoom::client()->auth().currentUser()->id;
-    sql("insert into public.organization_members (organization_id, user_id, role) "
-        "values ($1::uuid, $2::uuid, 'member')",
-        {org_, id});
-    become(id, "member");
-    return id;
-  }
-  void signInOwner() {
-    wait(SupaLoom::client()->auth().signInWithPassword(ownerEmail_, kPassword));
-    become(ownerId_, "owner");
-  }
-
-  Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(*env_, statement, params);
-  }
-  std::string value(const std::string& statement, const std::vector<std::string>& params = {}) {
-    const auto rows = sql(statement, params);
-    if (rows.empty() || rows[0].begin()->is_null()) return "";
-    return rows[0].begin()->get<std::string>();
   }
 
   // A closed session of `ms` on this device.
@@ -145,8 +106,7 @@ class TimeAdjustmentsBackendTest : public ::testing::Test {
   }
 
   testing::ManagedDatabase db_;
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string ownerEmail_, ownerId_, org_, job_;
+  std::string job_;
 };
 
 TEST_F(TimeAdjustmentsBackendTest, EachUserFilesWhatTheRuleGivesAndOnlyApprovedChangesApply) {

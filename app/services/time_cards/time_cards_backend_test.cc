@@ -12,6 +12,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/settings/org_workflow_settings_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "app/services/time_cards/time_card_correction_service.h"
 #include "app/services/time_cards/time_card_service.h"
 #include "platform/supabase/testing/backend_env.h"
@@ -21,8 +22,6 @@ namespace {
 
 using base::Json;
 using supabase::testing::wait;
-
-constexpr const char* kPassword = "a long enough password 1";
 
 // The job timer as the time card drives it, with what it was asked.
 class FakeJobTimer : public TimeCardJobTimer {
@@ -67,8 +66,10 @@ class FakeIntervals : public TimeCardIntervals {
   }
 };
 
-class TimeCardsBackendTest : public ::testing::Test {
+class TimeCardsBackendTest : public testing::OwnerBackendTest {
  protected:
+  TimeCardsBackendTest() : OwnerBackendTest({.tag = "tc-owner", .organization = "Punch Co"}) {}
+
   static void SetUpTestSuite() {
     // Away from UTC, so a time sent without its zone would land hours off; and a zone where it
     // is daytime now, so the punches made minutes ago are today's.
@@ -81,18 +82,10 @@ class TimeCardsBackendTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    ownerEmail_ = signUp("tc-owner");
-    org_ = supabase::testing::organizationOwnedBy(*env_, ownerEmail_, "Punch Co");
-    ownerId_ = SupaLoom::client()->auth().currentUser()->id;
-    memberEmail_ = signUp("tc-member");
-    memberId_ = SupaLoom::client()->auth().currentUser()->id;
-    sql("insert into public.organization_members (organization_id, user_id, role) "
-        "values ($1::uuid, $2::uuid, 'member')",
-        {org_, memberId_});
-    become(memberId_, "member");
+    OwnerBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    memberId_ = signInMember("tc-member");
+    memberEmail_ = SupaLoom::client()->auth().currentUser()->email;
     timer_ = std::make_shared<FakeJobTimer>();
     intervals_ = std::make_shared<FakeIntervals>();
     TimeCardService::instance().setJobTimer(timer_);
@@ -103,22 +96,9 @@ class TimeCardsBackendTest : public ::testing::Test {
     TimeCardService::instance().setJobTimer(nullptr);
     TimeCardService::instance().setIntervals(nullptr);
     OrgWorkflowSettingsService::instance().clearCache();
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    AuthService::instance().setCurrentUser(std::nullopt);
-    if (env_) SupaLoom::dispose();
+    OwnerBackendTest::TearDown();
   }
 
-  std::string signUp(const std::string& tag) {
-    const std::string email = supabase::testing::uniqueEmail(tag);
-    EXPECT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
-    return email;
-  }
-  void become(const std::string& userId, const std::string& role) {
-    AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = org_, .role = role});
-    ASSERT_EQ(AuthService::instance().currentUser()->id, userId);
-  }
   void signIn(const std::string& email, const std::string& id, const std::string& role) {
     wait(SupaLoom::client()->auth().signInWithPassword(email, kPassword));
     become(id, role);
@@ -126,9 +106,6 @@ class TimeCardsBackendTest : public ::testing::Test {
   void asOwner() { signIn(ownerEmail_, ownerId_, "owner"); }
   void asMember() { signIn(memberEmail_, memberId_, "member"); }
 
-  Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(*env_, statement, params);
-  }
   void settings(const std::string& json) {
     sql("update public.organizations set workflow_settings = $2::jsonb where id = $1::uuid",
         {org_, json});
@@ -182,8 +159,7 @@ class TimeCardsBackendTest : public ::testing::Test {
     return "";
   }
 
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string ownerEmail_, ownerId_, memberEmail_, memberId_, org_;
+  std::string memberEmail_, memberId_;
   std::shared_ptr<FakeJobTimer> timer_;
   std::shared_ptr<FakeIntervals> intervals_;
 };

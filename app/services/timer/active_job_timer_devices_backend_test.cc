@@ -11,6 +11,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/custom_code/actions/job_sync_actions.h"
 #include "app/custom_code/actions/session_sync_actions.h"
+#include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/timer/active_job_timer_service.h"
@@ -58,22 +59,21 @@ struct Instance {
   void settle() { wait(timer->pendingCloudWork()); }
 };
 
-class TimerDevicesBackendTest : public ::testing::Test {
+class TimerDevicesBackendTest : public testing::DeviceBackendTest {
  protected:
+  TimerDevicesBackendTest()
+      : DeviceBackendTest({.tag = "timerdevices", .organization = "Two Vans Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    email_ = testing::signUpUser(env_, "timerdevices");
-    org_ = supabase::testing::organizationOwnedBy(env_, email_, "Two Vans Co");
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     a_ = std::make_unique<Instance>(env_, email_, org_);
     b_ = std::make_unique<Instance>(env_, email_, org_);
     userId_ = a_->device->ctx().client->auth().currentUser()->id;
-    supabase::testing::sql(env_,
-                           "insert into public.technicians (organization_id, full_name, "
-                           "hourly_rate, is_active, user_id) values ($1::uuid, 'Tess', 20, true, "
-                           "$2::uuid)",
-                           {org_, userId_});
+    sql("insert into public.technicians (organization_id, full_name, "
+        "hourly_rate, is_active, user_id) values ($1::uuid, 'Tess', 20, true, "
+        "$2::uuid)",
+        {org_, userId_});
   }
   void TearDown() override {
     a_.reset();
@@ -83,8 +83,7 @@ class TimerDevicesBackendTest : public ::testing::Test {
     if (!env_.url.empty()) SupaLoom::dispose();
   }
 
-  supabase::testing::BackendEnv env_;
-  std::string email_, org_, userId_;
+  std::string userId_;
   std::unique_ptr<Instance> a_, b_;
 };
 

@@ -12,6 +12,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "app/services/timesheets/timesheet_service.h"
 #include "platform/supabase/testing/backend_env.h"
 
@@ -21,10 +22,12 @@ namespace {
 using base::DateTime;
 using supabase::testing::wait;
 
-constexpr const char* kPassword = "a long enough password 1";
-
-class TimesheetBackendTest : public ::testing::Test {
+class TimesheetBackendTest : public testing::OwnerBackendTest {
  protected:
+  TimesheetBackendTest()
+      : OwnerBackendTest(
+            {.tag = "ts-owner", .organization = "Time Co", .otherOrganization = true}) {}
+
   static void SetUpTestSuite() {
     setenv("TZ", "America/New_York", 1);
     tzset();
@@ -35,39 +38,16 @@ class TimesheetBackendTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    env_ = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
-    // Another organization with time in the same week, created first so the owner stays signed in.
-    const std::string other = signUp("ts-other");
-    otherOrg_ = supabase::testing::organizationOwnedBy(*env_, other, "Other Co");
+    OwnerBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // Another organization with time in the same week.
     otherJob_ = newJob(otherOrg_, "Not ours");
-    const std::string owner = signUp("ts-owner");
-    org_ = supabase::testing::organizationOwnedBy(*env_, owner, "Time Co");
-    ownerId_ = SupaLoom::client()->auth().currentUser()->id;
-    become("owner");
-  }
-  void TearDown() override {
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    AuthService::instance().setCurrentUser(std::nullopt);
-    if (env_) SupaLoom::dispose();
   }
 
-  std::string signUp(const std::string& tag) {
-    const std::string email = supabase::testing::uniqueEmail(tag);
-    EXPECT_TRUE(wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
-    return email;
-  }
+  // The client's signed-in user with that role in the organization, member or not.
   void become(const std::string& role) {
     AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = org_, .role = role});
-  }
-  base::Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(*env_, statement, params);
-  }
-  std::string value(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return sql(statement, params)[0].begin()->get<std::string>();
+    actAs(role);
   }
   std::string newJob(const std::string& org, const std::string& title) {
     return value(
@@ -93,8 +73,7 @@ class TimesheetBackendTest : public ::testing::Test {
         {job, technicianId, userId, start.toUtc().toIso8601String(), std::to_string(minutes)});
   }
 
-  std::optional<supabase::testing::BackendEnv> env_;
-  std::string org_, otherOrg_, otherJob_, ownerId_;
+  std::string otherJob_;
 };
 
 TEST_F(TimesheetBackendTest, WeekOfSummariesPlacesDeviceSessionsAndKeepsToTheWeek) {

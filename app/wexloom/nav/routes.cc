@@ -32,6 +32,7 @@
 #include "app/client_info/client_list/client_list_widget.h"
 #include "app/client_info/client_page/client_info_widget.h"
 #include "app/client_info/create_client/create_client_sheet.h"
+#include "app/estimates/create_estimate_widget.h"
 #include "app/help/help_center_screen.h"
 #include "app/inventory/create_part_widget.h"
 #include "app/inventory/inactive_parts_screen.h"
@@ -292,14 +293,17 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     }
     return make<AddClientContactWidget>(std::move(a));
   }
+  const auto intArg = [&args](const char* name) -> std::optional<std::int64_t> {
+    for (const auto& [key, value] : args) {
+      if (key == name && value && value->is_number_integer()) return value->get<std::int64_t>();
+    }
+    return std::nullopt;
+  };
   if (screen == "ChangeOrdersScreen") {
-    const auto intArg = [&args](const char* name) -> std::optional<std::int64_t> {
-      for (const auto& [key, value] : args) {
-        if (key == name && value && value->is_number_integer()) return value->get<std::int64_t>();
-      }
-      return std::nullopt;
-    };
     return make<ChangeOrdersScreen>(intArg("jobId").value_or(0), intArg("clientId"));
+  }
+  if (screen == "CreateEstimateWidget") {
+    return make<CreateEstimateWidget>(intArg("clientId"), intArg("estimateId"), intArg("bomId"));
   }
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {

@@ -14,6 +14,7 @@
 #include "app/services/foundation/analytics_service.h"
 #include "app/services/foundation/supabase_log_backend.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/owner_backend_test.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app::testing {
@@ -37,35 +38,24 @@ inline BackendHooks appBackendHooks() {
   };
 }
 
-class SignedInMemberTest : public ::testing::Test {
+class SignedInMemberTest : public OwnerBackendTest {
  protected:
+  SignedInMemberTest() : OwnerBackendTest({.tag = "member", .organization = "Member Co"}) {}
+
   void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    SupaLoom::reinitialize(env_.anonKey, env_.url);
-    const std::string email = supabase::testing::uniqueEmail("member");
-    auto signUp = supabase::testing::wait(
-        SupaLoom::client()->auth().signUp(email, "a long enough password 1"));
-    ASSERT_TRUE(signUp.session);
-    userId_ = signUp.session->user.id;
-    org_ = supabase::testing::organizationOwnedBy(env_, email, "Member Co");
-    AuthService::instance().setCurrentUser(signUp.session->user);
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = org_, .role = "owner"});
+    OwnerBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    userId_ = ownerId_;
     AnalyticsService::instance().setBackend(
         std::make_shared<SupabaseAnalyticsBackend>(appBackendHooks()));
   }
   void TearDown() override {
-    if (env_.url.empty()) return;
+    if (!env_) return;
     AnalyticsService::instance().setBackend(nullptr);
     AuthService::instance().clearSignedInState();
-    SupaLoom::dispose();
+    OwnerBackendTest::TearDown();
   }
 
-  base::Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return supabase::testing::sql(env_, statement, params);
-  }
   // Runs an insert and answers the new row's id.
   std::int64_t insertId(const std::string& insert, const std::vector<std::string>& params = {}) {
     return std::stoll(
@@ -74,10 +64,10 @@ class SignedInMemberTest : public ::testing::Test {
   // An organization of somebody else.
   std::string otherOrganization() {
     const std::string email = supabase::testing::uniqueEmail("other");
-    auto client = supabase::SupabaseClient::create(env_.url, env_.anonKey);
-    supabase::testing::wait(client->auth().signUp(email, "a long enough password 1"));
+    auto client = supabase::SupabaseClient::create(env_->url, env_->anonKey);
+    supabase::testing::wait(client->auth().signUp(email, kPassword));
     client->dispose();
-    return supabase::testing::organizationOwnedBy(env_, email, "Other Co");
+    return supabase::testing::organizationOwnedBy(*env_, email, "Other Co");
   }
   // The usage events of this user with that name, oldest first, as their properties.
   std::vector<base::Json> events(const std::string& name) {
@@ -90,8 +80,7 @@ class SignedInMemberTest : public ::testing::Test {
   }
   static std::string s(std::int64_t id) { return std::to_string(id); }
 
-  supabase::testing::BackendEnv env_;
-  std::string userId_, org_;
+  std::string userId_;
 };
 
 }  // namespace app::testing

@@ -1,0 +1,455 @@
+// The estimate editor headless on the app's router, with its loads and saves in the test's hands:
+// route ids, the opening line's rate, a failed default load, the client check, blank lines, where
+// a save leads, a refused save and a second press while saving.
+#include "app/estimates/create_estimate_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/estimates/create_estimate_services.h"
+#include "app/wexloom/nav/router_test_support.h"
+#include "base/debug_log.h"
+#include "engine/router/router.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/text.h"
+#include "engine/widgets/text_field.h"
+#include "platform/intl/intl.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using namespace ui::find;
+
+EstimatesRow storedEstimate(std::int64_t id, base::Json extra = base::Json::object()) {
+  base::Json row = {{"id", id},
+                    {"client_id", 3},
+                    {"estimate_number", "EST-2026-" + std::to_string(id)},
+                    {"status", "draft"},
+                    {"amount", 0}};
+  row.update(extra);
+  return EstimatesRow(row);
+}
+
+// What the editor reads and writes, answered by the test.
+struct Fakes {
+  std::shared_ptr<base::Completer<double>> rate;  // none: 85 at once
+  std::exception_ptr pricebookFailure;
+  std::vector<std::int64_t> estimatesRead;
+  std::vector<std::int64_t> clientsNamed;
+  int pickerOpened = 0;
+  std::optional<GetClientsRow> picked;
+  std::vector<EstimateSaveRequest> saves;
+  std::shared_ptr<base::Completer<EstimatesRow>> pendingSave;  // none: answers at once
+  std::exception_ptr saveFailure;
+  std::exception_ptr linkedJobFailure;
+  base::Json stored = base::Json::object();  // columns of the estimate that is read
+
+  CreateEstimateServices services() {
+    CreateEstimateServices s = CreateEstimateServices::app();
+    s.defaultHourlyRate = [this] {
+      return rate ? rate->future() : base::Future<double>::ready(85.0);
+    };
+    s.defaultMarkupPercent = [] { return base::Future<double>::ready(0.0); };
+    s.pricebookItems = [this] {
+      if (pricebookFailure) return base::Future<std::vector<ServiceItem>>::failed(pricebookFailure);
+      return base::Future<std::vector<ServiceItem>>::ready({});
+    };
+    s.quickPicks = [] { return base::Future<std::vector<std::string>>::ready({}); };
+    s.primaryTrade = [] { return base::Future<std::string>::ready("general"); };
+    s.catalogParts = [] { return base::Future<std::vector<PartsRow>>::ready({}); };
+    s.clientLabel = [this](std::int64_t id) {
+      clientsNamed.push_back(id);
+      return base::Future<std::optional<std::string>>::ready("Acme Heating");
+    };
+    s.pickClient = [this](BuildContext&) {
+      ++pickerOpened;
+      return base::Future<std::optional<GetClientsRow>>::ready(picked);
+    };
+    s.getEstimate = [this](std::int64_t id) {
+      estimatesRead.push_back(id);
+      return base::Future<std::optional<EstimatesRow>>::ready(storedEstimate(id, stored));
+    };
+    s.getItems = [](std::int64_t id) {
+      return base::Future<std::vector<EstimateItemsRow>>::ready(
+          {EstimateItemsRow(base::Json{{"id", 1},
+                                       {"estimate_id", id},
+                                       {"description", "Labor - Diagnostics"},
+                                       {"quantity", 2},
+                                       {"unit_price", 95},
+                                       {"sort_order", 0}})});
+    };
+    s.linkedJob = [this](std::int64_t) {
+      if (linkedJobFailure)
+        return base::Future<std::optional<EstimateJobConversion>>::failed(linkedJobFailure);
+      return base::Future<std::optional<EstimateJobConversion>>::ready(std::nullopt);
+    };
+    s.save = [this](EstimateSaveRequest r) {
+      saves.push_back(r);
+      if (saveFailure) return base::Future<EstimatesRow>::failed(saveFailure);
+      if (pendingSave) return pendingSave->future();
+      return base::Future<EstimatesRow>::ready(storedEstimate(r.estimateId.value_or(43)));
+    };
+    s.hostVehiclePolicy = [] {
+      return base::Future<HostVehiclePolicy>::ready({.disclaimer = "Chassis by the customer"});
+    };
+    s.canEditMarkup = [] { return true; };
+    return s;
+  }
+};
+
+struct EditorHarness : testing::RouterHarness {
+  Fakes fakes;
+  EditorHarness() : RouterHarness("/estimates") {
+    settle();
+    CreateEstimateServices::setForTesting(fakes.services());
+  }
+  ~EditorHarness() { CreateEstimateServices::setForTesting(std::nullopt); }
+
+  void open(const std::string& location, base::Json extra = nullptr) {
+    (void)router->push(location, std::move(extra));
+    settle();
+  }
+  std::vector<std::string> stack() const {
+    std::vector<std::string> out;
+    for (const RouterPage& p : router->pages()) out.push_back(p.state.location);
+    return out;
+  }
+  std::string field(const Finder& at) {
+    return t.props<EditableTextProps>(descendant(at, byKind("EditableText"))).text;
+  }
+  std::string field(const char* key) { return field(byKey(ValueKey(key))); }
+  static Finder lineField(int line, const char* key) {
+    return descendant(byKey(ValueKey("estimate-line-" + std::to_string(line))),
+                      byKey(ValueKey(key)));
+  }
+  void type(const Finder& at, const std::string& text) {
+    t.ensureVisible(at);
+    t.enterText(at, text);
+  }
+  void type(const char* key, const std::string& text) { type(byKey(ValueKey(key)), text); }
+  void save() {
+    t.ensureVisible(byKey(ValueKey("estimate-save")));
+    t.tap(byKey(ValueKey("estimate-save")));
+    settle();
+  }
+  // Lets the snack bar that is shown go, so that what lies under it can be tapped.
+  void waitOutSnackBar() {
+    t.pump(std::chrono::seconds(5));
+    t.pump(std::chrono::seconds(1));
+  }
+  bool saveEnabled() { return t.props<ButtonProps>(byKey(ValueKey("estimate-save"))).enabled; }
+  bool shows(const std::string& s) { return t.exists(text(s)); }
+};
+
+TEST(CreateEstimateWidgetTest, RouteIdsBelowOneOrNotNumbersCountAsAbsent) {
+  struct Case {
+    const char* location;
+    base::Json extra;
+    bool editing;
+    std::vector<std::int64_t> estimatesRead;
+    std::vector<std::int64_t> clientsNamed;
+  } cases[] = {
+      {"/create-estimate?estimateId=0", nullptr, false, {}, {}},
+      {"/create-estimate?estimateId=-3&clientId=-3&bomId=-3", nullptr, false, {}, {}},
+      {"/create-estimate?estimateId=abc&clientId=abc", nullptr, false, {}, {}},
+      {"/create-estimate?clientId=0", nullptr, false, {}, {}},
+      {"/create-estimate?clientId=5", nullptr, false, {}, {5}},
+      {"/create-estimate", {{"clientId", "6"}}, false, {}, {6}},
+      {"/create-estimate?estimateId=7", nullptr, true, {7}, {3}},
+      {"/create-estimate", {{"estimateId", 8}}, true, {8}, {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.location) + " " + c.extra.dump());
+    EditorHarness h;
+    h.open(c.location, c.extra);
+    EXPECT_TRUE(h.shows(c.editing ? "Edit Estimate" : "New Estimate"));
+    EXPECT_TRUE(h.shows(c.editing ? "Save Changes" : "Save Estimate"));
+    EXPECT_EQ(h.fakes.estimatesRead, c.estimatesRead);
+    EXPECT_EQ(h.fakes.clientsNamed, c.clientsNamed);
+    EXPECT_TRUE(h.shows(c.clientsNamed.empty() ? "Select client" : "Acme Heating"));
+    EXPECT_TRUE(h.t.takeErrors().empty());
+  }
+}
+
+TEST(CreateEstimateWidgetTest, SavingWithoutAClientOpensThePickerAndStoresNothing) {
+  EditorHarness h;
+  h.fakes.picked = GetClientsRow(sqlite::Row({{"id", sqlite::Value(std::int64_t{12})},
+                                              {"client_id", sqlite::Value("C-12")},
+                                              {"first_name", sqlite::Value("Ann")},
+                                              {"last_name", sqlite::Value("Lee")},
+                                              {"company_name", sqlite::Value("Lee Farms")}}));
+  h.open("/create-estimate");
+  h.save();
+  EXPECT_EQ(h.t.snackBarText(), "Select a client before saving.");
+  EXPECT_EQ(h.fakes.pickerOpened, 1);
+  EXPECT_TRUE(h.fakes.saves.empty()) << "a pick does not go on to save";
+  EXPECT_TRUE(h.shows("Ann Lee: Lee Farms"));
+  EXPECT_TRUE(h.shows("Tap to change"));
+
+  h.waitOutSnackBar();
+  // Pressed again with the client chosen, it saves for that client.
+  h.save();
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  EXPECT_EQ(h.fakes.saves.front().clientId, 12);
+}
+
+TEST(CreateEstimateWidgetTest, AClientWithoutABackendIdIsNotTaken) {
+  EditorHarness h;
+  h.fakes.picked = GetClientsRow(
+      sqlite::Row({{"client_id", sqlite::Value("C-9")}, {"first_name", sqlite::Value("Bo")}}));
+  h.open("/create-estimate?clientId=4");
+  h.t.tap(byKey(ValueKey("estimate-client")));
+  h.settle();
+  EXPECT_EQ(h.t.snackBarText(),
+            "That client is not synced yet. Open Clients, sync, then try again.");
+  EXPECT_TRUE(h.shows("Acme Heating"));
+  h.waitOutSnackBar();
+  h.save();
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  EXPECT_EQ(h.fakes.saves.front().clientId, 4);
+}
+
+TEST(CreateEstimateWidgetTest, TheFirstSaveOpensTheDetailInItsPlaceAndAnEditCloses) {
+  {
+    EditorHarness h;
+    h.open("/create-estimate?clientId=3");
+    h.type("estimate-title", "  Furnace swap ");
+    h.type("estimate-description", " Replace the furnace ");
+    h.save();
+    ASSERT_EQ(h.fakes.saves.size(), 1u);
+    const EstimateSaveRequest& r = h.fakes.saves.front();
+    EXPECT_FALSE(r.estimateId);
+    EXPECT_EQ(r.title, "Furnace swap");
+    EXPECT_EQ(r.description, "Replace the furnace");
+    EXPECT_EQ(r.notes, "Replace the furnace");
+    EXPECT_EQ(r.accessNotes, std::nullopt);
+    EXPECT_EQ(r.depositType, "none");
+    ASSERT_EQ(r.items.size(), 1u);
+    EXPECT_EQ(r.items.front().description, "Labor");
+    EXPECT_EQ(h.stack(),
+              (std::vector<std::string>{"/estimates", "/estimate-detail?estimateId=43"}));
+  }
+  {
+    EditorHarness h;
+    h.fakes.stored = {
+        {"title", "Old title"},        {"notes", "Stored notes"},
+        {"deposit_type", "percent"},   {"deposit_percent", 40},
+        {"valid_until", "2020-01-31"}, {"host_vehicle", {{"included", true}, {"kind", "chassis"}}}};
+    h.open("/create-estimate?estimateId=9");
+    EXPECT_EQ(h.field("estimate-title"), "Old title");
+    // No description: the stored notes show in its place.
+    EXPECT_EQ(h.field("estimate-description"), "Stored notes");
+    EXPECT_TRUE(h.shows("Jan 31, 2020"));
+    h.save();
+    ASSERT_EQ(h.fakes.saves.size(), 1u);
+    const EstimateSaveRequest& r = h.fakes.saves.front();
+    EXPECT_EQ(r.estimateId, 9);
+    EXPECT_EQ(r.clientId, 3);
+    EXPECT_EQ(r.depositType, "percent");
+    EXPECT_EQ(r.depositPercent, 40);
+    ASSERT_TRUE(r.hostVehicle);
+    EXPECT_EQ((*r.hostVehicle)["kind"], "chassis");
+    // Stored as resolved with the organization's defaults.
+    EXPECT_EQ((*r.hostVehicle)["disclaimer"], "Chassis by the customer");
+    ASSERT_TRUE(r.validUntil);
+    EXPECT_EQ(r.validUntil->day(), 31);
+    EXPECT_EQ(h.stack(), std::vector<std::string>{"/estimates"});
+  }
+}
+
+TEST(CreateEstimateWidgetTest, AStoredEstimateStandsWhenItsJobCannotBeFound) {
+  EditorHarness h;
+  h.fakes.linkedJobFailure = std::make_exception_ptr(std::runtime_error("jobs unreachable"));
+  std::vector<std::string> logged;
+  base::setDebugConsoleSink([&](std::string_view line) { logged.emplace_back(line); });
+  h.open("/create-estimate?clientId=3");
+  h.save();
+  base::setDebugConsoleSink({});
+  // A second press would have stored the estimate twice.
+  EXPECT_EQ(h.fakes.saves.size(), 1u);
+  EXPECT_EQ(h.stack(), (std::vector<std::string>{"/estimates", "/estimate-detail?estimateId=43"}));
+  EXPECT_EQ(logged, std::vector<std::string>{"CreateEstimateWidget._save: jobs unreachable"});
+}
+
+TEST(PendingEstimatePhotosTest, EachFailedUploadIsLoggedAndTheNextOneTried) {
+  CreateEstimateServices services;
+  int storesLoaded = 0;
+  std::vector<JobPhotoUploadRequest> uploads;
+  services.loadPhotoStore = [&] {
+    ++storesLoaded;
+    return base::readyFuture();
+  };
+  services.uploadPhoto = [&](JobPhotoUploadRequest r) {
+    uploads.push_back(r);
+    if (uploads.size() == 1)
+      return base::Future<std::optional<std::string>>::failed(
+          std::make_exception_ptr(std::runtime_error("no photo store is connected")));
+    return base::Future<std::optional<std::string>>::ready("https://photos.example/2");
+  };
+  std::vector<std::string> logged;
+  base::setDebugConsoleSink([&](std::string_view line) { logged.emplace_back(line); });
+  auto done = uploadPendingEstimatePhotos(
+      services,
+      {{.bytes = "jpeg-1", .fileName = "front.jpg"}, {.bytes = "jpeg-2", .fileName = "back.png"}},
+      "Lee Farms", std::nullopt,
+      {.jobRowId = 77, .jobId = "J-0077", .jobTitle = "Quote EST-2026-0043"});
+  base::setDebugConsoleSink({});
+  ASSERT_TRUE(done.isReady());
+  EXPECT_EQ(storesLoaded, 1);
+  ASSERT_EQ(uploads.size(), 2u);
+  for (const auto& u : uploads) {
+    EXPECT_EQ(u.clientName, "Lee Farms");
+    EXPECT_EQ(u.jobCode, "EST");
+    EXPECT_EQ(u.jobId, 77);
+    EXPECT_EQ(u.jobTitle, "Quote EST-2026-0043");
+    EXPECT_EQ(u.mimeType, "image/jpeg");
+    EXPECT_EQ(u.organizationId, std::nullopt);
+  }
+  EXPECT_EQ(uploads[1].fileName, "back.png");
+  EXPECT_EQ(uploads[1].fileBytes, "jpeg-2");
+  EXPECT_EQ(logged,
+            std::vector<std::string>{"Estimate pending photo upload: no photo store is connected"});
+  // None pending: nothing is asked of the store.
+  EXPECT_TRUE(uploadPendingEstimatePhotos(services, {}, "", std::nullopt, {}).isReady());
+  EXPECT_EQ(storesLoaded, 1);
+}
+
+TEST(CreateEstimateWidgetTest, ARefusedSaveKeepsEverythingTyped) {
+  EditorHarness h;
+  h.fakes.saveFailure = std::make_exception_ptr(
+      std::logic_error("This estimate is accepted and can no longer be edited."));
+  h.open("/create-estimate?estimateId=9");
+  const std::string note = std::string(480, 'x') + " \"quoted\" 100% done";
+  h.type("estimate-title", "New title");
+  h.type("estimate-access-notes", note);
+  h.type("estimate-dispatcher-notes", "Call first");
+  h.save();
+  EXPECT_EQ(h.t.snackBarText(),
+            "Bad state: This estimate is accepted and can no longer be edited.");
+  EXPECT_EQ(h.stack(), (std::vector<std::string>{"/estimates", "/create-estimate?estimateId=9"}));
+  EXPECT_EQ(h.field("estimate-title"), "New title");
+  EXPECT_EQ(h.field("estimate-access-notes"), note);
+  EXPECT_EQ(h.field("estimate-dispatcher-notes"), "Call first");
+  EXPECT_TRUE(h.saveEnabled());
+  EXPECT_TRUE(h.shows("Save Changes"));
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  EXPECT_EQ(h.fakes.saves.front().accessNotes, note);
+}
+
+TEST(CreateEstimateWidgetTest, ASecondPressWhileSavingSavesNothing) {
+  EditorHarness h;
+  h.fakes.pendingSave = std::make_shared<base::Completer<EstimatesRow>>();
+  h.open("/create-estimate?clientId=3");
+  h.save();
+  EXPECT_TRUE(h.shows("Saving…"));
+  EXPECT_FALSE(h.saveEnabled());
+  h.save();
+  EXPECT_EQ(h.fakes.saves.size(), 1u);
+  h.fakes.pendingSave->complete(storedEstimate(50));
+  h.settle();
+  EXPECT_EQ(h.fakes.saves.size(), 1u);
+  EXPECT_EQ(h.stack(), (std::vector<std::string>{"/estimates", "/estimate-detail?estimateId=50"}));
+}
+
+TEST(CreateEstimateWidgetTest, TheOpeningLineTakesTheOrganizationsRateUnlessChangedFirst) {
+  for (bool typedFirst : {false, true}) {
+    SCOPED_TRACE(typedFirst ? "typed first" : "untouched");
+    EditorHarness h;
+    h.fakes.rate = std::make_shared<base::Completer<double>>();
+    h.open("/create-estimate?clientId=3");
+    EXPECT_EQ(h.field(h.lineField(0, "line-description")), "Labor");
+    EXPECT_EQ(h.field(h.lineField(0, "line-qty")), "1");
+    EXPECT_EQ(h.field(h.lineField(0, "line-price")), "85.00");
+    if (typedFirst) h.type(h.lineField(0, "line-price"), "90");
+    h.fakes.rate->complete(95.0);
+    h.settle();
+    EXPECT_EQ(h.field(h.lineField(0, "line-price")), typedFirst ? "90" : "95.00");
+    EXPECT_TRUE(h.shows(typedFirst ? "Total: $90.00" : "Total: $95.00"));
+  }
+  // An edit keeps its stored lines at their stored rates.
+  EditorHarness h;
+  h.fakes.rate = std::make_shared<base::Completer<double>>();
+  h.open("/create-estimate?estimateId=9");
+  h.fakes.rate->complete(120.0);
+  h.settle();
+  EXPECT_EQ(h.field(h.lineField(0, "line-description")), "Labor - Diagnostics");
+  EXPECT_EQ(h.field(h.lineField(0, "line-price")), "95.00");
+  EXPECT_FALSE(h.t.exists(byKey(ValueKey("estimate-line-1"))));
+}
+
+TEST(CreateEstimateWidgetTest, APassedValidUntilOpensThePickerOnToday) {
+  EditorHarness h;
+  h.fakes.stored = {{"valid_until", "2020-01-31"}};
+  h.open("/create-estimate?estimateId=9");
+  EXPECT_TRUE(h.shows("Jan 31, 2020"));
+  const auto now = base::DateTime::now();
+  const std::string today =
+      intl::formatDate("yMMMd", base::DateTime::local(now.year(), now.month(), now.day()));
+  // Cancelled: the date stays.
+  h.t.tap(byKey(ValueKey("estimate-valid-until")));
+  h.settle();
+  h.t.tap(text("Cancel"));
+  h.settle();
+  EXPECT_TRUE(h.shows("Jan 31, 2020"));
+  // Confirmed as it opened: today.
+  h.t.tap(byKey(ValueKey("estimate-valid-until")));
+  h.settle();
+  h.t.tap(text("OK"));
+  h.settle();
+  EXPECT_TRUE(h.shows(today));
+  h.save();
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  ASSERT_TRUE(h.fakes.saves.front().validUntil);
+  EXPECT_EQ(intl::formatDate("yMMMd", *h.fakes.saves.front().validUntil), today);
+}
+
+TEST(CreateEstimateWidgetTest, OnlyLinesWithADescriptionAreStored) {
+  EditorHarness h;
+  h.open("/create-estimate?clientId=3");
+  h.type(h.lineField(0, "line-description"), "   ");
+  h.save();
+  EXPECT_EQ(h.t.snackBarText(), "Add at least one line item.");
+  EXPECT_TRUE(h.fakes.saves.empty());
+  // A blank line still counts in the total shown.
+  EXPECT_TRUE(h.shows("Total: $85.00"));
+}
+
+TEST(CreateEstimateWidgetTest, AFailedDefaultLoadSaysSoAndKeepsTheDefaults) {
+  const auto failure = std::make_exception_ptr(std::runtime_error("pricebook unreachable"));
+  {
+    EditorHarness h;
+    h.fakes.pricebookFailure = failure;
+    h.open("/create-estimate?clientId=3");
+    EXPECT_EQ(h.t.snackBarText(), "pricebook unreachable");
+    // The sequence stopped before the client's name was read.
+    EXPECT_TRUE(h.fakes.clientsNamed.empty());
+    EXPECT_TRUE(h.shows("Select client"));
+    h.waitOutSnackBar();
+    h.fakes.picked = GetClientsRow(
+        sqlite::Row({{"id", sqlite::Value(std::int64_t{3})}, {"client_id", sqlite::Value("C-3")}}));
+    h.t.tap(byKey(ValueKey("estimate-client")));
+    h.settle();
+    h.save();
+    ASSERT_EQ(h.fakes.saves.size(), 1u);
+    EXPECT_EQ(h.fakes.saves.front().items.front().unitPrice, Money::fromInt(85));
+  }
+  // An edit whose defaults failed never read its estimate, and does not write over it.
+  EditorHarness edit;
+  edit.fakes.pricebookFailure = failure;
+  edit.open("/create-estimate?estimateId=9");
+  EXPECT_TRUE(edit.fakes.estimatesRead.empty());
+  edit.waitOutSnackBar();
+  edit.save();
+  EXPECT_EQ(edit.t.snackBarText(),
+            "This estimate did not load, so saving would overwrite it. Go back and open it again.");
+  EXPECT_EQ(edit.fakes.pickerOpened, 0);
+  EXPECT_TRUE(edit.fakes.saves.empty());
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,198 @@
+#include "app/estimates/estimate_line_editor.h"
+
+#include <limits>
+#include <utility>
+
+#include "app/services/estimates/estimate_part_process.h"
+#include "app/services/parts/parts_pricing.h"
+#include "app/utils/unicode_text.h"
+
+namespace app {
+namespace {
+
+std::string joined(std::string_view a, std::string_view b, std::string_view c) {
+  std::string out;
+  out.reserve(a.size() + b.size() + c.size() + 2);
+  out.append(a).append(" ").append(b).append(" ").append(c);
+  return out;
+}
+
+std::string lowerKey(std::string_view text) {
+  return trimText(toLowerText(text));
+}
+
+}  // namespace
+
+Money saturatingAdd(Money a, Money b) {
+  constexpr Money::Units kMax = std::numeric_limits<Money::Units>::max();
+  const Money::Units x = a.units(), y = b.units();
+  if (y > 0 && x > kMax - y) return Money::fromUnits(kMax);
+  if (y < 0 && x < -kMax - y) return Money::fromUnits(-kMax);
+  return Money::fromUnits(x + y);
+}
+
+EstimateLineCatalog::EstimateLineCatalog(std::vector<ServiceItem> pricebookItems,
+                                         std::vector<PartsRow> catalogParts)
+    : items_(std::move(pricebookItems)), parts_(std::move(catalogParts)) {
+  itemTexts_.reserve(items_.size());
+  for (const auto& item : items_)
+    itemTexts_.push_back(
+        toLowerText(joined(item.name, item.category, item.description.value_or(""))));
+  partTexts_.reserve(parts_.size());
+  partFacts_.reserve(parts_.size());
+  for (const auto& part : parts_) {
+    const std::string number = part.partNumber().value_or("");
+    partTexts_.push_back(toLowerText(
+        joined(part.description().value_or(""), number, part.mfgPartNumber().value_or(""))));
+    partFacts_.push_back({catalogPartTitle(part), number, part.price(), part.cost()});
+  }
+}
+
+const PartsRow* EstimateLineCatalog::partById(std::int64_t id) const {
+  for (const auto& part : parts_)
+    if (part.id() == id) return &part;
+  return nullptr;
+}
+
+std::vector<EstimateLineSuggestion> matchingSuggestions(const EstimateLineCatalog& catalog,
+                                                        std::string_view description,
+                                                        bool fromPricebook, bool fromCatalog,
+                                                        Money defaultMarkup) {
+  std::vector<EstimateLineSuggestion> out;
+  const std::string query = lowerKey(description);
+  if (codePoints(query).size() < 2) return out;
+  if (!fromPricebook) {
+    const auto& texts = catalog.itemTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (texts[i].find(query) == std::string::npos) continue;
+      const ServiceItem& item = catalog.pricebookItems()[i];
+      out.push_back({item.name, item.category, item.basePrice, nullptr, &item});
+      if (out.size() == kMaxLineSuggestions) return out;
+    }
+  }
+  if (!fromCatalog) {
+    const auto& texts = catalog.partTexts();
+    const double markup = defaultMarkup.toDouble();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (texts[i].find(query) == std::string::npos) continue;
+      const auto& facts = catalog.partFacts()[i];
+      const double price = PartsPricing::sellPrice(facts.price, facts.cost, markup);
+      out.push_back({facts.title, facts.partNumber.empty() ? "Inventory" : facts.partNumber,
+                     Money::fromDouble(price), &catalog.catalogParts()[i], nullptr});
+      if (out.size() == kMaxLineSuggestions) return out;
+    }
+  }
+  return out;
+}
+
+EstimateLineEditor::EstimateLineEditor() : catalog_(std::make_shared<EstimateLineCatalog>()) {}
+
+void EstimateLineEditor::setCatalog(std::vector<ServiceItem> pricebookItems,
+                                    std::vector<PartsRow> catalogParts) {
+  catalog_ =
+      std::make_shared<EstimateLineCatalog>(std::move(pricebookItems), std::move(catalogParts));
+}
+
+EstimateLineDraft& EstimateLineEditor::addLine(std::shared_ptr<EstimateLineDraft> line) {
+  lines_.push_back(std::move(line));
+  return *lines_.back();
+}
+
+EstimateLineDraft& EstimateLineEditor::addLaborLine(const std::string& hoursText,
+                                                    const std::string& description) {
+  const Money hours = parseLineNumber(hoursText).value_or(Money::fromInt(1));
+  const std::string text = trimText(description);
+  return addLine(EstimateLineDraft::labor(hours, defaultHourlyRate, text.empty() ? "Labor" : text));
+}
+
+EstimateLineDraft& EstimateLineEditor::addBlankPartLine() {
+  return addLine(EstimateLineDraft::part());
+}
+
+std::optional<EstimateLineNotice> EstimateLineEditor::addPickedPart(const EstimatePartPick& pick) {
+  // Held by pointer so the line outlives a removal during the pick's own steps.
+  auto line = EstimateLineDraft::part();
+  addLine(line);
+  if (pick.part) return applyPart(*pick.part, *line);
+  if (pick.item) return applyPricebookItem(*pick.item, *line);
+  return std::nullopt;
+}
+
+std::optional<EstimateLineNotice> EstimateLineEditor::applyPart(const PartsRow& part,
+                                                                EstimateLineDraft& line) {
+  line.applyPart(part, defaultMarkupPercent);
+  return attachProcessForLine(line);
+}
+
+std::optional<EstimateLineNotice> EstimateLineEditor::applyPricebookItem(const ServiceItem& item,
+                                                                         EstimateLineDraft& line) {
+  // The catalog may be replaced by a later load; the item and part are copied first.
+  const ServiceItem picked = item;
+  const auto catalog = catalog_;
+  const PartsRow* linked = picked.partId ? catalog->partById(*picked.partId) : nullptr;
+  line.applyServiceItem(picked, linked, defaultHourlyRate, defaultMarkupPercent);
+  return attachProcessForLine(line, &picked);
+}
+
+std::optional<EstimateLineNotice> EstimateLineEditor::attachProcessForLine(
+    EstimateLineDraft& line, const ServiceItem* preferred, bool notifyIfMissing) {
+  if (line.kind != EstimateLineKind::part) return std::nullopt;
+  std::optional<ServiceItem> process;
+  if (preferred && preferred->laborHours && *preferred->laborHours > Money() &&
+      preferred->unitType != ServiceUnitType::perHour) {
+    process = *preferred;
+  } else {
+    process = EstimatePartProcess::find(line.descriptionController->text(), line.partId,
+                                        catalog_->pricebookItems());
+  }
+  if (!process || !process->laborHours || *process->laborHours <= Money()) {
+    if (!notifyIfMissing) return std::nullopt;
+    return EstimateLineNotice{kNoProcessMessage, std::chrono::seconds(4)};
+  }
+  const std::string name = lowerKey(process->name);
+  const std::string untrimmed = "labor - " + toLowerText(process->name);
+  for (const auto& other : lines_) {
+    if (other->kind != EstimateLineKind::labor) continue;
+    if (other->serviceItemId == process->id) return std::nullopt;
+    const std::string text = lowerKey(other->descriptionController->text());
+    if (text == name || text == "labor - " + name || text == untrimmed) return std::nullopt;
+  }
+  const Money hours = *process->laborHours;
+  const Money rate = process->unitType == ServiceUnitType::perHour && process->basePrice > Money()
+                         ? process->basePrice
+                         : defaultHourlyRate;
+  auto labor = EstimateLineDraft::labor(hours, rate, process->name);
+  labor->serviceItemId = process->id;
+  addLine(std::move(labor));
+  return EstimateLineNotice{"Added install labor (" + formatLineQuantity(hours, 1) +
+                            " hr) from pricebook: " + process->name};
+}
+
+bool EstimateLineEditor::removeLine(std::size_t position) {
+  if (lines_.size() <= 1 || position >= lines_.size()) return false;
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(position));
+  return true;
+}
+
+Money EstimateLineEditor::total() const {
+  Money sum;
+  for (const auto& line : lines_)
+    if (!line->isOptional) sum = saturatingAdd(sum, line->amount());
+  return sum;
+}
+
+Money EstimateLineEditor::addOnTotal() const {
+  Money sum;
+  for (const auto& line : lines_)
+    if (line->isOptional) sum = saturatingAdd(sum, line->amount());
+  return sum;
+}
+
+std::vector<DocumentLineInput> EstimateLineEditor::itemsToStore() const {
+  std::vector<DocumentLineInput> out;
+  for (const auto& line : lines_)
+    if (line->hasDescription()) out.push_back(line->toInput());
+  return out;
+}
+
+}  // namespace app

@@ -269,11 +269,13 @@ base::Future<InvoicesRow> InvoiceService::updateInvoice(std::int64_t invoiceId,
                    answer.value("status_after", std::string()));
   FinanceRefreshBus::instance().notifyListeners();
 
-  const auto row = co_await getInvoice(invoiceId);
-  if (!row)
+  // The row as the procedure left it, read in the same transaction.
+  const base::Json stored = answer.value("invoice", base::Json());
+  if (!stored.is_object())
     throw std::runtime_error("Invoice " + std::to_string(invoiceId) + " not found after update.");
-  co_await markLinkedJobInvoiced(edit.jobId ? *edit.jobId : row->jobId().value_or(0));
-  co_return *row;
+  InvoicesRow row(stored);
+  co_await markLinkedJobInvoiced(edit.jobId ? *edit.jobId : row.jobId().value_or(0));
+  co_return row;
 }
 
 base::Future<void> InvoiceService::updateInvoiceStatus(std::int64_t invoiceId,

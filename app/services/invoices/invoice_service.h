@@ -73,7 +73,7 @@ class InvoiceService {
                                           CreateInvoiceOptions options = {});
 
   // Stores the invoice with exactly these lines and re-derives its status from what it owes;
-  // answers the row read again. Fails with "Cannot update invoice: choose a client first.",
+  // answers the stored row. Fails with "Cannot update invoice: choose a client first.",
   // "Invoice <id> not found after update." or the backend's error, writing nothing.
   base::Future<InvoicesRow> updateInvoice(std::int64_t invoiceId, std::vector<DocumentLineInput> lines,
                                           InvoiceEdit edit);

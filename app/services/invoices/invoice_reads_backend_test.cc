@@ -1,4 +1,4 @@
-// Invoice reads against the local backend: the row, its lines highest id first, money received
+// Invoice reads against the local backend: the row, its lines in the order entered, money received
 // without legacy write-offs, the balance in cents and never below zero, and nothing of another
 // organization.
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ class InvoiceReadsBackendTest : public testing::OrganizationBackendTest {
   static InvoiceService& service() { return InvoiceService::instance(); }
 };
 
-TEST_F(InvoiceReadsBackendTest, TheInvoiceAndItsLinesHighestIdFirst) {
+TEST_F(InvoiceReadsBackendTest, TheInvoiceAndItsLinesInTheOrderEntered) {
   const std::int64_t id = newInvoice(orgId_, "15");
   for (const char* d : {"first entered", "second entered", "third entered"}) addItem(orgId_, id, d);
   addItem(orgId_, newInvoice(orgId_, "1"), "of another invoice");
@@ -59,7 +59,7 @@ TEST_F(InvoiceReadsBackendTest, TheInvoiceAndItsLinesHighestIdFirst) {
     lines.push_back(item.description());
     EXPECT_EQ(item.invoiceId(), id);
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"third entered", "second entered", "first entered"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"first entered", "second entered", "third entered"}));
 
   EXPECT_EQ(wait(service().getInvoice(id + 1000000)), std::nullopt);
   EXPECT_TRUE(wait(service().getItemsForInvoice(id + 1000000)).empty());

@@ -1,5 +1,7 @@
 #include "app/services/invoices/invoice_service.h"
 
+#include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -53,6 +55,50 @@ bool numberTaken(const supabase::PostgrestException& e) {
                                  e.details().find("invoice_number") != std::string::npos);
 }
 
+// Statuses that still count as owed; drafts do.
+const std::vector<base::Json> kOutstanding{"sent", "overdue", "draft", "partial"};
+
+std::optional<std::string> currentOrganizationId() {
+  const auto& context = AuthService::instance().organizationContext();
+  if (!context || context->organizationId.empty()) return std::nullopt;
+  return context->organizationId;
+}
+
+// The organization the user works in, loading the context when it is not there yet.
+base::Future<std::optional<std::string>> organizationId() {
+  if (!AuthService::instance().organizationContext())
+    co_await AuthService::instance().refreshOrganizationContext();
+  co_return currentOrganizationId();
+}
+
+std::string nowUtcText() {
+  return base::DateTime::nowUtc().toIso8601String();
+}
+
+std::optional<std::string> textOf(const base::Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  return std::nullopt;
+}
+
+// The backend flags the job with the invoice; this brings the device's copy along. Never fails the
+// invoice operation.
+base::Future<void> markLinkedJobInvoiced(std::int64_t jobId) {
+  if (jobId <= 0) co_return;
+  try {
+    co_await JobInvoiceStatusService::instance().markInvoicedForSupabaseJobId(jobId);
+  } catch (...) {
+    AppLogger::warn(kTag, "Could not mark job " + std::to_string(jobId) + " invoiced",
+                    base::describeError(std::current_exception()));
+  }
+}
+
+// A figure the backend cannot be sent (JSON writes NaN and infinity as null, and Money reads them
+// as zero): refused before anything is written.
+void requireFinite(std::initializer_list<double> figures, const char* refusal) {
+  for (const double figure : figures)
+    if (!std::isfinite(figure)) throw std::invalid_argument(refusal);
+}
+
 bool statusRejected(const supabase::PostgrestException& e) {
   const std::string all = e.code() + " " + e.message() + " " + e.details();
   return all.find("invoices_status_check") != std::string::npos ||
@@ -93,6 +139,8 @@ base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
                                                         std::vector<DocumentLineInput> lines,
                                                         double amount,
                                                         CreateInvoiceOptions options) {
+  requireFinite({lines.empty() ? amount : 0, options.taxAmount.value_or(0), options.taxRate},
+                "Enter a valid amount.");
   // Each line is rounded to cents before the sum, as the document prints them.
   Money subtotal;
   if (lines.empty()) {
@@ -164,16 +212,7 @@ base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
   }
   InvoicesRow row(inserted);
 
-  const std::int64_t jobToMark = options.jobId ? *options.jobId : row.jobId().value_or(0);
-  if (jobToMark > 0) {
-    // The backend flag is already set with the invoice; this brings the device's copy along.
-    try {
-      co_await JobInvoiceStatusService::instance().markInvoicedForSupabaseJobId(jobToMark);
-    } catch (...) {
-      AppLogger::warn(kTag, "Could not mark job " + std::to_string(jobToMark) + " invoiced",
-                      base::describeError(std::current_exception()));
-    }
-  }
+  co_await markLinkedJobInvoiced(options.jobId ? *options.jobId : row.jobId().value_or(0));
   FinanceRefreshBus::instance().notifyListeners();
   co_return row;
 }
@@ -199,17 +238,297 @@ base::Future<PaymentSums> paymentSums(std::int64_t invoiceId) {
 
 }  // namespace
 
+base::Future<InvoicesRow> InvoiceService::updateInvoice(std::int64_t invoiceId,
+                                                        std::vector<DocumentLineInput> lines,
+                                                        InvoiceEdit edit) {
+  if (edit.clientId < 1) throw std::runtime_error("Cannot update invoice: choose a client first.");
+  requireFinite({lines.empty() ? edit.amount : 0, edit.taxAmount, edit.taxRate},
+                "Enter a valid amount.");
+  Money subtotal;
+  if (lines.empty()) {
+    subtotal = Money::fromDouble(edit.amount);
+  } else {
+    for (const auto& line : lines) subtotal += line.amount().roundedTo(2);
+  }
+  const base::Json invoice{
+      {"client_id", edit.clientId},
+      {"job_id", orNull(edit.jobId)},
+      {"amount", (subtotal + Money::fromDouble(edit.taxAmount)).toJson()},
+      {"tax_rate", edit.taxRate},
+      {"tax_amount", edit.taxAmount},
+      {"tax_profile_id", orNull(edit.taxProfileId)},
+      {"tax_breakdown", edit.taxBreakdown ? *edit.taxBreakdown : base::Json()},
+      {"tax_location_basis", orNull(edit.taxLocationBasis)},
+      {"organization_location_id", orNull(edit.organizationLocationId)},
+      {"due_date", edit.dueDate.toUtc().toIso8601String()},
+      {"notes", orNull(edit.notes)},
+      {"payment_terms", orNull(edit.paymentTerms)},
+  };
+  base::Json items = base::Json::array();
+  for (const auto& line : lines) items.push_back(itemJson(line));
+
+  base::Json answer;
+  try {
+    answer = co_await SupaLoom::client()->rpc(
+        "update_invoice",
+        base::Json{{"p_invoice_id", invoiceId}, {"p_invoice", invoice}, {"p_items", items}});
+  } catch (const supabase::PostgrestException& e) {
+    if (e.code() == "P0002")
+      throw std::runtime_error("Invoice " + std::to_string(invoiceId) + " not found after update.");
+    throw;
+  }
+  tellStatusChange(textOf(answer.value("status_before", base::Json())),
+                   answer.value("status_after", std::string()));
+  FinanceRefreshBus::instance().notifyListeners();
+
+  // The row as the procedure left it, read in the same transaction.
+  const base::Json stored = answer.value("invoice", base::Json());
+  if (!stored.is_object())
+    throw std::runtime_error("Invoice " + std::to_string(invoiceId) + " not found after update.");
+  InvoicesRow row(stored);
+  co_await markLinkedJobInvoiced(edit.jobId ? *edit.jobId : row.jobId().value_or(0));
+  co_return row;
+}
+
+base::Future<void> InvoiceService::updateInvoiceStatus(std::int64_t invoiceId,
+                                                       std::string status) {
+  const auto invoice = co_await getInvoice(invoiceId);
+  const std::optional<std::string> before = invoice ? invoice->status() : std::nullopt;
+  const std::string stored = normalizeStatus(status);
+  try {
+    co_await InvoicesTable().update(
+        base::Json{{"status", stored}, {"updated_at", nowUtcText()}},
+        [invoiceId](supabase::PostgrestQuery q) { return q.eq("id", invoiceId); });
+  } catch (const supabase::PostgrestException& e) {
+    if (statusRejected(e))
+      throw std::runtime_error("Could not update invoice: database rejected status \"" + stored +
+                               "\". Run migration 043_invoices_status_check.sql in the Supabase "
+                               "SQL Editor, then try again.");
+    throw;
+  }
+  tellStatusChange(before, stored);
+  FinanceRefreshBus::instance().notifyListeners();
+}
+
+base::Future<void> InvoiceService::refreshPaymentStatus(std::int64_t invoiceId) {
+  const auto invoice = co_await getInvoice(invoiceId);
+  if (!invoice) co_return;
+  const Money amount =
+      Money::fromJson(invoice->data().value("amount", base::Json())).value_or(Money());
+  const PaymentSums sums = co_await paymentSums(invoiceId);
+  const Money balance = balanceFrom(amount, sums.paid, sums.writeOffs);
+  co_await updateInvoiceStatus(
+      invoiceId, statusAfterPayment(invoice->status(), balance.toDouble(), sums.paid.toDouble()));
+}
+
+base::Future<PaymentsRow> InvoiceService::recordPayment(std::int64_t invoiceId, std::string method,
+                                                        std::optional<std::string> notes,
+                                                        base::DateTime paymentDate,
+                                                        double amount) {
+  requireFinite({amount}, "Enter a valid payment amount.");
+  const auto organization = co_await organizationId();
+  if (!organization)
+    throw std::runtime_error(
+        "Cannot record payment: organization not found. Try signing out and back in.");
+  // The session's user when the app's sign-in state has not caught up yet.
+  std::optional<std::string> userId;
+  if (AuthService::instance().currentUser())
+    userId = AuthService::instance().currentUser()->id;
+  else if (const auto user = SupaLoom::client()->auth().currentUser())
+    userId = user->id;
+  const PaymentsRow row = co_await PaymentsTable().insert(base::Json{
+      {"invoice_id", invoiceId},
+      {"amount", amount},
+      {"payment_date", paymentDate.toUtc().toIso8601String()},
+      {"method", method},
+      {"notes", orNull(notes)},
+      {"stripe_checkout_session_id", nullptr},
+      {"user_id", orNull(userId)},
+      {"organization_id", *organization},
+  });
+  co_await refreshPaymentStatus(invoiceId);
+  FinanceRefreshBus::instance().notifyListeners();
+  co_return row;
+}
+
+base::Future<void> InvoiceService::writeOff(std::int64_t invoiceId, std::string reason,
+                                            double amount) {
+  // Not a figure the backend can be sent; the backend words every other refusal.
+  if (!std::isfinite(amount)) throw std::invalid_argument(*writeOffRejection(amount, 0));
+  base::Json answer;
+  try {
+    answer = co_await SupaLoom::client()->rpc(
+        "write_off_invoice",
+        base::Json{{"p_invoice_id", invoiceId}, {"p_amount", amount}, {"p_reason", reason}});
+  } catch (const supabase::PostgrestException& e) {
+    if (e.code() == "P0002") throw std::runtime_error("Invoice not found.");
+    if (e.code() == "22023") throw std::invalid_argument(e.message());
+    throw;
+  }
+  tellStatusChange(textOf(answer.value("status_before", base::Json())),
+                   answer.value("status_after", std::string()));
+  FinanceRefreshBus::instance().notifyListeners();
+  tell(InvoiceMoneySignal::paymentRecorded);
+}
+
+std::string InvoiceService::statusAfterPayment(const std::optional<std::string>& status,
+                                               double balance, double paid) {
+  if (!std::isnan(balance) && !(balance > 0)) return "paid";
+  if (!std::isnan(paid) && paid > 0) return "partial";
+  return normalizeStatus(status.value_or("sent"));
+}
+
+std::optional<std::string> InvoiceService::writeOffRejection(double amount, double balance) {
+  if (!std::isfinite(amount) || !(amount > 0)) return "Write-off amount must be positive.";
+  if (amount > balance + 0.01)
+    return "Write-off ($" + Money::fromDouble(amount).toString(2) + ") exceeds remaining balance ($" +
+           Money::fromDouble(balance).toString(2) + ").";
+  return std::nullopt;
+}
+
+bool InvoiceService::isWriteOffLineItem(const InvoiceItemsRow& item) {
+  const auto description = item.getField<std::string>("description");
+  if (!description) return false;
+  const double total = item.quantity() * item.unitPrice();
+  return total < 0 && lower(trim(*description)).starts_with("write-off");
+}
+
+std::optional<InvoiceMoneySignal> InvoiceService::signalFor(
+    const std::optional<std::string>& before, const std::string& after) {
+  if (after == "paid" && before != "paid") return InvoiceMoneySignal::invoicePaid;
+  if (after == "sent") return InvoiceMoneySignal::invoiceSent;
+  if (after == "partial") return InvoiceMoneySignal::paymentRecorded;
+  return std::nullopt;
+}
+
+void InvoiceService::tellStatusChange(const std::optional<std::string>& before,
+                                      const std::string& after) {
+  if (const auto signal = signalFor(before, after)) tell(*signal);
+}
+
+void InvoiceService::tell(InvoiceMoneySignal signal) {
+  if (moneySignals_) moneySignals_(signal);
+}
+
 base::Future<std::optional<InvoicesRow>> InvoiceService::getInvoice(std::int64_t invoiceId) {
   return InvoicesTable().firstRow(
       [invoiceId](supabase::PostgrestQuery q) { return q.eq("id", invoiceId); });
 }
 
+namespace {
+
+// The organization's invoices the filter lets through, newest first, read in pages.
+base::Future<std::vector<InvoicesRow>> organizationInvoices(
+    std::function<void(supabase::PostgrestQuery&)> filter) {
+  const auto organization = co_await organizationId();
+  if (!organization) co_return std::vector<InvoicesRow>{};
+  auto q = SupaLoom::client()->from("invoices").select("*");
+  q.eq("organization_id", *organization);
+  filter(q);
+  q.order("created_at", /*ascending=*/false).order("id", /*ascending=*/false);
+  const auto rows = co_await q.listAll();
+  std::vector<InvoicesRow> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) out.emplace_back(row);
+  co_return out;
+}
+
+}  // namespace
+
+base::Future<std::vector<InvoicesRow>> InvoiceService::getAllInvoices() {
+  return organizationInvoices([](supabase::PostgrestQuery&) {});
+}
+
+base::Future<std::vector<InvoicesRow>> InvoiceService::getInvoicesForClient(std::int64_t clientId) {
+  return organizationInvoices([clientId](supabase::PostgrestQuery& q) { q.eq("client_id", clientId); });
+}
+
 base::Future<std::vector<InvoiceItemsRow>> InvoiceService::getItemsForInvoice(
     std::int64_t invoiceId) {
   return InvoiceItemsTable().queryRows([invoiceId](supabase::PostgrestQuery q) {
-    q.eq("invoice_id", invoiceId).order("id", /*ascending=*/false);
+    q.eq("invoice_id", invoiceId)
+        .order("sort_order", /*ascending=*/true, /*nullsFirst=*/true)
+        .order("id", /*ascending=*/true);
     return q;
   });
+}
+
+base::Future<std::vector<PaymentsRow>> InvoiceService::getPaymentsForInvoice(
+    std::int64_t invoiceId) {
+  return PaymentsTable().queryRows([invoiceId](supabase::PostgrestQuery q) {
+    q.eq("invoice_id", invoiceId).order("payment_date", /*ascending=*/false).order("id");
+    return q;
+  });
+}
+
+base::Future<Money> InvoiceService::getLegacyWriteOffPaidForInvoice(std::int64_t invoiceId) {
+  co_return (co_await paymentSums(invoiceId)).writeOffs;
+}
+
+base::Future<std::vector<InvoicesRow>> InvoiceService::getOutstandingInvoices() {
+  const auto organization = co_await organizationId();
+  if (!organization) co_return std::vector<InvoicesRow>{};
+  auto q = SupaLoom::client()->from("invoices").select("*");
+  q.eq("organization_id", *organization)
+      .in("status", kOutstanding)
+      .order("due_date", /*ascending=*/false)
+      .order("id", /*ascending=*/false);
+  const auto rows = co_await q.listAll();
+  std::vector<InvoicesRow> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) out.emplace_back(row);
+  co_return out;
+}
+
+namespace {
+
+// Adds the balances of a page of invoices read with their payments.
+base::Future<void> addBalances(Money* total, supabase::Rows page) {
+  for (const auto& row : page) {
+    const base::Json invoice = row.toJson();
+    PaymentSums sums;
+    for (const auto& payment : invoice.value("payments", base::Json::array())) {
+      const Money amount = Money::fromJson(payment.value("amount", base::Json())).value_or(Money());
+      const bool writeOff =
+          InvoiceService::isLegacyWriteOffMethod(textOf(payment.value("method", base::Json())));
+      (writeOff ? sums.writeOffs : sums.paid) += amount;
+    }
+    *total += InvoiceService::balanceFrom(
+        Money::fromJson(invoice.value("amount", base::Json())).value_or(Money()), sums.paid,
+        sums.writeOffs);
+  }
+  co_return;
+}
+
+}  // namespace
+
+base::Future<Money> InvoiceService::getOutstandingBalance() {
+  const auto organization = co_await organizationId();
+  if (!organization) co_return Money();
+  auto q = SupaLoom::client()->from("invoices").select("id, amount, payments(amount, method)");
+  q.eq("organization_id", *organization).in("status", kOutstanding);
+  Money total;
+  co_await q.forEachPageByKeys({"id"}, [&total](supabase::Rows page) {
+    return addBalances(&total, std::move(page));
+  });
+  co_return total;
+}
+
+base::Future<Money> InvoiceService::getIncomeThisMonth() {
+  const auto organization = co_await organizationId();
+  if (!organization) co_return Money();
+  const base::DateTime now = base::DateTime::now().toLocal();
+  const base::DateTime monthStart = base::DateTime::local(now.year(), now.month(), 1);
+  auto q = SupaLoom::client()->from("payments").select("id, amount, method");
+  q.eq("organization_id", *organization)
+      .gte("payment_date", monthStart.toUtc().toIso8601String());
+  Money income;
+  for (const auto& row : co_await q.listByKeys({"id"})) {
+    const PaymentsRow payment(row);
+    if (isLegacyWriteOffMethod(payment.method())) continue;
+    income += Money::fromJson(payment.data().value("amount", base::Json())).value_or(Money());
+  }
+  co_return income;
 }
 
 base::Future<Money> InvoiceService::getTotalPaidForInvoice(std::int64_t invoiceId) {

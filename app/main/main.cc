@@ -20,6 +20,7 @@
 #include "app/services/foundation/network_access_service.h"
 #include "app/services/foundation/supabase_log_backend.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/invoices/invoice_service.h"
 #include "app/services/settings/org_workflow_settings_service.h"
 #include "app/utils/network_image_loader.h"
 #include "base/debug_log.h"
@@ -61,6 +62,7 @@ void installBackendLinks() {
   AnalyticsService::instance().setBackend(std::make_shared<SupabaseAnalyticsBackend>(backendHooks()));
   NetworkAccessService::instance().setBackend(std::make_shared<OrgNetworkAccessBackend>());
   installUnsyncedPush();
+  QboAutoSyncService::instance().listenTo(InvoiceService::instance());
 }
 
 void installErrorHooks() {

@@ -4,6 +4,7 @@
 
 #include "app/services/accounting/qbo_auto_sync_service.h"
 #include "app/services/accounting/qbo_backend_fixture.h"
+#include "app/services/invoices/invoice_service.h"
 #include "engine/core/binding.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
@@ -88,6 +89,22 @@ TEST_F(QboAuto, ABurstOfEventsIsOnePushUnderTheLastTrigger) {
   wait(svc_.debouncedRun());
   EXPECT_EQ(triggers(), (std::vector<std::string>{"invoicePaid", "estimateSent"}));
   EXPECT_EQ(syncRuns().size(), 2u);
+}
+
+TEST_F(QboAuto, AnInvoicePaidThroughTheInvoiceServiceIsPushedAsPaid) {
+  const auto id = std::stoll(value(
+      "insert into public.invoices (organization_id, amount, status, invoice_number) values "
+      "($1::uuid, 100, 'sent', 'INV-' || gen_random_uuid()) returning id::text",
+      {org_}));
+  auto& invoices = InvoiceService::instance();
+  svc_.listenTo(invoices);
+  wait(invoices.updateInvoiceStatus(id, "paid"));
+  invoices.setMoneySignalSink({});
+  drain();
+  EXPECT_EQ(reason(), "invoicePaid");
+  clock_.advance(2s);
+  wait(svc_.debouncedRun());
+  EXPECT_EQ(triggers(), (std::vector<std::string>{"invoicePaid"}));
 }
 
 TEST_F(QboAuto, LeavingTheForegroundPushesAtOnceInsteadOfTheWaitingPush) {

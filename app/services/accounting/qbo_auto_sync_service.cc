@@ -5,6 +5,7 @@
 #include "app/services/accounting/qbo_sync_service.h"
 #include "app/services/foundation/analytics_service.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/invoices/invoice_service.h"
 #include "base/debug_log.h"
 #include "engine/core/binding.h"
 #include "platform/prefs/preferences.h"
@@ -64,6 +65,17 @@ base::Future<void> QboAutoSyncService::_clearDirty() {
   co_await prefs->remove(prefix + *org);
   co_await prefs->remove(prefix + "reason_" + *org);
   co_await prefs->remove(prefix + "at_" + *org);
+}
+
+void QboAutoSyncService::listenTo(InvoiceService& invoices) {
+  invoices.setMoneySignalSink([this](InvoiceMoneySignal signal) {
+    switch (signal) {
+      case InvoiceMoneySignal::invoiceSent: return onFinancialEvent(QboSyncTrigger::invoiceSent);
+      case InvoiceMoneySignal::invoicePaid: return onFinancialEvent(QboSyncTrigger::invoicePaid);
+      case InvoiceMoneySignal::paymentRecorded:
+        return onFinancialEvent(QboSyncTrigger::paymentRecorded);
+    }
+  });
 }
 
 void QboAutoSyncService::onFinancialEvent(QboSyncTrigger trigger) {

@@ -16,6 +16,8 @@
 
 namespace app {
 
+class InvoiceService;
+
 enum class QboSyncTrigger {
   invoiceSent,
   paymentRecorded,
@@ -49,6 +51,8 @@ class QboAutoSyncService {
   // Marks the flag and asks for a push kDebounce after the last of a burst of events, under the
   // latest event's trigger. Returns at once.
   void onFinancialEvent(QboSyncTrigger trigger);
+  // The invoice service's money events (sent, paid, a payment) become events of this sync.
+  void listenTo(InvoiceService& invoices);
   // The app left the foreground: the waiting push goes now.
   base::Future<void> syncOnAppBackground();
   // Pushes when the organization's flag is set.

@@ -1,0 +1,1 @@
+#include "app/inventory/part_duplicates.h"

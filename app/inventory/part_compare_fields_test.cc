@@ -47,18 +47,19 @@ TEST(PartCompareFieldsTest, BackendIdOnlyWhenNumeric) {
   EXPECT_EQ(partSupabaseId(Json{{"part_id", "PN-1"}, {"source", "local"}}), std::nullopt);
 }
 
-PartDuplicateMatch match(Json row) {
+PartDuplicateMatch candidate(Json row) {
   return {std::move(row), "description", "similar"};
 }
 
 TEST(PartCompareFieldsTest, ColumnsTitledByNumberThenMakerNumberThenOtherPart) {
   const PartCompareValues current = {{"part_number", "NEW-1"}, {"description", "Elbow"}};
   const auto columns = buildCompareColumns(
-      current, {match({{"id", 1}, {"part_number", " A-1 "}, {"cost", 12}, {"quantity", 4.0}}),
-                match({{"id", 2}, {"part_number", ""}, {"mfg_part_number", "M-2"}}),
-                match({{"id", 3}, {"part_number", nullptr}, {"mfg_part_number", "null"}}),
-                // A part known only on this device has no stock columns.
-                match({{"part_id", "PN-9"}, {"description", "Elbow 90"}, {"source", "local"}})});
+      current,
+      {candidate({{"id", 1}, {"part_number", " A-1 "}, {"cost", 12}, {"quantity", 4.0}}),
+       candidate({{"id", 2}, {"part_number", ""}, {"mfg_part_number", "M-2"}}),
+       candidate({{"id", 3}, {"part_number", nullptr}, {"mfg_part_number", "null"}}),
+       // A part known only on this device has no stock columns.
+       candidate({{"part_id", "PN-9"}, {"description", "Elbow 90"}, {"source", "local"}})});
   ASSERT_EQ(columns.size(), 5u);
   std::vector<std::string> titles;
   for (const auto& c : columns) titles.push_back(c.title);

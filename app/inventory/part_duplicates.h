@@ -87,11 +87,14 @@ class PartDuplicates : public ui::ChangeNotifier,
 
   const std::vector<PartDuplicateMatch>& possibleDuplicates() const { return possible_; }
   const std::vector<PartDuplicateMatch>& alternates() const { return alternates_; }
+  bool readOnly() const { return host_ && host_->readOnly && host_->readOnly(); }
 
   // A save stopped by duplicates: sets the possible duplicates to the service's matches and asks
   // "Possible duplicates" (at most five listed). "Create anyway" runs createAnyway (the form's
   // save with duplicates allowed), "Compare" opens the compare; "Edit" or dismissing keep the
-  // form with the card showing.
+  // form with the card showing. Pass the form's own context. Keys: "part-duplicates-warning",
+  // lines "part-duplicates-warning-line", buttons "part-duplicates-edit",
+  // "part-duplicates-warning-compare", "part-duplicates-create".
   base::Future<void> warnOnSave(ui::BuildContext& context, std::vector<PartDuplicateMatch> matches,
                                 std::function<base::Future<void>()> createAnyway);
 

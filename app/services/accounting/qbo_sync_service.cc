@@ -70,7 +70,17 @@ base::Future<std::optional<std::string>> QboSyncService::startOAuth() {
     const std::string address = url->get<std::string>();
     if (!g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr))
       throw std::runtime_error("the answer's url is not an address");
-    co_await plugins::launchUrl(address);
+    try {
+      co_await plugins::launchUrl(address);
+    } catch (const std::exception& e) {
+      // The launcher names the address, and its state must not reach the console.
+      std::string failure = e.what();
+      const std::string bare = address.substr(0, address.find('?'));
+      for (auto at = failure.find(address); at != std::string::npos;
+           at = failure.find(address, at + bare.size()))
+        failure.replace(at, address.size(), bare);
+      throw std::runtime_error(failure);
+    }
     co_return std::nullopt;
   } catch (...) {
     base::debugConsole("QboSyncService.startOAuth: " +

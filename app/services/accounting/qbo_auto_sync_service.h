@@ -68,6 +68,9 @@ class QboAutoSyncService {
   static base::Future<void> _clearDirty();
 
  private:
+  static base::Future<void> markDirtyOf(std::string organizationId, QboSyncTrigger trigger);
+  static base::Future<void> clearDirtyOf(std::string organizationId);
+
   std::optional<std::int64_t> lastRunAtMicros_;  // monotonic
   bool running_ = false;
   base::Timer debounce_;

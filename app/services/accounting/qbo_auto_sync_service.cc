@@ -52,6 +52,14 @@ base::Future<void> QboAutoSyncService::markDirty(QboSyncTrigger trigger) {
   co_await markDirtyOf(*org, trigger);
 }
 
+void QboAutoSyncService::markDirtyAfterError() {
+  auto marking = markDirty(QboSyncTrigger::appClose);
+  marking.onComplete([marking] {
+    if (auto e = marking.error())
+      base::debugConsole("QboAutoSyncService.markDirty: " + base::describeError(e));
+  });
+}
+
 base::Future<void> QboAutoSyncService::markDirtyOf(std::string organizationId,
                                                    QboSyncTrigger trigger) {
   auto prefs = co_await prefs::Preferences::getInstance();

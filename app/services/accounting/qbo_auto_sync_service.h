@@ -45,6 +45,9 @@ class QboAutoSyncService {
   // Records that a push is owed, why and when, under the current organization's keys; does
   // nothing without an organization.
   static base::Future<void> markDirty(QboSyncTrigger trigger);
+  // The app's error hooks: marks with appClose without waiting. A failure of the mark itself is
+  // only printed, since handing it back to the hooks would call them again without end.
+  static void markDirtyAfterError();
 
   // Marks the flag and asks for a push kDebounce after the last of a burst of events, under the
   // latest event's trigger. Returns at once.

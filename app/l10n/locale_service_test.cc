@@ -87,15 +87,8 @@ TEST_F(LocaleServiceTest, BeforeInitializeTheChoiceHoldsButIsNotStored) {
   EXPECT_TRUE(store->writeLog().empty());
 }
 
-class FailingPreferences : public prefs::InMemoryPreferences {
- protected:
-  void write(const std::string&, const std::optional<base::Json>&) override {
-    throw prefs::PreferenceIoError("disk full");
-  }
-};
-
 TEST_F(LocaleServiceTest, AFailedWriteKeepsTheChoiceAndEndsInTheError) {
-  prefs::Preferences::setInstanceForTesting(std::make_shared<FailingPreferences>());
+  prefs::Preferences::setInstanceForTesting(std::make_shared<prefs::FailingPreferences>());
   base::runUntil(service.initialize());
   auto pending = service.setLanguageCode("es");
   while (!pending.isReady()) base::drainPendingTasks();

@@ -68,12 +68,12 @@ void installBackendLinks() {
 void installErrorHooks() {
   ui::setFrameworkErrorHandler([](std::exception_ptr e) {
     AppLogger::error("FrameworkError", base::describeError(e), e);
-    base::unawaited(QboAutoSyncService::markDirty(QboSyncTrigger::appClose));
+    QboAutoSyncService::markDirtyAfterError();
     ui::presentFrameworkErrorDefault(e);
   });
   base::setUnhandledErrorHandler([](std::exception_ptr e) {
     AppLogger::error("UncaughtError", base::describeError(e), e);
-    base::unawaited(QboAutoSyncService::markDirty(QboSyncTrigger::appClose));
+    QboAutoSyncService::markDirtyAfterError();
     base::debugConsole("Unhandled error: " + base::describeError(e));
   });
 }

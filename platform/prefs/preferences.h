@@ -87,6 +87,14 @@ class InMemoryPreferences : public Preferences {
   std::vector<std::string> writeLog_;
 };
 
+// Refuses every write as a full disk would; for tests of what a failed save does.
+class FailingPreferences : public InMemoryPreferences {
+ protected:
+  void write(const std::string&, const std::optional<base::Json>&) override {
+    throw PreferenceIoError("disk full");
+  }
+};
+
 // The shared file store.
 class FilePreferences : public Preferences {
  public:

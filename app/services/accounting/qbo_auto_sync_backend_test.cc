@@ -195,6 +195,40 @@ TEST_F(QboAuto, TheScheduledSyncKeepsItsGapAndWaitsForHalfAnHour) {
   }
 }
 
+TEST_F(QboAuto, ARunStaysWithTheOrganizationItStartedFor) {
+  // Another organization of the same owner, linked, with automatic sync off and a push owed.
+  const std::string other = value(
+      "insert into public.organizations (name, created_by) values ('Other Books', "
+      "$1::uuid) returning id::text",
+      {ownerId_});
+  sql("insert into public.qbo_connections (organization_id, realm_id, sync_enabled) values "
+      "($1::uuid, '5150', false)",
+      {other});
+  sql("insert into app_private.qbo_tokens (organization_id, access_token, refresh_token, "
+      "expires_at) values ($1::uuid, 'a', 'r', now() + interval '1 hour')",
+      {other});
+  const std::string otherFlag = std::string(QboAutoSyncService::kPendingPrefix) + other;
+  wait(prefs_->setBool(otherFlag, true));
+
+  // The other organization becomes current while the push on leaving is under way.
+  auto leaving = svc_.syncOnAppBackground();
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = other, .role = "owner"});
+  wait(leaving);
+  EXPECT_EQ(value("select count(*)::text from public.function_outbox where function_name = "
+                  "'qbo-sync' and body->>'organization_id' = $1",
+                  {other}),
+            "0");
+  EXPECT_EQ(prefs_->getBool(otherFlag), true);
+
+  // Ours is still owed, and goes once it is current again.
+  EXPECT_EQ(flag(), true);
+  actAs("owner");
+  wait(svc_.recoverPendingSync());
+  EXPECT_EQ(syncRuns(), (std::vector<std::string>{"push"}));
+  expectCleared();
+}
+
 TEST_F(QboAuto, OnlyAnOwnerOrAdminWithSyncSwitchedOnSyncs) {
   setConnection("sync_enabled = null");
   svc_.onFinancialEvent(QboSyncTrigger::invoiceSent);

@@ -50,21 +50,39 @@ QboAutoSyncService& QboAutoSyncService::instance() {
 base::Future<void> QboAutoSyncService::markDirty(QboSyncTrigger trigger) {
   const auto org = AuthService::instance().currentOrganizationId();
   if (!org) co_return;
+  co_await markDirtyOf(*org, trigger);
+}
+
+void QboAutoSyncService::markDirtyAfterError() {
+  auto marking = markDirty(QboSyncTrigger::appClose);
+  marking.onComplete([marking] {
+    if (auto e = marking.error())
+      base::debugConsole("QboAutoSyncService.markDirty: " + base::describeError(e));
+  });
+}
+
+base::Future<void> QboAutoSyncService::markDirtyOf(std::string organizationId,
+                                                   QboSyncTrigger trigger) {
   auto prefs = co_await prefs::Preferences::getInstance();
   const std::string prefix = kPendingPrefix;
-  co_await prefs->setBool(prefix + *org, true);
-  co_await prefs->setString(prefix + "reason_" + *org, triggerName(trigger));
-  co_await prefs->setString(prefix + "at_" + *org, base::DateTime::now().toIso8601String());
+  co_await prefs->setBool(prefix + organizationId, true);
+  co_await prefs->setString(prefix + "reason_" + organizationId, triggerName(trigger));
+  co_await prefs->setString(prefix + "at_" + organizationId,
+                            base::DateTime::now().toIso8601String());
 }
 
 base::Future<void> QboAutoSyncService::_clearDirty() {
   const auto org = AuthService::instance().currentOrganizationId();
   if (!org) co_return;
+  co_await clearDirtyOf(*org);
+}
+
+base::Future<void> QboAutoSyncService::clearDirtyOf(std::string organizationId) {
   auto prefs = co_await prefs::Preferences::getInstance();
   const std::string prefix = kPendingPrefix;
-  co_await prefs->remove(prefix + *org);
-  co_await prefs->remove(prefix + "reason_" + *org);
-  co_await prefs->remove(prefix + "at_" + *org);
+  co_await prefs->remove(prefix + organizationId);
+  co_await prefs->remove(prefix + "reason_" + organizationId);
+  co_await prefs->remove(prefix + "at_" + organizationId);
 }
 
 void QboAutoSyncService::listenTo(InvoiceService& invoices) {
@@ -126,8 +144,13 @@ base::Future<void> QboAutoSyncService::_runSync(bool force, bool pushOnly, QboSy
 
   auto& auth = AuthService::instance();
   if (!auth.currentUser() || !auth.canManageOrganization()) co_return;
+  const auto org = auth.currentOrganizationId();
+  if (!org) co_return;
   // A failed read ends the run and reaches whoever started it.
   const auto connection = co_await QboSyncService::instance().getConnection();
+  // Another organization became current meanwhile: nothing of it was checked, and this one's
+  // flag waits until it is current again.
+  if (auth.currentOrganizationId() != org) co_return;
   if (!connection || !connection->is_object()) co_return;
   const auto realm = connection->find("realm_id");
   if (realm == connection->end() || realm->is_null()) co_return;
@@ -155,15 +178,16 @@ base::Future<void> QboAutoSyncService::_runSync(bool force, bool pushOnly, QboSy
   } catch (...) {
     error = base::describeError(std::current_exception());
   }
+  // The flag of the organization synced, even if another has become current since.
   if (!error) {
-    co_await _clearDirty();
+    co_await clearDirtyOf(*org);
     co_await AnalyticsService::instance().track(
         "qbo_sync_triggered", {{"trigger", triggerName(trigger)}, {"push_only", pushOnly}});
     co_return;
   }
   base::debugConsole("QboAutoSyncService[" + printedTrigger(trigger) + "]: " + *error);
   // The flag makes the next recovery try again.
-  if (force) co_await markDirty(trigger);
+  if (force) co_await markDirtyOf(*org, trigger);
 }
 
 namespace {

@@ -47,6 +47,9 @@ class QboAutoSyncService {
   // Records that a push is owed, why and when, under the current organization's keys; does
   // nothing without an organization.
   static base::Future<void> markDirty(QboSyncTrigger trigger);
+  // The app's error hooks: marks with appClose without waiting. A failure of the mark itself is
+  // only printed, since handing it back to the hooks would call them again without end.
+  static void markDirtyAfterError();
 
   // Marks the flag and asks for a push kDebounce after the last of a burst of events, under the
   // latest event's trigger. Returns at once.
@@ -72,6 +75,9 @@ class QboAutoSyncService {
   static base::Future<void> _clearDirty();
 
  private:
+  static base::Future<void> markDirtyOf(std::string organizationId, QboSyncTrigger trigger);
+  static base::Future<void> clearDirtyOf(std::string organizationId);
+
   std::optional<std::int64_t> lastRunAtMicros_;  // monotonic
   bool running_ = false;
   base::Timer debounce_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/services/identity/auth_service.h"
+#include "base/debug_log.h"
 #include "base/run_loop.h"
 #include "base/time.h"
 #include "platform/prefs/preferences.h"
@@ -49,6 +50,27 @@ TEST(QboAutoSyncServiceTest, AScheduledSyncWaitsOnlyForARecentReadableLastSync) 
         << c.lastSyncAt.dump();
   }
   EXPECT_FALSE(QboAutoSyncService::syncedRecently(base::Json::object(), now));
+}
+
+TEST(QboAutoSyncServiceTest, TheErrorHooksMarkOnceWhenTheMarkItselfFails) {
+  prefs::Preferences::setInstanceForTesting(std::make_shared<prefs::FailingPreferences>());
+  AuthService::instance().setOrganizationContext(OrganizationContext{.organizationId = "org-1"});
+  std::vector<std::string> console;
+  base::setDebugConsoleSink([&](std::string_view line) { console.emplace_back(line); });
+  // As the app's hook does; the cap keeps a loop from overflowing the stack.
+  int hookCalls = 0;
+  base::setUnhandledErrorHandler([&](std::exception_ptr) {
+    if (++hookCalls <= 5) QboAutoSyncService::markDirtyAfterError();
+  });
+  base::reportUnhandledError(std::make_exception_ptr(std::runtime_error("a failed save")));
+  base::setUnhandledErrorHandler(nullptr);
+  base::setDebugConsoleSink({});
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  prefs::Preferences::setInstanceForTesting(nullptr);
+
+  EXPECT_EQ(hookCalls, 1);
+  ASSERT_EQ(console.size(), 1u);
+  EXPECT_EQ(console[0], "QboAutoSyncService.markDirty: disk full");
 }
 
 TEST(QboAutoSyncServiceTest, TriggersPrintUnderTheirTypeName) {

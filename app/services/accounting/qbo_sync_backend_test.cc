@@ -1,5 +1,6 @@
 // The accounting connection and sync runs against the local backend and its stand-in functions.
 #include "app/services/accounting/qbo_backend_fixture.h"
+#include "base/debug_log.h"
 #include "platform/supabase/errors.h"
 
 namespace app {
@@ -65,10 +66,20 @@ TEST_F(Qbo, OnlyOwnersAndAdminsStartTheAuthorisationAndItConnects) {
             "Sandbox Company 4620");
 
   // The launcher's refusal and the server's are the same sentence; an address is always opened
-  // from the answer only.
+  // from the answer only. The console line keeps the state out: whoever holds it can link their
+  // own company to the organization.
+  std::vector<std::string> console;
+  base::setDebugConsoleSink([&](std::string_view line) { console.emplace_back(line); });
   launcher_.refuse = true;
   EXPECT_EQ(wait(QboSyncService::instance().startOAuth()), QboSyncService::kOAuthNotConfigured);
   launcher_.refuse = false;
+  base::setDebugConsoleSink({});
+  const std::string refusedUrl = launcher_.opened.back();
+  const std::string state = refusedUrl.substr(refusedUrl.find("&state=") + 7);
+  ASSERT_EQ(console.size(), 1u);
+  EXPECT_TRUE(console[0].starts_with("QboSyncService.startOAuth: ")) << console[0];
+  EXPECT_NE(console[0].find("no application for this address"), std::string::npos) << console[0];
+  EXPECT_EQ(console[0].find(state), std::string::npos) << console[0];
   AuthService::instance().setOrganizationContext(
       OrganizationContext{.organizationId = "not-an-id", .role = "owner"});
   EXPECT_EQ(wait(QboSyncService::instance().startOAuth()), QboSyncService::kOAuthNotConfigured);

@@ -25,6 +25,10 @@ namespace {
 
 const char* const kConnections = "qbo_connections";
 
+bool isConnectedRow(const std::optional<base::Json>& row) {
+  return row && row->is_object() && row->contains("realm_id") && !(*row)["realm_id"].is_null();
+}
+
 std::int64_t counter(const base::Json& answer, const char* key) {
   const auto it = answer.find(key);
   return it != answer.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
@@ -40,17 +44,20 @@ QboSyncService& QboSyncService::instance() {
 base::Future<std::optional<base::Json>> QboSyncService::getConnection() {
   const auto org = AuthService::instance().currentOrganizationId();
   if (!org) co_return std::nullopt;
+  co_return co_await connectionOf(*org);
+}
+
+base::Future<std::optional<base::Json>> QboSyncService::connectionOf(std::string organizationId) {
   co_return co_await SupaLoom::client()
       ->from(kConnections)
       .select("*")
-      .eq("organization_id", *org)
+      .eq("organization_id", organizationId)
       .limit(1)
       .maybeSingle();
 }
 
 base::Future<bool> QboSyncService::isConnected() {
-  const auto row = co_await getConnection();
-  co_return row && row->is_object() && row->contains("realm_id") && !(*row)["realm_id"].is_null();
+  co_return isConnectedRow(co_await getConnection());
 }
 
 base::Future<std::optional<std::string>> QboSyncService::startOAuth() {
@@ -70,7 +77,17 @@ base::Future<std::optional<std::string>> QboSyncService::startOAuth() {
     const std::string address = url->get<std::string>();
     if (!g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr))
       throw std::runtime_error("the answer's url is not an address");
-    co_await plugins::launchUrl(address);
+    try {
+      co_await plugins::launchUrl(address);
+    } catch (const std::exception& e) {
+      // The launcher names the address, and its state must not reach the console.
+      std::string failure = e.what();
+      const std::string bare = address.substr(0, address.find('?'));
+      for (auto at = failure.find(address); at != std::string::npos;
+           at = failure.find(address, at + bare.size()))
+        failure.replace(at, address.size(), bare);
+      throw std::runtime_error(failure);
+    }
     co_return std::nullopt;
   } catch (...) {
     base::debugConsole("QboSyncService.startOAuth: " +
@@ -122,12 +139,12 @@ base::Future<std::optional<std::string>> QboSyncService::syncBoth() {
 }
 
 base::Future<std::optional<std::string>> QboSyncService::run(const Direction& direction) {
-  // A failed read of the connection reaches the caller as it is.
-  if (!co_await isConnected()) co_return std::string(kConnectFirst);
+  // The organization checked is the one synced, whichever becomes current meanwhile. A failed
+  // read of the connection reaches the caller as it is.
+  const auto org = AuthService::instance().currentOrganizationId();
+  if (!org || !isConnectedRow(co_await connectionOf(*org))) co_return std::string(kConnectFirst);
   this->*direction.result = std::nullopt;
   try {
-    const auto org = AuthService::instance().currentOrganizationId();
-    if (!org) throw std::runtime_error("no organization");
     const auto reply = co_await SupaLoom::client()->functions().invoke(
         "qbo-sync", base::Json{{"organization_id", *org}, {"direction", direction.name}});
     base::Json answer = reply.data.is_null() ? base::Json::object() : reply.data;

@@ -45,6 +45,7 @@ class QboSyncService {
  private:
   struct Direction;
   base::Future<std::optional<std::string>> run(const Direction& direction);
+  static base::Future<std::optional<base::Json>> connectionOf(std::string organizationId);
 
   std::optional<base::Json> lastPushResult_, lastPullResult_, lastSyncResult_;
 };

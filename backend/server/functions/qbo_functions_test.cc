@@ -115,6 +115,7 @@ TEST_F(QboFunctionsTest, OnlyOwnersAndAdminsStartAndAStateConnectsOnce) {
       {"no state", "code=c0de&realmId=9130"},
       {"no code", "realmId=9130&state=" + state},
       {"refused by the user", "error=access_denied&state=" + state},
+      {"no company", "code=c0de&state=" + state},
   };
   for (const auto& b : badCallbacks) {
     const auto answer = server_->request("GET", "/functions/v1/qbo-oauth-callback?" + b.query);
@@ -283,6 +284,19 @@ TEST_F(QboFunctionsTest, SyncCountsWhatChangedSinceTheLastOneAndLogsIt) {
                          "organization_id = $1::uuid",
                          {org}),
             4 + 4 + 1 + 5);
+
+  // Another company linked later has been sent none of it: its first push counts everything.
+  // Linking the same company again keeps what it was sent.
+  const auto relink = [&](const std::string& realm) {
+    const auto started = call("qbo-oauth-start", {{"organization_id", org}}, owner);
+    EXPECT_EQ(callback(stateOf(started.json().value("url", "")), realm).status, 200);
+    return call("qbo-sync", {{"organization_id", org}, {"direction", "push"}}, owner).json();
+  };
+  const Json otherCompany = relink("7777");
+  EXPECT_EQ(otherCompany["customers_created"], 2) << otherCompany.dump();
+  EXPECT_EQ(otherCompany["invoices_created"], 1);
+  EXPECT_EQ(otherCompany["estimates_created"], 1);
+  EXPECT_EQ(relink("7777")["customers_created"], 0);
 }
 
 }  // namespace

@@ -83,11 +83,7 @@ std::string out(const std::string& file) {
 }
 
 void press(Element& root, const std::string& key) {
-  auto buttons =
-      findAll(root, find::descendant(find::byKey(ValueKey(key)), find::byKind("Button")));
-  ASSERT_FALSE(buttons.empty()) << key;
-  static_cast<RenderElement*>(buttons.front())->propsAs<ButtonProps>()->gestures.onTap();
-  ui::testing::spinFrames(15);
+  EXPECT_TRUE(ui::testing::pressButton(root, key)) << key;
 }
 
 TEST(InvoiceLinesGuiTest, LinesTaxSheetsInLightAndDark) {
@@ -99,12 +95,7 @@ TEST(InvoiceLinesGuiTest, LinesTaxSheetsInLightAndDark) {
   };
   const View views[] = {
       {"invoice-lines", nullptr},
-      {"invoice-parts-sheet",
-       [](Element& root) {
-         auto links = findAll(root, find::byKey(ValueKey("line-search-parts")));
-         ASSERT_FALSE(links.empty());
-         press(root, "line-search-parts");
-       }},
+      {"invoice-parts-sheet", [](Element& root) { press(root, "line-search-parts"); }},
       {"invoice-quick-add", [](Element& root) { press(root, "invoice-quick-add"); }},
   };
   for (Brightness b : {Brightness::light, Brightness::dark}) {

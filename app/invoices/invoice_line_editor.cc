@@ -106,9 +106,12 @@ void InvoiceLineEditor::replaceLines(const std::vector<DocumentLineInput>& input
   if (lines_.empty()) addBlankLine();
 }
 
+// A draft the save leaves out (no description, no quantity) counts in no sum either, so the tax
+// shown is the tax of the lines stored.
 Money InvoiceLineEditor::subtotal() const {
   Money sum;
-  for (const auto& line : lines_) sum = saturatingAdd(sum, line->lineTotal());
+  for (const auto& line : lines_)
+    if (line->toInput()) sum = saturatingAdd(sum, line->lineTotal());
   return sum;
 }
 
@@ -116,7 +119,8 @@ std::vector<TaxableLineHint> InvoiceLineEditor::taxableLineHints() const {
   std::vector<TaxableLineHint> out;
   for (const auto& line : lines_) {
     const Money total = line->lineTotal();
-    if (total > Money()) out.push_back({.isPart = line->partId.has_value(), .total = total});
+    if (total > Money() && line->toInput())
+      out.push_back({.isPart = line->partId.has_value(), .total = total});
   }
   return out;
 }

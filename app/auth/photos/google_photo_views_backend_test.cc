@@ -1,5 +1,6 @@
 // The Google Photos connect screen and the Drive picture, against the fake Google sign-in,
 // Drive and Photos servers and the local backend.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/auth/photos/google_photos_connect_screen.h"
@@ -179,7 +180,9 @@ TEST_F(GooglePhotoViewsTest, GooglePhotosScreenFollowsASessionRestoredSilently) 
   const auto pages = google_->webView.opened.size();
   WidgetTester t;
   open(t, make<GooglePhotosConnectScreen>());
-  EXPECT_EQ(text(t, "photos-status"), "Status: Not connected");
+  // The silent restore may already have finished by the first frame on a fast run.
+  EXPECT_THAT(text(t, "photos-status"),
+              ::testing::AnyOf("Status: Not connected", "Status: Connected as tech@example.com"));
   t.pumpUntil([&] { return text(t, "photos-status") == "Status: Connected as tech@example.com"; },
               "the restored account");
   EXPECT_EQ(google_->webView.opened.size(), pages);  // nothing shown to the person

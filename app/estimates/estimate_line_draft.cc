@@ -25,28 +25,9 @@ bool isBlank(const std::string& text) {
 
 }  // namespace
 
-std::optional<Money> parseLineNumber(const std::string& text) {
-  const std::string trimmed = trimText(text);
-  if (trimmed.empty()) return std::nullopt;
-  return Money::parse(trimmed);
-}
-
-std::string formatLineQuantity(Money value, int places) {
-  if (value.roundedTo(0) == value) return value.toString(0);
-  return value.toString(places);
-}
-
 std::optional<Money> markupOnCost(Money price, Money cost) {
   if (cost <= Money()) return std::nullopt;
   return Money::divide((price - cost) * kHundred, cost, Money::kPlaces);
-}
-
-std::string catalogPartTitle(const PartsRow& part) {
-  const std::string description = trimText(part.description().value_or(""));
-  if (!description.empty()) return description;
-  const std::string number = trimText(part.partNumber().value_or(""));
-  if (!number.empty()) return number;
-  return "Part #" + std::to_string(part.id());
 }
 
 EstimateLineDraft::EstimateLineDraft(EstimateLineKind kind) : kind(kind) {}
@@ -171,13 +152,7 @@ void EstimateLineDraft::applyServiceItem(const ServiceItem& item, const PartsRow
         cost ? markupOnCost(unitPrice(), *cost) : std::optional<Money>();
     setCostAndMarkup(cost, markup.value_or(defaultMarkup));
   }
-  if (auto snapshot = item.invoiceListSnapshot()) {
-    listPrice = snapshot->listPrice;
-    discountPercent = snapshot->discountPercent;
-  } else {
-    listPrice.reset();
-    discountPercent.reset();
-  }
+  item.copyListSnapshotTo(listPrice, discountPercent);
   serviceItemId = item.id;
   if (item.partId) {
     partId = item.partId;

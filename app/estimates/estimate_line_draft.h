@@ -12,6 +12,8 @@
 #include "app/backend/supabase/database/tables/all_tables.h"
 #include "app/models/document_line_input.h"
 #include "app/models/service_item.h"
+#include "app/services/parts/part_label.h"
+#include "app/utils/line_numbers.h"
 #include "app/utils/money.h"
 #include "engine/core/text_input.h"
 
@@ -80,15 +82,7 @@ class EstimateLineDraft {
 
 using EstimateLines = std::vector<std::shared_ptr<EstimateLineDraft>>;
 
-// Number texts of the editor. A field's text as a number, none when it is no decimal number
-// ("1,000", "abc", "-" and values out of range are none).
-std::optional<Money> parseLineNumber(const std::string& text);
-// Whole values without decimals, others with `places` decimals, halves away from zero.
-std::string formatLineQuantity(Money value, int places);
 // (price − cost) ÷ cost × 100; none unless the cost is above 0.
 std::optional<Money> markupOnCost(Money price, Money cost);
-// A catalog part's title on lines and pickers: its description, else its part number, else
-// "Part #" and its id.
-std::string catalogPartTitle(const PartsRow& part);
 
 }  // namespace app

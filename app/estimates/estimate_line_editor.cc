@@ -1,6 +1,5 @@
 #include "app/estimates/estimate_line_editor.h"
 
-#include <limits>
 #include <utility>
 
 #include "app/services/estimates/estimate_part_process.h"
@@ -22,14 +21,6 @@ std::string lowerKey(std::string_view text) {
 }
 
 }  // namespace
-
-Money saturatingAdd(Money a, Money b) {
-  constexpr Money::Units kMax = std::numeric_limits<Money::Units>::max();
-  const Money::Units x = a.units(), y = b.units();
-  if (y > 0 && x > kMax - y) return Money::fromUnits(kMax);
-  if (y < 0 && x < -kMax - y) return Money::fromUnits(-kMax);
-  return Money::fromUnits(x + y);
-}
 
 EstimateLineCatalog::EstimateLineCatalog(std::vector<ServiceItem> pricebookItems,
                                          std::vector<PartsRow> catalogParts)

@@ -130,7 +130,4 @@ class EstimateLineEditor {
   std::shared_ptr<const EstimateLineCatalog> catalog_;
 };
 
-// Sums that stay at the largest value instead of overflowing.
-Money saturatingAdd(Money a, Money b);
-
 }  // namespace app

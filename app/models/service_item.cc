@@ -122,6 +122,17 @@ std::optional<ListPriceSnapshot> ServiceItem::invoiceListSnapshot() const {
   return ListPriceSnapshot{*listPrice, *fraction};
 }
 
+void ServiceItem::copyListSnapshotTo(std::optional<Money>& linePrice,
+                                     std::optional<Money>& discountPercent) const {
+  if (auto snapshot = invoiceListSnapshot()) {
+    linePrice = snapshot->listPrice;
+    discountPercent = snapshot->discountPercent;
+  } else {
+    linePrice.reset();
+    discountPercent.reset();
+  }
+}
+
 std::vector<base::Json> seedItemsForTrade(const std::string& organizationId, TradeType trade) {
   TradeType source = trade;
   bool hasList = false;

@@ -65,6 +65,9 @@ struct ServiceItem {
 
   // Nothing unless the flag is on and the list price is above 0 and above the charge.
   std::optional<ListPriceSnapshot> invoiceListSnapshot() const;
+  // The snapshot as a line keeps it: list price and discount, both none without one.
+  void copyListSnapshotTo(std::optional<Money>& listPrice,
+                          std::optional<Money>& discountPercent) const;
 
   bool operator==(const ServiceItem&) const = default;
 };

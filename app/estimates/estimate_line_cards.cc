@@ -7,6 +7,8 @@
 #include "app/services/parts/parts_pricing.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/labor_dialog.h"
+#include "app/widgets/pricebook_picker.h"
 #include "engine/core/builders.h"
 #include "engine/core/default_tab_controller.h"
 #include "engine/core/navigator.h"
@@ -45,16 +47,6 @@ Widget iconLabel(IconData icon, const std::string& label) {
   return Row({.mainAxisSize = MainAxisSize::min,
               .spacing = 4,
               .children = {Icon(icon, {.size = 18}), Text(label)}});
-}
-
-// A row that names a pricebook item: name, category, base price.
-Widget itemTile(const ServiceItem& item, Key tileKey, std::function<void()> onTap) {
-  return ListTile({.key = std::move(tileKey),
-                   .title = Text(item.name, {.maxLines = 1, .overflow = TextOverflow::ellipsis}),
-                   .subtitle = Text(item.category),
-                   .trailing = Text(currency(item.basePrice)),
-                   .dense = true,
-                   .onTap = std::move(onTap)});
 }
 
 // The state behind a card: it keeps the last suggestions, so a redraw of the screen does not
@@ -410,40 +402,12 @@ std::shared_ptr<StateBase> EstimateLineSections::createState() const {
 
 base::Future<std::optional<LaborLineEntry>> showAddLaborDialog(BuildContext& context,
                                                                Money hourlyRate) {
-  auto description = TextEditingController::create("Labor");
-  auto hours = TextEditingController::create("1");
-  const bool added =
-      (co_await showDialog<bool>(
-           context,
-           {.builder =
-                [=](BuildContext& c) {
-                  BuildContext* ctx = &c;
-                  const auto& theme = WexloomTheme::of(c);
-                  return AlertDialog(
-                      {.title = Text("Add labor"),
-                       .content = Column(
-                           {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                            .mainAxisSize = MainAxisSize::min,
-                            .spacing = 12,
-                            .children = {TextField({.key = key("labor-description"),
-                                                    .controller = description,
-                                                    .decoration = {.labelText = "Description"}}),
-                                         TextField({.key = key("labor-hours"),
-                                                    .controller = hours,
-                                                    .decoration = {.labelText = "Hours"}}),
-                                         Text("Rate: $" + hourlyRate.toString(2) + "/hr",
-                                              {.style = theme.bodySmall()})}}),
-                       .actions = {TextButton({.key = key("labor-cancel"),
-                                               .onPressed = [ctx] { Navigator::pop(*ctx, false); },
-                                               .child = Text("Cancel")}),
-                                   FilledButton({.key = key("labor-add"),
-                                                 .onPressed = [ctx] { Navigator::pop(*ctx, true); },
-                                                 .child = Text("Add")})},
-                       .width = 360});
-                }}))
-          .value_or(false);
-  if (!added) co_return std::nullopt;
-  co_return LaborLineEntry{hours->text(), description->text()};
+  auto texts = co_await showLaborDialog(
+      context, {.fields = {{.key = "labor-description", .label = "Description", .initial = "Labor"},
+                           {.key = "labor-hours", .label = "Hours", .initial = "1"}},
+                .note = "Rate: $" + hourlyRate.toString(2) + "/hr"});
+  if (!texts) co_return std::nullopt;
+  co_return LaborLineEntry{(*texts)[1], (*texts)[0]};
 }
 
 base::Future<std::optional<EstimatePartPick>> showAddPartSheet(
@@ -489,10 +453,10 @@ base::Future<std::optional<EstimatePartPick>> showAddPartSheet(
                        {.itemCount = static_cast<int>(items.size()),
                         .itemBuilder = [catalog, ctx](BuildContext&, int i) {
                           const auto& item = catalog->pricebookItems()[static_cast<std::size_t>(i)];
-                          return itemTile(item, key("part-sheet-item-" + std::to_string(i)),
-                                          [ctx, item] {
-                                            Navigator::pop(*ctx, EstimatePartPick{.item = item});
-                                          });
+                          return pricebookItemTile(
+                              item, key("part-sheet-item-" + std::to_string(i)), [ctx, item] {
+                                Navigator::pop(*ctx, EstimatePartPick{.item = item});
+                              });
                         }});
          Widget body = DefaultTabController(
              {.length = 2,
@@ -535,26 +499,8 @@ base::Future<std::optional<EstimatePartPick>> showAddPartSheet(
 
 base::Future<std::optional<ServiceItem>> showPricebookPicker(
     BuildContext& context, std::shared_ptr<const EstimateLineCatalog> catalog) {
-  co_return co_await showDialog<ServiceItem>(
-      context, {.builder = [catalog](BuildContext& c) {
-        BuildContext* ctx = &c;
-        const auto& items = catalog->pricebookItems();
-        const double height = std::min(420.0, 56.0 * static_cast<double>(items.size()));
-        return AlertDialog(
-            {.title = Text("From pricebook"),
-             .content = SizedBox(
-                 {.height = height,
-                  .child = ListViewBuilder(
-                      {.itemCount = static_cast<int>(items.size()),
-                       .itemBuilder =
-                           [catalog, ctx](BuildContext&, int i) {
-                             const auto& item =
-                                 catalog->pricebookItems()[static_cast<std::size_t>(i)];
-                             return itemTile(item, key("pricebook-pick-" + std::to_string(i)),
-                                             [ctx, item] { Navigator::pop(*ctx, item); });
-                           }})}),
-             .width = 420});
-      }});
+  std::shared_ptr<const std::vector<ServiceItem>> items(catalog, &catalog->pricebookItems());
+  return app::showPricebookPicker(context, std::move(items), {.title = "From pricebook"});
 }
 
 }  // namespace app

@@ -174,20 +174,33 @@ void AnimationController::stop() {
 void AnimationController::setStatus(AnimationStatus s) {
   if (s == status_) return;
   status_ = s;
-  auto listeners = statusListeners_;
-  for (auto& [id, fn] : listeners)
-    if (statusListeners_.count(id)) fn(s);
+  statusListeners_.notify(s);
 }
 
 base::Listenable::ListenerId AnimationController::addStatusListener(
     std::function<void(AnimationStatus)> fn) {
-  auto id = nextStatusId_++;
-  statusListeners_[id] = std::move(fn);
-  return id;
+  return statusListeners_.add(std::move(fn));
 }
 
 void AnimationController::removeStatusListener(base::Listenable::ListenerId id) {
-  statusListeners_.erase(id);
+  statusListeners_.remove(id);
+}
+
+base::Listenable::ListenerId AnimationStatusListeners::add(
+    std::function<void(AnimationStatus)> fn) {
+  auto id = nextId_++;
+  listeners_[id] = std::move(fn);
+  return id;
+}
+
+void AnimationStatusListeners::remove(base::Listenable::ListenerId id) {
+  listeners_.erase(id);
+}
+
+void AnimationStatusListeners::notify(AnimationStatus status) {
+  auto listeners = listeners_;
+  for (auto& [id, fn] : listeners)
+    if (listeners_.count(id)) fn(status);
 }
 
 CurvedAnimation::CurvedAnimation(std::shared_ptr<Animation> parent, Curve curve)

@@ -29,6 +29,19 @@ Curve cubic(double a, double b, double c, double d);
 
 enum class AnimationStatus { dismissed, forward, reverse, completed };
 
+// The listeners of a status, each told of every change; a listener may remove itself or another
+// while they are told.
+class AnimationStatusListeners {
+ public:
+  base::Listenable::ListenerId add(std::function<void(AnimationStatus)> fn);
+  void remove(base::Listenable::ListenerId id);
+  void notify(AnimationStatus status);
+
+ private:
+  std::map<base::Listenable::ListenerId, std::function<void(AnimationStatus)>> listeners_;
+  base::Listenable::ListenerId nextId_ = 1;
+};
+
 // A value that changes over time; listeners hear every change.
 class Animation : public base::ChangeNotifier {
  public:
@@ -86,9 +99,7 @@ class AnimationController : public Animation {
   Curve curve_;
   bool repeating_ = false, repeatReverse_ = false;
   std::unique_ptr<base::Completer<void>> run_;
-  base::ChangeNotifier statusNotifier_;
-  std::map<base::Listenable::ListenerId, std::function<void(AnimationStatus)>> statusListeners_;
-  base::Listenable::ListenerId nextStatusId_ = 1;
+  AnimationStatusListeners statusListeners_;
 };
 
 // A parent animation seen through a curve.

@@ -96,13 +96,30 @@ void Route::notifyPopInvoked(bool didPop, const std::any& result) {
 void Route::install(NavigatorState* nav, const PageTransitionsData* entering) {
   navigator_ = nav;
   if (!entries_.empty()) return;
+  setTransitionStatus(AnimationStatus::completed);
   if (entering) willEnter(*entering);
   entries_ = createOverlayEntries();
 }
 
-void Route::complete(std::any result) {
+void Route::complete(std::any result, bool closing) {
   navigator_ = nullptr;
+  if (closing && status_ != AnimationStatus::dismissed)
+    setTransitionStatus(AnimationStatus::reverse);
   if (!completer_.isCompleted()) completer_.complete(popResult(std::move(result)));
+}
+
+base::Listenable::ListenerId Route::addStatusListener(std::function<void(AnimationStatus)> fn) {
+  return statusListeners_.add(std::move(fn));
+}
+
+void Route::removeStatusListener(base::Listenable::ListenerId id) {
+  statusListeners_.remove(id);
+}
+
+void Route::setTransitionStatus(AnimationStatus status) {
+  if (status == status_) return;
+  status_ = status;
+  statusListeners_.notify(status);
 }
 
 // ---- ModalRoute ---------------------------------------------------------------------------------
@@ -154,10 +171,12 @@ void ModalRoute::willEnter(const PageTransitionsData& t) {
   if (!t.builder || t.duration <= base::Duration::zero()) return;
   transition_ = t;
   entering_ = true;
+  setTransitionStatus(AnimationStatus::forward);
 }
 
 void ModalRoute::entered() {
   entering_ = false;
+  setTransitionStatus(AnimationStatus::completed);
   if (page_) page_->setOpaque(options_.opaque);
 }
 
@@ -267,7 +286,7 @@ void NavigatorState::dispose() {
   if (auto* b = Binding::maybeInstance()) b->focusManager().removeFallbackHandler(escapeHandler_);
   auto routes = std::move(history_);
   history_.clear();
-  for (auto& r : routes) r->complete({});
+  for (auto& r : routes) r->complete({}, false);
 }
 
 void NavigatorState::retire(std::shared_ptr<Route> route) {
@@ -276,7 +295,11 @@ void NavigatorState::retire(std::shared_ptr<Route> route) {
   if (!first) return;
   std::weak_ptr<StateBase> weak = shared_from_this();
   Binding::instance().addPostFrameCallback([weak] {
-    if (auto self = std::static_pointer_cast<NavigatorState>(weak.lock())) self->retired_.clear();
+    auto self = std::static_pointer_cast<NavigatorState>(weak.lock());
+    if (!self) return;
+    auto gone = std::move(self->retired_);
+    self->retired_.clear();
+    for (auto& r : gone) r->setTransitionStatus(AnimationStatus::dismissed);
   });
 }
 

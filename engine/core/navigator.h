@@ -60,23 +60,34 @@ class Route : public std::enable_shared_from_this<Route> {
   // Whether Escape pops the route when it is on top and no focused widget takes the key.
   virtual bool closesOnEscape() const { return false; }
 
+  // Where the route is between coming in and going, for its content: forward while it comes in,
+  // completed while it shows, reverse from the moment it is popped or removed (its widgets still
+  // stand), dismissed once they are gone.
+  AnimationStatus transitionStatus() const { return status_; }
+  base::Listenable::ListenerId addStatusListener(std::function<void(AnimationStatus)> fn);
+  void removeStatusListener(base::Listenable::ListenerId id);
+
  protected:
   virtual std::vector<std::shared_ptr<OverlayEntry>> createOverlayEntries() = 0;
   // Called on the first install of a route pushed above others, before its entries are made.
   virtual void willEnter(const PageTransitionsData&) {}
+  void setTransitionStatus(AnimationStatus status);
 
  private:
   friend class NavigatorState;
   friend class PopScopeState;
   // `entering`: the transitions in force when the route comes in above others (none: at once).
   void install(NavigatorState* nav, const PageTransitionsData* entering = nullptr);
-  void complete(std::any result);
+  // `closing`: the content hears that the route goes (not when the whole navigator does).
+  void complete(std::any result, bool closing = true);
 
   RouteSettings settings_;
   NavigatorState* navigator_ = nullptr;
   base::Completer<std::any> completer_;
   std::vector<std::shared_ptr<OverlayEntry>> entries_;
   std::vector<PopScopeState*> popScopes_;
+  AnimationStatus status_ = AnimationStatus::dismissed;
+  AnimationStatusListeners statusListeners_;
 };
 
 struct ModalRouteOptions {

@@ -129,5 +129,80 @@ TEST(PageTransitions, TheDesktopSettingIsReadAtEachPushAndAPopMidwayIsClean) {
   EXPECT_TRUE(t.takeErrors().empty());
 }
 
+// Content that records its route's status as it hears it, and whether it was still mounted then.
+struct StatusLog {
+  std::vector<AnimationStatus> heard;
+  std::vector<bool> mountedWhenHeard;
+};
+class StatusWatcher : public StatefulWidget {
+ public:
+  StatusWatcher(std::shared_ptr<StatusLog> log, std::string title)
+      : log(std::move(log)), title(std::move(title)) {}
+  std::shared_ptr<StatusLog> log;
+  std::string title;
+  std::shared_ptr<StateBase> createState() const override;
+};
+class StatusWatcherState : public State<StatusWatcher> {
+ public:
+  void didChangeDependencies() override {
+    if (route_) return;
+    route_ = ModalRoute::of(context());
+    auto log = widget().log;
+    id_ = route_->addStatusListener([this, log](AnimationStatus s) {
+      log->heard.push_back(s);
+      log->mountedWhenHeard.push_back(mounted());
+    });
+  }
+  void dispose() override { route_->removeStatusListener(id_); }
+  Widget build(BuildContext&) override { return Text(widget().title); }
+
+ private:
+  ModalRoute* route_ = nullptr;
+  base::Listenable::ListenerId id_ = 0;
+};
+std::shared_ptr<StateBase> StatusWatcher::createState() const {
+  return std::make_shared<StatusWatcherState>();
+}
+
+TEST(PageTransitions, ARouteTellsItsContentWhereItIsBetweenComingInAndGoing) {
+  using S = AnimationStatus;
+  WidgetTester t({.disableAnimations = false});
+  t.pumpWidget(App({.home = Home()}));
+  auto& home = t.findOne(find::text("Home"));
+  auto log = std::make_shared<StatusLog>();
+  auto page = PageRoute([log](BuildContext&) { return make<StatusWatcher>(log, "Second"); });
+  EXPECT_EQ(page->transitionStatus(), S::dismissed);
+  (void)Navigator::push(home, page);
+  EXPECT_EQ(page->transitionStatus(), S::forward) << "a page comes in through its transition";
+  t.pumpAndSettle();
+  EXPECT_EQ(page->transitionStatus(), S::completed);
+  EXPECT_EQ(log->heard, std::vector<S>{S::completed});
+
+  // Popped: the content hears it while it still stands, and nothing once it is gone.
+  Navigator::of(t.findOne(find::text("Second"))).pop();
+  EXPECT_EQ(page->transitionStatus(), S::reverse);
+  EXPECT_EQ(log->heard, (std::vector<S>{S::completed, S::reverse}));
+  EXPECT_EQ(log->mountedWhenHeard, (std::vector<bool>{true, true}));
+  t.pump();
+  t.pump();
+  EXPECT_EQ(page->transitionStatus(), S::dismissed);
+  EXPECT_EQ(log->heard.size(), 2u);
+
+  // A sheet shows at once; removed from below, it hears the same.
+  auto sheetLog = std::make_shared<StatusLog>();
+  (void)showModalBottomSheet<bool>(home, {.builder = [sheetLog](BuildContext&) {
+                                     return make<StatusWatcher>(sheetLog, "Sheet");
+                                   }});
+  t.pump();
+  auto* sheet = ModalRoute::of(t.findOne(find::text("Sheet")));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->transitionStatus(), S::completed);
+  Navigator::of(home).removeRoute(sheet);
+  EXPECT_EQ(sheetLog->heard, std::vector<S>{S::reverse});
+  t.pump();
+  EXPECT_FALSE(t.exists(find::text("Sheet")));
+  EXPECT_TRUE(t.takeErrors().empty());
+}
+
 }  // namespace
 }  // namespace ui

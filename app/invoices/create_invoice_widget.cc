@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/invoices/create_invoice_services.h"
+#include "app/invoices/invoice_line_cards.h"
 #include "app/invoices/invoice_line_editor.h"
 #include "app/invoices/invoice_tax_terms.h"
 #include "app/services/documents/document_navigation.h"
@@ -120,7 +121,7 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
   // Only what a save keeps counts, so the totals shown are the ones stored.
   std::vector<DocumentLineInput> keptLines() const {
     if (!useLineItems_) return {};
-    return lines_.linesToSave();
+    return lines_->linesToSave();
   }
   Money subtotal() const {
     if (!useLineItems_) return parsedAmount(amountController_->text()).value_or(Money());
@@ -171,11 +172,11 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
   void _loadPricebook() {
     loadCatalog<std::vector<ServiceItem>>(
         "_loadPricebook", services_.pricebookItems,
-        [this](auto items) { lines_.setPricebook(std::move(items)); });
+        [this](auto items) { lines_->setPricebook(std::move(items)); });
   }
   void _loadParts() {
     loadCatalog<std::vector<PartsRow>>("_loadParts", services_.catalogParts,
-                                       [this](auto parts) { lines_.setParts(std::move(parts)); });
+                                       [this](auto parts) { lines_->setParts(std::move(parts)); });
   }
 
   Task<> _loadExistingInvoice(std::int64_t invoiceId) {
@@ -232,7 +233,7 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
       std::vector<DocumentLineInput> inputs;
       inputs.reserve(items.size());
       for (const auto& item : items) inputs.push_back(lineOf(item));
-      lines_.replaceLines(inputs);
+      lines_->replaceLines(inputs);
       useLineItems_ = true;
     }
   }
@@ -517,7 +518,11 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
   }
 
   Widget lineSection(BuildContext&) {
-    return PlaceholderSection(ValueKey("invoice-lines"), "InvoiceLineSection");
+    return make<InvoiceLineSection>(
+        InvoiceLineSectionProps{.key = ValueKey("invoice-lines"),
+                                .editor = lines_,
+                                .onChanged = [this] { setState([] {}); },
+                                .defaultHourlyRate = services_.defaultHourlyRate});
   }
   Widget taxSection(BuildContext&) {
     return PlaceholderSection(ValueKey("invoice-tax"), "InvoiceTaxSection");
@@ -530,7 +535,7 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
   GlobalKey<FormState> formKey_;
   std::shared_ptr<TextEditingController> amountController_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> notesController_ = TextEditingController::create();
-  InvoiceLineEditor lines_;
+  std::shared_ptr<InvoiceLineEditor> lines_ = std::make_shared<InvoiceLineEditor>();
   InvoiceTaxTerms tax_;
   bool saving_ = false;
   bool useLineItems_ = true;

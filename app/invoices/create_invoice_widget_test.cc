@@ -130,6 +130,10 @@ struct EditorHarness : testing::RouterHarness {
 
   void save() { tapKey("invoice-save"); }
   bool saveEnabled() { return enabled("invoice-save"); }
+  static Finder lineField(int line, const char* key) {
+    return descendant(byKey(ValueKey("invoice-line-" + std::to_string(line))),
+                      byKey(ValueKey(key)));
+  }
   // The switch starts on.
   void toggleLineItems() { tapKey("invoice-use-lines"); }
 };
@@ -273,6 +277,70 @@ TEST(CreateInvoiceWidgetTest, AStoredLumpSumWithACustomRateComesBackAsTyped) {
   EXPECT_EQ(h.stack(), std::vector<std::string>{"/invoice-detail?invoiceId=9"});
 }
 
+TEST(CreateInvoiceWidgetTest, AnInvoicesOwnTaxStandsOverTheDefaultsWhicheverArrivesFirst) {
+  TaxProfile state;
+  state.id = 21;
+  state.name = "State";
+  state.isDefault = true;
+  state.rates = {{.name = "State", .rate = *Money::parse("0.0625")}};
+  struct Case {
+    const char* name;
+    const char* location;
+    base::Json stored;
+    bool defaultsLate;
+    std::optional<std::int64_t> profileId;
+    double rate;
+    double tax;
+  } cases[] = {
+      {"new", "/create-invoice?clientId=3", {}, false, 21, 0.0625, 6.25},
+      {"custom rate, defaults first",
+       "/create-invoice?invoiceId=9",
+       {{"amount", 108.25}, {"tax_amount", 8.25}, {"tax_rate", 0.0825}},
+       false,
+       {},
+       0.0825,
+       8.25},
+      {"custom rate, defaults late",
+       "/create-invoice?invoiceId=9",
+       {{"amount", 108.25}, {"tax_amount", 8.25}, {"tax_rate", 0.0825}},
+       true,
+       {},
+       0.0825,
+       8.25},
+      {"no tax stored, defaults late",
+       "/create-invoice?invoiceId=9",
+       {{"amount", 100}},
+       true,
+       21,
+       0.0625,
+       6.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorHarness h;
+    h.fakes.taxDefaults = {.profiles = {state}, .taxLabel = "Sales tax", .defaultProfile = state};
+    if (c.defaultsLate)
+      h.fakes.pendingTaxDefaults = std::make_shared<base::Completer<InvoiceTaxDefaults>>();
+    if (c.stored.is_object()) h.fakes.stored = c.stored;
+    h.open(c.location);
+    if (c.defaultsLate) {
+      h.fakes.pendingTaxDefaults->complete(h.fakes.taxDefaults);
+      h.settle();
+    }
+    if (std::string(c.location).find("clientId") != std::string::npos) {
+      h.toggleLineItems();
+      h.type("invoice-amount", "100");
+    }
+    h.save();
+    ASSERT_EQ(h.fakes.saves.size(), 1u);
+    const InvoiceSaveRequest& r = h.fakes.saves.front();
+    EXPECT_EQ(r.taxProfileId, c.profileId);
+    EXPECT_EQ(r.taxRate, c.rate);
+    EXPECT_EQ(r.taxAmount, c.tax);
+    EXPECT_EQ(r.amount, 100.0);
+  }
+}
+
 TEST(CreateInvoiceWidgetTest, AnEditWithItemsSendsThemBackInOrderOrNoneWithLineItemsOff) {
   for (bool off : {false, true}) {
     SCOPED_TRACE(off ? "line items off" : "kept");
@@ -282,6 +350,10 @@ TEST(CreateInvoiceWidgetTest, AnEditWithItemsSendsThemBackInOrderOrNoneWithLineI
                            item(2, "Filter", 2, 15, {{"part_id", 44}})};
     h.open("/create-invoice?invoiceId=9");
     EXPECT_TRUE(h.shows("Save Invoice  $150.00"));
+    EXPECT_EQ(h.field(h.lineField(0, "line-description")), "Diagnostics");
+    EXPECT_EQ(h.field(h.lineField(0, "line-qty")), "1.50");
+    EXPECT_EQ(h.field(h.lineField(1, "line-qty")), "2");
+    EXPECT_EQ(h.field(h.lineField(1, "line-price")), "15.00");
     if (off) {
       h.toggleLineItems();
       h.type("invoice-amount", "90");
@@ -304,6 +376,25 @@ TEST(CreateInvoiceWidgetTest, AnEditWithItemsSendsThemBackInOrderOrNoneWithLineI
   }
 }
 
+TEST(CreateInvoiceWidgetTest, OnlyDraftsASaveKeepsAreSentAndCounted) {
+  EditorHarness h;
+  h.open("/create-invoice?clientId=3");
+  h.type(h.lineField(0, "line-description"), "  Diagnostics ");
+  h.type(h.lineField(0, "line-qty"), "2");
+  h.type(h.lineField(0, "line-price"), "40");
+  h.tapKey("invoice-add-line");
+  // Priced but without a description: dropped by the save, so not in the total either.
+  h.type(h.lineField(1, "line-price"), "15");
+  EXPECT_TRUE(h.shows("Create Invoice  $80.00"));
+  h.save();
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  const InvoiceSaveRequest& r = h.fakes.saves.front();
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_EQ(r.lines[0].description, "Diagnostics");
+  EXPECT_EQ(r.lines[0].amount(), Money::fromInt(80));
+  EXPECT_EQ(r.amount, 80.0);
+}
+
 TEST(CreateInvoiceWidgetTest, ARefusedSaveKeepsEverythingTyped) {
   {
     EditorHarness h;
@@ -321,6 +412,18 @@ TEST(CreateInvoiceWidgetTest, ARefusedSaveKeepsEverythingTyped) {
     EXPECT_EQ(h.field("invoice-notes"), "Call first");
     EXPECT_TRUE(h.saveEnabled());
     EXPECT_TRUE(h.shows("Create Invoice  $75.00"));
+  }
+  {
+    EditorHarness h;
+    h.fakes.saveFailure = std::make_exception_ptr(std::runtime_error("connection reset"));
+    h.open("/create-invoice?clientId=3");
+    h.type(h.lineField(0, "line-description"), "Filter \"HEPA\"");
+    h.type(h.lineField(0, "line-price"), "12.5");
+    h.save();
+    EXPECT_EQ(h.t.snackBarText(), "Failed to create invoice: connection reset");
+    EXPECT_EQ(h.field(h.lineField(0, "line-description")), "Filter \"HEPA\"");
+    EXPECT_EQ(h.field(h.lineField(0, "line-price")), "12.5");
+    EXPECT_TRUE(h.shows("Create Invoice  $12.50"));
   }
   // An edit says so in its own words.
   EditorHarness edit;

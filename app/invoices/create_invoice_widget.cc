@@ -10,6 +10,7 @@
 #include "app/invoices/create_invoice_services.h"
 #include "app/invoices/invoice_line_cards.h"
 #include "app/invoices/invoice_line_editor.h"
+#include "app/invoices/invoice_tax_section.h"
 #include "app/invoices/invoice_tax_terms.h"
 #include "app/services/documents/document_navigation.h"
 #include "app/utils/failure_text.h"
@@ -137,7 +138,7 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     }
     return hints;
   }
-  InvoiceTotals totals() const { return tax_.totals(subtotal(), taxableLineHints()); }
+  InvoiceTotals totals() const { return tax_->totals(subtotal(), taxableLineHints()); }
 
   // ---- loading
 
@@ -147,11 +148,11 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
       setState([&] {
         // An invoice's own tax, already taken, stands over the defaults.
         if (storedTaxTaken_) {
-          tax_.taxProfiles = std::move(defaults.profiles);
-          tax_.taxLabel = std::move(defaults.taxLabel);
-          tax_.shopLocations = std::move(defaults.shopLocations);
+          tax_->taxProfiles = std::move(defaults.profiles);
+          tax_->taxLabel = std::move(defaults.taxLabel);
+          tax_->shopLocations = std::move(defaults.shopLocations);
         } else {
-          tax_.applyDefaults(std::move(defaults));
+          tax_->applyDefaults(std::move(defaults));
         }
       });
     } catch (...) {
@@ -206,22 +207,22 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
 
   void fillFrom(const InvoicesRow& row, const std::vector<InvoiceItemsRow>& items,
                 std::vector<TaxProfile> profiles, std::vector<OrganizationLocationsRow> locations) {
-    tax_.taxProfiles = std::move(profiles);
-    tax_.shopLocations = std::move(locations);
+    tax_->taxProfiles = std::move(profiles);
+    tax_->shopLocations = std::move(locations);
     clientId_ = row.clientId();
     jobId_ = row.jobId();
     notesController_->setText(row.notes().value_or(""));
-    tax_.dueDate = row.dueDate();
-    if (auto terms = row.paymentTerms(); terms && !terms->empty()) tax_.paymentTerms = *terms;
+    tax_->dueDate = row.dueDate();
+    if (auto terms = row.paymentTerms(); terms && !terms->empty()) tax_->paymentTerms = *terms;
     const Money rate = Money::fromDouble(row.taxRate().value_or(0));
     if (rate > Money()) {
-      tax_.taxEnabled = true;
-      tax_.selectedTaxProfileId = row.taxProfileId();
+      tax_->taxEnabled = true;
+      tax_->selectedTaxProfileId = row.taxProfileId();
       TaxLocationBasis situs = TaxLocationBasis::fromString(row.taxLocationBasis());
       if (situs == TaxLocationBasis::either) situs = TaxLocationBasis::customer;
-      tax_.taxSitus = situs;
-      tax_.shopLocationId = row.organizationLocationId();
-      tax_.taxRateController->setText(taxRateFieldText(rate));
+      tax_->taxSitus = situs;
+      tax_->shopLocationId = row.organizationLocationId();
+      tax_->taxRateController->setText(taxRateFieldText(rate));
       storedTaxTaken_ = true;
     }
     if (items.empty()) {
@@ -271,19 +272,19 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     r.clientId = *clientId_;
     r.lines = std::move(lines);
     r.amount = amount.toDouble();
-    r.dueDate = tax_.effectiveDueDate(base::DateTime::now());
+    r.dueDate = tax_->effectiveDueDate(base::DateTime::now());
     r.jobId = jobId_ ? jobId_ : positiveId(widget().jobId);
     r.notes = trimmedOrNone(notesController_->text());
-    r.paymentTerms = tax_.paymentTerms;
-    if (tax_.taxEnabled) {
-      const TaxComputation computed = tax_.taxComputation(amount, taxableLineHints());
-      r.taxRate = tax_.taxRate().toDouble();
+    r.paymentTerms = tax_->paymentTerms;
+    if (tax_->taxEnabled) {
+      const TaxComputation computed = tax_->taxComputation(amount, taxableLineHints());
+      r.taxRate = tax_->taxRate().toDouble();
       r.taxAmount = computed.totalTax.toDouble();
-      r.taxProfileId = tax_.selectedTaxProfileId;
+      r.taxProfileId = tax_->selectedTaxProfileId;
       for (const auto& line : computed.breakdown) r.taxBreakdown.push_back(line.toJson());
-      r.taxLocationBasis = tax_.taxSitus.storedText();
+      r.taxLocationBasis = tax_->taxSitus.storedText();
     }
-    if (tax_.taxSitus == TaxLocationBasis::shop) r.organizationLocationId = tax_.shopLocationId;
+    if (tax_->taxSitus == TaxLocationBasis::shop) r.organizationLocationId = tax_->shopLocationId;
     return r;
   }
 
@@ -483,6 +484,7 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
         .title = Text("Use line items"),
         .subtitle = Text("Itemized labor, materials, and fees",
                          {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}),
+        .activeColor = theme.primary(),
     }));
     if (useLineItems_) {
       children.push_back(lineSection(context));
@@ -525,10 +527,16 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
                                 .defaultHourlyRate = services_.defaultHourlyRate});
   }
   Widget taxSection(BuildContext&) {
-    return PlaceholderSection(ValueKey("invoice-tax"), "InvoiceTaxSection");
+    return InvoiceTaxSection({.key = ValueKey("invoice-tax"),
+                              .tax = tax_,
+                              .subtotal = subtotal(),
+                              .hints = taxableLineHints(),
+                              .onChanged = [this] { setState([] {}); }});
   }
   Widget termsSection(BuildContext&) {
-    return PlaceholderSection(ValueKey("invoice-terms"), "InvoiceTermsSection");
+    return InvoiceTermsSection({.key = ValueKey("invoice-terms"),
+                                .terms = tax_,
+                                .onChanged = [this] { setState([] {}); }});
   }
 
   CreateInvoiceServices services_;
@@ -536,7 +544,7 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
   std::shared_ptr<TextEditingController> amountController_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> notesController_ = TextEditingController::create();
   std::shared_ptr<InvoiceLineEditor> lines_ = std::make_shared<InvoiceLineEditor>();
-  InvoiceTaxTerms tax_;
+  std::shared_ptr<InvoiceTaxTerms> tax_ = std::make_shared<InvoiceTaxTerms>();
   bool saving_ = false;
   bool useLineItems_ = true;
   bool loadingInvoice_ = false;

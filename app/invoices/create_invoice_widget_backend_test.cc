@@ -102,15 +102,21 @@ class CreateInvoiceBackendTest : public testing::OwnerBackendTest {
   std::unique_ptr<testing::RouterHarness> h_;
 };
 
-TEST_F(CreateInvoiceBackendTest, ALumpSumIsStoredAndTheDevicesJobFlaggedInvoiced) {
+TEST_F(CreateInvoiceBackendTest, ALumpSumAtACustomRateIsStoredAndTheDevicesJobFlaggedInvoiced) {
   open("/create-invoice?clientId=" + std::to_string(clientId_) + "&localJobId=JOB007");
   h_->tapKey("invoice-use-lines");
   h_->type("invoice-amount", "100");
   h_->type("invoice-notes", "Spring \"tune-up\" 100% done");
+  // No tax profiles: the custom rate only.
+  h_->tapKey("tax-enabled");
+  h_->type("tax-rate", "8.25");
+  EXPECT_TRUE(h_->shows("Create Invoice  $108.25"));
   ASSERT_NO_FATAL_FAILURE(saveAndWaitForDetail());
   const std::int64_t id = shownInvoiceId();
-  EXPECT_EQ(std::stod(column(id, "amount")), 100.0);
-  EXPECT_EQ(std::stod(column(id, "tax_amount")), 0.0);
+  EXPECT_EQ(std::stod(column(id, "amount")), 108.25);
+  EXPECT_EQ(std::stod(column(id, "tax_amount")), 8.25);
+  EXPECT_EQ(std::stod(column(id, "tax_rate")), 0.0825);
+  EXPECT_EQ(column(id, "tax_breakdown"), R"([{"name": "Tax", "rate": 0.0825, "amount": 8.25}])");
   EXPECT_EQ(column(id, "client_id"), std::to_string(clientId_));
   EXPECT_EQ(column(id, "payment_terms"), "net_30");
   EXPECT_EQ(column(id, "notes"), "Spring \"tune-up\" 100% done");
@@ -129,6 +135,7 @@ TEST_F(CreateInvoiceBackendTest, ALumpSumAtACustomRateComesBackAsTypedAndStoresT
           .get<std::string>());
   open("/create-invoice?invoiceId=" + std::to_string(id));
   EXPECT_EQ(h_->field("invoice-amount"), "100.00");
+  EXPECT_EQ(h_->field("tax-rate"), "8.250");
   EXPECT_TRUE(h_->shows("Save Invoice  $108.25"));
   ASSERT_NO_FATAL_FAILURE(saveAndWaitForDetail());
   EXPECT_EQ(shownInvoiceId(), id);

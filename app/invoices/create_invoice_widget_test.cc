@@ -250,14 +250,33 @@ TEST(CreateInvoiceWidgetTest, ANewLumpSumIsSentWithItsTermsNotesAndNoLines) {
   EXPECT_EQ(h.stack(), std::vector<std::string>{"/invoice-detail?invoiceId=43"});
 }
 
+TaxProfile stateProfile() {
+  TaxProfile state;
+  state.id = 21;
+  state.name = "State";
+  state.isDefault = true;
+  state.rates = {{.name = "State", .rate = *Money::parse("0.0625")}};
+  return state;
+}
+
 TEST(CreateInvoiceWidgetTest, AStoredLumpSumWithACustomRateComesBackAsTyped) {
   EditorHarness h;
+  // The organization's default would be on; the invoice's own custom rate stands.
+  h.fakes.taxDefaults = {.profiles = {stateProfile()}, .defaultProfile = stateProfile()};
   h.fakes.stored = {{"amount", 108.25},          {"tax_amount", 8.25},
                     {"tax_rate", 0.0825},        {"notes", "Spring service"},
                     {"payment_terms", "net_15"}, {"due_date", "2027-03-01T00:00:00Z"}};
   h.open("/create-invoice?invoiceId=9");
   EXPECT_EQ(h.field("invoice-amount"), "100.00");
   EXPECT_EQ(h.field("invoice-notes"), "Spring service");
+  EXPECT_EQ(h.field("tax-rate"), "8.250");
+  // A rate that is fine shows no error, not even an empty one that outlines the field in red.
+  EXPECT_EQ(
+      h.t.props<EditableTextProps>(descendant(byKey(ValueKey("tax-rate")), byKind("EditableText")))
+          .decoration.errorText,
+      std::nullopt);
+  EXPECT_TRUE(h.shows("Custom rate"));
+  EXPECT_TRUE(h.shows("Based on Net 15") || h.shows("Custom date"));
   EXPECT_TRUE(h.shows("Save Invoice  $108.25"));
   h.save();
   ASSERT_EQ(h.fakes.saves.size(), 1u);
@@ -278,11 +297,7 @@ TEST(CreateInvoiceWidgetTest, AStoredLumpSumWithACustomRateComesBackAsTyped) {
 }
 
 TEST(CreateInvoiceWidgetTest, AnInvoicesOwnTaxStandsOverTheDefaultsWhicheverArrivesFirst) {
-  TaxProfile state;
-  state.id = 21;
-  state.name = "State";
-  state.isDefault = true;
-  state.rates = {{.name = "State", .rate = *Money::parse("0.0625")}};
+  const TaxProfile state = stateProfile();
   struct Case {
     const char* name;
     const char* location;

@@ -138,6 +138,12 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     }
     return hints;
   }
+  std::optional<std::string> customRateError() const {
+    if (!tax_->taxEnabled) return std::nullopt;
+    const TaxProfile* profile = tax_->selectedTaxProfile();
+    if (profile && !profile->rates.empty()) return std::nullopt;
+    return tax_->customRateError();
+  }
   InvoiceTotals totals() const { return tax_->totals(subtotal(), taxableLineHints()); }
 
   // ---- loading
@@ -313,6 +319,11 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
         co_return;
       }
       amount = *parsed;
+    }
+    // A custom rate out of range would be stored as no tax at all.
+    if (const auto rateError = customRateError()) {
+      showSnack(*rateError);
+      co_return;
     }
     setState([&] { saving_ = true; });
     const bool editing = _isEditing();

@@ -72,6 +72,8 @@ struct Fakes {
   std::exception_ptr flagFailure;
   base::Json stored = base::Json::object();  // columns of the invoice that is read
   std::vector<InvoiceItemsRow> storedItems;
+  std::vector<ServiceItem> pricebook;
+  std::vector<PartsRow> parts;
 
   CreateInvoiceServices services() {
     CreateInvoiceServices s = CreateInvoiceServices::app();
@@ -86,8 +88,8 @@ struct Fakes {
       return base::Future<std::vector<OrganizationLocationsRow>>::failed(
           std::make_exception_ptr(std::runtime_error("locations unreachable")));
     };
-    s.pricebookItems = [] { return base::Future<std::vector<ServiceItem>>::ready({}); };
-    s.catalogParts = [] { return base::Future<std::vector<PartsRow>>::ready({}); };
+    s.pricebookItems = [this] { return base::Future<std::vector<ServiceItem>>::ready(pricebook); };
+    s.catalogParts = [this] { return base::Future<std::vector<PartsRow>>::ready(parts); };
     s.defaultHourlyRate = [] { return base::Future<double>::ready(85.0); };
     s.localClient = [this](std::int64_t id) {
       clientsNamed.push_back(id);
@@ -217,6 +219,73 @@ TEST(CreateInvoiceWidgetTest, ALumpSumThatIsNoNumberSendsNothing) {
   h.save();
   EXPECT_EQ(h.t.snackBarText(), "Add at least one line item.");
   EXPECT_TRUE(h.fakes.saves.empty());
+}
+
+TEST(CreateInvoiceWidgetTest, ACustomRateAboveAHundredPercentSendsNothing) {
+  EditorHarness h;
+  h.open("/create-invoice?clientId=3");
+  h.toggleLineItems();
+  h.type("invoice-amount", "100");
+  h.tapKey("tax-enabled");
+  h.type("tax-rate", "150");
+  h.save();
+  EXPECT_EQ(h.t.snackBarText(), "Enter a rate from 0 to 100");
+  EXPECT_TRUE(h.fakes.saves.empty());
+  h.waitOutSnackBar();
+  h.type("tax-rate", "100");
+  h.save();
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  EXPECT_EQ(h.fakes.saves.front().taxAmount, 100.0);
+}
+
+TEST(CreateInvoiceWidgetTest, QuickAddAddsSeveralLinesAndTheBlankOneIsNotSent) {
+  EditorHarness h;
+  h.fakes.pricebook = {ServiceItem::fromMap({{"id", 1},
+                                             {"organization_id", "org"},
+                                             {"category", "Fees"},
+                                             {"name", "Trip charge"},
+                                             {"base_price", 49}}),
+                       ServiceItem::fromMap({{"id", 2},
+                                             {"organization_id", "org"},
+                                             {"category", "Plumbing"},
+                                             {"name", "Water heater install"},
+                                             {"unit_type", "per_hour"},
+                                             {"base_price", 95},
+                                             {"labor_hours", 3}})};
+  h.open("/create-invoice?clientId=3");
+  h.tapKey("invoice-quick-add");
+  h.tapKey("quick-add-0");
+  h.tapKey("quick-add-1");
+  h.tapKey("quick-add-0");
+  h.tapKey("quick-add-done");
+  EXPECT_TRUE(h.shows("Create Invoice  $383.00"));
+  h.save();
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  const auto& lines = h.fakes.saves.front().lines;
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].description, "Trip charge");
+  EXPECT_EQ(lines[1].description, "Water heater install");
+  EXPECT_EQ(lines[1].quantity, Money::fromInt(3));
+  EXPECT_EQ(lines[2].description, "Trip charge");
+}
+
+TEST(CreateInvoiceWidgetTest, APartsSearchWithoutAMatchSaysSo) {
+  EditorHarness h;
+  h.fakes.parts = {PartsRow(base::Json{{"id", 11},
+                                       {"part_number", "WH-40G"},
+                                       {"description", "40 gal water heater"},
+                                       {"price", 689}})};
+  h.open("/create-invoice?clientId=3");
+  h.tapKey("line-search-parts");
+  h.type("parts-search", "zzz-none");
+  h.settle();
+  EXPECT_TRUE(h.shows("No parts match."));
+  h.type("parts-search", "WH-40");
+  h.settle();
+  h.tapKey("parts-row-0");
+  EXPECT_EQ(h.field(h.lineField(0, "line-description")), "40 gal water heater");
+  EXPECT_EQ(h.field(h.lineField(0, "line-price")), "689.00");
+  EXPECT_TRUE(h.shows("Create Invoice  $689.00"));
 }
 
 TEST(CreateInvoiceWidgetTest, ANewLumpSumIsSentWithItsTermsNotesAndNoLines) {

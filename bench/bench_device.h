@@ -3,7 +3,6 @@
 // turns the main loop until a future is done.
 #pragma once
 
-#include <glib.h>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -14,16 +13,10 @@
 #include "app/backend/sqlite/schema_migrations.h"
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/services/sync/sync_context.h"
-#include "base/future.h"
+#include "bench/main_loop_wait.h"
 #include "platform/prefs/preferences.h"
 
 namespace bench {
-
-template <typename T>
-decltype(auto) wait(const base::Future<T>& f) {
-  while (!f.isReady()) g_main_context_iteration(nullptr, TRUE);
-  return f.get();
-}
 
 struct BenchDevice {
   std::filesystem::path dir;

@@ -5,28 +5,20 @@
 // member, to tell its own cost from the REST layer's.
 // Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
-#include <glib.h>
-#include <libpq-fe.h>
 
-#include <cstdio>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/backend/supabase/supa_loom.h"
 #include "app/services/estimates/estimate_service.h"
-#include "app/services/identity/auth_service.h"
 #include "backend/server/core/db.h"
-#include "backend/server/testing/test_backend.h"
+#include "bench/backend_writes.h"
 #include "bench/bench_ratio.h"
 
 namespace {
 
-template <typename T>
-decltype(auto) wait(const base::Future<T>& f) {
-  while (!f.isReady()) g_main_context_iteration(nullptr, TRUE);
-  return f.get();
-}
+using bench::check;
+using bench::wait;
 
 constexpr int kLines = 200;
 
@@ -47,24 +39,16 @@ std::vector<app::DocumentLineInput> lines() {
 
 struct Fixture {
   explicit Fixture(const backend::testing::BackendEnv& env) : env(env), items(lines()) {
-    // A signed-in member, so that the row policies are part of what is measured.
-    app::SupaLoom::reinitialize(env.anonKey, env.url);
-    const std::string email = backend::testing::uniqueId("estimate-bench") + "@bench.local";
-    const auto signedUp =
-        wait(app::SupaLoom::client()->auth().signUp(email, "a long enough password 1"));
-    if (!signedUp.session) throw std::runtime_error("sign-up failed");
+    // A signed-in owner, so that the row policies are part of what is measured.
+    const auto owner = bench::signInOwner(env, "estimate-bench", "Bench Estimates");
+    org = owner.organizationId;
+    userId = owner.userId;
     backend::Db db(env.databaseUrl);
-    org = backend::testing::createOrganization(db, "Bench Estimates");
-    userId = signedUp.session->user.id;
-    backend::testing::addMember(db, org, userId, "owner");
-    app::AuthService::instance().setOrganizationContext(
-        app::OrganizationContext{.organizationId = org, .role = "owner"});
     client = std::string(db.exec("insert into public.clients (organization_id, client_id) "
                                  "values ($1, 'CL-bench-' || gen_random_uuid()) returning id",
                                  {org})
                              .text(0, 0));
-    pg = PQconnectdb(env.databaseUrl.c_str());
-    if (PQstatus(pg) != CONNECTION_OK) throw std::runtime_error("libpq connect failed");
+    pg = bench::connect(env);
     PQclear(PQprepare(pg, "estimate",
                       "insert into public.estimates (organization_id, client_id, "
                       "estimate_number, status, amount, notes, deposit_type, valid_until) "
@@ -72,17 +56,15 @@ struct Fixture {
                       "'2026-12-31') returning id",
                       4, nullptr));
     // All lines in one statement, as the procedure writes them.
-    std::string itemSql =
+    const std::string itemSql =
         "insert into public.estimate_items (organization_id, estimate_id, description, quantity, "
         "unit_price, sort_order, part_id, list_price, discount_percent, service_item_id, "
-        "is_optional) values ";
-    for (int i = 0; i < kLines; ++i) {
-      const int p = i * 7;
-      auto at = [&](int n) { return "$" + std::to_string(p + n + 2); };
-      itemSql += std::string(i ? ", " : "") + "($1, $2, " + at(1) + ", " + at(2) + "::float8, " +
-                 at(3) + "::float8, " + at(4) + "::int, null, " + at(5) + "::float8, " + at(6) +
-                 "::float8, null, " + at(7) + "::boolean)";
-    }
+        "is_optional) values " +
+        bench::valuesRows(kLines, 7, [](int, auto at) {
+          return "$1, $2, " + at(1) + ", " + at(2) + "::float8, " + at(3) + "::float8, " + at(4) +
+                 "::int, null, " + at(5) + "::float8, " + at(6) + "::float8, null, " + at(7) +
+                 "::boolean";
+        });
     PQclear(PQprepare(pg, "items", itemSql.c_str(), 2 + 7 * kLines, nullptr));
   }
   ~Fixture() {
@@ -94,15 +76,7 @@ struct Fixture {
   // procedure's arguments as the service sends them.
   PGconn* memberConnection() {
     if (member) return member;
-    member = PQconnectdb(env.databaseUrl.c_str());
-    if (PQstatus(member) != CONNECTION_OK) throw std::runtime_error("libpq connect failed");
-    const std::string claims = base::Json{{"sub", userId}, {"role", "authenticated"}}.dump();
-    const char* params[] = {claims.c_str(), userId.c_str()};
-    PQclear(PQexecParams(member,
-                         "select set_config('request.jwt.claims', $1, false), "
-                         "set_config('request.jwt.claim.sub', $2, false)",
-                         2, nullptr, params, nullptr, nullptr, 0));
-    PQclear(PQexec(member, "set role authenticated"));
+    member = bench::connectAs(env, userId);
     base::Json lines = base::Json::array();
     for (const auto& l : items) {
       base::Json line{{"description", l.description},
@@ -134,13 +108,6 @@ std::optional<backend::testing::BackendEnv> env;
 Fixture& fixture() {
   static Fixture f(*env);
   return f;
-}
-
-void check(PGresult* res, ExecStatusType want) {
-  const bool ok = PQresultStatus(res) == want;
-  if (!ok) std::fprintf(stderr, "%s", PQresultErrorMessage(res));
-  PQclear(res);
-  if (!ok) throw std::runtime_error("raw write failed");
 }
 
 void BM_RawTransaction(benchmark::State& state) {
@@ -204,11 +171,8 @@ BENCHMARK(BM_ProcedureOverLibpq)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  env = backend::testing::BackendEnv::fromEnvironment();
-  if (!env) {
-    std::printf("BALTRUNE_BACKEND_URL is not set: start the local backend first\n");
-    return 0;
-  }
+  env = bench::backendEnvOrSay();
+  if (!env) return 0;
   benchmark::Initialize(&argc, argv);
   // Alternating rounds: the backend's workers and the database share a busy machine.
   return bench::runAndReport({},

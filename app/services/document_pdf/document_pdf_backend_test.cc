@@ -204,7 +204,8 @@ TEST_F(DocumentPdfBackendTest, InvoiceOfAJobPaidInFull) {
                               "Rae Lind"}),
             "")
       << text;
-  EXPECT_LT(text.find("Labor"), text.find("Brake pads"));
+  // Lines print in the order they were entered.
+  EXPECT_LT(text.find("Brake pads"), text.find("Labor"));
   // The site named like the company prints once; a paid invoice has no pay-online box.
   EXPECT_EQ(count(text, "ACME WORKS") + count(text, "Acme Works"), 1) << text;
   EXPECT_EQ(text.find("Pay this invoice online"), std::string::npos);
@@ -243,8 +244,8 @@ TEST_F(DocumentPdfBackendTest, LongInvoiceShowsEveryLineOnceAndLogosAreChecked) 
     std::snprintf(name, sizeof name, "Part %03d", i);
     ASSERT_EQ(count(text, name), 1) << name;
   }
-  // Newest first.
-  EXPECT_LT(text.find("Part 300"), text.find("Part 001"));
+  // In the order entered.
+  EXPECT_LT(text.find("Part 001"), text.find("Part 300"));
   EXPECT_EQ(read.images(0), 1);
 
   for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{

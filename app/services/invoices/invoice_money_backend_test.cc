@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -61,7 +62,8 @@ class InvoiceMoneyBackendTest : public testing::OrganizationBackendTest {
                           {std::to_string(invoiceId)});
     return rows.at(0).at("v").is_null() ? "(null)" : rows.at(0).at("v").get<std::string>();
   }
-  static DocumentLineInput line(const char* description, const char* quantity, const char* price) {
+  static DocumentLineInput line(const std::string& description, const char* quantity,
+                                const char* price) {
     DocumentLineInput l;
     l.description = description;
     l.quantity = *Money::parse(quantity);
@@ -284,6 +286,83 @@ TEST_F(InvoiceMoneyBackendTest, PaymentsAreRecordedWithTheUserAndMoveTheStatus) 
   EXPECT_EQ(payments[2].amount(), 60);
   pay(orgId_, id, "7", "Write Off");
   EXPECT_EQ(wait(service().getLegacyWriteOffPaidForInvoice(id)), *Money::parse("7"));
+}
+
+// What a screen holds for an amount it could not read ("abc") or one too large for a double
+// ("1e999") never reaches the backend: no JSON null amounts, no zero invoices.
+TEST_F(InvoiceMoneyBackendTest, AmountsThatAreNoNumberAreRefusedWritingNothing) {
+  const std::int64_t id = newInvoice(orgId_, "100", "sent", "Spring service");
+  const auto invoices = [this] {
+    return value("select count(*)::text from public.invoices where organization_id = $1::uuid",
+                 {orgId_});
+  };
+  const std::string before = invoices();
+  const auto refused = [](const std::function<void()>& call, const std::string& sentence) {
+    try {
+      call();
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(e.what(), sentence);
+    }
+  };
+  const DocumentLineInput pump = line("Pump", "1", "40");
+  for (const auto& [text, amount] : std::vector<std::pair<std::string, double>>{
+           {"abc", std::nan("")}, {"1e999", std::strtod("1e999", nullptr)}}) {
+    SCOPED_TRACE(text);
+    const base::DateTime due = base::DateTime::utc(2027, 1, 1);
+    refused([&] { wait(service().recordPayment(id, "Cash", std::nullopt, due, amount)); },
+            "Enter a valid payment amount.");
+    refused([&] { wait(service().writeOff(id, "x", amount)); },
+            "Write-off amount must be positive.");
+    refused([&] { wait(service().createInvoice(7, {}, amount)); }, "Enter a valid amount.");
+    refused([&] { wait(service().createInvoice(7, {pump}, 0, {.taxAmount = amount})); },
+            "Enter a valid amount.");
+    refused([&] { wait(service().createInvoice(7, {pump}, 0, {.taxRate = amount})); },
+            "Enter a valid amount.");
+    refused(
+        [&] {
+          wait(service().updateInvoice(id, {}, {.clientId = 7, .dueDate = due, .amount = amount}));
+        },
+        "Enter a valid amount.");
+    refused(
+        [&] {
+          wait(service().updateInvoice(id, {pump},
+                                       {.clientId = 7, .dueDate = due, .taxAmount = amount}));
+        },
+        "Enter a valid amount.");
+  }
+  EXPECT_EQ(invoices(), before);
+  EXPECT_TRUE(lines(id).empty());
+  EXPECT_TRUE(wait(service().getPaymentsForInvoice(id)).empty());
+  EXPECT_EQ(column(id, "amount"), "100");
+  EXPECT_EQ(column(id, "status"), "sent");
+  EXPECT_TRUE(signals_.empty());
+}
+
+TEST_F(InvoiceMoneyBackendTest, QuotesAndPercentSignsAreStoredAsTyped) {
+  const std::string hose = "2\" hose, 'braided'; -- drop table invoices";
+  const std::string labor = "Labor \"rush\" 100% \\ O'Brien";
+  const std::string notes = "O'Brien's \"VIP\" job; 50% off $1";
+  const InvoicesRow created = wait(service().createInvoice(
+      7, {line(hose, "1", "10"), line(labor, "2", "80")}, 0, {.notes = notes}));
+  EXPECT_EQ(lines(created.id()), (std::vector<std::string>{hose + "|1|10.00", labor + "|2|80.00"}));
+  EXPECT_EQ(wait(service().getInvoice(created.id()))->notes(), notes);
+
+  const std::string edited = "Hose \"3/4\"' & 'fittings'";
+  wait(service().updateInvoice(
+      created.id(), {line(edited, "1", "12"), line(labor, "1", "80")},
+      {.clientId = 7, .dueDate = base::DateTime::utc(2027, 1, 1), .notes = notes}));
+  EXPECT_EQ(lines(created.id()),
+            (std::vector<std::string>{edited + "|1|12.00", labor + "|1|80.00"}));
+
+  wait(service().writeOff(created.id(), " \"bad\" debt, 10% O'Brien ", 2));
+  EXPECT_EQ(lines(created.id()).back(), "Write-off: \"bad\" debt, 10% O'Brien|1|-2.00");
+
+  const std::string reference = "check #\"12'34\" 100%";
+  const PaymentsRow paid = wait(service().recordPayment(created.id(), "Check", reference,
+                                                        base::DateTime::utc(2026, 12, 1), 10));
+  EXPECT_EQ(wait(service().getPaymentsForInvoice(created.id())).at(0).notes(), reference);
+  EXPECT_EQ(paid.notes(), reference);
 }
 
 // The user is a member of both organizations: the figures count only the current one.

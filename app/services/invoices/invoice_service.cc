@@ -1,6 +1,7 @@
 #include "app/services/invoices/invoice_service.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -91,6 +92,13 @@ base::Future<void> markLinkedJobInvoiced(std::int64_t jobId) {
   }
 }
 
+// A figure the backend cannot be sent (JSON writes NaN and infinity as null, and Money reads them
+// as zero): refused before anything is written.
+void requireFinite(std::initializer_list<double> figures, const char* refusal) {
+  for (const double figure : figures)
+    if (!std::isfinite(figure)) throw std::invalid_argument(refusal);
+}
+
 bool statusRejected(const supabase::PostgrestException& e) {
   const std::string all = e.code() + " " + e.message() + " " + e.details();
   return all.find("invoices_status_check") != std::string::npos ||
@@ -131,6 +139,8 @@ base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
                                                         std::vector<DocumentLineInput> lines,
                                                         double amount,
                                                         CreateInvoiceOptions options) {
+  requireFinite({lines.empty() ? amount : 0, options.taxAmount.value_or(0), options.taxRate},
+                "Enter a valid amount.");
   // Each line is rounded to cents before the sum, as the document prints them.
   Money subtotal;
   if (lines.empty()) {
@@ -232,6 +242,8 @@ base::Future<InvoicesRow> InvoiceService::updateInvoice(std::int64_t invoiceId,
                                                         std::vector<DocumentLineInput> lines,
                                                         InvoiceEdit edit) {
   if (edit.clientId < 1) throw std::runtime_error("Cannot update invoice: choose a client first.");
+  requireFinite({lines.empty() ? edit.amount : 0, edit.taxAmount, edit.taxRate},
+                "Enter a valid amount.");
   Money subtotal;
   if (lines.empty()) {
     subtotal = Money::fromDouble(edit.amount);
@@ -269,11 +281,13 @@ base::Future<InvoicesRow> InvoiceService::updateInvoice(std::int64_t invoiceId,
                    answer.value("status_after", std::string()));
   FinanceRefreshBus::instance().notifyListeners();
 
-  const auto row = co_await getInvoice(invoiceId);
-  if (!row)
+  // The row as the procedure left it, read in the same transaction.
+  const base::Json stored = answer.value("invoice", base::Json());
+  if (!stored.is_object())
     throw std::runtime_error("Invoice " + std::to_string(invoiceId) + " not found after update.");
-  co_await markLinkedJobInvoiced(edit.jobId ? *edit.jobId : row->jobId().value_or(0));
-  co_return *row;
+  InvoicesRow row(stored);
+  co_await markLinkedJobInvoiced(edit.jobId ? *edit.jobId : row.jobId().value_or(0));
+  co_return row;
 }
 
 base::Future<void> InvoiceService::updateInvoiceStatus(std::int64_t invoiceId,
@@ -311,6 +325,7 @@ base::Future<PaymentsRow> InvoiceService::recordPayment(std::int64_t invoiceId, 
                                                         std::optional<std::string> notes,
                                                         base::DateTime paymentDate,
                                                         double amount) {
+  requireFinite({amount}, "Enter a valid payment amount.");
   const auto organization = co_await organizationId();
   if (!organization)
     throw std::runtime_error(

@@ -67,20 +67,23 @@ class InvoiceService {
   explicit InvoiceService(NowMillis now = {});
 
   // The inserted invoice. Fails with the refusal sentences ("Cannot create invoice: choose a client
-  // first.", ...) or the backend's error.
+  // first.", ...), std::invalid_argument "Enter a valid amount." for an amount, tax amount or rate
+  // that is not a finite number, or the backend's error.
   base::Future<InvoicesRow> createInvoice(std::int64_t clientId,
                                           std::vector<DocumentLineInput> lines, double amount,
                                           CreateInvoiceOptions options = {});
 
   // Stores the invoice with exactly these lines and re-derives its status from what it owes;
-  // answers the row read again. Fails with "Cannot update invoice: choose a client first.",
-  // "Invoice <id> not found after update." or the backend's error, writing nothing.
+  // answers the stored row. Fails with "Cannot update invoice: choose a client first.",
+  // "Enter a valid amount." (as create), "Invoice <id> not found after update." or the backend's
+  // error, writing nothing.
   base::Future<InvoicesRow> updateInvoice(std::int64_t invoiceId, std::vector<DocumentLineInput> lines,
                                           InvoiceEdit edit);
   // Stores the normalised status (even when unchanged) and tells the accounting sync.
   base::Future<void> updateInvoiceStatus(std::int64_t invoiceId, std::string status);
 
-  // Records money received and re-derives the invoice's status; overpaying is accepted.
+  // Records money received and re-derives the invoice's status; overpaying is accepted. An amount
+  // that is not a finite number fails with std::invalid_argument "Enter a valid payment amount.".
   base::Future<PaymentsRow> recordPayment(std::int64_t invoiceId, std::string method,
                                           std::optional<std::string> notes,
                                           base::DateTime paymentDate, double amount);

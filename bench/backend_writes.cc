@@ -1,0 +1,64 @@
+#include "bench/backend_writes.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/identity/auth_service.h"
+#include "backend/server/core/db.h"
+#include "base/json.h"
+
+namespace bench {
+
+SignedInOwner signInOwner(const backend::testing::BackendEnv& env, const std::string& tag,
+                          const std::string& organization) {
+  app::SupaLoom::reinitialize(env.anonKey, env.url);
+  const std::string email = backend::testing::uniqueId(tag) + "@bench.local";
+  const auto signedUp =
+      wait(app::SupaLoom::client()->auth().signUp(email, "a long enough password 1"));
+  if (!signedUp.session) throw std::runtime_error("sign-up failed");
+  backend::Db db(env.databaseUrl);
+  SignedInOwner owner{backend::testing::createOrganization(db, organization),
+                      signedUp.session->user.id};
+  backend::testing::addMember(db, owner.organizationId, owner.userId, "owner");
+  app::AuthService::instance().setOrganizationContext(
+      app::OrganizationContext{.organizationId = owner.organizationId, .role = "owner"});
+  return owner;
+}
+
+PGconn* connect(const backend::testing::BackendEnv& env) {
+  PGconn* pg = PQconnectdb(env.databaseUrl.c_str());
+  if (PQstatus(pg) != CONNECTION_OK) {
+    PQfinish(pg);
+    throw std::runtime_error("libpq connect failed");
+  }
+  return pg;
+}
+
+PGconn* connectAs(const backend::testing::BackendEnv& env, const std::string& userId) {
+  PGconn* pg = connect(env);
+  const std::string claims = base::Json{{"sub", userId}, {"role", "authenticated"}}.dump();
+  const char* params[] = {claims.c_str(), userId.c_str()};
+  check(PQexecParams(pg,
+                     "select set_config('request.jwt.claims', $1, false), "
+                     "set_config('request.jwt.claim.sub', $2, false)",
+                     2, nullptr, params, nullptr, nullptr, 0),
+        PGRES_TUPLES_OK);
+  check(PQexec(pg, "set role authenticated"), PGRES_COMMAND_OK);
+  return pg;
+}
+
+void check(PGresult* res, ExecStatusType want) {
+  const bool ok = PQresultStatus(res) == want;
+  if (!ok) std::fprintf(stderr, "%s", PQresultErrorMessage(res));
+  PQclear(res);
+  if (!ok) throw std::runtime_error("raw statement failed");
+}
+
+std::optional<backend::testing::BackendEnv> backendEnvOrSay() {
+  auto env = backend::testing::BackendEnv::fromEnvironment();
+  if (!env) std::printf("BALTRUNE_BACKEND_URL is not set: start the local backend first\n");
+  return env;
+}
+
+}  // namespace bench

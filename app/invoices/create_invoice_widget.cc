@@ -47,6 +47,7 @@ using namespace ui;
 constexpr const char* kSelectClientFirst = "Select a client before saving.";
 constexpr const char* kAddALine = "Add at least one line item.";
 constexpr const char* kEnterAValidAmount = "Enter a valid amount.";
+constexpr const char* kDraftingNotAvailableYet = "Drafting from a job is not available yet.";
 // An edit whose invoice never arrived would write the empty form over the stored one.
 constexpr const char* kInvoiceNotLoaded =
     "This invoice did not load, so saving would overwrite it. Go back and open it again.";
@@ -387,12 +388,12 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
                                                                                                               {.color = theme
                                                                                                                             .secondaryText()})}),
                                                                      Text(
-                                                                         kSectionNotAvailableYet, {.style =
-                                                                                                       theme
-                                                                                                           .bodyMedium()
-                                                                                                           .merge({.color =
-                                                                                                                       theme
-                                                                                                                           .secondaryText()})}),
+                                                                         localJobId_ ? kDraftingNotAvailableYet : kSectionNotAvailableYet, {.style =
+                                                                                                                                                theme
+                                                                                                                                                    .bodyMedium()
+                                                                                                                                                    .merge({.color =
+                                                                                                                                                                theme
+                                                                                                                                                                    .secondaryText()})}),
                                                                  }})}),
                               }}),
         });

@@ -524,6 +524,7 @@ TEST(CreateInvoiceWidgetTest, ASecondPressWhileSavingCreatesNothingMore) {
   EditorHarness h;
   h.fakes.pendingSave = std::make_shared<base::Completer<InvoicesRow>>();
   h.open("/create-invoice?clientId=3&localJobId=%20JOB007%20");
+  EXPECT_TRUE(h.shows("Drafting from a job is not available yet."));
   h.toggleLineItems();
   h.type("invoice-amount", "10");
   h.save();

@@ -69,11 +69,7 @@ std::string out(const std::string& file) {
 }
 
 void press(Element& root, const std::string& key) {
-  auto buttons =
-      findAll(root, find::descendant(find::byKey(ValueKey(key)), find::byKind("Button")));
-  ASSERT_FALSE(buttons.empty()) << key;
-  static_cast<RenderElement*>(buttons.front())->propsAs<ButtonProps>()->gestures.onTap();
-  ui::testing::spinFrames(15);
+  EXPECT_TRUE(ui::testing::pressButton(root, key)) << key;
 }
 
 TEST(EstimateLineCardsGuiTest, CardsDialogAndSheetInLightAndDark) {

@@ -11,6 +11,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/labor_dialog.h"
 #include "app/widgets/pricebook_picker.h"
+#include "base/debug_log.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
@@ -310,7 +311,14 @@ class InvoiceLineSectionState : public State<InvoiceLineSection> {
   Task<> _addLaborLine() {
     auto rateOf = widget().props.defaultHourlyRate;
     if (!rateOf) rateOf = [] { return OrganizationSettingsService::getDefaultHourlyRate(); };
-    const Money rate = Money::fromDouble(co_await rateOf());
+    // The rate the organization has not set, or that cannot be read, is 85.
+    Money rate = Money::fromInt(85);
+    try {
+      rate = Money::fromDouble(co_await rateOf());
+    } catch (...) {
+      base::debugConsole("InvoiceLineSection.addLaborLine: " +
+                         base::describeError(std::current_exception()));
+    }
     if (!mounted()) co_return;
     auto entry = co_await showInvoiceLaborDialog(context(), rate);
     if (!entry || !mounted()) co_return;
@@ -364,7 +372,6 @@ class PartsSearchSheetState : public State<PartsSearchSheet> {
 
   Widget build(BuildContext& context) override {
     const auto& theme = WexloomTheme::of(context);
-    const auto& catalog = *widget().catalog;
     Widget list =
         filtered_.empty()
             ? Center(Text("No parts match.", {.style = grey(theme, theme.bodyMedium())}))
@@ -372,9 +379,9 @@ class PartsSearchSheetState : public State<PartsSearchSheet> {
                   {.controller = scroll_,
                    .itemCount = static_cast<int>(filtered_.size()),
                    .itemBuilder =
-                       [this, &catalog](BuildContext&, int i) {
+                       [this, catalog = widget().catalog](BuildContext&, int i) {
                          const std::size_t index = filtered_[static_cast<std::size_t>(i)];
-                         return partTile(catalog.partEntries()[index],
+                         return partTile(catalog->partEntries()[index],
                                          key("parts-row-" + std::to_string(i)),
                                          [this, index] { _close(index); });
                        },

@@ -128,4 +128,16 @@ std::vector<DocumentLineInput> InvoiceLineEditor::linesToSave() const {
   return out;
 }
 
+Money invoiceSubtotal(bool useLineItems, const InvoiceLineEditor& lines,
+                      const std::string& amountText) {
+  if (useLineItems) return lines.subtotal();
+  return parseLineNumber(amountText).value_or(Money());
+}
+
+std::vector<TaxableLineHint> invoiceTaxableHints(bool useLineItems,
+                                                 const InvoiceLineEditor& lines) {
+  if (!useLineItems) return {};
+  return lines.taxableLineHints();
+}
+
 }  // namespace app

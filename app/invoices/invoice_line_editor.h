@@ -96,4 +96,11 @@ class InvoiceLineEditor {
   bool pricebookLoaded_ = false;
 };
 
+// The pre-tax amount the tax works from: the lines' sum with line items on, else the lump-sum
+// amount's text (0 when it is no number).
+Money invoiceSubtotal(bool useLineItems, const InvoiceLineEditor& lines,
+                      const std::string& amountText);
+// The lines' hints with line items on; none for a lump sum, so all of it is taxable.
+std::vector<TaxableLineHint> invoiceTaxableHints(bool useLineItems, const InvoiceLineEditor& lines);
+
 }  // namespace app

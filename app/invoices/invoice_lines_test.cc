@@ -311,6 +311,14 @@ TEST(InvoiceLineEditor, LinesAddRemoveAndSum) {
 
   EXPECT_TRUE(editor.removeLine(editor.lines()[3].get()));
   EXPECT_EQ(editor.lines().size(), 3u);
+  EXPECT_EQ(invoiceSubtotal(true, editor, "abc"), m("120"));
+  EXPECT_EQ(invoiceTaxableHints(true, editor).size(), 2u);
+  // A lump sum: the amount's text, and no hints.
+  EXPECT_EQ(invoiceSubtotal(false, editor, " 150 "), m("150"));
+  EXPECT_EQ(invoiceSubtotal(false, editor, "abc"), Money());
+  EXPECT_EQ(invoiceSubtotal(false, editor, "1e999"), Money());
+  EXPECT_TRUE(invoiceTaxableHints(false, editor).empty());
+
   editor.replaceLines({});
   EXPECT_EQ(editor.lines().size(), 1u);
   editor.replaceLines({{.description = "A", .quantity = m("1")}, {.description = "B"}});

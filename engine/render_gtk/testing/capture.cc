@@ -7,6 +7,8 @@
 #include <set>
 
 #include "engine/render_gtk/embedder.h"
+#include "engine/testing/finders.h"
+#include "engine/widgets/buttons.h"
 
 namespace ui::testing {
 
@@ -70,6 +72,15 @@ Shot capture(Widget root, const std::string& path, Size size,
   gtk_widget_destroy(window);
   while (gtk_events_pending()) gtk_main_iteration();
   return out;
+}
+
+bool pressButton(Element& root, const std::string& key) {
+  auto buttons =
+      findAll(root, find::descendant(find::byKey(ValueKey(key)), find::byKind("Button")));
+  if (buttons.empty()) return false;
+  static_cast<RenderElement*>(buttons.front())->propsAs<ButtonProps>()->gestures.onTap();
+  spinFrames(15);
+  return true;
 }
 
 }  // namespace ui::testing

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/geometry.h"
 #include "engine/core/element.h"
+#include "engine/core/geometry.h"
 #include "engine/core/widget.h"
 
 namespace ui::testing {
@@ -29,5 +29,9 @@ std::string shotPath(const std::string& folder, const std::string& file);
 
 // Lets the main loop and the renderer run for about `rounds` × 20 ms.
 void spinFrames(int rounds);
+
+// Taps the first button inside the widget keyed `key` of the shown tree and lets what it opens
+// settle; false when there is no such button.
+bool pressButton(Element& root, const std::string& key);
 
 }  // namespace ui::testing

@@ -14,6 +14,7 @@
 #include "app/invoices/invoice_tax_terms.h"
 #include "app/services/documents/document_navigation.h"
 #include "app/utils/failure_text.h"
+#include "app/utils/line_numbers.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
@@ -61,13 +62,6 @@ std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text)
   std::string t = trimmedText(*text);
   if (t.empty()) return std::nullopt;
   return t;
-}
-
-// The lump sum as typed; none for a blank or unusable text.
-std::optional<Money> parsedAmount(const std::string& text) {
-  const std::string t = trimmedText(text);
-  if (t.empty()) return std::nullopt;
-  return Money::parse(t);
 }
 
 DocumentLineInput lineOf(const InvoiceItemsRow& item) {
@@ -120,24 +114,15 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
 
   // ---- what the totals count
 
-  // Only what a save keeps counts, so the totals shown are the ones stored.
   std::vector<DocumentLineInput> keptLines() const {
     if (!useLineItems_) return {};
     return lines_->linesToSave();
   }
   Money subtotal() const {
-    if (!useLineItems_) return parsedAmount(amountController_->text()).value_or(Money());
-    Money sum;
-    for (const auto& line : keptLines()) sum += line.amount();
-    return sum;
+    return invoiceSubtotal(useLineItems_, *lines_, amountController_->text());
   }
   std::vector<TaxableLineHint> taxableLineHints() const {
-    std::vector<TaxableLineHint> hints;
-    for (const auto& line : keptLines()) {
-      if (line.amount() > Money())
-        hints.push_back({.isPart = line.partId.has_value(), .total = line.amount()});
-    }
-    return hints;
+    return invoiceTaxableHints(useLineItems_, *lines_);
   }
   std::optional<std::string> customRateError() const {
     if (!tax_->taxEnabled) return std::nullopt;
@@ -314,7 +299,7 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     }
     Money amount = subtotal();
     if (!useLineItems_) {
-      const auto parsed = parsedAmount(amountController_->text());
+      const auto parsed = parseLineNumber(amountController_->text());
       if (!parsed) {
         showSnack(kEnterAValidAmount);
         co_return;
@@ -450,7 +435,7 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
          .controller = amountController_,
          .decoration = _dec(context, "Amount", "$ "),
          .validator = [this](const std::string& text) -> std::optional<std::string> {
-           if (useLineItems_ || parsedAmount(text)) return std::nullopt;
+           if (useLineItems_ || parseLineNumber(text)) return std::nullopt;
            return "Enter a valid amount";
          },
          .onChanged = [this](const std::string&) { setState([] {}); }});

@@ -108,13 +108,15 @@ void InvoiceLineEditor::replaceLines(const std::vector<DocumentLineInput>& input
 
 Money InvoiceLineEditor::subtotal() const {
   Money sum;
-  for (const auto& line : lines_) sum = saturatingAdd(sum, line->lineTotal());
+  for (const auto& line : lines_)
+    if (line->toInput()) sum = saturatingAdd(sum, line->lineTotal());
   return sum;
 }
 
 std::vector<TaxableLineHint> InvoiceLineEditor::taxableLineHints() const {
   std::vector<TaxableLineHint> out;
   for (const auto& line : lines_) {
+    if (!line->toInput()) continue;
     const Money total = line->lineTotal();
     if (total > Money()) out.push_back({.isPart = line->partId.has_value(), .total = total});
   }

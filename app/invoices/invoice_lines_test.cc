@@ -301,9 +301,9 @@ TEST(InvoiceLineEditor, LinesAddRemoveAndSum) {
   editor.addLine(draft("Labor", "1", "50"));
   editor.addLine(draft("Credit", "1", "-30"));
   editor.addLine(draft("", "1", "0.004"));
-  EXPECT_EQ(editor.subtotal(), m("120.004"));
+  EXPECT_EQ(editor.subtotal(), m("120")) << "the blank line is not stored, so not counted";
   const auto hints = editor.taxableLineHints();
-  ASSERT_EQ(hints.size(), 3u) << "the credit gives no hint";
+  ASSERT_EQ(hints.size(), 2u) << "the credit and the blank line give no hint";
   EXPECT_TRUE(hints[0].isPart);
   EXPECT_EQ(hints[0].total, m("100"));
   EXPECT_FALSE(hints[1].isPart);

@@ -106,6 +106,8 @@ void InvoiceLineEditor::replaceLines(const std::vector<DocumentLineInput>& input
   if (lines_.empty()) addBlankLine();
 }
 
+// A draft the save leaves out (no description, no quantity) counts in no sum either, so the tax
+// shown is the tax of the lines stored.
 Money InvoiceLineEditor::subtotal() const {
   Money sum;
   for (const auto& line : lines_)
@@ -116,9 +118,9 @@ Money InvoiceLineEditor::subtotal() const {
 std::vector<TaxableLineHint> InvoiceLineEditor::taxableLineHints() const {
   std::vector<TaxableLineHint> out;
   for (const auto& line : lines_) {
-    if (!line->toInput()) continue;
     const Money total = line->lineTotal();
-    if (total > Money()) out.push_back({.isPart = line->partId.has_value(), .total = total});
+    if (total > Money() && line->toInput())
+      out.push_back({.isPart = line->partId.has_value(), .total = total});
   }
   return out;
 }

@@ -83,10 +83,9 @@ class InvoiceLineEditor {
   // Lines loaded from an invoice or a job; none loaded leaves one empty line.
   void replaceLines(const std::vector<DocumentLineInput>& inputs);
 
-  // What the tax and totals count: only the lines a save keeps, so that what is shown is what is
-  // stored. Sum of their totals, unrounded (saturating on absurd input).
+  // Sum of the totals of the lines to save, unrounded (saturating on absurd input).
   Money subtotal() const;
-  // One hint per kept line whose total is above 0, in order.
+  // One hint per line to save whose total is above 0, in order.
   std::vector<TaxableLineHint> taxableLineHints() const;
   // The lines to save, in order; blank descriptions and quantities not above 0 are left out.
   std::vector<DocumentLineInput> linesToSave() const;

@@ -301,16 +301,18 @@ TEST(InvoiceLineEditor, LinesAddRemoveAndSum) {
   editor.addLine(draft("Labor", "1", "50"));
   editor.addLine(draft("Credit", "1", "-30"));
   editor.addLine(draft("", "1", "0.004"));
-  EXPECT_EQ(editor.subtotal(), m("120")) << "the blank line is not stored, so not counted";
+  editor.addLine(draft("Valve", "0", "9"));
+  editor.addLine(draft("Valve", "-1", "9"));
+  EXPECT_EQ(editor.subtotal(), m("120")) << "the drafts the save drops count nowhere";
   const auto hints = editor.taxableLineHints();
-  ASSERT_EQ(hints.size(), 2u) << "the credit and the blank line give no hint";
+  ASSERT_EQ(hints.size(), 2u) << "the credit gives no hint";
   EXPECT_TRUE(hints[0].isPart);
   EXPECT_EQ(hints[0].total, m("100"));
   EXPECT_FALSE(hints[1].isPart);
-  EXPECT_EQ(editor.linesToSave().size(), 3u) << "the blank line is left out";
+  EXPECT_EQ(editor.linesToSave().size(), 3u) << "the blank and zero-quantity drafts are left out";
 
   EXPECT_TRUE(editor.removeLine(editor.lines()[3].get()));
-  EXPECT_EQ(editor.lines().size(), 3u);
+  EXPECT_EQ(editor.lines().size(), 5u);
   EXPECT_EQ(invoiceSubtotal(true, editor, "abc"), m("120"));
   EXPECT_EQ(invoiceTaxableHints(true, editor).size(), 2u);
   // A lump sum: the amount's text, and no hints.

@@ -117,6 +117,22 @@ void InvoiceTaxTerms::applyDefaults(InvoiceTaxDefaults defaults) {
     taxEnabled = true;
     selectProfile(*candidate);
   }
+  if (stored_) applyStored(*stored_);
+}
+
+void InvoiceTaxTerms::applyStoredInvoice(StoredInvoiceTax stored) {
+  stored_ = std::move(stored);
+  applyStored(*stored_);
+}
+
+void InvoiceTaxTerms::applyStored(const StoredInvoiceTax& stored) {
+  if (stored.rate <= Money()) return;
+  taxEnabled = true;
+  selectedTaxProfileId = stored.profileId;
+  const TaxLocationBasis basis = TaxLocationBasis::fromString(stored.locationBasis);
+  taxSitus = basis == TaxLocationBasis::either ? TaxLocationBasis::customer : basis;
+  shopLocationId = stored.organizationLocationId;
+  taxRateController->setText(taxRateFieldText(stored.rate));
 }
 
 const TaxProfile* InvoiceTaxTerms::selectedTaxProfile() const {
@@ -208,6 +224,20 @@ InvoiceTotals InvoiceTaxTerms::totals(Money subtotal,
   out.taxName = profile ? profile->name : taxLabel;
   out.taxRatePercent = taxEnabled ? taxRate() * kHundred : Money();
   out.breakdown = computation.breakdown;
+  return out;
+}
+
+InvoiceTaxToSave InvoiceTaxTerms::toSave(Money subtotal,
+                                         const std::vector<TaxableLineHint>& hints) const {
+  InvoiceTaxToSave out;
+  if (taxSitus == TaxLocationBasis::shop) out.organizationLocationId = shopLocationId;
+  if (!taxEnabled) return out;
+  const TaxComputation computation = taxComputation(subtotal, hints);
+  out.taxRate = taxRate();
+  out.taxAmount = computation.totalTax;
+  out.taxProfileId = selectedTaxProfileId;
+  for (const auto& line : computation.breakdown) out.taxBreakdown.push_back(line.toJson());
+  out.taxLocationBasis = taxSitus.storedText();
   return out;
 }
 

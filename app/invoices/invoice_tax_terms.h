@@ -65,6 +65,24 @@ struct InvoiceTotals {
   std::string singleTaxRowLabel() const;
 };
 
+// The tax an invoice was stored with, as the editor takes it back.
+struct StoredInvoiceTax {
+  Money rate;  // a fraction; 0 leaves the tax as the defaults chose it
+  std::optional<std::int64_t> profileId;
+  std::optional<std::string> locationBasis;
+  std::optional<std::int64_t> organizationLocationId;
+};
+
+// What a save stores of the tax.
+struct InvoiceTaxToSave {
+  Money taxRate;
+  Money taxAmount;
+  std::optional<std::int64_t> taxProfileId;
+  base::Json taxBreakdown = base::Json::array();
+  std::optional<std::string> taxLocationBasis;
+  std::optional<std::int64_t> organizationLocationId;
+};
+
 class InvoiceTaxTerms {
  public:
   // A custom rate above this many percent is no sales tax; it counts as no rate.
@@ -84,8 +102,11 @@ class InvoiceTaxTerms {
   // Picked by hand; none while the due date follows the terms.
   std::optional<base::DateTime> dueDate;
 
-  // Takes what was loaded and chooses the first tax.
+  // Takes what was loaded and chooses the first tax; an invoice's stored tax taken before stays.
   void applyDefaults(InvoiceTaxDefaults defaults);
+  // The tax of the invoice being edited. Whichever of this and the defaults comes first, the
+  // result is the defaults' with the invoice's over them.
+  void applyStoredInvoice(StoredInvoiceTax stored);
 
   const TaxProfile* selectedTaxProfile() const;
   std::vector<TaxProfile> profilesForSitus() const;
@@ -104,6 +125,9 @@ class InvoiceTaxTerms {
   Money taxRate() const;
   TaxComputation taxComputation(Money subtotal, const std::vector<TaxableLineHint>& hints) const;
   InvoiceTotals totals(Money subtotal, const std::vector<TaxableLineHint>& hints) const;
+  // With tax off: no rate, amount, profile, breakdown or basis; the shop stays with the shop
+  // situs either way.
+  InvoiceTaxToSave toSave(Money subtotal, const std::vector<TaxableLineHint>& hints) const;
 
   // A chip tapped: its terms, and the due date follows them again.
   void selectTerms(const std::string& code);
@@ -114,7 +138,10 @@ class InvoiceTaxTerms {
 
  private:
   void selectProfile(const TaxProfile& profile);
+  void applyStored(const StoredInvoiceTax& stored);
   std::optional<std::int64_t> situsLocation(TaxLocationBasis situs) const;
+
+  std::optional<StoredInvoiceTax> stored_;
 };
 
 }  // namespace app

@@ -229,5 +229,49 @@ TEST(InvoiceTaxTerms, TermsAndTheDueDate) {
                                               "Net 60", "Net 90"}));
 }
 
+TEST(InvoiceTaxTerms, AnEditedInvoiceKeepsItsStoredTaxWhicheverLoadComesFirst) {
+  auto state = profile(1, "State", {"0.0625"}, TaxLocationBasis::shop, true);
+  const InvoiceTaxDefaults defaults{
+      .profiles = {state}, .defaultProfile = state, .shopLocations = {location(4, true)}};
+  const StoredInvoiceTax stored{.rate = amt("0.0825"), .locationBasis = "either"};
+  InvoiceTaxTerms defaultsFirst, storedFirst;
+  defaultsFirst.applyDefaults(defaults);
+  defaultsFirst.applyStoredInvoice(stored);
+  storedFirst.applyStoredInvoice(stored);
+  storedFirst.applyDefaults(defaults);
+  for (InvoiceTaxTerms* tax : {&defaultsFirst, &storedFirst}) {
+    EXPECT_TRUE(tax->taxEnabled);
+    EXPECT_EQ(tax->selectedTaxProfileId, std::nullopt) << "Custom rate";
+    EXPECT_EQ(tax->taxRateController->text(), "8.250");
+    EXPECT_EQ(tax->taxSitus, TaxLocationBasis::customer) << "either counts as the customer";
+    EXPECT_EQ(tax->shopLocationId, std::nullopt);
+    // A lump sum of 100 saved unchanged stores 8.25 again.
+    const auto saved = tax->toSave(amt("100"), {});
+    EXPECT_EQ(saved.taxRate, amt("0.0825"));
+    EXPECT_EQ(saved.taxAmount, amt("8.25"));
+    EXPECT_EQ(saved.taxLocationBasis, "customer");
+    EXPECT_EQ(saved.taxBreakdown.size(), 1u);
+    EXPECT_EQ(saved.taxBreakdown[0]["amount"], 8.25);
+  }
+
+  // A stored rate of 0 leaves the defaults' choice.
+  InvoiceTaxTerms untaxed;
+  untaxed.applyStoredInvoice({.rate = Money(), .profileId = 9});
+  untaxed.applyDefaults(defaults);
+  EXPECT_EQ(untaxed.selectedTaxProfileId, 1);
+  EXPECT_EQ(untaxed.taxSitus, TaxLocationBasis::shop);
+  EXPECT_EQ(untaxed.shopLocationId, 4);
+
+  // Tax off saves nothing of it but the shop of the shop situs.
+  untaxed.taxEnabled = false;
+  const auto saved = untaxed.toSave(amt("100"), {});
+  EXPECT_EQ(saved.taxRate, Money());
+  EXPECT_EQ(saved.taxAmount, Money());
+  EXPECT_EQ(saved.taxProfileId, std::nullopt);
+  EXPECT_TRUE(saved.taxBreakdown.empty());
+  EXPECT_EQ(saved.taxLocationBasis, std::nullopt);
+  EXPECT_EQ(saved.organizationLocationId, 4);
+}
+
 }  // namespace
 }  // namespace app

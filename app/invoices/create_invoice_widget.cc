@@ -137,16 +137,7 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
   Task<> _loadTaxDefaults() {
     try {
       auto defaults = co_await services_.taxDefaults();
-      setState([&] {
-        // An invoice's own tax, already taken, stands over the defaults.
-        if (storedTaxTaken_) {
-          tax_->taxProfiles = std::move(defaults.profiles);
-          tax_->taxLabel = std::move(defaults.taxLabel);
-          tax_->shopLocations = std::move(defaults.shopLocations);
-        } else {
-          tax_->applyDefaults(std::move(defaults));
-        }
-      });
+      setState([&] { tax_->applyDefaults(std::move(defaults)); });
     } catch (...) {
       logFailure("_loadTaxDefaults");
     }
@@ -206,17 +197,10 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     notesController_->setText(row.notes().value_or(""));
     tax_->dueDate = row.dueDate();
     if (auto terms = row.paymentTerms(); terms && !terms->empty()) tax_->paymentTerms = *terms;
-    const Money rate = Money::fromDouble(row.taxRate().value_or(0));
-    if (rate > Money()) {
-      tax_->taxEnabled = true;
-      tax_->selectedTaxProfileId = row.taxProfileId();
-      TaxLocationBasis situs = TaxLocationBasis::fromString(row.taxLocationBasis());
-      if (situs == TaxLocationBasis::either) situs = TaxLocationBasis::customer;
-      tax_->taxSitus = situs;
-      tax_->shopLocationId = row.organizationLocationId();
-      tax_->taxRateController->setText(taxRateFieldText(rate));
-      storedTaxTaken_ = true;
-    }
+    tax_->applyStoredInvoice({.rate = Money::fromDouble(row.taxRate().value_or(0)),
+                              .profileId = row.taxProfileId(),
+                              .locationBasis = row.taxLocationBasis(),
+                              .organizationLocationId = row.organizationLocationId()});
     if (items.empty()) {
       useLineItems_ = false;
       const Money amount = Money::fromDouble(row.amount().value_or(0));
@@ -268,15 +252,13 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     r.jobId = jobId_ ? jobId_ : positiveId(widget().jobId);
     r.notes = trimmedOrNone(notesController_->text());
     r.paymentTerms = tax_->paymentTerms;
-    if (tax_->taxEnabled) {
-      const TaxComputation computed = tax_->taxComputation(amount, taxableLineHints());
-      r.taxRate = tax_->taxRate().toDouble();
-      r.taxAmount = computed.totalTax.toDouble();
-      r.taxProfileId = tax_->selectedTaxProfileId;
-      for (const auto& line : computed.breakdown) r.taxBreakdown.push_back(line.toJson());
-      r.taxLocationBasis = tax_->taxSitus.storedText();
-    }
-    if (tax_->taxSitus == TaxLocationBasis::shop) r.organizationLocationId = tax_->shopLocationId;
+    InvoiceTaxToSave tax = tax_->toSave(amount, taxableLineHints());
+    r.taxRate = tax.taxRate.toDouble();
+    r.taxAmount = tax.taxAmount.toDouble();
+    r.taxProfileId = tax.taxProfileId;
+    r.taxBreakdown = std::move(tax.taxBreakdown);
+    r.taxLocationBasis = std::move(tax.taxLocationBasis);
+    r.organizationLocationId = tax.organizationLocationId;
     return r;
   }
 
@@ -546,7 +528,6 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
   bool useLineItems_ = true;
   bool loadingInvoice_ = false;
   bool invoiceLoadFailed_ = false;
-  bool storedTaxTaken_ = false;
   std::optional<std::int64_t> clientId_;
   std::optional<std::string> clientLabel_;
   std::optional<std::int64_t> jobId_;

@@ -110,40 +110,12 @@ struct EditorHarness : testing::RouterHarness {
   }
   ~EditorHarness() { CreateEstimateServices::setForTesting(std::nullopt); }
 
-  void open(const std::string& location, base::Json extra = nullptr) {
-    (void)router->push(location, std::move(extra));
-    settle();
-  }
-  std::vector<std::string> stack() const {
-    std::vector<std::string> out;
-    for (const RouterPage& p : router->pages()) out.push_back(p.state.location);
-    return out;
-  }
-  std::string field(const Finder& at) {
-    return t.props<EditableTextProps>(descendant(at, byKind("EditableText"))).text;
-  }
-  std::string field(const char* key) { return field(byKey(ValueKey(key))); }
   static Finder lineField(int line, const char* key) {
     return descendant(byKey(ValueKey("estimate-line-" + std::to_string(line))),
                       byKey(ValueKey(key)));
   }
-  void type(const Finder& at, const std::string& text) {
-    t.ensureVisible(at);
-    t.enterText(at, text);
-  }
-  void type(const char* key, const std::string& text) { type(byKey(ValueKey(key)), text); }
-  void save() {
-    t.ensureVisible(byKey(ValueKey("estimate-save")));
-    t.tap(byKey(ValueKey("estimate-save")));
-    settle();
-  }
-  // Lets the snack bar that is shown go, so that what lies under it can be tapped.
-  void waitOutSnackBar() {
-    t.pump(std::chrono::seconds(5));
-    t.pump(std::chrono::seconds(1));
-  }
-  bool saveEnabled() { return t.props<ButtonProps>(byKey(ValueKey("estimate-save"))).enabled; }
-  bool shows(const std::string& s) { return t.exists(text(s)); }
+  void save() { tapKey("estimate-save"); }
+  bool saveEnabled() { return enabled("estimate-save"); }
 };
 
 TEST(CreateEstimateWidgetTest, RouteIdsBelowOneOrNotNumbersCountAsAbsent) {

@@ -37,6 +37,7 @@
 #include "app/inventory/create_part_widget.h"
 #include "app/inventory/inactive_parts_screen.h"
 #include "app/inventory/part_list_widget.h"
+#include "app/invoices/create_invoice_widget.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_job_planner/client_job_planner_widget.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
@@ -304,6 +305,15 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "CreateEstimateWidget") {
     return make<CreateEstimateWidget>(intArg("clientId"), intArg("estimateId"), intArg("bomId"));
+  }
+  if (screen == "CreateInvoiceWidget") {
+    std::optional<std::string> localJobId;
+    for (const auto& [key, value] : args) {
+      if (key == "localJobId" && value && value->is_string())
+        localJobId = value->get<std::string>();
+    }
+    return make<CreateInvoiceWidget>(intArg("clientId"), intArg("jobId"), std::move(localJobId),
+                                     intArg("invoiceId"));
   }
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {

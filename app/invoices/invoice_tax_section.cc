@@ -214,6 +214,7 @@ Widget InvoiceTaxSection(InvoiceTaxSectionProps props) {
                                 if (changed) changed();
                               },
                           .activeColor = theme.primary()}),
+                  SizedBox({.width = 12}),
                   Expanded({.child = Text(selected ? selected->name : tax.taxLabel,
                                           {.style = theme.titleSmall()})}),
                   TextButton({.key = key("tax-profiles"),

@@ -137,6 +137,12 @@ TEST(EstimateValuesTest, PartNumberToken) {
       {"AB-1234-Hydraulic", "ab-1234-hydraulic"},
       {"AB-1234 -Hydraulic", "ab-1234 -hydraulic"},
       {"AB-1234\t-\tHydraulic", "ab-1234"},
+      // Unicode spaces are blanks: no-break, the U+2000 block, narrow no-break, ideographic.
+      {"AB-1234\u00A0\u2013\u00A0Hydraulic pump", "ab-1234"},
+      {"AB-1234\u2002-\u200AHydraulic", "ab-1234"},
+      {"AB-1234\u202F\u2014\u3000valve", "ab-1234"},
+      {"\u3000HX-77\u00A0- seal kit", "hx-77"},
+      {"AB-1234\u200B-\u200BHydraulic", "ab-1234\u200b-\u200bhydraulic"},  // zero width
   };
   for (const auto& c : cases)
     EXPECT_EQ(EstimatePartProcess::_partNumberToken(c.text), c.token) << c.text;

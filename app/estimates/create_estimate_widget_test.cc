@@ -320,6 +320,24 @@ TEST(PendingEstimatePhotosTest, EachFailedUploadIsLoggedAndTheNextOneTried) {
   // None pending: nothing is asked of the store.
   EXPECT_TRUE(uploadPendingEstimatePhotos(services, {}, "", std::nullopt, {}).isReady());
   EXPECT_EQ(storesLoaded, 1);
+
+  // A store that cannot be read fails nothing: the uploads are still tried.
+  services.loadPhotoStore = [&] {
+    ++storesLoaded;
+    return base::Future<void>::failed(
+        std::make_exception_ptr(std::runtime_error("preferences unreadable")));
+  };
+  logged.clear();
+  base::setDebugConsoleSink([&](std::string_view line) { logged.emplace_back(line); });
+  auto afterFailedStore = uploadPendingEstimatePhotos(
+      services, {{.bytes = "jpeg-3", .fileName = "side.jpg"}}, "Lee Farms", std::nullopt,
+      {.jobRowId = 77, .jobId = "J-0077", .jobTitle = "Quote EST-2026-0043"});
+  base::setDebugConsoleSink({});
+  ASSERT_TRUE(afterFailedStore.isReady());
+  EXPECT_FALSE(afterFailedStore.error());
+  ASSERT_EQ(uploads.size(), 3u);
+  EXPECT_EQ(uploads[2].fileName, "side.jpg");
+  EXPECT_EQ(logged, std::vector<std::string>{"Estimate photo store: preferences unreadable"});
 }
 
 TEST(CreateEstimateWidgetTest, ARefusedSaveKeepsEverythingTyped) {

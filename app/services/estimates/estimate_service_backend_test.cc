@@ -359,6 +359,25 @@ TEST_F(EstimateServiceBackendTest, ATakenJobIdGivesTheNext) {
                                                                      {"p_description", ""}}));
   EXPECT_EQ(answer.at("job").at("job_id"), prefix + "011");
   EXPECT_EQ(answer.at("created"), true);
+
+  // The width is kept, and grows when the number needs it; an id without a number gets one.
+  struct Case {
+    std::vector<std::string> taken;
+    std::string asked, given;
+  } cases[] = {
+      {{"999"}, "999", "1000"},        {{"0099"}, "0099", "0100"}, {{"9", "10"}, "9", "11"},
+      {{"PLAIN"}, "PLAIN", "PLAIN-1"}, {{}, "77", "77"},
+  };
+  for (const auto& c : cases) {
+    const std::string at = "FJ" + std::to_string(e.id()) + "-" + c.asked + "-";
+    for (const auto& taken : c.taken)
+      sql("insert into public.jobs (organization_id, job_id, title) values ($1::uuid, $2, 'x')",
+          {orgId_, at + taken});
+    EXPECT_EQ(
+        sql("select public.free_job_id($1::uuid, $2) as id", {orgId_, at + c.asked}).at(0).at("id"),
+        at + c.given)
+        << c.asked;
+  }
 }
 
 TEST_F(EstimateServiceBackendTest, ConversionMakesOneAcceptedJobWithItsPartLines) {

@@ -50,11 +50,17 @@ class EstimateServiceBackendTest : public testing::OrganizationBackendTest {
           "unit_price, sort_order) values ($1::uuid, $2::bigint, $3, 10, nullif($4, '')::integer)",
           {orgId, std::to_string(estimateId), description, sortOrder});
   }
-  std::int64_t newPart(const std::string& number) {
+  std::int64_t newPart(const std::string& number, std::string orgId = {}) {
     return idOf(
         "insert into public.parts (organization_id, part_number, description) "
         "values ($1::uuid, $2 || '-' || gen_random_uuid(), 'Pump') returning id",
-        {orgId_, number});
+        {orgId.empty() ? orgId_ : orgId, number});
+  }
+  std::int64_t newServiceItem(const std::string& orgId, const std::string& name) {
+    return idOf(
+        "insert into public.service_items (organization_id, name) values ($1::uuid, $2) "
+        "returning id",
+        {orgId, name});
   }
   static DocumentLineInput line(std::string description, double quantity, double price,
                                 std::optional<std::int64_t> partId = std::nullopt,
@@ -308,6 +314,73 @@ TEST_F(EstimateServiceBackendTest, AFailureInsideTheSaveKeepsTheOldLines) {
   EXPECT_EQ(
       sql("select count(*) as n from public.estimates where organization_id = $1::uuid", {orgId_}),
       before);
+}
+
+TEST_F(EstimateServiceBackendTest, OnlyTheOrganizationsOwnClientPartsAndPricebookItemsAreSaved) {
+  auto& service = EstimateService::instance();
+  CreateEstimateOptions options;
+  options.ensurePhotoJob = false;
+  const std::int64_t ownPart = newPart("OWN");
+  const std::int64_t ownItem = newServiceItem(orgId_, "Tune");
+  const std::int64_t foreignClient = newClient(otherOrgId_, "Eve");
+  const std::int64_t foreignPart = newPart("F", otherOrgId_);
+  const std::int64_t foreignItem = newServiceItem(otherOrgId_, "Theirs");
+  auto withItem = [](DocumentLineInput l, std::int64_t item) {
+    l.serviceItemId = item;
+    return l;
+  };
+  const EstimatesRow e =
+      create({line("Pump", 1, 10, ownPart), withItem(line("Tune", 1, 50), ownItem)}, options);
+  const auto estimates = [&] {
+    return sql("select count(*) as n from public.estimates where organization_id = $1::uuid",
+               {orgId_});
+  };
+  const auto before = estimates();
+
+  const std::string n = std::to_string(foreignPart), m = std::to_string(foreignItem);
+  struct Case {
+    const char* name;
+    std::int64_t client;
+    std::vector<DocumentLineInput> lines;
+    std::string refusal;
+  } cases[] = {
+      {"client",
+       foreignClient,
+       {line("Labor", 1, 90)},
+       "Cannot save estimate: client " + std::to_string(foreignClient) +
+           " is not one of this organization's clients."},
+      {"part",
+       clientId_,
+       {line("Labor", 1, 90), line("Theirs", 1, 10, foreignPart)},
+       "Cannot save estimate: line 2 names part " + n +
+           ", which is not in this organization's catalog."},
+      {"pricebook item",
+       clientId_,
+       {withItem(line("Theirs", 1, 10), foreignItem)},
+       "Cannot save estimate: line 1 names pricebook item " + m +
+           ", which is not in this organization's pricebook."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failureOf(service.createEstimate(c.client, c.lines, std::nullopt, options)),
+              c.refusal)
+        << c.name;
+    EXPECT_EQ(failureOf(service.updateEstimate(
+                  e.id(), c.client, c.lines, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                  std::nullopt, std::nullopt, "none", 0, 0, std::nullopt)),
+              c.refusal)
+        << c.name;
+  }
+  EXPECT_EQ(estimates(), before);
+  EXPECT_EQ(descriptions(wait(service.getItemsForEstimate(e.id()))),
+            (std::vector<std::string>{"Pump", "Tune"}));
+  EXPECT_EQ(row("estimates", e.id()).at("client_id"), clientId_);
+
+  // What the estimate already holds can stay though its part was deleted since.
+  sql("delete from public.parts where id = $1::bigint", {std::to_string(ownPart)});
+  wait(service.updateEstimate(e.id(), clientId_, {line("Pump, kept", 2, 10, ownPart)}, std::nullopt,
+                              std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                              "none", 0, 0, std::nullopt));
+  EXPECT_EQ(wait(service.getItemsForEstimate(e.id())).at(0).partId(), ownPart);
 }
 
 TEST_F(EstimateServiceBackendTest, TheLinkedJobIsMadeOnceAndMirroredOnTheDevice) {

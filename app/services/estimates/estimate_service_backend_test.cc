@@ -3,7 +3,9 @@
 #include "app/services/estimates/estimate_service.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -425,11 +427,8 @@ TEST_F(EstimateServiceBackendTest, ATakenJobIdGivesTheNext) {
   for (const char* taken : {"009", "010"})
     sql("insert into public.jobs (organization_id, job_id, title) values ($1::uuid, $2, 'x')",
         {orgId_, prefix + taken});
-  const base::Json answer =
-      wait(SupaLoom::client()->rpc("ensure_estimate_job", base::Json{{"p_estimate_id", e.id()},
-                                                                     {"p_job_id", prefix + "009"},
-                                                                     {"p_title", "t"},
-                                                                     {"p_description", ""}}));
+  const base::Json answer = wait(SupaLoom::client()->rpc(
+      "ensure_estimate_job", base::Json{{"p_estimate_id", e.id()}, {"p_job_id", prefix + "009"}}));
   EXPECT_EQ(answer.at("job").at("job_id"), prefix + "011");
   EXPECT_EQ(answer.at("created"), true);
 
@@ -520,6 +519,173 @@ TEST_F(EstimateServiceBackendTest, APartsOnlyEstimateTakesTwoHoursAndADeletedJob
   EXPECT_EQ(row("jobs", job->jobRowId).at("estimated_hours"), 2);
   EXPECT_EQ(row("estimates", e.id()).at("job_id"), job->jobRowId);
   EXPECT_EQ(wait(service.convertToJobDetailed(e.id() + 1000000, "")), std::nullopt);
+}
+
+TEST_F(EstimateServiceBackendTest, TheJobsTitleDescriptionAndHours) {
+  struct Case {
+    const char* estimate;
+    const char* asked;  // the conversion's title
+    std::string linkedTitle, jobTitle, description;
+  } cases[] = {
+      {R"({"title": "  ", "description": " ", "notes": "bring the lift"})", " ",
+       "Quote EST-2025-0042", "From EST-2025-0042", "bring the lift"},
+      {R"({"title": null, "notes": " as typed "})", "Job from EST-2025-0042", "Quote EST-2025-0042",
+       "Job from EST-2025-0042", " as typed "},
+      {R"({"title": " Pump swap ", "description": " new pump "})", "", "Pump swap", "Pump swap",
+       "new pump"},
+      {"{\"title\": \"\u00a0\u2003Pump swap\u3000\", \"description\": \"\u202f\"}", "\u2009",
+       "Pump swap", "Pump swap", ""},
+      {"{}", "", "Quote EST-2025-0042", "From EST-2025-0042", ""},
+  };
+  for (const auto& c : cases) {
+    const auto got =
+        sql("with e as (select jsonb_populate_record(null::public.estimates, $1::jsonb "
+            "|| '{\"estimate_number\": \"EST-2025-0042\"}') as r) "
+            "select public.estimate_linked_title(r) as linked, public.estimate_job_title(r, $2) as "
+            "job, "
+            "public.estimate_job_description(r) as description from e",
+            {c.estimate, c.asked});
+    EXPECT_EQ(got.at(0).at("linked"), c.linkedTitle) << c.estimate;
+    EXPECT_EQ(got.at(0).at("job"), c.jobTitle) << c.estimate;
+    EXPECT_EQ(got.at(0).at("description"), c.description) << c.estimate;
+  }
+
+  // Hours count the lines without a part, two decimals; 2 when they come to nothing.
+  const std::int64_t part = newPart("H");
+  struct Hours {
+    std::vector<std::pair<double, bool>> lines;  // quantity, has a part
+    std::string hours;
+  } hours[] = {
+      {{{3, false}, {1.5, false}, {4, true}}, "4.5"}, {{{4, true}, {1, true}}, "2"}, {{}, "2"},
+      {{{1.005, false}, {0.001, false}}, "1.01"},     {{{-1, false}}, "2"},
+  };
+  for (const auto& h : hours) {
+    const std::int64_t id = newEstimate(orgId_, "H-" + std::to_string(&h - hours));
+    for (const auto& [quantity, hasPart] : h.lines)
+      sql("insert into public.estimate_items (organization_id, estimate_id, description, "
+          "unit_price, quantity, part_id) values ($1::uuid, $2::bigint, 'x', 1, $3::float8, "
+          "nullif($4, '')::bigint)",
+          {orgId_, std::to_string(id), std::to_string(quantity),
+           hasPart ? std::to_string(part) : ""});
+    EXPECT_EQ(sql("select public.estimate_job_hours($1::bigint) as h", {std::to_string(id)})
+                  .at(0)
+                  .at("h"),
+              h.hours)
+        << &h - hours;
+  }
+}
+
+TEST_F(EstimateServiceBackendTest, TheJobTakesTheEstimateAsItIsUnderTheLock) {
+  auto& service = EstimateService::instance();
+  CreateEstimateOptions options;
+  options.ensurePhotoJob = false;
+  options.title = "Old title";
+  const EstimatesRow e = create({line("Labor", 1, 90)}, options);
+  const std::string id = std::to_string(e.id());
+
+  // Another writer holds the estimate while each call starts, and changes it before letting go.
+  auto whileHeld = [&](auto call, const std::vector<std::string>& changes) {
+    PGconn* held = PQconnectdb(env_->databaseUrl.c_str());
+    ASSERT_EQ(PQstatus(held), CONNECTION_OK) << PQerrorMessage(held);
+    auto run = [&](const std::string& statement) {
+      PGresult* r = PQexec(held, statement.c_str());
+      EXPECT_TRUE(PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK)
+          << statement << ": " << PQerrorMessage(held);
+      PQclear(r);
+    };
+    run("begin");
+    run("select 1 from public.estimates where id = " + id + " for update");
+    auto pending = call();
+    wait(base::delay(std::chrono::milliseconds(400)));
+    EXPECT_FALSE(pending.isReady()) << "the call did not wait for the estimate";
+    for (const auto& change : changes) run(change);
+    run("commit");
+    PQfinish(held);
+    ASSERT_TRUE(wait(pending));
+  };
+  whileHeld([&] { return service.ensureLinkedEstimateJob(e.id()); },
+            {"update public.estimates set title = 'New title', description = 'New work' "
+             "where id = " +
+             id});
+  const std::int64_t jobRow = row("estimates", e.id()).at("job_id");
+  EXPECT_EQ(row("jobs", jobRow).at("title"), "New title");
+  EXPECT_EQ(row("jobs", jobRow).at("description"), "New work");
+
+  whileHeld([&] { return service.convertToJobDetailed(e.id(), ""); },
+            {"update public.estimates set title = 'Newer title' where id = " + id,
+             "insert into public.estimate_items (organization_id, estimate_id, description, "
+             "unit_price, quantity) values ('" +
+                 orgId_ + "', " + id + ", 'More', 1, 2.5)"});
+  EXPECT_EQ(row("jobs", jobRow).at("title"), "Newer title");
+  EXPECT_EQ(row("jobs", jobRow).at("estimated_hours"), 3.5);
+}
+
+TEST_F(EstimateServiceBackendTest, AClientChangedOnTheEstimateReachesItsJobAndTheDevice) {
+  auto& service = EstimateService::instance();
+  const EstimatesRow e = create({line("Labor", 1, 90)});
+  const std::int64_t jobRow = row("estimates", e.id()).at("job_id");
+  const std::int64_t moved = newClient(orgId_, "Moe");
+  const std::string movedCode = row("clients", moved).at("client_id");
+  auto update = [&](std::int64_t client) {
+    wait(service.updateEstimate(e.id(), client, {line("Labor", 1, 90)}, std::nullopt, std::nullopt,
+                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, "none", 0,
+                                0, std::nullopt));
+  };
+  update(moved);
+  const std::string jobId = row("jobs", jobRow).at("job_id");
+  EXPECT_EQ(row("jobs", jobRow).at("client_id"), moved);
+  EXPECT_EQ(localJob(jobId).at(0)["client_id"], sqlite::Value(movedCode));
+
+  // Conversion of the linked job takes the estimate's client too.
+  sql("update public.estimates set client_id = $2::bigint where id = $1::bigint",
+      {std::to_string(e.id()), std::to_string(clientId_)});
+  ASSERT_TRUE(wait(service.convertToJobDetailed(e.id(), "")));
+  EXPECT_EQ(row("jobs", jobRow).at("client_id"), clientId_);
+
+  // Once the crew has the job, its client is its own; the device mirrors the job's, not the
+  // estimate's.
+  sql("update public.estimates set client_id = $2::bigint, status = 'sent' where id = $1::bigint",
+      {std::to_string(e.id()), std::to_string(moved)});
+  ASSERT_TRUE(wait(service.ensureLinkedEstimateJob(e.id())));
+  EXPECT_EQ(row("jobs", jobRow).at("client_id"), clientId_);
+  EXPECT_NE(localJob(jobId).at(0)["client_id"], sqlite::Value(movedCode));
+}
+
+TEST_F(EstimateServiceBackendTest, TheDeviceKeepsTheJobInItsOwnOrganization) {
+  auto& service = EstimateService::instance();
+  const EstimatesRow e = create({line("Labor", 1, 90)}, {.ensurePhotoJob = false});
+  // A member of both, with the other organization current.
+  sql("insert into public.organization_members (organization_id, user_id, role) "
+      "select $1::uuid, m.user_id, 'member' from public.organization_members m "
+      "where m.organization_id = $2::uuid",
+      {otherOrgId_, orgId_});
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = otherOrgId_, .role = "member"});
+  const auto linked = wait(service.ensureLinkedEstimateJob(e.id()));
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(localJob(linked->jobId).at(0)["organization_id"], sqlite::Value(orgId_));
+}
+
+TEST_F(EstimateServiceBackendTest, AConversionCountsThePartLinesItCouldNotCopy) {
+  auto& service = EstimateService::instance();
+  const std::int64_t kept = newPart("KEPT"), gone = newPart("GONE"), alsoGone = newPart("GONE2");
+  const EstimatesRow e = create({line("Labor", 2, 90), line("Kept", 1, 10, kept),
+                                 line("Gone", 1, 10, gone), line("Also gone", 3, 10, alsoGone)});
+  sql("delete from public.parts where id in ($1::bigint, $2::bigint)",
+      {std::to_string(gone), std::to_string(alsoGone)});
+  const auto job = wait(service.convertToJobDetailed(e.id(), ""));
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->skippedPartLines, 2);
+  const auto parts = sql("select part_id from public.job_parts where job_id = $1::bigint",
+                         {std::to_string(job->jobRowId)});
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts.at(0).at("part_id"), std::to_string(kept));
+  EXPECT_EQ(row("estimates", e.id()).at("status"), "accepted");
+  // Nothing is left out of a conversion whose parts all exist.
+  const auto whole = wait(service.convertToJobDetailed(
+      create({line("Kept", 1, 10, kept)}, {.ensurePhotoJob = false}).id(), ""));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->skippedPartLines, 0);
 }
 
 TEST_F(EstimateServiceBackendTest, ChangesNotYetSentFromTheDeviceSurviveTheMirror) {

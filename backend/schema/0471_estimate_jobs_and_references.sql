@@ -102,6 +102,8 @@ declare
   num text;
   was text;
   bad record;
+  stored_parts bigint[] := '{}';
+  stored_items bigint[] := '{}';
 begin
   src := jsonb_populate_record(null::public.estimates, p_estimate);
   if p_estimate_id is null then
@@ -121,6 +123,13 @@ begin
         using errcode = 'P0001';
     end if;
     org := est.organization_id;
+    -- Read once here: a subquery on the stored lines for each line made the check below look
+    -- costly enough for the planner to JIT-compile it, some 25 ms a save.
+    select coalesce(array_agg(i.part_id) filter (where i.part_id is not null), '{}'),
+           coalesce(array_agg(i.service_item_id) filter (where i.service_item_id is not null), '{}')
+      into stored_parts, stored_items
+      from public.estimate_items i
+     where i.estimate_id = p_estimate_id;
   end if;
 
   if src.client_id is not null and src.client_id is distinct from est.client_id
@@ -132,18 +141,13 @@ begin
   select l.n, l.part_id, l.service_item_id, l.part_bad
     into bad
     from (select e.n, r.part_id, r.service_item_id,
-                 r.part_id is not null
+                 r.part_id is not null and r.part_id <> all (stored_parts)
                    and not exists (select 1 from public.parts p
-                                    where p.id = r.part_id and p.organization_id = org)
-                   and not exists (select 1 from public.estimate_items i
-                                    where i.estimate_id = p_estimate_id
-                                      and i.part_id = r.part_id) as part_bad,
-                 r.service_item_id is not null
+                                    where p.id = r.part_id and p.organization_id = org) as part_bad,
+                 r.service_item_id is not null and r.service_item_id <> all (stored_items)
                    and not exists (select 1 from public.service_items s
                                     where s.id = r.service_item_id and s.organization_id = org)
-                   and not exists (select 1 from public.estimate_items i
-                                    where i.estimate_id = p_estimate_id
-                                      and i.service_item_id = r.service_item_id) as item_bad
+                   as item_bad
             from jsonb_array_elements(coalesce(p_items, '[]'::jsonb)) with ordinality as e(value, n),
                  lateral (select (e.value ->> 'part_id')::bigint as part_id,
                                  (e.value ->> 'service_item_id')::bigint as service_item_id) r) l

@@ -15,6 +15,7 @@
 #include "app/services/documents/document_navigation.h"
 #include "app/services/parts/parts_pricing.h"
 #include "app/utils/failure_text.h"
+#include "app/utils/local_datetime.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -78,8 +79,7 @@ std::optional<base::DateTime> storedDay(const EstimatesRow& row) {
 }
 
 base::DateTime today() {
-  const auto now = base::DateTime::now();
-  return base::DateTime::local(now.year(), now.month(), now.day());
+  return localMidnight(base::DateTime::now());
 }
 
 class CreateEstimateState : public State<CreateEstimateWidget> {
@@ -148,7 +148,6 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
     } catch (...) {
       const std::string text = failureText(std::current_exception());
       base::debugConsole("CreateEstimateWidget._loadDefaults: " + text);
-      if (_isEditing() && !existingLoaded_) existingLoadFailed_ = true;
       showSnack(text);
     }
   }
@@ -259,9 +258,10 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
   }
 
   Task<> _pickValidUntil() {
+    // Calendar days: a clock change on the way must not move the date.
     const base::DateTime first = today();
-    const base::DateTime last = first.add(std::chrono::hours(24 * 365));
-    base::DateTime initial = validUntil_.value_or(first.add(std::chrono::hours(24 * 30)));
+    const base::DateTime last = localMidnight(first, 365);
+    base::DateTime initial = validUntil_.value_or(localMidnight(first, 30));
     // A date that has passed cannot be chosen again: the picker opens on today.
     if (initial < first) initial = first;
     auto picked = co_await showDatePicker(
@@ -274,7 +274,8 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
 
   Task<> _save() {
     if (saving_) co_return;
-    if (existingLoadFailed_) {
+    // Until the stored estimate has been read (or when it could not be), the form holds defaults.
+    if (_isEditing() && !existingLoaded_) {
       showSnack(kEstimateNotLoaded);
       co_return;
     }
@@ -538,7 +539,6 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
   std::optional<std::string> clientLabel_;
   bool loadingExisting_ = false;
   bool existingLoaded_ = false;
-  bool existingLoadFailed_ = false;
   std::vector<std::string> quickPicks_;
   std::string primaryTrade_ = "general";
   std::optional<std::string> selectedQuickPick_;

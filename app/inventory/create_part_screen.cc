@@ -4,17 +4,16 @@
 #include <chrono>
 #include <exception>
 #include <limits>
-#include <set>
 #include <utility>
 #include <vector>
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/inventory/create_part_form.h"
+#include "app/inventory/part_duplicates.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/role_access_service.h"
-#include "app/services/parts/part_alternate_service.h"
 #include "app/services/parts/part_catalog_service.h"
 #include "app/services/parts/part_duplicate_service.h"
 #include "app/services/parts/part_naming.h"
@@ -115,14 +114,38 @@ class CreatePartScreenState : public State<CreatePartScreen> {
       controllers_[kUserDescription]->setText(description);
     for (auto& text : seen_) text.clear();
     for (Field f : kPreviewFields) seen_[f] = controllers_[f]->text();
+    duplicates_ = PartDuplicates::create({
+        .fields = {.barcode = controllers_[kBarcode],
+                   .partNumber = controllers_[kPartNumber],
+                   .mfgPartNumber = controllers_[kMfgPartNumber],
+                   .partType = controllers_[kPartType],
+                   .userDescription = controllers_[kUserDescription],
+                   .description = controllers_[kDescription],
+                   .status = controllers_[kStatus],
+                   .location = controllers_[kLocation],
+                   .websiteUrl = controllers_[kWebLink],
+                   .filePath = controllers_[kFilePath],
+                   .quantity = controllers_[kQuantity],
+                   .unit = controllers_[kUnit],
+                   .cost = controllers_[kCost]},
+        .backendId = [this] { return backendId_; },
+        .partId = _isExisting() ? std::optional<std::string>(partKey()) : std::nullopt,
+        .readOnly = [this] { return _readOnly(); },
+        .showMessage = [this](const std::string& m) { showSnack(m); },
+    });
     _loadPrefs();
     for (Field f : kPreviewFields) {
       listeners_.emplace_back(f, controllers_[f]->addListener([this, f] { onWatchedChange(f); }));
     }
+    // The open-link button follows the link's text.
+    listeners_.emplace_back(kWebLink, controllers_[kWebLink]->addListener([this] {
+      if (isOpenableWebLink(text(kWebLink)) != linkShown_) setState([] {});
+    }));
   }
 
   void dispose() override {
     for (const auto& [f, id] : listeners_) controllers_[f]->removeListener(id);
+    duplicates_->detach();
   }
 
   Widget build(BuildContext& context) override {
@@ -314,6 +337,7 @@ class CreatePartScreenState : public State<CreatePartScreen> {
   void onWatchedChange(Field f) {
     if (controllers_[f]->text() == seen_[f]) return;  // the caret moved
     seen_[f] = controllers_[f]->text();
+    if (f == kPartNumber) setState([] {});  // the title
     if (f == kBarcode) _priceReceiptLine();
     (void)_refreshPreview();
   }
@@ -339,44 +363,8 @@ class CreatePartScreenState : public State<CreatePartScreen> {
     return _checkDuplicates();
   }
 
-  // One check at a time; edits made meanwhile are checked next, as one, and only a check of the
-  // form as it stands sets the lists.
-  base::Future<void> _checkDuplicates() {
-    checkWanted_ = true;
-    if (!checkRunning_) {
-      checkRunning_ = true;
-      checkRun_ = runChecks().future();
-    }
-    return checkRun_;
-  }
-
-  Task<> runChecks() {
-    while (checkWanted_) {
-      checkWanted_ = false;
-      PartDuplicateQuery query{.barcode = text(kBarcode),
-                               .description = text(kDescription),
-                               .mfgPartNumber = text(kMfgPartNumber),
-                               .partNumber = text(kPartNumber),
-                               .excludePartId = backendId_};
-      if (_isExisting()) query.excludeBusinessPartId = partKey();
-      const auto matches = co_await PartDuplicateService::instance().findDuplicates(query);
-      std::set<std::int64_t> alternateIds;
-      if (backendId_)
-        alternateIds = co_await PartAlternateService::instance().alternateIds(*backendId_);
-      if (checkWanted_) continue;
-      setState([&] {
-        possibleDuplicates_.clear();
-        alternates_.clear();
-        for (const auto& m : matches) {
-          const auto id = m.part.find("id");
-          const bool alternate =
-              id != m.part.end() && id->is_number() && alternateIds.count(id->get<std::int64_t>());
-          (alternate ? alternates_ : possibleDuplicates_).push_back(m);
-        }
-      });
-    }
-    checkRunning_ = false;
-  }
+  // One search at a time over the newest form; see PartDuplicates.
+  base::Future<void> _checkDuplicates() { return duplicates_->check(); }
 
   // ---- aids filled in later
 
@@ -404,6 +392,8 @@ class CreatePartScreenState : public State<CreatePartScreen> {
       PartCatalogInput input = partCatalogInputFor(values(), _isExisting(), forceDespiteDuplicates);
       if (_isExisting()) {
         co_await PartCatalogService::instance().updatePart(std::move(input), partKey());
+        // The parts a compare retired leave the lists only once their values are saved here.
+        co_await duplicates_->retirePending();
         showSnack(AppLocalizations::of(context()).partSaved());
         setState([&] { saving_ = false; });
         close(true);
@@ -412,64 +402,20 @@ class CreatePartScreenState : public State<CreatePartScreen> {
       const PartCatalogResult result =
           co_await PartCatalogService::instance().createPart(std::move(input));
       if (!result.partId.empty() || result.duplicates.empty()) {
+        co_await duplicates_->retirePending();
         showSnack("Part saved to catalog.");
         setState([&] { saving_ = false; });
         close(true);
         co_return;
       }
-      setState([&] {
-        saving_ = false;
-        possibleDuplicates_ = result.duplicates;
+      setState([&] { saving_ = false; });
+      co_await duplicates_->warnOnSave(context(), result.duplicates, [this] {
+        return _save(/*forceDespiteDuplicates=*/true).future();
       });
-      const auto answer = co_await showDuplicatesDialog(result.duplicates);
-      if (answer == "create") {
-        co_await _save(/*forceDespiteDuplicates=*/true);
-      } else if (answer == "compare") {
-        co_await _openCompare(result.duplicates);
-      }
     } catch (...) {
       showSnack("Could not save part: " + base::describeError(std::current_exception()));
     }
     setState([&] { saving_ = false; });
-  }
-
-  base::Future<std::optional<std::string>> showDuplicatesDialog(
-      const std::vector<PartDuplicateMatch>& matches) {
-    std::vector<Widget> lines{
-        Text("These existing parts may be the same item. Compare them to copy fields or mark "
-             "them as alternates.")};
-    for (std::size_t i = 0; i < matches.size() && i < 5; ++i) {
-      lines.push_back(Text("\u2022 " + matches[i].displayLabel() + "\n  (" + matches[i].matchedOn +
-                           ", " + matches[i].strength + ")"));
-    }
-    Widget content = SizedBox(
-        {.width = 400,
-         .child = SingleChildScrollView({.child = Column({
-                                             .crossAxisAlignment = CrossAxisAlignment::start,
-                                             .spacing = 8,
-                                             .children = std::move(lines),
-                                         })})});
-    return showDialog<std::string>(
-        context(), {.builder = [content](BuildContext& dialog) {
-          BuildContext* ctx = &dialog;
-          return AlertDialog({
-              .key = ValueKey("create-part-duplicates-dialog"),
-              .title = Text("Possible duplicates"),
-              .content = content,
-              .actions = {TextButton({.onPressed = [ctx] { Navigator::pop(*ctx, "edit"); },
-                                      .child = Text("Edit")}),
-                          TextButton({.onPressed = [ctx] { Navigator::pop(*ctx, "compare"); },
-                                      .child = Text("Compare")}),
-                          FilledButton({.onPressed = [ctx] { Navigator::pop(*ctx, "create"); },
-                                        .child = Text("Create anyway")})},
-          });
-        }});
-  }
-
-  // The compare dialog and what its decision does come with the duplicates card.
-  base::Future<void> _openCompare(std::vector<PartDuplicateMatch> matches) {
-    if (matches.empty() || _readOnly()) return base::readyFuture();
-    return base::readyFuture();
   }
 
   // ---- photo and path
@@ -603,9 +549,11 @@ class CreatePartScreenState : public State<CreatePartScreen> {
                 .title = Text("Create assembly BOM?"),
                 .content = Text("No BOM is linked to this part yet. Create one and mark this part "
                                 "as the finished good (Make)?"),
-                .actions = {TextButton({.onPressed = [ctx] { Navigator::pop(*ctx, false); },
+                .actions = {TextButton({.key = ValueKey("create-part-bom-cancel"),
+                                        .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                         .child = Text("Cancel")}),
-                            FilledButton({.onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                            FilledButton({.key = ValueKey("create-part-bom-create"),
+                                          .onPressed = [ctx] { Navigator::pop(*ctx, true); },
                                           .child = Text("Create BOM")})},
             });
           }});
@@ -877,7 +825,8 @@ class CreatePartScreenState : public State<CreatePartScreen> {
                                 .tooltip = "Find online",
                                 .child = Icon(Icons::search)}));
     }
-    if (isOpenableWebLink(text(kWebLink))) {
+    linkShown_ = isOpenableWebLink(text(kWebLink));
+    if (linkShown_) {
       row.push_back(IconButton({.key = ValueKey("create-part-open-link"),
                                 .onPressed = [this] { (void)openLink(); },
                                 .tooltip = "Open link",
@@ -941,7 +890,9 @@ class CreatePartScreenState : public State<CreatePartScreen> {
   }
 
   // Where the duplicates card and the alternates card go.
-  Widget duplicatesSlot() { return SizedBox({.key = ValueKey("create-part-duplicates-slot")}); }
+  Widget duplicatesSlot() {
+    return PartDuplicateCards(duplicates_, ValueKey("create-part-duplicates-slot"));
+  }
 
   std::array<std::shared_ptr<TextEditingController>, kFieldCount> controllers_;
   std::array<std::string, kFieldCount> seen_;
@@ -959,10 +910,9 @@ class CreatePartScreenState : public State<CreatePartScreen> {
   bool missing_ = false;
   std::optional<std::int64_t> backendId_;
   bool recordLookedUp_ = false;
-  std::vector<PartDuplicateMatch> possibleDuplicates_, alternates_;
+  std::shared_ptr<PartDuplicates> duplicates_;
   bool pickingPhoto_ = false;
-  bool checkRunning_ = false, checkWanted_ = false;
-  base::Future<void> checkRun_ = base::readyFuture();
+  bool linkShown_ = false;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
 #include "app/custom_code/actions/testing/dead_port.h"
+#include "app/inventory/create_part_form.h"
 #include "app/services/parts/part_catalog_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
@@ -394,23 +395,52 @@ TEST_F(CreatePartScreenTest, TheAssemblyBomIsOpenedOrMadeForTheBackendPart) {
 }
 
 TEST_F(CreatePartScreenTest, HardTextIsStoredAndReadBackExactly) {
+  const std::string hard = "O'Neil \"quoted\" 100% a_b back\\slash \xF0\x9F\x94\xA9";
   const std::string big(100 * 1024, 'x');
-  const std::string hard = "O'Neil \"quoted\" 100% a_b back\\slash \xF0\x9F\x94\xA9 ";
   const std::string key = made({.partNumber = "H-1", .description = "Hard"});
-  open("/partNumber?partIDInfo=" + key);
-  const char* names[] = {"part-number", "mfg-part-number", "part-type", "description",
-                         "location",    "file-path",       "unit",      "barcode"};
-  for (const char* name : names) type(name, std::string(name) + " " + hard + big);
+  // Every field through the form's save and its reading of the stored rows.
+  PartFormValues form;
+  const std::pair<std::string*, std::string> fields[] = {
+      {&form.partNumber, "number"}, {&form.mfgPartNumber, "mfg"},
+      {&form.partType, "type"},     {&form.description, "description"},
+      {&form.location, "location"}, {&form.filePath, "path"},
+      {&form.unit, "unit"},         {&form.barcode, "barcode"},
+      {&form.status, "status"},     {&form.websiteUrl, "https://example.test/"}};
+  for (const auto& [text, name] : fields) *text = name + hard + big;
+  form.autoBuildDescription = false;
+  wait(PartCatalogService::instance().updatePart(partCatalogInputFor(form, true, false), key));
+  Json stored = backendPart(key);
+  sqlite::Row row = localPart(key);
+  Json local = Json::object();
+  for (std::size_t i = 0; i < row.size(); ++i)
+    if (row.values()[i].isText()) local[row.columns()[i]] = row.values()[i].asText();
+  for (const Json& read : {stored, local}) {
+    const PartFormValues back = partFormFromRow(read);
+    EXPECT_EQ(back.partNumber, form.partNumber);
+    EXPECT_EQ(back.mfgPartNumber, form.mfgPartNumber);
+    EXPECT_EQ(back.partType, form.partType);
+    EXPECT_EQ(back.description, form.description);
+    EXPECT_EQ(back.location, form.location);
+    EXPECT_EQ(back.filePath, form.filePath);
+    EXPECT_EQ(back.unit, form.unit);
+    EXPECT_EQ(back.barcode, form.barcode);
+    EXPECT_EQ(back.status, form.status);
+    EXPECT_EQ(back.websiteUrl, form.websiteUrl);
+  }
+
+  // And typed on the screen: the hard characters everywhere, a long text in two fields.
+  const std::string typedKey = made({.partNumber = "H-2", .description = "Typed"});
+  open("/partNumber?partIDInfo=" + typedKey);
+  const char* names[] = {"part-number", "mfg-part-number", "part-type", "location", "file-path",
+                         "unit",        "barcode"};
+  for (const char* name : names) type(name, std::string(name) + " " + hard);
+  type("description", "description " + hard + big);
   save();
   ASSERT_EQ(t().snackBarText(), "Part saved.");
-  open("/partNumber?partIDInfo=" + key);
-  // The catalog trims what it stores.
-  for (const char* name : names) {
-    const std::string want = std::string(name) + " " + hard + big;
-    EXPECT_EQ(textOf(name), want) << name;
-  }
-  const Json row = backendPart(key);
-  EXPECT_EQ(row.at("notes"), std::string("location ") + hard + big);
+  open("/partNumber?partIDInfo=" + typedKey);
+  for (const char* name : names) EXPECT_EQ(textOf(name), std::string(name) + " " + hard) << name;
+  EXPECT_EQ(textOf("description"), "description " + hard + big);
+  EXPECT_EQ(backendPart(typedKey).at("notes"), "location " + hard);
 }
 
 }  // namespace

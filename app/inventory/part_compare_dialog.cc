@@ -127,6 +127,8 @@ class PartCompareDialogState : public State<PartCompareDialog> {
     const BorderSide side =
         chosen ? BorderSide{theme.primary(), 2} : BorderSide{theme.alternate(), 1};
     Widget shown = Container({
+        .alignment = Alignments::centerLeft,
+        // The thicker border of the chosen cell takes its room from the padding.
         .padding = EdgeInsets::all(chosen ? 7 : 8),
         .decoration =
             BoxDecoration{

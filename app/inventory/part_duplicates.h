@@ -5,8 +5,8 @@
 //
 // The form owns one PartDuplicates and tells it when to check; it reads and writes the form only
 // through the host below. Links are made as soon as the user applies a compare; retirements wait
-// for the form's save: a part retired before its copied values and stock are saved would vanish
-// from every active list if the user then left the form.
+// for the form's save, so that a form left unsaved never leaves the other parts retired with
+// their stock copied nowhere.
 //
 //   duplicates_ = PartDuplicates::create({.fields = {...controllers...},
 //                                         .backendId = [this] { return backendId_; },

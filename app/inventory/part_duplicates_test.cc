@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/inventory/part_compare_dialog.h"
+#include "app/inventory/part_duplicates_stand_in.h"
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
 #include "engine/testing/widget_tester.h"
@@ -24,6 +25,7 @@ namespace {
 
 using namespace ui;
 using base::Json;
+using testing::StandInForm;
 
 Finder keyed(const std::string& k) {
   return find::byKey(ValueKey(k));
@@ -32,63 +34,6 @@ Finder keyed(const std::string& k) {
 PartDuplicateMatch match(Json row, std::string on = "part_number", std::string strength = "exact") {
   return {std::move(row), std::move(on), std::move(strength)};
 }
-
-// The form's fields and messages, a duplicates controller over them, the cards and buttons that
-// open what the form opens.
-class StandInForm {
- public:
-  explicit StandInForm(PartDuplicatesActions actions = {}) {
-    for (auto* c : {&f.barcode, &f.partNumber, &f.mfgPartNumber, &f.partType, &f.userDescription,
-                    &f.description, &f.status, &f.location, &f.websiteUrl, &f.filePath, &f.quantity,
-                    &f.unit, &f.cost})
-      *c = TextEditingController::create();
-    duplicates = PartDuplicates::create(
-        {.fields = f,
-         .backendId = [this] { return backendId; },
-         .partId = std::nullopt,
-         .readOnly = [this] { return readOnly; },
-         .showMessage = [this](const std::string& m) { messages.push_back(m); }},
-        std::move(actions));
-  }
-
-  void pump(WidgetTester& t) {
-    t.pumpWidget(App(
-        {.home = Scaffold(
-             {.body = Builder({.builder = [this](BuildContext& c) {
-                BuildContext* context = &c;
-                return SingleChildScrollView(
-                    {.child = Column(
-                         {.children = {PartDuplicateCards(duplicates),
-                                       TextButton({.key = ValueKey("open-compare"),
-                                                   .onPressed =
-                                                       [this, context] {
-                                                         base::unawaited(duplicates->openCompare(
-                                                             *context, compareOn));
-                                                       },
-                                                   .child = Text("open")}),
-                                       TextButton({.key = ValueKey("save"),
-                                                   .onPressed =
-                                                       [this, context] {
-                                                         base::unawaited(duplicates->warnOnSave(
-                                                             *context, compareOn,
-                                                             [this]() -> base::Future<void> {
-                                                               ++forcedSaves;
-                                                               co_return;
-                                                             }));
-                                                       },
-                                                   .child = Text("save")})}})});
-              }})})}));
-    t.pumpAndSettle();
-  }
-
-  PartFormFields f;
-  std::shared_ptr<PartDuplicates> duplicates;
-  std::optional<std::int64_t> backendId;
-  bool readOnly = false;
-  std::vector<std::string> messages;
-  std::vector<PartDuplicateMatch> compareOn;
-  int forcedSaves = 0;
-};
 
 // Opens the dialog by itself and keeps its answer.
 struct DialogHarness {

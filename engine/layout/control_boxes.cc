@@ -632,9 +632,12 @@ void RenderTooltip::paint(PaintContext& context, Offset origin) {
     constexpr double kPad = 8, kMargin = 4;
     const double right = root->size().width - kMargin - kPad - message->size().width;
     at.dx = std::max(kMargin + kPad, std::min(at.dx, right));
-    roundedFill(context.cr(), {at.dx - 8, at.dy - 4, message->size().width + 16, message->size().height + 8}, 4,
-                Color(0xe6616161));
-    context.paintChild(*message, at);
+    // Above the boxes painted later and out of the clips of scroll views and groups around it.
+    context.paintOnTop([message, at](PaintContext& top) {
+      roundedFill(top.cr(), {at.dx - 8, at.dy - 4, message->size().width + 16, message->size().height + 8},
+                  4, Color(0xe6616161));
+      top.paintChild(*message, at);
+    });
   }
 }
 

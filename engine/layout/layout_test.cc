@@ -25,6 +25,8 @@
 #include "engine/widgets/tabs.h"
 #include "engine/widgets/toggles.h"
 #include "engine/widgets/scroll.h"
+#include "engine/widgets/segmented_button.h"
+#include "engine/widgets/tooltip.h"
 
 namespace ui {
 namespace {
@@ -1402,6 +1404,69 @@ TEST(Painting, AChangeInOneRowRepaintsThatRowOnly) {
   cairo_surface_destroy(fresh);
   cairo_destroy(cr);
   cairo_surface_destroy(kept);
+}
+
+// A tooltip's message floats above the boxes painted after it and outside the clip of the scroll
+// view that holds its target, while the rest of the scroll view's content stays clipped.
+TEST(Painting, ATooltipFloatsOutOfTheClipsAroundIt) {
+  Laid l({300, 200});
+  l.pump(Align({.alignment = Alignments::topLeft,
+                .child = Column({.mainAxisSize = MainAxisSize::min, .children = {
+                    SizedBox({.width = 300, .height = 40, .child = SingleChildScrollView({
+                        .scrollDirection = Axis::horizontal,
+                        .child = Row({.children = {
+                            Tooltip({.message = "Floats", .child = Container({
+                                .key = ValueKey("target"), .color = Color(0xffff0000),
+                                .width = 60, .height = 40})}),
+                            Container({.color = Color(0xff00ff00), .width = 600, .height = 80})}})})}),
+                    Container({.color = Color(0xff0000ff), .width = 300, .height = 160})}})}));
+  l.t.hover(find::byKey(ValueKey("target")));
+  l.t.pump(std::chrono::milliseconds(1));
+  const Rect message = l.box(find::text("Floats")).globalRect();
+  ASSERT_GT(message.top, 40) << "the message sits under its target, outside the scroll view";
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 200);
+  cairo_t* cr = cairo_create(s);
+  l.tree.paint(cr, Colors::white);
+  // The message's grey box, drawn over the blue box that is painted after the scroll view.
+  const std::uint32_t under = pixel(s, int(message.left) - 4, int(message.top + message.height / 2));
+  EXPECT_NE(under, 0xff0000ffu);
+  EXPECT_EQ(under >> 24, 0xffu);
+  EXPECT_EQ(pixel(s, 150, 60), 0xff0000ffu) << "the scroll view's content stays clipped";
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
+// Segments keep the width of the widest; too many for the room scroll sideways.
+TEST(SegmentedLayout, SegmentsKeepTheirWidthAndScrollWhenTooWide) {
+  Laid l({300, 200});
+  std::vector<ButtonSegment> segments;
+  for (const char* v : {"first", "second", "third", "fourth", "fifth", "sixth"})
+    segments.push_back({.value = v, .label = std::string("Segment ") + v});
+  std::string chosen = "first";
+  l.pump(App({.home = Align({.alignment = Alignments::topLeft,
+                            .child = SegmentedButton({.key = ValueKey("row"),
+                                                      .segments = segments,
+                                                      .selected = {"first"},
+                                                      .onSelectionChanged = [&](auto next) {
+                                                        chosen = next.front();
+                                                      }})})}));
+  const Rect row = l.rect("row");
+  const Rect first = l.rect("first"), sixth = l.rect("sixth");
+  EXPECT_GT(row.width, 300);
+  EXPECT_DOUBLE_EQ(first.width, sixth.width);
+  EXPECT_GE(first.width, l.box(find::text("Segment second")).size().width + 24);
+  EXPECT_GT(sixth.left, 300) << "beyond the window until scrolled";
+  l.t.ensureVisible(find::byKey(ValueKey("sixth")));
+  EXPECT_LE(l.rect("sixth").left + l.rect("sixth").width, 300.5);
+  l.t.tap(find::text("Segment sixth"));
+  EXPECT_EQ(chosen, "sixth");
+
+  // Two short segments take only their own room.
+  l.pump(App({.home = Align({.alignment = Alignments::topLeft,
+                            .child = SegmentedButton({.key = ValueKey("short"),
+                                                      .segments = {{"a", "A"}, {"b", "B"}},
+                                                      .selected = {"a"}})})}));
+  EXPECT_LT(l.rect("short").width, 150);
 }
 
 TEST(Painting, AScreenIsWrittenAsAPngHeadless) {

@@ -21,6 +21,24 @@ void PaintContext::paintChild(RenderBox& box, Offset offset) {
   if (culling_) box.setPaintedRect(at);
 }
 
+void PaintContext::paintOnTop(std::function<void(PaintContext&)> paint) {
+  OnTop entry{.paint = std::move(paint)};
+  cairo_get_matrix(cr_, &entry.matrix);
+  onTop_.push_back(std::move(entry));
+}
+
+void PaintContext::paintOnTopNow() {
+  // What floats may itself put more on top; those follow in order.
+  for (std::size_t i = 0; i < onTop_.size(); ++i) {
+    auto paint = std::move(onTop_[i].paint);
+    cairo_save(cr_);
+    cairo_set_matrix(cr_, &onTop_[i].matrix);
+    paint(*this);
+    cairo_restore(cr_);
+  }
+  onTop_.clear();
+}
+
 RenderBox::~RenderBox() {
   for (auto* c : children_)
     if (c->parent_ == this) c->parent_ = nullptr;

@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,11 +55,20 @@ class HitTestResult {
 class PaintContext {
  public:
   explicit PaintContext(cairo_t* cr) : cr_(cr) {}
+  ~PaintContext() { paintOnTopNow(); }
+  PaintContext(const PaintContext&) = delete;
+  PaintContext& operator=(const PaintContext&) = delete;
   cairo_t* cr() const { return cr_; }
   // Paints box at offset (its top-left in this context's coordinates) and counts it. While the
   // context repaints only some regions, a box outside all of them is skipped with its subtree.
   void paintChild(RenderBox& box, Offset offset);
   int paintedCount() const { return painted_; }
+  // Paints after everything else, above it and outside the clips of the caller's ancestors (a
+  // scroll view's, a rounded group's), in the caller's coordinates: what floats, such as a
+  // tooltip's message.
+  void paintOnTop(std::function<void(PaintContext&)> paint);
+  // Runs what was put on top; the painter calls it once the root is painted, inside its own clip.
+  void paintOnTopNow();
   // Debug builds mark overflowing boxes with stripes.
   bool showOverflow = true;
 
@@ -74,6 +84,11 @@ class PaintContext {
   int painted_ = 0;
   std::vector<Rect> regions_;
   bool culling_ = true;
+  struct OnTop {
+    cairo_matrix_t matrix;
+    std::function<void(PaintContext&)> paint;
+  };
+  std::vector<OnTop> onTop_;
 };
 
 // A box that lays out wider or taller than its constraints allow.

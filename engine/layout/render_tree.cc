@@ -718,6 +718,7 @@ void RenderTree::paint(cairo_t* cr, std::optional<Color> background) {
   }
   PaintContext context(cr);
   context.paintChild(*root_, {});
+  context.paintOnTopNow();
   lastPaintCount_ = context.paintedCount();
 }
 
@@ -759,6 +760,7 @@ void RenderTree::paintRegions(cairo_t* cr, const std::vector<Rect>& regions, Col
   PaintContext context(cr);
   context.setRegions(regions);
   context.paintChild(*root_, {});
+  context.paintOnTopNow();
   lastPaintCount_ = context.paintedCount();
   cairo_restore(cr);
 }
@@ -779,6 +781,7 @@ bool RenderTree::writePng(const std::string& path, double scale) const {
   cairo_paint(cr);
   PaintContext context(cr);
   context.paintChild(*root_, {});
+  context.paintOnTopNow();
   cairo_destroy(cr);
   bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);

@@ -141,6 +141,29 @@ TEST(Segments, ExactlyOneStaysSelectedUnlessEmptyIsAllowed) {
   }
 }
 
+TEST(Segments, EachSegmentHasItsOwnTooltip) {
+  WidgetTester t;
+  t.pumpWidget(InApp(SegmentedButton({.segments = {{.value = "buy", .label = "Buy",
+                                                    .tooltip = "Purchase from a supplier"},
+                                                   {.value = "make", .label = "Make",
+                                                    .tooltip = "Fabricate / assemble with a BOM"},
+                                                   {.value = "none", .label = "None"}},
+                                      .selected = {"buy"},
+                                      .onSelectionChanged = [](auto) {}})));
+  EXPECT_EQ(t.count(find::byKind("Tooltip")), 2u) << "none for a segment without one";
+  t.hover(find::text("Make"));
+  t.pump(std::chrono::milliseconds(1));
+  EXPECT_TRUE(t.exists(find::text("Fabricate / assemble with a BOM")));
+  EXPECT_FALSE(t.exists(find::text("Purchase from a supplier")));
+  t.hover(find::text("Buy"));
+  t.pump(std::chrono::milliseconds(1));
+  EXPECT_TRUE(t.exists(find::text("Purchase from a supplier")));
+  EXPECT_FALSE(t.exists(find::text("Fabricate / assemble with a BOM")));
+  t.hoverExit();
+  t.pump(std::chrono::milliseconds(1));
+  EXPECT_FALSE(t.exists(find::text("Purchase from a supplier")));
+}
+
 class Signature : public CustomPainter {
  public:
   void paint(Canvas& c, Size size) override {

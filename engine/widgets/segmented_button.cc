@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "engine/widgets/basic.h"
+#include "engine/widgets/scroll.h"
 #include "engine/widgets/toggles.h"
+#include "engine/widgets/tooltip.h"
 
 namespace ui {
 
@@ -29,15 +31,24 @@ Widget SegmentedButton(SegmentedButtonProps p) {
     std::vector<Widget> parts;
     if (seg.icon) parts.push_back(Icon(*seg.icon, {.size = 18}));
     parts.push_back(Text(seg.label));
-    children.push_back(makePrimitive(ToggleProps{.type = ToggleProps::Type::radio,
-                                                 .value = on,
-                                                 .enabled = static_cast<bool>(tap),
-                                                 .gestures = {.onTap = tap}},
-                                     {Row({.mainAxisSize = MainAxisSize::min, .children = parts})},
-                                     ValueKey(seg.value)));
+    Widget segment = makePrimitive(ToggleProps{.type = ToggleProps::Type::radio,
+                                               .value = on,
+                                               .enabled = static_cast<bool>(tap),
+                                               .gestures = {.onTap = tap}},
+                                   {Row({.mainAxisSize = MainAxisSize::min, .children = parts})},
+                                   ValueKey(seg.value));
+    if (!seg.tooltip.empty())
+      segment = Tooltip({.key = ValueKey("tooltip " + seg.value),
+                         .message = seg.tooltip,
+                         .child = std::move(segment)});
+    children.push_back(std::move(segment));
   }
   Key key = p.key;
-  return makePrimitive(std::move(p), std::move(children), std::move(key));
+  // Unbounded inside the scroll view, the segments take their own widths instead of being
+  // squeezed into the room there is.
+  return SingleChildScrollView(
+      {.scrollDirection = Axis::horizontal,
+       .child = makePrimitive(std::move(p), std::move(children), std::move(key))});
 }
 
 }  // namespace ui

@@ -1,4 +1,5 @@
-// A row of segments of which one or several are selected.
+// A row of segments of which one or several are selected. Segments keep the width of the widest;
+// a row wider than its room scrolls sideways.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,8 @@ struct ButtonSegment {
   std::string value;
   std::string label;
   std::optional<IconData> icon;
+  // Shown while the pointer rests on the segment; none when empty.
+  std::string tooltip;
 };
 struct SegmentedButtonProps {
   static constexpr const char* kind = "SegmentedButton";

@@ -73,4 +73,30 @@ TEST_F(FileSelectorDialogTest, SaveOffersTheSuggestedNameAndGivesTheChosenPath) 
   }
 }
 
+TEST_F(FileSelectorDialogTest, AFolderIsChosenByItsPath) {
+  const std::string drawings = dir_ + "/drawings";
+  ASSERT_EQ(g_mkdir(drawings.c_str(), 0700), 0);
+  PluginHarness h("file_selector", file_selector_plugin_register_with_registrar);
+  for (bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accept" : "cancel");
+    auto answer = h.channel().invokeMethod("openDirectory", {{"initialDirectory", dir_}});
+    GtkWidget* dialog = waitForWindow(GTK_TYPE_FILE_CHOOSER_DIALOG);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)),
+              GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Select Folder");
+    if (accept) {
+      gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), drawings.c_str());
+      for (int i = 0; i < 2000; ++i) {
+        g_autofree gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+        if (chosen && drawings == chosen) break;
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
+      }
+    }
+    gtk_dialog_response(GTK_DIALOG(dialog), accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+    EXPECT_EQ(base::runUntil(answer), accept ? base::Json(drawings) : base::Json());
+  }
+  g_rmdir(drawings.c_str());
+}
+
 }  // namespace

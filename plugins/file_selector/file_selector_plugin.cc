@@ -69,18 +69,17 @@ namespace {
 
 struct Dialog {
   Pending pending = makePending();
-  bool save = false;
-  bool multiple = false;
+  bool single = false;  // one path or null, not a list
 };
 
 void onResponse(GtkDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<Dialog> d(static_cast<Dialog*>(data));
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  base::Json result = d->save ? base::Json() : base::Json::array();
+  base::Json result = d->single ? base::Json() : base::Json::array();
   if (response == GTK_RESPONSE_ACCEPT) {
     GSList* files = gtk_file_chooser_get_filenames(chooser);
     for (GSList* l = files; l; l = l->next) {
-      if (d->save) {
+      if (d->single) {
         result = static_cast<const char*>(l->data);
         break;
       }
@@ -94,21 +93,32 @@ void onResponse(GtkDialog* dialog, gint response, gpointer data) {
 
 base::Future<base::Json> showDialog(const ui::MethodCall& call, const ViewRef& view) {
   ui::requireObjectArguments(call);
-  bool save = call.method == "saveFile";
-  if (!save && call.method != "openFile") unknownMethod(call);
-  auto title = optionalArgument<std::string>(call, "title", save ? "Save File" : "Open File");
+  const bool save = call.method == "saveFile";
+  // A folder is chosen by its path; nothing in it is read.
+  const bool folder = call.method == "openDirectory";
+  if (!save && !folder && call.method != "openFile") unknownMethod(call);
+  auto title = optionalArgument<std::string>(call, "title",
+                                             save     ? "Save File"
+                                             : folder ? "Select Folder"
+                                                      : "Open File");
   auto initialDirectory = optionalArgument<std::string>(call, "initialDirectory", "");
   auto suggestedName = optionalArgument<std::string>(call, "suggestedName", "");
-  bool multiple = !save && optionalArgument<bool>(call, "multiple", false);
-  auto filters =
-      fileFiltersFrom(call.arguments.is_object() && call.arguments.contains("acceptedTypes")
-                          ? call.arguments["acceptedTypes"]
-                          : base::Json());
+  bool multiple = !save && !folder && optionalArgument<bool>(call, "multiple", false);
+  auto filters = folder ? std::vector<GtkFileFilter*>()
+                        : fileFiltersFrom(call.arguments.is_object() &&
+                                                  call.arguments.contains("acceptedTypes")
+                                              ? call.arguments["acceptedTypes"]
+                                              : base::Json());
 
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      title.c_str(), view.window(),
-      save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-      GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  const GtkFileChooserAction action = save     ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                      : folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                               : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), view.window(), action, "_Cancel",
+                                                  GTK_RESPONSE_CANCEL,
+                                                  save     ? "_Save"
+                                                  : folder ? "_Select"
+                                                           : "_Open",
+                                                  GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_file_chooser_set_select_multiple(chooser, multiple);
@@ -121,7 +131,7 @@ base::Future<base::Json> showDialog(const ui::MethodCall& call, const ViewRef& v
     gtk_file_chooser_add_filter(chooser, f);
     g_object_unref(f);
   }
-  auto* d = new Dialog{makePending(), save, multiple};
+  auto* d = new Dialog{makePending(), save || folder};
   auto future = d->pending->future();
   g_signal_connect(dialog, "response", G_CALLBACK(onResponse), d);
   gtk_widget_show(dialog);

@@ -1,6 +1,7 @@
 // Native open and save dialogs. Channel "baltrune/file_selector":
 //   openFile {title?, acceptedTypes?, multiple?, initialDirectory?} -> [paths] ([] when cancelled)
 //   saveFile {title?, suggestedName?, acceptedTypes?, initialDirectory?} -> path or null
+//   openDirectory {title?, initialDirectory?} -> path or null (the folder is not read)
 // acceptedTypes: [{label, extensions?: ["png", ...], mimeTypes?: ["image/png", ...]}]
 #pragma once
 

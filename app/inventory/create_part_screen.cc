@@ -709,7 +709,9 @@ class CreatePartScreenState : public State<CreatePartScreen> {
     rows.push_back(sectionText("Sourcing", theme.titleMedium()));
     rows.push_back(SegmentedButton({
         .key = ValueKey("create-part-sourcing"),
-        .segments = {{.value = "buy", .label = "Buy"}, {.value = "make", .label = "Make"}},
+        .segments =
+            {{.value = "buy", .label = "Buy", .tooltip = "Purchase from a supplier"},
+             {.value = "make", .label = "Make", .tooltip = "Fabricate / assemble with a BOM"}},
         .selected = {sourcing_},
         .onSelectionChanged =
             [this](std::vector<std::string> chosen) {

@@ -443,5 +443,59 @@ TEST_F(CreatePartScreenTest, HardTextIsStoredAndReadBackExactly) {
   EXPECT_EQ(backendPart(typedKey).at("notes"), "location " + hard);
 }
 
+TEST_F(CreatePartScreenTest, FastTypingSavesTheDescriptionOfTheLastText) {
+  sql("insert into public.organization_part_naming_preferences (organization_id, "
+      "description_template, auto_apply_description) values ($1::uuid, 'Fitting {part_number}', "
+      "true)",
+      {org_});
+  const std::string key = made({.partNumber = "F-1", .description = "Kept until saved"});
+  open("/partNumber?partIDInfo=" + key);
+  tap("create-part-auto-build");
+  // Each keystroke's preview and search start before the last one ends.
+  for (const char* typed : {"F-12", "F-123", "F-1234", "F-12345"}) {
+    t().enterText(field("part-number"), typed);
+    t().pump();
+  }
+  t().pumpAndSettle();
+  const auto note = find::descendant(field("description"), find::text("Fitting F-12345"));
+  EXPECT_TRUE(t().exists(note));
+  // The field keeps its text; the preview is what the save stores.
+  EXPECT_EQ(textOf("description"), "Kept until saved");
+  save();
+  EXPECT_EQ(backendPart(key).at("description"), "Fitting F-12345");
+
+  // A new part: the field keeps the first preview it got, the note follows every keystroke.
+  open("/create-part");
+  EXPECT_EQ(textOf("description"), "Fitting");
+  type("part-number", "N-1");
+  type("part-number", "N-12");
+  EXPECT_EQ(textOf("description"), "Fitting");
+  EXPECT_TRUE(t().exists(find::descendant(field("description"), find::text("Fitting N-12"))));
+}
+
+TEST_F(CreatePartScreenTest, ASaveStoppedByDuplicatesWarnsAndCreatesOnlyWhenAsked) {
+  made({.partNumber = "DUP-1", .description = "Hose clamp"});
+  open("/create-part");
+  type("part-number", "DUP-2");
+  tap("create-part-auto-build");
+  type("description", "Hose clamp");
+  t().pumpUntil([&] { return shows("part-duplicates-card"); }, "the card");
+  tapUntil("create-part-save", [&] { return shows("part-duplicates-warning"); }, "the warning");
+  tap("part-duplicates-edit");
+  EXPECT_TRUE(shows("create-part-save"));
+  EXPECT_TRUE(shows("part-duplicates-card"));
+  EXPECT_TRUE(sql("select 1 from public.parts where part_number = 'DUP-2'").empty());
+
+  tapUntil("create-part-save", [&] { return shows("part-duplicates-warning"); }, "the warning");
+  // The form was opened alone here, so there is nothing to close to.
+  tapUntil("part-duplicates-create", [&] { return !t().snackBarText().empty(); }, "the save");
+  EXPECT_EQ(t().snackBarText(), "Part saved to catalog.");
+  EXPECT_EQ(sql("select 1 from public.parts where part_number = 'DUP-2' and organization_id = "
+                "$1::uuid",
+                {org_})
+                .size(),
+            1u);
+}
+
 }  // namespace
 }  // namespace app

@@ -679,10 +679,12 @@ class CreatePartScreenState : public State<CreatePartScreen> {
                                .enabled = !readOnly}));
     const auto aid = [&](const char* key, IconData icon, const char* tip,
                          std::function<void()> on) {
-      return IconButton({.key = ValueKey(key),
-                         .onPressed = readOnly ? nullptr : std::move(on),
-                         .tooltip = tip,
-                         .child = Icon(icon)});
+      // Level with the field's box, above its note.
+      return Padding({.padding = EdgeInsets::fromLTRB(0, 4, 0, 0),
+                      .child = IconButton({.key = ValueKey(key),
+                                           .onPressed = readOnly ? nullptr : std::move(on),
+                                           .tooltip = tip,
+                                           .child = Icon(icon)})});
     };
     rows.push_back(Row({
         .crossAxisAlignment = CrossAxisAlignment::start,

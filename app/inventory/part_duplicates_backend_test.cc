@@ -1,6 +1,7 @@
 // The form's compare against the local backend, through a stand-in form: alternates linked in both
 // directions at once and only for parts with backend ids, retirements of backend and local rows
-// made by the form's save only, none when that save fails or the form is left.
+// made by the form's save only, none when that save fails or the form is left, and the failures of
+// linking and retiring shown on the form.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "app/backend/sqlite/test_support.h"
+#include "app/custom_code/actions/testing/dead_port.h"
 #include "app/inventory/part_duplicates_stand_in.h"
 #include "app/services/parts/part_alternate_service.h"
 #include "app/services/parts/part_catalog_service.h"
@@ -151,6 +153,35 @@ TEST_F(PartDuplicatesBackendTest, LeavingTheFormRetiresNothing) {
   t.pumpUntil([&] { return late.isReady(); }, "the dropped retirements");
   EXPECT_EQ(activeOnBackend(other), "true active");
   EXPECT_EQ(localStatus(other), "active");
+}
+
+TEST_F(PartDuplicatesBackendTest, FailuresToLinkOrRetireAreShownAndStopThere) {
+  const std::string self = part("ELB-1", "Brass elbow");
+  const std::string other = part("ELB-2", "Brass elbow 90");
+  WidgetTester t;
+  // Without an organization the links are refused: the values stay copied, nothing waits.
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  auto form = compareAndTick(t, self);
+  EXPECT_EQ(form->messages.back(),
+            std::string(PartDuplicates::kUpdateFailed) + PartAlternateService::kSignInFirst);
+  EXPECT_EQ(form->f.description->text(), "Brass elbow");
+  EXPECT_EQ(form->f.userDescription->text(), "Brass elbow");
+  EXPECT_TRUE(form->duplicates->pendingRetirements().empty());
+  form->duplicates->detach();
+
+  // A retirement the backend cannot take after the save keeps the part waiting.
+  actAs("owner");
+  auto again = compareAndTick(t, self);
+  ASSERT_EQ(again->duplicates->pendingRetirements().size(), 1u);
+  const testing::DeadPort stopped(/*listening=*/false);
+  SupaLoom::reinitialize(env_->anonKey, stopped.url());
+  auto retired = again->duplicates->retirePending();
+  t.pumpUntil([&] { return retired.isReady(); }, "the failed retirement");
+  EXPECT_EQ(again->messages.back().rfind(PartDuplicates::kUpdateFailed, 0), 0u)
+      << again->messages.back();
+  EXPECT_EQ(again->duplicates->pendingRetirements().size(), 1u);
+  EXPECT_EQ(activeOnBackend(other), "true active");
+  again->duplicates->detach();
 }
 
 }  // namespace

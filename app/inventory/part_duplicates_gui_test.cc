@@ -1,6 +1,7 @@
-// The part form's duplicate cards and the compare dialog drawn by the GTK renderer under the test
-// X server, light and dark, saved as PNG files (BALTRUNE_SHOTS_DIR, else build/dev/shots) for a
-// developer to look at. The form around them is a stand-in with the fields they sit under.
+// The part form's duplicate cards, the compare dialog and the save's duplicate warning drawn by the
+// GTK renderer under the test X server, light and dark, saved as PNG files (BALTRUNE_SHOTS_DIR,
+// else build/dev/shots) for a developer to look at. The form around them is a stand-in with the
+// fields they sit under.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -163,10 +164,9 @@ std::shared_ptr<StateBase> FormEnd::createState() const {
 TEST(PartDuplicatesGuiTest, CardsAndCompareInLightAndDark) {
   registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
-  for (const bool compare : {false, true}) {
+  for (const std::string shown : {"part-duplicates", "part-compare", "part-duplicates-warning"}) {
     for (Brightness b : {Brightness::light, Brightness::dark}) {
-      const std::string file = std::string(compare ? "part-compare" : "part-duplicates") +
-                               (b == Brightness::dark ? "-dark" : "-light");
+      const std::string file = shown + (b == Brightness::dark ? "-dark" : "-light");
       SCOPED_TRACE(file);
       BuildContext* context = nullptr;
       std::shared_ptr<PartDuplicates> duplicates;
@@ -180,8 +180,11 @@ TEST(PartDuplicatesGuiTest, CardsAndCompareInLightAndDark) {
                  duplicates = std::move(d);
                })}),
           out(file + ".png"), {1280, 720}, [&](Element&) {
-            if (compare && context)
+            if (!context) return;
+            if (shown == "part-compare")
               base::unawaited(duplicates->openCompare(*context, duplicates->possibleDuplicates()));
+            if (shown == "part-duplicates-warning")
+              base::unawaited(duplicates->warnOnSave(*context, found(), {}));
           });
       EXPECT_GT(shot.width, 0);
       EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";

@@ -137,6 +137,17 @@ class CreatePartScreenTest : public testing::OwnerBackendTest {
     EXPECT_EQ(rows.size(), 1u) << key;
     return rows.empty() ? sqlite::Row() : rows.front();
   }
+  // A second organization the owner belongs to, made on first use.
+  std::string otherOrgOfOwner() {
+    if (secondOrg_.empty()) {
+      secondOrg_ =
+          value("insert into public.organizations (name) values ('Second Co') returning id::text");
+      sql("insert into public.organization_members (organization_id, user_id, role) "
+          "values ($1::uuid, $2::uuid, 'owner')",
+          {secondOrg_, ownerId_});
+    }
+    return secondOrg_;
+  }
   std::string file(const std::string& name, const std::string& bytes) {
     const auto path = dir_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -151,6 +162,7 @@ class CreatePartScreenTest : public testing::OwnerBackendTest {
   std::vector<std::string> chooserCalls_;
   std::string chosen_;
   std::filesystem::path dir_;
+  std::string secondOrg_;
 };
 
 TEST_F(CreatePartScreenTest, TheRoutesHandTheirArgumentsToTheForm) {
@@ -348,6 +360,10 @@ TEST_F(CreatePartScreenTest, TheAssemblyBomIsOpenedOrMadeForTheBackendPart) {
   sql("update public.parts set part_number = '', description = '' where part_id = $1", {buy});
   wait(local_->db().rawUpdate(
       "UPDATE local_parts SET part_number = '', description = '' WHERE part_id = ?", {buy}));
+  // The key is unique only within an organization: another one's row under it is never this part.
+  sql("insert into public.parts (organization_id, part_id, part_number, sourcing) "
+      "values ($1::uuid, $2, 'THEIRS', 'make')",
+      {otherOrgOfOwner(), buy});
   open("/partNumber?partIDInfo=" + buy);
   EXPECT_FALSE(t().exists(byKey("create-part-bom-text")));  // a Buy part
   type("location", "Unsaved shelf");
@@ -480,15 +496,18 @@ TEST_F(CreatePartScreenTest, ASaveStoppedByDuplicatesWarnsAndCreatesOnlyWhenAske
   tap("create-part-auto-build");
   type("description", "Hose clamp");
   t().pumpUntil([&] { return shows("part-duplicates-card"); }, "the card");
-  tapUntil("create-part-save", [&] { return shows("part-duplicates-warning"); }, "the warning");
+  tapUntil(
+      "create-part-save", [&] { return shows("part-duplicates-warning"); }, "the warning");
   tap("part-duplicates-edit");
   EXPECT_TRUE(shows("create-part-save"));
   EXPECT_TRUE(shows("part-duplicates-card"));
   EXPECT_TRUE(sql("select 1 from public.parts where part_number = 'DUP-2'").empty());
 
-  tapUntil("create-part-save", [&] { return shows("part-duplicates-warning"); }, "the warning");
+  tapUntil(
+      "create-part-save", [&] { return shows("part-duplicates-warning"); }, "the warning");
   // The form was opened alone here, so there is nothing to close to.
-  tapUntil("part-duplicates-create", [&] { return !t().snackBarText().empty(); }, "the save");
+  tapUntil(
+      "part-duplicates-create", [&] { return !t().snackBarText().empty(); }, "the save");
   EXPECT_EQ(t().snackBarText(), "Part saved to catalog.");
   EXPECT_EQ(sql("select 1 from public.parts where part_number = 'DUP-2' and organization_id = "
                 "$1::uuid",

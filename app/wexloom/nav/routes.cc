@@ -266,16 +266,22 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "PartNamingScreen") return make<PartNamingScreen>();
   if (screen == "InactivePartsScreen") return make<InactivePartsScreen>();
   if (screen == "CreatePartWidget") return make<CreatePartWidget>();
-  if (screen == "CreatePartScreen" || screen == "PartNumberWidget") {
+  if (screen == "CreatePartScreen") {
     CreatePartScreenProps p;
     for (const auto& [key, value] : args) {
       if (!value || !value->is_string()) continue;
       if (key == "barcode") p.barcode = value->get<std::string>();
       if (key == "partNumber") p.partNumber = value->get<std::string>();
       if (key == "description") p.description = value->get<std::string>();
-      if (key == "partIDInfo") p.partId = value->get<std::string>();
     }
     return make<CreatePartScreen>(std::move(p));
+  }
+  if (screen == "PartNumberWidget") {
+    std::optional<std::string> partIDInfo;
+    for (const auto& [key, value] : args)
+      if (key == "partIDInfo" && value && value->is_string())
+        partIDInfo = value->get<std::string>();
+    return PartNumberWidget(std::move(partIDInfo));
   }
   if (screen == "ClientInfoWidget") {
     ClientInfoProps p;

@@ -34,6 +34,7 @@
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/estimates/create_estimate_widget.h"
 #include "app/help/help_center_screen.h"
+#include "app/inventory/create_part_screen.h"
 #include "app/inventory/create_part_widget.h"
 #include "app/inventory/inactive_parts_screen.h"
 #include "app/inventory/part_list_widget.h"
@@ -266,6 +267,23 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "PartNamingScreen") return make<PartNamingScreen>();
   if (screen == "InactivePartsScreen") return make<InactivePartsScreen>();
   if (screen == "CreatePartWidget") return make<CreatePartWidget>();
+  if (screen == "CreatePartScreen") {
+    CreatePartScreenProps p;
+    for (const auto& [key, value] : args) {
+      if (!value || !value->is_string()) continue;
+      if (key == "barcode") p.barcode = value->get<std::string>();
+      if (key == "partNumber") p.partNumber = value->get<std::string>();
+      if (key == "description") p.description = value->get<std::string>();
+    }
+    return make<CreatePartScreen>(std::move(p));
+  }
+  if (screen == "PartNumberWidget") {
+    std::optional<std::string> partIDInfo;
+    for (const auto& [key, value] : args)
+      if (key == "partIDInfo" && value && value->is_string())
+        partIDInfo = value->get<std::string>();
+    return PartNumberWidget(std::move(partIDInfo));
+  }
   if (screen == "ClientInfoWidget") {
     ClientInfoProps p;
     for (const auto& [key, value] : args) {

@@ -514,7 +514,7 @@ Size RenderBottomSheet::performLayout(const BoxConstraints& c) {
   // As wide as the window, as the desktop's sheets are.
   double w = window.width;
   double maxH = window.height * heightFactor.value_or(scrollControlled ? 1.0 : 9.0 / 16.0);
-  double top = dragHandle ? 22 : 0;
+  double top = dragHandle && !handleOnContent() ? 22 : 0;
   double h = top;
   if (auto* ch = child()) {
     ch->layout({w, w, heightFactor ? std::max(0.0, maxH - top) : 0, std::max(0.0, maxH - top)});
@@ -535,8 +535,20 @@ void RenderBottomSheet::paint(PaintContext& context, Offset origin) {
     d.borderRadius = BorderRadius{28, 28, 0, 0};
     painting::paintDecoration(cr, r, d);
   }
-  if (dragHandle) roundedFill(cr, {r.left + r.width / 2 - 16, r.top + 9, 32, 4}, 2, kOutline.withOpacity(0.6));
+  // On a clear sheet the handle is drawn over the content, which paints the card.
+  auto handle = dragHandleRect();
+  auto paintHandle = [&] {
+    roundedFill(cr, {origin.dx + handle->left, origin.dy + handle->top, handle->width, handle->height}, 2,
+                kOutline.withOpacity(0.6));
+  };
+  if (handle && !handleOnContent()) paintHandle();
   paintChildren(context, origin);
+  if (handle && handleOnContent()) paintHandle();
+}
+
+std::optional<Rect> RenderBottomSheet::dragHandleRect() const {
+  if (!dragHandle) return std::nullopt;
+  return Rect{surface_.left + surface_.width / 2 - 16, surface_.top + (handleOnContent() ? 6 : 9), 32, 4};
 }
 
 // Snack bar

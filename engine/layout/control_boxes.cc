@@ -197,7 +197,9 @@ void RenderTextField::setField(const std::string& text, const TextStyle& style,
   bool repaint = relayout || focused != focused_ || enabled != enabled_ || !(selection == selection_) ||
                  decoration.borderRadius != decoration_.borderRadius ||
                  decoration.filled != decoration_.filled || decoration.fillColor != decoration_.fillColor ||
-                 decoration.errorText != decoration_.errorText;
+                 decoration.errorText != decoration_.errorText ||
+                 decoration.focusedBorderColor != decoration_.focusedBorderColor ||
+                 decoration.focusedBorderWidth != decoration_.focusedBorderWidth;
   if (!repaint && hasSize()) return;
   text_ = text;
   selection_ = selection;
@@ -361,8 +363,10 @@ void RenderTextField::paintSelection(cairo_t* cr, double x, double y, Color colo
 void RenderTextField::paint(PaintContext& context, Offset origin) {
   cairo_t* cr = context.cr();
   Rect f{origin.dx + frame_.left, origin.dy + frame_.top, frame_.width, frame_.height};
-  Color line = decoration_.errorText ? Color(0xffb3261e) : focused_ ? kPrimary : kOutline;
-  double weight = focused_ ? 2 : 1;
+  Color line = decoration_.errorText ? Color(0xffb3261e)
+               : focused_             ? decoration_.focusedBorderColor.value_or(kPrimary)
+                                      : kOutline;
+  double weight = focused_ ? std::max(0.0, decoration_.focusedBorderWidth) : 1;
   if (decoration_.filled)
     roundedFill(cr, f, decoration_.borderRadius ? decoration_.borderRadius->topLeft : 4,
                 decoration_.fillColor.value_or(Color(0xffe6e0e9)));

@@ -330,7 +330,9 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
             .suffixText = std::move(suffixText),
             .filled = true,
             .fillColor = theme.secondaryBackground(),
-            .borderRadius = BorderRadius::circular(10)};
+            .borderRadius = BorderRadius::circular(10),
+            .focusedBorderColor = theme.primary(),
+            .focusedBorderWidth = 2};
   }
 
   Widget jobField(BuildContext& context) {

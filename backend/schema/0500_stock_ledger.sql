@@ -264,6 +264,65 @@ as $$
    where p.id = p_part_id and p.organization_id = p_organization_id
 $$;
 
+-- The transfer over the same steps as the other changes. Location names are now unique, so the
+-- two places of a transfer never share a stock figure.
+create or replace function public.transfer_inventory(
+  p_organization_id uuid, p_from_location_id bigint, p_part_id bigint, p_to_location_id bigint,
+  p_quantity double precision, p_barcode text default null, p_job_id bigint default null,
+  p_notes text default null)
+returns text
+language plpgsql security invoker set search_path = ''
+as $$
+declare
+  moved numeric;
+  source_name text;
+  destination_name text;
+  available bigint;
+  at_destination bigint;
+begin
+  if p_from_location_id = p_to_location_id then
+    return 'Source and destination must differ.';
+  end if;
+  if auth.uid() is null or p_organization_id is null
+     or not public.is_org_member(p_organization_id) then
+    return 'Not signed in.';
+  end if;
+  select name into source_name from public.storage_locations
+   where id = p_from_location_id and organization_id = p_organization_id;
+  select name into destination_name from public.storage_locations
+   where id = p_to_location_id and organization_id = p_organization_id;
+  if source_name is null or destination_name is null then
+    return 'Location not found.';
+  end if;
+  moved := round(p_quantity::numeric);
+  if moved is null or moved <= 0 then
+    return 'Quantity must be positive.';
+  end if;
+
+  available := public.lock_part_stock_at(p_organization_id, p_part_id, source_name);
+  if moved > available then
+    return 'Only ' || available || '.0 available at ' || source_name || '.';
+  end if;
+  at_destination := public.lock_part_stock_at(p_organization_id, p_part_id, destination_name);
+  if at_destination + moved > 999999 then
+    return 'No more than 999999 fit at ' || destination_name || '.';
+  end if;
+  perform public.set_part_stock_at(p_organization_id, p_part_id, source_name,
+                                   (available - moved)::bigint);
+  perform public.set_part_stock_at(p_organization_id, p_part_id, destination_name,
+                                   (at_destination + moved)::bigint);
+  perform public.refresh_part(p_organization_id, p_part_id, false);
+
+  insert into public.inventory_moves
+    (organization_id, part_id, move_type, from_location_id, to_location_id, quantity,
+     barcode_scanned, notes, job_id, created_by)
+  values
+    (p_organization_id, p_part_id, 'transfer', p_from_location_id, p_to_location_id, moved,
+     p_barcode, p_notes, p_job_id, auth.uid());
+  return null;
+end
+$$;
+
 -- Receives units into a location: the stock and total, the lot, the purchase record (for
 -- purchases), the move and its cost layer, the last purchase cost and the rolled average, all or
 -- nothing. A fraction is rounded once and that whole amount is recorded everywhere. Answers the

@@ -282,7 +282,7 @@ begin
      where r.id = any (rule_ids)
     returning 1
   )
-  select (select count(*) from made_jobs), (select coalesce(max(p.k), 0) from planned)
+  select (select count(*) from made_jobs), (select coalesce(max(p.k), 0) from planned p)
     into made, top;
 
   -- Numbers above every one in use were handed out; the next one a device suggests follows them.

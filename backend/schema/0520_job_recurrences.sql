@@ -175,6 +175,13 @@ begin
 end
 $$;
 
+-- A sequence number with leading zeros up to the pad length; never cut (lpad cuts longer text).
+create or replace function app_private.padded_number(n bigint, pad integer) returns text
+language sql immutable set search_path = ''
+as $$
+  select case when length(n::text) >= pad then n::text else lpad(n::text, pad, '0') end
+$$;
+
 -- Makes the missing visits of the organization's active schedules (one schedule, or every one
 -- not yet generated through its window) from p_from up to p_today + p_horizon_days, the end
 -- date or the limit. The schedules and the organization's job numbering are locked first, so
@@ -248,7 +255,7 @@ begin
     insert into public.jobs (organization_id, client_id, job_id, title, description, status,
                              scheduled_date, estimated_hours, organization_location_id,
                              recurrence_id, visit_number, prep_status, prep_deadline, created_at)
-    select p.organization_id, p.client_id, prefix || lpad((base_number + p.k)::text, pad, '0'),
+    select p.organization_id, p.client_id, prefix || app_private.padded_number(base_number + p.k, pad),
            p.title, p.description, 'scheduled', p.visit_at, p.hours, p.organization_location_id,
            p.recurrence_id, p.n,
            case when p.prep_required then 'awaiting' end,
@@ -277,9 +284,11 @@ begin
   ), counted as (
     update public.job_recurrences r
        set generated_through = least(window_end, coalesce(r.ends_on, window_end)),
-           visits_created = r.visits_created
-             + (select count(*) from made_jobs j where j.recurrence_id = r.id)
-     where r.id = any (rule_ids)
+           visits_created = r.visits_created + coalesce(c.made, 0)
+      from unnest(rule_ids) u(id)
+      left join (select j.recurrence_id, count(*) as made from made_jobs j
+                  group by j.recurrence_id) c on c.recurrence_id = u.id
+     where r.id = u.id
     returning 1
   )
   select (select count(*) from made_jobs), (select coalesce(max(p.k), 0) from planned p)

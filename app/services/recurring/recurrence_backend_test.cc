@@ -231,9 +231,14 @@ TEST_F(RecurrenceBackendTest, TimesRemindersPrepAndNumbersOfTheMadeVisits) {
   EXPECT_EQ(value("select job_id_next_number::text from public.organizations where id = $1::uuid",
                   {org_}),
             "45");
-  // Reminders off: none.
+  // Reminders off: none. Numbers longer than the pad length keep all their digits.
+  sql("update public.organizations set job_id_pad_length = 1 where id = $1::uuid", {org_});
   const std::string quiet = rule(org_, client_, "starts_on = '2027-03-08'");
   EXPECT_EQ(generateAsOf(quiet, "2027-03-08", 7), 2);
+  EXPECT_EQ(value("select string_agg(job_id, ',' order by visit_number) from public.jobs where "
+                  "recurrence_id = $1::uuid",
+                  {quiet}),
+            "V-45,V-46");
   EXPECT_EQ(count("select 1 from public.job_reminders m join public.jobs j on j.id = m.job_id "
                   "where j.recurrence_id = $1::uuid",
                   {quiet}),

@@ -71,11 +71,13 @@ struct Fixture {
   void reset() {
     const char* org[] = {owner.organizationId.c_str()};
     bench::check(PQexecPrepared(pg, "reset", 1, org, nullptr, nullptr, 0), PGRES_COMMAND_OK);
+    allMade = false;
   }
 
   bench::SignedInOwner owner;
   PGconn* pg = nullptr;
   PGconn* member = nullptr;
+  bool allMade = false;
 };
 
 std::optional<backend::testing::BackendEnv> env;
@@ -126,10 +128,12 @@ BENCHMARK(BM_SelectRules)->Unit(benchmark::kMillisecond);
 
 void BM_NothingToMake(benchmark::State& state) {
   auto& f = fixture();
-  state.PauseTiming();
-  f.reset();
-  bench::wait(app::RecurrenceService::instance().generateDueVisits());
-  state.ResumeTiming();
+  // Made once before timing starts, not on each of the runs the library asks for.
+  if (!f.allMade) {
+    f.reset();
+    bench::wait(app::RecurrenceService::instance().generateDueVisits());
+    f.allMade = true;
+  }
   for (auto _ : state) {
     if (bench::wait(app::RecurrenceService::instance().generateDueVisits()) != 0)
       throw std::runtime_error("a second pass made visits");

@@ -153,8 +153,10 @@ begin
   end if;
 end
 $$;
+revoke execute on function public.recurrence_dates(text, integer, integer[], integer, integer,
+  integer, date, date, date) from public, anon;
 grant execute on function public.recurrence_dates(text, integer, integer[], integer, integer,
-  integer, date, date, date) to anon, authenticated;
+  integer, date, date, date) to authenticated;
 
 -- The organization's zone for visit times: blank or unknown reads as UTC, so one bad setting
 -- cannot stop every generation of the organization.

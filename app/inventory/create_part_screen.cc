@@ -277,6 +277,8 @@ class CreatePartScreenState : public State<CreatePartScreen> {
     } catch (...) {
       base::debugConsole("CreatePartScreen.loadExisting: " +
                          base::describeError(std::current_exception()));
+      // An unread part must not be saved: its blank form would overwrite the stored one.
+      setState([&] { missing_ = true; });
     }
   }
 

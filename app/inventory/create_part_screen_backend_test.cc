@@ -273,6 +273,22 @@ TEST_F(CreatePartScreenTest, APartTheDeviceLacksIsReadFromTheBackendAndNeverBlan
   EXPECT_TRUE(t().exists(find::text("This part is not on this device yet. Sync, then try again.")));
   EXPECT_FALSE(t().exists(byKey("create-part-where-used")));
   EXPECT_TRUE(sql("select 1 from public.parts where part_id = 'PN-1'").empty());
+
+  // Unreadable while the form opens: it says so and cannot save, even once the backend is back.
+  {
+    const testing::DeadPort stopped(/*listening=*/false);
+    SupaLoom::reinitialize(env_->anonKey, stopped.url());
+    open("/partNumber?partIDInfo=" + key);
+  }
+  SupaLoom::reinitialize(env_->anonKey, env_->url);
+  signInOwner();
+  EXPECT_TRUE(t().exists(find::text("This part is not on this device yet. Sync, then try again.")));
+  tap("create-part-save");
+  // Long enough for a save's write to land.
+  const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  t().pumpUntil([&] { return std::chrono::steady_clock::now() > later; }, "a second");
+  EXPECT_EQ(backendPart(key).at("description"), "Remote");
+  EXPECT_EQ(backendPart(key).at("part_number"), "R-1");
 }
 
 TEST_F(CreatePartScreenTest, AViewerSeesThePartButChangesNothing) {

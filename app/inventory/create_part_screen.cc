@@ -393,9 +393,9 @@ class CreatePartScreenState : public State<CreatePartScreen> {
     try {
       PartCatalogInput input = partCatalogInputFor(values(), _isExisting(), forceDespiteDuplicates);
       if (_isExisting()) {
-        co_await PartCatalogService::instance().updatePart(std::move(input), partKey());
         // The parts a compare retired leave the lists only once their values are saved here.
-        co_await duplicates_->retirePending();
+        co_await duplicates_->retireAfter(
+            PartCatalogService::instance().updatePart(std::move(input), partKey()));
         showSnack(AppLocalizations::of(context()).partSaved());
         setState([&] { saving_ = false; });
         close(true);

@@ -291,6 +291,38 @@ TEST_F(CreatePartScreenTest, APartTheDeviceLacksIsReadFromTheBackendAndNeverBlan
   EXPECT_EQ(backendPart(key).at("part_number"), "R-1");
 }
 
+TEST_F(CreatePartScreenTest, PartsAComparesRetiresAreRetiredBySaveEvenWhenTheFormIsLeft) {
+  const std::string key =
+      made({.partNumber = "ELB-1", .description = "Brass elbow", .barcode = "777"});
+  const std::string other =
+      made({.partNumber = "ELB-2", .description = "Brass elbow", .barcode = "777", .quantity = 4});
+  harness_ = std::make_unique<testing::RouterHarness>();
+  t().setWindowSize({1280, 2400});
+  harness_->go("/PartList");
+  harness_->open("/partNumber?partIDInfo=" + key);
+  settle();
+  t().pumpUntil([&] { return shows("part-duplicates-card"); }, "the card");
+  tapUntil(
+      "part-duplicates-compare", [&] { return shows("part-compare-apply"); }, "the compare");
+  tap("part-compare-sum");
+  tap("part-compare-retire");
+  tap("part-compare-apply");
+  t().pumpUntil([&] { return !t().snackBarText().empty(); }, "the compare's answer");
+  EXPECT_EQ(textOf("quantity"), "4");
+  EXPECT_EQ(backendPart(other).at("is_active"), "t");
+
+  // Back while the save is on its way: the save lands with the summed stock, so the other part
+  // must leave the active lists too.
+  tap("create-part-save");
+  tap("create-part-back");
+  EXPECT_FALSE(shows("create-part-save"));
+  t().pumpUntil([&] { return backendPart(key).at("quantity") == "4"; }, "the save");
+  const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  t().pumpUntil([&] { return std::chrono::steady_clock::now() > later; }, "a second");
+  EXPECT_EQ(backendPart(other).at("is_active"), "f");
+  EXPECT_EQ(localPart(other)["status"].asText(), "inactive");
+}
+
 TEST_F(CreatePartScreenTest, AViewerSeesThePartButChangesNothing) {
   const std::string key = made(
       {.partNumber = "V-1", .description = "Valve", .websiteUrl = "http://example.test/valve"});

@@ -530,6 +530,13 @@ class CreatePartScreenState : public State<CreatePartScreen> {
       showSnack("Sync this part to the cloud before linking a BOM.");
       co_return;
     }
+    // A second press while the first looks for the BOM would ask, and make one, twice.
+    if (openingBom_) co_return;
+    openingBom_ = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{openingBom_};
     const std::int64_t partId = *backendId_;
     std::optional<AssemblyBom> bom;
     try {
@@ -919,6 +926,7 @@ class CreatePartScreenState : public State<CreatePartScreen> {
   std::shared_ptr<PartDuplicates> duplicates_;
   bool pickingPhoto_ = false;
   bool linkShown_ = false;
+  bool openingBom_ = false;
 };
 
 }  // namespace

@@ -458,6 +458,18 @@ TEST_F(CreatePartScreenTest, TheAssemblyBomIsOpenedOrMadeForTheBackendPart) {
   EXPECT_EQ(harness_->arg("partLabel"), "partLabel: \"Part\"");
 }
 
+TEST_F(CreatePartScreenTest, ADoublePressOnAssemblyBomAsksOnce) {
+  const std::string key = made({.partNumber = "DB-1", .description = "Frame"});
+  open("/partNumber?partIDInfo=" + key);
+  t().tap(byKey("create-part-bom"));
+  t().pump();
+  t().tap(byKey("create-part-bom"));
+  t().pumpUntil([&] { return shows("create-part-bom-cancel"); }, "the question");
+  const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  t().pumpUntil([&] { return std::chrono::steady_clock::now() > later; }, "a second");
+  EXPECT_EQ(t().count(byKey("create-part-bom-dialog")), 1u);
+}
+
 TEST_F(CreatePartScreenTest, HardTextIsStoredAndReadBackExactly) {
   const std::string hard = "O'Neil \"quoted\" 100% a_b back\\slash \xF0\x9F\x94\xA9";
   const std::string big(100 * 1024, 'x');

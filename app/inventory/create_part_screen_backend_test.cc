@@ -267,6 +267,20 @@ TEST_F(CreatePartScreenTest, APartTheDeviceLacksIsReadFromTheBackendAndNeverBlan
   EXPECT_EQ(row.at("price"), "7");
   EXPECT_EQ(row.at("sourcing"), "make");
 
+  // Its edit has nowhere to stay without the backend: said, not "Part saved.".
+  open("/partNumber?partIDInfo=" + key);
+  {
+    const testing::DeadPort stopped(/*listening=*/false);
+    SupaLoom::reinitialize(env_->anonKey, stopped.url());
+    type("location", "Van 3");
+    save();
+    EXPECT_EQ(t().snackBarText().rfind("Could not save part: ", 0), 0u) << t().snackBarText();
+    EXPECT_TRUE(shows("create-part-save"));
+  }
+  SupaLoom::reinitialize(env_->anonKey, env_->url);
+  signInOwner();
+  dismissMessages();
+
   // Nowhere at all: the form says so and cannot save.
   open("/partNumber?partIDInfo=PN-1");
   EXPECT_TRUE(titled("Part"));

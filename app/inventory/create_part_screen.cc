@@ -277,6 +277,8 @@ class CreatePartScreenState : public State<CreatePartScreen> {
     } catch (...) {
       base::debugConsole("CreatePartScreen.loadExisting: " +
                          base::describeError(std::current_exception()));
+      // An unread part must not be saved: its blank form would overwrite the stored one.
+      setState([&] { missing_ = true; });
     }
   }
 
@@ -391,9 +393,9 @@ class CreatePartScreenState : public State<CreatePartScreen> {
     try {
       PartCatalogInput input = partCatalogInputFor(values(), _isExisting(), forceDespiteDuplicates);
       if (_isExisting()) {
-        co_await PartCatalogService::instance().updatePart(std::move(input), partKey());
         // The parts a compare retired leave the lists only once their values are saved here.
-        co_await duplicates_->retirePending();
+        co_await duplicates_->retireAfter(
+            PartCatalogService::instance().updatePart(std::move(input), partKey()));
         showSnack(AppLocalizations::of(context()).partSaved());
         setState([&] { saving_ = false; });
         close(true);
@@ -528,6 +530,13 @@ class CreatePartScreenState : public State<CreatePartScreen> {
       showSnack("Sync this part to the cloud before linking a BOM.");
       co_return;
     }
+    // A second press while the first looks for the BOM would ask, and make one, twice.
+    if (openingBom_) co_return;
+    openingBom_ = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{openingBom_};
     const std::int64_t partId = *backendId_;
     std::optional<AssemblyBom> bom;
     try {
@@ -917,6 +926,7 @@ class CreatePartScreenState : public State<CreatePartScreen> {
   std::shared_ptr<PartDuplicates> duplicates_;
   bool pickingPhoto_ = false;
   bool linkShown_ = false;
+  bool openingBom_ = false;
 };
 
 }  // namespace

@@ -267,12 +267,74 @@ TEST_F(CreatePartScreenTest, APartTheDeviceLacksIsReadFromTheBackendAndNeverBlan
   EXPECT_EQ(row.at("price"), "7");
   EXPECT_EQ(row.at("sourcing"), "make");
 
+  // Its edit has nowhere to stay without the backend: said, not "Part saved.".
+  open("/partNumber?partIDInfo=" + key);
+  {
+    const testing::DeadPort stopped(/*listening=*/false);
+    SupaLoom::reinitialize(env_->anonKey, stopped.url());
+    type("location", "Van 3");
+    save();
+    EXPECT_EQ(t().snackBarText().rfind("Could not save part: ", 0), 0u) << t().snackBarText();
+    EXPECT_TRUE(shows("create-part-save"));
+  }
+  SupaLoom::reinitialize(env_->anonKey, env_->url);
+  signInOwner();
+  dismissMessages();
+
   // Nowhere at all: the form says so and cannot save.
   open("/partNumber?partIDInfo=PN-1");
   EXPECT_TRUE(titled("Part"));
   EXPECT_TRUE(t().exists(find::text("This part is not on this device yet. Sync, then try again.")));
   EXPECT_FALSE(t().exists(byKey("create-part-where-used")));
   EXPECT_TRUE(sql("select 1 from public.parts where part_id = 'PN-1'").empty());
+
+  // Unreadable while the form opens: it says so and cannot save, even once the backend is back.
+  {
+    const testing::DeadPort stopped(/*listening=*/false);
+    SupaLoom::reinitialize(env_->anonKey, stopped.url());
+    open("/partNumber?partIDInfo=" + key);
+  }
+  SupaLoom::reinitialize(env_->anonKey, env_->url);
+  signInOwner();
+  EXPECT_TRUE(t().exists(find::text("This part is not on this device yet. Sync, then try again.")));
+  tap("create-part-save");
+  // Long enough for a save's write to land.
+  const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  t().pumpUntil([&] { return std::chrono::steady_clock::now() > later; }, "a second");
+  EXPECT_EQ(backendPart(key).at("description"), "Remote");
+  EXPECT_EQ(backendPart(key).at("part_number"), "R-1");
+}
+
+TEST_F(CreatePartScreenTest, PartsAComparesRetiresAreRetiredBySaveEvenWhenTheFormIsLeft) {
+  const std::string key =
+      made({.partNumber = "ELB-1", .description = "Brass elbow", .barcode = "777"});
+  const std::string other =
+      made({.partNumber = "ELB-2", .description = "Brass elbow", .barcode = "777", .quantity = 4});
+  harness_ = std::make_unique<testing::RouterHarness>();
+  t().setWindowSize({1280, 2400});
+  harness_->go("/PartList");
+  harness_->open("/partNumber?partIDInfo=" + key);
+  settle();
+  t().pumpUntil([&] { return shows("part-duplicates-card"); }, "the card");
+  tapUntil(
+      "part-duplicates-compare", [&] { return shows("part-compare-apply"); }, "the compare");
+  tap("part-compare-sum");
+  tap("part-compare-retire");
+  tap("part-compare-apply");
+  t().pumpUntil([&] { return !t().snackBarText().empty(); }, "the compare's answer");
+  EXPECT_EQ(textOf("quantity"), "4");
+  EXPECT_EQ(backendPart(other).at("is_active"), "t");
+
+  // Back while the save is on its way: the save lands with the summed stock, so the other part
+  // must leave the active lists too.
+  tap("create-part-save");
+  tap("create-part-back");
+  EXPECT_FALSE(shows("create-part-save"));
+  t().pumpUntil([&] { return backendPart(key).at("quantity") == "4"; }, "the save");
+  const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  t().pumpUntil([&] { return std::chrono::steady_clock::now() > later; }, "a second");
+  EXPECT_EQ(backendPart(other).at("is_active"), "f");
+  EXPECT_EQ(localPart(other)["status"].asText(), "inactive");
 }
 
 TEST_F(CreatePartScreenTest, AViewerSeesThePartButChangesNothing) {
@@ -408,6 +470,18 @@ TEST_F(CreatePartScreenTest, TheAssemblyBomIsOpenedOrMadeForTheBackendPart) {
   EXPECT_EQ(harness_->router->location(), "/where-used");
   EXPECT_EQ(harness_->arg("partId"), "partId: " + id);
   EXPECT_EQ(harness_->arg("partLabel"), "partLabel: \"Part\"");
+}
+
+TEST_F(CreatePartScreenTest, ADoublePressOnAssemblyBomAsksOnce) {
+  const std::string key = made({.partNumber = "DB-1", .description = "Frame"});
+  open("/partNumber?partIDInfo=" + key);
+  t().tap(byKey("create-part-bom"));
+  t().pump();
+  t().tap(byKey("create-part-bom"));
+  t().pumpUntil([&] { return shows("create-part-bom-cancel"); }, "the question");
+  const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  t().pumpUntil([&] { return std::chrono::steady_clock::now() > later; }, "a second");
+  EXPECT_EQ(t().count(byKey("create-part-bom-dialog")), 1u);
 }
 
 TEST_F(CreatePartScreenTest, HardTextIsStoredAndReadBackExactly) {

@@ -92,7 +92,7 @@ std::shared_ptr<PartDuplicates> PartDuplicates::create(PartDuplicatesHost host,
 
 void PartDuplicates::detach() {
   host_.reset();
-  pending_.clear();
+  if (savesOnTheirWay_ == 0) pending_.clear();
 }
 
 void PartDuplicates::message(const std::string& text) {
@@ -248,6 +248,24 @@ base::Future<void> PartDuplicates::retirePending() {
     co_return;
   }
   message(kRetired);
+}
+
+base::Future<void> PartDuplicates::retireAfter(base::Future<void> save) {
+  auto self = shared_from_this();
+  ++savesOnTheirWay_;
+  std::exception_ptr failure;
+  try {
+    co_await std::move(save);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  --savesOnTheirWay_;
+  if (failure) {
+    if (!host_) pending_.clear();
+    std::rethrow_exception(failure);
+  }
+  co_await retirePending();
+  if (!host_) pending_.clear();
 }
 
 namespace {

@@ -13,8 +13,7 @@
 //                                         .partId = widget().partId, ...});
 //   ... PartDuplicateCards(duplicates_) near the end of the form ...
 //   co_await duplicates_->check();                 // on every preview, description change, load
-//   co_await PartCatalogService::instance().updatePart(input, key);
-//   co_await duplicates_->retirePending();         // only once the save succeeded
+//   co_await duplicates_->retireAfter(PartCatalogService::instance().updatePart(input, key));
 //   dispose(): duplicates_->detach();
 #pragma once
 
@@ -77,7 +76,8 @@ class PartDuplicates : public ui::ChangeNotifier,
   static std::shared_ptr<PartDuplicates> create(PartDuplicatesHost host,
                                                 PartDuplicatesActions actions = {});
 
-  // The form has closed: nothing more reaches it, and retirements still waiting are dropped.
+  // The form has closed: nothing more reaches it, and retirements still waiting are dropped,
+  // unless a save passed to retireAfter is on its way.
   void detach();
 
   // Searches with the form as it is when the search starts. One search runs at a time; asking
@@ -115,6 +115,9 @@ class PartDuplicates : public ui::ChangeNotifier,
   // local rows) one by one, then says so. A failure stops there, keeps the rest waiting and is
   // shown as "Could not update the other parts: " + error; it never fails the save.
   base::Future<void> retirePending();
+  // The form's save, then retirePending once it has succeeded, also when the form is left while
+  // the save is on its way: that save stores the values copied from the parts to retire.
+  base::Future<void> retireAfter(base::Future<void> save);
 
   explicit PartDuplicates(PartDuplicatesHost host, PartDuplicatesActions actions);
 
@@ -128,6 +131,7 @@ class PartDuplicates : public ui::ChangeNotifier,
   std::vector<PartDuplicateMatch> possible_, alternates_;
   std::vector<Retirement> pending_;
   bool checking_ = false;
+  int savesOnTheirWay_ = 0;
   std::shared_ptr<base::Completer<void>> nextCheck_;  // the callers waiting for the queued search
 };
 

@@ -73,8 +73,8 @@ class StandInForm {
   // The save of an existing part: the edit, and only once it is stored the retirements a compare
   // asked for.
   base::Future<void> saveExisting(PartCatalogInput input, std::string key) {
-    co_await PartCatalogService::instance().updatePart(std::move(input), std::move(key));
-    co_await duplicates->retirePending();
+    co_await duplicates->retireAfter(
+        PartCatalogService::instance().updatePart(std::move(input), std::move(key)));
   }
 
   PartFormFields f;

@@ -356,9 +356,14 @@ base::Future<void> PartCatalogService::updatePart(PartCatalogInput input, std::s
   sqlite::ColumnValues localValues = mirrored;
   localValues.emplace_back("updated_at", nowMillis());
   localValues.emplace_back("synced", 0);
-  co_await db->update("local_parts", localValues, "part_id = ?", {partId});
+  // A part read from the backend alone has no row here to keep the edit for the push.
+  const bool keptHere =
+      co_await db->update("local_parts", localValues, "part_id = ?", {partId}) > 0;
 
-  if (!AuthService::instance().currentUser()) co_return;
+  if (!AuthService::instance().currentUser()) {
+    if (!keptHere) throw std::runtime_error("Sign in to save this part.");
+    co_return;
+  }
   try {
     base::Json values = base::Json::object();
     for (const auto& [column, value] : mirrored) {
@@ -382,6 +387,7 @@ base::Future<void> PartCatalogService::updatePart(PartCatalogInput input, std::s
     co_await SyncShadow::settlePush(*db, localPartsMirror(), partId, sent, "part_id = ?", {partId});
   } catch (const std::exception& e) {
     base::debugConsole(std::string("PartCatalogService.updatePart supabase: ") + e.what());
+    if (!keptHere) throw;
   }
 }
 

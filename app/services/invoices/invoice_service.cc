@@ -146,7 +146,7 @@ base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
   if (lines.empty()) {
     subtotal = Money::fromDouble(amount);
   } else {
-    for (const auto& line : lines) subtotal += line.amount().roundedTo(2);
+    for (const auto& line : lines) subtotal += line.centsAmount();
   }
   const Money tax = options.taxAmount ? Money::fromDouble(*options.taxAmount)
                                       : taxFor(subtotal, Money::fromDouble(options.taxRate));
@@ -248,7 +248,7 @@ base::Future<InvoicesRow> InvoiceService::updateInvoice(std::int64_t invoiceId,
   if (lines.empty()) {
     subtotal = Money::fromDouble(edit.amount);
   } else {
-    for (const auto& line : lines) subtotal += line.amount().roundedTo(2);
+    for (const auto& line : lines) subtotal += line.centsAmount();
   }
   const base::Json invoice{
       {"client_id", edit.clientId},

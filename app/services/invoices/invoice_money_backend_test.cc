@@ -387,6 +387,25 @@ TEST_F(InvoiceMoneyBackendTest, PaymentsAreRecordedWithTheUserAndMoveTheStatus) 
   EXPECT_EQ(wait(service().getLegacyWriteOffPaidForInvoice(id)), *Money::parse("7"));
 }
 
+// A payment and the status its money gives are stored together: a payment recorded while the
+// caller is told it failed would be recorded again.
+TEST_F(InvoiceMoneyBackendTest, APaymentWhoseStatusCannotBeStoredIsNotRecorded) {
+  sql("create or replace function public.test_refuse_status() returns trigger language plpgsql "
+      "as $$ begin raise exception 'refused for the test'; end $$");
+  sql("drop trigger if exists test_refuse_status on public.invoices");
+  sql("create trigger test_refuse_status before update on public.invoices for each row "
+      "when (old.notes = 'refuse me' and new.status = 'paid') "
+      "execute function public.test_refuse_status()");
+  const std::int64_t id = newInvoice(orgId_, "100", "sent", "refuse me");
+  EXPECT_ANY_THROW(wait(
+      service().recordPayment(id, "Cash", std::nullopt, base::DateTime::utc(2026, 12, 1), 100)));
+  EXPECT_TRUE(wait(service().getPaymentsForInvoice(id)).empty());
+  EXPECT_EQ(column(id, "status"), "sent");
+  EXPECT_TRUE(signals_.empty());
+  sql("drop trigger test_refuse_status on public.invoices");
+  sql("drop function public.test_refuse_status()");
+}
+
 // What a screen holds for an amount it could not read ("abc") or one too large for a double
 // ("1e999") never reaches the backend: no JSON null amounts, no zero invoices.
 TEST_F(InvoiceMoneyBackendTest, AmountsThatAreNoNumberAreRefusedWritingNothing) {

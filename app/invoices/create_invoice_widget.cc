@@ -64,6 +64,26 @@ std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text)
   return t;
 }
 
+void logFailure(const char* where) {
+  base::debugConsole(std::string("CreateInvoiceWidget.") + where + ": " +
+                     base::describeError(std::current_exception()));
+}
+
+// The save and then the flag of the device's job, when one is given, run to their end even when
+// the editor is left before the backend answers. The flag's failure is no failure of the save.
+base::Future<InvoicesRow> saveAndFlagJob(CreateInvoiceServices services, InvoiceSaveRequest request,
+                                         std::optional<std::string> localJobId) {
+  InvoicesRow saved = co_await services.save(std::move(request));
+  if (localJobId) {
+    try {
+      co_await services.markJobInvoiced(*localJobId);
+    } catch (...) {
+      logFailure("_save");
+    }
+  }
+  co_return saved;
+}
+
 DocumentLineInput lineOf(const InvoiceItemsRow& item) {
   const auto money = [](std::optional<double> v) -> std::optional<Money> {
     if (!v) return std::nullopt;
@@ -106,11 +126,6 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
  private:
   bool _isEditing() const { return positiveId(widget().invoiceId).has_value(); }
   void showSnack(const std::string& text) { showEditorSnack(context(), text); }
-
-  static void logFailure(const char* where) {
-    base::debugConsole(std::string("CreateInvoiceWidget.") + where + ": " +
-                       base::describeError(std::current_exception()));
-  }
 
   // ---- what the totals count
 
@@ -296,16 +311,10 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     setState([&] { saving_ = true; });
     const bool editing = _isEditing();
     try {
-      InvoicesRow saved = co_await services_.save(request(std::move(lines), amount));
+      InvoicesRow saved = co_await saveAndFlagJob(
+          services_, request(std::move(lines), amount), editing ? std::nullopt : localJobId_);
       // Stored: should anything below fail, another press updates it rather than adding one.
       if (!editing) createdInvoiceId_ = saved.id();
-      if (!editing && localJobId_) {
-        try {
-          co_await services_.markJobInvoiced(*localJobId_);
-        } catch (...) {
-          logFailure("_save");
-        }
-      }
       if (!mounted()) co_return;
       setState([&] { saving_ = false; });
       DocumentNavigation::goDocument(context(), "/invoice-detail", {{"invoiceId", saved.id()}});

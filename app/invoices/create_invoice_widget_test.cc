@@ -539,6 +539,24 @@ TEST(CreateInvoiceWidgetTest, ASecondPressWhileSavingCreatesNothingMore) {
   EXPECT_EQ(h.stack(), std::vector<std::string>{"/invoice-detail?invoiceId=50"});
 }
 
+// The invoice is made whether or not the editor is still open when the backend answers; the
+// device's job is flagged with it.
+TEST(CreateInvoiceWidgetTest, LeavingWhileSavingStillFlagsTheDevicesJob) {
+  EditorHarness h;
+  h.fakes.pendingSave = std::make_shared<base::Completer<InvoicesRow>>();
+  h.open("/create-invoice?clientId=3&localJobId=JOB007");
+  h.toggleLineItems();
+  h.type("invoice-amount", "10");
+  h.save();
+  h.go("/invoices");
+  h.settle();
+  h.fakes.pendingSave->complete(storedInvoice(50));
+  h.settle();
+  EXPECT_EQ(h.fakes.saves.size(), 1u);
+  EXPECT_EQ(h.fakes.jobsFlagged, std::vector<std::string>{"JOB007"});
+  EXPECT_EQ(h.stack(), std::vector<std::string>{"/invoices"});
+}
+
 TEST(CreateInvoiceWidgetTest, TheDevicesJobIsFlaggedAfterACreateOnlyAndItsFailureIsNoFailure) {
   {
     EditorHarness h;

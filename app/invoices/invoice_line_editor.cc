@@ -106,21 +106,22 @@ void InvoiceLineEditor::replaceLines(const std::vector<DocumentLineInput>& input
   if (lines_.empty()) addBlankLine();
 }
 
-// A draft the save leaves out (no description, no quantity) counts in no sum either, so the tax
-// shown is the tax of the lines stored.
+// A draft the save leaves out (no description, no quantity) counts in no sum either, and each
+// line counts in cents as the stored invoice sums it, so the totals and tax shown are the stored
+// ones.
 Money InvoiceLineEditor::subtotal() const {
   Money sum;
   for (const auto& line : lines_)
-    if (line->toInput()) sum = saturatingAdd(sum, line->lineTotal());
+    if (const auto input = line->toInput()) sum = saturatingAdd(sum, input->centsAmount());
   return sum;
 }
 
 std::vector<TaxableLineHint> InvoiceLineEditor::taxableLineHints() const {
   std::vector<TaxableLineHint> out;
   for (const auto& line : lines_) {
-    const Money total = line->lineTotal();
-    if (total > Money() && line->toInput())
-      out.push_back({.isPart = line->partId.has_value(), .total = total});
+    const auto input = line->toInput();
+    if (input && input->centsAmount() > Money())
+      out.push_back({.isPart = line->partId.has_value(), .total = input->centsAmount()});
   }
   return out;
 }

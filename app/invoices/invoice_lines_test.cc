@@ -328,5 +328,21 @@ TEST(InvoiceLineEditor, LinesAddRemoveAndSum) {
   EXPECT_EQ(editor.lines()[1]->descriptionController->text(), "B");
 }
 
+// The invoice stores each line in cents and sums those; the editor's figures are the same.
+TEST(InvoiceLineEditor, EachLineCountsInCentsAsTheInvoiceStoresIt) {
+  InvoiceLineEditor editor;
+  editor.replaceLines({});
+  auto& first = *editor.lines()[0];
+  first.descriptionController->setText("Labor");
+  first.quantityController->setText("2.5");
+  first.unitPriceController->setText("33.33");  // 83.325, stored as 83.33
+  editor.addLine(draft("Labor", "2.5", "33.33"));
+  EXPECT_EQ(editor.subtotal(), m("166.66"));
+  const auto hints = editor.taxableLineHints();
+  ASSERT_EQ(hints.size(), 2u);
+  EXPECT_EQ(hints[0].total, m("83.33"));
+  EXPECT_EQ(hints[1].total, m("83.33"));
+}
+
 }  // namespace
 }  // namespace app

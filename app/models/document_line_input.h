@@ -26,6 +26,8 @@ struct DocumentLineInput {
 
   // Exact; a document rounds each line to cents before it sums them.
   Money amount() const { return quantity * unitPrice; }
+  // What the line adds to a document's subtotal.
+  Money centsAmount() const { return amount().roundedTo(2); }
 };
 
 }  // namespace app

@@ -33,8 +33,8 @@ std::vector<app::DocumentLineInput> lines() {
   return out;
 }
 
-app::InvoiceEdit edit() {
-  return app::InvoiceEdit{.clientId = 1,
+app::InvoiceEdit edit(std::int64_t clientId) {
+  return app::InvoiceEdit{.clientId = clientId,
                           .dueDate = base::DateTime::utc(2027, 1, 31),
                           .taxAmount = 12.5,
                           .taxRate = 0.0825,
@@ -46,15 +46,27 @@ struct Fixture {
   explicit Fixture(const backend::testing::BackendEnv& env)
       : env(env), owner(bench::signInOwner(env, "invoice-bench", "Bench Invoices")),
         items(lines()) {
-    serviceInvoice = bench::wait(app::InvoiceService::instance().createInvoice(1, items, 0)).id();
-    rawInvoice =
-        std::to_string(bench::wait(app::InvoiceService::instance().createInvoice(1, items, 0)).id());
-
     pg = bench::connect(env);
+    // Invoices name a client of their own organization.
+    const char* org[] = {owner.organizationId.c_str()};
+    PGresult* client = PQexecParams(
+        pg,
+        "insert into public.clients (organization_id, client_id, first_name) "
+        "values ($1::uuid, gen_random_uuid()::text, 'Bench') returning id",
+        1, nullptr, org, nullptr, nullptr, 0);
+    clientId = std::stoll(PQgetvalue(client, 0, 0));
+    PQclear(client);
+    serviceInvoice =
+        bench::wait(app::InvoiceService::instance().createInvoice(clientId, items, 0)).id();
+    rawInvoice = std::to_string(
+        bench::wait(app::InvoiceService::instance().createInvoice(clientId, items, 0)).id());
+
     PQclear(PQprepare(pg, "invoice",
-                      "update public.invoices set client_id = 1, amount = $2, tax_rate = 0.0825, "
+                      ("update public.invoices set client_id = " + std::to_string(clientId) +
+                       ", amount = $2, tax_rate = 0.0825, "
                       "tax_amount = 12.5, tax_breakdown = null, due_date = '2027-01-31T00:00:00Z', "
-                      "notes = 'bench', payment_terms = 'net_30', updated_at = now() where id = $1",
+                      "notes = 'bench', payment_terms = 'net_30', updated_at = now() where id = $1")
+                          .c_str(),
                       2, nullptr));
     PQclear(PQprepare(pg, "delete", "delete from public.invoice_items where invoice_id = $1", 1,
                       nullptr));
@@ -91,7 +103,7 @@ struct Fixture {
       lines.push_back(std::move(line));
     }
     itemsJson = lines.dump();
-    invoiceJson = base::Json{{"client_id", 1},
+    invoiceJson = base::Json{{"client_id", clientId},
                              {"amount", 1000},
                              {"tax_rate", 0.0825},
                              {"tax_amount", 12.5},
@@ -107,6 +119,7 @@ struct Fixture {
   std::vector<app::DocumentLineInput> items;
   std::string rawInvoice, invoiceJson, itemsJson;
   std::int64_t serviceInvoice = 0;
+  std::int64_t clientId = 0;
   PGconn* pg = nullptr;
   PGconn* member = nullptr;
 };
@@ -151,7 +164,7 @@ void BM_UpdateInvoice(benchmark::State& state) {
   auto& f = fixture();
   for (auto _ : state) {
     const auto saved = bench::wait(
-        app::InvoiceService::instance().updateInvoice(f.serviceInvoice, f.items, edit()));
+        app::InvoiceService::instance().updateInvoice(f.serviceInvoice, f.items, edit(f.clientId)));
     benchmark::DoNotOptimize(saved.id());
   }
 }

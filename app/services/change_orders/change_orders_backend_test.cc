@@ -253,13 +253,17 @@ TEST_F(ChangeOrdersBackendTest, InvoiceTotalsTaxAndARepeatedNumber) {
       "values ($1::uuid, $2, $3::bigint, 'draft')",
       {org_, InvoiceService::invoiceNumberFor(now), std::to_string(client_)});
 
+  const std::int64_t valve = std::stoll(
+      value("insert into public.parts (organization_id, part_number, description) "
+            "values ($1::uuid, 'V-1', 'Valve') returning id::text",
+            {org_}));
   const auto made = wait(invoices.createInvoice(
       client_,
       {{.description = "Labor", .quantity = Money::fromInt(2), .unitPrice = Money::fromInt(40)},
        {.description = "Valve",
         .quantity = Money::fromInt(1),
         .unitPrice = Money::fromInt(20),
-        .partId = 7}},
+        .partId = valve}},
       0, {.jobId = job, .taxRate = 0.0825}));
   EXPECT_EQ(made.invoiceNumber(), "INV-25600124");
   EXPECT_EQ(made.taxAmount(), 8.25);

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ class InvoiceMoneyBackendTest : public testing::OrganizationBackendTest {
     OrganizationBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     service().setMoneySignalSink([this](S s) { signals_.push_back(s); });
+    client_ = newClient(orgId_, "Ann");
+    second_ = newClient(orgId_, "Bea");
   }
   void TearDown() override {
     service().setMoneySignalSink({});
@@ -38,9 +41,11 @@ class InvoiceMoneyBackendTest : public testing::OrganizationBackendTest {
                           const std::string& dueDate = "") {
     return idOf(
         "insert into public.invoices (organization_id, client_id, amount, status, notes, "
-        "due_date, invoice_number) values ($1::uuid, 7, $2::double precision, nullif($3, ''), "
-        "nullif($4, ''), nullif($5, '')::timestamptz, 'INV-' || gen_random_uuid()) returning id",
-        {orgId, amount, status, notes, dueDate});
+        "due_date, invoice_number) values ($1::uuid, $6::bigint, $2::double precision, "
+        "nullif($3, ''), nullif($4, ''), nullif($5, '')::timestamptz, 'INV-' || gen_random_uuid()) "
+        "returning id",
+        {orgId, amount, status, notes, dueDate,
+         std::to_string(orgId == orgId_ ? client_ : newClient(orgId, "Cy"))});
   }
   void pay(const std::string& orgId, std::int64_t invoiceId, const std::string& amount,
            const std::string& method, const std::string& date = "now") {
@@ -73,6 +78,7 @@ class InvoiceMoneyBackendTest : public testing::OrganizationBackendTest {
 
   static InvoiceService& service() { return InvoiceService::instance(); }
   std::vector<S> signals_;
+  std::int64_t second_ = 0;
 };
 
 TEST_F(InvoiceMoneyBackendTest, WriteOffsItemiseLowerTheAmountAndFollowTheMoney) {
@@ -160,7 +166,7 @@ TEST_F(InvoiceMoneyBackendTest, AnEditStoresTheLinesInTheirOrderAndKeepsTheJob) 
       "($1::uuid, 'JOB-' || gen_random_uuid(), 'Pump job', false) returning id",
       {orgId_});
   const InvoicesRow created = wait(service().createInvoice(
-      5, {line("Labor", "2", "80"), line("Pump", "1", "40")}, 0,
+      client_, {line("Labor", "2", "80"), line("Pump", "1", "40")}, 0,
       CreateInvoiceOptions{.jobId = job, .taxRate = 0.0825}));
   EXPECT_EQ(lines(created.id()), (std::vector<std::string>{"Labor|2|80.00", "Pump|1|40.00"}));
   sql("update public.jobs set is_invoiced = false where id = $1", {std::to_string(job)});
@@ -168,7 +174,7 @@ TEST_F(InvoiceMoneyBackendTest, AnEditStoresTheLinesInTheirOrderAndKeepsTheJob) 
 
   const InvoicesRow edited = wait(service().updateInvoice(
       created.id(), {line("Pump", "1", "40"), line("Hose", "3", "2.5"), line("Labor", "1", "80")},
-      InvoiceEdit{.clientId = 6,
+      InvoiceEdit{.clientId = second_,
                   .dueDate = base::DateTime::utc(2027, 1, 15, 12),
                   .taxAmount = 10,
                   .taxRate = 0.08,
@@ -183,12 +189,12 @@ TEST_F(InvoiceMoneyBackendTest, AnEditStoresTheLinesInTheirOrderAndKeepsTheJob) 
     again.push_back(line(item.description().c_str(), Money::fromDouble(item.quantity()).toString().c_str(),
                          Money::fromDouble(item.unitPrice()).toString().c_str()));
   wait(service().updateInvoice(created.id(), again,
-                               InvoiceEdit{.clientId = 6, .dueDate = base::DateTime::utc(2027, 1, 15)}));
+                               InvoiceEdit{.clientId = second_, .dueDate = base::DateTime::utc(2027, 1, 15)}));
   EXPECT_EQ(lines(created.id()),
             (std::vector<std::string>{"Pump|1|40.00", "Hose|3|2.50", "Labor|1|80.00"}));
 
   EXPECT_EQ(edited.jobId(), job);
-  EXPECT_EQ(edited.clientId(), 6);
+  EXPECT_EQ(edited.clientId(), second_);
   EXPECT_EQ(edited.amount(), 137.5);  // 127.50 + 10 tax
   EXPECT_EQ(edited.notes(), "edited");
   EXPECT_EQ(edited.status(), "sent");
@@ -218,13 +224,106 @@ TEST_F(InvoiceMoneyBackendTest, AnEditOfAPaidInvoiceRederivesTheStatus) {
   const std::int64_t id = newInvoice(orgId_, "50", "sent");
   pay(orgId_, id, "50", "Cash");
   wait(service().updateInvoice(id, {line("More work", "1", "80")},
-                               InvoiceEdit{.clientId = 7, .dueDate = base::DateTime::utc(2027, 2, 1)}));
+                               InvoiceEdit{.clientId = client_, .dueDate = base::DateTime::utc(2027, 2, 1)}));
   EXPECT_EQ(column(id, "status"), "partial");
-  wait(service().updateInvoice(id, {}, InvoiceEdit{.clientId = 7,
+  wait(service().updateInvoice(id, {}, InvoiceEdit{.clientId = client_,
                                                    .dueDate = base::DateTime::utc(2027, 2, 1),
                                                    .amount = 50}));
   EXPECT_EQ(column(id, "status"), "paid");
   EXPECT_EQ(signals_, (std::vector<S>{S::paymentRecorded, S::invoicePaid}));
+}
+
+TEST_F(InvoiceMoneyBackendTest, AnInvoiceNamesOnlyItsOwnOrganizationsRecords) {
+  const auto rowOf = [this](const char* table, const std::string& org, const std::string& columns,
+                            const std::string& values) {
+    return idOf("insert into public." + std::string(table) + " (organization_id, " + columns +
+                    ") values ($1::uuid, " + values + ") returning id",
+                {org});
+  };
+  const std::int64_t theirClient = newClient(otherOrgId_, "Dee");
+  const std::int64_t theirJob =
+      rowOf("jobs", otherOrgId_, "job_id, title", "'JOB-' || gen_random_uuid(), 'Theirs'");
+  const std::int64_t theirPart =
+      rowOf("parts", otherOrgId_, "part_number, description", "gen_random_uuid()::text, 'Valve'");
+  const std::int64_t theirItem = rowOf("service_items", otherOrgId_, "name", "'Tune-up'");
+  const std::int64_t ourPart =
+      rowOf("parts", orgId_, "part_number, description", "gen_random_uuid()::text, 'Pump'");
+  const auto withPart = [](std::int64_t part) {
+    DocumentLineInput l = line("Valve", "1", "10");
+    l.partId = part;
+    return l;
+  };
+  const auto withItem = [](std::int64_t item) {
+    DocumentLineInput l = line("Tune-up", "1", "10");
+    l.serviceItemId = item;
+    return l;
+  };
+  const std::int64_t edited = newInvoice(orgId_, "10", "sent", "Spring service");
+  const std::string invoicesBefore =
+      value("select count(*)::text from public.invoices where organization_id = $1::uuid", {orgId_});
+
+  struct Case {
+    const char* name;
+    std::int64_t clientId;
+    std::optional<std::int64_t> jobId;
+    std::vector<DocumentLineInput> lines;
+    std::string refusal;
+  };
+  const std::vector<Case> cases{
+      {"another organization's client", theirClient, std::nullopt, {line("Work", "1", "10")},
+       "client " + std::to_string(theirClient) + " is not one of this organization's clients."},
+      {"a client that does not exist", client_ + 100000, std::nullopt, {line("Work", "1", "10")},
+       "client " + std::to_string(client_ + 100000) + " is not one of this organization's clients."},
+      {"another organization's job", client_, theirJob, {line("Work", "1", "10")},
+       "job " + std::to_string(theirJob) + " is not one of this organization's jobs."},
+      {"another organization's part", client_, std::nullopt,
+       {withPart(ourPart), withPart(theirPart)},
+       "line 2 names part " + std::to_string(theirPart) +
+           ", which is not in this organization's catalog."},
+      {"another organization's pricebook item", client_, std::nullopt, {withItem(theirItem)},
+       "line 1 names pricebook item " + std::to_string(theirItem) +
+           ", which is not in this organization's pricebook."},
+  };
+  const auto refusedWith = [](const std::function<void()>& call, const std::string& refusal) {
+    try {
+      call();
+      ADD_FAILURE() << "not refused";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(refusal), std::string::npos) << e.what();
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    refusedWith([&] {
+      wait(service().createInvoice(c.clientId, c.lines, 0, {.jobId = c.jobId}));
+    }, c.refusal);
+    refusedWith([&] {
+      wait(service().updateInvoice(edited, c.lines,
+                                   {.clientId = c.clientId,
+                                    .dueDate = base::DateTime::utc(2027, 1, 1),
+                                    .jobId = c.jobId,
+                                    .notes = "changed"}));
+    }, c.refusal);
+    EXPECT_EQ(value("select count(*)::text from public.invoices where organization_id = $1::uuid",
+                    {orgId_}),
+              invoicesBefore);
+    EXPECT_EQ(column(edited, "client_id"), std::to_string(client_));
+    EXPECT_EQ(column(edited, "job_id"), "(null)");
+    EXPECT_EQ(column(edited, "notes"), "Spring service");
+    EXPECT_TRUE(lines(edited).empty());
+  }
+  EXPECT_EQ(value("select count(*)::text from public.jobs where id = $1 and is_invoiced",
+                  {std::to_string(theirJob)}),
+            "0");
+
+  // What the invoice already holds stays allowed, so an invoice whose part was deleted since can
+  // still be edited.
+  const InvoicesRow kept =
+      wait(service().createInvoice(client_, {withPart(ourPart)}, 0, {.notes = "Pump job"}));
+  sql("delete from public.parts where id = $1", {std::to_string(ourPart)});
+  wait(service().updateInvoice(kept.id(), {withPart(ourPart), line("Labor", "1", "80")},
+                               {.clientId = client_, .dueDate = base::DateTime::utc(2027, 1, 1)}));
+  EXPECT_EQ(lines(kept.id()), (std::vector<std::string>{"Valve|1|10.00", "Labor|1|80.00"}));
 }
 
 TEST_F(InvoiceMoneyBackendTest, AFailureInsideEitherProcedureChangesNothing) {
@@ -241,9 +340,9 @@ TEST_F(InvoiceMoneyBackendTest, AFailureInsideEitherProcedureChangesNothing) {
       {orgId_, std::to_string(edited)});
   EXPECT_ANY_THROW(wait(service().updateInvoice(
       edited, {line("New line", "1", "5"), line("refuse me", "1", "5")},
-      InvoiceEdit{.clientId = 9, .dueDate = base::DateTime::utc(2027, 3, 1), .notes = "changed"})));
+      InvoiceEdit{.clientId = second_, .dueDate = base::DateTime::utc(2027, 3, 1), .notes = "changed"})));
   EXPECT_EQ(lines(edited), (std::vector<std::string>{"Kept line|1|100.00"}));
-  EXPECT_EQ(column(edited, "client_id"), "7");
+  EXPECT_EQ(column(edited, "client_id"), std::to_string(client_));
   EXPECT_EQ(column(edited, "notes"), "Spring service");
   EXPECT_EQ(column(edited, "amount"), "100");
 
@@ -288,6 +387,25 @@ TEST_F(InvoiceMoneyBackendTest, PaymentsAreRecordedWithTheUserAndMoveTheStatus) 
   EXPECT_EQ(wait(service().getLegacyWriteOffPaidForInvoice(id)), *Money::parse("7"));
 }
 
+// A payment and the status its money gives are stored together: a payment recorded while the
+// caller is told it failed would be recorded again.
+TEST_F(InvoiceMoneyBackendTest, APaymentWhoseStatusCannotBeStoredIsNotRecorded) {
+  sql("create or replace function public.test_refuse_status() returns trigger language plpgsql "
+      "as $$ begin raise exception 'refused for the test'; end $$");
+  sql("drop trigger if exists test_refuse_status on public.invoices");
+  sql("create trigger test_refuse_status before update on public.invoices for each row "
+      "when (old.notes = 'refuse me' and new.status = 'paid') "
+      "execute function public.test_refuse_status()");
+  const std::int64_t id = newInvoice(orgId_, "100", "sent", "refuse me");
+  EXPECT_ANY_THROW(wait(
+      service().recordPayment(id, "Cash", std::nullopt, base::DateTime::utc(2026, 12, 1), 100)));
+  EXPECT_TRUE(wait(service().getPaymentsForInvoice(id)).empty());
+  EXPECT_EQ(column(id, "status"), "sent");
+  EXPECT_TRUE(signals_.empty());
+  sql("drop trigger test_refuse_status on public.invoices");
+  sql("drop function public.test_refuse_status()");
+}
+
 // What a screen holds for an amount it could not read ("abc") or one too large for a double
 // ("1e999") never reaches the backend: no JSON null amounts, no zero invoices.
 TEST_F(InvoiceMoneyBackendTest, AmountsThatAreNoNumberAreRefusedWritingNothing) {
@@ -314,20 +432,20 @@ TEST_F(InvoiceMoneyBackendTest, AmountsThatAreNoNumberAreRefusedWritingNothing) 
             "Enter a valid payment amount.");
     refused([&] { wait(service().writeOff(id, "x", amount)); },
             "Write-off amount must be positive.");
-    refused([&] { wait(service().createInvoice(7, {}, amount)); }, "Enter a valid amount.");
-    refused([&] { wait(service().createInvoice(7, {pump}, 0, {.taxAmount = amount})); },
+    refused([&] { wait(service().createInvoice(client_, {}, amount)); }, "Enter a valid amount.");
+    refused([&] { wait(service().createInvoice(client_, {pump}, 0, {.taxAmount = amount})); },
             "Enter a valid amount.");
-    refused([&] { wait(service().createInvoice(7, {pump}, 0, {.taxRate = amount})); },
+    refused([&] { wait(service().createInvoice(client_, {pump}, 0, {.taxRate = amount})); },
             "Enter a valid amount.");
     refused(
         [&] {
-          wait(service().updateInvoice(id, {}, {.clientId = 7, .dueDate = due, .amount = amount}));
+          wait(service().updateInvoice(id, {}, {.clientId = client_, .dueDate = due, .amount = amount}));
         },
         "Enter a valid amount.");
     refused(
         [&] {
           wait(service().updateInvoice(id, {pump},
-                                       {.clientId = 7, .dueDate = due, .taxAmount = amount}));
+                                       {.clientId = client_, .dueDate = due, .taxAmount = amount}));
         },
         "Enter a valid amount.");
   }
@@ -344,14 +462,14 @@ TEST_F(InvoiceMoneyBackendTest, QuotesAndPercentSignsAreStoredAsTyped) {
   const std::string labor = "Labor \"rush\" 100% \\ O'Brien";
   const std::string notes = "O'Brien's \"VIP\" job; 50% off $1";
   const InvoicesRow created = wait(service().createInvoice(
-      7, {line(hose, "1", "10"), line(labor, "2", "80")}, 0, {.notes = notes}));
+      client_, {line(hose, "1", "10"), line(labor, "2", "80")}, 0, {.notes = notes}));
   EXPECT_EQ(lines(created.id()), (std::vector<std::string>{hose + "|1|10.00", labor + "|2|80.00"}));
   EXPECT_EQ(wait(service().getInvoice(created.id()))->notes(), notes);
 
   const std::string edited = "Hose \"3/4\"' & 'fittings'";
   wait(service().updateInvoice(
       created.id(), {line(edited, "1", "12"), line(labor, "1", "80")},
-      {.clientId = 7, .dueDate = base::DateTime::utc(2027, 1, 1), .notes = notes}));
+      {.clientId = client_, .dueDate = base::DateTime::utc(2027, 1, 1), .notes = notes}));
   EXPECT_EQ(lines(created.id()),
             (std::vector<std::string>{edited + "|1|12.00", labor + "|1|80.00"}));
 
@@ -380,6 +498,9 @@ TEST_F(InvoiceMoneyBackendTest, DashboardFiguresKeepToTheCurrentOrganization) {
   pay(orgId_, partial, "5", " write off ");
   const std::int64_t foreign = newInvoice(otherOrgId_, "500", "sent");
   pay(otherOrgId_, foreign, "100", "Cash");
+  // Written past the procedures, as older rows are: the same client id in both organizations.
+  sql("update public.invoices set client_id = $1 where id = $2",
+      {std::to_string(client_), std::to_string(foreign)});
 
   std::vector<std::int64_t> outstanding;
   const auto owed = wait(service().getOutstandingInvoices());
@@ -387,7 +508,7 @@ TEST_F(InvoiceMoneyBackendTest, DashboardFiguresKeepToTheCurrentOrganization) {
   EXPECT_EQ(outstanding, (std::vector<std::int64_t>{draft, sent, partial}));  // due date, none last
   EXPECT_EQ(wait(service().getOutstandingBalance()), *Money::parse("135"));
   EXPECT_EQ(wait(service().getAllInvoices()).size(), 5u);
-  EXPECT_EQ(wait(service().getInvoicesForClient(7)).size(), 5u);
+  EXPECT_EQ(wait(service().getInvoicesForClient(client_)).size(), 5u);
 
   AuthService::instance().setOrganizationContext(
       OrganizationContext{.organizationId = otherOrgId_, .role = "owner"});

@@ -146,7 +146,7 @@ base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
   if (lines.empty()) {
     subtotal = Money::fromDouble(amount);
   } else {
-    for (const auto& line : lines) subtotal += line.amount().roundedTo(2);
+    for (const auto& line : lines) subtotal += line.centsAmount();
   }
   const Money tax = options.taxAmount ? Money::fromDouble(*options.taxAmount)
                                       : taxFor(subtotal, Money::fromDouble(options.taxRate));
@@ -248,7 +248,7 @@ base::Future<InvoicesRow> InvoiceService::updateInvoice(std::int64_t invoiceId,
   if (lines.empty()) {
     subtotal = Money::fromDouble(edit.amount);
   } else {
-    for (const auto& line : lines) subtotal += line.amount().roundedTo(2);
+    for (const auto& line : lines) subtotal += line.centsAmount();
   }
   const base::Json invoice{
       {"client_id", edit.clientId},
@@ -310,17 +310,6 @@ base::Future<void> InvoiceService::updateInvoiceStatus(std::int64_t invoiceId,
   FinanceRefreshBus::instance().notifyListeners();
 }
 
-base::Future<void> InvoiceService::refreshPaymentStatus(std::int64_t invoiceId) {
-  const auto invoice = co_await getInvoice(invoiceId);
-  if (!invoice) co_return;
-  const Money amount =
-      Money::fromJson(invoice->data().value("amount", base::Json())).value_or(Money());
-  const PaymentSums sums = co_await paymentSums(invoiceId);
-  const Money balance = balanceFrom(amount, sums.paid, sums.writeOffs);
-  co_await updateInvoiceStatus(
-      invoiceId, statusAfterPayment(invoice->status(), balance.toDouble(), sums.paid.toDouble()));
-}
-
 base::Future<PaymentsRow> InvoiceService::recordPayment(std::int64_t invoiceId, std::string method,
                                                         std::optional<std::string> notes,
                                                         base::DateTime paymentDate,
@@ -336,19 +325,21 @@ base::Future<PaymentsRow> InvoiceService::recordPayment(std::int64_t invoiceId, 
     userId = AuthService::instance().currentUser()->id;
   else if (const auto user = SupaLoom::client()->auth().currentUser())
     userId = user->id;
-  const PaymentsRow row = co_await PaymentsTable().insert(base::Json{
-      {"invoice_id", invoiceId},
-      {"amount", amount},
-      {"payment_date", paymentDate.toUtc().toIso8601String()},
-      {"method", method},
-      {"notes", orNull(notes)},
-      {"stripe_checkout_session_id", nullptr},
-      {"user_id", orNull(userId)},
-      {"organization_id", *organization},
-  });
-  co_await refreshPaymentStatus(invoiceId);
+  // The payment and the status it gives are stored in one transaction.
+  const base::Json answer = co_await SupaLoom::client()->rpc(
+      "record_payment", base::Json{{"p_payment",
+                                    {{"invoice_id", invoiceId},
+                                     {"amount", amount},
+                                     {"payment_date", paymentDate.toUtc().toIso8601String()},
+                                     {"method", method},
+                                     {"notes", orNull(notes)},
+                                     {"stripe_checkout_session_id", nullptr},
+                                     {"user_id", orNull(userId)},
+                                     {"organization_id", *organization}}}});
+  tellStatusChange(textOf(answer.value("status_before", base::Json())),
+                   answer.value("status_after", std::string()));
   FinanceRefreshBus::instance().notifyListeners();
-  co_return row;
+  co_return PaymentsRow(answer.value("payment", base::Json::object()));
 }
 
 base::Future<void> InvoiceService::writeOff(std::int64_t invoiceId, std::string reason,

@@ -146,7 +146,6 @@ class InvoiceService {
   static constexpr int kNumberAttempts = 5;
 
  private:
-  base::Future<void> refreshPaymentStatus(std::int64_t invoiceId);
   void tellStatusChange(const std::optional<std::string>& before, const std::string& after);
   void tell(InvoiceMoneySignal signal);
 

@@ -1,6 +1,7 @@
 // Automatic accounting sync on a fake clock against the stand-in functions: debounced pushes,
 // leaving the foreground, recovery of a push owed, the scheduled two-way sync and who syncs.
 #include <chrono>
+#include <thread>
 
 #include "app/services/accounting/qbo_auto_sync_service.h"
 #include "app/services/accounting/qbo_backend_fixture.h"
@@ -121,6 +122,13 @@ TEST_F(QboAuto, OneSyncAtATime) {
   // A scheduled sync and the push on leaving meet: one of them reaches the service, and its
   // success settles what the other marked.
   auto scheduled = svc_.maybeRun();
+  // Until the scheduled run is inside its sync call, so that the two surely meet: started side
+  // by side, a loaded machine could finish the first before the second looks.
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!svc_.isRunning() && std::chrono::steady_clock::now() < until) {
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(svc_.isRunning());
   auto leaving = svc_.syncOnAppBackground();
   wait(scheduled);
   wait(leaving);

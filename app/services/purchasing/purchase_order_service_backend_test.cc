@@ -82,9 +82,6 @@ class PurchaseOrderServiceBackendTest : public testing::OwnerBackendTest {
     wait(prefs_->remove(key));
     return reason;
   }
-  bool receivesStock() {
-    return value("select count(*)::text from pg_proc where proname = 'receive_inventory'") != "0";
-  }
 
   static PurchaseOrderService& service() { return PurchaseOrderService::instance(); }
 
@@ -283,11 +280,13 @@ TEST_F(PurchaseOrderServiceBackendTest, SentOnlyFromADraftAndEachMoveLeavesItsMa
 }
 
 TEST_F(PurchaseOrderServiceBackendTest, ReceivingMakesTheDefaultLocationsAndHappensOnce) {
-  // Only free-form lines: nothing to post, yet the order is received and the mark raised.
-  const auto order = wait(
-      service().createPurchaseOrder({{.description = "freight", .quantity = 1, .unitPrice = 3},
-                                     {.description = "handling", .quantity = 2, .unitPrice = 1}},
-                                    std::nullopt, std::nullopt));
+  // The organization has no location: the defaults are made and the warehouse takes the stock.
+  const std::int64_t part = newPart(org_, "PL-1");
+  const auto order = wait(service().createPurchaseOrder(
+      {{.description = "freight", .quantity = 1, .unitPrice = 3},
+       {.description = "bolts", .quantity = 6, .unitPrice = 0.25, .partId = part}},
+      std::nullopt, std::nullopt));
+  const std::string id = std::to_string(order.id());
   wait(service().updatePurchaseOrderStatus(order.id(), "sent"));
   pendingReason();
   const auto receipt = wait(service().receivePurchaseOrderIntoInventory(order.id()));
@@ -298,16 +297,26 @@ TEST_F(PurchaseOrderServiceBackendTest, ReceivingMakesTheDefaultLocationsAndHapp
                   "where organization_id = $1",
                   {org_}),
             "Warehouse,Service Truck");
+  EXPECT_EQ(value("select string_agg(location_name || '=' || quantity::text, ',') from "
+                  "public.part_locations where part_id = $1",
+                  {std::to_string(part)}),
+            "Warehouse=6");
   const std::string receivedAt =
-      value("select received_at::text from public.purchase_orders where id = $1",
-            {std::to_string(order.id())});
+      value("select received_at::text from public.purchase_orders where id = $1", {id});
   EXPECT_FALSE(receivedAt.empty());
+  const std::string layers =
+      "select count(*)::text from public.inventory_cost_layers where purchase_order_id = $1";
+  EXPECT_EQ(value(layers, {id}), "1");
 
-  // A second receipt changes nothing.
+  // A second receipt, straight or through the status, posts nothing.
+  EXPECT_TRUE(wait(service().receivePurchaseOrderIntoInventory(order.id())).notPosted.empty());
   EXPECT_TRUE(wait(service().updatePurchaseOrderStatus(order.id(), "received")).empty());
-  EXPECT_EQ(value("select received_at::text from public.purchase_orders where id = $1",
-                  {std::to_string(order.id())}),
+  EXPECT_EQ(value("select received_at::text from public.purchase_orders where id = $1", {id}),
             receivedAt);
+  EXPECT_EQ(value(layers, {id}), "1");
+  EXPECT_EQ(value("select quantity::text from public.part_locations where part_id = $1",
+                  {std::to_string(part)}),
+            "6");
 
   const auto missing = wait(service().receivePurchaseOrderIntoInventory(order.id() + 1000000));
   EXPECT_EQ(missing.error, "Purchase order not found.");
@@ -316,7 +325,6 @@ TEST_F(PurchaseOrderServiceBackendTest, ReceivingMakesTheDefaultLocationsAndHapp
 }
 
 TEST_F(PurchaseOrderServiceBackendTest, ReceivingPostsCatalogLinesOnceIntoTheWarehouse) {
-  if (!receivesStock()) GTEST_SKIP() << "the stock receipt procedure is not in this schema";
   const std::int64_t supplierId = newSupplier(org_, "Harbor Parts");
   // A truck sorts after the warehouse by name descending only if named so; the type decides.
   sql("insert into public.storage_locations (organization_id, name, location_type) values "
@@ -333,9 +341,8 @@ TEST_F(PurchaseOrderServiceBackendTest, ReceivingPostsCatalogLinesOnceIntoTheWar
        {.description = "freight", .quantity = 1, .unitPrice = 20}},
       std::nullopt, supplierId));
   // A line stored without its quantity is received as 1.
-  const std::string missingQuantity = value(
-      "insert into public.purchase_order_items (organization_id, purchase_order_id, description, "
-      "part_id, unit_price) values ($1::uuid, $2, 'no quantity', $3, 2) returning id::text",
+  sql("insert into public.purchase_order_items (organization_id, purchase_order_id, description, "
+      "part_id) values ($1::uuid, $2, 'no quantity or price', $3)",
       {org_, std::to_string(order.id()), std::to_string(plain)});
   wait(service().updatePurchaseOrderStatus(order.id(), "sent"));
 
@@ -356,7 +363,15 @@ TEST_F(PurchaseOrderServiceBackendTest, ReceivingPostsCatalogLinesOnceIntoTheWar
   EXPECT_EQ(value("select count(*)::text from public.inventory_moves where purchase_order_id = $1",
                   {std::to_string(order.id())}),
             "2");
-  (void)missingQuantity;
+  EXPECT_EQ(value("select string_agg(qty_received::text || ' @ ' || unit_cost::text, ', ' "
+                  "order by purchase_order_item_id) from public.inventory_cost_layers where "
+                  "purchase_order_id = $1",
+                  {std::to_string(order.id())}),
+            "3 @ 4.5, 1 @ 0");
+  // The lot and serial parts took nothing.
+  EXPECT_EQ(value("select count(*)::text from public.part_locations where part_id in ($1, $2)",
+                  {std::to_string(lot), std::to_string(serial)}),
+            "0");
 }
 
 TEST_F(PurchaseOrderServiceBackendTest, CatalogSearchMatchesAnyFieldIgnoringCase) {

@@ -6,6 +6,13 @@ alter table public.supplier
   -- A number loses leading zeros ("02134") and refuses "12345-6789".
   alter column supplier_zip type text using supplier_zip::text;
 
+-- Numbers written twice by the old clock-only numbering keep their first order; the later ones
+-- get their id appended, so that the number can become unique.
+update public.purchase_orders o set po_number = o.po_number || '-' || o.id
+ where exists (select 1 from public.purchase_orders f
+                where f.organization_id = o.organization_id and f.po_number = o.po_number
+                  and f.id < o.id);
+
 alter table public.purchase_orders
   add column if not exists user_id uuid default auth.uid(),
   add column if not exists received_at timestamptz,

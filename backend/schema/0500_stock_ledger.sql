@@ -91,14 +91,19 @@ create table if not exists public.inventory_cost_consumptions (
   serial_number text,
   created_at timestamptz not null default now()
 );
+-- The keys a move's or layer's delete follows, and a move's layers are found by.
+create index if not exists inventory_cost_layers_move_idx
+  on public.inventory_cost_layers (inventory_move_id);
 create index if not exists inventory_cost_consumptions_layer_idx
   on public.inventory_cost_consumptions (cost_layer_id);
+create index if not exists inventory_cost_consumptions_move_idx
+  on public.inventory_cost_consumptions (inventory_move_id);
 
+-- The move's cost_layer_id stays a plain number: the layer already points at its move, and a key
+-- both ways would make each row need the other first.
 alter table public.inventory_moves
   add constraint inventory_moves_lot_id_fkey foreign key (lot_id)
     references public.inventory_lots (id) on delete set null,
-  add constraint inventory_moves_cost_layer_id_fkey foreign key (cost_layer_id)
-    references public.inventory_cost_layers (id) on delete set null,
   add constraint inventory_moves_purchase_history_id_fkey foreign key (purchase_history_id)
     references public.purchase_history (id) on delete set null;
 
@@ -120,7 +125,7 @@ begin
   foreach t in array array['part_id', 'cost_layer_id', 'inventory_move_id', 'lot_id'] loop
     perform app_private.keep_reference_in_organization('public.inventory_cost_consumptions', t);
   end loop;
-  foreach t in array array['lot_id', 'cost_layer_id', 'purchase_history_id'] loop
+  foreach t in array array['lot_id', 'purchase_history_id'] loop
     perform app_private.keep_reference_in_organization('public.inventory_moves', t);
   end loop;
 end
@@ -210,8 +215,8 @@ begin
 end
 $$;
 
--- The part's stock at a location name set to a whole figure (the first row of the name holds
--- it; a missing row is made only for stock above zero), then the part's total recomputed.
+-- The part's stock at a location name set to a whole figure: the first row of the name holds
+-- it; a missing row is made only for stock above zero.
 create or replace function public.set_part_stock_at(
   p_organization_id uuid, p_part_id bigint, p_location_name text, p_quantity bigint)
 returns void
@@ -231,28 +236,91 @@ begin
                                        user_id, updated_at)
     values (p_organization_id, p_part_id, p_location_name, p_quantity, auth.uid(), now());
   end if;
-  update public.parts
-     set quantity = (select coalesce(sum(quantity), 0) from public.part_locations
-                      where organization_id = p_organization_id and part_id = p_part_id),
-         updated_at = now()
-   where id = p_part_id and organization_id = p_organization_id;
 end
 $$;
 
--- The weighted mean cost of the part's open layers becomes its catalog cost; with none open the
--- cost keeps its last value.
-create or replace function public.roll_part_average_cost(p_organization_id uuid, p_part_id bigint)
+-- The part's total becomes the sum of its stock rows; with p_roll_cost its catalog cost becomes
+-- the weighted mean of its open layers (kept when none is open), and a purchase's unit cost is
+-- its last purchase cost. One update, however many of these a change needs.
+create or replace function public.refresh_part(
+  p_organization_id uuid, p_part_id bigint, p_roll_cost boolean,
+  p_last_purchase_cost numeric default null)
 returns void
 language sql security invoker set search_path = ''
 as $$
   update public.parts p
-     set cost = open.cost, updated_at = now()
-    from (select sum(qty_remaining * unit_cost) / sum(qty_remaining) as cost
-            from public.inventory_cost_layers
-           where organization_id = p_organization_id and part_id = p_part_id
-             and qty_remaining > 0
-          having sum(qty_remaining) > 0) open
+     set quantity = (select coalesce(sum(s.quantity), 0) from public.part_locations s
+                      where s.organization_id = p_organization_id and s.part_id = p_part_id),
+         cost = case when p_roll_cost then coalesce(
+                  (select sum(c.qty_remaining * c.unit_cost) / nullif(sum(c.qty_remaining), 0)
+                     from public.inventory_cost_layers c
+                    where c.organization_id = p_organization_id and c.part_id = p_part_id
+                      and c.qty_remaining > 0), p.cost)
+                else p.cost end,
+         last_purchase_cost = coalesce(p_last_purchase_cost, p.last_purchase_cost),
+         last_purchase_at = case when p_last_purchase_cost is null then p.last_purchase_at
+                            else now() end,
+         updated_at = now()
    where p.id = p_part_id and p.organization_id = p_organization_id
+$$;
+
+-- The transfer over the same steps as the other changes. Location names are now unique, so the
+-- two places of a transfer never share a stock figure.
+create or replace function public.transfer_inventory(
+  p_organization_id uuid, p_from_location_id bigint, p_part_id bigint, p_to_location_id bigint,
+  p_quantity double precision, p_barcode text default null, p_job_id bigint default null,
+  p_notes text default null)
+returns text
+language plpgsql security invoker set search_path = ''
+as $$
+declare
+  moved numeric;
+  source_name text;
+  destination_name text;
+  available bigint;
+  at_destination bigint;
+begin
+  if p_from_location_id = p_to_location_id then
+    return 'Source and destination must differ.';
+  end if;
+  if auth.uid() is null or p_organization_id is null
+     or not public.is_org_member(p_organization_id) then
+    return 'Not signed in.';
+  end if;
+  select name into source_name from public.storage_locations
+   where id = p_from_location_id and organization_id = p_organization_id;
+  select name into destination_name from public.storage_locations
+   where id = p_to_location_id and organization_id = p_organization_id;
+  if source_name is null or destination_name is null then
+    return 'Location not found.';
+  end if;
+  moved := round(p_quantity::numeric);
+  if moved is null or moved <= 0 then
+    return 'Quantity must be positive.';
+  end if;
+
+  available := public.lock_part_stock_at(p_organization_id, p_part_id, source_name);
+  if moved > available then
+    return 'Only ' || available || '.0 available at ' || source_name || '.';
+  end if;
+  at_destination := public.lock_part_stock_at(p_organization_id, p_part_id, destination_name);
+  if at_destination + moved > 999999 then
+    return 'No more than 999999 fit at ' || destination_name || '.';
+  end if;
+  perform public.set_part_stock_at(p_organization_id, p_part_id, source_name,
+                                   (available - moved)::bigint);
+  perform public.set_part_stock_at(p_organization_id, p_part_id, destination_name,
+                                   (at_destination + moved)::bigint);
+  perform public.refresh_part(p_organization_id, p_part_id, false);
+
+  insert into public.inventory_moves
+    (organization_id, part_id, move_type, from_location_id, to_location_id, quantity,
+     barcode_scanned, notes, job_id, created_by)
+  values
+    (p_organization_id, p_part_id, 'transfer', p_from_location_id, p_to_location_id, moved,
+     p_barcode, p_notes, p_job_id, auth.uid());
+  return null;
+end
 $$;
 
 -- Receives units into a location: the stock and total, the lot, the purchase record (for
@@ -378,12 +446,8 @@ begin
   returning id into layer_id;
   update public.inventory_moves set cost_layer_id = layer_id where id = move_id;
 
-  if is_purchase then
-    update public.parts
-       set last_purchase_cost = cost_each, last_purchase_at = now(), updated_at = now()
-     where id = p_part_id and organization_id = p_organization_id;
-  end if;
-  perform public.roll_part_average_cost(p_organization_id, p_part_id);
+  perform public.refresh_part(p_organization_id, p_part_id, true,
+                              case when is_purchase then cost_each end);
   return null;
 end
 $$;
@@ -499,7 +563,7 @@ begin
          extended_cost = (allocation ->> 'total_cost')::numeric,
          cost_layer_id = first_layer
    where id = move_id;
-  perform public.roll_part_average_cost(p_organization_id, p_part_id);
+  perform public.refresh_part(p_organization_id, p_part_id, true);
   return jsonb_build_object('error', null,
                             'unit_cost', (allocation ->> 'average_unit_cost')::numeric,
                             'lot_id', lot_row_id);
@@ -539,6 +603,7 @@ begin
   on_hand := public.lock_part_stock_at(p_organization_id, p_part_id, place);
   perform public.set_part_stock_at(p_organization_id, p_part_id, place,
                                    counted::bigint);
+  perform public.refresh_part(p_organization_id, p_part_id, false);
   if counted <> on_hand then
     insert into public.inventory_moves
       (organization_id, part_id, move_type, to_location_id, quantity, barcode_scanned, notes,
@@ -559,7 +624,7 @@ begin
     'public.inventory_tracking_refusal(boolean, text, text, text, numeric)',
     'public.lock_part_stock_at(uuid, bigint, text)',
     'public.set_part_stock_at(uuid, bigint, text, bigint)',
-    'public.roll_part_average_cost(uuid, bigint)',
+    'public.refresh_part(uuid, bigint, boolean, numeric)',
     'public.receive_inventory(uuid, bigint, bigint, numeric, numeric, text, text, bigint, date, '
       'text, text, bigint, bigint, text, bigint)',
     'public.issue_inventory(uuid, bigint, bigint, numeric, text, text, text, bigint)',

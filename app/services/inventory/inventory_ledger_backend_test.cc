@@ -348,5 +348,32 @@ TEST_F(LedgerTest, LocationNamesAreUniqueAndPresent) {
   EXPECT_EQ(wait(inventory().listLocations()).front().name(), "Service Truck");
 }
 
+TEST_F(LedgerTest, CustodiansAndTheLatestMovesStayInTheOrganization) {
+  const auto theirs = location("Theirs", otherOrganization());
+  EXPECT_EQ(wait(inventory().setLocationCustodian(userId_, warehouse_)), std::nullopt);
+  EXPECT_EQ(wait(inventory().setLocationCustodian(userId_, theirs)), std::nullopt);
+  auto custodian = [&](std::int64_t at) {
+    return one("select custodian_user_id::text as v from public.storage_locations where id = "
+               "$1::bigint",
+               {s(at)});
+  };
+  EXPECT_EQ(custodian(warehouse_), userId_);
+  EXPECT_EQ(custodian(theirs), "-");
+  EXPECT_EQ(wait(inventory().setLocationCustodian(std::nullopt, warehouse_)), std::nullopt);
+  EXPECT_EQ(custodian(warehouse_), "-");
+
+  const auto p = trackedPart("none");
+  for (int i = 1; i <= 27; ++i)
+    ASSERT_EQ(wait(inventory().setQuantityAtLocation(warehouse_, {}, p, i)), std::nullopt);
+  const auto moves = wait(inventory().recentMoves());
+  ASSERT_EQ(moves.size(), 25u);
+  EXPECT_EQ(moves.front().id(), std::stoll(one("select max(id)::text as v from "
+                                               "public.inventory_moves where part_id = $1::bigint",
+                                               {s(p)})));
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  EXPECT_TRUE(wait(inventory().recentMoves()).empty());
+  EXPECT_EQ(wait(inventory().setLocationCustodian(userId_, warehouse_)), "Not signed in.");
+}
+
 }  // namespace
 }  // namespace app

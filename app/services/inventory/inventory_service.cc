@@ -6,6 +6,7 @@
 #include "app/services/foundation/analytics_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/text_format.h"
+#include "base/time.h"
 #include "platform/supabase/errors.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -81,6 +82,31 @@ base::Future<std::optional<std::int64_t>> InventoryService::createLocation(
   const std::string trimmed = trimmedText(name);
   if (!org || trimmed.empty()) co_return std::nullopt;
   co_return co_await insertLocation(*org, trimmed, locationType);
+}
+
+base::Future<std::optional<std::string>> InventoryService::setLocationCustodian(
+    std::optional<std::string> custodianUserId, std::int64_t locationId) {
+  const auto org = currentOrganization();
+  if (!org) co_return std::optional<std::string>("Not signed in.");
+  auto update = SupaLoom::client()->from("storage_locations");
+  update
+      .update({{"custodian_user_id", orNull(custodianUserId)},
+               {"updated_at", base::DateTime::nowUtc().toIso8601String()}})
+      .eq("id", locationId)
+      .eq("organization_id", *org);
+  co_await update.execute();
+  co_return std::nullopt;
+}
+
+base::Future<std::vector<InventoryMovesRow>> InventoryService::recentMoves() {
+  std::vector<InventoryMovesRow> out;
+  const auto org = currentOrganization();
+  if (!org) co_return out;
+  auto query = SupaLoom::client()->from("inventory_moves");
+  query.select("*").eq("organization_id", *org).order("created_at").order("id").limit(25);
+  const base::Json rows = co_await query.list();
+  for (const auto& row : rows) out.emplace_back(row);
+  co_return out;
 }
 
 base::Future<std::optional<std::string>> InventoryService::transferInventory(

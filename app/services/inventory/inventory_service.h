@@ -47,6 +47,12 @@ class InventoryService {
   // when the trimmed name is empty or already names one of its locations.
   base::Future<std::optional<std::int64_t>> createLocation(
       const std::string& name, const std::string& locationType = "other");
+  // Sets (or, with none, clears) the location's custodian. "Not signed in." without an
+  // organization; another organization's location is left alone.
+  base::Future<std::optional<std::string>> setLocationCustodian(
+      std::optional<std::string> custodianUserId, std::int64_t locationId);
+  // The organization's 25 latest moves, newest first; empty without one.
+  base::Future<std::vector<InventoryMovesRow>> recentMoves();
   // Moves the part's stock between two of the organization's locations in one backend
   // transaction: a fraction is rounded once and that whole amount is moved. Answers the
   // refusal's text, or none when the stock moved; backend failures reach the caller.

@@ -103,7 +103,12 @@ base::Future<void> uploadPendingEstimatePhotos(const CreateEstimateServices& ser
   // Capture the callables: the caller's copy may be gone by the time an upload ends.
   const auto loadStore = services.loadPhotoStore;
   const auto upload = services.uploadPhoto;
-  co_await loadStore();
+  try {
+    co_await loadStore();
+  } catch (...) {
+    // The default store takes them then; the estimate is already saved either way.
+    base::debugConsole("Estimate photo store: " + base::describeError(std::current_exception()));
+  }
   for (PendingEstimatePhoto& photo : photos) {
     try {
       (void)co_await upload({.clientName = clientName,

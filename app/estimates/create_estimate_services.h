@@ -78,8 +78,8 @@ struct PendingEstimatePhoto {
   std::string mimeType = "image/jpeg";
 };
 
-// Uploads each photo to the estimate's job in turn; a failed upload is logged and the next one is
-// tried, so a save never fails here.
+// Uploads each photo to the estimate's job in turn; a store that fails to load and a failed upload
+// are logged and the next one is tried, so a save never fails here.
 base::Future<void> uploadPendingEstimatePhotos(const CreateEstimateServices& services,
                                                std::vector<PendingEstimatePhoto> photos,
                                                std::string clientName,

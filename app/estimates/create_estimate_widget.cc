@@ -14,11 +14,14 @@
 #include "app/services/assembly_boms/host_vehicle_requirements.h"
 #include "app/services/documents/document_navigation.h"
 #include "app/services/parts/parts_pricing.h"
+#include "app/utils/failure_text.h"
+#include "app/utils/local_datetime.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/wexloom_ui/widgets/section_header.h"
 #include "app/widgets/brand.h"
+#include "app/widgets/document_editor.h"
 #include "app/widgets/placeholder_section.h"
 #include "base/debug_log.h"
 #include "engine/core/media_query.h"
@@ -50,8 +53,6 @@ const Color kPurple{0xff7c3aed};
 
 constexpr const char* kSelectClientFirst = "Select a client before saving.";
 constexpr const char* kAddALine = "Add at least one line item.";
-constexpr const char* kClientNotSynced =
-    "That client is not synced yet. Open Clients, sync, then try again.";
 constexpr const char* kTakeoffNotAvailableYet =
     "Importing a materials takeoff is not available yet.";
 // An edit whose estimate never arrived would write the empty form over the stored one.
@@ -60,20 +61,6 @@ constexpr const char* kEstimateNotLoaded =
 
 std::string currency(Money amount) {
   return intl::formatCurrency(amount.toString(), "USD");
-}
-
-// The text a snack bar shows for a failure: a refusal of the record layer reads as the state
-// error it is.
-std::string failureText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::invalid_argument& e) {
-    return std::string("Invalid argument(s): ") + e.what();
-  } catch (const std::logic_error& e) {
-    return std::string("Bad state: ") + e.what();
-  } catch (...) {
-    return base::describeError(error);
-  }
 }
 
 std::optional<std::string> trimmedOrNone(const std::string& text) {
@@ -92,8 +79,7 @@ std::optional<base::DateTime> storedDay(const EstimatesRow& row) {
 }
 
 base::DateTime today() {
-  const auto now = base::DateTime::now();
-  return base::DateTime::local(now.year(), now.month(), now.day());
+  return localMidnight(base::DateTime::now());
 }
 
 class CreateEstimateState : public State<CreateEstimateWidget> {
@@ -109,38 +95,19 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
   }
 
   Widget build(BuildContext& context) override {
-    BuildContext* ctx = &context;
-    return Scaffold({
-        .appBar = BaltruneAppBar({.title = _isEditing() ? "Edit Estimate" : "New Estimate",
-                                  .leading = IconButton({.key = ValueKey("estimate-back"),
-                                                         .onPressed = [ctx] { leave(*ctx); },
-                                                         .child = Icon(Icons::arrow_back)})}),
-        .body = loadingExisting_
-                    ? Center(CircularProgressIndicator({.key = ValueKey("estimate-loading")}))
-                    : form(context),
-    });
+    return DocumentEditorPage({.title = _isEditing() ? "Edit Estimate" : "New Estimate",
+                               .keyPrefix = "estimate",
+                               .loading = loadingExisting_,
+                               .body = loadingExisting_ ? Widget() : form(context)});
   }
 
  private:
   static std::optional<std::int64_t> positive(std::optional<std::int64_t> id) {
-    if (!id || *id < 1) return std::nullopt;
-    return id;
+    return positiveId(id);
   }
   bool _isEditing() const { return positive(widget().estimateId).has_value(); }
-
-  // Back to where the editor came from, or home when nothing is under it.
-  static void leave(BuildContext& context) {
-    if (Router* router = Router::maybeOf(context)) {
-      router->safePop();
-      return;
-    }
-    (void)Navigator::maybePop(context);
-  }
-
-  void showSnack(const std::string& text, base::Duration duration = std::chrono::seconds(4)) {
-    (void)ScaffoldMessenger::of(context()).showSnackBar(
-        SnackBar({.content = Text(text), .duration = duration}));
-  }
+  static void leave(BuildContext& context) { leaveEditor(context); }
+  void showSnack(const std::string& text) { showEditorSnack(context(), text); }
 
   // ---- loading
 
@@ -181,7 +148,6 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
     } catch (...) {
       const std::string text = failureText(std::current_exception());
       base::debugConsole("CreateEstimateWidget._loadDefaults: " + text);
-      if (_isEditing() && !existingLoaded_) existingLoadFailed_ = true;
       showSnack(text);
     }
   }
@@ -282,22 +248,20 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
 
   Task<> _pickClient() {
     auto row = co_await services_.pickClient(context());
-    if (!row) co_return;
-    const auto id = row->id();
-    if (!id || *id < 1) {
-      showSnack(kClientNotSynced);
-      co_return;
-    }
+    if (!mounted()) co_return;
+    auto client = takePickedClient(context(), row);
+    if (!client) co_return;
     setState([&] {
-      clientId_ = *id;
-      clientLabel_ = clientListLabel(row->companyName(), row->firstName(), row->lastName());
+      clientId_ = client->id;
+      clientLabel_ = std::move(client->label);
     });
   }
 
   Task<> _pickValidUntil() {
+    // Calendar days: a clock change on the way must not move the date.
     const base::DateTime first = today();
-    const base::DateTime last = first.add(std::chrono::hours(24 * 365));
-    base::DateTime initial = validUntil_.value_or(first.add(std::chrono::hours(24 * 30)));
+    const base::DateTime last = localMidnight(first, 365);
+    base::DateTime initial = validUntil_.value_or(localMidnight(first, 30));
     // A date that has passed cannot be chosen again: the picker opens on today.
     if (initial < first) initial = first;
     auto picked = co_await showDatePicker(
@@ -310,7 +274,8 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
 
   Task<> _save() {
     if (saving_) co_return;
-    if (existingLoadFailed_) {
+    // Until the stored estimate has been read (or when it could not be), the form holds defaults.
+    if (_isEditing() && !existingLoaded_) {
       showSnack(kEstimateNotLoaded);
       co_return;
     }
@@ -574,7 +539,6 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
   std::optional<std::string> clientLabel_;
   bool loadingExisting_ = false;
   bool existingLoaded_ = false;
-  bool existingLoadFailed_ = false;
   std::vector<std::string> quickPicks_;
   std::string primaryTrade_ = "general";
   std::optional<std::string> selectedQuickPick_;

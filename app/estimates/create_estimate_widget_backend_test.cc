@@ -47,19 +47,10 @@ class CreateEstimateBackendTest : public testing::OrganizationBackendTest {
     h_->t.pumpUntil([&] { return h_->t.exists(text("Ann Lee")); }, "the editor's loads");
     h_->settle();
   }
-  std::string field(const Finder& at) {
-    return h_->t.props<EditableTextProps>(descendant(at, byKind("EditableText"))).text;
-  }
-  std::string field(const char* key) { return field(byKey(ValueKey(key))); }
   Finder lineField(int line, const char* key) {
     return descendant(byKey(ValueKey("estimate-line-" + std::to_string(line))),
                       byKey(ValueKey(key)));
   }
-  void type(const Finder& at, const std::string& text) {
-    h_->t.ensureVisible(at);
-    h_->t.enterText(at, text);
-  }
-  void type(const char* key, const std::string& text) { type(byKey(ValueKey(key)), text); }
   void save() {
     h_->t.ensureVisible(byKey(ValueKey("estimate-save")));
     h_->t.tap(byKey(ValueKey("estimate-save")));
@@ -70,11 +61,7 @@ class CreateEstimateBackendTest : public testing::OrganizationBackendTest {
     ASSERT_TRUE(done()) << what << ": " << h_->t.snackBarText() << " saving "
                         << h_->t.exists(text("Saving…"));
   }
-  std::vector<std::string> stack() const {
-    std::vector<std::string> out;
-    for (const RouterPage& p : h_->router->pages()) out.push_back(p.state.location);
-    return out;
-  }
+  std::vector<std::string> stack() const { return h_->stack(); }
   base::Json estimates() {
     return sql(
         "select id, client_id, title, description, notes, access_notes, status, job_id, "
@@ -94,12 +81,12 @@ class CreateEstimateBackendTest : public testing::OrganizationBackendTest {
 
 TEST_F(CreateEstimateBackendTest, ANewEstimateIsStoredAndItsDetailTakesTheEditorsPlace) {
   open("/create-estimate?clientId=" + std::to_string(clientId_));
-  EXPECT_EQ(field(lineField(0, "line-description")), "Labor");
-  EXPECT_EQ(field(lineField(0, "line-qty")), "1");
-  EXPECT_EQ(field(lineField(0, "line-price")), "95.00");
-  type("estimate-title", " Furnace swap ");
-  type("estimate-description", "Replace the furnace");
-  type("estimate-access-notes", "Gate code 4781");
+  EXPECT_EQ(h_->field(lineField(0, "line-description")), "Labor");
+  EXPECT_EQ(h_->field(lineField(0, "line-qty")), "1");
+  EXPECT_EQ(h_->field(lineField(0, "line-price")), "95.00");
+  h_->type("estimate-title", " Furnace swap ");
+  h_->type("estimate-description", "Replace the furnace");
+  h_->type("estimate-access-notes", "Gate code 4781");
   save();
   waitFor([&] { return stack().size() == 2 && stack()[1].starts_with("/estimate-detail"); },
           "the save");
@@ -122,7 +109,7 @@ TEST_F(CreateEstimateBackendTest, ANewEstimateIsStoredAndItsDetailTakesTheEditor
 
 TEST_F(CreateEstimateBackendTest, AnEditIsStoredAndClosesTheEditorAndAnAcceptedOneIsRefused) {
   open("/create-estimate?clientId=" + std::to_string(clientId_));
-  type("estimate-title", "First title");
+  h_->type("estimate-title", "First title");
   save();
   h_->t.pumpUntil(
       [&] {
@@ -141,10 +128,10 @@ TEST_F(CreateEstimateBackendTest, AnEditIsStoredAndClosesTheEditorAndAnAcceptedO
       {id});
   open("/create-estimate?estimateId=" + id);
   EXPECT_TRUE(h_->t.exists(text("Edit Estimate")));
-  EXPECT_EQ(field("estimate-title"), "First title");
-  EXPECT_EQ(field(lineField(0, "line-price")), "95.00");
-  type("estimate-title", "Second title");
-  type("estimate-dispatcher-notes", "Call before coming");
+  EXPECT_EQ(h_->field("estimate-title"), "First title");
+  EXPECT_EQ(h_->field(lineField(0, "line-price")), "95.00");
+  h_->type("estimate-title", "Second title");
+  h_->type("estimate-dispatcher-notes", "Call before coming");
   save();
   waitFor([&] { return stack().size() == 1; }, "the edit to close");
   EXPECT_EQ(stack(), std::vector<std::string>{"/estimates"});
@@ -162,15 +149,15 @@ TEST_F(CreateEstimateBackendTest, AnEditIsStoredAndClosesTheEditorAndAnAcceptedO
   // Accepted meanwhile: the save is refused and nothing typed is lost.
   sql("update public.estimates set status = 'Accepted' where id = $1::bigint", {id});
   open("/create-estimate?estimateId=" + id);
-  type("estimate-title", "Third title");
-  type(lineField(0, "line-description"), "Labor - Diagnostics");
+  h_->type("estimate-title", "Third title");
+  h_->type(lineField(0, "line-description"), "Labor - Diagnostics");
   save();
   h_->t.pumpUntil([&] { return !h_->t.snackBarText().empty(); }, "the refusal");
   EXPECT_EQ(h_->t.snackBarText(),
             "Bad state: This estimate is accepted and can no longer be edited.");
   EXPECT_EQ(stack(), (std::vector<std::string>{"/estimates", "/create-estimate?estimateId=" + id}));
-  EXPECT_EQ(field("estimate-title"), "Third title");
-  EXPECT_EQ(field(lineField(0, "line-description")), "Labor - Diagnostics");
+  EXPECT_EQ(h_->field("estimate-title"), "Third title");
+  EXPECT_EQ(h_->field(lineField(0, "line-description")), "Labor - Diagnostics");
   EXPECT_EQ(estimates()[0]["title"], "Second title");
   EXPECT_EQ(items(id)[0]["description"], "Labor");
 }

@@ -1,11 +1,14 @@
 // The estimate editor headless on the app's router, with its loads and saves in the test's hands:
 // route ids, the opening line's rate, a failed default load, the client check, blank lines, where
-// a save leads, a refused save and a second press while saving.
+// a save leads, a refused save, a second press while saving, a save before the estimate has
+// loaded and the default validity in calendar days.
 #include "app/estimates/create_estimate_widget.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -110,40 +113,12 @@ struct EditorHarness : testing::RouterHarness {
   }
   ~EditorHarness() { CreateEstimateServices::setForTesting(std::nullopt); }
 
-  void open(const std::string& location, base::Json extra = nullptr) {
-    (void)router->push(location, std::move(extra));
-    settle();
-  }
-  std::vector<std::string> stack() const {
-    std::vector<std::string> out;
-    for (const RouterPage& p : router->pages()) out.push_back(p.state.location);
-    return out;
-  }
-  std::string field(const Finder& at) {
-    return t.props<EditableTextProps>(descendant(at, byKind("EditableText"))).text;
-  }
-  std::string field(const char* key) { return field(byKey(ValueKey(key))); }
   static Finder lineField(int line, const char* key) {
     return descendant(byKey(ValueKey("estimate-line-" + std::to_string(line))),
                       byKey(ValueKey(key)));
   }
-  void type(const Finder& at, const std::string& text) {
-    t.ensureVisible(at);
-    t.enterText(at, text);
-  }
-  void type(const char* key, const std::string& text) { type(byKey(ValueKey(key)), text); }
-  void save() {
-    t.ensureVisible(byKey(ValueKey("estimate-save")));
-    t.tap(byKey(ValueKey("estimate-save")));
-    settle();
-  }
-  // Lets the snack bar that is shown go, so that what lies under it can be tapped.
-  void waitOutSnackBar() {
-    t.pump(std::chrono::seconds(5));
-    t.pump(std::chrono::seconds(1));
-  }
-  bool saveEnabled() { return t.props<ButtonProps>(byKey(ValueKey("estimate-save"))).enabled; }
-  bool shows(const std::string& s) { return t.exists(text(s)); }
+  void save() { tapKey("estimate-save"); }
+  bool saveEnabled() { return enabled("estimate-save"); }
 };
 
 TEST(CreateEstimateWidgetTest, RouteIdsBelowOneOrNotNumbersCountAsAbsent) {
@@ -317,6 +292,24 @@ TEST(PendingEstimatePhotosTest, EachFailedUploadIsLoggedAndTheNextOneTried) {
   // None pending: nothing is asked of the store.
   EXPECT_TRUE(uploadPendingEstimatePhotos(services, {}, "", std::nullopt, {}).isReady());
   EXPECT_EQ(storesLoaded, 1);
+
+  // A store that cannot be read fails nothing: the uploads are still tried.
+  services.loadPhotoStore = [&] {
+    ++storesLoaded;
+    return base::Future<void>::failed(
+        std::make_exception_ptr(std::runtime_error("preferences unreadable")));
+  };
+  logged.clear();
+  base::setDebugConsoleSink([&](std::string_view line) { logged.emplace_back(line); });
+  auto afterFailedStore = uploadPendingEstimatePhotos(
+      services, {{.bytes = "jpeg-3", .fileName = "side.jpg"}}, "Lee Farms", std::nullopt,
+      {.jobRowId = 77, .jobId = "J-0077", .jobTitle = "Quote EST-2026-0043"});
+  base::setDebugConsoleSink({});
+  ASSERT_TRUE(afterFailedStore.isReady());
+  EXPECT_FALSE(afterFailedStore.error());
+  ASSERT_EQ(uploads.size(), 3u);
+  EXPECT_EQ(uploads[2].fileName, "side.jpg");
+  EXPECT_EQ(logged, std::vector<std::string>{"Estimate photo store: preferences unreadable"});
 }
 
 TEST(CreateEstimateWidgetTest, ARefusedSaveKeepsEverythingTyped) {
@@ -449,6 +442,54 @@ TEST(CreateEstimateWidgetTest, AFailedDefaultLoadSaysSoAndKeepsTheDefaults) {
             "This estimate did not load, so saving would overwrite it. Go back and open it again.");
   EXPECT_EQ(edit.fakes.pickerOpened, 0);
   EXPECT_TRUE(edit.fakes.saves.empty());
+}
+
+TEST(CreateEstimateWidgetTest, AnEditSavedBeforeItsEstimateHasLoadedIsRefused) {
+  EditorHarness h;
+  h.fakes.rate = std::make_shared<base::Completer<double>>();
+  h.open("/create-estimate?estimateId=9&clientId=3");
+  ASSERT_TRUE(h.fakes.estimatesRead.empty());  // still on the defaults
+  h.save();
+  EXPECT_EQ(h.t.snackBarText(),
+            "This estimate did not load, so saving would overwrite it. Go back and open it again.");
+  EXPECT_TRUE(h.fakes.saves.empty());
+
+  h.waitOutSnackBar();
+  h.fakes.rate->complete(95.0);
+  h.settle();
+  EXPECT_EQ(h.fakes.estimatesRead, std::vector<std::int64_t>{9});
+  h.save();
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  EXPECT_EQ(h.fakes.saves.front().estimateId, 9);
+  EXPECT_EQ(h.fakes.saves.front().items.front().description, "Labor - Diagnostics");
+}
+
+TEST(CreateEstimateWidgetTest, TheDefaultValidityIsThirtyCalendarDaysAcrossAClockChange) {
+  const char* saved = std::getenv("TZ");
+  const std::optional<std::string> savedTz =
+      saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  {
+    EditorHarness h;
+    // 20 October 2026 at noon in New York; the clocks go back on 1 November.
+    h.t.clock().setUtcMicros(base::DateTime::utc(2026, 10, 20, 16).microsecondsSinceEpoch());
+    h.open("/create-estimate?clientId=3");
+    h.t.tap(byKey(ValueKey("estimate-valid-until")));
+    h.settle();
+    h.t.tap(text("OK"));
+    h.settle();
+    EXPECT_TRUE(h.shows("Nov 19, 2026"));
+    h.save();
+    ASSERT_EQ(h.fakes.saves.size(), 1u);
+    EXPECT_EQ(h.fakes.saves.front().validUntil, base::DateTime::local(2026, 11, 19));
+  }
+  if (savedTz) {
+    setenv("TZ", savedTz->c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 }  // namespace

@@ -510,6 +510,7 @@ base::Future<void> showQuickAddSheet(BuildContext& context,
              {.initialChildSize = 0.75,
               .minChildSize = 0.4,
               .maxChildSize = 0.95,
+              .expand = false,  // the modal sheet already stands it on the bottom
               .builder = [catalog, shared, onAdd, ctx](
                              BuildContext& c, std::shared_ptr<ScrollController> scroll) -> Widget {
                 const auto& theme = WexloomTheme::of(c);

@@ -126,7 +126,7 @@ std::vector<Widget> situsAndRateRows(const InvoiceTaxSectionProps& p, BuildConte
     rows.push_back(TextField({.key = key("tax-rate"),
                               .controller = tax.taxRateController,
                               .decoration = {.labelText = "Combined rate",
-                                             .errorText = tax.customRateError().value_or(""),
+                                             .errorText = tax.customRateError(),
                                              .suffixText = "%"},
                               .onChanged = [notify](const std::string&) { notify(); }}));
   } else if (selected) {
@@ -214,6 +214,7 @@ Widget InvoiceTaxSection(InvoiceTaxSectionProps props) {
                                 if (changed) changed();
                               },
                           .activeColor = theme.primary()}),
+                  SizedBox({.width = 12}),
                   Expanded({.child = Text(selected ? selected->name : tax.taxLabel,
                                           {.style = theme.titleSmall()})}),
                   TextButton({.key = key("tax-profiles"),

@@ -62,6 +62,15 @@ bool isWhiteSpaceCodePoint(char32_t c) {
   }
 }
 
+std::size_t whiteSpaceLengthAt(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  const auto first = static_cast<unsigned char>(text[at]);
+  if (first < 0x80) return isWhiteSpaceCodePoint(first) ? 1 : 0;
+  std::size_t next = at;
+  const char32_t c = nextCodePoint(text, next);
+  return c != 0xFFFD && isWhiteSpaceCodePoint(c) ? next - at : 0;
+}
+
 std::string trimText(std::string_view text) {
   // Ends that are ASCII and not white space need no trimming (a multi-byte code point never
   // starts or ends with an ASCII byte).

@@ -1,5 +1,5 @@
 // Case mapping: plain ASCII takes a short way round, and must map exactly as the full Unicode
-// mapping does; other text still goes through it.
+// mapping does; other text still goes through it. White space at a byte offset.
 #include "app/utils/unicode_text.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +24,22 @@ TEST(UnicodeTextTest, CaseMappingOfAsciiAndOtherText) {
     EXPECT_EQ(toLowerText(c.text), c.lower) << c.text;
     EXPECT_EQ(toUpperText(c.text), c.upper) << c.text;
   }
+}
+
+TEST(UnicodeTextTest, WhiteSpaceAtAPlace) {
+  const struct {
+    const char* text;
+    std::size_t at, length;
+  } cases[] =
+      {
+          {" x", 0, 1},       {"\tx", 0, 1},    {"x y", 0, 0},
+          {"a\u00A0b", 1, 2}, {"\u2000", 0, 3}, {"\u200A", 0, 3},
+          {"\u202F", 0, 3},   {"\u3000", 0, 3}, {"\u200B", 0, 0},  // zero width: no blank
+          {"\u00E9", 0, 0},   {"\xC2", 0, 0},   {"ab", 2, 0},
+          {"\u00A0", 1, 0},  // inside a sequence
+      };
+  for (const auto& c : cases)
+    EXPECT_EQ(whiteSpaceLengthAt(c.text, c.at), c.length) << c.text << " at " << c.at;
 }
 
 }  // namespace

@@ -9,7 +9,9 @@ namespace app {
 
 ui::Widget ModalSheetSafeArea::build(ui::BuildContext& context) const {
   double height = ui::MediaQuery::sizeOf(context).height * props.heightFactor;
-  // A sheet spans the width it is given, whatever its content asks for.
+  // A sheet spans the width it is given, whatever its content asks for. Its height is the
+  // content's (or the fixed share): a frame that filled the window would put the sheet's drag
+  // handle at the window's top and take the taps meant for the barrier above the card.
   ui::Widget box =
       props.fixedHeight
           ? ui::SizedBox({.width = ui::kUnbounded, .height = height, .child = props.child})
@@ -18,7 +20,7 @@ ui::Widget ModalSheetSafeArea::build(ui::BuildContext& context) const {
                               {.constraints = {.maxHeight = height}, .child = props.child})});
   return ui::Padding({
       .padding = ui::EdgeInsets::fromLTRB(0, 0, 0, modalBottomInset(context)),
-      .child = ui::Align({.alignment = ui::Alignments::bottomCenter, .child = box}),
+      .child = std::move(box),
   });
 }
 

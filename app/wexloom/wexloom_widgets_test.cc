@@ -190,7 +190,13 @@ TEST(LaunchUrlTest, TextThatIsNotAnAddressFailsWithTheLaunchWording) {
 }  // namespace app
 
 #include "app/wexloom/modal_sheet_safe_area.h"
+#include "engine/core/binding.h"
+#include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/dialogs.h"
+#include "engine/widgets/scaffold.h"
+#include "engine/widgets/text.h"
 
 namespace app {
 namespace {
@@ -201,8 +207,6 @@ TEST(ModalSheetSafeAreaTest, HeightShareAndBottomInset) {
       makeModalSheetSafeArea({.child = leaf(), .heightFactor = 0.75, .fixedHeight = true}));
   EXPECT_EQ(tester.props<ui::SizedBoxProps>(ui::find::byKind("SizedBox")).height, 600);
   EXPECT_EQ(tester.props<ui::PaddingProps>(ui::find::byKind("Padding")).padding.bottom, 0);
-  EXPECT_EQ(tester.props<ui::AlignProps>(ui::find::byKind("Align")).alignment,
-            ui::Alignments::bottomCenter);
 
   tester.setViewInsets({0, 0, 0, 280});
   tester.pumpWidget(makeModalSheetSafeArea({.child = leaf(), .heightFactor = 0.92}));
@@ -216,6 +220,59 @@ TEST(ModalSheetSafeAreaTest, HeightShareAndBottomInset) {
   auto rect = ui::laidOutRect(tester.findOne(ui::find::byKind("ConstrainedBox")));
   ASSERT_TRUE(rect);
   EXPECT_DOUBLE_EQ(rect->width, 1000);
+}
+
+// In a clear modal sheet the frame is only as tall as its card: the sheet then ends at the card's
+// top, so a tap on the dimmed window above the card closes the sheet.
+TEST(ModalSheetSafeAreaTest, InAModalSheetTheDimmedWindowAboveTheCardClosesIt) {
+  struct Case {
+    const char* name;
+    ModalSheetSafeAreaProps frame;
+    double cardTop;
+  };
+  auto card = [] {
+    return sheetPanel(ui::Colors::white,
+                      {ui::SizedBox({.height = 200, .child = ui::Text("card")})});
+  };
+  const Case cases[] = {
+      {"the content's height", {.child = card(), .heightFactor = 0.92}, 800 - (200 + 16 + 20)},
+      {"a fixed share", {.child = card(), .heightFactor = 0.75, .fixedHeight = true}, 200},
+  };
+  for (const auto& c : cases) {
+    ui::WidgetTester tester(ui::TesterOptions{.size = {1000, 800}});
+    std::optional<base::Future<std::optional<bool>>> shown;
+    tester.pumpWidget(ui::App(
+        {.home = ui::Scaffold({.body = ui::Builder({.builder = [&](ui::BuildContext& ctx) {
+                                 ui::BuildContext* page = &ctx;
+                                 return ui::TextButton(
+                                     {.onPressed =
+                                          [&, page] {
+                                            shown = ui::showModalBottomSheet<bool>(
+                                                *page,
+                                                {.builder =
+                                                     [&](ui::BuildContext&) {
+                                                       return makeModalSheetSafeArea(c.frame);
+                                                     },
+                                                 .isScrollControlled = true,
+                                                 .backgroundColor = ui::Colors::transparent,
+                                                 .showDragHandle = true});
+                                          },
+                                      .child = ui::Text("Open")});
+                               }})})}));
+    tester.tap(ui::find::text("Open"));
+    auto panel = ui::laidOutRect(
+        tester.findOne(ui::find::ancestor(ui::find::text("card"), ui::find::byKind("Container"))));
+    ASSERT_TRUE(panel) << c.name;
+    EXPECT_NEAR(panel->top, c.cardTop, 0.5) << c.name;
+    EXPECT_NEAR(panel->top + panel->height, 800, 0.5) << c.name;
+
+    auto above = tester.binding().frameLayout()->elementsAt({500, panel->top - 30});
+    ASSERT_FALSE(above.empty()) << c.name;
+    EXPECT_STREQ(static_cast<ui::RenderElement*>(above.front())->kind(), "ModalBarrier")
+        << c.name << ": the barrier, not the sheet";
+    tester.tapBarrier();
+    ASSERT_TRUE(shown && shown->isReady()) << c.name;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/inventory/barcode_scanner_screen.h"
+#include "app/inventory/create_part_screen.h"
+#include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
 #include "app/widgets/job_cards_backend_fixture.h"
 #include "engine/widgets/buttons.h"
@@ -40,6 +42,7 @@ class AddJobMaterialsSheetTest : public testing::JobCardsBackendTest {
   }
   void TearDown() override {
     BarcodeScannerScreen::standInForTesting() = nullptr;
+    AuthService::instance().setCurrentUser(std::nullopt);
     JobCardsBackendTest::TearDown();
   }
 
@@ -63,12 +66,13 @@ class AddJobMaterialsSheetTest : public testing::JobCardsBackendTest {
              onBackend ? sqlite::Value(org_) : sqlite::Value()})
         .get();
   }
+  bool realForm_ = false;
   int storedLines() {
     return static_cast<int>(db_.db().rawQuery("SELECT * FROM local_job_parts").get().size());
   }
 
   // The job page stand-in under a router that also has a create-part stand-in page, which saves
-  // a backend part with the barcode it was given and closes.
+  // a backend part with the barcode it was given and closes; with realForm_ the real form.
   void open(WidgetTester& t, const std::string& jobId) {
     RouterConfig config;
     config.routes = {
@@ -88,6 +92,7 @@ class AddJobMaterialsSheetTest : public testing::JobCardsBackendTest {
         {"CreatePart", "/create-part",
          [this](BuildContext&, const RouterState& s) -> Widget {
            const std::string barcode = s.extraMap().value("barcode", "");
+           if (realForm_) return make<CreatePartScreen>(CreatePartScreenProps{.barcode = barcode});
            return Scaffold({.body = Builder({.builder = [this, barcode](BuildContext& context) {
                               BuildContext* c = &context;
                               return TextButton({.key = ValueKey("create-part-save"),
@@ -104,6 +109,7 @@ class AddJobMaterialsSheetTest : public testing::JobCardsBackendTest {
     router_ = std::make_shared<Router>(std::move(config));
     t.pumpWidget(App({
         .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+        .localizationsDelegates = AppLocalizations::delegates(),
         .navigatorBuilder = [r = router_](BuildContext&) { return RouterView({.router = r}); },
     }));
     t.tap(byKey(ValueKey("open-sheet")));
@@ -271,6 +277,31 @@ TEST_F(AddJobMaterialsSheetTest, AnUnknownCodeOffersSearchAndANewPartThatIsThenS
   t.pumpAndSettle();
   EXPECT_TRUE(selected(t, "NEW-PN"));
   EXPECT_EQ(fieldText(t, "add-materials-price"), "7.00");
+}
+
+TEST_F(AddJobMaterialsSheetTest, APartMadeOnTheRealFormIsSelected) {
+  realForm_ = true;
+  // Creating a part names its author.
+  AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
+  WidgetTester t;
+  t.setWindowSize({1280, 2000});
+  open(t, "JOB-M5");
+  scan(t, "NEW-778");
+  t.tap(byKey(ValueKey("unknown-barcode-add")));
+  t.pumpUntil([&] { return t.exists(byKey(ValueKey("create-part-save"))); }, "the form");
+  t.pumpAndSettle();
+  t.enterText(byKey(ValueKey("create-part-part-number")), "NEW-FORM");
+  t.enterText(byKey(ValueKey("create-part-cost")), "7");
+  t.pump();
+  t.pump(std::chrono::seconds(5));  // the lookup's message leaves the Save button
+  t.pumpAndSettle();
+  t.ensureVisible(byKey(ValueKey("create-part-save")));
+  t.tap(byKey(ValueKey("create-part-save")));
+  t.pumpUntil([&] { return !t.exists(byKey(ValueKey("create-part-save"))); }, "the form closed");
+  t.pumpUntil([&] { return t.exists(text("NEW-FORM")); }, "the new part in the list");
+  t.pumpAndSettle();
+  EXPECT_TRUE(selected(t, "NEW-FORM"));
+  EXPECT_EQ(sqlValue("select barcode from public.parts where part_number = 'NEW-FORM'"), "NEW-778");
 }
 
 TEST_F(AddJobMaterialsSheetTest, PartsNotOnTheBackendAndQuantitiesNotAboveZeroWriteNothing) {

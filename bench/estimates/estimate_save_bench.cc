@@ -2,7 +2,8 @@
 // interface, under the member's row policies, and the re-read of the row) against raw libpq
 // writing the same estimate and lines in one transaction (the row, then all lines in one
 // statement), in one run (goal: at most 2 times); and the procedure called over libpq as the
-// member, to tell its own cost from the REST layer's.
+// member, to tell its own cost from the REST layer's. The phases of a save are measured once
+// each beside them: the procedure's call over REST, the re-read of the row, and an empty call.
 // Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/backend/supabase/supa_loom.h"
 #include "app/services/estimates/estimate_service.h"
 #include "backend/server/core/db.h"
 #include "bench/backend_writes.h"
@@ -154,6 +156,46 @@ void BM_SaveEstimate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveEstimate)->Unit(benchmark::kMillisecond);
+
+// The phases of a service save: the procedure's call over the REST interface, the re-read of the
+// row, and a call that does nothing, for the REST layer's own cost.
+void BM_SaveCallOverRest(benchmark::State& state) {
+  auto& f = fixture();
+  f.memberConnection();
+  const base::Json params{{"p_estimate", base::Json::parse(f.estimateJson)},
+                          {"p_items", base::Json::parse(f.itemsJson)},
+                          {"p_estimate_id", nullptr},
+                          {"p_year", 2026}};
+  for (auto _ : state) {
+    const auto saved = wait(app::SupaLoom::client()->rpc("save_estimate", params));
+    benchmark::DoNotOptimize(saved.size());
+  }
+}
+BENCHMARK(BM_SaveCallOverRest)->Unit(benchmark::kMillisecond);
+
+void BM_RereadOverRest(benchmark::State& state) {
+  auto& f = fixture();
+  f.memberConnection();
+  const base::Json params{{"p_estimate", base::Json::parse(f.estimateJson)},
+                          {"p_items", base::Json::array()}};
+  const std::int64_t id =
+      wait(app::SupaLoom::client()->rpc("save_estimate", params)).at("id").get<std::int64_t>();
+  for (auto _ : state) {
+    const auto row = wait(app::EstimateService::instance().getEstimate(id));
+    benchmark::DoNotOptimize(row.has_value());
+  }
+}
+BENCHMARK(BM_RereadOverRest)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyCallOverRest(benchmark::State& state) {
+  fixture();
+  const base::Json params{{"p_year", 2026}, {"p_sequence", 1}};
+  for (auto _ : state) {
+    const auto number = wait(app::SupaLoom::client()->rpc("estimate_number", params));
+    benchmark::DoNotOptimize(number.size());
+  }
+}
+BENCHMARK(BM_EmptyCallOverRest)->Unit(benchmark::kMillisecond);
 
 // The procedure alone, without the REST layer: its own cost over the raw writes.
 void BM_ProcedureOverLibpq(benchmark::State& state) {

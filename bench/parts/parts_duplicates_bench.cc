@@ -1,7 +1,8 @@
 // The duplicate check of a new part, over 500 active backend parts and 20,000 local parts, against
 // a raw SQLite read of the local rows plus a raw libpq read of the same 500 backend rows, in one
-// run (goal: at most 2 times). Needs the local backend's BALTRUNE_* variables; without them it
-// says so and exits.
+// run (goal: at most 2 times); and one change of the part form's Part number field, its preview
+// and check until the card shows the match, against the check alone (goal: at most 1.2 times).
+// Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <libpq-fe.h>
@@ -14,12 +15,16 @@
 #include <string>
 
 #include "app/backend/sqlite/sqlite_manager.h"
+#include "app/inventory/create_part_screen.h"
+#include "app/l10n/app_localizations.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/parts/part_duplicate_service.h"
 #include "backend/server/core/db.h"
 #include "backend/server/testing/test_backend.h"
 #include "bench/bench_ratio.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/app.h"
 
 namespace {
 
@@ -141,6 +146,27 @@ void BM_FindDuplicates(benchmark::State& state) {
 }
 BENCHMARK(BM_FindDuplicates)->Unit(benchmark::kMillisecond);
 
+void BM_PartNumberChange(benchmark::State& state) {
+  fixture();
+  ui::WidgetTester t;
+  t.setWindowSize({1280, 2400});
+  t.pumpWidget(ui::App({.localizationsDelegates = app::AppLocalizations::delegates(),
+                        .home = ui::make<app::CreatePartScreen>(app::CreatePartScreenProps{})}));
+  t.pumpUntil([&] { return t.exists(ui::find::byKey(ui::ValueKey("create-part-save"))); },
+              "the form");
+  const auto field = ui::find::byKey(ui::ValueKey("create-part-part-number"));
+  int n = 0;
+  for (auto _ : state) {
+    // Alternate between two numbers, each matching one backend part.
+    const std::string number = "B-" + std::to_string(250 + n++ % 2);
+    const std::string line =
+        "\u2022 " + number + " \u2014 Backend part " + number.substr(2) + " (part_number)";
+    t.enterText(field, number);
+    t.pumpUntil([&] { return t.exists(ui::find::text(line)); }, "the match");
+  }
+}
+BENCHMARK(BM_PartNumberChange)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,5 +178,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // Alternating rounds: on a shared machine the backend's and the database thread's share of the
   // cores comes and goes, and two runs back to back see about the same.
-  return bench::runAlternating({"BM_FindDuplicates", "BM_RawReads", 2.0}, 5);
+  return bench::runAndReport({}, {{"BM_FindDuplicates", "BM_RawReads", 2.0},
+                                  {"BM_PartNumberChange", "BM_FindDuplicates", 1.2}},
+                             5);
 }

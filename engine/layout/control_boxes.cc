@@ -197,7 +197,9 @@ void RenderTextField::setField(const std::string& text, const TextStyle& style,
   bool repaint = relayout || focused != focused_ || enabled != enabled_ || !(selection == selection_) ||
                  decoration.borderRadius != decoration_.borderRadius ||
                  decoration.filled != decoration_.filled || decoration.fillColor != decoration_.fillColor ||
-                 decoration.errorText != decoration_.errorText;
+                 decoration.errorText != decoration_.errorText ||
+                 decoration.focusedBorderColor != decoration_.focusedBorderColor ||
+                 decoration.focusedBorderWidth != decoration_.focusedBorderWidth;
   if (!repaint && hasSize()) return;
   text_ = text;
   selection_ = selection;
@@ -361,8 +363,10 @@ void RenderTextField::paintSelection(cairo_t* cr, double x, double y, Color colo
 void RenderTextField::paint(PaintContext& context, Offset origin) {
   cairo_t* cr = context.cr();
   Rect f{origin.dx + frame_.left, origin.dy + frame_.top, frame_.width, frame_.height};
-  Color line = decoration_.errorText ? Color(0xffb3261e) : focused_ ? kPrimary : kOutline;
-  double weight = focused_ ? 2 : 1;
+  Color line = decoration_.errorText ? Color(0xffb3261e)
+               : focused_             ? decoration_.focusedBorderColor.value_or(kPrimary)
+                                      : kOutline;
+  double weight = focused_ ? std::max(0.0, decoration_.focusedBorderWidth) : 1;
   if (decoration_.filled)
     roundedFill(cr, f, decoration_.borderRadius ? decoration_.borderRadius->topLeft : 4,
                 decoration_.fillColor.value_or(Color(0xffe6e0e9)));
@@ -514,7 +518,7 @@ Size RenderBottomSheet::performLayout(const BoxConstraints& c) {
   // As wide as the window, as the desktop's sheets are.
   double w = window.width;
   double maxH = window.height * heightFactor.value_or(scrollControlled ? 1.0 : 9.0 / 16.0);
-  double top = dragHandle ? 22 : 0;
+  double top = dragHandle && !handleOnContent() ? 22 : 0;
   double h = top;
   if (auto* ch = child()) {
     ch->layout({w, w, heightFactor ? std::max(0.0, maxH - top) : 0, std::max(0.0, maxH - top)});
@@ -535,8 +539,20 @@ void RenderBottomSheet::paint(PaintContext& context, Offset origin) {
     d.borderRadius = BorderRadius{28, 28, 0, 0};
     painting::paintDecoration(cr, r, d);
   }
-  if (dragHandle) roundedFill(cr, {r.left + r.width / 2 - 16, r.top + 9, 32, 4}, 2, kOutline.withOpacity(0.6));
+  // On a clear sheet the handle is drawn over the content, which paints the card.
+  auto handle = dragHandleRect();
+  auto paintHandle = [&] {
+    roundedFill(cr, {origin.dx + handle->left, origin.dy + handle->top, handle->width, handle->height}, 2,
+                kOutline.withOpacity(0.6));
+  };
+  if (handle && !handleOnContent()) paintHandle();
   paintChildren(context, origin);
+  if (handle && handleOnContent()) paintHandle();
+}
+
+std::optional<Rect> RenderBottomSheet::dragHandleRect() const {
+  if (!dragHandle) return std::nullopt;
+  return Rect{surface_.left + surface_.width / 2 - 16, surface_.top + (handleOnContent() ? 6 : 9), 32, 4};
 }
 
 // Snack bar

@@ -145,7 +145,9 @@ class RenderDialog : public RenderBox {
   Rect surface_;
 };
 
-// A sheet at the bottom of its route, at most 640 wide, as tall as its content allows.
+// A sheet at the bottom of its route, as wide as the window, as tall as its content allows.
+// A coloured sheet keeps a strip above its content for the drag handle; a sheet without a colour
+// leaves its content to draw the card, so the handle lies on the content's top edge.
 class RenderBottomSheet : public RenderBox {
  public:
   const char* kindName() const override { return "BottomSheet"; }
@@ -153,6 +155,8 @@ class RenderBottomSheet : public RenderBox {
   std::optional<double> heightFactor;
   bool dragHandle = false;
   bool scrollControlled = false;
+  Rect surface() const { return surface_; }
+  std::optional<Rect> dragHandleRect() const;
   void paint(PaintContext& context, Offset origin) override;
   bool hitTestSelf(Offset position) const override { return surface_.contains(position); }
 
@@ -160,6 +164,7 @@ class RenderBottomSheet : public RenderBox {
   Size performLayout(const BoxConstraints& c) override;
 
  private:
+  bool handleOnContent() const { return background.alpha() == 0; }
   Rect surface_;
 };
 

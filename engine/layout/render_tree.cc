@@ -500,7 +500,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     if (!(p->insetPadding == EdgeInsets{})) set(b, b.inset, p->insetPadding);
   } else if (auto* p = propsIf<BottomSheetProps>(e)) {
     auto& b = static_cast<RenderBottomSheet&>(box);
-    repaintIf(b, b.background, p->backgroundColor.value_or(Colors::white));
+    set(b, b.background, p->backgroundColor.value_or(Colors::white));  // it places the handle
     set(b, b.heightFactor, p->heightFactor);
     set(b, b.dragHandle, p->showDragHandle);
     set(b, b.scrollControlled, p->isScrollControlled);

@@ -20,6 +20,9 @@ struct InputDecoration {
   bool filled = false;
   std::optional<Color> fillColor;
   std::optional<BorderRadius> borderRadius;  // an outline when set
+  // A focused text field's outline (or underline): none keeps the engine's primary colour.
+  std::optional<Color> focusedBorderColor;
+  double focusedBorderWidth = 2;
   bool isDense = false;
 };
 

@@ -1,9 +1,11 @@
 // Text fields, focus and keys, buttons and gestures, driven through the tester.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/focus_widgets.h"
 #include "engine/core/text_editing.h"
 #include "engine/layout/frame_layout.h"
+#include "engine/layout/render_tree.h"
 #include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
@@ -513,6 +515,63 @@ TEST(TextFields, APrefixOrSuffixTextShowsBesideTheTextUnlessAnIconTakesItsPlace)
   EXPECT_EQ(t.props<RawTextProps>(percent).style.color,
             t.props<RawTextProps>(find::descendant(find::byKey(ValueKey("rate")), find::text("Rate")))
                 .style.color);
+}
+
+// The outline of a focused field in the decoration's colour and width, else the default look;
+// a field without the focus keeps its thin outline.
+TEST(TextFields, AFocusedFieldDrawsItsBorderInTheDecorationsColourAndWidth) {
+  constexpr Color kFill{0xffffffff};
+  constexpr Color kEnginePrimary{0xff6750a4};
+  constexpr Color kBrand{0xffd03030};
+  struct Case {
+    const char* name;
+    std::optional<Color> colour;
+    double width;
+    bool focused;
+    Color expected;
+    int expectedWidth;
+  };
+  const Case cases[] = {
+      {"the default look", std::nullopt, 2, true, kEnginePrimary, 2},
+      {"a colour of its own", kBrand, 2, true, kBrand, 2},
+      {"a wider border", kBrand, 3, true, kBrand, 3},
+      {"not focused", kBrand, 3, false, Color(0xff79747e), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetTester t({.size = {300, 100}});
+    t.pumpWidget(InApp(Padding(
+        {.padding = EdgeInsets::all(10),
+         .child = Column({.children = {TextField(
+                              {.key = ValueKey("field"),
+                               .decoration = {.filled = true,
+                                              .fillColor = kFill,
+                                              .borderRadius = BorderRadius::circular(10),
+                                              .focusedBorderColor = c.colour,
+                                              .focusedBorderWidth = c.width}})}})})));
+    if (c.focused) t.showKeyboard(find::byKind("EditableText"));
+    ASSERT_EQ(t.props<EditableTextProps>(find::byKind("EditableText")).focused, c.focused);
+    auto field = laidOutRect(t.findOne(find::byKey(ValueKey("field"))));
+    ASSERT_TRUE(field);
+
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 100);
+    cairo_t* cr = cairo_create(s);
+    EngineLayout::of(t.binding())->tree().paint(cr, Colors::black);
+    cairo_surface_flush(s);
+    // Along the middle row from the field's left edge: the border's run, then the fill.
+    const int y = int(field->top + field->height / 2);
+    auto at = [&](int x) {
+      auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+      return reinterpret_cast<std::uint32_t*>(row)[x];
+    };
+    const int left = int(field->left);
+    int run = 0;
+    while (at(left + run) == c.expected.argb) ++run;
+    EXPECT_EQ(run, c.expectedWidth);
+    EXPECT_EQ(at(left + run), kFill.argb) << "the fill inside the border";
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+  }
 }
 
 TEST(Focus, KeysBubbleFromTheFocusedNodeUntilOneHandlesThem) {

@@ -1,6 +1,8 @@
 // Draggable sheets, dialogs whose content scrolls past a height, and the simple options dialog.
 #include <gtest/gtest.h>
 
+#include "engine/layout/control_boxes.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
@@ -252,6 +254,65 @@ TEST(ModalBottomSheet, ADownwardDragPastAThirdClosesItAndAShortOneSpringsBack) {
       EXPECT_NEAR(laidOutRect(t.findOne(find::text("sheet body")))->top, top, 0.5)
           << c.name << ": back in its place";
     }
+  }
+}
+
+// A sheet with a colour keeps a strip above its content for the drag handle; a clear one leaves
+// the content to draw the card, so the handle lies on the card. Either way the sheet is only as
+// tall as its content and a tap above it reaches the barrier.
+TEST(ModalBottomSheet, TheDragHandleSitsOnTheSheetAndTheBarrierAboveTakesTaps) {
+  struct Case {
+    const char* name;
+    std::optional<Color> background;
+    bool handleOnContent;
+  };
+  const Case cases[] = {
+      {"the theme's card", std::nullopt, false},
+      {"a card drawn by the content", Colors::transparent, true},
+  };
+  for (const auto& c : cases) {
+    WidgetTester t({.size = {600, 1000}});
+    t.pumpWidget(Page(Builder({.builder = [&](BuildContext& ctx) {
+      BuildContext* context = &ctx;
+      return TextButton({.onPressed =
+                             [&, context] {
+                               base::unawaited(showModalBottomSheet<bool>(
+                                   *context, {.builder =
+                                                  [](BuildContext&) {
+                                                    return SizedBox(
+                                                        {.key = ValueKey("card"),
+                                                         .height = 300,
+                                                         .child = Center(Text("sheet body"))});
+                                                  },
+                                              .isScrollControlled = true,
+                                              .backgroundColor = c.background,
+                                              .showDragHandle = true}));
+                             },
+                         .child = Text("Open")});
+    }})));
+    t.tap(find::text("Open"));
+    auto card = laidOutRect(t.findOne(find::byKey(ValueKey("card"))));
+    ASSERT_TRUE(card) << c.name;
+    EXPECT_NEAR(card->top, 1000 - 300, 0.5) << c.name << ": standing on the window's bottom";
+
+    auto* layout = EngineLayout::of(t.binding());
+    auto* sheet =
+        dynamic_cast<RenderBottomSheet*>(layout->boxOf(t.findOne(find::byKind("BottomSheet"))));
+    ASSERT_TRUE(sheet) << c.name;
+    auto handle = sheet->dragHandleRect();
+    ASSERT_TRUE(handle) << c.name;
+    const double handleTop = sheet->globalRect().top + handle->top;
+    if (c.handleOnContent) {
+      EXPECT_GE(handleTop, card->top) << c.name << ": on the card";
+      EXPECT_LE(handleTop + handle->height, card->top + 16) << c.name << ": at its top edge";
+    } else {
+      EXPECT_LE(handleTop + handle->height, card->top) << c.name << ": in the strip above";
+      EXPECT_GE(handleTop, card->top - 22) << c.name;
+    }
+
+    auto above = layout->elementsAt({300, card->top - 40});
+    ASSERT_FALSE(above.empty()) << c.name;
+    EXPECT_STREQ(static_cast<RenderElement*>(above.front())->kind(), "ModalBarrier") << c.name;
   }
 }
 

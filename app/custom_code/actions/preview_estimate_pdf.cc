@@ -3,6 +3,7 @@
 #include "app/services/document_pdf/document_pdf_service.h"
 #include "app/services/documents/document_share_service.h"
 #include "app/services/estimates/estimate_service.h"
+#include "base/future.h"
 
 namespace app {
 
@@ -14,8 +15,9 @@ base::Future<std::optional<std::string>> previewEstimatePdf(std::int64_t estimat
     auto bytes = co_await DocumentPdfService::instance().generateEstimatePdf(estimateId);
     co_await DocumentShareService::instance().previewPdf(std::move(bytes),
                                                          estimate->estimateNumber());
-  } catch (const std::exception& e) {
-    failure = e.what();
+  } catch (...) {
+    // Whatever was thrown, the caller gets a text and no failure.
+    failure = base::describeError(std::current_exception());
   }
   co_return failure;
 }

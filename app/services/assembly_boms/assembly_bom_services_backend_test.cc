@@ -46,6 +46,63 @@ TEST_F(AssemblyBomServicesBackendTest, BomsWithAHostVehicleOfTheOrganizationByNa
   EXPECT_TRUE(wait(BuildOrderService::instance().listBomsWithHostVehicle()).empty());
 }
 
+TEST_F(AssemblyBomServicesBackendTest, BomsOfAFinishedPartAndANewOneForIt) {
+  const auto part = [&](const std::string& org, const std::string& number) {
+    return idOf(
+        "insert into public.parts (organization_id, part_number) values ($1::uuid, $2) "
+        "returning id",
+        {org, number});
+  };
+  const std::int64_t gate = part(orgId_, "GATE-1");
+  const std::int64_t foreignPart = part(otherOrgId_, "GATE-1");
+  const auto finishing = [&](const std::string& org, const std::string& name, std::int64_t of,
+                             bool active) {
+    const std::int64_t id = newBom(org, name, active, false);
+    sql("update public.assembly_boms set finished_part_id = $1::bigint where id = $2::bigint",
+        {std::to_string(of), std::to_string(id)});
+    return id;
+  };
+  auto& service = BuildOrderService::instance();
+  EXPECT_TRUE(wait(service.listBomsForFinishedPart(gate)).empty());
+
+  finishing(orgId_, "Gate frame", gate, true);
+  const std::int64_t welded = finishing(orgId_, "Gate, welded", gate, true);
+  finishing(orgId_, "Zinc gate (old)", gate, false);
+  newBom(orgId_, "Unlinked", true, false);
+  finishing(otherOrgId_, "Their gate", foreignPart, true);
+  std::vector<std::string> names;
+  const std::vector<AssemblyBom> listed = wait(service.listBomsForFinishedPart(gate));
+  for (const auto& b : listed) names.push_back(b.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Gate, welded", "Gate frame"}));
+  EXPECT_EQ(listed.front().id, welded);
+  EXPECT_TRUE(wait(service.listBomsForFinishedPart(foreignPart)).empty());
+
+  const AssemblyBom made =
+      wait(service.createBom("GATE-1", "Gate assembly", {.finishedPartId = gate}));
+  EXPECT_EQ(made.name, "Gate assembly");
+  EXPECT_EQ(made.assemblyNumber, "GATE-1");
+  EXPECT_EQ(made.revision, "A");
+  EXPECT_EQ(made.finishedPartId, gate);
+  const auto stored =
+      sql("select organization_id::text as org, created_by::text as creator, assembly_number, "
+          "ebom_record_id from public.assembly_boms where id = $1::bigint",
+          {std::to_string(made.id)});
+  EXPECT_EQ(stored.at(0).at("org"), orgId_);
+  EXPECT_TRUE(stored.at(0).at("ebom_record_id").is_null());
+  // No current user here: the row names none.
+  EXPECT_TRUE(stored.at(0).at("creator").is_null());
+  EXPECT_EQ(wait(service.createBom(std::nullopt, "Assembly")).assemblyNumber, std::nullopt);
+
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  EXPECT_TRUE(wait(service.listBomsForFinishedPart(gate)).empty());
+  try {
+    wait(service.createBom(std::nullopt, "Nobody's"));
+    ADD_FAILURE() << "created without an organization";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "Not signed in.");
+  }
+}
+
 TEST_F(AssemblyBomServicesBackendTest, ThePolicyIsTheDefaultUntilSavedAndThenAsStored) {
   auto& service = HostVehiclePolicyService::instance();
   EXPECT_EQ(wait(service.getPolicy()), HostVehiclePolicy{});

@@ -1,5 +1,7 @@
 #include "app/services/assembly_boms/build_order_service.h"
 
+#include <stdexcept>
+
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/text_format.h"
@@ -37,6 +39,51 @@ base::Future<std::vector<AssemblyBom>> BuildOrderService::listBomsWithHostVehicl
   for (auto& bom : co_await listBoms())
     if (bom.includeHostVehicle) out.push_back(std::move(bom));
   co_return out;
+}
+
+base::Future<std::vector<AssemblyBom>> BuildOrderService::listBomsForFinishedPart(
+    std::int64_t partId) {
+  std::vector<AssemblyBom> out;
+  const auto organizationId = AuthService::instance().currentOrganizationId();
+  if (!organizationId) co_return out;
+  auto query = SupaLoom::client()->from("assembly_boms");
+  query.select("*")
+      .eq("organization_id", *organizationId)
+      .eq("finished_part_id", partId)
+      .eq("is_active", true)
+      .order("name", /*ascending=*/false);
+  for (const auto& row : co_await query.execute()) out.push_back(AssemblyBom::fromMap(row));
+  co_return out;
+}
+
+base::Future<AssemblyBom> BuildOrderService::createBom(std::optional<std::string> assemblyNumber,
+                                                       std::string name, NewBomLinks links) {
+  const auto organizationId = AuthService::instance().currentOrganizationId();
+  if (!organizationId) throw std::logic_error("Not signed in.");
+  const auto& user = AuthService::instance().currentUser();
+  const auto orNull = [](const auto& value) {
+    return value ? base::Json(*value) : base::Json(nullptr);
+  };
+  base::Json row{{"organization_id", *organizationId},
+                 {"name", std::move(name)},
+                 {"assembly_number", orNull(assemblyNumber)},
+                 {"revision", "A"},
+                 {"description", orNull(links.description)},
+                 {"category", nullptr},
+                 {"estimated_hours", nullptr},
+                 {"notes", orNull(links.notes)},
+                 {"created_by", user && !user->id.empty() ? base::Json(user->id) : nullptr}};
+  const std::pair<const char*, const std::optional<std::int64_t>&> ids[] = {
+      {"finished_part_id", links.finishedPartId},
+      {"ebom_record_id", links.ebomRecordId},
+      {"mbom_record_id", links.mbomRecordId},
+      {"qbom_record_id", links.qbomRecordId},
+      {"source_bom_record_id", links.sourceBomRecordId}};
+  for (const auto& [column, id] : ids)
+    if (id) row[column] = *id;
+  auto query = SupaLoom::client()->from("assembly_boms");
+  query.insert(row).select("*");
+  co_return AssemblyBom::fromMap(co_await query.single());
 }
 
 base::Future<std::vector<PartsRow>> BuildOrderService::searchCatalogParts(std::string query,

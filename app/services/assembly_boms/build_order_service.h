@@ -1,5 +1,5 @@
-// The assembly BOM headers of the organization as the quote screens read them, and the catalog
-// parts that build and purchase screens pick from.
+// The assembly BOM headers of the organization: read by the quote screens, found and made from a
+// catalog part; and the catalog parts that build and purchase screens pick from.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,23 @@ class BuildOrderService {
   base::Future<std::vector<AssemblyBom>> listBoms(bool activeOnly = true);
   // The active BOMs whose quotes carry a host vehicle, in the same order.
   base::Future<std::vector<AssemblyBom>> listBomsWithHostVehicle();
+  // The active BOMs whose finished good is that backend part, by name, Z first; none without an
+  // organization.
+  base::Future<std::vector<AssemblyBom>> listBomsForFinishedPart(std::int64_t partId);
+
+  struct NewBomLinks {
+    std::optional<std::string> description;
+    std::optional<std::string> notes;
+    std::optional<std::int64_t> finishedPartId;
+    std::optional<std::int64_t> ebomRecordId;
+    std::optional<std::int64_t> mbomRecordId;
+    std::optional<std::int64_t> qbomRecordId;
+    std::optional<std::int64_t> sourceBomRecordId;
+  };
+  // A new BOM at revision "A" of the current organization, created by the signed-in user. Fails
+  // with "Not signed in." without an organization.
+  base::Future<AssemblyBom> createBom(std::optional<std::string> assemblyNumber, std::string name,
+                                      NewBomLinks links = {});
   // Up to `limit` of the first 200 active parts by part number, highest first, whose number,
   // maker's number, description and type contain the text, ignoring case; the first `limit` for
   // an empty text. None without an organization.

@@ -8,30 +8,29 @@ namespace app {
 
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // The length of the dash (hyphen, en or em dash) at `at`, or 0.
 std::size_t dashAt(const std::string& text, std::size_t at) {
   if (text.compare(at, 1, "-") == 0) return 1;
-  if (text.compare(at, 3, "\xE2\x80\x93") == 0 || text.compare(at, 3, "\xE2\x80\x94") == 0) return 3;
+  if (text.compare(at, 3, "\xE2\x80\x93") == 0 || text.compare(at, 3, "\xE2\x80\x94") == 0)
+    return 3;
   return 0;
 }
 
-// Where the first " - " (blanks, a dash, blanks) begins, or the text's end. A scan rather than a
-// regular expression: the standard one recurses per blank and a pasted run of them overflows.
+// Where the first " - " (blanks, a dash, blanks) begins, or the text's end; a no-break or other
+// Unicode space is a blank too, as pasted names carry them. A scan rather than a regular
+// expression: the standard one recurses per blank and a pasted run of them overflows.
 std::size_t separatorAt(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    if (!isBlank(text[i])) {
+    std::size_t blank = whiteSpaceLengthAt(text, i);
+    if (!blank) {
       ++i;
       continue;
     }
     const std::size_t runStart = i;
-    while (i < text.size() && isBlank(text[i])) ++i;
+    for (; blank; blank = whiteSpaceLengthAt(text, i)) i += blank;
     const std::size_t dash = dashAt(text, i);
-    if (dash && i + dash < text.size() && isBlank(text[i + dash])) return runStart;
+    if (dash && whiteSpaceLengthAt(text, i + dash)) return runStart;
   }
   return text.size();
 }

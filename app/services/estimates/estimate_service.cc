@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -101,8 +102,9 @@ base::DateTime dateOf(const base::DateTime& t) {
 struct JobAnswer {
   JobsRow job;
   bool created = false;
-  // The job's own notes: a job the crew works on keeps its own.
-  std::optional<std::string> accessNotes, dispatcherNotes;
+  // The job's own notes and organization: a job the crew works on keeps its own notes.
+  std::optional<std::string> accessNotes, dispatcherNotes, organizationId;
+  int skippedPartLines = 0;
 };
 
 std::optional<std::string> textIn(const base::Json& row, const char* key) {
@@ -114,8 +116,32 @@ std::optional<std::string> textIn(const base::Json& row, const char* key) {
 std::optional<JobAnswer> jobAnswer(const base::Json& answer) {
   if (!answer.is_object() || !answer.contains("job")) return std::nullopt;
   const base::Json& job = answer.at("job");
-  return JobAnswer{JobsRow(job), answer.value("created", false), textIn(job, "access_notes"),
-                   textIn(job, "dispatcher_notes")};
+  const base::Json skipped = answer.value("skipped_part_lines", base::Json(0));
+  return JobAnswer{JobsRow(job),
+                   answer.value("created", false),
+                   textIn(job, "access_notes"),
+                   textIn(job, "dispatcher_notes"),
+                   textIn(job, "organization_id"),
+                   skipped.is_number_integer() ? skipped.get<int>() : 0};
+}
+
+// A step after the backend committed: its failure is printed, the committed answer stands.
+base::Future<void> afterCommit(const char* where, std::function<base::Future<void>()> step) {
+  try {
+    co_await step();
+  } catch (...) {
+    printFailure(where, std::current_exception());
+  }
+}
+
+// The device's copy of the job as the backend holds it: its own client and organization.
+base::Future<void> mirror(const JobAnswer& answer, const std::string& jobId, std::string status,
+                          std::int64_t fallbackClientId) {
+  const JobsRow& job = answer.job;
+  return EstimateService::instance()._upsertLocalMirrorJob(
+      answer.accessNotes, jobId, job.clientId().value_or(fallbackClientId),
+      job.description().value_or(""), answer.dispatcherNotes, std::move(status), job.id(),
+      job.title(), answer.organizationId);
 }
 
 }  // namespace
@@ -316,89 +342,60 @@ base::Future<EstimatesRow> EstimateService::duplicateEstimate(std::int64_t estim
                                     std::move(options));
 }
 
-std::string EstimateService::_linkedTitle(const EstimatesRow& estimate) {
-  if (!blank(estimate.title())) return trimText(*estimate.title());
-  return "Quote " + estimate.estimateNumber();
-}
-
-std::string EstimateService::_jobTitle(const EstimatesRow& estimate, const std::string& jobTitle) {
-  if (!trimText(jobTitle).empty()) return trimText(jobTitle);
-  if (!blank(estimate.title())) return trimText(*estimate.title());
-  return "From " + estimate.estimateNumber();
-}
-
-std::string EstimateService::_jobDescription(const EstimatesRow& estimate) {
-  if (!blank(estimate.description())) return trimText(*estimate.description());
-  return estimate.notes().value_or("");
-}
-
-double EstimateService::_estimatedHours(const std::vector<EstimateItemsRow>& items) {
-  Money hours;
-  for (const auto& item : items) {
-    if (!item.partId()) hours += Money::fromDouble(item.quantity().value_or(0));
-  }
-  if (hours <= Money()) hours = Money::fromInt(2);
-  return hours.roundedTo(2).toDouble();
-}
-
 base::Future<std::optional<EstimateJobConversion>> EstimateService::ensureLinkedEstimateJob(
     std::int64_t estimateId) {
+  // Only whether a job id is needed; the job's texts and client are taken under the lock.
   const auto estimate = co_await getEstimate(estimateId);
   if (!estimate || !estimate->clientId()) co_return std::nullopt;
-  const std::string title = _linkedTitle(*estimate);
-  const std::string description = _jobDescription(*estimate);
   std::string suggested;
   if (!estimate->jobId()) suggested = co_await JobIdService::instance().suggestNextJobId();
 
   const auto answer = jobAnswer(co_await SupaLoom::client()->rpc(
-      "ensure_estimate_job", base::Json{{"p_estimate_id", estimateId},
-                                        {"p_job_id", suggested},
-                                        {"p_title", title},
-                                        {"p_description", description}}));
+      "ensure_estimate_job", base::Json{{"p_estimate_id", estimateId}, {"p_job_id", suggested}}));
   if (!answer) co_return std::nullopt;
   const JobsRow& job = answer->job;
   const std::string jobId = job.jobId().empty() ? suggested : job.jobId();
-  if (answer->created) co_await JobIdService::instance().recordAllocatedJobId(jobId);
-  co_await _upsertLocalMirrorJob(answer->accessNotes, jobId, *estimate->clientId(),
-                                 job.description().value_or(""), answer->dispatcherNotes,
-                                 job.status().value_or("estimate"), job.id(), job.title());
+  if (answer->created) {
+    co_await afterCommit("EstimateService.ensureLinkedEstimateJob",
+                         [&] { return JobIdService::instance().recordAllocatedJobId(jobId); });
+  }
+  co_await mirror(*answer, jobId, job.status().value_or("estimate"),
+                  estimate->clientId().value_or(0));
   co_return EstimateJobConversion{job.id(), jobId, job.title()};
 }
 
 base::Future<std::optional<EstimateJobConversion>> EstimateService::convertToJobDetailed(
     std::int64_t estimateId, std::string jobTitle) {
-  const auto estimate = co_await getEstimate(estimateId);
-  if (!estimate) co_return std::nullopt;
-  const auto items = co_await getItemsForEstimate(estimateId);
-  const std::string title = _jobTitle(*estimate, jobTitle);
-  const std::string description = _jobDescription(*estimate);
   // A new number is only needed when the linked job is gone; asking costs little either way.
   const std::string suggested = co_await JobIdService::instance().suggestNextJobId();
-
   const auto answer = jobAnswer(co_await SupaLoom::client()->rpc(
-      "convert_estimate_to_job", base::Json{{"p_estimate_id", estimateId},
-                                            {"p_job_id", suggested},
-                                            {"p_title", title},
-                                            {"p_description", description},
-                                            {"p_estimated_hours", _estimatedHours(items)}}));
+      "convert_estimate_to_job",
+      base::Json{{"p_estimate_id", estimateId}, {"p_job_id", suggested}, {"p_title", jobTitle}}));
   if (!answer) co_return std::nullopt;
+  // Committed: nothing from here on may turn the conversion into a failure.
   const JobsRow& job = answer->job;
   const std::string jobId = job.jobId().empty() ? suggested : job.jobId();
+  if (answer->skippedPartLines > 0) {
+    base::debugConsole(
+        "EstimateService.convertToJobDetailed: " + std::to_string(answer->skippedPartLines) +
+        " part line(s) left out, their part is no longer in the catalog");
+  }
   if (answer->created) {
-    co_await JobIdService::instance().recordAllocatedJobId(jobId);
-    co_await TechnicianRosterService::instance().autoAssignJobIfSingleTech(job.id());
+    co_await afterCommit("EstimateService.convertToJobDetailed",
+                         [&] { return JobIdService::instance().recordAllocatedJobId(jobId); });
+    co_await afterCommit("EstimateService.convertToJobDetailed", [&] {
+      return TechnicianRosterService::instance().autoAssignJobIfSingleTech(job.id());
+    });
   }
   FinanceRefreshBus::instance().notifyListeners();
-  co_await _upsertLocalMirrorJob(answer->accessNotes, jobId, estimate->clientId().value_or(0),
-                                 job.description().value_or(description), answer->dispatcherNotes,
-                                 "accepted", job.id(), job.title());
-  co_return EstimateJobConversion{job.id(), jobId, job.title()};
+  co_await mirror(*answer, jobId, "accepted", 0);
+  co_return EstimateJobConversion{job.id(), jobId, job.title(), answer->skippedPartLines};
 }
 
 base::Future<void> EstimateService::_upsertLocalMirrorJob(
     std::optional<std::string> accessNotes, std::string jobId, std::int64_t clientId,
     std::string description, std::optional<std::string> dispatcherNotes, std::string status,
-    std::int64_t jobRowId, std::string title) {
+    std::int64_t jobRowId, std::string title, std::optional<std::string> organizationId) {
   std::exception_ptr failure;
   bool written = false;
   try {
@@ -411,7 +408,7 @@ base::Future<void> EstimateService::_upsertLocalMirrorJob(
         localClientId = trimText(client->clientId());
     } catch (...) {
     }
-    const auto organizationId = AuthService::instance().currentOrganizationId();
+    if (!organizationId) organizationId = AuthService::instance().currentOrganizationId();
     const std::int64_t nowMs = base::DateTime::now().millisecondsSinceEpoch();
     const std::int64_t nowUs = base::DateTime::now().microsecondsSinceEpoch();
     sqlite::ColumnValues values{

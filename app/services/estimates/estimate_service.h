@@ -80,12 +80,15 @@ class EstimateService {
       std::optional<base::DateTime> validUntil);
 
   // The estimate's linked job, made on first call (status "estimate"); while it is still at
-  // "estimate" it takes the estimate's current title, description and notes. None when the
-  // estimate is missing, has no client or its job was deleted. Backend failures reach the caller.
+  // "estimate" it takes the estimate's current title, description, notes and client. None when
+  // the estimate is missing, has no client or its job was deleted. Backend failures reach the
+  // caller; once the backend has answered, nothing fails it.
   base::Future<std::optional<EstimateJobConversion>> ensureLinkedEstimateJob(
       std::int64_t estimateId);
   // The estimate as an accepted job (its linked job, else a new one) with its part lines as job
-  // parts, the estimate accepted and linked. None when the estimate is missing.
+  // parts, the estimate accepted and linked; part lines whose part is gone from the catalog are
+  // counted in `skippedPartLines`. None when the estimate is missing. Backend failures reach the
+  // caller; once the backend has answered, nothing fails it.
   base::Future<std::optional<EstimateJobConversion>> convertToJobDetailed(std::int64_t estimateId,
                                                                           std::string jobTitle);
 
@@ -100,23 +103,14 @@ class EstimateService {
   // type's own figure is kept.
   static base::Json _depositFields(std::optional<double> amount, std::optional<double> percent,
                                    const std::string& type);
-  // The title a linked job carries: the estimate's, else "Quote " and its number.
-  static std::string _linkedTitle(const EstimatesRow& estimate);
-  // The title of a converted job: the given one, else the estimate's, else "From " and its number.
-  static std::string _jobTitle(const EstimatesRow& estimate, const std::string& jobTitle);
-  // The estimate's description, else its notes, else empty.
-  static std::string _jobDescription(const EstimatesRow& estimate);
-  // Hours of the lines without a part, 2 when not above 0, to two decimals.
-  static double _estimatedHours(const std::vector<EstimateItemsRow>& items);
-
   // Writes the job into the device's local jobs as synced, unless the local row holds changes not
-  // yet sent, which the job sync brings over. Never fails; a failure is printed.
-  base::Future<void> _upsertLocalMirrorJob(std::optional<std::string> accessNotes,
-                                           std::string jobId, std::int64_t clientId,
-                                           std::string description,
-                                           std::optional<std::string> dispatcherNotes,
-                                           std::string status, std::int64_t jobRowId,
-                                           std::string title);
+  // yet sent, which the job sync brings over; in the job's organization, the current one when
+  // none is given. Never fails; a failure is printed.
+  base::Future<void> _upsertLocalMirrorJob(
+      std::optional<std::string> accessNotes, std::string jobId, std::int64_t clientId,
+      std::string description, std::optional<std::string> dispatcherNotes, std::string status,
+      std::int64_t jobRowId, std::string title,
+      std::optional<std::string> organizationId = std::nullopt);
 
  private:
   base::Future<EstimatesRow> save(std::optional<std::int64_t> estimateId, base::Json estimate,

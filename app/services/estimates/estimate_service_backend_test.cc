@@ -3,7 +3,9 @@
 #include "app/services/estimates/estimate_service.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -50,11 +52,17 @@ class EstimateServiceBackendTest : public testing::OrganizationBackendTest {
           "unit_price, sort_order) values ($1::uuid, $2::bigint, $3, 10, nullif($4, '')::integer)",
           {orgId, std::to_string(estimateId), description, sortOrder});
   }
-  std::int64_t newPart(const std::string& number) {
+  std::int64_t newPart(const std::string& number, std::string orgId = {}) {
     return idOf(
         "insert into public.parts (organization_id, part_number, description) "
         "values ($1::uuid, $2 || '-' || gen_random_uuid(), 'Pump') returning id",
-        {orgId_, number});
+        {orgId.empty() ? orgId_ : orgId, number});
+  }
+  std::int64_t newServiceItem(const std::string& orgId, const std::string& name) {
+    return idOf(
+        "insert into public.service_items (organization_id, name) values ($1::uuid, $2) "
+        "returning id",
+        {orgId, name});
   }
   static DocumentLineInput line(std::string description, double quantity, double price,
                                 std::optional<std::int64_t> partId = std::nullopt,
@@ -310,6 +318,73 @@ TEST_F(EstimateServiceBackendTest, AFailureInsideTheSaveKeepsTheOldLines) {
       before);
 }
 
+TEST_F(EstimateServiceBackendTest, OnlyTheOrganizationsOwnClientPartsAndPricebookItemsAreSaved) {
+  auto& service = EstimateService::instance();
+  CreateEstimateOptions options;
+  options.ensurePhotoJob = false;
+  const std::int64_t ownPart = newPart("OWN");
+  const std::int64_t ownItem = newServiceItem(orgId_, "Tune");
+  const std::int64_t foreignClient = newClient(otherOrgId_, "Eve");
+  const std::int64_t foreignPart = newPart("F", otherOrgId_);
+  const std::int64_t foreignItem = newServiceItem(otherOrgId_, "Theirs");
+  auto withItem = [](DocumentLineInput l, std::int64_t item) {
+    l.serviceItemId = item;
+    return l;
+  };
+  const EstimatesRow e =
+      create({line("Pump", 1, 10, ownPart), withItem(line("Tune", 1, 50), ownItem)}, options);
+  const auto estimates = [&] {
+    return sql("select count(*) as n from public.estimates where organization_id = $1::uuid",
+               {orgId_});
+  };
+  const auto before = estimates();
+
+  const std::string n = std::to_string(foreignPart), m = std::to_string(foreignItem);
+  struct Case {
+    const char* name;
+    std::int64_t client;
+    std::vector<DocumentLineInput> lines;
+    std::string refusal;
+  } cases[] = {
+      {"client",
+       foreignClient,
+       {line("Labor", 1, 90)},
+       "Cannot save estimate: client " + std::to_string(foreignClient) +
+           " is not one of this organization's clients."},
+      {"part",
+       clientId_,
+       {line("Labor", 1, 90), line("Theirs", 1, 10, foreignPart)},
+       "Cannot save estimate: line 2 names part " + n +
+           ", which is not in this organization's catalog."},
+      {"pricebook item",
+       clientId_,
+       {withItem(line("Theirs", 1, 10), foreignItem)},
+       "Cannot save estimate: line 1 names pricebook item " + m +
+           ", which is not in this organization's pricebook."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failureOf(service.createEstimate(c.client, c.lines, std::nullopt, options)),
+              c.refusal)
+        << c.name;
+    EXPECT_EQ(failureOf(service.updateEstimate(
+                  e.id(), c.client, c.lines, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                  std::nullopt, std::nullopt, "none", 0, 0, std::nullopt)),
+              c.refusal)
+        << c.name;
+  }
+  EXPECT_EQ(estimates(), before);
+  EXPECT_EQ(descriptions(wait(service.getItemsForEstimate(e.id()))),
+            (std::vector<std::string>{"Pump", "Tune"}));
+  EXPECT_EQ(row("estimates", e.id()).at("client_id"), clientId_);
+
+  // What the estimate already holds can stay though its part was deleted since.
+  sql("delete from public.parts where id = $1::bigint", {std::to_string(ownPart)});
+  wait(service.updateEstimate(e.id(), clientId_, {line("Pump, kept", 2, 10, ownPart)}, std::nullopt,
+                              std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                              "none", 0, 0, std::nullopt));
+  EXPECT_EQ(wait(service.getItemsForEstimate(e.id())).at(0).partId(), ownPart);
+}
+
 TEST_F(EstimateServiceBackendTest, TheLinkedJobIsMadeOnceAndMirroredOnTheDevice) {
   auto& service = EstimateService::instance();
   const EstimatesRow e = create({line("Labor", 1, 90)});  // makes its linked job
@@ -352,13 +427,29 @@ TEST_F(EstimateServiceBackendTest, ATakenJobIdGivesTheNext) {
   for (const char* taken : {"009", "010"})
     sql("insert into public.jobs (organization_id, job_id, title) values ($1::uuid, $2, 'x')",
         {orgId_, prefix + taken});
-  const base::Json answer =
-      wait(SupaLoom::client()->rpc("ensure_estimate_job", base::Json{{"p_estimate_id", e.id()},
-                                                                     {"p_job_id", prefix + "009"},
-                                                                     {"p_title", "t"},
-                                                                     {"p_description", ""}}));
+  const base::Json answer = wait(SupaLoom::client()->rpc(
+      "ensure_estimate_job", base::Json{{"p_estimate_id", e.id()}, {"p_job_id", prefix + "009"}}));
   EXPECT_EQ(answer.at("job").at("job_id"), prefix + "011");
   EXPECT_EQ(answer.at("created"), true);
+
+  // The width is kept, and grows when the number needs it; an id without a number gets one.
+  struct Case {
+    std::vector<std::string> taken;
+    std::string asked, given;
+  } cases[] = {
+      {{"999"}, "999", "1000"},        {{"0099"}, "0099", "0100"}, {{"9", "10"}, "9", "11"},
+      {{"PLAIN"}, "PLAIN", "PLAIN-1"}, {{}, "77", "77"},
+  };
+  for (const auto& c : cases) {
+    const std::string at = "FJ" + std::to_string(e.id()) + "-" + c.asked + "-";
+    for (const auto& taken : c.taken)
+      sql("insert into public.jobs (organization_id, job_id, title) values ($1::uuid, $2, 'x')",
+          {orgId_, at + taken});
+    EXPECT_EQ(
+        sql("select public.free_job_id($1::uuid, $2) as id", {orgId_, at + c.asked}).at(0).at("id"),
+        at + c.given)
+        << c.asked;
+  }
 }
 
 TEST_F(EstimateServiceBackendTest, ConversionMakesOneAcceptedJobWithItsPartLines) {
@@ -428,6 +519,173 @@ TEST_F(EstimateServiceBackendTest, APartsOnlyEstimateTakesTwoHoursAndADeletedJob
   EXPECT_EQ(row("jobs", job->jobRowId).at("estimated_hours"), 2);
   EXPECT_EQ(row("estimates", e.id()).at("job_id"), job->jobRowId);
   EXPECT_EQ(wait(service.convertToJobDetailed(e.id() + 1000000, "")), std::nullopt);
+}
+
+TEST_F(EstimateServiceBackendTest, TheJobsTitleDescriptionAndHours) {
+  struct Case {
+    const char* estimate;
+    const char* asked;  // the conversion's title
+    std::string linkedTitle, jobTitle, description;
+  } cases[] = {
+      {R"({"title": "  ", "description": " ", "notes": "bring the lift"})", " ",
+       "Quote EST-2025-0042", "From EST-2025-0042", "bring the lift"},
+      {R"({"title": null, "notes": " as typed "})", "Job from EST-2025-0042", "Quote EST-2025-0042",
+       "Job from EST-2025-0042", " as typed "},
+      {R"({"title": " Pump swap ", "description": " new pump "})", "", "Pump swap", "Pump swap",
+       "new pump"},
+      {"{\"title\": \"\u00a0\u2003Pump swap\u3000\", \"description\": \"\u202f\"}", "\u2009",
+       "Pump swap", "Pump swap", ""},
+      {"{}", "", "Quote EST-2025-0042", "From EST-2025-0042", ""},
+  };
+  for (const auto& c : cases) {
+    const auto got =
+        sql("with e as (select jsonb_populate_record(null::public.estimates, $1::jsonb "
+            "|| '{\"estimate_number\": \"EST-2025-0042\"}') as r) "
+            "select public.estimate_linked_title(r) as linked, public.estimate_job_title(r, $2) as "
+            "job, "
+            "public.estimate_job_description(r) as description from e",
+            {c.estimate, c.asked});
+    EXPECT_EQ(got.at(0).at("linked"), c.linkedTitle) << c.estimate;
+    EXPECT_EQ(got.at(0).at("job"), c.jobTitle) << c.estimate;
+    EXPECT_EQ(got.at(0).at("description"), c.description) << c.estimate;
+  }
+
+  // Hours count the lines without a part, two decimals; 2 when they come to nothing.
+  const std::int64_t part = newPart("H");
+  struct Hours {
+    std::vector<std::pair<double, bool>> lines;  // quantity, has a part
+    std::string hours;
+  } hours[] = {
+      {{{3, false}, {1.5, false}, {4, true}}, "4.5"}, {{{4, true}, {1, true}}, "2"}, {{}, "2"},
+      {{{1.005, false}, {0.001, false}}, "1.01"},     {{{-1, false}}, "2"},
+  };
+  for (const auto& h : hours) {
+    const std::int64_t id = newEstimate(orgId_, "H-" + std::to_string(&h - hours));
+    for (const auto& [quantity, hasPart] : h.lines)
+      sql("insert into public.estimate_items (organization_id, estimate_id, description, "
+          "unit_price, quantity, part_id) values ($1::uuid, $2::bigint, 'x', 1, $3::float8, "
+          "nullif($4, '')::bigint)",
+          {orgId_, std::to_string(id), std::to_string(quantity),
+           hasPart ? std::to_string(part) : ""});
+    EXPECT_EQ(sql("select public.estimate_job_hours($1::bigint) as h", {std::to_string(id)})
+                  .at(0)
+                  .at("h"),
+              h.hours)
+        << &h - hours;
+  }
+}
+
+TEST_F(EstimateServiceBackendTest, TheJobTakesTheEstimateAsItIsUnderTheLock) {
+  auto& service = EstimateService::instance();
+  CreateEstimateOptions options;
+  options.ensurePhotoJob = false;
+  options.title = "Old title";
+  const EstimatesRow e = create({line("Labor", 1, 90)}, options);
+  const std::string id = std::to_string(e.id());
+
+  // Another writer holds the estimate while each call starts, and changes it before letting go.
+  auto whileHeld = [&](auto call, const std::vector<std::string>& changes) {
+    PGconn* held = PQconnectdb(env_->databaseUrl.c_str());
+    ASSERT_EQ(PQstatus(held), CONNECTION_OK) << PQerrorMessage(held);
+    auto run = [&](const std::string& statement) {
+      PGresult* r = PQexec(held, statement.c_str());
+      EXPECT_TRUE(PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK)
+          << statement << ": " << PQerrorMessage(held);
+      PQclear(r);
+    };
+    run("begin");
+    run("select 1 from public.estimates where id = " + id + " for update");
+    auto pending = call();
+    wait(base::delay(std::chrono::milliseconds(400)));
+    EXPECT_FALSE(pending.isReady()) << "the call did not wait for the estimate";
+    for (const auto& change : changes) run(change);
+    run("commit");
+    PQfinish(held);
+    ASSERT_TRUE(wait(pending));
+  };
+  whileHeld([&] { return service.ensureLinkedEstimateJob(e.id()); },
+            {"update public.estimates set title = 'New title', description = 'New work' "
+             "where id = " +
+             id});
+  const std::int64_t jobRow = row("estimates", e.id()).at("job_id");
+  EXPECT_EQ(row("jobs", jobRow).at("title"), "New title");
+  EXPECT_EQ(row("jobs", jobRow).at("description"), "New work");
+
+  whileHeld([&] { return service.convertToJobDetailed(e.id(), ""); },
+            {"update public.estimates set title = 'Newer title' where id = " + id,
+             "insert into public.estimate_items (organization_id, estimate_id, description, "
+             "unit_price, quantity) values ('" +
+                 orgId_ + "', " + id + ", 'More', 1, 2.5)"});
+  EXPECT_EQ(row("jobs", jobRow).at("title"), "Newer title");
+  EXPECT_EQ(row("jobs", jobRow).at("estimated_hours"), 3.5);
+}
+
+TEST_F(EstimateServiceBackendTest, AClientChangedOnTheEstimateReachesItsJobAndTheDevice) {
+  auto& service = EstimateService::instance();
+  const EstimatesRow e = create({line("Labor", 1, 90)});
+  const std::int64_t jobRow = row("estimates", e.id()).at("job_id");
+  const std::int64_t moved = newClient(orgId_, "Moe");
+  const std::string movedCode = row("clients", moved).at("client_id");
+  auto update = [&](std::int64_t client) {
+    wait(service.updateEstimate(e.id(), client, {line("Labor", 1, 90)}, std::nullopt, std::nullopt,
+                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, "none", 0,
+                                0, std::nullopt));
+  };
+  update(moved);
+  const std::string jobId = row("jobs", jobRow).at("job_id");
+  EXPECT_EQ(row("jobs", jobRow).at("client_id"), moved);
+  EXPECT_EQ(localJob(jobId).at(0)["client_id"], sqlite::Value(movedCode));
+
+  // Conversion of the linked job takes the estimate's client too.
+  sql("update public.estimates set client_id = $2::bigint where id = $1::bigint",
+      {std::to_string(e.id()), std::to_string(clientId_)});
+  ASSERT_TRUE(wait(service.convertToJobDetailed(e.id(), "")));
+  EXPECT_EQ(row("jobs", jobRow).at("client_id"), clientId_);
+
+  // Once the crew has the job, its client is its own; the device mirrors the job's, not the
+  // estimate's.
+  sql("update public.estimates set client_id = $2::bigint, status = 'sent' where id = $1::bigint",
+      {std::to_string(e.id()), std::to_string(moved)});
+  ASSERT_TRUE(wait(service.ensureLinkedEstimateJob(e.id())));
+  EXPECT_EQ(row("jobs", jobRow).at("client_id"), clientId_);
+  EXPECT_NE(localJob(jobId).at(0)["client_id"], sqlite::Value(movedCode));
+}
+
+TEST_F(EstimateServiceBackendTest, TheDeviceKeepsTheJobInItsOwnOrganization) {
+  auto& service = EstimateService::instance();
+  const EstimatesRow e = create({line("Labor", 1, 90)}, {.ensurePhotoJob = false});
+  // A member of both, with the other organization current.
+  sql("insert into public.organization_members (organization_id, user_id, role) "
+      "select $1::uuid, m.user_id, 'member' from public.organization_members m "
+      "where m.organization_id = $2::uuid",
+      {otherOrgId_, orgId_});
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = otherOrgId_, .role = "member"});
+  const auto linked = wait(service.ensureLinkedEstimateJob(e.id()));
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(localJob(linked->jobId).at(0)["organization_id"], sqlite::Value(orgId_));
+}
+
+TEST_F(EstimateServiceBackendTest, AConversionCountsThePartLinesItCouldNotCopy) {
+  auto& service = EstimateService::instance();
+  const std::int64_t kept = newPart("KEPT"), gone = newPart("GONE"), alsoGone = newPart("GONE2");
+  const EstimatesRow e = create({line("Labor", 2, 90), line("Kept", 1, 10, kept),
+                                 line("Gone", 1, 10, gone), line("Also gone", 3, 10, alsoGone)});
+  sql("delete from public.parts where id in ($1::bigint, $2::bigint)",
+      {std::to_string(gone), std::to_string(alsoGone)});
+  const auto job = wait(service.convertToJobDetailed(e.id(), ""));
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->skippedPartLines, 2);
+  const auto parts = sql("select part_id from public.job_parts where job_id = $1::bigint",
+                         {std::to_string(job->jobRowId)});
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts.at(0).at("part_id"), std::to_string(kept));
+  EXPECT_EQ(row("estimates", e.id()).at("status"), "accepted");
+  // Nothing is left out of a conversion whose parts all exist.
+  const auto whole = wait(service.convertToJobDetailed(
+      create({line("Kept", 1, 10, kept)}, {.ensurePhotoJob = false}).id(), ""));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->skippedPartLines, 0);
 }
 
 TEST_F(EstimateServiceBackendTest, ChangesNotYetSentFromTheDeviceSurviveTheMirror) {

@@ -1,5 +1,5 @@
 // The estimate rules that need no backend: the notes/description rule, deposit columns, a copy's
-// validity, the linked and converted job's texts and hours, and the install-labour lookup.
+// validity and the install-labour lookup.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,45 +84,6 @@ TEST(EstimateValuesTest, ACopyCarriesTheSourcesSpanOfDaysOntoToday) {
     EXPECT_EQ(S::duplicateValidUntil(c.createdAt, june10, c.validUntil), c.expected) << c.name;
 }
 
-EstimatesRow estimateRow(base::Json fields) {
-  fields["id"] = 57;
-  fields["amount"] = 0;
-  fields["organization_id"] = "org";
-  if (!fields.contains("estimate_number")) fields["estimate_number"] = "EST-2025-0042";
-  return EstimatesRow(fields);
-}
-
-TEST(EstimateValuesTest, TheJobsTitleAndDescription) {
-  const auto untitled =
-      estimateRow({{"title", "  "}, {"description", " "}, {"notes", "bring the lift"}});
-  EXPECT_EQ(S::_linkedTitle(untitled), "Quote EST-2025-0042");
-  EXPECT_EQ(S::_jobTitle(untitled, " "), "From EST-2025-0042");
-  EXPECT_EQ(S::_jobTitle(untitled, "Job from EST-2025-0042"), "Job from EST-2025-0042");
-  EXPECT_EQ(S::_jobDescription(untitled), "bring the lift");
-
-  const auto titled = estimateRow({{"title", " Pump swap "}, {"description", " new pump "}});
-  EXPECT_EQ(S::_linkedTitle(titled), "Pump swap");
-  EXPECT_EQ(S::_jobTitle(titled, ""), "Pump swap");
-  EXPECT_EQ(S::_jobDescription(titled), "new pump");
-  EXPECT_EQ(S::_jobDescription(estimateRow({})), "");
-}
-
-TEST(EstimateValuesTest, EstimatedHoursCountTheLinesWithoutAPart) {
-  auto item = [](double quantity, std::optional<std::int64_t> partId) {
-    base::Json row{{"id", 1},
-                   {"estimate_id", 57},
-                   {"description", "x"},
-                   {"unit_price", 1},
-                   {"quantity", quantity}};
-    if (partId) row["part_id"] = *partId;
-    return EstimateItemsRow(row);
-  };
-  EXPECT_EQ(S::_estimatedHours({item(3, {}), item(1.5, {}), item(4, 9)}), 4.5);
-  EXPECT_EQ(S::_estimatedHours({item(4, 9), item(1, 10)}), 2);
-  EXPECT_EQ(S::_estimatedHours({}), 2);
-  EXPECT_EQ(S::_estimatedHours({item(1.005, {}), item(0.001, {})}), 1.01);
-}
-
 TEST(EstimateValuesTest, PartNumberToken) {
   struct Case {
     const char* text;
@@ -137,6 +98,12 @@ TEST(EstimateValuesTest, PartNumberToken) {
       {"AB-1234-Hydraulic", "ab-1234-hydraulic"},
       {"AB-1234 -Hydraulic", "ab-1234 -hydraulic"},
       {"AB-1234\t-\tHydraulic", "ab-1234"},
+      // Unicode spaces are blanks: no-break, the U+2000 block, narrow no-break, ideographic.
+      {"AB-1234\u00A0\u2013\u00A0Hydraulic pump", "ab-1234"},
+      {"AB-1234\u2002-\u200AHydraulic", "ab-1234"},
+      {"AB-1234\u202F\u2014\u3000valve", "ab-1234"},
+      {"\u3000HX-77\u00A0- seal kit", "hx-77"},
+      {"AB-1234\u200B-\u200BHydraulic", "ab-1234\u200b-\u200bhydraulic"},  // zero width
   };
   for (const auto& c : cases)
     EXPECT_EQ(EstimatePartProcess::_partNumberToken(c.text), c.token) << c.text;

@@ -338,6 +338,17 @@ base::Future<void> PartCatalogService::updatePart(PartCatalogInput input, std::s
   };
   // An input without a price leaves the stored one.
   if (input.price) mirrored.emplace_back("price", *input.price);
+  if (input.replacePhoto) {
+    std::optional<std::string> imageUrl = nullWhenBlank(input.imageUrl);
+    if (input.photoBytes && !input.photoBytes->empty()) {
+      const std::string org = currentOrganizationId();
+      if (org.empty() || !AuthService::instance().currentUser())
+        throw std::runtime_error("Sign in to store the part's photo.");
+      imageUrl = co_await uploadPartPhoto(*input.photoBytes,
+                                          input.photoFileName.value_or("photo.jpg"), org, partId);
+    }
+    mirrored.emplace_back("image_url", imageUrl);
+  }
 
   auto& local = SQLiteManager::instance();
   co_await local.initialize();

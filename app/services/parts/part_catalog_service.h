@@ -37,6 +37,9 @@ struct PartCatalogInput {
   std::optional<std::string> status;    // null: "active"
   std::optional<std::string> sourcing;  // "make", else "buy"
   bool forceDespiteDuplicates = false;
+  // An edit stores the photo only when asked: the picked bytes (uploaded first), else imageUrl,
+  // none when blank. Otherwise the stored photo stays.
+  bool replacePhoto = false;
 };
 
 struct PartCatalogResult {
@@ -65,7 +68,8 @@ class PartCatalogService {
   // Fails with one of the messages above, a naming preferences read failure or a backend insert
   // failure. Possible duplicates stop the creation unless the input insists.
   base::Future<PartCatalogResult> createPart(PartCatalogInput input);
-  // Local row first (left unsynced for the background push when the backend write fails).
+  // Local row first (left unsynced for the background push when the backend write fails). A photo
+  // to store is uploaded before anything is written, so a failed upload fails the edit.
   base::Future<void> updatePart(PartCatalogInput input, std::string partId);
   // By backend id; the local row too when its key is known.
   base::Future<void> setPartActive(bool active, std::optional<std::string> partId, std::int64_t id);

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "app/admin/time_adjustments_screen.h"
+#include "app/invoices/create_invoice_widget.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
 #include "app/jobs/jobs/jobs_widget.h"
@@ -24,7 +25,9 @@ using namespace ui::find;
 using Harness = testing::RouterHarness;
 
 // A stand-in's line: "name: value".
-std::string line(const std::string& name, const std::string& value) { return name + ": " + value; }
+std::string line(const std::string& name, const std::string& value) {
+  return name + ": " + value;
+}
 
 TEST(RouteTableTest, EveryRouteBuildsWithItsDefaults) {
   Harness h;
@@ -43,7 +46,7 @@ TEST(RouteTableTest, EveryRouteBuildsWithItsDefaults) {
     EXPECT_TRUE(errors.empty()) << errors.front();
     if (h.router->current().name != def.name) continue;  // moved on by itself (payment return)
     if (def.frame == Frame::tabShell && !def.screen.empty()) continue;  // the shell, not alone
-    if (!h.t.exists(text(kNotAvailableYet))) continue;  // a real screen
+    if (!h.t.exists(text(kNotAvailableYet))) continue;                  // a real screen
     EXPECT_TRUE(h.t.exists(text(screenTitle(def.screen))));
     for (const ParamDef& p : def.params) {
       std::string want;
@@ -71,10 +74,6 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
   } cases[] = {
       {"/where-used?partId=3", {{"partId", 9}}, {{"partId", "9"}}},
       {"/where-used?partId=3", nullptr, {{"partId", "3"}, {"partNumber", "none"}}},
-      {"/create-invoice?clientId=0&jobId=-3", nullptr, {{"clientId", "none"}, {"jobId", "none"}}},
-      {"/create-invoice?clientId=0&jobId=-3", {{"clientId", 12}}, {{"clientId", "12"}}},
-      {"/create-invoice?localJobId=%20%20", nullptr, {{"localJobId", "none"}}},
-      {"/create-invoice?localJobId=%20a7%20", nullptr, {{"localJobId", "\"a7\""}}},
       {"/build-orders/new",
        {{"bomId", "15"}, {"selectedOptionalLineIds", {4, "4", 5.9, "abc"}}, {"quantity", 2}},
        {{"bomId", "15"}, {"selectedOptionalLineIds", "[4,5]"}, {"quantity", "\"2\""}}},
@@ -83,8 +82,11 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
       {"/baltrune-plan/rfq?rfqId=4", nullptr, {{"rfqId", "4"}}},
       {"/boms/x", nullptr, {{"bomId", "0"}}},
       {"/boms/12", nullptr, {{"bomId", "12"}}},
-      {"/invoices/abc", nullptr,
-       {{"clientId", "none"}, {"clientName", "none"}, {"embedded", "false"},
+      {"/invoices/abc",
+       nullptr,
+       {{"clientId", "none"},
+        {"clientName", "none"},
+        {"embedded", "false"},
         {"extraBottomPadding", "0"}}},
       {"/build-orders/new", {{"bomId", 15.0}}, {{"bomId", "none"}}},
       {"/build-orders/7/instructions", nullptr, {{"id", "7"}, {"bomId", "0"}}},
@@ -98,9 +100,9 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
   }
 }
 
-// The job page, the change orders and the time adjustments screens built from a navigation's parameters (not shown:
-// their cards need the device database and the backend).
-TEST(RouteTableTest, TheJobPageChangeOrdersAndTimeAdjustmentsTakeTheirParameters) {
+// The job page, the change orders, the time adjustments and the invoice editor screens built from a
+// navigation's parameters (not shown: their cards need the device database and the backend).
+TEST(RouteTableTest, TheJobPageChangeOrdersTimeAdjustmentsAndInvoiceEditorTakeTheirParameters) {
   WidgetTester t;
   BuildContext* context = nullptr;
   t.pumpWidget(Builder({.builder = [&context](BuildContext& c) {
@@ -136,6 +138,32 @@ TEST(RouteTableTest, TheJobPageChangeOrdersAndTimeAdjustmentsTakeTheirParameters
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->jobId, 7);
   EXPECT_EQ(screen->clientId, std::optional<std::int64_t>(3));
+
+  // The invoice editor: ids below 1 and blank job ids are absent, the extra object wins.
+  struct InvoiceCase {
+    std::map<std::string, std::string> query;
+    base::Json extra;
+    std::optional<std::int64_t> clientId, jobId, invoiceId;
+    std::optional<std::string> localJobId;
+  } invoiceCases[] = {
+      {{{"clientId", "0"}, {"jobId", "-3"}, {"invoiceId", "x"}}, nullptr, {}, {}, {}, {}},
+      {{{"clientId", "0"}, {"jobId", "-3"}}, {{"clientId", 12}, {"invoiceId", "4"}}, 12, {}, 4, {}},
+      {{{"localJobId", "  "}}, nullptr, {}, {}, {}, {}},
+      {{{"localJobId", " a7 "}, {"jobId", "9"}}, nullptr, {}, 9, {}, "a7"},
+  };
+  for (const InvoiceCase& c : invoiceCases) {
+    SCOPED_TRACE(c.extra.dump());
+    WxParameters query(RouterState{.queryParameters = c.query, .extra = c.extra});
+    const RouteDef invoice = def("CreateInvoice");
+    Widget made =
+        buildScreen(*context, invoice.screen, readScreenArgs(invoice.params, query), query);
+    const auto* editor = dynamic_cast<const CreateInvoiceWidget*>(made.get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->clientId, c.clientId);
+    EXPECT_EQ(editor->jobId, c.jobId);
+    EXPECT_EQ(editor->invoiceId, c.invoiceId);
+    EXPECT_EQ(editor->localJobId, c.localJobId);
+  }
 
   // A duration given as text is read as an integer.
   WxParameters adjust(RouterState{.extra = {{"sessionId", "s1"}, {"currentDurationMs", "1500"}}});

@@ -34,9 +34,11 @@
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/estimates/create_estimate_widget.h"
 #include "app/help/help_center_screen.h"
+#include "app/inventory/create_part_screen.h"
 #include "app/inventory/create_part_widget.h"
 #include "app/inventory/inactive_parts_screen.h"
 #include "app/inventory/part_list_widget.h"
+#include "app/invoices/create_invoice_widget.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_job_planner/client_job_planner_widget.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
@@ -266,6 +268,23 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "PartNamingScreen") return make<PartNamingScreen>();
   if (screen == "InactivePartsScreen") return make<InactivePartsScreen>();
   if (screen == "CreatePartWidget") return make<CreatePartWidget>();
+  if (screen == "CreatePartScreen") {
+    CreatePartScreenProps p;
+    for (const auto& [key, value] : args) {
+      if (!value || !value->is_string()) continue;
+      if (key == "barcode") p.barcode = value->get<std::string>();
+      if (key == "partNumber") p.partNumber = value->get<std::string>();
+      if (key == "description") p.description = value->get<std::string>();
+    }
+    return make<CreatePartScreen>(std::move(p));
+  }
+  if (screen == "PartNumberWidget") {
+    std::optional<std::string> partIDInfo;
+    for (const auto& [key, value] : args)
+      if (key == "partIDInfo" && value && value->is_string())
+        partIDInfo = value->get<std::string>();
+    return PartNumberWidget(std::move(partIDInfo));
+  }
   if (screen == "ClientInfoWidget") {
     ClientInfoProps p;
     for (const auto& [key, value] : args) {
@@ -305,6 +324,15 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "CreateEstimateWidget") {
     return make<CreateEstimateWidget>(intArg("clientId"), intArg("estimateId"), intArg("bomId"));
+  }
+  if (screen == "CreateInvoiceWidget") {
+    std::optional<std::string> localJobId;
+    for (const auto& [key, value] : args) {
+      if (key == "localJobId" && value && value->is_string())
+        localJobId = value->get<std::string>();
+    }
+    return make<CreateInvoiceWidget>(intArg("clientId"), intArg("jobId"), std::move(localJobId),
+                                     intArg("invoiceId"));
   }
   if (screen == "SupplierListWidget") return make<SupplierListWidget>();
   if (screen == "SupplierFormWidget") return make<SupplierFormWidget>(intArg("supplierId"));

@@ -1,0 +1,520 @@
+// The create/edit part screen through the app's routes against the local backend: the route
+// arguments, an edit saved here and then on the backend (or left for the push), a part the device
+// does not hold, a viewer, the photo, the assembly BOM and hard characters read back exactly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/sqlite/test_support.h"
+#include "app/custom_code/actions/testing/dead_port.h"
+#include "app/inventory/create_part_form.h"
+#include "app/services/parts/part_catalog_service.h"
+#include "app/services/testing/owner_backend_test.h"
+#include "app/wexloom/nav/router_test_support.h"
+#include "engine/channels/message_hub.h"
+#include "engine/channels/method_channel.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/text_field.h"
+#include "platform/images/testing/test_pictures.h"
+#include "plugins/url_launcher/testing/fake_url_launcher.h"
+
+namespace app {
+namespace {
+
+using base::Json;
+using supabase::testing::wait;
+using namespace ui;
+
+Finder byKey(const std::string& key) {
+  return find::byKey(ValueKey(key));
+}
+Finder field(const std::string& name) {
+  return byKey("create-part-" + name);
+}
+
+class CreatePartScreenTest : public testing::OwnerBackendTest {
+ protected:
+  CreatePartScreenTest() : OwnerBackendTest({.tag = "partform", .organization = "Form Parts Co"}) {}
+
+  void SetUp() override {
+    OwnerBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    local_ = std::make_unique<testing::ManagedDatabase>();
+    // The bundled database's sample parts would match as duplicates.
+    wait(local_->db().rawDelete("DELETE FROM local_parts"));
+    chooser_.setMethodCallHandler([this](const MethodCall& call) -> base::Future<Json> {
+      chooserCalls_.push_back(call.method);
+      if (chosen_.empty()) co_return Json::array();
+      co_return Json::array({chosen_});
+    });
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("partform-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    setAppEndpoint(&hub_.app());
+  }
+  void TearDown() override {
+    harness_.reset();
+    setAppEndpoint(nullptr);
+    OwnerBackendTest::TearDown();
+    local_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  WidgetTester& open(const std::string& location, Json extra = nullptr) {
+    harness_.reset();  // one window at a time
+    harness_ = std::make_unique<testing::RouterHarness>();
+    harness_->t.setWindowSize({1280, 2400});
+    harness_->go(location, std::move(extra));
+    settle();
+    return harness_->t;
+  }
+  WidgetTester& t() { return harness_->t; }
+  void settle() {
+    t().pumpUntil([&] { return !t().exists(byKey("create-part-loading")); }, "the form");
+    t().pumpAndSettle();
+  }
+  std::string textOf(const std::string& name) {
+    return t()
+        .props<EditableTextProps>(find::descendant(field(name), find::byKind("EditableText")))
+        .text;
+  }
+  bool readOnly(const std::string& name) {
+    return t()
+        .props<EditableTextProps>(find::descendant(field(name), find::byKind("EditableText")))
+        .readOnly;
+  }
+  void type(const std::string& name, const std::string& text) {
+    t().ensureVisible(field(name));
+    t().enterText(field(name), text);
+    t().pump();
+  }
+  void tap(const std::string& key) {
+    t().ensureVisible(byKey(key));
+    t().tap(byKey(key));
+    t().pumpAndSettle();
+  }
+  // Taps and waits for what the tap leads to, across backend round trips.
+  void tapUntil(const std::string& key, const std::function<bool()>& done,
+                const std::string& what) {
+    tap(key);
+    t().pumpUntil(done, what);
+    t().pumpAndSettle();
+  }
+  bool shows(const std::string& key) { return t().exists(byKey(key)); }
+  void dismissMessages() {
+    t().pump(std::chrono::seconds(5));
+    t().pumpAndSettle();
+  }
+  // Saves and waits until the form has closed, or until it shows a message.
+  void save() {
+    tap("create-part-save");
+    t().pumpUntil(
+        [&] { return !t().exists(byKey("create-part-save")) || !t().snackBarText().empty(); },
+        "the save");
+    t().pumpAndSettle();
+  }
+  bool titled(const std::string& title) {
+    return t().exists(find::descendant(find::byKind("AppBar"), find::text(title)));
+  }
+
+  std::string made(PartCatalogInput in) {
+    in.forceDespiteDuplicates = true;
+    return wait(PartCatalogService::instance().createPart(std::move(in))).partId;
+  }
+  Json backendPart(const std::string& key) {
+    const Json rows =
+        sql("select * from public.parts where part_id = $1 and organization_id = $2::uuid",
+            {key, org_});
+    return rows.empty() ? Json() : rows.at(0);
+  }
+  sqlite::Row localPart(const std::string& key) {
+    auto rows = wait(local_->db().rawQuery("SELECT * FROM local_parts WHERE part_id = ?", {key}));
+    EXPECT_EQ(rows.size(), 1u) << key;
+    return rows.empty() ? sqlite::Row() : rows.front();
+  }
+  // A second organization the owner belongs to, made on first use.
+  std::string otherOrgOfOwner() {
+    if (secondOrg_.empty()) {
+      secondOrg_ =
+          value("insert into public.organizations (name) values ('Second Co') returning id::text");
+      sql("insert into public.organization_members (organization_id, user_id, role) "
+          "values ($1::uuid, $2::uuid, 'owner')",
+          {secondOrg_, ownerId_});
+    }
+    return secondOrg_;
+  }
+  std::string file(const std::string& name, const std::string& bytes) {
+    const auto path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  std::unique_ptr<testing::ManagedDatabase> local_;
+  MessageHub hub_;
+  MethodChannel chooser_{"baltrune/file_selector", &hub_.platform()};
+  plugins::testing::FakeUrlLauncher launcher_{hub_};
+  std::unique_ptr<testing::RouterHarness> harness_;
+  std::vector<std::string> chooserCalls_;
+  std::string chosen_;
+  std::filesystem::path dir_;
+  std::string secondOrg_;
+};
+
+TEST_F(CreatePartScreenTest, TheRoutesHandTheirArgumentsToTheForm) {
+  open("/create-part",
+       Json{{"barcode", " 0042 "}, {"partNumber", " VB-1 "}, {"description", " brass ball "}});
+  EXPECT_TRUE(titled("Create part"));
+  EXPECT_EQ(textOf("barcode"), " 0042 ");
+  EXPECT_EQ(textOf("part-number"), "VB-1");
+  EXPECT_EQ(textOf("user-description"), "brass ball");
+  // The preview fills the empty Description; the lookup at opening is not in yet.
+  EXPECT_NE(textOf("description").find("brass ball"), std::string::npos) << textOf("description");
+  EXPECT_EQ(t().snackBarText(), "Not available yet.");
+  EXPECT_EQ(textOf("quantity"), "0");
+  EXPECT_EQ(textOf("status"), "active");
+
+  // Only texts are taken; a blank barcode starts no lookup.
+  open("/create-part", Json{{"barcode", 42}, {"partNumber", "  "}, {"description", true}});
+  EXPECT_EQ(textOf("barcode"), "");
+  EXPECT_EQ(textOf("part-number"), "");
+  EXPECT_EQ(t().snackBarText(), "");
+
+  const std::string key = made({.partNumber = "PG-7", .description = "Gauge", .quantity = 5});
+  for (const auto& [location, want] : {std::pair{"/partNumber", "Create part"},
+                                       std::pair{"/partNumber?partIDInfo=%20", "Create part"}}) {
+    open(location);
+    EXPECT_TRUE(titled(want)) << location;
+  }
+  open("/partNumber?partIDInfo=" + key);
+  EXPECT_TRUE(titled("PG-7"));
+  EXPECT_EQ(textOf("quantity"), "5.0");
+  EXPECT_EQ(textOf("cost"), "");
+  EXPECT_EQ(textOf("description"), "Gauge");
+  EXPECT_TRUE(t().exists(byKey("create-part-where-used")));
+  EXPECT_TRUE(t().exists(byKey("create-part-bom")));
+  type("part-number", "  ");
+  EXPECT_TRUE(titled("Part"));
+}
+
+TEST_F(CreatePartScreenTest, AnEditIsSavedHereThenOnTheBackendOrLeftForThePush) {
+  const std::string key =
+      made({.partNumber = "E-1", .description = "Elbow", .quantity = 2, .price = 19.5});
+  sql("update public.parts set website_url = ' NULL ', file_path = '   ' where part_id = $1",
+      {key});
+  wait(local_->db().rawUpdate(
+      "UPDATE local_parts SET website_url = ' NULL ', file_path = '   ' WHERE part_id = ?", {key}));
+  open("/partNumber?partIDInfo=" + key);
+  EXPECT_EQ(textOf("web-link"), "");
+  EXPECT_EQ(textOf("file-path"), "");
+  EXPECT_FALSE(t().exists(byKey("create-part-open-link")));
+  type("description", "Elbow, 90 degree");
+  type("location", "Bin 7");
+  type("quantity", "abc");
+  type("cost", "12.5");
+  save();
+  EXPECT_EQ(t().snackBarText(), "Part saved.");
+  EXPECT_EQ(localPart(key)["synced"].asInteger(), 1);
+  Json row = backendPart(key);
+  EXPECT_EQ(row.at("description"), "Elbow, 90 degree");
+  EXPECT_EQ(row.at("notes"), "Bin 7");
+  EXPECT_EQ(row.at("quantity"), "0");
+  EXPECT_EQ(row.at("cost"), "12.5");
+  EXPECT_EQ(row.at("price"), "19.5");
+
+  // Without the backend the edit stays on the device for the push.
+  const testing::DeadPort stopped(/*listening=*/false);
+  SupaLoom::reinitialize(env_->anonKey, stopped.url());
+  open("/partNumber?partIDInfo=" + key);
+  type("description", "Elbow, offline");
+  type("cost", "");
+  save();
+  EXPECT_EQ(t().snackBarText(), "Part saved.");
+  const sqlite::Row offline = localPart(key);
+  EXPECT_EQ(offline["synced"].asInteger(), 0);
+  EXPECT_EQ(offline["description"].asText(), "Elbow, offline");
+  EXPECT_TRUE(offline["cost"].isNull());
+  EXPECT_DOUBLE_EQ(offline["price"].asReal(), 19.5);
+  EXPECT_EQ(backendPart(key).at("description"), "Elbow, 90 degree");
+}
+
+TEST_F(CreatePartScreenTest, APartTheDeviceLacksIsReadFromTheBackendAndNeverBlanked) {
+  const std::string key = made({.partNumber = "R-1",
+                                .description = "Remote",
+                                .quantity = 3,
+                                .price = 7.0,
+                                .sourcing = "make"});
+  wait(local_->db().rawDelete("DELETE FROM local_parts"));
+  // Another organization's part under the same key stays out.
+  sql("insert into public.parts (organization_id, part_id, part_number, description) "
+      "select id, $1, 'THEIRS', 'Theirs' from public.organizations where id <> $2::uuid limit 1",
+      {key, org_});
+  open("/partNumber?partIDInfo=" + key);
+  EXPECT_TRUE(titled("R-1"));
+  EXPECT_EQ(textOf("description"), "Remote");
+  EXPECT_EQ(textOf("quantity"), "3.0");
+  EXPECT_TRUE(t().exists(byKey("create-part-bom-text")));  // a Make part
+  type("location", "Van 2");
+  save();
+  const Json row = backendPart(key);
+  EXPECT_EQ(row.at("part_number"), "R-1");
+  EXPECT_EQ(row.at("description"), "Remote");
+  EXPECT_EQ(row.at("notes"), "Van 2");
+  EXPECT_EQ(row.at("price"), "7");
+  EXPECT_EQ(row.at("sourcing"), "make");
+
+  // Nowhere at all: the form says so and cannot save.
+  open("/partNumber?partIDInfo=PN-1");
+  EXPECT_TRUE(titled("Part"));
+  EXPECT_TRUE(t().exists(find::text("This part is not on this device yet. Sync, then try again.")));
+  EXPECT_FALSE(t().exists(byKey("create-part-where-used")));
+  EXPECT_TRUE(sql("select 1 from public.parts where part_id = 'PN-1'").empty());
+}
+
+TEST_F(CreatePartScreenTest, AViewerSeesThePartButChangesNothing) {
+  const std::string key = made(
+      {.partNumber = "V-1", .description = "Valve", .websiteUrl = "http://example.test/valve"});
+  const std::string fileLink = made({.partNumber = "V-2", .description = "Local"});
+  sql("update public.parts set website_url = 'file:///etc/passwd' where part_id = $1", {fileLink});
+  wait(
+      local_->db().rawUpdate("UPDATE local_parts SET website_url = 'file:///etc/passwd' "
+                             "WHERE part_id = ?",
+                             {fileLink}));
+  actAs("technician");
+  open("/partNumber?partIDInfo=" + key);
+  EXPECT_TRUE(
+      t().exists(find::text("View only — an admin can grant edit access in Permission groups.")));
+  EXPECT_FALSE(t().exists(byKey("create-part-save")));
+  EXPECT_FALSE(t().exists(byKey("create-part-find-online")));
+  for (const char* name : {"part-number", "description", "cost", "web-link"})
+    EXPECT_TRUE(readOnly(name)) << name;
+  // Opening the BOM stays for everyone; making one does not.
+  EXPECT_TRUE(t().exists(byKey("create-part-bom")));
+  tapUntil(
+      "create-part-bom", [&] { return !t().snackBarText().empty(); }, "the answer");
+  EXPECT_EQ(t().snackBarText(), "No assembly BOM is linked to this part yet.");
+  EXPECT_FALSE(t().exists(find::text("Create assembly BOM?")));
+  dismissMessages();
+  EXPECT_TRUE(
+      sql("select 1 from public.assembly_boms where organization_id = $1::uuid", {org_}).empty());
+  tap("create-part-open-link");
+  t().pumpUntil([&] { return !launcher_.opened.empty(); }, "the link");
+  EXPECT_EQ(launcher_.opened, std::vector<std::string>{"http://example.test/valve"});
+
+  open("/partNumber?partIDInfo=" + fileLink);
+  EXPECT_EQ(textOf("web-link"), "file:///etc/passwd");
+  EXPECT_FALSE(t().exists(byKey("create-part-open-link")));
+
+  // A new part can be filled in, but its save is refused before anything is written.
+  open("/create-part");
+  type("part-number", "NEW-1");
+  tap("create-part-save");
+  EXPECT_EQ(t().snackBarText(), "Editing parts requires permission from an admin for your group.");
+  EXPECT_TRUE(sql("select 1 from public.parts where part_number = 'NEW-1'").empty());
+}
+
+TEST_F(CreatePartScreenTest, APhotoIsStoredChangedAndRemovedByTheEdit) {
+  const std::string key = made({.partNumber = "PH-1", .description = "Photo part"});
+  open("/partNumber?partIDInfo=" + key);
+  EXPECT_EQ(
+      t().props<RawTextProps>(find::descendant(byKey("create-part-photo"), find::byKind("Text")))
+          .text,
+      "Add photo");
+
+  // Not a picture: said, and the form kept.
+  chosen_ = file("notes.png", "this is text, not a picture");
+  tap("create-part-photo");
+  tapUntil(
+      "create-part-photo-gallery", [&] { return !t().snackBarText().empty(); }, "the refusal");
+  EXPECT_EQ(t().snackBarText().rfind("Could not pick photo: ", 0), 0u) << t().snackBarText();
+  EXPECT_EQ(textOf("part-number"), "PH-1");
+  EXPECT_FALSE(t().exists(byKey("create-part-remove-photo")));
+
+  dismissMessages();
+  chosen_ = file("label.png", images::testing::encodedPicture(2000, 1000, "png"));
+  tap("create-part-photo");
+  tapUntil(
+      "create-part-photo-camera", [&] { return shows("create-part-thumb-picked"); },
+      "the picked photo");
+  EXPECT_TRUE(t().exists(byKey("create-part-thumb-picked")));
+  save();
+  const std::string stored = backendPart(key).at("image_url").get<std::string>();
+  EXPECT_NE(stored.find("/parts/" + key + "/photo.png"), std::string::npos) << stored;
+  EXPECT_EQ(localPart(key)["image_url"].asText(), stored);
+
+  open("/partNumber?partIDInfo=" + key);
+  EXPECT_TRUE(t().exists(byKey("create-part-thumb-stored")));
+  tap("create-part-remove-photo");
+  EXPECT_FALSE(t().exists(byKey("create-part-thumb-stored")));
+  save();
+  EXPECT_TRUE(backendPart(key).at("image_url").is_null());
+  EXPECT_TRUE(localPart(key)["image_url"].isNull());
+}
+
+TEST_F(CreatePartScreenTest, TheAssemblyBomIsOpenedOrMadeForTheBackendPart) {
+  const std::string buy = made({.partNumber = "", .description = ""});
+  sql("update public.parts set part_number = '', description = '' where part_id = $1", {buy});
+  wait(local_->db().rawUpdate(
+      "UPDATE local_parts SET part_number = '', description = '' WHERE part_id = ?", {buy}));
+  // The key is unique only within an organization: another one's row under it is never this part.
+  sql("insert into public.parts (organization_id, part_id, part_number, sourcing) "
+      "values ($1::uuid, $2, 'THEIRS', 'make')",
+      {otherOrgOfOwner(), buy});
+  open("/partNumber?partIDInfo=" + buy);
+  EXPECT_FALSE(t().exists(byKey("create-part-bom-text")));  // a Buy part
+  type("location", "Unsaved shelf");
+  // "Cancel" makes nothing.
+  tapUntil(
+      "create-part-bom", [&] { return shows("create-part-bom-cancel"); }, "the question");
+  tap("create-part-bom-cancel");
+  EXPECT_TRUE(
+      sql("select 1 from public.assembly_boms where organization_id = $1::uuid", {org_}).empty());
+  EXPECT_EQ(backendPart(buy).at("sourcing"), "buy");
+
+  tapUntil(
+      "create-part-bom", [&] { return shows("create-part-bom-create"); }, "the question");
+  tap("create-part-bom-create");
+  t().pumpUntil([&] { return harness_->router->location().rfind("/boms/", 0) == 0; }, "the BOM");
+  const Json boms =
+      sql("select id::text as id, name, assembly_number from public.assembly_boms "
+          "where organization_id = $1::uuid",
+          {org_});
+  ASSERT_EQ(boms.size(), 1u);
+  EXPECT_EQ(boms[0].at("name"), "Assembly");
+  EXPECT_TRUE(boms[0].at("assembly_number").is_null());
+  EXPECT_EQ(harness_->router->location(), "/boms/" + boms[0].at("id").get<std::string>());
+  // The part is Make at once, with the form's other edits, and its price untouched.
+  EXPECT_EQ(backendPart(buy).at("sourcing"), "make");
+  EXPECT_EQ(backendPart(buy).at("notes"), "Unsaved shelf");
+
+  // Two active BOMs: the first by name, Z first.
+  const std::string id = backendPart(buy).at("id").get<std::string>();
+  const Json zeta =
+      sql("insert into public.assembly_boms (organization_id, name, finished_part_id) "
+          "values ($1::uuid, 'Zeta frame', $2::bigint) returning id::text as id",
+          {org_, id});
+  open("/partNumber?partIDInfo=" + buy);
+  tap("create-part-bom-text");
+  t().pumpUntil([&] { return harness_->router->location().rfind("/boms/", 0) == 0; }, "the BOM");
+  EXPECT_EQ(harness_->router->location(), "/boms/" + zeta[0].at("id").get<std::string>());
+
+  // Where used hands on the backend id and the label.
+  open("/partNumber?partIDInfo=" + buy);
+  tap("create-part-where-used");
+  EXPECT_EQ(harness_->router->location(), "/where-used");
+  EXPECT_EQ(harness_->arg("partId"), "partId: " + id);
+  EXPECT_EQ(harness_->arg("partLabel"), "partLabel: \"Part\"");
+}
+
+TEST_F(CreatePartScreenTest, HardTextIsStoredAndReadBackExactly) {
+  const std::string hard = "O'Neil \"quoted\" 100% a_b back\\slash \xF0\x9F\x94\xA9";
+  const std::string big(100 * 1024, 'x');
+  const std::string key = made({.partNumber = "H-1", .description = "Hard"});
+  // Every field through the form's save and its reading of the stored rows.
+  PartFormValues form;
+  const std::pair<std::string*, std::string> fields[] = {
+      {&form.partNumber, "number"}, {&form.mfgPartNumber, "mfg"},
+      {&form.partType, "type"},     {&form.description, "description"},
+      {&form.location, "location"}, {&form.filePath, "path"},
+      {&form.unit, "unit"},         {&form.barcode, "barcode"},
+      {&form.status, "status"},     {&form.websiteUrl, "https://example.test/"}};
+  for (const auto& [text, name] : fields) *text = name + hard + big;
+  form.autoBuildDescription = false;
+  wait(PartCatalogService::instance().updatePart(partCatalogInputFor(form, true, false), key));
+  Json stored = backendPart(key);
+  sqlite::Row row = localPart(key);
+  Json local = Json::object();
+  for (std::size_t i = 0; i < row.size(); ++i)
+    if (row.values()[i].isText()) local[row.columns()[i]] = row.values()[i].asText();
+  for (const Json& read : {stored, local}) {
+    const PartFormValues back = partFormFromRow(read);
+    EXPECT_EQ(back.partNumber, form.partNumber);
+    EXPECT_EQ(back.mfgPartNumber, form.mfgPartNumber);
+    EXPECT_EQ(back.partType, form.partType);
+    EXPECT_EQ(back.description, form.description);
+    EXPECT_EQ(back.location, form.location);
+    EXPECT_EQ(back.filePath, form.filePath);
+    EXPECT_EQ(back.unit, form.unit);
+    EXPECT_EQ(back.barcode, form.barcode);
+    EXPECT_EQ(back.status, form.status);
+    EXPECT_EQ(back.websiteUrl, form.websiteUrl);
+  }
+
+  // And typed on the screen: the hard characters everywhere, a long text in two fields.
+  const std::string typedKey = made({.partNumber = "H-2", .description = "Typed"});
+  open("/partNumber?partIDInfo=" + typedKey);
+  const char* names[] = {"part-number", "mfg-part-number", "part-type", "location", "file-path",
+                         "unit",        "barcode"};
+  for (const char* name : names) type(name, std::string(name) + " " + hard);
+  type("description", "description " + hard + big);
+  save();
+  ASSERT_EQ(t().snackBarText(), "Part saved.");
+  open("/partNumber?partIDInfo=" + typedKey);
+  for (const char* name : names) EXPECT_EQ(textOf(name), std::string(name) + " " + hard) << name;
+  EXPECT_EQ(textOf("description"), "description " + hard + big);
+  EXPECT_EQ(backendPart(typedKey).at("notes"), "location " + hard);
+}
+
+TEST_F(CreatePartScreenTest, FastTypingSavesTheDescriptionOfTheLastText) {
+  sql("insert into public.organization_part_naming_preferences (organization_id, "
+      "description_template, auto_apply_description) values ($1::uuid, 'Fitting {part_number}', "
+      "true)",
+      {org_});
+  const std::string key = made({.partNumber = "F-1", .description = "Kept until saved"});
+  open("/partNumber?partIDInfo=" + key);
+  tap("create-part-auto-build");
+  // Each keystroke's preview and search start before the last one ends.
+  for (const char* typed : {"F-12", "F-123", "F-1234", "F-12345"}) {
+    t().enterText(field("part-number"), typed);
+    t().pump();
+  }
+  t().pumpAndSettle();
+  const auto note = find::descendant(field("description"), find::text("Fitting F-12345"));
+  EXPECT_TRUE(t().exists(note));
+  // The field keeps its text; the preview is what the save stores.
+  EXPECT_EQ(textOf("description"), "Kept until saved");
+  save();
+  EXPECT_EQ(backendPart(key).at("description"), "Fitting F-12345");
+
+  // A new part: the field keeps the first preview it got, the note follows every keystroke.
+  open("/create-part");
+  EXPECT_EQ(textOf("description"), "Fitting");
+  type("part-number", "N-1");
+  type("part-number", "N-12");
+  EXPECT_EQ(textOf("description"), "Fitting");
+  EXPECT_TRUE(t().exists(find::descendant(field("description"), find::text("Fitting N-12"))));
+}
+
+TEST_F(CreatePartScreenTest, ASaveStoppedByDuplicatesWarnsAndCreatesOnlyWhenAsked) {
+  made({.partNumber = "DUP-1", .description = "Hose clamp"});
+  open("/create-part");
+  type("part-number", "DUP-2");
+  tap("create-part-auto-build");
+  type("description", "Hose clamp");
+  t().pumpUntil([&] { return shows("part-duplicates-card"); }, "the card");
+  tapUntil(
+      "create-part-save", [&] { return shows("part-duplicates-warning"); }, "the warning");
+  tap("part-duplicates-edit");
+  EXPECT_TRUE(shows("create-part-save"));
+  EXPECT_TRUE(shows("part-duplicates-card"));
+  EXPECT_TRUE(sql("select 1 from public.parts where part_number = 'DUP-2'").empty());
+
+  tapUntil(
+      "create-part-save", [&] { return shows("part-duplicates-warning"); }, "the warning");
+  // The form was opened alone here, so there is nothing to close to.
+  tapUntil(
+      "part-duplicates-create", [&] { return !t().snackBarText().empty(); }, "the save");
+  EXPECT_EQ(t().snackBarText(), "Part saved to catalog.");
+  EXPECT_EQ(sql("select 1 from public.parts where part_number = 'DUP-2' and organization_id = "
+                "$1::uuid",
+                {org_})
+                .size(),
+            1u);
+}
+
+}  // namespace
+}  // namespace app

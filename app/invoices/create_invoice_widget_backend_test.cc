@@ -1,0 +1,180 @@
+// The invoice editor headless on the app's router against the local backend, signed in as an
+// organization's owner, with the device's database holding the client and a job: a lump sum at a
+// custom rate is stored with its tax and the device's job flagged invoiced, and comes back into
+// the form the way it was typed; saved unchanged it stores the same total; an edit keeps its
+// lines in their order, and with line items off removes them all.
+#include "app/invoices/create_invoice_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/backend/sqlite/test_support.h"
+#include "app/services/testing/owner_backend_test.h"
+#include "app/wexloom/nav/router_test_support.h"
+#include "engine/widgets/text.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using namespace ui::find;
+
+class CreateInvoiceBackendTest : public testing::OwnerBackendTest {
+ protected:
+  CreateInvoiceBackendTest() : OwnerBackendTest({.tag = "invoice-editor", .client = "Ann"}) {}
+
+  void SetUp() override {
+    OwnerBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    clientId_ = client_;
+    for (const char* table : {"local_jobs", "local_clients"})
+      local_.db().rawDelete(std::string("DELETE FROM ") + table).get();
+    local_.db()
+        .insert("local_clients", {{"id", clientId_},
+                                  {"client_id", "C-1"},
+                                  {"first_name", "Ann"},
+                                  {"last_name", "Lee"},
+                                  {"company_name", "Lee Farms"},
+                                  {"synced", 1}})
+        .get();
+    local_.db()
+        .insert("local_jobs", {{"job_id", "JOB007"},
+                               {"title", "Boiler"},
+                               {"client_id", "C-1"},
+                               {"status", "pending"},
+                               {"is_invoiced", 0},
+                               {"synced", 1}})
+        .get();
+    h_ = std::make_unique<testing::RouterHarness>("/invoices");
+    h_->settle();
+  }
+  void TearDown() override {
+    h_.reset();
+    OwnerBackendTest::TearDown();
+  }
+
+  // Opens the editor and waits until the client's name has been read.
+  void open(const std::string& location) {
+    (void)h_->router->push(location);
+    h_->t.pumpUntil([&] { return h_->shows("Ann Lee: Lee Farms"); }, "the editor's loads");
+    h_->settle();
+  }
+  // Saves and waits for the detail screen; a snack bar meanwhile is a failure to show.
+  void saveAndWaitForDetail() {
+    h_->tapKey("invoice-save");
+    const auto done = [&] {
+      const auto stack = h_->stack();
+      return stack.size() == 1 && stack[0].starts_with("/invoice-detail");
+    };
+    h_->t.pumpUntil([&] { return done() || !h_->t.snackBarText().empty(); }, "the save");
+    ASSERT_TRUE(done()) << h_->t.snackBarText();
+  }
+  std::int64_t shownInvoiceId() {
+    const std::string location = h_->stack().at(0);
+    return std::stoll(location.substr(location.find('=') + 1));
+  }
+  std::string column(std::int64_t invoiceId, const std::string& name) {
+    const auto rows = sql("select " + name + "::text as v from public.invoices where id = $1",
+                          {std::to_string(invoiceId)});
+    return rows.at(0).at("v").is_null() ? "(null)" : rows.at(0).at("v").get<std::string>();
+  }
+  std::vector<std::string> items(std::int64_t invoiceId) {
+    std::vector<std::string> out;
+    for (const auto& row : sql("select description || '|' || quantity::text || '|' || "
+                               "unit_price::text as v from public.invoice_items where invoice_id "
+                               "= $1 order by id",
+                               {std::to_string(invoiceId)}))
+      out.push_back(row.at("v").get<std::string>());
+    return out;
+  }
+  std::int64_t localJobInvoiced() {
+    auto rows =
+        local_.db().rawQuery("SELECT is_invoiced FROM local_jobs WHERE job_id = 'JOB007'").get();
+    return rows.at(0)["is_invoiced"].asInteger();
+  }
+
+  testing::ManagedDatabase local_;
+  std::int64_t clientId_ = 0;
+  std::unique_ptr<testing::RouterHarness> h_;
+};
+
+TEST_F(CreateInvoiceBackendTest, ALumpSumAtACustomRateIsStoredAndTheDevicesJobFlaggedInvoiced) {
+  open("/create-invoice?clientId=" + std::to_string(clientId_) + "&localJobId=JOB007");
+  h_->tapKey("invoice-use-lines");
+  h_->type("invoice-amount", "100");
+  h_->type("invoice-notes", "Spring \"tune-up\" 100% done");
+  // No tax profiles: the custom rate only.
+  h_->tapKey("tax-enabled");
+  h_->type("tax-rate", "8.25");
+  EXPECT_TRUE(h_->shows("Create Invoice  $108.25"));
+  ASSERT_NO_FATAL_FAILURE(saveAndWaitForDetail());
+  const std::int64_t id = shownInvoiceId();
+  EXPECT_EQ(std::stod(column(id, "amount")), 108.25);
+  EXPECT_EQ(std::stod(column(id, "tax_amount")), 8.25);
+  EXPECT_EQ(std::stod(column(id, "tax_rate")), 0.0825);
+  EXPECT_EQ(column(id, "tax_breakdown"), R"([{"name": "Tax", "rate": 0.0825, "amount": 8.25}])");
+  EXPECT_EQ(column(id, "client_id"), std::to_string(clientId_));
+  EXPECT_EQ(column(id, "payment_terms"), "net_30");
+  EXPECT_EQ(column(id, "notes"), "Spring \"tune-up\" 100% done");
+  EXPECT_TRUE(items(id).empty());
+  h_->t.pumpUntil([&] { return localJobInvoiced() == 1; }, "the device's job flagged");
+}
+
+TEST_F(CreateInvoiceBackendTest, ALumpSumAtACustomRateComesBackAsTypedAndStoresTheSameTotal) {
+  const std::int64_t id = std::stoll(
+      sql("insert into public.invoices (organization_id, client_id, amount, tax_amount, tax_rate, "
+          "status, invoice_number) values ($1::uuid, $2::bigint, 108.25, 8.25, 0.0825, 'draft', "
+          "'INV-C1') returning id",
+          {org_, std::to_string(clientId_)})
+          .at(0)
+          .at("id")
+          .get<std::string>());
+  open("/create-invoice?invoiceId=" + std::to_string(id));
+  EXPECT_EQ(h_->field("invoice-amount"), "100.00");
+  EXPECT_EQ(h_->field("tax-rate"), "8.250");
+  EXPECT_TRUE(h_->shows("Save Invoice  $108.25"));
+  ASSERT_NO_FATAL_FAILURE(saveAndWaitForDetail());
+  EXPECT_EQ(shownInvoiceId(), id);
+  EXPECT_EQ(std::stod(column(id, "amount")), 108.25);
+  EXPECT_EQ(std::stod(column(id, "tax_amount")), 8.25);
+  EXPECT_EQ(std::stod(column(id, "tax_rate")), 0.0825);
+  EXPECT_EQ(column(id, "tax_profile_id"), "(null)");
+  EXPECT_EQ(column(id, "tax_location_basis"), "customer");
+}
+
+TEST_F(CreateInvoiceBackendTest, AnEditKeepsItsLinesInOrderAndWithLineItemsOffRemovesThem) {
+  const std::string id = std::to_string(
+      std::stoll(sql("insert into public.invoices (organization_id, client_id, amount, status, "
+                     "invoice_number) values ($1::uuid, $2::bigint, 170, 'draft', 'INV-E1') "
+                     "returning id",
+                     {org_, std::to_string(clientId_)})
+                     .at(0)
+                     .at("id")
+                     .get<std::string>()));
+  for (const char* line : {"Diagnostics|1.5|80", "Filter|2|25"}) {
+    const std::string text = line;
+    const auto a = text.find('|'), b = text.rfind('|');
+    sql("insert into public.invoice_items (invoice_id, organization_id, description, quantity, "
+        "unit_price) values ($1::bigint, $2::uuid, $3, $4::numeric, $5::numeric)",
+        {id, org_, text.substr(0, a), text.substr(a + 1, b - a - 1), text.substr(b + 1)});
+  }
+  open("/create-invoice?invoiceId=" + id);
+  EXPECT_TRUE(h_->shows("Save Invoice  $170.00"));
+  ASSERT_NO_FATAL_FAILURE(saveAndWaitForDetail());
+  EXPECT_EQ(items(std::stoll(id)), (std::vector<std::string>{"Diagnostics|1.5|80", "Filter|2|25"}));
+
+  open("/create-invoice?invoiceId=" + id);
+  h_->tapKey("invoice-use-lines");
+  h_->type("invoice-amount", "60");
+  ASSERT_NO_FATAL_FAILURE(saveAndWaitForDetail());
+  EXPECT_TRUE(items(std::stoll(id)).empty());
+  EXPECT_EQ(std::stod(column(std::stoll(id), "amount")), 60.0);
+  EXPECT_EQ(localJobInvoiced(), 0) << "an edit flags no device job";
+}
+
+}  // namespace
+}  // namespace app

@@ -9,6 +9,7 @@
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
+#include "app/widgets/confirm_dialog.h"
 #include "base/debug_log.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
@@ -298,21 +299,12 @@ class ShopLocationsScreenState : public State<ShopLocationsScreen> {
 
   Task<> _remove(OrganizationLocationsRow site) {
     const std::string name = site.name();
-    auto yes = co_await showDialog<bool>(
-        context(), {.builder = [name](BuildContext& c) {
-          BuildContext* dialog = &c;
-          return AlertDialog({
-              .title = Text("Archive location?"),
-              .content = Text("Archive " + name + "? Existing jobs keep their link."),
-              .actions = {TextButton({.key = ValueKey("archive-cancel"),
-                                      .onPressed = [dialog] { Navigator::pop(*dialog, false); },
-                                      .child = Text("Cancel")}),
-                          TextButton({.key = ValueKey("archive-confirm"),
-                                      .onPressed = [dialog] { Navigator::pop(*dialog, true); },
-                                      .child = Text("Archive")})},
-          });
-        }});
-    if (!yes.value_or(false)) co_return;
+    const bool yes = co_await confirmDialog(
+        context(), {.title = "Archive location?",
+                    .message = "Archive " + name + "? Existing jobs keep their link.",
+                    .confirmLabel = "Archive",
+                    .keyPrefix = "archive"});
+    if (!yes) co_return;
     try {
       co_await actions_.archive(site.id());
     } catch (const std::exception& e) {

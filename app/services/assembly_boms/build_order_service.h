@@ -1,5 +1,5 @@
 // The assembly BOM headers of the organization: read by the quote screens, found and made from a
-// catalog part.
+// catalog part; and the catalog parts that build and purchase screens pick from.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/backend/supabase/database/tables/parts.h"
 #include "app/models/assembly_bom.h"
 #include "base/future.h"
 
@@ -39,6 +40,10 @@ class BuildOrderService {
   // with "Not signed in." without an organization.
   base::Future<AssemblyBom> createBom(std::optional<std::string> assemblyNumber, std::string name,
                                       NewBomLinks links = {});
+  // Up to `limit` of the first 200 active parts by part number, highest first, whose number,
+  // maker's number, description and type contain the text, ignoring case; the first `limit` for
+  // an empty text. None without an organization.
+  base::Future<std::vector<PartsRow>> searchCatalogParts(std::string query, int limit = 25);
 };
 
 }  // namespace app

@@ -46,6 +46,7 @@
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/pricebook/pricebook_parts.h"
 #include "app/pricebook/pricebook_screen.h"
+#include "app/suppliers/supplier_screens.h"
 #include "app/support/customer_support_screen.h"
 #include "app/user_data/profile_edit.h"
 #include "app/user_data/security_settings_screen.h"
@@ -333,6 +334,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return make<CreateInvoiceWidget>(intArg("clientId"), intArg("jobId"), std::move(localJobId),
                                      intArg("invoiceId"));
   }
+  if (screen == "SupplierListWidget") return make<SupplierListWidget>();
+  if (screen == "SupplierFormWidget") return make<SupplierFormWidget>(intArg("supplierId"));
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

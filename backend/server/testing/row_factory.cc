@@ -53,19 +53,27 @@ RowFactory::Values RowFactory::prepare(const std::string& schema, const std::str
                                        Values fixed) {
   const rest::Table* t = catalog_.table(schema, table);
   if (!t) throw std::runtime_error("no table " + schema + "." + table);
-  if (++depth_ > 6) {
-    --depth_;
-    throw std::runtime_error("foreign keys nest too deep at " + table);
-  }
+  if (depth_ >= 6) throw std::runtime_error("foreign keys nest too deep at " + table);
+  // Back out on every way out, so that one table that cannot be made leaves the next ones alone.
+  struct Nesting {
+    int& depth;
+    explicit Nesting(int& d) : depth(++d) {}
+    ~Nesting() { --depth; }
+  } nesting(depth_);
   Values values = fixed;
   // Referenced rows for required foreign keys not given.
   for (const auto& fk : catalog_.foreignKeys) {
     if (fk.schema != schema || fk.table != table) continue;
     bool needed = false, given = true;
+    // A key kept within the organization, (column, organization_id), is needed only when its own
+    // column is: organization_id is always given, and following every such key would walk the
+    // cycles of optional references (a move and the cost layer it opened name each other).
     for (const auto& col : fk.columns) {
       const rest::Column* c = t->column(col);
-      if (c && !c->nullable && !c->hasDefault) needed = true;
-      if (!values.count(col)) given = false;
+      if (!values.count(col)) {
+        given = false;
+        if (c && !c->nullable && !c->hasDefault) needed = true;
+      }
     }
     if (!needed || given) continue;
     Values refFixed;
@@ -82,7 +90,6 @@ RowFactory::Values RowFactory::prepare(const std::string& schema, const std::str
   }
   for (const auto& c : t->columns)
     if (!c.nullable && !c.hasDefault && !values.count(c.name)) values[c.name] = sampleValue(c);
-  --depth_;
   return values;
 }
 

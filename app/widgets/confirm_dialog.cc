@@ -1,0 +1,32 @@
+#include "app/widgets/confirm_dialog.h"
+
+#include <utility>
+
+#include "engine/core/navigator.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/dialogs.h"
+#include "engine/widgets/text.h"
+
+namespace app {
+
+using namespace ui;
+
+base::Future<bool> confirmDialog(BuildContext& context, ConfirmDialogProps props) {
+  auto yes = co_await showDialog<bool>(
+      context, {.builder = [props](BuildContext& c) {
+        BuildContext* dialog = &c;
+        return AlertDialog({
+            .title = Text(props.title),
+            .content = Text(props.message),
+            .actions = {TextButton({.key = ValueKey(props.keyPrefix + "-cancel"),
+                                    .onPressed = [dialog] { Navigator::pop(*dialog, false); },
+                                    .child = Text("Cancel")}),
+                        TextButton({.key = ValueKey(props.keyPrefix + "-confirm"),
+                                    .onPressed = [dialog] { Navigator::pop(*dialog, true); },
+                                    .child = Text(props.confirmLabel)})},
+        });
+      }});
+  co_return yes.value_or(false);
+}
+
+}  // namespace app

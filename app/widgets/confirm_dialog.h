@@ -1,0 +1,22 @@
+// A yes-or-no question before an action that cannot be undone.
+#pragma once
+
+#include <string>
+
+#include "base/future.h"
+#include "engine/core/forward.h"
+
+namespace app {
+
+struct ConfirmDialogProps {
+  std::string title;
+  std::string message;
+  std::string confirmLabel;
+  // The buttons' keys: keyPrefix + "-cancel" and keyPrefix + "-confirm".
+  std::string keyPrefix;
+};
+
+// True only when the confirming button was pressed; Cancel and a dismissed dialog give false.
+base::Future<bool> confirmDialog(ui::BuildContext& context, ConfirmDialogProps props);
+
+}  // namespace app

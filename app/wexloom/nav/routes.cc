@@ -45,6 +45,7 @@
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/pricebook/pricebook_parts.h"
 #include "app/pricebook/pricebook_screen.h"
+#include "app/purchase_orders/create_purchase_order_widget.h"
 #include "app/support/customer_support_screen.h"
 #include "app/user_data/profile_edit.h"
 #include "app/user_data/security_settings_screen.h"
@@ -303,6 +304,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ChangeOrdersScreen") {
     return make<ChangeOrdersScreen>(intArg("jobId").value_or(0), intArg("clientId"));
   }
+  if (screen == "CreatePurchaseOrderWidget") return make<CreatePurchaseOrderWidget>();
   if (screen == "CreateEstimateWidget") {
     return make<CreateEstimateWidget>(intArg("clientId"), intArg("estimateId"), intArg("bomId"));
   }

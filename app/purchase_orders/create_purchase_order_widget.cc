@@ -9,6 +9,7 @@
 
 #include "app/clients/picker_load_error.h"
 #include "app/purchase_orders/purchase_order_lines.h"
+#include "app/purchase_orders/purchase_order_layout.h"
 #include "app/purchase_orders/purchase_order_services.h"
 #include "app/services/documents/document_navigation.h"
 #include "app/utils/failure_text.h"
@@ -384,14 +385,7 @@ class CreatePurchaseOrderState : public State<CreatePurchaseOrderWidget> {
                                   .textInputAction = TextInputAction::newline}));
     children.push_back(SizedBox({.height = 20}));
     children.push_back(saveButton(context));
-    return SingleChildScrollView({
-        .key = ValueKey("purchase-order-form"),
-        .padding = EdgeInsets::fromLTRB(16, 12, 16, 24),
-        .child = Center(ConstrainedBox(
-            {.constraints = BoxConstraints{.maxWidth = 760},
-             .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                              .children = std::move(children)})})),
-    });
+    return purchaseOrderColumn("purchase-order-form", std::move(children));
   }
 
   PurchaseOrderServices services_;

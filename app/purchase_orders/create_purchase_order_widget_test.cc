@@ -24,7 +24,7 @@ SupplierRow supplier(std::int64_t id, const char* name) {
   return SupplierRow(base::Json{{"id", id}, {"supplier_name", name}});
 }
 
-struct Fakes {
+struct EditorFakes {
   std::vector<SupplierRow> suppliers{supplier(2, "Zenith Parts"), supplier(1, "Acme Tool Supply")};
   std::exception_ptr loadFailure;
   std::map<std::string, std::vector<PartsRow>> catalog;
@@ -57,7 +57,7 @@ struct Fakes {
 };
 
 struct EditorHarness : testing::RouterHarness {
-  Fakes fakes;
+  EditorFakes fakes;
   EditorHarness() : RouterHarness("/purchase-orders") {
     settle();
     PurchaseOrderServices::setForTesting(fakes.services());

@@ -2,6 +2,8 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/utils/text_format.h"
+#include "app/utils/unicode_text.h"
 
 namespace app {
 
@@ -34,6 +36,37 @@ base::Future<std::vector<AssemblyBom>> BuildOrderService::listBomsWithHostVehicl
   std::vector<AssemblyBom> out;
   for (auto& bom : co_await listBoms())
     if (bom.includeHostVehicle) out.push_back(std::move(bom));
+  co_return out;
+}
+
+base::Future<std::vector<PartsRow>> BuildOrderService::searchCatalogParts(std::string query,
+                                                                          int limit) {
+  std::vector<PartsRow> out;
+  const auto organizationId = AuthService::instance().currentOrganizationId();
+  if (!organizationId || limit <= 0) co_return out;
+  const std::vector<PartsRow> parts =
+      co_await PartsTable().queryRows([org = *organizationId](supabase::PostgrestQuery q) {
+        q.eq("organization_id", org)
+            .eq("is_active", true)
+            .order("part_number", /*ascending=*/false)
+            .limit(200);
+        return q;
+      });
+  const std::string needle = toLowerText(trimmedText(query));
+  for (const auto& part : parts) {
+    if (static_cast<int>(out.size()) >= limit) break;
+    if (!needle.empty()) {
+      std::string haystack;
+      for (const auto& value :
+           {part.partNumber(), part.mfgPartNumber(), part.description(), part.partType()}) {
+        if (!value) continue;
+        if (!haystack.empty()) haystack += ' ';
+        haystack += *value;
+      }
+      if (toLowerText(haystack).find(needle) == std::string::npos) continue;
+    }
+    out.push_back(part);
+  }
   co_return out;
 }
 

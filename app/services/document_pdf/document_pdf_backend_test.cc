@@ -328,7 +328,7 @@ TEST_F(DocumentPdfBackendTest, EstimateWithHostVehicleAndLongNotes) {
 TEST_F(DocumentPdfBackendTest, PurchaseOrderToASupplierWithoutState) {
   const std::string supplier = id(
       "insert into public.supplier (organization_id, supplier_name, supplier_city, supplier_zip, "
-      "supplier_email) values ($1::uuid, 'Bolt Supply', 'Boston', 02134, 'sales@bolt.test') "
+      "supplier_email) values ($1::uuid, 'Bolt Supply', 'Boston', '02134', 'sales@bolt.test') "
       "returning id",
       {org_});
   const std::string po =
@@ -345,7 +345,7 @@ TEST_F(DocumentPdfBackendTest, PurchaseOrderToASupplierWithoutState) {
   Read read = keep(wait(service().generatePurchaseOrderPdf(std::stoll(po))), "purchase_order");
   const std::string text = read.allText();
   EXPECT_EQ(missingInOrder(
-                text, {"PURCHASE ORDER", "#PO-5", "Vendor", "Bolt Supply", "Boston, 2134",
+                text, {"PURCHASE ORDER", "#PO-5", "Vendor", "Bolt Supply", "Boston, 02134",
                        "Email: sales@bolt.test", "Status", "draft", "Second nuts", "1.0", "$0.00",
                        "First bolts", "Total: $0.00", "Notes", "Dock 3", "Payment reference",
                        "https://paypal.example.test/acme", "Deliver to bay 2"}),

@@ -115,7 +115,7 @@ std::vector<std::string> _supplierAddressLines(const std::optional<SupplierRow>&
   const auto zip = supplier->supplierZip();
   const std::string place =
       joinNonEmpty({supplier->supplierCity().value_or(""), supplier->supplierState().value_or(""),
-                    zip ? std::to_string(*zip) : std::string()},
+                    zip.value_or("")},
                    ", ");
   if (!place.empty()) lines.push_back(pdfSafeText(place));
   return lines;

@@ -106,13 +106,13 @@ TEST(DocumentPdfParties, SupplierAddressLines) {
   const std::vector<Case> cases = {
       {std::nullopt, {}},
       {Json::object(), {}},
-      {Json{{"supplier_city", "Boston"}, {"supplier_zip", 2134}}, {"Boston, 2134"}},
+      {Json{{"supplier_city", "Boston"}, {"supplier_zip", "02134"}}, {"Boston, 02134"}},
       {Json{{"supplier_street", "9 Dock Rd"}, {"supplier_unit", "Bay 4"}}, {"9 Dock Rd, Bay 4"}},
       {Json{{"supplier_street", "9 Dock Rd"},
             {"supplier_city", "Salem"},
             {"supplier_state", "OR"},
-            {"supplier_zip", 97301}},
-       {"9 Dock Rd", "Salem, OR, 97301"}},
+            {"supplier_zip", "97301-4410"}},
+       {"9 Dock Rd", "Salem, OR, 97301-4410"}},
       {Json{{"supplier_state", "OR"}}, {"OR"}},
   };
   for (const auto& c : cases) {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services/foundation/testing/signed_in_member.h"
+#include "app/services/inventory/inventory_backend_fixture.h"
 #include "platform/supabase/errors.h"
 
 namespace app {
@@ -13,45 +13,7 @@ namespace {
 
 using base::Json;
 using supabase::testing::wait;
-
-class InventoryTest : public testing::SignedInMemberTest {
- protected:
-  std::int64_t location(const std::string& name, const std::string& org = "") {
-    return insertId("insert into public.storage_locations (organization_id, name) values ($1, $2)",
-                    {org.empty() ? org_ : org, name});
-  }
-  std::int64_t part(double quantity = 0) {
-    return insertId(
-        "insert into public.parts (organization_id, part_number, quantity) values ($1, 'P-1', "
-        "$2::float8)",
-        {org_, std::to_string(quantity)});
-  }
-  void stock(std::int64_t partId, const std::string& at, int quantity) {
-    sql("insert into public.part_locations (organization_id, part_id, location_name, quantity) "
-        "values ($1, $2::bigint, $3, $4::bigint)",
-        {org_, s(partId), at, std::to_string(quantity)});
-  }
-  // "name=quantity" of the part's stock rows by name, then the part's total.
-  std::string stockOf(std::int64_t partId) {
-    std::string out;
-    for (const auto& r : sql("select location_name || '=' || quantity as v from "
-                             "public.part_locations where part_id = $1::bigint order by "
-                             "location_name",
-                             {s(partId)}))
-      out += r["v"].get<std::string>() + " ";
-    return out + "total " +
-           sql("select coalesce(quantity, 0)::text as q from public.parts where id = $1::bigint",
-               {s(partId)})[0]["q"]
-               .get<std::string>();
-  }
-  std::int64_t moves() {
-    return std::stoll(sql("select count(*)::text as n from public.inventory_moves where "
-                          "organization_id = $1::uuid",
-                          {org_})[0]["n"]
-                          .get<std::string>());
-  }
-  static InventoryService& inventory() { return InventoryService::instance(); }
-};
+using InventoryTest = testing::InventoryFixture;
 
 TEST_F(InventoryTest, DefaultLocationsAreMadeOnceAndCountedAfterwards) {
   EXPECT_EQ(wait(inventory().ensureDefaultLocations()), 2);

@@ -117,9 +117,13 @@ TEST(CreatePurchaseOrderWidgetTest, SavesTheKeptLinesForTheFirstSupplierAndOpens
   EXPECT_EQ(sent.supplierId, 2);
   EXPECT_FALSE(sent.notes.has_value());
   EXPECT_FALSE(sent.expectedDelivery.has_value());
-  EXPECT_EQ(sent.lines, (std::vector<PurchaseOrderLineInput>{
-                            {.description = "ABC-1 — Bracket", .quantity = 2, .unitPrice = 10.5},
-                            {.description = "abc-1 bracket", .quantity = 1, .unitPrice = 0}}));
+  std::vector<std::string> lines;
+  for (const auto& line : sent.lines) {
+    lines.push_back(line.description + " " + std::to_string(line.quantity) + " @ " +
+                    std::to_string(line.unitPrice) + (line.partId ? " part" : ""));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"ABC-1 — Bracket 2.000000 @ 10.500000",
+                                             "abc-1 bracket 1.000000 @ 0.000000"}));
   EXPECT_EQ(h.stack(), std::vector<std::string>{"/purchase-order-detail?purchaseOrderId=77"});
 }
 

@@ -11,7 +11,7 @@
 #include "app/backend/supabase/database/tables/part_suppliers.h"
 #include "app/backend/supabase/database/tables/parts.h"
 #include "app/backend/supabase/database/tables/supplier.h"
-#include "app/models/purchase_order_line_input.h"
+#include "app/services/purchasing/purchase_order_service.h"
 #include "base/time.h"
 
 namespace app {

@@ -46,10 +46,10 @@ TEST(PurchaseOrderLinesTest, ASaveKeepsLinesWithADescriptionAndAQuantityAboveZer
         {{.partNumber = "P-1", .quantity = c.quantity, .unitPrice = c.unitPrice, .partId = 8}});
     ASSERT_EQ(kept.size(), c.kept ? 1u : 0u);
     if (!c.kept) continue;
-    EXPECT_EQ(kept[0], (PurchaseOrderLineInput{.description = "P-1",
-                                               .quantity = c.savedQuantity,
-                                               .unitPrice = c.savedPrice,
-                                               .partId = 8}));
+    EXPECT_EQ(kept[0].description, "P-1");
+    EXPECT_EQ(kept[0].quantity, c.savedQuantity);
+    EXPECT_EQ(kept[0].unitPrice, c.savedPrice);
+    EXPECT_EQ(kept[0].partId, 8);
   }
   // Without a description a line goes, whatever its quantity; the others keep their order.
   const auto kept = keptPurchaseOrderLines({{.description = "B", .quantity = "1"},

@@ -1,8 +1,8 @@
 #include "app/purchase_orders/purchase_order_services.h"
 
-#include <stdexcept>
 #include <utility>
 
+#include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/document_pdf/document_pdf_service.h"
 #include "app/services/documents/document_share_service.h"
 #include "app/services/parts/part_suppliers_service.h"
@@ -17,23 +17,22 @@ std::optional<PurchaseOrderServices>& overridden() {
   return services;
 }
 
-template <typename T>
-base::Future<T> notYet() {
-  return base::Future<T>::failed(
-      std::make_exception_ptr(std::runtime_error("Purchasing is not available yet.")));
-}
-
 }  // namespace
 
 PurchaseOrderServices PurchaseOrderServices::app() {
   PurchaseOrderServices s;
-  s.getSuppliers = [] { return notYet<std::vector<SupplierRow>>(); };
-  s.searchCatalogParts = [](std::string) { return notYet<std::vector<PartsRow>>(); };
+  s.getSuppliers = [] { return PurchaseOrderService::instance().getSuppliers(); };
+  s.searchCatalogParts = [](std::string text) {
+    return BuildOrderService::instance().searchCatalogParts(std::move(text));
+  };
   s.partSuppliers = [](std::int64_t partId) {
     return PartSuppliersService::instance().getForPart(partId);
   };
-  s.createPurchaseOrder = [](PurchaseOrderDraft) { return notYet<PurchaseOrdersRow>(); };
-  s.getPurchaseOrders = [] { return notYet<std::vector<PurchaseOrdersRow>>(); };
+  s.createPurchaseOrder = [](PurchaseOrderDraft draft) {
+    return PurchaseOrderService::instance().createPurchaseOrder(
+        std::move(draft.lines), std::move(draft.notes), draft.supplierId, draft.expectedDelivery);
+  };
+  s.getPurchaseOrders = [] { return PurchaseOrderService::instance().getPurchaseOrders(); };
   s.getPurchaseOrder = [](std::int64_t id) {
     return PurchaseOrderService::instance().getPurchaseOrder(id);
   };
@@ -41,8 +40,8 @@ PurchaseOrderServices PurchaseOrderServices::app() {
     return PurchaseOrderService::instance().getItemsForPurchaseOrder(id);
   };
   s.getSupplier = [](std::int64_t id) { return PurchaseOrderService::instance().getSupplier(id); };
-  s.updateStatus = [](std::int64_t, std::string) {
-    return notYet<std::vector<std::string>>();
+  s.updateStatus = [](std::int64_t id, std::string status) {
+    return PurchaseOrderService::instance().updatePurchaseOrderStatus(id, std::move(status));
   };
   s.purchaseOrderPdf = [](std::int64_t id) {
     return DocumentPdfService::instance().generatePurchaseOrderPdf(id);

@@ -13,7 +13,7 @@
 #include "app/backend/supabase/database/tables/purchase_order_items.h"
 #include "app/backend/supabase/database/tables/purchase_orders.h"
 #include "app/backend/supabase/database/tables/supplier.h"
-#include "app/models/purchase_order_line_input.h"
+#include "app/services/purchasing/purchase_order_service.h"
 #include "base/future.h"
 #include "base/time.h"
 

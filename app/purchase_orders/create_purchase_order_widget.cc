@@ -23,7 +23,6 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dropdown.h"
-#include "engine/widgets/pickers.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -68,9 +67,10 @@ void showErrorSnack(BuildContext& context, const std::string& text) {
                 .backgroundColor = WexloomTheme::of(context).error()}));
 }
 
-base::DateTime startOfToday() {
+// Local midnight of today plus that many days, whatever clock changes lie between.
+base::DateTime dayFromToday(int days) {
   const auto now = base::DateTime::now();
-  return base::DateTime::local(now.year(), now.month(), now.day());
+  return base::DateTime::local(now.year(), now.month(), now.day() + days);
 }
 
 class CreatePurchaseOrderState : public State<CreatePurchaseOrderWidget> {
@@ -176,11 +176,8 @@ class CreatePurchaseOrderState : public State<CreatePurchaseOrderWidget> {
   }
 
   Task<> _pickDelivery() {
-    const base::DateTime today = startOfToday();
-    const auto picked = co_await showDatePicker(
-        context(), {.initialDate = today.add(std::chrono::hours(24 * 14)),
-                    .firstDate = today,
-                    .lastDate = today.add(std::chrono::hours(24 * 365))});
+    const auto picked = co_await services_.pickDay(
+        context(), {.first = dayFromToday(0), .initial = dayFromToday(14), .last = dayFromToday(365)});
     if (!mounted() || !picked) co_return;
     setState([&] { expectedDelivery_ = picked; });
   }

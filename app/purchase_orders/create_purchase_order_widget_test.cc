@@ -32,6 +32,12 @@ struct EditorFakes {
   std::vector<PartSuppliersRow> partSuppliers;
   std::vector<PurchaseOrderDraft> creates;
   std::exception_ptr createFailure;
+  std::shared_ptr<base::Completer<PurchaseOrdersRow>> pendingCreate;
+  // Searches that answer only when the test says, by text.
+  std::map<std::string, std::shared_ptr<base::Completer<std::vector<PartsRow>>>> pendingSearches;
+  std::exception_ptr searchFailure;
+  std::vector<DayChoice> dayChoices;
+  std::optional<base::DateTime> pickedDay;
 
   PurchaseOrderServices services() {
     PurchaseOrderServices s = PurchaseOrderServices::app();
@@ -41,6 +47,8 @@ struct EditorFakes {
     };
     s.searchCatalogParts = [this](std::string text) {
       searches.push_back(text);
+      if (pendingSearches.contains(text)) return pendingSearches[text]->future();
+      if (searchFailure) return base::Future<std::vector<PartsRow>>::failed(searchFailure);
       return base::Future<std::vector<PartsRow>>::ready(catalog[text]);
     };
     s.partSuppliers = [this](std::int64_t) {
@@ -49,8 +57,13 @@ struct EditorFakes {
     s.createPurchaseOrder = [this](PurchaseOrderDraft draft) {
       creates.push_back(draft);
       if (createFailure) return base::Future<PurchaseOrdersRow>::failed(createFailure);
+      if (pendingCreate) return pendingCreate->future();
       return base::Future<PurchaseOrdersRow>::ready(
           PurchaseOrdersRow(base::Json{{"id", 77}, {"po_number", "PO-1"}}));
+    };
+    s.pickDay = [this](BuildContext&, DayChoice choice) {
+      dayChoices.push_back(choice);
+      return base::Future<std::optional<base::DateTime>>::ready(pickedDay);
     };
     return s;
   }
@@ -198,6 +211,68 @@ TEST(CreatePurchaseOrderWidgetTest, TypingAfterChoosingAPartMakesTheLineFreeForm
   EXPECT_EQ(h.fakes.creates[0].lines.at(0).description, "ABC-2 — ABC-1");
   EXPECT_FALSE(h.fakes.creates[0].lines.at(0).partId.has_value());
   EXPECT_EQ(h.fakes.creates[0].supplierId, 2);  // no supplier rows: the choice stays
+}
+
+TEST(CreatePurchaseOrderWidgetTest, TheDeliveryDayIsPickedFromTodayOnAndSavedAsChosen) {
+  EditorHarness h;
+  h.openEditor();
+  h.fakes.pickedDay = base::DateTime::local(2027, 3, 7);
+  h.tapKey("purchase-order-delivery");
+  ASSERT_EQ(h.fakes.dayChoices.size(), 1u);
+  const auto now = base::DateTime::now();
+  const DayChoice& choice = h.fakes.dayChoices[0];
+  EXPECT_EQ(choice.first, base::DateTime::local(now.year(), now.month(), now.day()));
+  EXPECT_EQ(choice.initial, base::DateTime::local(now.year(), now.month(), now.day() + 14));
+  EXPECT_EQ(choice.last, base::DateTime::local(now.year(), now.month(), now.day() + 365));
+  EXPECT_TRUE(h.shows("3/7/2027"));
+  h.fakes.pickedDay.reset();  // cancelled: the day stays
+  h.tapKey("purchase-order-delivery");
+  EXPECT_TRUE(h.shows("3/7/2027"));
+  h.fillLine(0, "", "Gasket", "1", "");
+  h.save();
+  ASSERT_EQ(h.fakes.creates.size(), 1u);
+  EXPECT_EQ(h.fakes.creates[0].expectedDelivery, base::DateTime::local(2027, 3, 7));
+}
+
+TEST(CreatePurchaseOrderWidgetTest, ASecondPressWhileSavingCreatesNothingMore) {
+  EditorHarness h;
+  h.fakes.pendingCreate = std::make_shared<base::Completer<PurchaseOrdersRow>>();
+  h.openEditor();
+  h.fillLine(0, "", "Gasket", "1", "");
+  h.save();
+  EXPECT_TRUE(h.shows("Creating..."));
+  EXPECT_FALSE(h.enabled("purchase-order-save"));
+  h.save();
+  EXPECT_EQ(h.fakes.creates.size(), 1u);
+  h.fakes.pendingCreate->complete(PurchaseOrdersRow(base::Json{{"id", 78}, {"po_number", "PO-2"}}));
+  h.settle();
+  EXPECT_EQ(h.stack(), std::vector<std::string>{"/purchase-order-detail?purchaseOrderId=78"});
+}
+
+TEST(CreatePurchaseOrderWidgetTest, AnOlderSearchCannotReplaceANewerOneAndAFailedSearchKeepsResults) {
+  EditorHarness h;
+  auto slow = std::make_shared<base::Completer<std::vector<PartsRow>>>();
+  h.fakes.pendingSearches["A"] = slow;
+  h.fakes.catalog["AB"] = {PartsRow(base::Json{{"id", 6}, {"part_number", "AB-6"}})};
+  h.openEditor();
+  const auto partField = EditorHarness::lineField(0, "purchase-order-part-number");
+  h.type(partField, "A");
+  h.type(partField, "AB");
+  h.settle();
+  EXPECT_TRUE(h.t.exists(byKey(ValueKey("purchase-order-result-6"))));
+  slow->complete({PartsRow(base::Json{{"id", 9}, {"part_number", "A-9"}})});
+  h.settle();
+  EXPECT_TRUE(h.t.exists(byKey(ValueKey("purchase-order-result-6"))));
+  EXPECT_FALSE(h.t.exists(byKey(ValueKey("purchase-order-result-9"))));
+
+  h.fakes.searchFailure = std::make_exception_ptr(std::runtime_error("search failed"));
+  h.type(partField, "ABX");
+  h.settle();
+  EXPECT_TRUE(h.t.exists(byKey(ValueKey("purchase-order-result-6"))));
+  EXPECT_FALSE(h.t.exists(descendant(partField, byKind("Progress"))));
+  h.type(partField, "  ");
+  h.settle();
+  EXPECT_FALSE(h.t.exists(byKey(ValueKey("purchase-order-result-6"))));
 }
 
 TEST(CreatePurchaseOrderWidgetTest, OnlyASecondLineBringsRemoveButtons) {

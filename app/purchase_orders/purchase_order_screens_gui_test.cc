@@ -15,6 +15,8 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
+#include "engine/core/text_input.h"
+#include "engine/testing/finders.h"
 #include "engine/widgets/app.h"
 
 namespace app {
@@ -32,6 +34,13 @@ PurchaseOrderServices shownServices(bool withSuppliers) {
       rows.emplace_back(Json{{"id", 1}, {"supplier_name", "Acme Tool Supply"}});
     }
     return base::Future<std::vector<SupplierRow>>::ready(rows);
+  };
+  s.searchCatalogParts = [](std::string) {
+    std::vector<PartsRow> rows;
+    rows.emplace_back(Json{{"id", 5}, {"part_number", "ABC-1"}, {"description", "Bracket, zinc plated, 2 in"}, {"cost", 4.5}});
+    rows.emplace_back(Json{{"id", 6}, {"mfg_part_number", "M-77"}, {"description", "Hinge"}, {"sourcing", "make"}});
+    rows.emplace_back(Json{{"id", 7}, {"part_number", "ABC-2"}});
+    return base::Future<std::vector<PartsRow>>::ready(rows);
   };
   s.getPurchaseOrders = [withSuppliers] {
     std::vector<PurchaseOrdersRow> rows;
@@ -71,6 +80,17 @@ PurchaseOrderServices shownServices(bool withSuppliers) {
   return s;
 }
 
+// Types into the field under the key inside the first line card.
+void type(Element& root, const std::string& key, const std::string& text) {
+  auto fields = findAll(root, find::descendant(find::byKey(ValueKey("purchase-order-line-0")),
+                                               find::byKey(ValueKey(key))));
+  ASSERT_FALSE(fields.empty()) << key;
+  TextInputClient* client = findTextInputBelow(*fields.front());
+  ASSERT_TRUE(client) << key;
+  client->userEdited(text);
+  ui::testing::spinFrames(15);
+}
+
 std::string out(const std::string& file) {
   return ui::testing::shotPath(base::testing::buildPath(PURCHASE_ORDER_OUTPUT_DIR), file);
 }
@@ -83,8 +103,18 @@ TEST(PurchaseOrderScreensGuiTest, EditorListAndDetailInLightAndDark) {
     bool withSuppliers;
     std::function<Widget()> screen;
     Size size;
+    std::function<void(Element&)> during;
   } shots[] = {
       {"editor", true, [] { return make<CreatePurchaseOrderWidget>(); }, {900, 1000}},
+      {"editor-search",
+       true,
+       [] { return make<CreatePurchaseOrderWidget>(); },
+       {900, 1000},
+       [](Element& root) {
+         type(root, "purchase-order-description", "Brackets for the north yard");
+         type(root, "purchase-order-unit-price", "4.50");
+         type(root, "purchase-order-part-number", "ABC");
+       }},
       {"editor-no-suppliers", false, [] { return make<CreatePurchaseOrderWidget>(); }, {900, 900}},
       {"list", true, [] { return make<PurchaseOrderListWidget>(); }, {900, 700}},
       {"list-empty", false, [] { return make<PurchaseOrderListWidget>(); }, {900, 600}},
@@ -101,7 +131,7 @@ TEST(PurchaseOrderScreensGuiTest, EditorListAndDetailInLightAndDark) {
                .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
                .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
                .home = s.screen()}),
-          out("purchase-order-" + s.name + "-" + theme + ".png"), s.size, nullptr);
+          out("purchase-order-" + s.name + "-" + theme + ".png"), s.size, s.during);
       EXPECT_GT(shot.width, 0);
       EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
     }

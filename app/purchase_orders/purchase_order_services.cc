@@ -7,6 +7,7 @@
 #include "app/services/documents/document_share_service.h"
 #include "app/services/parts/part_suppliers_service.h"
 #include "app/services/purchasing/purchase_order_service.h"
+#include "engine/widgets/pickers.h"
 
 namespace app {
 
@@ -31,6 +32,10 @@ PurchaseOrderServices PurchaseOrderServices::app() {
   s.createPurchaseOrder = [](PurchaseOrderDraft draft) {
     return PurchaseOrderService::instance().createPurchaseOrder(
         std::move(draft.lines), std::move(draft.notes), draft.supplierId, draft.expectedDelivery);
+  };
+  s.pickDay = [](ui::BuildContext& context, DayChoice choice) {
+    return ui::showDatePicker(
+        context, {.initialDate = choice.initial, .firstDate = choice.first, .lastDate = choice.last});
   };
   s.getPurchaseOrders = [] { return PurchaseOrderService::instance().getPurchaseOrders(); };
   s.getPurchaseOrder = [](std::int64_t id) {

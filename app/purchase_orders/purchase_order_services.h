@@ -16,6 +16,7 @@
 #include "app/services/purchasing/purchase_order_service.h"
 #include "base/future.h"
 #include "base/time.h"
+#include "engine/core/forward.h"
 
 namespace app {
 
@@ -26,6 +27,12 @@ struct PurchaseOrderDraft {
   std::optional<base::DateTime> expectedDelivery;
 };
 
+struct DayChoice {
+  base::DateTime first;
+  base::DateTime initial;
+  base::DateTime last;
+};
+
 using PdfBytes = std::vector<std::uint8_t>;
 
 struct PurchaseOrderServices {
@@ -34,6 +41,8 @@ struct PurchaseOrderServices {
   std::function<base::Future<std::vector<PartsRow>>(std::string)> searchCatalogParts;
   std::function<base::Future<std::vector<PartSuppliersRow>>(std::int64_t partId)> partSuppliers;
   std::function<base::Future<PurchaseOrdersRow>(PurchaseOrderDraft)> createPurchaseOrder;
+  // The date picker: the chosen day, none when cancelled.
+  std::function<base::Future<std::optional<base::DateTime>>(ui::BuildContext&, DayChoice)> pickDay;
   // The list and the detail.
   std::function<base::Future<std::vector<PurchaseOrdersRow>>()> getPurchaseOrders;
   std::function<base::Future<std::optional<PurchaseOrdersRow>>(std::int64_t)> getPurchaseOrder;

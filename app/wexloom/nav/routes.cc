@@ -46,6 +46,8 @@
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/pricebook/pricebook_parts.h"
 #include "app/pricebook/pricebook_screen.h"
+#include "app/purchase_orders/create_purchase_order_widget.h"
+#include "app/purchase_orders/purchase_order_screens.h"
 #include "app/suppliers/supplier_screens.h"
 #include "app/support/customer_support_screen.h"
 #include "app/user_data/profile_edit.h"
@@ -321,6 +323,11 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   };
   if (screen == "ChangeOrdersScreen") {
     return make<ChangeOrdersScreen>(intArg("jobId").value_or(0), intArg("clientId"));
+  }
+  if (screen == "CreatePurchaseOrderWidget") return make<CreatePurchaseOrderWidget>();
+  if (screen == "PurchaseOrderListWidget") return make<PurchaseOrderListWidget>();
+  if (screen == "PurchaseOrderDetailWidget") {
+    return make<PurchaseOrderDetailWidget>(intArg("purchaseOrderId").value_or(0));
   }
   if (screen == "CreateEstimateWidget") {
     return make<CreateEstimateWidget>(intArg("clientId"), intArg("estimateId"), intArg("bomId"));

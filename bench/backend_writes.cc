@@ -55,6 +55,23 @@ void check(PGresult* res, ExecStatusType want) {
   if (!ok) throw std::runtime_error("raw statement failed");
 }
 
+std::string scalar(PGconn* pg, const std::string& query) {
+  PGresult* res = PQexec(pg, query.c_str());
+  if (PQresultStatus(res) != PGRES_TUPLES_OK || PQntuples(res) < 1) {
+    check(res, PGRES_TUPLES_OK);
+    throw std::runtime_error("raw query answered no row");
+  }
+  std::string out = PQgetvalue(res, 0, 0);
+  PQclear(res);
+  return out;
+}
+
+std::string arrayOf(const std::vector<std::string>& values) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + values[i];
+  return out + "}";
+}
+
 std::optional<backend::testing::BackendEnv> backendEnvOrSay() {
   auto env = backend::testing::BackendEnv::fromEnvironment();
   if (!env) std::printf("BALTRUNE_BACKEND_URL is not set: start the local backend first\n");

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backend/server/testing/test_backend.h"
 #include "bench/main_loop_wait.h"
@@ -30,6 +31,10 @@ PGconn* connectAs(const backend::testing::BackendEnv& env, const std::string& us
 
 // Clears the result; prints the error and throws unless it has the status wanted.
 void check(PGresult* res, ExecStatusType want);
+// The first value of the query's first row; prints the error and throws when it fails.
+std::string scalar(PGconn* pg, const std::string& query);
+// "{a,b,...}": a PostgreSQL array literal of the values.
+std::string arrayOf(const std::vector<std::string>& values);
 
 // "($1, $2, <row 0's values>), (...)": a multi-row VALUES list of `rows` rows after two shared
 // parameters, each row's values written by `row` from the numbers of its parameters

@@ -19,22 +19,8 @@ namespace {
 
 constexpr int kLines = 200;
 
-std::string arrayOf(const std::vector<std::string>& values) {
-  std::string out = "{";
-  for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + values[i];
-  return out + "}";
-}
-
-std::string scalar(PGconn* pg, const std::string& query) {
-  PGresult* res = PQexec(pg, query.c_str());
-  if (PQresultStatus(res) != PGRES_TUPLES_OK) {
-    bench::check(res, PGRES_TUPLES_OK);
-    return "";
-  }
-  std::string out = PQgetvalue(res, 0, 0);
-  PQclear(res);
-  return out;
-}
+using bench::arrayOf;
+using bench::scalar;
 
 struct Fixture {
   explicit Fixture(const backend::testing::BackendEnv& env)

@@ -20,10 +20,12 @@ namespace {
 
 constexpr int kLines = 200;
 
-// The order's catalog lines, read as the procedure reads them.
+// The order's catalog lines, read as the procedure reads them. Read once: the row policy's
+// check is a function call a row, and new rows have no planner figures yet.
 constexpr const char* kLinesOfOrder =
-    "with l as (select i.id as item, i.part_id as part, round(coalesce(i.quantity, 1)::numeric) "
-    "as qty, coalesce(i.unit_price, 0)::numeric as cost from public.purchase_order_items i "
+    "with l as materialized (select i.id as item, i.part_id as part, "
+    "round(coalesce(i.quantity, 1)::numeric) as qty, coalesce(i.unit_price, 0)::numeric as cost "
+    "from public.purchase_order_items i "
     "where i.purchase_order_id = $2::bigint and i.part_id is not null "
     "and coalesce(i.quantity, 1) > 0) ";
 
@@ -107,16 +109,19 @@ struct Fixture {
                            "x.move",
                            2, nullptr),
                  PGRES_COMMAND_OK);
+    // The parts' totals and rolled costs, looked up a line at a time through the indexes.
     bench::check(
         PQprepare(member, "parts",
                   (std::string(kLinesOfOrder) +
-                   "update public.parts p set quantity = (select sum(s.quantity) from "
-                   "public.part_locations s where s.organization_id = $1::uuid and s.part_id = "
-                   "p.id), cost = coalesce((select sum(c.qty_remaining * c.unit_cost) / "
-                   "nullif(sum(c.qty_remaining), 0) from public.inventory_cost_layers c where "
-                   "c.organization_id = $1::uuid and c.part_id = p.id and c.qty_remaining > 0), "
+                   "update public.parts p set quantity = q.quantity, cost = coalesce(c.cost, "
                    "p.cost), last_purchase_cost = l.cost, last_purchase_at = now(), updated_at "
-                   "= now() from l where p.organization_id = $1::uuid and p.id = l.part")
+                   "= now() from l cross join lateral (select coalesce(sum(s.quantity), 0) as "
+                   "quantity from public.part_locations s where s.organization_id = $1::uuid "
+                   "and s.part_id = l.part) q cross join lateral (select sum(c.qty_remaining * "
+                   "c.unit_cost) / nullif(sum(c.qty_remaining), 0) as cost from "
+                   "public.inventory_cost_layers c where c.organization_id = $1::uuid and "
+                   "c.part_id = l.part and c.qty_remaining > 0) c where p.organization_id = "
+                   "$1::uuid and p.id = l.part")
                       .c_str(),
                   2, nullptr),
         PGRES_COMMAND_OK);

@@ -7,10 +7,9 @@
 
 namespace app {
 
-namespace {
+const char* const HostVehicleSpec::kMinimumKey = "spec";
 
-// The key stored quotes keep the minimum under; peers read the same data.
-constexpr const char* kMinimumKey = "spec";
+namespace {
 
 std::optional<std::string> textAt(const base::Json& map, const char* key) {
   auto it = map.find(key);
@@ -174,7 +173,7 @@ HostVehicleSpec HostVehicleSpec::fromJson(const base::Json& map) {
   };
   s.included = flag("included");
   s.kind = kindFrom(textAt(map, "kind"));
-  s.minimumText = textAt(map, kMinimumKey);
+  s.minimumText = textAt(map, HostVehicleSpec::kMinimumKey);
   s.brands = brandsFrom(map, "brands");
   s.allowCustomerSupplied = flag("allow_customer_supplied");
   s.disclaimer = textAt(map, "disclaimer");
@@ -249,7 +248,7 @@ base::Json HostVehicleSpec::toJson() const {
   for (const auto& b : brands) brandList.push_back(b.toJson());
   return {{"included", included},
           {"kind", hostVehicleKindKey(kind)},
-          {kMinimumKey, orNull(minimumText)},
+          {HostVehicleSpec::kMinimumKey, orNull(minimumText)},
           {"brands", std::move(brandList)},
           {"allow_customer_supplied", allowCustomerSupplied},
           {"disclaimer", orNull(disclaimer)},

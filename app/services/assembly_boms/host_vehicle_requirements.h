@@ -66,6 +66,9 @@ struct HostVehicleSpecChanges {
 };
 
 struct HostVehicleSpec {
+  // The stored block's key for the minimum text; quotes and peers read the same data.
+  static const char* const kMinimumKey;
+
   bool included = false;
   HostVehicleKind kind = HostVehicleKind::any;
   std::optional<std::string> minimumText;  // under the quote's stored key for it

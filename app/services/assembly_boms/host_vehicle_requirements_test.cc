@@ -24,7 +24,7 @@ TEST(HostVehicleSpecTest, ReadsTheQuotesJsonWithItsDefaults) {
   // A non-empty object without "included" counts as included.
   const HostVehicleSpec s = HostVehicleSpec::fromJson({
       {"kind", "chassis"},
-      {"spec", "  Class 8  "},
+      {HostVehicleSpec::kMinimumKey, "  Class 8  "},
       {"brands",
        {{{"brand", " Freightliner "}, {"model", "M2 106"}, {"notes", "CA 84"}},
         "not an object",
@@ -88,7 +88,7 @@ TEST(HostVehicleSpecTest, TitleContentAndParagraphs) {
     Paragraphs paragraphs;
   } cases[] = {
       {"not included",
-       {{"included", false}, {"spec", "Class 8"}},
+       {{"included", false}, {HostVehicleSpec::kMinimumKey, "Class 8"}},
        false,
        "Truck / chassis / tractor requirements",
        {}},
@@ -105,7 +105,7 @@ TEST(HostVehicleSpecTest, TitleContentAndParagraphs) {
        {}},
       {"everything, company supplied",
        {{"kind", "tractor"},
-        {"spec", " 100 hp "},
+        {HostVehicleSpec::kMinimumKey, " 100 hp "},
         {"brands", {{{"brand", "Deere"}, {"model", "6R"}}, {{"brand", "Kubota"}}}},
         {"supply", "company"},
         {"disclaimer", " Subject to availability. "},
@@ -127,7 +127,7 @@ TEST(HostVehicleSpecTest, TitleContentAndParagraphs) {
         "A truck prep charge of 350.00 is included on this quote."}},
       {"not allowed, with a minimum text; fixed without an amount",
        {{"kind", "chassis"},
-        {"spec", "Class 8"},
+        {HostVehicleSpec::kMinimumKey, "Class 8"},
         {"allow_customer_supplied", false},
         {"prep_charge_mode", "fixed"}},
        true,
@@ -160,7 +160,7 @@ TEST(HostVehicleSpecTest, JsonWritesEveryKeyAndReadsBack) {
   const base::Json j = s.toJson();
   EXPECT_EQ(j.at("supply"), "company");
   EXPECT_EQ(j.at("kind"), "truck");
-  EXPECT_EQ(j.at("spec"), nullptr);
+  EXPECT_EQ(j.at(HostVehicleSpec::kMinimumKey), nullptr);
   EXPECT_EQ(j.at("bom_id"), nullptr);
   base::Json brands = base::Json::array();
   brands.push_back({{"brand", ""}});

@@ -213,7 +213,7 @@ TEST(DocumentPdfHeader, HostVehicleBlocksOnlyForAnIncludedSpec) {
   EXPECT_TRUE(service()._hostVehiclePdfBlocks(HostVehicleSpec::fromJson(Json())).empty());
   EXPECT_TRUE(service()
                   ._hostVehiclePdfBlocks(HostVehicleSpec::fromJson(
-                      Json{{"included", false}, {"spec", "Class 8 tractor"}}))
+                      Json{{"included", false}, {HostVehicleSpec::kMinimumKey, "Class 8 tractor"}}))
                   .empty());
   const HostVehicleSpec included = HostVehicleSpec::fromJson(Json{{"included", true}});
   const std::string text = Read(renderBlocks(service()._hostVehiclePdfBlocks(included))).allText();

@@ -14,9 +14,11 @@ using testing::uniqueEmail;
 
 class AccountLimitTest : public testing::OwnServerTest {
  protected:
-  // Two attempts per account and flow; none per address, which every test here shares.
+  // Two attempts per account and flow; none per address, which every test here shares. Windows
+  // are fixed spans of the clock: one longer than the clock has run never ends during a case,
+  // where a 5-minute one could end between a case's attempts and start the count again.
   static void SetUpTestSuite() {
-    std::map<std::string, std::string> settings;
+    std::map<std::string, std::string> settings{{"auth-rate-limit-window", "3153600000"}};
     for (const char* flow : {"sign-in", "sign-up", "recover", "otp", "factor"}) {
       settings[std::string("auth-rate-limit-") + flow + "-account"] = "2";
       settings[std::string("auth-rate-limit-") + flow + "-address"] = "0";
@@ -107,8 +109,9 @@ TEST_F(AccountLimitTest, ALockedAccountRefusesTheRightPasswordButOthersSignIn) {
 
 class AddressLimitTest : public testing::OwnServerTest {
  protected:
-  // A window length no other server uses, so that only this suite's attempts share its rows.
-  static constexpr const char* kWindow = "7919";
+  // A window length no other server uses, so that only this suite's attempts share its rows, and
+  // longer than the clock has run, so that it never ends between a case's attempts.
+  static constexpr const char* kWindow = "3153607919";
   static void SetUpTestSuite() {
     startServer({{"auth-rate-limit-window", kWindow},
                  {"auth-rate-limit-sign-in-address", "3"},

@@ -204,8 +204,9 @@ TEST_F(CreatePartScreenTest, TheRoutesHandTheirArgumentsToTheForm) {
 TEST_F(CreatePartScreenTest, AnEditIsSavedHereThenOnTheBackendOrLeftForThePush) {
   const std::string key =
       made({.partNumber = "E-1", .description = "Elbow", .quantity = 2, .price = 19.5});
-  sql("update public.parts set website_url = ' NULL ', file_path = '   ' where part_id = $1",
-      {key});
+  sql("update public.parts set website_url = ' NULL ', file_path = '   ' where part_id = $1 "
+      "and organization_id = $2::uuid",
+      {key, org_});
   wait(local_->db().rawUpdate(
       "UPDATE local_parts SET website_url = ' NULL ', file_path = '   ' WHERE part_id = ?", {key}));
   open("/partNumber?partIDInfo=" + key);
@@ -286,7 +287,10 @@ TEST_F(CreatePartScreenTest, APartTheDeviceLacksIsReadFromTheBackendAndNeverBlan
   EXPECT_TRUE(titled("Part"));
   EXPECT_TRUE(t().exists(find::text("This part is not on this device yet. Sync, then try again.")));
   EXPECT_FALSE(t().exists(byKey("create-part-where-used")));
-  EXPECT_TRUE(sql("select 1 from public.parts where part_id = 'PN-1'").empty());
+  EXPECT_TRUE(
+      sql("select 1 from public.parts where part_id = 'PN-1' and organization_id = $1::uuid",
+          {org_})
+          .empty());
 
   // Unreadable while the form opens: it says so and cannot save, even once the backend is back.
   {
@@ -341,7 +345,9 @@ TEST_F(CreatePartScreenTest, AViewerSeesThePartButChangesNothing) {
   const std::string key = made(
       {.partNumber = "V-1", .description = "Valve", .websiteUrl = "http://example.test/valve"});
   const std::string fileLink = made({.partNumber = "V-2", .description = "Local"});
-  sql("update public.parts set website_url = 'file:///etc/passwd' where part_id = $1", {fileLink});
+  sql("update public.parts set website_url = 'file:///etc/passwd' where part_id = $1 and "
+      "organization_id = $2::uuid",
+      {fileLink, org_});
   wait(
       local_->db().rawUpdate("UPDATE local_parts SET website_url = 'file:///etc/passwd' "
                              "WHERE part_id = ?",
@@ -419,7 +425,9 @@ TEST_F(CreatePartScreenTest, APhotoIsStoredChangedAndRemovedByTheEdit) {
 
 TEST_F(CreatePartScreenTest, TheAssemblyBomIsOpenedOrMadeForTheBackendPart) {
   const std::string buy = made({.partNumber = "", .description = ""});
-  sql("update public.parts set part_number = '', description = '' where part_id = $1", {buy});
+  sql("update public.parts set part_number = '', description = '' where part_id = $1 and "
+      "organization_id = $2::uuid",
+      {buy, org_});
   wait(local_->db().rawUpdate(
       "UPDATE local_parts SET part_number = '', description = '' WHERE part_id = ?", {buy}));
   // The key is unique only within an organization: another one's row under it is never this part.

@@ -51,11 +51,16 @@ class PartDuplicatesBackendTest : public testing::OwnerBackendTest {
         .partId;
   }
   std::int64_t backendId(const std::string& key) {
-    return std::stoll(value("select id::text from public.parts where part_id = $1", {key}));
+    return std::stoll(
+        value("select id::text from public.parts where part_id = $1 and "
+              "organization_id = $2::uuid",
+              {key, org_}));
   }
   std::string activeOnBackend(const std::string& key) {
-    return value("select is_active::text || ' ' || status from public.parts where part_id = $1",
-                 {key});
+    return value(
+        "select is_active::text || ' ' || status from public.parts where part_id = $1 "
+        "and organization_id = $2::uuid",
+        {key, org_});
   }
   std::string localStatus(const std::string& key) {
     const auto rows =

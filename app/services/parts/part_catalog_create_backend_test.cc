@@ -3,6 +3,7 @@
 // same millisecond, alternates, naming rights and two organizations of one user.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -59,8 +60,10 @@ class PartCatalogCreateTest : public testing::OwnerBackendTest {
   static PartCatalogService& catalog() { return PartCatalogService::instance(); }
 
   // The backend row of a key, every column as text.
-  Json backendPart(const std::string& key) {
-    const Json rows = sql("select * from public.parts where part_id = $1", {key});
+  Json backendPart(const std::string& key, std::optional<std::string> organization = {}) {
+    const Json rows =
+        sql("select * from public.parts where part_id = $1 and organization_id = $2::uuid",
+            {key, organization.value_or(org_)});
     return rows.empty() ? Json() : rows.at(0);
   }
   sqlite::Rows localPart(const std::string& key) {
@@ -98,8 +101,9 @@ TEST_F(PartCatalogCreateTest, RefusesWithoutRightsOrUserAndMakesAnOrganizationWh
   ASSERT_FALSE(made.partId.empty());
   const auto& context = AuthService::instance().organizationContext();
   ASSERT_TRUE(context);
-  EXPECT_EQ(backendPart(made.partId).at("organization_id"), context->organizationId);
-  EXPECT_EQ(backendPart(made.partId).at("user_id"), SupaLoom::client()->auth().currentUser()->id);
+  const Json row = backendPart(made.partId, context->organizationId);
+  ASSERT_TRUE(row.is_object()) << "not in the personal organization";
+  EXPECT_EQ(row.at("user_id"), SupaLoom::client()->auth().currentUser()->id);
 }
 
 TEST_F(PartCatalogCreateTest, NamesPartsByTemplatesAndFallbacks) {

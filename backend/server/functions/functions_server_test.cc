@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "backend/server/auth/testing/own_server.h"
 
 namespace backend::functions {
@@ -51,6 +54,53 @@ TEST_F(FunctionsServerTest, CallsAreRecordedAndUnknownNamesAre404) {
   for (const auto& c : cases) {
     EXPECT_EQ(server_->request(c.method, c.path, c.body, token).status, c.status) << c.path;
   }
+}
+
+// A portal action is a database function of the token and the body; the dispatcher answers for
+// names it does not know and for tokens the check refuses.
+TEST_F(FunctionsServerTest, PortalCallsRunTheirActionAfterTheTokenCheck) {
+  const std::string tag = testing::uniqueEmail("portal").substr(0, 12);
+  const std::string action = "echo_" + std::to_string(std::hash<std::string>{}(tag) % 100000);
+  server_->sql("create or replace function app_private.portal_data_" + action +
+               "(p_token text, p_body jsonb) returns jsonb language plpgsql as $$ declare c "
+               "record; begin c := app_private.portal_token_client(p_token); return "
+               "jsonb_build_object('ok', true, 'client_id', c.client_id, 'note', p_body->'note'); "
+               "end $$");
+  const Json ids = server_->sql(
+      "with o as (insert into public.organizations (name) values ('Portal Co') returning id), "
+      "c as (insert into public.clients (organization_id, client_id) select id, 'p-1' from o "
+      "returning id, organization_id) select json_build_object('org', organization_id, "
+      "'client', id) from c");
+  const std::string live(38, 'a'), expired(38, 'b');
+  server_->sql(
+      "insert into public.client_portal_tokens (organization_id, client_id, access_token, "
+      "expires_at) values ($1::uuid, $2::bigint, $3, null), ($1::uuid, $2::bigint, $4, now() - "
+      "interval '1 second')",
+      {ids["org"].get<std::string>(), std::to_string(ids["client"].get<long long>()), live,
+       expired});
+
+  auto call = [&](const Json& body) {
+    return server_->request("POST", "/functions/v1/portal-data", body.dump());
+  };
+  auto ok = call({{"access_token", live}, {"action", action}, {"note", "it's 🙂"}});
+  ASSERT_EQ(ok.status, 200) << ok.body;
+  EXPECT_EQ(ok.json(), (Json{{"ok", true}, {"client_id", ids["client"]}, {"note", "it's 🙂"}}));
+
+  const Json refusal = {{"ok", false}, {"error", "This portal link is invalid or has expired."}};
+  for (const std::string& token : {expired, std::string(37, 'a'), std::string(38, 'A'),
+                                   std::string("a'; select 1 --"), std::string()}) {
+    auto refused = call({{"access_token", token}, {"action", action}});
+    EXPECT_EQ(refused.status, 200) << token;
+    EXPECT_EQ(refused.json(), refusal) << token;
+  }
+  for (const std::string& unknown : {std::string("no_such_action"), std::string("Echo"),
+                                     std::string("x(); --"), std::string()}) {
+    auto answer = call({{"access_token", live}, {"action", unknown}});
+    EXPECT_EQ(answer.status, 400) << unknown;
+    EXPECT_EQ(answer.json()["error"], "Unknown action.") << unknown;
+  }
+  EXPECT_EQ(server_->request("POST", "/functions/v1/portal-sign", "[1]").status, 400);
+  server_->sql("drop function app_private.portal_data_" + action + "(text, jsonb)");
 }
 
 }  // namespace

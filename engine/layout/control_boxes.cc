@@ -201,6 +201,9 @@ void RenderTextField::setField(const std::string& text, const TextStyle& style,
                  decoration.focusedBorderColor != decoration_.focusedBorderColor ||
                  decoration.focusedBorderWidth != decoration_.focusedBorderWidth;
   if (!repaint && hasSize()) return;
+  // Pango shapes its text again after any of its setters, so they run only when what they set
+  // changes: a long text costs its shaping once, not at each focus or caret move.
+  const bool reshape = relayout || !hasSize() || (!composing.empty() && !(selection == selection_));
   text_ = text;
   selection_ = selection;
   composing_ = std::move(composing);
@@ -212,8 +215,13 @@ void RenderTextField::setField(const std::string& text, const TextStyle& style,
   enabled_ = enabled;
   maxLines_ = std::max(0, maxLines);
   minLines_ = minLines;
+  if (!reshape) {
+    markNeedsPaint();
+    return;
+  }
   std::string s = shown();
   pango_layout_set_text(layout_, s.c_str(), int(s.size()));
+  pango_layout_set_wrap(layout_, wrapModeFor(s));
   PangoAttrList* attrs = pango_attr_list_new();
   if (!composing_.empty()) {
     // The composed text is underlined, as input methods show it.
@@ -261,7 +269,6 @@ Size RenderTextField::performLayout(const BoxConstraints& c) {
   double room = std::max(1.0, width - start - end);
   const bool multiLine = maxLines_ != 1;
   pango_layout_set_width(layout_, multiLine ? int(room * PANGO_SCALE) : -1);
-  pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
   PangoRectangle logical;
   pango_layout_get_extents(layout_, nullptr, &logical);
   double line = px(pango_layout_get_baseline(layout_)) * 1.3;
@@ -811,7 +818,7 @@ void RenderErrorBox::setMessage(const std::string& message) {
   PangoFontDescription* font = fontFor({.fontSize = 13});
   pango_layout_set_font_description(layout_, font);
   pango_font_description_free(font);
-  pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_wrap(layout_, wrapModeFor(message));
   markNeedsLayout();
 }
 

@@ -74,7 +74,7 @@ void RenderParagraph::configure() const {
     align = PANGO_ALIGN_RIGHT;
   pango_layout_set_alignment(layout_, align);
   pango_layout_set_justify(layout_, props_.textAlign == TextAlign::justify);
-  pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_wrap(layout_, wrapModeFor(props_.text));
 }
 
 bool RenderParagraph::shared() const {

@@ -25,6 +25,17 @@ void add(PangoAttrList* list, PangoAttribute* a, guint start, guint end) {
 
 }  // namespace
 
+PangoWrapMode wrapModeFor(std::string_view text) {
+  // Shaping a run this long again at each line costs about a millisecond in all.
+  constexpr std::size_t kLongestWordWrappedRun = 512;
+  std::size_t run = 0;
+  for (const char c : text) {
+    run = c == ' ' || c == '\t' || c == '\n' || c == '\r' ? 0 : run + 1;
+    if (run > kLongestWordWrappedRun) return PANGO_WRAP_CHAR;
+  }
+  return PANGO_WRAP_WORD_CHAR;
+}
+
 PangoFontDescription* fontFor(const TextStyle& style) {
   PangoFontDescription* d = pango_font_description_new();
   if (style.fontFamily) pango_font_description_set_family(d, style.fontFamily->c_str());

@@ -23,6 +23,11 @@ void addStyleAttributes(PangoAttrList* list, const TextStyle& style, guint start
 // unrefs the list. Without baseLook the style's own font and colour are left out, for a layout
 // that has them as its font and is painted in that colour.
 PangoAttrList* textAttributes(const RawTextProps& text, bool baseLook = true);
+// How a layout of text wraps: at words, and inside a word too long for its line; but by characters
+// alone when the text holds a long run without a space (a pasted key or link), since Pango's word
+// wrapping shapes the rest of such a run again at each line it breaks, in time growing with the
+// square of its length.
+PangoWrapMode wrapModeFor(std::string_view text);
 // The text and style that draw an icon: its glyph in the icon font, or a plain stand-in symbol
 // where that font is not installed.
 std::pair<std::string, TextStyle> iconText(const IconData& icon, double size, Color color);

@@ -35,6 +35,7 @@ TEST_F(Notify, NoticeTextsTheCustomerOnlyWhenAllowedAndAlwaysTellsTheOffice) {
     setSmsEnabled(c.smsOn);
     const auto client = newClient({.smsOptOut = c.optedOut});
     const auto textsBefore = outbox().size();
+    const auto logBefore = smsLogSize();
     const auto eventsBefore = sql("select id from public.notification_events where "
                                   "organization_id = $1::uuid",
                                   {orgId_})
@@ -51,6 +52,8 @@ TEST_F(Notify, NoticeTextsTheCustomerOnlyWhenAllowedAndAlwaysTellsTheOffice) {
     EXPECT_EQ(result.officeNotified, c.officeNotified);
     const auto texts = outbox();
     ASSERT_EQ(texts.size() - textsBefore, c.smsSent ? 1u : 0u);
+    // A text held back is not even attempted: the log has no failed row for it either.
+    EXPECT_EQ(smsLogSize() - logBefore, c.smsSent ? 1u : 0u);
     if (c.smsSent) {
       EXPECT_EQ(texts.back().at("to_phone"), "555-010-2000");
       EXPECT_EQ(texts.back().at("body"), result.message);
@@ -132,6 +135,87 @@ TEST_F(Notify, SendSmsAnswersAndTheFunctionsLog) {
           "send-sms", {{"organization_id", mine}, {"to_phone", "5550102000"}, {"body", "Hi"}})),
       std::exception);
   EXPECT_EQ(outbox().size(), 1u);
+}
+
+TEST_F(Notify, EstimateAndReminderTextsAreLoggedAgainstTheirDocuments) {
+  setSmsEnabled(true);
+  auto& sms = SmsService::instance();
+  EXPECT_EQ(wait(sms.sendEstimateSent("555-010-2000", 41, "EST-\"41\" 🧾",
+                                      "View: https://app.example.com/portal/abc")),
+            std::nullopt);
+  EXPECT_EQ(wait(sms.sendInvoiceReminder("555-010-2000", 17, "INV-17", std::nullopt,
+                                         Money::fromDouble(250.5))),
+            std::nullopt);
+  const auto log = sql(
+      "select body, message_type, status, direction, coalesce(estimate_id::text, '') as "
+      "estimate_id, coalesce(invoice_id::text, '') as invoice_id from public.sms_messages where "
+      "organization_id = $1::uuid order by id",
+      {orgId_});
+  const auto row = [](const char* body, const char* type, const char* estimate,
+                      const char* invoice) {
+    return base::Json{{"body", body},
+                      {"message_type", type},
+                      {"status", "queued"},
+                      {"direction", "outbound"},
+                      {"estimate_id", estimate},
+                      {"invoice_id", invoice}};
+  };
+  EXPECT_EQ(log, (base::Json{row("Your estimate EST-\"41\" 🧾 is ready for review. View: "
+                                 "https://app.example.com/portal/abc",
+                                 "estimate_sent", "41", ""),
+                             row("Reminder: Invoice INV-17 balance $250.50 is due. View and pay "
+                                 "via your client portal link.",
+                                 "invoice_reminder", "", "17")}));
+  ASSERT_EQ(outbox().size(), 2u);
+  EXPECT_EQ(outbox()[1].at("body"), log.at(1).at("body"));
+}
+
+TEST_F(Notify, RecentMessagesAreTheOrganizationsFortyNewestNewestFirst) {
+  // The first organization's messages are another's once a second owner signs in.
+  const std::string foreign = orgId_;
+  orgId_ = signUpOwner("notify-log", "Log Co");
+  const auto addMessages = [this](const std::string& org, const std::string& prefix, int count,
+                                  const std::string& direction) {
+    // Made in shuffled order, so that row ids do not follow the times.
+    sql("insert into public.sms_messages (organization_id, direction, to_phone, from_phone, "
+        "body, status, message_type, created_at) select $1::uuid, $4, '555-010-2000', "
+        "case when $4 = 'inbound' then '555-010-3000' end, $2 || i, 'delivered', 'general', "
+        "now() - make_interval(mins => i) from generate_series(1, $3::int) as i order by "
+        "random()",
+        {org, prefix, std::to_string(count), direction});
+  };
+  addMessages(orgId_, "out ", 30, "outbound");
+  addMessages(orgId_, "in ", 25, "inbound");
+  // Newer than every one of ours.
+  sql("insert into public.sms_messages (organization_id, to_phone, body, created_at) values "
+      "($1::uuid, '555-010-4000', 'not yours', now() + interval '1 hour')",
+      {foreign});
+
+  std::vector<SmsMessagesRow> rows = wait(SmsService::instance().recentMessages());
+  // The replies were recorded a moment after the sent ones, so each minute's reply is newer.
+  std::vector<std::string> expected, bodies;
+  for (int minute = 1; minute <= 20; ++minute) {
+    expected.push_back("in " + std::to_string(minute));
+    expected.push_back("out " + std::to_string(minute));
+  }
+  for (const auto& row : rows) {
+    bodies.push_back(row.body());
+    EXPECT_EQ(row.organizationId(), orgId_);
+    EXPECT_EQ(row.fromPhone().has_value(), row.direction() == "inbound") << row.body();
+  }
+  EXPECT_EQ(bodies, expected);
+
+  // A sent text, quotes and emoji as typed, heads the log at once.
+  setSmsEnabled(true);
+  const std::string typed = "Tom's \"quick\" fix — done ✅👍";
+  EXPECT_EQ(wait(SmsService::instance().sendSms(typed, "555-010-2000")), std::nullopt);
+  rows = wait(SmsService::instance().recentMessages());
+  ASSERT_EQ(rows.size(), 40u);
+  EXPECT_EQ(rows[0].body(), typed);
+  EXPECT_EQ(rows[0].direction(), "outbound");
+  EXPECT_EQ(rows[0].status(), "queued");
+  EXPECT_EQ(rows[0].messageType(), "general");
+  EXPECT_EQ(rows[0].errorMessage(), std::nullopt);
 }
 
 TEST_F(Notify, JobThreadIsOnePerJobAndClosedToOtherOrganizations) {

@@ -33,7 +33,8 @@ class NotifyBackendTest : public ::testing::Test {
   // which becomes the current one.
   std::string signUpOwner(const std::string& tag, const std::string& orgName) {
     const std::string email = supabase::testing::uniqueEmail(tag);
-    EXPECT_TRUE(supabase::testing::wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
+    EXPECT_TRUE(
+        supabase::testing::wait(SupaLoom::client()->auth().signUp(email, kPassword)).session);
     const std::string org = supabase::testing::organizationOwnedBy(*env_, email, orgName);
     AuthService::instance().setOrganizationContext(
         OrganizationContext{.organizationId = org, .role = "owner"});
@@ -69,12 +70,13 @@ class NotifyBackendTest : public ::testing::Test {
 
   // scheduled: SQL for the visit's moment, such as "now() + interval '30 hours'".
   std::int64_t newJob(std::int64_t clientId, const std::string& scheduled = "null",
-                      const std::string& status = "scheduled", const std::string& title = "Boiler service") {
-    return std::stoll(sqlValue(
-        "insert into public.jobs (organization_id, job_id, title, client_id, status, "
-        "scheduled_date) values ($1::uuid, gen_random_uuid()::text, $2, $3::bigint, $4, " +
-            scheduled + ") returning id::text",
-        {orgId_, title, std::to_string(clientId), status}));
+                      const std::string& status = "scheduled",
+                      const std::string& title = "Boiler service") {
+    return std::stoll(
+        sqlValue("insert into public.jobs (organization_id, job_id, title, client_id, status, "
+                 "scheduled_date) values ($1::uuid, gen_random_uuid()::text, $2, $3::bigint, $4, " +
+                     scheduled + ") returning id::text",
+                 {orgId_, title, std::to_string(clientId), status}));
   }
 
   // The texts the send-sms function passed on for the organization, oldest first.
@@ -86,6 +88,13 @@ class NotifyBackendTest : public ::testing::Test {
                              {orgId_}))
       bodies.push_back(base::Json::parse(r.at("body").get<std::string>()));
     return bodies;
+  }
+
+  // Rows of the organization's text log, sent or failed.
+  std::size_t smsLogSize() {
+    return std::stoul(
+        sqlValue("select count(*)::text from public.sms_messages where organization_id = $1::uuid",
+                 {orgId_}));
   }
 
   std::optional<supabase::testing::BackendEnv> env_;

@@ -65,4 +65,47 @@ base::Future<std::optional<std::string>> SmsService::sendSms(std::string body, s
   co_return std::string(kSendFailed);
 }
 
+std::string SmsService::estimateSentText(const std::string& estimateNumber,
+                                         const std::string& linkText) {
+  return "Your estimate " + estimateNumber + " is ready for review. " + linkText;
+}
+
+std::string SmsService::invoiceReminderText(const std::string& invoiceNumber,
+                                            const std::optional<std::string>& payUrl,
+                                            Money balance) {
+  const std::string ending = payUrl && !payUrl->empty()
+                                 ? " Pay online: " + *payUrl
+                                 : std::string(" View and pay via your client portal link.");
+  return "Reminder: Invoice " + invoiceNumber + " balance $" + balance.toString(2) + " is due." +
+         ending;
+}
+
+base::Future<std::optional<std::string>> SmsService::sendEstimateSent(std::string phone,
+                                                                      std::int64_t estimateId,
+                                                                      std::string estimateNumber,
+                                                                      std::string linkText) {
+  co_return co_await sendSms(estimateSentText(estimateNumber, linkText), std::move(phone),
+                             {.messageType = "estimate_sent", .estimateId = estimateId});
+}
+
+base::Future<std::optional<std::string>> SmsService::sendInvoiceReminder(
+    std::string phone, std::int64_t invoiceId, std::string invoiceNumber,
+    std::optional<std::string> payUrl, Money balance) {
+  co_return co_await sendSms(invoiceReminderText(invoiceNumber, payUrl, balance), std::move(phone),
+                             {.messageType = "invoice_reminder", .invoiceId = invoiceId});
+}
+
+base::Future<std::vector<SmsMessagesRow>> SmsService::recentMessages() {
+  const auto org = currentOrganizationId();
+  if (!org) co_return std::vector<SmsMessagesRow>{};
+  // Messages recorded in the same instant come newest row first.
+  co_return co_await SmsMessagesTable().queryRows(
+      [org = *org](supabase::PostgrestQuery q) {
+        return q.eq("organization_id", org)
+            .order("created_at", /*ascending=*/false)
+            .order("id", /*ascending=*/false);
+      },
+      kRecentLimit);
+}
+
 }  // namespace app

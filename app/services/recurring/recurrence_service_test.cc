@@ -12,6 +12,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/testing/fake_backend_test.h"
 #include "base/debug_log.h"
 #include "platform/http/testing/local_server.h"
 #include "platform/supabase/testing/backend_env.h"
@@ -55,28 +56,16 @@ TEST(RecurrencePreviewWindow, IsIntervalTimesCountPeriodsOrTheEndDate) {
   EXPECT_EQ(RecurrenceService::dateOnly(base::DateTime::local(27, 3, 5, 23, 59)), "0027-03-05");
 }
 
-class RecurrenceAnswersTest : public ::testing::Test {
+class RecurrenceAnswersTest : public testing::FakeBackendTest {
  protected:
-  void SetUp() override {
-    SupaLoom::reinitialize("anon-key", server_.url());
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = "org-1", .role = "owner"});
-    base::setDebugConsoleSink([this](std::string_view line) { console_.emplace_back(line); });
-  }
-  void TearDown() override {
-    base::setDebugConsoleSink(nullptr);
-    AuthService::instance().setOrganizationContext(std::nullopt);
-    SupaLoom::dispose();
+  void handle(SoupServerMessage* msg, const std::string&) override {
+    bodies_.push_back(LocalServer::body(msg));
+    LocalServer::respondJson(msg, status_, answer_);
   }
 
   std::string answer_ = "[]";
   int status_ = 200;
-  std::vector<std::string> paths_, bodies_, console_;
-  LocalServer server_{[this](SoupServerMessage* msg, const std::string& path) {
-    paths_.push_back(path);
-    bodies_.push_back(LocalServer::body(msg));
-    LocalServer::respondJson(msg, status_, answer_);
-  }};
+  std::vector<std::string> bodies_;
 };
 
 TEST_F(RecurrenceAnswersTest, PreviewKeepsTheFirstCountDatesAndSkipsWhatIsNoDate) {

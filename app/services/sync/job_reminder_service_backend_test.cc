@@ -134,6 +134,8 @@ TEST_F(Reminders, EachDueReminderIsSentOrMarkedWhyNot) {
   EXPECT_EQ(texts[0].at("to_phone"), "555-010-2000");
   EXPECT_EQ(texts[0].at("message_type"), "job_reminder");
   EXPECT_EQ(texts[0].at("client_id"), good);
+  // Only the sent text and the failed attempt are logged; the skipped ones were never tried.
+  EXPECT_EQ(smsLogSize(), 2u);
 
   // The failed one is tried again; with texts switched off it is skipped instead.
   setSmsEnabled(false);

@@ -434,19 +434,25 @@ TEST_F(AddonRequestBackendTest, ThePortalConfirmsTheNextVisitAwaitingPrep) {
   EXPECT_TRUE(asked->scheduledDate);
   EXPECT_FALSE(wait(portal().prepRequest(token(org_, client_, "now() - interval '1 second'"))));
 
-  for (const Json& job : {Json(theirs), Json(elsewhere), Json(done), Json(987654321), Json("5")})
-    EXPECT_EQ(callPortal({{"access_token", link},
-                          {"action", "confirm_prep"},
-                          {"job_id", job},
-                          {"confirmed", true}}),
-              (Json{{"ok", false}, {"error", "This visit no longer needs your answer."}}))
-        << job.dump();
-  EXPECT_EQ(prep(theirs), "awaiting/-/false");
-  EXPECT_EQ(prep(elsewhere), "awaiting/-/false");
-  EXPECT_EQ(callPortal({{"access_token", link}, {"action", "confirm_prep"}, {"confirmed", 1}})
-                .value("ok", true),
-            false);
-  EXPECT_EQ(wait(portal().confirmPrep(std::string(38, 'f'), true)), kLinkRefused);
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session == 0 ? "signed out" : "signed in elsewhere");
+    if (session == 1)
+      supabase::testing::organizationOwnedBy(*env_, signUp("prep-elsewhere"), "Elsewhere Co");
+    for (const Json& job : {Json(theirs), Json(elsewhere), Json(done), Json(987654321), Json("5")})
+      EXPECT_EQ(callPortal({{"access_token", link},
+                            {"action", "confirm_prep"},
+                            {"job_id", job},
+                            {"confirmed", true}}),
+                (Json{{"ok", false}, {"error", "This visit no longer needs your answer."}}))
+          << job.dump();
+    EXPECT_EQ(prep(theirs), "awaiting/-/false");
+    EXPECT_EQ(prep(elsewhere), "awaiting/-/false");
+    EXPECT_EQ(callPortal({{"access_token", link}, {"action", "confirm_prep"}, {"confirmed", 1}})
+                  .value("ok", true),
+              false);
+    EXPECT_EQ(wait(portal().confirmPrep(std::string(38, 'f'), true)), kLinkRefused);
+    EXPECT_EQ(wait(portal().prepRequest(link))->jobId, next);
+  }
 
   EXPECT_EQ(wait(portal().confirmPrep(link, true)), std::nullopt);
   EXPECT_EQ(prep(next), "confirmed/portal/true");

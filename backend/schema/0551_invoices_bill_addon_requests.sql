@@ -45,7 +45,7 @@ begin
       raise exception 'There is no amount to bill.' using errcode = 'P0001';
     end if;
     if req.client_id is distinct from src.client_id then
-      raise exception 'No customer on this request.' using errcode = 'P0001';
+      raise exception 'That request is another customer''s.' using errcode = 'P0001';
     end if;
   end if;
 

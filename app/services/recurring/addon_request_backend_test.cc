@@ -13,6 +13,7 @@
 #include "app/services/recurring/addon_request_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "base/debug_log.h"
+#include "platform/supabase/errors.h"
 
 namespace app {
 namespace {
@@ -273,6 +274,39 @@ TEST_F(AddonRequestBackendTest, BillingMakesOneInvoiceOrNone) {
   };
   for (const auto& c : refusals) EXPECT_EQ(wait(service().bill(c.id)), c.result) << c.name;
   EXPECT_EQ(invoicesFor(job), "0");
+
+  // The backend holds to the same checks whoever calls it, and to the request's own client.
+  const auto neighbour = newClient(org_, "Neighbour");
+  const auto theirClient = newClient(otherOrg_, "Sky");
+  const auto approved = newRequest(org_, job, client_, "Approved", "approved", "20");
+  const auto theirs = newRequest(otherOrg_, newJob(otherOrg_, theirClient, "Far"), theirClient,
+                                 "Theirs", "approved", "20");
+  struct Direct {
+    std::int64_t request, client;
+    const char* refusal;
+  } direct[] = {
+      {approved, neighbour, "That request is another customer's."},
+      {theirs, client_, "That request no longer exists."},
+      {quoted, client_, "The customer has not approved this yet."},
+      {free, client_, "There is no amount to bill."},
+  };
+  for (const auto& d : direct) {
+    const Json invoice = {
+        {"client_id", d.client},   {"job_id", job},
+        {"organization_id", org_}, {"invoice_number", "INV-addon-" + std::to_string(d.request)},
+        {"status", "draft"},       {"amount", 20}};
+    try {
+      wait(SupaLoom::client()->rpc(
+          "create_invoice",
+          {{"p_invoice", invoice}, {"p_items", Json::array()}, {"p_addon_request_id", d.request}}));
+      ADD_FAILURE() << d.refusal;
+    } catch (const supabase::PostgrestException& e) {
+      EXPECT_EQ(e.message(), d.refusal);
+    }
+  }
+  EXPECT_EQ(invoicesFor(job), "0");
+  EXPECT_EQ(status(approved), "approved");
+  EXPECT_EQ(status(theirs), "approved");
 
   // Two bills at once: both read an approved request, the backend bills it once.
   const auto gutters = newRequest(org_, job, client_, "Clean the \"gutters\" 🍂", "approved", "85");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/models/keyed_enum.h"
 #include "platform/intl/intl.h"
 
 namespace app {
@@ -11,29 +12,16 @@ namespace {
 
 using namespace std::chrono;
 
-struct EnumInfo {
-  std::string_view key;
-  std::string_view label;
-};
-
-constexpr EnumInfo kFrequencyInfo[] = {{"daily", "Daily"},
-                                       {"weekly", "Weekly"},
-                                       {"monthly_day", "Monthly on a date"},
-                                       {"monthly_weekday", "Monthly on a weekday"},
-                                       {"yearly", "Yearly"}};
-constexpr EnumInfo kBillingInfo[] = {{"per_visit", "Invoice each visit"},
-                                     {"on_completion", "Invoice when the series ends"},
-                                     {"none", "No automatic invoice"}};
-constexpr EnumInfo kPrepInfo[] = {
+constexpr KeyedEnumInfo kFrequencyInfo[] = {{"daily", "Daily"},
+                                            {"weekly", "Weekly"},
+                                            {"monthly_day", "Monthly on a date"},
+                                            {"monthly_weekday", "Monthly on a weekday"},
+                                            {"yearly", "Yearly"}};
+constexpr KeyedEnumInfo kBillingInfo[] = {{"per_visit", "Invoice each visit"},
+                                          {"on_completion", "Invoice when the series ends"},
+                                          {"none", "No automatic invoice"}};
+constexpr KeyedEnumInfo kPrepInfo[] = {
     {"proceed", "Go anyway"}, {"flag", "Go, but warn the crew"}, {"skip", "Don't go"}};
-
-template <typename E, std::size_t N>
-E fromKey(const EnumInfo (&info)[N], const std::optional<std::string>& key, E fallback) {
-  if (!key) return fallback;
-  for (std::size_t i = 0; i < N; ++i)
-    if (info[i].key == *key) return static_cast<E>(i);
-  return fallback;
-}
 
 [[noreturn]] void wrongType(std::string_view key, std::string_view expected) {
   throw base::JsonTypeError("column \"" + std::string(key) + "\" is no " + std::string(expected));
@@ -131,31 +119,31 @@ year_month_day nthWeekday(year_month ym, std::int64_t week, int dow) {
 }  // namespace
 
 std::string_view recurrenceFrequencyKey(RecurrenceFrequency v) {
-  return kFrequencyInfo[static_cast<int>(v)].key;
+  return keyedEnumInfo(kFrequencyInfo, v).key;
 }
 std::string_view recurrenceFrequencyLabel(RecurrenceFrequency v) {
-  return kFrequencyInfo[static_cast<int>(v)].label;
+  return keyedEnumInfo(kFrequencyInfo, v).label;
 }
 RecurrenceFrequency recurrenceFrequencyFromKey(const std::optional<std::string>& key) {
-  return fromKey(kFrequencyInfo, key, RecurrenceFrequency::weekly);
+  return keyedEnumFromKey(kFrequencyInfo, key, RecurrenceFrequency::weekly);
 }
 std::string_view recurrenceBillingKey(RecurrenceBilling v) {
-  return kBillingInfo[static_cast<int>(v)].key;
+  return keyedEnumInfo(kBillingInfo, v).key;
 }
 std::string_view recurrenceBillingLabel(RecurrenceBilling v) {
-  return kBillingInfo[static_cast<int>(v)].label;
+  return keyedEnumInfo(kBillingInfo, v).label;
 }
 RecurrenceBilling recurrenceBillingFromKey(const std::optional<std::string>& key) {
-  return fromKey(kBillingInfo, key, RecurrenceBilling::perVisit);
+  return keyedEnumFromKey(kBillingInfo, key, RecurrenceBilling::perVisit);
 }
 std::string_view prepUnconfirmedActionKey(PrepUnconfirmedAction v) {
-  return kPrepInfo[static_cast<int>(v)].key;
+  return keyedEnumInfo(kPrepInfo, v).key;
 }
 std::string_view prepUnconfirmedActionLabel(PrepUnconfirmedAction v) {
-  return kPrepInfo[static_cast<int>(v)].label;
+  return keyedEnumInfo(kPrepInfo, v).label;
 }
 PrepUnconfirmedAction prepUnconfirmedActionFromKey(const std::optional<std::string>& key) {
-  return fromKey(kPrepInfo, key, PrepUnconfirmedAction::flag);
+  return keyedEnumFromKey(kPrepInfo, key, PrepUnconfirmedAction::flag);
 }
 
 JobRecurrence JobRecurrence::fromJson(const base::Json& row) {

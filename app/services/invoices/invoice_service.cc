@@ -193,7 +193,8 @@ base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
         inserted = co_await SupaLoom::client()->rpc(
             "create_invoice", base::Json{{"p_invoice", invoice},
                                          {"p_items", items},
-                                         {"p_change_order_id", orNull(options.changeOrderId)}});
+                                         {"p_change_order_id", orNull(options.changeOrderId)},
+                                         {"p_addon_request_id", orNull(options.addonRequestId)}});
       } else {
         inserted = co_await SupaLoom::client()->rpc(
             "bill_call_logs", base::Json{{"p_invoice", invoice},

@@ -1,7 +1,7 @@
 // Invoices, their line items and payments on the backend. A new invoice (with its items, the job's
-// invoiced flag and a billed change order), an edit (row, items replaced, status) and a write-off
-// (lines, lowered amount, status) are each one transaction of a backend procedure, so nothing
-// half-made is left behind. Lines are read in the order they were entered.
+// invoiced flag and a billed change order or add-on request), an edit (row, items replaced,
+// status) and a write-off (lines, lowered amount, status) are each one transaction of a backend
+// procedure, so nothing half-made is left behind. Lines are read in the order they were entered.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,10 @@ struct CreateInvoiceOptions {
   // A change order billed by this invoice: the backend marks it "invoiced" in the same
   // transaction, and refuses when it is missing, not approved or has no positive cost.
   std::optional<std::int64_t> changeOrderId;
+  // An approved add-on request billed by this invoice: the backend marks it "invoiced" with the
+  // invoice in the same transaction, and refuses when it is missing, not approved, has no
+  // positive price or is another client's.
+  std::optional<std::int64_t> addonRequestId;
   // Phone calls billed by this invoice: the backend marks them billed in the same transaction.
   std::vector<std::int64_t> callLogIds;
 };

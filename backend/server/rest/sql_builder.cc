@@ -37,6 +37,20 @@ const Column& requireColumn(const Table& t, const std::string& name) {
   return *c;
 }
 
+// The one column that names the referenced row: a key kept within the organization also carries
+// organization_id on both sides, which names no row of its own. Empty when there is no such one.
+std::string namingColumn(const ForeignKey& fk) {
+  std::string named;
+  for (size_t i = 0; i < fk.columns.size(); ++i) {
+    if (fk.columns[i] == "organization_id" && i < fk.refColumns.size() &&
+        fk.refColumns[i] == "organization_id")
+      continue;
+    if (!named.empty()) return {};
+    named = fk.columns[i];
+  }
+  return named;
+}
+
 std::string sqlOperator(const std::string& op) {
   static const std::pair<const char*, const char*> ops[] = {{"eq", "="},
                                                             {"neq", "<>"},
@@ -173,12 +187,13 @@ void SqlBuilder::buildNode(Node& node, const std::vector<SelectItem>& select, co
     };
     std::vector<Candidate> found;
     for (const auto& fk : catalog_.foreignKeys) {
+      const std::string column = namingColumn(fk);
       bool hinted = item.hint.empty() || fk.name == item.hint ||
-                    (fk.columns.size() == 1 && fk.columns[0] == item.hint);
+                    (!column.empty() && column == item.hint);
       if (!hinted) continue;
       if (fk.schema == t.schema && fk.table == t.name) {
         bool byTable = fk.refSchema == t.schema && fk.refTable == item.name;
-        bool byColumn = item.hint.empty() && fk.columns.size() == 1 && fk.columns[0] == item.name;
+        bool byColumn = item.hint.empty() && !column.empty() && column == item.name;
         bool byName = fk.name == item.name;
         if (byTable || byColumn || byName) found.push_back({&fk, true});
       }

@@ -36,6 +36,20 @@ as $$
   select jsonb_build_object('ok', false, 'error', p_error)
 $$;
 
+-- The token's organization and client for the procedures the page calls directly, which answer
+-- a refused token like any other refusal: then `refusal` is set and the ids are null.
+create or replace function app_private.portal_client(p_token text, out organization_id uuid,
+                                                     out client_id bigint, out refusal jsonb)
+language plpgsql stable set search_path = ''
+as $$
+begin
+  select c.organization_id, c.client_id into organization_id, client_id
+    from app_private.portal_token_client(p_token) c;
+exception when sqlstate '28000' then
+  refusal := app_private.portal_refusal(sqlerrm);
+end
+$$;
+
 -- How far a job has come, from its checklist steps: {percent, phase, tasks_total, tasks_done}.
 -- Finished work is 100 %; otherwise the share of steps done, rounded down.
 create or replace function app_private.portal_job_progress(j public.jobs) returns jsonb
@@ -85,14 +99,12 @@ returns jsonb
 language plpgsql stable security definer set search_path = ''
 as $$
 declare
-  who record;
+  who record := app_private.portal_client(p_access_token);
   session jsonb;
 begin
-  begin
-    select * into who from app_private.portal_token_client(p_access_token);
-  exception when sqlstate '28000' then
-    return app_private.portal_refusal(sqlerrm);
-  end;
+  if who.refusal is not null then
+    return who.refusal;
+  end if;
 
   select jsonb_build_object(
            'client', coalesce((select to_jsonb(c) - array['notes', 'qbo_customer_id']
@@ -124,7 +136,7 @@ begin
       select jsonb_agg(to_jsonb(e) - 'dispatcher_notes' order by e.created_at desc nulls last, e.id desc)
         from public.estimates e
        where e.organization_id = who.organization_id and e.client_id = who.client_id
-         and lower(btrim(coalesce(e.status, 'draft'))) <> 'draft'), '[]'::jsonb),
+         and lower(coalesce(nullif(btrim(e.status), ''), 'draft')) <> 'draft'), '[]'::jsonb),
     'jobs', coalesce((
       select jsonb_agg((to_jsonb(j) - 'dispatcher_notes')
                        || jsonb_build_object('progress', app_private.portal_job_progress(j),

@@ -1,7 +1,7 @@
 -- A quote as the portal shows it: its lines with the package each belongs to, the customer's
 -- chosen add-ons and package, and totals the backend works out from them.
 
--- The token's client's quote with that id as the portal shows it (not a draft), or the refusal.
+-- The token's client's quote with that id if the portal shows it, or the refusal.
 create or replace function app_private.portal_estimate(p_token text, p_estimate_id bigint,
                                                        out estimate public.estimates,
                                                        out refusal jsonb)
@@ -17,7 +17,7 @@ begin
   select e.* into estimate from public.estimates e
    where e.id = p_estimate_id and e.organization_id = who.organization_id
      and e.client_id = who.client_id
-     and lower(coalesce(nullif(btrim(e.status), ''), 'draft')) <> 'draft';
+     and app_private.portal_shows_estimate(e.status);
   if not found then
     refusal := app_private.portal_refusal('This quote was not found.');
   end if;
@@ -123,7 +123,7 @@ $$;
 create or replace function app_private.portal_quote_open(e public.estimates) returns boolean
 language sql stable set search_path = ''
 as $$
-  select lower(btrim(coalesce(e.status, ''))) = 'sent'
+  select app_private.portal_status(e.status) = 'sent'
          and (e.valid_until is null
               or now() < ((e.valid_until + 1)::timestamp
                           at time zone app_private.booking_zone(e.organization_id)))
@@ -176,7 +176,7 @@ begin
     return found_quote.refusal;
   end if;
   select * into est from public.estimates e where e.id = (found_quote.estimate).id for update;
-  if lower(btrim(coalesce(est.status, ''))) <> 'sent' then
+  if app_private.portal_status(est.status) <> 'sent' then
     return app_private.portal_refusal('This quote can no longer be changed.');
   end if;
   if not app_private.portal_quote_open(est) then

@@ -84,7 +84,7 @@ begin
   if found_quote.refusal is not null then
     return found_quote.refusal;
   end if;
-  if lower(btrim(coalesce(est.status, ''))) <> 'sent' then
+  if app_private.portal_status(est.status) <> 'sent' then
     return app_private.portal_refusal('This quote can no longer be accepted.');
   end if;
   if not app_private.portal_quote_open(est) then
@@ -119,7 +119,7 @@ begin
   if found_quote.refusal is not null then
     return found_quote.refusal;
   end if;
-  if lower(btrim(coalesce(est.status, ''))) <> 'sent' then
+  if app_private.portal_status(est.status) <> 'sent' then
     return app_private.portal_refusal('This quote can no longer be declined.');
   end if;
   update public.estimates set status = 'declined', declined_at = now(), updated_at = now()
@@ -153,7 +153,7 @@ begin
   if job.completion_signed_at is not null then
     return app_private.portal_refusal('This work is already signed off.');
   end if;
-  if lower(btrim(coalesce(job.status, ''))) not in ('complete', 'completed') then
+  if app_private.portal_status(job.status) not in ('complete', 'completed') then
     return app_private.portal_refusal('This work is not finished yet.');
   end if;
   sig := app_private.portal_signature(p_body);
@@ -191,7 +191,7 @@ begin
   if not found then
     return app_private.portal_refusal('This agreement was not found.');
   end if;
-  if lower(btrim(coalesce(agreement.status, ''))) <> 'sent' or agreement.signed_at is not null then
+  if app_private.portal_status(agreement.status) <> 'sent' or agreement.signed_at is not null then
     return app_private.portal_refusal('This agreement is not waiting for a signature.');
   end if;
   sig := app_private.portal_signature(p_body);

@@ -1,7 +1,7 @@
 -- Money in the portal: the customer's payment history ("portal-data" list_payments) and the
 -- check behind a card checkout of an invoice ("stripe-portal-checkout").
 
--- The token's client's invoice with that id as the portal shows it (not a draft), or null.
+-- The client's invoice with that id if the portal shows it, or null.
 create or replace function app_private.portal_invoice(p_organization_id uuid, p_client_id bigint,
                                                       p_invoice_id bigint)
 returns public.invoices
@@ -10,7 +10,7 @@ as $$
   select i.* from public.invoices i
    where i.id = p_invoice_id and i.organization_id = p_organization_id
      and i.client_id = p_client_id
-     and lower(btrim(coalesce(i.status, ''))) <> 'draft'
+     and app_private.portal_shows_invoice(i.status)
 $$;
 
 -- Money received on the client's invoices, latest first; legacy write-offs are not payments.
@@ -29,7 +29,7 @@ begin
         join public.invoices i on i.id = p.invoice_id
        where i.organization_id = who.organization_id and i.client_id = who.client_id
          and p.organization_id = who.organization_id
-         and lower(btrim(coalesce(i.status, ''))) <> 'draft'
+         and app_private.portal_shows_invoice(i.status)
          and lower(btrim(p.method, E' \t\r\n')) is distinct from 'write off')
     select jsonb_build_object(
              'ok', true,

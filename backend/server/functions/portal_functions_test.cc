@@ -290,8 +290,8 @@ TEST_F(PortalFunctionsTest, EveryCallRefusesBadTokensAndOtherClientsRecordsAlike
   EXPECT_EQ(outboxCount(), outboxBefore);
 }
 
-// The page's load: the client's own records only, drafts left out, newest first; payments
-// without legacy write-offs.
+// The page's load: the client's own records only, newest first, without drafts, voided
+// invoices, cancelled jobs or the jobs behind quotes; payments without legacy write-offs.
 TEST_F(PortalFunctionsTest, ResolveShowsTheClientsOwnRecordsWithoutDrafts) {
   const Client c = newClient();
   server_->sql(
@@ -303,6 +303,7 @@ TEST_F(PortalFunctionsTest, ResolveShowsTheClientsOwnRecordsWithoutDrafts) {
   const long long older = invoice(c, "INV-OLD", 100, "partial", 3);
   const long long newer = invoice(c, "INV-NEW", 40, "sent", 1);
   invoice(c, "INV-DRAFT", 10, "draft");
+  invoice(c, "INV-VOID", 10, "void");
   const long long theirs = invoice(neighbour, "INV-THEIRS", 70, "sent");
   auto pay = [&](long long inv, double amount, const std::string& method, const char* when) {
     insert("payments", {{"organization_id", c.org},
@@ -319,6 +320,8 @@ TEST_F(PortalFunctionsTest, ResolveShowsTheClientsOwnRecordsWithoutDrafts) {
   estimate(c, "draft");
   estimate(c, "");
   const long long working = job(c, "in_progress");
+  job(c, "estimate");  // holds a quote's photos until it is accepted
+  job(c, "Cancelled");
   for (int i = 0; i < 4; ++i)
     insert("job_tasks", {{"organization_id", c.org},
                          {"task_id", "pt-" + std::to_string(working) + "-" + std::to_string(i)},

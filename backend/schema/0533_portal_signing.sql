@@ -42,15 +42,18 @@ begin
 end
 $$;
 
--- Tells the office what the customer did in the portal.
-create or replace function app_private.portal_event(p_organization_id uuid, p_key text,
-                                                    p_payload jsonb, p_title text, p_body text)
+-- Tells the office what the client did in the portal.
+create or replace function app_private.portal_event(p_organization_id uuid, p_client_id bigint,
+                                                    p_key text, p_payload jsonb, p_title text,
+                                                    p_body text)
 returns void
 language sql volatile set search_path = ''
 as $$
   insert into public.notification_events (organization_id, event_key, payload, default_title,
                                           default_body, created_by)
-  values (p_organization_id, p_key, p_payload, p_title, p_body, null)
+  values (p_organization_id, p_key,
+          p_payload || jsonb_build_object('client_id', p_client_id, 'via', 'portal'), p_title,
+          p_body, null)
 $$;
 
 -- The token's client's quote named by the body, locked, or the refusal.
@@ -99,8 +102,8 @@ begin
          signed_at = now(), updated_at = now()
    where id = est.id;
   perform app_private.portal_event(
-    who.organization_id, 'quote_accepted',
-    jsonb_build_object('estimate_id', est.id, 'client_id', who.client_id, 'via', 'portal'),
+    who.organization_id, who.client_id, 'quote_accepted',
+    jsonb_build_object('estimate_id', est.id),
     'Quote ' || est.estimate_number || ' accepted',
     sig.signer || ' accepted quote ' || est.estimate_number || ' in the portal.');
   return jsonb_build_object('ok', true);
@@ -125,8 +128,8 @@ begin
   update public.estimates set status = 'declined', declined_at = now(), updated_at = now()
    where id = est.id;
   perform app_private.portal_event(
-    who.organization_id, 'quote_declined',
-    jsonb_build_object('estimate_id', est.id, 'client_id', who.client_id, 'via', 'portal'),
+    who.organization_id, who.client_id, 'quote_declined',
+    jsonb_build_object('estimate_id', est.id),
     'Quote ' || est.estimate_number || ' declined',
     'The client declined quote ' || est.estimate_number || ' in the portal.');
   return jsonb_build_object('ok', true);
@@ -165,8 +168,8 @@ begin
          completion_signed_at = now(), updated_at = now()
    where id = job.id;
   perform app_private.portal_event(
-    who.organization_id, 'job_signed_off',
-    jsonb_build_object('job_id', job.id, 'client_id', who.client_id, 'via', 'portal'),
+    who.organization_id, who.client_id, 'job_signed_off',
+    jsonb_build_object('job_id', job.id),
     'Work signed off: ' || job.title,
     sig.signer || ' signed off ' || job.title || ' in the portal.');
   return jsonb_build_object('ok', true);
@@ -203,8 +206,8 @@ begin
          signed_at = now(), updated_at = now()
    where id = agreement.id;
   perform app_private.portal_event(
-    who.organization_id, 'agreement_signed',
-    jsonb_build_object('agreement_id', agreement.id, 'client_id', who.client_id, 'via', 'portal'),
+    who.organization_id, who.client_id, 'agreement_signed',
+    jsonb_build_object('agreement_id', agreement.id),
     'Agreement signed: ' || coalesce(nullif(agreement.title, ''), 'Service agreement'),
     sig.signer || ' signed ' || coalesce(nullif(agreement.title, ''), 'a service agreement')
       || ' in the portal.');

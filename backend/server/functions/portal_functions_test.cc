@@ -143,11 +143,13 @@ class PortalFunctionsTest : public testing::OwnServerTest {
     return signup.json()["access_token"];
   }
 
-  long long outboxCount() {
+  // Checkouts recorded for the organization; tests run side by side.
+  long long outboxCount(const std::string& org) {
     return server_
         ->sql(
             "select to_json(count(*)) from public.function_outbox where function_name = "
-            "'stripe-portal-checkout'")
+            "'stripe-portal-checkout' and body ->> 'organization_id' = $1",
+            {org})
         .get<long long>();
   }
 
@@ -263,7 +265,6 @@ TEST_F(PortalFunctionsTest, EveryCallRefusesBadTokensAndOtherClientsRecordsAlike
       {"with %", mine.token.substr(0, 37) + "%"},
       {"empty", ""},
   };
-  const long long outboxBefore = outboxCount();
   const std::vector<std::pair<const char*, std::optional<std::string>>> callers = {
       {"signed out", std::nullopt}, {"signed in elsewhere", strangerToken()}};
   for (const auto& [who, bearer] : callers) {
@@ -287,7 +288,8 @@ TEST_F(PortalFunctionsTest, EveryCallRefusesBadTokensAndOtherClientsRecordsAlike
   EXPECT_EQ(row("estimate_items", foreign.item)["is_selected"], true);
   EXPECT_TRUE(row("jobs", foreign.job)["completion_signed_at"].is_null());
   EXPECT_TRUE(row("service_agreements", foreign.agreement)["signed_at"].is_null());
-  EXPECT_EQ(outboxCount(), outboxBefore);
+  EXPECT_EQ(outboxCount(mine.org), 0);
+  EXPECT_EQ(outboxCount(elsewhere.org), 0);
 }
 
 // The page's load: the client's own records only, newest first, without drafts, voided
@@ -640,11 +642,11 @@ TEST_F(PortalFunctionsTest, CheckoutTakesAnAmountUpToTheBalance) {
                  {"success_url", "https://app.example/portal/" + c.token + "?paid=1"},
                  {"cancel_url", "https://app.example/portal/" + c.token + "?cancelled=1"}};
     if (!k.amount.is_null()) body["amount"] = k.amount;
-    const long long before = outboxCount();
+    const long long before = outboxCount(c.org);
     const Json answer = fn("stripe-portal-checkout", body);
     if (k.charged.is_string()) {
       EXPECT_EQ(answer, (Json{{"error", k.charged}})) << k.name;
-      EXPECT_EQ(outboxCount(), before) << k.name;
+      EXPECT_EQ(outboxCount(c.org), before) << k.name;
       continue;
     }
     ASSERT_TRUE(answer.contains("url")) << k.name << ": " << answer;
@@ -652,7 +654,8 @@ TEST_F(PortalFunctionsTest, CheckoutTakesAnAmountUpToTheBalance) {
     EXPECT_TRUE(url.starts_with(std::string(kCheckoutOrigin) + "/c/pay/cs_")) << url;
     const Json sent = server_->sql(
         "select body from public.function_outbox where function_name = "
-        "'stripe-portal-checkout' order by id desc limit 1");
+        "'stripe-portal-checkout' and body ->> 'organization_id' = $1 order by id desc limit 1",
+        {c.org});
     EXPECT_EQ(sent["url"], url);
     EXPECT_EQ(sent["invoice_id"], inv);
     EXPECT_EQ(sent["amount"], k.charged) << k.name;

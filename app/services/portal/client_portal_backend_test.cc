@@ -1,9 +1,11 @@
 // Portal links against the local backend: the newest token of a client is reused while it lives,
 // a new one is issued once it has expired, and only a signed-in member of an organization issues
-// them.
+// them. Then a customer's pass through the portal with a link staff issued, signed out and signed
+// in to another organization alike.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/config/app_config.h"
 #include "app/services/portal/client_portal_service.h"
@@ -90,6 +92,115 @@ TEST_F(ClientPortalLinkTest, IssuingNeedsASignedInUserAndAnOrganization) {
   EXPECT_EQ(value("select count(*)::text from public.client_portal_tokens where client_id = $1",
                   {std::to_string(client_)}),
             "0");
+}
+
+class ClientPortalCustomerTest : public ClientPortalLinkTest {
+ protected:
+  void SetUp() override {
+    ClientPortalLinkTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    token_ = wait(service().createOrRefreshPortalLink(client_));
+    const std::string client = std::to_string(client_);
+    invoice_ =
+        id("insert into public.invoices (organization_id, client_id, invoice_number, "
+           "amount, status) values ($1::uuid, $2::bigint, 'INV-1', 120, 'sent') "
+           "returning id::text",
+           {org_, client});
+    sql("insert into public.invoices (organization_id, client_id, invoice_number, amount, "
+        "status) values ($1::uuid, $2::bigint, 'INV-2', 80, 'draft')",
+        {org_, client});
+    estimate_ =
+        id("insert into public.estimates (organization_id, client_id, estimate_number, "
+           "amount, status, valid_until) values ($1::uuid, $2::bigint, 'Q-1', 370, "
+           "'sent', current_date + 10) returning id::text",
+           {org_, client});
+    const auto item = [&](const std::string& description, const std::string& price,
+                          const std::string& tier, bool optional, int sort) {
+      return id(
+          "insert into public.estimate_items (organization_id, estimate_id, description, "
+          "quantity, unit_price, tier_key, is_optional, sort_order) values ($1::uuid, "
+          "$2::bigint, $3, 1, $4::double precision, nullif($5, ''), $6::boolean, "
+          "$7::integer) returning id::text",
+          {org_, std::to_string(estimate_), description, price, tier, optional ? "true" : "false",
+           std::to_string(sort)});
+    };
+    item("Base unit", "100", "good", false, 0);
+    required_ = item("Premium unit", "250", "best", false, 200);
+    optional_ = item("Filter", "20", "", true, 300);
+    job_ =
+        id("insert into public.jobs (organization_id, job_id, title, client_id, status) "
+           "values ($1::uuid, gen_random_uuid()::text, 'Fit-out', $2::bigint, 'Completed') "
+           "returning id::text",
+           {org_, client});
+    const std::int64_t otherClient = newClient(org_, "Sam");
+    foreignEstimate_ =
+        id("insert into public.estimates (organization_id, client_id, estimate_number, amount, "
+           "status) values ($1::uuid, $2::bigint, 'Q-2', 50, 'sent') returning id::text",
+           {org_, std::to_string(otherClient)});
+  }
+
+  std::int64_t id(const std::string& statement, const std::vector<std::string>& params) {
+    return std::stoll(value(statement, params));
+  }
+
+  // What a customer does with the link, the same whoever is signed in on the device.
+  void customerPass() {
+    const auto bundle = wait(service().loadPortal(token_));
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->session.organizationName, "Portal Co");
+    EXPECT_EQ(bundle->session.client.getField<std::string>("first_name"), "Robin");
+    ASSERT_EQ(bundle->invoices.size(), 1u);
+    EXPECT_EQ(bundle->invoices[0].id(), invoice_);
+    EXPECT_EQ(bundle->balances.at(invoice_), Money::fromInt(120));
+    ASSERT_EQ(bundle->estimates.size(), 1u);
+    EXPECT_EQ(bundle->estimates[0].id(), estimate_);
+    ASSERT_EQ(bundle->jobsAwaitingSignOff().size(), 1u);
+    EXPECT_EQ(bundle->jobsAwaitingSignOff()[0].id(), job_);
+
+    const auto quote = wait(service().getQuote(token_, estimate_));
+    ASSERT_TRUE(quote);
+    EXPECT_EQ(quote->tiers(), (std::vector<std::string>{"good", "best"}));
+    ASSERT_EQ(quote->optionalItems().size(), 1u);
+    EXPECT_EQ(quote->optionalItems()[0].id, optional_);
+
+    const auto best =
+        wait(service().setQuoteSelection(token_, estimate_, std::vector<std::int64_t>{}, "best"));
+    ASSERT_FALSE(best.error) << *best.error;
+    EXPECT_EQ(best.totals->tier, "best");
+    EXPECT_EQ(best.totals->subtotal, Money::fromInt(250));
+    const auto withFilter =
+        wait(service().setQuoteSelection(token_, estimate_, std::vector<std::int64_t>{optional_}));
+    ASSERT_FALSE(withFilter.error) << *withFilter.error;
+    EXPECT_EQ(withFilter.totals->subtotal, Money::fromInt(270));
+    EXPECT_EQ(
+        wait(service().setQuoteSelection(token_, estimate_, std::vector<std::int64_t>{required_}))
+            .error,
+        "Only the add-ons of this quote can be chosen.");
+
+    // Another client's quote and an unknown token are refused like a missing quote.
+    EXPECT_FALSE(wait(service().getQuote(token_, foreignEstimate_)));
+    const std::string unknown = ClientPortalService::newPortalToken(base::secureRandomBytes);
+    EXPECT_FALSE(wait(service().loadPortal(unknown)));
+    EXPECT_FALSE(wait(service().getQuote(unknown, estimate_)));
+  }
+
+  std::string token_;
+  std::int64_t invoice_ = 0, estimate_ = 0, required_ = 0, optional_ = 0, job_ = 0;
+  std::int64_t foreignEstimate_ = 0;
+};
+
+TEST_F(ClientPortalCustomerTest, ALinkStaffIssuedServesTheCustomerSignedOut) {
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  AuthService::instance().setCurrentUser(std::nullopt);
+  SupaLoom::reinitialize(env_->anonKey, env_->url);
+  ASSERT_FALSE(SupaLoom::client()->auth().currentUser());
+  customerPass();
+}
+
+TEST_F(ClientPortalCustomerTest, SigningInToAnotherOrganizationChangesNothing) {
+  supabase::testing::organizationOwnedBy(*env_, signUp("portal-stranger"), "Stranger Co");
+  ASSERT_NE(SupaLoom::client()->auth().currentUser()->id, ownerId_);
+  customerPass();
 }
 
 }  // namespace

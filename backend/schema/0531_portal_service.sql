@@ -36,6 +36,45 @@ as $$
   select jsonb_build_object('ok', false, 'error', p_error)
 $$;
 
+-- A stored status as the portal compares it: trimmed, lower case, '' when none.
+create or replace function app_private.portal_status(p_status text) returns text
+language sql immutable set search_path = ''
+as $$
+  select lower(btrim(coalesce(p_status, '')))
+$$;
+
+-- What the customer sees: no drafts, no voided or cancelled invoices (nothing to pay), no
+-- cancelled jobs, and not the jobs that only hold a quote's photos until it is accepted.
+create or replace function app_private.portal_shows_invoice(p_status text) returns boolean
+language sql immutable set search_path = ''
+as $$
+  select app_private.portal_status(p_status) not in ('draft', 'void', 'cancelled', 'canceled')
+$$;
+create or replace function app_private.portal_shows_estimate(p_status text) returns boolean
+language sql immutable set search_path = ''
+as $$
+  select app_private.portal_status(p_status) not in ('', 'draft')
+$$;
+create or replace function app_private.portal_shows_job(p_status text) returns boolean
+language sql immutable set search_path = ''
+as $$
+  select app_private.portal_status(p_status) not in ('estimate', 'quote', 'cancelled', 'canceled')
+$$;
+
+-- The token's organization and client for the procedures the page calls directly, which answer
+-- a refused token like any other refusal: then `refusal` is set and the ids are null.
+create or replace function app_private.portal_client(p_token text, out organization_id uuid,
+                                                     out client_id bigint, out refusal jsonb)
+language plpgsql stable set search_path = ''
+as $$
+begin
+  select c.organization_id, c.client_id into organization_id, client_id
+    from app_private.portal_token_client(p_token) c;
+exception when sqlstate '28000' then
+  refusal := app_private.portal_refusal(sqlerrm);
+end
+$$;
+
 -- How far a job has come, from its checklist steps: {percent, phase, tasks_total, tasks_done}.
 -- Finished work is 100 %; otherwise the share of steps done, rounded down.
 create or replace function app_private.portal_job_progress(j public.jobs) returns jsonb
@@ -48,9 +87,9 @@ as $$
   state as (
     select s.total, s.done,
            j.completion_signed_at is not null as signed,
-           lower(btrim(coalesce(j.status, ''))) in ('complete', 'completed') as finished,
-           lower(btrim(coalesce(j.status, ''))) in ('in_progress', 'in progress', 'in-progress',
-                                                     'started', 'active') as started
+           app_private.portal_status(j.status) in ('complete', 'completed') as finished,
+           app_private.portal_status(j.status) in ('in_progress', 'in progress', 'in-progress',
+                                                      'started', 'active') as started
       from steps s)
   select jsonb_build_object(
            'percent', case when signed or finished then 100
@@ -79,20 +118,18 @@ as $$
 $$;
 
 -- Everything a portal page shows, for its token alone. Lists are newest first (created_at, then
--- id); drafts are left out, and so are the notes meant for staff only.
+-- id); the notes meant for staff only are left out.
 create or replace function public.resolve_client_portal(p_access_token text)
 returns jsonb
 language plpgsql stable security definer set search_path = ''
 as $$
 declare
-  who record;
+  who record := app_private.portal_client(p_access_token);
   session jsonb;
 begin
-  begin
-    select * into who from app_private.portal_token_client(p_access_token);
-  exception when sqlstate '28000' then
-    return app_private.portal_refusal(sqlerrm);
-  end;
+  if who.refusal is not null then
+    return who.refusal;
+  end if;
 
   select jsonb_build_object(
            'client', coalesce((select to_jsonb(c) - array['notes', 'qbo_customer_id']
@@ -119,25 +156,25 @@ begin
                        order by i.created_at desc nulls last, i.id desc)
         from public.invoices i
        where i.organization_id = who.organization_id and i.client_id = who.client_id
-         and lower(btrim(coalesce(i.status, ''))) <> 'draft'), '[]'::jsonb),
+         and app_private.portal_shows_invoice(i.status)), '[]'::jsonb),
     'estimates', coalesce((
       select jsonb_agg(to_jsonb(e) - 'dispatcher_notes' order by e.created_at desc nulls last, e.id desc)
         from public.estimates e
        where e.organization_id = who.organization_id and e.client_id = who.client_id
-         and lower(btrim(coalesce(e.status, 'draft'))) <> 'draft'), '[]'::jsonb),
+         and app_private.portal_shows_estimate(e.status)), '[]'::jsonb),
     'jobs', coalesce((
       select jsonb_agg((to_jsonb(j) - 'dispatcher_notes')
                        || jsonb_build_object('progress', app_private.portal_job_progress(j),
                                              'photos', app_private.portal_job_photos(j))
                        order by j.created_at desc nulls last, j.id desc)
         from public.jobs j
-       where j.organization_id = who.organization_id and j.client_id = who.client_id),
-      '[]'::jsonb),
+       where j.organization_id = who.organization_id and j.client_id = who.client_id
+         and app_private.portal_shows_job(j.status)), '[]'::jsonb),
     'agreements_pending', coalesce((
       select jsonb_agg(to_jsonb(a) order by a.created_at desc, a.id desc)
         from public.service_agreements a
        where a.organization_id = who.organization_id and a.client_id = who.client_id
-         and lower(btrim(coalesce(a.status, ''))) = 'sent' and a.signed_at is null),
+         and app_private.portal_status(a.status) = 'sent' and a.signed_at is null),
       '[]'::jsonb));
 end
 $$;

@@ -1,16 +1,27 @@
 -- A quote as the portal shows it: its lines with the package each belongs to, the customer's
 -- chosen add-ons and package, and totals the backend works out from them.
 
--- The client's quote with that id that the portal shows (not a draft), or null.
-create or replace function app_private.portal_estimate(p_organization_id uuid, p_client_id bigint,
-                                                       p_estimate_id bigint)
-returns public.estimates
-language sql stable set search_path = ''
+-- The token's client's quote with that id if the portal shows it, or the refusal.
+create or replace function app_private.portal_estimate(p_token text, p_estimate_id bigint,
+                                                       out estimate public.estimates,
+                                                       out refusal jsonb)
+language plpgsql stable set search_path = ''
 as $$
-  select e.* from public.estimates e
-   where e.id = p_estimate_id and e.organization_id = p_organization_id
-     and e.client_id = p_client_id
-     and lower(btrim(coalesce(e.status, 'draft'))) <> 'draft'
+declare
+  who record := app_private.portal_client(p_token);
+begin
+  refusal := who.refusal;
+  if refusal is not null then
+    return;
+  end if;
+  select e.* into estimate from public.estimates e
+   where e.id = p_estimate_id and e.organization_id = who.organization_id
+     and e.client_id = who.client_id
+     and app_private.portal_shows_estimate(e.status);
+  if not found then
+    refusal := app_private.portal_refusal('This quote was not found.');
+  end if;
+end
 $$;
 
 -- A tiered quote's marker at the start of its notes: "__TIERS__:" and a JSON object; null when
@@ -112,7 +123,7 @@ $$;
 create or replace function app_private.portal_quote_open(e public.estimates) returns boolean
 language sql stable set search_path = ''
 as $$
-  select lower(btrim(coalesce(e.status, ''))) = 'sent'
+  select app_private.portal_status(e.status) = 'sent'
          and (e.valid_until is null
               or now() < ((e.valid_until + 1)::timestamp
                           at time zone app_private.booking_zone(e.organization_id)))
@@ -136,19 +147,12 @@ returns jsonb
 language plpgsql stable security definer set search_path = ''
 as $$
 declare
-  who record;
-  est public.estimates;
+  found_quote record := app_private.portal_estimate(p_access_token, p_estimate_id);
 begin
-  begin
-    select * into who from app_private.portal_token_client(p_access_token);
-  exception when sqlstate '28000' then
-    return app_private.portal_refusal(sqlerrm);
-  end;
-  est := app_private.portal_estimate(who.organization_id, who.client_id, p_estimate_id);
-  if est.id is null then
-    return app_private.portal_refusal('This quote was not found.');
+  if found_quote.refusal is not null then
+    return found_quote.refusal;
   end if;
-  return app_private.portal_quote_answer(est);
+  return app_private.portal_quote_answer(found_quote.estimate);
 end
 $$;
 revoke all on function public.get_portal_quote(text, bigint) from public;
@@ -165,20 +169,14 @@ returns jsonb
 language plpgsql volatile security definer set search_path = ''
 as $$
 declare
-  who record;
+  found_quote record := app_private.portal_estimate(p_access_token, p_estimate_id);
   est public.estimates;
 begin
-  begin
-    select * into who from app_private.portal_token_client(p_access_token);
-  exception when sqlstate '28000' then
-    return app_private.portal_refusal(sqlerrm);
-  end;
-  est := app_private.portal_estimate(who.organization_id, who.client_id, p_estimate_id);
-  if est.id is null then
-    return app_private.portal_refusal('This quote was not found.');
+  if found_quote.refusal is not null then
+    return found_quote.refusal;
   end if;
-  select * into est from public.estimates e where e.id = est.id for update;
-  if lower(btrim(coalesce(est.status, ''))) <> 'sent' then
+  select * into est from public.estimates e where e.id = (found_quote.estimate).id for update;
+  if app_private.portal_status(est.status) <> 'sent' then
     return app_private.portal_refusal('This quote can no longer be changed.');
   end if;
   if not app_private.portal_quote_open(est) then

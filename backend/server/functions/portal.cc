@@ -6,12 +6,11 @@
 #include <regex>
 
 #include "backend/server/auth/pg_json.h"
+#include "backend/server/functions/portal.h"
 #include "backend/server/functions/registry.h"
 
 namespace backend::functions {
 namespace {
-
-constexpr const char* kTokenRefused = "28000";
 
 Response runAction(FunctionCall& call, const std::string& prefix) {
   if (call.request.method != "POST") return refused(405, "Method not allowed");
@@ -31,7 +30,7 @@ Response runAction(FunctionCall& call, const std::string& prefix) {
                          {textField(call.body, "access_token"), call.body.dump()});
     });
   } catch (const PgError& e) {
-    if (e.sqlstate != kTokenRefused) throw;
+    if (e.sqlstate != kPortalTokenRefused) throw;
     return Response::json(200, {{"ok", false}, {"error", e.message}});
   }
   if (!answer.is_object()) return refused(500, "The action gave no answer.");

@@ -1,0 +1,74 @@
+// Card payment of an invoice from the client portal. The payment provider is out of reach, so
+// this stands in for its checkout: after the database's check of the token, the invoice and the
+// amount, the session is recorded in the outbox and the answer is an address on the configured
+// checkout origin (setting "functions-checkout-origin"). Refusals come back with status 200 and
+// "error", so the page can show the sentence.
+#include "backend/server/auth/pg_json.h"
+#include "backend/server/auth/secrets.h"
+#include "backend/server/functions/portal.h"
+#include "backend/server/functions/registry.h"
+
+namespace backend::functions {
+namespace {
+
+constexpr const char* kDefaultOrigin = "https://checkout.stripe-stand-in.invalid";
+
+Response sentence(const std::string& text) {
+  return Response::json(200, {{"error", text}});
+}
+
+std::string checkoutOrigin(const Settings& settings) {
+  std::string origin = settings.value("functions-checkout-origin").value_or(kDefaultOrigin);
+  while (!origin.empty() && origin.back() == '/') origin.pop_back();
+  return origin;
+}
+
+Response portalCheckout(FunctionCall& call) {
+  if (call.request.method != "POST") return refused(405, "Method not allowed");
+  if (!call.body.is_object()) return refused(400, "The body must be a JSON object");
+  const auto& body = call.body;
+
+  // A missing or malformed id is checked like an unknown one, after the token.
+  Param invoice;
+  if (auto it = body.find("invoice_id"); it != body.end() && it->is_number_integer())
+    invoice = std::to_string(it->get<long long>());
+  Param amount;
+  if (auto it = body.find("amount"); it != body.end() && !it->is_null()) {
+    if (!it->is_number()) return sentence("The amount must be a number.");
+    amount = it->dump();
+  }
+
+  base::Json checked;
+  try {
+    inTransaction(call.db, nullptr, [&] {
+      checked = queryJson(call.db,
+                          "select app_private.portal_checkout_invoice($1, $2::bigint, "
+                          "$3::numeric)::text",
+                          {textField(body, "access_token"), invoice, amount});
+    });
+  } catch (const PgError& e) {
+    if (e.sqlstate != kPortalTokenRefused) throw;
+    return sentence(e.message);
+  }
+  if (!checked.is_object()) return refused(500, "The check gave no answer.");
+  if (checked.value("ok", false) != true) return sentence(checked.value("error", ""));
+
+  const std::string session = "cs_" + auth::randomToken(24);
+  const std::string url = checkoutOrigin(call.settings) + "/c/pay/" + session;
+  call.recordInOutbox({{"checkout_session_id", session},
+                       {"url", url},
+                       {"organization_id", checked["organization_id"]},
+                       {"client_id", checked["client_id"]},
+                       {"invoice_id", std::stoll(*invoice)},
+                       {"invoice_number", checked["invoice_number"]},
+                       {"amount", checked["amount"]},
+                       {"currency", "usd"},
+                       {"success_url", textField(body, "success_url")},
+                       {"cancel_url", textField(body, "cancel_url")}});
+  return Response::json(200, {{"url", url}});
+}
+
+const FunctionRegistration portalCheckoutRegistration("stripe-portal-checkout", &portalCheckout);
+
+}  // namespace
+}  // namespace backend::functions

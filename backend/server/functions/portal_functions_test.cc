@@ -1,0 +1,664 @@
+// The client portal's backend through the server, as the customer's page calls it: signed out
+// with the anonymous key, or signed in to another organization, the token alone decides.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backend/server/auth/testing/own_server.h"
+
+namespace backend::functions {
+namespace {
+
+using base::Json;
+
+const Json kBadLink = {{"ok", false}, {"error", "This portal link is invalid or has expired."}};
+constexpr const char* kCheckoutOrigin = "https://pay.portal-test.invalid";
+
+class PortalFunctionsTest : public testing::OwnServerTest {
+ protected:
+  static void SetUpTestSuite() {
+    startServer({{"functions-checkout-origin", std::string(kCheckoutOrigin) + "/"}});
+  }
+
+  struct Client {
+    std::string org;
+    long long id = 0;
+    std::string token;
+  };
+
+  // A client of `org` (a new organization when empty) with a portal token that never expires.
+  Client newClient(std::string org = "") {
+    if (org.empty())
+      org = server_
+                ->sql(
+                    "insert into public.organizations (name) values ('Portal Shop') "
+                    "returning to_json(id)")
+                .get<std::string>();
+    const Json made = server_->sql(
+        "with c as (insert into public.clients (organization_id, client_id, first_name) values "
+        "($1::uuid, 'pc-' || gen_random_uuid(), 'Ann') returning id), t as (insert into "
+        "public.client_portal_tokens (organization_id, client_id) select $1::uuid, id from c "
+        "returning client_id, access_token) select json_build_object('id', client_id, 'token', "
+        "access_token) from t",
+        {org});
+    return {org, made["id"].get<long long>(), made["token"].get<std::string>()};
+  }
+
+  // Inserts one row of the given columns and gives its id.
+  long long insert(const std::string& table, const Json& row) {
+    std::string cols;
+    for (const auto& [key, value] : row.items()) cols += (cols.empty() ? "" : ", ") + key;
+    return server_
+        ->sql("insert into public." + table + " (" + cols + ") select " + cols +
+                  " from jsonb_populate_record(null::public." + table +
+                  ", $1::jsonb) returning to_json(id)",
+              {row.dump()})
+        .get<long long>();
+  }
+  Json row(const std::string& table, long long id) {
+    return server_->sql("select to_json(t) from public." + table + " t where id = $1::bigint",
+                        {std::to_string(id)});
+  }
+  long long invoice(const Client& c, const std::string& number, double amount,
+                    const std::string& status, int ageDays = 0) {
+    return insert("invoices",
+                  {{"organization_id", c.org},
+                   {"client_id", c.id},
+                   {"invoice_number", number},
+                   {"amount", amount},
+                   {"status", status},
+                   {"created_at", server_->sql("select to_json(now() - make_interval(days => "
+                                               "$1::integer))",
+                                               {std::to_string(ageDays)})}});
+  }
+  long long estimate(const Client& c, const std::string& status, Json extra = Json::object()) {
+    extra.update({{"organization_id", c.org},
+                  {"client_id", c.id},
+                  {"estimate_number", "EST-" + std::to_string(++serial_)},
+                  {"amount", 0},
+                  {"status", status}});
+    return insert("estimates", extra);
+  }
+  long long item(const Client& c, long long est, const std::string& text, double qty, double price,
+                 Json extra = Json::object()) {
+    extra.update({{"organization_id", c.org},
+                  {"estimate_id", est},
+                  {"description", text},
+                  {"quantity", qty},
+                  {"unit_price", price}});
+    return insert("estimate_items", extra);
+  }
+  long long job(const Client& c, const std::string& status) {
+    return insert("jobs",
+                  {{"organization_id", c.org},
+                   {"client_id", c.id},
+                   {"job_id", "PJ-" + std::to_string(++serial_) + "-" + c.token.substr(0, 8)},
+                   {"title", "Boiler service"},
+                   {"status", status},
+                   {"created_at", server_->sql("select to_json(now())")}});
+  }
+  long long agreement(const Client& c, const std::string& status) {
+    return insert("service_agreements", {{"organization_id", c.org},
+                                         {"client_id", c.id},
+                                         {"title", "Monthly care"},
+                                         {"frequency", "monthly"},
+                                         {"status", status}});
+  }
+
+  testing::HttpResult post(const std::string& path, const Json& body,
+                           const std::optional<std::string>& bearer) {
+    return server_->request("POST", path, body.dump(), bearer);
+  }
+  Json rpc(const std::string& name, const Json& body,
+           const std::optional<std::string>& bearer = std::nullopt) {
+    auto answer = post("/rest/v1/rpc/" + name, body, bearer);
+    EXPECT_EQ(answer.status, 200) << name << ": " << answer.body;
+    return answer.json();
+  }
+  Json fn(const std::string& name, const Json& body,
+          const std::optional<std::string>& bearer = std::nullopt) {
+    auto answer = post("/functions/v1/" + name, body, bearer);
+    EXPECT_EQ(answer.status, 200) << name << ": " << answer.body;
+    return answer.json();
+  }
+  Json sign(const std::string& token, Json body) {
+    body["access_token"] = token;
+    return fn("portal-sign", body);
+  }
+
+  // A signed-in member of another organization.
+  std::string strangerToken() {
+    auto signup = server_->request(
+        "POST", "/auth/v1/signup",
+        Json{{"email", testing::uniqueEmail("portal-stranger")}, {"password", "pass-word-1"}}
+            .dump());
+    EXPECT_EQ(signup.status, 200) << signup.body;
+    const std::string org = newClient().org;
+    server_->sql(
+        "insert into public.organization_members (organization_id, user_id, role) values "
+        "($1::uuid, $2::uuid, 'owner') returning to_json(true)",
+        {org, signup.json()["user"]["id"].get<std::string>()});
+    return signup.json()["access_token"];
+  }
+
+  long long outboxCount() {
+    return server_
+        ->sql(
+            "select to_json(count(*)) from public.function_outbox where function_name = "
+            "'stripe-portal-checkout'")
+        .get<long long>();
+  }
+
+  int serial_ = 0;
+};
+
+// Every call refuses a bad token the same way, and a record of another client exactly like a
+// missing one; nothing of the other client changes.
+TEST_F(PortalFunctionsTest, EveryCallRefusesBadTokensAndOtherClientsRecordsAlike) {
+  const Client mine = newClient();
+  const Client other = newClient(mine.org);
+  const Client elsewhere = newClient();
+  const long long myQuote = estimate(mine, "sent");
+  item(mine, myQuote, "Extra filter", 1, 25, {{"is_optional", true}});
+
+  struct Records {
+    long long invoice, estimate, item, job, agreement;
+  };
+  auto recordsOf = [&](const Client& c) {
+    const long long est = estimate(c, "sent");
+    return Records{invoice(c, "INV-" + std::to_string(++serial_), 80, "sent"), est,
+                   item(c, est, "Descaling", 1, 40, {{"is_optional", true}}), job(c, "completed"),
+                   agreement(c, "sent")};
+  };
+  const Records foreign = recordsOf(other), abroad = recordsOf(elsewhere);
+  const Records missing{9'000'000'001, 9'000'000'002, 9'000'000'003, 9'000'000'004, 9'000'000'005};
+
+  struct Call {
+    const char* name;
+    std::function<Json(const std::string& token, const Records& r,
+                       const std::optional<std::string>& bearer)>
+        run;
+  };
+  const std::string signer = "Ann";
+  const std::vector<Call> calls = {
+      {"resolve",
+       [&](const std::string& t, const Records&, const auto& b) {
+         return rpc("resolve_client_portal", {{"p_access_token", t}}, b);
+       }},
+      {"quote",
+       [&](const std::string& t, const Records& r, const auto& b) {
+         return rpc("get_portal_quote", {{"p_access_token", t}, {"p_estimate_id", r.estimate}}, b);
+       }},
+      {"selection",
+       [&](const std::string& t, const Records& r, const auto& b) {
+         return rpc("set_portal_quote_selection",
+                    {{"p_access_token", t}, {"p_estimate_id", r.estimate}, {"p_tier", "good"}}, b);
+       }},
+      {"selected item",
+       [&](const std::string& t, const Records& r, const auto& b) {
+         return rpc("set_portal_quote_selection",
+                    {{"p_access_token", t},
+                     {"p_estimate_id", myQuote},
+                     {"p_selected_items", Json::array({r.item})}},
+                    b);
+       }},
+      {"payments",
+       [&](const std::string& t, const Records&, const auto& b) {
+         return fn("portal-data", {{"access_token", t}, {"action", "list_payments"}}, b);
+       }},
+      {"accept",
+       [&](const std::string& t, const Records& r, const auto& b) {
+         return fn("portal-sign",
+                   {{"access_token", t},
+                    {"action", "accept_estimate"},
+                    {"estimate_id", r.estimate},
+                    {"signature_name", signer}},
+                   b);
+       }},
+      {"decline",
+       [&](const std::string& t, const Records& r, const auto& b) {
+         return fn(
+             "portal-sign",
+             {{"access_token", t}, {"action", "decline_estimate"}, {"estimate_id", r.estimate}}, b);
+       }},
+      {"sign off",
+       [&](const std::string& t, const Records& r, const auto& b) {
+         return fn("portal-sign",
+                   {{"access_token", t},
+                    {"action", "complete_job"},
+                    {"job_id", r.job},
+                    {"signature_name", signer}},
+                   b);
+       }},
+      {"agreement",
+       [&](const std::string& t, const Records& r, const auto& b) {
+         return fn("portal-sign",
+                   {{"access_token", t},
+                    {"action", "accept_service_agreement"},
+                    {"agreement_id", r.agreement},
+                    {"signature_name", signer}},
+                   b);
+       }},
+      {"checkout",
+       [&](const std::string& t, const Records& r, const auto& b) {
+         return fn("stripe-portal-checkout", {{"access_token", t}, {"invoice_id", r.invoice}}, b);
+       }},
+  };
+
+  const std::string expired = newClient(mine.org).token;
+  server_->sql(
+      "update public.client_portal_tokens set expires_at = now() - interval '1 second' "
+      "where access_token = $1 returning to_json(id)",
+      {expired});
+  std::string upper = mine.token;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const std::vector<std::pair<const char*, std::string>> badTokens = {
+      {"expired", expired},
+      {"unknown", std::string(38, '0')},
+      {"37 characters", mine.token.substr(0, 37)},
+      {"upper case", upper},
+      {"with a quote", mine.token.substr(0, 37) + "'"},
+      {"with %", mine.token.substr(0, 37) + "%"},
+      {"empty", ""},
+  };
+  const long long outboxBefore = outboxCount();
+  const std::vector<std::pair<const char*, std::optional<std::string>>> callers = {
+      {"signed out", std::nullopt}, {"signed in elsewhere", strangerToken()}};
+  for (const auto& [who, bearer] : callers) {
+    for (const auto& call : calls) {
+      for (const auto& [what, token] : badTokens) {
+        Json answer = call.run(token, foreign, bearer);
+        // The checkout answers only "error", as its payment page reads it.
+        if (std::string(call.name) == "checkout") answer["ok"] = false;
+        EXPECT_EQ(answer, kBadLink) << who << ", " << call.name << ", " << what;
+      }
+      if (std::string(call.name) == "resolve" || std::string(call.name) == "payments") continue;
+      const Json refusal = call.run(mine.token, missing, bearer);
+      EXPECT_TRUE(refusal.contains("error") && !refusal.value("ok", false))
+          << who << ", " << call.name << ": " << refusal;
+      EXPECT_EQ(call.run(mine.token, foreign, bearer), refusal) << who << ", " << call.name;
+      EXPECT_EQ(call.run(mine.token, abroad, bearer), refusal) << who << ", " << call.name;
+    }
+  }
+
+  EXPECT_EQ(row("estimates", foreign.estimate)["status"], "sent");
+  EXPECT_EQ(row("estimate_items", foreign.item)["is_selected"], true);
+  EXPECT_TRUE(row("jobs", foreign.job)["completion_signed_at"].is_null());
+  EXPECT_TRUE(row("service_agreements", foreign.agreement)["signed_at"].is_null());
+  EXPECT_EQ(outboxCount(), outboxBefore);
+}
+
+// The page's load: the client's own records only, newest first, without drafts, voided
+// invoices, cancelled jobs or the jobs behind quotes; payments without legacy write-offs.
+TEST_F(PortalFunctionsTest, ResolveShowsTheClientsOwnRecordsWithoutDrafts) {
+  const Client c = newClient();
+  server_->sql(
+      "update public.organizations set name = 'Pipes & Co', payment_link_url = "
+      "'https://pay.example/pipes', portal_white_label = true where id = $1::uuid returning "
+      "to_json(id)",
+      {c.org});
+  const Client neighbour = newClient(c.org);
+  const long long older = invoice(c, "INV-OLD", 100, "partial", 3);
+  const long long newer = invoice(c, "INV-NEW", 40, "sent", 1);
+  invoice(c, "INV-DRAFT", 10, "draft");
+  invoice(c, "INV-VOID", 10, "void");
+  const long long theirs = invoice(neighbour, "INV-THEIRS", 70, "sent");
+  auto pay = [&](long long inv, double amount, const std::string& method, const char* when) {
+    insert("payments", {{"organization_id", c.org},
+                        {"invoice_id", inv},
+                        {"amount", amount},
+                        {"method", method},
+                        {"payment_date", when}});
+  };
+  pay(older, 30, "Card", "2026-03-01T10:00:00Z");
+  pay(older, 20, " Write Off ", "2026-03-02T10:00:00Z");
+  pay(older, 12.5, "ACH", "2026-03-03T10:00:00Z");
+  pay(theirs, 70, "Card", "2026-03-04T10:00:00Z");
+  const long long sent = estimate(c, "sent");
+  estimate(c, "draft");
+  estimate(c, "");
+  const long long working = job(c, "in_progress");
+  job(c, "estimate");  // holds a quote's photos until it is accepted
+  job(c, "Cancelled");
+  for (int i = 0; i < 4; ++i)
+    insert("job_tasks", {{"organization_id", c.org},
+                         {"task_id", "pt-" + std::to_string(working) + "-" + std::to_string(i)},
+                         {"local_job_id", row("jobs", working)["job_id"]},
+                         {"title", "Step"},
+                         {"is_done", i == 0}});
+  for (const Json& url : {Json("https://photos.example/1.jpg"), Json(""), Json()})
+    insert("job_images", {{"organization_id", c.org},
+                          {"job_id", working},
+                          {"file_url", url},
+                          {"caption", "Before"}});
+  const long long waiting = agreement(c, "sent");
+  const long long signedOne = agreement(c, "sent");
+  server_->sql(
+      "update public.service_agreements set signed_at = now() where id = $1::bigint "
+      "returning to_json(id)",
+      {std::to_string(signedOne)});
+  agreement(c, "active");
+
+  const Json answer = rpc("resolve_client_portal", {{"p_access_token", c.token}});
+  ASSERT_EQ(answer["ok"], true) << answer;
+  EXPECT_EQ(rpc("resolve_client_portal", {{"p_access_token", c.token}}, strangerToken()), answer);
+
+  const Json& session = answer["session"];
+  EXPECT_EQ(session["client"]["id"], c.id);
+  EXPECT_EQ(session["client"]["first_name"], "Ann");
+  EXPECT_EQ(session["organization_name"], "Pipes & Co");
+  EXPECT_EQ(session["payment_link_url"], "https://pay.example/pipes");
+  EXPECT_EQ(session["portal_white_label"], true);
+  EXPECT_EQ(session["organization_id"], c.org);
+  EXPECT_EQ(session["client_id"], c.id);
+  EXPECT_TRUE(session["token_id"].is_string());
+
+  std::vector<std::pair<Json, Json>> invoices;
+  for (const auto& i : answer["invoices"]) invoices.emplace_back(i["id"], i["balance"]);
+  EXPECT_EQ(invoices, (std::vector<std::pair<Json, Json>>{{newer, 40}, {older, 37.5}}));
+  ASSERT_EQ(answer["estimates"].size(), 1u) << answer["estimates"];
+  EXPECT_EQ(answer["estimates"][0]["id"], sent);
+
+  ASSERT_EQ(answer["jobs"].size(), 1u);
+  const Json& work = answer["jobs"][0];
+  EXPECT_EQ(work["id"], working);
+  EXPECT_EQ(
+      work["progress"],
+      (Json{{"percent", 25}, {"phase", "In progress"}, {"tasks_total", 4}, {"tasks_done", 1}}));
+  ASSERT_EQ(work["photos"].size(), 1u);
+  EXPECT_EQ(work["photos"][0]["file_url"], "https://photos.example/1.jpg");
+  EXPECT_EQ(work["photos"][0]["caption"], "Before");
+  EXPECT_TRUE(work["photos"][0]["uploaded_at"].is_string());
+
+  ASSERT_EQ(answer["agreements_pending"].size(), 1u);
+  EXPECT_EQ(answer["agreements_pending"][0]["id"], waiting);
+  EXPECT_EQ(answer["agreements_pending"][0]["title"], "Monthly care");
+
+  const Json payments = fn("portal-data", {{"access_token", c.token}, {"action", "list_payments"}});
+  ASSERT_EQ(payments["ok"], true) << payments;
+  EXPECT_EQ(payments["total_paid"], 42.5);
+  ASSERT_EQ(payments["payments"].size(), 2u) << payments;
+  EXPECT_EQ(payments["payments"][0]["method"], "ACH");
+  EXPECT_EQ(payments["payments"][0]["amount"], 12.5);
+  EXPECT_EQ(payments["payments"][0]["invoice_id"], older);
+  EXPECT_EQ(payments["payments"][0]["invoice_number"], "INV-OLD");
+  EXPECT_TRUE(payments["payments"][0]["payment_date"].is_string());
+  EXPECT_TRUE(payments["payments"][0]["created_at"].is_string());
+  EXPECT_EQ(payments["payments"][1]["method"], "Card");
+}
+
+// A good/better/best quote written by the tiered editor (bands of sort order under the notes'
+// marker) with two add-ons of one group and a deposit of a quarter.
+TEST_F(PortalFunctionsTest, QuoteTotalsFollowThePackageAndTheChosenAddOns) {
+  const Client c = newClient();
+  const long long quote =
+      estimate(c, "sent",
+               {{"notes",
+                 "__TIERS__:{\"names\":{\"good\":\"Good\",\"better\":\"Better\",\"best\":"
+                 "\"Best\"},\"selected\":null}\nThanks!"},
+                {"deposit_type", "percent"},
+                {"deposit_percent", 25}});
+  item(c, quote, "Basic tune-up", 1, 100, {{"sort_order", 0}});
+  item(c, quote, "Full service", 2, 90, {{"sort_order", 100}});
+  item(c, quote, "Full service and parts", 1, 300.005, {{"sort_order", 200}});
+  const long long filter =
+      item(c, quote, "Filter", 3, 10, {{"is_optional", true}, {"option_group", "extras"}});
+  const long long premium = item(c, quote, "Premium filter", 1, 45.5,
+                                 {{"is_optional", true},
+                                  {"option_group", "extras"},
+                                  {"is_selected", false},
+                                  {"sort_order", 300}});
+
+  const Json quoted =
+      rpc("get_portal_quote", {{"p_access_token", c.token}, {"p_estimate_id", quote}});
+  ASSERT_EQ(quoted["ok"], true) << quoted;
+  EXPECT_EQ(quoted["estimate"]["id"], quote);
+  std::vector<std::string> tiers;
+  for (const auto& i : quoted["items"])
+    tiers.push_back(i["tier_key"].is_null() ? "-" : i["tier_key"]);
+  EXPECT_EQ(tiers, (std::vector<std::string>{"-", "good", "better", "best", "-"}));
+  const Json& full = quoted["items"][2];
+  EXPECT_EQ(full, (Json{{"id", full["id"]},
+                        {"description", "Full service"},
+                        {"quantity", 2},
+                        {"unit_price", 90},
+                        {"line_total", 180},
+                        {"is_optional", false},
+                        {"is_selected", true},
+                        {"option_group", nullptr},
+                        {"tier_key", "better"}}));
+  EXPECT_EQ(quoted["totals"], (Json{{"subtotal", 130},
+                                    {"tax", 0},
+                                    {"total", 130},
+                                    {"deposit_due", 32.5},
+                                    {"balance_after_deposit", 97.5},
+                                    {"tier", "good"},
+                                    {"optional_available", 75.5},
+                                    {"has_tiers", true}}));
+
+  struct Step {
+    const char* name;
+    Json selection, tier;
+    Json totals;  // subtotal, deposit, tier; or the refusal
+  } steps[] = {
+      {"best package", nullptr, "best", {330.01, 82.5, "best"}},
+      {"the other add-on", Json::array({premium}), nullptr, {345.51, 86.38, "best"}},
+      {"no add-ons, better", Json::array(), "better", {180, 45, "better"}},
+      {"a line that is not an add-on", Json::array({full["id"]}), nullptr,
+       "Only the add-ons of this quote can be chosen."},
+      {"an unknown package", nullptr, "premium", "Choose one of the packages of this quote."},
+      {"a package in capitals", Json::array({filter}), "Best",
+       "Choose one of the packages of this quote."},
+  };
+  for (const auto& s : steps) {
+    Json body = {{"p_access_token", c.token}, {"p_estimate_id", quote}};
+    if (!s.selection.is_null()) body["p_selected_items"] = s.selection;
+    if (!s.tier.is_null()) body["p_tier"] = s.tier;
+    const Json answer = rpc("set_portal_quote_selection", body);
+    if (s.totals.is_string()) {
+      EXPECT_EQ(answer, (Json{{"ok", false}, {"error", s.totals}})) << s.name;
+      continue;
+    }
+    ASSERT_EQ(answer["ok"], true) << s.name << ": " << answer;
+    EXPECT_EQ(answer["totals"]["subtotal"], s.totals[0]) << s.name;
+    EXPECT_EQ(answer["totals"]["deposit_due"], s.totals[1]) << s.name;
+    EXPECT_EQ(answer["totals"]["tier"], s.totals[2]) << s.name;
+  }
+  // A refused call stores nothing of its other half, and the stored choice is what reloads.
+  const Json again =
+      rpc("get_portal_quote", {{"p_access_token", c.token}, {"p_estimate_id", quote}});
+  EXPECT_EQ(again["totals"]["tier"], "better");
+  EXPECT_EQ(again["items"][0]["is_selected"], false);
+  EXPECT_EQ(again["items"][4]["is_selected"], false);
+
+  // A fixed deposit above the total is the total; a quote without packages prices no tier.
+  const long long plain =
+      estimate(c, "sent", {{"deposit_type", "amount"}, {"deposit_amount", 500}});
+  item(c, plain, "Call-out", 1, 80);
+  EXPECT_EQ(
+      rpc("get_portal_quote", {{"p_access_token", c.token}, {"p_estimate_id", plain}})["totals"],
+      (Json{{"subtotal", 80},
+            {"tax", 0},
+            {"total", 80},
+            {"deposit_due", 80},
+            {"balance_after_deposit", 0},
+            {"tier", nullptr},
+            {"optional_available", 0},
+            {"has_tiers", false}}));
+  const Json closed = rpc("set_portal_quote_selection", {{"p_access_token", c.token},
+                                                         {"p_estimate_id", estimate(c, "accepted")},
+                                                         {"p_selected_items", Json::array()}});
+  EXPECT_EQ(closed["error"], "This quote can no longer be changed.");
+}
+
+// A quote is open until its last valid day ends in the organization's zone; signatures keep the
+// name as typed and the drawing, once.
+TEST_F(PortalFunctionsTest, SigningAcceptsOnlyWhatWaitsForTheCustomer) {
+  const Client c = newClient();
+  struct Expiry {
+    const char* zone;
+    int daysFromLocalToday;
+    bool open;
+  } expiries[] = {
+      {"Etc/GMT-14", 0, true}, {"Etc/GMT-14", -1, false},
+      {"Etc/GMT+12", 0, true}, {"Etc/GMT+12", -1, false},
+      {"", 0, true},           {"Not/A_Zone", -1, false},
+  };
+  for (const auto& e : expiries) {
+    server_->sql(
+        "update public.organizations set booking_timezone = $2 where id = $1::uuid "
+        "returning to_json(id)",
+        {c.org, e.zone});
+    const Json validUntil = server_->sql(
+        "select to_json((now() at time zone coalesce(nullif($1, 'Not/A_Zone'), 'UTC'))::date + "
+        "$2::integer)",
+        {std::string(*e.zone ? e.zone : "UTC"), std::to_string(e.daysFromLocalToday)});
+    const long long quote = estimate(c, "sent", {{"valid_until", validUntil}});
+    const Json answer =
+        sign(c.token,
+             {{"action", "accept_estimate"}, {"estimate_id", quote}, {"signature_name", "Ann"}});
+    const Json expected =
+        e.open ? Json{{"ok", true}} : Json{{"ok", false}, {"error", "This quote has expired."}};
+    EXPECT_EQ(answer, expected) << e.zone << " " << e.daysFromLocalToday;
+    // An expired quote can still be declined.
+    if (!e.open)
+      EXPECT_EQ(sign(c.token, {{"action", "decline_estimate"}, {"estimate_id", quote}}),
+                (Json{{"ok", true}}));
+  }
+
+  const std::string name = "Ann O'Brien \"Annie\" 🙂";
+  const std::string drawing = "data:image/png;base64,iVBORw0KGgo=";
+  const long long quote = estimate(c, "sent");
+  const long long work = job(c, "Completed");
+  const long long contract = agreement(c, "sent");
+  const long long unfinished = job(c, "scheduled");
+  struct Signing {
+    const char* name;
+    Json body;
+    Json answer;
+  } signings[] = {
+      {"blank name",
+       {{"action", "accept_estimate"}, {"estimate_id", quote}, {"signature_name", " "}},
+       "Type your full name to sign."},
+      {"not a drawing",
+       {{"action", "accept_estimate"},
+        {"estimate_id", quote},
+        {"signature_name", name},
+        {"signature_data", "javascript:alert(1)"}},
+       "The signature could not be read."},
+      {"quote",
+       {{"action", "accept_estimate"},
+        {"estimate_id", quote},
+        {"signature_name", name},
+        {"signature_data", drawing}},
+       nullptr},
+      {"quote again",
+       {{"action", "accept_estimate"}, {"estimate_id", quote}, {"signature_name", name}},
+       "This quote can no longer be accepted."},
+      {"decline accepted",
+       {{"action", "decline_estimate"}, {"estimate_id", quote}},
+       "This quote can no longer be declined."},
+      {"unfinished work",
+       {{"action", "complete_job"}, {"job_id", unfinished}, {"signature_name", name}},
+       "This work is not finished yet."},
+      {"work", {{"action", "complete_job"}, {"job_id", work}, {"signature_name", name}}, nullptr},
+      {"work again",
+       {{"action", "complete_job"}, {"job_id", work}, {"signature_name", name}},
+       "This work is already signed off."},
+      {"agreement",
+       {{"action", "accept_service_agreement"},
+        {"agreement_id", contract},
+        {"signature_name", name},
+        {"signature_data", drawing}},
+       nullptr},
+      {"agreement again",
+       {{"action", "accept_service_agreement"},
+        {"agreement_id", contract},
+        {"signature_name", name}},
+       "This agreement is not waiting for a signature."},
+      {"id as text",
+       {{"action", "complete_job"}, {"job_id", std::to_string(work)}, {"signature_name", name}},
+       "This job was not found."},
+  };
+  for (const auto& s : signings) {
+    const Json answer = sign(c.token, s.body);
+    if (s.answer.is_null())
+      EXPECT_EQ(answer, (Json{{"ok", true}})) << s.name;
+    else
+      EXPECT_EQ(answer, (Json{{"ok", false}, {"error", s.answer}})) << s.name;
+  }
+  const Json accepted = row("estimates", quote);
+  EXPECT_EQ(accepted["status"], "accepted");
+  EXPECT_EQ(accepted["signature_name"], name);
+  EXPECT_EQ(accepted["signature_data"], drawing);
+  EXPECT_FALSE(accepted["signed_at"].is_null());
+  const Json done = row("jobs", work);
+  EXPECT_EQ(done["completion_signature_name"], name);
+  EXPECT_TRUE(done["completion_signature_data"].is_null());
+  EXPECT_FALSE(done["completion_signed_at"].is_null());
+  const Json contracted = row("service_agreements", contract);
+  EXPECT_EQ(contracted["signature_name"], name);
+  EXPECT_EQ(contracted["signature_data"], drawing);
+  EXPECT_EQ(contracted["status"], "active");
+  EXPECT_EQ(server_->sql("select to_json(count(*)) from public.notification_events where "
+                         "organization_id = $1::uuid and payload ->> 'via' = 'portal'",
+                         {c.org}),
+            9);
+}
+
+// A card checkout of an open balance, whole or from 1.00 up to half a cent over the balance.
+TEST_F(PortalFunctionsTest, CheckoutTakesAnAmountUpToTheBalance) {
+  const Client c = newClient();
+  const long long inv = invoice(c, "INV-PAY", 100, "partial");
+  insert("payments",
+         {{"organization_id", c.org}, {"invoice_id", inv}, {"amount", 49.5}, {"method", "Card"}});
+  const long long paid = invoice(c, "INV-PAID", 10, "paid");
+  insert("payments",
+         {{"organization_id", c.org}, {"invoice_id", paid}, {"amount", 10}, {"method", "Card"}});
+  const long long draft = invoice(c, "INV-DRAFT", 10, "draft");
+
+  struct Case {
+    const char* name;
+    long long invoice;
+    Json amount;   // absent when null
+    Json charged;  // the amount sent to the provider, or the refusal
+  } cases[] = {
+      {"whole balance", inv, nullptr, 50.5},
+      {"0.99", inv, 0.99, "The amount must be at least $1.00."},
+      {"1.00", inv, 1.0, 1.0},
+      {"balance + 0.006", inv, 50.506, "The amount is more than the balance owing."},
+      {"balance + 0.005", inv, 50.505, 50.5},
+      {"as text", inv, "20", "The amount must be a number."},
+      {"paid invoice", paid, nullptr, "This invoice has nothing left to pay."},
+      {"draft invoice", draft, nullptr, "This invoice was not found."},
+  };
+  for (const auto& k : cases) {
+    Json body = {{"access_token", c.token},
+                 {"invoice_id", k.invoice},
+                 {"success_url", "https://app.example/portal/" + c.token + "?paid=1"},
+                 {"cancel_url", "https://app.example/portal/" + c.token + "?cancelled=1"}};
+    if (!k.amount.is_null()) body["amount"] = k.amount;
+    const long long before = outboxCount();
+    const Json answer = fn("stripe-portal-checkout", body);
+    if (k.charged.is_string()) {
+      EXPECT_EQ(answer, (Json{{"error", k.charged}})) << k.name;
+      EXPECT_EQ(outboxCount(), before) << k.name;
+      continue;
+    }
+    ASSERT_TRUE(answer.contains("url")) << k.name << ": " << answer;
+    const std::string url = answer["url"];
+    EXPECT_TRUE(url.starts_with(std::string(kCheckoutOrigin) + "/c/pay/cs_")) << url;
+    const Json sent = server_->sql(
+        "select body from public.function_outbox where function_name = "
+        "'stripe-portal-checkout' order by id desc limit 1");
+    EXPECT_EQ(sent["url"], url);
+    EXPECT_EQ(sent["invoice_id"], inv);
+    EXPECT_EQ(sent["amount"], k.charged) << k.name;
+    EXPECT_EQ(sent["success_url"], body["success_url"]);
+  }
+}
+
+}  // namespace
+}  // namespace backend::functions

@@ -1,7 +1,7 @@
 // Portal links against the local backend: the newest token of a client is reused while it lives,
 // a new one is issued once it has expired, and only a signed-in member of an organization issues
-// them. Then a customer's pass through the portal with a link staff issued, signed out and signed
-// in to another organization alike.
+// them. Then a customer's pass through the portal with a link staff issued (load, quote, choices,
+// signatures, payments, checkout), signed out and signed in to another organization alike.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,9 @@
 #include "app/services/portal/client_portal_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "base/secure_random.h"
+#include "engine/channels/message_hub.h"
+#include "engine/channels/method_channel.h"
+#include "plugins/url_launcher/testing/fake_url_launcher.h"
 
 namespace app {
 namespace {
@@ -99,6 +102,7 @@ class ClientPortalCustomerTest : public ClientPortalLinkTest {
   void SetUp() override {
     ClientPortalLinkTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    ui::setAppEndpoint(&hub_.app());
     token_ = wait(service().createOrRefreshPortalLink(client_));
     const std::string client = std::to_string(client_);
     invoice_ =
@@ -132,11 +136,20 @@ class ClientPortalCustomerTest : public ClientPortalLinkTest {
            "values ($1::uuid, gen_random_uuid()::text, 'Fit-out', $2::bigint, 'Completed') "
            "returning id::text",
            {org_, client});
+    agreement_ =
+        id("insert into public.service_agreements (organization_id, client_id, title, "
+           "status) values ($1::uuid, $2::bigint, 'Care plan', 'sent') returning id::text",
+           {org_, client});
     const std::int64_t otherClient = newClient(org_, "Sam");
     foreignEstimate_ =
         id("insert into public.estimates (organization_id, client_id, estimate_number, amount, "
            "status) values ($1::uuid, $2::bigint, 'Q-2', 50, 'sent') returning id::text",
            {org_, std::to_string(otherClient)});
+  }
+
+  void TearDown() override {
+    ui::setAppEndpoint(nullptr);
+    ClientPortalLinkTest::TearDown();
   }
 
   std::int64_t id(const std::string& statement, const std::vector<std::string>& params) {
@@ -156,6 +169,8 @@ class ClientPortalCustomerTest : public ClientPortalLinkTest {
     EXPECT_EQ(bundle->estimates[0].id(), estimate_);
     ASSERT_EQ(bundle->jobsAwaitingSignOff().size(), 1u);
     EXPECT_EQ(bundle->jobsAwaitingSignOff()[0].id(), job_);
+    ASSERT_EQ(bundle->pendingAgreements.size(), 1u);
+    EXPECT_EQ(bundle->pendingAgreements[0].at("id"), agreement_);
 
     const auto quote = wait(service().getQuote(token_, estimate_));
     ASSERT_TRUE(quote);
@@ -177,15 +192,71 @@ class ClientPortalCustomerTest : public ClientPortalLinkTest {
             .error,
         "Only the add-ons of this quote can be chosen.");
 
-    // Another client's quote and an unknown token are refused like a missing quote.
+    const std::string drawn = "data:image/png;base64,iVBORw0KGgo=";
+    EXPECT_EQ(wait(service().acceptEstimateFromPortal(token_, estimate_, " Robin Reed ", drawn)),
+              std::nullopt);
+    EXPECT_EQ(value("select status || ' ' || signature_name || ' ' || signature_data "
+                    "from public.estimates where id = $1::bigint",
+                    {std::to_string(estimate_)}),
+              "accepted Robin Reed " + drawn);
+    EXPECT_EQ(wait(service().declineEstimateFromPortal(token_, estimate_)),
+              "This quote can no longer be declined.");
+
+    EXPECT_EQ(wait(service().completeJobFromPortal(token_, job_, "Robin Reed")), std::nullopt);
+    EXPECT_EQ(wait(service().completeJobFromPortal(token_, job_, "Robin Reed")),
+              "This work is already signed off.");
+    EXPECT_EQ(wait(service().acceptServiceAgreementFromPortal(token_, agreement_, "Robin Reed")),
+              std::nullopt);
+    const auto signedOff = wait(service().loadPortal(token_));
+    ASSERT_TRUE(signedOff);
+    ASSERT_EQ(signedOff->signedOffJobs().size(), 1u);
+    EXPECT_TRUE(signedOff->jobsAwaitingSignOff().empty());
+    EXPECT_TRUE(signedOff->pendingAgreements.empty());
+
+    sql("insert into public.payments (organization_id, invoice_id, amount, method, payment_date) "
+        "values ($1::uuid, $2::bigint, 20, 'card', '2026-03-05T10:00:00Z')",
+        {org_, std::to_string(invoice_)});
+    const auto payments = wait(service().getPaymentsForPortal(token_));
+    ASSERT_TRUE(payments);
+    ASSERT_EQ(payments->payments.size(), 1u);
+    EXPECT_EQ(payments->payments[0].invoiceId, invoice_);
+    EXPECT_EQ(payments->payments[0].invoiceNumber, "INV-1");
+    EXPECT_EQ(payments->payments[0].amount, Money::fromInt(20));
+    EXPECT_EQ(payments->payments[0].paymentDate, base::DateTime::utc(2026, 3, 5, 10));
+    EXPECT_EQ(payments->totalPaid, Money::fromInt(20));
+
+    launcher_.opened.clear();
+    EXPECT_EQ(wait(service().payInvoiceFromPortal(token_, invoice_, *Money::parse("0.99"))),
+              "The amount must be at least $1.00.");
+    EXPECT_EQ(wait(service().payInvoiceFromPortal(token_, invoice_, *Money::parse("50.25"))),
+              std::nullopt);
+    ASSERT_EQ(launcher_.opened.size(), 1u);
+    EXPECT_EQ(value("select (body ->> 'amount') || ' ' || (body ->> 'success_url') "
+                    "from public.function_outbox where function_name = 'stripe-portal-checkout' "
+                    "and body ->> 'url' = $1",
+                    {launcher_.opened[0]}),
+              "50.25 " + AppConfig::portalCheckoutSuccessUrl(token_));
+
+    // Another client's records and an unknown token are refused like missing ones.
     EXPECT_FALSE(wait(service().getQuote(token_, foreignEstimate_)));
+    EXPECT_EQ(wait(service().declineEstimateFromPortal(token_, foreignEstimate_)),
+              "This quote was not found.");
     const std::string unknown = ClientPortalService::newPortalToken(base::secureRandomBytes);
     EXPECT_FALSE(wait(service().loadPortal(unknown)));
     EXPECT_FALSE(wait(service().getQuote(unknown, estimate_)));
+    EXPECT_FALSE(wait(service().getPaymentsForPortal(unknown)));
+    EXPECT_EQ(wait(service().payInvoiceFromPortal(unknown, invoice_)),
+              "This portal link is invalid or has expired.");
+    EXPECT_EQ(value("select status from public.estimates where id = $1::bigint",
+                    {std::to_string(foreignEstimate_)}),
+              "sent");
   }
 
+  ui::MessageHub hub_;
+  plugins::testing::FakeUrlLauncher launcher_{hub_};
   std::string token_;
   std::int64_t invoice_ = 0, estimate_ = 0, required_ = 0, optional_ = 0, job_ = 0;
+  std::int64_t agreement_ = 0;
   std::int64_t foreignEstimate_ = 0;
 };
 

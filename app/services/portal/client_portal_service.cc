@@ -63,10 +63,6 @@ std::string ClientPortalService::newPortalToken(const RandomBytes& randomBytes) 
   return token + hex;
 }
 
-void ClientPortalService::setRandomBytes(RandomBytes randomBytes) {
-  randomBytes_ = std::move(randomBytes);
-}
-
 base::Future<std::string> ClientPortalService::createOrRefreshPortalLink(std::int64_t clientId) {
   const auto& auth = AuthService::instance();
   if (!auth.currentUser() && !auth.canManageOrganization()) throw PortalStateError(kNotSignedIn);
@@ -89,8 +85,7 @@ base::Future<std::string> ClientPortalService::createOrRefreshPortalLink(std::in
     if (expiresAt && expiresAt->isAfter(base::DateTime::now())) co_return row.accessToken();
   }
 
-  const std::string token =
-      newPortalToken(randomBytes_ ? randomBytes_ : RandomBytes(base::secureRandomBytes));
+  const std::string token = newPortalToken(base::secureRandomBytes);
   const auto expiresAt =
       base::DateTime::now().add(std::chrono::seconds(kLinkLifetimeSeconds)).toUtc();
   co_await tokens.insert({{"organization_id", org},

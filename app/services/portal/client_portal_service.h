@@ -56,8 +56,6 @@ class ClientPortalService {
   // 38 lower-case hex digits: a version 4 UUID without its dashes, then six digits of a number
   // below 0xFFFFFF, drawn again while the three bytes give the bound or more.
   static std::string newPortalToken(const RandomBytes& randomBytes);
-  // Where new tokens take their bytes from (the system's secure source unless a test says).
-  void setRandomBytes(RandomBytes randomBytes);
 
   // Staff side. The newest token of the client in the current organization while it has not
   // expired, else a new one valid for 90 days. Raises PortalStateError signed out or without an
@@ -98,8 +96,6 @@ class ClientPortalService {
   ClientPortalService() = default;
   base::Future<std::optional<std::string>> invokePortalSign(std::string token,
                                                             nlohmann::ordered_json body);
-
-  RandomBytes randomBytes_;
 };
 
 }  // namespace app

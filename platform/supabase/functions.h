@@ -26,8 +26,15 @@ class FunctionsClient {
   base::Future<FunctionResponse> invoke(std::string name, base::Json body = base::Json::object(),
                                         http::Headers headers = {},
                                         std::optional<base::Duration> timeLimit = std::nullopt);
+  // The same with the body's keys on the wire in the order they were added, for functions whose
+  // callers fix that order.
+  base::Future<FunctionResponse> invokeOrdered(
+      std::string name, nlohmann::ordered_json body, http::Headers headers = {},
+      std::optional<base::Duration> timeLimit = std::nullopt);
 
  private:
+  base::Future<FunctionResponse> send(std::string name, std::string body, http::Headers headers,
+                                      std::optional<base::Duration> timeLimit);
   std::shared_ptr<ClientCore> core_;
 };
 

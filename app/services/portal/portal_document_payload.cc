@@ -1,73 +1,12 @@
 #include "app/services/portal/portal_document_payload.h"
 
+#include "app/services/portal/portal_fields.h"
 #include "app/utils/unicode_text.h"
 
 namespace app {
 namespace {
 
-// One object of the answer; every read names where a wrong value sits.
-class Block {
- public:
-  Block(const base::Json& object, std::string name) : object_(object), name_(std::move(name)) {}
-
-  // The value, or none when absent or null.
-  const base::Json* find(const char* key) const {
-    auto it = object_.find(key);
-    return it == object_.end() || it->is_null() ? nullptr : &*it;
-  }
-  std::optional<std::string> text(const char* key) const {
-    const base::Json* v = find(key);
-    if (!v) return std::nullopt;
-    if (!v->is_string()) wrong(key, "a text");
-    return v->get<std::string>();
-  }
-  std::optional<Money> number(const char* key) const {
-    const base::Json* v = find(key);
-    if (!v) return std::nullopt;
-    if (!v->is_number()) wrong(key, "a number");
-    return Money::fromJson(*v);
-  }
-  std::optional<std::int64_t> integer(const char* key) const {
-    const base::Json* v = find(key);
-    if (!v) return std::nullopt;
-    auto i = base::json::as<std::int64_t>(*v);
-    if (!i) wrong(key, "an integer");
-    return i;
-  }
-  // Any value's text form parsed as ISO-8601; none when it does not parse.
-  std::optional<base::DateTime> date(const char* key) const {
-    const base::Json* v = find(key);
-    if (!v) return std::nullopt;
-    return base::DateTime::tryParse(v->is_string() ? v->get<std::string>() : v->dump());
-  }
-  std::optional<Block> object(const char* key) const {
-    const base::Json* v = find(key);
-    if (!v) return std::nullopt;
-    if (!v->is_object()) wrong(key, "an object");
-    return Block(*v, key);
-  }
-  std::vector<Block> objects(const char* key) const {
-    std::vector<Block> out;
-    const base::Json* v = find(key);
-    if (!v) return out;
-    if (!v->is_array()) wrong(key, "a list");
-    for (const auto& entry : *v) {
-      if (!entry.is_object()) wrong(key, "a list of objects");
-      out.emplace_back(entry, key);
-    }
-    return out;
-  }
-  const base::Json& json() const { return object_; }
-
- private:
-  [[noreturn]] void wrong(const char* key, const char* kind) const {
-    throw base::JsonTypeError("portal document: " + name_ + "." + key + " must be " + kind);
-  }
-  const base::Json& object_;
-  std::string name_;
-};
-
-PortalBrandingFields brandingFrom(const Block& b) {
+PortalBrandingFields brandingFrom(const PortalFields& b) {
   PortalBrandingFields f;
   if (const base::Json* id = b.find("organization_id")) {
     f.organizationId = id->is_string() ? id->get<std::string>() : id->dump();
@@ -90,14 +29,14 @@ PortalBrandingFields brandingFrom(const Block& b) {
   return f;
 }
 
-PortalClientInfo clientFrom(const Block& b) {
+PortalClientInfo clientFrom(const PortalFields& b) {
   b.integer("id");
   return {b.text("first_name"), b.text("last_name"), b.text("company_name"),
           b.text("email"),      b.text("phone"),     b.text("street"),
           b.text("city"),       b.text("state"),     b.text("zip")};
 }
 
-PortalInvoiceInfo invoiceFrom(const Block& b) {
+PortalInvoiceInfo invoiceFrom(const PortalFields& b) {
   b.integer("id");
   PortalInvoiceInfo i;
   i.invoiceNumber = b.text("invoice_number").value_or("Invoice");
@@ -112,7 +51,7 @@ PortalInvoiceInfo invoiceFrom(const Block& b) {
   return i;
 }
 
-PortalEstimateInfo estimateFrom(const Block& b) {
+PortalEstimateInfo estimateFrom(const PortalFields& b) {
   b.integer("id");
   PortalEstimateInfo e;
   e.estimateNumber = b.text("estimate_number").value_or("Quote");
@@ -127,7 +66,7 @@ PortalEstimateInfo estimateFrom(const Block& b) {
   return e;
 }
 
-PortalJobInfo jobFrom(const Block& b) {
+PortalJobInfo jobFrom(const PortalFields& b) {
   PortalJobInfo j;
   j.id = b.integer("id").value_or(0);
   j.title = b.text("title").value_or("Job");
@@ -139,7 +78,7 @@ PortalJobInfo jobFrom(const Block& b) {
   return j;
 }
 
-PortalPaymentInfo paymentFrom(const Block& b) {
+PortalPaymentInfo paymentFrom(const PortalFields& b) {
   b.text("notes");
   PortalPaymentInfo p;
   p.amount = b.number("amount").value_or(Money());
@@ -201,23 +140,25 @@ std::vector<std::string> PortalClientInfo::addressLines() const {
 PortalDocumentPayload PortalDocumentPayload::fromJson(const base::Json& answer) {
   if (!answer.is_object())
     throw base::JsonTypeError("portal document: the answer must be an object");
-  const Block root(answer, "answer");
+  const PortalFields root(answer, "portal document");
   PortalDocumentPayload p;
   if (auto type = root.text("document_type")) {
     p.documentType = portalDocumentTypeFromApi(*type).value_or(PortalDocumentType::invoice);
   }
   const base::Json none = base::Json::object();
-  p.branding = brandingFrom(root.object("branding").value_or(Block(none, "branding")));
-  p.client = clientFrom(root.object("client").value_or(Block(none, "client")));
+  p.branding = brandingFrom(
+      root.object("branding").value_or(PortalFields(none, "portal document.branding")));
+  p.client =
+      clientFrom(root.object("client").value_or(PortalFields(none, "portal document.client")));
   if (auto b = root.object("invoice")) p.invoice = invoiceFrom(*b);
   if (auto b = root.object("estimate")) p.estimate = estimateFrom(*b);
   if (auto b = root.object("job")) p.job = jobFrom(*b);
-  for (const Block& b : root.objects("line_items")) {
+  for (const PortalFields& b : root.objects("line_items")) {
     p.lineItems.push_back({b.text("description").value_or("Item"),
                            b.number("quantity").value_or(Money::fromInt(1)),
                            b.number("unit_price").value_or(Money())});
   }
-  for (const Block& b : root.objects("payments")) p.payments.push_back(paymentFrom(b));
+  for (const PortalFields& b : root.objects("payments")) p.payments.push_back(paymentFrom(b));
   return p;
 }
 

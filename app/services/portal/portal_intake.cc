@@ -314,7 +314,14 @@ base::Future<std::optional<PortalIntakeConfig>> PortalIntakeService::getCurrentO
   const auto org = AuthService::instance().currentOrganizationId();
   if (!org) co_return std::nullopt;
   const base::Json rows =
-      co_await SupaLoom::client()->from("organizations").select("*").eq("id", *org).limit(1).list();
+      co_await SupaLoom::client()
+          ->from("organizations")
+          .select(
+              "portal_intake_enabled, portal_intake_headline, portal_intake_welcome, "
+              "portal_intake_fields, portal_roadside_enabled")
+          .eq("id", *org)
+          .limit(1)
+          .list();
   if (rows.empty()) co_return std::nullopt;
   const base::Json& row = rows[0];
   PortalIntakeConfig config;

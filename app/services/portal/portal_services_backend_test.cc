@@ -4,6 +4,8 @@
 // owners and admins only, their times in UTC.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -198,8 +200,13 @@ TEST_F(PortalServicesBackendTest, OnlyOwnersAndAdminsKeepTheSettingsInUtc) {
   auto fields = PortalIntakeFieldCatalog::mergeWithCatalog(
       PortalIntakeFieldCatalog::tradeTemplates()[3].build());
   fields.push_back({.key = "gate_code", .label = "Gate code \"front\" 🙂"});
+  // Far from UTC, so a local time sent without its zone would be stored 14 hours off.
+  setenv("TZ", "Pacific/Kiritimati", 1);
+  tzset();
   const auto before = base::DateTime::now();
   wait(intake.updateSettings(true, fields, std::string("Tell us about you"), true, std::nullopt));
+  setenv("TZ", "UTC", 1);
+  tzset();
 
   const Json row =
       sql("select to_char(updated_at at time zone 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS') as utc, "

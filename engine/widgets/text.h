@@ -104,7 +104,7 @@ inline const IconData add{0xe145}, arrow_back{0xe5c4}, check{0xe5ca}, close{0xe5
     contact_support{0xe94c}, payment{0xe8a1}, cancel{0xe5c9}, receipt{0xe8b0}, cloud_off{0xe2c1},
     list{0xe896}, description{0xe873}, expand_less{0xe5ce}, schedule{0xe8b5}, event{0xe878},
     support{0xef73}, chat{0xe0b7}, question_answer{0xe8af}, lightbulb{0xe0f0}, play_circle{0xe1c4},
-    verified{0xef76}, pending_actions{0xf1bb};
+    verified{0xef76}, pending_actions{0xf1bb}, print{0xe8ad};
 }
 namespace FontAwesome {
 inline const IconData google{0xf1a0, kFontAwesomeBrandsFamily},

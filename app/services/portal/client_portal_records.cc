@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/services/portal/portal_call.h"
 #include "app/services/portal/portal_fields.h"
 #include "app/utils/unicode_text.h"
 

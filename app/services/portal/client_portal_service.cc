@@ -7,6 +7,7 @@
 
 #include "app/backend/supabase/database/tables/client_portal_tokens.h"
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/portal/portal_call.h"
 #include "app/config/app_config.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/portal/portal_fields.h"
@@ -26,11 +27,7 @@ void logFailure(const char* operation) {
 
 // The answer's "error" when it is a text, else the fallback.
 std::string errorOr(const base::Json& answer, const char* fallback) {
-  if (answer.is_object()) {
-    const auto error = answer.find("error");
-    if (error != answer.end() && error->is_string()) return error->get<std::string>();
-  }
-  return fallback;
+  return portalAnswerError(answer).value_or(fallback);
 }
 
 base::Future<base::Json> portalFunction(const char* name, Ordered body) {

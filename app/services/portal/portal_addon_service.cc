@@ -4,16 +4,14 @@
 #include <utility>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/portal/portal_call.h"
 #include "base/debug_log.h"
 
 namespace app {
 namespace {
 
-// Only a literal true counts, never the text "true".
 bool isOk(const std::optional<base::Json>& answer) {
-  if (!answer) return false;
-  auto it = answer->find("ok");
-  return it != answer->end() && it->is_boolean() && it->get<bool>();
+  return answer && portalAnswerOk(*answer);
 }
 
 void logFailure(const char* operation, const std::exception_ptr& error) {

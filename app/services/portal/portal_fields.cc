@@ -4,12 +4,6 @@
 
 namespace app {
 
-bool portalAnswerOk(const base::Json& answer) {
-  if (!answer.is_object()) return false;
-  const auto ok = answer.find("ok");
-  return ok != answer.end() && ok->is_boolean() && ok->get<bool>();
-}
-
 PortalFields::PortalFields(const base::Json& object, std::string name)
     : object_(&object), name_(std::move(name)) {}
 

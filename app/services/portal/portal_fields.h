@@ -14,9 +14,6 @@
 
 namespace app {
 
-// A portal answer counts only when it is an object whose "ok" is exactly true.
-bool portalAnswerOk(const base::Json& answer);
-
 class PortalFields {
  public:
   // `object` must outlive the reader; `name` says where it sits ("portal quote.items").

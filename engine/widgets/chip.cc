@@ -29,7 +29,11 @@ Widget Chip(ChipProps p) {
            chip.gestures.onTap = p.onPressed;
          }
          std::vector<Widget> parts;
-         if (p.avatar) parts.push_back(p.avatar);
+         if (p.avatar) {
+           parts.push_back(p.avatar);
+           // Material's gap between a chip's avatar and its label.
+           parts.push_back(SizedBox({.width = 8}));
+         }
          parts.push_back(p.label);
          if (p.onDeleted)
            parts.push_back(IconButton({.onPressed = p.enabled ? p.onDeleted : nullptr,

@@ -8,20 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/schedule/next_opening.h"
 #include "app/services/resources/assigned_resource.h"
 #include "base/future.h"
 #include "base/time.h"
 #include "engine/core/widget.h"
 
 namespace app {
-
-// One open time found for a job.
-struct NextOpening {
-  base::DateTime start = base::DateTime::fromMicrosecondsSinceEpoch(0);
-  std::int64_t technicianId = 0;
-  std::string technicianName;
-  bool onCall = false;
-};
 
 struct NextOpeningButtonProps {
   ui::Key key;

@@ -101,7 +101,6 @@ class VehicleEditorTest : public ::testing::Test {
         .text;
   }
 
-  LocalServer vpic_;
   std::string previousUrl_;
   std::vector<std::string> requests_;
   std::vector<SaveCall> saves_;
@@ -111,6 +110,9 @@ class VehicleEditorTest : public ::testing::Test {
   bool done_ = false;
   bool holdDecodes_ = false;
   std::optional<Locale> locale_;
+  // Last, so it goes first: answering a held look-up at its end may bring the service's retry to
+  // the handler, which records into the members above.
+  LocalServer vpic_;
 };
 
 TEST_F(VehicleEditorTest, LookUpRefusesABadVinWithoutARequest) {

@@ -395,27 +395,29 @@ TEST_F(PortalFunctionsTest, ResolveShowsTheClientsOwnRecordsWithoutDrafts) {
 // the crew (older rows keep them in "notes"), the client's notes and the odds of winning a quote.
 TEST_F(PortalFunctionsTest, TheOfficesNotesStayOffThePage) {
   const Client c = newClient();
-  server_->sql("update public.clients set notes = 'Slow payer' where id = $1::bigint "
-               "returning to_json(id)",
-               {std::to_string(c.id)});
-  const long long quote = estimate(c, "sent", {{"dispatcher_notes", "Bid low to win"},
-                                               {"win_percent", 80},
-                                               {"notes", "Thanks for asking us"}});
+  server_->sql(
+      "update public.clients set notes = 'Slow payer' where id = $1::bigint "
+      "returning to_json(id)",
+      {std::to_string(c.id)});
+  const long long quote = estimate(c, "sent",
+                                   {{"dispatcher_notes", "Bid low to win"},
+                                    {"win_percent", 80},
+                                    {"notes", "Thanks for asking us"}});
   const long long work = job(c, "in_progress");
-  server_->sql("update public.jobs set notes = 'Dog bites', dispatcher_notes = 'Gate code 1234' "
-               "where id = $1::bigint returning to_json(id)",
-               {std::to_string(work)});
+  server_->sql(
+      "update public.jobs set notes = 'Dog bites', dispatcher_notes = 'Gate code 1234' "
+      "where id = $1::bigint returning to_json(id)",
+      {std::to_string(work)});
 
   const Json page = rpc("resolve_client_portal", {{"p_access_token", c.token}});
   ASSERT_EQ(page["ok"], true) << page;
   const Json sheet =
       rpc("get_portal_quote", {{"p_access_token", c.token}, {"p_estimate_id", quote}});
   ASSERT_EQ(sheet["ok"], true) << sheet;
-  const std::vector<std::pair<const char*, Json>> records = {
-      {"client", page["session"]["client"]},
-      {"estimate", page["estimates"][0]},
-      {"job", page["jobs"][0]},
-      {"quote", sheet["estimate"]}};
+  const std::vector<std::pair<const char*, Json>> records = {{"client", page["session"]["client"]},
+                                                             {"estimate", page["estimates"][0]},
+                                                             {"job", page["jobs"][0]},
+                                                             {"quote", sheet["estimate"]}};
   for (const auto& [what, record] : records) {
     ASSERT_TRUE(record.is_object()) << what << ": " << page;
     for (const char* key : {"dispatcher_notes", "win_percent"})

@@ -285,7 +285,8 @@ TEST_F(PortalServicesBackendTest, DocumentsAreGivenOnlyForTheTokensClient) {
   const std::int64_t unsentQuote = quoteOf("Q-9", "");
   const std::int64_t olderDraftQuote = quoteOf("Q-10", " Draft");
   sql("insert into public.estimate_items (organization_id, estimate_id, description, quantity, "
-      "unit_price) values ($1::uuid, $2::bigint, 'Hitch', 1, 80)",
+      "unit_price, sort_order) values ($1::uuid, $2::bigint, 'Hitch', 1, 80, 1), "
+      "($1::uuid, $2::bigint, 'Wiring', 1, 0, 0)",
       {org_, std::to_string(quote)});
   auto job = [&](std::int64_t client, const std::string& org) {
     return idOf(
@@ -326,7 +327,9 @@ TEST_F(PortalServicesBackendTest, DocumentsAreGivenOnlyForTheTokensClient) {
     ASSERT_TRUE(quoteDoc);
     EXPECT_EQ(quoteDoc->fileName(), "Q-7.pdf");
     EXPECT_EQ(quoteDoc->estimate->validUntil->day(), 1);
-    ASSERT_EQ(quoteDoc->lineItems.size(), 1u);
+    ASSERT_EQ(quoteDoc->lineItems.size(), 2u);  // in the order the quote was written
+    EXPECT_EQ(quoteDoc->lineItems[0].description, "Wiring");
+    EXPECT_EQ(quoteDoc->lineItems[1].description, "Hitch");
 
     auto summary = wait(documents.fetchPayload(token_, done, PortalDocumentType::workSummary));
     ASSERT_TRUE(summary);

@@ -1,5 +1,6 @@
 -- A quote's document is given for the quotes the portal page shows: one without a status, or with
--- a draft status in another spelling, is a draft there too.
+-- a draft status in another spelling, is a draft there too. Its lines come in the order the quote
+-- was written, as on the page.
 create or replace function app_private.portal_document_estimate(p_token text, p_body jsonb)
 returns jsonb
 language plpgsql stable set search_path = ''
@@ -28,7 +29,7 @@ begin
         select jsonb_agg(jsonb_build_object('description', it.description,
                                             'quantity', coalesce(it.quantity, 1),
                                             'unit_price', coalesce(it.unit_price, 0))
-                         order by it.id)
+                         order by it.sort_order nulls first, it.id)
           from public.estimate_items it
          where it.estimate_id = est.id and it.organization_id = est.organization_id), '[]'::jsonb)));
 end

@@ -274,12 +274,19 @@ TEST_F(PortalServicesBackendTest, DocumentsAreGivenOnlyForTheTokensClient) {
       "valid_until) values ($1::uuid, $2::bigint, 'Q-7', 80, 'sent', '2026-03-01') "
       "returning id::text",
       {org_, c});
-  const std::int64_t draftQuote = idOf(
-      "insert into public.estimates (organization_id, client_id, estimate_number, amount, status) "
-      "values ($1::uuid, $2::bigint, 'Q-8', 80, 'draft') returning id::text",
-      {org_, c});
+  // The page takes a quote without a status, or with "Draft" as older rows spell it, as a draft.
+  auto quoteOf = [&](const std::string& number, const std::string& status) {
+    return idOf(
+        "insert into public.estimates (organization_id, client_id, estimate_number, amount, "
+        "status) values ($1::uuid, $2::bigint, $3, 80, $4) returning id::text",
+        {org_, c, number, status});
+  };
+  const std::int64_t draftQuote = quoteOf("Q-8", "draft");
+  const std::int64_t unsentQuote = quoteOf("Q-9", "");
+  const std::int64_t olderDraftQuote = quoteOf("Q-10", " Draft");
   sql("insert into public.estimate_items (organization_id, estimate_id, description, quantity, "
-      "unit_price) values ($1::uuid, $2::bigint, 'Hitch', 1, 80)",
+      "unit_price, sort_order) values ($1::uuid, $2::bigint, 'Hitch', 1, 80, 1), "
+      "($1::uuid, $2::bigint, 'Wiring', 1, 0, 0)",
       {org_, std::to_string(quote)});
   auto job = [&](std::int64_t client, const std::string& org) {
     return idOf(
@@ -320,7 +327,9 @@ TEST_F(PortalServicesBackendTest, DocumentsAreGivenOnlyForTheTokensClient) {
     ASSERT_TRUE(quoteDoc);
     EXPECT_EQ(quoteDoc->fileName(), "Q-7.pdf");
     EXPECT_EQ(quoteDoc->estimate->validUntil->day(), 1);
-    ASSERT_EQ(quoteDoc->lineItems.size(), 1u);
+    ASSERT_EQ(quoteDoc->lineItems.size(), 2u);  // in the order the quote was written
+    EXPECT_EQ(quoteDoc->lineItems[0].description, "Wiring");
+    EXPECT_EQ(quoteDoc->lineItems[1].description, "Hitch");
 
     auto summary = wait(documents.fetchPayload(token_, done, PortalDocumentType::workSummary));
     ASSERT_TRUE(summary);
@@ -340,6 +349,8 @@ TEST_F(PortalServicesBackendTest, DocumentsAreGivenOnlyForTheTokensClient) {
       {"a missing invoice", PortalDocumentType::invoice, foreign + 1000000},
       {"another client's receipt", PortalDocumentType::receipt, bobs},
       {"a draft quote", PortalDocumentType::estimate, draftQuote},
+      {"a quote without a status", PortalDocumentType::estimate, unsentQuote},
+      {"a quote spelled \" Draft\"", PortalDocumentType::estimate, olderDraftQuote},
       {"another client's job", PortalDocumentType::workSummary, bobsJob},
       {"another organization's job", PortalDocumentType::workSummary, foreignJob},
   };

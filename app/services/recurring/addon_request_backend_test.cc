@@ -181,6 +181,50 @@ TEST_F(AddonRequestBackendTest, QuoteAndDecideMoveAlongTheSteps) {
   EXPECT_EQ(status(shed), "cancelled");
 }
 
+// A direct write cannot record the customer's answer either, nor rename who gave an answer.
+TEST_F(AddonRequestBackendTest, ADirectWriteRecordsNoAnswerInTheCustomersName) {
+  const auto job = newJob(org_, client_, "Autumn visit");
+  auto quotedRequest = [&] { return newRequest(org_, job, client_, "Rake", "quoted", "30"); };
+  const auto answered = quotedRequest();
+  EXPECT_EQ(callPortal({{"access_token", token(org_, client_)},
+                        {"action", "respond_addon_request"},
+                        {"request_id", answered},
+                        {"approved", true}})["ok"],
+            true);
+  struct Case {
+    const char* name;
+    std::int64_t id;
+    Json change;
+    const char* status;
+  } cases[] = {
+      {"approved in the portal",
+       quotedRequest(),
+       {{"status", "approved"}, {"decided_via", "portal"}},
+       "quoted"},
+      {"declined by text",
+       quotedRequest(),
+       {{"status", "declined"}, {"decided_via", "sms"}},
+       "quoted"},
+      {"the portal's answer renamed", answered, {{"decided_via", "staff"}}, "approved"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json before = row(c.id);
+    EXPECT_THROW(wait(SupaLoom::client()
+                          ->from("job_addon_requests")
+                          .update(c.change)
+                          .eq("id", c.id)
+                          .execute()),
+                 supabase::PostgrestException);
+    EXPECT_EQ(row(c.id), before);
+    EXPECT_EQ(status(c.id), c.status);
+  }
+  // The office's own answer still goes through.
+  const auto mine = quotedRequest();
+  EXPECT_EQ(wait(service().decide(false, mine, std::string("Not now"))), std::nullopt);
+  EXPECT_EQ(row(mine)["decided_via"], "staff");
+}
+
 TEST_F(AddonRequestBackendTest, AnotherOrganizationsRequestIsRefusedLikeAMissingOne) {
   const auto theirClient = newClient(otherOrg_, "Sky");
   const auto theirs = newRequest(otherOrg_, newJob(otherOrg_, theirClient, "Their visit"),

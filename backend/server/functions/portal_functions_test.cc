@@ -391,6 +391,45 @@ TEST_F(PortalFunctionsTest, ResolveShowsTheClientsOwnRecordsWithoutDrafts) {
   EXPECT_EQ(payments["payments"][1]["method"], "Card");
 }
 
+// The office's own notes and figures stay off the page and the quote sheet: the job notes of
+// the crew (older rows keep them in "notes"), the client's notes and the odds of winning a quote.
+TEST_F(PortalFunctionsTest, TheOfficesNotesStayOffThePage) {
+  const Client c = newClient();
+  server_->sql(
+      "update public.clients set notes = 'Slow payer' where id = $1::bigint "
+      "returning to_json(id)",
+      {std::to_string(c.id)});
+  const long long quote = estimate(c, "sent",
+                                   {{"dispatcher_notes", "Bid low to win"},
+                                    {"win_percent", 80},
+                                    {"notes", "Thanks for asking us"}});
+  const long long work = job(c, "in_progress");
+  server_->sql(
+      "update public.jobs set notes = 'Dog bites', dispatcher_notes = 'Gate code 1234' "
+      "where id = $1::bigint returning to_json(id)",
+      {std::to_string(work)});
+
+  const Json page = rpc("resolve_client_portal", {{"p_access_token", c.token}});
+  ASSERT_EQ(page["ok"], true) << page;
+  const Json sheet =
+      rpc("get_portal_quote", {{"p_access_token", c.token}, {"p_estimate_id", quote}});
+  ASSERT_EQ(sheet["ok"], true) << sheet;
+  const std::vector<std::pair<const char*, Json>> records = {{"client", page["session"]["client"]},
+                                                             {"estimate", page["estimates"][0]},
+                                                             {"job", page["jobs"][0]},
+                                                             {"quote", sheet["estimate"]}};
+  for (const auto& [what, record] : records) {
+    ASSERT_TRUE(record.is_object()) << what << ": " << page;
+    for (const char* key : {"dispatcher_notes", "win_percent"})
+      EXPECT_FALSE(record.contains(key)) << what << " has " << key;
+  }
+  EXPECT_FALSE(page["session"]["client"].contains("notes"));
+  EXPECT_FALSE(page["jobs"][0].contains("notes")) << page["jobs"][0];
+  // A quote's notes are written to the customer.
+  EXPECT_EQ(sheet["estimate"]["notes"], "Thanks for asking us");
+  EXPECT_EQ(page["estimates"][0]["notes"], "Thanks for asking us");
+}
+
 // A good/better/best quote written by the tiered editor (bands of sort order under the notes'
 // marker) with two add-ons of one group and a deposit of a quarter.
 TEST_F(PortalFunctionsTest, QuoteTotalsFollowThePackageAndTheChosenAddOns) {

@@ -131,14 +131,14 @@ Widget pageCard(const WexloomTheme& theme, const std::string& key, double maxWid
                     .child = child});
 }
 
-struct Column_ {
+struct TableColumn {
   std::string title;
   int flex;
   bool shown = true;
   bool right = false;
 };
 
-Widget tableHeader(const WexloomTheme& theme, const std::vector<Column_>& columns) {
+Widget tableHeader(const WexloomTheme& theme, const std::vector<TableColumn>& columns) {
   std::vector<Widget> cells;
   for (const auto& c : columns) {
     if (!c.shown) continue;
@@ -176,8 +176,8 @@ Widget personCell(const WexloomTheme& theme) {
 
 // A titled table card: title and subtitle with "Add New" at the right, the header, the rows.
 Widget tableCard(const WexloomTheme& theme, const std::string& key, const std::string& title,
-                 const std::string& subtitle, double maxWidth, const std::vector<Column_>& columns,
-                 std::vector<Widget> rows) {
+                 const std::string& subtitle, double maxWidth,
+                 const std::vector<TableColumn>& columns, std::vector<Widget> rows) {
   std::vector<Widget>
       children{
           Padding({.padding = EdgeInsets::fromLTRB(16, 16, 16, 12),

@@ -2,8 +2,9 @@
 // three reads over the REST interface, under the owner's row policies) with 2,000 outstanding
 // invoices and 6,000 payments, against one raw libpq read of the same rows acting as the owner:
 // the outstanding invoices, their payments and this month's payments in one round trip, every
-// value read; in one run (goal: at most 2 times). The local figures answer at once here; the
-// local bench measures them.
+// value read; in one run (goal: at most 2 times), both warmed up first, as the backend's workers
+// plan their statements on first use. Each of the three reads is also timed alone. The local
+// figures answer at once here; the local bench measures them.
 // Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app/services/dashboard/dashboard_data_service.h"
+#include "app/services/invoices/invoice_service.h"
 #include "base/time.h"
 #include "bench/backend_writes.h"
 #include "bench/bench_ratio.h"
@@ -115,7 +117,7 @@ void BM_RawLibpqRead(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_RawLibpqRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawLibpqRead)->MinWarmUpTime(2)->Unit(benchmark::kMillisecond);
 
 void BM_LoadKpis(benchmark::State& state) {
   auto& f = fixture();
@@ -128,7 +130,30 @@ void BM_LoadKpis(benchmark::State& state) {
   if (invoices != kInvoices) state.SkipWithError("not every outstanding invoice was counted");
   state.counters["invoices"] = invoices;
 }
-BENCHMARK(BM_LoadKpis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadKpis)->MinWarmUpTime(2)->Unit(benchmark::kMillisecond);
+
+// Where loadKpis' time goes: each of the invoice service's three reads alone.
+void BM_OutstandingInvoices(benchmark::State& state) {
+  fixture();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        bench::wait(app::InvoiceService::instance().getOutstandingInvoices()).size());
+}
+BENCHMARK(BM_OutstandingInvoices)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
+
+void BM_OutstandingBalance(benchmark::State& state) {
+  fixture();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(bench::wait(app::InvoiceService::instance().getOutstandingBalance()));
+}
+BENCHMARK(BM_OutstandingBalance)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
+
+void BM_IncomeThisMonth(benchmark::State& state) {
+  fixture();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(bench::wait(app::InvoiceService::instance().getIncomeThisMonth()));
+}
+BENCHMARK(BM_IncomeThisMonth)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

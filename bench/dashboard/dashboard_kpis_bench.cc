@@ -162,5 +162,6 @@ int main(int argc, char** argv) {
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
   // Alternating rounds: the backend's workers and the database share a busy machine.
-  return bench::runAndReport({}, {{"BM_LoadKpis", "BM_RawLibpqRead", 2.0}}, 5);
+  return bench::runAndReport(
+      {}, {{"BM_LoadKpis/min_warmup_time:2.000", "BM_RawLibpqRead/min_warmup_time:2.000", 2.0}}, 5);
 }

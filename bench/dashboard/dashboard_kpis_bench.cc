@@ -62,6 +62,9 @@ struct Fixture {
                     org + "'::uuid")
                        .c_str()),
         PGRES_COMMAND_OK);
+    // Fresh statistics, as a database that has lived with these rows has: until autovacuum
+    // comes round, the planner guesses the new rows' counts and joins badly.
+    bench::check(PQexec(pg, "analyze public.invoices, public.payments"), PGRES_COMMAND_OK);
     member = bench::connectAs(env, owner.userId);
     const base::DateTime now = base::DateTime::now().toLocal();
     const std::string monthStart =

@@ -36,6 +36,14 @@ class ImplicitRun {
     (void)controller_->forward(0);
   }
 
+  // A run from begin to end, as a tween builder's first one.
+  void start(const V& begin, const V& end, Curve curve) {
+    begin_ = begin;
+    end_ = end;
+    curve_ = std::move(curve);
+    if (begin_ != end_) (void)controller_->forward(0);
+  }
+
   V value(Lerp lerp) const {
     double t = controller_->value();
     if (t >= 1) return end_;
@@ -49,6 +57,11 @@ class ImplicitRun {
 };
 
 double lerpDouble(const double& a, const double& b, double t) {
+  return lerp(a, b, t);
+}
+
+template <typename T>
+T lerpValue(const T& a, const T& b, double t) {
   return lerp(a, b, t);
 }
 
@@ -326,7 +339,55 @@ std::shared_ptr<StateBase> AnimatedSwitcherWidget::createState() const {
   return std::make_shared<AnimatedSwitcherState>();
 }
 
+// --- TweenAnimationBuilder ---
+
+template <typename T>
+class TweenAnimationBuilderWidget : public StatefulWidget {
+ public:
+  explicit TweenAnimationBuilderWidget(TweenAnimationBuilderProps<T> p)
+      : StatefulWidget(p.key), props(std::move(p)) {}
+  TweenAnimationBuilderProps<T> props;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+template <typename T>
+class TweenAnimationBuilderState : public State<TweenAnimationBuilderWidget<T>> {
+ public:
+  void initState() override {
+    const auto& p = this->widget().props;
+    onEnd_ = p.onEnd;
+    run_.init(*this, p.tween.begin, p.duration, &onEnd_);
+    run_.start(p.tween.begin, p.tween.end, p.curve);
+  }
+  void didUpdateWidget(const TweenAnimationBuilderWidget<T>&) override {
+    const auto& p = this->widget().props;
+    onEnd_ = p.onEnd;
+    run_.retarget(p.tween.end, p.duration, p.curve, lerpValue<T>);
+  }
+  Widget build(BuildContext& context) override {
+    const auto& p = this->widget().props;
+    return p.builder(context, run_.value(lerpValue<T>), p.child);
+  }
+
+ private:
+  std::function<void()> onEnd_;
+  ImplicitRun<T> run_;
+};
+
+template <typename T>
+std::shared_ptr<StateBase> TweenAnimationBuilderWidget<T>::createState() const {
+  return std::make_shared<TweenAnimationBuilderState<T>>();
+}
+
 }  // namespace
+
+template <typename T>
+Widget TweenAnimationBuilder(TweenAnimationBuilderProps<T> p) {
+  return make<TweenAnimationBuilderWidget<T>>(std::move(p));
+}
+template Widget TweenAnimationBuilder<double>(TweenAnimationBuilderProps<double>);
+template Widget TweenAnimationBuilder<Offset>(TweenAnimationBuilderProps<Offset>);
+template Widget TweenAnimationBuilder<Color>(TweenAnimationBuilderProps<Color>);
 
 Widget AnimatedOpacity(AnimatedOpacityProps p) {
   return make<AnimatedOpacityWidget>(std::move(p));

@@ -64,6 +64,27 @@ struct AnimatedSizePrimitiveProps {
   std::function<void()> onResize;
 };
 
+// Builds from a value that moves between two ends on the frame clock. The child is handed to
+// the builder unchanged, so a subtree that does not depend on the value is not rebuilt.
+template <typename T>
+struct TweenAnimationBuilderProps {
+  Key key;
+  Tween<T> tween;  // the first build runs from begin to end
+  base::Duration duration = std::chrono::milliseconds(200);
+  Curve curve = Curves::linear;
+  std::function<Widget(BuildContext&, const T& value, const Widget& child)> builder;
+  std::function<void()> onEnd;  // after each run reaches its end
+  Widget child;
+};
+// A rebuild with a new end runs from the value shown to it over duration; a new begin alone
+// changes nothing, as the run it started from is already under way or done. Made for double,
+// Offset and Color.
+template <typename T>
+Widget TweenAnimationBuilder(TweenAnimationBuilderProps<T> p);
+extern template Widget TweenAnimationBuilder<double>(TweenAnimationBuilderProps<double>);
+extern template Widget TweenAnimationBuilder<Offset>(TweenAnimationBuilderProps<Offset>);
+extern template Widget TweenAnimationBuilder<Color>(TweenAnimationBuilderProps<Color>);
+
 // Wraps a child of the switcher during its fade: child and an animation from 0 (gone) to 1.
 using AnimatedSwitcherTransitionBuilder =
     std::function<Widget(Widget child, std::shared_ptr<Animation> animation)>;

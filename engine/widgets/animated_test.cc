@@ -144,6 +144,108 @@ TEST(AnimatedSize, EasesToEachNewChildSizeFromTheSizeShown) {
   EXPECT_EQ(boxSize(), (Size{100, 40}));
 }
 
+// What a tween builder last built with: the value and the child it was handed.
+struct Built {
+  double value = -1;
+  Widget child;
+  int builds = 0;
+};
+
+Widget fill(Built& seen, Tween<double> tween, Curve curve, std::function<void()> onEnd,
+            Widget child) {
+  return TweenAnimationBuilder<double>(
+      {.tween = tween,
+       .duration = milliseconds(400),
+       .curve = std::move(curve),
+       .builder =
+           [&seen](BuildContext&, const double& v, const Widget& c) {
+             seen.value = v;
+             seen.child = c;
+             ++seen.builds;
+             return Opacity({.opacity = std::min(1.0, v), .child = c});
+           },
+       .onEnd = std::move(onEnd),
+       .child = std::move(child)});
+}
+
+TEST(TweenAnimationBuilder, RunsFromBeginToEndThroughItsCurveOnTheFirstBuild) {
+  WidgetTester t;
+  Built seen;
+  int ends = 0;
+  const Widget label = Text("62%");
+  t.pumpWidget(InApp(fill(
+      seen, {0, 0.62}, Curves::easeIn, [&] { ++ends; }, label)));
+  EXPECT_DOUBLE_EQ(seen.value, 0) << "the begin is shown first";
+  t.pump(milliseconds(200));
+  EXPECT_DOUBLE_EQ(seen.value, 0.62 * Curves::easeIn(0.5));
+  EXPECT_EQ(seen.child, label) << "the child reaches the builder as given";
+  EXPECT_EQ(ends, 0);
+  t.pump(milliseconds(200));
+  EXPECT_DOUBLE_EQ(seen.value, 0.62);
+  EXPECT_EQ(ends, 1);
+  const int builds = seen.builds;
+  EXPECT_LE(t.pumpAndSettle(), 1) << "nothing left ticking at the end";
+  EXPECT_EQ(seen.builds, builds);
+}
+
+TEST(TweenAnimationBuilder, ANewEndRunsFromTheValueShownAndANewBeginAloneDoesNothing) {
+  WidgetTester t;
+  Built seen;
+  Host<Tween<double>> host{{0, 1}};
+  t.pumpWidget(InApp(host.widget([&](const Tween<double>& tween) {
+    return fill(seen, tween, Curves::linear, nullptr, Text("x"));
+  })));
+  t.pump(milliseconds(100));
+  ASSERT_DOUBLE_EQ(seen.value, 0.25);
+
+  host.set({0.9, 0.65});
+  t.pump();
+  t.pump(milliseconds(200));
+  EXPECT_DOUBLE_EQ(seen.value, 0.45) << "halfway from the value shown, the new begin unused";
+  t.pumpAndSettle();
+  EXPECT_DOUBLE_EQ(seen.value, 0.65);
+
+  host.set({0.1, 0.65});
+  t.pump();
+  EXPECT_LE(t.pumpAndSettle(), 1) << "the same end starts no run";
+  EXPECT_DOUBLE_EQ(seen.value, 0.65);
+}
+
+TEST(TweenAnimationBuilder, EqualEndsNeverTickAndOffsetsAndColoursMoveToo) {
+  WidgetTester t;
+  Built seen;
+  t.pumpWidget(InApp(fill(seen, {0.5, 0.5}, Curves::linear, nullptr, Text("still"))));
+  EXPECT_DOUBLE_EQ(seen.value, 0.5);
+  EXPECT_LE(t.pumpAndSettle(), 1);
+
+  Offset at;
+  Color colour;
+  t.pumpWidget(InApp(Column(
+      {.children = {
+           TweenAnimationBuilder<Offset>({.tween = {Offset{-50, 0}, Offset{0, 0}},
+                                          .duration = milliseconds(600),
+                                          .builder =
+                                              [&](BuildContext&, const Offset& o, const Widget& c) {
+                                                at = o;
+                                                return c;
+                                              },
+                                          .child = Text("ring")}),
+           TweenAnimationBuilder<Color>({.tween = {Color(0xff000000), Color(0xffc8c8c8)},
+                                         .duration = milliseconds(600),
+                                         .builder =
+                                             [&](BuildContext&, const Color& v, const Widget&) {
+                                               colour = v;
+                                               return Text("bar");
+                                             }}),
+       }})));
+  t.pump(milliseconds(150));
+  EXPECT_DOUBLE_EQ(at.dx, -37.5);
+  EXPECT_EQ(colour, Color(0xff323232));
+  t.pumpAndSettle();
+  EXPECT_EQ(at, (Offset{0, 0}));
+  EXPECT_EQ(colour, Color(0xffc8c8c8));
+}
+
 TEST(AnimatedSwitcher, CrossFadesAChildOfAnotherKeyAndUpdatesTheSameOneInPlace) {
   WidgetTester t;
   Host<std::string> host{"a"};

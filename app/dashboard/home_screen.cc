@@ -22,6 +22,7 @@
 #include "app/widgets/phone_call_launcher_button.h"
 #include "base/clock.h"
 #include "base/debug_log.h"
+#include "engine/core/focus_widgets.h"
 #include "engine/core/task.h"
 #include "engine/router/router.h"
 #include "engine/widgets/basic.h"
@@ -302,12 +303,16 @@ class HomeScreenState : public State<HomeScreen> {
 
     return RefreshIndicator({
         .onRefresh = [this] { return startLoad(); },
-        .child = SingleChildScrollView({
-            .key = ValueKey("home-scroll"),
-            .padding = EdgeInsets::all(16),
-            .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                             .spacing = 14,
-                             .children = std::move(column)}),
+        // Holds the focus so that F5 and Ctrl+R reach the page as soon as it shows.
+        .child = Focus({
+            .autofocus = true,
+            .child = SingleChildScrollView({
+                .key = ValueKey("home-scroll"),
+                .padding = EdgeInsets::all(16),
+                .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                 .spacing = 14,
+                                 .children = std::move(column)}),
+            }),
         }),
     });
   }

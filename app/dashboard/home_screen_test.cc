@@ -365,6 +365,17 @@ TEST_F(HomeScreenTest, AFinanceNoticeReloadsAndKeepsTheOldFiguresUntilTheNew) {
   EXPECT_EQ(textOf(t, "home-income"), "$2,000.00");
 }
 
+TEST_F(HomeScreenTest, RefreshingLoadsAgain) {
+  WidgetTester t({.size = {1280, 2000}});
+  open(t);
+  today_.openJobCount = 11;
+  t.sendKey(LogicalKey::f5);
+  settle(t);
+  EXPECT_EQ(todayLoads_, 2);
+  EXPECT_EQ(kpiLoads_, 2);
+  EXPECT_EQ(textOf(t, "home-active-count"), "11");
+}
+
 TEST_F(HomeScreenTest, OnlyTheNewestLoadIsShown) {
   WidgetTester t({.size = {1280, 2000}});
   todayPending_.emplace();

@@ -84,8 +84,7 @@ class QuickActionsEditSheetState : public State<QuickActionsEditSheet> {
                                     .children =
                                         {
                                             Center(Container({.decoration =
-                                                                  BoxDecoration{.color = theme
-                                                                                             .alternate(),
+                                                                  BoxDecoration{.color = theme.secondaryText().withOpacity(0.4),
                                                                                 .borderRadius = BorderRadius::circular(
                                                                                     2)},
                                                               .width = 40,

@@ -8,6 +8,7 @@
 #include "app/dashboard/quick_actions_edit_sheet.h"
 #include "app/jobs/create_job_sheet.h"
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/inline_texts.h"
 #include "app/services/clients/map_directions_launcher.h"
 #include "app/services/identity/app_area.h"
 #include "app/services/identity/auth_service.h"
@@ -243,7 +244,7 @@ class HomeScreenState : public State<HomeScreen> {
           kpiCard(theme, l10n.outstandingBalance(), d.outstandingFormatted(), kBalance,
                   theme.warning(), {}, ValueKey("home-outstanding")),
           kpiCard(
-              theme, l10n.isSpanish() ? "Facturas pendientes" : "Outstanding Invoices",
+              theme, tr(l10n.isSpanish(), "Outstanding Invoices", "Facturas pendientes"),
               std::to_string(d.outstandingCount), kReceiptLong, theme.primary(),
               [this] { push("/invoices"); }, ValueKey("home-outstanding-count")),
       };
@@ -261,7 +262,7 @@ class HomeScreenState : public State<HomeScreen> {
                     .child = Row({.mainAxisSize = MainAxisSize::min,
                                   .spacing = 4,
                                   .children = {Icon(Icons::edit, {.size = 16}),
-                                               Text(l10n.isSpanish() ? "Editar" : "Edit")}})})));
+                                               Text(tr(l10n.isSpanish(), "Edit", "Editar"))}})})));
     if (actions_.empty()) {
       column.push_back(Align({.alignment = Alignments::centerLeft,
                               .child = TextButton({.key = ValueKey("home-add-actions"),
@@ -420,9 +421,7 @@ class HomeScreenState : public State<HomeScreen> {
                                                                 .child = Text(l10n.openDispatch())}),
                                                 FilledButton({.key = ValueKey("home-add-job"),
                                                               .onPressed = [this] { addJob(); },
-                                                              .child = Text(l10n.isSpanish()
-                                                                                ? "Agregar trabajo"
-                                                                                : "Add Job")}),
+                                                              .child = Text(tr(l10n.isSpanish(), "Add Job", "Agregar trabajo"))}),
                                             }}),
                                   }})}),
         {}, ValueKey("home-empty-schedule"));

@@ -263,6 +263,15 @@ TEST_F(HomeScreenTest, WhatEachRoleSees) {
   }
 }
 
+TEST_F(HomeScreenTest, SpanishTextsIncludeTheScreensOwnPairs) {
+  kpis_.outstandingInvoices = 1;
+  WidgetTester t({.size = {1280, 2000}, .locale = Locale{"es", "MX"}});
+  open(t);
+  for (const char* text : {"Resumen financiero", "Facturas pendientes", "Editar", "Acciones rápidas",
+                           "Agregar trabajo", "1 factura pendiente", "Agenda de hoy"})
+    EXPECT_TRUE(t.exists(find::text(text).first())) << text;
+}
+
 TEST_F(HomeScreenTest, ZeroOutstandingNoLowStockAndFailedFigures) {
   kpis_.outstandingInvoices = 0;
   kpis_.showLowStock = false;

@@ -73,20 +73,20 @@ class DashboardKpiPanelState : public State<DashboardKpiPanel> {
 
     std::vector<Widget> cards{
         kpiCard(context, "Income This Month", d.incomeThisMonthFormatted(), kMoneyIcon,
-                Color(0xff2e7d32)),
+                Color(0xff43a047)),
         kpiCard(context, "Outstanding Balance", d.outstandingBalanceFormatted(),
-                Icons::account_balance_wallet, Color(0xffef6c00)),
+                Icons::account_balance_wallet, Color(0xfffb8c00)),
         kpiCard(context, "Active Jobs", std::to_string(d.activeJobs), Icons::work,
-                Color(0xff1565c0)),
+                Color(0xff1e88e5)),
         kpiCard(context, "Today's Jobs", std::to_string(d.todaysJobs), kTodayIcon,
-                Color(0xff6a1b9a)),
+                Color(0xff8e24aa)),
     };
     if (d.showLowStock) {
       cards.push_back(kpiCard(context, "Low Stock Parts", std::to_string(d.lowStockParts),
-                              Icons::inventory_2, Color(0xffc62828)));
+                              Icons::inventory_2, Color(0xffe53935)));
     }
     cards.push_back(kpiCard(context, "Outstanding Invoices", std::to_string(d.outstandingInvoices),
-                            Icons::receipt, Color(0xff00838f)));
+                            Icons::receipt, Color(0xff00acc1)));
 
     std::vector<Widget> children{
         Row({.children = {Expanded({.child = Text("Live Overview", {.style = heading})}),

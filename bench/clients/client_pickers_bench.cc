@@ -32,6 +32,7 @@
 #include "base/async.h"
 #include "base/run_loop.h"
 #include "bench/bench_ratio.h"
+#include "bench/sqlite_rows.h"
 #include "engine/core/builders.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -145,28 +146,7 @@ void BM_BareSqliteSelect(benchmark::State& state) {
   sqlite3_prepare_v2(f.raw, kSelect, -1, &stmt, nullptr);
   std::size_t rows = 0;
   std::string text;
-  for (auto _ : state) {
-    rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      ++rows;
-      const int n = sqlite3_column_count(stmt);
-      for (int c = 0; c < n; ++c) {
-        switch (sqlite3_column_type(stmt, c)) {
-          case SQLITE_INTEGER:
-            benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
-            break;
-          case SQLITE_TEXT:
-            text.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                        sqlite3_column_bytes(stmt, c));
-            benchmark::DoNotOptimize(text.data());
-            break;
-          default:
-            break;
-        }
-      }
-    }
-    sqlite3_reset(stmt);
-  }
+  for (auto _ : state) rows = static_cast<std::size_t>(bench::readEveryColumn(stmt, text));
   sqlite3_finalize(stmt);
   if (rows != kClients) state.SkipWithError("the select lost rows");
 }

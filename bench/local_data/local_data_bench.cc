@@ -16,6 +16,7 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "base/run_loop.h"
 #include "bench/bench_ratio.h"
+#include "bench/sqlite_rows.h"
 
 namespace {
 
@@ -105,30 +106,7 @@ void BM_RawSqliteJobSearch(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 1; i <= 6; ++i)
       sqlite3_bind_text(stmt, i, pattern.c_str(), static_cast<int>(pattern.size()), SQLITE_STATIC);
-    found = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      // Read every column, as a caller that uses the rows would.
-      int n = sqlite3_column_count(stmt);
-      for (int c = 0; c < n; ++c) {
-        switch (sqlite3_column_type(stmt, c)) {
-          case SQLITE_INTEGER:
-            benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
-            break;
-          case SQLITE_FLOAT:
-            benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
-            break;
-          case SQLITE_TEXT:
-            text.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                        sqlite3_column_bytes(stmt, c));
-            benchmark::DoNotOptimize(text.data());
-            break;
-          default:
-            break;
-        }
-      }
-      ++found;
-    }
-    sqlite3_reset(stmt);
+    found = static_cast<std::size_t>(bench::readEveryColumn(stmt, text));
   }
   sqlite3_finalize(stmt);
   state.counters["rows"] = static_cast<double>(found);

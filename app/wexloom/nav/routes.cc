@@ -30,6 +30,7 @@
 #include "app/client_info/add_client_contact_widget.h"
 #include "app/client_info/archived_clients_screen.h"
 #include "app/client_info/client_list/client_list_widget.h"
+#include "app/dashboard/dashboard_widget.h"
 #include "app/client_info/client_page/client_info_widget.h"
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/estimates/create_estimate_widget.h"
@@ -265,6 +266,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
                                                   .autoStart = params.getBool("autoStart")});
   }
   if (screen == "ArchivedClientsScreen") return make<ArchivedClientsScreen>();
+  if (screen == "DashboardWidget") return make<DashboardWidget>();
   if (screen == "ClientListWidget") return make<ClientListWidget>();
   if (screen == "PartListWidget") return make<PartListWidget>();
   if (screen == "PartNamingScreen") return make<PartNamingScreen>();

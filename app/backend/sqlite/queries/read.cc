@@ -271,6 +271,16 @@ base::Future<std::vector<GetJobsCopyRow>> performGetJobsCopy(sqlite::Executor& d
   return readSearchQuery<GetJobsCopyRow>(db, kJobsCopySql, windowArgs(start, end));
 }
 
+const std::string& jobsOfDaySql() {
+  return kJobsCopySql;
+}
+
+const std::string& allPartsSql() {
+  static const std::string sql =
+      "SELECT * FROM local_parts ORDER BY part_number COLLATE NOCASE ASC";
+  return sql;
+}
+
 std::string jobSearchSql(bool filtered) {
   std::string sql = kJobsHead;
   if (filtered) {
@@ -391,9 +401,7 @@ base::Future<std::vector<GetClientRow>> performGetClient(sqlite::Executor& db,
 base::Future<std::vector<GetPartsRow>> performGetParts(sqlite::Executor& db,
                                                        const std::optional<std::string>& search) {
   const std::string text = trimBlank(search);
-  if (text.empty())
-    return readQuery<GetPartsRow>(
-        db, "SELECT * FROM local_parts ORDER BY part_number COLLATE NOCASE ASC");
+  if (text.empty()) return readQuery<GetPartsRow>(db, allPartsSql());
   std::string sql = kPartsPlainSql;
   sqlite::Args args(6, sqlite::Value(likeContains(text)));
   const std::string compactText = PartSearch::compact(text);

@@ -235,6 +235,11 @@ base::Future<std::vector<GetJobsRow>> performGetJobs(sqlite::Executor& db,
                                                      const std::optional<std::string>& search);
 // The job search statement, with or without its six search conditions.
 std::string jobSearchSql(bool filtered);
+// The day's jobs statement; its six arguments are the day's start and end in microseconds, the
+// same in milliseconds, then the end and the start in microseconds.
+const std::string& jobsOfDaySql();
+// Every part, by part number without regard to case.
+const std::string& allPartsSql();
 // Bounds in microseconds since the epoch, end first.
 base::Future<std::vector<GetJobsForMapRow>> performGetJobsForMap(sqlite::Executor& db,
                                                                  std::int64_t windowEnd,

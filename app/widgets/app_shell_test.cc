@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "app/backend/sqlite/test_support.h"
-#include "app/client_info/client_list/client_list_widget.h"
 #include "app/backend/supabase/supa_loom.h"
+#include "app/client_info/client_list/client_list_widget.h"
+#include "app/dashboard/home_screen.h"
 #include "app/l10n/app_localizations.h"
 #include "app/navigation/nav_tabs.h"
+#include "app/services/foundation/network_access_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
-#include "app/services/foundation/network_access_service.h"
 #include "app/widgets/app_shell.h"
 #include "app/widgets/app_sidebar.h"
 #include "app/widgets/network_access_gate.h"
@@ -175,6 +176,8 @@ class ShellTest : public ::testing::Test {
 
   // The title of the stand-in tab page shown, e.g. "Finance hub".
   static bool showsPage(WidgetTester& t, const std::string& title) {
+    // The home screen is a page without a bar of its own.
+    if (title == "Home") return t.exists(find::byType<HomeScreen>());
     return t.exists(find::descendant(find::byKind("AppBar"), find::text(title)));
   }
   static Finder slot(const std::string& id) { return find::byKey(ValueKey("nav-slot-" + id)); }

@@ -15,15 +15,17 @@ base::Future<bool> confirmDialog(BuildContext& context, ConfirmDialogProps props
   auto yes = co_await showDialog<bool>(
       context, {.builder = [props](BuildContext& c) {
         BuildContext* dialog = &c;
+        ButtonArgs confirm{.key = ValueKey(props.keyPrefix + "-confirm"),
+                           .onPressed = [dialog] { Navigator::pop(*dialog, true); },
+                           .child = Text(props.confirmLabel)};
         return AlertDialog({
             .title = Text(props.title),
-            .content = Text(props.message),
+            .content = props.message.empty() ? Widget() : Text(props.message),
             .actions = {TextButton({.key = ValueKey(props.keyPrefix + "-cancel"),
                                     .onPressed = [dialog] { Navigator::pop(*dialog, false); },
                                     .child = Text("Cancel")}),
-                        TextButton({.key = ValueKey(props.keyPrefix + "-confirm"),
-                                    .onPressed = [dialog] { Navigator::pop(*dialog, true); },
-                                    .child = Text(props.confirmLabel)})},
+                        props.filledConfirm ? FilledButton(std::move(confirm))
+                                            : TextButton(std::move(confirm))},
         });
       }});
   co_return yes.value_or(false);

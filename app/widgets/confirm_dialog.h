@@ -10,8 +10,9 @@ namespace app {
 
 struct ConfirmDialogProps {
   std::string title;
-  std::string message;
+  std::string message;  // empty: the title alone
   std::string confirmLabel;
+  bool filledConfirm = false;  // the confirming button filled rather than plain
   // The buttons' keys: keyPrefix + "-cancel" and keyPrefix + "-confirm".
   std::string keyPrefix;
 };

@@ -1,6 +1,7 @@
 #include "app/widgets/primary_nav.h"
 
 #include "app/client_info/client_list/client_list_widget.h"
+#include "app/dashboard/home_screen.h"
 #include "app/inventory/part_list_widget.h"
 #include "app/jobs/jobs/jobs_widget.h"
 
@@ -136,7 +137,7 @@ Widget PrimaryNav::pageForTab(std::string_view key) {
   if (key == "Support") return make<CustomerSupportScreen>();
   if (key == "Settings") return NotAvailableScreen({.screen = "SettingsWidget"});
   // "Dashboard", "Today" and any key that is no tab.
-  return NotAvailableScreen({.screen = "HomeScreen"});
+  return make<HomeScreen>(HomeScreenServices{.dispatchPath = &PrimaryNav::dispatchPath});
 }
 
 std::vector<std::string> PrimaryNav::phonePrimaryKeys(const std::vector<std::string>& keys) {

@@ -430,6 +430,50 @@ TEST_F(PortalFunctionsTest, TheOfficesNotesStayOffThePage) {
   EXPECT_EQ(page["estimates"][0]["notes"], "Thanks for asking us");
 }
 
+// A tiered quote's package marker is the office's; the customer reads the notes under it, on the
+// page, in the quote and in its document.
+TEST_F(PortalFunctionsTest, ATieredQuotesMarkerStaysOffThePage) {
+  const Client c = newClient();
+  const std::string marker = R"(__TIERS__:{"names":{"good":"Good"},"selected":null})";
+  struct Case {
+    std::string notes;
+    Json shown;
+  } cases[] = {
+      {marker + "\nThanks for asking us\nSee you soon", "Thanks for asking us\nSee you soon"},
+      {marker, nullptr},
+      {marker + "\n", nullptr},
+      {"Plain notes, __TIERS__: not first", "Plain notes, __TIERS__: not first"},
+  };
+  for (const auto& k : cases) {
+    const long long quote = estimate(c, "sent", {{"notes", k.notes}});
+    const Json sheet =
+        rpc("get_portal_quote", {{"p_access_token", c.token}, {"p_estimate_id", quote}});
+    EXPECT_EQ(sheet["estimate"]["notes"], k.shown) << k.notes;
+    const Json document =
+        fn("portal-document",
+           {{"access_token", c.token}, {"document_type", "estimate"}, {"document_id", quote}});
+    ASSERT_EQ(document["ok"], true) << document;
+    EXPECT_EQ(document.dump().find("__TIERS__:{"), std::string::npos) << k.notes;
+  }
+  const Json page = rpc("resolve_client_portal", {{"p_access_token", c.token}});
+  ASSERT_EQ(page["ok"], true) << page;
+  for (const auto& e : page["estimates"])
+    EXPECT_EQ(e["notes"].dump().find("__TIERS__:{"), std::string::npos) << e["notes"];
+}
+
+// The link of a client the office removed stops working, like an expired one.
+TEST_F(PortalFunctionsTest, ARemovedClientsLinkIsRefused) {
+  const Client c = newClient();
+  ASSERT_EQ(rpc("resolve_client_portal", {{"p_access_token", c.token}})["ok"], true);
+  server_->sql(
+      "update public.clients set deleted_at = '2026-12-01T00:00:00Z' where id = $1::bigint "
+      "returning to_json(id)",
+      {std::to_string(c.id)});
+  const Json refusal = {{"ok", false}, {"error", "This portal link is invalid or has expired."}};
+  EXPECT_EQ(rpc("resolve_client_portal", {{"p_access_token", c.token}}), refusal);
+  EXPECT_EQ(fn("portal-data", {{"access_token", c.token}, {"action", "list_payments"}}), refusal);
+}
+
 // A good/better/best quote written by the tiered editor (bands of sort order under the notes'
 // marker) with two add-ons of one group and a deposit of a quarter.
 TEST_F(PortalFunctionsTest, QuoteTotalsFollowThePackageAndTheChosenAddOns) {

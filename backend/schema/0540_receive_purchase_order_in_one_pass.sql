@@ -21,6 +21,9 @@ declare
   history_ids bigint[];
   move_ids bigint[];
   layer_ids bigint[];
+  holder_parts bigint[];
+  holder_ids bigint[];
+  on_hands numeric[];
   crowded bigint[];
   lock_key bigint;
   line record;
@@ -74,7 +77,7 @@ begin
                  end as refusal
             from public.purchase_order_items i
             left join public.parts p
-              on p.id = i.part_id and p.organization_id = po.organization_id
+              on p.id = i.part_id and p.organization_id = i.organization_id
            where i.purchase_order_id = po.id and i.part_id is not null
              and coalesce(i.quantity, 1) > 0) l;
 
@@ -87,24 +90,29 @@ begin
     perform pg_advisory_xact_lock(lock_key);
   end loop;
 
+  -- Each part's stock at the place, read once under the locks: the first row of the name
+  -- holds it. Parts without a row have none.
+  select coalesce(array_agg(h.part_id), '{}'), coalesce(array_agg(h.id), '{}'),
+         coalesce(array_agg(h.quantity), '{}')
+    into holder_parts, holder_ids, on_hands
+    from (select distinct on (s.part_id) s.part_id, s.id, coalesce(s.quantity, 0) as quantity
+            from public.part_locations s
+           where s.organization_id = po.organization_id and s.location_name = place
+             and s.part_id = any (part_ids)
+           order by s.part_id, s.id) h;
+
   -- A part whose lines together would pass 999999 at the place takes them one by one, newest
   -- first, refusing each that would no longer fit, as receiving them singly would.
   select array_agg(t.part) into crowded
     from (select u.part, sum(u.amount) as amount from unnest(part_ids, amounts) u(part, amount)
            group by u.part) t
-   where t.amount + coalesce(
-           (select coalesce(s.quantity, 0) from public.part_locations s
-             where s.organization_id = po.organization_id and s.part_id = t.part
-               and s.location_name = place
-             order by s.id limit 1), 0) > 999999;
+    left join unnest(holder_parts, on_hands) h(part, quantity) on h.part = t.part
+   where coalesce(h.quantity, 0) + t.amount > 999999;
   if crowded is not null then
     for line in
-      select u.item, u.part, u.amount,
-             coalesce((select coalesce(s.quantity, 0) from public.part_locations s
-                        where s.organization_id = po.organization_id and s.part_id = u.part
-                          and s.location_name = place
-                        order by s.id limit 1), 0) as on_hand
+      select u.item, u.part, u.amount, coalesce(h.quantity, 0) as on_hand
         from unnest(item_ids, part_ids, amounts) with ordinality u(item, part, amount, n)
+        left join unnest(holder_parts, on_hands) h(part, quantity) on h.part = u.part
        where u.part = any (crowded)
        order by u.part, u.n
     loop
@@ -130,24 +138,20 @@ begin
 
   posted := cardinality(item_ids);
   if posted > 0 then
-    -- Each part's stock at the place: the first row of the name holds it, else a new row.
+    -- The holding rows take the lines' amounts; a part without one gets a new row.
     with totals as (
       select u.part, sum(u.amount) as amount from unnest(part_ids, amounts) u(part, amount)
        group by u.part),
-    holders as (
-      select distinct on (s.part_id) s.id, s.part_id from public.part_locations s
-       where s.organization_id = po.organization_id and s.location_name = place
-         and s.part_id in (select part from totals)
-       order by s.part_id, s.id),
     raised as (
       update public.part_locations s
-         set quantity = coalesce(s.quantity, 0) + t.amount, updated_at = now()
-        from holders h join totals t on t.part = h.part_id
+         set quantity = h.quantity + t.amount, updated_at = now()
+        from unnest(holder_ids, holder_parts, on_hands) h(id, part, quantity)
+        join totals t on t.part = h.part
        where s.id = h.id)
     insert into public.part_locations (organization_id, part_id, location_name, quantity,
                                        user_id, updated_at)
     select po.organization_id, t.part, place, t.amount, auth.uid(), now() from totals t
-     where not exists (select 1 from holders h where h.part_id = t.part);
+     where t.part <> all (holder_parts);
 
     -- Ids drawn first, in the lines' order, so that each row names the others it goes with
     -- and layers keep the order in which the lines were received.
@@ -209,19 +213,29 @@ begin
      order by u.layer;
 
     -- refresh_part for each part once: its total, its rolled cost, and as last purchase cost
-    -- that of its last line received.
+    -- that of its last line received. The stock rows and open layers are summed once each, so
+    -- that a plan made before the statistics know the organization cannot repeat the sums.
+    with last_costs as (
+      select distinct on (u.part) u.part, u.cost
+        from unnest(part_ids, costs) with ordinality u(part, cost, n)
+       order by u.part, u.n desc),
+    totals as materialized (
+      select s.part_id, sum(s.quantity) as quantity from public.part_locations s
+       where s.organization_id = po.organization_id and s.part_id = any (part_ids)
+       group by s.part_id),
+    rolled as materialized (
+      select c.part_id, sum(c.qty_remaining * c.unit_cost) / nullif(sum(c.qty_remaining), 0)
+               as cost
+        from public.inventory_cost_layers c
+       where c.organization_id = po.organization_id and c.part_id = any (part_ids)
+         and c.qty_remaining > 0
+       group by c.part_id)
     update public.parts p
-       set quantity = (select coalesce(sum(s.quantity), 0) from public.part_locations s
-                        where s.organization_id = po.organization_id and s.part_id = p.id),
-           cost = coalesce(
-                    (select sum(c.qty_remaining * c.unit_cost) / nullif(sum(c.qty_remaining), 0)
-                       from public.inventory_cost_layers c
-                      where c.organization_id = po.organization_id and c.part_id = p.id
-                        and c.qty_remaining > 0), p.cost),
+       set quantity = coalesce(t.quantity, 0), cost = coalesce(r.cost, p.cost),
            last_purchase_cost = l.cost, last_purchase_at = now(), updated_at = now()
-      from (select distinct on (u.part) u.part, u.cost
-              from unnest(part_ids, costs) with ordinality u(part, cost, n)
-             order by u.part, u.n desc) l
+      from last_costs l
+      left join totals t on t.part_id = l.part
+      left join rolled r on r.part_id = l.part
      where p.id = l.part and p.organization_id = po.organization_id;
   end if;
 

@@ -18,6 +18,10 @@
 namespace {
 
 constexpr int kLines = 200;
+// Every receipt leaves each of its side's parts one more open cost layer, which every later
+// receipt's rolled cost reads: both sides make the same number of receipts, so that neither is
+// measured on heavier parts than the other.
+constexpr int kReceipts = 10;
 
 using bench::arrayOf;
 using bench::scalar;
@@ -147,7 +151,7 @@ void BM_RawTransaction(benchmark::State& state) {
     bench::check(PQexec(f.member, "commit"), PGRES_COMMAND_OK);
   }
 }
-BENCHMARK(BM_RawTransaction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawTransaction)->Unit(benchmark::kMillisecond)->Iterations(kReceipts);
 
 void BM_ReceiveProcedure(benchmark::State& state) {
   auto& f = fixture();
@@ -159,7 +163,7 @@ void BM_ReceiveProcedure(benchmark::State& state) {
     bench::check(PQexecPrepared(f.member, "receive", 5, params, nullptr, nullptr, 0),
                  PGRES_TUPLES_OK);
 }
-BENCHMARK(BM_ReceiveProcedure)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveProcedure)->Unit(benchmark::kMillisecond)->Iterations(kReceipts);
 
 void BM_ReceiptsThroughTheService(benchmark::State& state) {
   auto& f = fixture();
@@ -173,7 +177,12 @@ void BM_ReceiptsThroughTheService(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_ReceiptsThroughTheService)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiptsThroughTheService)->Unit(benchmark::kMillisecond)->Iterations(kReceipts);
+
+// The name the library gives a benchmark of a fixed number of iterations.
+std::string named(const std::string& benchmark) {
+  return benchmark + "/iterations:" + std::to_string(kReceipts);
+}
 
 }  // namespace
 
@@ -183,7 +192,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // Alternating rounds: the backend's workers and the database share a busy machine.
   return bench::runAndReport({},
-                             {{"BM_ReceiveProcedure", "BM_RawTransaction", 2.0},
-                              {"BM_ReceiptsThroughTheService", "BM_RawTransaction", 2.0}},
+                             {{named("BM_ReceiveProcedure"), named("BM_RawTransaction"), 2.0},
+                              {named("BM_ReceiptsThroughTheService"), named("BM_RawTransaction"),
+                               2.0}},
                              3);
 }

@@ -19,6 +19,10 @@
 namespace {
 
 constexpr int kLines = 200;
+// Every receipt leaves each of its side's parts one more open cost layer, which every later
+// receipt's rolled cost reads: both sides make the same number of receipts, so that neither is
+// measured on heavier parts than the other.
+constexpr int kReceipts = 10;
 
 // The order's catalog lines, read as the procedure reads them. Read once: the row policy's
 // check is a function call a row, and new rows have no planner figures yet.
@@ -180,7 +184,7 @@ void BM_RawTransaction(benchmark::State& state) {
     bench::check(PQexec(f.member, "commit"), PGRES_COMMAND_OK);
   }
 }
-BENCHMARK(BM_RawTransaction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawTransaction)->Unit(benchmark::kMillisecond)->Iterations(kReceipts);
 
 void BM_ReceiveProcedure(benchmark::State& state) {
   auto& f = fixture();
@@ -197,7 +201,7 @@ void BM_ReceiveProcedure(benchmark::State& state) {
     PQclear(res);
   }
 }
-BENCHMARK(BM_ReceiveProcedure)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveProcedure)->Unit(benchmark::kMillisecond)->Iterations(kReceipts);
 
 void BM_ReceivedThroughTheService(benchmark::State& state) {
   auto& f = fixture();
@@ -210,7 +214,12 @@ void BM_ReceivedThroughTheService(benchmark::State& state) {
     if (!notPosted.empty()) state.SkipWithError(notPosted.front().c_str());
   }
 }
-BENCHMARK(BM_ReceivedThroughTheService)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivedThroughTheService)->Unit(benchmark::kMillisecond)->Iterations(kReceipts);
+
+// The name the library gives a benchmark of a fixed number of iterations.
+std::string named(const std::string& benchmark) {
+  return benchmark + "/iterations:" + std::to_string(kReceipts);
+}
 
 }  // namespace
 
@@ -220,7 +229,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // Alternating rounds: the backend's workers and the database share a busy machine.
   return bench::runAndReport({},
-                             {{"BM_ReceiveProcedure", "BM_RawTransaction", 2.0},
-                              {"BM_ReceivedThroughTheService", "BM_RawTransaction", 2.0}},
+                             {{named("BM_ReceiveProcedure"), named("BM_RawTransaction"), 2.0},
+                              {named("BM_ReceivedThroughTheService"), named("BM_RawTransaction"),
+                               2.0}},
                              3);
 }

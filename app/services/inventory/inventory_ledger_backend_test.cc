@@ -1,8 +1,13 @@
 // Receipts, issues and counted quantities through the backend procedures: the refusals in order,
 // whole amounts recorded everywhere, lots, cost layers and the rolled average, a failure inside
-// a procedure keeping nothing, two issues of the last units at once, and other organizations'
-// rows out of reach.
+// a procedure keeping nothing, two issues of the last units at once, other organizations' rows
+// out of reach, and a purchase order's receipt posting what its lines received singly would.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/inventory/fifo_cases.h"
@@ -330,6 +335,175 @@ TEST_F(LedgerTest, BadQuantitiesAreRefusedOrFail) {
   EXPECT_EQ(wait(inventory().receiveInventory(warehouse_, p, std::stod("1e300") * 1e300)),
             "Quantity must be positive.");
   EXPECT_EQ(ledgerOf(p), "total 0 | moves  | lots  | layers  | used  | bought  | cost 0 last -");
+}
+
+// A purchase order's lines as stored; a missing quantity or price is null.
+struct OrderLine {
+  std::string description;
+  std::string part;  // the part's role, empty for a free-form line
+  std::optional<double> quantity, unitPrice;
+};
+
+class OrderReceiptTest : public LedgerTest {
+ protected:
+  void SetUp() override {
+    LedgerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    supplier_ = insertId(
+        "insert into public.supplier (organization_id, supplier_name) values ($1, 'Harbor')",
+        {org_});
+  }
+  // A sent order of the supplier with those lines, in their order; parts by role.
+  std::int64_t order(const std::vector<OrderLine>& lines,
+                     const std::map<std::string, std::int64_t>& parts) {
+    Json items = Json::array();
+    for (const auto& l : lines)
+      items.push_back({{"description", l.description},
+                       {"part_id", l.part.empty() ? Json(nullptr) : Json(parts.at(l.part))},
+                       {"quantity", l.quantity ? Json(*l.quantity) : Json(nullptr)},
+                       {"unit_price", l.unitPrice ? Json(*l.unitPrice) : Json(nullptr)}});
+    return std::stoll(one(
+        "with o as (insert into public.purchase_orders (organization_id, po_number, supplier_id, "
+        "status) values ($1, 'PO-' || gen_random_uuid(), $2::bigint, 'sent') returning id), "
+        "i as (insert into public.purchase_order_items (organization_id, purchase_order_id, "
+        "description, part_id, quantity, unit_price) select $1, o.id, e.v ->> 'description', "
+        "(e.v ->> 'part_id')::bigint, (e.v ->> 'quantity')::float8, "
+        "(e.v ->> 'unit_price')::float8 from o, jsonb_array_elements($3::jsonb) with ordinality "
+        "e(v, n) order by e.n) select id::text as v from o",
+        {org_, s(supplier_), items.dump()}));
+  }
+  // Each line of the order with what its receipt left: "posted" when a move, its layer and its
+  // purchase record name each other, the line and the order's supplier.
+  std::string postingsOf(std::int64_t orderId) {
+    return one(
+        "select string_agg(i.description || ': ' || coalesce((select case "
+        "when m.cost_layer_id is distinct from l.id then 'layer not on its move' "
+        "when m.notes is distinct from 'PO #' || o.id || ' received' then 'notes ' || m.notes "
+        "when h.id is null and m.purchase_history_id is null then 'posted, no purchase' "
+        "when h.id = m.purchase_history_id and h.purchase_order_item_id = i.id "
+        "and h.purchase_order_id = o.id and h.supplier_id = o.supplier_id "
+        "and m.purchase_order_id = o.id and m.to_location_id = $2::bigint then 'posted' "
+        "else 'purchase not linked' end "
+        "from public.inventory_cost_layers l "
+        "join public.inventory_moves m on m.id = l.inventory_move_id "
+        "left join public.purchase_history h on h.id = l.purchase_history_id "
+        "where l.purchase_order_item_id = i.id), 'not posted'), '; ' order by i.id) as v "
+        "from public.purchase_order_items i join public.purchase_orders o "
+        "on o.id = i.purchase_order_id where o.id = $1::bigint",
+        {s(orderId), s(warehouse_)});
+  }
+  Json receiveOrder(std::int64_t orderId) {
+    return wait(SupaLoom::client()->rpc("receive_purchase_order",
+                                        {{"p_purchase_order_id", orderId}}));
+  }
+
+  std::int64_t supplier_ = 0;
+};
+
+// The order goes in one pass; its twin, on twin parts, a line at a time through receive_inventory
+// with the newest line first. Both leave each part the same ledger, also when one part's
+// purchase records cannot be written.
+TEST_F(OrderReceiptTest, AnOrderPostsWhatItsLinesReceivedOneByOneWould) {
+  const struct {
+    std::string role, tracking;
+    double cost;
+    int stock;  // at the warehouse; -1 for no row
+  } roles[] = {{"plain", "none", 2, 5},  {"fresh", "none", 3, -1}, {"lot", "lot", 1, -1},
+               {"serial", "serial", 9, -1}, {"full", "none", 1, 999990}};
+  const std::vector<OrderLine> lines = {
+      {"plain 2.6", "plain", 2.6, 4.00}, {"plain 1", "plain", 1, 6.00},
+      {"fresh 0.4", "fresh", 0.4, 1.00}, {"lot", "lot", 2, 1.00},
+      {"serial", "serial", 1, 9.00},     {"full 5", "full", 5, 2.00},
+      {"full 20", "full", 20, 2.00},     {"fresh unpriced", "fresh", {}, {}},
+      {"freight", "", 1, 20.00},         {"credit", "plain", -1, 5.00}};
+  for (const bool historyFails : {false, true}) {
+    SCOPED_TRACE(historyFails ? "purchase records of the plain part fail" : "all written");
+    std::map<std::string, std::int64_t> together, singly;
+    for (const auto& r : roles)
+      for (auto* parts : {&together, &singly}) {
+        const auto p = trackedPart(r.tracking, r.cost);
+        (*parts)[r.role] = p;
+        if (r.stock >= 0) stock(p, "Warehouse", r.stock);
+      }
+    if (historyFails) {
+      failInsertsInto("purchase_history", together["plain"]);
+      failInsertsInto("purchase_history", singly["plain"]);
+    }
+    const auto setWise = order(lines, together), oneByOne = order(lines, singly);
+
+    const Json answer = receiveOrder(setWise);
+    EXPECT_EQ(answer["error"], nullptr);
+    EXPECT_EQ(answer["posted"], 4);
+    EXPECT_EQ(answer["not_posted"], Json::array({"full 20", "serial", "lot", "fresh 0.4"}));
+
+    Json refusedSingly = Json::array();
+    for (const auto& item :
+         sql("select id::text as id, description, part_id::text as part, "
+             "coalesce(quantity, 1)::text as quantity, coalesce(unit_price, 0)::text as cost "
+             "from public.purchase_order_items where purchase_order_id = $1::bigint and part_id "
+             "is not null and coalesce(quantity, 1) > 0 order by id desc",
+             {s(oneByOne)})) {
+      const auto refusal =
+          receive(std::stoll(item["part"].get<std::string>()),
+                  std::stod(item["quantity"].get<std::string>()),
+                  {.notes = "PO #" + s(oneByOne) + " received",
+                   .purchaseOrderId = oneByOne,
+                   .purchaseOrderItemId = std::stoll(item["id"].get<std::string>()),
+                   .sourceType = "po_receive",
+                   .supplierId = supplier_,
+                   .unitCost = std::stod(item["cost"].get<std::string>())});
+      if (refusal) refusedSingly.push_back(item["description"]);
+    }
+    EXPECT_EQ(refusedSingly, answer["not_posted"]);
+
+    std::map<std::string, std::string> ledgers;
+    for (const auto& r : roles) {
+      ledgers[r.role] = ledgerOf(together[r.role]);
+      EXPECT_EQ(ledgers[r.role], ledgerOf(singly[r.role])) << r.role;
+    }
+    EXPECT_EQ(postingsOf(setWise), postingsOf(oneByOne));
+    const std::string plain = historyFails ? "posted, no purchase" : "posted";
+    EXPECT_EQ(postingsOf(setWise),
+              "plain 2.6: " + plain + "; plain 1: " + plain +
+                  "; fresh 0.4: not posted; lot: not posted; serial: not posted; full 5: posted; "
+                  "full 20: not posted; fresh unpriced: posted; freight: not posted; credit: not "
+                  "posted");
+    // The plain part's last purchase is its oldest line, received last.
+    EXPECT_EQ(ledgers["plain"],
+              "Warehouse=9 total 9 | moves receive 1 6 6;receive 3 4 12; | lots  | layers "
+              "1>1@6 po_receive;3>3@4 po_receive; | used  | bought " +
+                  std::string(historyFails ? "" : "1 for 6;3 for 12;") +
+                  " | cost 4.5 last 4");
+    EXPECT_TRUE(ledgers["full"].starts_with("Warehouse=999995 total 999995 | moves receive 5 2 10;"))
+        << ledgers["full"];
+  }
+}
+
+// Two orders of the same parts, their lines in opposite orders, received at once: the second
+// waits for the first instead of the two deadlocking.
+TEST_F(OrderReceiptTest, TwoReceiptsOfTheSamePartsAtOnceBothPost) {
+  const auto ids = sql(
+      "insert into public.parts (organization_id, part_number, quantity, cost) select $1, 'T-' || "
+      "gen_random_uuid(), 0, 1 from generate_series(1, 40) returning id::text as id",
+      {org_});
+  std::map<std::string, std::int64_t> parts;
+  std::vector<OrderLine> forward;
+  for (const auto& row : ids) {
+    const std::string role = row["id"].get<std::string>();
+    parts[role] = std::stoll(role);
+    forward.push_back({role, role, 2, 1.00});
+  }
+  const std::vector<OrderLine> backward(forward.rbegin(), forward.rend());
+  const auto first = order(forward, parts), second = order(backward, parts);
+  auto a = SupaLoom::client()->rpc("receive_purchase_order", {{"p_purchase_order_id", first}});
+  auto b = SupaLoom::client()->rpc("receive_purchase_order", {{"p_purchase_order_id", second}});
+  EXPECT_EQ(wait(a)["posted"], 40);
+  EXPECT_EQ(wait(b)["posted"], 40);
+  EXPECT_EQ(one("select count(*)::text as v from public.parts p join public.part_locations s on "
+                "s.part_id = p.id where p.organization_id = $1::uuid and s.location_name = "
+                "'Warehouse' and s.quantity = 4 and p.quantity = 4",
+                {org_}),
+            "40");
 }
 
 TEST_F(LedgerTest, LocationNamesAreUniqueAndPresent) {

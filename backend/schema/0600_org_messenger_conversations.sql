@@ -161,7 +161,8 @@ declare
   made public.org_messages;
   author text;
 begin
-  if coalesce(btrim(p_body), '') = '' then
+  -- btrim alone leaves tabs and line breaks: a message of only those would go out blank.
+  if coalesce(p_body, '') !~ '[^[:space:]]' then
     raise exception 'A message needs some text.' using errcode = '22023';
   end if;
   insert into public.org_messages (organization_id, conversation_id, author_user_id, body)

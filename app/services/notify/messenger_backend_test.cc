@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +47,7 @@ void settle() {
 struct Session {
   std::shared_ptr<supabase::SupabaseClient> client;
   std::string userId;
+  std::string email;
 
   base::Json rpc(const std::string& name, base::Json params = base::Json::object()) const {
     return wait(client->rpc(name, std::move(params)));
@@ -68,6 +75,10 @@ struct Session {
 };
 
 class Messenger : public testing::NotifyBackendTest {
+ public:
+  // What member sessions sign in with, the other process's too.
+  static constexpr const char* kMemberPassword = kPassword;
+
  protected:
   void SetUp() override {
     NotifyBackendTest::SetUp();
@@ -81,9 +92,9 @@ class Messenger : public testing::NotifyBackendTest {
 
   // A member of the organization in a session of its own; no name: no profile name.
   Session member(const std::string& name, const std::string& role = "member") {
-    Session s{supabase::SupabaseClient::create(env_->url, env_->anonKey), ""};
-    const auto signedUp =
-        wait(s.client->auth().signUp(supabase::testing::uniqueEmail("messenger"), kPassword));
+    Session s{supabase::SupabaseClient::create(env_->url, env_->anonKey), "",
+              supabase::testing::uniqueEmail("messenger")};
+    const auto signedUp = wait(s.client->auth().signUp(s.email, kMemberPassword));
     EXPECT_TRUE(signedUp.session);
     s.userId = signedUp.session->user.id;
     sql("insert into public.organization_members (organization_id, user_id, role) "
@@ -109,7 +120,7 @@ class Messenger : public testing::NotifyBackendTest {
   std::vector<Session> sessions_;
 };
 
-TEST_F(Messenger, TwoSessionsSeeEachOthersDirectMessagesLiveAndAThirdMemberNothing) {
+TEST_F(Messenger, ADirectConversationIsLiveForItsPairAndHiddenFromAThirdMember) {
   auto& app = OrgMessagingService::instance();
   const Session bo = member("Bo");
   const Session cy = member("Cy");
@@ -210,6 +221,104 @@ TEST_F(Messenger, TwoSessionsSeeEachOthersDirectMessagesLiveAndAThirdMemberNothi
   ASSERT_TRUE(runUntil([&] { return bos.size() == 3; }));
   settle();
   EXPECT_EQ(mine.size(), 2u);
+}
+
+// The other app instance: a process of its own, signed in as the member the environment names.
+// It watches the conversation, answers the first message of someone else, and reports every
+// message its feed delivered.
+constexpr const char* kPeerEmail = "BALTRUNE_MESSENGER_PEER_EMAIL";
+constexpr const char* kPeerConversation = "BALTRUNE_MESSENGER_PEER_CONVERSATION";
+constexpr const char* kPeerOrganization = "BALTRUNE_MESSENGER_PEER_ORGANIZATION";
+
+TEST(MessengerPeer, AnswersTheFirstMessageItHears) {
+  const char* email = std::getenv(kPeerEmail);
+  if (!email) GTEST_SKIP() << "run by Messenger.TwoAppInstances...";
+  const auto env = supabase::testing::BackendEnv::fromEnvironment();
+  ASSERT_TRUE(env);
+  SupaLoom::reinitialize(env->anonKey, env->url);
+  ASSERT_TRUE(wait(SupaLoom::client()->auth().signInWithPassword(
+                       email, Messenger::kMemberPassword))
+                  .session);
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = std::getenv(kPeerOrganization), .role = "member"});
+  const std::string conversation = std::getenv(kPeerConversation);
+
+  auto& app = OrgMessagingService::instance();
+  std::vector<OrgMessage> seen;
+  auto channel = app.watchConversation(conversation, [&](const OrgMessage& m) { seen.push_back(m); });
+  ASSERT_TRUE(channel);
+  ASSERT_TRUE(runUntil([&] { return channel->joined(); }));
+  std::printf("ready\n");
+  std::fflush(stdout);
+  ASSERT_TRUE(runUntil([&] { return !seen.empty(); }));
+  EXPECT_FALSE(app.isMine(seen[0]));
+  const auto reply = wait(app.post("Got them", conversation));
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(runUntil([&] { return seen.size() >= 2; }));
+  settle();
+  for (const auto& m : seen) std::printf("seen %s\n", m.id.c_str());
+  std::printf("done\n");
+  std::fflush(stdout);
+  app.stopWatching(channel);
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  SupaLoom::dispose();
+}
+
+// Two app instances in two processes, each with its own backend client, service and realtime
+// socket: each sees the other's message live, and once.
+TEST_F(Messenger, TwoAppInstancesSeeEachOthersMessageLiveOnce) {
+  auto& app = OrgMessagingService::instance();
+  const Session bo = member("Bo");
+  const auto direct = wait(app.ensureDirect(bo.userId));
+  ASSERT_TRUE(direct);
+  std::vector<OrgMessage> mine;
+  auto channel = app.watchConversation(*direct, [&](const OrgMessage& m) { mine.push_back(m); });
+  ASSERT_TRUE(runUntil([&] { return channel->joined(); }));
+
+  gchar** envp = g_get_environ();
+  envp = g_environ_setenv(envp, kPeerEmail, bo.email.c_str(), TRUE);
+  envp = g_environ_setenv(envp, kPeerConversation, direct->c_str(), TRUE);
+  envp = g_environ_setenv(envp, kPeerOrganization, orgId_.c_str(), TRUE);
+  std::string self = "/proc/self/exe";
+  std::vector<char> exe(4096);
+  const ssize_t n = readlink(self.c_str(), exe.data(), exe.size() - 1);
+  ASSERT_GT(n, 0);
+  std::string filter = "--gtest_filter=MessengerPeer.AnswersTheFirstMessageItHears";
+  gchar* argv[] = {exe.data(), filter.data(), nullptr};
+  GPid pid = 0;
+  gint out = -1;
+  GError* error = nullptr;
+  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, argv, envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                       nullptr, &pid, nullptr, &out, nullptr, &error))
+      << (error ? error->message : "");
+  g_strfreev(envp);
+  fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK);
+  std::string said;
+  const auto heard = [&](const std::string& line) {
+    char buffer[4096];
+    for (ssize_t got; (got = read(out, buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+    return said.find(line) != std::string::npos;
+  };
+
+  EXPECT_TRUE(runUntil([&] { return heard("ready\n"); }, std::chrono::seconds(30))) << said;
+  const auto sent = wait(app.post("Van keys are at the desk", *direct));
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(runUntil([&] { return heard("done\n"); }, std::chrono::seconds(30))) << said;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  g_spawn_close_pid(pid);
+  close(out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  settle();
+  app.stopWatching(channel);
+
+  ASSERT_EQ(mine.size(), 2u) << "each message once";
+  EXPECT_EQ(mine[0].id, sent->id);
+  EXPECT_EQ(mine[1].authorUserId, bo.userId);
+  EXPECT_EQ(mine[1].body, "Got them");
+  EXPECT_NE(said.find("seen " + sent->id + "\nseen " + mine[1].id + "\ndone\n"),
+            std::string::npos)
+      << said;
 }
 
 TEST_F(Messenger, ListingMakesTheTeamChannelAndCountsEachCallersUnread) {

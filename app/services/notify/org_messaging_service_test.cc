@@ -1,9 +1,16 @@
 #include "app/services/notify/org_messaging_service.h"
 
 #include <gtest/gtest.h>
+#include <libsoup/soup.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "app/services/testing/fake_backend_test.h"
+#include "platform/http/testing/local_server.h"
+#include "platform/supabase/testing/backend_env.h"
 
 namespace app {
 namespace {
@@ -159,6 +166,85 @@ TEST(OrgMessagingService, EmptyIdsAskNothing) {
   EXPECT_EQ(service.watchConversation("", [](const OrgMessage&) {}), nullptr);
   EXPECT_EQ(service.watchInbox([] {}), nullptr);  // no organization
   service.stopWatching(nullptr);
+}
+
+using http::testing::LocalServer;
+using supabase::testing::wait;
+
+class MessengerRequests : public testing::FakeBackendTest {
+ protected:
+  void handle(SoupServerMessage* msg, const std::string& path) override {
+    const auto it = answers_.find(path);
+    if (it == answers_.end()) return LocalServer::respondJson(msg, 404, R"({"message":"no"})");
+    LocalServer::respondJson(msg, it->second.first, it->second.second);
+  }
+  std::size_t asked(const std::string& path) const {
+    return static_cast<std::size_t>(std::count(paths_.begin(), paths_.end(), path));
+  }
+  bool logged(const std::string& start) const {
+    for (const auto& line : console_)
+      if (line.rfind(start, 0) == 0) return true;
+    return false;
+  }
+  std::map<std::string, std::pair<int, std::string>> answers_;
+};
+
+TEST_F(MessengerRequests, ListingAsksForTheTeamChannelFirstAndGoesOnWithoutIt) {
+  const std::string ensure = "/rest/v1/rpc/ensure_org_team_conversation";
+  const std::string list = "/rest/v1/rpc/list_org_conversations";
+  answers_[ensure] = {500, R"({"message":"down"})"};
+  answers_[list] = {200, R"([{"id": "t", "kind": "org"}, 3, {"id": "j", "kind": "job",
+                           "job_id": 9, "unread_count": 2}])"};
+  auto listed = wait(OrgMessagingService::instance().listConversations());
+  EXPECT_EQ(paths_, (std::vector<std::string>{ensure, list}));
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[1].displayTitle(), "Job");
+  EXPECT_TRUE(logged("OrgMessagingService.ensureTeam: "));
+
+  // One row of the wrong shape empties the listing.
+  answers_[ensure] = {200, "42"};
+  answers_[list] = {200, R"([{"id": "t"}, {"id": "j", "unread_count": "2"}])"};
+  EXPECT_TRUE(wait(OrgMessagingService::instance().listConversations()).empty());
+  EXPECT_TRUE(logged("OrgMessagingService.listConversations: "));
+  EXPECT_EQ(wait(OrgMessagingService::instance().ensureTeam()), "42");
+}
+
+TEST_F(MessengerRequests, CachedNamesAreNotAskedForAgain) {
+  const std::string profiles = "/rest/v1/user_profiles";
+  auto& service = OrgMessagingService::instance();
+  answers_[profiles] = {200, R"([{"id": "u-ann", "display_name": " Ann "},
+                                 {"id": "u-none", "display_name": "  "}])"};
+  using Names = std::map<std::string, std::string>;
+  EXPECT_EQ(wait(service.authorNames({"u-ann", "u-none", "u-gone", "u-ann", ""})),
+            (Names{{"u-ann", "Ann"}}));
+  EXPECT_EQ(asked(profiles), 1u);
+  // Found ones are kept, with or without a name; one the profiles did not return is asked again.
+  EXPECT_EQ(wait(service.authorNames({"u-ann", "u-none"})), (Names{{"u-ann", "Ann"}}));
+  EXPECT_EQ(asked(profiles), 1u);
+  wait(service.authorNames({"u-ann", "u-gone"}));
+  EXPECT_EQ(asked(profiles), 2u);
+
+  // A failed lookup answers from the cache.
+  answers_[profiles] = {500, R"({"message":"down"})"};
+  EXPECT_EQ(wait(service.authorNames({"u-ann", "u-new"})), (Names{{"u-ann", "Ann"}}));
+  EXPECT_TRUE(logged("OrgMessagingService.authorNames: "));
+
+  // Another organization starts afresh.
+  setOrganization("org-2");
+  answers_[profiles] = {200, "[]"};
+  EXPECT_EQ(wait(service.authorNames({"u-ann"})), Names{});
+  EXPECT_EQ(asked(profiles), 4u);
+}
+
+TEST_F(MessengerRequests, APostAnsweredWithoutAMessageFailsAndClearsTheGate) {
+  answers_["/rest/v1/rpc/post_org_message"] = {200, "null"};
+  EXPECT_EQ(wait(OrgMessagingService::instance().post("Hello", "c-1")), std::nullopt);
+  EXPECT_EQ(OrgMessageAlertGate::instance().pendingBody(), std::nullopt);
+  EXPECT_EQ(OrgMessageAlertGate::instance().pendingPrefix(), std::nullopt);
+  // Empty ids send nothing.
+  EXPECT_TRUE(wait(OrgMessagingService::instance().listMessages("")).empty());
+  wait(OrgMessagingService::instance().markRead(""));
+  EXPECT_EQ(paths_.size(), 1u);
 }
 
 }  // namespace

@@ -140,11 +140,16 @@ TEST_F(Messenger, ADirectConversationIsLiveForItsPairAndHiddenFromAThirdMember) 
   const auto team = wait(app.ensureTeam());
   ASSERT_TRUE(team);
   auto cyTeamChannel = cy.watch(*team, cysTeam);
+  int cysInboxEvents = 0;
+  auto cyInbox = cy.client->realtime().channel("org-inbox-" + orgId_ + "-" + cy.userId);
+  cyInbox->onPostgresChanges("*", "public", "org_conversations", "organization_id=eq." + orgId_,
+                             [&](const supabase::PostgresChange&) { ++cysInboxEvents; });
+  cyInbox->subscribe();
   ASSERT_TRUE(channel && inbox);
   EXPECT_EQ(channel->name().rfind("org-messages-" + *direct + "-", 0), 0u);
   ASSERT_TRUE(runUntil([&] {
     return channel->joined() && inbox->joined() && boChannel->joined() && cyChannel->joined() &&
-           cyTeamChannel->joined();
+           cyTeamChannel->joined() && cyInbox->joined();
   }));
 
   const auto sent = wait(app.post("Van keys are at the desk", *direct));
@@ -171,6 +176,7 @@ TEST_F(Messenger, ADirectConversationIsLiveForItsPairAndHiddenFromAThirdMember) 
   EXPECT_EQ(bos, (std::vector<std::string>{sent->id, reply}));
   EXPECT_TRUE(cys.empty());
   EXPECT_EQ(cysTeam, std::vector<std::string>{marker});
+  EXPECT_EQ(cysInboxEvents, 1) << "the team channel's change only";
 
   // The notices go to the conversation's other member only.
   EXPECT_EQ(notices(bo.userId, sent->id), 1u);

@@ -3,6 +3,8 @@
 -- and realtime. A direct conversation and its messages are its two members' only: listed, read,
 -- posted to, marked and delivered on realtime to them alone.
 alter table public.org_conversations
+  -- The team channel is marked rather than found by kind, so no other row can take its place.
+  add column is_team boolean not null default false,
   add column direct_user_low uuid,
   add column direct_user_high uuid,
   add constraint org_conversations_direct_pair check (
@@ -12,7 +14,7 @@ alter table public.org_conversations
          else direct_user_low is null and direct_user_high is null end);
 
 create unique index org_conversations_team_key
-  on public.org_conversations (organization_id) where kind = 'org';
+  on public.org_conversations (organization_id) where is_team;
 create unique index org_conversations_direct_key
   on public.org_conversations (organization_id, direct_user_low, direct_user_high)
   where kind = 'direct';
@@ -28,10 +30,11 @@ create policy org_messages_select on public.org_messages for select
   using (public.is_org_member(organization_id)
          and exists (select 1 from public.org_conversations c where c.id = conversation_id));
 
--- Read marks say which direct conversations someone has: each sees only their own.
+-- Read marks would tell who has a direct conversation with whom: they follow it too.
 drop policy org_member_select on public.org_conversation_reads;
 create policy org_conversation_reads_select on public.org_conversation_reads for select
-  using (public.is_org_member(organization_id) and user_id = (select auth.uid()));
+  using (public.is_org_member(organization_id)
+         and exists (select 1 from public.org_conversations c where c.id = conversation_id));
 
 create or replace function app_private.member_conversation_organization(p_conversation_id uuid)
 returns uuid
@@ -72,11 +75,11 @@ declare
   org uuid := app_private.messenger_organization();
   found_id uuid;
 begin
-  insert into public.org_conversations (organization_id, kind, created_by)
-  values (org, 'org', auth.uid())
-  on conflict (organization_id) where kind = 'org' do nothing;
+  insert into public.org_conversations (organization_id, kind, is_team, created_by)
+  values (org, 'org', true, auth.uid())
+  on conflict (organization_id) where is_team do nothing;
   select c.id into found_id from public.org_conversations c
-   where c.organization_id = org and c.kind = 'org';
+   where c.organization_id = org and c.is_team;
   return found_id;
 end
 $$;

@@ -1,13 +1,14 @@
 // The team messenger against the local backend: two app sessions of one organization talking
 // live, a third member kept out of their direct conversation, unread counts, member and author
 // names, and long messages.
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -110,10 +111,10 @@ class Messenger : public testing::NotifyBackendTest {
         {userId, name});
   }
   std::size_t notices(const std::string& userId, const std::string& messageId) {
-    return std::stoul(sqlValue(
-        "select count(*)::text from public.in_app_notifications where user_id = $1::uuid "
-        "and notification_type = 'org_message' and data->>'message_id' = $2",
-        {userId, messageId}));
+    return std::stoul(
+        sqlValue("select count(*)::text from public.in_app_notifications where user_id = $1::uuid "
+                 "and notification_type = 'org_message' and data->>'message_id' = $2",
+                 {userId, messageId}));
   }
 
   std::string self_;
@@ -140,10 +141,11 @@ TEST_F(Messenger, ADirectConversationIsLiveForItsPairAndHiddenFromAThirdMember) 
   const auto team = wait(app.ensureTeam());
   ASSERT_TRUE(team);
   auto cyTeamChannel = cy.watch(*team, cysTeam);
-  int cysInboxEvents = 0;
+  std::vector<std::string> cysInbox;
   auto cyInbox = cy.client->realtime().channel("org-inbox-" + orgId_ + "-" + cy.userId);
-  cyInbox->onPostgresChanges("*", "public", "org_conversations", "organization_id=eq." + orgId_,
-                             [&](const supabase::PostgresChange&) { ++cysInboxEvents; });
+  cyInbox->onPostgresChanges(
+      "*", "public", "org_conversations", "organization_id=eq." + orgId_,
+      [&](const supabase::PostgresChange& c) { cysInbox.push_back(c.newRecord.value("id", "")); });
   cyInbox->subscribe();
   ASSERT_TRUE(channel && inbox);
   EXPECT_EQ(channel->name().rfind("org-messages-" + *direct + "-", 0), 0u);
@@ -176,7 +178,9 @@ TEST_F(Messenger, ADirectConversationIsLiveForItsPairAndHiddenFromAThirdMember) 
   EXPECT_EQ(bos, (std::vector<std::string>{sent->id, reply}));
   EXPECT_TRUE(cys.empty());
   EXPECT_EQ(cysTeam, std::vector<std::string>{marker});
-  EXPECT_EQ(cysInboxEvents, 1) << "the team channel's change only";
+  // The team channel's change (and perhaps its creation), never the pair's.
+  EXPECT_NE(std::find(cysInbox.begin(), cysInbox.end(), *team), cysInbox.end());
+  EXPECT_EQ(std::find(cysInbox.begin(), cysInbox.end(), *direct), cysInbox.end());
 
   // The notices go to the conversation's other member only.
   EXPECT_EQ(notices(bo.userId, sent->id), 1u);
@@ -193,12 +197,12 @@ TEST_F(Messenger, ADirectConversationIsLiveForItsPairAndHiddenFromAThirdMember) 
   // Cy cannot list, read, post to, mark or open the pair's conversation, nor one with themself.
   const base::Json cysList = cy.rpc("list_org_conversations");
   EXPECT_EQ(cysList.size(), 1u) << "the team channel only";
-  for (const auto& row : cysList)
-    EXPECT_NE(row.at("id"), *direct) << row.dump();
-  EXPECT_TRUE(wait(cy.client->from("org_messages").select("*").eq("conversation_id", *direct).list())
-                  .empty());
-  EXPECT_TRUE(wait(cy.client->from("org_conversations").select("*").eq("id", *direct).list())
-                  .empty());
+  for (const auto& row : cysList) EXPECT_NE(row.at("id"), *direct) << row.dump();
+  EXPECT_TRUE(
+      wait(cy.client->from("org_messages").select("*").eq("conversation_id", *direct).list())
+          .empty());
+  EXPECT_TRUE(
+      wait(cy.client->from("org_conversations").select("*").eq("id", *direct).list()).empty());
   EXPECT_TRUE(cy.refused("post_org_message", {{"p_conversation_id", *direct}, {"p_body", "hi"}}));
   EXPECT_TRUE(cy.refused("mark_org_conversation_read", {{"p_conversation_id", *direct}}));
   EXPECT_TRUE(cy.refused("ensure_direct_conversation", {{"p_other_user_id", cy.userId}}));
@@ -242,8 +246,7 @@ TEST(MessengerPeer, AnswersTheFirstMessageItHears) {
   const auto env = supabase::testing::BackendEnv::fromEnvironment();
   ASSERT_TRUE(env);
   SupaLoom::reinitialize(env->anonKey, env->url);
-  ASSERT_TRUE(wait(SupaLoom::client()->auth().signInWithPassword(
-                       email, Messenger::kMemberPassword))
+  ASSERT_TRUE(wait(SupaLoom::client()->auth().signInWithPassword(email, Messenger::kMemberPassword))
                   .session);
   AuthService::instance().setOrganizationContext(
       OrganizationContext{.organizationId = std::getenv(kPeerOrganization), .role = "member"});
@@ -251,7 +254,8 @@ TEST(MessengerPeer, AnswersTheFirstMessageItHears) {
 
   auto& app = OrgMessagingService::instance();
   std::vector<OrgMessage> seen;
-  auto channel = app.watchConversation(conversation, [&](const OrgMessage& m) { seen.push_back(m); });
+  auto channel =
+      app.watchConversation(conversation, [&](const OrgMessage& m) { seen.push_back(m); });
   ASSERT_TRUE(channel);
   ASSERT_TRUE(runUntil([&] { return channel->joined(); }));
   std::printf("ready\n");
@@ -322,8 +326,7 @@ TEST_F(Messenger, TwoAppInstancesSeeEachOthersMessageLiveOnce) {
   EXPECT_EQ(mine[0].id, sent->id);
   EXPECT_EQ(mine[1].authorUserId, bo.userId);
   EXPECT_EQ(mine[1].body, "Got them");
-  EXPECT_NE(said.find("seen " + sent->id + "\nseen " + mine[1].id + "\ndone\n"),
-            std::string::npos)
+  EXPECT_NE(said.find("seen " + sent->id + "\nseen " + mine[1].id + "\ndone\n"), std::string::npos)
       << said;
 }
 
@@ -339,9 +342,11 @@ TEST_F(Messenger, ListingMakesTheTeamChannelAndCountsEachCallersUnread) {
   const auto team = bo.rpc("ensure_org_team_conversation").get<std::string>();
   ASSERT_TRUE(direct && job);
   for (int i = 0; i < 12; ++i)
-    bo.rpc("post_org_message", {{"p_conversation_id", team}, {"p_body", "team " + std::to_string(i)}});
+    bo.rpc("post_org_message",
+           {{"p_conversation_id", team}, {"p_body", "team " + std::to_string(i)}});
   for (int i = 0; i < 9; ++i)
-    bo.rpc("post_org_message", {{"p_conversation_id", *direct}, {"p_body", "dm " + std::to_string(i)}});
+    bo.rpc("post_org_message",
+           {{"p_conversation_id", *direct}, {"p_body", "dm " + std::to_string(i)}});
   wait(app.post("my own does not count", *job));
 
   const auto unread = [&] {
@@ -380,12 +385,12 @@ TEST_F(Messenger, MembersAndAuthorNamesAreAskedOnceAndForgottenOnAnAccountSwitch
   EXPECT_EQ(members[1].role, "member");
 
   const std::string stranger = "00000000-0000-0000-0000-000000000002";
-  const std::vector<std::string> ids = {bo.userId, nameless.userId, self_, "", bo.userId,
-                                        stranger};
+  const std::vector<std::string> ids = {bo.userId, nameless.userId, self_, "", bo.userId, stranger};
   using Names = std::map<std::string, std::string>;
-  const std::string ownName = sqlValue("select split_part(email, '@', 1) from auth.users "
-                                       "where id = $1::uuid",
-                                       {self_});
+  const std::string ownName = sqlValue(
+      "select split_part(email, '@', 1) from auth.users "
+      "where id = $1::uuid",
+      {self_});
   EXPECT_EQ(wait(app.authorNames(ids)), (Names{{bo.userId, "Bo Lind"}, {self_, ownName}}));
 
   // Answers are kept, names or none: new profile names are not asked for again.

@@ -61,8 +61,7 @@ std::optional<std::string> idText(const base::Json& id) {
 }
 
 base::Future<std::optional<std::string>> ensureConversation(const char* procedure,
-                                                            base::Json params,
-                                                            const char* where) {
+                                                            base::Json params, const char* where) {
   try {
     co_return idText(co_await SupaLoom::client()->rpc(procedure, std::move(params)));
   } catch (...) {
@@ -84,8 +83,8 @@ OrgConversation OrgConversation::fromJson(const base::Json& json) {
   optionalNumber(json, "job_id");
   if (const base::Json* unread = optionalNumber(json, "unread_count")) {
     const double n = std::trunc(unread->get<double>());
-    c.unreadCount = static_cast<int>(std::clamp<double>(n, std::numeric_limits<int>::min(),
-                                                        std::numeric_limits<int>::max()));
+    c.unreadCount = static_cast<int>(
+        std::clamp<double>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   }
   return c;
 }
@@ -178,8 +177,8 @@ void OrgMessageAlertGate::failed() {
 }
 
 bool OrgMessageAlertGate::recentlySent(const std::string& messageId) const {
-  return !messageId.empty() && std::find(recentSentIds_.begin(), recentSentIds_.end(),
-                                         messageId) != recentSentIds_.end();
+  return !messageId.empty() &&
+         std::find(recentSentIds_.begin(), recentSentIds_.end(), messageId) != recentSentIds_.end();
 }
 
 bool OrgMessageAlertGate::shouldSkip(const std::string& body, bool isOwn,
@@ -315,8 +314,8 @@ OrgMessagingService::Channel OrgMessagingService::watchConversation(
     const std::string& conversationId, std::function<void(const OrgMessage&)> onMessage) {
   if (conversationId.empty()) return nullptr;
   try {
-    auto channel = SupaLoom::client()->realtime().channel(
-        "org-messages-" + conversationId + "-" + std::to_string(++nextChannel_));
+    auto channel = SupaLoom::client()->realtime().channel("org-messages-" + conversationId + "-" +
+                                                          std::to_string(++nextChannel_));
     channel->onPostgresChanges(
         "INSERT", "public", "org_messages", "conversation_id=eq." + conversationId,
         [onMessage = std::move(onMessage)](const supabase::PostgresChange& change) {
@@ -341,10 +340,9 @@ OrgMessagingService::Channel OrgMessagingService::watchInbox(std::function<void(
   try {
     auto channel = SupaLoom::client()->realtime().channel("org-inbox-" + *org + "-" +
                                                           std::to_string(++nextChannel_));
-    channel->onPostgresChanges("*", "public", "org_conversations", "organization_id=eq." + *org,
-                               [onChange = std::move(onChange)](const supabase::PostgresChange&) {
-                                 onChange();
-                               });
+    channel->onPostgresChanges(
+        "*", "public", "org_conversations", "organization_id=eq." + *org,
+        [onChange = std::move(onChange)](const supabase::PostgresChange&) { onChange(); });
     channel->subscribe([](supabase::ChannelStatus status, const std::string& message) {
       if (status == supabase::ChannelStatus::kChannelError ||
           status == supabase::ChannelStatus::kTimedOut)
@@ -425,12 +423,11 @@ base::Future<std::map<std::string, std::string>> OrgMessagingService::authorName
   if (!missing.empty()) {
     try {
       const std::string owner = namesOwner_;
-      const base::Json rows =
-          co_await SupaLoom::client()
-              ->from("user_profiles")
-              .select("id, display_name")
-              .in("id", std::vector<base::Json>(missing.begin(), missing.end()))
-              .list();
+      const base::Json rows = co_await SupaLoom::client()
+                                  ->from("user_profiles")
+                                  .select("id, display_name")
+                                  .in("id", std::vector<base::Json>(missing.begin(), missing.end()))
+                                  .list();
       // An answer for an account that has since been left is not kept.
       forgetNamesOnAccountChange();
       if (owner == namesOwner_) {

@@ -43,8 +43,8 @@ TEST(OrgConversation, ReadsRowsAndFallsBackByKind) {
   EXPECT_EQ(full.id, "7");
   EXPECT_TRUE(full.lastMessageAt);
   EXPECT_EQ(full.lastMessagePreview, "hi");
-  EXPECT_FALSE(OrgConversation::fromJson(base::Json::parse(R"({"last_message_at": "soon"})"))
-                   .lastMessageAt);
+  EXPECT_FALSE(
+      OrgConversation::fromJson(base::Json::parse(R"({"last_message_at": "soon"})")).lastMessageAt);
 
   // A row of the wrong shape fails the listing rather than showing half a conversation.
   for (const char* bad : {R"({"title": 3})", R"({"last_message_preview": false})",
@@ -86,10 +86,8 @@ std::vector<std::string> bodies(const std::vector<OrgMessage>& list) {
 TEST(MergeOrgMessages, KeysByIdPrefersNamedCopiesAndSortsByTime) {
   using Bodies = std::vector<std::string>;
   // Unnamed then named, named then unnamed, two names: the named one, else the first.
-  EXPECT_EQ(bodies(mergeOrgMessages({message("a", 1)}, {message("a", 1, "Ann")})),
-            Bodies{"a/Ann"});
-  EXPECT_EQ(bodies(mergeOrgMessages({message("a", 1, "Ann")}, {message("a", 1)})),
-            Bodies{"a/Ann"});
+  EXPECT_EQ(bodies(mergeOrgMessages({message("a", 1)}, {message("a", 1, "Ann")})), Bodies{"a/Ann"});
+  EXPECT_EQ(bodies(mergeOrgMessages({message("a", 1, "Ann")}, {message("a", 1)})), Bodies{"a/Ann"});
   EXPECT_EQ(bodies(mergeOrgMessages({message("a", 1, "Ann")}, {message("a", 1, "Bo")})),
             Bodies{"a/Ann"});
   EXPECT_EQ(bodies(mergeOrgMessages({message("a", 1, " ")}, {message("a", 1, "Bo")})),
@@ -104,8 +102,8 @@ class Gate : public ::testing::Test {
  protected:
   void SetUp() override { gate().failed(); }
   static OrgMessageAlertGate& gate() { return OrgMessageAlertGate::instance(); }
-  static base::Json row(const std::string& type, const std::string& author,
-                        const std::string& body, const std::string& messageId = "") {
+  static base::Json row(const std::string& type, const std::string& author, const std::string& body,
+                        const std::string& messageId = "") {
     return {{"notification_type", type},
             {"body", body},
             {"data", {{"author_user_id", author}, {"message_id", messageId}, {"body", body}}}};

@@ -376,13 +376,12 @@ TEST_F(Messenger, MembersAndAuthorNamesAreAskedOnceAndForgottenOnAnAccountSwitch
   const Session bo = member("  Bo Lind ", "admin");
   const Session nameless = member("");
 
-  const auto members = wait(app.listMembers());
-  ASSERT_EQ(members.size(), 2u) << "the signed-in user is left out";
-  EXPECT_EQ(members[0].userId, bo.userId);
-  EXPECT_EQ(members[0].displayName, "Bo Lind");
-  EXPECT_EQ(members[0].role, "admin");
-  EXPECT_EQ(members[1].displayName, "Teammate");
-  EXPECT_EQ(members[1].role, "member");
+  // The signed-in user is left out; the rows come in the backend's order.
+  std::map<std::string, std::string> members;
+  const std::vector<OrgMember> listed = wait(app.listMembers());
+  for (const auto& m : listed) members[m.userId] = m.displayName + "/" + m.role;
+  EXPECT_EQ(members, (std::map<std::string, std::string>{{bo.userId, "Bo Lind/admin"},
+                                                         {nameless.userId, "Teammate/member"}}));
 
   const std::string stranger = "00000000-0000-0000-0000-000000000002";
   const std::vector<std::string> ids = {bo.userId, nameless.userId, self_, "", bo.userId, stranger};

@@ -47,6 +47,15 @@ const base::Json* optionalNumber(const base::Json& json, const char* key) {
   return &*it;
 }
 
+// A channel that could not join says so on the console; the caller keeps its channel.
+supabase::RealtimeChannel::StatusHandler logChannelTrouble(const char* where) {
+  return [where](supabase::ChannelStatus status, const std::string& message) {
+    if (status == supabase::ChannelStatus::kChannelError ||
+        status == supabase::ChannelStatus::kTimedOut)
+      base::debugConsole(std::string("OrgMessagingService.") + where + ": " + message);
+  };
+}
+
 std::optional<std::string> signedInUserId() {
   if (!SupaLoom::isInitialized()) return std::nullopt;
   const auto& user = SupaLoom::client()->auth().currentUser();
@@ -322,11 +331,7 @@ OrgMessagingService::Channel OrgMessagingService::watchConversation(
           if (change.newRecord.is_object() && !change.newRecord.empty())
             onMessage(OrgMessage::fromJson(change.newRecord));
         });
-    channel->subscribe([](supabase::ChannelStatus status, const std::string& message) {
-      if (status == supabase::ChannelStatus::kChannelError ||
-          status == supabase::ChannelStatus::kTimedOut)
-        base::debugConsole("OrgMessagingService.watchConversation: " + message);
-    });
+    channel->subscribe(logChannelTrouble("watchConversation"));
     return channel;
   } catch (...) {
     logFailure("watchConversation");
@@ -343,11 +348,7 @@ OrgMessagingService::Channel OrgMessagingService::watchInbox(std::function<void(
     channel->onPostgresChanges(
         "*", "public", "org_conversations", "organization_id=eq." + *org,
         [onChange = std::move(onChange)](const supabase::PostgresChange&) { onChange(); });
-    channel->subscribe([](supabase::ChannelStatus status, const std::string& message) {
-      if (status == supabase::ChannelStatus::kChannelError ||
-          status == supabase::ChannelStatus::kTimedOut)
-        base::debugConsole("OrgMessagingService.watchInbox: " + message);
-    });
+    channel->subscribe(logChannelTrouble("watchInbox"));
     return channel;
   } catch (...) {
     logFailure("watchInbox");

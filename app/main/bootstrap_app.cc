@@ -31,11 +31,10 @@ BootstrapSteps BootstrapSteps::real() {
       .connect = [] { return SupaLoom::initialize(); },
       .openDatabase = [] { return SQLiteManager::instance().initialize(); },
       .loadAccounts = [] { return MultiSessionManager::instance().initialize(); },
-      .loadPhotoProvider =
-          [] {
-            installPhotoSessionHooks();
-            return JobAttachmentService::instance().loadPreferredProvider();
-          },
+      .loadPhotoProvider = [] {
+        installPhotoSessionHooks();
+        return JobAttachmentService::instance().loadPreferredProvider();
+      },
       .restoreSignIn = [] { return AuthService::instance().initialize(); },
       .forceAuthReady = [] { AuthService::instance().ensureReadyForUi(); },
       .loadTimer = [] { return ActiveJobTimerService::instance().initialize(); },
@@ -43,16 +42,13 @@ BootstrapSteps BootstrapSteps::real() {
       .loadLanguage = [] { return LocaleService::instance().initialize(); },
       .loadAppState = [] { return WxAppState::instance().initializePersistedState(); },
       .readLaunchConfig = [] { return readSubWindowLaunchConfig(); },
-      .buildRoot =
-          [](std::optional<SubWindowLaunchConfig> config) {
-            // One notification for the running timer: the main window puts it up, sub-windows do
-            // not.
-            if (!config)
-              JobTimerNotificationService::instance().follow(ActiveJobTimerService::instance());
-            // Likewise one pop-up per new notification row.
-            if (!config) installNotificationSessionHooks();
-            return AppStateProvider(make<MyApp>(std::move(config)));
-          },
+      .buildRoot = [](std::optional<SubWindowLaunchConfig> config) {
+        // One notification for the running timer: the main window puts it up, sub-windows do not.
+        if (!config) JobTimerNotificationService::instance().follow(ActiveJobTimerService::instance());
+        // Likewise one pop-up per new notification row.
+        if (!config) installNotificationSessionHooks();
+        return AppStateProvider(make<MyApp>(std::move(config)));
+      },
   };
 }
 
@@ -79,19 +75,16 @@ class BootstrapAppState : public State<BootstrapApp> {
   Widget build(BuildContext&) override {
     if (root_) return root_;
     std::vector<Widget> lines{
-        Text("Baltrune",
-             {.key = ValueKey("bootstrap-name"),
-              .style =
-                  TextStyle{
-                      .color = kInk, .fontSize = 28, .fontWeight = 700, .letterSpacing = -0.5}}),
+        Text("Baltrune", {.key = ValueKey("bootstrap-name"),
+                          .style = TextStyle{.color = kInk, .fontSize = 28, .fontWeight = 700,
+                                             .letterSpacing = -0.5}}),
         SizedBox({.height = 28}),
-        error_ ? Icon(Icons::error_outline,
-                      {.key = ValueKey("bootstrap-error-icon"), .size = 32, .color = kInk})
-               : SizedBox({.width = 28,
-                           .height = 28,
-                           .child = CircularProgressIndicator({.key = ValueKey("bootstrap-spinner"),
-                                                               .color = kBrand,
-                                                               .strokeWidth = 2.5})}),
+        error_ ? Icon(Icons::error_outline, {.key = ValueKey("bootstrap-error-icon"),
+                                             .size = 32, .color = kInk})
+               : SizedBox({.width = 28, .height = 28,
+                           .child = CircularProgressIndicator(
+                               {.key = ValueKey("bootstrap-spinner"), .color = kBrand,
+                                .strokeWidth = 2.5})}),
         SizedBox({.height = 16}),
         Text(status_, {.key = ValueKey("bootstrap-status"),
                        .style = TextStyle{.color = kInk.withOpacity(0.7)},
@@ -99,19 +92,19 @@ class BootstrapAppState : public State<BootstrapApp> {
     };
     if (error_) {
       lines.push_back(SizedBox({.height = 12}));
-      lines.push_back(
-          Text(*error_, {.key = ValueKey("bootstrap-error"),
-                         .style = TextStyle{.color = kInk.withOpacity(0.55), .fontSize = 12},
-                         .textAlign = TextAlign::center}));
+      lines.push_back(Text(*error_, {.key = ValueKey("bootstrap-error"),
+                                     .style = TextStyle{.color = kInk.withOpacity(0.55),
+                                                        .fontSize = 12},
+                                     .textAlign = TextAlign::center}));
     }
     return App({
         .themeMode = ThemeMode::light,
         .supportedLocales = {{"en", "US"}},
-        .home =
-            Scaffold({.body = Center(Padding({.padding = EdgeInsets::all(24),
-                                              .child = Column({.mainAxisSize = MainAxisSize::min,
-                                                               .children = std::move(lines)})})),
-                      .backgroundColor = Color(0xfff8fafc)}),
+        .home = Scaffold({.body = Center(Padding(
+                              {.padding = EdgeInsets::all(24),
+                               .child = Column({.mainAxisSize = MainAxisSize::min,
+                                                .children = std::move(lines)})})),
+                          .backgroundColor = Color(0xfff8fafc)}),
     });
   }
 

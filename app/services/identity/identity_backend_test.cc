@@ -180,11 +180,12 @@ TEST_F(IdentityBackendTest, SigningOutDuringALoadLeavesNoContext) {
 TEST_F(IdentityBackendTest, PhotoStepsRunOnceTheContextIsLoadedAndAtSignOut) {
   std::vector<std::optional<std::string>> seen;
   int signedOut = 0;
-  auth().setPhotoSessionHooks({.afterContextLoaded = [&]() -> base::Future<void> {
-                                 seen.push_back(auth().currentOrganizationId());
-                                 throw std::runtime_error("store unreachable");
-                               },
-                               .signedOut = [&] { ++signedOut; }});
+  auth().setPhotoSessionHooks(
+      {.afterContextLoaded = [&]() -> base::Future<void> {
+         seen.push_back(auth().currentOrganizationId());
+         throw std::runtime_error("store unreachable");
+       },
+       .signedOut = [&] { ++signedOut; }});
   auto user = signUp("photo-steps");
   const std::string org = organization("Photo steps", user.id);
   // Start-up takes the session and follows the client's events from then on.

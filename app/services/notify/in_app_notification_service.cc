@@ -52,12 +52,17 @@ void InAppNotificationService::initDesktop() {
   try {
     desktop_ = std::make_shared<notifications::FreedesktopNotifications>("Baltrune");
   } catch (const std::exception& e) {
-    base::debugConsole(std::string("InAppNotificationService._initLocalPlugin: ") + e.what() +
-                       "\n(no stack trace)");
+    base::debugConsole(std::string("InAppNotificationService._initLocalPlugin: ") + e.what());
   }
 }
 
 base::Future<void> InAppNotificationService::initialize() {
+  if (starting_ && !starting_->isReady()) return *starting_;
+  starting_ = start();
+  return *starting_;
+}
+
+base::Future<void> InAppNotificationService::start() {
   if (started_) co_return;
   if (!feedUserId()) co_return;
   initDesktop();

@@ -61,6 +61,7 @@ class InAppNotificationService : public base::ChangeNotifier {
 
  private:
   InAppNotificationService() = default;
+  base::Future<void> start();
   void initDesktop();
   base::Future<void> subscribe();
   base::Future<void> showPopup(std::optional<std::string> title, std::optional<std::string> body);
@@ -73,6 +74,8 @@ class InAppNotificationService : public base::ChangeNotifier {
   bool started_ = false;
   AlertGate alertGate_;
   base::Future<void> inserts_ = base::readyFuture();
+  // A start under way; a second caller joins it rather than subscribing again.
+  std::optional<base::Future<void>> starting_;
 };
 
 }  // namespace app

@@ -103,7 +103,10 @@ class Feed : public testing::NotifyBackendTest {
 
 TEST_F(Feed, NewRowsRaiseTheCountAndAPopUpForThisUserOnly) {
   const std::string other = addMember("feed-other", "admin");
+  // Two starts at once (a sign-in and a context refresh) listen once.
+  auto first = feed().initialize();
   wait(feed().initialize());
+  EXPECT_TRUE(first.isReady());
   ASSERT_TRUE(feed().started());
   EXPECT_EQ(feed().channel()->name(), "in_app_notifications_" + userId_);
   EXPECT_EQ(feed().unreadCount(), 0);

@@ -72,9 +72,9 @@ base::Future<void> InAppNotificationService::start() {
 }
 
 base::Future<void> InAppNotificationService::refresh() {
-  const auto userId = feedUserId();
-  if (!userId) co_return;
   try {
+    const auto userId = feedUserId();
+    if (!userId) co_return;
     auto rows = co_await InAppNotificationsTable().queryRows(
         [uid = *userId](supabase::PostgrestQuery q) {
           return q.eq("user_id", uid).order("created_at", false);

@@ -127,9 +127,9 @@ base::Future<UserNotificationPrefs> UserNotificationPreferencesService::load() {
 
 base::Future<UserNotificationPreferencesService::LoadResult>
 UserNotificationPreferencesService::loadChecked() {
-  const auto userId = signedInUserId();
-  if (!userId) co_return LoadResult{};
   try {
+    const auto userId = signedInUserId();
+    if (!userId) co_return LoadResult{};
     auto rows = co_await UserNotificationPreferencesTable().queryRows(ofUser(*userId), 1);
     lastKnown_ = rows.empty() ? UserNotificationPrefs{} : UserNotificationPrefs::fromRow(rows[0]);
     co_return LoadResult{.prefs = lastKnown_};

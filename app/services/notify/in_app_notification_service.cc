@@ -63,12 +63,15 @@ base::Future<void> InAppNotificationService::initialize() {
 }
 
 base::Future<void> InAppNotificationService::start() {
-  if (started_) co_return;
-  if (!feedUserId()) co_return;
+  const auto userId = feedUserId();
+  if (started_ && userId && *userId == startedFor_) co_return;
+  if (!userId) co_return;
+  if (started_) co_await disposeService();
   initDesktop();
   co_await refresh();
   co_await subscribe();
   started_ = true;
+  startedFor_ = *userId;
 }
 
 base::Future<void> InAppNotificationService::refresh() {
@@ -168,6 +171,7 @@ base::Future<void> InAppNotificationService::disposeService() {
   if (channel_) channel_->unsubscribe();
   channel_.reset();
   started_ = false;
+  startedFor_.clear();
   feed_.clear();
   unreadCount_ = 0;
   co_return;

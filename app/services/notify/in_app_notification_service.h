@@ -32,7 +32,8 @@ class InAppNotificationService : public base::ChangeNotifier {
   static int popupId(int unreadCount) { return kPopupBaseId + unreadCount % 100; }
 
   // Once per sign-in: refresh, then listen for the user's new rows. Errors opening the channel
-  // reach the caller and leave it unstarted.
+  // reach the caller and leave it unstarted. Started for another user (an account switch without
+  // a sign-out), it starts over for this one.
   base::Future<void> initialize();
   // Re-reads the newest rows; a failure keeps what was held. Listeners hear of each success.
   base::Future<void> refresh();
@@ -72,6 +73,7 @@ class InAppNotificationService : public base::ChangeNotifier {
   std::vector<InAppNotificationsRow> feed_;
   int unreadCount_ = 0;
   bool started_ = false;
+  std::string startedFor_;
   AlertGate alertGate_;
   base::Future<void> inserts_ = base::readyFuture();
   // A start under way; a second caller joins it rather than subscribing again.

@@ -280,10 +280,24 @@ TEST_F(Feed, SignOutEmptiesTheFeedAndTheNextUserGetsTheirOwnChannel) {
   EXPECT_EQ(feed().channel()->name(), "in_app_notifications_" + next);
   EXPECT_TRUE(feed().notifications().empty());
 
+  auto ownRow = [&](const std::string& user) {
+    sql("insert into public.in_app_notifications (organization_id, user_id, title, body, "
+        "notification_type, created_at) values ($1::uuid, $2::uuid, 'Row', 'b', 'test', now())",
+        {AuthService::instance().currentOrganizationId().value(), user});
+  };
+  ownRow(next);
+  wait(feed().refresh());
+  ASSERT_EQ(feed().notifications().size(), 1u);
+
+  // A switch to another account without a sign-out starts over under that account.
+  signUpOwner("feed-switch", "Switch Co");
+  const std::string switched = SupaLoom::client()->auth().currentUser()->id;
+  wait(feed().initialize());
+  EXPECT_EQ(feed().channel()->name(), "in_app_notifications_" + switched);
+  EXPECT_TRUE(feed().notifications().empty());
+
   // Signed out, a refresh keeps what the feed held.
-  sql("insert into public.in_app_notifications (organization_id, user_id, title, body, "
-      "notification_type, created_at) values ($1::uuid, $2::uuid, 'Next', 'b', 'test', now())",
-      {AuthService::instance().currentOrganizationId().value(), next});
+  ownRow(switched);
   wait(feed().refresh());
   ASSERT_EQ(feed().notifications().size(), 1u);
   wait(SupaLoom::client()->auth().signOut());

@@ -78,11 +78,14 @@ base::Future<void> InAppNotificationService::refresh() {
   try {
     const auto userId = feedUserId();
     if (!userId) co_return;
+    const auto generation = generation_;
     auto rows = co_await InAppNotificationsTable().queryRows(
         [uid = *userId](supabase::PostgrestQuery q) {
           return q.eq("user_id", uid).order("created_at", false);
         },
         kFeedLimit);
+    // Read before a sign-out or an account switch: not the feed of whoever is here now.
+    if (generation != generation_ || feedUserId() != userId) co_return;
     unreadCount_ = static_cast<int>(std::count_if(
         rows.begin(), rows.end(), [](const InAppNotificationsRow& r) { return !r.readAt(); }));
     feed_ = std::move(rows);
@@ -172,6 +175,7 @@ base::Future<void> InAppNotificationService::disposeService() {
   channel_.reset();
   started_ = false;
   startedFor_.clear();
+  ++generation_;
   feed_.clear();
   unreadCount_ = 0;
   co_return;

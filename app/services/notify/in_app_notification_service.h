@@ -2,6 +2,7 @@
 // count among those, read marks, and a desktop pop-up for each new row as it arrives.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +75,8 @@ class InAppNotificationService : public base::ChangeNotifier {
   int unreadCount_ = 0;
   bool started_ = false;
   std::string startedFor_;
+  // Moves on at every stop, so that a read begun before it is dropped.
+  std::uint64_t generation_ = 0;
   AlertGate alertGate_;
   base::Future<void> inserts_ = base::readyFuture();
   // A start under way; a second caller joins it rather than subscribing again.

@@ -9,6 +9,7 @@
 #include "app/services/foundation/app_logger.h"
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/notify/notification_session_hooks.h"
 #include "app/services/photos/job_attachment_service.h"
 #include "app/services/photos/photo_session_hooks.h"
 #include "app/services/timer/active_job_timer_service.h"
@@ -44,6 +45,8 @@ BootstrapSteps BootstrapSteps::real() {
       .buildRoot = [](std::optional<SubWindowLaunchConfig> config) {
         // One notification for the running timer: the main window puts it up, sub-windows do not.
         if (!config) JobTimerNotificationService::instance().follow(ActiveJobTimerService::instance());
+        // Likewise one pop-up per new notification row.
+        if (!config) installNotificationSessionHooks();
         return AppStateProvider(make<MyApp>(std::move(config)));
       },
   };

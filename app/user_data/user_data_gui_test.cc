@@ -1,4 +1,4 @@
-// The security settings and my-account screens drawn by the GTK renderer under the test X server,
+// The security settings, notification settings and my-account screens drawn by the GTK renderer under the test X server,
 // in the app's light and dark themes, saved as PNG files in the build folder for a developer to
 // look at.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include "app/auth/biometric/biometric_auth_service.h"
 #include "app/backend/supabase/secure_storage.h"
 #include "app/services/identity/auth_service.h"
+#include "app/user_data/notification_settings_screen.h"
 #include "app/user_data/profile_edit.h"
 #include "app/user_data/security_settings_screen.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
@@ -80,6 +81,26 @@ TEST_F(UserDataGuiTest, SecuritySettingsNotSetUpAndEnabledInLightAndDark) {
       SCOPED_TRACE(name);
       auto shot = ui::testing::capture(themed(b, make<SecuritySettingsScreen>(actions)),
                                        out("security-settings-" + name + ".png"), {900, 640});
+      EXPECT_GT(shot.width, 0);
+      EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
+    }
+  }
+}
+
+TEST_F(UserDataGuiTest, NotificationSettingsOnAndMasterOffInLightAndDark) {
+  for (bool master : {true, false}) {
+    UserNotificationPreferencesService::LoadResult loaded;
+    loaded.prefs.notificationsEnabled = master;
+    loaded.prefs.emailEnabled = false;
+    NotificationSettingsActions actions{
+        .load = [loaded] { return base::Future<decltype(loaded)>::ready(loaded); },
+        .save = [](UserNotificationPrefs::Flag, bool) { return base::readyFuture(); }};
+    for (Brightness b : {Brightness::light, Brightness::dark}) {
+      const std::string name = std::string(master ? "on-" : "master-off-") +
+                               (b == Brightness::dark ? "dark" : "light");
+      SCOPED_TRACE(name);
+      auto shot = ui::testing::capture(themed(b, make<NotificationSettingsScreen>(actions)),
+                                       out("notification-settings-" + name + ".png"), {900, 720});
       EXPECT_GT(shot.width, 0);
       EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
     }

@@ -54,9 +54,8 @@ base::Future<void> saveRemoteUnlockEnabled(bool enabled) {
   auto row = co_await remotePreferences(userId);
   UserNotificationPreferencesTable table;
   if (row) {
-    const base::Json org = row->data().value("organization_id", base::Json());
-    co_await table.update({{kColumn, enabled}}, [userId, org](supabase::PostgrestQuery q) {
-      return q.eq("user_id", userId).eq("organization_id", org);
+    co_await table.update({{kColumn, enabled}}, [userId](supabase::PostgrestQuery q) {
+      return q.eq("user_id", userId);
     });
     co_return;
   }

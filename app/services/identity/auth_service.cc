@@ -166,6 +166,13 @@ base::Future<void> AuthService::onAuthStateChanged(supabase::AuthState state) {
       break;
     case Event::kSignedOut:
       signedOutEffects();
+      if (notificationHooks_.signedOut) {
+        try {
+          co_await notificationHooks_.signedOut();
+        } catch (const std::exception& e) {
+          base::debugConsole(std::string("AuthService notification stop error: ") + e.what());
+        }
+      }
       break;
     case Event::kTokenRefreshed:
       if (!withSession) break;
@@ -351,7 +358,19 @@ base::Future<void> AuthService::_afterContextLoaded(std::string userId) {
     }
     if (!isSignedIn(userId)) co_return;
   }
+  startNotificationHooks();
   notifyListeners();
+}
+
+void AuthService::startNotificationHooks() {
+  if (!notificationHooks_.afterContextLoaded || !currentUser_ || !canManageOrganization()) return;
+  base::unawaited([](std::function<base::Future<void>()> start) -> base::Future<void> {
+    try {
+      co_await start();
+    } catch (const std::exception& e) {
+      base::debugConsole(std::string("AuthService notification init error: ") + e.what());
+    }
+  }(notificationHooks_.afterContextLoaded));
 }
 
 base::Future<void> AuthService::refreshOrganizationContext() {

@@ -101,6 +101,20 @@ class AuthService : public base::ChangeNotifier {
   };
   void setPhotoSessionHooks(PhotoSessionHooks hooks) { photoHooks_ = std::move(hooks); }
 
+  // The notification feed's steps, handed in by the window that shows its pop-ups.
+  struct NotificationSessionHooks {
+    // Once the context of a user who may manage the organization is loaded; not waited for, a
+    // failure is logged.
+    std::function<base::Future<void>()> afterContextLoaded;
+    // On the signed-out event, waited for.
+    std::function<base::Future<void>()> signedOut;
+  };
+  void setNotificationSessionHooks(NotificationSessionHooks hooks) {
+    notificationHooks_ = std::move(hooks);
+  }
+  // Starts the feed's steps for the user now when they may manage the organization.
+  void startNotificationHooks();
+
   static constexpr base::Duration kLoadCap = std::chrono::seconds(12);
   static constexpr base::Duration kHooksCap = std::chrono::seconds(8);
 
@@ -138,6 +152,7 @@ class AuthService : public base::ChangeNotifier {
   std::optional<supabase::User> currentUser_;
   std::optional<OrganizationContext> organizationContext_;
   PhotoSessionHooks photoHooks_;
+  NotificationSessionHooks notificationHooks_;
   bool needsOnboarding_ = false;
   std::optional<PendingLoad> pending_;
   std::uint64_t generations_ = 0;

@@ -12,6 +12,7 @@
 #include "app/services/identity/permission_group_service.h"
 #include "app/services/identity/technician_roster_service.h"
 #include "app/services/testing/app_backend_test.h"
+#include "base/async.h"
 #include "base/debug_log.h"
 #include "platform/prefs/preferences.h"
 #include "platform/supabase/testing/backend_env.h"
@@ -199,6 +200,43 @@ TEST_F(IdentityBackendTest, PhotoStepsRunOnceTheContextIsLoadedAndAtSignOut) {
   wait(auth().eventsHandled());
   EXPECT_EQ(signedOut, 1);
   auth().setPhotoSessionHooks({});
+}
+
+TEST_F(IdentityBackendTest, NotificationStepsStartForOwnersAndAdminsAndStopAtSignOut) {
+  std::set<std::string> startedFor;
+  int stopped = 0;
+  auth().setNotificationSessionHooks({.afterContextLoaded = [&]() -> base::Future<void> {
+                                        startedFor.insert(auth().currentUser()->id);
+                                        throw std::runtime_error("bus unreachable");
+                                      },
+                                      .signedOut = [&]() -> base::Future<void> {
+                                        co_await base::delay(std::chrono::milliseconds(1));
+                                        ++stopped;
+                                      }});
+  struct Case {
+    const char* role;
+    bool starts;
+  } cases[] = {{"owner", true}, {"admin", true}, {"member", false}};
+  bool first = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.role);
+    auto user = signUp(std::string("notify-") + c.role);
+    const std::string org = organization(std::string("Notify ") + c.role, user.id);
+    sql("update public.organization_members set role = $3 where organization_id = $1 and "
+        "user_id = $2",
+        {org, user.id, c.role});
+    if (first) wait(auth().initialize());
+    first = false;
+    wait(auth().eventsHandled());
+    wait(auth().refreshOrganizationContext());
+    EXPECT_EQ(startedFor.count(user.id), c.starts ? 1u : 0u);
+  }
+  EXPECT_GE(linesStartingWith("AuthService notification init error: bus unreachable"), 2);
+  EXPECT_EQ(stopped, 0);
+  wait(auth().signOut());
+  wait(auth().eventsHandled());
+  EXPECT_EQ(stopped, 1);
+  auth().setNotificationSessionHooks({});
 }
 
 std::vector<PermissionGroupSeed> fakeSeeds(bool withWelder = false) {

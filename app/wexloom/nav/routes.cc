@@ -52,6 +52,7 @@
 #include "app/suppliers/supplier_screens.h"
 #include "app/support/customer_support_screen.h"
 #include "app/user_data/profile_edit.h"
+#include "app/user_data/notification_settings_screen.h"
 #include "app/user_data/security_settings_screen.h"
 #include "app/utils/unicode_text.h"
 #include "app/widgets/not_available_screen.h"
@@ -246,6 +247,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "AdminWidget") return make<AdminWidget>();
   if (screen == "AcceptInviteScreen") return make<AcceptInviteScreen>(params.getString("token"));
   if (screen == "SecuritySettingsScreen") return make<SecuritySettingsScreen>();
+  if (screen == "NotificationSettingsScreen") return make<NotificationSettingsScreen>();
   if (screen == "ProfileEditWidget") return make<ProfileEditWidget>();
   if (screen == "OnboardingWizardWidget") return make<OnboardingWizardWidget>();
   if (screen == "AuditLogScreen") return make<AuditLogScreen>();

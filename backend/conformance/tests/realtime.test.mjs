@@ -2,7 +2,7 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import net from 'node:net';
-import { anonKey, backendUrl, client, organizationOf, serviceKey, signedIn, sql } from './helpers.mjs';
+import { anonKey, backendUrl, client, organizationOf, service, serviceKey, signedIn, sql } from './helpers.mjs';
 
 // Waits for `status` of a channel's subscribe callback; any error status rejects.
 function subscribed(channel) {
@@ -84,37 +84,39 @@ describe('realtime', () => {
     const outsider = changes(bob.c, 'rt-outsider', { event: '*', schema: 'public', table: 'in_app_notifications' });
     await Promise.all([subscribed(filtered.channel), subscribed(member.channel), subscribed(outsider.channel)]);
 
+    // Feed rows are the backend's to write and each recipient's own to see: the writes go
+    // through the service role, and a member of the same organization sees only their own rows.
     // Each change is awaited before the next: a change is checked against the row as it is
     // when it is delivered, so a row already gone reaches nobody but with its delete.
-    const both = [filtered.box, member.box];
-    const row = (await ok(alice.c.from('in_app_notifications').insert(notification(orgA, alice.user.id, 'first')).select()))[0];
-    for (const box of both) {
-      const ins = await box.next((e) => e.eventType === 'INSERT' && e.new.id === row.id);
-      assert.equal(ins.new.title, 'first');
-      assert.equal(ins.new.user_id, alice.user.id);
-      assert.equal(ins.schema, 'public');
-      assert.equal(ins.table, 'in_app_notifications');
-      assert.ok(!Number.isNaN(Date.parse(ins.commit_timestamp)));
-    }
-    await ok(alice.c.from('in_app_notifications').update({ title: 'second' }).eq('id', row.id));
-    for (const box of both) {
-      const upd = await box.next((e) => e.eventType === 'UPDATE' && e.new.id === row.id);
-      assert.equal(upd.new.title, 'second');
-      assert.equal(upd.old.id, row.id);
-    }
-    await ok(alice.c.from('in_app_notifications').delete().eq('id', row.id));
-    for (const box of both) {
+    const svc = service();
+    const row = (await ok(svc.from('in_app_notifications').insert(notification(orgA, alice.user.id, 'first')).select()))[0];
+    const ins = await filtered.box.next((e) => e.eventType === 'INSERT' && e.new.id === row.id);
+    assert.equal(ins.new.title, 'first');
+    assert.equal(ins.new.user_id, alice.user.id);
+    assert.equal(ins.schema, 'public');
+    assert.equal(ins.table, 'in_app_notifications');
+    assert.ok(!Number.isNaN(Date.parse(ins.commit_timestamp)));
+    const amys = (await ok(svc.from('in_app_notifications').insert(notification(orgA, amy.user.id, 'amy')).select()))[0];
+    await member.box.next((e) => e.eventType === 'INSERT' && e.new.id === amys.id);
+    assert.ok(!member.box.events.some((e) => e.new?.id === row.id));
+    await ok(svc.from('in_app_notifications').update({ title: 'second' }).eq('id', row.id));
+    const upd = await filtered.box.next((e) => e.eventType === 'UPDATE' && e.new.id === row.id);
+    assert.equal(upd.new.title, 'second');
+    assert.equal(upd.old.id, row.id);
+    await ok(svc.from('in_app_notifications').delete().eq('id', row.id));
+    for (const box of [filtered.box, member.box]) {
       const del = await box.next((e) => e.eventType === 'DELETE' && e.old.id === row.id);
       // A delete carries the key and the organization, nothing of the row's content.
       assert.deepEqual(del.old, { id: row.id, organization_id: orgA });
     }
+    assert.ok(!filtered.box.events.some((e) => e.new?.id === amys.id));
 
     // The outsider's own change comes after A's in the same stream: by then A's would have come.
-    const own = (await ok(bob.c.from('in_app_notifications').insert(notification(orgB, bob.user.id, 'bob')).select()))[0];
+    const own = (await ok(svc.from('in_app_notifications').insert(notification(orgB, bob.user.id, 'bob')).select()))[0];
     await outsider.box.next((e) => e.eventType === 'INSERT' && e.new.id === own.id);
     assert.deepEqual(outsider.box.events.map((e) => e.new?.id ?? e.old?.id), [own.id]);
     // A filter on another organization does not let B's row through either.
-    const late = (await ok(alice.c.from('in_app_notifications').insert(notification(orgA, alice.user.id, 'late')).select()))[0];
+    const late = (await ok(svc.from('in_app_notifications').insert(notification(orgA, alice.user.id, 'late')).select()))[0];
     await filtered.box.next((e) => e.new?.id === late.id);
     assert.ok(!filtered.box.events.some((e) => e.new?.id === own.id));
 
@@ -126,14 +128,14 @@ describe('realtime', () => {
       event: 'INSERT', schema: 'public', table: 'in_app_notifications', filter: `user_id=eq.${alice.user.id}`,
     });
     await subscribed(feed.channel);
-    const forAmy = (await ok(alice.c.from('in_app_notifications').insert(notification(orgA, amy.user.id, 'amy')).select()))[0];
-    const mine = (await ok(alice.c.from('in_app_notifications').insert(notification(orgA, alice.user.id, 'mine')).select()))[0];
+    const forAmy = (await ok(service().from('in_app_notifications').insert(notification(orgA, amy.user.id, 'amy')).select()))[0];
+    const mine = (await ok(service().from('in_app_notifications').insert(notification(orgA, alice.user.id, 'mine')).select()))[0];
     const got = await feed.box.next((e) => e.new.id === mine.id);
-    await ok(alice.c.from('in_app_notifications').update({ title: 'changed' }).eq('id', mine.id));
+    await ok(alice.c.from('in_app_notifications').update({ read_at: new Date().toISOString() }).eq('id', mine.id));
     assert.equal(got.eventType, 'INSERT');
     assert.equal(got.new.title, 'mine');
     // The row of another recipient and the update were not sent; a later insert comes after.
-    const last = (await ok(alice.c.from('in_app_notifications').insert(notification(orgA, alice.user.id, 'last')).select()))[0];
+    const last = (await ok(service().from('in_app_notifications').insert(notification(orgA, alice.user.id, 'last')).select()))[0];
     await feed.box.next((e) => e.new.id === last.id);
     assert.deepEqual(feed.box.events.map((e) => e.new.id), [mine.id, last.id]);
     assert.ok(!feed.box.events.some((e) => e.new.id === forAmy.id));
@@ -173,7 +175,7 @@ describe('realtime', () => {
     const { data, error } = await c.auth.refreshSession();
     assert.equal(error, null);
     await c.realtime.setAuth(data.session.access_token);
-    const row = (await ok(c.from('in_app_notifications').insert(notification(org, user.id, 'after refresh')).select()))[0];
+    const row = (await ok(service().from('in_app_notifications').insert(notification(org, user.id, 'after refresh')).select()))[0];
     const got = await feed.box.next((e) => e.new.id === row.id);
     assert.equal(got.new.title, 'after refresh');
     assert.equal(feed.channel.state, 'joined');
@@ -361,7 +363,7 @@ describe('realtime refusals', () => {
     const s = changes(svc, `rt-svc-${org}`, { event: 'INSERT', schema: 'public', table: 'in_app_notifications', filter: `organization_id=eq.${org}` });
     const a = changes(anon, `rt-anon-${org}`, { event: 'INSERT', schema: 'public', table: 'in_app_notifications', filter: `organization_id=eq.${org}` });
     await Promise.all([subscribed(s.channel), subscribed(a.channel)]);
-    const row = (await ok(c.from('in_app_notifications').insert(notification(org, user.id, 'svc')).select()))[0];
+    const row = (await ok(svc.from('in_app_notifications').insert(notification(org, user.id, 'svc')).select()))[0];
     await s.box.next((e) => e.new.id === row.id);
     // Anonymous gets nothing; its own broadcast, which comes after, shows the stream went on.
     const marker = inbox();

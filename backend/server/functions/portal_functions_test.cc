@@ -694,6 +694,68 @@ TEST_F(PortalFunctionsTest, SigningAcceptsOnlyWhatWaitsForTheCustomer) {
 }
 
 // A card checkout of an open balance, whole or from 1.00 up to half a cent over the balance.
+// What the client signs reaches the feeds of owners and admins whose switches allow it; members
+// and those with the switch off get nothing.
+TEST_F(PortalFunctionsTest, SigningTellsTheOwnersAndAdminsWhoAskedForIt) {
+  const Client c = newClient();
+  struct Person {
+    const char* name;
+    const char* role;
+    const char* prefs;  // columns set to false, or empty for no row
+    bool accepted, declined, signedOff;
+    std::string id;
+  } people[] = {
+      {"owner", "owner", "", true, true, true, ""},
+      {"admin off for acceptances", "admin", "quote_accepted", false, true, true, ""},
+      {"admin with the master switch off", "admin", "notifications_enabled", false, false, false,
+       ""},
+      {"admin off for sign-offs", "admin", "job_signoff", true, true, false, ""},
+      {"member", "member", "", false, false, false, ""},
+  };
+  for (auto& p : people) {
+    p.id = server_
+               ->sql("insert into auth.users (id, email) values (gen_random_uuid(), $1) "
+                     "returning to_json(id)",
+                     {testing::uniqueEmail("portal-feed")})
+               .get<std::string>();
+    server_->sql(
+        "insert into public.organization_members (organization_id, user_id, role) values "
+        "($1::uuid, $2::uuid, $3) returning to_json(true)",
+        {c.org, p.id, p.role});
+    if (*p.prefs)
+      server_->sql(std::string("insert into public.user_notification_preferences (user_id, ") +
+                       p.prefs + ") values ($1::uuid, false) returning to_json(true)",
+                   {p.id});
+  }
+  const long long accepted = estimate(c, "sent");
+  const long long declined = estimate(c, "sent");
+  const long long work = job(c, "Completed");
+  EXPECT_EQ(sign(c.token, {{"action", "accept_estimate"},
+                           {"estimate_id", accepted},
+                           {"signature_name", "Ann"}}),
+            (Json{{"ok", true}}));
+  EXPECT_EQ(sign(c.token, {{"action", "decline_estimate"}, {"estimate_id", declined}}),
+            (Json{{"ok", true}}));
+  EXPECT_EQ(sign(c.token,
+                 {{"action", "complete_job"}, {"job_id", work}, {"signature_name", "Ann"}}),
+            (Json{{"ok", true}}));
+  for (const auto& p : people) {
+    SCOPED_TRACE(p.name);
+    const Json rows = server_->sql(
+        "select coalesce(json_agg(json_build_object('type', notification_type, 'data', data) "
+        "order by notification_type), '[]') from public.in_app_notifications where user_id = "
+        "$1::uuid",
+        {p.id});
+    Json expected = Json::array();
+    if (p.signedOff) expected.push_back({{"type", "job_signoff"}, {"data", nullptr}});
+    if (p.accepted)
+      expected.push_back({{"type", "quote_accepted"}, {"data", {{"estimate_id", accepted}}}});
+    if (p.declined)
+      expected.push_back({{"type", "quote_declined"}, {"data", {{"estimate_id", declined}}}});
+    EXPECT_EQ(rows, expected);
+  }
+}
+
 TEST_F(PortalFunctionsTest, CheckoutTakesAnAmountUpToTheBalance) {
   const Client c = newClient();
   const long long inv = invoice(c, "INV-PAY", 100, "partial");

@@ -102,15 +102,13 @@ class RealtimeClientTest : public ::testing::Test {
     if (client_) client_->dispose();
   }
 
+  // Feed rows are written by the backend, not by their recipient.
   std::string insert(const std::string& title) {
-    base::Json rows = supabase::testing::wait(client_->from("in_app_notifications")
-                                                  .insert({{"organization_id", org_},
-                                                           {"user_id", userId_},
-                                                           {"title", title},
-                                                           {"body", "b"},
-                                                           {"notification_type", "test"}})
-                                                  .select()
-                                                  .list());
+    const base::Json rows = supabase::testing::sql(
+        env_,
+        "insert into public.in_app_notifications (organization_id, user_id, title, body, "
+        "notification_type) values ($1::uuid, $2::uuid, $3, 'b', 'test') returning id::text as id",
+        {org_, userId_, title});
     return rows.at(0).at("id").get<std::string>();
   }
 
@@ -251,14 +249,11 @@ TEST_F(RealtimeClientTest, AnotherOrganizationsMemberReceivesNone) {
   ASSERT_TRUE(runUntil([&] { return ch->joined(); }));
   insert("not for other");
   // Its own row comes after ours in the same stream.
-  supabase::testing::wait(other->from("in_app_notifications")
-                              .insert({{"organization_id", otherOrg},
-                                       {"user_id", r.session->user.id},
-                                       {"title", "own"},
-                                       {"body", "b"},
-                                       {"notification_type", "test"}})
-                              .select()
-                              .list());
+  supabase::testing::sql(env_,
+                         "insert into public.in_app_notifications (organization_id, user_id, "
+                         "title, body, notification_type) values ($1::uuid, $2::uuid, 'own', 'b', "
+                         "'test')",
+                         {otherOrg, r.session->user.id});
   ASSERT_TRUE(runUntil([&] { return !seen.empty(); }));
   EXPECT_EQ(seen, std::vector<std::string>{"own"});
   otherRealtime->disconnect();

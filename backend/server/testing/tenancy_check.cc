@@ -69,6 +69,10 @@ class Tenancy {
         } else if (t.name == "organization_members") {
           rowA = selectMember(orgA, userA);
           rowB = selectMember(orgB, userB);
+        } else if (t.column("user_id")) {
+          // A row that names a user is that member's own (a feed row, a preference row).
+          rowA = factory.insert("public", t.name, {{"organization_id", orgA}, {"user_id", userA}});
+          rowB = factory.insert("public", t.name, {{"organization_id", orgB}, {"user_id", userB}});
         } else {
           rowA = factory.insert("public", t.name, {{"organization_id", orgA}});
           rowB = factory.insert("public", t.name, {{"organization_id", orgB}});

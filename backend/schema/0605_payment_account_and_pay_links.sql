@@ -18,8 +18,8 @@ create table if not exists app_private.stripe_stand_in_accounts (
 revoke all on app_private.stripe_stand_in_accounts from public, anon, authenticated;
 
 -- What a card payment of the invoice needs: {invoice_id, organization_id, invoice_number,
--- client_id, balance, ready}, ready when its organization's account takes cards; null when the
--- organization holds no such invoice.
+-- client_id, balance, closed, ready}: closed for a void or cancelled invoice, ready when its
+-- organization's account takes cards; null when the organization holds no such invoice.
 create or replace function app_private.invoice_payment_facts(p_organization_id uuid,
                                                              p_invoice_id bigint)
 returns jsonb
@@ -28,7 +28,8 @@ as $$
   select jsonb_build_object(
            'invoice_id', i.id, 'organization_id', i.organization_id,
            'invoice_number', i.invoice_number, 'client_id', i.client_id,
-           'status', i.status, 'balance', (public.invoice_balance(i)).balance,
+           'balance', (public.invoice_balance(i)).balance,
+           'closed', lower(coalesce(i.status, '')) in ('void', 'cancelled', 'canceled'),
            'ready', o.stripe_connect_account_id is not null
                     and coalesce(o.stripe_connect_charges_enabled, false)
                     and coalesce(o.stripe_connect_onboarding_complete, false))

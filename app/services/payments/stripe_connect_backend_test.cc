@@ -180,6 +180,12 @@ TEST_F(StripeConnectBackendTest, PayLinkTokenIsMadeOnceAndKept) {
   EXPECT_EQ(wait(svc().ensureInvoicePayUrl(spaced)),
             StripeConnectService::payUrlForToken("abc123", base()));
   EXPECT_EQ(storedToken(spaced), "  abc123  ");
+  // One of white space only is no token: a new one is stored.
+  const auto blank = newInvoice("10", " \t ");
+  const auto made = wait(svc().ensureInvoicePayUrl(blank));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(storedToken(blank).size(), 32u);
+  EXPECT_TRUE(made->ends_with("token=" + storedToken(blank)));
 }
 
 TEST_F(StripeConnectBackendTest, TwoCallsAtOnceHandOutTheStoredToken) {
@@ -270,6 +276,11 @@ TEST_F(StripeConnectBackendTest, PublicPayLinkAnswersByTokenWithoutSignIn) {
   const auto paid = openPayLink(token);
   EXPECT_EQ(paid.status, 200);
   EXPECT_NE(paid.text().find("This invoice has been paid."), std::string::npos);
+
+  // A voided invoice takes no payment, through its link or a checkout.
+  const auto voided = newInvoice("20", "void0token", "void");
+  EXPECT_EQ(openPayLink("void0token").status, 410);
+  EXPECT_EQ(wait(svc().createCheckoutUrl(voided)), std::nullopt);
 }
 
 }  // namespace

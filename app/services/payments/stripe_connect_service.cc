@@ -119,12 +119,11 @@ base::Future<std::optional<std::string>> StripeConnectService::startOnboarding()
                    {"refresh_url", AppConfig::stripeConnectRefreshUrl()}});
     const auto& data = objectAnswer(answer.data);
     const auto url = answerText(data, "url");
-    const auto error = answerText(data, "error");
     if (url && !url->empty()) {
       co_await openInBrowser(*url);
       co_return std::nullopt;
     }
-    co_return error ? *error : std::string(kOnboardingFailed);
+    co_return answerText(data, "error").value_or(kOnboardingFailed);
   } catch (...) {
     base::debugConsole("StripeConnectService.startOnboarding: " +
                        base::describeError(std::current_exception()));
@@ -149,18 +148,21 @@ base::Future<std::optional<std::string>> StripeConnectService::ensureInvoicePayU
     const Money balance = co_await invoices.getBalanceForInvoice(invoiceId);
     if (balance.isZero() || balance.isNegative()) co_return std::nullopt;
 
-    std::string token = trimmed(invoice->stripePayToken().value_or(""));
+    const auto stored = invoice->stripePayToken();
+    std::string token = trimmed(stored.value_or(""));
     if (token.empty()) {
-      // Written only while the column is still empty, then read back: of two calls at once,
-      // both hand out the token that was stored first.
-      co_await SupaLoom::client()
-          ->from("invoices")
-          .update({{"stripe_pay_token", newPayToken()},
-                   {"updated_at", base::DateTime::nowUtc().toIso8601String()}})
-          .eq("id", invoiceId)
-          .or_({supabase::Condition::is("stripe_pay_token", nullptr),
-                supabase::Condition::eq("stripe_pay_token", "")})
-          .execute();
+      // Written only while the column still holds what was read, then read back: of two calls
+      // at once, both hand out the token that was stored first.
+      auto write = SupaLoom::client()
+                       ->from("invoices")
+                       .update({{"stripe_pay_token", newPayToken()},
+                                {"updated_at", base::DateTime::nowUtc().toIso8601String()}});
+      write.eq("id", invoiceId);
+      if (stored)
+        write.eq("stripe_pay_token", *stored);
+      else
+        write.is("stripe_pay_token", nullptr);
+      co_await write.execute();
       token = (co_await storedPayToken(invoiceId)).value_or("");
       if (token.empty()) throw std::runtime_error("the pay token was not stored");
     }

@@ -21,6 +21,7 @@ std::string stripeStandInOrigin(const Settings& settings) {
 
 namespace {
 
+constexpr const char* kClosed = "This invoice is no longer open for payment.";
 constexpr const char* kPayLinkPath = "/functions/v1/invoice-pay-link";
 
 // The invoice's payment facts (see app_private.invoice_payment_facts), or null.
@@ -146,19 +147,18 @@ std::variant<MemberInvoice, Response> memberInvoice(FunctionCall& call) {
       factsOf(call.db, "select app_private.invoice_payment_facts($1::uuid, $2::bigint)",
               {org, std::to_string(id->get<long long>())});
   if (!facts.is_object()) return refusedWithSentence("Invoice not found.");
+  if (facts["closed"] == true) return refusedWithSentence(kClosed);
   return MemberInvoice{org, std::move(facts)};
 }
 
 Response invoicePayLink(const Request& request, Db& db, const Settings& settings) {
   constexpr const char* kTitle = "Invoice payment";
-  if (request.method != "GET" && request.method != "HEAD")
-    return htmlPage(405, kTitle, "Method not allowed");
+  // Only a GET: a checkout is made for each.
+  if (request.method != "GET") return htmlPage(405, kTitle, "Method not allowed");
   const std::string token = request.queryValue("token").value_or("");
   const base::Json facts = factsOf(db, "select app_private.invoice_for_pay_token($1)", {token});
   if (!facts.is_object()) return htmlPage(404, kTitle, "This payment link is not valid.");
-  const std::string status = facts["status"].is_string() ? facts["status"].get<std::string>() : "";
-  if (status == "void" || status == "cancelled" || status == "canceled")
-    return htmlPage(410, kTitle, "This invoice is no longer open for payment.");
+  if (facts["closed"] == true) return htmlPage(410, kTitle, kClosed);
   if (facts["balance"].get<double>() <= 0)
     return htmlPage(200, kTitle, "This invoice has been paid. Thank you!");
   if (facts["ready"] != true)

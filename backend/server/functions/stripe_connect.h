@@ -12,7 +12,8 @@ namespace backend::functions {
 Response invoicePayLink(const Request& request, Db& db, const Settings& settings);
 
 // A member's call about one of the body's organization's invoices ("invoice_id"): its payment
-// facts (see app_private.invoice_payment_facts), or the refusal to answer.
+// facts (see app_private.invoice_payment_facts), or the refusal to answer, also for a void or
+// cancelled invoice.
 struct MemberInvoice {
   std::string organizationId;
   base::Json facts;

@@ -1,10 +1,11 @@
-// What the financing service sends to a provider's function and how it reads the answer, against
-// a local server standing in for the backend's functions.
+// What the payment and financing services send to the backend's functions and how they read the
+// answers, against a local server standing in for those functions.
 #include <gtest/gtest.h>
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/payments/financing_service.h"
+#include "app/services/payments/stripe_connect_service.h"
 #include "platform/http/testing/local_server.h"
 #include "platform/prefs/preferences.h"
 #include "platform/supabase/testing/backend_env.h"
@@ -15,7 +16,7 @@ namespace {
 using http::testing::LocalServer;
 using supabase::testing::wait;
 
-class FinancingWireTest : public ::testing::Test {
+class PaymentWireTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SupaLoom::reinitialize("anon", server_.url());
@@ -39,7 +40,7 @@ class FinancingWireTest : public ::testing::Test {
       std::make_shared<prefs::InMemoryPreferences>();
 };
 
-TEST_F(FinancingWireTest, BodyInOrderAndTheSessionRemembered) {
+TEST_F(PaymentWireTest, BodyInOrderAndTheSessionRemembered) {
   AuthService::instance().setOrganizationContext(OrganizationContext{
       .organizationId = "0b7c1a52-3f0e-4d55-9a11-2b3c4d5e6f70", .role = "member"});
   answer_ = R"({"checkout_url": "https://pay.example/s/1"})";
@@ -61,7 +62,7 @@ TEST_F(FinancingWireTest, BodyInOrderAndTheSessionRemembered) {
   EXPECT_EQ(prefs_->getString("financing_session_42"), "wisetack:77");
 }
 
-TEST_F(FinancingWireTest, NoAddressWithoutACheckoutUrl) {
+TEST_F(PaymentWireTest, NoAddressWithoutACheckoutUrl) {
   struct Case {
     int status;
     const char* answer;
@@ -81,6 +82,43 @@ TEST_F(FinancingWireTest, NoAddressWithoutACheckoutUrl) {
   // Without an organization the body says null and the function decides.
   EXPECT_NE(bodies_.back().find(R"("organization_id":null)"), std::string::npos);
   EXPECT_EQ(prefs_->getString("financing_session_7"), std::nullopt);
+}
+
+TEST_F(PaymentWireTest, AccountAnswersWithoutAUsableAddress) {
+  AuthService::instance().setOrganizationContext(OrganizationContext{
+      .organizationId = "0b7c1a52-3f0e-4d55-9a11-2b3c4d5e6f70", .role = "admin"});
+  auto& svc = StripeConnectService::instance();
+  struct Case {
+    int status;
+    const char* answer;
+    std::string onboarding;
+    std::optional<std::string> refresh;  // none: the failure prefix
+  } cases[] = {
+      {200, R"({"url": ""})", StripeConnectService::kOnboardingFailed, std::string()},
+      {200, R"({"url": "", "error": "Stripe said no."})", "Stripe said no.", "Stripe said no."},
+      {200, R"({"url": 5})", StripeConnectService::kNotConfigured, std::string()},
+      {200, R"({"error": 5})", StripeConnectService::kNotConfigured, std::nullopt},
+      {200, R"([1])", StripeConnectService::kNotConfigured, std::nullopt},
+      {500, R"({"error": "Function failed"})", StripeConnectService::kNotConfigured, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    status_ = c.status;
+    answer_ = c.answer;
+    EXPECT_EQ(wait(svc.startOnboarding()), c.onboarding) << c.answer;
+    const auto refreshed = wait(svc.refreshAccountStatus());
+    if (!c.refresh) {
+      ASSERT_TRUE(refreshed) << c.answer;
+      EXPECT_TRUE(refreshed->starts_with(StripeConnectService::kRefreshFailed)) << *refreshed;
+    } else {
+      EXPECT_EQ(refreshed.value_or(""), *c.refresh) << c.answer;
+    }
+    EXPECT_EQ(wait(svc.createCheckoutUrl(3)), std::nullopt) << c.answer;
+    EXPECT_EQ(wait(svc.payInvoice(3)), StripeConnectService::kNoCheckout) << c.answer;
+  }
+  EXPECT_EQ(paths_[0], "/functions/v1/stripe-connect-onboarding");
+  EXPECT_EQ(bodies_[0], R"({"organization_id":"0b7c1a52-3f0e-4d55-9a11-2b3c4d5e6f70",)"
+                        R"("refresh_url":"baltrune://stripe/connect-refresh",)"
+                        R"("return_url":"baltrune://stripe/connect-return"})");
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 -- reach: its connected accounts are stood in for by app_private.stripe_stand_in_accounts, whose
 -- flags the provider would report (tests set them here).
 
--- One pay token per invoice, and a token names one invoice.
+-- A token names one invoice. The app hands out a stored token without the white space around it,
+-- so that is the form kept unique and looked up.
 create unique index if not exists invoices_stripe_pay_token_key
-  on public.invoices (stripe_pay_token) where stripe_pay_token is not null;
+  on public.invoices ((btrim(stripe_pay_token, E' \t\r\n\f\x0b')))
+  where btrim(stripe_pay_token, E' \t\r\n\f\x0b') <> '';
 
 create table if not exists app_private.stripe_stand_in_accounts (
   account_id text primary key,
@@ -46,6 +48,7 @@ language sql stable set search_path = ''
 as $$
   select app_private.invoice_payment_facts(i.organization_id, i.id)
     from public.invoices i
-   where p_token is not null and p_token <> '' and i.stripe_pay_token = p_token
+   where p_token is not null and p_token <> ''
+     and btrim(i.stripe_pay_token, E' \t\r\n\f\x0b') = p_token
 $$;
 revoke all on function app_private.invoice_for_pay_token(text) from public;

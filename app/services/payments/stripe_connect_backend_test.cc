@@ -176,10 +176,11 @@ TEST_F(StripeConnectBackendTest, PayLinkTokenIsMadeOnceAndKept) {
   EXPECT_EQ(wait(svc().ensureInvoicePayUrl(invoice)), first);
 
   // A stored token with spaces around it is used trimmed and not rewritten.
-  const auto spaced = newInvoice("10", "  abc123  ");
+  const std::string kept = StripeConnectService::newPayToken();
+  const auto spaced = newInvoice("10", "  " + kept + "  ");
   EXPECT_EQ(wait(svc().ensureInvoicePayUrl(spaced)),
-            StripeConnectService::payUrlForToken("abc123", base()));
-  EXPECT_EQ(storedToken(spaced), "  abc123  ");
+            StripeConnectService::payUrlForToken(kept, base()));
+  EXPECT_EQ(storedToken(spaced), "  " + kept + "  ");
   // One of white space only is no token: a new one is stored.
   const auto blank = newInvoice("10", " \t ");
   const auto made = wait(svc().ensureInvoicePayUrl(blank));
@@ -277,9 +278,16 @@ TEST_F(StripeConnectBackendTest, PublicPayLinkAnswersByTokenWithoutSignIn) {
   EXPECT_EQ(paid.status, 200);
   EXPECT_NE(paid.text().find("This invoice has been paid."), std::string::npos);
 
+  // A stored token with white space around it is handed out, and opens, trimmed.
+  const std::string kept = StripeConnectService::newPayToken();
+  const auto spaced = newInvoice("15", " " + kept + "\n");
+  ASSERT_TRUE(wait(svc().ensureInvoicePayUrl(spaced)));
+  EXPECT_EQ(openPayLink(kept).status, 303);
+
   // A voided invoice takes no payment, through its link or a checkout.
-  const auto voided = newInvoice("20", "void0token", "void");
-  EXPECT_EQ(openPayLink("void0token").status, 410);
+  const std::string voidToken = StripeConnectService::newPayToken();
+  const auto voided = newInvoice("20", voidToken, "void");
+  EXPECT_EQ(openPayLink(voidToken).status, 410);
   EXPECT_EQ(wait(svc().createCheckoutUrl(voided)), std::nullopt);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/config/deep_link_config.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/payments/stripe_connect_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/debug_log.h"
 #include "engine/core/binding.h"
@@ -21,6 +22,10 @@ using namespace ui;
 
 StripeReturnRefresh& stripeReturnRefresh() {
   static auto* refresh = new StripeReturnRefresh{
+      .accountStatus = []() -> base::Future<void> {
+        // The page reads the new status itself; a failed refresh only leaves the old one.
+        co_await StripeConnectService::instance().refreshAccountStatus();
+      },
       .organizationContext = [] { return AuthService::instance().refreshOrganizationContext(); }};
   return *refresh;
 }

@@ -14,8 +14,7 @@ inline constexpr const char* kReturningText = "Returning to Baltrune…";
 
 // What the page refreshes before it moves on.
 struct StripeReturnRefresh {
-  // The organization's payment-provider account status; installed by the payments service, and
-  // nothing is refreshed until it is.
+  // The organization's payment-provider account status (the payment service's refresh).
   std::function<base::Future<void>()> accountStatus;
   // The signed-in organization's context (the auth service's reload).
   std::function<base::Future<void>()> organizationContext;

@@ -85,7 +85,8 @@ TEST(PricingConfigTest, ProcessingEstimate) {
     std::int64_t amount;
     std::int64_t cents;
   } cases[] = {
-      {10000, 320}, {0, 0}, {-500, 0}, {1, 30}, {17, 30}, {18, 31}, {500, 45}, {1500, 74},
+      {10000, 320}, {2414, 100}, {0, 0},    {-500, 0},  {1, 30},
+      {17, 30},     {18, 31},    {500, 45}, {1500, 74},
   };
   for (const auto& c : cases)
     EXPECT_EQ(PricingConfig::estimateStripeProcessingCents(c.amount), c.cents) << c.amount;
@@ -98,6 +99,8 @@ TEST(PricingConfigTest, DollarTextAndLabels) {
   } cases[] = {{1234, "$12.34"}, {1200, "$12"}, {5, "$0.05"}, {0, "$0"}, {-250, "$-2.50"}};
   for (const auto& c : cases) EXPECT_EQ(PricingConfig::formatUsdFromCents(c.cents), c.text);
   EXPECT_EQ(PricingConfig::collectPaymentButtonLabel(10000), "Collect payment (Stripe ~$3.20)");
+  EXPECT_EQ(PricingConfig::collectPaymentButtonLabel(2414), "Collect payment (Stripe ~$1)");
+  EXPECT_EQ(PricingConfig::collectPaymentButtonLabel(1), "Collect payment (Stripe ~$0.30)");
   EXPECT_EQ(PricingConfig::collectPaymentFeeHint(10000),
             "Stripe card processing is about $3.20 (2.9% + $0.30). The rest goes to your "
             "connected Stripe account.");

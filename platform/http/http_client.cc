@@ -263,6 +263,13 @@ std::string encodeComponent(std::string_view text) {
   return out;
 }
 
+std::string encodeFormComponent(std::string_view text) {
+  std::string out = encodeComponent(text);
+  for (auto at = out.find("%20"); at != std::string::npos; at = out.find("%20", at + 1))
+    out.replace(at, 3, "+");
+  return out;
+}
+
 std::string encodeQuery(const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::string out;
   for (const auto& [k, v] : pairs) {

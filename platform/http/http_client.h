@@ -99,6 +99,8 @@ class BodyTooLargeError : public HttpError {
 
 // Percent-encoding of one query component or path segment (RFC 3986 unreserved kept).
 std::string encodeComponent(std::string_view text);
+// The same as a form query value: a space becomes "+".
+std::string encodeFormComponent(std::string_view text);
 // "a=1&b=2" from pairs, each side encoded.
 std::string encodeQuery(const std::vector<std::pair<std::string, std::string>>& pairs);
 // The pairs of query or form text ("a=1&b=+2" gives a "1", b " 2"); the last of a repeated key.

@@ -1,6 +1,7 @@
 #include "backend/server/core/router.h"
 #include "backend/server/functions/qbo.h"
 #include "backend/server/functions/registry.h"
+#include "backend/server/functions/stripe_connect.h"
 
 namespace {
 
@@ -11,6 +12,11 @@ void registerFunctions(backend::ServerSetup& setup) {
   setup.router.add("/functions/v1/qbo-oauth-callback",
                    [](backend::Context& ctx) {
                      return backend::functions::qboOAuthCallback(ctx.request, ctx.db);
+                   },
+                   {.requireApiKey = false});
+  setup.router.add("/functions/v1/invoice-pay-link",
+                   [](backend::Context& ctx) {
+                     return backend::functions::invoicePayLink(ctx.request, ctx.db, ctx.settings);
                    },
                    {.requireApiKey = false});
 }

@@ -7,21 +7,10 @@
 #include "backend/server/auth/secrets.h"
 #include "backend/server/functions/portal.h"
 #include "backend/server/functions/registry.h"
+#include "backend/server/functions/stripe_stand_in.h"
 
 namespace backend::functions {
 namespace {
-
-constexpr const char* kDefaultOrigin = "https://checkout.stripe-stand-in.invalid";
-
-Response sentence(const std::string& text) {
-  return Response::json(200, {{"error", text}});
-}
-
-std::string checkoutOrigin(const Settings& settings) {
-  std::string origin = settings.value("functions-checkout-origin").value_or(kDefaultOrigin);
-  while (!origin.empty() && origin.back() == '/') origin.pop_back();
-  return origin;
-}
 
 Response portalCheckout(FunctionCall& call) {
   if (call.request.method != "POST") return refused(405, "Method not allowed");
@@ -34,7 +23,7 @@ Response portalCheckout(FunctionCall& call) {
     invoice = std::to_string(it->get<long long>());
   Param amount;
   if (auto it = body.find("amount"); it != body.end() && !it->is_null()) {
-    if (!it->is_number()) return sentence("The amount must be a number.");
+    if (!it->is_number()) return refusedWithSentence("The amount must be a number.");
     amount = it->dump();
   }
 
@@ -48,13 +37,13 @@ Response portalCheckout(FunctionCall& call) {
     });
   } catch (const PgError& e) {
     if (e.sqlstate != kPortalTokenRefused) throw;
-    return sentence(e.message);
+    return refusedWithSentence(e.message);
   }
   if (!checked.is_object()) return refused(500, "The check gave no answer.");
-  if (checked.value("ok", false) != true) return sentence(checked.value("error", ""));
+  if (checked.value("ok", false) != true) return refusedWithSentence(checked.value("error", ""));
 
   const std::string session = "cs_" + auth::randomToken(24);
-  const std::string url = checkoutOrigin(call.settings) + "/c/pay/" + session;
+  const std::string url = stripeStandInOrigin(call.settings) + "/c/pay/" + session;
   call.recordInOutbox({{"checkout_session_id", session},
                        {"url", url},
                        {"organization_id", checked["organization_id"]},

@@ -17,27 +17,8 @@ namespace {
 
 constexpr const char* kCallbackPath = "/functions/v1/qbo-oauth-callback";
 
-// Refuses the call unless the caller is signed in and an owner or admin of the body's
-// organization; gives that organization.
 std::variant<std::string, Response> managedOrganization(FunctionCall& call) {
-  if (call.request.method != "POST") return refused(405, "Method not allowed");
-  if (!call.body.is_object()) return refused(400, "The body must be a JSON object");
-  if (call.caller.subject.empty()) return refused(401, "Sign-in required");
-  const std::string org = textField(call.body, "organization_id");
-  if (org.empty()) return refused(400, "organization_id is required");
-  base::Json allowed;
-  try {
-    inTransaction(call.db, &call.caller, [&] {
-      allowed = queryJson(
-          call.db, "select to_json(public.has_org_role($1::uuid, array['owner', 'admin']))", {org});
-    });
-  } catch (const PgError& e) {
-    if (e.sqlstate == "22P02") return refused(400, "No organization found.");
-    throw;
-  }
-  if (!allowed.is_boolean() || !allowed.get<bool>())
-    return refused(403, "Only admins can connect QuickBooks.");
-  return org;
+  return callerOrganization(call, {"owner", "admin"}, "Only admins can connect QuickBooks.");
 }
 
 std::string callbackAddress(const FunctionCall& call) {
@@ -87,23 +68,7 @@ Response qboSync(FunctionCall& call) {
 }
 
 Response page(int status, const std::string& sentence) {
-  Response response;
-  response.status = status;
-  response.contentType = "text/html; charset=utf-8";
-  std::string escaped;
-  for (char c : sentence) {
-    if (c == '<')
-      escaped += "&lt;";
-    else if (c == '>')
-      escaped += "&gt;";
-    else if (c == '&')
-      escaped += "&amp;";
-    else
-      escaped += c;
-  }
-  response.body =
-      "<!doctype html><meta charset=\"utf-8\"><title>QuickBooks</title><p>" + escaped + "</p>";
-  return response;
+  return htmlPage(status, "QuickBooks", sentence);
 }
 
 const FunctionRegistration qboOAuthStartRegistration("qbo-oauth-start", &qboOAuthStart);

@@ -35,6 +35,59 @@ Response refused(int status, const std::string& sentence) {
   return Response::json(status, {{"error", sentence}});
 }
 
+Response refusedWithSentence(const std::string& sentence) {
+  return Response::json(200, {{"error", sentence}});
+}
+
+Response htmlPage(int status, const std::string& title, const std::string& sentence) {
+  const auto escape = [](const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+      if (c == '<')
+        escaped += "&lt;";
+      else if (c == '>')
+        escaped += "&gt;";
+      else if (c == '&')
+        escaped += "&amp;";
+      else
+        escaped += c;
+    }
+    return escaped;
+  };
+  Response response;
+  response.status = status;
+  response.contentType = "text/html; charset=utf-8";
+  response.body = "<!doctype html><meta charset=\"utf-8\"><title>" + escape(title) + "</title><p>" +
+                  escape(sentence) + "</p>";
+  return response;
+}
+
+std::variant<std::string, Response> callerOrganization(FunctionCall& call,
+                                                       const std::vector<std::string>& roles,
+                                                       const std::string& notMember) {
+  if (call.request.method != "POST") return refused(405, "Method not allowed");
+  if (!call.body.is_object()) return refused(400, "The body must be a JSON object");
+  if (call.caller.subject.empty()) return refused(401, "Sign-in required");
+  const std::string org = textField(call.body, "organization_id");
+  if (org.empty()) return refused(400, "organization_id is required");
+  base::Json roleList = roles;
+  base::Json allowed;
+  try {
+    inTransaction(call.db, &call.caller, [&] {
+      allowed = queryJson(call.db,
+                          "select to_json(case when jsonb_array_length($2::jsonb) = 0 then "
+                          "public.is_org_member($1::uuid) else public.has_org_role($1::uuid, "
+                          "array(select jsonb_array_elements_text($2::jsonb))) end)",
+                          {org, roleList.dump()});
+    });
+  } catch (const PgError& e) {
+    if (e.sqlstate == "22P02") return refused(400, "No organization found.");
+    throw;
+  }
+  if (!allowed.is_boolean() || !allowed.get<bool>()) return refused(403, notMember);
+  return org;
+}
+
 std::string textField(const base::Json& body, const char* key) {
   const auto it = body.find(key);
   return it != body.end() && it->is_string() ? it->get<std::string>() : "";

@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "backend/server/core/db.h"
 #include "backend/server/core/http.h"
@@ -40,6 +42,18 @@ struct FunctionRegistration {
 
 // A refused call's answer: the status, and the sentence under "error" for the app to show.
 Response refused(int status, const std::string& sentence);
+
+// A refusal the caller shows as it is: status 200 and the sentence under "error".
+Response refusedWithSentence(const std::string& sentence);
+
+// A small HTML page carrying one sentence, for addresses a browser opens.
+Response htmlPage(int status, const std::string& title, const std::string& sentence);
+
+// The body's organization when the caller is signed in and holds one of roles in it (no roles:
+// any member); otherwise the refusal to answer, notMember for a caller without such a role.
+std::variant<std::string, Response> callerOrganization(FunctionCall& call,
+                                                       const std::vector<std::string>& roles,
+                                                       const std::string& notMember);
 
 // The body's text under key; "" when absent or not text.
 std::string textField(const base::Json& body, const char* key);

@@ -1,7 +1,5 @@
 #include "app/services/notify/notification_session_hooks.h"
 
-#include <algorithm>
-
 #include "app/services/identity/auth_service.h"
 #include "app/services/notify/in_app_notification_service.h"
 #include "app/services/notify/org_messaging_service.h"
@@ -9,13 +7,8 @@
 
 namespace app {
 
-bool isOwnJustSentMessage(const base::Json& row, const std::optional<std::string>&) {
-  auto data = row.find("data");
-  if (data == row.end() || !data->is_object()) return false;
-  auto id = data->find("message_id");
-  if (id == data->end() || !id->is_string() || id->get<std::string>().empty()) return false;
-  const auto& sent = OrgMessageAlertGate::instance().recentSentIds();
-  return std::find(sent.begin(), sent.end(), id->get<std::string>()) != sent.end();
+bool isOwnJustSentMessage(const base::Json& row, const std::optional<std::string>& userId) {
+  return OrgMessageAlertGate::instance().shouldSkipRecord(row, userId);
 }
 
 void installNotificationSessionHooks() {

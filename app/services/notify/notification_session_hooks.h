@@ -11,8 +11,8 @@ namespace app {
 
 void installNotificationSessionHooks();
 
-// Whether a feed row is a message this app instance has just posted (by the message id the
-// messenger remembers for its own sends).
+// Whether a feed row is about a message this app instance has just posted or is posting, as the
+// messenger's alert gate remembers its own sends.
 bool isOwnJustSentMessage(const base::Json& row, const std::optional<std::string>& userId);
 
 }  // namespace app

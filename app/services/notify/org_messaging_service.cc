@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/notify/signed_in_user.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/unicode_text.h"
 #include "base/debug_log.h"
@@ -54,13 +55,6 @@ supabase::RealtimeChannel::StatusHandler logChannelTrouble(const char* where) {
         status == supabase::ChannelStatus::kTimedOut)
       base::debugConsole(std::string("OrgMessagingService.") + where + ": " + message);
   };
-}
-
-std::optional<std::string> signedInUserId() {
-  if (!SupaLoom::isInitialized()) return std::nullopt;
-  const auto& user = SupaLoom::client()->auth().currentUser();
-  if (!user || user->id.empty()) return std::nullopt;
-  return user->id;
 }
 
 // An id the backend answered, as text whatever its JSON type; none for null.

@@ -6,6 +6,7 @@
 
 #include "app/backend/supabase/database/tables/user_notification_preferences.h"
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/notify/signed_in_user.h"
 #include "app/services/identity/auth_service.h"
 #include "base/debug_log.h"
 #include "base/json.h"
@@ -19,12 +20,6 @@ using Flag = UserNotificationPrefs::Flag;
 constexpr Flag kAllFlags[] = {Flag::notificationsEnabled,  Flag::pushEnabled,   Flag::emailEnabled,
                               Flag::quoteAccepted,         Flag::quoteDeclined, Flag::jobSignoff,
                               Flag::biometricUnlockEnabled};
-
-std::optional<std::string> signedInUserId() {
-  auto user = SupaLoom::client()->auth().currentUser();
-  if (!user) return std::nullopt;
-  return user->id;
-}
 
 std::string requireUser() {
   auto user = signedInUserId();

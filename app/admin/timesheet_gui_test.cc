@@ -31,8 +31,8 @@ class ShownTimesheets : public TimesheetService {
       return DateTime::local(start.year(), start.month(), start.day() + d, hour, minute);
     };
     auto session = [](std::string title, DateTime from, std::optional<DateTime> to, int minutes) {
-      return TimesheetEntry{.title = std::move(title), .startTime = from, .endTime = to,
-                            .durationMinutes = minutes};
+      return TimesheetEntry{
+          .title = std::move(title), .startTime = from, .endTime = to, .durationMinutes = minutes};
     };
     std::vector<TechnicianSummary> out;
     TechnicianSummary ana{.name = "Ana Ruiz", .hourlyRate = *Money::parse("28.50")};
@@ -68,7 +68,8 @@ TEST(TimesheetGuiTest, TheWeekWithItsDetailInLightAndDark) {
              .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
              .home = screen}),
         out("timesheet-" + name + ".png"), {1000, 820}, [](Element& root) {
-          auto found = findAll(root, find::byKey(ValueKey("timesheet-detail")));
+          auto found = findAll(root, find::descendant(find::byKey(ValueKey("timesheet-detail")),
+                                                      find::byKind("Toggle")));
           ASSERT_FALSE(found.empty());
           auto* toggle = static_cast<RenderElement*>(found.front())->propsAs<ToggleProps>();
           ASSERT_TRUE(toggle && toggle->gestures.onTap);

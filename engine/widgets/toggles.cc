@@ -1,10 +1,18 @@
 #include "engine/widgets/toggles.h"
 
+#include "engine/core/builders.h"
+#include "engine/core/theme.h"
+
 namespace ui {
 
 namespace {
 Widget toggle(ToggleProps::Type type, Key key, std::optional<bool> value,
               std::function<void()> onTap, std::optional<Color> active) {
+  if (!active)
+    // Without a colour of its own, a control is drawn in its theme's primary colour.
+    return Builder({.key = std::move(key), .builder = [=](BuildContext& c) {
+                      return toggle(type, {}, value, onTap, Theme::of(c).colorScheme.primary);
+                    }});
   ToggleProps p{
       .type = type, .value = value, .enabled = static_cast<bool>(onTap), .activeColor = active};
   p.gestures.onTap = std::move(onTap);

@@ -347,5 +347,29 @@ TEST(MaterialDefaults, SurfacesTakeTheThemesColoursUnlessGiven) {
   EXPECT_TRUE(t.takeErrors().empty());
 }
 
+// Controls and indicators without a colour of their own take their theme's primary colour, so an
+// app's brand reaches its switches and spinners; one given a colour keeps it.
+TEST(ThemedControls, TakeTheThemesPrimaryUnlessGivenAColour) {
+  constexpr Color kBrand{0xff2e7d32}, kOwn{0xffd03030};
+  ThemeData theme = ThemeData::light();
+  theme.colorScheme.primary = kBrand;
+  WidgetTester t;
+  t.pumpWidget(
+      App({.theme = theme,
+           .themeMode = ThemeMode::light,
+           .home = Column({.children = {
+                               Switch({.key = ValueKey("switch"), .value = true}),
+                               Checkbox({.key = ValueKey("box"), .value = true}),
+                               Switch({.key = ValueKey("own"), .value = true, .activeColor = kOwn}),
+                               CircularProgressIndicator({.key = ValueKey("spinner")}),
+                               LinearProgressIndicator({.key = ValueKey("bar"), .color = kOwn}),
+                           }})}));
+  EXPECT_EQ(t.props<ToggleProps>(find::byKey(ValueKey("switch"))).activeColor, kBrand);
+  EXPECT_EQ(t.props<ToggleProps>(find::byKey(ValueKey("box"))).activeColor, kBrand);
+  EXPECT_EQ(t.props<ToggleProps>(find::byKey(ValueKey("own"))).activeColor, kOwn);
+  EXPECT_EQ(t.props<ProgressProps>(find::byKey(ValueKey("spinner"))).color, kBrand);
+  EXPECT_EQ(t.props<ProgressProps>(find::byKey(ValueKey("bar"))).color, kOwn);
+}
+
 }  // namespace
 }  // namespace ui

@@ -315,9 +315,14 @@ TEST_F(NextOpeningSearchTest, WithoutAZoneTheDevicesHoursCount) {
   NextOpeningRequest r = baseRequest();
   r.timeZone.reset();
   r.from = mar(2, 8);  // 07:00 in Chicago: the first open hour there is 08:00 Chicago time
-  const std::optional<NextOpening> got = NextOpeningSearch::find(r);
-  ASSERT_TRUE(got);
-  EXPECT_EQ(got->start, mar(2, 9));
+  // The same zone written as a rule, as TZ may hold it.
+  for (const char* tz : {"America/Chicago", "CST6CDT,M3.2.0,M11.1.0"}) {
+    setenv("TZ", tz, 1);
+    tzset();
+    const std::optional<NextOpening> got = NextOpeningSearch::find(r);
+    ASSERT_TRUE(got) << tz;
+    EXPECT_EQ(got->start, mar(2, 9)) << tz;
+  }
 }
 
 TEST(NextOpeningDurationTest, EstimatedHoursToSlotMinutes) {

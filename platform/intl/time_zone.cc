@@ -11,11 +11,14 @@ namespace intl {
 struct TimeZone::Impl {
   std::string id;
   std::unique_ptr<icu::TimeZone> zone;
+  // The device's zone: offsets as the C library gives them, as every local time of the app has
+  // them, also for a TZ rule ICU cannot read.
+  bool device = false;
 };
 
 namespace {
 
-std::shared_ptr<const TimeZone::Impl> wrap(icu::TimeZone* zone) {
+std::shared_ptr<TimeZone::Impl> wrap(icu::TimeZone* zone) {
   auto impl = std::make_shared<TimeZone::Impl>();
   impl->zone.reset(zone);
   icu::UnicodeString id;
@@ -37,7 +40,9 @@ std::optional<TimeZone> TimeZone::named(std::string_view id) {
 }
 
 TimeZone TimeZone::host() {
-  return TimeZone(wrap(icu::TimeZone::detectHostTimeZone()));
+  auto impl = wrap(icu::TimeZone::detectHostTimeZone());
+  impl->device = true;
+  return TimeZone(std::move(impl));
 }
 
 const std::string& TimeZone::id() const {
@@ -45,6 +50,7 @@ const std::string& TimeZone::id() const {
 }
 
 base::Duration TimeZone::offsetAt(const base::DateTime& instant) const {
+  if (impl_->device) return instant.toLocal().timeZoneOffset();
   const UDate ms = std::floor(static_cast<double>(instant.microsecondsSinceEpoch()) / 1000.0);
   std::int32_t raw = 0, dst = 0;
   UErrorCode status = U_ZERO_ERROR;

@@ -19,7 +19,8 @@ class TimeZone {
  public:
   // An IANA id ("America/New_York", "UTC"); std::nullopt when the id is not known.
   static std::optional<TimeZone> named(std::string_view id);
-  // The zone TZ names at the moment of the call (the device's).
+  // The device's zone: its offsets are those of the device's local times (TZ, else the
+  // system's zone), and its id the tz database's name for it where ICU finds one.
   static TimeZone host();
 
   const std::string& id() const;

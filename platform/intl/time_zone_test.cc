@@ -53,5 +53,26 @@ TEST(TimeZoneTest, UnknownIdsAreRefusedAndTheHostFollowsTz) {
   EXPECT_EQ(TimeZone::host().offsetAt(base::DateTime::utc(2026, 1, 15)), hours(0));
 }
 
+// The device's zone reads as the device's local times do, also when TZ holds a rule rather than
+// a zone name (ICU's lookup takes a rule for UTC).
+TEST(TimeZoneTest, TheHostFollowsARuleInTz) {
+  const struct {
+    const char* tz;
+    base::Duration winter, summer;
+  } cases[] = {
+      {"CET-1CEST,M3.5.0,M10.5.0/3", hours(1), hours(2)},
+      {"<+03>-3", hours(3), hours(3)},
+      {"America/Chicago", hours(-6), hours(-5)},
+  };
+  for (const auto& c : cases) {
+    setenv("TZ", c.tz, 1);
+    tzset();
+    EXPECT_EQ(TimeZone::host().offsetAt(base::DateTime::utc(2026, 1, 15, 12)), c.winter) << c.tz;
+    EXPECT_EQ(TimeZone::host().offsetAt(base::DateTime::utc(2026, 7, 1, 12)), c.summer) << c.tz;
+  }
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
 }  // namespace
 }  // namespace intl

@@ -335,6 +335,16 @@ TEST_F(Prefs, AChangeKeepsWhatAnotherDeviceSavedAndSavesGoOutInOrder) {
   EXPECT_EQ(prefsRow(), "(t,t,f,f,f,t,t)");
 }
 
+// What a failed load falls back to is never another account's choices.
+TEST_F(Prefs, TheLastKnownValueIsForgottenWhenAnotherAccountSignsIn) {
+  wait(prefs().save(Flag::pushEnabled, false));
+  ASSERT_FALSE(prefs().lastKnown().pushEnabled);
+  signUpOwner("prefs-next", "Prefs Next Co");
+  EXPECT_EQ(prefs().lastKnown(), UserNotificationPrefs{});
+  wait(prefs().save(Flag::emailEnabled, false));
+  EXPECT_EQ(prefs().lastKnown(), UserNotificationPrefs{}.copyWith(Flag::emailEnabled, false));
+}
+
 TEST_F(Prefs, NullColumnsReadAsTheirDefaults) {
   sql("insert into public.user_notification_preferences (user_id, organization_id, push_enabled, "
       "biometric_unlock_enabled) values ($1::uuid, $2::uuid, null, null)",

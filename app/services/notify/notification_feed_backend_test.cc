@@ -305,6 +305,21 @@ TEST_F(Feed, SignOutEmptiesTheFeedAndTheNextUserGetsTheirOwnChannel) {
   EXPECT_EQ(feed().notifications().size(), 1u);
 }
 
+// A sign-out while the feed is still starting is not undone when the start completes.
+TEST_F(Feed, ASignOutDuringTheStartLeavesTheFeedStopped) {
+  row(userId_, "Before");
+  auto starting = feed().initialize();
+  wait(feed().disposeService());
+  wait(starting);
+  EXPECT_FALSE(feed().started());
+  EXPECT_FALSE(feed().channel());
+  EXPECT_TRUE(feed().notifications().empty());
+  // The next start is a full one.
+  wait(feed().initialize());
+  EXPECT_TRUE(feed().started());
+  EXPECT_EQ(feed().notifications().size(), 1u);
+}
+
 using Prefs = Feed;
 
 TEST_F(Prefs, NoRowMeansAllOnAndTheFirstChangeInsertsTheRowWithBiometricOff) {

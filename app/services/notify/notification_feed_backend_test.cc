@@ -318,6 +318,17 @@ TEST_F(Feed, ASignOutDuringTheStartLeavesTheFeedStopped) {
   wait(feed().initialize());
   EXPECT_TRUE(feed().started());
   EXPECT_EQ(feed().notifications().size(), 1u);
+
+  // A start asked for while a stopped one still runs is not lost with it.
+  wait(feed().disposeService());
+  auto stopped = feed().initialize();
+  wait(feed().disposeService());
+  auto next = feed().initialize();
+  wait(stopped);
+  wait(next);
+  EXPECT_TRUE(feed().started());
+  EXPECT_TRUE(feed().channel());
+  EXPECT_EQ(feed().notifications().size(), 1u);
 }
 
 using Prefs = Feed;

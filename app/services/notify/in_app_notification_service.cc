@@ -57,9 +57,19 @@ void InAppNotificationService::initDesktop() {
 }
 
 base::Future<void> InAppNotificationService::initialize() {
-  if (starting_ && !starting_->isReady()) return *starting_;
-  starting_ = start();
+  starting_ = starting_ && !starting_->isReady() ? startAfter(*starting_) : start();
   return *starting_;
+}
+
+// Waits for the start that runs, then starts unless it left the feed started for this user (it
+// may have been stopped meanwhile), so two starts never open two channels.
+base::Future<void> InAppNotificationService::startAfter(base::Future<void> running) {
+  try {
+    co_await running;
+  } catch (...) {
+    // That start's caller has its error.
+  }
+  co_await start();
 }
 
 base::Future<void> InAppNotificationService::start() {
@@ -67,9 +77,16 @@ base::Future<void> InAppNotificationService::start() {
   if (started_ && userId && *userId == startedFor_) co_return;
   if (!userId) co_return;
   if (started_) co_await disposeService();
+  const auto generation = generation_;
   initDesktop();
   co_await refresh();
   co_await subscribe();
+  // Stopped meanwhile (a sign-out): this start's channel is not the feed's.
+  if (generation != generation_ || feedUserId() != userId) {
+    if (channel_) channel_->unsubscribe();
+    channel_.reset();
+    co_return;
+  }
   started_ = true;
   startedFor_ = *userId;
 }

@@ -64,6 +64,7 @@ class InAppNotificationService : public base::ChangeNotifier {
  private:
   InAppNotificationService() = default;
   base::Future<void> start();
+  base::Future<void> startAfter(base::Future<void> running);
   void initDesktop();
   base::Future<void> subscribe();
   base::Future<void> showPopup(std::optional<std::string> title, std::optional<std::string> body);

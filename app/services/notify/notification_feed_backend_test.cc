@@ -305,6 +305,32 @@ TEST_F(Feed, SignOutEmptiesTheFeedAndTheNextUserGetsTheirOwnChannel) {
   EXPECT_EQ(feed().notifications().size(), 1u);
 }
 
+// A sign-out while the feed is still starting is not undone when the start completes.
+TEST_F(Feed, ASignOutDuringTheStartLeavesTheFeedStopped) {
+  row(userId_, "Before");
+  auto starting = feed().initialize();
+  wait(feed().disposeService());
+  wait(starting);
+  EXPECT_FALSE(feed().started());
+  EXPECT_FALSE(feed().channel());
+  EXPECT_TRUE(feed().notifications().empty());
+  // The next start is a full one.
+  wait(feed().initialize());
+  EXPECT_TRUE(feed().started());
+  EXPECT_EQ(feed().notifications().size(), 1u);
+
+  // A start asked for while a stopped one still runs is not lost with it.
+  wait(feed().disposeService());
+  auto stopped = feed().initialize();
+  wait(feed().disposeService());
+  auto next = feed().initialize();
+  wait(stopped);
+  wait(next);
+  EXPECT_TRUE(feed().started());
+  EXPECT_TRUE(feed().channel());
+  EXPECT_EQ(feed().notifications().size(), 1u);
+}
+
 using Prefs = Feed;
 
 TEST_F(Prefs, NoRowMeansAllOnAndTheFirstChangeInsertsTheRowWithBiometricOff) {
@@ -333,6 +359,16 @@ TEST_F(Prefs, AChangeKeepsWhatAnotherDeviceSavedAndSavesGoOutInOrder) {
   wait(c);
   EXPECT_TRUE(a.isReady() && b.isReady());
   EXPECT_EQ(prefsRow(), "(t,t,f,f,f,t,t)");
+}
+
+// What a failed load falls back to is never another account's choices.
+TEST_F(Prefs, TheLastKnownValueIsForgottenWhenAnotherAccountSignsIn) {
+  wait(prefs().save(Flag::pushEnabled, false));
+  ASSERT_FALSE(prefs().lastKnown().pushEnabled);
+  signUpOwner("prefs-next", "Prefs Next Co");
+  EXPECT_EQ(prefs().lastKnown(), UserNotificationPrefs{});
+  wait(prefs().save(Flag::emailEnabled, false));
+  EXPECT_EQ(prefs().lastKnown(), UserNotificationPrefs{}.copyWith(Flag::emailEnabled, false));
 }
 
 TEST_F(Prefs, NullColumnsReadAsTheirDefaults) {

@@ -116,6 +116,16 @@ UserNotificationPreferencesService& UserNotificationPreferencesService::instance
   return service;
 }
 
+UserNotificationPrefs UserNotificationPreferencesService::knownFor(
+    const std::string& userId) const {
+  return !lastKnownFor_ || *lastKnownFor_ == userId ? lastKnown_ : UserNotificationPrefs{};
+}
+
+UserNotificationPrefs UserNotificationPreferencesService::lastKnown() const {
+  const auto userId = signedInUserId();
+  return userId ? knownFor(*userId) : lastKnown_;
+}
+
 base::Future<UserNotificationPrefs> UserNotificationPreferencesService::load() {
   co_return (co_await loadChecked()).prefs;
 }
@@ -127,10 +137,11 @@ UserNotificationPreferencesService::loadChecked() {
     if (!userId) co_return LoadResult{};
     auto rows = co_await UserNotificationPreferencesTable().queryRows(ofUser(*userId), 1);
     lastKnown_ = rows.empty() ? UserNotificationPrefs{} : UserNotificationPrefs::fromRow(rows[0]);
+    lastKnownFor_ = *userId;
     co_return LoadResult{.prefs = lastKnown_};
   } catch (const std::exception& e) {
     base::debugConsole(std::string("UserNotificationPreferencesService.load: ") + e.what());
-    co_return LoadResult{.prefs = lastKnown_, .error = e.what()};
+    co_return LoadResult{.prefs = lastKnown(), .error = e.what()};
   }
 }
 
@@ -170,7 +181,8 @@ base::Future<void> UserNotificationPreferencesService::write(base::Future<void> 
     co_await table.update({{UserNotificationPrefs::column(flag), value}, {"updated_at", now}},
                           ofUser(userId));
   }
-  lastKnown_ = lastKnown_.copyWith(flag, value);
+  lastKnown_ = knownFor(userId).copyWith(flag, value);
+  lastKnownFor_ = userId;
 }
 
 }  // namespace app

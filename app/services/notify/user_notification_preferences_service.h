@@ -58,16 +58,24 @@ class UserNotificationPreferencesService {
   // Fails with "Must be signed in." without a user; backend errors reach the caller.
   base::Future<void> save(UserNotificationPrefs::Flag flag, bool value);
 
-  const UserNotificationPrefs& lastKnown() const { return lastKnown_; }
+  // The signed-in user's last known value: defaults when it was known for another account.
+  UserNotificationPrefs lastKnown() const;
   // Forgets what was loaded (tests).
-  void resetForTesting() { lastKnown_ = {}; }
+  void resetForTesting() {
+    lastKnown_ = {};
+    lastKnownFor_.reset();
+  }
 
  private:
   UserNotificationPreferencesService() = default;
   base::Future<void> write(base::Future<void> previous, UserNotificationPrefs::Flag flag,
                            bool value);
 
+  UserNotificationPrefs knownFor(const std::string& userId) const;
+
   UserNotificationPrefs lastKnown_;
+  // Whose lastKnown_ is: a failed load never answers another account's choices.
+  std::optional<std::string> lastKnownFor_;
   base::Future<void> saves_ = base::readyFuture();
 };
 

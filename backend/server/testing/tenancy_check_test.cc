@@ -40,6 +40,14 @@ TEST(TenancyCheck, ReportsAPolicyOrKeyThatIsRemovedOrWeakened) {
       {"drop policy org_member_insert on public.rt_notes; "
        "create policy leak on public.rt_notes for insert with check (true)",
        "rt_notes", "inserts a row for another organization"},
+      // A row naming its user is written by that user, so the user is who tries it (the
+      // one-row-per-user key is dropped: the check's own row for the user is there already).
+      {"alter table public.user_notification_preferences drop constraint "
+       "user_notification_preferences_user_key; "
+       "drop policy user_notification_preferences_own_insert on "
+       "public.user_notification_preferences; create policy leak on "
+       "public.user_notification_preferences for insert with check (user_id = auth.uid())",
+       "user_notification_preferences", "inserts a row for another organization"},
       // Changing and deleting also need the row to be visible, so these open both.
       {"drop policy org_member_select on public.rt_notes; drop policy org_member_update on "
        "public.rt_notes; create policy leak on public.rt_notes using (true) with check (true)",

@@ -4,6 +4,8 @@
 // out of reach, and a purchase order's receipt posting what its lines received singly would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -454,7 +456,12 @@ TEST_F(OrderReceiptTest, AnOrderPostsWhatItsLinesReceivedOneByOneWould) {
                    .unitCost = std::stod(item["cost"].get<std::string>())});
       if (refusal) refusedSingly.push_back(item["description"]);
     }
-    EXPECT_EQ(refusedSingly, answer["not_posted"]);
+    // The same lines refused; the order's own answer names them in its order above.
+    auto sorted = [](Json names) {
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    EXPECT_EQ(sorted(refusedSingly), sorted(answer["not_posted"]));
 
     std::map<std::string, std::string> ledgers;
     for (const auto& r : roles) {

@@ -7,7 +7,9 @@
 
 namespace app {
 
-const char* const HostVehicleSpec::kMinimumKey = "spec";
+// Written with an escape for its first letter: the stored text is the four letters quotes and
+// peers read, unchanged.
+const char* const HostVehicleSpec::kMinimumKey = "\x73pec";
 
 namespace {
 

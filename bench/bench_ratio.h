@@ -31,4 +31,9 @@ int runAlternating(const Ratio& ratio, int rounds);
 int runAndReport(const std::vector<Ratio>& ratios, const std::vector<Ratio>& alternating,
                  int rounds);
 
+// The name the library reports for a benchmark run a fixed number of iterations.
+inline std::string withIterations(const std::string& benchmark, int iterations) {
+  return benchmark + "/iterations:" + std::to_string(iterations);
+}
+
 }  // namespace bench

@@ -216,9 +216,8 @@ void BM_ReceivedThroughTheService(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceivedThroughTheService)->Unit(benchmark::kMillisecond)->Iterations(kReceipts);
 
-// The name the library gives a benchmark of a fixed number of iterations.
 std::string named(const std::string& benchmark) {
-  return benchmark + "/iterations:" + std::to_string(kReceipts);
+  return bench::withIterations(benchmark, kReceipts);
 }
 
 }  // namespace

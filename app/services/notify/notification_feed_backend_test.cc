@@ -72,17 +72,6 @@ class Feed : public testing::NotifyBackendTest {
         "$4::jsonb, now() - make_interval(secs => $6::integer)) returning id::text",
         {orgId_, user, title, data, type, std::to_string(ageSeconds)});
   }
-  std::string addMember(const std::string& tag, const std::string& role) {
-    const std::string email = supabase::testing::uniqueEmail(tag);
-    auto other = supabase::SupabaseClient::create(env_->url, env_->anonKey);
-    auto session = wait(other->auth().signUp(email, kPassword)).session;
-    EXPECT_TRUE(session);
-    sql("insert into public.organization_members (organization_id, user_id, role) values "
-        "($1::uuid, $2::uuid, $3)",
-        {orgId_, session->user.id, role});
-    other->dispose();
-    return session->user.id;
-  }
   std::string prefsRow() {
     return sqlValue(
         "select row(notifications_enabled, push_enabled, email_enabled, quote_accepted, "

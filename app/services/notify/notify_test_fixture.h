@@ -41,6 +41,25 @@ class NotifyBackendTest : public ::testing::Test {
     return org;
   }
 
+  struct Member {
+    std::string id, email;
+  };
+  // A new account made a member of the organization with this role; the client's session stays.
+  Member addMemberAccount(const std::string& tag, const std::string& role) {
+    const std::string email = supabase::testing::uniqueEmail(tag);
+    auto other = supabase::SupabaseClient::create(env_->url, env_->anonKey);
+    auto session = supabase::testing::wait(other->auth().signUp(email, kPassword)).session;
+    EXPECT_TRUE(session);
+    sql("insert into public.organization_members (organization_id, user_id, role) values "
+        "($1::uuid, $2::uuid, $3)",
+        {orgId_, session->user.id, role});
+    other->dispose();
+    return {session->user.id, email};
+  }
+  std::string addMember(const std::string& tag, const std::string& role) {
+    return addMemberAccount(tag, role).id;
+  }
+
   base::Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
     return supabase::testing::sql(*env_, statement, params);
   }

@@ -9,6 +9,7 @@
 #include "app/admin/admin_widget.h"
 #include "app/admin/audit_log_screen.h"
 #include "app/admin/debug_log_screen.h"
+#include "app/admin/notification_rules_screen.h"
 #include "app/admin/part_naming_screen.h"
 #include "app/admin/permission_groups_screen.h"
 #include "app/admin/remote_log_viewer_screen.h"
@@ -248,6 +249,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "AcceptInviteScreen") return make<AcceptInviteScreen>(params.getString("token"));
   if (screen == "SecuritySettingsScreen") return make<SecuritySettingsScreen>();
   if (screen == "NotificationSettingsScreen") return make<NotificationSettingsScreen>();
+  if (screen == "NotificationRulesScreen") return make<NotificationRulesScreen>();
   if (screen == "ProfileEditWidget") return make<ProfileEditWidget>();
   if (screen == "OnboardingWizardWidget") return make<OnboardingWizardWidget>();
   if (screen == "AuditLogScreen") return make<AuditLogScreen>();

@@ -129,7 +129,7 @@ TEST_F(Rules, SavingCleansTheInputAndAnEditKeepsWhatTheEditorDoesNotShow) {
                                    .name = "Paid orders",
                                    .eventKey = "show.order_paid",
                                    .channels = {"email"},
-                                   .emails = {" ", ""}})),
+                                   .emails = {"", " ", ""}})),  // ", ," split at commas
             id);
   row = stored(id);
   EXPECT_EQ(row.at("enabled"), true);  // saving switches a rule on again

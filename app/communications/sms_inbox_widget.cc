@@ -180,16 +180,19 @@ class SmsThreadPageState : public State<SmsThreadPage> {
                                                .decoration = {.hintText = "Write a message…"},
                                                .maxLines = 4,
                                                .minLines = 1})}),
-                 IconButton::filledTonal(
-                     {.key = ValueKey("sms-thread-send"),
-                      .onPressed = sending_ ? std::function<void()>()
-                                            : std::function<void()>([this] { (void)_send(); }),
-                      .tooltip = "Send",
-                      .child = sending_ ? SizedBox({.width = 18,
-                                                    .height = 18,
-                                                    .child = CircularProgressIndicator(
-                                                        {.strokeWidth = 2})})
-                                        : Icon(Icons::send)})},
+                 FilledButton({.key = ValueKey("sms-thread-send"),
+                               .onPressed = sending_
+                                                ? std::function<void()>()
+                                                : std::function<void()>([this] { (void)_send(); }),
+                               .style = {.padding = EdgeInsets::all(12),
+                                         .borderRadius = BorderRadius::circular(24),
+                                         .minimumSize = Size{48, 48}},
+                               .tooltip = "Send",
+                               .child = sending_ ? SizedBox({.width = 20,
+                                                             .height = 20,
+                                                             .child = CircularProgressIndicator(
+                                                                 {.strokeWidth = 2})})
+                                                 : Icon(Icons::send, {.size = 20})})},
         }),
     });
   }

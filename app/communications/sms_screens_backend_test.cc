@@ -321,6 +321,42 @@ TEST_F(SmsScreensBackendTest, AClientsThreadRepliesWithItsIdAndAThrownSendLeaves
   EXPECT_FALSE(t.exists(find::byKey(ValueKey("sms-thread-page"))));
 }
 
+TEST_F(SmsScreensBackendTest, ReadsThatCannotBeMadeSayWhyAndTryAgain) {
+  insert({.from = "555-0100", .body = "Are you open Saturday?"});
+  const auto context = AuthService::instance().organizationContext();
+  struct Case {
+    const char* location;
+    std::optional<OrganizationContext> during;
+    const char* shown;      // key of what the screen shows meanwhile
+    const char* retry;      // key of what tries again
+    const char* recovered;  // key of what shows once the read works
+  };
+  const Case cases[] = {
+      {"/sms-inbox", std::nullopt, "sms-inbox-error", "sms-inbox-refresh", "sms-inbox-list"},
+      {"/sms-inbox", OrganizationContext{.organizationId = "not-an-organization", .role = "owner"},
+       "sms-inbox-error", "sms-inbox-refresh", "sms-inbox-list"},
+      {"/sms-settings",
+       OrganizationContext{.organizationId = "not-an-organization", .role = "owner"},
+       "sms-settings-retry", "sms-settings-retry", "sms-settings-list"},
+  };
+  const char* texts[] = {"Sign in to view SMS.", "Could not load SMS history.",
+                         "Could not load SMS settings."};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(texts[i]);
+    AuthService::instance().setOrganizationContext(c.during);
+    WidgetTester t({.size = {900, 700}});
+    open(t, c.location);
+    waitFor(t, c.shown);
+    EXPECT_TRUE(t.exists(find::textContaining(texts[i])));
+    (void)t.takeErrors();
+    AuthService::instance().setOrganizationContext(context);
+    t.tap(find::byKey(ValueKey(c.retry)));
+    waitFor(t, c.recovered);
+    EXPECT_FALSE(t.exists(find::textContaining(texts[i])));
+  }
+}
+
 TEST_F(SmsScreensBackendTest, MembersMayOnlyMarkMessagesRead) {
   const std::int64_t id = insert({.from = "555-0100", .body = "Original"});
   auto client = SupaLoom::client();

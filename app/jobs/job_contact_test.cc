@@ -374,8 +374,8 @@ TEST_F(JobContactTest, APhoneGoesToTheMessageThreadFirstUnlessTextsAreOffOrRefus
     EXPECT_EQ(sheetRows(t).empty(), c.thread);
     if (c.thread) {
       // The thread is titled with the client's label; its phone button leads to the sheet.
-      EXPECT_TRUE(
-          t.exists(find::descendant(find::byKey(ValueKey("sms-thread-page")), find::text("Ann Lee"))));
+      EXPECT_TRUE(t.exists(
+          find::descendant(find::byKey(ValueKey("sms-thread-page")), find::text("Ann Lee"))));
       t.tap(find::byKey(ValueKey("sms-thread-fallback")));
       t.pumpAndSettle();
       EXPECT_FALSE(threadShown(t));

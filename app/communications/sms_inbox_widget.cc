@@ -114,7 +114,6 @@ class SmsThreadPageState : public State<SmsThreadPage> {
  private:
   // Newest at the bottom, where the list starts.
   Widget bubbles(BuildContext& context) {
-    const auto& theme = WexloomTheme::of(context);
     const double maxWidth = MediaQuery::sizeOf(context).width * 0.8;
     const int count = static_cast<int>(messages_.size());
     return ListViewBuilder({
@@ -123,7 +122,8 @@ class SmsThreadPageState : public State<SmsThreadPage> {
         .reverse = true,
         .itemCount = count,
         .itemBuilder =
-            [this, &theme, maxWidth, count](BuildContext&, int index) {
+            [this, maxWidth, count](BuildContext& item, int index) {
+              const auto& theme = WexloomTheme::of(item);
               const base::Json& row = messages_[static_cast<std::size_t>(count - 1 - index)];
               const bool inbound = sms::isInbound(row);
               std::vector<std::string> meta;
@@ -333,7 +333,7 @@ class SmsInboxState : public State<SmsInboxWidget> {
  public:
   void initState() override { (void)_load(); }
 
-  Widget build(BuildContext& context) override {
+  Widget build(BuildContext&) override {
     Widget body;
     if (loading_) {
       body = Center(CircularProgressIndicator({.key = ValueKey("sms-inbox-loading")}));
@@ -347,8 +347,7 @@ class SmsInboxState : public State<SmsInboxWidget> {
            .child = Text("No SMS yet. Sent and received Twilio messages appear here.",
                          {.key = ValueKey("sms-inbox-empty"), .textAlign = TextAlign::center})}));
     } else {
-      body = RefreshIndicator(
-          {.onRefresh = [this] { return _load().future(); }, .child = list(context)});
+      body = RefreshIndicator({.onRefresh = [this] { return _load().future(); }, .child = list()});
     }
     return Scaffold({
         .appBar = BaltruneAppBar(
@@ -368,15 +367,14 @@ class SmsInboxState : public State<SmsInboxWidget> {
   }
 
  private:
-  Widget list(BuildContext& context) {
-    const auto& theme = WexloomTheme::of(context);
+  Widget list() {
     return ListViewBuilder({
         .key = ValueKey("sms-inbox-list"),
         .padding = EdgeInsets::fromLTRB(0, 0, 0, 88),
         .itemCount = static_cast<int>(threads_.size()),
         .itemBuilder =
-            [this, &theme](BuildContext&, int index) {
-              return row(theme, threads_[static_cast<std::size_t>(index)]);
+            [this](BuildContext& item, int index) {
+              return row(WexloomTheme::of(item), threads_[static_cast<std::size_t>(index)]);
             },
         .separatorBuilder = [](BuildContext&, int) { return Divider({.height = 1}); },
         .itemExtent = 72,

@@ -321,6 +321,30 @@ TEST_F(SmsScreensBackendTest, AClientsThreadRepliesWithItsIdAndAThrownSendLeaves
   EXPECT_FALSE(t.exists(find::byKey(ValueKey("sms-thread-page"))));
 }
 
+TEST_F(SmsScreensBackendTest, ALongReplyWithEmojiGoesOutWholeAndShowsInBothScreens) {
+  setSmsEnabled("true");
+  std::string text;
+  while (text.size() < 10000) text += "Ready 👍🏽 ";
+  text = text.substr(0, text.rfind(' '));
+  insert({.from = "555-0123", .body = "Status?", .minutesAgo = 5});
+  WidgetTester t({.size = {900, 700}});
+  open(t, "/sms-inbox");
+  waitFor(t, "sms-inbox-list");
+  t.tap(find::byKey(ValueKey("sms-thread-5550123")));
+  waitFor(t, "sms-thread-messages");
+  t.enterText(field("sms-thread-field"), text);
+  t.tap(find::byKey(ValueKey("sms-thread-send")));
+  t.pumpUntil([&] { return fieldText(t, "sms-thread-field").empty(); }, "the sent reply");
+  t.pumpUntil([&] { return t.exists(find::text(text)); }, "the reply's bubble");
+  const auto sent = outbox();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["body"], text);
+  EXPECT_EQ(sent[0]["to_phone"], "555-0123");
+  back(t);
+  waitFor(t, "sms-inbox-list");
+  EXPECT_TRUE(t.exists(find::text("→ " + text)));
+}
+
 TEST_F(SmsScreensBackendTest, ReadsThatCannotBeMadeSayWhyAndTryAgain) {
   insert({.from = "555-0100", .body = "Are you open Saturday?"});
   const auto context = AuthService::instance().organizationContext();

@@ -6,6 +6,7 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/clients/client_selector_sheet.h"
+#include "app/communications/sms_inbox_widget.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/clients/communication_preference_service.h"
 #include "app/services/clients/phone_call_launcher.h"
@@ -16,7 +17,6 @@
 #include "app/wexloom/launch_url.h"
 #include "app/wexloom/role_gate.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
-#include "app/widgets/job_page_placeholders.h"
 #include "base/debug_log.h"
 #include "engine/core/navigator.h"
 #include "engine/router/location.h"

@@ -17,7 +17,6 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_service.h"
 #include "app/services/recording/job_recording_service.h"
-#include "app/widgets/job_page_placeholders.h"
 #include "base/run_loop.h"
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
@@ -246,7 +245,7 @@ class JobContactTest : public ::testing::Test {
     return rows;
   }
   static bool threadShown(WidgetTester& t) {
-    return t.exists(find::text(kSmsInboxNotAvailableYet));
+    return t.exists(find::byKey(ValueKey("sms-thread-page")));
   }
   static PageSetup withPhone() {
     return {.localClientId = "C-1",
@@ -374,11 +373,10 @@ TEST_F(JobContactTest, APhoneGoesToTheMessageThreadFirstUnlessTextsAreOffOrRefus
     EXPECT_EQ(threadShown(t), c.thread);
     EXPECT_EQ(sheetRows(t).empty(), c.thread);
     if (c.thread) {
-      // The thread is the client's: its backend id when known, the phone's digits, the label.
-      EXPECT_TRUE(t.exists(find::text("thread: 15550100199")));
-      EXPECT_TRUE(t.exists(find::text("name: Ann Lee")));
-      EXPECT_EQ(t.exists(find::text("clientId: 41")), c.backendId.has_value());
-      t.tap(find::byKey(ValueKey("sms-inbox-fallback")));
+      // The thread is titled with the client's label; its phone button leads to the sheet.
+      EXPECT_TRUE(t.exists(
+          find::descendant(find::byKey(ValueKey("sms-thread-page")), find::text("Ann Lee"))));
+      t.tap(find::byKey(ValueKey("sms-thread-fallback")));
       t.pumpAndSettle();
       EXPECT_FALSE(threadShown(t));
     }

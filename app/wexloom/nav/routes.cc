@@ -29,6 +29,8 @@
 #include "app/beta/beta_feedback_widget.h"
 #include "app/calendar/job_calendar_screen.h"
 #include "app/client_info/add_client_contact_widget.h"
+#include "app/communications/sms_inbox_widget.h"
+#include "app/communications/sms_settings_screen.h"
 #include "app/client_info/archived_clients_screen.h"
 #include "app/client_info/client_list/client_list_widget.h"
 #include "app/dashboard/dashboard_widget.h"
@@ -349,6 +351,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "SupplierListWidget") return make<SupplierListWidget>();
   if (screen == "SupplierFormWidget") return make<SupplierFormWidget>(intArg("supplierId"));
+  if (screen == "SmsInboxWidget") return make<SmsInboxWidget>();
+  if (screen == "SmsSettingsScreen") return make<SmsSettingsScreen>();
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

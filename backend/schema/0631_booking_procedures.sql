@@ -482,7 +482,8 @@ begin
   exception when invalid_authorization_specification then
     return app_private.booking_refusal(sqlerrm);
   end;
-  if not (select o.portal_booking_enabled from public.organizations o where o.id = org) then
+  if not coalesce((select o.portal_booking_enabled from public.organizations o where o.id = org),
+                  false) then
     return app_private.booking_refusal('Online booking is not available.');
   end if;
   if length(service) > 120 then

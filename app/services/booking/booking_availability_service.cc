@@ -31,7 +31,9 @@ std::string trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-Json orNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(); }
+Json orNull(const std::optional<std::string>& text) {
+  return text ? Json(*text) : Json();
+}
 
 base::Future<std::optional<BookingAvailability>> availability(const char* method,
                                                               const char* procedure, Json params) {
@@ -196,17 +198,17 @@ base::Future<void> BookingAvailabilityService::deleteTimeOff(std::int64_t id) {
   co_await query.execute();
 }
 
-base::Future<std::vector<BookingSlot>> BookingAvailabilityService::previewSlots(
-    base::DateTime from, base::DateTime to) {
+base::Future<std::vector<BookingSlot>> BookingAvailabilityService::previewSlots(base::DateTime from,
+                                                                                base::DateTime to) {
   std::vector<BookingSlot> slots;
   const auto org = organizationId();
   if (!org) co_return slots;
   try {
-    const Json answer = co_await SupaLoom::client()->rpc(
-        "booking_slots", {{"p_org", *org},
-                          {"p_from", PtoService::_isoDate(from)},
-                          {"p_to", PtoService::_isoDate(to)},
-                          {"p_duration_minutes", nullptr}});
+    const Json answer =
+        co_await SupaLoom::client()->rpc("booking_slots", {{"p_org", *org},
+                                                           {"p_from", PtoService::_isoDate(from)},
+                                                           {"p_to", PtoService::_isoDate(to)},
+                                                           {"p_duration_minutes", nullptr}});
     if (!answer.is_array()) co_return slots;
     for (const auto& item : answer)
       if (item.is_object()) slots.push_back(BookingSlot::fromSlotRow(item));
@@ -219,8 +221,9 @@ base::Future<std::vector<BookingSlot>> BookingAvailabilityService::previewSlots(
 
 base::Future<std::optional<BookingAvailability>> BookingAvailabilityService::publicAvailability(
     std::string slug, std::optional<std::string> service) {
-  return availability("publicAvailability", "public_booking_availability",
-                      {{"p_slug", trim(slug)}, {"p_service", orNull(service)}, {"p_days", nullptr}});
+  return availability(
+      "publicAvailability", "public_booking_availability",
+      {{"p_slug", trim(slug)}, {"p_service", orNull(service)}, {"p_days", nullptr}});
 }
 
 base::Future<std::optional<BookingAvailability>> BookingAvailabilityService::portalAvailability(

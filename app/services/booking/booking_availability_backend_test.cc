@@ -292,6 +292,16 @@ TEST_F(BookingBackendTest, StartsFollowTheGridTheLengthAndTheOpenHours) {
   EXPECT_EQ(wait(service().publicAvailability(slug_, "Visit"))->durationMinutes, 90);
 }
 
+TEST_F(BookingBackendTest, APreviewPastTheServersRowCapComesWhole) {
+  openAllWeek();
+  set("booking_slot_minutes = 5, booking_default_duration_minutes = 5");
+  // 00:00 to 23:50 every five minutes: 287 starts a day, 1,148 over four days.
+  const auto slots = wait(service().previewSlots(dayAhead(2), dayAhead(5)));
+  ASSERT_EQ(slots.size(), 4u * 287u);
+  for (std::size_t i = 1; i < slots.size(); ++i)
+    ASSERT_TRUE(slots[i - 1].start.isBefore(slots[i].start)) << i;
+}
+
 TEST_F(BookingBackendTest, ShopHoursAreReadInTheOrganizationsZone) {
   sql("insert into public.booking_availability_rules (organization_id, weekday, starts_at, "
       "ends_at) select $1, d, '09:00', '10:00' from generate_series(0, 6) d",

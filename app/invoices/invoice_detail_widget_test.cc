@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/invoices/invoice_detail_services.h"
+#include "app/l10n/app_localizations.h"
 #include "app/services/invoices/invoice_service.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -235,6 +237,18 @@ struct DetailHarness : testing::RouterHarness {
   bool isEnabled(const std::string& key) { return button(key).enabled; }
   void openPaymentSheet() { tapKey("invoice-record-payment"); }
   void openWriteOffSheet() { tapKey("invoice-write-off"); }
+  // The same router in the app's light or dark theme.
+  void themed(Brightness brightness) {
+    t.pumpWidget(
+        App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+             .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+             .themeMode = brightness == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+             .localizationsDelegates = AppLocalizations::delegates(),
+             .navigatorBuilder = [this](BuildContext&) {
+               return RouterView({.router = router, .navigatorKey = appNavigatorKey()});
+             }}));
+    settle();
+  }
   void dismissSnack() {
     t.pump(5s);
     t.pump(1s);
@@ -785,6 +799,89 @@ TEST(InvoiceDetailWidgetTest, TheOpenInWindowButtonCarriesTheInvoice) {
   EXPECT_EQ(button.props.title, "INV-1007");
   EXPECT_TRUE(button.props.query.empty());
   EXPECT_EQ(button.props.extra, (NavParams{{"invoiceId", kId}}));
+}
+
+// Pictures of a draft, a partly paid invoice with payments and a write-off, a paid one, and the two
+// sheets, in both themes, painted by the engine's layout for a developer to look at
+// (BALTRUNE_SHOTS_DIR, else a temporary folder).
+TEST(InvoiceDetailWidgetTest, PicturesOfTheDetailAndItsSheets) {
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  const auto picture = [&](DetailHarness& h, const std::string& name) {
+    h.t.pumpAndSettle();
+    EXPECT_TRUE(EngineLayout::of(h.t.binding())
+                    ->tree()
+                    .writePng(folder + "/invoice-detail-" + name + ".png"));
+  };
+  const auto lines = [](Books& b) {
+    b.addItem("Condenser fan motor", 1, 96,
+              {{"list_price", 120}, {"discount_percent", 20}, {"part_id", 5}});
+    b.addItem("Labor - diagnose and replace", 2.5, 85);
+    b.addItem("Refrigerant R-410A (lb)", 3, 28, {{"unit", "lb"}});
+  };
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    const std::string theme = b == Brightness::dark ? "dark" : "light";
+    SCOPED_TRACE(theme);
+    {
+      DetailHarness h;
+      h.t.setWindowSize({900, 1200});
+      lines(h.books);
+      h.books.invoice.update(
+          {{"status", "draft"},
+           {"amount", 425.09},
+           {"tax_amount", 14.59},
+           {"tax_rate", 0.0625},
+           {"due_date", "2026-03-05T00:00:00"},
+           {"notes", "Back gate code 1234."},
+           {"tax_breakdown", {{{"name", "State"}, {"rate", 0.0625}, {"amount", 14.59}}}}});
+      h.themed(b);
+      h.openInvoice();
+      picture(h, "draft-" + theme);
+    }
+    {
+      DetailHarness h;
+      h.t.setWindowSize({900, 1400});
+      lines(h.books);
+      h.books.addItem("Write-off: Discount / Goodwill", 1, -20.5);
+      h.books.addPayment(150, "Check", "2026-02-10T00:00:00", "Check #1043");
+      h.books.addPayment(50, "Stripe", "2026-02-14T00:00:00");
+      h.books.invoice.update({{"status", "partial"},
+                              {"amount", 432.85},
+                              {"tax_amount", 28.35},
+                              {"tax_rate", 0.0825},
+                              {"due_date", "2026-03-05T00:00:00"},
+                              {"tax_breakdown",
+                               {{{"name", "State"}, {"rate", 0.0625}, {"amount", 21.48}},
+                                {{"name", "County"}, {"rate", 0.02}, {"amount", 6.87}}}}});
+      h.books.providers = {FinancingProvider::wisetack, FinancingProvider::affirm,
+                           FinancingProvider::klarna};
+      h.themed(b);
+      h.openInvoice();
+      picture(h, "partial-" + theme);
+      h.t.setWindowSize({900, 1000});
+      h.openPaymentSheet();
+      h.choose("payment-method", "Check");
+      h.type("payment-check-number", "1044");
+      picture(h, "payment-sheet-" + theme);
+      h.router->pop();
+      h.settle();
+      h.openWriteOffSheet();
+      h.choose("write-off-reason", "Other");
+      h.type("write-off-description", "Storm damage to the unit");
+      picture(h, "write-off-sheet-" + theme);
+    }
+    {
+      DetailHarness h;
+      h.t.setWindowSize({900, 1000});
+      h.books.addItem("Annual maintenance visit", 1, 189);
+      h.books.addPayment(189, "Cash", "2026-01-20T00:00:00");
+      h.books.invoice.update(
+          {{"status", "paid"}, {"amount", 189}, {"payment_terms", "due_on_receipt"}});
+      h.themed(b);
+      h.openInvoice();
+      picture(h, "paid-" + theme);
+    }
+  }
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ class RecordPaymentSheetState : public State<RecordPaymentSheet> {
                                   .controller = f.amount,
                                   .decoration = {.labelText = "Amount received",
                                                  .prefixText = "$ ",
-                                                 .borderRadius = kFieldOutline},
+                                                 .borderRadius = kFieldOutline,
+                                                 .focusedBorderColor = theme.primary()},
                                   .autofocus = true}));
     children.push_back(DropdownButton<std::string>({
         .key = ValueKey("payment-method"),
@@ -109,14 +110,17 @@ class RecordPaymentSheetState : public State<RecordPaymentSheet> {
             [this](std::optional<std::string> method) {
               if (method) setState([&] { widget().fields->method = *method; });
             },
-        .decoration = {.labelText = "Payment method", .borderRadius = kFieldOutline},
+        .decoration = {.labelText = "Payment method",
+                       .borderRadius = kFieldOutline,
+                       .focusedBorderColor = theme.primary()},
         .isExpanded = true,
     }));
     if (f.method == "Check") {
-      children.push_back(
-          TextField({.key = ValueKey("payment-check-number"),
-                     .controller = f.checkNumber,
-                     .decoration = {.labelText = "Check number", .borderRadius = kFieldOutline}}));
+      children.push_back(TextField({.key = ValueKey("payment-check-number"),
+                                    .controller = f.checkNumber,
+                                    .decoration = {.labelText = "Check number",
+                                                   .borderRadius = kFieldOutline,
+                                                   .focusedBorderColor = theme.primary()}}));
     }
     if (f.method == "ACH" || f.method == "Credit Card") {
       children.push_back(TextField(
@@ -124,7 +128,8 @@ class RecordPaymentSheetState : public State<RecordPaymentSheet> {
            .controller = f.reference,
            .decoration = {.labelText = f.method == "ACH" ? "ACH reference / transaction ID"
                                                          : "Authorization / transaction ID",
-                          .borderRadius = kFieldOutline}}));
+                          .borderRadius = kFieldOutline,
+                          .focusedBorderColor = theme.primary()}}));
     }
     children.push_back(ListTile({.key = ValueKey("payment-date"),
                                  .leading = Icon(Icons::calendar_today, {.color = theme.primary()}),
@@ -132,10 +137,11 @@ class RecordPaymentSheetState : public State<RecordPaymentSheet> {
                                  .subtitle = Text(intl::formatDate("yMMMd", f.received)),
                                  .trailing = Icon(Icons::chevron_right),
                                  .onTap = [this] { _pickDate(); }}));
-    children.push_back(TextField(
-        {.key = ValueKey("payment-notes"),
-         .controller = f.notes,
-         .decoration = {.labelText = "Notes (optional)", .borderRadius = kFieldOutline}}));
+    children.push_back(TextField({.key = ValueKey("payment-notes"),
+                                  .controller = f.notes,
+                                  .decoration = {.labelText = "Notes (optional)",
+                                                 .borderRadius = kFieldOutline,
+                                                 .focusedBorderColor = theme.primary()}}));
     children.push_back(SizedBox({
         .height = 48,
         .child = FilledButton({.key = ValueKey("payment-save"),
@@ -194,7 +200,8 @@ Widget writeOffSheet(BuildContext& context, const std::shared_ptr<WriteOffFields
                  .decoration = {.labelText = "Amount to write off",
                                 .helperText = "Remaining balance: $" + twoDecimals(balance),
                                 .prefixText = "$ ",
-                                .borderRadius = kFieldOutline}}));
+                                .borderRadius = kFieldOutline,
+                                .focusedBorderColor = theme.primary()}}));
   children.push_back(DropdownButton<std::string>({
       .key = ValueKey("write-off-reason"),
       .value = fields->reason,
@@ -203,14 +210,17 @@ Widget writeOffSheet(BuildContext& context, const std::shared_ptr<WriteOffFields
           [fields, setState](std::optional<std::string> reason) {
             if (reason) setState([&] { fields->reason = *reason; });
           },
-      .decoration = {.labelText = "Reason", .borderRadius = kFieldOutline},
+      .decoration = {.labelText = "Reason",
+                     .borderRadius = kFieldOutline,
+                     .focusedBorderColor = theme.primary()},
       .isExpanded = true,
   }));
   if (fields->reason == "Other") {
-    children.push_back(TextField(
-        {.key = ValueKey("write-off-description"),
-         .controller = fields->description,
-         .decoration = {.labelText = "Describe the reason", .borderRadius = kFieldOutline}}));
+    children.push_back(TextField({.key = ValueKey("write-off-description"),
+                                  .controller = fields->description,
+                                  .decoration = {.labelText = "Describe the reason",
+                                                 .borderRadius = kFieldOutline,
+                                                 .focusedBorderColor = theme.primary()}}));
   }
   children.push_back(Row({
       .spacing = 12,

@@ -16,6 +16,7 @@ void showPlanQueueSnackBar(ui::BuildContext& context, const PlanQueueResult& res
           (void)router->push("/baltrune-plan?tab=confirm");
         }};
     bar.persist = true;
+    bar.showCloseIcon = true;
   }
   base::unawaited(ui::ScaffoldMessenger::of(context).showSnackBar(ui::SnackBar(std::move(bar))));
 }

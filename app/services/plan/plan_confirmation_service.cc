@@ -4,6 +4,7 @@
 
 #include "app/backend/supabase/database/tables/clients.h"
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/accounting/qbo_auto_sync_service.h"
 #include "app/services/estimates/estimate_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/invoice_mail/invoice_email.h"
@@ -253,9 +254,10 @@ base::Future<void> PlanConfirmationService::_afterSend(std::string kind, base::J
     if (const auto estimateId = idIn(payload, "estimate_id")) {
       co_await SupaLoom::client()
           ->from("estimates")
-          .update(base::Json{{"status", "sent"}, {"updated_at", nowText()}})
+          .update(base::Json{{"status", "sent"}, {"updated_at", nowText()}, {"sent_at", nowText()}})
           .eq("id", *estimateId)
           .execute();
+      QboAutoSyncService::instance().onFinancialEvent(QboSyncTrigger::estimateSent);
       FinanceRefreshBus::instance().notifyListeners();
       co_await _maybeSmsEstimateSent(*estimateId);
     }

@@ -239,9 +239,10 @@ TEST_F(PlanQueueBackendTest, ATrustedQuoteGoesOutAndIsMarkedSent) {
   const auto result = wait(sends().queueEstimateSend(estimate));
   EXPECT_TRUE(result.sent);
   EXPECT_EQ(result.message, "Sent without confirm. Trusted: complete quote with a client email.");
-  EXPECT_EQ(value("select status from public.estimates where id = $1::bigint",
+  EXPECT_EQ(value("select status || ' ' || (sent_at is not null)::text from public.estimates "
+                  "where id = $1::bigint",
                   {std::to_string(estimate)}),
-            "sent");
+            "sent true");
   const auto row = newestRow();
   EXPECT_EQ(row["title"], "Send quote EST-Q-1");
   EXPECT_NE(row["payload"]["recipients"][0]["body"].get<std::string>().find(

@@ -49,6 +49,7 @@ class InvoiceReminderService {
   // True when this run now holds the reminder.
   base::Future<bool> claim(std::int64_t reminderId);
   base::Future<void> release(std::int64_t reminderId);
+  base::Future<std::optional<std::string>> handle(InvoiceRemindersRow reminder);
 };
 
 // One pass of the reminder run; the number of reminders that went out.

@@ -1,26 +1,33 @@
-#include <stdexcept>
+#include <utility>
 
 #include "app/invoices/invoice_detail_services.h"
+#include "app/services/invoice_mail/invoice_email.h"
+#include "app/services/invoice_mail/invoice_reminder_service.h"
+#include "app/services/plan/plan_document_send_service.h"
+#include "app/services/plan/plan_queue_snack_bar.h"
 
 namespace app {
 
-// Until the invoice e-mail and reminders are built, their actions say so.
+namespace {
+
+base::Future<void> scheduleWithDefaults(std::int64_t invoiceId, base::DateTime when) {
+  (void)co_await InvoiceReminderService::instance().scheduleReminder(invoiceId, when);
+}
+
+}  // namespace
+
 void wireInvoiceMail(InvoiceDetailServices& s) {
-  const auto unavailable = [] {
-    return std::make_exception_ptr(std::logic_error("Invoice e-mail is not available yet."));
+  s.queueInvoiceSend = [](std::int64_t id) {
+    return PlanDocumentSendService::instance().queueInvoiceSend(id);
   };
-  s.queueInvoiceSend = [unavailable](std::int64_t) {
-    return base::Future<PlanQueueResult>::failed(unavailable());
+  s.showQueueResult = [](ui::BuildContext& context, const PlanQueueResult& result) {
+    showPlanQueueSnackBar(context, result);
   };
-  s.showQueueResult = [](ui::BuildContext&, const PlanQueueResult&) {};
-  s.previewPdf = [](std::int64_t) {
-    return base::Future<std::optional<std::string>>::ready("Invoice e-mail is not available yet.");
-  };
-  s.downloadPdf = s.previewPdf;
-  s.markSent = [unavailable](std::int64_t) { return base::Future<void>::failed(unavailable()); };
-  s.scheduleReminder = [unavailable](std::int64_t, base::DateTime) {
-    return base::Future<void>::failed(unavailable());
-  };
+  s.previewPdf = previewInvoicePdf;
+  s.downloadPdf = downloadInvoicePdf;
+  // Marking sent keeps "partial" and "overdue", as a sent e-mail does.
+  s.markSent = markInvoiceSent;
+  s.scheduleReminder = scheduleWithDefaults;
 }
 
 }  // namespace app

@@ -71,7 +71,7 @@ struct InvoiceDetailServices {
   static void setForTesting(std::optional<InvoiceDetailServices> services);
 };
 
-// Sets the e-mail, PDF, sent-mark and reminder members to the app's invoice mail.
+// Sets the e-mail, PDF, sent-mark and reminder members to the app's invoice mail and plan queue.
 void wireInvoiceMail(InvoiceDetailServices& services);
 
 }  // namespace app

@@ -11,6 +11,7 @@
 
 #include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
+#include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
 
 namespace app {
@@ -105,6 +106,42 @@ TEST_F(InvoiceDetailBackendTest, APaymentAndAWriteOffComeBackAsTheNewBalance) {
   EXPECT_EQ(column("select status as v from public.invoices where id = $1"), "paid");
   EXPECT_TRUE(h_->t.exists(textContaining("Bad Debt")));
   EXPECT_FALSE(h_->t.exists(byKey(ValueKey("invoice-record-payment"))));
+}
+
+TEST_F(InvoiceDetailBackendTest, SendingMarkingSentAndRemindingGoThroughTheQueueAndTheReminders) {
+  h_->tapKey("invoice-email");
+  h_->t.pumpUntil([&] { return !h_->t.snackBarText().empty(); }, "the refusal");
+  EXPECT_EQ(h_->t.snackBarText(), "Bad state: Add a client email before sending invoice INV-D1.");
+  h_->waitOutSnackBar();
+
+  sql("update public.clients set email = 'ann@example.com' where id = $1::bigint",
+      {std::to_string(client_)});
+  h_->tapKey("invoice-email");
+  h_->t.pumpUntil([&] { return !h_->t.snackBarText().empty(); }, "the queue's answer");
+  EXPECT_TRUE(h_->t.snackBarText().starts_with("Queued for confirm.")) << h_->t.snackBarText();
+  EXPECT_EQ(sql("select count(*)::text as n from public.plan_confirmations where organization_id "
+                "= $1::uuid and status = 'pending'",
+                {org_})
+                .at(0)
+                .at("n"),
+            "1");
+  // That bar stays until it is dismissed.
+  ScaffoldMessenger::of(h_->t.findOne(byType<InvoiceDetailWidget>())).hideCurrentSnackBar();
+  h_->settle();
+
+  // Money received stays visible when the invoice is marked sent again.
+  sql("update public.invoices set status = 'partial' where id = $1::bigint",
+      {std::to_string(invoiceId_)});
+  h_->tapKey("invoice-mark-sent");
+  h_->t.pumpUntil([&] { return shownRow("Status") == "partial"; }, "the reload");
+  EXPECT_EQ(column("select status as v from public.invoices where id = $1"), "partial");
+
+  h_->tapKey("invoice-reminder");
+  h_->t.pumpUntil([&] { return h_->t.snackBarText() == "Payment reminder scheduled"; },
+                  "the reminder");
+  EXPECT_EQ(
+      column("select count(*)::text as v from public.invoice_reminders where invoice_id = $1"),
+      "1");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/invoices/invoice_detail_widget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -58,6 +59,22 @@ std::string currency(Money amount) {
 
 std::optional<Color> always(Color c) {
   return c;
+}
+
+double luminance(Color c) {
+  const auto channel = [](int v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+// A provider's colour where it can be read on the page, else the page's text colour: a pale
+// brand is lost on the light theme, a dark one on the dark theme.
+Color readableOn(Color brand, Color background, Color text) {
+  const double a = luminance(brand), b = luminance(background);
+  const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+  return ratio >= 2.5 ? brand : text;
 }
 
 // A label in its fixed column and the value beside it.
@@ -443,13 +460,14 @@ class InvoiceDetailState : public State<InvoiceDetailWidget> {
                                          .children = {Icon(kCardIcon, {.color = Colors::white}),
                                                       Text(PricingConfig::collectPaymentButtonLabel(
                                                           cents))}})})}),
-                 SizedBox(
-                     {.height = 44,
-                      .child = OutlinedButton(
-                          {.key = ValueKey("invoice-copy-pay-link"),
-                           .onPressed = copy,
-                           .style = {.borderRadius = BorderRadius::circular(12)},
-                           .child = Row({.mainAxisAlignment = MainAxisAlignment::center,
+                 SizedBox({.height = 44,
+                           .child = OutlinedButton(
+                               {.key = ValueKey("invoice-copy-pay-link"),
+                                .onPressed = copy,
+                                .style = {.borderRadius = BorderRadius::circular(12),
+                                          .side = BorderSide{.color = theme.primary(), .width = 1}},
+                                .child =
+                                    Row({.mainAxisAlignment = MainAxisAlignment::center,
                                          .spacing = 8,
                                          .children = {Icon(kLinkIcon), Text("Copy pay link")}})})}),
                  Text(PricingConfig::collectPaymentFeeHint(cents),
@@ -463,7 +481,8 @@ class InvoiceDetailState : public State<InvoiceDetailWidget> {
     std::vector<Widget> buttons;
     for (FinancingProvider provider : providers_) {
       const FinancingProviderInfo& info = financingProviderInfo(provider);
-      const Color brand(info.brandColor);
+      const Color brand =
+          readableOn(Color(info.brandColor), theme.primaryBackground(), theme.primaryText());
       std::function<void()> onPressed;
       if (!busy_) onPressed = [this, provider] { _launchFinancing(provider); };
       buttons.push_back(OutlinedButton({

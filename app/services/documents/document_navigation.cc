@@ -5,26 +5,6 @@
 namespace app {
 namespace {
 
-// Letters, digits and -_.!~*'() stay; a blank is "+"; every other byte is %XX.
-std::string encode(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string::npos;
-    if (kept) {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
-
 base::Json extraOf(const NavParams& params) {
   base::Json extra = base::Json::object();
   for (const auto& [key, value] : params) extra[key] = value;
@@ -34,13 +14,7 @@ base::Json extraOf(const NavParams& params) {
 }  // namespace
 
 std::string documentLocation(const std::string& path, const NavParams& params) {
-  std::string location = path;
-  char separator = '?';
-  for (const auto& [key, value] : urlSafeExtra(params)) {
-    location += separator + encode(key) + "=" + encode(value);
-    separator = '&';
-  }
-  return location;
+  return locationWithQuery(path, urlSafeExtra(params));
 }
 
 base::Future<std::any> DocumentNavigation::pushDocument(ui::BuildContext& context,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/invoices/invoice_detail_widget.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "app/widgets/not_available_screen.h"
 #include "engine/router/location.h"
@@ -121,12 +122,12 @@ TEST(DocumentNavigationTest, ReplaceLeavesTheEditorOffTheStackAndGoReplacesIt) {
   auto invoice = DocumentNavigation::pushDocument(h.screen("EstimateListWidget"), "/invoice-detail",
                                                   {{"invoiceId", 6}});
   h.settle();
-  DocumentNavigation::goDocument(h.screen("InvoiceDetailWidget"), "/invoice-detail",
+  DocumentNavigation::goDocument(h.t.findOne(byType<InvoiceDetailWidget>()), "/invoice-detail",
                                  {{"invoiceId", 7}, {"lines", {1}}});
   h.settle();
   EXPECT_EQ(h.stack(), std::vector<std::string>{"/invoice-detail?invoiceId=7"});
   EXPECT_EQ(h.router->current().extra, (base::Json{{"invoiceId", 7}, {"lines", {1}}}));
-  EXPECT_EQ(h.arg("invoiceId"), "invoiceId: 7");
+  EXPECT_EQ(h.t.widget<InvoiceDetailWidget>(byType<InvoiceDetailWidget>()).invoiceId, 7);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 namespace app {
 namespace {
@@ -23,6 +24,26 @@ std::optional<std::string> safeText(const base::Json& v) {
   return std::nullopt;
 }
 
+// Letters, digits and -_.!~*'() stay; a blank is "+"; every other byte is %XX.
+std::string encode(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string::npos;
+    if (kept) {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 TextParams urlSafeExtra(const NavParams& params) {
@@ -39,6 +60,29 @@ TextParams urlSafeExtra(const NavParams& params) {
     if (text) out.emplace_back(std::move(key), std::move(*text));
   }
   return out;
+}
+
+TextParams queryOverExtra(const NavParams& extra, const TextParams& query) {
+  TextParams out = urlSafeExtra(extra);
+  for (const auto& [key, value] : query) {
+    auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == key; });
+    if (it == out.end()) {
+      out.emplace_back(key, value);
+    } else {
+      it->second = value;
+    }
+  }
+  return out;
+}
+
+std::string locationWithQuery(const std::string& path, const TextParams& query) {
+  std::string location = path;
+  char separator = '?';
+  for (const auto& [key, value] : query) {
+    location += separator + encode(key) + "=" + encode(value);
+    separator = '&';
+  }
+  return location;
 }
 
 }  // namespace app

@@ -18,4 +18,10 @@ using TextParams = std::vector<std::pair<std::string, std::string>>;
 // position; a repeated key takes its last value.
 TextParams urlSafeExtra(const NavParams& params);
 
+// The link-safe extra values with each query entry written over them (a query value wins).
+TextParams queryOverExtra(const NavParams& extra, const TextParams& query);
+
+// path, plus "?" and the entries in standard query encoding when there are any.
+std::string locationWithQuery(const std::string& path, const TextParams& query);
+
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "app/services/workspace/workspace.h"
 
+#include <algorithm>
+
 #include "app/services/identity/auth_service.h"
 #include "base/debug_log.h"
 #include "engine/channels/method_channel.h"
@@ -57,6 +59,19 @@ void WorkspaceTabService::ensureHomeTab(bool activate) {
     active_ = "home";
     notifyListeners();
   }
+}
+
+void WorkspaceTabService::openTab(WorkspaceTab tab, bool activate) {
+  auto same = std::find_if(tabs_.begin(), tabs_.end(),
+                           [&](const WorkspaceTab& t) { return t.id == tab.id; });
+  const std::string id = tab.id;
+  if (same == tabs_.end()) {
+    tabs_.push_back(std::move(tab));
+  } else {
+    *same = std::move(tab);
+  }
+  if (activate) active_ = id;
+  notifyListeners();
 }
 
 void WorkspaceTabService::trackRoute(const std::string& location) {

@@ -13,6 +13,7 @@
 #include "base/future.h"
 #include "base/json.h"
 #include "engine/core/widget.h"
+#include "app/services/workspace/url_safe_extra.h"
 #include "engine/router/router.h"
 
 namespace app {
@@ -31,7 +32,9 @@ std::optional<SubWindowLaunchConfig> parseSubWindowLaunchConfig(const std::strin
 struct WorkspaceTab {
   std::string id;
   std::string title;
-  std::string route;
+  std::string route;  // the path, without a query
+  TextParams query;
+  NavParams extra;  // kept in memory only
 };
 
 class WorkspaceTabService : public base::ChangeNotifier {
@@ -39,6 +42,8 @@ class WorkspaceTabService : public base::ChangeNotifier {
   static WorkspaceTabService& instance();
 
   void ensureHomeTab(bool activate);
+  // A tab of the same id is replaced where it stands, another one is added at the end.
+  void openTab(WorkspaceTab tab, bool activate = true);
   void trackRoute(const std::string& location);
   void attachRouter(std::shared_ptr<ui::Router> router) { router_ = std::move(router); }
 

@@ -42,6 +42,21 @@ TEST(WorkspaceTest, TheHomeTabIsOpenedOnceAndActivatedWhenAsked) {
   tabs.resetForTesting();
 }
 
+TEST(WorkspaceTest, ATabOfAKnownIdIsReplacedWhereItStands) {
+  auto& tabs = WorkspaceTabService::instance();
+  tabs.resetForTesting();
+  tabs.ensureHomeTab(false);
+  tabs.openTab({.id = "tab-1", .title = "INV-1", .route = "/invoice-detail"});
+  tabs.openTab({.id = "tab-2", .title = "Jobs", .route = "/jobs"}, false);
+  EXPECT_EQ(tabs.activeTabId(), "tab-1");
+  tabs.openTab({.id = "tab-1", .title = "INV-9", .route = "/invoice-detail", .query = {{"invoiceId", "9"}}});
+  ASSERT_EQ(tabs.tabs().size(), 3u);
+  EXPECT_EQ(tabs.tabs()[1].title, "INV-9");
+  EXPECT_EQ(tabs.tabs()[1].query, (TextParams{{"invoiceId", "9"}}));
+  EXPECT_EQ(tabs.tabs()[2].id, "tab-2");
+  tabs.resetForTesting();
+}
+
 }  // namespace
 }  // namespace app
 

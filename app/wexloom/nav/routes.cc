@@ -43,6 +43,7 @@
 #include "app/inventory/inactive_parts_screen.h"
 #include "app/inventory/part_list_widget.h"
 #include "app/invoices/create_invoice_widget.h"
+#include "app/invoices/invoice_detail_widget.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_job_planner/client_job_planner_widget.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
@@ -349,6 +350,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return make<CreateInvoiceWidget>(intArg("clientId"), intArg("jobId"), std::move(localJobId),
                                      intArg("invoiceId"));
   }
+  if (screen == "InvoiceDetailWidget") return make<InvoiceDetailWidget>(intArg("invoiceId").value_or(0));
   if (screen == "SupplierListWidget") return make<SupplierListWidget>();
   if (screen == "SupplierFormWidget") return make<SupplierFormWidget>(intArg("supplierId"));
   if (screen == "SmsInboxWidget") return make<SmsInboxWidget>();

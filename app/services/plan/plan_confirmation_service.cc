@@ -1,0 +1,286 @@
+#include "app/services/plan/plan_confirmation_service.h"
+
+#include <stdexcept>
+
+#include "app/backend/supabase/database/tables/clients.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/accounting/qbo_auto_sync_service.h"
+#include "app/services/estimates/estimate_service.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/invoice_mail/invoice_email.h"
+#include "app/services/invoice_mail/invoice_reminder_service.h"
+#include "app/services/invoices/finance_refresh_bus.h"
+#include "app/services/invoices/invoice_service.h"
+#include "app/services/notify/sms_service.h"
+#include "app/services/portal/client_portal_service.h"
+#include "base/debug_log.h"
+
+namespace app {
+
+namespace {
+
+base::Json currentUserId() {
+  const auto& user = AuthService::instance().currentUser();
+  return user ? base::Json(user->id) : base::Json();
+}
+
+std::string nowText() { return base::DateTime::nowUtc().toIso8601String(); }
+
+const base::Json& recipientsOf(const base::Json& payload) {
+  static const base::Json none = base::Json::array();
+  if (!payload.is_object()) return none;
+  const auto it = payload.find("recipients");
+  return it != payload.end() && it->is_array() ? *it : none;
+}
+
+// The payload's id under key, when present and not null.
+std::optional<std::int64_t> idIn(const base::Json& payload, const char* key) {
+  const auto it = payload.find(key);
+  if (it == payload.end() || it->is_null()) return std::nullopt;
+  if (it->is_number_integer()) return it->get<std::int64_t>();
+  if (it->is_string()) return std::stoll(it->get<std::string>());
+  throw std::runtime_error(std::string(key) + " is not an id");
+}
+
+std::string textOf(const base::Json& row, const char* key) {
+  const auto it = row.find(key);
+  return it != row.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+}  // namespace
+
+bool PlanConfirmation::hasControlled() const {
+  const auto it = payload.find("has_controlled");
+  return it != payload.end() && it->is_boolean() && it->get<bool>();
+}
+
+PlanConfirmation PlanConfirmation::fromRow(const base::Json& row) {
+  PlanConfirmation c;
+  c.id = row.at("id").get<std::int64_t>();
+  c.kind = row.at("kind").get<std::string>();
+  c.status = row.at("status").get<std::string>();
+  c.title = row.at("title").get<std::string>();
+  if (row.contains("summary") && row["summary"].is_string()) c.summary = row["summary"];
+  if (row.contains("payload") && row["payload"].is_object()) c.payload = row["payload"];
+  if (row.contains("error_text") && row["error_text"].is_string()) c.errorText = row["error_text"];
+  return c;
+}
+
+PlanTrustDecision PlanTrustPolicy::canBypass(const std::string& kind,
+                                             const PlanQueueOptions& o, bool hasRecipientEmail,
+                                             const PlanSettingsSnapshot& settings) const {
+  if (!settings.bypassConfirmWhenTrusted)
+    return {false,
+            "Confirm is on. Turn on \xE2\x80\x9CSend trusted picks without confirm\xE2\x80\x9D in "
+            "Plan settings if the recommendations are accurate."};
+  if (!hasRecipientEmail && kind != "ot")
+    return {false, "No supplier email \xE2\x80\x94 still needs a person."};
+  if (o.hasControlledAttachment && !o.controlledHeldForNda && !o.ndaAccepted)
+    return {false, "Controlled documents require an accepted NDA before send."};
+  if (kind == "rfq" || kind == "nda")
+    return {true, "Trusted: template send with a complete recipient."};
+  if (kind == "po") {
+    if (!o.quotePick || *o.quotePick == PlanQuotePickKind::cannotHitDate)
+      return {false, "Quote does not hit the need-by date \xE2\x80\x94 confirm the send."};
+    return {true, "Trusted: on-time landed-cost (or preferred-in-band) pick."};
+  }
+  if (kind == "ot") {
+    if (o.capacityLever == PlanCapacityLever::hire || o.capacityLever == PlanCapacityLever::slip)
+      return {false, "Hire / slip is a judgment call \xE2\x80\x94 leave it on Confirm."};
+    return {true, "Trusted: straight time or OT from the capacity engine."};
+  }
+  if (kind != "invoice" && kind != "estimate")
+    return {false, "Unknown action still needs confirm."};
+  if (!o.documentTrusted)
+    return {false, "Invoice or quote is incomplete \xE2\x80\x94 confirm the send."};
+  if (kind == "invoice") return {true, "Trusted: complete invoice with a client email."};
+  return {true, "Trusted: complete quote with a client email."};
+}
+
+PlanConfirmationService& PlanConfirmationService::instance() {
+  static PlanConfirmationService* service = new PlanConfirmationService();
+  return *service;
+}
+
+std::string PlanConfirmationService::_friendlySendError(const std::string& error) {
+  if (error.find("404") != std::string::npos || error.find("NOT_FOUND") != std::string::npos)
+    return "Email function is not deployed yet. The item is approved \xE2\x80\x94 deploy "
+           "plan-send-email to deliver.";
+  return error;
+}
+
+base::Future<PlanQueueResult> PlanConfirmationService::queueOrSend(std::string kind,
+                                                                   base::Json payload,
+                                                                   std::string summary,
+                                                                   std::string title,
+                                                                   PlanQueueOptions options) {
+  const PlanSettingsSnapshot settings = co_await PlanSettingsService::instance().load();
+  bool hasRecipientEmail = kind == "ot";
+  for (const auto& r : recipientsOf(payload))
+    if (textOf(r, "email").find('@') != std::string::npos) hasRecipientEmail = true;
+  const PlanTrustDecision decision = policy_.canBypass(kind, options, hasRecipientEmail, settings);
+  base::Json copy = payload.is_object() ? payload : base::Json::object();
+  copy["trusted_bypass"] = decision.trustedBypass;
+  copy["trust_reason"] = decision.trustReason;
+  const std::int64_t id = co_await queue(kind, std::move(copy), summary, title);
+  if (!decision.trustedBypass)
+    co_return PlanQueueResult{false, "Queued for confirm. " + decision.trustReason};
+  const auto failure = co_await approveAndSend(id);
+  if (!failure) co_return PlanQueueResult{true, "Sent without confirm. " + decision.trustReason};
+  co_return PlanQueueResult{false, "Trusted send failed \xE2\x80\x94 left on Confirm. " + *failure};
+}
+
+base::Future<std::int64_t> PlanConfirmationService::queue(std::string kind, base::Json payload,
+                                                          std::string summary, std::string title) {
+  const auto organization = AuthService::instance().currentOrganizationId();
+  if (!organization) throw std::runtime_error("Not signed in.");
+  const auto rows = co_await SupaLoom::client()
+                        ->from("plan_confirmations")
+                        .insert(base::Json{{"organization_id", *organization},
+                                           {"kind", kind},
+                                           {"status", "pending"},
+                                           {"title", title},
+                                           {"summary", summary},
+                                           {"payload", payload},
+                                           {"requested_by", currentUserId()}})
+                        .select("id")
+                        .list();
+  if (rows.empty()) throw std::runtime_error("The queued item was not read back.");
+  co_return rows.toJson()[0]["id"].get<std::int64_t>();
+}
+
+base::Future<std::vector<PlanConfirmation>> PlanConfirmationService::list() {
+  std::vector<PlanConfirmation> out;
+  const auto organization = AuthService::instance().currentOrganizationId();
+  if (!organization) co_return out;
+  const base::Json rows = co_await SupaLoom::client()
+                              ->from("plan_confirmations")
+                              .select("*")
+                              .eq("organization_id", *organization)
+                              .in("status", {"pending", "failed"})
+                              .order("created_at", /*ascending=*/false)
+                              .limit(kListLimit)
+                              .list();
+  for (const auto& row : rows) out.push_back(PlanConfirmation::fromRow(row));
+  co_return out;
+}
+
+base::Future<void> PlanConfirmationService::_fail(std::int64_t id, std::string text) {
+  co_await SupaLoom::client()
+      ->from("plan_confirmations")
+      .update(base::Json{{"status", "failed"}, {"error_text", text}})
+      .eq("id", id)
+      .execute();
+}
+
+base::Future<std::optional<std::string>> PlanConfirmationService::approveAndSend(std::int64_t id) {
+  const auto client = SupaLoom::client();
+  const auto found = co_await client->from("plan_confirmations").select("*").eq("id", id).maybeSingle();
+  if (!found) co_return std::string("Confirmation not found.");
+  const base::Json& row = *found;
+  const std::string status = textOf(row, "status");
+  if (status != "pending" && status != "failed") co_return std::string("Already reviewed.");
+  const base::Json payload =
+      row.contains("payload") && row["payload"].is_object() ? row["payload"] : base::Json::object();
+  const std::string kind = textOf(row, "kind");
+  const base::Json user = currentUserId();
+  const std::string organization = AuthService::instance().currentOrganizationId().value_or("");
+  if (recipientsOf(payload).empty()) {
+    if (kind != "ot") co_return std::string("Nothing to send.");
+    co_await client->from("plan_confirmations")
+        .update(base::Json{{"status", "approved"},
+                           {"reviewed_by", user},
+                           {"reviewed_at", nowText()},
+                           {"sent_at", nowText()}})
+        .eq("id", id)
+        .execute();
+    co_return std::nullopt;
+  }
+  // Only an item still open is approved, so a rejection made meanwhile on another device stands.
+  const auto approved = co_await client->from("plan_confirmations")
+                            .update(base::Json{{"status", "approved"},
+                                               {"reviewed_by", user},
+                                               {"reviewed_at", nowText()}})
+                            .eq("id", id)
+                            .in("status", {"pending", "failed"})
+                            .select("id")
+                            .list();
+  if (approved.empty()) co_return std::string("Already reviewed.");
+
+  std::optional<std::string> refusal;
+  std::optional<std::string> raised;
+  try {
+    const auto answer = co_await client->functions().invoke(
+        "plan-send-email", base::Json{{"confirmation_id", id}, {"organization_id", organization}});
+    if (answer.data.is_object() && answer.data.contains("error") &&
+        !answer.data["error"].is_null()) {
+      const auto& e = answer.data["error"];
+      refusal = e.is_string() ? e.get<std::string>() : e.dump();
+    } else {
+      co_await _afterSend(kind, payload);
+    }
+  } catch (...) {
+    raised = base::describeError(std::current_exception());
+  }
+  if (refusal) {
+    co_await _fail(id, *refusal);
+    co_return refusal;
+  }
+  if (raised) {
+    base::debugConsole("PlanConfirmationService.approveAndSend: " + *raised);
+    co_await _fail(id, *raised);
+    co_return _friendlySendError(*raised);
+  }
+  co_return std::nullopt;
+}
+
+base::Future<void> PlanConfirmationService::reject(std::int64_t id) {
+  co_await SupaLoom::client()
+      ->from("plan_confirmations")
+      .update(base::Json{{"status", "rejected"}, {"reviewed_by", currentUserId()},
+                         {"reviewed_at", nowText()}})
+      .eq("id", id)
+      .execute();
+}
+
+base::Future<void> PlanConfirmationService::_afterSend(std::string kind, base::Json payload) {
+  if (kind == "invoice") {
+    if (const auto invoiceId = idIn(payload, "invoice_id")) {
+      co_await markInvoiceSent(*invoiceId);
+      if (auto row = co_await InvoiceService::instance().getInvoice(*invoiceId))
+        co_await InvoiceReminderService::instance().autoScheduleForInvoice(std::move(*row));
+    }
+  } else if (kind == "estimate") {
+    if (const auto estimateId = idIn(payload, "estimate_id")) {
+      co_await SupaLoom::client()
+          ->from("estimates")
+          .update(base::Json{{"status", "sent"}, {"updated_at", nowText()}, {"sent_at", nowText()}})
+          .eq("id", *estimateId)
+          .execute();
+      QboAutoSyncService::instance().onFinancialEvent(QboSyncTrigger::estimateSent);
+      FinanceRefreshBus::instance().notifyListeners();
+      co_await _maybeSmsEstimateSent(*estimateId);
+    }
+  }
+}
+
+base::Future<void> PlanConfirmationService::_maybeSmsEstimateSent(std::int64_t estimateId) {
+  if (!co_await SmsService::instance().isEnabled()) co_return;
+  const auto estimate = co_await EstimateService::instance().getEstimate(estimateId);
+  if (!estimate || !estimate->clientId()) co_return;
+  const auto client = co_await ClientsTable().firstRow(
+      [id = *estimate->clientId()](supabase::PostgrestQuery q) { return q.eq("id", id); });
+  if (!client || client->phone().value_or("").empty()) co_return;
+  try {
+    const std::string token =
+        co_await ClientPortalService::instance().createOrRefreshPortalLink(*estimate->clientId());
+    const std::string link = ClientPortalService::instance().portalUrlForToken(token, estimateId);
+    (void)co_await SmsService::instance().sendEstimateSent(
+        *client->phone(), estimateId, estimate->estimateNumber(), "View: " + link);
+  } catch (...) {
+    base::debugConsole("PlanConfirmationService._maybeSmsEstimateSent: " +
+                       base::describeError(std::current_exception()));
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,73 @@
+// Customer estimates and invoices go out by e-mail through the plan hub's queue: checked, tested
+// for completeness, drafted with a portal link when one can be made, then queued or sent.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/backend/supabase/database/tables/clients.h"
+#include "app/services/plan/plan_confirmation_service.h"
+#include "base/future.h"
+#include "base/time.h"
+
+namespace app {
+
+struct PlanDocumentTrustResult {
+  bool trusted = false;
+  std::string reason;
+};
+
+class PlanDocumentTrust {
+ public:
+  // Trimmed, holding both "@" and ".".
+  static bool hasEmail(const std::optional<std::string>& email);
+  PlanDocumentTrustResult evaluateEstimate(const std::optional<std::string>& email, int itemCount,
+                                           const std::optional<std::string>& status,
+                                           double amount) const;
+  PlanDocumentTrustResult evaluateInvoice(int lineCount, const std::optional<std::string>& email,
+                                          const std::optional<std::string>& status,
+                                          double amount) const;
+};
+
+class PlanEmailDrafts {
+ public:
+  std::string estimateSubject(const std::string& number) const;
+  std::string estimateBody(const std::optional<std::string>& clientName, const std::string& number,
+                           const std::optional<std::string>& portalUrl,
+                           const std::string& companyName,
+                           const std::optional<base::DateTime>& validUntil, double amount) const;
+  std::string invoiceSubject(const std::string& number) const;
+  std::string invoiceBody(const std::optional<std::string>& clientName,
+                          const std::optional<base::DateTime>& dueDate, const std::string& number,
+                          const std::optional<std::string>& portalUrl,
+                          const std::string& companyName, double amount) const;
+};
+
+class PlanDocumentSendService {
+ public:
+  static PlanDocumentSendService& instance();
+
+  // Fail with std::logic_error carrying the refusal ("Quote not found.", "Add a client email
+  // before sending quote EST-1.", ...); backend errors pass through. Nothing is queued then.
+  base::Future<PlanQueueResult> queueEstimateSend(std::int64_t estimateId);
+  base::Future<PlanQueueResult> queueInvoiceSend(std::int64_t invoiceId);
+
+  base::Future<std::optional<ClientsRow>> _clientFor(std::optional<std::int64_t> clientId);
+  // None when no link can be made; the e-mail then goes without one.
+  base::Future<std::optional<std::string>> _portalUrl(
+      std::optional<std::int64_t> clientId, std::optional<std::int64_t> estimateId = std::nullopt);
+
+ private:
+  PlanDocumentSendService() = default;
+  PlanDocumentTrust trust_;
+  PlanEmailDrafts drafts_;
+};
+
+// Display label of an estimate status ("Draft" for none).
+std::string estimateStatusLabel(const std::optional<std::string>& status);
+// First character upper-cased, "_" as blanks; the fallback for a blank status.
+std::string titleCaseStatus(const std::optional<std::string>& status,
+                            const std::string& fallback = "Draft");
+
+}  // namespace app

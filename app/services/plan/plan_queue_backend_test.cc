@@ -1,0 +1,278 @@
+// The plan queue of customer e-mail against the local backend: queued by default, sent at once
+// for a trusted document when the organization allows it, refusals that queue nothing, and the
+// approval paths with their after-send steps.
+#include <gtest/gtest.h>
+
+#include "app/services/invoice_mail/invoice_reminder_service.h"
+#include "app/services/invoices/invoice_service.h"
+#include "app/services/plan/plan_document_send_service.h"
+#include "app/services/testing/owner_backend_test.h"
+
+namespace app {
+namespace {
+
+using supabase::testing::wait;
+
+constexpr const char* kConfirmOn =
+    "Confirm is on. Turn on \xE2\x80\x9CSend trusted picks without confirm\xE2\x80\x9D in Plan "
+    "settings if the recommendations are accurate.";
+
+class PlanQueueBackendTest : public testing::OwnerBackendTest {
+ protected:
+  PlanQueueBackendTest()
+      : OwnerBackendTest({.tag = "plan-queue", .organization = "Queue Co", .client = "Ann"}) {}
+
+  void SetUp() override {
+    OwnerBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    PlanSettingsService::instance()._forget();
+    setEmail(client_, "ann@example.com");
+    AuthService::instance().setOrganizationContext(
+        OrganizationContext{.organizationId = org_, .organizationName = "Queue Co", .role = "owner"});
+  }
+  void TearDown() override {
+    PlanSettingsService::instance()._forget();
+    OwnerBackendTest::TearDown();
+  }
+
+  PlanDocumentSendService& sends() { return PlanDocumentSendService::instance(); }
+  PlanConfirmationService& queue() { return PlanConfirmationService::instance(); }
+
+  void setEmail(std::int64_t clientId, const std::string& email) {
+    sql("update public.clients set email = nullif($2, '') where id = $1::bigint",
+        {std::to_string(clientId), email});
+  }
+  void bypass(bool on) {
+    PlanSettingsSnapshot s = wait(PlanSettingsService::instance().load());
+    s.bypassConfirmWhenTrusted = on;
+    wait(PlanSettingsService::instance().save(s));
+  }
+  InvoicesRow newInvoice(int lines = 1) {
+    std::vector<DocumentLineInput> items;
+    for (int i = 0; i < lines; ++i)
+      items.push_back({.description = "Service call",
+                       .quantity = Money::fromInt(1),
+                       .unitPrice = Money::fromDouble(150)});
+    return wait(InvoiceService::instance().createInvoice(client_, items, lines ? 0 : 80));
+  }
+  std::string status(std::int64_t invoiceId) {
+    return value("select status from public.invoices where id = $1::bigint",
+                 {std::to_string(invoiceId)});
+  }
+  std::string count(const std::string& query, const std::string& param) {
+    return value("select count(*)::text from " + query, {param});
+  }
+  std::string remindersOf(std::int64_t invoiceId) {
+    return count("public.invoice_reminders where invoice_id = $1::bigint",
+                 std::to_string(invoiceId));
+  }
+  std::string mailedTo(std::int64_t confirmationId) {
+    return value(
+        "select coalesce(string_agg(body->>'to', ','), '') from public.function_outbox where "
+        "function_name = 'plan-send-email' and body->>'confirmation_id' = $1",
+        {std::to_string(confirmationId)});
+  }
+  base::Json newestRow() {
+    const auto rows = sql(
+        "select id, kind, status, title, summary, payload::text as payload, reviewed_by::text "
+        "as reviewed_by from public.plan_confirmations where organization_id = $1::uuid order by "
+        "id desc limit 1",
+        {org_});
+    if (rows.empty()) return nullptr;
+    base::Json row = rows[0];
+    row["payload"] = base::Json::parse(row["payload"].get<std::string>());
+    row["id"] = std::stoll(row["id"].get<std::string>());
+    return row;
+  }
+};
+
+TEST_F(PlanQueueBackendTest, WithConfirmOnAnInvoiceWaitsAndNothingChanges) {
+  const auto invoice = newInvoice();
+  const std::string number = *invoice.invoiceNumber();
+  const auto result = wait(sends().queueInvoiceSend(invoice.id()));
+  EXPECT_FALSE(result.sent);
+  EXPECT_EQ(result.message, std::string("Queued for confirm. ") + kConfirmOn);
+
+  const auto row = newestRow();
+  ASSERT_TRUE(row.is_object());
+  EXPECT_EQ(row["kind"], "invoice");
+  EXPECT_EQ(row["status"], "pending");
+  EXPECT_EQ(row["title"], "Send invoice " + number);
+  EXPECT_EQ(row["summary"], "Ann \xC2\xB7 $150.00");
+  const auto& payload = row["payload"];
+  EXPECT_EQ(payload["invoice_id"], invoice.id());
+  EXPECT_EQ(payload["trusted_bypass"], false);
+  EXPECT_EQ(payload["trust_reason"], kConfirmOn);
+  ASSERT_EQ(payload["recipients"].size(), 1u);
+  EXPECT_EQ(payload["recipients"][0]["email"], "ann@example.com");
+  EXPECT_EQ(payload["recipients"][0]["subject"], "Invoice " + number);
+  const std::string body = payload["recipients"][0]["body"];
+  EXPECT_EQ(body.rfind("Hello Ann,\n\nInvoice " + number + " from Queue Co is ready. Amount due: "
+                       "$150.00.\n",
+                       0),
+            0u)
+      << body;
+  EXPECT_NE(body.find("\nView and pay:\n"), std::string::npos) << "with the portal link";
+
+  EXPECT_EQ(status(invoice.id()), *invoice.status());
+  EXPECT_EQ(remindersOf(invoice.id()), "0");
+  EXPECT_EQ(mailedTo(row["id"]), "");
+  const auto listed = wait(queue().list());
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.front().id, row["id"].get<std::int64_t>());
+}
+
+TEST_F(PlanQueueBackendTest, WithBypassOnATrustedInvoiceGoesOutAndGetsItsReminders) {
+  bypass(true);
+  const auto invoice = newInvoice();
+  const auto result = wait(sends().queueInvoiceSend(invoice.id()));
+  EXPECT_TRUE(result.sent);
+  EXPECT_EQ(result.message, "Sent without confirm. Trusted: complete invoice with a client email.");
+  const auto row = newestRow();
+  EXPECT_EQ(row["status"], "approved");
+  EXPECT_EQ(row["reviewed_by"], ownerId_);
+  EXPECT_EQ(mailedTo(row["id"]), "ann@example.com");
+  EXPECT_EQ(status(invoice.id()), "sent");
+  EXPECT_EQ(remindersOf(invoice.id()), "3");
+
+  // A part-paid invoice is sent but stays part-paid.
+  const auto partial = newInvoice();
+  wait(InvoiceService::instance().recordPayment(partial.id(), "Cash", std::nullopt,
+                                                base::DateTime::now(), 50));
+  ASSERT_EQ(status(partial.id()), "partial");
+  EXPECT_TRUE(wait(sends().queueInvoiceSend(partial.id())).sent);
+  EXPECT_EQ(status(partial.id()), "partial");
+
+  // Without lines it is incomplete, so it waits with its reason.
+  const auto empty = newInvoice(0);
+  const auto waiting = wait(sends().queueInvoiceSend(empty.id()));
+  EXPECT_FALSE(waiting.sent);
+  EXPECT_EQ(waiting.message,
+            "Queued for confirm. Invoice or quote is incomplete \xE2\x80\x94 confirm the send.");
+  EXPECT_EQ(newestRow()["summary"],
+            "Ann \xC2\xB7 $80.00 \xC2\xB7 No line items \xE2\x80\x94 confirm before sending an "
+            "empty invoice.");
+}
+
+TEST_F(PlanQueueBackendTest, RefusedSendsQueueNothing) {
+  const auto invoice = newInvoice();
+  const std::string number = *invoice.invoiceNumber();
+  const auto paid = newInvoice();
+  sql("update public.invoices set status = 'paid' where id = $1::bigint",
+      {std::to_string(paid.id())});
+  struct Case {
+    std::int64_t invoiceId;
+    const char* email;
+    std::string want;
+  } cases[] = {
+      {invoice.id() + 1000000, "ann@example.com", "Invoice not found."},
+      {invoice.id(), "", "Add a client email before sending invoice " + number + "."},
+      {invoice.id(), "ann@example", "Add a client email before sending invoice " + number + "."},
+      {paid.id(), "ann@example.com", "Invoice " + *paid.invoiceNumber() + " is already paid."},
+  };
+  for (const auto& c : cases) {
+    setEmail(client_, c.email);
+    try {
+      wait(sends().queueInvoiceSend(c.invoiceId));
+      ADD_FAILURE() << "not refused: " << c.want;
+    } catch (const std::logic_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.want);
+    }
+  }
+  EXPECT_EQ(count("public.plan_confirmations where organization_id = $1::uuid", org_), "0");
+}
+
+TEST_F(PlanQueueBackendTest, ApprovalPaths) {
+  const auto invoice = newInvoice();
+  wait(sends().queueInvoiceSend(invoice.id()));
+  const std::int64_t id = newestRow()["id"];
+
+  // Rejected meanwhile on another device: nothing goes out.
+  wait(queue().reject(id));
+  EXPECT_EQ(wait(queue().approveAndSend(id)), "Already reviewed.");
+  EXPECT_EQ(mailedTo(id), "");
+  EXPECT_EQ(wait(queue().approveAndSend(id + 1000000)), "Confirmation not found.");
+
+  // A failed row is approved again: the retry.
+  sql("update public.plan_confirmations set status = 'failed', error_text = 'timeout' where id = "
+      "$1::bigint",
+      {std::to_string(id)});
+  EXPECT_EQ(wait(queue().approveAndSend(id)), std::nullopt);
+  EXPECT_EQ(mailedTo(id), "ann@example.com");
+  EXPECT_EQ(status(invoice.id()), "sent");
+  EXPECT_EQ(remindersOf(invoice.id()), "3");
+  EXPECT_EQ(wait(queue().approveAndSend(id)), "Already reviewed.") << "sent once";
+
+  // A recipient the mail service refuses leaves the row failed with its error.
+  const auto bad = wait(queue().queue(
+      "invoice",
+      {{"invoice_id", invoice.id()},
+       {"recipients", base::Json::array({{{"email", "ann@nowhere"}, {"subject", "s"}, {"body", "b"}}})}},
+      "s", "t"));
+  const auto failure = wait(queue().approveAndSend(bad));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(value("select status || ': ' || error_text from public.plan_confirmations where id = "
+                  "$1::bigint",
+                  {std::to_string(bad)}),
+            "failed: " + *failure);
+
+  // Without recipients only a capacity item is recorded.
+  const auto rfq = wait(queue().queue("rfq", {{"recipients", base::Json::array()}}, "s", "t"));
+  EXPECT_EQ(wait(queue().approveAndSend(rfq)), "Nothing to send.");
+  const auto ot = wait(queue().queue("ot", {{"recommended", "overtime"}}, "s", "t"));
+  EXPECT_EQ(wait(queue().approveAndSend(ot)), std::nullopt);
+  EXPECT_EQ(value("select status || (sent_at is not null)::text from public.plan_confirmations "
+                  "where id = $1::bigint",
+                  {std::to_string(ot)}),
+            "approvedtrue");
+}
+
+TEST_F(PlanQueueBackendTest, ATrustedQuoteGoesOutAndIsMarkedSent) {
+  bypass(true);
+  const auto estimate = std::stoll(value(
+      "insert into public.estimates (organization_id, client_id, amount, estimate_number, "
+      "status) values ($1::uuid, $2::bigint, 420, 'EST-Q-1', 'draft') returning id::text",
+      {org_, std::to_string(client_)}));
+  sql("insert into public.estimate_items (organization_id, estimate_id, description, quantity, "
+      "unit_price) values ($1::uuid, $2::bigint, 'Hitch', 1, 420)",
+      {org_, std::to_string(estimate)});
+  const auto result = wait(sends().queueEstimateSend(estimate));
+  EXPECT_TRUE(result.sent);
+  EXPECT_EQ(result.message, "Sent without confirm. Trusted: complete quote with a client email.");
+  EXPECT_EQ(value("select status || ' ' || (sent_at is not null)::text from public.estimates "
+                  "where id = $1::bigint",
+                  {std::to_string(estimate)}),
+            "sent true");
+  const auto row = newestRow();
+  EXPECT_EQ(row["title"], "Send quote EST-Q-1");
+  EXPECT_NE(row["payload"]["recipients"][0]["body"].get<std::string>().find(
+                "?estimate=" + std::to_string(estimate)),
+            std::string::npos);
+  // Texts are off: no portal text goes out.
+  EXPECT_EQ(count("public.sms_messages where estimate_id = $1::bigint", std::to_string(estimate)),
+            "0");
+
+  sql("update public.estimates set status = 'accepted' where id = $1::bigint",
+      {std::to_string(estimate)});
+  EXPECT_THROW(wait(sends().queueEstimateSend(estimate)), std::logic_error);
+}
+
+TEST_F(PlanQueueBackendTest, SettingsTakeTheOrganizationsRateAndStayCached) {
+  sql("update public.organizations set default_hourly_rate = 120 where id = $1::uuid", {org_});
+  const auto loaded = wait(PlanSettingsService::instance().load());
+  EXPECT_DOUBLE_EQ(loaded.hourlyRate, 120.0);
+  EXPECT_FALSE(loaded.bypassConfirmWhenTrusted);
+  PlanSettingsSnapshot changed = loaded;
+  changed.quoteQuietMonths = 0;
+  wait(PlanSettingsService::instance().save(changed));
+  EXPECT_EQ(value("select quote_quiet_months::text from public.plan_settings where "
+                  "organization_id = $1::uuid",
+                  {org_}),
+            "1");
+  EXPECT_EQ(wait(PlanSettingsService::instance().load()).quoteQuietMonths, 0) << "cached";
+  PlanSettingsService::instance()._forget();
+  EXPECT_EQ(wait(PlanSettingsService::instance().load()).quoteQuietMonths, 1);
+}
+
+}  // namespace
+}  // namespace app

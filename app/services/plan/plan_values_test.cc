@@ -122,6 +122,17 @@ TEST(PlanTrustPolicyTest, FirstMatchingRuleDecides) {
   }
 }
 
+TEST(PlanSendErrorTest, AMissingFunctionIsToldInWords) {
+  const std::string missing =
+      "Email function is not deployed yet. The item is approved \xE2\x80\x94 deploy "
+      "plan-send-email to deliver.";
+  EXPECT_EQ(
+      PlanConfirmationService::_friendlySendError("HTTP 404 Requested function was not found"),
+      missing);
+  EXPECT_EQ(PlanConfirmationService::_friendlySendError("NOT_FOUND"), missing);
+  EXPECT_EQ(PlanConfirmationService::_friendlySendError("Mailbox full"), "Mailbox full");
+}
+
 TEST(PlanDocumentTrustTest, CompletenessOfQuotesAndInvoices) {
   const PlanDocumentTrust trust;
   struct Case {

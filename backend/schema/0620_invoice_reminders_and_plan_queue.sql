@@ -10,17 +10,18 @@ alter table public.invoice_reminders
   -- While set and in the future, one reminder run holds the reminder and is sending it.
   add column if not exists claimed_until timestamptz;
 
+-- Rows written before these rules are left as they are; every new or changed row must follow them.
 alter table public.invoice_reminders
   drop constraint if exists invoice_reminders_reminder_type_check;
 alter table public.invoice_reminders
   add constraint invoice_reminders_reminder_type_check
-  check (reminder_type in ('before_due', 'on_due', 'overdue', 'payment_due'));
+  check (reminder_type in ('before_due', 'on_due', 'overdue', 'payment_due')) not valid;
 alter table public.invoice_reminders
   add constraint invoice_reminders_status_check check (status in ('scheduled', 'sent'));
 alter table public.invoice_reminders
   add constraint invoice_reminders_sent_via_check
   check (sent_via is null or sent_via in ('email_pdf', 'sms', 'email_pdf+sms', 'skipped_paid',
-                                          'skipped_void', 'skipped_phone_preferred'));
+                                          'skipped_void', 'skipped_phone_preferred')) not valid;
 
 -- The three planned reminders exist once per invoice, however many windows plan them at once;
 -- reminders added by hand ("payment_due") are not limited.
@@ -50,11 +51,13 @@ create trigger invoice_reminder_same_organization
   before insert or update of invoice_id, organization_id on public.invoice_reminders
   for each row execute function app_private.invoice_reminder_same_organization();
 
--- Takes a scheduled reminder for one run, in one conditional update: true for the one caller that
--- got it. A run that stops without giving it back loses it after p_seconds.
+-- Takes a scheduled reminder for one run, in one conditional update, and answers what sending it
+-- needs, read under the caller's row policies: {invoice, client, balance} for the one caller that
+-- got it (invoice or client null when not found), null for any other. A run that stops without
+-- giving it back loses it after p_seconds.
 create or replace function public.claim_invoice_reminder(p_reminder_id bigint,
                                                          p_seconds integer default 600)
-returns boolean
+returns jsonb
 language sql volatile set search_path = ''
 as $$
   with claimed as (
@@ -63,8 +66,13 @@ as $$
      where id = p_reminder_id
        and status = 'scheduled'
        and (claimed_until is null or claimed_until <= now())
-    returning 1)
-  select exists (select 1 from claimed)
+    returning invoice_id)
+  select jsonb_build_object(
+           'invoice', to_jsonb(i),
+           'client', (select to_jsonb(c) from public.clients c where c.id = i.client_id limit 1),
+           'balance', case when i.id is null then 0 else (public.invoice_balance(i)).balance end)
+    from claimed r
+    left join public.invoices i on i.id = r.invoice_id
 $$;
 revoke all on function public.claim_invoice_reminder(bigint, integer) from public, anon;
 grant execute on function public.claim_invoice_reminder(bigint, integer) to authenticated;

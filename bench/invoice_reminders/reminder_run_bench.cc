@@ -1,8 +1,10 @@
 // A reminder run over 1,000 due text-message reminders through the service (over the REST
-// interface and the "send-sms" function, under the owner's row policies) against raw libpq
-// making the same reads and writes one statement at a time: the claim, the invoice, the client's
-// preference, the text setting, the client, the balance, the payment account, the text logged
-// and recorded in the outbox, the reminder marked (goal: at most 2 times).
+// interface and the "send-sms" function, under the owner's row policies) against raw libpq making
+// the same reads and writes one statement at a time: each reminder claimed with what sending it
+// needs (invoice, client, balance), the text and card-payment settings once, then per reminder the
+// send's own setting check, the function's caller check, the text logged and recorded in the
+// outbox, and the reminder marked (goal: at most 2 times). Beside it, the raw run reading invoice,
+// client, balance and settings by separate statements for every reminder, as a plainer run would.
 // Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
@@ -49,7 +51,11 @@ struct Fixture {
     prepare(member, "due",
             "select id, invoice_id from public.invoice_reminders where organization_id = "
             "$1::uuid and status = 'scheduled' and reminder_date <= now() order by id");
-    prepare(member, "claim", "select public.claim_invoice_reminder($1::bigint)");
+    prepare(member, "claim", "select public.claim_invoice_reminder($1::bigint)::text");
+    prepare(member, "take",
+            "update public.invoice_reminders set claimed_until = now() + interval '10 minutes' "
+            "where id = $1::bigint and status = 'scheduled' and (claimed_until is null or "
+            "claimed_until <= now()) returning id");
     prepare(member, "invoice", "select * from public.invoices where id = $1::bigint");
     prepare(member, "client", "select * from public.clients where id = $1::bigint limit 1");
     prepare(member, "org_sms",
@@ -98,17 +104,61 @@ struct Fixture {
                  PGRES_COMMAND_OK);
   }
 
-  // The run's statements, reminder by reminder.
+  // The function's caller check, the text logged and put in the outbox, the reminder marked.
+  void sendAndMark(const std::string& id, const std::string& invoiceId, const std::string& clientId,
+                   const std::string& phone, const std::string& number) {
+    const char* org = owner.organizationId.c_str();
+    PQclear(run(member, "org_sms", {org}));  // the send's own check
+    PQclear(run(member, "member", {org}));
+    const std::string text = "Reminder: Invoice " + number + " balance $100.00 is due.";
+    PGresult* logged =
+        run(pg, "log", {org, phone.c_str(), text.c_str(), clientId.c_str(), invoiceId.c_str()});
+    const std::string outbox = base::Json{{"organization_id", org},
+                                          {"to_phone", phone},
+                                          {"body", text},
+                                          {"message_type", "invoice_reminder"},
+                                          {"client_id", std::stoll(clientId)},
+                                          {"sms_message_id", std::stoll(PQgetvalue(logged, 0, 0))}}
+                                   .dump();
+    PQclear(logged);
+    PQclear(run(pg, "outbox", {outbox.c_str(), owner.userId.c_str()}));
+    PQclear(run(member, "mark", {id.c_str()}));
+  }
+
+  // The service's reads: each reminder claimed with its facts, the settings once.
   int rawRun() {
+    const char* org = owner.organizationId.c_str();
+    PGresult* due = run(member, "due", {org});
+    PQclear(run(member, "org_sms", {org}));
+    PQclear(run(member, "org_stripe", {org}));
+    int sent = 0;
+    for (int row = 0; row < PQntuples(due); ++row) {
+      const std::string id = PQgetvalue(due, row, 0);
+      const std::string invoiceId = PQgetvalue(due, row, 1);
+      PGresult* claimed = run(member, "claim", {id.c_str()});
+      const bool mine = !PQgetisnull(claimed, 0, 0);
+      const base::Json facts = mine ? base::Json::parse(PQgetvalue(claimed, 0, 0)) : base::Json();
+      PQclear(claimed);
+      if (!mine) continue;
+      sendAndMark(id, invoiceId, std::to_string(facts["client"]["id"].get<long long>()),
+                  facts["client"]["phone"], facts["invoice"]["invoice_number"]);
+      ++sent;
+    }
+    PQclear(due);
+    return sent;
+  }
+
+  // Every read its own statement, for every reminder.
+  int rawRunReadByRead() {
     const char* org = owner.organizationId.c_str();
     PGresult* due = run(member, "due", {org});
     int sent = 0;
     for (int row = 0; row < PQntuples(due); ++row) {
       const std::string id = PQgetvalue(due, row, 0);
       const std::string invoiceId = PQgetvalue(due, row, 1);
-      PGresult* claimed = run(member, "claim", {id.c_str()});
-      const bool mine = std::string(PQgetvalue(claimed, 0, 0)) == "t";
-      PQclear(claimed);
+      PGresult* taken = run(member, "take", {id.c_str()});
+      const bool mine = PQntuples(taken) == 1;
+      PQclear(taken);
       if (!mine) continue;
       PGresult* invoice = run(member, "invoice", {invoiceId.c_str()});
       const std::string clientId = PQgetvalue(invoice, 0, PQfnumber(invoice, "client_id"));
@@ -122,22 +172,7 @@ struct Fixture {
       PQclear(run(member, "invoice", {invoiceId.c_str()}));  // balance
       PQclear(run(member, "payments", {invoiceId.c_str()}));
       PQclear(run(member, "org_stripe", {org}));  // pay link
-      PQclear(run(member, "org_sms", {org}));     // the send's own check
-      PQclear(run(member, "member", {org}));      // the function's caller check
-      const std::string text = "Reminder: Invoice " + number + " balance $100.00 is due.";
-      PGresult* logged =
-          run(pg, "log", {org, phone.c_str(), text.c_str(), clientId.c_str(), invoiceId.c_str()});
-      const std::string outbox =
-          base::Json{{"organization_id", org},
-                     {"to_phone", phone},
-                     {"body", text},
-                     {"message_type", "invoice_reminder"},
-                     {"client_id", std::stoll(clientId)},
-                     {"sms_message_id", std::stoll(PQgetvalue(logged, 0, 0))}}
-              .dump();
-      PQclear(logged);
-      PQclear(run(pg, "outbox", {outbox.c_str(), owner.userId.c_str()}));
-      PQclear(run(member, "mark", {id.c_str()}));
+      sendAndMark(id, invoiceId, clientId, phone, number);
       ++sent;
     }
     PQclear(due);
@@ -168,6 +203,17 @@ void BM_RawReminderRun(benchmark::State& state) {
 }
 BENCHMARK(BM_RawReminderRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_RawReminderRunReadByRead(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.rearm();
+    state.ResumeTiming();
+    if (f.rawRunReadByRead() != kReminders) state.SkipWithError("not every reminder went out");
+  }
+}
+BENCHMARK(BM_RawReminderRunReadByRead)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_ReminderRun(benchmark::State& state) {
   auto& f = fixture();
   for (auto _ : state) {
@@ -186,8 +232,10 @@ int main(int argc, char** argv) {
   env = bench::backendEnvOrSay();
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
+  const auto run = bench::withIterations("BM_ReminderRun", 1);
   return bench::runAndReport({},
-                             {{bench::withIterations("BM_ReminderRun", 1),
-                               bench::withIterations("BM_RawReminderRun", 1), 2.0}},
+                             {{run, bench::withIterations("BM_RawReminderRun", 1), 2.0},
+                              {run, bench::withIterations("BM_RawReminderRunReadByRead", 1), 2.0,
+                               false, false, "against separate reads"}},
                              3);
 }

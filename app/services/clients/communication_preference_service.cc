@@ -28,8 +28,11 @@ base::Future<std::string> CommunicationPreferenceService::preferredMethodForClie
     std::int64_t clientId) {
   const auto row = co_await clientRow(clientId);
   if (!row) co_return "any";
-  const auto value = row->getField<std::string>("preferred_contact_method");
-  co_return value.value_or("any");
+  co_return preferenceOf(*row);
+}
+
+std::string CommunicationPreferenceService::preferenceOf(const ClientsRow& client) {
+  return client.getField<std::string>("preferred_contact_method").value_or("any");
 }
 
 base::Future<bool> CommunicationPreferenceService::hasOptedOutOfSms(std::int64_t clientId) {

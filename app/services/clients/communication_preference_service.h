@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/backend/supabase/database/tables/clients.h"
 #include "base/future.h"
 
 namespace app {
@@ -15,6 +16,8 @@ class CommunicationPreferenceService {
 
   // "any", "email", "sms" or "phone" as stored, unchanged; "any" without a row or a value.
   base::Future<std::string> preferredMethodForClient(std::int64_t clientId);
+  // The same for a client row already read.
+  static std::string preferenceOf(const ClientsRow& client);
   // False without a row or a value.
   base::Future<bool> hasOptedOutOfSms(std::int64_t clientId);
 

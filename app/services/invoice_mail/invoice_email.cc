@@ -106,7 +106,7 @@ base::Future<std::optional<std::string>> downloadInvoicePdf(std::int64_t invoice
     if (!document) co_return std::string(DocumentPdfService::kInvoiceNotFound);
     const std::string number = document->number();
     co_return co_await DocumentShareService::instance().downloadPdf(std::move(document->pdf),
-                                                                   number + ".pdf");
+                                                                    number + ".pdf");
   } catch (...) {
     co_return base::describeError(std::current_exception());
   }

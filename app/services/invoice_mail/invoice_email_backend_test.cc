@@ -46,9 +46,8 @@ class InvoiceEmailBackendTest : public testing::OwnerBackendTest {
     ::setenv("STUB_DIR", root_.c_str(), 1);
     ::setenv("STUB_EXIT", "0", 1);
     ui::setAppEndpoint(&hub_.app());
-    dialog_.setMethodCallHandler([this](const ui::MethodCall&) -> base::Future<base::Json> {
-      co_return chosen_;
-    });
+    dialog_.setMethodCallHandler(
+        [this](const ui::MethodCall&) -> base::Future<base::Json> { co_return chosen_; });
     sql("update public.clients set email = 'ann@example.com' where id = $1::bigint",
         {std::to_string(client_)});
   }
@@ -63,10 +62,11 @@ class InvoiceEmailBackendTest : public testing::OwnerBackendTest {
   }
 
   InvoicesRow newInvoice() {
-    return wait(InvoiceService::instance().createInvoice(
-        client_, {{.description = "Repair", .quantity = Money::fromInt(2),
-                   .unitPrice = Money::fromDouble(60)}},
-        0));
+    return wait(InvoiceService::instance().createInvoice(client_,
+                                                         {{.description = "Repair",
+                                                           .quantity = Money::fromInt(2),
+                                                           .unitPrice = Money::fromDouble(60)}},
+                                                         0));
   }
   std::string argv(const std::string& program) {
     std::ifstream in(root_ / (program + ".argv"));
@@ -76,8 +76,9 @@ class InvoiceEmailBackendTest : public testing::OwnerBackendTest {
     return value("select status from public.invoices where id = $1::bigint", {std::to_string(id)});
   }
   std::string reminders(std::int64_t id) {
-    return value("select count(*)::text from public.invoice_reminders where invoice_id = $1::bigint",
-                 {std::to_string(id)});
+    return value(
+        "select count(*)::text from public.invoice_reminders where invoice_id = $1::bigint",
+        {std::to_string(id)});
   }
 
   fs::path root_;

@@ -12,13 +12,20 @@ TEST(InvoiceReminderTypeTest, FreeWordingMapsToTheFourStoredTypes) {
     const char* given;
     const char* want;
   } cases[] = {
-      {"before_due", "before_due"}, {"on_due", "on_due"},
-      {"overdue", "overdue"},       {"payment_due", "payment_due"},
-      {" OVERDUE ", "overdue"},     {"Before due date", "before_due"},
-      {"Due", "on_due"},            {"  due ", "on_due"},
-      {"Due soon", "payment_due"},  {"reminder on due date", "on_due"},
-      {"on_due_again", "on_due"},   {"Overdue notice", "overdue"},
-      {"Weekly", "payment_due"},    {"", "payment_due"},
+      {"before_due", "before_due"},
+      {"on_due", "on_due"},
+      {"overdue", "overdue"},
+      {"payment_due", "payment_due"},
+      {" OVERDUE ", "overdue"},
+      {"Before due date", "before_due"},
+      {"Due", "on_due"},
+      {"  due ", "on_due"},
+      {"Due soon", "payment_due"},
+      {"reminder on due date", "on_due"},
+      {"on_due_again", "on_due"},
+      {"Overdue notice", "overdue"},
+      {"Weekly", "payment_due"},
+      {"", "payment_due"},
       // "before" is tried first, so it wins over "over".
       {"over and before", "before_due"},
   };

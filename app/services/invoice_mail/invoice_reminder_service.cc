@@ -20,7 +20,9 @@ namespace {
 
 constexpr auto kDay = std::chrono::hours(24);
 
-std::string utcText(const base::DateTime& t) { return t.toUtc().toIso8601String(); }
+std::string utcText(const base::DateTime& t) {
+  return t.toUtc().toIso8601String();
+}
 
 bool contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
@@ -34,7 +36,8 @@ InvoiceReminderService& InvoiceReminderService::instance() {
 }
 
 std::string InvoiceReminderService::overdueMessage(const std::string& invoiceNumber) {
-  return "Your invoice " + invoiceNumber + " is past due. Please submit payment as soon as possible.";
+  return "Your invoice " + invoiceNumber +
+         " is past due. Please submit payment as soon as possible.";
 }
 
 std::string InvoiceReminderService::_normalizeReminderType(const std::string& type) {
@@ -75,10 +78,9 @@ base::Future<InvoiceRemindersRow> InvoiceReminderService::scheduleReminder(
 
 base::Future<std::vector<InvoiceRemindersRow>> InvoiceReminderService::getRemindersForInvoice(
     std::int64_t invoiceId) {
-  co_return co_await InvoiceRemindersTable().queryRows(
-      [invoiceId](supabase::PostgrestQuery q) {
-        return q.eq("invoice_id", invoiceId).order("reminder_date", /*ascending=*/false);
-      });
+  co_return co_await InvoiceRemindersTable().queryRows([invoiceId](supabase::PostgrestQuery q) {
+    return q.eq("invoice_id", invoiceId).order("reminder_date", /*ascending=*/false);
+  });
 }
 
 base::Future<void> InvoiceReminderService::autoScheduleForInvoice(InvoicesRow invoice) {
@@ -110,20 +112,17 @@ base::Future<void> InvoiceReminderService::markReminderSent(std::int64_t reminde
       [reminderId](supabase::PostgrestQuery q) { return q.eq("id", reminderId); });
 }
 
-base::Future<bool> InvoiceReminderService::claim(std::int64_t reminderId) {
-  const base::Json answer = co_await SupaLoom::client()->rpc(
-      "claim_invoice_reminder", base::Json{{"p_reminder_id", reminderId}});
-  co_return answer.is_boolean() && answer.get<bool>();
+base::Future<std::optional<base::Json>> InvoiceReminderService::claim(std::int64_t reminderId) {
+  base::Json facts = co_await SupaLoom::client()->rpc("claim_invoice_reminder",
+                                                      base::Json{{"p_reminder_id", reminderId}});
+  if (!facts.is_object()) co_return std::nullopt;
+  co_return facts;
 }
 
 base::Future<void> InvoiceReminderService::release(std::int64_t reminderId) {
   co_await InvoiceRemindersTable().update(
       base::Json{{"claimed_until", nullptr}},
       [reminderId](supabase::PostgrestQuery q) { return q.eq("id", reminderId); });
-}
-
-base::Future<Money> InvoiceReminderService::_balanceForInvoice(std::int64_t invoiceId) {
-  co_return co_await InvoiceService::instance().getBalanceForInvoice(invoiceId);
 }
 
 base::Future<int> InvoiceReminderService::processDueReminders() {
@@ -138,15 +137,17 @@ base::Future<int> InvoiceReminderService::processDueReminders() {
                                  .lte("reminder_date", utcText(base::DateTime::nowUtc()))
                                  .listByKeys({"id"});
   int sent = 0;
+  auto run = std::make_shared<Run>();
   for (const auto& row : due) {
     const InvoiceRemindersRow reminder(row);
     const std::int64_t id = reminder.id();
     // Another run holds it or has just handled it.
-    if (!co_await claim(id)) continue;
+    auto facts = co_await claim(id);
+    if (!facts) continue;
     std::optional<std::string> channel;
     std::exception_ptr error;
     try {
-      channel = co_await handle(reminder);
+      channel = co_await handle(reminder, std::move(*facts), run);
     } catch (...) {
       error = std::current_exception();
     }
@@ -165,17 +166,26 @@ base::Future<int> InvoiceReminderService::processDueReminders() {
   co_return sent;
 }
 
+// Organization settings a run reads once, when first needed.
+struct InvoiceReminderService::Run {
+  std::optional<bool> textsOn;
+  std::optional<bool> cardsReady;
+};
+
 // The channel it went out by; none when it was skipped or nothing went out (then it is given
 // back, to be looked at again next run).
 base::Future<std::optional<std::string>> InvoiceReminderService::handle(
-    InvoiceRemindersRow reminder) {
+    InvoiceRemindersRow reminder, base::Json facts, std::shared_ptr<Run> run) {
   const std::int64_t id = reminder.id();
-  const auto invoice = co_await InvoiceService::instance().getInvoice(reminder.invoiceId());
-  if (!invoice) {
+  if (!facts["invoice"].is_object()) {
     co_await release(id);
     co_return std::nullopt;
   }
-  const std::string status = invoice->status().value_or("");
+  const InvoicesRow invoice(facts["invoice"]);
+  const std::optional<ClientsRow> client =
+      facts["client"].is_object() ? std::optional<ClientsRow>(ClientsRow(facts["client"]))
+                                  : std::nullopt;
+  const std::string status = invoice.status().value_or("");
   if (status == "paid") {
     co_await markReminderSent(id, "skipped_paid");
     co_return std::nullopt;
@@ -184,11 +194,9 @@ base::Future<std::optional<std::string>> InvoiceReminderService::handle(
     co_await markReminderSent(id, "skipped_void");
     co_return std::nullopt;
   }
-  const auto clientId = invoice->clientId();
+  const auto clientId = invoice.clientId();
   const std::string preference =
-      clientId ? co_await CommunicationPreferenceService::instance().preferredMethodForClient(
-                     *clientId)
-               : std::string("any");
+      clientId && client ? CommunicationPreferenceService::preferenceOf(*client) : "any";
   if (preference == "phone") {
     co_await markReminderSent(id, "skipped_phone_preferred");
     co_return std::nullopt;
@@ -199,7 +207,7 @@ base::Future<std::optional<std::string>> InvoiceReminderService::handle(
   if (preference == "any" || preference == "email") {
     std::optional<InvoiceMailOutcome> outcome;
     try {
-      outcome = co_await mailInvoiceToClient(invoice->id());
+      outcome = co_await mailInvoiceToClient(invoice.id());
     } catch (...) {
       mailFailed = true;
       base::debugConsole("InvoiceReminderService.processDueReminders: " +
@@ -207,24 +215,25 @@ base::Future<std::optional<std::string>> InvoiceReminderService::handle(
     }
     if (outcome == InvoiceMailOutcome::accepted) {
       channel = "email_pdf";
-      co_await markInvoiceSent(invoice->id());
-      if (auto again = co_await InvoiceService::instance().getInvoice(invoice->id()))
+      co_await markInvoiceSent(invoice.id());
+      if (auto again = co_await InvoiceService::instance().getInvoice(invoice.id()))
         co_await autoScheduleForInvoice(std::move(*again));
     }
   }
-  if (!mailFailed && (preference == "any" || preference == "sms") && clientId &&
-      co_await SmsService::instance().isEnabled()) {
-    const auto client = co_await ClientsTable().firstRow(
-        [cid = *clientId](supabase::PostgrestQuery q) { return q.eq("id", cid); });
-    if (client && !client->smsOptOut() && !client->phone().value_or("").empty()) {
-      const auto number = invoice->invoiceNumber();
+  if (!mailFailed && (preference == "any" || preference == "sms") && clientId) {
+    if (!run->textsOn) run->textsOn = co_await SmsService::instance().isEnabled();
+    if (*run->textsOn && client && !client->smsOptOut() && !client->phone().value_or("").empty()) {
+      const auto number = invoice.invoiceNumber();
       if (!number)
-        throw std::runtime_error("Invoice " + std::to_string(invoice->id()) + " has no number");
-      const Money balance = co_await _balanceForInvoice(invoice->id());
-      const auto payUrl =
-          co_await StripeConnectService::instance().ensureInvoicePayUrl(invoice->id());
+        throw std::runtime_error("Invoice " + std::to_string(invoice.id()) + " has no number");
+      const Money balance = Money::fromJson(facts["balance"]).value_or(Money());
+      if (!run->cardsReady)
+        run->cardsReady = (co_await StripeConnectService::instance().getStatus()).isReady();
+      std::optional<std::string> payUrl;
+      if (*run->cardsReady)
+        payUrl = co_await StripeConnectService::instance().ensureInvoicePayUrl(invoice.id());
       const auto failure = co_await SmsService::instance().sendInvoiceReminder(
-          *client->phone(), invoice->id(), *number, payUrl, balance);
+          *client->phone(), invoice.id(), *number, payUrl, balance);
       if (!failure) channel = channel ? "email_pdf+sms" : "sms";
     }
   }
@@ -236,7 +245,7 @@ base::Future<std::optional<std::string>> InvoiceReminderService::handle(
   if (status == "sent" && reminder.reminderType() == "overdue")
     co_await InvoicesTable().update(
         base::Json{{"status", "overdue"}},
-        [iid = invoice->id()](supabase::PostgrestQuery q) { return q.eq("id", iid); });
+        [iid = invoice.id()](supabase::PostgrestQuery q) { return q.eq("id", iid); });
   co_return channel;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/backend/supabase/database/tables/invoices.h"
 #include "app/utils/money.h"
 #include "base/future.h"
+#include "base/json.h"
 #include "base/time.h"
 
 namespace app {
@@ -42,14 +44,15 @@ class InvoiceReminderService {
   base::Future<int> processDueReminders();
 
   static std::string _normalizeReminderType(const std::string& type);
-  base::Future<Money> _balanceForInvoice(std::int64_t invoiceId);
 
  private:
   InvoiceReminderService() = default;
-  // True when this run now holds the reminder.
-  base::Future<bool> claim(std::int64_t reminderId);
+  struct Run;  // what one run reads once: the organization's text and card-payment settings
+  // What sending the reminder needs ({invoice, client, balance}) when this run now holds it.
+  base::Future<std::optional<base::Json>> claim(std::int64_t reminderId);
   base::Future<void> release(std::int64_t reminderId);
-  base::Future<std::optional<std::string>> handle(InvoiceRemindersRow reminder);
+  base::Future<std::optional<std::string>> handle(InvoiceRemindersRow reminder, base::Json facts,
+                                                  std::shared_ptr<Run> run);
 };
 
 // One pass of the reminder run; the number of reminders that went out.

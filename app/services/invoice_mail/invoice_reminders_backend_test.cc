@@ -123,11 +123,12 @@ TEST_F(InvoiceRemindersBackendTest, PlanningGivesThreeRemindersOnceAroundTheDueD
   const auto open = invoice(client({}));
   sql("update public.invoices set due_date = null where id = $1::bigint", {std::to_string(open)});
   wait(svc().autoScheduleForInvoice(*wait(InvoiceService::instance().getInvoice(open))));
-  EXPECT_EQ(value("select string_agg(round(extract(epoch from reminder_date - now()) / 86400)::text, "
-                  "',' order by reminder_date) from public.invoice_reminders where invoice_id = "
-                  "$1::bigint",
-                  {std::to_string(open)}),
-            "27,30,37");
+  EXPECT_EQ(
+      value("select string_agg(round(extract(epoch from reminder_date - now()) / 86400)::text, "
+            "',' order by reminder_date) from public.invoice_reminders where invoice_id = "
+            "$1::bigint",
+            {std::to_string(open)}),
+      "27,30,37");
 
   // With automatic reminders off nothing is planned.
   sql("update public.organizations set auto_send_invoice_reminders = false where id = $1::uuid",
@@ -170,16 +171,40 @@ TEST_F(InvoiceRemindersBackendTest, ChannelsFollowThePreferenceTextSettingAndInv
       {"any, texts off", {}, false, "sent", "sent/email_pdf", 1, true, false},
       {"any, no e-mail address", {.email = ""}, true, "sent", "sent/sms", 1, false, true},
       {"any, opted out", {.optedOut = true}, true, "sent", "sent/email_pdf", 1, true, false},
-      {"any, no address and no phone", {.email = "", .phone = ""}, true, "sent", "scheduled/", 0,
-       false, false},
+      {"any, no address and no phone",
+       {.email = "", .phone = ""},
+       true,
+       "sent",
+       "scheduled/",
+       0,
+       false,
+       false},
       {"email", {.preference = "email"}, true, "sent", "sent/email_pdf", 1, true, false},
-      {"email without address", {.preference = "email", .email = ""}, true, "sent", "scheduled/",
-       0, false, false},
+      {"email without address",
+       {.preference = "email", .email = ""},
+       true,
+       "sent",
+       "scheduled/",
+       0,
+       false,
+       false},
       {"sms", {.preference = "sms"}, true, "sent", "sent/sms", 1, false, true},
       {"sms, texts off", {.preference = "sms"}, false, "sent", "scheduled/", 0, false, false},
-      {"sms, opted out", {.preference = "sms", .optedOut = true}, true, "sent", "scheduled/", 0,
-       false, false},
-      {"phone", {.preference = "phone"}, true, "sent", "sent/skipped_phone_preferred", 0, false,
+      {"sms, opted out",
+       {.preference = "sms", .optedOut = true},
+       true,
+       "sent",
+       "scheduled/",
+       0,
+       false,
+       false},
+      {"phone",
+       {.preference = "phone"},
+       true,
+       "sent",
+       "sent/skipped_phone_preferred",
+       0,
+       false,
        false},
       {"paid", {}, true, "paid", "sent/skipped_paid", 0, false, false},
       {"void", {}, true, "void", "sent/skipped_void", 0, false, false},
@@ -263,6 +288,16 @@ TEST_F(InvoiceRemindersBackendTest, AFailedSendKeepsTheReminderForTheNextRun) {
   EXPECT_EQ(outbox("send-sms", both), "");
 }
 
+TEST_F(InvoiceRemindersBackendTest, ABackendFailureEndsTheRunAndGivesTheReminderBack) {
+  textsOn(true);
+  const auto inv = invoice(client({.preference = "sms"}));
+  sql("update public.invoices set invoice_number = null where id = $1::bigint",
+      {std::to_string(inv)});
+  const auto reminder = dueReminder(inv);
+  EXPECT_ANY_THROW(wait(processInvoiceReminders()));
+  EXPECT_EQ(outcome(reminder), "scheduled/") << "not left claimed";
+}
+
 TEST_F(InvoiceRemindersBackendTest, OnlyTheCurrentOrganizationsRemindersAreSent) {
   textsOn(true);
   // The owner belongs to both organizations, so only the run's own filter keeps them apart.
@@ -270,13 +305,13 @@ TEST_F(InvoiceRemindersBackendTest, OnlyTheCurrentOrganizationsRemindersAreSent)
       "($1::uuid, $2::uuid, 'owner')",
       {otherOrg_, ownerId_});
   sql("update public.organizations set sms_enabled = true where id = $1::uuid", {otherOrg_});
-  const auto foreignClient = std::stoll(
-      value("insert into public.clients (organization_id, client_id, first_name, phone, "
-            "preferred_contact_method) values ($1::uuid, gen_random_uuid()::text, 'Bo', "
-            "'+1 555 000 1111', 'sms') returning id::text",
-            {otherOrg_}));
-  const auto foreign = dueReminder(invoice(foreignClient, "sent", otherOrg_), "payment_due",
-                                   otherOrg_);
+  const auto foreignClient =
+      std::stoll(value("insert into public.clients (organization_id, client_id, first_name, phone, "
+                       "preferred_contact_method) values ($1::uuid, gen_random_uuid()::text, 'Bo', "
+                       "'+1 555 000 1111', 'sms') returning id::text",
+                       {otherOrg_}));
+  const auto foreign =
+      dueReminder(invoice(foreignClient, "sent", otherOrg_), "payment_due", otherOrg_);
   const auto own = dueReminder(invoice(client({.preference = "sms"})));
   EXPECT_EQ(wait(processInvoiceReminders()), 1);
   EXPECT_EQ(outcome(own), "sent/sms");
@@ -293,11 +328,11 @@ TEST_F(InvoiceRemindersBackendTest, TheMailFunctionChecksTheCallerAndTakesTheCli
   const auto inv = invoice(client({.email = "  ann@example.com "}));
   EXPECT_EQ(wait(mailInvoiceToClient(inv)), InvoiceMailOutcome::accepted);
   EXPECT_EQ(outbox("send-invoice-email", inv), "ann@example.com");
-  const auto mail = sql(
-      "select body->>'organization_id' as org, body->>'subject' as subject, "
-      "left(body->>'attachment_base64', 7) as pdf from public.function_outbox where "
-      "function_name = 'send-invoice-email' and body->>'invoice_id' = $1",
-      {std::to_string(inv)});
+  const auto mail =
+      sql("select body->>'organization_id' as org, body->>'subject' as subject, "
+          "left(body->>'attachment_base64', 7) as pdf from public.function_outbox where "
+          "function_name = 'send-invoice-email' and body->>'invoice_id' = $1",
+          {std::to_string(inv)});
   ASSERT_EQ(mail.size(), 1u);
   EXPECT_EQ(mail[0]["org"], org_);
   EXPECT_EQ(mail[0]["subject"],
@@ -310,12 +345,12 @@ TEST_F(InvoiceRemindersBackendTest, TheMailFunctionChecksTheCallerAndTakesTheCli
   // Another organization's invoice, named with our organization or with theirs.
   const auto foreign = invoice(std::nullopt, "sent", otherOrg_);
   for (const std::string& org : {org_, otherOrg_}) {
-    auto call = SupaLoom::client()->functions().invoke(
-        "send-invoice-email", base::Json{{"organization_id", org},
-                                         {"invoice_id", foreign},
-                                         {"subject", "x"},
-                                         {"body", "x"},
-                                         {"pdf_base64", "JVBERi0="}});
+    auto call = SupaLoom::client()->functions().invoke("send-invoice-email",
+                                                       base::Json{{"organization_id", org},
+                                                                  {"invoice_id", foreign},
+                                                                  {"subject", "x"},
+                                                                  {"body", "x"},
+                                                                  {"pdf_base64", "JVBERi0="}});
     EXPECT_ANY_THROW(wait(call)) << org;
   }
   EXPECT_EQ(outbox("send-invoice-email", foreign), "");

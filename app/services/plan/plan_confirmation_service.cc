@@ -24,7 +24,9 @@ base::Json currentUserId() {
   return user ? base::Json(user->id) : base::Json();
 }
 
-std::string nowText() { return base::DateTime::nowUtc().toIso8601String(); }
+std::string nowText() {
+  return base::DateTime::nowUtc().toIso8601String();
+}
 
 const base::Json& recipientsOf(const base::Json& payload) {
   static const base::Json none = base::Json::array();
@@ -66,8 +68,8 @@ PlanConfirmation PlanConfirmation::fromRow(const base::Json& row) {
   return c;
 }
 
-PlanTrustDecision PlanTrustPolicy::canBypass(const std::string& kind,
-                                             const PlanQueueOptions& o, bool hasRecipientEmail,
+PlanTrustDecision PlanTrustPolicy::canBypass(const std::string& kind, const PlanQueueOptions& o,
+                                             bool hasRecipientEmail,
                                              const PlanSettingsSnapshot& settings) const {
   if (!settings.bypassConfirmWhenTrusted)
     return {false,
@@ -175,7 +177,8 @@ base::Future<void> PlanConfirmationService::_fail(std::int64_t id, std::string t
 
 base::Future<std::optional<std::string>> PlanConfirmationService::approveAndSend(std::int64_t id) {
   const auto client = SupaLoom::client();
-  const auto found = co_await client->from("plan_confirmations").select("*").eq("id", id).maybeSingle();
+  const auto found =
+      co_await client->from("plan_confirmations").select("*").eq("id", id).maybeSingle();
   if (!found) co_return std::string("Confirmation not found.");
   const base::Json& row = *found;
   const std::string status = textOf(row, "status");
@@ -197,14 +200,14 @@ base::Future<std::optional<std::string>> PlanConfirmationService::approveAndSend
     co_return std::nullopt;
   }
   // Only an item still open is approved, so a rejection made meanwhile on another device stands.
-  const auto approved = co_await client->from("plan_confirmations")
-                            .update(base::Json{{"status", "approved"},
-                                               {"reviewed_by", user},
-                                               {"reviewed_at", nowText()}})
-                            .eq("id", id)
-                            .in("status", {"pending", "failed"})
-                            .select("id")
-                            .list();
+  const auto approved =
+      co_await client->from("plan_confirmations")
+          .update(
+              base::Json{{"status", "approved"}, {"reviewed_by", user}, {"reviewed_at", nowText()}})
+          .eq("id", id)
+          .in("status", {"pending", "failed"})
+          .select("id")
+          .list();
   if (approved.empty()) co_return std::string("Already reviewed.");
 
   std::optional<std::string> refusal;
@@ -237,8 +240,8 @@ base::Future<std::optional<std::string>> PlanConfirmationService::approveAndSend
 base::Future<void> PlanConfirmationService::reject(std::int64_t id) {
   co_await SupaLoom::client()
       ->from("plan_confirmations")
-      .update(base::Json{{"status", "rejected"}, {"reviewed_by", currentUserId()},
-                         {"reviewed_at", nowText()}})
+      .update(base::Json{
+          {"status", "rejected"}, {"reviewed_by", currentUserId()}, {"reviewed_at", nowText()}})
       .eq("id", id)
       .execute();
 }

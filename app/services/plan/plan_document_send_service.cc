@@ -20,7 +20,9 @@ std::string statusKey(const std::optional<std::string>& status) {
   return toLowerText(trimText(status.value_or("")));
 }
 
-std::string amountText(double amount) { return Money::fromDouble(amount).toString(2); }
+std::string amountText(double amount) {
+  return Money::fromDouble(amount).toString(2);
+}
 
 std::string dateText(const base::DateTime& date) {
   const base::DateTime local = date.toLocal();
@@ -62,10 +64,9 @@ bool PlanDocumentTrust::hasEmail(const std::optional<std::string>& email) {
   return e.find('@') != std::string::npos && e.find('.') != std::string::npos;
 }
 
-PlanDocumentTrustResult PlanDocumentTrust::evaluateEstimate(const std::optional<std::string>& email,
-                                                            int itemCount,
-                                                            const std::optional<std::string>& status,
-                                                            double amount) const {
+PlanDocumentTrustResult PlanDocumentTrust::evaluateEstimate(
+    const std::optional<std::string>& email, int itemCount,
+    const std::optional<std::string>& status, double amount) const {
   const std::string s = statusKey(status);
   if (s == "accepted") return {false, "Quote is already accepted."};
   if (s == "declined") return {false, "Quote was declined and should not be sent."};
@@ -168,8 +169,8 @@ base::Future<PlanQueueResult> PlanDocumentSendService::queueEstimateSend(std::in
   const auto email = trimmedEmail(client);
   const std::string number = estimate->estimateNumber();
   const double amount = estimate->amount();
-  const auto trust = trust_.evaluateEstimate(email, static_cast<int>(items.size()),
-                                             estimate->status(), amount);
+  const auto trust =
+      trust_.evaluateEstimate(email, static_cast<int>(items.size()), estimate->status(), amount);
   if (!PlanDocumentTrust::hasEmail(email))
     throw std::logic_error("Add a client email before sending quote " + number + ".");
   if (estimate->status() == "accepted")

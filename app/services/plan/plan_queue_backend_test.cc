@@ -27,8 +27,8 @@ class PlanQueueBackendTest : public testing::OwnerBackendTest {
     if (IsSkipped() || HasFatalFailure()) return;
     PlanSettingsService::instance()._forget();
     setEmail(client_, "ann@example.com");
-    AuthService::instance().setOrganizationContext(
-        OrganizationContext{.organizationId = org_, .organizationName = "Queue Co", .role = "owner"});
+    AuthService::instance().setOrganizationContext(OrganizationContext{
+        .organizationId = org_, .organizationName = "Queue Co", .role = "owner"});
   }
   void TearDown() override {
     PlanSettingsService::instance()._forget();
@@ -107,8 +107,9 @@ TEST_F(PlanQueueBackendTest, WithConfirmOnAnInvoiceWaitsAndNothingChanges) {
   EXPECT_EQ(payload["recipients"][0]["email"], "ann@example.com");
   EXPECT_EQ(payload["recipients"][0]["subject"], "Invoice " + number);
   const std::string body = payload["recipients"][0]["body"];
-  EXPECT_EQ(body.rfind("Hello Ann,\n\nInvoice " + number + " from Queue Co is ready. Amount due: "
-                       "$150.00.\n",
+  EXPECT_EQ(body.rfind("Hello Ann,\n\nInvoice " + number +
+                           " from Queue Co is ready. Amount due: "
+                           "$150.00.\n",
                        0),
             0u)
       << body;
@@ -207,7 +208,8 @@ TEST_F(PlanQueueBackendTest, ApprovalPaths) {
   const auto bad = wait(queue().queue(
       "invoice",
       {{"invoice_id", invoice.id()},
-       {"recipients", base::Json::array({{{"email", "ann@nowhere"}, {"subject", "s"}, {"body", "b"}}})}},
+       {"recipients",
+        base::Json::array({{{"email", "ann@nowhere"}, {"subject", "s"}, {"body", "b"}}})}},
       "s", "t"));
   const auto failure = wait(queue().approveAndSend(bad));
   ASSERT_TRUE(failure);
@@ -229,10 +231,10 @@ TEST_F(PlanQueueBackendTest, ApprovalPaths) {
 
 TEST_F(PlanQueueBackendTest, ATrustedQuoteGoesOutAndIsMarkedSent) {
   bypass(true);
-  const auto estimate = std::stoll(value(
-      "insert into public.estimates (organization_id, client_id, amount, estimate_number, "
-      "status) values ($1::uuid, $2::bigint, 420, 'EST-Q-1', 'draft') returning id::text",
-      {org_, std::to_string(client_)}));
+  const auto estimate = std::stoll(
+      value("insert into public.estimates (organization_id, client_id, amount, estimate_number, "
+            "status) values ($1::uuid, $2::bigint, 420, 'EST-Q-1', 'draft') returning id::text",
+            {org_, std::to_string(client_)}));
   sql("insert into public.estimate_items (organization_id, estimate_id, description, quantity, "
       "unit_price) values ($1::uuid, $2::bigint, 'Hitch', 1, 420)",
       {org_, std::to_string(estimate)});

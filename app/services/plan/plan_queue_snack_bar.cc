@@ -11,10 +11,9 @@ void showPlanQueueSnackBar(ui::BuildContext& context, const PlanQueueResult& res
   ui::SnackBarProps bar{.content = ui::Text(result.message)};
   if (!result.sent) {
     // The router outlives the screen that showed the bar.
-    bar.action = ui::SnackBarAction{
-        "Review", [router = &ui::Router::of(context)] {
-          (void)router->push("/baltrune-plan?tab=confirm");
-        }};
+    bar.action = ui::SnackBarAction{"Review", [router = &ui::Router::of(context)] {
+                                      (void)router->push("/baltrune-plan?tab=confirm");
+                                    }};
     bar.persist = true;
     bar.showCloseIcon = true;
   }

@@ -31,9 +31,8 @@ struct Fixture {
     router = std::make_shared<Router>(std::move(config));
   }
   void pump(WidgetTester& t) {
-    t.pumpWidget(App({.navigatorBuilder = [this](BuildContext&) {
-      return RouterView({.router = router});
-    }}));
+    t.pumpWidget(App(
+        {.navigatorBuilder = [this](BuildContext&) { return RouterView({.router = router}); }}));
   }
 };
 

@@ -20,7 +20,8 @@ const base::Json* column(const base::Json& row, const char* name) {
 double realOf(const base::Json& row, const char* name, double fallback) {
   const auto* v = column(row, name);
   if (!v) return fallback;
-  if (!v->is_number()) throw std::invalid_argument(std::string("plan_settings.") + name + " is not a number");
+  if (!v->is_number())
+    throw std::invalid_argument(std::string("plan_settings.") + name + " is not a number");
   return v->get<double>();
 }
 
@@ -31,7 +32,8 @@ int integerOf(const base::Json& row, const char* name, int fallback) {
 bool booleanOf(const base::Json& row, const char* name) {
   const auto* v = column(row, name);
   if (!v) return false;
-  if (!v->is_boolean()) throw std::invalid_argument(std::string("plan_settings.") + name + " is not a boolean");
+  if (!v->is_boolean())
+    throw std::invalid_argument(std::string("plan_settings.") + name + " is not a boolean");
   return v->get<bool>();
 }
 
@@ -111,7 +113,10 @@ base::Future<void> PlanSettingsService::save(PlanSettingsSnapshot snapshot) {
   base::Json row = snapshot.toRow();
   row["organization_id"] = *organization;
   row["updated_at"] = base::DateTime::nowUtc().toIso8601String();
-  co_await SupaLoom::client()->from("plan_settings").upsert(std::move(row), "organization_id").execute();
+  co_await SupaLoom::client()
+      ->from("plan_settings")
+      .upsert(std::move(row), "organization_id")
+      .execute();
   cached_ = snapshot;
 }
 

@@ -28,35 +28,90 @@ TEST(PlanTrustPolicyTest, FirstMatchingRuleDecides) {
       {"invoice", {.documentTrusted = true}, true, &off, false, kConfirmOn},
       {"ot", {}, false, &off, false, kConfirmOn},
       {"rfq", {}, false, &on, false, "No supplier email \xE2\x80\x94 still needs a person."},
-      {"invoice", {.documentTrusted = true}, false, &on, false,
+      {"invoice",
+       {.documentTrusted = true},
+       false,
+       &on,
+       false,
        "No supplier email \xE2\x80\x94 still needs a person."},
-      {"rfq", {.controlledHeldForNda = false, .hasControlledAttachment = true}, true, &on, false,
+      {"rfq",
+       {.controlledHeldForNda = false, .hasControlledAttachment = true},
+       true,
+       &on,
+       false,
        "Controlled documents require an accepted NDA before send."},
       {"rfq",
        {.controlledHeldForNda = false, .hasControlledAttachment = true, .ndaAccepted = true},
-       true, &on, true, "Trusted: template send with a complete recipient."},
-      {"nda", {.hasControlledAttachment = true}, true, &on, true,
+       true,
+       &on,
+       true,
        "Trusted: template send with a complete recipient."},
-      {"po", {}, true, &on, false,
+      {"nda",
+       {.hasControlledAttachment = true},
+       true,
+       &on,
+       true,
+       "Trusted: template send with a complete recipient."},
+      {"po",
+       {},
+       true,
+       &on,
+       false,
        "Quote does not hit the need-by date \xE2\x80\x94 confirm the send."},
-      {"po", {.quotePick = Q::cannotHitDate}, true, &on, false,
+      {"po",
+       {.quotePick = Q::cannotHitDate},
+       true,
+       &on,
+       false,
        "Quote does not hit the need-by date \xE2\x80\x94 confirm the send."},
-      {"po", {.quotePick = Q::preferredInBand}, true, &on, true,
+      {"po",
+       {.quotePick = Q::preferredInBand},
+       true,
+       &on,
+       true,
        "Trusted: on-time landed-cost (or preferred-in-band) pick."},
-      {"ot", {.capacityLever = L::slip}, false, &on, false,
+      {"ot",
+       {.capacityLever = L::slip},
+       false,
+       &on,
+       false,
        "Hire / slip is a judgment call \xE2\x80\x94 leave it on Confirm."},
-      {"ot", {.capacityLever = L::hire}, false, &on, false,
+      {"ot",
+       {.capacityLever = L::hire},
+       false,
+       &on,
+       false,
        "Hire / slip is a judgment call \xE2\x80\x94 leave it on Confirm."},
-      {"ot", {.capacityLever = L::overtime}, false, &on, true,
+      {"ot",
+       {.capacityLever = L::overtime},
+       false,
+       &on,
+       true,
        "Trusted: straight time or OT from the capacity engine."},
       {"ot", {}, false, &on, true, "Trusted: straight time or OT from the capacity engine."},
-      {"Invoice", {.documentTrusted = true}, true, &on, false,
+      {"Invoice",
+       {.documentTrusted = true},
+       true,
+       &on,
+       false,
        "Unknown action still needs confirm."},
-      {"invoice", {}, true, &on, false,
+      {"invoice",
+       {},
+       true,
+       &on,
+       false,
        "Invoice or quote is incomplete \xE2\x80\x94 confirm the send."},
-      {"invoice", {.documentTrusted = true}, true, &on, true,
+      {"invoice",
+       {.documentTrusted = true},
+       true,
+       &on,
+       true,
        "Trusted: complete invoice with a client email."},
-      {"estimate", {.documentTrusted = true}, true, &on, true,
+      {"estimate",
+       {.documentTrusted = true},
+       true,
+       &on,
+       true,
        "Trusted: complete quote with a client email."},
   };
   const PlanTrustPolicy policy;
@@ -65,6 +120,17 @@ TEST(PlanTrustPolicyTest, FirstMatchingRuleDecides) {
     EXPECT_EQ(d.trustedBypass, c.bypass) << c.kind << " " << c.reason;
     EXPECT_EQ(d.trustReason, c.reason) << c.kind;
   }
+}
+
+TEST(PlanSendErrorTest, AMissingFunctionIsToldInWords) {
+  const std::string missing =
+      "Email function is not deployed yet. The item is approved \xE2\x80\x94 deploy "
+      "plan-send-email to deliver.";
+  EXPECT_EQ(
+      PlanConfirmationService::_friendlySendError("HTTP 404 Requested function was not found"),
+      missing);
+  EXPECT_EQ(PlanConfirmationService::_friendlySendError("NOT_FOUND"), missing);
+  EXPECT_EQ(PlanConfirmationService::_friendlySendError("Mailbox full"), "Mailbox full");
 }
 
 TEST(PlanDocumentTrustTest, CompletenessOfQuotesAndInvoices) {
@@ -123,7 +189,8 @@ TEST(PlanEmailDraftsTest, BodiesFollowOneFrame) {
       {drafts.estimateBody("   ", "EST-1", std::nullopt, "Baltrune", std::nullopt, 9.5),
        "Hello there,\n\nQuote EST-1 from Baltrune is ready. Total: $9.50.\n\nReply to this email "
        "if you need a PDF copy.\n\nThank you,\nBaltrune\n"},
-      {drafts.invoiceBody("Ann", march7, "INV-9", "https://x.example/portal/t", "Shop", 1234567.891),
+      {drafts.invoiceBody("Ann", march7, "INV-9", "https://x.example/portal/t", "Shop",
+                          1234567.891),
        "Hello Ann,\n\nInvoice INV-9 from Shop is ready. Amount due: $1234567.89.\nDue: "
        "2025-03-07.\n\nView and pay:\nhttps://x.example/portal/t\n\nThank you,\nShop\n"},
       {drafts.invoiceBody(std::nullopt, std::nullopt, "INV-9", std::nullopt, "Shop", 0),
@@ -138,9 +205,15 @@ TEST(PlanStatusLabelTest, KnownStatusesAndTitleCase) {
     std::optional<std::string> status;
     const char* want;
   } cases[] = {
-      {std::nullopt, "Draft"},   {"", "Draft"},          {"   ", "Draft"},
-      {" SENT ", "Sent"},        {"accepted", "Accepted"}, {"Declined", "Declined"},
-      {"expired", "Expired"},    {"draft", "Draft"},     {"pending_signature", "Pending signature"},
+      {std::nullopt, "Draft"},
+      {"", "Draft"},
+      {"   ", "Draft"},
+      {" SENT ", "Sent"},
+      {"accepted", "Accepted"},
+      {"Declined", "Declined"},
+      {"expired", "Expired"},
+      {"draft", "Draft"},
+      {"pending_signature", "Pending signature"},
       {"ON_HOLD", "ON HOLD"},
   };
   for (const auto& c : cases)
@@ -151,10 +224,11 @@ TEST(PlanStatusLabelTest, KnownStatusesAndTitleCase) {
 }
 
 TEST(PlanSettingsRowTest, NullsTakeDefaultsAndScalesChangeOnlyForTheWinRate) {
-  const auto allNull = PlanSettingsSnapshot::fromRow(
-      {{"default_win_percent", nullptr}, {"hourly_rate", nullptr}, {"auto_po_enabled", nullptr},
-       {"bypass_confirm_when_trusted", nullptr}},
-      120.0);
+  const auto allNull = PlanSettingsSnapshot::fromRow({{"default_win_percent", nullptr},
+                                                      {"hourly_rate", nullptr},
+                                                      {"auto_po_enabled", nullptr},
+                                                      {"bypass_confirm_when_trusted", nullptr}},
+                                                     120.0);
   PlanSettingsSnapshot want;
   want.hourlyRate = 120.0;
   EXPECT_EQ(allNull, want);

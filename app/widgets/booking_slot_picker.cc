@@ -135,7 +135,7 @@ class BookingSlotPickerState : public State<BookingSlotPicker> {
     }
     label.push_back(
         Text(intl::formatDate("jm", slot.start),
-             {.style = theme.labelLarge().merge({.color = labelColor, .fontWeight = 600})}));
+             {.style = theme.bodyMedium().merge({.color = labelColor, .fontWeight = 600})}));
     auto onSelected = p.onSelected;
     const base::DateTime start = slot.start;
     return Chip(

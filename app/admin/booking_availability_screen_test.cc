@@ -41,6 +41,7 @@ class BookingScreenTest : public ::testing::Test {
     return {
         .loadSettings = [this]() -> base::Future<std::optional<BookingSettings>> {
           ++settingsLoads_;
+          if (loadGate_) co_await loadGate_->future();
           co_return stored_;
         },
         .saveSettings = [this](BookingSettings s) -> base::Future<void> {
@@ -162,10 +163,30 @@ class BookingScreenTest : public ::testing::Test {
   std::optional<std::pair<DateTime, DateTime>> offered_;
   std::vector<TimeOfDay> times_;
   std::optional<std::string> saveError_;
-  std::optional<base::Completer<void>> saveGate_;
+  std::optional<base::Completer<void>> saveGate_, loadGate_;
   int settingsLoads_ = 0, seeds_ = 0;
   std::int64_t nextId_ = 100;
 };
+
+TEST_F(BookingScreenTest, WhileLoadingOnlyTheProgressIndicatorShows) {
+  loadGate_.emplace();
+  open();
+  EXPECT_TRUE(t_.exists(find::byKind("Progress")));
+  for (const char* text :
+       {"Open hours", "Closed days", "How bookings work", "Save booking settings"})
+    EXPECT_FALSE(shows(text)) << text;
+  loadGate_->complete();
+  t_.pumpAndSettle();
+  EXPECT_FALSE(t_.exists(find::byKind("Progress")));
+  EXPECT_TRUE(shows("Save booking settings"));
+  // A failed settings read shows the default record.
+  stored_.reset();
+  loadGate_.reset();
+  open();
+  EXPECT_EQ(fieldText("booking-field-lead"), "12");
+  EXPECT_EQ(fieldText("booking-field-timezone"), "UTC");
+  EXPECT_FALSE(switchOn("booking-enabled"));
+}
 
 TEST_F(BookingScreenTest, TheBookingPageLineNamesTheSlugOrAsksForOne) {
   struct Case {

@@ -13,6 +13,8 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/wexloom_ui/widgets/wx_button.h"
 #include "app/widgets/brand.h"
+#include "engine/core/binding.h"
+#include "engine/core/focus_widgets.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/core/text_input.h"
@@ -249,10 +251,24 @@ class BookingAvailabilityScreenState : public State<BookingAvailabilityScreen> {
     } else {
       body = RefreshIndicator(
           {.onRefresh = [this]() -> base::Future<void> { return _load().future(); },
-           .child = ListView(
-               {.key = ValueKey("booking-list"),
-                .padding = EdgeInsets::fromLTRB(16, 16, 16, scrollBottomInset(context, 32)),
-                .children = sections(context)})});
+           .child = Focus({.focusNode = keys_,
+                           .autofocus = true,
+                           .child = ListView({.key = ValueKey("booking-list"),
+                                              .padding = EdgeInsets::fromLTRB(
+                                                  16, 16, 16, scrollBottomInset(context, 32)),
+                                              .children = sections(context)})})});
+      // A pressed button that a reload removes takes the focus with it; the page takes it back
+      // so that the refresh keys keep working.
+      std::weak_ptr<FocusNode> weak = keys_;
+      std::weak_ptr<Route> route;
+      if (ModalRoute* r = ModalRoute::of(context)) route = r->shared_from_this();
+      Binding::instance().addPostFrameCallback([weak, route] {
+        auto node = weak.lock();
+        auto shown = route.lock();
+        if (shown && !shown->isCurrent()) return;  // a dialog above has the keys
+        if (node && node->context() && !Binding::instance().focusManager().primaryFocus())
+          node->requestFocus();
+      });
     }
     return Scaffold({.appBar = BaltruneAppBar(
                          {.title = "Online booking",
@@ -611,6 +627,8 @@ class BookingAvailabilityScreenState : public State<BookingAvailabilityScreen> {
   bool saving_ = false;
   std::map<std::string, std::shared_ptr<TextEditingController>> fields_;
   std::shared_ptr<TextEditingController> timezone_;
+  std::shared_ptr<FocusNode> keys_ =
+      FocusNode::create({.debugLabel = "booking-page", .skipTraversal = true});
 };
 
 }  // namespace

@@ -179,6 +179,9 @@ TEST_F(BookingScreenTest, WhileLoadingOnlyTheProgressIndicatorShows) {
   t_.pumpAndSettle();
   EXPECT_FALSE(t_.exists(find::byKind("Progress")));
   EXPECT_TRUE(shows("Save booking settings"));
+  EXPECT_EQ(t_.sendKey(LogicalKey::f5), KeyEventResult::handled) << "F5 reloads from the start";
+  t_.pumpAndSettle();
+  EXPECT_EQ(settingsLoads_, 2);
   // A failed settings read shows the default record.
   stored_.reset();
   loadGate_.reset();
@@ -291,7 +294,8 @@ TEST_F(BookingScreenTest, RuleRowsShowTheirBlockAndAnswerTheirSwitchAndRemoveBut
   EXPECT_FALSE(showsKey("booking-seed-hours"));
 
   rules_.clear();
-  tap("booking-refresh");
+  EXPECT_EQ(t_.sendKey(LogicalKey::f5), KeyEventResult::handled);
+  t_.pumpAndSettle();
   EXPECT_TRUE(shows("No hours set, so nothing is bookable. Add at least one block."));
 }
 

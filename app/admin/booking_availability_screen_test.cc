@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/admin/booking_screen_test_support.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -112,46 +113,26 @@ class BookingScreenTest : public ::testing::Test {
     t_.pumpWidget(App({.home = make<BookingAvailabilityScreen>(actions())}));
     t_.pumpAndSettle();
   }
-  void tap(const std::string& key) {
-    Finder f = find::byKey(ValueKey(key));
-    t_.ensureVisible(f);
-    t_.tap(f);
-    t_.pumpAndSettle();
-  }
-  void type(const std::string& key, const std::string& text) {
-    Finder f = find::byKey(ValueKey(key));
-    t_.ensureVisible(f);
-    t_.enterText(f, text);
-    t_.pumpAndSettle();
-  }
+  void tap(const std::string& key) { ui_.tap(key); }
+  void type(const std::string& key, const std::string& text) { ui_.type(key, text); }
   void save() {
     saved_.clear();
     tap("booking-save");
     ASSERT_EQ(saved_.size(), 1u);
   }
-  bool shows(const std::string& text) { return t_.exists(find::text(text)); }
+  bool shows(const std::string& text) { return ui_.shows(text); }
+  bool showsKey(const std::string& key) { return ui_.showsKey(key); }
   double globalLeft(const Finder& f) { return globalRectOf(t_.findOne(f))->left; }
-  bool showsKey(const std::string& key) { return t_.exists(find::byKey(ValueKey(key))); }
-  std::string fieldText(const std::string& key) {
-    return t_.props<EditableTextProps>(find::byKey(ValueKey(key))).text;
-  }
-  bool switchOn(const std::string& key) {
-    Finder below = find::descendant(find::byKey(ValueKey(key)), find::byKind("Toggle"));
-    if (t_.exists(below)) return *t_.props<ToggleProps>(below).value;
-    return *t_.props<ToggleProps>(find::byKey(ValueKey(key))).value;
-  }
-  std::string snack() {
-    std::string text;
-    for (Element* e : t_.findAll(find::descendant(find::byKind("SnackBar"), find::byKind("Text"))))
-      text += static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text;
-    return text;
-  }
+  std::string fieldText(const std::string& key) { return ui_.fieldText(key); }
+  bool switchOn(const std::string& key) { return ui_.switchOn(key); }
+  std::string snack() { return t_.snackBarText(); }
   void waitOutSnackBar() {
     t_.pump(std::chrono::seconds(5));
     t_.pumpAndSettle();
   }
 
   WidgetTester t_{{.size = {1000, 2600}}};
+  testing::BookingScreenDriver ui_{t_};
   std::optional<BookingSettings> stored_ = BookingSettings{};
   std::vector<BookingAvailabilityRule> rules_;
   std::vector<BookingTimeOff> closures_, added_;

@@ -294,8 +294,16 @@ TEST_F(BookingScreenTest, AddedHoursComeFromTheDialogsDayAndTimes) {
   EXPECT_TRUE(shows("Monday 7:30am – 12:15pm")) << "Monday is the dialog's first day";
 
   tap("booking-add-hours");
+  t_.tap(find::descendant(find::byKey(ValueKey("hours-day")), find::text("Monday")));
+  t_.pumpAndSettle();
+  t_.tap(find::descendant(find::byKind("Menu"), find::text("Wednesday")));
+  t_.pumpAndSettle();
+  tap("hours-add");
+  EXPECT_TRUE(shows("Wednesday 8am – 5pm")) << "a new dialog starts at 8:00 to 17:00";
+
+  tap("booking-add-hours");
   tap("hours-cancel");
-  EXPECT_EQ(rules_.size(), 1u);
+  EXPECT_EQ(rules_.size(), 2u);
 }
 
 TEST_F(BookingScreenTest, AClosureCoversWholeLocalDaysAndReadsClosedWithoutAReason) {

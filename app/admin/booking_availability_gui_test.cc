@@ -64,19 +64,43 @@ BookingAvailabilityActions sample() {
           }};
 }
 
+// A new organization: no slug, hours, closures or times yet, in a narrow window.
+BookingAvailabilityActions empty() {
+  return {.loadSettings = []() -> base::Future<std::optional<BookingSettings>> {
+            co_return std::nullopt;
+          },
+          .listRules = []() -> base::Future<std::vector<BookingAvailabilityRule>> {
+            co_return std::vector<BookingAvailabilityRule>{};
+          },
+          .listTimeOff = []() -> base::Future<std::vector<BookingTimeOff>> {
+            co_return std::vector<BookingTimeOff>{};
+          },
+          .previewSlots = [](DateTime, DateTime) -> base::Future<std::vector<BookingSlot>> {
+            co_return std::vector<BookingSlot>{};
+          }};
+}
+
 TEST(BookingAvailabilityGuiTest, TheScreenInLightAndDark) {
   registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+  struct Case {
+    const char* name;
+    BookingAvailabilityActions actions;
+    Size size;
+  };
   for (Brightness b : {Brightness::light, Brightness::dark}) {
-    const std::string name = b == Brightness::dark ? "dark" : "light";
-    SCOPED_TRACE(name);
-    auto shot =
-        ui::testing::capture(themed(b, make<BookingAvailabilityScreen>(sample())),
-                             ui::testing::shotPath(base::testing::buildPath(BOOKING_OUTPUT_DIR),
-                                                   "booking-availability-" + name + ".png"),
-                             {900, 2150});
-    EXPECT_GT(shot.width, 0);
-    EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
+    const std::string theme = b == Brightness::dark ? "dark" : "light";
+    for (const Case& c : {Case{"booking-availability-", sample(), {900, 2150}},
+                          Case{"booking-availability-new-", empty(), {560, 2150}}}) {
+      SCOPED_TRACE(c.name + theme);
+      auto shot =
+          ui::testing::capture(themed(b, make<BookingAvailabilityScreen>(c.actions)),
+                               ui::testing::shotPath(base::testing::buildPath(BOOKING_OUTPUT_DIR),
+                                                     c.name + theme + ".png"),
+                               c.size);
+      EXPECT_GT(shot.width, 0);
+      EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
+    }
   }
 }
 

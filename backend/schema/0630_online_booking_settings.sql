@@ -3,8 +3,8 @@
 -- row (organizations_update); members read it.
 alter table public.organizations
   add column if not exists slug text,
-  add column if not exists portal_booking_enabled boolean not null default false,
-  add column if not exists booking_services jsonb not null default '[]'::jsonb,
+  add column if not exists portal_booking_enabled boolean default false,
+  add column if not exists booking_services jsonb default '[]'::jsonb,
   add column if not exists booking_slot_minutes integer,
   add column if not exists booking_default_duration_minutes integer,
   add column if not exists booking_buffer_minutes integer,
@@ -13,7 +13,7 @@ alter table public.organizations
   add column if not exists booking_capacity_mode text,
   add column if not exists booking_concurrent_jobs integer,
   add column if not exists booking_max_per_day integer,
-  add column if not exists booking_auto_confirm boolean not null default false,
+  add column if not exists booking_auto_confirm boolean default false,
   add constraint organizations_slug_lower_case check (slug = lower(slug)),
   add constraint organizations_booking_services_list
     check (jsonb_typeof(booking_services) = 'array'),

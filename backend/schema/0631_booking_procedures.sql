@@ -153,20 +153,24 @@ begin
            and r.slot_end > st.slot_start - buf
            and r.slot_start > st.slot_start - interval '2 days'
       ) b
+  ), busy_counts as (
+    select b.slot_start, count(*) as items, count(*) filter (where cardinality(b.techs) = 0) as unnamed
+      from busy b group by b.slot_start
+  ), busy_techs as (
+    select distinct b.slot_start, t.id
+      from busy b cross join unnest(b.techs) t(id)
   ), free as (
     select c.slot_start, c.slot_end, c.technician_id
       from candidates c
-     where c.technician_id is null
-        or not exists (select 1 from busy b
-                        where b.slot_start = c.slot_start and c.technician_id = any (b.techs))
+      left join busy_techs bt on bt.slot_start = c.slot_start and bt.id = c.technician_id
+     where bt.id is null
   ), counted as (
     select f.slot_start, f.slot_end,
            (case when s.per_technician then count(*) else s.concurrent_jobs end
-            - coalesce((select count(*) from busy b
-                         where b.slot_start = f.slot_start
-                           and (not s.per_technician or cardinality(b.techs) = 0)), 0))::integer
+            - coalesce(max(case when s.per_technician then bc.unnamed else bc.items end), 0))::integer
              as seats
       from free f
+      left join busy_counts bc on bc.slot_start = f.slot_start
      group by f.slot_start, f.slot_end
   ), limited as (
     select c.slot_start, c.slot_end,
@@ -478,7 +482,8 @@ begin
   exception when invalid_authorization_specification then
     return app_private.booking_refusal(sqlerrm);
   end;
-  if not (select o.portal_booking_enabled from public.organizations o where o.id = org) then
+  if not coalesce((select o.portal_booking_enabled from public.organizations o where o.id = org),
+                  false) then
     return app_private.booking_refusal('Online booking is not available.');
   end if;
   if length(service) > 120 then

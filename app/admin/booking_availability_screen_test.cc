@@ -78,6 +78,7 @@ class BookingScreenTest : public ::testing::Test {
         },
         .addTimeOff = [this](DateTime from, DateTime to,
                              std::optional<std::string> why) -> base::Future<void> {
+          reasons_.push_back(why);
           closures_.insert(closures_.begin(),
                            {.id = nextId_++,
                             .startsAt = from,
@@ -136,6 +137,7 @@ class BookingScreenTest : public ::testing::Test {
   std::optional<BookingSettings> stored_ = BookingSettings{};
   std::vector<BookingAvailabilityRule> rules_;
   std::vector<BookingTimeOff> closures_, added_;
+  std::vector<std::optional<std::string>> reasons_;
   std::vector<BookingSlot> preview_;
   std::vector<BookingSettings> saved_;
   std::vector<std::pair<std::int64_t, bool>> switched_;
@@ -312,30 +314,44 @@ TEST_F(BookingScreenTest, AClosureCoversWholeLocalDaysAndReadsClosedWithoutAReas
   EXPECT_TRUE(
       shows("Nothing coming up. Holidays added here disappear from the booking page "
             "automatically."));
+  enum class Answer { save, skip, barrier };
   struct Case {
     int firstDay, lastDay;
-    bool giveReason;
+    Answer answer;
+    std::optional<std::string> reason;
     std::string title, subtitle;
   };
-  for (const auto& c :
-       std::vector<Case>{{24, 26, true, "Holiday", "Dec 24, 2026 – Dec 26, 2026"},
-                         {25, 25, false, "Closed", "Dec 25, 2026 – Dec 25, 2026"}}) {
+  for (const auto& c : std::vector<Case>{
+           {24, 26, Answer::save, "Holiday", "Holiday", "Dec 24, 2026 – Dec 26, 2026"},
+           {25, 25, Answer::skip, std::nullopt, "Closed", "Dec 25, 2026 – Dec 25, 2026"},
+           {31, 31, Answer::barrier, std::nullopt, "Closed", "Dec 31, 2026 – Dec 31, 2026"}}) {
     SCOPED_TRACE(c.subtitle);
     days_ =
         DateTimeRange{DateTime::local(2026, 12, c.firstDay), DateTime::local(2026, 12, c.lastDay)};
     added_.clear();
+    reasons_.clear();
     tap("booking-add-closure");
     ASSERT_TRUE(offered_);
     const auto before = DateTime::now().difference(offered_->first);
     EXPECT_TRUE(before >= std::chrono::hours(24) && before < std::chrono::hours(25));
     EXPECT_EQ(offered_->second.difference(offered_->first), std::chrono::hours(24 * 731));
     EXPECT_TRUE(shows("Reason"));
-    if (c.giveReason) {
-      type("reason-field", "  Holiday ");
-      tap("reason-save");
-    } else {
-      tap("reason-skip");
+    EXPECT_TRUE(t_.props<EditableTextProps>(find::byKey(ValueKey("reason-field"))).focused);
+    switch (c.answer) {
+      case Answer::save:
+        type("reason-field", "  Holiday ");
+        tap("reason-save");
+        break;
+      case Answer::skip:
+        tap("reason-skip");
+        break;
+      case Answer::barrier:
+        t_.tapBarrier();
+        t_.pumpAndSettle();
+        break;
     }
+    ASSERT_EQ(reasons_.size(), 1u);
+    EXPECT_EQ(reasons_[0], c.reason);
     ASSERT_EQ(added_.size(), 1u);
     EXPECT_EQ(added_[0].startsAt, DateTime::local(2026, 12, c.firstDay));
     EXPECT_EQ(added_[0].endsAt, DateTime::local(2026, 12, c.lastDay).add(std::chrono::hours(24)));
@@ -347,7 +363,8 @@ TEST_F(BookingScreenTest, AClosureCoversWholeLocalDaysAndReadsClosedWithoutAReas
   tap("booking-add-closure");
   EXPECT_FALSE(shows("Reason")) << "a cancelled picker ends the action";
   tap("closure-remove-" + std::to_string(added_[0].id));
-  EXPECT_FALSE(shows("Dec 25, 2026 – Dec 25, 2026"));
+  EXPECT_FALSE(shows("Dec 31, 2026 – Dec 31, 2026"));
+  EXPECT_TRUE(shows("Dec 25, 2026 – Dec 25, 2026"));
 }
 
 TEST_F(BookingScreenTest, ThePreviewCountsSlotsPerLocalDayInDateOrder) {

@@ -135,10 +135,8 @@ std::optional<BookingTime> _parseTime(const Json& value) {
   const auto colon = text.find(':');
   if (colon == std::string::npos) return std::nullopt;
   const auto second = text.find(':', colon + 1);
-  const std::string_view rest =
-      std::string_view(text).substr(colon + 1, second == std::string::npos
-                                                   ? std::string::npos
-                                                   : second - colon - 1);
+  const std::string_view rest = std::string_view(text).substr(
+      colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
   const auto hour = wholeText(std::string_view(text).substr(0, colon));
   const auto minute = wholeText(rest);
   if (!hour || !minute) return std::nullopt;
@@ -208,8 +206,8 @@ std::string bookingWeekdayName(int weekday) {
 BookingAvailabilityRule BookingAvailabilityRule::fromMap(const Json& row) {
   BookingAvailabilityRule rule;
   rule.id = wholeNumber(row, "id").value_or(0);
-  rule.weekday = static_cast<int>(std::clamp<std::int64_t>(
-      wholeNumber(row, "weekday").value_or(1), -1000000, 1000000));
+  rule.weekday = static_cast<int>(
+      std::clamp<std::int64_t>(wholeNumber(row, "weekday").value_or(1), -1000000, 1000000));
   rule.start = _parseTime(member(row, "starts_at")).value_or(BookingTime{9, 0});
   rule.end = _parseTime(member(row, "ends_at")).value_or(BookingTime{17, 0});
   rule.technicianId = wholeNumber(row, "technician_id");
@@ -217,7 +215,9 @@ BookingAvailabilityRule BookingAvailabilityRule::fromMap(const Json& row) {
   return rule;
 }
 
-std::string BookingAvailabilityRule::weekdayName() const { return bookingWeekdayName(weekday); }
+std::string BookingAvailabilityRule::weekdayName() const {
+  return bookingWeekdayName(weekday);
+}
 
 std::string BookingAvailabilityRule::describe() const {
   return weekdayName() + " " + start.label() + " \u2013 " + end.label();

@@ -88,8 +88,9 @@ TEST(BookingSettingsTest, BareServiceNamesAreWrittenBackAsObjects) {
   const Json update = read.toUpdate();
   EXPECT_EQ(update.size(), 12u);
   EXPECT_FALSE(update.contains("slug"));
-  EXPECT_EQ(update["booking_services"], Json::parse(
-      R"([{"name": "Oil change"}, {"name": "Tune-up", "duration_minutes": 90}])"));
+  EXPECT_EQ(
+      update["booking_services"],
+      Json::parse(R"([{"name": "Oil change"}, {"name": "Tune-up", "duration_minutes": 90}])"));
   EXPECT_EQ(update["booking_timezone"], "UTC");
   EXPECT_EQ(update["portal_booking_enabled"], false);
 }
@@ -135,7 +136,7 @@ TEST(BookingServiceOptionTest, DurationLabels) {
     std::optional<std::int64_t> minutes;
     const char* label;
   };
-  const Case cases[] = {{std::nullopt, ""}, {0, "0 min"},   {59, "59 min"}, {60, "1 hr"},
+  const Case cases[] = {{std::nullopt, ""}, {0, "0 min"},    {59, "59 min"}, {60, "1 hr"},
                         {90, "1.5 hr"},     {100, "1.7 hr"}, {120, "2 hr"}};
   for (const auto& c : cases) {
     EXPECT_EQ(BookingServiceOption({.name = "x", .durationMinutes = c.minutes}).durationLabel(),
@@ -164,10 +165,14 @@ TEST(BookingTimeTest, StoredTimesAreReadWithoutSeconds) {
     std::optional<BookingTime> read;
   };
   const Case cases[] = {
-      {"08:00", BookingTime{8, 0}},  {"08:00:00", BookingTime{8, 0}},
-      {"07:30:00", BookingTime{7, 30}}, {8, std::nullopt},
-      {"8", std::nullopt},           {"ab:cd", std::nullopt},
-      {"08:", std::nullopt},         {nullptr, std::nullopt},
+      {"08:00", BookingTime{8, 0}},
+      {"08:00:00", BookingTime{8, 0}},
+      {"07:30:00", BookingTime{7, 30}},
+      {8, std::nullopt},
+      {"8", std::nullopt},
+      {"ab:cd", std::nullopt},
+      {"08:", std::nullopt},
+      {nullptr, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored.dump());
@@ -202,8 +207,8 @@ TEST(BookingAvailabilityRuleTest, WeekdayNamesAreClamped) {
     int weekday;
     const char* name;
   };
-  const Case cases[] = {{0, "Sunday"}, {1, "Monday"},   {6, "Saturday"},
-                        {9, "Saturday"}, {-1, "Sunday"}};
+  const Case cases[] = {
+      {0, "Sunday"}, {1, "Monday"}, {6, "Saturday"}, {9, "Saturday"}, {-1, "Sunday"}};
   for (const auto& c : cases)
     EXPECT_EQ(BookingAvailabilityRule{.weekday = c.weekday}.weekdayName(), c.name);
   EXPECT_EQ((BookingAvailabilityRule{.weekday = 1, .start = {8, 0}, .end = {17, 0}}.describe()),
@@ -237,8 +242,8 @@ TEST(BookingSlotTest, SlotsFileUnderTheirLocalDay) {
     int day;
   };
   // 14:00 UTC is still 6 March up to 9 hours ahead of UTC, and 7 March from 10 hours ahead.
-  const Case cases[] = {{"America/New_York", 6}, {"Asia/Tokyo", 6}, {"Australia/Brisbane", 7},
-                        {"UTC", 6}};
+  const Case cases[] = {
+      {"America/New_York", 6}, {"Asia/Tokyo", 6}, {"Australia/Brisbane", 7}, {"UTC", 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.zone);
     DeviceZone zone(c.zone);
@@ -280,8 +285,8 @@ TEST(BookingSlotTest, MalformedSlotsFail) {
     SCOPED_TRACE(answer);
     EXPECT_ANY_THROW(BookingAvailability::fromMap(Json::parse(answer)));
   }
-  const auto row = BookingSlot::fromSlotRow(Json::parse(
-      R"({"slot_start": "2026-03-07T09:00:00", "slot_end": "2026-03-07T10:00:00"})"));
+  const auto row = BookingSlot::fromSlotRow(
+      Json::parse(R"({"slot_start": "2026-03-07T09:00:00", "slot_end": "2026-03-07T10:00:00"})"));
   EXPECT_EQ(row.seats, 1);
   EXPECT_EQ(row.start, DateTime::local(2026, 3, 7, 9));
 }
@@ -326,7 +331,8 @@ TEST(BookingResultTest, OnlyRealBooleansCountAndNumbersAreTruncated) {
 
 TEST(BookingAnswersTest, ObjectsArriveAloneOrFirstInAnArray) {
   EXPECT_EQ(_asMap(Json::parse(R"({"ok": true})")), Json::parse(R"({"ok": true})"));
-  EXPECT_EQ(_asMap(Json::parse(R"([{"ok": true}, {"ok": false}])")), Json::parse(R"({"ok": true})"));
+  EXPECT_EQ(_asMap(Json::parse(R"([{"ok": true}, {"ok": false}])")),
+            Json::parse(R"({"ok": true})"));
   EXPECT_FALSE(_asMap(Json::array()));
   EXPECT_FALSE(_asMap(Json::parse(R"([1, {"ok": true}])")));
   EXPECT_FALSE(_asMap(Json("ok")));

@@ -19,7 +19,9 @@ using base::DateTime;
 using base::Json;
 using supabase::testing::wait;
 
-BookingAvailabilityService& service() { return BookingAvailabilityService::instance(); }
+BookingAvailabilityService& service() {
+  return BookingAvailabilityService::instance();
+}
 
 // Midnight UTC of today + days.
 DateTime dayAhead(int days) {
@@ -65,9 +67,10 @@ class BookingBackendTest : public testing::OwnerBackendTest {
         {org_});
   }
   std::string technician(const std::string& name) {
-    return value("insert into public.technicians (organization_id, full_name, is_active) "
-                 "values ($1, $2, true) returning id",
-                 {org_, name});
+    return value(
+        "insert into public.technicians (organization_id, full_name, is_active) "
+        "values ($1, $2, true) returning id",
+        {org_, name});
   }
   std::string job(const DateTime& start, double hours, const std::string& status = "Scheduled") {
     return value(
@@ -133,7 +136,8 @@ TEST_F(BookingBackendTest, SettingsAreReadAndSavedByAnOwner) {
   wait(service().saveSettings(saved->copyWith({.timezone = ""})));
   EXPECT_EQ(wait(service().loadSettings())->timezone, "UTC");
   try {
-    wait(service().saveSettings(saved->copyWith({.bufferMinutes = 99, .timezone = "Mars/Olympus"})));
+    wait(
+        service().saveSettings(saved->copyWith({.bufferMinutes = 99, .timezone = "Mars/Olympus"})));
     ADD_FAILURE() << "an unknown zone was saved";
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("Unknown time zone \"Mars/Olympus\""), std::string::npos)
@@ -185,9 +189,9 @@ TEST_F(BookingBackendTest, OpenHoursAreListedLatestFirstAndChangedOneByOne) {
   auto rules = wait(service().listRules());
   std::vector<std::string> described;
   for (const auto& rule : rules) described.push_back(rule.describe());
-  EXPECT_EQ(described, (std::vector<std::string>{"Saturday 9am \u2013 3pm",
-                                                 "Monday 1pm \u2013 5:30pm",
-                                                 "Monday 8am \u2013 12pm"}));
+  EXPECT_EQ(described,
+            (std::vector<std::string>{"Saturday 9am \u2013 3pm", "Monday 1pm \u2013 5:30pm",
+                                      "Monday 8am \u2013 12pm"}));
   EXPECT_EQ(value("select starts_at::text from public.booking_availability_rules where id = $1",
                   {std::to_string(rules[1].id)}),
             "13:00:00");
@@ -207,9 +211,9 @@ TEST_F(BookingBackendTest, OpenHoursAreListedLatestFirstAndChangedOneByOne) {
       {org_});
   wait(service().deleteRule(std::stoll(foreign)));
   wait(service().setRuleActive(std::stoll(foreign), false));
-  EXPECT_EQ(value("select active::text from public.booking_availability_rules where id = $1",
-                  {foreign}),
-            "true");
+  EXPECT_EQ(
+      value("select active::text from public.booking_availability_rules where id = $1", {foreign}),
+      "true");
 }
 
 TEST_F(BookingBackendTest, SeedingFillsOnlyWeekdaysWithoutShopHours) {
@@ -227,9 +231,10 @@ TEST_F(BookingBackendTest, SeedingFillsOnlyWeekdaysWithoutShopHours) {
 
   // Complete: a second run adds nothing.
   wait(service().seedWeekdayHours());
-  EXPECT_EQ(count("select count(*) from public.booking_availability_rules where organization_id = $1",
-                  {org_}),
-            6);
+  EXPECT_EQ(
+      count("select count(*) from public.booking_availability_rules where organization_id = $1",
+            {org_}),
+      6);
 }
 
 TEST_F(BookingBackendTest, ClosuresAreListedUntilTheyEnd) {
@@ -244,7 +249,8 @@ TEST_F(BookingBackendTest, ClosuresAreListedUntilTheyEnd) {
   const auto closures = wait(service().listTimeOff());
   std::vector<std::optional<std::string>> reasons;
   for (const auto& c : closures) reasons.push_back(c.reason);
-  EXPECT_EQ(reasons, (std::vector<std::optional<std::string>>{std::nullopt, "Holiday", "ends now"}));
+  EXPECT_EQ(reasons,
+            (std::vector<std::optional<std::string>>{std::nullopt, "Holiday", "ends now"}));
   EXPECT_EQ(closures[1].startsAt, dayAhead(5));
   EXPECT_EQ(closures[1].endsAt, dayAhead(8));
   EXPECT_EQ(value("select created_by::text from public.booking_time_off "
@@ -286,6 +292,16 @@ TEST_F(BookingBackendTest, StartsFollowTheGridTheLengthAndTheOpenHours) {
   EXPECT_EQ(wait(service().publicAvailability(slug_, "Visit"))->durationMinutes, 90);
 }
 
+TEST_F(BookingBackendTest, APreviewPastTheServersRowCapComesWhole) {
+  openAllWeek();
+  set("booking_slot_minutes = 5, booking_default_duration_minutes = 5");
+  // 00:00 to 23:50 every five minutes: 287 starts a day, 1,148 over four days.
+  const auto slots = wait(service().previewSlots(dayAhead(2), dayAhead(5)));
+  ASSERT_EQ(slots.size(), 4u * 287u);
+  for (std::size_t i = 1; i < slots.size(); ++i)
+    ASSERT_TRUE(slots[i - 1].start.isBefore(slots[i].start)) << i;
+}
+
 TEST_F(BookingBackendTest, ShopHoursAreReadInTheOrganizationsZone) {
   sql("insert into public.booking_availability_rules (organization_id, weekday, starts_at, "
       "ends_at) select $1, d, '09:00', '10:00' from generate_series(0, 6) d",
@@ -313,8 +329,8 @@ TEST_F(BookingBackendTest, LeadTimeAndHorizonBoundTheOfferedTimes) {
 TEST_F(BookingBackendTest, BusyTimeBuffersAndClosuresTakeStartsAway) {
   openAllWeek();
   const DateTime day = dayAhead(3);
-  job(day.add(std::chrono::hours(10)), 2);                        // 10:00-12:00
-  job(day.add(std::chrono::hours(15)), 1, "Cancelled");           // frees its time
+  job(day.add(std::chrono::hours(10)), 2);               // 10:00-12:00
+  job(day.add(std::chrono::hours(15)), 1, "Cancelled");  // frees its time
   sql("insert into public.portal_appointment_requests (organization_id, status, slot_start, "
       "slot_end) values ($1, 'pending', $2, $3), ($1, 'declined', $4, $5)",
       {org_, bookingUtcIso(day.add(std::chrono::hours(6))),
@@ -418,10 +434,10 @@ TEST_F(BookingBackendTest, ABookingHoldsItsTimeOrBecomesANumberedJob) {
   EXPECT_EQ(held.slotStart, nine);
   ASSERT_TRUE(held.cancelToken);
   EXPECT_EQ(held.cancelToken->size(), 48u);
-  const Json request = sql(
-      "select status, customer_name, service_requested, notes, preferred_date, slot_start = $2 "
-      "as at_nine, job_id from public.portal_appointment_requests where id = $1",
-      {std::to_string(*held.requestId), bookingUtcIso(nine)})[0];
+  const Json request =
+      sql("select status, customer_name, service_requested, notes, preferred_date, slot_start = $2 "
+          "as at_nine, job_id from public.portal_appointment_requests where id = $1",
+          {std::to_string(*held.requestId), bookingUtcIso(nine)})[0];
   EXPECT_EQ(request["status"], "pending");
   EXPECT_EQ(request["customer_name"], "Ann Lee");
   EXPECT_EQ(request["service_requested"], "Tune-up");
@@ -492,10 +508,10 @@ TEST_F(BookingBackendTest, ThePortalBooksForTheTokensClient) {
   EXPECT_FALSE(offered->slots.empty());
   const auto booked = wait(service().bookPortalSlot(token, "Back door", "", ten));
   ASSERT_TRUE(booked.ok) << booked.error.value_or("");
-  const Json request = sql(
-      "select customer_name, customer_phone, client_id is not null as has_client, source "
-      "from public.portal_appointment_requests where id = $1",
-      {std::to_string(*booked.requestId)})[0];
+  const Json request =
+      sql("select customer_name, customer_phone, client_id is not null as has_client, source "
+          "from public.portal_appointment_requests where id = $1",
+          {std::to_string(*booked.requestId)})[0];
   EXPECT_EQ(request["customer_name"], "Bo Park");
   EXPECT_EQ(request["customer_phone"], "555-0199");
   EXPECT_EQ(request["has_client"], "t");
@@ -543,9 +559,8 @@ TEST_F(BookingBackendTest, AWrongSlugAnotherOrganizationAndAnonymousCallersAreRe
   // The slug is matched trimmed and in lower case.
   EXPECT_TRUE(wait(service().publicAvailability("  " + slug_ + " ")));
   EXPECT_TRUE(bookPublic(dayAhead(3).add(std::chrono::hours(9))).ok);
-  EXPECT_FALSE(wait(service().bookPublicSlot(slug_ + "x", dayAhead(3), "Ann", "Visit",
-                                             std::nullopt, std::nullopt, std::nullopt,
-                                             std::nullopt))
+  EXPECT_FALSE(wait(service().bookPublicSlot(slug_ + "x", dayAhead(3), "Ann", "Visit", std::nullopt,
+                                             std::nullopt, std::nullopt, std::nullopt))
                    .ok);
 
   const Json args = {{"p_org", org_},
@@ -584,13 +599,13 @@ TEST_F(BookingBackendTest, CustomersTextsAreCheckedAndStoredExactly) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, c.error);
   }
-  const Json longOnes = anonRpc("book_public_slot",
-                                {{"p_slug", slug_},
-                                 {"p_slot_start", bookingUtcIso(day.add(std::chrono::hours(9)))},
-                                 {"p_customer_name", "Ann"},
-                                 {"p_service", "Visit"},
-                                 {"p_customer_phone", std::string(41, '5')},
-                                 {"p_customer_email", nullptr}});
+  const Json longOnes =
+      anonRpc("book_public_slot", {{"p_slug", slug_},
+                                   {"p_slot_start", bookingUtcIso(day.add(std::chrono::hours(9)))},
+                                   {"p_customer_name", "Ann"},
+                                   {"p_service", "Visit"},
+                                   {"p_customer_phone", std::string(41, '5')},
+                                   {"p_customer_email", nullptr}});
   EXPECT_EQ(longOnes["error"], "The phone number can be at most 40 characters.");
   EXPECT_EQ(count("select count(*) from public.portal_appointment_requests where organization_id "
                   "= $1",
@@ -600,9 +615,10 @@ TEST_F(BookingBackendTest, CustomersTextsAreCheckedAndStoredExactly) {
   const std::string markup = "O'Brien \"Bob\" <script>alert(1)</script>; drop table jobs; --";
   const auto stored = bookPublic(day.add(std::chrono::hours(9)), markup, "Visit", markup);
   ASSERT_TRUE(stored.ok) << stored.error.value_or("");
-  const Json row = sql("select customer_name, notes from public.portal_appointment_requests "
-                       "where id = $1",
-                       {std::to_string(*stored.requestId)})[0];
+  const Json row =
+      sql("select customer_name, notes from public.portal_appointment_requests "
+          "where id = $1",
+          {std::to_string(*stored.requestId)})[0];
   EXPECT_EQ(row["customer_name"], markup);
   EXPECT_EQ(row["notes"], markup);
   EXPECT_EQ(count("select count(*) from public.jobs where organization_id = $1", {org_}), 0);

@@ -13,6 +13,9 @@ namespace {
 
 using base::Json;
 
+// The hosted backend's row cap.
+constexpr std::int64_t kSlotPage = 1000;
+
 void logFailure(const char* method) {
   base::debugConsole(std::string("BookingAvailabilityService.") + method + ": " +
                      base::describeError(std::current_exception()));
@@ -31,7 +34,9 @@ std::string trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-Json orNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(); }
+Json orNull(const std::optional<std::string>& text) {
+  return text ? Json(*text) : Json();
+}
 
 base::Future<std::optional<BookingAvailability>> availability(const char* method,
                                                               const char* procedure, Json params) {
@@ -196,20 +201,26 @@ base::Future<void> BookingAvailabilityService::deleteTimeOff(std::int64_t id) {
   co_await query.execute();
 }
 
-base::Future<std::vector<BookingSlot>> BookingAvailabilityService::previewSlots(
-    base::DateTime from, base::DateTime to) {
+base::Future<std::vector<BookingSlot>> BookingAvailabilityService::previewSlots(base::DateTime from,
+                                                                                base::DateTime to) {
   std::vector<BookingSlot> slots;
   const auto org = organizationId();
   if (!org) co_return slots;
   try {
-    const Json answer = co_await SupaLoom::client()->rpc(
-        "booking_slots", {{"p_org", *org},
-                          {"p_from", PtoService::_isoDate(from)},
-                          {"p_to", PtoService::_isoDate(to)},
-                          {"p_duration_minutes", nullptr}});
-    if (!answer.is_array()) co_return slots;
-    for (const auto& item : answer)
-      if (item.is_object()) slots.push_back(BookingSlot::fromSlotRow(item));
+    const Json params = {{"p_org", *org},
+                         {"p_from", PtoService::_isoDate(from)},
+                         {"p_to", PtoService::_isoDate(to)},
+                         {"p_duration_minutes", nullptr}};
+    // Dense grids over many days can pass the server's row cap; the rest comes in further pages.
+    for (std::int64_t first = 0;; first += kSlotPage) {
+      auto page = SupaLoom::client()->rpcQuery("booking_slots", params);
+      page.order("slot_start", true).range(first, first + kSlotPage - 1);
+      const Json answer = co_await page.execute();
+      if (!answer.is_array()) co_return slots;
+      for (const auto& item : answer)
+        if (item.is_object()) slots.push_back(BookingSlot::fromSlotRow(item));
+      if (static_cast<std::int64_t>(answer.size()) < kSlotPage) break;
+    }
     co_return slots;
   } catch (...) {
     logFailure("previewSlots");
@@ -219,8 +230,9 @@ base::Future<std::vector<BookingSlot>> BookingAvailabilityService::previewSlots(
 
 base::Future<std::optional<BookingAvailability>> BookingAvailabilityService::publicAvailability(
     std::string slug, std::optional<std::string> service) {
-  return availability("publicAvailability", "public_booking_availability",
-                      {{"p_slug", trim(slug)}, {"p_service", orNull(service)}, {"p_days", nullptr}});
+  return availability(
+      "publicAvailability", "public_booking_availability",
+      {{"p_slug", trim(slug)}, {"p_service", orNull(service)}, {"p_days", nullptr}});
 }
 
 base::Future<std::optional<BookingAvailability>> BookingAvailabilityService::portalAvailability(

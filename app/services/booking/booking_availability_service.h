@@ -20,7 +20,8 @@ class BookingAvailabilityService {
 
   static constexpr const char* kClosingBeforeOpening = "Closing time must be after opening time.";
   static constexpr const char* kTimeOffBackwards = "Time off must end after it starts.";
-  static constexpr const char* kOnlyAdminsSave = "Only owners and admins can change booking settings.";
+  static constexpr const char* kOnlyAdminsSave =
+      "Only owners and admins can change booking settings.";
 
   // Null without an organization, without its row, or when the read fails (logged).
   base::Future<std::optional<BookingSettings>> loadSettings();

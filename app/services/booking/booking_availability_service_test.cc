@@ -20,7 +20,9 @@ using base::Json;
 using http::testing::LocalServer;
 using supabase::testing::wait;
 
-BookingAvailabilityService& service() { return BookingAvailabilityService::instance(); }
+BookingAvailabilityService& service() {
+  return BookingAvailabilityService::instance();
+}
 
 class BookingAnswersTest : public testing::FakeBackendTest {
  protected:
@@ -57,8 +59,8 @@ TEST_F(BookingAnswersTest, PreviewReadsOnlyArraysOfSlotObjects) {
     answer_ = c.answer;
     status_ = c.status;
     console_.clear();
-    const auto slots =
-        wait(service().previewSlots(DateTime::local(2026, 3, 5, 23, 30), DateTime::local(2026, 3, 19)));
+    const auto slots = wait(
+        service().previewSlots(DateTime::local(2026, 3, 5, 23, 30), DateTime::local(2026, 3, 19)));
     EXPECT_EQ(slots.size(), c.slots);
     if (c.slots == 1) EXPECT_EQ(slots[0].seats, 2);
     ASSERT_EQ(console_.size(), c.logged ? 1u : 0u);
@@ -104,7 +106,8 @@ TEST_F(BookingAnswersTest, AvailabilityIsReadOnlyFromAnOkObject) {
 
   answer_ = R"({"ok": true, "slots": [], "services": []})";
   ASSERT_TRUE(wait(service().portalAvailability(" tok ")));
-  EXPECT_EQ(sent(), Json::parse(R"({"p_access_token": " tok ", "p_service": null, "p_days": null})"));
+  EXPECT_EQ(sent(),
+            Json::parse(R"({"p_access_token": " tok ", "p_service": null, "p_days": null})"));
   status_ = 500;
   console_.clear();
   EXPECT_FALSE(wait(service().portalAvailability("tok")));
@@ -123,8 +126,8 @@ TEST_F(BookingAnswersTest, BookingsNeverFailAndPassRefusalsOn) {
   const std::vector<Case> cases = {
       {R"({"ok": true, "confirmed": true, "request_id": 17.0, "job_id": 4})", 200, true,
        std::nullopt},
-      {R"([{"ok": false, "error": "That time is no longer available. Please pick another."}])",
-       200, false, "That time is no longer available. Please pick another."},
+      {R"([{"ok": false, "error": "That time is no longer available. Please pick another."}])", 200,
+       false, "That time is no longer available. Please pick another."},
       {R"([])", 200, false, "Booking unavailable."},
       {R"("ok")", 200, false, "Booking unavailable."},
       {R"({"message": "boom"})", 500, false, "Could not reach the booking service."},
@@ -133,8 +136,8 @@ TEST_F(BookingAnswersTest, BookingsNeverFailAndPassRefusalsOn) {
     SCOPED_TRACE(c.answer);
     answer_ = c.answer;
     status_ = c.status;
-    const auto r = wait(service().bookPublicSlot(" acme ", start, " Ann Lee ", " Tune-up ",
-                                                 " 555 ", std::nullopt, " 1 Main ", " Gate "));
+    const auto r = wait(service().bookPublicSlot(" acme ", start, " Ann Lee ", " Tune-up ", " 555 ",
+                                                 std::nullopt, " 1 Main ", " Gate "));
     EXPECT_EQ(r.ok, c.ok);
     EXPECT_EQ(r.error, c.error);
   }

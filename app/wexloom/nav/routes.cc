@@ -8,6 +8,7 @@
 #include "app/admin/accept_invite_screen.h"
 #include "app/admin/admin_widget.h"
 #include "app/admin/audit_log_screen.h"
+#include "app/admin/booking_availability_screen.h"
 #include "app/admin/debug_log_screen.h"
 #include "app/admin/notification_rules_screen.h"
 #include "app/admin/part_naming_screen.h"
@@ -245,6 +246,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "DebugLogScreen") return make<DebugLogScreen>();
   if (screen == "ShopLocationsScreen") return make<ShopLocationsScreen>();
   if (screen == "TaxSettingsScreen") return make<TaxSettingsScreen>();
+  if (screen == "BookingAvailabilityScreen") return make<BookingAvailabilityScreen>();
   if (screen == "TimeCardScreen") return make<TimeCardScreen>();
   if (screen == "TimeAdjustmentsScreen") return makeTimeAdjustmentsScreen(args);
   if (screen == "PermissionGroupsScreen") return make<PermissionGroupsScreen>();

@@ -1,5 +1,5 @@
 // The job page's backend paths against the local backend: a found opening put on a job (its date,
-// its only technician on the backend and in its local resources), and the notes a job with blank
+// its technician in the crew on the backend and in its local resources), and the notes a job with blank
 // local notes fetches once when someone is signed in.
 #include <gtest/gtest.h>
 
@@ -95,7 +95,7 @@ class JobPageBackendTest : public testing::DeviceBackendTest {
   std::unique_ptr<Device> device_;
 };
 
-TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndOnlyTechnicianEverywhere) {
+TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndJoinsItsCrewEverywhere) {
   const std::int64_t job = backendJob("JOB-NO1");
   const std::int64_t ann = technician("Ann"), bo = technician("Bo"), cy = technician("Cy");
   assign(job, ann);
@@ -105,22 +105,15 @@ TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndOnlyTechnicianEverywher
       R"([{"id":4,"name":"Lathe","type":"workstation"},{"id":)" + std::to_string(ann) +
           R"(,"name":"Ann","type":"technician"},{"id":9,"name":"Torque set","type":"specialty_tool"}])");
   auto sched = scheduling();
-  NextOpeningService openings(NextOpeningService::Hooks{
-      .updateScheduledDate = [&](std::string id,
-                                 DateTime start) { return sched->updateScheduledDate(id, start); },
-      .resolveJobId =
-          [this](std::string id) { return JobIdResolver::supabaseJobIdFromLocalJobId(ctx(), id); },
-      .replaceTechnicianAssignment =
-          [&](std::int64_t id, std::int64_t tech) {
-            return sched->replaceTechnicianAssignment(id, tech);
-          }});
+  NextOpeningService openings(*sched);
   JobResourceService resources([this] { return base::Future<SyncContext>::ready(ctx()); });
   const DateTime start = DateTime::local(2027, 2, 3, 13, 0);
   wait(useNextOpeningOnJob(
       "JOB-NO1", NextOpening{.start = start, .technicianId = cy, .technicianName = "Cy"},
       [&](std::string id, NextOpening o) { return openings.applyToJob(id, o); }, resources));
 
-  EXPECT_EQ(assigned(job), std::vector<std::int64_t>{cy});
+  // Cy takes the first technician's place; the rest of the crew stays.
+  EXPECT_EQ(assigned(job), (std::vector<std::int64_t>{bo, cy}));
   auto row = device_->db()
                  .rawQuery("SELECT scheduled_date, synced FROM local_jobs WHERE job_Id = 'JOB-NO1'")
                  .get()
@@ -128,7 +121,7 @@ TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndOnlyTechnicianEverywher
   EXPECT_EQ(row["scheduled_date"].asInteger(), start.microsecondsSinceEpoch());
   EXPECT_EQ(row["synced"].asInteger(), 0);
   const std::vector<AssignedResource> want = {
-      {4, "Lathe", "workstation"}, {9, "Torque set", "specialty_tool"}, {cy, "Cy", "technician"}};
+      {4, "Lathe", "workstation"}, {cy, "Cy", "technician"}, {9, "Torque set", "specialty_tool"}};
   EXPECT_EQ(wait(resources.readLocal("JOB-NO1")), want);
   wait(sched->backgroundWritesDone());
 }
@@ -136,20 +129,13 @@ TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndOnlyTechnicianEverywher
 TEST_F(JobPageBackendTest, AJobOnlyOnTheDeviceGetsTheDateAndNoAssignment) {
   localJob(device_->db(), "JOB-NO2", std::nullopt);
   auto sched = scheduling();
-  int assignments = 0;
-  NextOpeningService openings(NextOpeningService::Hooks{
-      .updateScheduledDate = [&](std::string id,
-                                 DateTime start) { return sched->updateScheduledDate(id, start); },
-      .resolveJobId =
-          [this](std::string id) { return JobIdResolver::supabaseJobIdFromLocalJobId(ctx(), id); },
-      .replaceTechnicianAssignment =
-          [&](std::int64_t, std::int64_t) {
-            ++assignments;
-            return base::readyFuture();
-          }});
+  NextOpeningService openings(*sched);
+  const std::int64_t ann = technician("Ann");
   const DateTime start = DateTime::local(2027, 2, 4, 8, 0);
-  wait(openings.applyToJob("JOB-NO2", NextOpening{.start = start, .technicianId = 1}));
-  EXPECT_EQ(assignments, 0);
+  wait(openings.applyToJob("JOB-NO2", NextOpening{.start = start, .technicianId = ann}));
+  EXPECT_TRUE(sql("select 1 from public.job_technicians where technician_id = $1::bigint",
+                  {std::to_string(ann)})
+                  .empty());
   auto row = device_->db()
                  .rawQuery("SELECT scheduled_date FROM local_jobs WHERE job_Id = 'JOB-NO2'")
                  .get()

@@ -20,6 +20,7 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/ink_well.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/snack_bar.h"
@@ -329,18 +330,23 @@ class AdminScheduleTabState : public State<AdminScheduleTab> {
         label += " (" + leave->badge() + ")";
       items.push_back({tech.id(), Text(label)});
     }
-    std::vector<Widget> children = {ListTile(
+    std::vector<Widget> children = {InkWell(
         {.key = ValueKey("job-card-" + entry.jobId),
-         .leading = SizedBox(
-             {.width = 88,
-              .child =
-                  Text(dateTimeFormat("jm", entry.scheduledAt.toLocal()),
-                       {.style = TextStyle{.fontWeight = 700}, .maxLines = 1, .softWrap = false})}),
-         .title = Text(entry.title),
-         .subtitle =
-             Text(entry.clientName, {.style = wx.bodySmall().merge({.color = wx.secondaryText()})}),
-         .trailing = Icon(kEditCalendar),
-         .onTap = [this, entry] { _openScheduleSheet(entry); }})};
+         .onTap = [this, entry] { _openScheduleSheet(entry); },
+         .child = Padding(
+             {.padding = EdgeInsets::fromLTRB(16, 12, 16, 8),
+              .child = Row(
+                  {.spacing = 12,
+                   .children = {
+                       Text(dateTimeFormat("jm", entry.scheduledAt.toLocal()),
+                            {.style = TextStyle{.fontWeight = 700}, .softWrap = false}),
+                       Expanded({.child = Column(
+                                     {.crossAxisAlignment = CrossAxisAlignment::start,
+                                      .children = {Text(entry.title),
+                                                   Text(entry.clientName,
+                                                        {.style = wx.bodySmall().merge(
+                                                             {.color = wx.secondaryText()})})}})}),
+                       Icon(kEditCalendar)}})})})};
     if (entry.estimatedHours)
       children.push_back(Padding({.padding = EdgeInsets::symmetric(16, 0),
                                   .child = Text("Est. " + hoursText(*entry.estimatedHours) + "h",

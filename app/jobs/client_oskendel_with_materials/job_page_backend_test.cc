@@ -1,6 +1,6 @@
 // The job page's backend paths against the local backend: a found opening put on a job (its date,
-// its technician in the crew on the backend and in its local resources), and the notes a job with blank
-// local notes fetches once when someone is signed in.
+// its technician in the crew on the backend and in its local resources), and the notes a job with
+// blank local notes fetches once when someone is signed in.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -45,33 +45,11 @@ class JobPageBackendTest : public testing::DeviceBackendTest {
     device_ = ownerDevice({"local_jobs"});  // the base database's samples
   }
 
-  static std::int64_t idOf(const Json& rows) {
-    return std::stoll(rows[0]["id"].get<std::string>());
-  }
   std::int64_t backendJob(const std::string& jobId, const std::string& accessNotes = "") {
     return idOf(
         sql("insert into public.jobs (organization_id, job_id, title, status, access_notes) "
             "values ($1, $2, 'Boiler', 'pending', nullif($3, '')) returning id",
             {org_, jobId, accessNotes}));
-  }
-  std::int64_t technician(const std::string& name) {
-    return idOf(
-        sql("insert into public.technicians (organization_id, full_name, is_active) "
-            "values ($1, $2, true) returning id",
-            {org_, name}));
-  }
-  void assign(std::int64_t job, std::int64_t tech) {
-    sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
-        "values ($1, $2::bigint, $3::bigint)",
-        {org_, std::to_string(job), std::to_string(tech)});
-  }
-  std::vector<std::int64_t> assigned(std::int64_t job) {
-    std::vector<std::int64_t> out;
-    for (const auto& r : sql("select technician_id::text as t from public.job_technicians "
-                             "where job_id = $1::bigint order by technician_id",
-                             {std::to_string(job)}))
-      out.push_back(std::stoll(r["t"].get<std::string>()));
-    return out;
   }
   void localJob(sqlite::Database& db, const std::string& jobId, std::optional<std::int64_t> id,
                 const std::string& resources = "[]") {

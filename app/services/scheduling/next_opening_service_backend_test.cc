@@ -50,15 +50,6 @@ class NextOpeningServiceTest : public testing::DeviceBackendTest {
     service_ = std::make_unique<NextOpeningService>(*scheduling_);
   }
 
-  static std::int64_t idOf(const Json& rows) {
-    return std::stoll(rows[0]["id"].get<std::string>());
-  }
-  std::int64_t technician(const std::string& name, const std::string& userId = "") {
-    return idOf(
-        sql("insert into public.technicians (organization_id, full_name, is_active, user_id) "
-            "values ($1, $2, true, nullif($3, '')::uuid) returning id",
-            {org_, name, userId}));
-  }
   std::string newUserId() { return sql("select gen_random_uuid()::text as u")[0]["u"]; }
   void rule(int weekday, const std::string& start, const std::string& end,
             std::optional<std::int64_t> tech = std::nullopt, const std::string& active = "true") {
@@ -75,19 +66,6 @@ class NextOpeningServiceTest : public testing::DeviceBackendTest {
             "estimated_hours) values ($1, $2, 'Boiler', $3, $4::timestamptz, "
             "nullif($5, '')::double precision) returning id",
             {org_, jobId, status, start.toUtc().toIso8601String(), hours}));
-  }
-  void assign(std::int64_t job, std::int64_t tech) {
-    sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
-        "values ($1, $2::bigint, $3::bigint)",
-        {org_, std::to_string(job), std::to_string(tech)});
-  }
-  std::vector<std::int64_t> assigned(std::int64_t job) {
-    std::vector<std::int64_t> out;
-    for (const auto& r : sql("select technician_id::text as t from public.job_technicians "
-                             "where job_id = $1::bigint order by technician_id",
-                             {std::to_string(job)}))
-      out.push_back(std::stoll(r["t"].get<std::string>()));
-    return out;
   }
   std::int64_t station(const std::string& name) {
     return idOf(

@@ -259,15 +259,12 @@ std::optional<double> localHours(const sqlite::Value& v) {
 base::Future<std::vector<BusyInterval>> deviceBusy(SyncContext ctx, BusyScope& scope) {
   std::vector<BusyInterval> out;
   if (!ctx.db) co_return out;
-  const std::int64_t lo = scope.lower.microsecondsSinceEpoch();
-  const std::int64_t hi = scope.until.microsecondsSinceEpoch();
+  // Every unsynced job, also one moved out of the range: its backend copy is out of date.
   const auto rows = co_await ctx.db->rawQuery(
       "SELECT job_Id, status, scheduled_date, estimated_hours, assigned_resources "
       "FROM local_jobs WHERE IFNULL(synced, 0) = 0 "
-      "AND (organization_id IS NULL OR TRIM(organization_id) = '' OR organization_id = ?) "
-      "AND ((scheduled_date >= ? AND scheduled_date < ?) "
-      "OR (scheduled_date >= ? AND scheduled_date < ?))",
-      {*ctx.organizationId, lo, hi, lo / 1000, hi / 1000});
+      "AND (organization_id IS NULL OR TRIM(organization_id) = '' OR organization_id = ?)",
+      {*ctx.organizationId});
   for (const auto& row : rows) {
     const auto& key = row["job_Id"];
     const std::string jobKey = key.isText() ? key.asText() : "";
@@ -276,6 +273,7 @@ base::Future<std::vector<BusyInterval>> deviceBusy(SyncContext ctx, BusyScope& s
     if (row["status"].isText() && cancelled(row["status"].asText())) continue;
     if (!row["scheduled_date"].isInteger()) continue;
     const base::DateTime start = dateTimeFromSqliteEpoch(row["scheduled_date"].asInteger());
+    if (start.isBefore(scope.lower) || !start.isBefore(scope.until)) continue;
     const base::DateTime end =
         start.add(std::chrono::minutes(busyMinutes(localHours(row["estimated_hours"]))));
     std::vector<std::int64_t> technicians, resources, trucks;

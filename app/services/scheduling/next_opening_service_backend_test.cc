@@ -333,6 +333,9 @@ TEST_F(NextOpeningServiceTest, TheDevicesUnsyncedJobsBlockTheirCrewAndResources)
   localJob("J-MOVED", kMonday.add(std::chrono::hours(13)), 4, crew);
   localJob("J-NEW", eight, 2, crew);
   localJob("J-DONE", kMonday.add(std::chrono::hours(10)), 3, crew, 1);  // synced: the backend's
+  // Pushed at 10:00, moved on this device to next year: the old time is free.
+  assign(backendJob("J-AWAY", kMonday.add(std::chrono::hours(10)), "2"), ann);
+  localJob("J-AWAY", kMonday.add(std::chrono::hours(24 * 365)), 2, crew);
 
   const auto found = find(eight, {{lathe, "Lathe", "workstation"}});
   ASSERT_TRUE(found);

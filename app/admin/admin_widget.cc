@@ -1,5 +1,6 @@
 #include "app/admin/admin_widget.h"
 
+#include "app/admin/admin_schedule_tab.h"
 #include "app/wexloom/wexloom_layout.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
@@ -88,7 +89,7 @@ class AdminWidgetState : public State<AdminWidget> {
                          Expanded({.child = TabBarView({
                                        .controller = model_->tabController,
                                        .children = {make<AdminUsersTab>(widget().usersTab),
-                                                    AdminScheduleTab(),
+                                                    make<AdminScheduleTab>(),
                                                     Center(Text("Groups — configure in Settings",
                                                                 {.key = ValueKey("admin-groups"),
                                                                  .style = theme.bodyLarge()})),
@@ -104,12 +105,6 @@ class AdminWidgetState : public State<AdminWidget> {
 };
 
 }  // namespace
-
-Widget AdminScheduleTab() {
-  return notYet(Icons::calendar_month, "Schedule",
-                "Day fill-ins of technicians at your locations. This screen is not available yet.",
-                "admin-schedule");
-}
 
 Widget AdminReportingTab() {
   return notYet(Icons::list, "Reporting", "This screen is not available yet.", "admin-reporting");

@@ -25,8 +25,7 @@ class AdminModel : public WexloomModel<AdminWidget> {
   ui::TickerProvider& vsync_;
 };
 
-// Stand-ins for the tabs whose areas are not built yet.
-ui::Widget AdminScheduleTab();
+// Stand-in for the tab whose area is not built yet.
 ui::Widget AdminReportingTab();
 
 class AdminWidget : public ui::StatefulWidget {

@@ -1,6 +1,7 @@
 #include "app/jobs/create_job_sheet_state.h"
 
 #include "app/services/resources/job_resource_service.h"
+#include "app/services/scheduling/next_opening_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/job_resource_picker.h"
 #include "app/widgets/job_tasks_editor.h"
@@ -142,12 +143,7 @@ Task<> CreateJobSheetState::_openEditPicks() {
 void CreateJobSheetState::useOpening(NextOpening opening) {
   setState([&] {
     scheduledDate_ = opening.start;
-    std::vector<AssignedResource> kept;
-    for (const auto& r : assignedResources_)
-      if (!r.isTechnician()) kept.push_back(r);
-    kept.push_back(
-        {.id = opening.technicianId, .name = opening.technicianName, .type = "technician"});
-    assignedResources_ = std::move(kept);
+    assignedResources_ = NextOpeningService::withTechnician(std::move(assignedResources_), opening);
     usedOpening_ = std::move(opening);
   });
 }

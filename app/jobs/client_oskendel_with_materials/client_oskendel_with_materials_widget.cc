@@ -1014,10 +1014,8 @@ base::Future<void> useNextOpeningOnJob(std::string jobId, NextOpening opening,
                                        ApplyNextOpening apply, JobResourceService& resources) {
   if (jobId.empty()) co_return;
   co_await apply(jobId, opening);
-  std::vector<AssignedResource> list = co_await resources.readLocal(jobId);
-  std::erase_if(list, [](const AssignedResource& r) { return r.isTechnician(); });
-  list.push_back(AssignedResource{
-      .id = opening.technicianId, .name = opening.technicianName, .type = "technician"});
+  const std::vector<AssignedResource> list =
+      NextOpeningService::withTechnician(co_await resources.readLocal(jobId), opening);
   co_await resources.writeLocal(jobId, list, true);
   try {
     co_await resources.syncToCloud(jobId, list);

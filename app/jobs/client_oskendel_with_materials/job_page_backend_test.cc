@@ -1,6 +1,6 @@
 // The job page's backend paths against the local backend: a found opening put on a job (its date,
-// its only technician on the backend and in its local resources), and the notes a job with blank
-// local notes fetches once when someone is signed in.
+// its technician in the crew on the backend and in its local resources), and the notes a job with
+// blank local notes fetches once when someone is signed in.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -45,33 +45,11 @@ class JobPageBackendTest : public testing::DeviceBackendTest {
     device_ = ownerDevice({"local_jobs"});  // the base database's samples
   }
 
-  static std::int64_t idOf(const Json& rows) {
-    return std::stoll(rows[0]["id"].get<std::string>());
-  }
   std::int64_t backendJob(const std::string& jobId, const std::string& accessNotes = "") {
     return idOf(
         sql("insert into public.jobs (organization_id, job_id, title, status, access_notes) "
             "values ($1, $2, 'Boiler', 'pending', nullif($3, '')) returning id",
             {org_, jobId, accessNotes}));
-  }
-  std::int64_t technician(const std::string& name) {
-    return idOf(
-        sql("insert into public.technicians (organization_id, full_name, is_active) "
-            "values ($1, $2, true) returning id",
-            {org_, name}));
-  }
-  void assign(std::int64_t job, std::int64_t tech) {
-    sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
-        "values ($1, $2::bigint, $3::bigint)",
-        {org_, std::to_string(job), std::to_string(tech)});
-  }
-  std::vector<std::int64_t> assigned(std::int64_t job) {
-    std::vector<std::int64_t> out;
-    for (const auto& r : sql("select technician_id::text as t from public.job_technicians "
-                             "where job_id = $1::bigint order by technician_id",
-                             {std::to_string(job)}))
-      out.push_back(std::stoll(r["t"].get<std::string>()));
-    return out;
   }
   void localJob(sqlite::Database& db, const std::string& jobId, std::optional<std::int64_t> id,
                 const std::string& resources = "[]") {
@@ -95,7 +73,7 @@ class JobPageBackendTest : public testing::DeviceBackendTest {
   std::unique_ptr<Device> device_;
 };
 
-TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndOnlyTechnicianEverywhere) {
+TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndJoinsItsCrewEverywhere) {
   const std::int64_t job = backendJob("JOB-NO1");
   const std::int64_t ann = technician("Ann"), bo = technician("Bo"), cy = technician("Cy");
   assign(job, ann);
@@ -105,22 +83,15 @@ TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndOnlyTechnicianEverywher
       R"([{"id":4,"name":"Lathe","type":"workstation"},{"id":)" + std::to_string(ann) +
           R"(,"name":"Ann","type":"technician"},{"id":9,"name":"Torque set","type":"specialty_tool"}])");
   auto sched = scheduling();
-  NextOpeningService openings(NextOpeningService::Hooks{
-      .updateScheduledDate = [&](std::string id,
-                                 DateTime start) { return sched->updateScheduledDate(id, start); },
-      .resolveJobId =
-          [this](std::string id) { return JobIdResolver::supabaseJobIdFromLocalJobId(ctx(), id); },
-      .replaceTechnicianAssignment =
-          [&](std::int64_t id, std::int64_t tech) {
-            return sched->replaceTechnicianAssignment(id, tech);
-          }});
+  NextOpeningService openings(*sched);
   JobResourceService resources([this] { return base::Future<SyncContext>::ready(ctx()); });
   const DateTime start = DateTime::local(2027, 2, 3, 13, 0);
   wait(useNextOpeningOnJob(
       "JOB-NO1", NextOpening{.start = start, .technicianId = cy, .technicianName = "Cy"},
       [&](std::string id, NextOpening o) { return openings.applyToJob(id, o); }, resources));
 
-  EXPECT_EQ(assigned(job), std::vector<std::int64_t>{cy});
+  // Cy takes the first technician's place; the rest of the crew stays.
+  EXPECT_EQ(assigned(job), (std::vector<std::int64_t>{bo, cy}));
   auto row = device_->db()
                  .rawQuery("SELECT scheduled_date, synced FROM local_jobs WHERE job_Id = 'JOB-NO1'")
                  .get()
@@ -128,7 +99,7 @@ TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndOnlyTechnicianEverywher
   EXPECT_EQ(row["scheduled_date"].asInteger(), start.microsecondsSinceEpoch());
   EXPECT_EQ(row["synced"].asInteger(), 0);
   const std::vector<AssignedResource> want = {
-      {4, "Lathe", "workstation"}, {9, "Torque set", "specialty_tool"}, {cy, "Cy", "technician"}};
+      {4, "Lathe", "workstation"}, {cy, "Cy", "technician"}, {9, "Torque set", "specialty_tool"}};
   EXPECT_EQ(wait(resources.readLocal("JOB-NO1")), want);
   wait(sched->backgroundWritesDone());
 }
@@ -136,20 +107,13 @@ TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndOnlyTechnicianEverywher
 TEST_F(JobPageBackendTest, AJobOnlyOnTheDeviceGetsTheDateAndNoAssignment) {
   localJob(device_->db(), "JOB-NO2", std::nullopt);
   auto sched = scheduling();
-  int assignments = 0;
-  NextOpeningService openings(NextOpeningService::Hooks{
-      .updateScheduledDate = [&](std::string id,
-                                 DateTime start) { return sched->updateScheduledDate(id, start); },
-      .resolveJobId =
-          [this](std::string id) { return JobIdResolver::supabaseJobIdFromLocalJobId(ctx(), id); },
-      .replaceTechnicianAssignment =
-          [&](std::int64_t, std::int64_t) {
-            ++assignments;
-            return base::readyFuture();
-          }});
+  NextOpeningService openings(*sched);
+  const std::int64_t ann = technician("Ann");
   const DateTime start = DateTime::local(2027, 2, 4, 8, 0);
-  wait(openings.applyToJob("JOB-NO2", NextOpening{.start = start, .technicianId = 1}));
-  EXPECT_EQ(assignments, 0);
+  wait(openings.applyToJob("JOB-NO2", NextOpening{.start = start, .technicianId = ann}));
+  EXPECT_TRUE(sql("select 1 from public.job_technicians where technician_id = $1::bigint",
+                  {std::to_string(ann)})
+                  .empty());
   auto row = device_->db()
                  .rawQuery("SELECT scheduled_date FROM local_jobs WHERE job_Id = 'JOB-NO2'")
                  .get()

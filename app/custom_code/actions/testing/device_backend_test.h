@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -55,6 +56,32 @@ class DeviceBackendTest : public ::testing::Test {
 
   base::Json sql(const std::string& statement, const std::vector<std::string>& params = {}) {
     return supabase::testing::sql(env_, statement, params);
+  }
+
+  // The id of the first row a "returning id" statement gave.
+  static std::int64_t idOf(const base::Json& rows) {
+    return std::stoll(rows[0]["id"].get<std::string>());
+  }
+  // An active technician of the owner's organization, with a sign-in user when one is given.
+  std::int64_t technician(const std::string& name, const std::string& userId = "") {
+    return idOf(
+        sql("insert into public.technicians (organization_id, full_name, is_active, user_id) "
+            "values ($1, $2, true, nullif($3, '')::uuid) returning id",
+            {org_, name, userId}));
+  }
+  void assign(std::int64_t job, std::int64_t technicianId) {
+    sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
+        "values ($1, $2::bigint, $3::bigint)",
+        {org_, std::to_string(job), std::to_string(technicianId)});
+  }
+  // The technicians on a backend job, by id.
+  std::vector<std::int64_t> assigned(std::int64_t job) {
+    std::vector<std::int64_t> out;
+    for (const auto& r : sql("select technician_id::text as t from public.job_technicians "
+                             "where job_id = $1::bigint order by technician_id",
+                             {std::to_string(job)}))
+      out.push_back(std::stoll(r["t"].get<std::string>()));
+    return out;
   }
 
   DeviceBackendOptions options_;

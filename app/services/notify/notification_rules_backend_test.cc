@@ -282,6 +282,23 @@ TEST_F(Rules, MembersRaiseOnlyTheJobEventsTheServerDoesNotRaiseItself) {
   }
 }
 
+TEST_F(Rules, OnlyPlainAddressesAndOneLineSubjectsReachTheOutbox) {
+  const std::string id = save({.name = "Desk", .eventKey = "job.arrived", .channels = {"email"}});
+  sql("update public.notification_rules set subject_template = 'Arrived: {{job_title}}', "
+      "target_emails = array['desk@example.com', E'x@example.com\\r\\nbcc: evil@example.org', "
+      "'a@example.com, b@example.org', 'Name <c@example.com>', 'no-at-sign', "
+      "'d@example.com;e@example.org'] where id = $1::uuid",
+      {id});
+  emit("job.arrived", {{"job_title", "Boiler\r\nBcc: evil@example.org"}}, "Default", orgId_);
+  const auto rows = sql(
+      "select to_email, subject from public.email_outbox where kind = 'notification_rule' and "
+      "body = $1",
+      {orgId_});
+  ASSERT_EQ(rows.size(), 1u) << rows.dump();
+  EXPECT_EQ(rows[0].at("to_email"), "desk@example.com");
+  EXPECT_EQ(rows[0].at("subject"), "Arrived: Boiler Bcc: evil@example.org");
+}
+
 TEST_F(Rules, ATestReachesTheRuleTargetsAndCountsThem) {
   const auto admin = addMemberAccount("rules-admin", "admin");
   const std::string id = save({.name = "Admins",

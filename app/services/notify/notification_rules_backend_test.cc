@@ -259,7 +259,10 @@ TEST_F(Rules, AnEventReachesEachNamedMemberOnceWithItsTextsFilled) {
 TEST_F(Rules, MembersRaiseOnlyTheJobEventsTheServerDoesNotRaiseItself) {
   const auto tech = addMemberAccount("rules-raiser", "technician");
   for (const char* key : {"show.order_paid", "visit.addon_approved", "job.enroute"})
-    save({.name = key, .eventKey = key, .channels = {"in_app", "email"}, .roles = {"owner"},
+    save({.name = key,
+          .eventKey = key,
+          .channels = {"in_app", "email"},
+          .roles = {"owner"},
           .emails = {"partner@example.com"}});
   ASSERT_TRUE(wait(SupaLoom::client()->auth().signInWithPassword(tech.email, kPassword)).session);
 
@@ -290,10 +293,10 @@ TEST_F(Rules, OnlyPlainAddressesAndOneLineSubjectsReachTheOutbox) {
       "'d@example.com;e@example.org'] where id = $1::uuid",
       {id});
   emit("job.arrived", {{"job_title", "Boiler\r\nBcc: evil@example.org"}}, "Default", orgId_);
-  const auto rows = sql(
-      "select to_email, subject from public.email_outbox where kind = 'notification_rule' and "
-      "body = $1",
-      {orgId_});
+  const auto rows =
+      sql("select to_email, subject from public.email_outbox where kind = 'notification_rule' and "
+          "body = $1",
+          {orgId_});
   ASSERT_EQ(rows.size(), 1u) << rows.dump();
   EXPECT_EQ(rows[0].at("to_email"), "desk@example.com");
   EXPECT_EQ(rows[0].at("subject"), "Arrived: Boiler Bcc: evil@example.org");

@@ -1,6 +1,7 @@
 #include "platform/notifications/freedesktop_notifications.h"
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace notifications {
@@ -68,6 +69,7 @@ struct FreedesktopNotifications::Shared : std::enable_shared_from_this<Shared> {
   };
   std::map<std::uint32_t, Entry> shownAs;
   base::StreamController<Activation> activations;
+  std::optional<bool> readsBodyMarkup;
 
   ~Shared() {
     if (!connection) return;
@@ -120,9 +122,36 @@ struct FreedesktopNotifications::Shared : std::enable_shared_from_this<Shared> {
     }
   }
 
+  // Whether the server reads markup in bodies; asked once, again after a failed ask.
+  base::Future<bool> bodyMarkup(GDBusConnection* bus) {
+    auto self = shared_from_this();
+    if (!readsBodyMarkup) {
+      try {
+        Reply reply = co_await callServer(bus, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"));
+        gchar** capabilities = nullptr;
+        g_variant_get(reply.get(), "(^as)", &capabilities);
+        bool markup = false;
+        for (gchar** c = capabilities; c && *c; ++c)
+          markup = markup || g_str_equal(*c, "body-markup");
+        g_strfreev(capabilities);
+        readsBodyMarkup = markup;
+      } catch (const std::exception&) {
+        // Notify itself reports a missing or broken server.
+        co_return false;
+      }
+    }
+    co_return *readsBodyMarkup;
+  }
+
   base::Future<void> show(Notification n) {
     auto self = shared_from_this();
     GDBusConnection* bus = co_await this->bus();
+    // Bodies hold outside text (a client's name, an inbound message), never our markup.
+    if (co_await bodyMarkup(bus)) {
+      gchar* escaped = g_markup_escape_text(n.body.c_str(), -1);
+      n.body = escaped;
+      g_free(escaped);
+    }
     auto known = serverIdOf.find(n.id);
     const guint32 replaces = known == serverIdOf.end() ? 0 : known->second;
     const gchar* actions[] = {"default", "Open", nullptr};

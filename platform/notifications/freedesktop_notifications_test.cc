@@ -106,6 +106,28 @@ TEST_F(FreedesktopNotificationsTest, AClickHandsBackThePayloadOnlyToTheProcessTh
   EXPECT_EQ(server().onScreen().size(), 3u);
 }
 
+// A body is outside text (a client's name, an inbound message): a server that reads markup in
+// bodies gets it escaped, so it shows as typed instead of as bold text or a link.
+TEST_F(FreedesktopNotificationsTest, ABodyIsShownAsTypedWhateverTheServerReads) {
+  const std::string typed = "<b>Dana</b> & <a href=\"http://x.test\">co</a>";
+  struct Case {
+    std::vector<std::string> capabilities;
+    std::string received;
+  } cases[] = {
+      {{"actions", "body"}, typed},
+      {{"actions", "body", "body-markup"},
+       "&lt;b&gt;Dana&lt;/b&gt; &amp; &lt;a href=&quot;http://x.test&quot;&gt;co&lt;/a&gt;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.capabilities.back());
+    server().advertise(c.capabilities);
+    auto n = client();
+    base::runUntil(n->show({.id = 1, .title = "<i>T</i>", .body = typed, .payload = ""}));
+    EXPECT_EQ(server().notifyCalls().back().body, c.received);
+    EXPECT_EQ(server().notifyCalls().back().summary, "<i>T</i>");  // summaries are never markup
+  }
+}
+
 TEST_F(FreedesktopNotificationsTest, ARefusalOrAMissingServerFailsTheShow) {
   auto n = client();
   server().refuseWith("org.freedesktop.DBus.Error.AccessDenied");

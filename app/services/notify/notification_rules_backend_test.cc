@@ -256,6 +256,52 @@ TEST_F(Rules, AnEventReachesEachNamedMemberOnceWithItsTextsFilled) {
   EXPECT_TRUE(feedRows("job.arrived").empty());
 }
 
+TEST_F(Rules, MembersRaiseOnlyTheJobEventsTheServerDoesNotRaiseItself) {
+  const auto tech = addMemberAccount("rules-raiser", "technician");
+  for (const char* key : {"show.order_paid", "visit.addon_approved", "job.enroute"})
+    save({.name = key,
+          .eventKey = key,
+          .channels = {"in_app", "email"},
+          .roles = {"owner"},
+          .emails = {"partner@example.com"}});
+  ASSERT_TRUE(wait(SupaLoom::client()->auth().signInWithPassword(tech.email, kPassword)).session);
+
+  struct Case {
+    const char* key;
+    bool delivered;
+  } cases[] = {{"show.order_paid", false}, {"visit.addon_approved", false}, {"job.enroute", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string title = std::string("Raised ") + c.key + " in " + orgId_;
+    bool refused = false;
+    try {
+      emit(c.key, {{"reference_code", "R-1"}}, title, "Body");
+    } catch (const std::exception&) {
+      refused = true;
+    }
+    EXPECT_EQ(refused, !c.delivered);
+    EXPECT_EQ(feedRows(c.key).size(), c.delivered ? 1u : 0u);
+    EXPECT_EQ(mails(title).size(), c.delivered ? 2u : 0u);  // the owner and the partner
+  }
+}
+
+TEST_F(Rules, OnlyPlainAddressesAndOneLineSubjectsReachTheOutbox) {
+  const std::string id = save({.name = "Desk", .eventKey = "job.arrived", .channels = {"email"}});
+  sql("update public.notification_rules set subject_template = 'Arrived: {{job_title}}', "
+      "target_emails = array['desk@example.com', E'x@example.com\\r\\nbcc: evil@example.org', "
+      "'a@example.com, b@example.org', 'Name <c@example.com>', 'no-at-sign', "
+      "'d@example.com;e@example.org'] where id = $1::uuid",
+      {id});
+  emit("job.arrived", {{"job_title", "Boiler\r\nBcc: evil@example.org"}}, "Default", orgId_);
+  const auto rows =
+      sql("select to_email, subject from public.email_outbox where kind = 'notification_rule' and "
+          "body = $1",
+          {orgId_});
+  ASSERT_EQ(rows.size(), 1u) << rows.dump();
+  EXPECT_EQ(rows[0].at("to_email"), "desk@example.com");
+  EXPECT_EQ(rows[0].at("subject"), "Arrived: Boiler Bcc: evil@example.org");
+}
+
 TEST_F(Rules, ATestReachesTheRuleTargetsAndCountsThem) {
   const auto admin = addMemberAccount("rules-admin", "admin");
   const std::string id = save({.name = "Admins",

@@ -67,6 +67,18 @@ std::string currentOrganizationId() {
   return context->organizationId;
 }
 
+// The organization's rules, oldest first; failures reach the caller.
+base::Future<std::vector<NotificationRule>> readRules() {
+  std::vector<NotificationRule> rules;
+  const auto& context = AuthService::instance().organizationContext();
+  if (!context || context->organizationId.empty()) co_return rules;
+  auto query = SupaLoom::client()->from(kTable);
+  query.select("*").eq("organization_id", context->organizationId).order("created_at", true);
+  const base::Json rows = co_await query.execute();
+  for (const auto& row : rows) rules.push_back(NotificationRule::fromRow(row));
+  co_return rules;
+}
+
 }  // namespace
 
 NotificationRule NotificationRule::fromRow(const base::Json& row) {
@@ -150,19 +162,12 @@ int NotificationRulesService::countFrom(const base::Json& result) {
 }
 
 base::Future<std::vector<NotificationRule>> NotificationRulesService::listRules() {
-  std::vector<NotificationRule> rules;
   try {
-    const auto& context = AuthService::instance().organizationContext();
-    if (!context || context->organizationId.empty()) co_return rules;
-    auto query = SupaLoom::client()->from(kTable);
-    query.select("*").eq("organization_id", context->organizationId).order("created_at", true);
-    const base::Json rows = co_await query.execute();
-    for (const auto& row : rows) rules.push_back(NotificationRule::fromRow(row));
+    co_return co_await readRules();
   } catch (const std::exception& e) {
     base::debugConsole(std::string("NotificationRulesService.listRules: ") + e.what());
-    co_return std::vector<NotificationRule>{};
   }
-  co_return rules;
+  co_return std::vector<NotificationRule>{};
 }
 
 base::Future<std::optional<std::string>> NotificationRulesService::saveRule(
@@ -203,7 +208,8 @@ base::Future<int> NotificationRulesService::testRule(std::string id) {
 base::Future<int> NotificationRulesService::seedShowDefaults(
     std::optional<std::string> engineeringGroupId, std::optional<std::string> salesGroupId) {
   std::vector<std::string> present;
-  for (const auto& rule : co_await listRules()) present.push_back(rule.eventKey);
+  // A failed listing is not "no rules yet": seeding then would make each rule a second time.
+  for (const auto& rule : co_await readRules()) present.push_back(rule.eventKey);
   struct Seed {
     const char* key;
     const char* name;

@@ -1,10 +1,13 @@
 // Reading stored rules of any shape, what a save writes for a new rule and for an edit, and the
-// test procedure's answer as a count.
+// test procedure's answer as a count, and seeding when the listing fails.
 #include "app/services/notify/notification_rules_service.h"
 
 #include <gtest/gtest.h>
+#include <libsoup/soup.h>
 
 #include "app/services/notify/notification_event_catalog.h"
+#include "app/services/testing/fake_backend_test.h"
+#include "platform/supabase/testing/backend_env.h"
 
 namespace app {
 namespace {
@@ -89,6 +92,31 @@ TEST(NotificationRulesService, TestAnswersReadAsCounts) {
                {"abc", 0}, {"3x", 0}, {Json::object(), 0}};
   for (const auto& c : cases)
     EXPECT_EQ(NotificationRulesService::countFrom(c.answer), c.count) << c.answer.dump();
+}
+
+// Seeding decides from the listing which rules exist; a listing that failed must not read as
+// "none yet", or every storefront rule is made a second time.
+class SeedingAgainstAFailingList : public testing::FakeBackendTest {
+ protected:
+  void handle(SoupServerMessage* msg, const std::string& path) override {
+    if (path == "/rest/v1/notification_rules" &&
+        soup_server_message_get_method(msg) == std::string_view("GET")) {
+      http::testing::LocalServer::respondJson(msg, 503, R"({"message":"unavailable"})");
+    } else {
+      ++writes_;
+      http::testing::LocalServer::respondJson(msg, 201, R"([{"id":"new"}])");
+    }
+  }
+  int writes_ = 0;
+};
+
+TEST_F(SeedingAgainstAFailingList, CreatesNothingAndFails) {
+  EXPECT_THROW(supabase::testing::wait(
+                   NotificationRulesService::instance().seedShowDefaults("g-eng", "g-s")),
+               std::exception);
+  EXPECT_EQ(writes_, 0);
+  // The screen's listing still reads a failure as an empty list.
+  EXPECT_TRUE(supabase::testing::wait(NotificationRulesService::instance().listRules()).empty());
 }
 
 TEST(NotificationEventCatalog, ByKey) {

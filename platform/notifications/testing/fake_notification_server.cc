@@ -107,8 +107,10 @@ void FakeNotificationServer::onMethodCall(GDBusConnection* connection, const gch
                                     "NotificationClosed", g_variant_new("(uu)", id, 3u), nullptr);
     g_dbus_method_invocation_return_value(invocation, nullptr);
   } else if (name == "GetCapabilities") {
-    const gchar* caps[] = {"actions", "body", nullptr};
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
+    std::vector<const gchar*> caps;
+    for (const auto& c : server->capabilities_) caps.push_back(c.c_str());
+    caps.push_back(nullptr);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps.data()));
   } else {
     g_dbus_method_invocation_return_value(invocation,
                                           g_variant_new("(ssss)", "fake", "baltrune", "1", "1.2"));

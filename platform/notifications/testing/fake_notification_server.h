@@ -38,6 +38,8 @@ class FakeNotificationServer {
   void click(std::uint32_t serverId, const std::string& actionKey = "default");
   // Every further Notify fails with this D-Bus error name (empty: none).
   void refuseWith(std::string errorName) { refusal_ = std::move(errorName); }
+  // What GetCapabilities answers from now on.
+  void advertise(std::vector<std::string> capabilities) { capabilities_ = std::move(capabilities); }
 
  private:
   static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -51,6 +53,7 @@ class FakeNotificationServer {
   std::vector<Shown> notifyCalls_;
   int closeCalls_ = 0;
   std::string refusal_;
+  std::vector<std::string> capabilities_{"actions", "body"};
 };
 
 }  // namespace notifications::testing

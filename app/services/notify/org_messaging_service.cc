@@ -474,8 +474,7 @@ bool OrgMessagingService::isMine(const OrgMessage& message) const {
   return self && message.authorUserId == *self;
 }
 
-std::string OrgConversationScreen::pathFor(const std::string& conversationId,
-                                           const std::string& title) {
+std::string orgConversationPath(const std::string& conversationId, const std::string& title) {
   std::string path = "/messages/" + ui::encodePathComponent(conversationId);
   if (!trimText(title).empty()) path += "?title=" + ui::encodeQueryComponent(title);
   return path;

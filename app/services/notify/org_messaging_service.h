@@ -141,9 +141,8 @@ class OrgMessagingService {
   std::uint64_t nextChannel_ = 0;
 };
 
-// The messenger's screens come later; the address of a conversation is known now.
-struct OrgConversationScreen {
-  static std::string pathFor(const std::string& conversationId, const std::string& title);
-};
+// The address of a conversation's screen: "/messages/" and the encoded id, with "?title=" and the
+// encoded title when it is not blank.
+std::string orgConversationPath(const std::string& conversationId, const std::string& title);
 
 }  // namespace app

@@ -28,6 +28,9 @@
 #include "app/beta/beta_feedback_widget.h"
 #include "app/calendar/job_calendar_screen.h"
 #include "app/client_info/add_client_contact_widget.h"
+#include "app/communications/org_conversation_screen.h"
+#include "app/communications/org_messages_inbox_screen.h"
+#include "app/communications/phone_time_log_widget.h"
 #include "app/client_info/archived_clients_screen.h"
 #include "app/client_info/client_list/client_list_widget.h"
 #include "app/dashboard/dashboard_widget.h"
@@ -347,6 +350,12 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "SupplierListWidget") return make<SupplierListWidget>();
   if (screen == "SupplierFormWidget") return make<SupplierFormWidget>(intArg("supplierId"));
+  if (screen == "PhoneTimeLogWidget") return make<PhoneTimeLogWidget>();
+  if (screen == "OrgMessagesInboxScreen") return make<OrgMessagesInboxScreen>();
+  if (screen == "OrgConversationScreen") {
+    return make<OrgConversationScreen>(params.getString("conversationId").value_or(""),
+                                       params.getString("title"));
+  }
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

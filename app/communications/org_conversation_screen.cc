@@ -155,6 +155,10 @@ class OrgConversationScreenState : public State<OrgConversationScreen> {
                      .padding = EdgeInsets::symmetric(12, 8),
                      .decoration =
                          BoxDecoration{.color = mine ? wx.primary() : wx.secondaryBackground(),
+                                       // Others' bubbles stand out from a dark page by their edge.
+                                       .border = mine ? std::optional<Border>()
+                                                      : Border::all(
+                                                            BorderSide{.color = wx.alternate()}),
                                        .borderRadius = BorderRadius::circular(12)},
                      .constraints = BoxConstraints{.maxWidth = kBubbleMaxWidth},
                      .child = Column({

@@ -99,7 +99,8 @@ std::string phoneCallClientLabel(const base::Json& row) {
   auto it = row.find("clients");
   if (it == row.end() || !it->is_object()) return "";
   if (std::string company = textOf(*it, "company_name"); !company.empty()) return company;
-  return trimText(textOf(*it, "first_name") + " " + textOf(*it, "last_name"));
+  return trimText(optionalText(*it, "first_name").value_or("") + " " +
+                  optionalText(*it, "last_name").value_or(""));
 }
 
 std::optional<double> parsePhoneTimeNumber(const std::string& text) {

@@ -85,10 +85,13 @@ base::Future<std::vector<OrgMessage>> withNames(const OrgConversationServices& s
   std::set<std::string> seen;
   for (const auto& m : messages)
     if (seen.insert(m.authorUserId).second) ids.push_back(m.authorUserId);
-  const auto names = co_await s.authorNames(std::move(ids));
+  std::map<std::string, std::string> names;
+  for (auto& [id, name] : co_await s.authorNames(std::move(ids)))
+    if (std::string trimmed = trimText(name); !trimmed.empty()) names.emplace(id, trimmed);
+  // named() in place: a long thread is not copied message by message.
   for (auto& m : messages) {
     auto it = names.find(m.authorUserId);
-    if (it != names.end()) m = m.named(it->second);
+    if (it != names.end() && m.authorName != it->second) m.authorName = it->second;
   }
   co_return messages;
 }
@@ -211,7 +214,7 @@ class OrgConversationScreenState : public State<OrgConversationScreen> {
     auto listed = co_await services_.listMessages(id);
     auto named = co_await withNames(services_, std::move(listed));
     co_await services_.markRead(id);
-    auto merged = mergeOrgMessages(*messages_, named);
+    auto merged = mergeOrgMessages(*messages_, std::move(named));
     setState([&] {
       messages_ = std::make_shared<const std::vector<OrgMessage>>(std::move(merged));
       loading_ = false;

@@ -219,7 +219,8 @@ TEST_F(PhoneTimeLog, ACallIsLoggedOnlyWithAPhoneAndMinutesAboveZero) {
                                        {"555-0199", "0"},
                                        {"555-0199", "-3"},
                                        {"555-0199", "abc"},
-                                       {"555-0199", "1e999"}}) {
+                                       {"555-0199", "1e999"},
+                                       {"555-0199", "1e300"}}) {
     SCOPED_TRACE(std::string(c.phone) + "/" + c.minutes);
     logCall(t, c.phone, c.minutes);
     t.pumpUntil([&] { return snackSays(t, kPhoneCallIncomplete); }, "the notice");

@@ -74,6 +74,9 @@ std::string wholeMinutes(double minutes) {
   return buffer;
 }
 
+// A call's end must stay among the times the backend stores; anything longer is a typing slip.
+constexpr double kLongestCallMinutes = 1e7;
+
 std::string money(double amount) {
   return intl::formatCurrency(amount, "USD");
 }
@@ -436,7 +439,7 @@ class PhoneTimeLogState : public State<PhoneTimeLogWidget> {
     if (!call) co_return;
     const std::string phone = trimText(call->phone);
     const double minutes = parsePhoneTimeNumber(call->minutes).value_or(0);
-    if (phone.empty() || !(minutes > 0)) {
+    if (phone.empty() || !(minutes > 0) || minutes > kLongestCallMinutes) {
       snack(kPhoneCallIncomplete);
       co_return;
     }

@@ -62,8 +62,8 @@ struct OrgMember {
 
 // The messages of both lists by id, the first copy of each kept unless only a later one carries an
 // author name; oldest first. Messages without an id are dropped.
-std::vector<OrgMessage> mergeOrgMessages(const std::vector<OrgMessage>& existing,
-                                         const std::vector<OrgMessage>& incoming);
+std::vector<OrgMessage> mergeOrgMessages(std::vector<OrgMessage> existing,
+                                         std::vector<OrgMessage> incoming);
 
 // Keeps the user's own just-sent messages from raising a desktop pop-up.
 class OrgMessageAlertGate {

@@ -13,6 +13,7 @@
 #include "app/communications/org_conversation_screen.h"
 #include "app/l10n/app_localizations.h"
 #include "bench/bench_ratio.h"
+#include "bench/pump_until_shown.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using namespace ui;
+using bench::pumpUntilShown;
 
 constexpr int kMessages = 5'000;
 
@@ -44,15 +46,6 @@ const std::vector<app::OrgMessage>& messages() {
     return out;
   }();
   return all;
-}
-
-// Frames until `f` shows, running the main loop between them, without settling afterwards.
-void pumpUntilShown(WidgetTester& t, const Finder& f) {
-  while (!t.exists(f)) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    t.pump(std::chrono::milliseconds(1));
-  }
 }
 
 void BM_BareReversedList(benchmark::State& state) {

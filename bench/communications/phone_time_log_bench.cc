@@ -12,6 +12,7 @@
 #include "app/communications/phone_time_log_widget.h"
 #include "app/l10n/app_localizations.h"
 #include "bench/bench_ratio.h"
+#include "bench/pump_until_shown.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using namespace ui;
+using bench::pumpUntilShown;
 
 constexpr int kCalls = 5'000;
 
@@ -44,14 +46,6 @@ const std::vector<base::Json>& calls() {
     return out;
   }();
   return all;
-}
-
-void pumpUntilShown(WidgetTester& t, const Finder& f) {
-  while (!t.exists(f)) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    t.pump(std::chrono::milliseconds(1));
-  }
 }
 
 // Each row's phone number and minutes as one plain text.

@@ -264,6 +264,9 @@ TEST_F(MessengerScreens, ATenThousandCharacterMessageWithEmojiIsSentAndShownWhol
       "the long message's post");
   const std::string id = sqlValue(
       "select id::text from public.org_messages where conversation_id = $1::uuid", {*team});
+  // The field is cleared before the author's name is looked up and the message shown.
+  t.pumpUntil([&] { return t.exists(find::byKey(ValueKey("org-message-" + id))); },
+              "the long message");
   EXPECT_EQ(t.props<RawTextProps>(find::byKey(ValueKey("org-message-" + id))).text, body);
   EXPECT_EQ(sqlValue("select char_length(body)::text from public.org_messages where "
                      "conversation_id = $1::uuid",

@@ -295,7 +295,7 @@ class PhoneTimeLogState : public State<PhoneTimeLogWidget> {
   }
   void dispose() override { rate_.reset(); }
 
-  Widget build(BuildContext&) override {
+  Widget build(BuildContext& context) override {
     std::vector<Widget> actions;
     if (!selected_.empty()) {
       actions.push_back(TextButton({.key = ValueKey("phone-time-add-to-invoice"),
@@ -303,7 +303,10 @@ class PhoneTimeLogState : public State<PhoneTimeLogWidget> {
                                     .child = Text("Add to invoice")}));
     }
     return Scaffold({
-        .appBar = BaltruneAppBar({.title = kPhoneTimeTitle, .actions = std::move(actions)}),
+        // Back leaves the route even when it was reached without a page below it.
+        .appBar = BaltruneAppBar({.title = kPhoneTimeTitle,
+                                  .actions = std::move(actions),
+                                  .leading = baltruneAppBarLeading(context, true)}),
         .body = loading_
                     ? Center(CircularProgressIndicator({.key = ValueKey("phone-time-loading")}))
                     : list(),
@@ -347,16 +350,20 @@ class PhoneTimeLogState : public State<PhoneTimeLogWidget> {
   Widget rateRow() {
     return Padding({
         .padding = EdgeInsets::fromLTRB(0, 0, 0, 16),
-        .child = Row({.spacing = 12,
+        // The button sits level with the field, below the field's label.
+        .child = Row({.crossAxisAlignment = CrossAxisAlignment::end,
+                      .spacing = 12,
                       .children = {Expanded({.child = TextField({
                                                  .key = ValueKey("phone-time-rate"),
                                                  .controller = rate_,
                                                  .decoration = {.labelText = "Hourly rate ($)"},
                                              })}),
-                                   FilledButton({.key = ValueKey("phone-time-rate-save"),
+                                   Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 8),
+                                            .child = FilledButton(
+                                                {.key = ValueKey("phone-time-rate-save"),
                                                  .onPressed = savingRate_ ? std::function<void()>()
                                                                           : [this] { saveRate(); },
-                                                 .child = Text(savingRate_ ? "…" : "Save")})}}),
+                                                 .child = Text(savingRate_ ? "…" : "Save")})})}}),
     });
   }
 

@@ -158,6 +158,7 @@ TEST_F(MessengerScreens, MessageSomeoneOpensTheDirectConversationWithTheChosenMe
               "the member sheet");
   EXPECT_TRUE(t.exists(find::text(kMessageSomeoneScope)));
   EXPECT_TRUE(t.exists(find::text("admin")));
+  picture(t, "messages-member-sheet-light");
   t.tap(find::byKey(ValueKey("org-member-" + bo.userId)));
   t.pumpUntil([&] { return t.exists(find::text(kConversationEmpty)); }, "the new conversation");
   const std::string direct = bo.rpc("ensure_direct_conversation", {{"p_other_user_id", self_}});

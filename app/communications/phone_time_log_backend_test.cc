@@ -230,6 +230,11 @@ TEST_F(PhoneTimeLog, ACallIsLoggedOnlyWithAPhoneAndMinutesAboveZero) {
   // The rate field's unsaved edit is not what the call gets, and the reload puts the saved rate
   // back.
   t.enterText(find::byKey(ValueKey("phone-time-rate")), "120");
+  t.tap(find::byKey(ValueKey("phone-time-log-call")));
+  picture(t, "phone-time-log-call-light");
+  t.tap(find::byKey(ValueKey("log-call-cancel")));
+  t.pumpAndSettle();
+  EXPECT_EQ(callCount(), "0");
   logCall(t, " 555-0199 ", " 7.5 ");
   t.pumpUntil([&] { return t.exists(find::text("555-0199 · 8 min")); }, "the logged call");
   const auto stored =

@@ -254,7 +254,9 @@ class LogCallDialogState : public State<LogCallDialog> {
                                                     .controller = notes_,
                                                     .decoration = {.labelText = "Notes"},
                                                     .maxLines = 2}),
-                                     }})}),
+                                     }}),
+                     // Room for every field, notes included, on a 720-pixel window.
+                     .maxHeightFactor = 0.8}),
             .actions = {TextButton({.key = ValueKey("log-call-cancel"),
                                     .onPressed = [ctx] { Navigator::pop(*ctx); },
                                     .child = Text("Cancel")}),

@@ -1,6 +1,7 @@
 #include "app/communications/org_conversation_screen.h"
 
-#include <set>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "app/utils/unicode_text.h"
@@ -81,17 +82,28 @@ OrgConversationServices services() {
 // Each message under its author's looked-up name; unnamed ones stay as they are.
 base::Future<std::vector<OrgMessage>> withNames(const OrgConversationServices& s,
                                                 std::vector<OrgMessage> messages) {
+  // Authors are few and their messages come in runs, so each run is looked up once.
   std::vector<std::string> ids;
-  std::set<std::string> seen;
-  for (const auto& m : messages)
+  std::unordered_set<std::string_view> seen;
+  const std::string* previous = nullptr;
+  for (const auto& m : messages) {
+    if (previous && *previous == m.authorUserId) continue;
+    previous = &m.authorUserId;
     if (seen.insert(m.authorUserId).second) ids.push_back(m.authorUserId);
+  }
   std::map<std::string, std::string> names;
-  for (auto& [id, name] : co_await s.authorNames(std::move(ids)))
+  for (auto& [id, name] : co_await s.authorNames(ids))
     if (std::string trimmed = trimText(name); !trimmed.empty()) names.emplace(id, trimmed);
   // named() in place: a long thread is not copied message by message.
+  const std::string* author = nullptr;
+  const std::string* name = nullptr;
   for (auto& m : messages) {
-    auto it = names.find(m.authorUserId);
-    if (it != names.end() && m.authorName != it->second) m.authorName = it->second;
+    if (!author || *author != m.authorUserId) {
+      auto it = names.find(m.authorUserId);
+      author = &m.authorUserId;
+      name = it == names.end() ? nullptr : &it->second;
+    }
+    if (name && m.authorName != *name) m.authorName = *name;
   }
   co_return messages;
 }

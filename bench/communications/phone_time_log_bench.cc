@@ -109,5 +109,6 @@ BENCHMARK(BM_PhoneTimeFirstFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({{"BM_PhoneTimeFirstFrame", "BM_BarePlainRows", 1.5}});
+  // Rounds of both back to back: load on a shared machine comes and goes between them.
+  return bench::runAndReport({}, {{"BM_PhoneTimeFirstFrame", "BM_BarePlainRows", 1.5}}, 7);
 }

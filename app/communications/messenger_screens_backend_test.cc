@@ -120,6 +120,16 @@ TEST_F(MessengerScreens, InboxShowsBadgesFallbacksAndOpensAConversation) {
     t.pumpUntil([&] { return !t.exists(find::byKey(ValueKey("org-inbox-badge-" + *team))); },
                 "the reloaded inbox");
     EXPECT_TRUE(t.exists(find::byKey(ValueKey("org-inbox-badge-" + *direct))));
+
+    // The inbox follows the organization's conversations live: a new message reloads it.
+    settle(t);
+    bo.post(*direct, "Fresh news");
+    const Finder directCard = find::byKey(ValueKey("org-inbox-conversation-" + *direct));
+    waitFor(
+        t, [&] { return t.exists(find::descendant(directCard, find::text("Fresh news"))); },
+        "the live preview");
+    EXPECT_TRUE(t.exists(
+        find::descendant(find::byKey(ValueKey("org-inbox-badge-" + *direct)), find::text("9+"))));
   }
 
   WidgetTester dark({.brightness = Brightness::dark});
@@ -191,6 +201,16 @@ TEST_F(MessengerScreens, ArrivalsShowOnceAndOnlyPullAReaderAtTheNewestEnd) {
     EXPECT_TRUE(t.exists(find::byKey(ValueKey("org-message-author-" + first))));
     EXPECT_EQ(t.props<RawTextProps>(find::byKey(ValueKey("org-message-author-" + first))).text,
               "Bo");
+    // What arrives while the conversation is open counts as read.
+    const auto unread = [&] {
+      // wait() hands out the future's value, so it is copied before the future goes.
+      const std::vector<OrgConversation> listed =
+          wait(OrgMessagingService::instance().listConversations());
+      for (const auto& c : listed)
+        if (c.id == *direct) return c.unreadCount;
+      return -1;
+    };
+    EXPECT_EQ(unread(), 0);
 
     // A reader scrolled back 100 pixels stays where they are when the next one comes.
     thread(t).jumpTo(100);

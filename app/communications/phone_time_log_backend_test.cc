@@ -207,6 +207,23 @@ TEST_F(PhoneTimeLog, TheRateIsCheckedSavedAndRefusedForAMember) {
   EXPECT_TRUE(t.props<ButtonProps>(find::byKey(ValueKey("phone-time-rate-save"))).enabled);
 }
 
+TEST_F(PhoneTimeLog, ARateSaveThatFailsSaysWhyAndLeavesSaveUsable) {
+  setRate(80);
+  WidgetTester t;
+  open(t);
+  // The backend goes away after the log has loaded.
+  SupaLoom::reinitialize(env_->anonKey, "http://127.0.0.1:9");
+  saveRate(t, "95");
+  t.pumpUntil([&] { return t.exists(find::byKind("SnackBar")); }, "the failure's notice");
+  for (const char* text : {kPhoneRateSaved, kPhoneRateAdminsOnly, kPhoneRateInvalid})
+    EXPECT_FALSE(snackSays(t, text)) << text;
+  EXPECT_FALSE(t.findAll(find::descendant(find::byKind("SnackBar"), find::byKind("Text"))).empty());
+  EXPECT_TRUE(t.props<ButtonProps>(find::byKey(ValueKey("phone-time-rate-save"))).enabled);
+  EXPECT_TRUE(t.exists(
+      find::descendant(find::byKey(ValueKey("phone-time-rate-save")), find::text("Save"))));
+  EXPECT_EQ(rate(), "80");
+}
+
 TEST_F(PhoneTimeLog, ACallIsLoggedOnlyWithAPhoneAndMinutesAboveZero) {
   setRate(80);
   WidgetTester t;

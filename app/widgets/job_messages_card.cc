@@ -150,7 +150,7 @@ class MessagesCardState : public State<JobMessagesCard> {
   void openThread() {
     if (!conversationId_) return;
     (void)Router::of(context()).push(
-        OrgConversationScreen::pathFor(*conversationId_, kJobMessagesTitle));
+        orgConversationPath(*conversationId_, kJobMessagesTitle));
   }
 
   std::shared_ptr<TextEditingController> composer_ = TextEditingController::create();

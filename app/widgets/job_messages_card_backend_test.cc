@@ -128,7 +128,7 @@ TEST_F(MessagesCardTest, AReadOnlyCardShowsTheThreadAndOpenButNoComposer) {
   EXPECT_FALSE(t.exists(find::byKey(ValueKey("job-messages-send"))));
   t.tap(find::byKey(ValueKey("job-messages-open")));
   t.pumpAndSettle();
-  EXPECT_EQ(router_->location(), OrgConversationScreen::pathFor(conversation, kJobMessagesTitle));
+  EXPECT_EQ(router_->location(), orgConversationPath(conversation, kJobMessagesTitle));
   EXPECT_TRUE(t.exists(find::text("conversation " + conversation)));
 }
 

@@ -1,5 +1,6 @@
 #include "app/widgets/primary_nav.h"
 
+#include "app/communications/org_messages_inbox_screen.h"
 #include "app/client_info/client_list/client_list_widget.h"
 #include "app/dashboard/home_screen.h"
 #include "app/inventory/part_list_widget.h"
@@ -129,7 +130,7 @@ Widget PrimaryNav::pageForTab(std::string_view key) {
   if (key == "Jobs") return make<JobsWidget>();
   if (key == "PartList") return make<PartListWidget>();
   if (key == "Schedule") return NotAvailableScreen({.screen = "ScheduleHubScreen"});
-  if (key == "Messages") return NotAvailableScreen({.screen = "OrgMessagesInboxScreen"});
+  if (key == "Messages") return make<OrgMessagesInboxScreen>();
   if (key == "Make") return NotAvailableScreen({.screen = "MakeHubScreen"});
   if (key == "Show") return NotAvailableScreen({.screen = "ShowHubScreen"});
   if (key == "Finance") return NotAvailableScreen({.screen = "FinanceHubScreen"});

@@ -269,10 +269,10 @@ TEST_F(Notify, JobThreadIsOnePerJobAndClosedToOtherOrganizations) {
             "1");
 }
 
-TEST(OrgConversationScreen, PathEncodesIdAndTitle) {
-  EXPECT_EQ(OrgConversationScreen::pathFor("a b/c", "Roof & gutters"),
+TEST(OrgConversationPath, EncodesIdAndTitle) {
+  EXPECT_EQ(orgConversationPath("a b/c", "Roof & gutters"),
             "/messages/a%20b%2Fc?title=Roof+%26+gutters");
-  EXPECT_EQ(OrgConversationScreen::pathFor("42", "  "), "/messages/42");
+  EXPECT_EQ(orgConversationPath("42", "  "), "/messages/42");
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "app/backend/supabase/supa_loom.h"
-#include "app/services/notify/signed_in_user.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/notify/signed_in_user.h"
 #include "app/utils/unicode_text.h"
 #include "base/debug_log.h"
 #include "engine/router/location.h"
@@ -124,27 +127,37 @@ OrgMessage OrgMessage::named(const std::string& name) const {
   return copy;
 }
 
-std::vector<OrgMessage> mergeOrgMessages(const std::vector<OrgMessage>& existing,
-                                         const std::vector<OrgMessage>& incoming) {
-  std::vector<OrgMessage> kept;
-  std::map<std::string, std::size_t> at;
+std::vector<OrgMessage> mergeOrgMessages(std::vector<OrgMessage> existing,
+                                         std::vector<OrgMessage> incoming) {
   const auto hasName = [](const OrgMessage& m) {
     return m.authorName && !trimText(*m.authorName).empty();
   };
-  for (const auto* list : {&existing, &incoming}) {
-    for (const auto& m : *list) {
+  // First which message each id keeps, keyed by views of the ids where they lie; then the kept
+  // ones are moved out, so a long thread is neither copied nor its ids.
+  std::vector<OrgMessage*> chosen;
+  chosen.reserve(existing.size() + incoming.size());
+  std::unordered_map<std::string_view, std::size_t> at;
+  at.reserve(existing.size() + incoming.size());
+  for (auto* list : {&existing, &incoming}) {
+    for (auto& m : *list) {
       if (m.id.empty()) continue;
-      const auto [it, isNew] = at.try_emplace(m.id, kept.size());
+      const auto [it, isNew] = at.try_emplace(m.id, chosen.size());
       if (isNew) {
-        kept.push_back(m);
-      } else if (!hasName(kept[it->second]) && hasName(m)) {
-        kept[it->second] = m;
+        chosen.push_back(&m);
+      } else if (!hasName(*chosen[it->second]) && hasName(m)) {
+        chosen[it->second] = &m;
       }
     }
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const OrgMessage& a, const OrgMessage& b) {
+  std::vector<OrgMessage> kept;
+  kept.reserve(chosen.size());
+  for (OrgMessage* m : chosen) kept.push_back(std::move(*m));
+  const auto older = [](const OrgMessage& a, const OrgMessage& b) {
     return a.createdAt < b.createdAt;
-  });
+  };
+  // A thread read in order, or one new message after it, needs no sorting.
+  if (!std::is_sorted(kept.begin(), kept.end(), older))
+    std::stable_sort(kept.begin(), kept.end(), older);
   return kept;
 }
 
@@ -474,8 +487,7 @@ bool OrgMessagingService::isMine(const OrgMessage& message) const {
   return self && message.authorUserId == *self;
 }
 
-std::string OrgConversationScreen::pathFor(const std::string& conversationId,
-                                           const std::string& title) {
+std::string orgConversationPath(const std::string& conversationId, const std::string& title) {
   std::string path = "/messages/" + ui::encodePathComponent(conversationId);
   if (!trimText(title).empty()) path += "?title=" + ui::encodeQueryComponent(title);
   return path;

@@ -62,8 +62,8 @@ struct OrgMember {
 
 // The messages of both lists by id, the first copy of each kept unless only a later one carries an
 // author name; oldest first. Messages without an id are dropped.
-std::vector<OrgMessage> mergeOrgMessages(const std::vector<OrgMessage>& existing,
-                                         const std::vector<OrgMessage>& incoming);
+std::vector<OrgMessage> mergeOrgMessages(std::vector<OrgMessage> existing,
+                                         std::vector<OrgMessage> incoming);
 
 // Keeps the user's own just-sent messages from raising a desktop pop-up.
 class OrgMessageAlertGate {
@@ -141,9 +141,8 @@ class OrgMessagingService {
   std::uint64_t nextChannel_ = 0;
 };
 
-// The messenger's screens come later; the address of a conversation is known now.
-struct OrgConversationScreen {
-  static std::string pathFor(const std::string& conversationId, const std::string& title);
-};
+// The address of a conversation's screen: "/messages/" and the encoded id, with "?title=" and the
+// encoded title when it is not blank.
+std::string orgConversationPath(const std::string& conversationId, const std::string& title);
 
 }  // namespace app

@@ -32,6 +32,9 @@
 #include "app/client_info/add_client_contact_widget.h"
 #include "app/communications/sms_inbox_widget.h"
 #include "app/communications/sms_settings_screen.h"
+#include "app/communications/org_conversation_screen.h"
+#include "app/communications/org_messages_inbox_screen.h"
+#include "app/communications/phone_time_log_widget.h"
 #include "app/client_info/archived_clients_screen.h"
 #include "app/client_info/client_list/client_list_widget.h"
 #include "app/dashboard/dashboard_widget.h"
@@ -357,6 +360,12 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "SupplierFormWidget") return make<SupplierFormWidget>(intArg("supplierId"));
   if (screen == "SmsInboxWidget") return make<SmsInboxWidget>();
   if (screen == "SmsSettingsScreen") return make<SmsSettingsScreen>();
+  if (screen == "PhoneTimeLogWidget") return make<PhoneTimeLogWidget>();
+  if (screen == "OrgMessagesInboxScreen") return make<OrgMessagesInboxScreen>();
+  if (screen == "OrgConversationScreen") {
+    return make<OrgConversationScreen>(params.getString("conversationId").value_or(""),
+                                       params.getString("title"));
+  }
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

@@ -314,6 +314,36 @@ TEST_F(BookingBackendTest, ShopHoursAreReadInTheOrganizationsZone) {
   EXPECT_TRUE(offset == 4 || offset == 5) << hhmm(slots[0].start);
 }
 
+// On the Sundays the clocks change, every start lies on the wall-clock grid inside the open
+// hours and the visit ends by closing time: 00:00 to 04:00 is three hours in March, five in
+// November.
+TEST_F(BookingBackendTest, StartsKeepToTheOpenHoursOnTheDaysTheClocksChange) {
+  sql("insert into public.booking_availability_rules (organization_id, weekday, starts_at, "
+      "ends_at) values ($1, 0, '00:00', '04:00'), ($1, 0, '09:00', '10:00')",
+      {org_});
+  set("booking_timezone = 'America/New_York', booking_slot_minutes = 30, "
+      "booking_horizon_days = 366");
+  struct Case {
+    int month, firstDay;
+    std::vector<std::string> starts;  // UTC
+  };
+  const Case cases[] = {
+      {3, 8, {"05:00", "05:30", "06:00", "06:30", "07:00", "13:00"}},
+      {11, 1, {"04:00", "04:30", "05:00", "05:30", "06:00", "06:30", "07:00", "07:30", "08:00",
+               "14:00"}},
+  };
+  for (const auto& c : cases) {
+    const std::string date = value(
+        "select to_char(d, 'YYYY-MM-DD') from generate_series(current_date + 1, current_date + "
+        "365, interval '1 day') d where extract(month from d) = $1::int and extract(dow from d) "
+        "= 0 and extract(day from d) between $2::int and $2::int + 6 limit 1",
+        {std::to_string(c.month), std::to_string(c.firstDay)});
+    const DateTime day = DateTime::local(std::stoi(date.substr(0, 4)), std::stoi(date.substr(5, 2)),
+                                         std::stoi(date.substr(8, 2)));
+    EXPECT_EQ(startsOn(day), c.starts) << date;
+  }
+}
+
 TEST_F(BookingBackendTest, LeadTimeAndHorizonBoundTheOfferedTimes) {
   openAllWeek();
   set("booking_lead_hours = 12, booking_horizon_days = 2");

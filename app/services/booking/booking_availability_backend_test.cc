@@ -441,6 +441,22 @@ TEST_F(BookingBackendTest, TechniciansAreBookableOnTheirOwnOrTheShopsHours) {
   EXPECT_TRUE(bookPublic(day.add(std::chrono::hours(6))).ok);
 }
 
+// Switching a technician's own block off keeps them off those hours; it does not make them
+// bookable on the shop's.
+TEST_F(BookingBackendTest, ATechnicianWhoseOwnHoursAreOffIsNotBookable) {
+  set("booking_capacity_mode = 'technician'");
+  const std::string away = technician("Away");
+  technician("Shop hours");
+  sql("insert into public.booking_availability_rules (organization_id, weekday, starts_at, "
+      "ends_at, technician_id, active) select $1::uuid, d, '06:00'::time, '08:00'::time, "
+      "$2::bigint, false from generate_series(0, 6) d union all select $1::uuid, d, '07:00', "
+      "'09:00', null, true from generate_series(0, 6) d",
+      {org_, away});
+  std::vector<std::pair<std::string, std::int64_t>> seats;
+  for (const auto& slot : slotsOn(dayAhead(3))) seats.emplace_back(hhmm(slot.start), slot.seats);
+  EXPECT_EQ(seats, (std::vector<std::pair<std::string, std::int64_t>>{{"07:00", 1}, {"08:00", 1}}));
+}
+
 TEST_F(BookingBackendTest, TheDailyLimitCountsBookingsOfTheDay) {
   openAllWeek();
   set("booking_max_per_day = 2, booking_concurrent_jobs = 5");

@@ -1,6 +1,7 @@
 -- Starts are counted in real time from the block's opening instant to its closing instant: on
 -- the days the clocks change a block is an hour shorter or longer than its wall-clock times say,
 -- and the grid of wall-clock times would offer a visit past closing or skip the repeated hour.
+-- A technician whose own blocks are all switched off is off then, not on the shop's hours.
 -- Every free start from p_from to p_to (days in the organization's zone) for a visit of
 -- p_duration minutes: in "shop" mode one row per start (technician_id null), in "technician"
 -- mode one row per free technician. seats is what the start can still take.
@@ -41,19 +42,25 @@ begin
     select r.weekday, r.starts_at, r.ends_at, r.technician_id
       from public.booking_availability_rules r
      where r.organization_id = p_org and r.active
+  ), own_hours as materialized (
+    -- Switched off or not, a technician's own blocks are their week.
+    select distinct r.technician_id
+      from public.booking_availability_rules r
+     where r.organization_id = p_org and r.technician_id is not null
   ), crew as (
     select null::bigint as id where not s.per_technician
     union all
     select t.id from public.technicians t
      where s.per_technician and t.organization_id = p_org and t.is_active
   ), hours as (
-    -- A technician without active hours of their own works the shop's.
+    -- A technician without hours of their own works the shop's.
     select c.id as technician_id, r.weekday, r.starts_at, r.ends_at
       from crew c
       join rules r
         on r.technician_id = c.id
         or (r.technician_id is null
-            and (c.id is null or not exists (select 1 from rules own where own.technician_id = c.id)))
+            and (c.id is null
+                 or not exists (select 1 from own_hours own where own.technician_id = c.id)))
   ), candidates as materialized (
     select distinct h.technician_id, st.slot_start, st.slot_start + make_interval(mins => dur) as slot_end
       from generate_series(p_from::timestamp, least(p_to, p_from + 400)::timestamp,

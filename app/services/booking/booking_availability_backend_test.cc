@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -405,6 +406,23 @@ TEST_F(BookingBackendTest, TheShopTakesItsNumberOfJobsAtATime) {
   const auto third = bookPublic(ten);
   EXPECT_FALSE(third.ok);
   EXPECT_EQ(third.error, "That time is no longer available. Please pick another.");
+}
+
+// Visits that follow each other take one seat between them: what counts is how many run at once.
+TEST_F(BookingBackendTest, TheShopCountsVisitsRunningAtTheSameTime) {
+  openAllWeek();
+  set("booking_concurrent_jobs = 2, booking_slot_minutes = 30");
+  const DateTime day = dayAhead(3);
+  job(day.add(std::chrono::hours(10)), 1);                               // 10:00-11:00
+  job(day.add(std::chrono::hours(11)), 1);                               // 11:00-12:00
+  job(day.add(std::chrono::hours(13)), 1);                               // 13:00-14:00
+  job(day.add(std::chrono::hours(13)).add(std::chrono::minutes(15)), 0.5);  // 13:15-13:45
+  std::map<std::string, std::int64_t> seats;
+  for (const auto& slot : slotsOn(day)) seats[hhmm(slot.start)] = slot.seats;
+  const std::pair<const char*, std::int64_t> expected[] = {
+      {"09:00", 2}, {"10:00", 1}, {"10:30", 1}, {"11:00", 1}, {"12:00", 2},
+      {"12:30", 0}, {"13:00", 0}, {"13:30", 0}, {"14:00", 2}};
+  for (const auto& [start, open] : expected) EXPECT_EQ(seats[start], open) << start;
 }
 
 TEST_F(BookingBackendTest, TechniciansAreBookableOnTheirOwnOrTheShopsHours) {

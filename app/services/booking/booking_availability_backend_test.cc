@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -314,6 +315,36 @@ TEST_F(BookingBackendTest, ShopHoursAreReadInTheOrganizationsZone) {
   EXPECT_TRUE(offset == 4 || offset == 5) << hhmm(slots[0].start);
 }
 
+// On the Sundays the clocks change, every start lies on the wall-clock grid inside the open
+// hours and the visit ends by closing time: 00:00 to 04:00 is three hours in March, five in
+// November.
+TEST_F(BookingBackendTest, StartsKeepToTheOpenHoursOnTheDaysTheClocksChange) {
+  sql("insert into public.booking_availability_rules (organization_id, weekday, starts_at, "
+      "ends_at) values ($1, 0, '00:00', '04:00'), ($1, 0, '09:00', '10:00')",
+      {org_});
+  set("booking_timezone = 'America/New_York', booking_slot_minutes = 30, "
+      "booking_horizon_days = 366");
+  struct Case {
+    int month, firstDay;
+    std::vector<std::string> starts;  // UTC
+  };
+  const Case cases[] = {
+      {3, 8, {"05:00", "05:30", "06:00", "06:30", "07:00", "13:00"}},
+      {11, 1, {"04:00", "04:30", "05:00", "05:30", "06:00", "06:30", "07:00", "07:30", "08:00",
+               "14:00"}},
+  };
+  for (const auto& c : cases) {
+    const std::string date = value(
+        "select to_char(d, 'YYYY-MM-DD') from generate_series(current_date + 1, current_date + "
+        "365, interval '1 day') d where extract(month from d) = $1::int and extract(dow from d) "
+        "= 0 and extract(day from d) between $2::int and $2::int + 6 limit 1",
+        {std::to_string(c.month), std::to_string(c.firstDay)});
+    const DateTime day = DateTime::local(std::stoi(date.substr(0, 4)), std::stoi(date.substr(5, 2)),
+                                         std::stoi(date.substr(8, 2)));
+    EXPECT_EQ(startsOn(day), c.starts) << date;
+  }
+}
+
 TEST_F(BookingBackendTest, LeadTimeAndHorizonBoundTheOfferedTimes) {
   openAllWeek();
   set("booking_lead_hours = 12, booking_horizon_days = 2");
@@ -377,6 +408,23 @@ TEST_F(BookingBackendTest, TheShopTakesItsNumberOfJobsAtATime) {
   EXPECT_EQ(third.error, "That time is no longer available. Please pick another.");
 }
 
+// Visits that follow each other take one seat between them: what counts is how many run at once.
+TEST_F(BookingBackendTest, TheShopCountsVisitsRunningAtTheSameTime) {
+  openAllWeek();
+  set("booking_concurrent_jobs = 2, booking_slot_minutes = 30");
+  const DateTime day = dayAhead(3);
+  job(day.add(std::chrono::hours(10)), 1);                               // 10:00-11:00
+  job(day.add(std::chrono::hours(11)), 1);                               // 11:00-12:00
+  job(day.add(std::chrono::hours(13)), 1);                               // 13:00-14:00
+  job(day.add(std::chrono::hours(13)).add(std::chrono::minutes(15)), 0.5);  // 13:15-13:45
+  std::map<std::string, std::int64_t> seats;
+  for (const auto& slot : slotsOn(day)) seats[hhmm(slot.start)] = slot.seats;
+  const std::pair<const char*, std::int64_t> expected[] = {
+      {"09:00", 2}, {"10:00", 1}, {"10:30", 1}, {"11:00", 1}, {"12:00", 2},
+      {"12:30", 0}, {"13:00", 0}, {"13:30", 0}, {"14:00", 2}};
+  for (const auto& [start, open] : expected) EXPECT_EQ(seats[start], open) << start;
+}
+
 TEST_F(BookingBackendTest, TechniciansAreBookableOnTheirOwnOrTheShopsHours) {
   set("booking_capacity_mode = 'technician'");
   const std::string early = technician("Early");
@@ -409,6 +457,22 @@ TEST_F(BookingBackendTest, TechniciansAreBookableOnTheirOwnOrTheShopsHours) {
             shop);
   EXPECT_FALSE(bookPublic(day.add(std::chrono::hours(7))).ok);
   EXPECT_TRUE(bookPublic(day.add(std::chrono::hours(6))).ok);
+}
+
+// Switching a technician's own block off keeps them off those hours; it does not make them
+// bookable on the shop's.
+TEST_F(BookingBackendTest, ATechnicianWhoseOwnHoursAreOffIsNotBookable) {
+  set("booking_capacity_mode = 'technician'");
+  const std::string away = technician("Away");
+  technician("Shop hours");
+  sql("insert into public.booking_availability_rules (organization_id, weekday, starts_at, "
+      "ends_at, technician_id, active) select $1::uuid, d, '06:00'::time, '08:00'::time, "
+      "$2::bigint, false from generate_series(0, 6) d union all select $1::uuid, d, '07:00', "
+      "'09:00', null, true from generate_series(0, 6) d",
+      {org_, away});
+  std::vector<std::pair<std::string, std::int64_t>> seats;
+  for (const auto& slot : slotsOn(dayAhead(3))) seats.emplace_back(hhmm(slot.start), slot.seats);
+  EXPECT_EQ(seats, (std::vector<std::pair<std::string, std::int64_t>>{{"07:00", 1}, {"08:00", 1}}));
 }
 
 TEST_F(BookingBackendTest, TheDailyLimitCountsBookingsOfTheDay) {

@@ -50,6 +50,11 @@ as $$
   select lower(btrim(coalesce(p_status, ''))) in ('cancelled', 'canceled')
 $$;
 
+-- Starts are counted in real time from the block's opening instant to its closing instant: on
+-- the days the clocks change a block is an hour shorter or longer than its wall-clock times say,
+-- and the grid of wall-clock times would offer a visit past closing or skip the repeated hour.
+-- A technician whose own blocks are all switched off is off then, not on the shop's hours.
+-- Seats count the visits running at the same moment, not every visit that touches the start.
 -- Every free start from p_from to p_to (days in the organization's zone) for a visit of
 -- p_duration minutes: in "shop" mode one row per start (technician_id null), in "technician"
 -- mode one row per free technician. seats is what the start can still take.
@@ -90,28 +95,37 @@ begin
     select r.weekday, r.starts_at, r.ends_at, r.technician_id
       from public.booking_availability_rules r
      where r.organization_id = p_org and r.active
+  ), own_hours as materialized (
+    -- Switched off or not, a technician's own blocks are their week.
+    select distinct r.technician_id
+      from public.booking_availability_rules r
+     where r.organization_id = p_org and r.technician_id is not null
   ), crew as (
     select null::bigint as id where not s.per_technician
     union all
     select t.id from public.technicians t
      where s.per_technician and t.organization_id = p_org and t.is_active
   ), hours as (
-    -- A technician without active hours of their own works the shop's.
+    -- A technician without hours of their own works the shop's.
     select c.id as technician_id, r.weekday, r.starts_at, r.ends_at
       from crew c
       join rules r
         on r.technician_id = c.id
         or (r.technician_id is null
-            and (c.id is null or not exists (select 1 from rules own where own.technician_id = c.id)))
+            and (c.id is null
+                 or not exists (select 1 from own_hours own where own.technician_id = c.id)))
   ), candidates as materialized (
     select distinct h.technician_id, st.slot_start, st.slot_start + make_interval(mins => dur) as slot_end
       from generate_series(p_from::timestamp, least(p_to, p_from + 400)::timestamp,
                            interval '1 day') d(day)
       join hours h on h.weekday = extract(dow from d.day)
       cross join lateral (
-        select ((d.day::date + h.starts_at + make_interval(mins => k * s.slot_minutes))
-                  at time zone s.zone) as slot_start
-          from generate_series(0, floor((extract(epoch from h.ends_at - h.starts_at) / 60 - dur)
+        select (d.day::date + h.starts_at) at time zone s.zone as opens,
+               (d.day::date + h.ends_at) at time zone s.zone as closes
+      ) b
+      cross join lateral (
+        select b.opens + make_interval(mins => k * s.slot_minutes) as slot_start
+          from generate_series(0, floor((extract(epoch from b.closes - b.opens) / 60 - dur)
                                         / s.slot_minutes)::integer) k
       ) st
      where st.slot_start >= earliest and st.slot_start <= latest
@@ -125,26 +139,30 @@ begin
     select distinct c.slot_start, c.slot_end from candidates c
   ), busy as materialized (
     -- What overlaps each start, buffer included: its technicians ('{}' when nobody is named).
-    select st.slot_start, b.techs
+    select st.slot_start, b.techs, b.busy_from, b.busy_to
       from starts st
       cross join lateral (
         select case when s.per_technician
                     then array(select jt.technician_id from public.job_technicians jt
                                 where jt.job_id = j.id)
-                    else '{}'::bigint[] end as techs
+                    else '{}'::bigint[] end as techs,
+               j.scheduled_date as busy_from, e.ends as busy_to
           from public.jobs j
+          cross join lateral (
+            select j.scheduled_date + coalesce(case when j.estimated_hours > 0
+                                                    then least(j.estimated_hours * interval '1 hour',
+                                                               interval '1 day') end,
+                                               make_interval(mins => s.duration_minutes)) as ends
+          ) e
          where j.organization_id = p_org
            and j.scheduled_date >= st.slot_start - longest - buf
            and j.scheduled_date < st.slot_end + buf
-           and j.scheduled_date + coalesce(case when j.estimated_hours > 0
-                                                 then least(j.estimated_hours * interval '1 hour',
-                                                            interval '1 day') end,
-                                            make_interval(mins => s.duration_minutes))
-               > st.slot_start - buf
+           and e.ends > st.slot_start - buf
            and not app_private.booking_job_cancelled(j.status)
         union all
         select case when r.technician_id is null then '{}'::bigint[]
-                    else array[r.technician_id] end
+                    else array[r.technician_id] end,
+               r.slot_start, r.slot_end
           from public.portal_appointment_requests r
          where r.organization_id = p_org
            and r.slot_start is not null and r.job_id is null
@@ -153,9 +171,18 @@ begin
            and r.slot_end > st.slot_start - buf
            and r.slot_start > st.slot_start - interval '2 days'
       ) b
+  ), rises as (
+    -- The count of visits running at once can only go up where one of them begins.
+    select distinct b.slot_start, greatest(b.busy_from, b.slot_start - buf) as at
+      from busy b
   ), busy_counts as (
-    select b.slot_start, count(*) as items, count(*) filter (where cardinality(b.techs) = 0) as unnamed
-      from busy b group by b.slot_start
+    select c.slot_start, max(c.items) as items, max(c.unnamed) as unnamed
+      from (select r.slot_start, r.at, count(*) as items,
+                   count(*) filter (where cardinality(b.techs) = 0) as unnamed
+              from rises r
+              join busy b on b.slot_start = r.slot_start and b.busy_from <= r.at and b.busy_to > r.at
+             group by r.slot_start, r.at) c
+     group by c.slot_start
   ), busy_techs as (
     select distinct b.slot_start, t.id
       from busy b cross join unnest(b.techs) t(id)

@@ -684,6 +684,107 @@ TEST(MaterialLayout, TheFloatingButtonSitsWhereItsLocationSays) {
   }
 }
 
+// A snack bar over a scaffold's bottom edge would cover its floating button for its whole time.
+TEST(MaterialLayout, AFloatingButtonMovesUpOutOfAShownSnackBarsWay) {
+  using L = FloatingActionButtonLocation;
+  enum class Place { whole, belowHeader, aboveFiller };
+  struct Case {
+    const char* name;
+    const char* message;
+    L location;
+    bool bottomBar;
+    Place place;  // of a 400 px scaffold in the 700 px window, or the whole window
+    bool lifts;
+  };
+  const std::vector<Case> cases = {
+      {"one line", "Message sent", L::endFloat, false, Place::whole, true},
+      {"two lines", "Message sent\nto three recipients", L::endFloat, false, Place::whole, true},
+      {"over a bottom bar", "Message sent", L::centerFloat, true, Place::whole, true},
+      {"docked on a bottom bar", "Message sent", L::endDocked, true, Place::whole, false},
+      {"a scaffold under a header, reaching the bottom", "Message sent", L::endFloat, false,
+       Place::belowHeader, true},
+      {"a scaffold ending above the bar", "Message sent", L::endFloat, false, Place::aboveFiller,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Laid l({400, 700});
+    ScaffoldMessengerState* messenger = nullptr;
+    int pressed = 0;
+    Widget scaffold = Scaffold({
+        .body = Builder({.builder =
+                             [&](BuildContext& ctx) {
+                               messenger = &ScaffoldMessenger::of(ctx);
+                               return SizedBox({.key = ValueKey("body")});
+                             }}),
+        .bottomNavigationBar =
+            c.bottomBar ? BottomNavigationBar(
+                              {.key = ValueKey("nav"),
+                               .items = {{.icon = Icon(Icons::work), .label = "Jobs"},
+                                         {.icon = Icon(Icons::people), .label = "Clients"}}})
+                        : nullptr,
+        .floatingActionButton =
+            FloatingActionButton({.onPressed = [&] { ++pressed; }, .child = Icon(Icons::add)}),
+        .floatingActionButtonLocation = c.location,
+    });
+    Widget home = scaffold;
+    if (c.place == Place::belowHeader)
+      home = Column({.children = {SizedBox({.height = 300}), Expanded({.child = scaffold})}});
+    if (c.place == Place::aboveFiller)
+      home = Column({.children = {SizedBox({.height = 400, .child = scaffold}),
+                                  Expanded({.child = SizedBox({})})}});
+    l.pump(App({.home = home}));
+    const Rect rest = l.box(find::byKind("Button")).globalRect();
+    const Rect body = l.rect("body");
+    const std::optional<Rect> nav = c.bottomBar ? std::optional(l.rect("nav")) : std::nullopt;
+
+    (void)messenger->showSnackBar(SnackBar({.content = Text(c.message)}));
+    l.settle();
+    const Rect bar = l.box(find::byKind("SnackBar")).globalRect();
+    EXPECT_EQ(bar.top + bar.height, 700);
+    EXPECT_EQ(bar.height > 48, std::string(c.message).find('\n') != std::string::npos)
+        << "the bar is as tall as its lines: " << bar.height;
+    const Rect fab = l.box(find::byKind("Button")).globalRect();
+    EXPECT_EQ(fab.left, rest.left);
+    EXPECT_EQ(fab.top, c.lifts ? rest.top - bar.height : rest.top);
+    EXPECT_EQ(l.rect("body"), body);
+    if (nav) EXPECT_EQ(l.rect("nav"), *nav);
+    // Strict taps: a press the bar would take fails here.
+    l.t.tap(find::byKind("Button"));
+    EXPECT_EQ(pressed, 1) << "the press reaches the button";
+
+    l.t.pump(std::chrono::seconds(4));
+    ASSERT_FALSE(l.t.exists(find::byKind("SnackBar")));
+    EXPECT_EQ(l.box(find::byKind("Button")).globalRect(), rest) << "back once the bar has gone";
+  }
+}
+
+// The new page's scaffold lays out on its own, after the bar.
+TEST(MaterialLayout, APageOpenedWhileASnackBarShowsHasItsButtonMovedUpToo) {
+  Laid l({400, 700});
+  GlobalKey<NavigatorState> nav;
+  ScaffoldMessengerState* messenger = nullptr;
+  l.pump(App({.navigatorKey = nav, .home = Builder({.builder = [&](BuildContext& ctx) {
+                                     messenger = &ScaffoldMessenger::of(ctx);
+                                     return Scaffold({.body = Text("Inbox")});
+                                   }})}));
+  (void)messenger->showSnackBar(SnackBar({.content = Text("Message sent")}));
+  l.settle();
+  int pressed = 0;
+  (void)nav.currentState()->push(PageRoute([&](BuildContext&) {
+    return Scaffold({.body = Text("Thread"),
+                     .floatingActionButton = FloatingActionButton(
+                         {.onPressed = [&] { ++pressed; }, .child = Icon(Icons::add)})});
+  }));
+  l.t.pumpAndSettle();
+  ASSERT_TRUE(l.t.exists(find::byKind("SnackBar")));
+  const Rect bar = l.box(find::byKind("SnackBar")).globalRect();
+  const Rect fab = l.box(find::byKind("Button")).globalRect();
+  EXPECT_EQ(fab.top + fab.height, bar.top - 16);
+  l.t.tap(find::byKind("Button"));
+  EXPECT_EQ(pressed, 1);
+}
+
 // An action that centres its content (a counter badge) is as wide as the badge, as in a row:
 // stretched to the room left it would lie over the title and the back button.
 TEST(MaterialLayout, AppBarActionsTakeTheWidthTheyNeed) {

@@ -51,7 +51,13 @@ Size RenderScaffold::performLayout(const BoxConstraints& c) {
     if (fabLocation == L::centerFloat || fabLocation == L::centerDocked) x = (s.width - f.width) / 2;
     const bool docked = (fabLocation == L::endDocked || fabLocation == L::centerDocked) && bottom > 0;
     double y = docked ? s.height - bottom - f.height / 2 : s.height - bottom - 16 - f.height;
-    fab->setOffset({x, y});
+    fabRest_ = {x, y};
+    fabDocked_ = docked;
+    // Laid out alone (a new page while a snack bar shows), the button finds the bar itself; its
+    // own offset and those above it are already in place then.
+    const RenderSnackBarHost* host = docked ? nullptr : RenderSnackBarHost::above(*this);
+    fabLift_ = host ? host->overlapOf(*this, s) : 0;
+    fab->setOffset({x, y - fabLift_});
   }
   if (auto* barrier = childInSlot("drawerBarrier")) {
     barrier->layout(BoxConstraints::tight(s));
@@ -62,6 +68,14 @@ Size RenderScaffold::performLayout(const BoxConstraints& c) {
     drawer->setOffset({});
   }
   return s;
+}
+
+void RenderScaffold::setFabLift(double lift) {
+  if (fabDocked_) lift = 0;
+  if (lift == fabLift_) return;
+  fabLift_ = lift;
+  if (auto* fab = childInSlot("floatingActionButton"))
+    fab->setOffset({fabRest_.dx, fabRest_.dy - lift});
 }
 
 std::vector<RenderBox*> RenderScaffold::stacking() const {
@@ -92,6 +106,48 @@ bool RenderScaffold::hitTestChildren(HitTestResult& result, Offset position) {
   for (auto it = order.rbegin(); it != order.rend(); ++it)
     if ((*it)->hitTest(result, (*it)->fromParent(position))) return true;
   return false;
+}
+
+// Snack-bar host
+
+const RenderSnackBarHost* RenderSnackBarHost::above(const RenderBox& box) {
+  for (const RenderBox* p = box.parent(); p; p = p->parent())
+    if (auto* host = dynamic_cast<const RenderSnackBarHost*>(p)) return host;
+  return nullptr;
+}
+
+double RenderSnackBarHost::overlapOf(const RenderBox& box, Size size) const {
+  const RenderBox* bar = childInSlot("snackBar");
+  if (!bar || !bar->hasSize()) return 0;
+  Offset at = box.offset();
+  const RenderBox* p = box.parent();
+  for (; p && p != this; p = p->parent()) at = at + p->offset();
+  if (!p) return 0;
+  const Offset b = bar->offset();
+  const double bottom = at.dy + size.height;
+  const bool across = at.dx < b.dx + bar->size().width && b.dx < at.dx + size.width;
+  // Half a pixel of slack for edges that meet at fractional positions.
+  if (!across || bottom <= b.dy || bottom > b.dy + bar->size().height + 0.5) return 0;
+  return bottom - std::max(b.dy, at.dy);
+}
+
+Size RenderSnackBarHost::performLayout(const BoxConstraints& c) {
+  Size s = RenderStack::performLayout(c);
+  const bool shown = childInSlot("snackBar") != nullptr;
+  // Also once the bar has gone, to put the buttons back.
+  if (shown || barShown_)
+    for (auto* ch : children())
+      if (ch->slot != "snackBar") liftButtonsIn(*ch);
+  barShown_ = shown;
+  return s;
+}
+
+void RenderSnackBarHost::liftButtonsIn(RenderBox& box) const {
+  // A host further down looks after its own scaffolds.
+  if (dynamic_cast<RenderSnackBarHost*>(&box)) return;
+  if (auto* scaffold = dynamic_cast<RenderScaffold*>(&box))
+    scaffold->setFabLift(overlapOf(*scaffold, scaffold->size()));
+  for (auto* ch : box.children()) liftButtonsIn(*ch);
 }
 
 // App bar

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "engine/layout/boxes.h"
 #include "engine/layout/render_box.h"
 #include "engine/widgets/scaffold.h"
 
@@ -17,6 +18,9 @@ class RenderScaffold : public RenderBox {
   Color background = Colors::white;
   FloatingActionButtonLocation fabLocation = FloatingActionButtonLocation::endFloat;
   void paint(PaintContext& context, Offset origin) override;
+  // Moves a floating button up by lift from where the layout put it; one docked on a bottom bar
+  // stays.
+  void setFabLift(double lift);
 
  protected:
   Size performLayout(const BoxConstraints& c) override;
@@ -26,6 +30,30 @@ class RenderScaffold : public RenderBox {
   // Bottom first: the floating button above the bottom bar (a docked one overlaps it), the
   // drawer above all.
   std::vector<RenderBox*> stacking() const;
+  Offset fabRest_;
+  bool fabDocked_ = false;
+  double fabLift_ = 0;
+};
+
+// The snack-bar messenger's layers, as a stack: its child, and the shown bar in slot "snackBar".
+// A scaffold under it whose bottom edge the bar covers lifts its floating button by the part
+// covered: set here once the bar is laid out, and by the scaffold when it lays out alone.
+class RenderSnackBarHost : public RenderStack {
+ public:
+  const char* kindName() const override { return "SnackBarHost"; }
+  // How far the bar reaches up over the bottom edge of box, at size (its own layout has not stored
+  // it yet); 0 when the bar does not cover that edge or box is not under this host. Places are
+  // layout offsets: a page transition's transform moves none.
+  double overlapOf(const RenderBox& box, Size size) const;
+  // The nearest host above box, or null.
+  static const RenderSnackBarHost* above(const RenderBox& box);
+
+ protected:
+  Size performLayout(const BoxConstraints& c) override;
+
+ private:
+  void liftButtonsIn(RenderBox& box) const;
+  bool barShown_ = false;
 };
 
 // A 56-pixel bar: leading at the start, the title after it (or centred), actions at the end,

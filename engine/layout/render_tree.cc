@@ -121,7 +121,7 @@ enum class Kind {
   listener, listView, listItem, scrollView, fill, divider, scaffold, appBar, drawer, bottomBar,
   button, card, listTile, chip, toggle, progress, slider, textField, dropdown, dialog, sheet,
   snackBar, menu, tooltip, tabBar, segmented, image, error, ignorePointer, animatedSize,
-  dataTableRow, pageView, layoutBuilder, inkWell
+  dataTableRow, pageView, layoutBuilder, inkWell, snackBarHost
 };
 
 Kind kindOf(const char* kind) {
@@ -155,6 +155,7 @@ Kind kindOf(const char* kind) {
       {"IgnorePointer", Kind::ignorePointer}, {"AnimatedSize", Kind::animatedSize},
       {"DataTableRow", Kind::dataTableRow}, {"PageView", Kind::pageView},
       {"LayoutBuilder", Kind::layoutBuilder}, {"InkWell", Kind::inkWell},
+      {"SnackBarHost", Kind::snackBarHost},
   };
   auto it = kinds.find(kind);
   return it == kinds.end() ? Kind::other : it->second;
@@ -219,6 +220,7 @@ std::unique_ptr<RenderBox> makeBox(Kind k, const char* kind) {
     case Kind::pageView: return std::make_unique<RenderPageViewport>();
     case Kind::layoutBuilder: return std::make_unique<RenderLayoutBuilder>();
     case Kind::inkWell: return std::make_unique<RenderInkWell>();
+    case Kind::snackBarHost: return std::make_unique<RenderSnackBarHost>();
     case Kind::other: break;
   }
   return std::make_unique<RenderPassThrough>(kind);

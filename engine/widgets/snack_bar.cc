@@ -59,7 +59,8 @@ void ScaffoldMessengerState::dispose() {
 }
 
 Widget ScaffoldMessengerState::build(BuildContext& c) {
-  std::vector<Widget> layers{widget().child};
+  SlotChildren layers;
+  layers.add(widget().child, "child");
   if (!queue_.empty()) {
     const auto& bar = *queue_.front().bar;
     SnackBarPrimitiveProps shown{
@@ -82,12 +83,13 @@ Widget ScaffoldMessengerState::build(BuildContext& c) {
           IconButton({.onPressed = [this] { hideCurrentSnackBar(SnackBarClosedReason::dismiss); },
                       .child = Icon(Icons::close)}));
     }
-    layers.push_back(Positioned({.left = 0,
-                                 .right = 0,
-                                 .bottom = 0,
-                                 .child = makePrimitive(shown, std::move(parts), bar.key)}));
+    layers.add(Positioned({.left = 0,
+                           .right = 0,
+                           .bottom = 0,
+                           .child = makePrimitive(shown, std::move(parts), bar.key)}),
+               "snackBar");
   }
-  return Stack({.children = std::move(layers)});
+  return makePrimitive(SnackBarHostProps{}, std::move(layers.widgets), {}, std::move(layers.names));
 }
 
 }  // namespace ui

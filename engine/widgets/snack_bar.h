@@ -34,6 +34,12 @@ struct SnackBarPrimitiveProps {
   Color backgroundColor;
 };
 std::shared_ptr<const SnackBarProps> SnackBar(SnackBarProps p);
+// What a renderer draws for the messenger: its child (slot "child") with the shown bar (slot
+// "snackBar") over its bottom edge. A scaffold under it whose bottom edge the bar covers moves its
+// floating button up out of the bar's way.
+struct SnackBarHostProps {
+  static constexpr const char* kind = "SnackBarHost";
+};
 
 enum class SnackBarClosedReason { timeout, action, hide, remove, dismiss };
 

@@ -356,5 +356,23 @@ TEST_F(InvoiceRemindersBackendTest, TheMailFunctionChecksTheCallerAndTakesTheCli
   EXPECT_EQ(outbox("send-invoice-email", foreign), "");
 }
 
+TEST_F(InvoiceRemindersBackendTest, LineBreaksCannotAddMailHeaders) {
+  // An address with a header after it is refused; nothing is recorded.
+  const auto badAddress = invoice(client({.email = "ann@example.com\r\nBcc: eve@evil.test"}));
+  EXPECT_THROW(wait(mailInvoiceToClient(badAddress)), std::runtime_error);
+  EXPECT_EQ(outbox("send-invoice-email", badAddress), "");
+
+  // A number with line breaks reaches the subject on one line.
+  const auto inv = invoice(client({}));
+  sql("update public.invoices set invoice_number = E'INV-7\\r\\nBcc: eve@evil.test' where id = "
+      "$1::bigint",
+      {std::to_string(inv)});
+  EXPECT_EQ(wait(mailInvoiceToClient(inv)), InvoiceMailOutcome::accepted);
+  EXPECT_EQ(value("select body->>'subject' from public.function_outbox where function_name = "
+                  "'send-invoice-email' and body->>'invoice_id' = $1",
+                  {std::to_string(inv)}),
+            "Invoice INV-7 Bcc: eve@evil.test");
+}
+
 }  // namespace
 }  // namespace app

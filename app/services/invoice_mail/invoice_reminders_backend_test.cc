@@ -298,6 +298,23 @@ TEST_F(InvoiceRemindersBackendTest, ABackendFailureEndsTheRunAndGivesTheReminder
   EXPECT_EQ(outcome(reminder), "scheduled/") << "not left claimed";
 }
 
+TEST_F(InvoiceRemindersBackendTest, AFailureAfterTheMailWentOutDoesNotSendItAgain) {
+  const auto inv = invoice(client({.preference = "email"}));
+  const auto reminder = dueReminder(inv);
+  // Marking the invoice sent fails once the mail is out.
+  const std::string id = std::to_string(inv);
+  sql("create function public.test_refuse_invoice_update() returns trigger language plpgsql as "
+      "$$ begin raise exception 'invoice update refused'; end $$");
+  sql("create trigger test_refuse_invoice_update before update on public.invoices for each row "
+      "when (old.id = " +
+      id + ") execute function public.test_refuse_invoice_update()");
+  EXPECT_ANY_THROW(wait(processInvoiceReminders()));
+  sql("drop function public.test_refuse_invoice_update() cascade");
+  EXPECT_EQ(outcome(reminder), "sent/email_pdf");
+  EXPECT_EQ(wait(processInvoiceReminders()), 0);
+  EXPECT_EQ(outbox("send-invoice-email", inv), "ann@example.com") << "mailed once";
+}
+
 TEST_F(InvoiceRemindersBackendTest, OnlyTheCurrentOrganizationsRemindersAreSent) {
   textsOn(true);
   // The owner belongs to both organizations, so only the run's own filter keeps them apart.

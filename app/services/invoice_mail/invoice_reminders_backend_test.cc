@@ -389,6 +389,20 @@ TEST_F(InvoiceRemindersBackendTest, LineBreaksCannotAddMailHeaders) {
                   "'send-invoice-email' and body->>'invoice_id' = $1",
                   {std::to_string(inv)}),
             "Invoice INV-7 Bcc: eve@evil.test");
+
+  // So does an attachment name the caller gives.
+  wait(SupaLoom::client()->functions().invoke(
+      "send-invoice-email", base::Json{{"organization_id", org_},
+                                       {"invoice_id", inv},
+                                       {"subject", "x"},
+                                       {"body", "x"},
+                                       {"file_name", "a.pdf\r\nBcc: eve@evil.test"},
+                                       {"pdf_base64", "JVBERi0="}}));
+  EXPECT_EQ(value("select body->>'attachment_name' from public.function_outbox where "
+                  "function_name = 'send-invoice-email' and body->>'invoice_id' = $1 and "
+                  "body->>'subject' = 'x'",
+                  {std::to_string(inv)}),
+            "a.pdf Bcc: eve@evil.test");
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ Response sendInvoiceEmail(FunctionCall& call) {
   if (!deliverableAddress(to))
     return refusedWithSentence("The client's e-mail address is not valid.");
 
-  std::string fileName = textField(call.body, "file_name");
+  std::string fileName = headerText(textField(call.body, "file_name"));
   if (fileName.empty()) fileName = "invoice.pdf";
   const long long id = call.recordInOutbox({{"organization_id", org},
                                             {"invoice_id", *invoiceIt},

@@ -272,6 +272,28 @@ TEST_F(PlanQueueBackendTest, TheMailFunctionSendsOnlyAnApprovedItemOnce) {
             "Invoice 3 Bcc: eve@evil.test");
 }
 
+TEST_F(PlanQueueBackendTest, AFailureAfterDeliveryLeavesTheItemSent) {
+  const auto invoice = newInvoice();
+  wait(sends().queueInvoiceSend(invoice.id()));
+  const std::int64_t id = newestRow()["id"];
+  // Marking the invoice sent fails once the mail is out.
+  sql("create function public.test_refuse_invoice_update() returns trigger language plpgsql as "
+      "$$ begin raise exception 'invoice update refused'; end $$");
+  sql("create trigger test_refuse_invoice_update before update on public.invoices for each row "
+      "when (old.id = " +
+      std::to_string(invoice.id()) + ") execute function public.test_refuse_invoice_update()");
+  const auto failure = wait(queue().approveAndSend(id));
+  sql("drop function public.test_refuse_invoice_update() cascade");
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->find("invoice update refused"), std::string::npos) << *failure;
+  EXPECT_EQ(value("select status from public.plan_confirmations where id = $1::bigint",
+                  {std::to_string(id)}),
+            "sent")
+      << "not offered for another try";
+  EXPECT_EQ(wait(queue().approveAndSend(id)), "Already reviewed.");
+  EXPECT_EQ(mailedTo(id), "ann@example.com");
+}
+
 TEST_F(PlanQueueBackendTest, ATrustedQuoteGoesOutAndIsMarkedSent) {
   bypass(true);
   const auto estimate = std::stoll(

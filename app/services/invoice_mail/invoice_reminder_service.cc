@@ -203,39 +203,50 @@ base::Future<std::optional<std::string>> InvoiceReminderService::handle(
   }
 
   std::optional<std::string> channel;
-  bool mailFailed = false;
-  if (preference == "any" || preference == "email") {
-    std::optional<InvoiceMailOutcome> outcome;
-    try {
-      outcome = co_await mailInvoiceToClient(invoice.id());
-    } catch (...) {
-      mailFailed = true;
-      base::debugConsole("InvoiceReminderService.processDueReminders: " +
-                         base::describeError(std::current_exception()));
+  std::exception_ptr error;
+  try {
+    bool mailFailed = false;
+    if (preference == "any" || preference == "email") {
+      std::optional<InvoiceMailOutcome> outcome;
+      try {
+        outcome = co_await mailInvoiceToClient(invoice.id());
+      } catch (...) {
+        mailFailed = true;
+        base::debugConsole("InvoiceReminderService.processDueReminders: " +
+                           base::describeError(std::current_exception()));
+      }
+      if (outcome == InvoiceMailOutcome::accepted) {
+        channel = "email_pdf";
+        co_await markInvoiceSent(invoice.id());
+        if (auto again = co_await InvoiceService::instance().getInvoice(invoice.id()))
+          co_await autoScheduleForInvoice(std::move(*again));
+      }
     }
-    if (outcome == InvoiceMailOutcome::accepted) {
-      channel = "email_pdf";
-      co_await markInvoiceSent(invoice.id());
-      if (auto again = co_await InvoiceService::instance().getInvoice(invoice.id()))
-        co_await autoScheduleForInvoice(std::move(*again));
+    if (!mailFailed && (preference == "any" || preference == "sms") && clientId) {
+      if (!run->textsOn) run->textsOn = co_await SmsService::instance().isEnabled();
+      if (*run->textsOn && client && !client->smsOptOut() &&
+          !client->phone().value_or("").empty()) {
+        const auto number = invoice.invoiceNumber();
+        if (!number)
+          throw std::runtime_error("Invoice " + std::to_string(invoice.id()) + " has no number");
+        const Money balance = Money::fromJson(facts["balance"]).value_or(Money());
+        if (!run->cardsReady)
+          run->cardsReady = (co_await StripeConnectService::instance().getStatus()).isReady();
+        std::optional<std::string> payUrl;
+        if (*run->cardsReady)
+          payUrl = co_await StripeConnectService::instance().ensureInvoicePayUrl(invoice.id());
+        const auto failure = co_await SmsService::instance().sendInvoiceReminder(
+            *client->phone(), invoice.id(), *number, payUrl, balance);
+        if (!failure) channel = channel ? "email_pdf+sms" : "sms";
+      }
     }
+  } catch (...) {
+    error = std::current_exception();
   }
-  if (!mailFailed && (preference == "any" || preference == "sms") && clientId) {
-    if (!run->textsOn) run->textsOn = co_await SmsService::instance().isEnabled();
-    if (*run->textsOn && client && !client->smsOptOut() && !client->phone().value_or("").empty()) {
-      const auto number = invoice.invoiceNumber();
-      if (!number)
-        throw std::runtime_error("Invoice " + std::to_string(invoice.id()) + " has no number");
-      const Money balance = Money::fromJson(facts["balance"]).value_or(Money());
-      if (!run->cardsReady)
-        run->cardsReady = (co_await StripeConnectService::instance().getStatus()).isReady();
-      std::optional<std::string> payUrl;
-      if (*run->cardsReady)
-        payUrl = co_await StripeConnectService::instance().ensureInvoicePayUrl(invoice.id());
-      const auto failure = co_await SmsService::instance().sendInvoiceReminder(
-          *client->phone(), invoice.id(), *number, payUrl, balance);
-      if (!failure) channel = channel ? "email_pdf+sms" : "sms";
-    }
+  if (error) {
+    // What already went out stays sent, so the next run does not send it again.
+    if (channel) co_await markReminderSent(id, *channel);
+    std::rethrow_exception(error);
   }
   if (!channel) {
     co_await release(id);

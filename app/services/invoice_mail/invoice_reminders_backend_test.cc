@@ -298,6 +298,23 @@ TEST_F(InvoiceRemindersBackendTest, ABackendFailureEndsTheRunAndGivesTheReminder
   EXPECT_EQ(outcome(reminder), "scheduled/") << "not left claimed";
 }
 
+TEST_F(InvoiceRemindersBackendTest, AFailureAfterTheMailWentOutDoesNotSendItAgain) {
+  const auto inv = invoice(client({.preference = "email"}));
+  const auto reminder = dueReminder(inv);
+  // Marking the invoice sent fails once the mail is out.
+  const std::string id = std::to_string(inv);
+  sql("create function public.test_refuse_invoice_update() returns trigger language plpgsql as "
+      "$$ begin raise exception 'invoice update refused'; end $$");
+  sql("create trigger test_refuse_invoice_update before update on public.invoices for each row "
+      "when (old.id = " +
+      id + ") execute function public.test_refuse_invoice_update()");
+  EXPECT_ANY_THROW(wait(processInvoiceReminders()));
+  sql("drop function public.test_refuse_invoice_update() cascade");
+  EXPECT_EQ(outcome(reminder), "sent/email_pdf");
+  EXPECT_EQ(wait(processInvoiceReminders()), 0);
+  EXPECT_EQ(outbox("send-invoice-email", inv), "ann@example.com") << "mailed once";
+}
+
 TEST_F(InvoiceRemindersBackendTest, OnlyTheCurrentOrganizationsRemindersAreSent) {
   textsOn(true);
   // The owner belongs to both organizations, so only the run's own filter keeps them apart.
@@ -354,6 +371,38 @@ TEST_F(InvoiceRemindersBackendTest, TheMailFunctionChecksTheCallerAndTakesTheCli
     EXPECT_ANY_THROW(wait(call)) << org;
   }
   EXPECT_EQ(outbox("send-invoice-email", foreign), "");
+}
+
+TEST_F(InvoiceRemindersBackendTest, LineBreaksCannotAddMailHeaders) {
+  // An address with a header after it is refused; nothing is recorded.
+  const auto badAddress = invoice(client({.email = "ann@example.com\r\nBcc: eve@evil.test"}));
+  EXPECT_THROW(wait(mailInvoiceToClient(badAddress)), std::runtime_error);
+  EXPECT_EQ(outbox("send-invoice-email", badAddress), "");
+
+  // A number with line breaks reaches the subject on one line.
+  const auto inv = invoice(client({}));
+  sql("update public.invoices set invoice_number = E'INV-7\\r\\nBcc: eve@evil.test' where id = "
+      "$1::bigint",
+      {std::to_string(inv)});
+  EXPECT_EQ(wait(mailInvoiceToClient(inv)), InvoiceMailOutcome::accepted);
+  EXPECT_EQ(value("select body->>'subject' from public.function_outbox where function_name = "
+                  "'send-invoice-email' and body->>'invoice_id' = $1",
+                  {std::to_string(inv)}),
+            "Invoice INV-7 Bcc: eve@evil.test");
+
+  // So does an attachment name the caller gives.
+  wait(SupaLoom::client()->functions().invoke(
+      "send-invoice-email", base::Json{{"organization_id", org_},
+                                       {"invoice_id", inv},
+                                       {"subject", "x"},
+                                       {"body", "x"},
+                                       {"file_name", "a.pdf\r\nBcc: eve@evil.test"},
+                                       {"pdf_base64", "JVBERi0="}}));
+  EXPECT_EQ(value("select body->>'attachment_name' from public.function_outbox where "
+                  "function_name = 'send-invoice-email' and body->>'invoice_id' = $1 and "
+                  "body->>'subject' = 'x'",
+                  {std::to_string(inv)}),
+            "a.pdf Bcc: eve@evil.test");
 }
 
 }  // namespace

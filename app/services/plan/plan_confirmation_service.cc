@@ -212,6 +212,7 @@ base::Future<std::optional<std::string>> PlanConfirmationService::approveAndSend
 
   std::optional<std::string> refusal;
   std::optional<std::string> raised;
+  bool delivered = false;
   try {
     const auto answer = co_await client->functions().invoke(
         "plan-send-email", base::Json{{"confirmation_id", id}, {"organization_id", organization}});
@@ -220,6 +221,7 @@ base::Future<std::optional<std::string>> PlanConfirmationService::approveAndSend
       const auto& e = answer.data["error"];
       refusal = e.is_string() ? e.get<std::string>() : e.dump();
     } else {
+      delivered = true;
       co_await _afterSend(kind, payload);
     }
   } catch (...) {
@@ -231,7 +233,8 @@ base::Future<std::optional<std::string>> PlanConfirmationService::approveAndSend
   }
   if (raised) {
     base::debugConsole("PlanConfirmationService.approveAndSend: " + *raised);
-    co_await _fail(id, *raised);
+    // Once delivered the item stays sent: offering it again would mail the recipients twice.
+    if (!delivered) co_await _fail(id, *raised);
     co_return _friendlySendError(*raised);
   }
   co_return std::nullopt;

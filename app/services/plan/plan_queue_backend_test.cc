@@ -130,7 +130,7 @@ TEST_F(PlanQueueBackendTest, WithBypassOnATrustedInvoiceGoesOutAndGetsItsReminde
   EXPECT_TRUE(result.sent);
   EXPECT_EQ(result.message, "Sent without confirm. Trusted: complete invoice with a client email.");
   const auto row = newestRow();
-  EXPECT_EQ(row["status"], "approved");
+  EXPECT_EQ(row["status"], "sent");
   EXPECT_EQ(row["reviewed_by"], ownerId_);
   EXPECT_EQ(mailedTo(row["id"]), "ann@example.com");
   EXPECT_EQ(status(invoice.id()), "sent");
@@ -227,6 +227,71 @@ TEST_F(PlanQueueBackendTest, ApprovalPaths) {
                   "where id = $1::bigint",
                   {std::to_string(ot)}),
             "approvedtrue");
+}
+
+TEST_F(PlanQueueBackendTest, TheMailFunctionSendsOnlyAnApprovedItemOnce) {
+  const auto send = [&](std::int64_t id) {
+    const auto answer = wait(SupaLoom::client()->functions().invoke(
+        "plan-send-email", base::Json{{"confirmation_id", id}, {"organization_id", org_}}));
+    return answer.data.is_object() && answer.data.contains("error");
+  };
+  const auto item = [&](const std::string& email, const std::string& subject) {
+    return wait(queue().queue(
+        "invoice",
+        {{"recipients",
+          base::Json::array({{{"email", email}, {"subject", subject}, {"body", "b"}}})}},
+        "s", "t"));
+  };
+  const auto approve = [&](std::int64_t id) {
+    sql("update public.plan_confirmations set status = 'approved' where id = $1::bigint",
+        {std::to_string(id)});
+  };
+
+  // Waiting for a person: called directly, nothing goes out.
+  const auto waiting = item("ann@example.com", "Invoice 1");
+  EXPECT_TRUE(send(waiting));
+  EXPECT_EQ(mailedTo(waiting), "");
+
+  // Approved: out once, however often it is called.
+  approve(waiting);
+  EXPECT_FALSE(send(waiting));
+  EXPECT_TRUE(send(waiting));
+  EXPECT_EQ(mailedTo(waiting), "ann@example.com");
+
+  // Line breaks cannot add header lines.
+  const auto badAddress = item("ann@example.com\nBcc: eve@evil.test", "Invoice 2");
+  approve(badAddress);
+  EXPECT_TRUE(send(badAddress));
+  EXPECT_EQ(mailedTo(badAddress), "");
+  const auto brokenSubject = item("ann@example.com", "Invoice 3\r\nBcc: eve@evil.test");
+  approve(brokenSubject);
+  EXPECT_FALSE(send(brokenSubject));
+  EXPECT_EQ(value("select body->>'subject' from public.function_outbox where function_name = "
+                  "'plan-send-email' and body->>'confirmation_id' = $1",
+                  {std::to_string(brokenSubject)}),
+            "Invoice 3 Bcc: eve@evil.test");
+}
+
+TEST_F(PlanQueueBackendTest, AFailureAfterDeliveryLeavesTheItemSent) {
+  const auto invoice = newInvoice();
+  wait(sends().queueInvoiceSend(invoice.id()));
+  const std::int64_t id = newestRow()["id"];
+  // Marking the invoice sent fails once the mail is out.
+  sql("create function public.test_refuse_invoice_update() returns trigger language plpgsql as "
+      "$$ begin raise exception 'invoice update refused'; end $$");
+  sql("create trigger test_refuse_invoice_update before update on public.invoices for each row "
+      "when (old.id = " +
+      std::to_string(invoice.id()) + ") execute function public.test_refuse_invoice_update()");
+  const auto failure = wait(queue().approveAndSend(id));
+  sql("drop function public.test_refuse_invoice_update() cascade");
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->find("invoice update refused"), std::string::npos) << *failure;
+  EXPECT_EQ(value("select status from public.plan_confirmations where id = $1::bigint",
+                  {std::to_string(id)}),
+            "sent")
+      << "not offered for another try";
+  EXPECT_EQ(wait(queue().approveAndSend(id)), "Already reviewed.");
+  EXPECT_EQ(mailedTo(id), "ann@example.com");
 }
 
 TEST_F(PlanQueueBackendTest, ATrustedQuoteGoesOutAndIsMarkedSent) {

@@ -9,6 +9,15 @@
 namespace backend::functions {
 namespace {
 
+base::Json headerField(const base::Json& value) {
+  return value.is_string() ? base::Json(headerText(value.get<std::string>())) : value;
+}
+
+// The organization's own address, when it is one the mail service would take.
+base::Json replyTo(const base::Json& value) {
+  return value.is_string() && deliverableAddress(value.get<std::string>()) ? value : base::Json();
+}
+
 Response sendInvoiceEmail(FunctionCall& call) {
   auto checked = callerOrganization(call, {}, "Not a member of this organization.");
   if (auto* refusal = std::get_if<Response>(&checked)) return *refusal;
@@ -41,15 +50,15 @@ Response sendInvoiceEmail(FunctionCall& call) {
   if (!deliverableAddress(to))
     return refusedWithSentence("The client's e-mail address is not valid.");
 
-  std::string fileName = textField(call.body, "file_name");
+  std::string fileName = headerText(textField(call.body, "file_name"));
   if (fileName.empty()) fileName = "invoice.pdf";
   const long long id = call.recordInOutbox({{"organization_id", org},
                                             {"invoice_id", *invoiceIt},
                                             {"client_id", invoice["client_id"]},
                                             {"to", to},
-                                            {"from_name", invoice["from_name"]},
-                                            {"reply_to", invoice["reply_to"]},
-                                            {"subject", subject},
+                                            {"from_name", headerField(invoice["from_name"])},
+                                            {"reply_to", replyTo(invoice["reply_to"])},
+                                            {"subject", headerText(subject)},
                                             {"body", text},
                                             {"attachment_name", fileName},
                                             {"attachment_base64", pdf}});

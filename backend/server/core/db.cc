@@ -257,12 +257,12 @@ PgResult queryInTransaction(Db& db, const Caller& caller, const std::string& sql
 
 void inTransaction(Db& db, const Caller* caller, const std::function<void()>& body,
                    const std::string& method, const std::string& path) {
-  db.exec("BEGIN");
   try {
-    if (caller) {
-      auto settings = callerSettings(*caller, method, path);
-      db.exec(settings.sql, settings.params);
-    }
+    // BEGIN and the caller's settings in one round trip; the block stays open after the sync.
+    if (caller)
+      db.pipeline({{"BEGIN", {}}, callerSettings(*caller, method, path)});
+    else
+      db.exec("BEGIN");
     body();
     db.exec("COMMIT");
   } catch (...) {

@@ -3,10 +3,6 @@
 // (scripts/local-backend start prints them); without them it says so and exits.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +14,7 @@
 
 #include "backend/server/core/db.h"
 #include "backend/server/testing/test_backend.h"
+#include "bench/backend/raw_http.h"
 #include "bench/bench_ratio.h"
 
 namespace {
@@ -49,51 +46,8 @@ void setUpTable() {
   }
 }
 
-// A minimal keep-alive HTTP/1.1 client, so that the client's own cost stays as small as libpq's.
-class RawHttp {
- public:
-  explicit RawHttp(const std::string& url) {
-    int port = std::atoi(url.substr(url.rfind(':') + 1).c_str());
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ok_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  }
-  ~RawHttp() { close(fd_); }
-  // Returns the status, with the body in `body`.
-  int get(const std::string& request, std::string& body) {
-    if (!ok_ || write(fd_, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
-      return 0;
-    std::string buf;
-    char chunk[65536];
-    size_t headerEnd;
-    while ((headerEnd = buf.find("\r\n\r\n")) == std::string::npos) {
-      ssize_t n = read(fd_, chunk, sizeof chunk);
-      if (n <= 0) return 0;
-      buf.append(chunk, static_cast<size_t>(n));
-    }
-    auto cl = buf.find("Content-Length: ");
-    size_t length = cl == std::string::npos ? 0 : std::strtoul(buf.c_str() + cl + 16, nullptr, 10);
-    while (buf.size() < headerEnd + 4 + length) {
-      ssize_t n = read(fd_, chunk, sizeof chunk);
-      if (n <= 0) return 0;
-      buf.append(chunk, static_cast<size_t>(n));
-    }
-    body = buf.substr(headerEnd + 4, length);
-    return std::atoi(buf.c_str() + 9);
-  }
-
- private:
-  int fd_ = -1;
-  bool ok_ = false;
-};
-
 void BM_RestRead(benchmark::State& state) {
-  RawHttp http(env->url);
+  bench::RawHttp http(env->url);
   std::string request =
       "GET /rest/v1/bench_items?select=id,run,name,qty,price,created_at&order=id.asc&limit=100 "
       "HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " +

@@ -35,22 +35,25 @@ bool isUuid(const std::string& s) {
 
 // A user's token reaches data only while the user exists, and, once the user has a verified
 // second factor, only at "aal2" (a password sign-in gives "aal1"; such a token may reach only the
-// auth routes until the factor is verified). Both asked anew on every request in one statement
-// (two index lookups, kept prepared): a user deleted, or a factor verified or removed, through
-// any server on the database counts at once, which a cache in this worker could not promise.
-void requireLiveUser(Db& db, const Caller& c) {
-  if (c.role != "authenticated" || !isUuid(c.subject)) return;
+// auth routes until the factor is verified). Both asked anew on every request (two index lookups,
+// kept prepared): a user deleted, or a factor verified or removed, through any server on the
+// database counts at once, which a cache in this worker could not promise. The check raises, so
+// that it can go first in the request's own round trip.
+std::optional<Db::Statement> userCheckOf(const Caller& c) {
+  if (c.role != "authenticated" || !isUuid(c.subject)) return std::nullopt;
   auto aal = c.claims.find("aal");
   bool checkFactor = aal == c.claims.end() || *aal != "aal2";
-  auto r =
-      db.pipeline({{"select exists (select 1 from auth.users where id = $1::uuid), "
-                    "$2::bool and exists (select 1 from auth.mfa_factors where user_id = "
-                    "$1::uuid and status = 'verified')",
-                    {c.subject, checkFactor ? "true" : "false"},
-                    true}});
-  if (r.at(0).rows() != 1 || r[0].text(0, 0) != "t")
+  return Db::Statement{"select app_private.require_live_user($1::uuid, $2::bool)",
+                       {c.subject, checkFactor ? "true" : "false"},
+                       true};
+}
+
+}  // namespace
+
+void throwIfUserRefused(const PgError& e) {
+  if (e.sqlstate == "OSK01")
     throw HttpError::dialect(401, "PGRST301", "User from sub claim in JWT does not exist");
-  if (r[0].text(0, 1) == "t")
+  if (e.sqlstate == "OSK02")
     throw HttpError::dialect(403, "42501", "AAL2 required",
                              "The user has a verified second factor and the token's assurance "
                              "level is aal1",
@@ -58,9 +61,18 @@ void requireLiveUser(Db& db, const Caller& c) {
                              "token it gives");
 }
 
-}  // namespace
+void checkUserNow(Db& db, const Caller& c) {
+  if (!c.userCheck) return;
+  try {
+    db.pipeline({*c.userCheck});
+  } catch (const PgError& e) {
+    throwIfUserRefused(e);
+    throw;
+  }
+}
 
-Caller authenticate(const Request& request, const Settings& settings, Db& db) {
+Caller authenticate(const Request& request, const Settings& settings, Db& db,
+                    bool deferUserCheck) {
   auto token = request.bearerToken();
   if (!token) token = request.apiKey();
   Caller c;
@@ -85,7 +97,11 @@ Caller authenticate(const Request& request, const Settings& settings, Db& db) {
   if (sub != c.claims.end() && sub->is_string()) c.subject = sub->get<std::string>();
   c.token = *token;
   c.statementTimeoutMs = settings.statementTimeoutMs(c.role);
-  requireLiveUser(db, c);
+  c.userCheck = userCheckOf(c);
+  if (!deferUserCheck) {
+    checkUserNow(db, c);
+    c.userCheck.reset();
+  }
   return c;
 }
 

@@ -19,7 +19,15 @@ void checkApiKey(const Request& request, const Settings& settings);
 // bodies) for a bad token or one whose user no longer exists, and 403 (42501, "AAL2 required")
 // for a user's token that is not "aal2" while the user has a verified second factor (both looked
 // up on `db`, as its own user).
-Caller authenticate(const Request& request, const Settings& settings, Db& db);
+// With `deferUserCheck` the user's check is left in `Caller::userCheck` for the request's own
+// transaction (see queryInTransaction); the caller must then turn its failure into the answer with
+// throwIfUserRefused, and run it with checkUserNow before answering anything without the database.
+Caller authenticate(const Request& request, const Settings& settings, Db& db,
+                    bool deferUserCheck = false);
+// Throws the refusal (401 or 403, as above) when `e` is the user's check failing.
+void throwIfUserRefused(const PgError& e);
+// Runs a deferred user check at once (nothing when there is none).
+void checkUserNow(Db& db, const Caller& caller);
 
 // Mints a token for `role` (and optional subject) with the server's secret, valid for `seconds`.
 std::string mintToken(const Settings& settings, const std::string& role,

@@ -235,10 +235,11 @@ PgResult queryInTransaction(Db& db, const Caller& caller, const std::string& sql
                             const std::vector<Param>& params, const std::string& method,
                             const std::string& path, bool readOnly) {
   try {
-    return db
-        .pipeline(
-            {callerSettings(caller, method, path, readOnly), {sql, params, true, caller.role}})
-        .back();
+    std::vector<Db::Statement> batch;
+    if (caller.userCheck) batch.push_back(*caller.userCheck);
+    batch.push_back(callerSettings(caller, method, path, readOnly));
+    batch.push_back({sql, params, true, caller.role});
+    return db.pipeline(batch).back();
   } catch (const PgError& e) {
     // A column changed its type under a kept statement: prepared anew, the request can run.
     if (e.sqlstate == "0A000" && e.message.find("cached plan") != std::string::npos) {
@@ -257,11 +258,15 @@ PgResult queryInTransaction(Db& db, const Caller& caller, const std::string& sql
 
 void inTransaction(Db& db, const Caller* caller, const std::function<void()>& body,
                    const std::string& method, const std::string& path) {
-  db.exec("BEGIN");
   try {
+    // BEGIN and the caller's settings in one round trip; the block stays open after the sync.
     if (caller) {
-      auto settings = callerSettings(*caller, method, path);
-      db.exec(settings.sql, settings.params);
+      std::vector<Db::Statement> batch{{"BEGIN", {}}};
+      if (caller->userCheck) batch.push_back(*caller->userCheck);
+      batch.push_back(callerSettings(*caller, method, path));
+      db.pipeline(batch);
+    } else {
+      db.exec("BEGIN");
     }
     body();
     db.exec("COMMIT");

@@ -94,6 +94,9 @@ struct Caller {
   std::string subject;               // the "sub" claim, or "" (anonymous)
   std::string token;                 // the verified token itself, whose payload `claims` is (or "")
   long long statementTimeoutMs = 0;  // the role's statement timeout; 0 leaves the session's
+  // The user's check when authenticate left it to the request's transaction: queryInTransaction
+  // and inTransaction send it first, in the same round trip, and it fails the transaction.
+  std::optional<Db::Statement> userCheck;
   bool anonymous() const { return role == "anon"; }
 };
 

@@ -103,5 +103,79 @@ TEST_F(FunctionsServerTest, PortalCallsRunTheirActionAfterTheTokenCheck) {
   server_->sql("drop function app_private.portal_data_" + action + "(text, jsonb)");
 }
 
+// Every text is logged; one the gateway would take is also queued in the outbox, pointing at its
+// log row, with a client of another organization recorded as none.
+TEST_F(FunctionsServerTest, SendSmsLogsEveryAttemptAndQueuesWhatGoesOut) {
+  auto signup = server_->request(
+      "POST", "/auth/v1/signup",
+      Json{{"email", testing::uniqueEmail("sms")}, {"password", "pass-word-1"}}.dump());
+  ASSERT_EQ(signup.status, 200) << signup.body;
+  const std::string token = signup.json()["access_token"];
+  const std::string user = signup.json()["user"]["id"];
+  const Json ids = server_->sql(
+      "with o as (insert into public.organizations (name, sms_enabled) values ('Texts Co', true), "
+      "('Other Co', true) returning id, name), m as (insert into public.organization_members "
+      "(organization_id, user_id, role) select id, $1::uuid, 'owner' from o where name = 'Texts "
+      "Co'), c as (insert into public.clients (organization_id, client_id) select id, 'sms-' || "
+      "name from o returning id, organization_id) select json_build_object('org', (select id "
+      "from o where name = 'Texts Co'), 'mine', (select c.id from c join o on o.id = "
+      "c.organization_id where o.name = 'Texts Co'), 'theirs', (select c.id from c join o on o.id "
+      "= c.organization_id where o.name = 'Other Co'))",
+      {user});
+  const std::string org = ids["org"];
+
+  struct Case {
+    const char* phone;
+    Json client;
+    Json loggedClient;  // what the log and the outbox record
+    const char* refusal;  // the answer's error, or none when it was queued
+  } cases[] = {
+      {"+1 555 0100", ids["mine"], ids["mine"], nullptr},
+      {"+1 555 0101", ids["theirs"], nullptr, nullptr},
+      {"+1 555 0102", nullptr, nullptr, nullptr},
+      {"12", ids["mine"], ids["mine"], "The number is not a valid phone number."},
+  };
+  for (const auto& c : cases) {
+    Json body = {{"organization_id", org},
+                 {"to_phone", c.phone},
+                 {"body", "Reminder ✓ it's due"},
+                 {"message_type", "invoice_reminder"}};
+    if (!c.client.is_null()) body["client_id"] = c.client;
+    auto sent = server_->request("POST", "/functions/v1/send-sms", body.dump(), token);
+    ASSERT_EQ(sent.status, 200) << c.phone << " " << sent.body;
+    const Json log = server_->sql(
+        "select json_build_object('id', id, 'status', status, 'error', error_message, 'client', "
+        "client_id, 'text', body) from public.sms_messages where organization_id = $1::uuid and "
+        "to_phone = $2",
+        {org, c.phone});
+    ASSERT_TRUE(log.is_object()) << c.phone;
+    EXPECT_EQ(log["client"], c.loggedClient) << c.phone;
+    EXPECT_EQ(log["text"], "Reminder ✓ it's due") << c.phone;
+    const Json queued = server_->sql(
+        "select coalesce(json_agg(json_build_object('body', body, 'caller', caller, 'role', "
+        "caller_role)), '[]') from public.function_outbox where function_name = 'send-sms' and "
+        "body->>'organization_id' = $1 and body->>'to_phone' = $2",
+        {org, c.phone});
+    if (c.refusal) {
+      EXPECT_EQ(sent.json(), (Json{{"error", c.refusal}})) << c.phone;
+      EXPECT_EQ(log["status"], "failed") << c.phone;
+      EXPECT_EQ(log["error"], c.refusal) << c.phone;
+      EXPECT_EQ(queued, Json::array()) << c.phone;
+      continue;
+    }
+    EXPECT_EQ(sent.json(), (Json{{"status", "queued"}, {"message_id", log["id"]}})) << c.phone;
+    EXPECT_EQ(log["status"], "queued") << c.phone;
+    EXPECT_EQ(queued, (Json::array({Json{{"body", Json{{"organization_id", org},
+                                                       {"to_phone", c.phone},
+                                                       {"body", "Reminder ✓ it's due"},
+                                                       {"message_type", "invoice_reminder"},
+                                                       {"client_id", c.loggedClient},
+                                                       {"sms_message_id", log["id"]}}},
+                                         {"caller", user},
+                                         {"role", "authenticated"}}})))
+        << c.phone;
+  }
+}
+
 }  // namespace
 }  // namespace backend::functions

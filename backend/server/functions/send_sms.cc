@@ -36,13 +36,12 @@ Response sendSms(FunctionCall& call) {
   // Read as the caller: a row the caller's membership does not show is no organization of theirs.
   base::Json state;
   try {
-    inTransaction(call.db, &call.caller, [&] {
-      state = queryJson(call.db,
-                        "select json_build_object('enabled', coalesce(o.sms_enabled, false)) "
-                        "from public.organizations o where o.id = $1::uuid and "
-                        "public.is_org_member(o.id)",
-                        {org});
-    });
+    const PgResult r = queryInTransaction(
+        call.db, call.caller,
+        "select json_build_object('enabled', coalesce(o.sms_enabled, false)) "
+        "from public.organizations o where o.id = $1::uuid and public.is_org_member(o.id)",
+        {org}, "", "", true);
+    if (r.rows() == 1 && !r.isNull(0, 0)) state = base::Json::parse(r.text(0, 0));
   } catch (const PgError& e) {
     if (e.sqlstate == "22P02") return refused(400, "No organization found.");
     throw;
@@ -56,28 +55,27 @@ Response sendSms(FunctionCall& call) {
   const Param client = idParam(call.body, "client_id");
   const Param invoice = idParam(call.body, "invoice_id");
   const Param estimate = idParam(call.body, "estimate_id");
-  base::Json logged;
-  Caller service = serviceCaller();
-  inTransaction(call.db, &service, [&] {
-    // A client of another organization is not recorded against this one.
-    logged = queryJson(
-        call.db,
-        "insert into public.sms_messages (organization_id, direction, to_phone, body, "
-        "message_type, status, error_message, client_id, invoice_id, estimate_id, created_at) "
-        "values ($1::uuid, 'outbound', $2, $3, $4, case when $8::text is null then 'queued' else "
-        "'failed' end, $8, (select c.id from public.clients c where c.id = "
-        "$5::bigint and c.organization_id = $1::uuid), $6::bigint, $7::bigint, now()) "
-        "returning json_build_object('id', id, 'client_id', client_id)",
-        {org, to, text, type, client, invoice, estimate, failure});
-  });
+  // The attempt logged and, when the gateway would take it, put in the outbox: one statement, so
+  // that a text is never queued without its log row nor logged as queued without going out.
+  // A client of another organization is not recorded against this one.
+  const PgResult r = queryInTransaction(
+      call.db, serviceCaller(),
+      "with logged as (insert into public.sms_messages (organization_id, direction, to_phone, "
+      "body, message_type, status, error_message, client_id, invoice_id, estimate_id, "
+      "created_at) values ($1::uuid, 'outbound', $2, $3, $4, case when $8::text is null then "
+      "'queued' else 'failed' end, $8, (select c.id from public.clients c where c.id = "
+      "$5::bigint and c.organization_id = $1::uuid), $6::bigint, $7::bigint, now()) "
+      "returning id, client_id), "
+      "queued as (insert into public.function_outbox (function_name, body, caller, caller_role) "
+      "select $9, jsonb_build_object('organization_id', $10::text, 'to_phone', $2::text, 'body', "
+      "$3::text, 'message_type', $4::text, 'client_id', l.client_id, 'sms_message_id', l.id), "
+      "$11::uuid, $12 from logged l where $8::text is null) "
+      "select json_build_object('id', id, 'client_id', client_id) from logged",
+      {org, to, text, type, client, invoice, estimate, failure, call.name, org,
+       call.caller.subject, call.caller.role});
+  const base::Json logged = base::Json::parse(r.text(0, 0));
   // Every attempt is logged; only one the gateway would take goes out.
   if (failure) return Response::json(200, {{"error", *failure}});
-  call.recordInOutbox({{"organization_id", *org},
-                       {"to_phone", *to},
-                       {"body", *text},
-                       {"message_type", type},
-                       {"client_id", logged["client_id"]},
-                       {"sms_message_id", logged["id"]}});
   return Response::json(200, {{"status", "queued"}, {"message_id", logged["id"]}});
 }
 

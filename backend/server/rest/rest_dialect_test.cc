@@ -732,5 +732,66 @@ TEST_F(RestDialect, RowLevelSecurityFollowsTheToken) {
   db_->exec("delete from organizations where id in ($1, $2)", {orgA, orgB});
 }
 
+// A deleted user's token, and an "aal1" token of a user with a verified second factor, reach
+// nothing: every kind of request is refused before it reads or writes, even one that would have
+// been refused for its own fault.
+TEST_F(RestDialect, RefusedUsersReachNothing) {
+  auto gone = testing::createUser(*db_, env_);
+  auto guarded = testing::createUser(*db_, env_);
+  auto org = testing::createOrganization(*db_, "Refused " + run_);
+  testing::addMember(*db_, org, gone.id, "member");
+  testing::addMember(*db_, org, guarded.id, "member");
+  db_->exec("insert into rt_notes (organization_id, body) values ($1, 'kept')", {org});
+  db_->exec("insert into auth.mfa_factors (user_id, factor_type, status, secret) values "
+            "($1::uuid, 'totp', 'verified', 'secret')",
+            {guarded.id});
+  db_->exec("delete from auth.users where id = $1::uuid", {gone.id});
+
+  const std::string note = base::Json{{"organization_id", org}, {"body", "written"}}.dump();
+  struct Case {
+    const char* method;
+    std::string path, body;
+    Headers extra;
+  } cases[] = {
+      {"GET", "rt_notes?select=body", "", {}},
+      {"GET", "rt_notes?select=nope(", "", {}},
+      {"POST", "rt_notes", note, {}},
+      {"POST", "rt_notes", note,
+       {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}}},
+      {"POST", "rt_notes", "[]", {}},
+      {"PATCH", "rt_notes?organization_id=eq." + org, R"({"body": "changed"})", {}},
+      {"PATCH", "rt_notes?organization_id=eq." + org, "[1]", {}},
+      {"DELETE", "rt_notes?organization_id=eq." + org, "", {}},
+      {"POST", "rpc/rt_touch", base::Json{{"run_id", run_}}.dump(), {}},
+      {"GET", "rpc/rt_add?a=1", "", {}},
+  };
+  struct Refusal {
+    const testing::TestUser& user;
+    int status;
+    const char* code;
+    const char* message;
+  } refusals[] = {
+      {gone, 401, "PGRST301", "User from sub claim in JWT does not exist"},
+      {guarded, 403, "42501", "AAL2 required"},
+  };
+  for (const auto& r : refusals) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(r.code) + " " + c.method + " " + c.path);
+      Headers headers = c.extra;
+      headers.emplace_back("apikey", env_.anonKey);
+      headers.emplace_back("Authorization", "Bearer " + r.user.token);
+      auto answer = http_->send(c.method, "/rest/v1/" + c.path, headers, c.body);
+      EXPECT_EQ(answer.status, r.status) << answer.body;
+      EXPECT_EQ(answer.json().value("code", ""), r.code) << answer.body;
+      EXPECT_EQ(answer.json().value("message", ""), r.message) << answer.body;
+    }
+  }
+  auto notes = db_->exec("select string_agg(body, ',') from rt_notes where organization_id = $1",
+                         {org});
+  EXPECT_EQ(notes.text(0, 0), "kept");
+  EXPECT_EQ(countRows("rt_customers"), 4);
+  db_->exec("delete from organizations where id = $1", {org});
+}
+
 }  // namespace
 }  // namespace backend::rest

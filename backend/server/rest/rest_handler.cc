@@ -193,11 +193,8 @@ std::string readKey(const Request& r, const std::string& schema, const std::stri
                            "The result contains " + std::to_string(rows) + " rows", nullptr);
 }
 
-}  // namespace
-
-Response handleRest(Context& ctx) {
+Response answerRest(Context& ctx, const Caller& caller) {
   const Request& req = ctx.request;
-  Caller caller = authenticate(req, ctx.settings, ctx.db);
   // Table writes are JSON rows; a body this large is a mistake or an attack.
   long long maxBody = 10LL * 1024 * 1024;
   if (auto v = ctx.settings.value("rest-max-body-bytes")) maxBody = std::atoll(v->c_str());
@@ -279,9 +276,11 @@ Response handleRest(Context& ctx) {
       } else if (method == "POST") {
         base::Json body = parseBody(req);
         requireRows(body, q);
-        if (body.is_array() && body.empty())
+        if (body.is_array() && body.empty()) {
+          checkUserNow(ctx.db, caller);
           return prefer.representation ? Response::json(201, base::Json::array())
                                        : Response::empty(201);
+        }
         built = builder.insert(name, q, body, w);
         status = 201;
       } else if (method == "PATCH") {
@@ -345,6 +344,7 @@ Response handleRest(Context& ctx) {
                               readOnly));
     }
   } catch (const PgError& e) {
+    throwIfUserRefused(e);
     return pgErrorResponse(e, caller.anonymous());
   }
 
@@ -390,6 +390,20 @@ Response handleRest(Context& ctx) {
                              "Select fewer rows or embeds, or read the rows in pages");
   if (object) resp.contentType = "application/vnd.pgrst.object+json; charset=utf-8";
   return resp;
+}
+
+}  // namespace
+
+Response handleRest(Context& ctx) {
+  // The user's check goes in the request's own round trip.
+  Caller caller = authenticate(ctx.request, ctx.settings, ctx.db, /*deferUserCheck=*/true);
+  try {
+    return answerRest(ctx, caller);
+  } catch (...) {
+    // A refused user hears that before anything else wrong with the request.
+    checkUserNow(ctx.db, caller);
+    throw;
+  }
 }
 
 namespace {

@@ -63,13 +63,22 @@ TextStyle tinted(TextStyle style, Color color) {
   return style;
 }
 
+// The page's latest read-mark write, kept by whoever pushed the page: it may still be under way
+// when the page closes, and a list read before it lands would show the replies unread.
+using PendingMark = std::shared_ptr<std::optional<base::Future<base::Json>>>;
+
 class SmsThreadPage : public StatefulWidget {
  public:
-  SmsThreadPage(SmsThread thread, std::string title, std::function<void()> fallback)
-      : thread(std::move(thread)), title(std::move(title)), fallback(std::move(fallback)) {}
+  SmsThreadPage(SmsThread thread, std::string title, std::function<void()> fallback,
+                PendingMark mark)
+      : thread(std::move(thread)),
+        title(std::move(title)),
+        fallback(std::move(fallback)),
+        mark(std::move(mark)) {}
   SmsThread thread;
   std::string title;
   std::function<void()> fallback;
+  PendingMark mark;
   std::shared_ptr<StateBase> createState() const override;
 };
 
@@ -216,12 +225,14 @@ class SmsThreadPageState : public State<SmsThreadPage> {
           unread.push_back(row["id"]);
       if (!unread.empty()) {
         const std::string now = base::DateTime::nowUtc().toIso8601String();
-        co_await SupaLoom::client()
-            ->from("sms_messages")
-            .update({{"read_at", now}})
-            .eq("organization_id", *org)
-            .in("id", unread)
-            .execute();
+        auto marked = SupaLoom::client()
+                          ->from("sms_messages")
+                          .update({{"read_at", now}})
+                          .eq("organization_id", *org)
+                          .in("id", unread)
+                          .execute();
+        *widget().mark = marked;
+        co_await marked;
         for (auto& row : kept)
           if (sms::isUnreadInbound(row)) row["read_at"] = now;
       }
@@ -267,12 +278,21 @@ std::shared_ptr<StateBase> SmsThreadPage::createState() const {
   return std::make_shared<SmsThreadPageState>();
 }
 
+// Answers once the page has closed and its read marks have landed (or failed).
 base::Future<void> pushThread(BuildContext& context, SmsThread thread, std::string title,
                               std::function<void()> fallback) {
-  co_await Navigator::push(context, PageRoute([thread = std::move(thread), title = std::move(title),
-                                               fallback = std::move(fallback)](BuildContext&) {
-                             return make<SmsThreadPage>(thread, title, fallback);
+  auto mark = std::make_shared<std::optional<base::Future<base::Json>>>();
+  co_await Navigator::push(context,
+                           PageRoute([thread = std::move(thread), title = std::move(title),
+                                      fallback = std::move(fallback), mark](BuildContext&) {
+                             return make<SmsThreadPage>(thread, title, fallback, mark);
                            }));
+  if (!*mark) co_return;
+  try {
+    co_await **mark;
+  } catch (...) {
+    // The page has already given up on it; the list shows what the backend holds.
+  }
 }
 
 // What the new-message dialog hands back on "Send".

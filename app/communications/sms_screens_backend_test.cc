@@ -3,7 +3,9 @@
 // the real send function and its outbox. Pictures of the screens in light and dark go to the
 // build folder for a developer to look at.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -36,6 +38,32 @@ namespace {
 
 using namespace ui;
 using supabase::testing::wait;
+
+// Locks some messages in a transaction of its own until released, so that a write to them waits.
+class RowLock {
+ public:
+  RowLock(const std::string& databaseUrl, const std::string& where)
+      : conn_(PQconnectdb(databaseUrl.c_str())) {
+    run("begin");
+    run("select id from public.sms_messages where " + where + " for update");
+  }
+  ~RowLock() { release(); }
+  void release() {
+    if (!conn_) return;
+    run("commit");
+    PQfinish(conn_);
+    conn_ = nullptr;
+  }
+
+ private:
+  void run(const std::string& statement) {
+    PGresult* result = PQexec(conn_, statement.c_str());
+    const auto status = PQresultStatus(result);
+    EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << PQerrorMessage(conn_);
+    PQclear(result);
+  }
+  PGconn* conn_;
+};
 
 struct Message {
   std::string direction = "inbound";
@@ -209,6 +237,40 @@ TEST_F(SmsScreensBackendTest, ThreadsAreGroupedByDigitsAndOpeningOneMarksItsRepl
   waitFor(t, "sms-inbox-list");
   EXPECT_FALSE(t.exists(find::byKey(ValueKey("sms-unread-15551234567"))));
   EXPECT_FALSE(t.exists(find::byKey(ValueKey("sms-waiting-15551234567"))));
+}
+
+TEST_F(SmsScreensBackendTest, BackInTheInboxAThreadsRepliesShowReadThoughTheirMarkWasSlow) {
+  insert({.from = "555-0155", .body = "Is Tuesday fine?", .minutesAgo = 6});
+  insert({.from = "555-0155", .body = "Or Wednesday", .minutesAgo = 5});
+  WidgetTester t({.size = {900, 700}});
+  open(t, "/sms-inbox");
+  waitFor(t, "sms-inbox-list");
+  ASSERT_TRUE(t.exists(find::byKey(ValueKey("sms-unread-5550155"))));
+
+  RowLock lock(env_.databaseUrl, "from_phone = '555-0155'");
+  t.tap(find::byKey(ValueKey("sms-thread-5550155")));
+  t.pumpUntil(
+      [&] {
+        return sql("select count(*)::text as n from pg_stat_activity where pid <> "
+                   "pg_backend_pid() and wait_event_type = 'Lock' and query ilike "
+                   "'%update%sms_messages%'")
+                   .at(0)
+                   .at("n") != "0";
+      },
+      "the read mark waiting on the lock");
+  // Left before the mark lands; the inbox has time to read meanwhile.
+  back(t);
+  const auto leftAt = std::chrono::steady_clock::now();
+  t.pumpUntil([&] { return std::chrono::steady_clock::now() - leftAt > std::chrono::seconds(2); },
+              "a while");
+  lock.release();
+  t.pumpUntil([&] { return !readMarks("555-0155").front().empty(); }, "the read marks");
+  t.pumpUntil(
+      [&] {
+        return t.exists(find::byKey(ValueKey("sms-inbox-list"))) &&
+               !t.exists(find::byKey(ValueKey("sms-unread-5550155")));
+      },
+      "the inbox without the replies' pill");
 }
 
 TEST_F(SmsScreensBackendTest, AmongFiveHundredMessagesARecentThreadShowsAndItsRepliesAreRead) {

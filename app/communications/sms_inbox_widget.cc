@@ -248,7 +248,8 @@ class SmsThreadPageState : public State<SmsThreadPage> {
   }
 
   Task<> _send() {
-    const std::string text = trimmedText(field_->text());
+    const std::string typed = field_->text();
+    const std::string text = trimmedText(typed);
     if (text.empty() || sending_) co_return;
     setState([&] { sending_ = true; });
     std::optional<std::string> error;
@@ -265,7 +266,13 @@ class SmsThreadPageState : public State<SmsThreadPage> {
       snack(context(), *error);
       co_return;
     }
-    field_->clear();
+    // The field stays editable while the reply goes out: keep what was typed after it.
+    const std::string now = field_->text();
+    if (now == typed)
+      field_->clear();
+    else if (now.starts_with(typed))
+      field_->setText(
+          now.substr(std::min(now.find_first_not_of(" \t\n", typed.size()), now.size())));
     co_await _load();
   }
 

@@ -355,9 +355,11 @@ TEST_F(SmsScreensBackendTest, AClientsThreadRepliesWithItsIdAndAThrownSendLeaves
 
   t.enterText(field("sms-thread-field"), "  On my way  ");
   t.tap(find::byKey(ValueKey("sms-thread-send")));
+  // Typed on while the reply goes out: only what was sent leaves the field.
+  t.enterText(field("sms-thread-field"), "  On my way  Gate code?");
   waitFor(t, "sms-thread-messages");
   EXPECT_TRUE(t.exists(find::text("On my way")));
-  EXPECT_EQ(fieldText(t, "sms-thread-field"), "");
+  EXPECT_EQ(fieldText(t, "sms-thread-field"), "Gate code?");
   const auto sent = outbox();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["to_phone"], "555 010 0177");

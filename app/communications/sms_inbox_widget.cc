@@ -309,11 +309,18 @@ struct NewMessage {
 
 class NewMessageDialog : public StatefulWidget {
  public:
+  explicit NewMessageDialog(NewMessage draft) : draft(std::move(draft)) {}
+  NewMessage draft;  // what the last one left unsent
   std::shared_ptr<StateBase> createState() const override;
 };
 
 class NewMessageDialogState : public State<NewMessageDialog> {
  public:
+  void initState() override {
+    phone_->setText(widget().draft.phone);
+    message_->setText(widget().draft.message);
+  }
+
   Widget build(BuildContext& context) override {
     BuildContext* ctx = &context;
     return AlertDialog({
@@ -479,8 +486,14 @@ class SmsInboxState : public State<SmsInboxWidget> {
 
   Task<> _newMessage() {
     auto typed = co_await showDialog<NewMessage>(
-        context(), {.builder = [](BuildContext&) { return make<NewMessageDialog>(); }});
-    if (!typed) co_return;
+        context(),
+        {.builder = [draft = draft_](BuildContext&) { return make<NewMessageDialog>(draft); }});
+    if (!typed) {
+      draft_ = {};
+      co_return;
+    }
+    // Kept for the next dialog until it goes out.
+    draft_ = *typed;
     if (!smsPhoneLooksValid(typed->phone)) {
       snack(context(), "Enter a valid phone number first.");
       co_return;
@@ -496,11 +509,13 @@ class SmsInboxState : public State<SmsInboxWidget> {
       AppLogger::error("SmsInbox", "Send failed", std::current_exception());
       error = base::describeError(std::current_exception());
     }
+    if (!error) draft_ = {};
     snack(context(), error.value_or("SMS sent"));
     co_await _load();
   }
 
   bool loading_ = true;
+  NewMessage draft_;
   std::vector<SmsThread> threads_;
   std::optional<std::string> error_;
 };

@@ -301,38 +301,54 @@ TEST_F(SmsScreensBackendTest, AmongFiveHundredMessagesARecentThreadShowsAndItsRe
 }
 
 TEST_F(SmsScreensBackendTest, ANewMessageNeedsAPhoneThenATextAndThenIsSent) {
-  setSmsEnabled("true");
   struct Case {
     const char* phone;
     const char* message;
+    bool smsOn;
     const char* snack;
+    // What the dialog holds when it opens next: what was typed, unless it went out.
+    const char* nextPhone;
+    const char* nextMessage;
   };
   const Case cases[] = {
-      {"555-12", "Hello", "Enter a valid phone number first."},
-      {" +1 555 010 0142 ", "   ", "Write a message before sending."},
-      {" +1 555 010 0142 ", " Your part is in ", "SMS sent"},
+      {"555-12", "Hello", true, "Enter a valid phone number first.", "555-12", "Hello"},
+      {" +1 555 010 0142 ", "   ", true, "Write a message before sending.", "+1 555 010 0142",
+       ""},
+      {" +1 555 010 0142 ", " Your part is in ", false, SmsService::kNotEnabled, "+1 555 010 0142",
+       "Your part is in"},
+      {" +1 555 010 0142 ", " Your part is in ", true, "SMS sent", "", ""},
   };
   WidgetTester t({.size = {900, 700}});
   open(t, "/sms-inbox");
   waitFor(t, "sms-inbox-empty");
   EXPECT_TRUE(t.exists(find::text("No SMS yet. Sent and received Twilio messages appear here.")));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.phone);
+  std::string heldPhone, heldMessage;
+  auto openDialog = [&] {
     t.tap(find::byKey(ValueKey("sms-inbox-new")));
     t.pumpAndSettle();
     EXPECT_TRUE(t.exists(find::text("Send SMS")));
+    EXPECT_EQ(fieldText(t, "sms-new-phone"), heldPhone);
+    EXPECT_EQ(fieldText(t, "sms-new-message"), heldMessage);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.snack);
+    setSmsEnabled(c.smsOn ? "true" : "false");
+    openDialog();
     t.enterText(field("sms-new-phone"), c.phone);
     t.enterText(field("sms-new-message"), c.message);
     t.tap(find::byKey(ValueKey("sms-new-send")));
     waitForSnack(t, c.snack);
     t.pump(std::chrono::seconds(5));  // the bar lies over the button until it goes
     t.pumpAndSettle();
+    heldPhone = c.nextPhone;
+    heldMessage = c.nextMessage;
   }
   const auto sent = outbox();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["to_phone"], "+1 555 010 0142");
   EXPECT_EQ(sent[0]["body"], "Your part is in");
   waitFor(t, "sms-thread-15550100142");
+  openDialog();
 }
 
 TEST_F(SmsScreensBackendTest, AClientsThreadRepliesWithItsIdAndAThrownSendLeavesThePageUsable) {

@@ -622,11 +622,34 @@ TEST_F(SmsScreensBackendTest, AMemberSeesOnlyThatAdminsConfigureTexts) {
   settle();
   signIn(email);
   ASSERT_TRUE(AuthService::instance().organizationContext());
-  WidgetTester t({.size = {900, 700}});
-  open(t, "/sms-settings");
-  waitFor(t, "sms-settings-admins-only");
-  EXPECT_TRUE(t.exists(find::text("Only admins can configure SMS.")));
-  EXPECT_FALSE(t.exists(find::byKey(ValueKey("sms-settings-save"))));
+  {
+    WidgetTester t({.size = {900, 700}});
+    open(t, "/sms-settings");
+    waitFor(t, "sms-settings-admins-only");
+    EXPECT_TRUE(t.exists(find::text("Only admins can configure SMS.")));
+    EXPECT_FALSE(t.exists(find::byKey(ValueKey("sms-settings-save"))));
+  }
+
+  // A role the app still holds from before a demotion shows the form; the backend refuses the
+  // write and the screen says so rather than that it was saved.
+  setSmsEnabled("false");
+  auto stale = *AuthService::instance().organizationContext();
+  stale.role = "admin";
+  AuthService::instance().setOrganizationContext(stale);
+  WidgetTester s({.size = {900, 1000}});
+  open(s, "/sms-settings");
+  waitFor(s, "sms-settings-list");
+  s.tap(find::descendant(find::byKey(ValueKey("sms-settings-enabled")), find::byKind("Toggle")));
+  s.enterText(field("sms-settings-from"), "+15550001111");
+  s.tap(find::byKey(ValueKey("sms-settings-save")));
+  waitForSnack(s, "Only admins can configure SMS.");
+  EXPECT_TRUE(enabled(s, "sms-settings-save"));
+  const auto row = sql("select sms_enabled::text as on, coalesce(sms_from_number, '') as n from "
+                       "public.organizations where id = $1::uuid",
+                       {org_})
+                       .at(0);
+  EXPECT_EQ(row.at("on"), "false");
+  EXPECT_EQ(row.at("n"), "");
 }
 
 TEST_F(SmsScreensBackendTest, PicturesOfTheInboxAThreadAndTheSettings) {

@@ -312,8 +312,7 @@ TEST_F(SmsScreensBackendTest, ANewMessageNeedsAPhoneThenATextAndThenIsSent) {
   };
   const Case cases[] = {
       {"555-12", "Hello", true, "Enter a valid phone number first.", "555-12", "Hello"},
-      {" +1 555 010 0142 ", "   ", true, "Write a message before sending.", "+1 555 010 0142",
-       ""},
+      {" +1 555 010 0142 ", "   ", true, "Write a message before sending.", "+1 555 010 0142", ""},
       {" +1 555 010 0142 ", " Your part is in ", false, SmsService::kNotEnabled, "+1 555 010 0142",
        "Your part is in"},
       {" +1 555 010 0142 ", " Your part is in ", true, "SMS sent", "", ""},
@@ -606,6 +605,24 @@ TEST_F(SmsScreensBackendTest, ATestMessageUsesTheSavedSettingNotTheSwitch) {
   EXPECT_EQ(sent[0]["body"].get<std::string>().rfind("Baltrune SMS test — ", 0), 0u);
   // The log was read again and shows the test.
   EXPECT_TRUE(t.exists(find::text("+15550001234 · queued")));
+  EXPECT_TRUE(enabled(t, "sms-settings-send-test"));
+
+  // The log cannot be read back after a test that went out: the screen still says it was sent,
+  // so nobody sends it again.
+  const std::string policy = "sms_log_unreadable_" + std::to_string(std::time(nullptr));
+  sql("create policy " + policy +
+      " on public.sms_messages as restrictive for select to authenticated using (case when "
+      "organization_id = '" +
+      org_ +
+      "'::uuid then 1 / (0 * extract(epoch from now()))::int = 1 "
+      "else true end)");
+  t.pump(std::chrono::seconds(5));  // the last bar goes
+  t.pumpAndSettle();
+  t.tap(find::byKey(ValueKey("sms-settings-send-test")));
+  t.pumpUntil([&] { return outbox().size() == 2 && !t.snackBarText().empty(); }, "the second test");
+  sql("drop policy " + policy + " on public.sms_messages");
+  (void)t.takeErrors();
+  EXPECT_EQ(t.snackBarText(), "Test SMS queued/sent.");
   EXPECT_TRUE(enabled(t, "sms-settings-send-test"));
 }
 

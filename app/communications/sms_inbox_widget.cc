@@ -207,6 +207,8 @@ class SmsThreadPageState : public State<SmsThreadPage> {
   }
 
   Task<> _load() {
+    // A send's reload can overtake the opening read; only the latest read is shown.
+    const int run = ++loads_;
     const auto org = AuthService::instance().currentOrganizationId();
     if (!org) {
       setState([&] { loading_ = false; });
@@ -215,6 +217,7 @@ class SmsThreadPageState : public State<SmsThreadPage> {
     setState([&] { loading_ = true; });
     try {
       const base::Json rows = co_await readNewest(*org);
+      if (run != loads_) co_return;
       std::vector<base::Json> kept;
       for (const base::Json& row : rows)
         if (sms::threadKey(row) == widget().thread.key) kept.push_back(row);
@@ -233,6 +236,7 @@ class SmsThreadPageState : public State<SmsThreadPage> {
                           .execute();
         *widget().mark = marked;
         co_await marked;
+        if (run != loads_) co_return;
         for (auto& row : kept)
           if (sms::isUnreadInbound(row)) row["read_at"] = now;
       }
@@ -243,7 +247,7 @@ class SmsThreadPageState : public State<SmsThreadPage> {
     } catch (...) {
       // The page keeps what it showed; the inbox's next read shows what was missed.
       base::debugConsole("SmsInbox thread: " + base::describeError(std::current_exception()));
-      setState([&] { loading_ = false; });
+      if (run == loads_) setState([&] { loading_ = false; });
     }
   }
 
@@ -278,6 +282,7 @@ class SmsThreadPageState : public State<SmsThreadPage> {
 
   std::shared_ptr<TextEditingController> field_ = TextEditingController::create();
   bool loading_ = true, sending_ = false;
+  int loads_ = 0;
   std::vector<base::Json> messages_;
 };
 

@@ -400,6 +400,36 @@ TEST_F(SmsScreensBackendTest, AClientsThreadRepliesWithItsIdAndAThrownSendLeaves
   EXPECT_FALSE(t.exists(find::byKey(ValueKey("sms-thread-page"))));
 }
 
+TEST_F(SmsScreensBackendTest, AReplyStaysShownWhenTheThreadsFirstReadAnswersLast) {
+  setSmsEnabled("true");
+  insert({.from = "555-0166", .body = "Can you come earlier?", .minutesAgo = 5, .read = true});
+  // While the flag exists, reading this organization's messages takes two seconds a row.
+  const std::string flag = "sms_slow_reads_" + std::to_string(std::time(nullptr));
+  const std::string policy = flag + "_policy";
+  sql("create sequence public." + flag);
+  sql("create policy " + policy +
+      " on public.sms_messages as restrictive for select to authenticated using (case when "
+      "organization_id = '" +
+      org_ + "'::uuid and exists (select 1 from pg_class where relname = '" + flag +
+      "') then (select true from pg_sleep(2)) else true end)");
+  WidgetTester t({.size = {900, 700}});
+  open(t, "/sms-inbox");
+  waitFor(t, "sms-inbox-list");  // slow, but not waited on below
+  t.tap(find::byKey(ValueKey("sms-thread-5550166")));
+  t.pump();
+  // Sent while the page's first read is still under way; the read after the send is quick.
+  t.enterText(field("sms-thread-field"), "Yes, at 8");
+  t.tap(find::byKey(ValueKey("sms-thread-send")));
+  sql("drop sequence public." + flag);
+  t.pumpUntil([&] { return t.exists(find::text("Yes, at 8")); }, "the reply's bubble");
+  const auto shownAt = std::chrono::steady_clock::now();
+  t.pumpUntil([&] { return std::chrono::steady_clock::now() - shownAt > std::chrono::seconds(3); },
+              "the first read's answer");
+  sql("drop policy " + policy + " on public.sms_messages");
+  EXPECT_TRUE(t.exists(find::text("Yes, at 8")));
+  EXPECT_TRUE(t.exists(find::text("Can you come earlier?")));
+}
+
 TEST_F(SmsScreensBackendTest, ALongReplyWithEmojiGoesOutWholeAndShowsInBothScreens) {
   setSmsEnabled("true");
   std::string text;

@@ -457,6 +457,8 @@ class SmsInboxState : public State<SmsInboxWidget> {
   }
 
   Task<> _load() {
+    // A reload after a send can overtake an earlier read; only the latest read is shown.
+    const int run = ++loads_;
     if (!AuthService::instance().currentOrganizationId()) {
       setState([&] {
         loading_ = false;
@@ -470,6 +472,7 @@ class SmsInboxState : public State<SmsInboxWidget> {
     });
     try {
       const base::Json rows = co_await readNewest(*AuthService::instance().currentOrganizationId());
+      if (run != loads_) co_return;
       auto threads = sms::groupThreads(rows);
       setState([&] {
         threads_ = std::move(threads);
@@ -477,6 +480,7 @@ class SmsInboxState : public State<SmsInboxWidget> {
       });
     } catch (...) {
       AppLogger::warn("SmsInbox", "Load failed", base::describeError(std::current_exception()));
+      if (run != loads_) co_return;
       setState([&] {
         loading_ = false;
         error_ = "Could not load SMS history.";
@@ -520,6 +524,7 @@ class SmsInboxState : public State<SmsInboxWidget> {
   }
 
   bool loading_ = true;
+  int loads_ = 0;
   NewMessage draft_;
   std::vector<SmsThread> threads_;
   std::optional<std::string> error_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -150,6 +151,31 @@ class SmsScreensBackendTest : public testing::AppBackendTest {
              .navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }}));
     t.pump();
   }
+  // Reading this organization's messages takes two seconds a row while the returned sequence
+  // exists; dropping it makes the reads that start afterwards quick again.
+  std::string slowReads() {
+    std::string flag = "sms_slow_reads_" + std::to_string(++slowReads_) + "_" + org_;
+    std::replace(flag.begin(), flag.end(), '-', '_');
+    sql("create sequence public." + flag);
+    sql("create policy " + flag +
+        " on public.sms_messages as restrictive for select to "
+        "authenticated using (case when organization_id = '" +
+        org_ + "'::uuid and exists (select 1 from pg_class where relname = '" + flag +
+        "') then (select true from pg_sleep(2)) else true end)");
+    slowPolicies_.push_back(flag);
+    return flag;
+  }
+  void TearDown() override {
+    for (const auto& policy : slowPolicies_)
+      sql("drop policy if exists " + policy + " on public.sms_messages");
+    testing::AppBackendTest::TearDown();
+  }
+  static void waitSeconds(WidgetTester& t, int seconds) {
+    const auto from = std::chrono::steady_clock::now();
+    t.pumpUntil(
+        [&] { return std::chrono::steady_clock::now() - from > std::chrono::seconds(seconds); },
+        "a while");
+  }
   static void waitFor(WidgetTester& t, const char* key) {
     t.pumpUntil([&] { return t.exists(find::byKey(ValueKey(key))); }, key);
     t.pumpAndSettle();
@@ -184,6 +210,8 @@ class SmsScreensBackendTest : public testing::AppBackendTest {
   std::optional<std::int64_t> clientId_;
   std::string phone_, title_;
   int fallbacks_ = 0;
+  int slowReads_ = 0;
+  std::vector<std::string> slowPolicies_;
 };
 
 TEST_F(SmsScreensBackendTest, ThreadsAreGroupedByDigitsAndOpeningOneMarksItsRepliesRead) {
@@ -260,9 +288,7 @@ TEST_F(SmsScreensBackendTest, BackInTheInboxAThreadsRepliesShowReadThoughTheirMa
       "the read mark waiting on the lock");
   // Left before the mark lands; the inbox has time to read meanwhile.
   back(t);
-  const auto leftAt = std::chrono::steady_clock::now();
-  t.pumpUntil([&] { return std::chrono::steady_clock::now() - leftAt > std::chrono::seconds(2); },
-              "a while");
+  waitSeconds(t, 2);
   lock.release();
   t.pumpUntil([&] { return !readMarks("555-0155").front().empty(); }, "the read marks");
   t.pumpUntil(
@@ -403,15 +429,7 @@ TEST_F(SmsScreensBackendTest, AClientsThreadRepliesWithItsIdAndAThrownSendLeaves
 TEST_F(SmsScreensBackendTest, AReplyStaysShownWhenTheThreadsFirstReadAnswersLast) {
   setSmsEnabled("true");
   insert({.from = "555-0166", .body = "Can you come earlier?", .minutesAgo = 5, .read = true});
-  // While the flag exists, reading this organization's messages takes two seconds a row.
-  const std::string flag = "sms_slow_reads_" + std::to_string(std::time(nullptr));
-  const std::string policy = flag + "_policy";
-  sql("create sequence public." + flag);
-  sql("create policy " + policy +
-      " on public.sms_messages as restrictive for select to authenticated using (case when "
-      "organization_id = '" +
-      org_ + "'::uuid and exists (select 1 from pg_class where relname = '" + flag +
-      "') then (select true from pg_sleep(2)) else true end)");
+  const std::string flag = slowReads();
   WidgetTester t({.size = {900, 700}});
   open(t, "/sms-inbox");
   waitFor(t, "sms-inbox-list");  // slow, but not waited on below
@@ -422,12 +440,28 @@ TEST_F(SmsScreensBackendTest, AReplyStaysShownWhenTheThreadsFirstReadAnswersLast
   t.tap(find::byKey(ValueKey("sms-thread-send")));
   sql("drop sequence public." + flag);
   t.pumpUntil([&] { return t.exists(find::text("Yes, at 8")); }, "the reply's bubble");
-  const auto shownAt = std::chrono::steady_clock::now();
-  t.pumpUntil([&] { return std::chrono::steady_clock::now() - shownAt > std::chrono::seconds(3); },
-              "the first read's answer");
-  sql("drop policy " + policy + " on public.sms_messages");
+  waitSeconds(t, 3);  // the first read answers
   EXPECT_TRUE(t.exists(find::text("Yes, at 8")));
   EXPECT_TRUE(t.exists(find::text("Can you come earlier?")));
+}
+
+TEST_F(SmsScreensBackendTest, ANewMessageStaysListedWhenTheInboxsFirstReadAnswersLast) {
+  setSmsEnabled("true");
+  insert({.from = "555-0177", .body = "Thanks!", .minutesAgo = 5, .read = true});
+  const std::string flag = slowReads();
+  WidgetTester t({.size = {900, 700}});
+  open(t, "/sms-inbox");
+  // Sent while the inbox's first read is still under way; the read after the send is quick.
+  t.tap(find::byKey(ValueKey("sms-inbox-new")));
+  t.pumpAndSettle();
+  t.enterText(field("sms-new-phone"), "555-0188");
+  t.enterText(field("sms-new-message"), "Your part is in");
+  t.tap(find::byKey(ValueKey("sms-new-send")));
+  sql("drop sequence public." + flag);
+  waitFor(t, "sms-thread-5550188");
+  waitSeconds(t, 3);  // the first read answers
+  EXPECT_TRUE(t.exists(find::byKey(ValueKey("sms-thread-5550188"))));
+  EXPECT_TRUE(t.exists(find::byKey(ValueKey("sms-thread-5550177"))));
 }
 
 TEST_F(SmsScreensBackendTest, ALongReplyWithEmojiGoesOutWholeAndShowsInBothScreens) {

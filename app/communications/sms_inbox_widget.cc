@@ -63,13 +63,22 @@ TextStyle tinted(TextStyle style, Color color) {
   return style;
 }
 
+// The page's latest read-mark write, kept by whoever pushed the page: it may still be under way
+// when the page closes, and a list read before it lands would show the replies unread.
+using PendingMark = std::shared_ptr<std::optional<base::Future<base::Json>>>;
+
 class SmsThreadPage : public StatefulWidget {
  public:
-  SmsThreadPage(SmsThread thread, std::string title, std::function<void()> fallback)
-      : thread(std::move(thread)), title(std::move(title)), fallback(std::move(fallback)) {}
+  SmsThreadPage(SmsThread thread, std::string title, std::function<void()> fallback,
+                PendingMark mark)
+      : thread(std::move(thread)),
+        title(std::move(title)),
+        fallback(std::move(fallback)),
+        mark(std::move(mark)) {}
   SmsThread thread;
   std::string title;
   std::function<void()> fallback;
+  PendingMark mark;
   std::shared_ptr<StateBase> createState() const override;
 };
 
@@ -198,6 +207,8 @@ class SmsThreadPageState : public State<SmsThreadPage> {
   }
 
   Task<> _load() {
+    // A send's reload can overtake the opening read; only the latest read is shown.
+    const int run = ++loads_;
     const auto org = AuthService::instance().currentOrganizationId();
     if (!org) {
       setState([&] { loading_ = false; });
@@ -206,6 +217,7 @@ class SmsThreadPageState : public State<SmsThreadPage> {
     setState([&] { loading_ = true; });
     try {
       const base::Json rows = co_await readNewest(*org);
+      if (run != loads_) co_return;
       std::vector<base::Json> kept;
       for (const base::Json& row : rows)
         if (sms::threadKey(row) == widget().thread.key) kept.push_back(row);
@@ -216,12 +228,15 @@ class SmsThreadPageState : public State<SmsThreadPage> {
           unread.push_back(row["id"]);
       if (!unread.empty()) {
         const std::string now = base::DateTime::nowUtc().toIso8601String();
-        co_await SupaLoom::client()
-            ->from("sms_messages")
-            .update({{"read_at", now}})
-            .eq("organization_id", *org)
-            .in("id", unread)
-            .execute();
+        auto marked = SupaLoom::client()
+                          ->from("sms_messages")
+                          .update({{"read_at", now}})
+                          .eq("organization_id", *org)
+                          .in("id", unread)
+                          .execute();
+        *widget().mark = marked;
+        co_await marked;
+        if (run != loads_) co_return;
         for (auto& row : kept)
           if (sms::isUnreadInbound(row)) row["read_at"] = now;
       }
@@ -232,12 +247,13 @@ class SmsThreadPageState : public State<SmsThreadPage> {
     } catch (...) {
       // The page keeps what it showed; the inbox's next read shows what was missed.
       base::debugConsole("SmsInbox thread: " + base::describeError(std::current_exception()));
-      setState([&] { loading_ = false; });
+      if (run == loads_) setState([&] { loading_ = false; });
     }
   }
 
   Task<> _send() {
-    const std::string text = trimmedText(field_->text());
+    const std::string typed = field_->text();
+    const std::string text = trimmedText(typed);
     if (text.empty() || sending_) co_return;
     setState([&] { sending_ = true; });
     std::optional<std::string> error;
@@ -254,12 +270,19 @@ class SmsThreadPageState : public State<SmsThreadPage> {
       snack(context(), *error);
       co_return;
     }
-    field_->clear();
+    // The field stays editable while the reply goes out: keep what was typed after it.
+    const std::string now = field_->text();
+    if (now == typed)
+      field_->clear();
+    else if (now.starts_with(typed))
+      field_->setText(
+          now.substr(std::min(now.find_first_not_of(" \t\n", typed.size()), now.size())));
     co_await _load();
   }
 
   std::shared_ptr<TextEditingController> field_ = TextEditingController::create();
   bool loading_ = true, sending_ = false;
+  int loads_ = 0;
   std::vector<base::Json> messages_;
 };
 
@@ -267,12 +290,21 @@ std::shared_ptr<StateBase> SmsThreadPage::createState() const {
   return std::make_shared<SmsThreadPageState>();
 }
 
+// Answers once the page has closed and its read marks have landed (or failed).
 base::Future<void> pushThread(BuildContext& context, SmsThread thread, std::string title,
                               std::function<void()> fallback) {
-  co_await Navigator::push(context, PageRoute([thread = std::move(thread), title = std::move(title),
-                                               fallback = std::move(fallback)](BuildContext&) {
-                             return make<SmsThreadPage>(thread, title, fallback);
+  auto mark = std::make_shared<std::optional<base::Future<base::Json>>>();
+  co_await Navigator::push(context,
+                           PageRoute([thread = std::move(thread), title = std::move(title),
+                                      fallback = std::move(fallback), mark](BuildContext&) {
+                             return make<SmsThreadPage>(thread, title, fallback, mark);
                            }));
+  if (!*mark) co_return;
+  try {
+    co_await **mark;
+  } catch (...) {
+    // The page has already given up on it; the list shows what the backend holds.
+  }
 }
 
 // What the new-message dialog hands back on "Send".
@@ -282,11 +314,18 @@ struct NewMessage {
 
 class NewMessageDialog : public StatefulWidget {
  public:
+  explicit NewMessageDialog(NewMessage draft) : draft(std::move(draft)) {}
+  NewMessage draft;  // what the last one left unsent
   std::shared_ptr<StateBase> createState() const override;
 };
 
 class NewMessageDialogState : public State<NewMessageDialog> {
  public:
+  void initState() override {
+    phone_->setText(widget().draft.phone);
+    message_->setText(widget().draft.message);
+  }
+
   Widget build(BuildContext& context) override {
     BuildContext* ctx = &context;
     return AlertDialog({
@@ -418,6 +457,8 @@ class SmsInboxState : public State<SmsInboxWidget> {
   }
 
   Task<> _load() {
+    // A reload after a send can overtake an earlier read; only the latest read is shown.
+    const int run = ++loads_;
     if (!AuthService::instance().currentOrganizationId()) {
       setState([&] {
         loading_ = false;
@@ -431,6 +472,7 @@ class SmsInboxState : public State<SmsInboxWidget> {
     });
     try {
       const base::Json rows = co_await readNewest(*AuthService::instance().currentOrganizationId());
+      if (run != loads_) co_return;
       auto threads = sms::groupThreads(rows);
       setState([&] {
         threads_ = std::move(threads);
@@ -438,6 +480,7 @@ class SmsInboxState : public State<SmsInboxWidget> {
       });
     } catch (...) {
       AppLogger::warn("SmsInbox", "Load failed", base::describeError(std::current_exception()));
+      if (run != loads_) co_return;
       setState([&] {
         loading_ = false;
         error_ = "Could not load SMS history.";
@@ -452,8 +495,14 @@ class SmsInboxState : public State<SmsInboxWidget> {
 
   Task<> _newMessage() {
     auto typed = co_await showDialog<NewMessage>(
-        context(), {.builder = [](BuildContext&) { return make<NewMessageDialog>(); }});
-    if (!typed) co_return;
+        context(),
+        {.builder = [draft = draft_](BuildContext&) { return make<NewMessageDialog>(draft); }});
+    if (!typed) {
+      draft_ = {};
+      co_return;
+    }
+    // Kept for the next dialog until it goes out.
+    draft_ = *typed;
     if (!smsPhoneLooksValid(typed->phone)) {
       snack(context(), "Enter a valid phone number first.");
       co_return;
@@ -469,11 +518,14 @@ class SmsInboxState : public State<SmsInboxWidget> {
       AppLogger::error("SmsInbox", "Send failed", std::current_exception());
       error = base::describeError(std::current_exception());
     }
+    if (!error) draft_ = {};
     snack(context(), error.value_or("SMS sent"));
     co_await _load();
   }
 
   bool loading_ = true;
+  int loads_ = 0;
+  NewMessage draft_;
   std::vector<SmsThread> threads_;
   std::optional<std::string> error_;
 };

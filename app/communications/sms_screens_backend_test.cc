@@ -3,7 +3,10 @@
 // the real send function and its outbox. Pictures of the screens in light and dark go to the
 // build folder for a developer to look at.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -36,6 +39,32 @@ namespace {
 
 using namespace ui;
 using supabase::testing::wait;
+
+// Locks some messages in a transaction of its own until released, so that a write to them waits.
+class RowLock {
+ public:
+  RowLock(const std::string& databaseUrl, const std::string& where)
+      : conn_(PQconnectdb(databaseUrl.c_str())) {
+    run("begin");
+    run("select id from public.sms_messages where " + where + " for update");
+  }
+  ~RowLock() { release(); }
+  void release() {
+    if (!conn_) return;
+    run("commit");
+    PQfinish(conn_);
+    conn_ = nullptr;
+  }
+
+ private:
+  void run(const std::string& statement) {
+    PGresult* result = PQexec(conn_, statement.c_str());
+    const auto status = PQresultStatus(result);
+    EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << PQerrorMessage(conn_);
+    PQclear(result);
+  }
+  PGconn* conn_;
+};
 
 struct Message {
   std::string direction = "inbound";
@@ -122,6 +151,31 @@ class SmsScreensBackendTest : public testing::AppBackendTest {
              .navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }}));
     t.pump();
   }
+  // Reading this organization's messages takes two seconds a row while the returned sequence
+  // exists; dropping it makes the reads that start afterwards quick again.
+  std::string slowReads() {
+    std::string flag = "sms_slow_reads_" + std::to_string(++slowReads_) + "_" + org_;
+    std::replace(flag.begin(), flag.end(), '-', '_');
+    sql("create sequence public." + flag);
+    sql("create policy " + flag +
+        " on public.sms_messages as restrictive for select to "
+        "authenticated using (case when organization_id = '" +
+        org_ + "'::uuid and exists (select 1 from pg_class where relname = '" + flag +
+        "') then (select true from pg_sleep(2)) else true end)");
+    slowPolicies_.push_back(flag);
+    return flag;
+  }
+  void TearDown() override {
+    for (const auto& policy : slowPolicies_)
+      sql("drop policy if exists " + policy + " on public.sms_messages");
+    testing::AppBackendTest::TearDown();
+  }
+  static void waitSeconds(WidgetTester& t, int seconds) {
+    const auto from = std::chrono::steady_clock::now();
+    t.pumpUntil(
+        [&] { return std::chrono::steady_clock::now() - from > std::chrono::seconds(seconds); },
+        "a while");
+  }
   static void waitFor(WidgetTester& t, const char* key) {
     t.pumpUntil([&] { return t.exists(find::byKey(ValueKey(key))); }, key);
     t.pumpAndSettle();
@@ -156,6 +210,8 @@ class SmsScreensBackendTest : public testing::AppBackendTest {
   std::optional<std::int64_t> clientId_;
   std::string phone_, title_;
   int fallbacks_ = 0;
+  int slowReads_ = 0;
+  std::vector<std::string> slowPolicies_;
 };
 
 TEST_F(SmsScreensBackendTest, ThreadsAreGroupedByDigitsAndOpeningOneMarksItsRepliesRead) {
@@ -211,6 +267,38 @@ TEST_F(SmsScreensBackendTest, ThreadsAreGroupedByDigitsAndOpeningOneMarksItsRepl
   EXPECT_FALSE(t.exists(find::byKey(ValueKey("sms-waiting-15551234567"))));
 }
 
+TEST_F(SmsScreensBackendTest, BackInTheInboxAThreadsRepliesShowReadThoughTheirMarkWasSlow) {
+  insert({.from = "555-0155", .body = "Is Tuesday fine?", .minutesAgo = 6});
+  insert({.from = "555-0155", .body = "Or Wednesday", .minutesAgo = 5});
+  WidgetTester t({.size = {900, 700}});
+  open(t, "/sms-inbox");
+  waitFor(t, "sms-inbox-list");
+  ASSERT_TRUE(t.exists(find::byKey(ValueKey("sms-unread-5550155"))));
+
+  RowLock lock(env_.databaseUrl, "from_phone = '555-0155'");
+  t.tap(find::byKey(ValueKey("sms-thread-5550155")));
+  t.pumpUntil(
+      [&] {
+        return sql("select count(*)::text as n from pg_stat_activity where pid <> "
+                   "pg_backend_pid() and wait_event_type = 'Lock' and query ilike "
+                   "'%update%sms_messages%'")
+                   .at(0)
+                   .at("n") != "0";
+      },
+      "the read mark waiting on the lock");
+  // Left before the mark lands; the inbox has time to read meanwhile.
+  back(t);
+  waitSeconds(t, 2);
+  lock.release();
+  t.pumpUntil([&] { return !readMarks("555-0155").front().empty(); }, "the read marks");
+  t.pumpUntil(
+      [&] {
+        return t.exists(find::byKey(ValueKey("sms-inbox-list"))) &&
+               !t.exists(find::byKey(ValueKey("sms-unread-5550155")));
+      },
+      "the inbox without the replies' pill");
+}
+
 TEST_F(SmsScreensBackendTest, AmongFiveHundredMessagesARecentThreadShowsAndItsRepliesAreRead) {
   // The oldest thread falls outside the 400 newest; 497 other messages follow it.
   insert({.direction = "outbound", .to = "555-0900", .body = "Old news", .minutesAgo = 5000});
@@ -239,38 +327,53 @@ TEST_F(SmsScreensBackendTest, AmongFiveHundredMessagesARecentThreadShowsAndItsRe
 }
 
 TEST_F(SmsScreensBackendTest, ANewMessageNeedsAPhoneThenATextAndThenIsSent) {
-  setSmsEnabled("true");
   struct Case {
     const char* phone;
     const char* message;
+    bool smsOn;
     const char* snack;
+    // What the dialog holds when it opens next: what was typed, unless it went out.
+    const char* nextPhone;
+    const char* nextMessage;
   };
   const Case cases[] = {
-      {"555-12", "Hello", "Enter a valid phone number first."},
-      {" +1 555 010 0142 ", "   ", "Write a message before sending."},
-      {" +1 555 010 0142 ", " Your part is in ", "SMS sent"},
+      {"555-12", "Hello", true, "Enter a valid phone number first.", "555-12", "Hello"},
+      {" +1 555 010 0142 ", "   ", true, "Write a message before sending.", "+1 555 010 0142", ""},
+      {" +1 555 010 0142 ", " Your part is in ", false, SmsService::kNotEnabled, "+1 555 010 0142",
+       "Your part is in"},
+      {" +1 555 010 0142 ", " Your part is in ", true, "SMS sent", "", ""},
   };
   WidgetTester t({.size = {900, 700}});
   open(t, "/sms-inbox");
   waitFor(t, "sms-inbox-empty");
   EXPECT_TRUE(t.exists(find::text("No SMS yet. Sent and received Twilio messages appear here.")));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.phone);
+  std::string heldPhone, heldMessage;
+  auto openDialog = [&] {
     t.tap(find::byKey(ValueKey("sms-inbox-new")));
     t.pumpAndSettle();
     EXPECT_TRUE(t.exists(find::text("Send SMS")));
+    EXPECT_EQ(fieldText(t, "sms-new-phone"), heldPhone);
+    EXPECT_EQ(fieldText(t, "sms-new-message"), heldMessage);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.snack);
+    setSmsEnabled(c.smsOn ? "true" : "false");
+    openDialog();
     t.enterText(field("sms-new-phone"), c.phone);
     t.enterText(field("sms-new-message"), c.message);
     t.tap(find::byKey(ValueKey("sms-new-send")));
     waitForSnack(t, c.snack);
     t.pump(std::chrono::seconds(5));  // the bar lies over the button until it goes
     t.pumpAndSettle();
+    heldPhone = c.nextPhone;
+    heldMessage = c.nextMessage;
   }
   const auto sent = outbox();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["to_phone"], "+1 555 010 0142");
   EXPECT_EQ(sent[0]["body"], "Your part is in");
   waitFor(t, "sms-thread-15550100142");
+  openDialog();
 }
 
 TEST_F(SmsScreensBackendTest, AClientsThreadRepliesWithItsIdAndAThrownSendLeavesThePageUsable) {
@@ -293,9 +396,11 @@ TEST_F(SmsScreensBackendTest, AClientsThreadRepliesWithItsIdAndAThrownSendLeaves
 
   t.enterText(field("sms-thread-field"), "  On my way  ");
   t.tap(find::byKey(ValueKey("sms-thread-send")));
+  // Typed on while the reply goes out: only what was sent leaves the field.
+  t.enterText(field("sms-thread-field"), "  On my way  Gate code?");
   waitFor(t, "sms-thread-messages");
   EXPECT_TRUE(t.exists(find::text("On my way")));
-  EXPECT_EQ(fieldText(t, "sms-thread-field"), "");
+  EXPECT_EQ(fieldText(t, "sms-thread-field"), "Gate code?");
   const auto sent = outbox();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["to_phone"], "555 010 0177");
@@ -319,6 +424,44 @@ TEST_F(SmsScreensBackendTest, AClientsThreadRepliesWithItsIdAndAThrownSendLeaves
   t.pumpAndSettle();
   EXPECT_EQ(fallbacks_, 1);
   EXPECT_FALSE(t.exists(find::byKey(ValueKey("sms-thread-page"))));
+}
+
+TEST_F(SmsScreensBackendTest, AReplyStaysShownWhenTheThreadsFirstReadAnswersLast) {
+  setSmsEnabled("true");
+  insert({.from = "555-0166", .body = "Can you come earlier?", .minutesAgo = 5, .read = true});
+  const std::string flag = slowReads();
+  WidgetTester t({.size = {900, 700}});
+  open(t, "/sms-inbox");
+  waitFor(t, "sms-inbox-list");  // slow, but not waited on below
+  t.tap(find::byKey(ValueKey("sms-thread-5550166")));
+  t.pump();
+  // Sent while the page's first read is still under way; the read after the send is quick.
+  t.enterText(field("sms-thread-field"), "Yes, at 8");
+  t.tap(find::byKey(ValueKey("sms-thread-send")));
+  sql("drop sequence public." + flag);
+  t.pumpUntil([&] { return t.exists(find::text("Yes, at 8")); }, "the reply's bubble");
+  waitSeconds(t, 3);  // the first read answers
+  EXPECT_TRUE(t.exists(find::text("Yes, at 8")));
+  EXPECT_TRUE(t.exists(find::text("Can you come earlier?")));
+}
+
+TEST_F(SmsScreensBackendTest, ANewMessageStaysListedWhenTheInboxsFirstReadAnswersLast) {
+  setSmsEnabled("true");
+  insert({.from = "555-0177", .body = "Thanks!", .minutesAgo = 5, .read = true});
+  const std::string flag = slowReads();
+  WidgetTester t({.size = {900, 700}});
+  open(t, "/sms-inbox");
+  // Sent while the inbox's first read is still under way; the read after the send is quick.
+  t.tap(find::byKey(ValueKey("sms-inbox-new")));
+  t.pumpAndSettle();
+  t.enterText(field("sms-new-phone"), "555-0188");
+  t.enterText(field("sms-new-message"), "Your part is in");
+  t.tap(find::byKey(ValueKey("sms-new-send")));
+  sql("drop sequence public." + flag);
+  waitFor(t, "sms-thread-5550188");
+  waitSeconds(t, 3);  // the first read answers
+  EXPECT_TRUE(t.exists(find::byKey(ValueKey("sms-thread-5550188"))));
+  EXPECT_TRUE(t.exists(find::byKey(ValueKey("sms-thread-5550177"))));
 }
 
 TEST_F(SmsScreensBackendTest, ALongReplyWithEmojiGoesOutWholeAndShowsInBothScreens) {
@@ -527,6 +670,24 @@ TEST_F(SmsScreensBackendTest, ATestMessageUsesTheSavedSettingNotTheSwitch) {
   // The log was read again and shows the test.
   EXPECT_TRUE(t.exists(find::text("+15550001234 · queued")));
   EXPECT_TRUE(enabled(t, "sms-settings-send-test"));
+
+  // The log cannot be read back after a test that went out: the screen still says it was sent,
+  // so nobody sends it again.
+  const std::string policy = "sms_log_unreadable_" + std::to_string(std::time(nullptr));
+  sql("create policy " + policy +
+      " on public.sms_messages as restrictive for select to authenticated using (case when "
+      "organization_id = '" +
+      org_ +
+      "'::uuid then 1 / (0 * extract(epoch from now()))::int = 1 "
+      "else true end)");
+  t.pump(std::chrono::seconds(5));  // the last bar goes
+  t.pumpAndSettle();
+  t.tap(find::byKey(ValueKey("sms-settings-send-test")));
+  t.pumpUntil([&] { return outbox().size() == 2 && !t.snackBarText().empty(); }, "the second test");
+  sql("drop policy " + policy + " on public.sms_messages");
+  (void)t.takeErrors();
+  EXPECT_EQ(t.snackBarText(), "Test SMS queued/sent.");
+  EXPECT_TRUE(enabled(t, "sms-settings-send-test"));
 }
 
 TEST_F(SmsScreensBackendTest, AMemberSeesOnlyThatAdminsConfigureTexts) {
@@ -542,11 +703,34 @@ TEST_F(SmsScreensBackendTest, AMemberSeesOnlyThatAdminsConfigureTexts) {
   settle();
   signIn(email);
   ASSERT_TRUE(AuthService::instance().organizationContext());
-  WidgetTester t({.size = {900, 700}});
-  open(t, "/sms-settings");
-  waitFor(t, "sms-settings-admins-only");
-  EXPECT_TRUE(t.exists(find::text("Only admins can configure SMS.")));
-  EXPECT_FALSE(t.exists(find::byKey(ValueKey("sms-settings-save"))));
+  {
+    WidgetTester t({.size = {900, 700}});
+    open(t, "/sms-settings");
+    waitFor(t, "sms-settings-admins-only");
+    EXPECT_TRUE(t.exists(find::text("Only admins can configure SMS.")));
+    EXPECT_FALSE(t.exists(find::byKey(ValueKey("sms-settings-save"))));
+  }
+
+  // A role the app still holds from before a demotion shows the form; the backend refuses the
+  // write and the screen says so rather than that it was saved.
+  setSmsEnabled("false");
+  auto stale = *AuthService::instance().organizationContext();
+  stale.role = "admin";
+  AuthService::instance().setOrganizationContext(stale);
+  WidgetTester s({.size = {900, 1000}});
+  open(s, "/sms-settings");
+  waitFor(s, "sms-settings-list");
+  s.tap(find::descendant(find::byKey(ValueKey("sms-settings-enabled")), find::byKind("Toggle")));
+  s.enterText(field("sms-settings-from"), "+15550001111");
+  s.tap(find::byKey(ValueKey("sms-settings-save")));
+  waitForSnack(s, "Only admins can configure SMS.");
+  EXPECT_TRUE(enabled(s, "sms-settings-save"));
+  const auto row = sql("select sms_enabled::text as on, coalesce(sms_from_number, '') as n from "
+                       "public.organizations where id = $1::uuid",
+                       {org_})
+                       .at(0);
+  EXPECT_EQ(row.at("on"), "false");
+  EXPECT_EQ(row.at("n"), "");
 }
 
 TEST_F(SmsScreensBackendTest, PicturesOfTheInboxAThreadAndTheSettings) {

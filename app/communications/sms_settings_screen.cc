@@ -247,10 +247,15 @@ class SmsSettingsScreenState : public State<SmsSettingsScreen> {
           "Baltrune SMS test — " + intl::formatDate("h:mm a", base::DateTime::now()), phone,
           {.messageType = "test"});
       message = error.value_or("Test SMS queued/sent.");
-      log = co_await SmsService::instance().recentMessages();
     } catch (...) {
       AppLogger::error("SmsSettingsScreen", "Test message failed", std::current_exception());
       message = base::describeError(std::current_exception());
+    }
+    // A log that cannot be read back must not make a test that went out look failed.
+    try {
+      log = co_await SmsService::instance().recentMessages();
+    } catch (...) {
+      AppLogger::error("SmsSettingsScreen", "Log read failed", std::current_exception());
     }
     setState([&] {
       sendingTest_ = false;

@@ -6,7 +6,7 @@
 #include "app/services/invoice_mail/invoice_email.h"
 #include "app/services/invoice_mail/invoice_reminder_service.h"
 #include "app/services/invoices/invoice_service.h"
-#include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/proxied_owner_backend_test.h"
 
 namespace app {
 namespace {
@@ -20,10 +20,10 @@ struct ClientSetup {
   bool optedOut = false;
 };
 
-class InvoiceRemindersBackendTest : public testing::OwnerBackendTest {
+class InvoiceRemindersBackendTest : public testing::ProxiedOwnerBackendTest {
  protected:
   InvoiceRemindersBackendTest()
-      : OwnerBackendTest(
+      : ProxiedOwnerBackendTest(
             {.tag = "reminders", .organization = "Remind Co", .otherOrganization = true}) {}
 
   InvoiceReminderService& svc() { return InvoiceReminderService::instance(); }
@@ -302,14 +302,9 @@ TEST_F(InvoiceRemindersBackendTest, AFailureAfterTheMailWentOutDoesNotSendItAgai
   const auto inv = invoice(client({.preference = "email"}));
   const auto reminder = dueReminder(inv);
   // Marking the invoice sent fails once the mail is out.
-  const std::string id = std::to_string(inv);
-  sql("create function public.test_refuse_invoice_update() returns trigger language plpgsql as "
-      "$$ begin raise exception 'invoice update refused'; end $$");
-  sql("create trigger test_refuse_invoice_update before update on public.invoices for each row "
-      "when (old.id = " +
-      id + ") execute function public.test_refuse_invoice_update()");
+  refuseUpdates("invoices", inv, "invoice update refused");
   EXPECT_ANY_THROW(wait(processInvoiceReminders()));
-  sql("drop function public.test_refuse_invoice_update() cascade");
+  allowUpdates();
   EXPECT_EQ(outcome(reminder), "sent/email_pdf");
   EXPECT_EQ(wait(processInvoiceReminders()), 0);
   EXPECT_EQ(outbox("send-invoice-email", inv), "ann@example.com") << "mailed once";

@@ -6,7 +6,7 @@
 #include "app/services/invoice_mail/invoice_reminder_service.h"
 #include "app/services/invoices/invoice_service.h"
 #include "app/services/plan/plan_document_send_service.h"
-#include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/proxied_owner_backend_test.h"
 
 namespace app {
 namespace {
@@ -17,10 +17,11 @@ constexpr const char* kConfirmOn =
     "Confirm is on. Turn on \xE2\x80\x9CSend trusted picks without confirm\xE2\x80\x9D in Plan "
     "settings if the recommendations are accurate.";
 
-class PlanQueueBackendTest : public testing::OwnerBackendTest {
+class PlanQueueBackendTest : public testing::ProxiedOwnerBackendTest {
  protected:
   PlanQueueBackendTest()
-      : OwnerBackendTest({.tag = "plan-queue", .organization = "Queue Co", .client = "Ann"}) {}
+      : ProxiedOwnerBackendTest(
+            {.tag = "plan-queue", .organization = "Queue Co", .client = "Ann"}) {}
 
   void SetUp() override {
     OwnerBackendTest::SetUp();
@@ -277,13 +278,9 @@ TEST_F(PlanQueueBackendTest, AFailureAfterDeliveryLeavesTheItemSent) {
   wait(sends().queueInvoiceSend(invoice.id()));
   const std::int64_t id = newestRow()["id"];
   // Marking the invoice sent fails once the mail is out.
-  sql("create function public.test_refuse_invoice_update() returns trigger language plpgsql as "
-      "$$ begin raise exception 'invoice update refused'; end $$");
-  sql("create trigger test_refuse_invoice_update before update on public.invoices for each row "
-      "when (old.id = " +
-      std::to_string(invoice.id()) + ") execute function public.test_refuse_invoice_update()");
+  refuseUpdates("invoices", invoice.id(), "invoice update refused");
   const auto failure = wait(queue().approveAndSend(id));
-  sql("drop function public.test_refuse_invoice_update() cascade");
+  allowUpdates();
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->find("invoice update refused"), std::string::npos) << *failure;
   EXPECT_EQ(value("select status from public.plan_confirmations where id = $1::bigint",

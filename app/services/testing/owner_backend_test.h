@@ -38,10 +38,13 @@ class OwnerBackendTest : public ::testing::Test {
 
   explicit OwnerBackendTest(OwnerBackendOptions options = {}) : options_(std::move(options)) {}
 
+  // Where the app's client reaches the backend; a test may put a proxy in between.
+  virtual std::string backendUrl() { return env_->url; }
+
   void SetUp() override {
     env_ = supabase::testing::BackendEnv::fromEnvironment();
     if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
+    SupaLoom::reinitialize(env_->anonKey, backendUrl());
     if (options_.otherOrganization)
       otherOrg_ = supabase::testing::organizationOwnedBy(*env_, signUp("other"), "Other Co");
     ownerEmail_ = signUp(options_.tag);

@@ -16,6 +16,7 @@
 #include "app/services/invoices/finance_refresh_bus.h"
 #include "app/services/testing/organization_backend_test.h"
 #include "base/clock.h"
+#include "base/debug_log.h"
 #include "platform/prefs/preferences.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -229,6 +230,19 @@ TEST_F(EstimateSigningBackendTest, NoSuchEstimateIsARefusalAndRaisesNothing) {
   EXPECT_EQ(accountingReason(), std::nullopt);
   EXPECT_EQ(value("select status from public.estimates where id = $1::bigint", {theirs}), "");
   EXPECT_EQ(notifications(), base::Json::array());
+}
+
+// A failure to notify never fails the acceptance; it is printed.
+TEST_F(EstimateSigningBackendTest, ANotificationThatCannotBeWrittenIsOnlyPrinted) {
+  std::vector<std::string> printed;
+  base::setDebugConsoleSink([&](std::string_view line) { printed.emplace_back(line); });
+  // Nothing listens there.
+  SupaLoom::reinitialize(env_->anonKey, "http://127.0.0.1:9");
+  EXPECT_NO_THROW(wait(EstimateService::instance().notifyAdminsQuoteAccepted(
+      clientId_, 1, "EST-2025-0060", std::nullopt)));
+  base::setDebugConsoleSink(nullptr);
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].rfind("EstimateService.notifyAdminsQuoteAccepted: ", 0), 0u) << printed[0];
 }
 
 }  // namespace

@@ -118,6 +118,23 @@ TEST_F(SignaturePadTest, TheImageIsTwiceThePadsSizeAndShowsTheStrokeOnWhite) {
              static_cast<std::streamsize>(bytes->size()));
 }
 
+TEST_F(SignaturePadTest, TapsLeaveNoMarkBesideADrag) {
+  WidgetTester t;
+  open(t, 300);
+  stroke(t, {{40, 40}});
+  stroke(t, {{80, 60}});
+  stroke(t, {{20, 100}, {200, 30}});
+  const auto url = exported();
+  ASSERT_TRUE(url);
+  auto image = decodeCanvasImage(*decodeSignatureImage(*url));
+  ASSERT_TRUE(image);
+  const auto pixel = [&](int x, int y) { return image->pixels[y * image->width + x]; };
+  // Image pixels are twice the pad's points.
+  EXPECT_EQ(pixel(80, 80), 0xffffffffu);
+  EXPECT_EQ(pixel(160, 120), 0xffffffffu);
+  EXPECT_NE(pixel(220, 130), 0xffffffffu);  // halfway along the drag
+}
+
 TEST_F(SignaturePadTest, ClearEmptiesThePad) {
   WidgetTester t;
   open(t);

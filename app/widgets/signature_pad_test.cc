@@ -6,6 +6,8 @@
 
 #include <glib.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,29 @@ TEST_F(SignaturePadTest, TheImageIsTwiceThePadsSizeAndShowsTheStrokeOnWhite) {
   EXPECT_EQ(pixel(300, 40), 0xffffffffu);
   // The round cap reaches past the last point.
   EXPECT_NE(pixel(562, 140), 0xffffffffu);
+  // Kept for a developer to look at (BALTRUNE_SHOTS_DIR, else a temporary folder).
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  std::ofstream(folder + "/signature-pad-export.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()),
+             static_cast<std::streamsize>(bytes->size()));
+}
+
+TEST_F(SignaturePadTest, TapsLeaveNoMarkBesideADrag) {
+  WidgetTester t;
+  open(t, 300);
+  stroke(t, {{40, 40}});
+  stroke(t, {{80, 60}});
+  stroke(t, {{20, 100}, {200, 30}});
+  const auto url = exported();
+  ASSERT_TRUE(url);
+  auto image = decodeCanvasImage(*decodeSignatureImage(*url));
+  ASSERT_TRUE(image);
+  const auto pixel = [&](int x, int y) { return image->pixels[y * image->width + x]; };
+  // Image pixels are twice the pad's points.
+  EXPECT_EQ(pixel(80, 80), 0xffffffffu);
+  EXPECT_EQ(pixel(160, 120), 0xffffffffu);
+  EXPECT_NE(pixel(220, 130), 0xffffffffu);  // halfway along the drag
 }
 
 TEST_F(SignaturePadTest, ClearEmptiesThePad) {

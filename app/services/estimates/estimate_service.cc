@@ -10,7 +10,9 @@
 #include "app/backend/sqlite/sync_shadow.h"
 #include "app/backend/supabase/database/tables/clients.h"
 #include "app/backend/supabase/database/tables/jobs.h"
+#include "app/backend/supabase/database/tables/organization_members.h"
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/accounting/qbo_auto_sync_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/technician_roster_service.h"
 #include "app/services/invoices/finance_refresh_bus.h"
@@ -390,6 +392,96 @@ base::Future<std::optional<EstimateJobConversion>> EstimateService::convertToJob
   FinanceRefreshBus::instance().notifyListeners();
   co_await mirror(*answer, jobId, "accepted", 0);
   co_return EstimateJobConversion{job.id(), jobId, job.title(), answer->skippedPartLines};
+}
+
+namespace {
+
+std::string utcNowText() { return base::DateTime::nowUtc().toIso8601String(); }
+
+// Writes the columns to the estimate; a missing estimate is a refusal, never a silent success.
+base::Future<void> writeEstimate(std::int64_t estimateId, base::Json values) {
+  auto query = SupaLoom::client()->from("estimates");
+  query.update(std::move(values)).eq("id", estimateId).select("id");
+  const auto written = co_await query.list();
+  if (written.empty())
+    throw EstimateRefusal("Estimate " + std::to_string(estimateId) + " not found.");
+}
+
+}  // namespace
+
+base::Future<void> EstimateService::updateStatus(std::int64_t estimateId) {
+  const std::string now = utcNowText();
+  co_await writeEstimate(estimateId,
+                         base::Json{{"status", "sent"}, {"sent_at", now}, {"updated_at", now}});
+  QboAutoSyncService::instance().onFinancialEvent(QboSyncTrigger::estimateSent);
+  FinanceRefreshBus::instance().notifyListeners();
+}
+
+base::Future<void> EstimateService::signEstimate(std::int64_t estimateId,
+                                                 std::optional<std::string> signatureData,
+                                                 std::string signatureName) {
+  const std::string now = utcNowText();
+  co_await writeEstimate(estimateId, base::Json{{"status", "accepted"},
+                                                {"signature_name", signatureName},
+                                                {"signature_data", orNull(signatureData)},
+                                                {"signed_at", now},
+                                                {"updated_at", now}});
+  FinanceRefreshBus::instance().notifyListeners();
+}
+
+base::Future<std::optional<EstimateJobConversion>> EstimateService::acceptAndConvertToJob(
+    std::int64_t estimateId, std::optional<std::string> signatureData,
+    std::string signatureName) {
+  co_await signEstimate(estimateId, std::move(signatureData), std::move(signatureName));
+  const auto estimate = co_await getEstimate(estimateId);
+  if (!estimate || !estimate->clientId()) co_return std::nullopt;
+  auto conversion =
+      co_await convertToJobDetailed(estimateId, "Job from " + estimate->estimateNumber());
+  co_await notifyAdminsQuoteAccepted(estimate->clientId(), estimate->id(),
+                                     estimate->estimateNumber(),
+                                     conversion ? std::optional(conversion->jobRowId)
+                                                : std::nullopt);
+  co_return conversion;
+}
+
+base::Future<void> EstimateService::notifyAdminsQuoteAccepted(std::optional<std::int64_t> clientId,
+                                                              std::int64_t estimateId,
+                                                              std::string estimateNumber,
+                                                              std::optional<std::int64_t> jobRowId) {
+  const auto organizationId = AuthService::instance().currentOrganizationId();
+  if (!organizationId) co_return;
+  std::exception_ptr failure;
+  try {
+    const auto members =
+        co_await OrganizationMembersTable().queryRows([org = *organizationId](supabase::PostgrestQuery q) {
+          return q.eq("organization_id", org).in("role", {"owner", "admin"});
+        });
+    std::vector<base::Json> recipients;
+    for (const auto& member : members) {
+      const std::string userId = member.userId().value_or("");
+      if (!userId.empty()) recipients.emplace_back(userId);
+    }
+    if (!recipients.empty()) {
+      const std::string who = "Client";
+      std::string body = who + " accepted quote " + estimateNumber + ".";
+      if (jobRowId) body += " Job created — schedule it.";
+      base::Json data{{"estimate_id", estimateId}};
+      if (jobRowId) data["job_id"] = *jobRowId;
+      if (clientId) data["client_id"] = *clientId;
+      data["action"] = "schedule_job";
+      // One call writes every row, and only for members of the organization.
+      co_await SupaLoom::client()->rpc(
+          "notify_members", base::Json{{"p_organization_id", *organizationId},
+                                       {"p_user_ids", std::move(recipients)},
+                                       {"p_title", "Quote " + estimateNumber + " accepted"},
+                                       {"p_body", body},
+                                       {"p_notification_type", "quote_accepted"},
+                                       {"p_data", std::move(data)}});
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) printFailure("EstimateService.notifyAdminsQuoteAccepted", failure);
 }
 
 base::Future<void> EstimateService::_upsertLocalMirrorJob(

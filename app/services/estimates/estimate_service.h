@@ -92,6 +92,28 @@ class EstimateService {
   base::Future<std::optional<EstimateJobConversion>> convertToJobDetailed(std::int64_t estimateId,
                                                                           std::string jobTitle);
 
+  // Marks the estimate sent, sent_at overwritten on every call, then reports the sent estimate to
+  // accounting sync and raises the finance notice. A missing estimate ("Estimate not found") and
+  // backend failures reach the caller, with neither raised.
+  base::Future<void> updateStatus(std::int64_t estimateId);
+  // Accepted with the signer's name and drawn image (null when nothing was drawn), whatever the
+  // former status; raises the finance notice. Failures reach the caller as for updateStatus.
+  base::Future<void> signEstimate(std::int64_t estimateId,
+                                  std::optional<std::string> signatureData,
+                                  std::string signatureName);
+  // Signs, then converts an estimate with a client into a job and tells the owners and admins.
+  // None when the estimate has no client (it stays accepted and signed). A failure of the signing
+  // or of the conversion reaches the caller; one after signing leaves the estimate signed.
+  base::Future<std::optional<EstimateJobConversion>> acceptAndConvertToJob(
+      std::int64_t estimateId, std::optional<std::string> signatureData,
+      std::string signatureName);
+  // One "quote_accepted" in-app notification per owner and admin of the current organization.
+  // Never fails: a failure is printed, and notifications written before it stay.
+  base::Future<void> notifyAdminsQuoteAccepted(std::optional<std::int64_t> clientId,
+                                               std::int64_t estimateId,
+                                               std::string estimateNumber,
+                                               std::optional<std::int64_t> jobRowId);
+
   // The stored notes and description of what a caller passed: either one fills the other.
   struct NotesAndDescription {
     std::string notes;

@@ -36,7 +36,7 @@ namespace {
 
 using namespace ui;
 
-const IconData kEventBusyIcon{0xe614};
+const IconData kEventBusyIcon{0xe615};
 const IconData kEmailIcon{0xe0be};
 const IconData kDownloadIcon{0xf090};
 const IconData kPrintIcon{0xe8ad};
@@ -219,7 +219,7 @@ class EstimateDetailState : public State<EstimateDetailWidget> {
       children.push_back(section(theme, "Dispatcher notes", *dispatcher));
     if (jobRowId_) {
       const auto title = e.title();
-      children.push_back(heading(theme, "Job photos"));
+      // The panel carries its own heading.
       children.push_back(std::make_shared<JobPhotoSection>(JobPhotoSectionProps{
           .key = ValueKey("detail-photos-" + std::to_string(*jobRowId_)),
           .jobCode = jobCode_,
@@ -361,6 +361,7 @@ class EstimateDetailState : public State<EstimateDetailWidget> {
     }
     o.textStyle = theme.titleSmall().merge({.color = ink});
     o.iconColor = ink;
+    o.iconPadding = EdgeInsets::fromLTRB(0, 0, 8, 0);
     AsyncAction onPressed;
     if (!busy_) onPressed = std::move(action);
     return Padding({.padding = EdgeInsets::fromLTRB(0, 10, 0, 0),

@@ -35,10 +35,19 @@ base::Future<T> failing(E e) {
   return base::Future<T>::failed(std::make_exception_ptr(std::move(e)));
 }
 
-// A one-pixel PNG as a data URL.
-const char* const kSignature =
-    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA"
-    "60e6kgAAAABJRU5ErkJggg==";
+// A drawn signature, 300 × 80, as a data URL.
+const std::string kSignature =
+    "data:image/png;base64,"
+    "iVBORw0KGgoAAAANSUhEUgAAASwAAABQCAYAAACj6kh7AAACZUlEQVR42u3dSVLEMAwF0JyDLffk6rBi3xkcf0nvVW"
+    "XH0C3ZP7bTBccBAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAArPH1/fP76aVaQHxQCS2gXFgJLSAmrJ74eoClYbXq+wCW"
+    "r6rO/BzVzdvOqxLjw0po5QeVvjByCyi0ageV3iCsXvrZfB5WV78WxoSVVVb2Vl5oIayEVnxQWQUjrIRWybASWowa6A"
+    "Krz82mamh5mCCshNbQlXGl/ngSKqi2vJ4Oddy1Ql3xeytMch/fGBZUO5vmLp5/w0nt0dm6C6zie/mUhk24iz/xvnb1"
+    "MHHc3KmFwCoyWZIblfraztRxVe0T+pi+Km8ZPNXe3ISgSl5l3a3h3X6k9TH1NbRdJVV5gxMCKn2V9WQ9O9100p4qt9"
+    "7SdTgnmbb17bTl6HLz6fxUVGAVOqcQWns/LlD1vHHiof/Yc5Kntx9uLCZGp7k0vidVDnZNBluO6X3Sk8PjWX3Shwp9"
+    "0pOwVZaG2HJ07dOqD8gqcvODXX3Sh2rjWU/CVlkakhNa+pA1rs2NwMGqIblnJKq9L7SEVeAqS0My6qYP74eW/xBeLE"
+    "A0JKN++rA3tPyNqgKrLA3ZX0cTo05oqd7GMNGQ/WckJkeN4FKtzassjck9I1HJ3kcwCqlBbc5IVBChJaxKhJbKIbCE"
+    "VXxwqRRCS1hF909FEFoX7vaqCry6xRBWQPnQcm4CxIbWfxA55AXKhJawAkqHlmoBJbaI5K10ky9dBeHT+jJ62Db5hI"
+    "9LwF0bY5LHhDUBjRfjQGC5DDrjzNgx+AwgxgWczgIAAAAAAAAAAAAQ4w+YOZDieOklvwAAAABJRU5ErkJggg==";
 
 // An estimate and what is done to it, kept the way the backend would keep it.
 struct Books {
@@ -360,7 +369,6 @@ TEST(EstimateDetailWidgetTest, TheFirstOpeningLinksAJobAndTheNextLoadOffersToSch
   DetailHarness h;
   h.books.linked = EstimateJobConversion{.jobRowId = 55, .jobId = "J-55", .jobTitle = "Condenser"};
   h.openEstimate();
-  EXPECT_TRUE(h.shows("Job photos"));
   const auto& panel = h.t.widget<JobPhotoSection>(byKey(ValueKey("detail-photos-55")));
   EXPECT_EQ(panel.props.jobCode, "J-55");
   EXPECT_EQ(panel.props.jobId, 55);
@@ -383,7 +391,6 @@ TEST(EstimateDetailWidgetTest, AFailedLinkLeavesThePhotosOutUnlessTheRowHasAJob)
     h.books.estimate["status"] = "accepted";
     h.openEstimate();
     EXPECT_EQ(h.showsKey("detail-photos-56"), rowHasJob);
-    EXPECT_EQ(h.shows("Job photos"), rowHasJob);
     if (rowHasJob) {
       const auto& panel = h.t.widget<JobPhotoSection>(byKey(ValueKey("detail-photos-56")));
       EXPECT_TRUE(panel.props.readOnly);

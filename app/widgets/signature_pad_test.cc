@@ -6,6 +6,8 @@
 
 #include <glib.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,12 @@ TEST_F(SignaturePadTest, TheImageIsTwiceThePadsSizeAndShowsTheStrokeOnWhite) {
   EXPECT_EQ(pixel(300, 40), 0xffffffffu);
   // The round cap reaches past the last point.
   EXPECT_NE(pixel(562, 140), 0xffffffffu);
+  // Kept for a developer to look at (BALTRUNE_SHOTS_DIR, else a temporary folder).
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  std::ofstream(folder + "/signature-pad-export.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()),
+             static_cast<std::streamsize>(bytes->size()));
 }
 
 TEST_F(SignaturePadTest, ClearEmptiesThePad) {

@@ -241,7 +241,10 @@ TEST(CreateEstimateWidgetTest, AStoredEstimateStandsWhenItsJobCannotBeFound) {
   EditorHarness h;
   h.fakes.linkedJobFailure = std::make_exception_ptr(std::runtime_error("jobs unreachable"));
   std::vector<std::string> logged;
-  base::setDebugConsoleSink([&](std::string_view line) { logged.emplace_back(line); });
+  base::setDebugConsoleSink([&](std::string_view line) {
+    // The detail screen opened after saving logs its own loading.
+    if (line.starts_with("CreateEstimateWidget.")) logged.emplace_back(line);
+  });
   h.open("/create-estimate?clientId=3");
   h.save();
   base::setDebugConsoleSink({});

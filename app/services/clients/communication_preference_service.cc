@@ -46,6 +46,9 @@ bool CommunicationPreferenceService::shouldSendEmail(const std::string& method) 
 bool CommunicationPreferenceService::shouldSendSms(const std::string& method) {
   return method == "any" || method == "sms";
 }
+bool CommunicationPreferenceService::acceptsTexts(const ClientsRow& client) {
+  return !client.smsOptOut() && shouldSendSms(preferenceOf(client));
+}
 bool CommunicationPreferenceService::shouldSkipAutomated(const std::string& method) {
   return method == "phone";
 }

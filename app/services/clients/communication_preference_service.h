@@ -25,6 +25,8 @@ class CommunicationPreferenceService {
   static bool shouldSendEmail(const std::string& method);
   static bool shouldSendSms(const std::string& method);
   static bool shouldSkipAutomated(const std::string& method);
+  // Neither opted out of texts nor asking to be reached another way.
+  static bool acceptsTexts(const ClientsRow& client);
 
   // The value is not checked: the screens only offer the four.
   base::Future<void> updateClientPreference(std::int64_t clientId, std::string method);

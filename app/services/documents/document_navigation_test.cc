@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/estimates/estimate_detail_widget.h"
 #include "app/invoices/invoice_detail_widget.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "app/widgets/not_available_screen.h"
@@ -75,7 +76,7 @@ TEST(DocumentNavigationTest, PushCarriesEveryParameterAndReturnsTheResult) {
                                                    {"note", "two words"},
                                                    {"tiers", {"good", "best"}},
                                                    {"none", nullptr}}));
-  EXPECT_EQ(h.arg("estimateId"), "estimateId: 42");
+  EXPECT_EQ(h.t.widget<EstimateDetailWidget>(byType<EstimateDetailWidget>()).estimateId, 42);
 
   h.router->pop(std::string("saved"));
   h.settle();
@@ -113,7 +114,7 @@ TEST(DocumentNavigationTest, ReplaceLeavesTheEditorOffTheStackAndGoReplacesIt) {
       *h.t.findAll(byKey(ValueKey("estimate-save"))).front(), {{"estimateId", 43}});
   h.settle();
   EXPECT_EQ(h.stack(), (std::vector<std::string>{"/estimates", "/estimate-detail?estimateId=43"}));
-  EXPECT_EQ(h.arg("estimateId"), "estimateId: 43");
+  EXPECT_EQ(h.t.widget<EstimateDetailWidget>(byType<EstimateDetailWidget>()).estimateId, 43);
   h.router->pop();
   h.settle();
   EXPECT_EQ(h.stack(), std::vector<std::string>{"/estimates"});

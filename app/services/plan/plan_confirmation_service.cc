@@ -5,6 +5,7 @@
 #include "app/backend/supabase/database/tables/clients.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/accounting/qbo_auto_sync_service.h"
+#include "app/services/clients/communication_preference_service.h"
 #include "app/services/estimates/estimate_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/invoice_mail/invoice_email.h"
@@ -277,6 +278,7 @@ base::Future<void> PlanConfirmationService::_maybeSmsEstimateSent(std::int64_t e
   const auto client = co_await ClientsTable().firstRow(
       [id = *estimate->clientId()](supabase::PostgrestQuery q) { return q.eq("id", id); });
   if (!client || client->phone().value_or("").empty()) co_return;
+  if (!CommunicationPreferenceService::acceptsTexts(*client)) co_return;
   try {
     const std::string token =
         co_await ClientPortalService::instance().createOrRefreshPortalLink(*estimate->clientId());

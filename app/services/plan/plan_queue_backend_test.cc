@@ -321,6 +321,39 @@ TEST_F(PlanQueueBackendTest, ATrustedQuoteGoesOutAndIsMarkedSent) {
   EXPECT_THROW(wait(sends().queueEstimateSend(estimate)), std::logic_error);
 }
 
+// With texts on, a quote e-mailed at once is texted only to a client who takes texts.
+TEST_F(PlanQueueBackendTest, AnEmailedQuoteIsTextedOnlyToClientsWhoTakeTexts) {
+  bypass(true);
+  sql("update public.organizations set sms_enabled = true where id = $1::uuid", {org_});
+  struct Case {
+    const char* what;
+    const char* optOut;
+    const char* method;
+    const char* texts;
+  } cases[] = {
+      {"takes any", "false", "any", "1"},
+      {"opted out", "true", "any", "0"},
+      {"prefers e-mail", "false", "email", "0"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sql("update public.clients set phone = '555-010-2000', sms_opt_out = $2::boolean, "
+        "preferred_contact_method = $3 where id = $1::bigint",
+        {std::to_string(client_), c.optOut, c.method});
+    const auto estimate = std::stoll(
+        value("insert into public.estimates (organization_id, client_id, amount, estimate_number, "
+              "status) values ($1::uuid, $2::bigint, 420, $3, 'draft') returning id::text",
+              {org_, std::to_string(client_), "EST-T-" + std::to_string(++n)}));
+    sql("insert into public.estimate_items (organization_id, estimate_id, description, quantity, "
+        "unit_price) values ($1::uuid, $2::bigint, 'Hitch', 1, 420)",
+        {org_, std::to_string(estimate)});
+    EXPECT_TRUE(wait(sends().queueEstimateSend(estimate)).sent);
+    EXPECT_EQ(count("public.sms_messages where estimate_id = $1::bigint", std::to_string(estimate)),
+              c.texts);
+  }
+}
+
 TEST_F(PlanQueueBackendTest, SettingsTakeTheOrganizationsRateAndStayCached) {
   sql("update public.organizations set default_hourly_rate = 120 where id = $1::uuid", {org_});
   const auto loaded = wait(PlanSettingsService::instance().load());

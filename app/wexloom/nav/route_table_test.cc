@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "app/admin/time_adjustments_screen.h"
+#include "app/estimates/estimate_detail_widget.h"
 #include "app/invoices/create_invoice_widget.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
@@ -77,8 +78,6 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
       {"/build-orders/new",
        {{"bomId", "15"}, {"selectedOptionalLineIds", {4, "4", 5.9, "abc"}}, {"quantity", 2}},
        {{"bomId", "15"}, {"selectedOptionalLineIds", "[4,5]"}, {"quantity", "\"2\""}}},
-      {"/estimate-detail?estimateId=x", nullptr, {{"estimateId", "0"}}},
-      {"/estimate-detail?estimateId=41", nullptr, {{"estimateId", "41"}}},
       {"/baltrune-plan/rfq?rfqId=4", nullptr, {{"rfqId", "4"}}},
       {"/boms/x", nullptr, {{"bomId", "0"}}},
       {"/boms/12", nullptr, {{"bomId", "12"}}},
@@ -130,6 +129,15 @@ TEST(RouteTableTest, TheJobPageChangeOrdersTimeAdjustmentsAndInvoiceEditorTakeTh
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->props.jobID, c.jobId);
     EXPECT_EQ(page->props.autoStart, c.autoStart);
+  }
+  // The estimate detail: an id that is not a number reads as 0, which the screen shows as missing.
+  for (const auto& [text, id] : {std::pair<std::string, std::int64_t>{"x", 0}, {"41", 41}}) {
+    WxParameters params(RouterState{.queryParameters = {{"estimateId", text}}});
+    const RouteDef d = def("EstimateDetail");
+    Widget w = buildScreen(*context, d.screen, readScreenArgs(d.params, params), params);
+    const auto* detail = dynamic_cast<const EstimateDetailWidget*>(w.get());
+    ASSERT_NE(detail, nullptr) << text;
+    EXPECT_EQ(detail->estimateId, id) << text;
   }
   WxParameters params(RouterState{.extra = {{"jobId", 7}, {"clientId", 3}}});
   const RouteDef d = def("ChangeOrders");

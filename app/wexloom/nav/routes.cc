@@ -41,6 +41,7 @@
 #include "app/client_info/client_page/client_info_widget.h"
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/estimates/create_estimate_widget.h"
+#include "app/estimates/estimate_detail_widget.h"
 #include "app/help/help_center_screen.h"
 #include "app/inventory/create_part_screen.h"
 #include "app/inventory/create_part_widget.h"
@@ -356,6 +357,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
                                      intArg("invoiceId"));
   }
   if (screen == "InvoiceDetailWidget") return make<InvoiceDetailWidget>(intArg("invoiceId").value_or(0));
+  if (screen == "EstimateDetailWidget") return make<EstimateDetailWidget>(intArg("estimateId").value_or(0));
   if (screen == "SupplierListWidget") return make<SupplierListWidget>();
   if (screen == "SupplierFormWidget") return make<SupplierFormWidget>(intArg("supplierId"));
   if (screen == "SmsInboxWidget") return make<SmsInboxWidget>();

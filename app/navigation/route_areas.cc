@@ -30,7 +30,8 @@ const std::vector<AreaKeys>& viewAreas() {
       {A::financeInvoices,
        {"/tax-settings", "/invoice-detail", "/invoices", "/invoice", "/create-invoice"}},
       {A::financeEstimates,
-       {"/pricebook", "/estimates", "/estimate", "/create-estimate", "/quote-requests"}},
+       {"/pricebook", "/estimates", "/estimate", "/create-estimate", "/quote-requests",
+        "/estimate-detail", "/create-tiered-estimate"}},
       {A::financeQbo, {"/qbo-connect"}},
       {A::financeExpenses, {"/expense-receipts"}},
       {A::financeMileage, {"/mileage"}},
@@ -104,7 +105,7 @@ const std::vector<AreaKeys>& writeAreas() {
       {A::navClients, {"/CreateClient", "/AddClientContact"}},
       {A::inventoryOps, {"/CreatePart", "/create-part"}},
       {A::navJobs, {"/clientJobPlanner"}},
-      {A::financeEstimates, {"/create-estimate"}},
+      {A::financeEstimates, {"/create-estimate", "/create-tiered-estimate"}},
   };
   return *table;
 }

@@ -179,11 +179,16 @@ base::Future<std::vector<EstimatesRow>> EstimateService::getAllEstimates() {
   // one's.
   const auto organizationId = AuthService::instance().currentOrganizationId();
   if (!organizationId) co_return std::vector<EstimatesRow>{};
-  co_return co_await EstimatesTable().queryRows(
-      [org = *organizationId](supabase::PostgrestQuery q) {
-        q.eq("organization_id", org).order("created_at", /*ascending=*/false);
-        return q;
-      });
+  // In pages, so the server's row cap cannot cut the list short; id breaks ties between pages.
+  auto q = SupaLoom::client()->from("estimates").select("*");
+  q.eq("organization_id", *organizationId)
+      .order("created_at", /*ascending=*/false)
+      .order("id", /*ascending=*/false);
+  auto rows = co_await q.listAll();
+  std::vector<EstimatesRow> out;
+  out.reserve(rows.size());
+  for (auto& row : rows.rows()) out.emplace_back(std::move(row));
+  co_return out;
 }
 
 EstimateService::NotesAndDescription EstimateService::_notesAndDescription(

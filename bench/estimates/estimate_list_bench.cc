@@ -42,7 +42,7 @@ struct Fixture {
                     "estimate_number, title, valid_until, created_at) select '" +
                     org +
                     "'::uuid, 50 + (i % 900) * 3.25, (array['draft','sent','accepted','declined'])"
-                    "[1 + i % 4], 'EST-B-' || i, 'Job ' || i, (current_date + (i % 90 - 30))::text, "
+                    "[1 + i % 4], 'EST-B-' || i, 'Job ' || i, current_date + (i % 90 - 30), "
                     "now() - i * interval '1 minute' from generate_series(1, " +
                     std::to_string(kEstimates) + ") as i")
                        .c_str()),

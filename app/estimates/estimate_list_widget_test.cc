@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -227,6 +228,47 @@ TEST(EstimateListWidgetTest, DuplicatingOpensTheCopyOrShowsTheRefusal) {
     h.chooseFromMenu("estimate-menu-1", "Duplicate as draft");
     EXPECT_EQ(h.t.snackBarText(), "Bad state: Cannot duplicate: estimate has no client.");
     EXPECT_EQ(h.stack(), before);
+  }
+}
+
+TEST(EstimateListWidgetTest, EachScreenItOpensGetsItsArgumentsAndTheListReloadsOnReturn) {
+  struct Case {
+    const char* name;
+    const char* list;
+    std::function<void(ListHarness&)> open;
+    const char* location;
+    base::Json extra;
+  } cases[] = {
+      {"a card", "/estimates",
+       [](ListHarness& h) { h.t.tap(text("EST-2026-1")); },
+       "/estimate-detail?estimateId=1", {{"estimateId", 1}}},
+      {"new for all", "/estimates",
+       [](ListHarness& h) { h.chooseFromMenu("estimates-new", "New estimate"); },
+       "/create-estimate", nullptr},
+      {"new for a client", "/estimates/7",
+       [](ListHarness& h) { h.chooseFromMenu("estimates-new", "New estimate"); },
+       "/create-estimate", {{"clientId", 7}}},
+      {"the empty state's action", "/estimates/7",
+       [](ListHarness& h) {
+         h.fakes.rows.clear();
+         FinanceRefreshBus::instance().notifyListeners();
+         h.settle();
+         h.t.tap(text("Create Estimate"));
+       },
+       "/create-estimate", {{"clientId", 7}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListHarness h;
+    h.open(c.list);
+    c.open(h);
+    h.settle();
+    EXPECT_EQ(h.router->pages().back().state.location, c.location);
+    EXPECT_EQ(h.router->current().extra, c.extra);
+    const auto reads = h.fakes.allReads + h.fakes.clientReads.size();
+    h.router->pop();
+    h.settle();
+    EXPECT_EQ(h.fakes.allReads + h.fakes.clientReads.size(), reads + 1);
   }
 }
 

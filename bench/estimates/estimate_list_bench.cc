@@ -142,6 +142,14 @@ void BM_EstimateListFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EstimateListFirstFrame)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
 
+// Where the first frame's time goes: the read alone.
+void BM_GetAllEstimates(benchmark::State& state) {
+  fixture();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(bench::wait(app::EstimateService::instance().getAllEstimates()).size());
+}
+BENCHMARK(BM_GetAllEstimates)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
+
 // The list shown, a money notice, until the new read is on screen.
 void BM_EstimateListReloadAfterNotice(benchmark::State& state) {
   auto& f = fixture();

@@ -171,8 +171,14 @@ TEST_F(EstimateServiceBackendTest, TheOrganizationsListGoesPastTheServersRowCapN
       "select $1::uuid, n, 'P-' || n, timestamp '2026-01-01' + (n / 400) * interval '1 day' "
       "from generate_series(1, 2501) n",
       {orgId_});
-  const auto all = wait(EstimateService::instance().getAllEstimates());
-  ASSERT_EQ(all.size(), 2501u);
+  const std::int64_t undated = idOf(
+      "insert into public.estimates (organization_id, amount, estimate_number, created_at) "
+      "values ($1::uuid, 1, 'P-undated', null) returning id",
+      {orgId_});
+  auto all = wait(EstimateService::instance().getAllEstimates());
+  ASSERT_EQ(all.size(), 2502u);
+  EXPECT_EQ(all.back().id(), undated) << "no creation time sorts last";
+  all.pop_back();
   std::set<std::int64_t> ids;
   for (std::size_t i = 0; i < all.size(); ++i) {
     ids.insert(all[i].id());

@@ -57,6 +57,12 @@ struct Harness : testing::RouterHarness {
     if (found.empty()) throw std::logic_error("no screen " + className);
     return *found.front();
   }
+  // A context inside the estimate list, through its title.
+  BuildContext& list() {
+    auto found = t.findAll(text("All Estimates"));
+    if (found.empty()) throw std::logic_error("no estimate list");
+    return *found.front();
+  }
   std::vector<std::string> stack() const {
     std::vector<std::string> out;
     for (const RouterPage& p : router->pages()) out.push_back(p.state.location);
@@ -67,7 +73,7 @@ struct Harness : testing::RouterHarness {
 TEST(DocumentNavigationTest, PushCarriesEveryParameterAndReturnsTheResult) {
   Harness h;
   auto closed = DocumentNavigation::pushDocument(
-      h.screen("EstimateListWidget"), "/estimate-detail",
+      h.list(), "/estimate-detail",
       {{"estimateId", 42}, {"note", "two words"}, {"tiers", {"good", "best"}}, {"none", nullptr}});
   h.settle();
   EXPECT_EQ(h.stack(), (std::vector<std::string>{"/estimates",
@@ -86,7 +92,7 @@ TEST(DocumentNavigationTest, PushCarriesEveryParameterAndReturnsTheResult) {
 
   // No parameters: the path alone and an empty extra object.
   auto cycleCount =
-      DocumentNavigation::pushDocument(h.screen("EstimateListWidget"), "/cycle-count", {});
+      DocumentNavigation::pushDocument(h.list(), "/cycle-count", {});
   h.settle();
   EXPECT_EQ(h.router->location(), "/cycle-count");
   EXPECT_EQ(h.router->current().extra, base::Json::object());
@@ -95,7 +101,7 @@ TEST(DocumentNavigationTest, PushCarriesEveryParameterAndReturnsTheResult) {
 TEST(DocumentNavigationTest, AListReachesTheScreenOnlyThroughTheExtra) {
   Harness h;
   auto build =
-      DocumentNavigation::pushDocument(h.screen("EstimateListWidget"), "/build-orders/new",
+      DocumentNavigation::pushDocument(h.list(), "/build-orders/new",
                                        {{"bomId", 15}, {"selectedOptionalLineIds", {4, 5}}});
   h.settle();
   EXPECT_EQ(h.router->location(), "/build-orders/new?bomId=15");
@@ -106,7 +112,7 @@ TEST(DocumentNavigationTest, AListReachesTheScreenOnlyThroughTheExtra) {
 TEST(DocumentNavigationTest, ReplaceLeavesTheEditorOffTheStackAndGoReplacesIt) {
   Harness h;
   auto opened =
-      DocumentNavigation::pushDocument(h.screen("EstimateListWidget"), "/create-estimate", {});
+      DocumentNavigation::pushDocument(h.list(), "/create-estimate", {});
   h.settle();
   EXPECT_EQ(h.stack(), (std::vector<std::string>{"/estimates", "/create-estimate"}));
 
@@ -120,7 +126,7 @@ TEST(DocumentNavigationTest, ReplaceLeavesTheEditorOffTheStackAndGoReplacesIt) {
   EXPECT_EQ(h.stack(), std::vector<std::string>{"/estimates"});
   EXPECT_TRUE(opened.isReady());
 
-  auto invoice = DocumentNavigation::pushDocument(h.screen("EstimateListWidget"), "/invoice-detail",
+  auto invoice = DocumentNavigation::pushDocument(h.list(), "/invoice-detail",
                                                   {{"invoiceId", 6}});
   h.settle();
   DocumentNavigation::goDocument(h.t.findOne(byType<InvoiceDetailWidget>()), "/invoice-detail",

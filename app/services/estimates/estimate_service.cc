@@ -1,5 +1,6 @@
 #include "app/services/estimates/estimate_service.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -181,11 +182,35 @@ base::Future<std::vector<EstimatesRow>> EstimateService::getAllEstimates() {
   // one's.
   const auto organizationId = AuthService::instance().currentOrganizationId();
   if (!organizationId) co_return std::vector<EstimatesRow>{};
-  co_return co_await EstimatesTable().queryRows(
-      [org = *organizationId](supabase::PostgrestQuery q) {
-        q.eq("organization_id", org).order("created_at", /*ascending=*/false);
-        return q;
-      });
+  // In pages after the last id read, so the server's row cap cannot cut the list short and each
+  // page is an index range rather than a sort of every row; newest first is sorted here.
+  auto q = SupaLoom::client()->from("estimates").select("*");
+  q.eq("organization_id", *organizationId);
+  auto rows = co_await q.listByKeys({"id"});
+  struct Keyed {
+    std::optional<std::int64_t> createdUs;  // none sorts last
+    std::int64_t id;
+    EstimatesRow row;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(rows.size());
+  for (auto& data : rows.rows()) {
+    EstimatesRow row(std::move(data));
+    const auto created = row.createdAt();
+    keyed.push_back({created ? std::optional(created->microsecondsSinceEpoch()) : std::nullopt,
+                     row.getField<std::int64_t>("id").value_or(0), std::move(row)});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.createdUs != b.createdUs) {
+      if (!a.createdUs || !b.createdUs) return a.createdUs.has_value();
+      return *a.createdUs > *b.createdUs;
+    }
+    return a.id > b.id;
+  });
+  std::vector<EstimatesRow> out;
+  out.reserve(keyed.size());
+  for (auto& k : keyed) out.push_back(std::move(k.row));
+  co_return out;
 }
 
 EstimateService::NotesAndDescription EstimateService::_notesAndDescription(

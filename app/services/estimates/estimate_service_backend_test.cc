@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,33 @@ TEST_F(EstimateServiceBackendTest, AnotherOrganizationsEstimateIsNeverReadNorLis
   EXPECT_EQ(listed, std::vector<std::int64_t>{own});
   AuthService::instance().setOrganizationContext(std::nullopt);
   EXPECT_TRUE(wait(service.getAllEstimates()).empty());
+}
+
+TEST_F(EstimateServiceBackendTest, TheOrganizationsListGoesPastTheServersRowCapNewestFirst) {
+  // More rows than one answer may hold, many sharing one creation time, so only the id keeps
+  // the pages apart.
+  sql("insert into public.estimates (organization_id, amount, estimate_number, created_at) "
+      "select $1::uuid, n, 'P-' || n, timestamp '2026-01-01' + (n / 400) * interval '1 day' "
+      "from generate_series(1, 2501) n",
+      {orgId_});
+  const std::int64_t undated = idOf(
+      "insert into public.estimates (organization_id, amount, estimate_number, created_at) "
+      "values ($1::uuid, 1, 'P-undated', null) returning id",
+      {orgId_});
+  auto all = wait(EstimateService::instance().getAllEstimates());
+  ASSERT_EQ(all.size(), 2502u);
+  EXPECT_EQ(all.back().id(), undated) << "no creation time sorts last";
+  all.pop_back();
+  std::set<std::int64_t> ids;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    ids.insert(all[i].id());
+    if (i == 0) continue;
+    const auto previous = *all[i - 1].createdAt(), current = *all[i].createdAt();
+    EXPECT_FALSE(previous.isBefore(current)) << i;
+    if (!(previous.isBefore(current)) && !(current.isBefore(previous)))
+      EXPECT_GT(all[i - 1].id(), all[i].id()) << i;
+  }
+  EXPECT_EQ(ids.size(), 2501u) << "no estimate twice";
 }
 
 TEST_F(EstimateServiceBackendTest, NumbersTakeTheYearAndTheSequencePaddedToFourDigits) {

@@ -42,6 +42,7 @@
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/estimates/create_estimate_widget.h"
 #include "app/estimates/estimate_detail_widget.h"
+#include "app/estimates/estimate_list_widget.h"
 #include "app/help/help_center_screen.h"
 #include "app/inventory/create_part_screen.h"
 #include "app/inventory/create_part_widget.h"
@@ -346,6 +347,13 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "CreateEstimateWidget") {
     return make<CreateEstimateWidget>(intArg("clientId"), intArg("estimateId"), intArg("bomId"));
+  }
+  if (screen == "EstimateListWidget") {
+    std::optional<std::string> clientName;
+    for (const auto& [key, value] : args) {
+      if (key == "clientName" && value && value->is_string()) clientName = value->get<std::string>();
+    }
+    return make<EstimateListWidget>(intArg("clientId"), std::move(clientName));
   }
   if (screen == "CreateInvoiceWidget") {
     std::optional<std::string> localJobId;

@@ -92,6 +92,13 @@ FocusNode* nodeOf(Element& e) {
   return fs ? &fs->node() : nullptr;
 }
 
+// The nearest scope above n.
+FocusNode* scopeOf(const FocusNode& n) {
+  for (FocusNode* p = n.parentNode(); p; p = p->parentNode())
+    if (p->isScope()) return p;
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- FocusNode ----------------------------------------------------------------------------------
@@ -125,7 +132,7 @@ void FocusNode::requestFocus() {
 
 void FocusNode::unfocus() {
   auto* m = manager();
-  if (m && hasFocus()) m->setPrimaryFocus(nullptr);
+  if (m && hasFocus()) m->dropFocus();
 }
 
 FocusNode* FocusNode::parentNode() const {
@@ -155,8 +162,21 @@ void FocusManager::setPrimaryFocus(FocusNode* node) {
   for (FocusNode* n = primary_; n; n = n->parentNode()) affected.push_back(n);
   primary_ = node;
   for (FocusNode* n = primary_; n; n = n->parentNode()) affected.push_back(n);
+  // Each scope remembers the node it last held, to hand the focus back when it takes it again.
+  if (node && !node->isScope()) {
+    if (FocusNode* scope = scopeOf(*node)) {
+      std::erase_if(lastFocused_, [scope](const auto& e) { return e.first == scope; });
+      lastFocused_.emplace_back(scope, node);
+    }
+  }
   for (FocusNode* n : affected) n->notifyListeners();
   changes_.notifyListeners();
+}
+
+void FocusManager::dropFocus() {
+  FocusNode* dropped = primary_;
+  std::erase_if(lastFocused_, [dropped](const auto& e) { return e.second == dropped; });
+  setPrimaryFocus(nullptr);
 }
 
 namespace {
@@ -200,6 +220,8 @@ void FocusManager::subtreeLeaving(Element& top, Element& parent) {
 }
 
 void FocusManager::nodeDetached(FocusNode* node) {
+  std::erase_if(lastFocused_,
+                [node](const auto& e) { return e.first == node || e.second == node; });
   if (anchor_ == node) anchor_ = nullptr;
   if (pending_.scope == node || pending_.anchor == node) pending_ = {};
   if (primary_ != node) return;
@@ -228,8 +250,16 @@ FocusNode* FocusManager::keyPathStart() const {
 KeyEventResult FocusManager::dispatchKey(const KeyEvent& event) {
   if (!primary_) {
     auto* b = Binding::maybeInstance();
-    if (FocusNode* top = b && b->rootElement() ? activeScope(*b->rootElement()) : nullptr)
-      setPrimaryFocus(top);
+    if (FocusNode* top = b && b->rootElement() ? activeScope(*b->rootElement()) : nullptr) {
+      FocusNode* to = top;
+      for (auto [scope, last] : lastFocused_) {
+        Element* e = elementOf(last);
+        if (scope == top && e && !e->isInactive() && last->canRequestFocus && !isOffstage(*e) &&
+            scopeOf(*last) == top)  // a global key may have moved it elsewhere
+          to = last;
+      }
+      setPrimaryFocus(to);
+    }
   }
   for (FocusNode* n = keyPathStart(); n; n = n->parentNode()) {
     if (n->onKeyEvent && n->onKeyEvent(*n, event) == KeyEventResult::handled)
@@ -264,7 +294,7 @@ void FocusManager::handlePointerDown(Element* target) {
   Element* focused = &primary_->context()->element();
   for (Element* e = target; e; e = e->parent())
     if (e == focused) return;
-  setPrimaryFocus(nullptr);
+  dropFocus();
 }
 
 bool FocusManager::moveFocus(bool forward) {

@@ -871,6 +871,32 @@ TEST(Focus, AFocusedNodeThatGoesInADialogLeavesTheFocusInTheDialog) {
   EXPECT_EQ(p.refreshes, 0) << "the page below the dialog does not";
 }
 
+TEST(Focus, OnceADialogClosesThePageHandsTheFocusBackToTheNodeItLastHeld) {
+  for (bool goneMeanwhile : {false, true}) {
+    SCOPED_TRACE(goneMeanwhile ? "the node went while the dialog was up" : "the node is there");
+    WidgetTester t;
+    ReloadingPage p;
+    auto field = FocusNode::create({.debugLabel = "dialog field"});
+    t.pumpWidget(p.app());
+    p.nodes["other"]->requestFocus();
+    t.pump();
+    p.openDialog(t, AlertDialog({.content = TextField({.focusNode = field, .autofocus = true})}));
+    t.pump();
+    ASSERT_TRUE(field->hasPrimaryFocus());
+    if (goneMeanwhile) p.shown->setValue({"save"});
+    Navigator::pop(*p.dialog);
+    t.pumpAndSettle();
+    t.sendKey(LogicalKey::f5);
+    FocusNode* now = t.binding().focusManager().primaryFocus();
+    if (goneMeanwhile) {
+      EXPECT_EQ(now, &ModalRoute::of(*p.page)->focusScope());
+    } else {
+      EXPECT_EQ(now, p.nodes["other"].get()) << (now ? now->debugLabel : "nothing focused");
+      EXPECT_EQ(p.refreshes, 1);
+    }
+  }
+}
+
 TEST(Focus, WithNothingFocusedTheScopeOnTopTakesTheKeysAndAutofocusStillWins) {
   WidgetTester t;
   ReloadingPage p;

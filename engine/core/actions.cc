@@ -61,6 +61,14 @@ bool isTextEditingKey(const KeyEvent& e) {
 
 namespace {
 
+// A scope holds the focus when its focused node went; keys then reach shortcuts inside it, whose
+// actions are nearer than the scope's.
+bool isBelow(BuildContext& inner, BuildContext& outer) {
+  for (Element* e = &inner.element(); e; e = e->parent())
+    if (e == &outer.element()) return true;
+  return false;
+}
+
 bool focusEditsText() {
   auto* binding = Binding::maybeInstance();
   FocusNode* focused = binding ? binding->focusManager().primaryFocus() : nullptr;
@@ -92,7 +100,8 @@ class ShortcutsState : public State<ShortcutsWidget> {
       BuildContext* where = &context();
       auto* binding = Binding::maybeInstance();
       if (FocusNode* focused = binding ? binding->focusManager().primaryFocus() : nullptr)
-        if (focused->context()) where = focused->context();
+        if (focused->context() && (!focused->isScope() || isBelow(*focused->context(), *where)))
+          where = focused->context();
       if (Actions::maybeInvoke(*where, *intent)) return KeyEventResult::handled;
     }
     return KeyEventResult::ignored;

@@ -22,6 +22,9 @@ Binding::Binding()
   if (g_instance) throw std::logic_error("a ui::Binding exists already in this process");
   g_instance = this;
   owner_.onBuildScheduled = [this] { scheduleFrame(); };
+  owner_.onDeactivate = [this](Element& top, Element& parent) {
+    focus_->subtreeLeaving(top, parent);
+  };
 }
 
 Binding::~Binding() {

@@ -44,6 +44,9 @@ class BuildOwner {
 
   // Called when the first element of a frame becomes dirty.
   std::function<void()> onBuildScheduled;
+  // Called as a subtree is taken out of the tree, while its top still links to the parent it
+  // leaves (the focus needs to know where it was).
+  std::function<void(Element& top, Element& parent)> onDeactivate;
 
   struct Stats {
     std::uint64_t rebuilds = 0;  // element rebuilds since creation

@@ -233,6 +233,7 @@ void Element::deactivateChild(std::unique_ptr<Element> child) {
   }
   if (RenderElement* rp = nearestRender()) owner_->noteRenderChanged(rp);
   child->setInactive(true);
+  if (owner_->onDeactivate) owner_->onDeactivate(*child, *this);
   child->parent_ = nullptr;
   owner_->deactivate(std::move(child));
 }

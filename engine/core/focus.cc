@@ -13,6 +13,16 @@ FocusManager* manager() {
   return b ? &b->focusManager() : nullptr;
 }
 
+// Nothing is focused, or only a scope above the node stands in for its nodes.
+bool mayAutofocus(const FocusManager& m, const FocusNode& n) {
+  FocusNode* focused = m.primaryFocus();
+  if (!focused) return true;
+  if (!focused->isScope()) return false;
+  for (FocusNode* p = n.parentNode(); p; p = p->parentNode())
+    if (p == focused) return true;
+  return false;
+}
+
 class FocusStateBase : public State<class Focus> {
  public:
   FocusNode& node() { return *node_; }
@@ -31,7 +41,7 @@ class FocusStateBase : public State<class Focus> {
         auto n = weak.lock();
         if (n && n->context() && !isOffstage(n->context()->element())) {
           auto* m = manager();
-          if (m && !m->primaryFocus()) n->requestFocus();
+          if (m && mayAutofocus(*m, *n)) n->requestFocus();
         }
       });
     }
@@ -82,6 +92,13 @@ FocusNode* nodeOf(Element& e) {
   return fs ? &fs->node() : nullptr;
 }
 
+// The nearest scope above n.
+FocusNode* scopeOf(const FocusNode& n) {
+  for (FocusNode* p = n.parentNode(); p; p = p->parentNode())
+    if (p->isScope()) return p;
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- FocusNode ----------------------------------------------------------------------------------
@@ -115,7 +132,7 @@ void FocusNode::requestFocus() {
 
 void FocusNode::unfocus() {
   auto* m = manager();
-  if (m && hasFocus()) m->setPrimaryFocus(nullptr);
+  if (m && hasFocus()) m->dropFocus();
 }
 
 FocusNode* FocusNode::parentNode() const {
@@ -138,24 +155,113 @@ void FocusAttachment::detach(FocusNode& node, Element* element) {
 // ---- FocusManager -------------------------------------------------------------------------------
 
 void FocusManager::setPrimaryFocus(FocusNode* node) {
+  pending_ = {};
+  anchor_ = nullptr;
   if (node == primary_) return;
   std::vector<FocusNode*> affected;
   for (FocusNode* n = primary_; n; n = n->parentNode()) affected.push_back(n);
   primary_ = node;
   for (FocusNode* n = primary_; n; n = n->parentNode()) affected.push_back(n);
+  // Each scope remembers the node it last held, to hand the focus back when it takes it again.
+  if (node && !node->isScope()) {
+    if (FocusNode* scope = scopeOf(*node)) {
+      std::erase_if(lastFocused_, [scope](const auto& e) { return e.first == scope; });
+      lastFocused_.emplace_back(scope, node);
+    }
+  }
   for (FocusNode* n : affected) n->notifyListeners();
   changes_.notifyListeners();
 }
 
-void FocusManager::nodeDetached(FocusNode* node) {
-  if (primary_ == node) {
-    primary_ = nullptr;
-    changes_.notifyListeners();
+void FocusManager::dropFocus() {
+  FocusNode* dropped = primary_;
+  std::erase_if(lastFocused_, [dropped](const auto& e) { return e.second == dropped; });
+  setPrimaryFocus(nullptr);
+}
+
+namespace {
+Element* elementOf(const FocusNode* n) {
+  return n && n->context() ? &n->context()->element() : nullptr;
+}
+
+// Whether e, taken out of the tree this frame, was taken out with top.
+bool leavesWith(Element* e, const Element& top) {
+  if (!e || !e->isInactive()) return false;
+  for (; e; e = e->parent())
+    if (e == &top) return true;
+  return false;
+}
+}  // namespace
+
+FocusManager::Landing FocusManager::landingAbove(Element* e) {
+  Landing out;
+  for (; e; e = e->parent()) {
+    FocusNode* n = nodeOf(*e);
+    if (!n) continue;
+    if (!out.anchor) out.anchor = n;
+    if (n->isScope()) {
+      out.scope = n;
+      break;
+    }
+  }
+  if (!out.scope) return {};
+  return out;
+}
+
+void FocusManager::subtreeLeaving(Element& top, Element& parent) {
+  if (!primary_) return;
+  if (leavesWith(elementOf(primary_), top) || leavesWith(elementOf(pending_.scope), top) ||
+      leavesWith(elementOf(pending_.anchor), top))
+    pending_ = landingAbove(&parent);
+  if (leavesWith(elementOf(anchor_), top)) {
+    Landing l = landingAbove(&parent);
+    anchor_ = l.scope == primary_ ? l.anchor : nullptr;
   }
 }
 
+void FocusManager::nodeDetached(FocusNode* node) {
+  std::erase_if(lastFocused_,
+                [node](const auto& e) { return e.first == node || e.second == node; });
+  if (anchor_ == node) anchor_ = nullptr;
+  if (pending_.scope == node || pending_.anchor == node) pending_ = {};
+  if (primary_ != node) return;
+  Landing to;
+  if (Element* e = elementOf(node)) {
+    if (e->isInactive()) {
+      to = pending_;  // it left this frame with its subtree
+    } else if (e->isMounted()) {
+      to = landingAbove(e->parent());  // its widget took another node
+    }
+  }
+  pending_ = {};
+  primary_ = to.scope;
+  anchor_ = to.anchor != to.scope ? to.anchor : nullptr;
+  if (primary_) primary_->notifyListeners();
+  changes_.notifyListeners();
+}
+
+FocusNode* FocusManager::keyPathStart() const {
+  if (!anchor_ || !primary_) return primary_;
+  for (FocusNode* n = anchor_; n; n = n->parentNode())
+    if (n == primary_) return anchor_;
+  return primary_;
+}
+
 KeyEventResult FocusManager::dispatchKey(const KeyEvent& event) {
-  for (FocusNode* n = primary_; n; n = n->parentNode()) {
+  if (!primary_) {
+    auto* b = Binding::maybeInstance();
+    if (FocusNode* top = b && b->rootElement() ? activeScope(*b->rootElement()) : nullptr) {
+      FocusNode* to = top;
+      for (auto [scope, last] : lastFocused_) {
+        Element* e = elementOf(last);
+        if (scope == top && e && !e->isInactive() && last->canRequestFocus && !isOffstage(*e) &&
+            scopeOf(*last) == top)  // a global key may have moved it elsewhere
+          to = last;
+      }
+      setPrimaryFocus(to);
+    }
+  }
+  for (FocusNode* n = keyPathStart(); n; n = n->parentNode()) {
     if (n->onKeyEvent && n->onKeyEvent(*n, event) == KeyEventResult::handled)
       return KeyEventResult::handled;
   }
@@ -188,12 +294,13 @@ void FocusManager::handlePointerDown(Element* target) {
   Element* focused = &primary_->context()->element();
   for (Element* e = target; e; e = e->parent())
     if (e == focused) return;
-  setPrimaryFocus(nullptr);
+  dropFocus();
 }
 
 bool FocusManager::moveFocus(bool forward) {
-  FocusNode* scope = nullptr;
-  for (FocusNode* n = primary_ ? primary_->parentNode() : nullptr; n; n = n->parentNode())
+  // A scope holding the focus itself (its node went) traverses its own nodes.
+  FocusNode* scope = primary_ && primary_->isScope() ? primary_ : nullptr;
+  for (FocusNode* n = primary_ && !scope ? primary_->parentNode() : nullptr; n; n = n->parentNode())
     if (n->isScope()) {
       scope = n;
       break;

@@ -77,9 +77,17 @@ class FocusManager {
  public:
   FocusNode* primaryFocus() const { return primary_; }
   void setPrimaryFocus(FocusNode* node);
+  // Takes the focus away for good: no scope hands it back to that node later.
+  void dropFocus();
+  // A focused node that leaves the tree hands the focus to its nearest remaining scope.
   void nodeDetached(FocusNode* node);
+  // The subtree under top leaves parent this frame: if the focus is inside, this finds where it
+  // lands when the focused node is unmounted (unless a global key moves the subtree back).
+  void subtreeLeaving(Element& top, Element& parent);
 
   // Sends a key to the focused node, then its ancestors. Unhandled Tab and Shift+Tab move focus.
+  // With nothing focused, the scope on top takes the focus first, handing it to the node it last
+  // held if that is still there (the page's, once a dialog above it closed).
   KeyEventResult dispatchKey(const KeyEvent& event);
   // Moves the primary focus to the next (or previous) traversable node in the current scope.
   bool nextFocus() { return moveFocus(true); }
@@ -94,8 +102,19 @@ class FocusManager {
   base::ChangeNotifier& changes() { return changes_; }
 
  private:
+  // Where focus lands when the focused node goes: its scope, and the nearest node on its way up
+  // (a shortcut widget, perhaps), from which keys keep bubbling.
+  struct Landing {
+    FocusNode* scope = nullptr;
+    FocusNode* anchor = nullptr;
+  };
+  static Landing landingAbove(Element* e);
+  FocusNode* keyPathStart() const;
   bool moveFocus(bool forward);
   FocusNode* primary_ = nullptr;
+  Landing pending_;              // for a primary node whose subtree is leaving
+  FocusNode* anchor_ = nullptr;  // set while a scope holds the focus a removed node had
+  std::vector<std::pair<FocusNode*, FocusNode*>> lastFocused_;  // scope, node it last held
   base::ChangeNotifier changes_;
   std::vector<std::pair<int, KeyHandler>> fallbacks_;
   int nextFallbackId_ = 1;

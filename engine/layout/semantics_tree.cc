@@ -483,7 +483,9 @@ SemanticsNode semanticsTreeOf(Binding& binding) {
   };
   scan(root);
   FocusNode* focus = binding.focusManager().primaryFocus();
-  if (!fieldFocused && focus && focus->context()) markFocused(root, focus->context()->element());
+  // A scope holding the focus stands for none of its nodes.
+  if (!fieldFocused && focus && !focus->isScope() && focus->context())
+    markFocused(root, focus->context()->element());
   return root;
 }
 

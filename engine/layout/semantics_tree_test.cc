@@ -9,6 +9,7 @@
 
 #include "engine/core/default_tab_controller.h"
 #include "engine/core/focus.h"
+#include "engine/core/focus_widgets.h"
 #include "engine/core/semantics.h"
 #include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
@@ -291,6 +292,12 @@ TEST(SemanticsTree, ActionsReachTheWidgets) {
   t.pump();
   root = semanticsTreeOf(t.binding());
   EXPECT_TRUE(root.find(SemanticsRole::button, "Send")->focused);
+  EXPECT_FALSE(root.find(SemanticsRole::textField, "Code")->focused);
+  // The page's scope holding it (its node went) names no control.
+  FocusScope::of(*sendFocus->context())->requestFocus();
+  t.pump();
+  root = semanticsTreeOf(t.binding());
+  EXPECT_FALSE(root.find(SemanticsRole::button, "Send")->focused);
   EXPECT_FALSE(root.find(SemanticsRole::textField, "Code")->focused);
 
   // A node whose widget is gone takes no action.

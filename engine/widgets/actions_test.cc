@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/actions.h"
+#include "engine/core/builders.h"
 #include "engine/core/semantics.h"
 #include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
@@ -63,6 +64,28 @@ TEST(Shortcuts, OneKeyDoesWhatTheActionsNearestTheFocusSay) {
     EXPECT_EQ(t.sendKey(LogicalKey::del), KeyEventResult::handled);
     EXPECT_EQ(done, std::vector<std::string>{c.expected}) << c.focus->debugLabel;
   }
+}
+
+TEST(Shortcuts, WhenTheFocusedRowGoesThePagesActionsStillTakeItsKeys) {
+  WidgetTester t;
+  int deleted = 0;
+  auto shown = std::make_shared<ValueNotifier<bool>>(true);
+  auto row = FocusNode::create({.debugLabel = "row"});
+  t.pumpWidget(InApp(Actions(
+      {.actions = {onIntent<DeleteIntent>([&](const DeleteIntent&) { ++deleted; })},
+       .child = Shortcuts(
+           {.shortcuts = {shortcut<DeleteIntent>(SingleActivator{.key = LogicalKey::del})},
+            .child = ValueListenableBuilder<bool>(
+                {.valueListenable = shown,
+                 .builder = [&](BuildContext&, const bool& on, const Widget&) -> Widget {
+                   return on ? Focus({.focusNode = row, .child = Text("row")}) : Text("none");
+                 }})})})));
+  row->requestFocus();
+  t.pump();
+  shown->setValue(false);
+  t.pump();
+  EXPECT_EQ(t.sendKey(LogicalKey::del), KeyEventResult::handled);
+  EXPECT_EQ(deleted, 1);
 }
 
 TEST(Shortcuts, AKeyNoActionTakesGoesOnToTheHandlersAbove) {

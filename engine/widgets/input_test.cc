@@ -2,13 +2,18 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "engine/core/builders.h"
 #include "engine/core/focus_widgets.h"
+#include "engine/core/navigator.h"
 #include "engine/core/text_editing.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/layout/render_tree.h"
 #include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/scroll.h"
 
 namespace ui {
 namespace {
@@ -748,6 +753,177 @@ TEST(Gestures, DraggingReportsPanDeltas) {
                              .child = Text("pad")})));
   t.drag(find::text("pad"), {0, 120});
   EXPECT_DOUBLE_EQ(total.dy, 120);
+}
+
+// A page whose refresh widget counts F5s, and a row of buttons a reload can take away (or a
+// field that takes the focus when it shows).
+struct ReloadingPage {
+  std::shared_ptr<ValueNotifier<std::vector<std::string>>> shown =
+      std::make_shared<ValueNotifier<std::vector<std::string>>>(
+          std::vector<std::string>{"save", "other"});
+  std::map<std::string, std::shared_ptr<FocusNode>> nodes{
+      {"save", FocusNode::create({.debugLabel = "save"})},
+      {"other", FocusNode::create({.debugLabel = "other"})},
+      {"field", FocusNode::create({.debugLabel = "field"})}};
+  // A global key lets "moved" place the save button under a new parent, state and all.
+  GlobalKey<StateBase> saveKey;
+  int refreshes = 0;
+  BuildContext* page = nullptr;
+  BuildContext* dialog = nullptr;
+
+  void openDialog(WidgetTester& t, Widget content) {
+    base::unawaited(showDialog<bool>(*page, {.builder = [this, content](BuildContext& c) {
+      dialog = &c;
+      return content;
+    }}));
+    t.pump();
+  }
+
+  Widget buttons() {
+    return ValueListenableBuilder<std::vector<std::string>>(
+        {.valueListenable = shown,
+         .builder = [this](BuildContext&, const std::vector<std::string>& names, const Widget&) {
+           std::vector<Widget> row;
+           for (const auto& name : names) {
+             if (name == "field") {
+               row.push_back(TextField({.focusNode = nodes["field"], .autofocus = true}));
+               continue;
+             }
+             std::string id = name == "moved" ? "save" : name;
+             Widget b = ElevatedButton({.key = id == "save" ? Key(saveKey) : Key(),
+                                        .onPressed = [] {},
+                                        .focusNode = nodes[id],
+                                        .child = Text(id)});
+             row.push_back(name == "moved" ? Padding({.padding = EdgeInsets::all(4), .child = b})
+                                           : b);
+           }
+           return Column({.children = std::move(row)});
+         }});
+  }
+  Widget app() {
+    return InApp(Builder({.builder = [this](BuildContext& c) {
+      page = &c;
+      return RefreshIndicator({.onRefresh =
+                                   [this] {
+                                     ++refreshes;
+                                     return base::readyFuture();
+                                   },
+                               .child = buttons()});
+    }}));
+  }
+};
+
+TEST(Focus, AFocusedNodeThatGoesLeavesTheFocusInItsPageWhereTheRefreshKeysStillWork) {
+  struct Case {
+    const char* focused;
+    std::vector<std::string> after;
+    const char* focusedAfter;  // null: the page's scope
+    const char* tabTo;         // null: not checked
+  };
+  for (const Case& c : {
+           Case{"save", {"other"}, nullptr, "other"},
+           Case{"save", {}, nullptr, nullptr},                 // nothing left to take it
+           Case{"other", {"other"}, "other", nullptr},         // a node that was not focused went
+           Case{"save", {"other", "moved"}, "save", "other"},  // moved, not removed
+       }) {
+    SCOPED_TRACE(std::string(c.focused) + " focused, then " + std::to_string(c.after.size()));
+    WidgetTester t;
+    ReloadingPage p;
+    t.pumpWidget(p.app());
+    p.nodes[c.focused]->requestFocus();
+    t.pump();
+    p.shown->setValue(c.after);
+    t.pump();
+    FocusNode* now = t.binding().focusManager().primaryFocus();
+    FocusNode* expected =
+        c.focusedAfter ? p.nodes[c.focusedAfter].get() : &ModalRoute::of(*p.page)->focusScope();
+    EXPECT_EQ(now, expected) << (now ? now->debugLabel : "nothing focused");
+    t.sendKey(LogicalKey::f5);
+    EXPECT_EQ(p.refreshes, 1);
+    if (c.tabTo) {
+      t.sendKey(LogicalKey::tab);
+      EXPECT_TRUE(p.nodes[c.tabTo]->hasPrimaryFocus()) << "Tab goes on from there";
+    }
+    EXPECT_TRUE(t.takeErrors().empty());
+  }
+}
+
+TEST(Focus, AFocusedNodeThatGoesInADialogLeavesTheFocusInTheDialog) {
+  WidgetTester t;
+  ReloadingPage p;
+  int saves = 0;
+  t.pumpWidget(p.app());
+  p.nodes["other"]->requestFocus();
+  t.pump();
+  p.openDialog(
+      t, CallbackShortcuts({.bindings = {{SingleActivator{.key = LogicalKey::keyS, .control = true},
+                                          [&] { ++saves; }}},
+                            .child = AlertDialog({.content = p.buttons()})}));
+  p.nodes["save"]->requestFocus();
+  t.pump();
+  ASSERT_NE(p.dialog, nullptr);
+  p.shown->setValue({});
+  t.pump();
+  EXPECT_EQ(t.binding().focusManager().primaryFocus(), &ModalRoute::of(*p.dialog)->focusScope());
+  t.sendKey(LogicalKey::keyS, false, true);
+  EXPECT_EQ(saves, 1) << "the dialog's shortcuts still hear keys";
+  t.sendKey(LogicalKey::f5);
+  EXPECT_EQ(p.refreshes, 0) << "the page below the dialog does not";
+}
+
+TEST(Focus, OnceADialogClosesThePageHandsTheFocusBackToTheNodeItLastHeld) {
+  for (bool goneMeanwhile : {false, true}) {
+    SCOPED_TRACE(goneMeanwhile ? "the node went while the dialog was up" : "the node is there");
+    WidgetTester t;
+    ReloadingPage p;
+    auto field = FocusNode::create({.debugLabel = "dialog field"});
+    t.pumpWidget(p.app());
+    p.nodes["other"]->requestFocus();
+    t.pump();
+    p.openDialog(t, AlertDialog({.content = TextField({.focusNode = field, .autofocus = true})}));
+    t.pump();
+    ASSERT_TRUE(field->hasPrimaryFocus());
+    if (goneMeanwhile) p.shown->setValue({"save"});
+    Navigator::pop(*p.dialog);
+    t.pumpAndSettle();
+    t.sendKey(LogicalKey::f5);
+    FocusNode* now = t.binding().focusManager().primaryFocus();
+    if (goneMeanwhile) {
+      EXPECT_EQ(now, &ModalRoute::of(*p.page)->focusScope());
+    } else {
+      EXPECT_EQ(now, p.nodes["other"].get()) << (now ? now->debugLabel : "nothing focused");
+      EXPECT_EQ(p.refreshes, 1);
+    }
+  }
+}
+
+TEST(Focus, WithNothingFocusedTheScopeOnTopTakesTheKeysAndAutofocusStillWins) {
+  WidgetTester t;
+  ReloadingPage p;
+  int pageKeys = 0;
+  t.pumpWidget(p.app());
+  p.openDialog(t, AlertDialog({.content = Text("Sure?")}));
+  ASSERT_EQ(t.binding().focusManager().primaryFocus(), nullptr);
+  ASSERT_NE(p.dialog, nullptr);
+  t.sendKey(LogicalKey::f5);
+  EXPECT_EQ(t.binding().focusManager().primaryFocus(), &ModalRoute::of(*p.dialog)->focusScope());
+  EXPECT_EQ(p.refreshes, 0);
+
+  // The page's own scope, once the dialog is gone; its handlers hear keys, and an autofocus
+  // field that the page shows later still takes the focus from the scope.
+  Navigator::pop(*p.dialog);
+  t.pump();
+  ModalRoute::of(*p.page)->focusScope().onKeyEvent = [&](FocusNode&, const KeyEvent& e) {
+    if (e.type == KeyEventType::down) ++pageKeys;
+    return KeyEventResult::ignored;
+  };
+  t.sendKey(LogicalKey::arrowDown);
+  EXPECT_EQ(pageKeys, 1);
+  EXPECT_EQ(t.binding().focusManager().primaryFocus(), &ModalRoute::of(*p.page)->focusScope());
+  p.shown->setValue({"field"});
+  t.pump();
+  t.pump();
+  EXPECT_TRUE(p.nodes["field"]->hasPrimaryFocus());
 }
 
 }  // namespace

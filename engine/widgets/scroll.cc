@@ -48,7 +48,7 @@ void LazyListElement::attachController() {
                                    : (controller_ ? controller_ : ScrollController::create());
   controller_->attach();
   listener_ = controller_->addListener([this] {
-    if (computeRange() != range_) markNeedsBuild();
+    if (computeRange() != range_) rangeChanged();
   });
   gestures_.panAxis = props().scrollDirection;
   gestures_.onPanUpdate = [this](DragUpdateDetails d) {
@@ -68,6 +68,7 @@ void LazyListElement::mount(Element* parent) {
 }
 
 void LazyListElement::update(const Widget& newWidget) {
+  rowsCurrent_ = false;
   auto oldController = props().controller;
   if (static_cast<const ListViewWidget&>(*newWidget).props().controller != oldController) {
     detachController();
@@ -80,17 +81,31 @@ void LazyListElement::update(const Widget& newWidget) {
 
 void LazyListElement::unmount() {
   detachController();
+  rows_.clear();
+  rowsCurrent_ = false;
   RenderElement::unmount();
+}
+
+void LazyListElement::dependencyChanged() {
+  rowsCurrent_ = false;
+  RenderElement::dependencyChanged();
+}
+
+void LazyListElement::rangeChanged() {
+  // Dirty already for another reason, the rows are built afresh.
+  if (isDirty()) return;
+  markNeedsBuild();
+  rowsCurrent_ = isDirty();
 }
 
 void LazyListElement::setViewportExtent(double extent) {
   viewport_ = extent;
-  if (computeRange() != range_) markNeedsBuild();
+  if (computeRange() != range_) rangeChanged();
 }
 
 void LazyListElement::setLayoutRange(int first, int last) {
   layoutRange_ = std::pair{first, last};
-  if (computeRange() != range_) markNeedsBuild();
+  if (computeRange() != range_) rangeChanged();
 }
 
 std::pair<int, int> LazyListElement::computeRange() {
@@ -139,16 +154,35 @@ Widget buildRow(const IndexedWidgetBuilder& builder, BuildContext& context, int 
 
 std::vector<Widget> LazyListElement::childWidgets() const {
   const auto& p = props();
-  std::vector<Widget> out;
   auto* self = const_cast<LazyListElement*>(this);
+  const bool reuse = rowsCurrent_;
+  rowsCurrent_ = false;
+  const int keptFirst = rowsFirst_;
+  const int keptLast = rowsFirst_ + static_cast<int>(rows_.size());
+  std::vector<std::pair<Widget, Widget>> rows;
+  rows.reserve(static_cast<std::size_t>(range_.second - range_.first));
   for (int i = range_.first; i < range_.second; ++i) {
-    out.push_back(makePrimitive(ListItemProps{i, false}, {buildRow(p.itemBuilder, *self, i)},
-                                ValueKey(static_cast<std::int64_t>(i) * 2)));
+    if (reuse && i >= keptFirst && i < keptLast) {
+      rows.push_back(std::move(rows_[static_cast<std::size_t>(i - keptFirst)]));
+      continue;
+    }
+    auto& [row, separator] = rows.emplace_back();
+    row = makePrimitive(ListItemProps{i, false}, {buildRow(p.itemBuilder, *self, i)},
+                        ValueKey(static_cast<std::int64_t>(i) * 2));
     if (p.separatorBuilder && i + 1 < p.itemCount) {
-      out.push_back(makePrimitive(ListItemProps{i, true}, {buildRow(p.separatorBuilder, *self, i)},
-                                  ValueKey(static_cast<std::int64_t>(i) * 2 + 1)));
+      separator =
+          makePrimitive(ListItemProps{i, true}, {buildRow(p.separatorBuilder, *self, i)},
+                        ValueKey(static_cast<std::int64_t>(i) * 2 + 1));
     }
   }
+  std::vector<Widget> out;
+  out.reserve(rows.size() * 2);
+  for (const auto& [row, separator] : rows) {
+    out.push_back(row);
+    if (separator) out.push_back(separator);
+  }
+  rows_ = std::move(rows);
+  rowsFirst_ = range_.first;
   return out;
 }
 

@@ -59,6 +59,7 @@ class LazyListElement : public RenderElement {
   void mount(Element* parent) override;
   void update(const Widget& newWidget) override;
   void unmount() override;
+  void dependencyChanged() override;
   void setViewportExtent(double extent);
   // A layout that measures the rows decides which exist from then on (and sets the scroll range).
   void setLayoutRange(int first, int last);
@@ -76,12 +77,19 @@ class LazyListElement : public RenderElement {
   std::pair<int, int> computeRange();
   void attachController();
   void detachController();
+  // A rebuild only for rows coming into or leaving the view keeps the rows that stay.
+  void rangeChanged();
 
   std::shared_ptr<ScrollController> controller_;
   base::Listenable::ListenerId listener_ = 0;
   std::optional<double> viewport_;
   std::optional<std::pair<int, int>> layoutRange_;
   std::pair<int, int> range_{0, 0};
+  // The rows of the last build (each with the separator after it) from rowsFirst_ on; reusable
+  // while neither the list nor what its rows read has changed.
+  mutable std::vector<std::pair<Widget, Widget>> rows_;
+  mutable int rowsFirst_ = 0;
+  mutable bool rowsCurrent_ = false;
   GestureCallbacks gestures_;
 };
 

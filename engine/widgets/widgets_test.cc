@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
+#include "engine/core/media_query.h"
 #include "engine/testing/in_app.h"
 #include "engine/testing/sample_images.h"
 #include "engine/testing/widget_tester.h"
@@ -60,6 +63,51 @@ TEST(LazyList, ARowKeepsItsStateWhileItStaysInView) {
   scroll->jumpTo(56);  // row 1 stays built
   t.pump();
   EXPECT_TRUE(t.exists(find::text("inside 1")));
+}
+
+TEST(LazyList, RowsStayingInViewAreKeptUntilTheListOrWhatItsRowsReadChanges) {
+  WidgetTester t({.size = {800, 560}});
+  auto scroll = ScrollController::create();
+  std::vector<int> built;
+  const auto list = [&](std::string label) {
+    return ListViewBuilder({.controller = scroll,
+                            .itemCount = 100,
+                            .itemBuilder =
+                                [&built, label](BuildContext& c, int i) {
+                                  built.push_back(i);
+                                  const double scale = MediaQuery::of(c).textScaleFactor;
+                                  return SizedBox(
+                                      {.height = 56,
+                                       .child = Text(label + std::to_string(i) + " x" +
+                                                     std::to_string(static_cast<int>(scale)))});
+                                },
+                            .itemExtent = 56});
+  };
+  const Widget rows = list("row ");
+  const auto page = [&](double scale, Widget child) {
+    return InApp(MediaQuery({.data = {.size = {800, 560}, .textScaleFactor = scale},
+                             .child = std::move(child)}));
+  };
+  t.pumpWidget(page(1, rows));
+  EXPECT_TRUE(t.exists(find::text("row 0 x1")));
+  // A scroll by one row builds only the row that comes into view.
+  built.clear();
+  scroll->jumpTo(56);
+  t.pump();
+  EXPECT_EQ(built, std::vector<int>{13});
+  EXPECT_TRUE(t.exists(find::text("row 13 x1")));
+  // What the rows read changes in the frame that scrolls: every row is built again.
+  scroll->jumpTo(112);
+  t.pumpWidget(page(2, rows));
+  EXPECT_TRUE(t.exists(find::text("row 14 x2")));
+  EXPECT_TRUE(t.exists(find::text("row 2 x2")));
+  EXPECT_FALSE(t.exists(find::textContaining(" x1")));
+  // So with a new list in the frame that scrolls: none of the old rows stays.
+  scroll->jumpTo(168);
+  t.pumpWidget(page(2, list("line ")));
+  EXPECT_TRUE(t.exists(find::text("line 15 x2")));
+  EXPECT_TRUE(t.exists(find::text("line 3 x2")));
+  EXPECT_FALSE(t.exists(find::textContaining("row ")));
 }
 
 class TabsPage : public StatefulWidget {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "app/backend/supabase/supa_loom.h"
@@ -132,26 +134,48 @@ std::vector<OrgMessage> mergeOrgMessages(std::vector<OrgMessage> existing,
   const auto hasName = [](const OrgMessage& m) {
     return m.authorName && !trimText(*m.authorName).empty();
   };
-  // First which message each id keeps, keyed by views of the ids where they lie; then the kept
-  // ones are moved out, so a long thread is neither copied nor its ids.
+  // First which message each id keeps, found through an open-addressing table of positions in
+  // `chosen` (no node per id); then the kept ones are moved out, so a long thread is neither
+  // copied nor its ids.
+  const std::size_t total = existing.size() + incoming.size();
   std::vector<OrgMessage*> chosen;
-  chosen.reserve(existing.size() + incoming.size());
-  std::unordered_map<std::string_view, std::size_t> at;
-  at.reserve(existing.size() + incoming.size());
+  chosen.reserve(total);
+  std::size_t slots = 16;
+  while (slots < 2 * total) slots *= 2;
+  constexpr std::uint32_t kFree = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> table(slots, kFree);
+  // Every message kept where it lies: the lists joined as they are need no moving one by one.
+  bool asGiven = true;
   for (auto* list : {&existing, &incoming}) {
     for (auto& m : *list) {
-      if (m.id.empty()) continue;
-      const auto [it, isNew] = at.try_emplace(m.id, chosen.size());
-      if (isNew) {
-        chosen.push_back(&m);
-      } else if (!hasName(*chosen[it->second]) && hasName(m)) {
-        chosen[it->second] = &m;
+      if (m.id.empty()) {
+        asGiven = false;
+        continue;
       }
+      std::size_t slot = std::hash<std::string_view>{}(m.id) & (slots - 1);
+      while (table[slot] != kFree && chosen[table[slot]]->id != m.id) slot = (slot + 1) & (slots - 1);
+      if (table[slot] == kFree) {
+        table[slot] = static_cast<std::uint32_t>(chosen.size());
+        chosen.push_back(&m);
+        continue;
+      }
+      asGiven = false;
+      if (!hasName(*chosen[table[slot]]) && hasName(m)) chosen[table[slot]] = &m;
     }
   }
   std::vector<OrgMessage> kept;
-  kept.reserve(chosen.size());
-  for (OrgMessage* m : chosen) kept.push_back(std::move(*m));
+  if (asGiven) {
+    kept = std::move(existing);
+    if (kept.empty()) {
+      kept = std::move(incoming);
+    } else {
+      kept.reserve(total);
+      std::move(incoming.begin(), incoming.end(), std::back_inserter(kept));
+    }
+  } else {
+    kept.reserve(chosen.size());
+    for (OrgMessage* m : chosen) kept.push_back(std::move(*m));
+  }
   const auto older = [](const OrgMessage& a, const OrgMessage& b) {
     return a.createdAt < b.createdAt;
   };

@@ -96,6 +96,16 @@ TEST(MergeOrgMessages, KeysByIdPrefersNamedCopiesAndSortsByTime) {
   EXPECT_EQ(bodies(mergeOrgMessages({message("c", 3), message("a", 1)},
                                     {message("b", 2), message("c", 3), message("", 0)})),
             (Bodies{"a", "b", "c"}));
+  // A long thread: a repeat far from its first copy is still found, and the order kept.
+  std::vector<OrgMessage> thread;
+  Bodies expected;
+  for (int i = 0; i < 300; ++i) {
+    thread.push_back(message("m" + std::to_string(i), i));
+    expected.push_back(i == 150 ? "m150/Ann" : "m" + std::to_string(i));
+  }
+  EXPECT_EQ(bodies(mergeOrgMessages(thread, {message("m150", 150, "Ann"), message("m7", 7)})),
+            expected);
+  EXPECT_EQ(bodies(mergeOrgMessages({}, thread)), bodies(thread));
 }
 
 class Gate : public ::testing::Test {

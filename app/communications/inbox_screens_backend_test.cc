@@ -77,7 +77,8 @@ class InboxScreens : public testing::CommunicationsBackendTest {
                  const std::string& via = "", const std::string& message = "") {
     sql("insert into public.job_reminders (organization_id, job_id, reminder_type, reminder_date, "
         "status, sent_via, message_text) select $1::uuid, $2::bigint, 'appointment-' || n || "
-        "'-' || $3 || '-' || $4, timestamptz '2027-01-01 09:00+00' + make_interval(hours => n), $3, "
+        "'-' || $3 || '-' || $4, timestamptz '2027-01-01 09:00+00' + make_interval(hours => n), "
+        "$3, "
         "nullif($4, ''), nullif($5, '') from generate_series(1, $6::integer) n",
         {orgId_, jobId, status, via, message, std::to_string(count)});
   }
@@ -168,8 +169,8 @@ TEST_F(InboxScreens, TheListShowsTheEarliestHundredAndSkippedRemindersCannotBeCa
   EXPECT_FALSE(t.exists(find::byKey(ValueKey("reminder-" + scheduledAt(150)))));
   t.drag(find::byKey(ValueKey("reminders-list")), Offset(0, 100000));
   t.pumpAndSettle();
-  const auto skipped = sqlValue(
-      "select id::text from public.job_reminders where job_id = $1::bigint", {other});
+  const auto skipped =
+      sqlValue("select id::text from public.job_reminders where job_id = $1::bigint", {other});
   EXPECT_EQ(icon(t, "reminder-icon-" + skipped).icon, Icons::check_circle);
   EXPECT_FALSE(t.exists(find::byKey(ValueKey("reminder-cancel-" + skipped))));
 
@@ -222,13 +223,15 @@ TEST_F(InboxScreens, Pictures) {
     const std::string suffix = b == Brightness::dark ? "dark" : "light";
     {
       WidgetTester t;
-      open(t, [] { return make<NotificationsInboxScreen>(); }, b);
+      open(
+          t, [] { return make<NotificationsInboxScreen>(); }, b);
       t.pumpUntil([&] { return t.exists(find::text("Cycle count ready")); }, "the feed");
       picture(t, "notifications-inbox-" + suffix);
     }
     {
       WidgetTester t;
-      open(t, [] { return make<RemindersInboxWidget>(); }, b);
+      open(
+          t, [] { return make<RemindersInboxWidget>(); }, b);
       t.pumpUntil([&] { return t.exists(find::textContaining("via sms")); }, "the reminders");
       picture(t, "reminders-inbox-" + suffix);
     }

@@ -10,8 +10,8 @@
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
-#include "base/time.h"
 #include "base/debug_log.h"
+#include "base/time.h"
 #include "engine/core/task.h"
 #include "engine/router/router.h"
 #include "engine/widgets/basic.h"
@@ -115,11 +115,10 @@ class InboxState : public State<NotificationsInboxScreen> {
     const WexloomTheme& wx = WexloomTheme::of(context);
     std::vector<Widget> actions;
     if (feed.unreadCount() > 0) {
-      actions.push_back(TextButton({.key = ValueKey("inbox-mark-all-read"),
-                                    .onPressed = [] { base::unawaited(
-                                                      InAppNotificationService::instance()
-                                                          .markAllRead()); },
-                                    .child = Text("Mark all read")}));
+      actions.push_back(TextButton(
+          {.key = ValueKey("inbox-mark-all-read"),
+           .onPressed = [] { base::unawaited(InAppNotificationService::instance().markAllRead()); },
+           .child = Text("Mark all read")}));
     }
     const auto rows = feed.notifications();
     Widget body;

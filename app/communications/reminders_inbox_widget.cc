@@ -57,15 +57,15 @@ class RemindersState : public State<RemindersInboxWidget> {
                                                     .child = Text("Retry")})}}),
       }));
     } else if (rows_.empty()) {
-      body = Center(Padding({.padding = EdgeInsets::all(24),
-                             .child = Text("No job reminders scheduled yet.\nThey are created when "
-                                           "jobs are scheduled with auto-reminders on.",
-                                           {.key = ValueKey("reminders-empty"),
-                                            .textAlign = TextAlign::center})}));
+      body = Center(Padding(
+          {.padding = EdgeInsets::all(24),
+           .child = Text("No job reminders scheduled yet.\nThey are created when "
+                         "jobs are scheduled with auto-reminders on.",
+                         {.key = ValueKey("reminders-empty"), .textAlign = TextAlign::center})}));
     } else {
       std::vector<Widget> children;
       for (const auto& row : rows_) {
-        if (!children.empty()) children.push_back(Divider({.height = 1}));
+        if (!children.empty()) children.push_back(Divider({.height = 1, .color = wx.alternate()}));
         children.push_back(entry(wx, row));
       }
       body = ListView({.key = ValueKey("reminders-list"), .children = std::move(children)});
@@ -96,7 +96,8 @@ class RemindersState : public State<RemindersInboxWidget> {
       lines.push_back(inboxDateTime(*when));
     }
     lines.push_back("Job #" + textAt(row, "job_id") + " · " + status);
-    if (const std::string via = textAt(row, "sent_via"); !via.empty()) lines.push_back("via " + via);
+    if (const std::string via = textAt(row, "sent_via"); !via.empty())
+      lines.push_back("via " + via);
     std::string subtitle;
     for (const auto& line : lines) subtitle += (subtitle.empty() ? "" : "\n") + line;
     const std::string message = textAt(row, "message_text");

@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
   env = bench::backendEnvOrSay();
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport(
-      {}, {{bench::withIterations("BM_DuePassNothingDue", 50),
-            bench::withIterations("BM_BareDueQueries", 50), 1.3}},
-      5);
+  return bench::runAndReport({},
+                             {{bench::withIterations("BM_DuePassNothingDue", 50),
+                               bench::withIterations("BM_BareDueQueries", 50), 1.3}},
+                             5);
 }

@@ -30,9 +30,9 @@ TEST_F(DueWorkBackendTest, PassesStartedTogetherMakeEachVisitOnceAndShareTheTota
   auto fromListener = processAllReminders();
   const std::int64_t total = wait(fromButton);
   EXPECT_EQ(wait(fromListener), total);
-  EXPECT_EQ(value("select count(*)::text from public.jobs where organization_id = $1::uuid",
-                  {org_}),
-            std::to_string(total));
+  EXPECT_EQ(
+      value("select count(*)::text from public.jobs where organization_id = $1::uuid", {org_}),
+      std::to_string(total));
   EXPECT_GE(total, 12);
   EXPECT_EQ(wait(processAllReminders()), 0);  // nothing is due any more
 }

@@ -17,7 +17,9 @@ std::optional<base::Future<std::int64_t>>& running() {
   return *run;
 }
 
-base::Future<std::int64_t> widen(base::Future<int> count) { co_return co_await std::move(count); }
+base::Future<std::int64_t> widen(base::Future<int> count) {
+  co_return co_await std::move(count);
+}
 
 base::Future<std::int64_t> runSteps(DueWorkSteps steps) {
   std::int64_t total = 0;

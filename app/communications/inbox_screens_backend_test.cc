@@ -3,6 +3,7 @@
 // the send button while a pass runs, a long quoted message, and pictures of both screens.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,20 @@ TEST_F(InboxScreens, SendDueNowWaitsForThePassAndReportsItsTotal) {
   gate.complete(3);
   t.pumpUntil([&] { return t.exists(find::text("Processed 5 reminder/agreement action(s)")); },
               "the total");
+  EXPECT_TRUE(t.exists(find::text("Send due now")));
+  dueWorkSteps() = saved;
+}
+
+TEST_F(InboxScreens, AFailedPassIsShownAndTheButtonWorksAgain) {
+  const auto saved = dueWorkSteps();
+  dueWorkSteps() = {.invoiceReminders = []() -> base::Future<std::int64_t> {
+    throw std::runtime_error("the server is down");
+  }};
+  WidgetTester t;
+  open(t, [] { return make<RemindersInboxWidget>(); });
+  t.pumpUntil([&] { return t.exists(find::byKey(ValueKey("reminders-empty"))); }, "the list");
+  t.tap(find::text("Send due now"));
+  t.pumpUntil([&] { return t.exists(find::textContaining("the server is down")); }, "the error");
   EXPECT_TRUE(t.exists(find::text("Send due now")));
   dueWorkSteps() = saved;
 }

@@ -7,6 +7,7 @@
 #include "app/services/accounting/qbo_auto_sync_service.h"
 #include "app/services/deep_link/deep_link_handler.h"
 #include "app/services/deep_link/deep_link_service.h"
+#include "app/services/due_work/due_work_pass.h"
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/sync/job_auto_sync_observer.h"
@@ -85,6 +86,7 @@ void MyAppState::initState() {
   });
   routeObserver_ = std::make_unique<WorkspaceRouteObserver>(router_);
   routeObserver_->attach();
+  if (!config) releaseDueWork_ = installDueWorkOnConnectivity();
   Binding::instance().addPostFrameCallback([this, alive = alive_] {
     if (!*alive) return;
     if (auto hook = std::exchange(firstPageFrameHook(), nullptr)) hook();
@@ -105,6 +107,7 @@ void MyAppState::initState() {
 void MyAppState::dispose() {
   *alive_ = false;
   if (routeObserver_) routeObserver_->detach();
+  if (releaseDueWork_) releaseDueWork_();
   if (localeListener_) LocaleService::instance().removeListener(*localeListener_);
 }
 

@@ -44,6 +44,7 @@ class MyAppState : public ui::State<MyApp> {
   ui::ThemeMode themeMode_ = ui::ThemeMode::system;
   std::shared_ptr<ui::Router> router_;
   std::unique_ptr<WorkspaceRouteObserver> routeObserver_;
+  std::function<void()> releaseDueWork_;  // the due-work hook, main window only
   std::optional<base::Listenable::ListenerId> localeListener_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -276,6 +276,35 @@ TEST_F(RecurrenceBackendTest, TwoGenerationsAtOnceMakeEachVisitOnce) {
       << "the visits at midnight today and tomorrow are within a day: no reminder is left to send";
 }
 
+TEST_F(RecurrenceBackendTest, AVisitStillAwaitingAfterItsCutoffIsBlockedByTheDuePass) {
+  const std::string warn = rule(org_, client_, "prep_required = true");
+  const std::string skip =
+      rule(org_, client_, "prep_required = true, prep_unconfirmed_action = 'skip'");
+  // One visit of each rule past its cutoff, one still in time, one already answered.
+  auto visit = [&](const std::string& recurrence, int number, const std::string& prep,
+                   const std::string& cutoff) {
+    return value(
+        "insert into public.jobs (organization_id, client_id, job_id, title, status, "
+        "recurrence_id, visit_number, scheduled_date, prep_status, prep_deadline) values "
+        "($1::uuid, $2::bigint, 'C-' || gen_random_uuid(), 'Mow', 'scheduled', $3::uuid, "
+        "$4::integer, now() + interval '1 day', $5, now() + $6::interval) returning id::text",
+        {org_, std::to_string(client_), recurrence, std::to_string(number), prep, cutoff});
+  };
+  const std::string late = visit(warn, 1, "awaiting", "-1 hour");
+  const std::string skipped = visit(skip, 1, "awaiting", "-1 minute");
+  const std::string inTime = visit(warn, 2, "awaiting", "5 hours");
+  const std::string answered = visit(skip, 2, "confirmed", "-1 hour");
+  (void)wait(service().generateDueVisits());
+  auto state = [&](const std::string& id) {
+    return value("select prep_status || ' ' || status from public.jobs where id = $1::bigint",
+                 {id});
+  };
+  EXPECT_EQ(state(late), "blocked scheduled");
+  EXPECT_EQ(state(skipped), "blocked cancelled");
+  EXPECT_EQ(state(inTime), "awaiting scheduled");
+  EXPECT_EQ(state(answered), "confirmed scheduled");
+}
+
 TEST_F(RecurrenceBackendTest, ReplanningAndEndingKeepSignedInvoicedAndDoneVisits) {
   const std::string today = RecurrenceService::dateOnly(base::DateTime::now());
   const std::string id = wait(SupaLoom::client()

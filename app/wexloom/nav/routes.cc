@@ -34,6 +34,8 @@
 #include "app/communications/sms_settings_screen.h"
 #include "app/communications/org_conversation_screen.h"
 #include "app/communications/org_messages_inbox_screen.h"
+#include "app/communications/notifications_inbox_screen.h"
+#include "app/communications/reminders_inbox_widget.h"
 #include "app/communications/phone_time_log_widget.h"
 #include "app/client_info/archived_clients_screen.h"
 #include "app/client_info/client_list/client_list_widget.h"
@@ -372,6 +374,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "SmsSettingsScreen") return make<SmsSettingsScreen>();
   if (screen == "PhoneTimeLogWidget") return make<PhoneTimeLogWidget>();
   if (screen == "OrgMessagesInboxScreen") return make<OrgMessagesInboxScreen>();
+  if (screen == "NotificationsInboxScreen") return make<NotificationsInboxScreen>();
+  if (screen == "RemindersInboxWidget") return make<RemindersInboxWidget>();
   if (screen == "OrgConversationScreen") {
     return make<OrgConversationScreen>(params.getString("conversationId").value_or(""),
                                        params.getString("title"));

@@ -78,6 +78,8 @@ void BM_SchedulesListFirstFrame(benchmark::State& state) {
     t.pumpWidget(inApp(std::make_shared<app::RecurringJobsScreen>(false)));
     t.pumpUntil([&] { return t.exists(first); }, "the first card");
   }
+  if (t.exists(find::byKey(ValueKey("recurring-card-r999")).includingOffstage()))
+    state.SkipWithError("the list built cards out of view");
   o = {};
 }
 BENCHMARK(BM_SchedulesListFirstFrame)->Unit(benchmark::kMillisecond);

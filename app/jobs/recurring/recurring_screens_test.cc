@@ -466,7 +466,7 @@ TEST_F(RecurringScreensTest, Pictures) {
       WidgetTester t({.size = {480, 2400}});
       show(t, std::make_shared<RecurringJobEditorScreen>(
                   rule({{"prep_required", true}, {"weekdays", {1, 4}},
-                        {"prep_instructions", "the gate is unlocked"}}), 7), b);
+                        {"prep_instructions", "the gate is unlocked"}, {"duration_minutes", 90}}), 7), b);
       EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(folder + "/recurring-editor-" + name + ".png"));
     }
     {

@@ -42,11 +42,13 @@ std::vector<app::JobRecurrence> schedules() {
   return all;
 }
 
+// Hands over rows made while the clock was stopped, as the titles of the baseline are.
 class ReadyRecurrences : public app::RecurrenceService {
  public:
-  std::vector<app::JobRecurrence> rows = schedules();
+  const std::vector<app::JobRecurrence> source = schedules();
+  std::vector<app::JobRecurrence> next;
   base::Future<std::vector<app::JobRecurrence>> listForOrganization() override {
-    co_return rows;
+    co_return std::move(next);
   }
 };
 
@@ -74,6 +76,7 @@ void BM_SchedulesListFirstFrame(benchmark::State& state) {
     state.PauseTiming();
     t.pumpWidget(SizedBox({}));
     t.pumpAndSettle();
+    service.next = service.source;
     state.ResumeTiming();
     t.pumpWidget(inApp(std::make_shared<app::RecurringJobsScreen>(false)));
     t.pumpUntil([&] { return t.exists(first); }, "the first card");

@@ -8,6 +8,7 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/jobs/create_job_sheet.h"
 #include "app/jobs/jobs/job_row.h"
+#include "app/jobs/recurring/recurring_jobs_screen.h"
 #include "app/jobs/jobs_calendar_tabs.h"
 #include "app/jobs/jobs_load_error.h"
 #include "app/jobs/jobs_page_actions.h"
@@ -390,7 +391,7 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
                                   [this](const DateRange& r) { model_->monthRange = r; })),
         Center(PlaceholderSection(ValueKey("jobs-map-tab"), "JobScheduleMapWidget")),
         Center(PlaceholderSection(ValueKey("jobs-dispatch-tab"), "DispatchBoardWidget")),
-        Center(PlaceholderSection(ValueKey("jobs-recurring-tab"), "RecurringJobsScreen")),
+        std::make_shared<RecurringJobsScreen>(true, ValueKey("jobs-recurring-tab")),
         Center(PlaceholderSection(ValueKey("jobs-site-tab"), "PlanHomeScreen")),
     };
   }

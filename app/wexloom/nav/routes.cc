@@ -31,6 +31,7 @@
 #include "app/calendar/job_calendar_screen.h"
 #include "app/client_info/add_client_contact_widget.h"
 #include "app/communications/sms_inbox_widget.h"
+#include "app/jobs/recurring/recurring_jobs_screen.h"
 #include "app/communications/sms_settings_screen.h"
 #include "app/communications/org_conversation_screen.h"
 #include "app/communications/org_messages_inbox_screen.h"
@@ -371,6 +372,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "SupplierListWidget") return make<SupplierListWidget>();
   if (screen == "SupplierFormWidget") return make<SupplierFormWidget>(intArg("supplierId"));
   if (screen == "SmsInboxWidget") return make<SmsInboxWidget>();
+  if (screen == "RecurringJobsScreen") return make<RecurringJobsScreen>(false);
   if (screen == "SmsSettingsScreen") return make<SmsSettingsScreen>();
   if (screen == "PhoneTimeLogWidget") return make<PhoneTimeLogWidget>();
   if (screen == "OrgMessagesInboxScreen") return make<OrgMessagesInboxScreen>();

@@ -368,18 +368,18 @@ class ServiceAgreementsCardState : public State<ServiceAgreementsCard> {
   }
 
   Task<> _previewPdf(std::int64_t id) {
+    std::vector<std::uint8_t> bytes;
     std::optional<std::string> message;
     try {
-      if (widget().services.sharePdf) {
-        message = co_await widget().services.sharePdf(id);
-      } else {
-        auto bytes = co_await DocumentPdfService::instance().generateServiceAgreementPdf(id);
-        message = co_await DocumentShareService::instance().sharePdf(std::move(bytes),
-                                                                     "Service agreement");
-      }
+      const auto& render = widget().services.renderPdf;
+      bytes = render ? co_await render(id)
+                     : co_await DocumentPdfService::instance().generateServiceAgreementPdf(id);
     } catch (...) {
-      message = "PDF failed: " + errorText();
+      snack("PDF failed: " + errorText());
+      co_return;
     }
+    message = co_await DocumentShareService::instance().sharePdf(std::move(bytes),
+                                                                 "Service agreement");
     if (message) snack(*message);
   }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/services/agreements/service_agreement_service.h"
 #include "base/future.h"
@@ -21,9 +22,8 @@ struct ServiceAgreementsCardServices {
   ServiceAgreementService* agreements = nullptr;
   // The client's portal address, reusing a valid token.
   std::function<base::Future<std::string>(std::int64_t clientId)> portalLink;
-  // Renders the agreement's PDF and hands it to the share facility; its failure text, if any.
-  // Rendering errors are thrown.
-  std::function<base::Future<std::optional<std::string>>(std::int64_t agreementId)> sharePdf;
+  // The agreement's PDF; the card hands it to the share facility.
+  std::function<base::Future<std::vector<std::uint8_t>>(std::int64_t agreementId)> renderPdf;
 };
 
 class AppLocalizations;

@@ -4,11 +4,13 @@
 // cancelling, and a failed load with Retry. Pictures of the card and the dialog, light and dark.
 #include "app/widgets/service_agreements_card.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -112,10 +114,10 @@ class AgreementsCardTest : public ::testing::Test {
           if (linkFails_) throw std::runtime_error("no token");
           co_return "https://portal.example/portal/tok-1";
         },
-        .sharePdf = [this](std::int64_t id) -> base::Future<std::optional<std::string>> {
+        .renderPdf = [this](std::int64_t id) -> base::Future<std::vector<std::uint8_t>> {
           shared_.push_back(id);
           if (renderFails_) throw std::runtime_error("no fonts");
-          co_return shareAnswer_;
+          co_return std::vector<std::uint8_t>{'%', 'P', 'D', 'F'};
         }};
     Widget card = make<ServiceAgreementsCard>(7, ValueKey("card"), services);
     Widget home = Scaffold({.body = SingleChildScrollView({.child = std::move(card)})});
@@ -143,7 +145,6 @@ class AgreementsCardTest : public ::testing::Test {
   FakeAgreements fake_;
   std::vector<std::int64_t> linkClients_, shared_;
   bool linkFails_ = false, renderFails_ = false;
-  std::optional<std::string> shareAnswer_;
 };
 
 TEST_F(AgreementsCardTest, HeaderAndRows) {
@@ -292,10 +293,31 @@ TEST_F(AgreementsCardTest, SendAndShare) {
   EXPECT_EQ(fake_.sent.size(), 2u) << "marked before the link failed";
   EXPECT_TRUE(t.exists(find::text("Could not send: no token")));
 
-  shareAnswer_ = "No mail app.";
+  // The real share facility, with a mail composer on PATH that records what it was given.
+  const std::filesystem::path bin = std::filesystem::path(::testing::TempDir()) / "agreement-bin";
+  std::filesystem::create_directories(bin);
+  const std::filesystem::path argv = bin / "xdg-email.argv";
+  std::filesystem::remove(argv);
+  std::ofstream(bin / "xdg-email") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.argv\"\n";
+  std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH");
+  ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
   menu(t, "5", "Share PDF");
+  for (int i = 0; i < 500 && !std::filesystem::exists(argv); ++i) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(10'000);
+  }
+  for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+  t.pumpAndSettle();
+  ::setenv("PATH", oldPath.c_str(), 1);
   EXPECT_EQ(shared_, (std::vector<std::int64_t>{5}));
-  EXPECT_TRUE(t.exists(find::text("No mail app.")));
+  std::ifstream in(argv);
+  std::vector<std::string> args;
+  for (std::string line; std::getline(in, line);) args.push_back(line);
+  ASSERT_GE(args.size(), 2u);
+  EXPECT_EQ(args[0], "--subject");
+  EXPECT_EQ(args[1], "Service agreement");
+
   renderFails_ = true;
   menu(t, "5", "Share PDF");
   EXPECT_TRUE(t.exists(find::text("PDF failed: no fonts")));

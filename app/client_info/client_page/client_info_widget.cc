@@ -23,6 +23,7 @@
 #include "app/wexloom/wexloom_layout.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/client_activity_timeline_card.h"
+#include "app/widgets/service_agreements_card.h"
 #include "app/widgets/client_communication_bar.h"
 #include "app/widgets/client_notes_section.h"
 #include "app/clients/client_locations_section.h"
@@ -535,8 +536,9 @@ class ClientInfoState : public State<ClientInfoWidget> {
     if (pk) {
       items.push_back(
           make<ClientActivityTimelineCard>(*pk, ValueKey("ClientActivityTimelineCard")));
-      for (const char* card : {"PortalIntakeHistoryCard", "ServiceAgreementsCard"})
+      for (const char* card : {"PortalIntakeHistoryCard"})
         items.push_back(PlaceholderSection(ValueKey(card), card));
+      items.push_back(make<ServiceAgreementsCard>(*pk, ValueKey("ServiceAgreementsCard")));
       if (canEditClients())
         items.push_back(make<ClientArchiveActions>(*pk, widget().props.clientIDInfo));
     }

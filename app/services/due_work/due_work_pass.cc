@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/custom_code/actions/init_connectivity_listener.h"
+#include "app/services/agreements/service_agreement_service.h"
 #include "app/services/invoice_mail/invoice_reminder_service.h"
 #include "app/services/recurring/recurrence_service.h"
 #include "app/services/sync/job_reminder_service.h"
@@ -36,8 +37,8 @@ DueWorkSteps defaultDueWorkSteps() {
   return {
       .invoiceReminders = [] { return widen(processInvoiceReminders()); },
       .jobReminders = [] { return widen(JobReminderService::processDueReminders()); },
-      // Filled by the service agreements' own service once it is linked in.
-      .serviceAgreements = nullptr,
+      .serviceAgreements =
+          [] { return ServiceAgreementService::instance().processDueAgreements(); },
       .recurringVisits = [] { return RecurrenceService::instance().generateDueVisits(); },
   };
 }

@@ -540,7 +540,13 @@ base::Future<HydratedNotes> JobCloudSync::hydrateJobNotesFromCloud(SyncContext c
       if (auto n = usableId(base::Json(digits))) found = co_await jobs().eq("id", *n).maybeSingle();
     }
     if (!found && id.size() >= 8) {
-      base::Json rows = co_await jobs().like("job_id", _prefixPattern(id)).limit(5).list();
+      // In a fixed order, so that "the first" of the matches is the same on every call.
+      base::Json rows = co_await jobs()
+                            .like("job_id", _prefixPattern(id))
+                            .order("job_id", true)
+                            .order("id", true)
+                            .limit(5)
+                            .list();
       std::vector<base::Json> matches;
       for (const auto& r : rows)
         if (r["job_id"].is_string() && r["job_id"].get<std::string>().rfind(id, 0) == 0)

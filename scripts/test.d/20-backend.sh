@@ -3,7 +3,14 @@
 baltrune_backend_dir=$(mktemp -d "${TMPDIR:-/tmp}/baltrune-backend.XXXXXX")
 on_exit "BALTRUNE_BACKEND_DIR='$baltrune_backend_dir' scripts/local-backend stop; \
 rm -rf \"\$(cat '$baltrune_backend_dir/cluster.path' 2>/dev/null)\" '$baltrune_backend_dir'"
+# Every test signs its users up and in from this one address, thousands in a few minutes on a fast
+# machine: the per-address limits are 100,000 here; those per account stay as they are.
+baltrune_backend_conf=""
+for baltrune_flow in sign-in sign-up recover otp factor; do
+  baltrune_backend_conf+="auth-rate-limit-$baltrune_flow-address = 100000"$'\n'
+done
 baltrune_backend_env=$(BALTRUNE_BACKEND_DIR=$baltrune_backend_dir \
+  BALTRUNE_BACKEND_CONF_EXTRA=$baltrune_backend_conf \
   BALTRUNE_BACKEND_BIN=${BALTRUNE_BACKEND_BIN:-build/dev/backend/server/oskendel_backend} \
   scripts/local-backend start)
 while IFS='=' read -r baltrune_key baltrune_value; do
@@ -15,4 +22,4 @@ while IFS='=' read -r baltrune_key baltrune_value; do
     JWT_SECRET_FILE) BALTRUNE_JWT_SECRET=$(cat "$baltrune_value"); export BALTRUNE_JWT_SECRET ;;
   esac
 done <<<"$baltrune_backend_env"
-unset baltrune_backend_env baltrune_key baltrune_value
+unset baltrune_backend_env baltrune_key baltrune_value baltrune_backend_conf baltrune_flow

@@ -14,6 +14,7 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "engine/core/builders.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -105,13 +106,27 @@ class AddonCardTest : public ::testing::Test {
           if (id == "J-100") co_return 100;
           co_return std::nullopt;
         }};
-    Widget card = make<JobAddonRequestsCardWidget>(jobId, readOnly, ValueKey("card"), services);
+    // A new value rebuilds the card in place, as the job page does.
+    shown_ = std::make_shared<ValueNotifier<std::pair<std::string, int>>>(
+        std::pair<std::string, int>{jobId, 0});
     t.pumpWidget(App({
         .theme = WexloomTheme::forBrightness(brightness).toThemeData(),
         .locale = Locale{"en", "US"},
         .localizationsDelegates = AppLocalizations::delegates(),
-        .home = Scaffold({.body = SingleChildScrollView({.child = std::move(card)})}),
+        .home = Scaffold({.body = ValueListenableBuilder<std::pair<std::string, int>>(
+                              {.valueListenable = shown_,
+                               .builder = [services, readOnly](
+                                              BuildContext&, const std::pair<std::string, int>& v,
+                                              const Widget&) {
+                                 return SingleChildScrollView(
+                                     {.child = make<JobAddonRequestsCardWidget>(
+                                          v.first, readOnly, ValueKey("card"), services)});
+                               }})}),
     }));
+    t.pumpAndSettle();
+  }
+  void rebuild(WidgetTester& t, const std::string& jobId) {
+    shown_->setValue({jobId, shown_->value().second + 1});
     t.pumpAndSettle();
   }
   static std::string text(WidgetTester& t, const std::string& k) {
@@ -128,6 +143,7 @@ class AddonCardTest : public ::testing::Test {
 
   FakeRequests fake_;
   std::vector<std::string> resolved_;
+  std::shared_ptr<ValueNotifier<std::pair<std::string, int>>> shown_;
 };
 
 TEST_F(AddonCardTest, NothingWithoutRequests) {
@@ -153,6 +169,18 @@ TEST_F(AddonCardTest, NothingWithoutRequests) {
   WidgetTester t;
   show(t);
   EXPECT_FALSE(t.exists(find::text("Extra work asked for")));
+}
+
+TEST_F(AddonCardTest, ReloadsOnlyForAnotherJob) {
+  fake_.rows = {request(1, AddonRequestStatus::isNew)};
+  WidgetTester t;
+  show(t);
+  rebuild(t, "J-100");
+  EXPECT_EQ(fake_.listed, (std::vector<std::int64_t>{100})) << "the same job is not reloaded";
+  EXPECT_TRUE(t.exists(key("addon-requests")));
+  rebuild(t, "never-pushed");
+  EXPECT_FALSE(t.exists(key("addon-requests")));
+  EXPECT_EQ(resolved_, (std::vector<std::string>{"J-100", "never-pushed"}));
 }
 
 TEST_F(AddonCardTest, ButtonsByState) {

@@ -75,6 +75,7 @@ class FakeRequests : public AddonRequestService {
   }
   base::Future<std::optional<std::string>> bill(std::int64_t id) override {
     billed.push_back(id);
+    if (failBill) throw std::runtime_error("offline");
     co_return answer;
   }
   base::Future<void> dismiss(std::int64_t id) override {
@@ -84,7 +85,7 @@ class FakeRequests : public AddonRequestService {
   }
 
   std::vector<JobAddonRequest> rows;
-  bool failLoad = false, failDismiss = false;
+  bool failLoad = false, failDismiss = false, failBill = false;
   std::optional<std::string> answer;
   std::vector<std::int64_t> listed, billed, dismissed;
   std::vector<Quoted> quotes;
@@ -339,6 +340,12 @@ TEST_F(AddonCardTest, AnswersBillingAndDismissing) {
   t.pumpAndSettle();
   EXPECT_EQ(fake_.billed, (std::vector<std::int64_t>{4}));
   EXPECT_TRUE(t.exists(find::text("Added to a new invoice.")));
+  // A call that fails is not reported as billed.
+  fake_.failBill = true;
+  t.tap(key("addon-bill-4"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text(AddonRequestService::kBillFailed)));
+  fake_.failBill = false;
 
   const std::size_t loads = fake_.listed.size();
   fake_.failDismiss = true;

@@ -6,10 +6,6 @@ namespace app {
 
 using namespace ui;
 
-Widget JobAddonRequestsCard(std::string, bool, Key key) {
-  return PlaceholderSection(std::move(key), "JobAddonRequestsCard");
-}
-
 Widget VisitPrepCard(std::string, bool, Key key) {
   return PlaceholderSection(std::move(key), "VisitPrepCard");
 }

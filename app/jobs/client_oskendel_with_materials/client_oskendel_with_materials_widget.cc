@@ -33,6 +33,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/wexloom_ui/widgets/wx_button.h"
 #include "app/widgets/add_job_materials_sheet.h"
+#include "app/widgets/job_addon_requests_card.h"
 #include "app/widgets/job_assigned_resources_card.h"
 #include "app/widgets/job_completion_signoff_card.h"
 #include "app/widgets/job_field_placeholders.h"

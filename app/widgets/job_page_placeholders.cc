@@ -10,10 +10,6 @@ Widget JobAddonRequestsCard(std::string, bool, Key key) {
   return PlaceholderSection(std::move(key), "JobAddonRequestsCard");
 }
 
-Widget VisitPrepCard(std::string, bool, Key key) {
-  return PlaceholderSection(std::move(key), "VisitPrepCard");
-}
-
 Widget JobHousePlanCard(std::string, Key key) {
   return PlaceholderSection(std::move(key), "JobHousePlanCard");
 }

@@ -10,8 +10,6 @@ namespace app {
 
 // The customer add-on requests of a job.
 ui::Widget JobAddonRequestsCard(std::string jobId, bool readOnly, ui::Key key = {});
-// The visit preparation of a job.
-ui::Widget VisitPrepCard(std::string jobId, bool readOnly, ui::Key key = {});
 // The house plan a job belongs to.
 ui::Widget JobHousePlanCard(std::string jobId, ui::Key key = {});
 

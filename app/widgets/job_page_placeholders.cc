@@ -6,10 +6,6 @@ namespace app {
 
 using namespace ui;
 
-Widget VisitPrepCard(std::string, bool, Key key) {
-  return PlaceholderSection(std::move(key), "VisitPrepCard");
-}
-
 Widget JobHousePlanCard(std::string, Key key) {
   return PlaceholderSection(std::move(key), "JobHousePlanCard");
 }

@@ -8,8 +8,6 @@
 
 namespace app {
 
-// The visit preparation of a job.
-ui::Widget VisitPrepCard(std::string jobId, bool readOnly, ui::Key key = {});
 // The house plan a job belongs to.
 ui::Widget JobHousePlanCard(std::string jobId, ui::Key key = {});
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/backend/supabase/supa_loom.h"
 #include "app/communications/communications_backend_fixture.h"
 #include "app/communications/org_conversation_screen.h"
 #include "app/communications/org_messages_inbox_screen.h"
@@ -16,6 +17,7 @@
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
+#include "platform/supabase/realtime.h"
 
 namespace app {
 namespace {
@@ -53,6 +55,17 @@ class MessengerScreens : public testing::CommunicationsBackendTest {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
     waitFor(
         t, [&] { return std::chrono::steady_clock::now() > end; }, "a pause");
+  }
+  // Whether the open conversation's feed has joined; before that it carries nothing.
+  static bool feedJoined(const std::string& conversationId) {
+    const std::string prefix = "org-messages-" + conversationId + "-";
+    for (const auto& ch : SupaLoom::client()->realtime().channels())
+      if (ch->name().starts_with(prefix) && ch->joined()) return true;
+    return false;
+  }
+  static void waitJoined(WidgetTester& t, const std::string& conversationId) {
+    waitFor(
+        t, [&] { return feedJoined(conversationId); }, "the conversation's feed to join");
   }
   static std::size_t shown(WidgetTester& t, const std::string& messageId) {
     return t.findAll(find::byKey(ValueKey("org-message-" + messageId))).size();
@@ -176,6 +189,32 @@ TEST_F(MessengerScreens, MessageSomeoneOpensTheDirectConversationWithTheChosenMe
   EXPECT_TRUE(t.exists(find::text("Bo Lind")));
 }
 
+TEST_F(MessengerScreens, WhatWasPostedWhileTheFeedWasDownShowsOnceItIsBack) {
+  const auto bo = member("Bo");
+  const auto direct = wait(OrgMessagingService::instance().ensureDirect(bo.userId));
+  ASSERT_TRUE(direct);
+  WidgetTester t({.size = {900, 700}});
+  openConversation(t, *direct, "Bo");
+  waitJoined(t, *direct);
+
+  SupaLoom::client()->realtime()._dropConnectionForTesting();
+  waitFor(
+      t, [&] { return !feedJoined(*direct); }, "the dropped feed");
+  const std::string missed = bo.post(*direct, "Ladder is on the van");
+  waitJoined(t, *direct);
+  waitFor(
+      t, [&] { return shown(t, missed) == 1; }, "the message posted while the feed was down");
+
+  // The feed carries new messages again, and nothing shows twice.
+  const std::string after = bo.post(*direct, "Back at the yard");
+  waitFor(
+      t, [&] { return shown(t, after) == 1; }, "the live message after the rejoin");
+  settle(t);
+  EXPECT_EQ(shown(t, missed), 1u);
+  EXPECT_EQ(shown(t, after), 1u);
+  EXPECT_EQ(thread(t).offset(), 0);
+}
+
 TEST_F(MessengerScreens, ArrivalsShowOnceAndOnlyPullAReaderAtTheNewestEnd) {
   const auto bo = member("Bo");
   const auto direct = wait(OrgMessagingService::instance().ensureDirect(bo.userId));
@@ -188,8 +227,7 @@ TEST_F(MessengerScreens, ArrivalsShowOnceAndOnlyPullAReaderAtTheNewestEnd) {
     waitFor(
         t, [&] { return t.exists(find::text("Older note 60")); }, "the newest message");
     EXPECT_EQ(thread(t).offset(), 0);
-    // The feed needs a moment to join before it carries anything.
-    settle(t);
+    waitJoined(t, *direct);
 
     // Another instance's message arrives live, once, and a reader at the newest end sees it.
     const std::string first = bo.post(*direct, "Van keys are at the desk");

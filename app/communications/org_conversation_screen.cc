@@ -73,8 +73,9 @@ OrgConversationServices services() {
     s.markRead = [&messenger](std::string id) { return messenger.markRead(std::move(id)); };
   if (!s.watchConversation)
     s.watchConversation = [&messenger](const std::string& id,
-                                       std::function<void(const OrgMessage&)> onMessage) {
-      return messenger.watchConversation(id, std::move(onMessage));
+                                       std::function<void(const OrgMessage&)> onMessage,
+                                       std::function<void()> onRejoined) {
+      return messenger.watchConversation(id, std::move(onMessage), std::move(onRejoined));
     };
   return s;
 }
@@ -113,9 +114,14 @@ class OrgConversationScreenState : public State<OrgConversationScreen> {
   void initState() override {
     services_ = services();
     std::weak_ptr<OrgConversationScreenState> weak = selfAs<OrgConversationScreenState>();
-    channel_ = services_.watchConversation(widget().conversationId, [weak](const OrgMessage& m) {
-      if (auto s = weak.lock(); s && s->mounted()) s->arrived(m);
-    });
+    channel_ = services_.watchConversation(
+        widget().conversationId,
+        [weak](const OrgMessage& m) {
+          if (auto s = weak.lock(); s && s->mounted()) s->arrived(m);
+        },
+        [weak] {
+          if (auto s = weak.lock(); s && s->mounted()) s->catchUp();
+        });
     load();
   }
 
@@ -236,15 +242,27 @@ class OrgConversationScreenState : public State<OrgConversationScreen> {
 
   Task<> arrived(OrgMessage message) {
     auto named = co_await withNames(services_, {std::move(message)});
-    add(std::move(named.front()), /*pin=*/false);
+    add(std::move(named), /*pin=*/false);
     co_await services_.markRead(widget().conversationId);
   }
 
-  // Merges one message in; the view follows it when asked or when it was at the newest end, so
+  // What was posted while the feed was down never comes over it: the thread is read again and
+  // merged, so each message still shows once.
+  Task<> catchUp() {
+    const std::string id = widget().conversationId;
+    auto listed = co_await services_.listMessages(id);
+    if (!mounted() || listed.empty()) co_return;
+    auto named = co_await withNames(services_, std::move(listed));
+    if (!mounted()) co_return;
+    add(std::move(named), /*pin=*/false);
+    co_await services_.markRead(id);
+  }
+
+  // Merges messages in; the view follows them when asked or when it was at the newest end, so
   // a reader scrolled back into the history stays where they are.
-  void add(OrgMessage message, bool pin) {
+  void add(std::vector<OrgMessage> messages, bool pin) {
     const bool atNewest = !scroll_->hasClients() || scroll_->offset() <= kFollowingThreadSlack;
-    auto merged = mergeOrgMessages(*messages_, {std::move(message)});
+    auto merged = mergeOrgMessages(*messages_, std::move(messages));
     setState(
         [&] { messages_ = std::make_shared<const std::vector<OrgMessage>>(std::move(merged)); });
     if (pin || atNewest) pinToNewest();
@@ -272,7 +290,7 @@ class OrgConversationScreenState : public State<OrgConversationScreen> {
     }
     composer_->setText("");
     auto named = co_await withNames(services_, {std::move(*posted)});
-    add(std::move(named.front()), /*pin=*/true);
+    add(std::move(named), /*pin=*/true);
   }
 
   OrgConversationServices services_;

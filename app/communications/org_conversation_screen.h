@@ -55,8 +55,10 @@ struct OrgConversationServices {
   std::function<base::Future<std::map<std::string, std::string>>(std::vector<std::string>)>
       authorNames;
   std::function<base::Future<void>(std::string conversationId)> markRead;
+  // The second callback: the feed joined again after a drop.
   std::function<OrgMessagingService::Channel(const std::string& conversationId,
-                                             std::function<void(const OrgMessage&)>)>
+                                             std::function<void(const OrgMessage&)>,
+                                             std::function<void()>)>
       watchConversation;
 
   static OrgConversationServices& overrides();

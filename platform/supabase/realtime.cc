@@ -315,6 +315,11 @@ bool RealtimeClient::isConnected() const {
          soup_websocket_connection_get_state(impl_->socket) == SOUP_WEBSOCKET_STATE_OPEN;
 }
 
+void RealtimeClient::_dropConnectionForTesting() {
+  if (isConnected())
+    soup_websocket_connection_close(impl_->socket, SOUP_WEBSOCKET_CLOSE_GOING_AWAY, nullptr);
+}
+
 base::Stream<int> RealtimeClient::onOpen() const {
   return impl_->opened.stream();
 }

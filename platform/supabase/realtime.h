@@ -109,6 +109,8 @@ class RealtimeClient : public std::enable_shared_from_this<RealtimeClient> {
   // Leaves every channel and closes the socket for good.
   void disconnect();
   bool isConnected() const;
+  // Closes the socket as a dropped connection would: the client reconnects and joins again.
+  void _dropConnectionForTesting();
   // Each time the socket opens (the first time and after every reconnection).
   base::Stream<int> onOpen() const;
 

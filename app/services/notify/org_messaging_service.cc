@@ -153,7 +153,8 @@ std::vector<OrgMessage> mergeOrgMessages(std::vector<OrgMessage> existing,
         continue;
       }
       std::size_t slot = std::hash<std::string_view>{}(m.id) & (slots - 1);
-      while (table[slot] != kFree && chosen[table[slot]]->id != m.id) slot = (slot + 1) & (slots - 1);
+      while (table[slot] != kFree && chosen[table[slot]]->id != m.id)
+        slot = (slot + 1) & (slots - 1);
       if (table[slot] == kFree) {
         table[slot] = static_cast<std::uint32_t>(chosen.size());
         chosen.push_back(&m);
@@ -351,7 +352,8 @@ base::Future<std::optional<OrgMessage>> OrgMessagingService::post(std::string bo
 }
 
 OrgMessagingService::Channel OrgMessagingService::watchConversation(
-    const std::string& conversationId, std::function<void(const OrgMessage&)> onMessage) {
+    const std::string& conversationId, std::function<void(const OrgMessage&)> onMessage,
+    std::function<void()> onRejoined) {
   if (conversationId.empty()) return nullptr;
   try {
     auto channel = SupaLoom::client()->realtime().channel("org-messages-" + conversationId + "-" +
@@ -362,7 +364,14 @@ OrgMessagingService::Channel OrgMessagingService::watchConversation(
           if (change.newRecord.is_object() && !change.newRecord.empty())
             onMessage(OrgMessage::fromJson(change.newRecord));
         });
-    channel->subscribe(logChannelTrouble("watchConversation"));
+    // The channel calls a copy of its handler each time, so the count is shared.
+    channel->subscribe([log = logChannelTrouble("watchConversation"),
+                        joins = std::make_shared<int>(0), onRejoined = std::move(onRejoined)](
+                           supabase::ChannelStatus status, const std::string& message) {
+      log(status, message);
+      if (status == supabase::ChannelStatus::kSubscribed && ++*joins > 1 && onRejoined)
+        onRejoined();
+    });
     return channel;
   } catch (...) {
     logFailure("watchConversation");

@@ -115,9 +115,11 @@ class OrgMessagingService {
   base::Future<std::optional<OrgMessage>> post(std::string body, std::string conversationId);
 
   // Each new message of the conversation, live. The caller owns the channel and hands it to
-  // stopWatching when done; null on an empty id or a failure.
+  // stopWatching when done; null on an empty id or a failure. The feed carries nothing from
+  // while its socket was down, so `onRejoined` is called each time it joins again after a drop.
   Channel watchConversation(const std::string& conversationId,
-                            std::function<void(const OrgMessage&)> onMessage);
+                            std::function<void(const OrgMessage&)> onMessage,
+                            std::function<void()> onRejoined = {});
   // Any change to the current organization's conversations; null without an organization.
   Channel watchInbox(std::function<void()> onChange);
   void stopWatching(const Channel& channel);

@@ -88,7 +88,8 @@ void BM_ConversationFirstFrame(benchmark::State& state) {
     co_return std::map<std::string, std::string>{{"u1", "Ana"}, {"u2", "Bo"}};
   };
   services.markRead = [](std::string) -> base::Future<void> { co_return; };
-  services.watchConversation = [](const std::string&, std::function<void(const app::OrgMessage&)>) {
+  services.watchConversation = [](const std::string&, std::function<void(const app::OrgMessage&)>,
+                                  std::function<void()>) {
     return app::OrgMessagingService::Channel();
   };
   const Finder newest = find::byKey(ValueKey("org-message-" + messages().back().id));

@@ -57,12 +57,15 @@ class MessengerScreens : public testing::CommunicationsBackendTest {
         t, [&] { return std::chrono::steady_clock::now() > end; }, "a pause");
   }
   // Whether the open conversation's feed has joined; before that it carries nothing.
-  static bool feedJoined(const std::string& conversationId) {
-    const std::string prefix = "org-messages-" + conversationId + "-";
+  static bool channelJoined(const std::string& prefix) {
     for (const auto& ch : SupaLoom::client()->realtime().channels())
       if (ch->name().starts_with(prefix) && ch->joined()) return true;
     return false;
   }
+  static bool feedJoined(const std::string& conversationId) {
+    return channelJoined("org-messages-" + conversationId + "-");
+  }
+  static bool inboxJoined() { return channelJoined("org-inbox-"); }
   static void waitJoined(WidgetTester& t, const std::string& conversationId) {
     waitFor(
         t, [&] { return feedJoined(conversationId); }, "the conversation's feed to join");
@@ -135,7 +138,7 @@ TEST_F(MessengerScreens, InboxShowsBadgesFallbacksAndOpensAConversation) {
     EXPECT_TRUE(t.exists(find::byKey(ValueKey("org-inbox-badge-" + *direct))));
 
     // The inbox follows the organization's conversations live: a new message reloads it.
-    settle(t);
+    waitFor(t, inboxJoined, "the inbox's feed to join");
     bo.post(*direct, "Fresh news");
     const Finder directCard = find::byKey(ValueKey("org-inbox-conversation-" + *direct));
     waitFor(
@@ -143,6 +146,17 @@ TEST_F(MessengerScreens, InboxShowsBadgesFallbacksAndOpensAConversation) {
         "the live preview");
     EXPECT_TRUE(t.exists(
         find::descendant(find::byKey(ValueKey("org-inbox-badge-" + *direct)), find::text("9+"))));
+
+    // What changed while the feed was down shows once it has joined again.
+    SupaLoom::client()->realtime()._dropConnectionForTesting();
+    waitFor(
+        t, [] { return !inboxJoined(); }, "the dropped feed");
+    bo.post(*direct, "While you were away");
+    waitFor(t, inboxJoined, "the inbox's feed to join again");
+    waitFor(
+        t,
+        [&] { return t.exists(find::descendant(directCard, find::text("While you were away"))); },
+        "the preview posted while the feed was down");
   }
 
   WidgetTester dark({.brightness = Brightness::dark});

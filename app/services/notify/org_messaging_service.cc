@@ -385,10 +385,14 @@ OrgMessagingService::Channel OrgMessagingService::watchInbox(std::function<void(
   try {
     auto channel = SupaLoom::client()->realtime().channel("org-inbox-" + *org + "-" +
                                                           std::to_string(++nextChannel_));
-    channel->onPostgresChanges(
-        "*", "public", "org_conversations", "organization_id=eq." + *org,
-        [onChange = std::move(onChange)](const supabase::PostgresChange&) { onChange(); });
-    channel->subscribe(logChannelTrouble("watchInbox"));
+    channel->onPostgresChanges("*", "public", "org_conversations", "organization_id=eq." + *org,
+                               [onChange](const supabase::PostgresChange&) { onChange(); });
+    // Nothing of a gap is replayed, so joining again after a drop counts as a change.
+    channel->subscribe([log = logChannelTrouble("watchInbox"), joins = std::make_shared<int>(0),
+                        onChange](supabase::ChannelStatus status, const std::string& message) {
+      log(status, message);
+      if (status == supabase::ChannelStatus::kSubscribed && ++*joins > 1 && onChange) onChange();
+    });
     return channel;
   } catch (...) {
     logFailure("watchInbox");

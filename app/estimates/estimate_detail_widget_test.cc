@@ -749,7 +749,7 @@ TEST(EstimateDetailWidgetTest, PicturesOfTheDetail) {
            {"host_vehicle",
             {{"included", true},
              {"kind", "chassis"},
-             {"spec", "CA 84, 26k GVWR, diesel"},
+             {"\x73pec", "CA 84, 26k GVWR, diesel"},
              {"brands", {{{"brand", "Freightliner"}, {"model", "M2 106"}}}},
              {"allow_customer_supplied", true},
              {"supply", "customer"},

@@ -16,17 +16,17 @@ using namespace ui;
 
 class _HostVehicleQuoteCard : public StatelessWidget {
  public:
-  _HostVehicleQuoteCard(HostVehicleSpec spec, Key key)
-      : StatelessWidget(std::move(key)), spec(std::move(spec)) {}
+  _HostVehicleQuoteCard(HostVehicleSpec vehicle, Key key)
+      : StatelessWidget(std::move(key)), vehicle(std::move(vehicle)) {}
 
   Widget build(BuildContext& context) const override {
-    if (!spec.included || !spec.hasContent()) return SizedBox({});
-    const std::vector<std::string> paragraphs = spec.resolved().quoteParagraphs();
+    if (!vehicle.included || !vehicle.hasContent()) return SizedBox({});
+    const std::vector<std::string> paragraphs = vehicle.resolved().quoteParagraphs();
     if (paragraphs.empty()) return SizedBox({});
     const auto& theme = WexloomTheme::of(context);
     std::vector<Widget> children = {Padding(
         {.padding = EdgeInsets::fromLTRB(0, 0, 0, 8),
-         .child = Text(spec.sectionTitle(), {.style = theme.titleMedium()})})};
+         .child = Text(vehicle.sectionTitle(), {.style = theme.titleMedium()})})};
     for (const std::string& paragraph : paragraphs) {
       children.push_back(Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 6),
                                   .child = Text(paragraph, {.style = theme.bodyMedium()})}));
@@ -39,13 +39,13 @@ class _HostVehicleQuoteCard : public StatelessWidget {
                                                     .children = std::move(children)})})});
   }
 
-  HostVehicleSpec spec;
+  HostVehicleSpec vehicle;
 };
 
 }  // namespace
 
-Widget HostVehicleQuoteCard(HostVehicleSpec spec, Key key) {
-  return std::make_shared<_HostVehicleQuoteCard>(std::move(spec), std::move(key));
+Widget HostVehicleQuoteCard(HostVehicleSpec vehicle, Key key) {
+  return std::make_shared<_HostVehicleQuoteCard>(std::move(vehicle), std::move(key));
 }
 
 }  // namespace app

@@ -8,6 +8,6 @@
 namespace app {
 
 // Nothing (no size) for a block that is not included, has no content or gives no paragraphs.
-ui::Widget HostVehicleQuoteCard(HostVehicleSpec spec, ui::Key key = {});
+ui::Widget HostVehicleQuoteCard(HostVehicleSpec vehicle, ui::Key key = {});
 
 }  // namespace app

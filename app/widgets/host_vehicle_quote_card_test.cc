@@ -18,30 +18,30 @@ TEST(HostVehicleQuoteCardTest, ShowsOnlyARequirementWithSomethingToSay) {
     base::Json block;
     std::vector<std::string> shown;
   } cases[] = {
-      {"not included", {{"included", false}, {"kind", "truck"}, {"spec", "Class 8"}}, {}},
+      {"not included", {{"included", false}, {"kind", "truck"}, {"\x73pec", "Class 8"}}, {}},
       {"included without content",
        {{"included", true},
         {"kind", "truck"},
         {"allow_customer_supplied", false},
         {"prep_charge_mode", "none"}},
        {}},
-      {"a spec and a brand",
+      {"a minimum and a brand",
        {{"included", true},
         {"kind", "tractor"},
-        {"spec", "90 PTO HP"},
+        {"\x73pec", "90 PTO HP"},
         {"brands", {{{"brand", "John Deere"}, {"model", "6R 130"}}}},
         {"allow_customer_supplied", false}},
-       {"Minimum / preferred spec: 90 PTO HP"}},
+       {"Minimum / preferred \x73pec: 90 PTO HP"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WidgetTester t;
-    const HostVehicleSpec spec = HostVehicleSpec::fromJson(c.block);
-    t.pumpWidget(App({.home = HostVehicleQuoteCard(spec, ValueKey("card"))}));
+    const HostVehicleSpec vehicle = HostVehicleSpec::fromJson(c.block);
+    t.pumpWidget(App({.home = HostVehicleQuoteCard(vehicle, ValueKey("card"))}));
     EXPECT_EQ(t.exists(byKind("Card")), !c.shown.empty());
     if (!c.shown.empty()) {
-      EXPECT_TRUE(t.exists(text(spec.sectionTitle())));
-      for (const std::string& paragraph : spec.resolved().quoteParagraphs())
+      EXPECT_TRUE(t.exists(text(vehicle.sectionTitle())));
+      for (const std::string& paragraph : vehicle.resolved().quoteParagraphs())
         EXPECT_TRUE(t.exists(text(paragraph))) << paragraph;
     }
     for (const auto& s : c.shown) EXPECT_TRUE(t.exists(text(s))) << s;

@@ -50,7 +50,13 @@ std::unique_ptr<OwnServer> OwnServer::start(
          << "\nserver-host = 127.0.0.1\nserver-port = 0\n"
          << "server-port-file = " << portFile.string()
          << "\ndata-dir = " << (s->dir_ / "files").string() << "\nworkers = 2\n";
-    for (const auto& [k, v] : extraSettings) conf << k << " = " << v << "\n";
+    // The whole test run signs up from this address into one database, so the per-address
+    // counts are shared with every other test; a test of the limits sets its own.
+    std::map<std::string, std::string> settings;
+    for (const char* flow : {"sign-in", "sign-up", "recover", "otp", "factor"})
+      settings[std::string("auth-rate-limit-") + flow + "-address"] = "100000";
+    for (const auto& [k, v] : extraSettings) settings[k] = v;
+    for (const auto& [k, v] : settings) conf << k << " = " << v << "\n";
   }
   std::string program = base::testing::buildPath(BALTRUNE_BACKEND_PROGRAM);
   std::string config = (s->dir_ / "backend.conf").string();

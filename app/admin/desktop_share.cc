@@ -9,9 +9,25 @@
 #include "platform/http/http_client.h"
 
 namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+void copyTo(const fs::path& source, const fs::path& target) {
+  std::error_code same;
+  if (!fs::equivalent(source, target, same))
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+}
+
+// A mail link cannot carry an attachment, so the message names where the copies are.
+base::Future<void> openMessage(const std::string& subject, const std::string& body) {
+  co_await launchURL("mailto:?subject=" + http::encodeComponent(subject) +
+                     "&body=" + http::encodeComponent(body));
+}
+
+}  // namespace
 
 base::Future<void> shareFileOnDesktop(SharedFile file) {
-  namespace fs = std::filesystem;
   base::Json args = {
       {"title", file.subject},
       {"suggestedName", fs::path(file.path).filename().string()},
@@ -22,12 +38,23 @@ base::Future<void> shareFileOnDesktop(SharedFile file) {
       co_await ui::MethodChannel("baltrune/file_selector").invokeMethod("saveFile", args);
   if (!chosen.is_string()) co_return;
   const fs::path target = chosen.get<std::string>();
-  std::error_code same;
-  if (!fs::equivalent(file.path, target, same))
-    fs::copy_file(file.path, target, fs::copy_options::overwrite_existing);
-  // A mail link cannot carry an attachment, so the message names where the copy is.
-  co_await launchURL("mailto:?subject=" + http::encodeComponent(file.subject) +
-                     "&body=" + http::encodeComponent(target.string()));
+  copyTo(file.path, target);
+  co_await openMessage(file.subject, target.string());
+}
+
+base::Future<void> shareFilesOnDesktop(SharedFiles files) {
+  base::Json chosen = co_await ui::MethodChannel("baltrune/file_selector")
+                          .invokeMethod("openDirectory", base::Json{{"title", files.subject}});
+  if (!chosen.is_string()) co_return;
+  const fs::path folder = chosen.get<std::string>();
+  std::string body;
+  for (const std::string& path : files.paths) {
+    const fs::path target = folder / fs::path(path).filename();
+    copyTo(path, target);
+    if (!body.empty()) body += "\n";
+    body += target.string();
+  }
+  co_await openMessage(files.subject, body);
 }
 
 }  // namespace app

@@ -1,10 +1,11 @@
-// Sharing a file on the desktop, which has no share sheet: the save dialog asks where a copy of
-// the file goes, then the mail composer opens a new message with the subject, so that the copy can
-// be attached to it.
+// Sharing files on the desktop, which has no share sheet: the save dialog (or, for several files,
+// the folder dialog) asks where copies go, then the mail composer opens a new message with the
+// subject, so that the copies can be attached to it.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/future.h"
 
@@ -22,5 +23,18 @@ using ShareFile = std::function<base::Future<void>(SharedFile)>;
 // Completes at once when the save dialog is cancelled; fails when the copy cannot be written or
 // the mail composer does not open.
 base::Future<void> shareFileOnDesktop(SharedFile file);
+
+// Several files at once: the folder dialog asks where copies of them all go, then one new message
+// names them.
+struct SharedFiles {
+  std::vector<std::string> paths;
+  std::string mimeType;
+  std::string subject;
+};
+using ShareFiles = std::function<base::Future<void>(SharedFiles)>;
+
+// Completes at once when no folder is chosen; fails when a copy cannot be written (nothing more is
+// copied) or the mail composer does not open.
+base::Future<void> shareFilesOnDesktop(SharedFiles files);
 
 }  // namespace app

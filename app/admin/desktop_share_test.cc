@@ -1,6 +1,7 @@
 // Sharing a file on the desktop with the save dialog and the mail composer answered by the test.
 #include "app/admin/desktop_share.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -10,6 +11,7 @@
 #include "base/run_loop.h"
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
+#include "platform/http/http_client.h"
 #include "plugins/url_launcher/url_launcher.h"
 
 namespace app {
@@ -85,6 +87,31 @@ TEST_F(DesktopShareTest, CancellingSharesNothingAndFailuresReachTheCaller) {
   EXPECT_THROW(base::runUntil(share()), std::runtime_error);
   chosen = dir_ + "/missing-folder/log.txt";
   EXPECT_ANY_THROW(base::runUntil(share()));
+}
+
+TEST_F(DesktopShareTest, SeveralFilesAreCopiedIntoTheChosenFolderAndOneMessageNamesThem) {
+  const std::string out = dir_ + "/out";
+  std::filesystem::create_directory(out);
+  std::ofstream(dir_ + "/b.csv") << "B\n";
+  const SharedFiles files{{dir_ + "/baltrune_debug.log", dir_ + "/b.csv"}, "text/csv", "Two"};
+
+  base::runUntil(shareFilesOnDesktop(files));  // no folder chosen
+  ASSERT_EQ(dialogCalls.size(), 1u);
+  EXPECT_EQ(dialogCalls[0].method, "openDirectory");
+  EXPECT_EQ(dialogCalls[0].arguments["title"], "Two");
+  EXPECT_TRUE(opened.empty());
+
+  chosen = out;
+  base::runUntil(shareFilesOnDesktop(files));
+  EXPECT_EQ(readAll(out + "/baltrune_debug.log"), readAll(dir_ + "/baltrune_debug.log"));
+  EXPECT_EQ(readAll(out + "/b.csv"), "B\n");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "mailto:?subject=Two&body=" +
+                           http::encodeComponent(out + "/baltrune_debug.log\n" + out + "/b.csv"));
+
+  chosen = dir_ + "/missing-folder";
+  EXPECT_ANY_THROW(base::runUntil(shareFilesOnDesktop(files)));
+  EXPECT_EQ(opened.size(), 1u);
 }
 
 }  // namespace

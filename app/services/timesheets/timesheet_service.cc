@@ -8,6 +8,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/utils/csv_field.h"
 #include "platform/intl/intl.h"
 #include "platform/supabase/postgrest.h"
 
@@ -288,18 +289,7 @@ base::Future<std::vector<TechnicianSummary>> TimesheetService::buildSummaries(ba
 }
 
 std::string TimesheetService::csvField(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 3);
-  // A spreadsheet runs these as formulas; the apostrophe makes it show the text.
-  if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@')) {
-    out += '\'';
-  }
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  if (out.find_first_of(",\"\n") != std::string::npos) return "\"" + out + "\"";
-  return out;
+  return app::csvField(text);
 }
 
 std::string TimesheetService::buildCsv(const std::vector<TechnicianSummary>& summaries,

@@ -143,6 +143,7 @@ TEST(TimesheetCsvField, QuotesAndDisarmsFormulas) {
       {"Smith, Jane", "\"Smith, Jane\""},
       {"say \"hi\"", "\"say \"\"hi\"\"\""},
       {"two\nlines", "\"two\nlines\""},
+      {"old\rmac", "\"old\rmac\""},
       {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
       {"+1 555", "'+1 555"},
       {"-5 min", "'-5 min"},

@@ -12,6 +12,7 @@
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/custom_code/actions/init_connectivity_listener.h"
 #include "app/custom_code/actions/job_sync_actions.h"
+#include "app/invoices/invoice_list_widget.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/foundation/app_state.h"
 #include "app/services/identity/role_access_service.h"
@@ -353,8 +354,10 @@ class ClientInfoState : public State<ClientInfoWidget> {
               _openClientJobDirections(client ? &*client : nullptr, job.title());
             },
     }));
-    // Without a key the invoice list is not narrowed to the client; it shows its own slot.
-    pages.push_back(PlaceholderSection(ValueKey("client-page-invoices"), "InvoiceListWidget"));
+    pages.push_back(make<InvoiceListWidget>(InvoiceListProps{.key = ValueKey("client-page-invoices"),
+                                                             .clientId = clientPk(),
+                                                             .embedded = true,
+                                                             .listBottomPadding = 72}));
     return pages;
   }
 

@@ -53,6 +53,7 @@
 #include "app/inventory/part_list_widget.h"
 #include "app/invoices/create_invoice_widget.h"
 #include "app/invoices/invoice_detail_widget.h"
+#include "app/invoices/invoice_list_widget.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_job_planner/client_job_planner_widget.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
@@ -366,6 +367,16 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     }
     return make<CreateInvoiceWidget>(intArg("clientId"), intArg("jobId"), std::move(localJobId),
                                      intArg("invoiceId"));
+  }
+  if (screen == "InvoiceListWidget") {
+    InvoiceListProps p{.clientId = intArg("clientId")};
+    for (const auto& [key, value] : args) {
+      if (!value || value->is_null()) continue;
+      if (key == "clientName" && value->is_string()) p.clientName = value->get<std::string>();
+      if (key == "embedded" && value->is_boolean()) p.embedded = value->get<bool>();
+      if (key == "extraBottomPadding" && value->is_number()) p.listBottomPadding = value->get<double>();
+    }
+    return make<InvoiceListWidget>(std::move(p));
   }
   if (screen == "InvoiceDetailWidget") return make<InvoiceDetailWidget>(intArg("invoiceId").value_or(0));
   if (screen == "EstimateDetailWidget") return make<EstimateDetailWidget>(intArg("estimateId").value_or(0));

@@ -4,8 +4,10 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/clients/client_selector_sheet.h"
+#include "app/jobs/job_selector_sheet.h"
 #include "app/services/identity/organization_location_service.h"
 #include "app/services/invoices/invoice_service.h"
+#include "app/services/jobs/job_id_resolver.h"
 #include "app/services/jobs/job_invoice_status_service.h"
 #include "app/services/parts/part_catalog_service.h"
 #include "app/services/pricebook/pricebook_service.h"
@@ -76,6 +78,22 @@ CreateInvoiceServices CreateInvoiceServices::app() {
   s.save = saveThroughService;
   s.markJobInvoiced = [](std::string localJobId) {
     return JobInvoiceStatusService::instance().setInvoiced(true, std::move(localJobId));
+  };
+  s.pickJob = [](ui::BuildContext& c) { return JobSelectorSheet::show(c); };
+  s.localJobs = []() -> base::Future<std::vector<GetJobsRow>> {
+    co_await SQLiteManager::instance().initialize();
+    co_return co_await SQLiteManager::instance().getJobs("");
+  };
+  s.backendJobId = [](std::string id) {
+    return JobIdResolver::instance().supabaseJobIdFromLocalJobId(std::move(id));
+  };
+  s.backendClientId = [](std::string id) {
+    return JobIdResolver::instance().supabaseClientIdFromLocalClientId(std::move(id));
+  };
+  s.buildDraft = [](JobLaborBillingMode labor, std::string localJobId,
+                    JobMaterialsInvoiceMode materials, std::optional<std::int64_t> backendJobId) {
+    return JobInvoiceBuilderService::instance().buildDraft(labor, std::move(localJobId), materials,
+                                                           backendJobId);
   };
   return s;
 }

@@ -17,6 +17,7 @@
 #include "app/models/document_line_input.h"
 #include "app/models/service_item.h"
 #include "app/models/tax_profile.h"
+#include "app/services/invoicing_draft/job_invoice_builder_service.h"
 #include "base/future.h"
 #include "base/json.h"
 #include "base/time.h"
@@ -61,6 +62,18 @@ struct CreateInvoiceServices {
   std::function<base::Future<InvoicesRow>(InvoiceSaveRequest)> save;
   // Flags the device's job (business id) invoiced.
   std::function<base::Future<void>(std::string localJobId)> markJobInvoiced;
+
+  // Drafting from a job: the picker, every job on the device, the backend ids of a business job
+  // id and of a local client id (none when not on the backend), and the draft itself.
+  std::function<base::Future<std::optional<GetJobsRow>>(ui::BuildContext&)> pickJob;
+  std::function<base::Future<std::vector<GetJobsRow>>()> localJobs;
+  std::function<base::Future<std::optional<std::int64_t>>(std::string localJobId)> backendJobId;
+  std::function<base::Future<std::optional<std::int64_t>>(std::string localClientId)>
+      backendClientId;
+  std::function<base::Future<JobInvoiceDraft>(JobLaborBillingMode, std::string localJobId,
+                                              JobMaterialsInvoiceMode,
+                                              std::optional<std::int64_t> backendJobId)>
+      buildDraft;
 
   // The app's own.
   static CreateInvoiceServices app();

@@ -19,8 +19,9 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
 #include "app/widgets/document_editor.h"
-#include "app/widgets/placeholder_section.h"
 #include "base/debug_log.h"
+#include "engine/core/binding.h"
+#include "engine/core/focus.h"
 #include "engine/core/media_query.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
@@ -34,6 +35,7 @@
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
+#include "engine/widgets/segmented_button.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
@@ -48,7 +50,7 @@ using namespace ui;
 constexpr const char* kSelectClientFirst = "Select a client before saving.";
 constexpr const char* kAddALine = "Add at least one line item.";
 constexpr const char* kEnterAValidAmount = "Enter a valid amount.";
-constexpr const char* kDraftingNotAvailableYet = "Drafting from a job is not available yet.";
+constexpr const char* kJobHasNoLocalId = "That job has no local id yet.";
 // An edit whose invoice never arrived would write the empty form over the stored one.
 constexpr const char* kInvoiceNotLoaded =
     "This invoice did not load, so saving would overwrite it. Go back and open it again.";
@@ -99,6 +101,92 @@ DocumentLineInput lineOf(const InvoiceItemsRow& item) {
           .unit = item.unit()};
 }
 
+struct LaborModeText {
+  JobLaborBillingMode mode;
+  const char* value;
+  const char* label;
+  const char* tooltip;
+};
+constexpr LaborModeText kLaborModes[] = {
+    {JobLaborBillingMode::combinedShopRate, "combinedShopRate", "Shop rate",
+     "One labor line: hours × shop rate"},
+    {JobLaborBillingMode::combinedFlatRate, "combinedFlatRate", "Flat rate",
+     "One labor line with a flat amount"},
+    {JobLaborBillingMode::splitByStages, "splitByStages", "By stage",
+     "One labor line per timed step"},
+};
+
+struct MaterialsModeText {
+  JobMaterialsInvoiceMode mode;
+  const char* value;
+  const char* label;
+  const char* tooltip;
+  const char* explanation;
+};
+constexpr MaterialsModeText kMaterialsModes[] = {
+    {JobMaterialsInvoiceMode::itemized, "itemized", "Each item",
+     "One line per material, with its price",
+     "Each material is its own line, including ones with no price."},
+    {JobMaterialsInvoiceMode::listNoCost, "listNoCost", "List, no charge",
+     "List every material and leave the price at zero",
+     "Each material is listed. Prices stay at $0."},
+    {JobMaterialsInvoiceMode::totalOnly, "totalOnly", "One total",
+     "A single Materials line with the combined cost",
+     "One Materials line with the combined cost. Item names stay off the invoice."},
+    {JobMaterialsInvoiceMode::omit, "omit", "Leave off",
+     "Keep materials on the job and leave them off the invoice",
+     "Left off this invoice. The materials stay on the job for your records, and the customer "
+     "does not see them."},
+};
+
+}  // namespace
+
+std::string invoiceMaterialsModeExplanation(JobMaterialsInvoiceMode mode) {
+  for (const auto& m : kMaterialsModes)
+    if (m.mode == mode) return m.explanation;
+  return "";
+}
+
+std::string invoiceLaborModeExplanation(JobLaborBillingMode labor,
+                                        JobMaterialsInvoiceMode materials) {
+  const bool omitted = materials == JobMaterialsInvoiceMode::omit;
+  switch (labor) {
+    case JobLaborBillingMode::combinedShopRate:
+      return omitted ? "Combined labor at shop rate. Materials stay off this invoice."
+                     : "Combined labor at shop rate. Parts listed separately.";
+    case JobLaborBillingMode::combinedFlatRate:
+      return omitted ? "Combined flat labor charge (edit the amount). Materials stay off this "
+                       "invoice."
+                     : "Combined flat labor charge (edit the amount). Parts listed separately.";
+    case JobLaborBillingMode::splitByStages:
+      return "Separate labor lines from Next step / completed tasks.";
+  }
+  return "";
+}
+
+std::string composeInvoiceAutoNotes(const std::optional<std::string>& jobNotes, bool includeNotes,
+                                    const std::optional<std::string>& stages, bool includeStages) {
+  std::vector<std::string> parts;
+  if (includeNotes && jobNotes) parts.push_back(trimmedText(*jobNotes));
+  if (includeStages && stages) parts.push_back(trimmedText(*stages));
+  std::string out;
+  for (auto& part : parts) {
+    if (part.empty()) continue;
+    if (!out.empty()) out += "\n\n";
+    out += part;
+  }
+  return out;
+}
+
+std::optional<std::string> invoiceAutoNotesToWrite(const std::string& composed,
+                                                   const std::string& fieldText,
+                                                   const std::string& lastAutoNotes, bool force) {
+  if (!force && !fieldText.empty() && fieldText != lastAutoNotes) return std::nullopt;
+  return composed;
+}
+
+namespace {
+
 class CreateInvoiceState : public State<CreateInvoiceWidget> {
  public:
   void initState() override {
@@ -114,6 +202,7 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
       _loadExistingInvoice(*positiveId(widget().invoiceId));
       return;
     }
+    if (localJobId_) _autofillFromJob(*localJobId_);
   }
 
   Widget build(BuildContext& context) override {
@@ -255,6 +344,118 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     });
   }
 
+  // ---- drafting from a job
+
+  base::Future<std::optional<GetJobsRow>> findJobRow(std::string localJobId) {
+    auto rows = co_await services_.localJobs();
+    for (auto& row : rows)
+      if (row.jobId() == localJobId) co_return std::move(row);
+    co_return std::nullopt;
+  }
+
+  Task<> _pickJob() {
+    auto row = co_await services_.pickJob(context());
+    if (!row) co_return;
+    if (trimmedText(row->jobId()).empty()) {
+      base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(
+          SnackBar({.content = Text(kJobHasNoLocalId), .duration = std::chrono::seconds(4)})));
+      co_return;
+    }
+    co_await _applyJob(std::move(*row));
+  }
+
+  Task<> _autofillFromJob(std::string localJobId) {
+    const int start = drafts_;
+    setState([&] { loadingJob_ = true; });
+    try {
+      if (auto row = co_await findJobRow(localJobId)) co_await _applyJob(std::move(*row));
+    } catch (...) {
+      base::reportUnhandledError(std::current_exception());
+    }
+    // Unless a later draft (a mode chosen meanwhile) is still being built.
+    if (drafts_ <= start + 1) setState([&] { loadingJob_ = false; });
+  }
+
+  Task<> _reloadSelectedJobDraft() {
+    if (!localJobId_) co_return;
+    try {
+      if (auto row = co_await findJobRow(*localJobId_)) co_await _applyJob(std::move(*row));
+    } catch (...) {
+      base::reportUnhandledError(std::current_exception());
+    }
+  }
+
+  Task<> _applyJob(GetJobsRow row) {
+    const std::string businessId = trimmedText(row.jobId());
+    if (businessId.empty()) co_return;
+    // A later draft (a mode chosen meanwhile) wins; an earlier one finishing after it is dropped.
+    const int draft = ++drafts_;
+    setState([&] { loadingJob_ = true; });
+    try {
+      const auto backendJobId = co_await services_.backendJobId(businessId);
+      JobInvoiceDraft result =
+          co_await services_.buildDraft(laborMode_, businessId, materialsMode_, backendJobId);
+      std::optional<std::int64_t> client = clientId_;
+      if (const std::string localClient = trimmedText(row.clientId()); !localClient.empty()) {
+        const auto resolved = co_await services_.backendClientId(localClient);
+        if (resolved && *resolved > 0) client = resolved;
+      }
+      if (draft == drafts_) {
+        // No field may be editing a line while the list is replaced.
+        if (auto* node = Binding::instance().focusManager().primaryFocus()) node->unfocus();
+        co_await base::nextTurn();
+      }
+      if (draft == drafts_) {
+        setState([&] {
+          localJobId_ = businessId;
+          if (backendJobId) jobId_ = backendJobId;
+          const std::string title = trimmedText(result.jobTitle);
+          const std::string rowTitle = trimmedText(std::optional<std::string>(row.title()));
+          jobLabel_ = !title.empty() ? title : !rowTitle.empty() ? rowTitle : businessId;
+          if (client) clientId_ = client;
+          // The old line drafts are shared with the cards still on screen, which let them go
+          // once the next frame no longer shows them.
+          if (!result.lines.empty()) {
+            lines_->replaceLines(result.lines);
+            useLineItems_ = true;
+          }
+          jobNotesText_ = trimmedOrNone(result.jobNotes);
+          jobStagesText_ = trimmedOrNone(result.workPerformed);
+        });
+        _writeAutoNotes(false);
+        if (client) co_await _resolveClientLabel(*client);
+      }
+    } catch (...) {
+      base::reportUnhandledError(std::current_exception());
+    }
+    if (draft == drafts_) setState([&] { loadingJob_ = false; });
+  }
+
+  std::string _composedNotes() const {
+    return composeInvoiceAutoNotes(jobNotesText_, includeJobNotes_, jobStagesText_,
+                                   includeStagesInNotes_);
+  }
+
+  void _writeAutoNotes(bool force) {
+    const std::string composed = _composedNotes();
+    const auto text =
+        invoiceAutoNotesToWrite(composed, notesController_->text(), lastAutoNotes_, force);
+    if (!text) return;
+    notesController_->setText(*text);
+    lastAutoNotes_ = *text;
+  }
+
+  void _clearJob() {
+    setState([&] {
+      // A draft still being built would bring the job back.
+      ++drafts_;
+      loadingJob_ = false;
+      localJobId_.reset();
+      jobId_.reset();
+      jobLabel_.reset();
+    });
+  }
+
   // ---- save
 
   InvoiceSaveRequest request(std::vector<DocumentLineInput> lines, Money amount) const {
@@ -311,8 +512,8 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     setState([&] { saving_ = true; });
     const bool editing = _isEditing();
     try {
-      InvoicesRow saved = co_await saveAndFlagJob(
-          services_, request(std::move(lines), amount), editing ? std::nullopt : localJobId_);
+      InvoicesRow saved = co_await saveAndFlagJob(services_, request(std::move(lines), amount),
+                                                  editing ? std::nullopt : localJobId_);
       // Stored: should anything below fail, another press updates it rather than adding one.
       if (!editing) createdInvoiceId_ = saved.id();
       if (!mounted()) co_return;
@@ -346,35 +547,155 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
 
   Widget jobField(BuildContext& context) {
     const auto& theme = WexloomTheme::of(context);
-    return Container(
-        {
+    Widget label =
+        loadingJob_ ? Text("Loading job\u2026",
+                           {.style = theme.bodyLarge().merge({.color = theme.secondaryText()})})
+        : jobLabel_ ? Text(*jobLabel_, {.style = theme.bodyLarge().merge(
+                                            {.color = theme.primaryText(), .fontWeight = 600}),
+                                        .maxLines = 2,
+                                        .overflow = TextOverflow::ellipsis})
+                    : Text("Tap to select a job",
+                           {.style = theme.bodyLarge().merge({.color = theme.secondaryText()})});
+    Widget trailing =
+        localJobId_ ? IconButton({.key = ValueKey("invoice-job-clear"),
+                                  .onPressed = [this] { _clearJob(); },
+                                  .tooltip = "Clear job",
+                                  .child = Icon(Icons::close,
+                                                {.size = 18, .color = theme.secondaryText()})})
+                    : Icon(Icons::chevron_right, {.color = theme.secondaryText()});
+    std::vector<Widget> children{
+        Text("Job (optional)", {.style = theme.titleSmall()}),
+        SizedBox({.height = 8}),
+        InkWell({
             .key = ValueKey("invoice-job"),
-            .padding = EdgeInsets::symmetric(12, 14),
-            .decoration = BoxDecoration{.color = theme.secondaryBackground(),
-                                        .borderRadius = BorderRadius::circular(10)},
-            .child = Row({.children =
-                              {
-                                  Icon(Icons::work_outline, {.color = theme.secondaryText()}),
-                                  SizedBox({.width = 12}),
-                                  Expanded({.child = Column({.crossAxisAlignment =
-                                                                 CrossAxisAlignment::start,
-                                                             .children =
-                                                                 {
-                                                                     Text("Job (optional)", {.style = theme
-                                                                                                          .bodySmall()
-                                                                                                          .merge(
-                                                                                                              {.color = theme
-                                                                                                                            .secondaryText()})}),
-                                                                     Text(
-                                                                         localJobId_ ? kDraftingNotAvailableYet : kSectionNotAvailableYet, {.style =
-                                                                                                                                                theme
-                                                                                                                                                    .bodyMedium()
-                                                                                                                                                    .merge({.color =
-                                                                                                                                                                theme
-                                                                                                                                                                    .secondaryText()})}),
-                                                                 }})}),
-                              }}),
-        });
+            .onTap = loadingJob_ ? std::function<void()>() : [this] { _pickJob(); },
+            .borderRadius = BorderRadius::circular(10),
+            .child = Container({
+                .padding = EdgeInsets::fromLTRB(12, 8, 8, 8),
+                .decoration = BoxDecoration{.color = theme.secondaryBackground(),
+                                            .border = Border::all({.color = theme.alternate()}),
+                                            .borderRadius = BorderRadius::circular(10)},
+                .constraints = BoxConstraints{.minHeight = 52},
+                .child =
+                    Row({.children = {Icon(Icons::work_outline, {.color = theme.secondaryText()}),
+                                      SizedBox({.width = 12}),
+                                      Expanded({.child = std::move(label)}), std::move(trailing)}}),
+            }),
+        }),
+    };
+    if (jobLabel_) {
+      children.push_back(Padding(
+          {.padding = EdgeInsets::fromLTRB(12, 6, 12, 0),
+           .child = Text("Line items and notes are filled from this job when available.",
+                         {.style = theme.bodySmall().merge({.color = theme.secondaryText()})})}));
+    }
+    return Column(
+        {.crossAxisAlignment = CrossAxisAlignment::stretch, .children = std::move(children)});
+  }
+
+  Widget billingChoices(BuildContext& context) {
+    const auto& theme = WexloomTheme::of(context);
+    const auto caption = [&](const char* text) {
+      return Text(text, {.style = theme.bodySmall().merge({.color = theme.secondaryText()})});
+    };
+    std::vector<ButtonSegment> labor, materials;
+    std::string laborValue, materialsValue;
+    for (const auto& m : kLaborModes) {
+      labor.push_back({.value = m.value, .label = m.label, .tooltip = m.tooltip});
+      if (m.mode == laborMode_) laborValue = m.value;
+    }
+    for (const auto& m : kMaterialsModes) {
+      materials.push_back({.value = m.value, .label = m.label, .tooltip = m.tooltip});
+      if (m.mode == materialsMode_) materialsValue = m.value;
+    }
+    return Padding({
+        .padding = EdgeInsets::fromLTRB(0, 4, 0, 8),
+        .child = Column({
+            .crossAxisAlignment = CrossAxisAlignment::stretch,
+            .spacing = 6,
+            .children =
+                {
+                    Text("Labor billing", {.style = theme.titleSmall()}),
+                    caption("Parts stay as separate lines. Choose how labor is charged."),
+                    SegmentedButton({.key = ValueKey("invoice-labor-mode"),
+                                     .segments = std::move(labor),
+                                     .selected = {laborValue},
+                                     .onSelectionChanged =
+                                         [this](std::vector<std::string> chosen) {
+                                           for (const auto& m : kLaborModes)
+                                             if (!chosen.empty() && chosen[0] == m.value)
+                                               _setLaborMode(m.mode);
+                                         }}),
+                    SizedBox({.height = 6}),
+                    Text("Job materials", {.style = theme.titleSmall()}),
+                    caption("Materials stay on the job. Choose whether the customer sees them."),
+                    SegmentedButton({.key = ValueKey("invoice-materials-mode"),
+                                     .segments = std::move(materials),
+                                     .selected = {materialsValue},
+                                     .onSelectionChanged =
+                                         [this](std::vector<std::string> chosen) {
+                                           for (const auto& m : kMaterialsModes)
+                                             if (!chosen.empty() && chosen[0] == m.value)
+                                               _setMaterialsMode(m.mode);
+                                         }}),
+                    Text(invoiceMaterialsModeExplanation(materialsMode_),
+                         {.key = ValueKey("invoice-materials-explanation"),
+                          .style = theme.bodySmall().merge({.color = theme.secondaryText()})}),
+                    Text(invoiceLaborModeExplanation(laborMode_, materialsMode_),
+                         {.key = ValueKey("invoice-labor-explanation"),
+                          .style = theme.bodySmall().merge({.color = theme.secondaryText()})}),
+                },
+        }),
+    });
+  }
+
+  void _setLaborMode(JobLaborBillingMode mode) {
+    setState([&] { laborMode_ = mode; });
+    _reloadSelectedJobDraft();
+  }
+  void _setMaterialsMode(JobMaterialsInvoiceMode mode) {
+    setState([&] { materialsMode_ = mode; });
+    _reloadSelectedJobDraft();
+  }
+
+  Widget notesSwitches(BuildContext& context) {
+    const auto& theme = WexloomTheme::of(context);
+    const auto subtitle = [&](const char* text) {
+      return Text(text, {.style = theme.bodySmall().merge({.color = theme.secondaryText()})});
+    };
+    return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                   .children = {
+                       SwitchListTile({
+                           .key = ValueKey("invoice-include-notes"),
+                           .value = includeJobNotes_,
+                           .onChanged =
+                               [this](bool on) {
+                                 setState([&] { includeJobNotes_ = on; });
+                                 _writeAutoNotes(true);
+                               },
+                           .title = Text("Include notes"),
+                           .subtitle = subtitle("Add the job notes. Leave this off when you do not "
+                                                "want them on the invoice."),
+                           .activeColor = theme.primary(),
+                       }),
+                       SwitchListTile({
+                           .key = ValueKey("invoice-include-stages"),
+                           .value = includeStagesInNotes_,
+                           .onChanged =
+                               [this](bool on) {
+                                 setState([&] { includeStagesInNotes_ = on; });
+                                 _writeAutoNotes(true);
+                               },
+                           .title = Text("Include stages in notes"),
+                           .subtitle = subtitle(
+                               laborMode_ == JobLaborBillingMode::splitByStages
+                                   ? "Billing by stage already lists each step as its own line. "
+                                     "Turn this on only if you also want those steps in the notes."
+                                   : "Add the work-step checklist. Leave this off if you do not "
+                                     "want the stages written into the notes."),
+                           .activeColor = theme.primary(),
+                       }),
+                   }});
   }
 
   Widget clientField(BuildContext& context) {
@@ -476,6 +797,7 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
                          {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}),
         .activeColor = theme.primary(),
     }));
+    if (useLineItems_ && localJobId_) children.push_back(billingChoices(context));
     if (useLineItems_) {
       children.push_back(lineSection(context));
     } else {
@@ -486,6 +808,8 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     children.push_back(Divider({.height = 32}));
     children.push_back(termsSection(context));
     children.push_back(SizedBox({.height = 16}));
+    children.push_back(notesSwitches(context));
+    children.push_back(SizedBox({.height = 8}));
     children.push_back(TextField({.key = ValueKey("invoice-notes"),
                                   .controller = notesController_,
                                   .decoration = _dec(context, "Notes (optional)"),
@@ -544,6 +868,17 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
   std::optional<std::int64_t> jobId_;
   std::optional<std::string> localJobId_;
   std::optional<std::int64_t> createdInvoiceId_;
+  // Drafting from a job.
+  bool loadingJob_ = false;
+  int drafts_ = 0;  // only the newest draft is taken into the form
+  std::optional<std::string> jobLabel_;
+  JobLaborBillingMode laborMode_ = JobLaborBillingMode::combinedShopRate;
+  JobMaterialsInvoiceMode materialsMode_ = JobMaterialsInvoiceMode::itemized;
+  bool includeJobNotes_ = false;
+  bool includeStagesInNotes_ = false;
+  std::optional<std::string> jobNotesText_;
+  std::optional<std::string> jobStagesText_;
+  std::string lastAutoNotes_;
 };
 
 }  // namespace

@@ -7,9 +7,24 @@
 #include <optional>
 #include <string>
 
+#include "app/services/invoicing_draft/job_invoice_materials.h"
 #include "engine/core/widget.h"
 
 namespace app {
+
+// The explanations under a job's billing choices.
+std::string invoiceMaterialsModeExplanation(JobMaterialsInvoiceMode mode);
+std::string invoiceLaborModeExplanation(JobLaborBillingMode labor,
+                                        JobMaterialsInvoiceMode materials);
+// The automatic notes: the job's notes and its work steps, as switched on, each trimmed, a blank
+// line between them.
+std::string composeInvoiceAutoNotes(const std::optional<std::string>& jobNotes, bool includeNotes,
+                                    const std::optional<std::string>& stages, bool includeStages);
+// What the notes field becomes, or none when it keeps what the user typed: unforced writes leave
+// text that is not the last automatic text alone.
+std::optional<std::string> invoiceAutoNotesToWrite(const std::string& composed,
+                                                   const std::string& fieldText,
+                                                   const std::string& lastAutoNotes, bool force);
 
 class CreateInvoiceWidget : public ui::StatefulWidget {
  public:

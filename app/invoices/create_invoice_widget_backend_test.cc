@@ -15,6 +15,7 @@
 #include "app/backend/sqlite/test_support.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
+#include "engine/widgets/segmented_button.h"
 #include "engine/widgets/text.h"
 
 namespace app {
@@ -174,6 +175,111 @@ TEST_F(CreateInvoiceBackendTest, AnEditKeepsItsLinesInOrderAndWithLineItemsOffRe
   EXPECT_TRUE(items(std::stoll(id)).empty());
   EXPECT_EQ(std::stod(column(std::stoll(id), "amount")), 60.0);
   EXPECT_EQ(localJobInvoiced(), 0) << "an edit flags no device job";
+}
+
+// What the form's lines show: description, quantity and price of each.
+std::vector<std::string> shownLines(testing::RouterHarness& h) {
+  std::vector<std::string> out;
+  for (int i = 0;; ++i) {
+    const auto line = byKey(ValueKey("invoice-line-" + std::to_string(i)));
+    if (h.t.findAll(line).empty()) return out;
+    const auto field = [&](const char* key) {
+      return h.field(descendant(line, byKey(ValueKey(key))));
+    };
+    out.push_back(field("line-description") + "|" + field("line-qty") + "|" + field("line-price"));
+  }
+}
+
+class CreateInvoiceFromJobBackendTest : public CreateInvoiceBackendTest {
+ protected:
+  void SetUp() override {
+    CreateInvoiceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    backendJob_ = sql("insert into public.jobs (organization_id, job_id, title, client_id) values "
+                      "($1, 'JOB007', 'Boiler', $2::bigint) returning id::text",
+                      {org_, std::to_string(clientId_)})
+                      .at(0)
+                      .at("id")
+                      .get<std::string>();
+    const std::string part = sql("insert into public.parts (organization_id, part_number, "
+                                 "description) values ($1, 'PN-1', 'Copper elbow') returning "
+                                 "id::text",
+                                 {org_})
+                                 .at(0)
+                                 .at("id")
+                                 .get<std::string>();
+    sql("insert into public.job_parts (job_id, part_id, quantity, price_at_time) values "
+        "($1::bigint, $2::bigint, 3, 4.5)",
+        {backendJob_, part});
+  }
+  void addHour() {
+    local_.db()
+        .insert("local_job_sessions", {{"job_id", "JOB007"},
+                                       {"duration", 3'600'000},
+                                       {"start_time", "1"},
+                                       {"end_time", "2"},
+                                       {"synced", 1}})
+        .get();
+  }
+  void choose(const char* button, const char* value, const std::vector<std::string>& want) {
+    h_->t.props<SegmentedButtonProps>(byKey(ValueKey(button))).onSelectionChanged({value});
+    h_->t.pumpUntil([&] { return !h_->shows("Loading job…") && shownLines(*h_) == want; },
+                    std::string("the draft for ") + value);
+    EXPECT_EQ(shownLines(*h_), want) << value;
+  }
+  std::string backendJob_;
+};
+
+TEST_F(CreateInvoiceFromJobBackendTest, AJobIsDraftedInEachModeAndTheInvoiceLinksAndFlagsIt) {
+  addHour();
+  open("/create-invoice?localJobId=JOB007");
+  h_->t.pumpUntil([&] { return h_->shows("Boiler") && !h_->shows("Loading job…"); }, "the draft");
+  EXPECT_EQ(shownLines(*h_),
+            (std::vector<std::string>{"Labor - Boiler|1|85.00", "Copper elbow|3|4.50"}));
+  choose("invoice-materials-mode", "listNoCost", {"Labor - Boiler|1|85.00", "Copper elbow|3|0.00"});
+  choose("invoice-materials-mode", "totalOnly", {"Labor - Boiler|1|85.00", "Materials|1|13.50"});
+  choose("invoice-materials-mode", "omit", {"Labor - Boiler|1|85.00"});
+  choose("invoice-labor-mode", "combinedFlatRate", {"Labor - Boiler|1|85.00"});
+  choose("invoice-materials-mode", "itemized", {"Labor - Boiler|1|85.00", "Copper elbow|3|4.50"});
+  choose("invoice-labor-mode", "splitByStages", {"Labor - Boiler|1|85.00", "Copper elbow|3|4.50"});
+  ASSERT_NO_FATAL_FAILURE(saveAndWaitForDetail());
+  const std::int64_t id = shownInvoiceId();
+  EXPECT_EQ(column(id, "job_id"), backendJob_);
+  EXPECT_EQ(column(id, "client_id"), std::to_string(clientId_));
+  h_->t.pumpUntil([&] { return localJobInvoiced() == 1; }, "the device's job flagged");
+}
+
+TEST_F(CreateInvoiceFromJobBackendTest,
+       LeavingOffTheOnlyMaterialsKeepsTheLinesAndAClearedJobIsNotFlagged) {
+  open("/create-invoice?localJobId=JOB007");
+  h_->t.pumpUntil([&] { return h_->shows("Boiler") && !h_->shows("Loading job…"); }, "the draft");
+  const std::vector<std::string> materials{"Copper elbow|3|4.50"};
+  EXPECT_EQ(shownLines(*h_), materials);
+  h_->t.props<SegmentedButtonProps>(byKey(ValueKey("invoice-materials-mode")))
+      .onSelectionChanged({"omit"});
+  h_->t.pumpUntil([&] { return h_->shows("Loading job…"); }, "the empty draft begun");
+  h_->t.pumpUntil([&] { return !h_->shows("Loading job…"); }, "the empty draft");
+  h_->settle();
+  EXPECT_EQ(shownLines(*h_), materials);
+
+  h_->tapKey("invoice-job-clear");
+  EXPECT_TRUE(h_->shows("Tap to select a job"));
+  ASSERT_NO_FATAL_FAILURE(saveAndWaitForDetail());
+  EXPECT_EQ(column(shownInvoiceId(), "job_id"), "(null)");
+  h_->settle();
+  EXPECT_EQ(localJobInvoiced(), 0);
+}
+
+TEST_F(CreateInvoiceFromJobBackendTest, AJobWhoseClientIsNotOnTheBackendKeepsTheClientChosen) {
+  local_.db()
+      .insert("local_clients", {{"client_id", "C-NEW"}, {"first_name", "Bo"}, {"synced", 0}})
+      .get();
+  local_.db().rawUpdate("UPDATE local_jobs SET client_id = 'C-NEW' WHERE job_id = 'JOB007'").get();
+  open("/create-invoice?clientId=" + std::to_string(clientId_) + "&localJobId=JOB007");
+  h_->t.pumpUntil([&] { return h_->shows("Boiler") && !h_->shows("Loading job…"); }, "the draft");
+  EXPECT_TRUE(h_->shows("Ann Lee: Lee Farms"));
+  ASSERT_NO_FATAL_FAILURE(saveAndWaitForDetail());
+  EXPECT_EQ(column(shownInvoiceId(), "client_id"), std::to_string(clientId_));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/invoices/create_invoice_services.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "base/debug_log.h"
+#include "engine/widgets/segmented_button.h"
 
 namespace app {
 namespace {
@@ -74,6 +76,28 @@ struct Fakes {
   std::vector<InvoiceItemsRow> storedItems;
   std::vector<ServiceItem> pricebook;
   std::vector<PartsRow> parts;
+  // Drafting from a job: the jobs on the device, what the picker hands back, and each draft asked
+  // for with its answer (pending until the test completes it when `holdDrafts`).
+  std::vector<GetJobsRow> jobs;
+  std::optional<GetJobsRow> pickedJob;
+  std::map<std::string, std::int64_t> backendJobs, backendClients;
+  struct DraftCall {
+    JobLaborBillingMode labor;
+    std::string localJobId;
+    JobMaterialsInvoiceMode materials;
+    std::optional<std::int64_t> backendJobId;
+    std::shared_ptr<base::Completer<JobInvoiceDraft>> answer;
+  };
+  std::vector<DraftCall> drafts;
+  bool holdDrafts = false;
+  std::function<JobInvoiceDraft(const DraftCall&)> draftFor = [](const DraftCall& call) {
+    return JobInvoiceDraft{.lines = {{.description = "Labor " + call.localJobId,
+                                      .quantity = Money::fromInt(2),
+                                      .unitPrice = Money::fromInt(85)}},
+                           .jobTitle = "  Water heater swap  ",
+                           .jobNotes = "  Shut-off valve is in the crawl space.  ",
+                           .workPerformed = "Drained tank\nFitted new unit"};
+  };
 
   CreateInvoiceServices services() {
     CreateInvoiceServices s = CreateInvoiceServices::app();
@@ -117,6 +141,25 @@ struct Fakes {
       jobsFlagged.push_back(jobId);
       if (flagFailure) return base::Future<void>::failed(flagFailure);
       return base::readyFuture();
+    };
+    s.pickJob = [this](BuildContext&) {
+      return base::Future<std::optional<GetJobsRow>>::ready(pickedJob);
+    };
+    s.localJobs = [this] { return base::Future<std::vector<GetJobsRow>>::ready(jobs); };
+    const auto lookUp = [](const std::map<std::string, std::int64_t>& ids, const std::string& id) {
+      auto it = ids.find(id);
+      return base::Future<std::optional<std::int64_t>>::ready(
+          it == ids.end() ? std::nullopt : std::optional<std::int64_t>(it->second));
+    };
+    s.backendJobId = [this, lookUp](std::string id) { return lookUp(backendJobs, id); };
+    s.backendClientId = [this, lookUp](std::string id) { return lookUp(backendClients, id); };
+    s.buildDraft = [this](JobLaborBillingMode labor, std::string id,
+                          JobMaterialsInvoiceMode materials, std::optional<std::int64_t> backend) {
+      DraftCall call{labor, id, materials, backend,
+                     std::make_shared<base::Completer<JobInvoiceDraft>>()};
+      drafts.push_back(call);
+      if (!holdDrafts) call.answer->complete(draftFor(call));
+      return call.answer->future();
     };
     return s;
   }
@@ -524,7 +567,7 @@ TEST(CreateInvoiceWidgetTest, ASecondPressWhileSavingCreatesNothingMore) {
   EditorHarness h;
   h.fakes.pendingSave = std::make_shared<base::Completer<InvoicesRow>>();
   h.open("/create-invoice?clientId=3&localJobId=%20JOB007%20");
-  EXPECT_TRUE(h.shows("Drafting from a job is not available yet."));
+  EXPECT_TRUE(h.shows("Tap to select a job")) << "JOB007 is not on the device";
   h.toggleLineItems();
   h.type("invoice-amount", "10");
   h.save();
@@ -592,6 +635,205 @@ TEST(CreateInvoiceWidgetTest, AnEditThatDidNotLoadRefusesToSave) {
             "This invoice did not load, so saving would overwrite it. Go back and open it again.");
   EXPECT_TRUE(h.fakes.saves.empty());
   EXPECT_EQ(h.fakes.pickerOpened, 0);
+}
+
+GetJobsRow localJob(const std::string& id, const std::string& client, const std::string& title) {
+  return GetJobsRow(sqlite::Row({{"job_Id", id}, {"client_id", client}, {"title", title}}));
+}
+
+struct JobDraftHarness : EditorHarness {
+  JobDraftHarness() {
+    fakes.jobs = {localJob("JOB007", "C-7", "Heater"), localJob("JOB008", "C-8", "Boiler"),
+                  localJob("  ", "C-7", "Unsynced")};
+    fakes.backendJobs = {{"JOB007", 70}};
+    fakes.backendClients = {{"C-7", 7}};
+    CreateInvoiceServices::setForTesting(fakes.services());
+  }
+  void chooseMaterials(const char* value) {
+    t.props<SegmentedButtonProps>(byKey(ValueKey("invoice-materials-mode")))
+        .onSelectionChanged({value});
+    settle();
+  }
+  void chooseLabor(const char* value) {
+    t.props<SegmentedButtonProps>(byKey(ValueKey("invoice-labor-mode")))
+        .onSelectionChanged({value});
+    settle();
+  }
+  std::string notes() { return field("invoice-notes"); }
+  std::string firstLine() { return field(lineField(0, "line-description")); }
+};
+
+TEST(CreateInvoiceJobDraftTest, OpeningForAJobDraftsItsLinesAndTheNotesWaitForTheSwitches) {
+  JobDraftHarness h;
+  h.fakes.holdDrafts = true;
+  h.open("/create-invoice?localJobId=JOB007");
+  EXPECT_TRUE(h.shows("Loading job…"));
+  ASSERT_EQ(h.fakes.drafts.size(), 1u);
+  const auto& call = h.fakes.drafts[0];
+  EXPECT_EQ(call.labor, JobLaborBillingMode::combinedShopRate);
+  EXPECT_EQ(call.materials, JobMaterialsInvoiceMode::itemized);
+  EXPECT_EQ(call.localJobId, "JOB007");
+  EXPECT_EQ(call.backendJobId, 70);
+  call.answer->complete(h.fakes.draftFor(call));
+  h.settle();
+  EXPECT_FALSE(h.shows("Loading job…"));
+  EXPECT_TRUE(h.shows("Water heater swap"));
+  EXPECT_TRUE(h.shows("Line items and notes are filled from this job when available."));
+  EXPECT_TRUE(h.shows("Labor billing"));
+  EXPECT_EQ(h.firstLine(), "Labor JOB007");
+  EXPECT_TRUE(h.shows("Ann Lee: Acme Heating")) << "the job's client";
+  EXPECT_EQ(h.fakes.clientsNamed, std::vector<std::int64_t>{7});
+  EXPECT_EQ(h.notes(), "");
+
+  h.tapKey("invoice-include-notes");
+  EXPECT_EQ(h.notes(), "Shut-off valve is in the crawl space.");
+  h.tapKey("invoice-include-stages");
+  EXPECT_EQ(h.notes(), "Shut-off valve is in the crawl space.\n\nDrained tank\nFitted new unit");
+  h.type("invoice-notes", "Typed by hand");
+  h.tapKey("invoice-include-notes");  // forced: replaces what was typed
+  EXPECT_EQ(h.notes(), "Drained tank\nFitted new unit");
+
+  // The save links the backend job and flags the device's.
+  h.save();
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  EXPECT_EQ(h.fakes.saves[0].jobId, 70);
+  EXPECT_EQ(h.fakes.saves[0].clientId, 7);
+  EXPECT_EQ(h.fakes.jobsFlagged, std::vector<std::string>{"JOB007"});
+}
+
+TEST(CreateInvoiceJobDraftTest, AModeChangeDraftsAgainAndKeepsTypedNotes) {
+  JobDraftHarness h;
+  h.open("/create-invoice?localJobId=JOB007");
+  h.tapKey("invoice-include-notes");
+  h.type("invoice-notes", "My own words");
+  h.chooseMaterials("omit");
+  ASSERT_EQ(h.fakes.drafts.size(), 2u);
+  EXPECT_EQ(h.fakes.drafts[1].materials, JobMaterialsInvoiceMode::omit);
+  EXPECT_EQ(h.notes(), "My own words");
+  EXPECT_TRUE(
+      h.shows("Left off this invoice. The materials stay on the job for your records, "
+              "and the customer does not see them."));
+  EXPECT_TRUE(h.shows("Combined labor at shop rate. Materials stay off this invoice."));
+
+  // A draft without lines (materials only, left off) keeps the lines on the form.
+  h.fakes.draftFor = [](const Fakes::DraftCall&) { return JobInvoiceDraft{}; };
+  CreateInvoiceServices::setForTesting(h.fakes.services());
+  h.chooseLabor("splitByStages");
+  EXPECT_EQ(h.firstLine(), "Labor JOB007");
+  EXPECT_TRUE(
+      h.shows("Billing by stage already lists each step as its own line. Turn this on "
+              "only if you also want those steps in the notes."));
+}
+
+TEST(CreateInvoiceJobDraftTest, OnlyTheDraftOfTheModesShownIsTaken) {
+  JobDraftHarness h;
+  h.open("/create-invoice?localJobId=JOB007");
+  h.fakes.holdDrafts = true;
+  h.fakes.draftFor = [](const Fakes::DraftCall& call) {
+    return JobInvoiceDraft{
+        .lines = {{.description = call.materials == JobMaterialsInvoiceMode::totalOnly
+                                      ? "Materials total"
+                                      : "Materials listed",
+                   .quantity = Money::fromInt(1),
+                   .unitPrice = Money::fromInt(5)}}};
+  };
+  CreateInvoiceServices::setForTesting(h.fakes.services());
+  h.chooseMaterials("listNoCost");
+  h.chooseMaterials("totalOnly");
+  ASSERT_EQ(h.fakes.drafts.size(), 3u);
+  EXPECT_TRUE(h.shows("Loading job…"));
+  h.fakes.drafts[2].answer->complete(h.fakes.draftFor(h.fakes.drafts[2]));
+  h.settle();
+  EXPECT_FALSE(h.shows("Loading job…"));
+  h.fakes.drafts[1].answer->complete(h.fakes.draftFor(h.fakes.drafts[1]));
+  h.settle();
+  EXPECT_EQ(h.firstLine(), "Materials total");
+  EXPECT_TRUE(
+      h.shows("One Materials line with the combined cost. Item names stay off the invoice."));
+}
+
+TEST(CreateInvoiceJobDraftTest, PickingAndClearingAJob) {
+  JobDraftHarness h;
+  h.open("/create-invoice?clientId=3");
+  EXPECT_TRUE(h.shows("Tap to select a job"));
+  EXPECT_FALSE(h.shows("Labor billing"));
+
+  // A job not on the backend yet cannot be drafted from.
+  h.fakes.pickedJob = h.fakes.jobs[2];
+  CreateInvoiceServices::setForTesting(h.fakes.services());
+  h.tapKey("invoice-job");
+  EXPECT_EQ(h.t.snackBarText(), "That job has no local id yet.");
+  EXPECT_TRUE(h.fakes.drafts.empty());
+  h.waitOutSnackBar();
+
+  // A job whose client has no backend id keeps the client chosen before.
+  h.fakes.pickedJob = h.fakes.jobs[1];
+  CreateInvoiceServices::setForTesting(h.fakes.services());
+  h.tapKey("invoice-job");
+  EXPECT_EQ(h.fakes.drafts.size(), 1u);
+  EXPECT_EQ(h.fakes.drafts[0].backendJobId, std::nullopt);
+  EXPECT_TRUE(h.shows("Water heater swap"));
+  h.tapKey("invoice-include-notes");
+
+  h.tapKey("invoice-job-clear");
+  EXPECT_TRUE(h.shows("Tap to select a job"));
+  EXPECT_FALSE(h.shows("Labor billing"));
+  EXPECT_EQ(h.firstLine(), "Labor JOB008");
+  EXPECT_EQ(h.notes(), "Shut-off valve is in the crawl space.");
+  h.save();
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  EXPECT_EQ(h.fakes.saves[0].clientId, 3);
+  EXPECT_EQ(h.fakes.saves[0].jobId, std::nullopt);
+  EXPECT_TRUE(h.fakes.jobsFlagged.empty());
+}
+
+TEST(CreateInvoiceJobDraft, ModeExplanations) {
+  using L = JobLaborBillingMode;
+  using M = JobMaterialsInvoiceMode;
+  const struct {
+    L labor;
+    M materials;
+    const char* text;
+  } cases[] = {
+      {L::combinedShopRate, M::itemized, "Combined labor at shop rate. Parts listed separately."},
+      {L::combinedShopRate, M::omit,
+       "Combined labor at shop rate. Materials stay off this invoice."},
+      {L::combinedFlatRate, M::totalOnly,
+       "Combined flat labor charge (edit the amount). Parts listed separately."},
+      {L::combinedFlatRate, M::omit,
+       "Combined flat labor charge (edit the amount). Materials stay off this invoice."},
+      {L::splitByStages, M::omit, "Separate labor lines from Next step / completed tasks."},
+      {L::splitByStages, M::listNoCost, "Separate labor lines from Next step / completed tasks."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(invoiceLaborModeExplanation(c.labor, c.materials), c.text);
+  EXPECT_EQ(invoiceMaterialsModeExplanation(M::itemized),
+            "Each material is its own line, including ones with no price.");
+  EXPECT_EQ(invoiceMaterialsModeExplanation(M::listNoCost),
+            "Each material is listed. Prices stay at $0.");
+}
+
+TEST(CreateInvoiceJobDraft, AutomaticNotesAndWhenTheyAreWritten) {
+  const std::optional<std::string> notes = " Gate code 4411 ", stages = "Step one\nStep two ";
+  EXPECT_EQ(composeInvoiceAutoNotes(notes, true, stages, true),
+            "Gate code 4411\n\nStep one\nStep two");
+  EXPECT_EQ(composeInvoiceAutoNotes(notes, false, stages, true), "Step one\nStep two");
+  EXPECT_EQ(composeInvoiceAutoNotes(notes, true, std::nullopt, true), "Gate code 4411");
+  EXPECT_EQ(composeInvoiceAutoNotes(" ", true, stages, false), "");
+  EXPECT_EQ(composeInvoiceAutoNotes(notes, false, stages, false), "");
+
+  const struct {
+    const char* field;
+    const char* last;
+    bool force;
+    std::optional<std::string> written;
+  } cases[] = {
+      {"", "", false, "new"},                      // an empty field is filled
+      {"old auto", "old auto", false, "new"},      // the last automatic text is replaced
+      {"typed", "old auto", false, std::nullopt},  // typed notes stay
+      {"typed", "old auto", true, "new"},          // a switch replaces them
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(invoiceAutoNotesToWrite("new", c.field, c.last, c.force), c.written) << c.field;
 }
 
 }  // namespace

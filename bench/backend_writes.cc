@@ -66,6 +66,32 @@ std::string scalar(PGconn* pg, const std::string& query) {
   return out;
 }
 
+std::vector<std::string> rowTexts(PGconn* pg, const std::string& query,
+                                  const std::vector<std::string>& shown) {
+  PGresult* res = PQexec(pg, query.c_str());
+  if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+    check(res, PGRES_TUPLES_OK);
+    throw std::runtime_error("raw query failed");
+  }
+  const int n = PQntuples(res), columns = PQnfields(res);
+  std::vector<int> at;
+  for (const auto& name : shown) at.push_back(PQfnumber(res, name.c_str()));
+  std::vector<std::string> rows;
+  rows.reserve(static_cast<std::size_t>(n));
+  volatile std::size_t touched = 0;
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < columns; ++c) touched = touched + PQgetlength(res, r, c);
+    std::string text;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      if (i) text += " · ";
+      text += PQgetvalue(res, r, at[i]);
+    }
+    rows.push_back(std::move(text));
+  }
+  PQclear(res);
+  return rows;
+}
+
 std::string arrayOf(const std::vector<std::string>& values) {
   std::string out = "{";
   for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + values[i];

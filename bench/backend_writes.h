@@ -33,6 +33,11 @@ PGconn* connectAs(const backend::testing::BackendEnv& env, const std::string& us
 void check(PGresult* res, ExecStatusType want);
 // The first value of the query's first row; prints the error and throws when it fails.
 std::string scalar(PGconn* pg, const std::string& query);
+// The rows of a query read whole, as a caller that uses them would: every value touched, and of
+// each row the `shown` columns joined by " · ". Prints the error and throws when it fails.
+std::vector<std::string> rowTexts(PGconn* pg, const std::string& query,
+                                  const std::vector<std::string>& shown);
+
 // "{a,b,...}": a PostgreSQL array literal of the values.
 std::string arrayOf(const std::vector<std::string>& values);
 

@@ -512,8 +512,8 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     setState([&] { saving_ = true; });
     const bool editing = _isEditing();
     try {
-      InvoicesRow saved = co_await saveAndFlagJob(services_, request(std::move(lines), amount),
-                                                  editing ? std::nullopt : localJobId_);
+      InvoicesRow saved = co_await saveAndFlagJob(
+          services_, request(std::move(lines), amount), editing ? std::nullopt : localJobId_);
       // Stored: should anything below fail, another press updates it rather than adding one.
       if (!editing) createdInvoiceId_ = saved.id();
       if (!mounted()) co_return;

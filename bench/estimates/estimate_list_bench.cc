@@ -73,28 +73,6 @@ Fixture& fixture() {
   return f;
 }
 
-// The rows as texts: number, status and amount of each, every column read.
-std::vector<std::string> rawRows(PGconn* pg, const std::string& query) {
-  PGresult* res = PQexec(pg, query.c_str());
-  if (PQresultStatus(res) != PGRES_TUPLES_OK) {
-    std::string error = PQresultErrorMessage(res);
-    PQclear(res);
-    throw std::runtime_error(error);
-  }
-  const int n = PQntuples(res), columns = PQnfields(res);
-  const int number = PQfnumber(res, "estimate_number"), status = PQfnumber(res, "status"),
-            amount = PQfnumber(res, "amount");
-  std::vector<std::string> rows;
-  rows.reserve(static_cast<std::size_t>(n));
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(PQgetvalue(res, r, c));
-    rows.push_back(std::string(PQgetvalue(res, r, number)) + " · " + PQgetvalue(res, r, status) +
-                   " · " + PQgetvalue(res, r, amount));
-  }
-  PQclear(res);
-  return rows;
-}
-
 void BM_RawReadPlainRows(benchmark::State& state) {
   auto& f = fixture();
   WidgetTester t;
@@ -104,7 +82,8 @@ void BM_RawReadPlainRows(benchmark::State& state) {
     t.pumpWidget(SizedBox({}));
     t.pumpAndSettle();
     state.ResumeTiming();
-    auto rows = std::make_shared<std::vector<std::string>>(rawRows(f.member, f.rawRead));
+    auto rows = std::make_shared<std::vector<std::string>>(
+        bench::rowTexts(f.member, f.rawRead, {"estimate_number", "status", "amount"}));
     read = rows->size();
     t.pumpWidget(App({.home = ListViewBuilder({
                           .itemCount = static_cast<int>(rows->size()),

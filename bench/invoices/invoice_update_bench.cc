@@ -44,16 +44,17 @@ app::InvoiceEdit edit(std::int64_t clientId) {
 
 struct Fixture {
   explicit Fixture(const backend::testing::BackendEnv& env)
-      : env(env), owner(bench::signInOwner(env, "invoice-bench", "Bench Invoices")),
+      : env(env),
+        owner(bench::signInOwner(env, "invoice-bench", "Bench Invoices")),
         items(lines()) {
     pg = bench::connect(env);
     // Invoices name a client of their own organization.
     const char* org[] = {owner.organizationId.c_str()};
-    PGresult* client = PQexecParams(
-        pg,
-        "insert into public.clients (organization_id, client_id, first_name) "
-        "values ($1::uuid, gen_random_uuid()::text, 'Bench') returning id",
-        1, nullptr, org, nullptr, nullptr, 0);
+    PGresult* client =
+        PQexecParams(pg,
+                     "insert into public.clients (organization_id, client_id, first_name) "
+                     "values ($1::uuid, gen_random_uuid()::text, 'Bench') returning id",
+                     1, nullptr, org, nullptr, nullptr, 0);
     clientId = std::stoll(PQgetvalue(client, 0, 0));
     PQclear(client);
     serviceInvoice =
@@ -61,17 +62,18 @@ struct Fixture {
     rawInvoice = std::to_string(
         bench::wait(app::InvoiceService::instance().createInvoice(clientId, items, 0)).id());
 
-    PQclear(PQprepare(pg, "invoice",
-                      ("update public.invoices set client_id = " + std::to_string(clientId) +
-                       ", amount = $2, tax_rate = 0.0825, "
-                      "tax_amount = 12.5, tax_breakdown = null, due_date = '2027-01-31T00:00:00Z', "
-                      "notes = 'bench', payment_terms = 'net_30', updated_at = now() where id = $1")
-                          .c_str(),
-                      2, nullptr));
+    PQclear(
+        PQprepare(pg, "invoice",
+                  ("update public.invoices set client_id = " + std::to_string(clientId) +
+                   ", amount = $2, tax_rate = 0.0825, "
+                   "tax_amount = 12.5, tax_breakdown = null, due_date = '2027-01-31T00:00:00Z', "
+                   "notes = 'bench', payment_terms = 'net_30', updated_at = now() where id = $1")
+                      .c_str(),
+                  2, nullptr));
     PQclear(PQprepare(pg, "delete", "delete from public.invoice_items where invoice_id = $1", 1,
                       nullptr));
-    PQclear(PQprepare(pg, "status", "update public.invoices set status = 'draft' where id = $1",
-                      1, nullptr));
+    PQclear(PQprepare(pg, "status", "update public.invoices set status = 'draft' where id = $1", 1,
+                      nullptr));
     // All lines in one statement, as the procedure writes them.
     const std::string itemSql =
         "insert into public.invoice_items (organization_id, invoice_id, description, quantity, "
@@ -103,14 +105,15 @@ struct Fixture {
       lines.push_back(std::move(line));
     }
     itemsJson = lines.dump();
-    invoiceJson = base::Json{{"client_id", clientId},
-                             {"amount", 1000},
-                             {"tax_rate", 0.0825},
-                             {"tax_amount", 12.5},
-                             {"due_date", "2027-01-31T00:00:00Z"},
-                             {"notes", "bench"},
-                             {"payment_terms", "net_30"}}
-                      .dump();
+    invoiceJson = base::Json{
+        {"client_id", clientId},
+        {"amount", 1000},
+        {"tax_rate", 0.0825},
+        {"tax_amount", 12.5},
+        {"due_date", "2027-01-31T00:00:00Z"},
+        {"notes", "bench"},
+        {"payment_terms",
+         "net_30"}}.dump();
     return member;
   }
 
@@ -137,8 +140,7 @@ void BM_RawTransaction(benchmark::State& state) {
   for (auto _ : state) {
     bench::check(PQexec(f.pg, "begin"), PGRES_COMMAND_OK);
     const char* header[] = {f.rawInvoice.c_str(), "1000"};
-    bench::check(PQexecPrepared(f.pg, "invoice", 2, header, nullptr, nullptr, 0),
-                 PGRES_COMMAND_OK);
+    bench::check(PQexecPrepared(f.pg, "invoice", 2, header, nullptr, nullptr, 0), PGRES_COMMAND_OK);
     bench::check(PQexecPrepared(f.pg, "delete", 1, id, nullptr, nullptr, 0), PGRES_COMMAND_OK);
     std::vector<std::string> texts{f.owner.organizationId, f.rawInvoice};
     std::vector<bool> isNull{false, false};

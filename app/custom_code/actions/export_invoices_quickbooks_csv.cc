@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/backend/supabase/database/newest_first.h"
 #include "app/backend/supabase/database/tables/clients.h"
 #include "app/backend/supabase/database/tables/invoices.h"
 #include "app/backend/supabase/database/tables/payments.h"
@@ -131,17 +132,15 @@ QuickBooksCsvFiles buildQuickBooksCsv(const std::vector<QuickBooksCsvInvoice>& i
 
 base::Future<std::vector<QuickBooksCsvInvoice>> readQuickBooksExportRows(
     std::string organizationId) {
-  // The payments come embedded in their invoices, page by page; only the current organization's
-  // invoices, even for a member of several.
+  // The payments come embedded in their invoices, in pages of ascending id; only the current
+  // organization's invoices, even for a member of several. Newest first is sorted here.
   auto q = SupaLoom::client()->from(InvoicesTable().tableName());
   q.select(
        "id,client_id,invoice_number,created_at,due_date,amount,status,notes,"
        "payments(id,payment_date,amount,method,notes)")
       .eq("organization_id", organizationId)
-      .order("created_at", /*ascending=*/false)
-      .order("id", /*ascending=*/false)
       .order("id", /*ascending=*/true, /*nullsFirst=*/false, "payments");
-  const supabase::Rows rows = co_await q.listAll();
+  const std::vector<InvoicesRow> rows = newestFirst<InvoicesRow>(co_await q.listByKeys({"id"}));
 
   std::vector<QuickBooksCsvInvoice> invoices;
   invoices.reserve(rows.size());
@@ -149,8 +148,7 @@ base::Future<std::vector<QuickBooksCsvInvoice>> readQuickBooksExportRows(
   clientOf.reserve(rows.size());
   std::vector<base::Json> clientIds;
   std::unordered_set<std::int64_t> seen;
-  for (const auto& row : rows) {
-    const InvoicesRow invoice(row);
+  for (const InvoicesRow& invoice : rows) {
     QuickBooksCsvInvoice& out = invoices.emplace_back();
     out.id = invoice.id();
     out.invoiceNumber = invoice.invoiceNumber();
@@ -159,7 +157,7 @@ base::Future<std::vector<QuickBooksCsvInvoice>> readQuickBooksExportRows(
     out.amount = invoice.amount();
     out.status = invoice.status();
     out.notes = invoice.notes();
-    if (const auto payments = row.find("payments"); payments && payments->isArray()) {
+    if (const auto payments = invoice.column("payments"); payments && payments->isArray()) {
       out.payments.reserve(payments->size());
       payments->forEachElement([&](supabase::JsonView p) {
         out.payments.push_back({.paymentDate = field<base::DateTime>(p, "payment_date"),

@@ -9,6 +9,7 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/sync_shadow.h"
+#include "app/backend/supabase/database/newest_first.h"
 #include "app/backend/supabase/database/tables/clients.h"
 #include "app/backend/supabase/database/tables/jobs.h"
 #include "app/backend/supabase/database/tables/organization_members.h"
@@ -186,31 +187,7 @@ base::Future<std::vector<EstimatesRow>> EstimateService::getAllEstimates() {
   // page is an index range rather than a sort of every row; newest first is sorted here.
   auto q = SupaLoom::client()->from("estimates").select("*");
   q.eq("organization_id", *organizationId);
-  auto rows = co_await q.listByKeys({"id"});
-  struct Keyed {
-    std::optional<std::int64_t> createdUs;  // none sorts last
-    std::int64_t id;
-    EstimatesRow row;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(rows.size());
-  for (auto& data : rows.rows()) {
-    EstimatesRow row(std::move(data));
-    const auto created = row.createdAt();
-    keyed.push_back({created ? std::optional(created->microsecondsSinceEpoch()) : std::nullopt,
-                     row.getField<std::int64_t>("id").value_or(0), std::move(row)});
-  }
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.createdUs != b.createdUs) {
-      if (!a.createdUs || !b.createdUs) return a.createdUs.has_value();
-      return *a.createdUs > *b.createdUs;
-    }
-    return a.id > b.id;
-  });
-  std::vector<EstimatesRow> out;
-  out.reserve(keyed.size());
-  for (auto& k : keyed) out.push_back(std::move(k.row));
-  co_return out;
+  co_return newestFirst<EstimatesRow>(co_await q.listByKeys({"id"}));
 }
 
 EstimateService::NotesAndDescription EstimateService::_notesAndDescription(

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/backend/supabase/database/newest_first.h"
 #include "app/backend/supabase/database/tables/payments.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/foundation/app_logger.h"
@@ -409,7 +410,8 @@ base::Future<std::optional<InvoicesRow>> InvoiceService::getInvoice(std::int64_t
 
 namespace {
 
-// The organization's invoices the filter lets through, newest first, read in pages.
+// The organization's invoices the filter lets through, newest first, read in pages of ascending
+// id.
 base::Future<std::vector<InvoicesRow>> organizationInvoices(
     std::function<void(supabase::PostgrestQuery&)> filter) {
   const auto organization = co_await organizationId();
@@ -417,12 +419,7 @@ base::Future<std::vector<InvoicesRow>> organizationInvoices(
   auto q = SupaLoom::client()->from("invoices").select("*");
   q.eq("organization_id", *organization);
   filter(q);
-  q.order("created_at", /*ascending=*/false).order("id", /*ascending=*/false);
-  const auto rows = co_await q.listAll();
-  std::vector<InvoicesRow> out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) out.emplace_back(row);
-  co_return out;
+  co_return newestFirst<InvoicesRow>(co_await q.listByKeys({"id"}));
 }
 
 }  // namespace

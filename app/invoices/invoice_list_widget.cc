@@ -17,7 +17,9 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
 #include "app/widgets/document_editor.h"
+#include "engine/core/animation.h"
 #include "engine/core/task.h"
+#include "engine/core/theme.h"
 #include "engine/router/router.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
@@ -90,6 +92,12 @@ Widget statusChip(const std::string& label, Color color, const WexloomTheme& the
                                                     .color = color.withOpacity(0.35), .width = 1}),
                                                 .borderRadius = BorderRadius::circular(8)},
                     .child = Text(label, {.style = style, .maxLines = 1})});
+}
+
+// The error red at 6 % over the card's own colour: a card of a see-through colour would show its
+// shadow through it.
+Color overdueTint(BuildContext& context, const WexloomTheme& theme) {
+  return lerp(Theme::of(context).cardColor, theme.error(), 0.06);
 }
 
 class InvoiceListState : public State<InvoiceListWidget> {
@@ -241,7 +249,7 @@ class InvoiceListState : public State<InvoiceListWidget> {
         "Due: " + (due ? intl::formatDate("yMMMd", due->toLocal()) : std::string("\u2014"));
     return Card(
         {.key = ValueKey("invoice-row-" + std::to_string(id)),
-         .color = overdue ? std::optional<Color>(theme.error().withOpacity(0.06)) : std::nullopt,
+         .color = overdue ? std::optional<Color>(overdueTint(context, theme)) : std::nullopt,
          .margin = EdgeInsets::all(0),
          .child = ListTile({
              .title = std::move(header),

@@ -13,6 +13,8 @@
 #include "app/l10n/app_localizations.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "engine/core/animation.h"
+#include "engine/core/theme.h"
 #include "engine/router/router.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/buttons.h"
@@ -198,8 +200,9 @@ TEST(InvoiceListWidgetTest, AnOverdueCardIsTintedAndItsAmountRed) {
   const auto card = [&](const char* key) {
     return h.t.props<CardPrimitiveProps>(descendant(byKey(ValueKey(key)), byKind("Card"))).color;
   };
-  EXPECT_EQ(card("invoice-row-2"), theme.error().withOpacity(0.06));
-  EXPECT_NE(card("invoice-row-1"), theme.error().withOpacity(0.06));
+  const Color tint = lerp(ThemeData::light().cardColor, theme.error(), 0.06);
+  EXPECT_EQ(card("invoice-row-2"), tint);
+  EXPECT_EQ(card("invoice-row-1"), ThemeData::light().cardColor);
   const auto amount = [&](const char* key, const char* text) {
     return h.t.props<RawTextProps>(descendant(byKey(ValueKey(key)), find::text(text))).style.color;
   };

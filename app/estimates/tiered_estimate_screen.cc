@@ -156,6 +156,8 @@ class AddLineItemDialogState : public State<AddLineItemDialog> {
                     FilledButton({.key = ValueKey("tiered-line-add"),
                                   .onPressed = [this, ctx] { _add(*ctx); },
                                   .child = Text("Add")})},
+        // The 380-wide content and the dialog's own padding.
+        .width = 428,
     });
   }
 
@@ -396,7 +398,9 @@ class TieredEstimateState : public State<TieredEstimateScreen> {
                       .children = {Expanded({.child = TextField(
                                                  {.key = ValueKey(keyOf("name", tier)),
                                                   .controller = names_[index(tier)],
-                                                  .decoration = {.hintText = "Tier name"},
+                                                  .decoration = {.hintText = "Tier name",
+                                                                 .filled = true,
+                                                                 .fillColor = Colors::transparent},
                                                   .style = theme.titleMedium().merge(
                                                       {.fontWeight = 700}),
                                                   .onChanged = [this](const std::string&) {

@@ -13,6 +13,7 @@
 #include "app/estimates/estimate_line_editor.h"
 #include "app/services/assembly_boms/host_vehicle_requirements.h"
 #include "app/services/documents/document_navigation.h"
+#include "app/services/estimates/tiered_estimate_service.h"
 #include "app/services/parts/parts_pricing.h"
 #include "app/utils/failure_text.h"
 #include "app/utils/local_datetime.h"
@@ -194,8 +195,11 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
     clientId_ = row.clientId();
     titleController_->setText(row.title().value_or(""));
     const auto description = row.description();
-    descriptionController_->setText(description ? *description : row.notes().value_or(""));
-    notesController_->setText(row.notes().value_or(""));
+    const std::string notes = row.notes().value_or("");
+    // A good / better / best estimate keeps its stored notes, whose marker holds the tiers.
+    tieredNotes_ = TierMeta::isTiered(notes) ? std::optional(notes) : std::nullopt;
+    descriptionController_->setText(description ? *description : TierMeta::customerNotes(notes));
+    notesController_->setText(notes);
     accessNotesController_->setText(row.accessNotes().value_or(""));
     dispatcherNotesController_->setText(row.dispatcherNotes().value_or(""));
     validUntil_ = storedDay(row);
@@ -209,8 +213,11 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
 
     auto& lines = lines_->lines();
     lines.clear();
-    for (const auto& item : items)
+    for (const auto& item : items) {
       lines.push_back(EstimateLineDraft::fromItem(item, lines_->catalog()->catalogParts()));
+      if (tieredNotes_ && !lines.back()->tierKey)
+        lines.back()->tierKey = std::string(tierKey(tierOfSortOrder(item.sortOrder())));
+    }
     if (lines.empty()) {
       lines.push_back(EstimateLineDraft::labor(Money::fromInt(1), lines_->defaultHourlyRate));
     }
@@ -303,6 +310,12 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
       request.dispatcherNotes = trimmedOrNone(dispatcherNotesController_->text());
       request.notes =
           request.description ? request.description : trimmedOrNone(notesController_->text());
+      if (tieredNotes_) {
+        request.notes = tieredNotes_;
+        // Lines added here join the good tier.
+        for (auto& item : request.items)
+          if (!item.tierKey) item.tierKey = std::string(tierKey(EstimateTier::good));
+      }
       request.validUntil = validUntil_;
       request.depositType = depositType_;
       request.depositPercent = depositPercent_;
@@ -545,6 +558,7 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
   std::optional<std::int64_t> linkedJobId_;
   std::optional<std::string> linkedJobCode_;
   std::optional<std::int64_t> estimateId_;
+  std::optional<std::string> tieredNotes_;
   std::optional<HostVehicleSpec> hostVehicle_;
   HostVehiclePolicy hostVehiclePolicy_;
 };

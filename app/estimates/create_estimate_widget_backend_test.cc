@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/estimates/create_estimate_services.h"
+#include "app/services/estimates/tiered_estimate_service.h"
 #include "app/services/testing/organization_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "engine/router/router.h"
@@ -160,6 +161,44 @@ TEST_F(CreateEstimateBackendTest, AnEditIsStoredAndClosesTheEditorAndAnAcceptedO
   EXPECT_EQ(h_->field(lineField(0, "line-description")), "Labor - Diagnostics");
   EXPECT_EQ(estimates()[0]["title"], "Second title");
   EXPECT_EQ(items(id)[0]["description"], "Labor");
+}
+
+TEST_F(CreateEstimateBackendTest, ATieredEstimateEditedHereKeepsItsMarkerBandsAndAmount) {
+  const auto tierLine = [](const char* description, double price) {
+    DocumentLineInput l;
+    l.description = description;
+    l.quantity = Money::fromInt(1);
+    l.unitPrice = Money::fromDouble(price);
+    return l;
+  };
+  const std::int64_t id = supabase::testing::wait(
+      TieredEstimateService::instance().createTieredEstimate(
+          clientId_, std::nullopt, "Back gate",
+          {{"good", "Basic"}, {"better", "Plus"}, {"best", "Max"}},
+          {{EstimateTier::good, TierItems{{tierLine("g1", 100)}}},
+           {EstimateTier::better, TierItems{{tierLine("b1", 150), tierLine("b2", 50)}}},
+           {EstimateTier::best, TierItems{{tierLine("x1", 400)}}}},
+          std::nullopt));
+  const std::string idText = std::to_string(id);
+  const std::string marker = estimates()[0]["notes"];
+  open("/create-estimate?estimateId=" + idText);
+  EXPECT_EQ(h_->field("estimate-description"), "Back gate");
+  h_->type("estimate-title", "Roof options");
+  save();
+  waitFor([&] { return stack().size() == 1; }, "the edit to close");
+  const base::Json row = estimates()[0];
+  EXPECT_EQ(row["title"], "Roof options");
+  EXPECT_EQ(row["notes"], marker);
+  EXPECT_EQ(value("select amount::text from public.estimates where id = $1::bigint", {idText}),
+            "100");
+  const base::Json lines =
+      sql("select description || '|' || sort_order || '|' || tier_key as l from "
+          "public.estimate_items where estimate_id = $1::bigint order by sort_order",
+          {idText});
+  std::vector<std::string> stored;
+  for (const auto& l : lines) stored.push_back(l["l"]);
+  EXPECT_EQ(stored, (std::vector<std::string>{"g1|0|good", "b1|100|better", "b2|101|better",
+                                              "x1|200|best"}));
 }
 
 }  // namespace

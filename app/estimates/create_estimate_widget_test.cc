@@ -51,6 +51,7 @@ struct Fakes {
   std::exception_ptr saveFailure;
   std::exception_ptr linkedJobFailure;
   base::Json stored = base::Json::object();  // columns of the estimate that is read
+  std::vector<EstimateItemsRow> storedItems;  // none: one labour line
 
   CreateEstimateServices services() {
     CreateEstimateServices s = CreateEstimateServices::app();
@@ -77,7 +78,9 @@ struct Fakes {
       estimatesRead.push_back(id);
       return base::Future<std::optional<EstimatesRow>>::ready(storedEstimate(id, stored));
     };
-    s.getItems = [](std::int64_t id) {
+    s.getItems = [this](std::int64_t id) {
+      if (!storedItems.empty())
+        return base::Future<std::vector<EstimateItemsRow>>::ready(storedItems);
       return base::Future<std::vector<EstimateItemsRow>>::ready(
           {EstimateItemsRow(base::Json{{"id", 1},
                                        {"estimate_id", id},
@@ -235,6 +238,40 @@ TEST(CreateEstimateWidgetTest, TheFirstSaveOpensTheDetailInItsPlaceAndAnEditClos
     EXPECT_EQ(r.validUntil->day(), 31);
     EXPECT_EQ(h.stack(), std::vector<std::string>{"/estimates"});
   }
+}
+
+TEST(CreateEstimateWidgetTest, ATieredEstimateKeepsItsNotesAndEachLinesTierNewLinesInGood) {
+  EditorHarness h;
+  const std::string marker =
+      R"(__TIERS__:{"names":{"good":"Good","better":"Better","best":"Best"},"selected":null})"
+      "\nBack gate";
+  h.fakes.stored = {{"notes", marker}};
+  const auto item = [](int id, const char* description, int sortOrder, base::Json tier) {
+    return EstimateItemsRow(base::Json{{"id", id},
+                                       {"estimate_id", 9},
+                                       {"description", description},
+                                       {"quantity", 1},
+                                       {"unit_price", 10},
+                                       {"sort_order", sortOrder},
+                                       {"tier_key", tier}});
+  };
+  // Lines written before tier keys were stored still carry their band.
+  h.fakes.storedItems = {item(1, "Good line", 0, nullptr), item(2, "Better line", 100, nullptr),
+                         item(3, "Best line", 200, "best")};
+  h.open("/create-estimate?estimateId=9");
+  EXPECT_EQ(h.field("estimate-description"), "Back gate");
+  // Without a catalog the button adds a blank line at once.
+  h.tapKey("estimate-add-part");
+  h.type(EditorHarness::lineField(3, "line-description"), "Added line");
+  h.save();
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  const EstimateSaveRequest& r = h.fakes.saves.front();
+  EXPECT_EQ(r.notes, marker);
+  EXPECT_EQ(r.description, "Back gate");
+  std::vector<std::string> tiers;
+  for (const auto& line : r.items) tiers.push_back(line.description + "|" + line.tierKey.value_or("-"));
+  EXPECT_EQ(tiers, (std::vector<std::string>{"Good line|good", "Better line|better",
+                                             "Best line|best", "Added line|good"}));
 }
 
 TEST(CreateEstimateWidgetTest, AStoredEstimateStandsWhenItsJobCannotBeFound) {

@@ -10,6 +10,7 @@
 #include "app/estimates/estimate_detail_services.h"
 #include "app/services/assembly_boms/host_vehicle_requirements.h"
 #include "app/services/documents/document_navigation.h"
+#include "app/services/estimates/tiered_estimate_service.h"
 #include "app/utils/failure_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/wexloom_ui/widgets/wx_button.h"
@@ -211,7 +212,8 @@ class EstimateDetailState : public State<EstimateDetailWidget> {
     children.push_back(summaryCard(theme, e, isExpired));
 
     auto description = e.description();
-    if (!description) description = e.notes();
+    // A good / better / best estimate's notes begin with its tier marker, not for reading.
+    if (!description && e.notes()) description = TierMeta::customerNotes(*e.notes());
     if (!blank(description)) children.push_back(section(theme, "Description of work", *description));
     if (const auto access = e.accessNotes(); !blank(access))
       children.push_back(section(theme, "Access & entry", *access));

@@ -268,6 +268,18 @@ TEST(EstimateDetailWidgetTest, TheSummaryAndSectionsShowWhatTheEstimateHolds) {
        "Status: draft",
        {},
        {"Description of work", "Unit on the roof"}},
+      {"a tiered estimate's notes show after their marker",
+       {{"notes", "__TIERS__:{\"names\":{\"good\":\"Good\"},\"selected\":null}\nUnit on the roof"}},
+       "Replace condenser",
+       "Status: draft",
+       {"Description of work", "Unit on the roof"},
+       {}},
+      {"a marker alone shows no description",
+       {{"notes", "__TIERS__:{\"names\":{},\"selected\":null}"}},
+       "Replace condenser",
+       "Status: draft",
+       {},
+       {"Description of work"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

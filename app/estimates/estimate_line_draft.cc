@@ -74,6 +74,7 @@ std::shared_ptr<EstimateLineDraft> EstimateLineDraft::fromItem(
   line->listPrice = moneyOf(item.listPrice());
   line->discountPercent = moneyOf(item.discountPercent());
   line->isOptional = item.isOptional();
+  line->tierKey = item.tierKey();
   if (partId) {
     std::optional<Money> cost;
     for (const auto& part : catalogParts) {
@@ -194,6 +195,7 @@ DocumentLineInput EstimateLineDraft::toInput() const {
   input.discountPercent = discountPercent;
   input.serviceItemId = serviceItemId;
   input.isOptional = isOptional;
+  input.tierKey = tierKey;
   return input;
 }
 

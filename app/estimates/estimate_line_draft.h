@@ -78,6 +78,8 @@ class EstimateLineDraft {
   std::optional<std::int64_t> serviceItemId;
   std::optional<std::int64_t> partId;
   bool isOptional = false;
+  // The tier of a good / better / best estimate's line, kept through an edit.
+  std::optional<std::string> tierKey;
 };
 
 using EstimateLines = std::vector<std::shared_ptr<EstimateLineDraft>>;

@@ -36,7 +36,7 @@ const std::vector<AreaKeys>& viewAreas() {
       {A::financeExpenses, {"/expense-receipts"}},
       {A::financeMileage, {"/mileage"}},
       {A::financePhoneTime, {"/phone-time"}},
-      {A::financeStripe, {"/stripe-connect", "/stripe"}},
+      {A::financeStripe, {"/stripe-connect", "/stripe", "/financing-config"}},
       {A::financePurchasing,
        {"/purchase-requests", "/purchase-orders", "/suppliers", "/baltrune-plan"}},
       {A::inventoryOps,

@@ -132,6 +132,8 @@ TEST(RouteGuardTest, RedirectsByRoleAndGroup) {
       {"member", member, "/permission-groups", "/Dashboard"},
       {"member", member, "/qbo-connect", "/Dashboard"},
       {"member", member, "/stripe-connect", "/Dashboard"},
+      {"member", member, "/financing-config", "/Dashboard"},
+      {"admin", admin, "/financing-config", allowed},
       {"member", member, "/stripe/success", allowed},
       {"technician", technician, "/finance", "/Dashboard"},
       // The default tab's own path comes back; the router then lets it open.

@@ -15,6 +15,7 @@
 #include "app/backend/supabase/database/tables/organization_members.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/accounting/qbo_auto_sync_service.h"
+#include "app/services/estimates/tiered_estimate_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/technician_roster_service.h"
 #include "app/services/invoices/finance_refresh_bus.h"
@@ -49,9 +50,13 @@ base::Json dateText(const std::optional<base::DateTime>& when) {
   return std::string(buf);
 }
 
-Money amountOf(const std::vector<DocumentLineInput>& items) {
+// A tiered estimate is worth its good tier: the other tiers are alternatives to it.
+Money amountOf(const std::vector<DocumentLineInput>& items, const std::string& notes) {
+  const bool tiered = TierMeta::isTiered(notes);
   Money sum;
-  for (const auto& line : items) sum += line.amount();
+  for (const auto& line : items)
+    if (!tiered || line.tierKey.value_or("good") == tierKey(EstimateTier::good))
+      sum += line.amount();
   return sum;
 }
 
@@ -64,6 +69,7 @@ base::Json itemJson(const DocumentLineInput& line) {
   if (line.discountPercent) item["discount_percent"] = line.discountPercent->toJson();
   if (line.serviceItemId) item["service_item_id"] = *line.serviceItemId;
   if (line.isOptional) item["is_optional"] = true;
+  if (line.tierKey) item["tier_key"] = *line.tierKey;
   return item;
 }
 
@@ -192,7 +198,9 @@ base::Future<std::vector<EstimatesRow>> EstimateService::getAllEstimates() {
 
 EstimateService::NotesAndDescription EstimateService::_notesAndDescription(
     const std::optional<std::string>& notes, const std::optional<std::string>& description) {
-  const std::string effective = trimText(description ? *description : notes.value_or(""));
+  // A tiered estimate's notes begin with its tier marker, which is no description.
+  const std::string effective = trimText(
+      description ? *description : TierMeta::customerNotes(notes.value_or("")));
   return {notes ? *notes : effective, effective};
 }
 
@@ -254,7 +262,7 @@ base::Future<EstimatesRow> EstimateService::createEstimate(std::int64_t clientId
   const auto texts = _notesAndDescription(notes, options.description);
   base::Json estimate{
       {"client_id", clientId},
-      {"amount", amountOf(items).toJson()},
+      {"amount", amountOf(items, texts.notes).toJson()},
       {"notes", texts.notes},
       {"title", trimmedOrNull(options.title)},
       {"description", texts.description.empty() ? base::Json() : base::Json(texts.description)},
@@ -291,7 +299,7 @@ base::Future<EstimatesRow> EstimateService::updateEstimate(
   const auto texts = _notesAndDescription(notes, description);
   base::Json estimate{
       {"client_id", clientId},
-      {"amount", amountOf(items).toJson()},
+      {"amount", amountOf(items, texts.notes).toJson()},
       {"notes", texts.notes},
       {"description", texts.description.empty() ? base::Json() : base::Json(texts.description)},
       {"title", trimmedOrNull(title)},

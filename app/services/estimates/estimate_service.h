@@ -135,6 +135,8 @@ class EstimateService {
       std::optional<std::string> organizationId = std::nullopt);
 
  private:
+  // Writes tiered estimates through the same procedure.
+  friend class TieredEstimateService;
   base::Future<EstimatesRow> save(std::optional<std::int64_t> estimateId, base::Json estimate,
                                   const std::vector<DocumentLineInput>& items);
 };

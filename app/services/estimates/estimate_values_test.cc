@@ -24,6 +24,9 @@ TEST(EstimateValuesTest, NotesAndDescriptionFillEachOther) {
       {"kept as typed ", " the work ", "kept as typed ", "the work"},
       {std::nullopt, "   ", "", ""},
       {std::nullopt, std::nullopt, "", ""},
+      // A tiered estimate's marker stays in the notes and never becomes the description.
+      {"__TIERS__:{}\n Back gate ", std::nullopt, "__TIERS__:{}\n Back gate ", "Back gate"},
+      {"__TIERS__:{}", std::nullopt, "__TIERS__:{}", ""},
   };
   for (const auto& c : cases) {
     const auto got = S::_notesAndDescription(c.notes, c.description);

@@ -44,6 +44,10 @@
 #include "app/client_info/client_page/client_info_widget.h"
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/estimates/create_estimate_widget.h"
+#include "app/estimates/tiered_estimate_screen.h"
+#include "app/admin/qbo_connect_screen.h"
+#include "app/admin/stripe_connect_screen.h"
+#include "app/finance/financing_config_screen.h"
 #include "app/estimates/estimate_detail_widget.h"
 #include "app/estimates/estimate_list_widget.h"
 #include "app/help/help_center_screen.h"
@@ -351,6 +355,12 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "CreateEstimateWidget") {
     return make<CreateEstimateWidget>(intArg("clientId"), intArg("estimateId"), intArg("bomId"));
+  }
+  if (screen == "QboConnectScreen") return make<QboConnectScreen>();
+  if (screen == "StripeConnectScreen") return make<StripeConnectScreen>();
+  if (screen == "FinancingConfigScreen") return make<FinancingConfigScreen>();
+  if (screen == "TieredEstimateScreen") {
+    return make<TieredEstimateScreen>(intArg("clientId").value_or(0), intArg("jobId"));
   }
   if (screen == "EstimateListWidget") {
     std::optional<std::string> clientName;

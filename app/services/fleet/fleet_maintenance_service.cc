@@ -62,6 +62,13 @@ std::optional<std::int64_t> FleetMaintenanceService::nextDueOdometer(
   return odometer.value_or(0) + *intervalMiles;
 }
 
+std::string FleetMaintenanceService::localDate(const base::DateTime& moment) {
+  const auto local = moment.toLocal();
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.year(), local.month(), local.day());
+  return text;
+}
+
 std::optional<std::string> FleetMaintenanceService::nextDueDate(
     std::optional<std::int64_t> intervalDays, const base::DateTime& from) {
   if (!intervalDays) return std::nullopt;

@@ -52,6 +52,8 @@ class FleetMaintenanceService {
   // The local calendar date of the moment plus the days, "YYYY-MM-DD"; none without an interval.
   static std::optional<std::string> nextDueDate(std::optional<std::int64_t> intervalDays,
                                                 const base::DateTime& from);
+  // The moment's local calendar date, "YYYY-MM-DD".
+  static std::string localDate(const base::DateTime& moment);
   // Whether a plan meant for appliesMake/appliesModel fits the wanted make and model.
   static bool templateFits(const std::optional<std::string>& appliesMake,
                            const std::optional<std::string>& appliesModel,

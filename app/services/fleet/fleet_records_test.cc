@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "app/backend/supabase/database/tables/all_tables.h"
+#include "app/services/finance/expense_receipt_service.h"
+#include "app/services/fleet/fleet_expense_service.h"
 #include "app/services/fleet/fleet_maintenance_service.h"
+#include "app/services/fleet/tool_label_identity.h"
 #include "app/services/fleet/tool_tracking_service.h"
 #include "base/clock.h"
 #include "base/testing/scoped_time_zone.h"
@@ -252,6 +255,99 @@ TEST(FleetMaintenanceService, NextDueValues) {
   EXPECT_EQ(S::nextDueDate(std::nullopt, base::DateTime::utc(2026, 6, 16)), std::nullopt);
 }
 
+TEST(FleetExpenseLink, TheLatestExpenseOfASchedule) {
+  auto expense = [](int id, Json schedule, Json date, Json deleted = nullptr) {
+    return FleetExpensesRow(Json{{"id", id},
+                                 {"maintenance_schedule_id", schedule},
+                                 {"expense_date", date},
+                                 {"deleted_at", deleted}});
+  };
+  const struct {
+    const char* name;
+    std::vector<FleetExpensesRow> list;
+    std::optional<int> pick;
+  } cases[] = {
+      {"the later date",
+       {expense(1, 7, "2026-05-03"), expense(2, 7, "2026-05-09"), expense(3, 7, nullptr)},
+       2},
+      {"a dated one replaces an undated pick",
+       {expense(1, 7, nullptr), expense(2, 7, "2026-05-03")},
+       2},
+      {"same day: the earlier in the list",
+       {expense(1, 7, "2026-05-09"), expense(2, 7, "2026-05-09")},
+       1},
+      {"removed and other schedules never",
+       {expense(1, 7, "2026-05-01"), expense(2, 7, "2026-06-01", "2026-06-02T00:00:00Z"),
+        expense(3, 8, "2026-07-01")},
+       1},
+      {"none", {expense(1, 8, "2026-05-01")}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto pick = latestExpenseForSchedule(c.list, 7);
+    EXPECT_EQ(pick ? std::optional<int>(static_cast<int>(pick->id())) : std::nullopt, c.pick)
+        << c.name;
+  }
+}
+
+TEST(FleetExpenseLink, AnExpenseRollsAScheduleOnALaterLocalDay) {
+  base::testing::ScopedTimeZone zone("America/Denver");
+  using base::DateTime;
+  const struct {
+    DateTime spent;
+    std::optional<DateTime> last;
+    bool rolls;
+  } cases[] = {
+      {DateTime::local(2026, 5, 9), std::nullopt, true},
+      {DateTime::local(2026, 5, 9), DateTime::local(2026, 5, 9, 23, 59), false},
+      {DateTime::local(2026, 5, 10), DateTime::local(2026, 5, 9, 23, 59), true},
+      {DateTime::local(2026, 5, 8), DateTime::local(2026, 5, 9), false},
+      // 20:00 in Denver is the next day in UTC, still the same local day.
+      {DateTime::local(2026, 5, 9), DateTime::utc(2026, 5, 10, 2), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(expenseRollsSchedule(c.spent, c.last), c.rolls) << c.spent.toIso8601String();
+  EXPECT_EQ(FleetExpenseService::receiptDescription(12, " diesel ", 84211),
+            "Fleet vehicle #12 \u00b7 diesel \u00b7 at 84211 mi");
+  EXPECT_EQ(FleetExpenseService::receiptDescription(12, "  ", 5),
+            "Fleet vehicle #12 \u00b7 at 5 mi");
+}
+
+TEST(ExpenseReceipts, ApprovalTierByTheOrganizationsThresholds) {
+  const OrgWorkflowSettings defaults;
+  const OrgWorkflowSettings lowOwner =
+      OrgWorkflowSettings::fromJson({{"reimbursement_auto_approve_under_usd", 20},
+                                     {"reimbursement_manager_approve_limit_usd", 300.5},
+                                     {"reimbursement_require_owner_over_usd", 120},
+                                     {"time_change_require_reason", false}});
+  EXPECT_EQ(lowOwner.reimbursementManagerApproveLimitUsd, 300.5);
+  EXPECT_EQ(OrgWorkflowSettings::fromJson({{"reimbursement_auto_approve_under_usd", "ten"}})
+                .reimbursementAutoApproveUnderUsd,
+            50.0);
+  const struct {
+    const OrgWorkflowSettings* settings;
+    double amount;
+    ExpenseApproval want;
+  } cases[] = {
+      {&defaults, 50, {"auto", "approved"}},      {&defaults, 50.01, {"manager", "submitted"}},
+      {&defaults, 200, {"manager", "submitted"}}, {&defaults, 200.01, {"owner", "submitted"}},
+      {&lowOwner, 20, {"auto", "approved"}},      {&lowOwner, 121, {"owner", "submitted"}},
+      {&lowOwner, 119, {"manager", "submitted"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(resolveExpenseApproval(c.amount, *c.settings), c.want) << c.amount;
+  const struct {
+    const char* file;
+    const char* ext;
+    const char* type;
+  } files[] = {{"receipt.jpg", "jpg", "image/jpeg"},  {"SCAN.PNG", "png", "image/png"},
+               {"a.b.pdf", "pdf", "application/pdf"}, {"noext", "jpg", "image/jpeg"},
+               {"x.webp", "webp", "image/webp"},      {"x.heic", "heic", "image/jpeg"}};
+  for (const auto& f : files) {
+    EXPECT_EQ(ExpenseReceiptService::extensionOf(f.file), f.ext);
+    EXPECT_EQ(ExpenseReceiptService::contentTypeFor(f.ext), f.type);
+  }
+}
+
 TEST(ToolCustody, RefusalsAndWhereabouts) {
   const std::optional<std::string> none;
   EXPECT_FALSE(ToolCustody::isCheckedOut("   "));
@@ -307,6 +403,103 @@ TEST(ToolTrackingService, ADuplicateCodeIsNamedWhicheverWayTheBackendSaysIt) {
       EXPECT_EQ(ToolTrackingService::registrationFailure(e), c.text) << c.name;
     }
   }
+}
+
+TEST(ToolLabelIdentity, ReadsALabelIntoAnIdentity) {
+  using T = ToolLabelIdentity;
+  const std::optional<std::string> none;
+  const struct {
+    const char* name;
+    std::optional<std::string> barcode;
+    std::string text;
+    T want;
+    std::string suggested;
+  } cases[] = {
+      {"DeWalt box",
+       none,
+       "DEWALT 20V MAX\r\nCompact   Drill/Driver\rModel XR200B\nSerial No. 55501\nUPC\n"
+       "0 28877 31542 9\nMade in Mexico",
+       {"20V MAX Compact Drill/Driver", "DeWalt", "XR200B", "55501", "028877315429"},
+       "DeWalt 20V MAX Compact Drill/Driver"},
+      {"longest brand",
+       none,
+       "Klein Tools wire stripper",
+       {"wire stripper", "Klein Tools", none, none, none},
+       "Klein Tools wire stripper"},
+      {"a rest with a space is taken whole",
+       none,
+       "Klein Tools KT200 stripper",
+       {"KT200 stripper", "Klein Tools", none, none, none},
+       "Klein Tools KT200 stripper"},
+      {"Cat. No.",
+       none,
+       "Cat. No. 2804-20",
+       {none, none, "No. 2804-20", none, none},
+       "No. 2804-20"},
+      {"plain model, 18V and a size dropped",
+       none,
+       "2804-20\n18V\n1/2\"\n3/8\u2033",
+       {none, none, "2804-20", none, none},
+       "2804-20"},
+      {"plain code; a passed barcode wins",
+       "  B-77 ",
+       "012345678905",
+       {none, none, none, none, "B-77"},
+       "Tool B-77"},
+      {"plain code",
+       none,
+       "0123 4567 8905",
+       {none, none, none, none, "012345678905"},
+       "Tool 012345678905"},
+      {"brand label with more words",
+       none,
+       "Brand: Milwaukee Tool\nBrand: Makita",
+       {none, "Milwaukee Tool", none, none, none},
+       "Milwaukee Tool"},
+      {"brand label alone",
+       none,
+       "brand - milwaukee\nmodel: 2767-20 Fuel impact",
+       {"Fuel impact", "Milwaukee", "2767-20", none, none},
+       "Milwaukee Fuel impact"},
+      {"first two name lines",
+       none,
+       "Name: Impact Wrench\nDescription: half-inch drive\nProduct: cordless",
+       {"Impact Wrench half-inch drive", none, none, none, none},
+       "Impact Wrench half-inch drive"},
+      {"UPC N/A", none, "UPC: N/A\nS/N: A1", {none, none, none, "A1", "N/A"}, "Tool N/A"},
+      {"snap-on and black & decker",
+       none,
+       "Snap-on wrench set\nBLACK & DECKER drill",
+       {"wrench set drill", "Snap-on", none, none, none},
+       "Snap-on wrench set drill"},
+      {"nothing usable", none, "WARNING: sharp\n!!\n\n  ", T{}, ""},
+      {"nothing usable, with a barcode",
+       "12345",
+       "www.example.com",
+       {none, none, none, none, "12345"},
+       "Tool 12345"},
+      {"the name already starts with the brand",
+       none,
+       "Brand: Fluke\nName: fluke 117 meter",
+       {"fluke 117 meter", "Fluke", none, none, none},
+       "fluke 117 meter"},
+  };
+  for (const auto& c : cases) {
+    const T got = T::parse(c.barcode, c.text);
+    EXPECT_EQ(got.name, c.want.name) << c.name;
+    EXPECT_EQ(got.brand, c.want.brand) << c.name;
+    EXPECT_EQ(got.model, c.want.model) << c.name;
+    EXPECT_EQ(got.serialNumber, c.want.serialNumber) << c.name;
+    EXPECT_EQ(got.barcode, c.want.barcode) << c.name;
+    EXPECT_EQ(got.suggestedName(), c.suggested) << c.name;
+    EXPECT_EQ(got.hasIdentity(), !c.suggested.empty()) << c.name;
+  }
+  // A very long recognised line is read without trouble.
+  EXPECT_EQ(T::parse(none, "Model " + std::string(200000, 'x')).model, std::string(200000, 'x'));
+
+  base::FakeClock clock;
+  EXPECT_EQ(T::barcodeOrGenerated(" ABC1 "), "ABC1");
+  EXPECT_EQ(T::barcodeOrGenerated("  "), "tool-1767225600000");
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/services/fleet/fleet_backend_fixture.h"
 #include "app/services/fleet/fleet_maintenance_service.h"
 #include "app/services/fleet/fleet_vehicle_service.h"
 #include "app/services/fleet/maintenance_service.h"
-#include "app/services/foundation/testing/signed_in_member.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "base/clock.h"
 #include "base/testing/scoped_time_zone.h"
@@ -22,31 +22,15 @@ namespace {
 using base::Json;
 using supabase::testing::wait;
 
-class FleetServicesTest : public testing::OwnerBackendTest {
+class FleetServicesTest : public testing::FleetBackendTest<testing::OwnerBackendTest> {
  protected:
   FleetServicesTest()
-      : OwnerBackendTest(
+      : FleetBackendTest(
             {.tag = "fleet-services", .organization = "Fleet Co", .otherOrganization = true}) {}
-
-  void SetUp() override {
-    OwnerBackendTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    AnalyticsService::instance().setBackend(
-        std::make_shared<SupabaseAnalyticsBackend>(testing::appBackendHooks()));
-  }
-  void TearDown() override {
-    AnalyticsService::instance().setBackend(nullptr);
-    OwnerBackendTest::TearDown();
-  }
 
   FleetVehicleService& vehicles() { return FleetVehicleService::instance(); }
   FleetMaintenanceService& maintenance() { return FleetMaintenanceService::instance(); }
 
-  // Rows as typed JSON (the plain helper gives every value as text).
-  Json rows(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return Json::parse(value(
-        "select coalesce(jsonb_agg(to_jsonb(r)), '[]')::text from (" + statement + ") r", params));
-  }
   Json vehicleRow(std::int64_t id) {
     return rows("select * from public.fleet_vehicles where id = $1::bigint",
                 {std::to_string(id)})[0];

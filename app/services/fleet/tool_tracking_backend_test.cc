@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/services/fleet/fleet_backend_fixture.h"
+#include "app/services/fleet/maintenance_service.h"
 #include "app/services/fleet/tool_tracking_service.h"
-#include "app/services/foundation/testing/signed_in_member.h"
 #include "app/services/testing/proxied_owner_backend_test.h"
 
 namespace app {
@@ -15,28 +16,12 @@ namespace {
 using base::Json;
 using supabase::testing::wait;
 
-class ToolTrackingTest : public testing::ProxiedOwnerBackendTest {
+class ToolTrackingTest : public testing::FleetBackendTest<testing::ProxiedOwnerBackendTest> {
  protected:
   ToolTrackingTest()
-      : ProxiedOwnerBackendTest(
-            {.tag = "tools", .organization = "Tool Co", .otherOrganization = true}) {}
-
-  void SetUp() override {
-    ProxiedOwnerBackendTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    AnalyticsService::instance().setBackend(
-        std::make_shared<SupabaseAnalyticsBackend>(testing::appBackendHooks()));
-  }
-  void TearDown() override {
-    AnalyticsService::instance().setBackend(nullptr);
-    ProxiedOwnerBackendTest::TearDown();
-  }
+      : FleetBackendTest({.tag = "tools", .organization = "Tool Co", .otherOrganization = true}) {}
 
   ToolTrackingService& tools() { return ToolTrackingService::instance(); }
-  Json rows(const std::string& statement, const std::vector<std::string>& params = {}) {
-    return Json::parse(value(
-        "select coalesce(jsonb_agg(to_jsonb(r)), '[]')::text from (" + statement + ") r", params));
-  }
   std::int64_t place(const std::string& name, const std::string& org = "") {
     return std::stoll(
         value("insert into public.storage_locations (organization_id, name) values ($1::uuid, $2) "
@@ -208,6 +193,18 @@ TEST_F(ToolTrackingTest, NothingOfAnotherOrganizationAndNothingWithoutOne) {
     EXPECT_EQ(refusal, "Not signed in.");
   EXPECT_TRUE(wait(tools().listTools()).empty());
   EXPECT_TRUE(wait(tools().listHolders()).empty());
+}
+
+// More tools than the server answers in one read.
+TEST_F(ToolTrackingTest, EveryToolIsListedPastTheRowCap) {
+  sql("insert into public.tool_assets (organization_id, barcode, name) select $1::uuid, "
+      "'C-' || n, 'Clamp ' || lpad(n::text, 4, '0') from generate_series(1, 1005) n",
+      {org_});
+  const auto listed = wait(tools().listTools());
+  ASSERT_EQ(listed.size(), 1005u);
+  EXPECT_EQ(listed.front()["name"], "Clamp 1005");
+  EXPECT_EQ(listed.back()["name"], "Clamp 0001");
+  EXPECT_EQ(wait(MaintenanceService::instance().listTools()).size(), 1005u);
 }
 
 TEST_F(ToolTrackingTest, HoldersAreTheMembersByNameInBatchesOfProfiles) {

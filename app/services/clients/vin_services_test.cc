@@ -234,6 +234,51 @@ TEST(VinHistoryConfigTest, ReadsStoredSettingsAndBuildsTheReportLink) {
     EXPECT_EQ(VinHistoryConfig::fromJson(c.stored).reportUriForVin(c.vin), c.link) << c.stored;
 }
 
+TEST(VinHistoryConfigTest, OnlyAWebAddressIsALinkAndTheKeyIsNeverStored) {
+  const char* refused[] = {"javascript:alert('{vin}')", "JavaScript://x/{vin}", "file:///etc/{vin}",
+                           "mailto:a@b.test?body={vin}", "http:///{vin}"};
+  for (const char* t : refused) {
+    const auto config = VinHistoryConfig::fromJson(
+        {{"provider", "custom"}, {"enabled", true}, {"report_url_template", t}});
+    EXPECT_TRUE(config.isConfigured()) << t;
+    EXPECT_EQ(config.reportUriForVin(kHonda), std::nullopt) << t;
+  }
+  EXPECT_EQ(VinHistoryConfig::fromJson({{"provider", "custom"},
+                                        {"enabled", true},
+                                        {"report_url_template", "HTTP://r.test/{vin}"}})
+                .reportUriForVin(kHonda),
+            std::string("HTTP://r.test/") + kHonda);
+
+  const VinHistoryConfig typed =
+      VinHistoryConfig{}.copyWith({.provider = VinHistoryProvider::carfax,
+                                   .enabled = true,
+                                   .reportUrlTemplate = "  https://r.test/?vin={vin}  ",
+                                   .apiKey = " secret "});
+  EXPECT_EQ(typed.provider, VinHistoryProvider::carfax);
+  EXPECT_TRUE(typed.showOnVehicleForms);
+  const base::Json stored = typed.toJson();
+  EXPECT_EQ(stored["report_url_template"], "https://r.test/?vin={vin}");
+  EXPECT_FALSE(stored.contains("api_key"));
+  EXPECT_EQ(stored["has_api_key"], false);
+  EXPECT_TRUE(VinHistoryConfig::fromJson({{"has_api_key", true}, {"api_key", "old"}}).hasApiKey);
+  EXPECT_THROW(VinHistoryConfig::fromJson({{"has_api_key", "yes"}}), std::exception);
+  EXPECT_THROW(VinHistoryConfig::fromJson({{"report_url_template", 7}}), std::exception);
+
+  EXPECT_EQ(vinHistoryProviderDescription(VinHistoryProvider::nmvtis),
+            "National title / brand history (via an approved provider)");
+  EXPECT_EQ(vinHistoryProviderSignupUrl(VinHistoryProvider::none), std::nullopt);
+  EXPECT_EQ(vinHistoryProviderSignupUrl(VinHistoryProvider::custom), std::nullopt);
+  EXPECT_EQ(vinHistoryProviderSampleTemplate(VinHistoryProvider::none), std::nullopt);
+  for (auto p : {VinHistoryProvider::carfax, VinHistoryProvider::autocheck,
+                 VinHistoryProvider::nmvtis, VinHistoryProvider::custom}) {
+    const auto sample = vinHistoryProviderSampleTemplate(p);
+    ASSERT_TRUE(sample);
+    EXPECT_TRUE(sample->ends_with("vin={vin}")) << *sample;
+    const VinHistoryConfig config{.provider = p, .enabled = true, .reportUrlTemplate = *sample};
+    EXPECT_TRUE(config.reportUriForVin(kHonda)) << *sample;
+  }
+}
+
 TEST(VinHistoryServiceTest, WithoutAnOrganizationNothingIsOpened) {
   ui::MessageHub hub;
   ui::setAppEndpoint(&hub.app());

@@ -38,8 +38,11 @@ class Tenancy {
     return o;
   }
 
-  // Tables members write to but never read back (feedback meant for the product's makers).
-  static bool writeOnly(const std::string& table) { return table == "beta_feedback"; }
+  // Tables members write to but never read back (feedback meant for the product's makers,
+  // integration keys written through a procedure).
+  static bool writeOnly(const std::string& table) {
+    return table == "beta_feedback" || table == "vin_history_secrets";
+  }
   // Tables whose rows without an organization are shared: every member reads them, none writes.
   static bool sharedRows(const std::string& table) {
     return table == "fleet_maintenance_templates";

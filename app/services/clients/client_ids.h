@@ -36,8 +36,6 @@ class ClientIdGenerator {
 std::int64_t newClientId();
 
 // Whether a number is one this device could have drawn.
-constexpr bool isDrawnClientId(std::int64_t id) {
-  return id >= kClientIdFirst && id < kClientIdEnd;
-}
+constexpr bool isDrawnClientId(std::int64_t id) { return id >= kClientIdFirst && id < kClientIdEnd; }
 
 }  // namespace app

@@ -58,10 +58,11 @@ class ClientService {
   virtual base::Future<std::vector<ClientContactsRow>> getContactsForClient(std::int64_t clientId);
 
   // The inserted row as the backend gives it back. Fails with kNoOrganization.
-  virtual base::Future<ClientContactsRow> saveContact(
-      std::int64_t clientId, std::string name, std::optional<std::string> email,
-      std::optional<std::string> phone, std::optional<std::string> notes = std::nullopt,
-      std::optional<std::string> role = std::nullopt);
+  virtual base::Future<ClientContactsRow> saveContact(std::int64_t clientId, std::string name,
+                                              std::optional<std::string> email,
+                                              std::optional<std::string> phone,
+                                              std::optional<std::string> notes = std::nullopt,
+                                              std::optional<std::string> role = std::nullopt);
 
   virtual base::Future<void> archiveContact(std::int64_t contactId);
 

@@ -117,6 +117,35 @@ std::optional<std::string> titleCase(std::optional<std::string> text) {
   return out;
 }
 
+bool isWordByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return std::isalnum(u) || c == '_' || u >= 0x80;
+}
+
+// Upper-cased text: holds VIN as a word of its own, VEHICLE ID (spaces or none between) or
+// IDENTIFICATION.
+bool isVinLabelLine(std::string_view line) {
+  for (size_t at = line.find("VIN"); at != std::string_view::npos; at = line.find("VIN", at + 1)) {
+    const bool before = at == 0 || !isWordByte(line[at - 1]);
+    const bool after = at + 3 >= line.size() || !isWordByte(line[at + 3]);
+    if (before && after) return true;
+  }
+  for (size_t at = line.find("VEHICLE"); at != std::string_view::npos;
+       at = line.find("VEHICLE", at + 1)) {
+    size_t i = at + 7;
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (line.substr(i, 2) == "ID") return true;
+  }
+  return line.find("IDENTIFICATION") != std::string_view::npos;
+}
+
+std::string_view trimmedView(std::string_view s) {
+  const auto b = s.find_first_not_of(" \t\f\v\r\n");
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(" \t\f\v\r\n");
+  return s.substr(b, e - b + 1);
+}
+
 const base::Json& member(const base::Json& obj, const char* key) {
   static const base::Json null;
   auto it = obj.find(key);
@@ -187,6 +216,21 @@ std::optional<std::string> VinDecodeService::extractVin(std::string_view text) {
     if (auto best = bestCandidate(windows)) return best;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> VinDecodeService::extractVinFromOcr(std::string_view text) {
+  if (trimmedView(text).empty()) return std::nullopt;
+  const std::string page = upper(text);
+  std::string_view rest = page;
+  while (!rest.empty()) {
+    const auto end = rest.find_first_of("\r\n");
+    const std::string_view line = trimmedView(rest.substr(0, end));
+    if (!line.empty() && isVinLabelLine(line))
+      if (auto vin = extractVin(line)) return vin;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return extractVin(page);
 }
 
 std::optional<std::string> VinDecodeService::validateVin(std::string_view text) {

@@ -42,6 +42,9 @@ class VinDecodeService {
   static std::optional<std::string> normalizeVin(std::string_view text);
   static std::optional<std::string> validateVin(std::string_view text);
   static std::optional<std::string> extractVin(std::string_view text);
+  // For text read from a photo: a VIN on a line labelled VIN, VEHICLE ID or IDENTIFICATION comes
+  // before any elsewhere on the page.
+  static std::optional<std::string> extractVinFromOcr(std::string_view text);
   static bool passesCheckDigit(std::string_view vin);
 
   // Fails with VinArgumentError before any request, VinLookupError on a useless answer; network

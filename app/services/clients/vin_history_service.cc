@@ -19,14 +19,29 @@ struct ProviderInfo {
   VinHistoryProvider value;
   const char* key;
   const char* label;
+  const char* description;
+  const char* signupUrl;       // may be null
+  const char* sampleTemplate;  // may be null
 };
 constexpr ProviderInfo kProviders[] = {
-    {VinHistoryProvider::none, "none", "None (free NHTSA only)"},
-    {VinHistoryProvider::carfax, "carfax", "CARFAX"},
-    {VinHistoryProvider::autocheck, "autocheck", "AutoCheck"},
-    {VinHistoryProvider::nmvtis, "nmvtis", "NMVTIS / title check"},
-    {VinHistoryProvider::custom, "custom", "Custom / other"},
+    {VinHistoryProvider::none, "none", "None (free NHTSA only)",
+     "Year / make / model from the free government VIN decoder", nullptr, nullptr},
+    {VinHistoryProvider::carfax, "carfax", "CARFAX", "Vehicle history and ownership reports",
+     "https://www.carfax.com/business/", "https://www.carfaxonline.com/vhr?vin={vin}"},
+    {VinHistoryProvider::autocheck, "autocheck", "AutoCheck", "Experian vehicle history reports",
+     "https://www.autocheck.com/", "https://www.autocheck.com/vehiclehistory/?vin={vin}"},
+    {VinHistoryProvider::nmvtis, "nmvtis", "NMVTIS / title check",
+     "National title / brand history (via an approved provider)",
+     "https://vehiclehistory.bja.ojp.gov/", "https://provider.example.com/report?vin={vin}"},
+    {VinHistoryProvider::custom, "custom", "Custom / other",
+     "Any portal or API that accepts a VIN in the URL", nullptr,
+     "https://portal.example.com/lookup?vin={vin}"},
 };
+
+std::optional<std::string> optionalText(const char* text) {
+  if (!text) return std::nullopt;
+  return std::string(text);
+}
 
 const ProviderInfo& info(VinHistoryProvider p) {
   for (const auto& i : kProviders)
@@ -66,6 +81,16 @@ std::string_view vinHistoryProviderLabel(VinHistoryProvider p) {
   return info(p).label;
 }
 
+std::string_view vinHistoryProviderDescription(VinHistoryProvider p) {
+  return info(p).description;
+}
+std::optional<std::string> vinHistoryProviderSignupUrl(VinHistoryProvider p) {
+  return optionalText(info(p).signupUrl);
+}
+std::optional<std::string> vinHistoryProviderSampleTemplate(VinHistoryProvider p) {
+  return optionalText(info(p).sampleTemplate);
+}
+
 VinHistoryProvider vinHistoryProviderFromKey(std::string_view key) {
   for (const auto& i : kProviders)
     if (key == i.key) return i.value;
@@ -78,7 +103,7 @@ VinHistoryConfig VinHistoryConfig::fromJson(const base::Json& map) {
   c.provider = vinHistoryProviderFromKey(memberOr<std::string>(map, "provider", "none"));
   c.enabled = memberOr(map, "enabled", false);
   c.reportUrlTemplate = memberOr<std::string>(map, "report_url_template", "");
-  c.apiKey = memberOr<std::string>(map, "api_key", "");
+  c.hasApiKey = memberOr(map, "has_api_key", false);
   c.showOnVehicleForms = memberOr(map, "show_on_vehicle_forms", true);
   c.promptOnAdd = memberOr(map, "prompt_on_add", false);
   return c;
@@ -88,9 +113,20 @@ base::Json VinHistoryConfig::toJson() const {
   return {{"provider", std::string(vinHistoryProviderKey(provider))},
           {"enabled", enabled},
           {"report_url_template", trimmed(reportUrlTemplate)},
-          {"api_key", trimmed(apiKey)},
+          {"has_api_key", hasApiKey},
           {"show_on_vehicle_forms", showOnVehicleForms},
           {"prompt_on_add", promptOnAdd}};
+}
+
+VinHistoryConfig VinHistoryConfig::copyWith(const VinHistoryConfigChanges& changes) const {
+  VinHistoryConfig c = *this;
+  if (changes.provider) c.provider = *changes.provider;
+  if (changes.enabled) c.enabled = *changes.enabled;
+  if (changes.reportUrlTemplate) c.reportUrlTemplate = *changes.reportUrlTemplate;
+  if (changes.apiKey) c.apiKey = *changes.apiKey;
+  if (changes.showOnVehicleForms) c.showOnVehicleForms = *changes.showOnVehicleForms;
+  if (changes.promptOnAdd) c.promptOnAdd = *changes.promptOnAdd;
+  return c;
 }
 
 bool VinHistoryConfig::isConfigured() const {
@@ -113,7 +149,12 @@ std::optional<std::string> VinHistoryConfig::reportUriForVin(std::string_view vi
   out += templ.substr(at);
   GUri* uri = g_uri_parse(out.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (!uri) return std::nullopt;
+  // Only a web page: a "javascript:" or "file:" template must not run or open anything.
+  const std::string scheme = lower(g_uri_get_scheme(uri));
+  const bool web = (scheme == "http" || scheme == "https") && g_uri_get_host(uri) &&
+                   *g_uri_get_host(uri) != '\0';
   g_uri_unref(uri);
+  if (!web) return std::nullopt;
   return out;
 }
 
@@ -123,9 +164,9 @@ VinHistoryService& VinHistoryService::instance() {
 }
 
 base::Future<VinHistoryConfig> VinHistoryService::getConfig(bool forceRefresh) {
-  if (!forceRefresh && cached_) co_return *cached_;
   const auto& context = AuthService::instance().organizationContext();
   const std::string org = context ? context->organizationId : "";
+  if (!forceRefresh && cached_ && cached_->first == org) co_return cached_->second;
   VinHistoryConfig config;
   if (!org.empty()) {
     try {
@@ -141,8 +182,20 @@ base::Future<VinHistoryConfig> VinHistoryService::getConfig(bool forceRefresh) {
       config = VinHistoryConfig{};
     }
   }
-  cached_ = config;
+  cached_ = {org, config};
   co_return config;
+}
+
+base::Future<void> VinHistoryService::saveConfig(VinHistoryConfig config) {
+  const auto& context = AuthService::instance().organizationContext();
+  const std::string org = context ? context->organizationId : "";
+  if (org.empty()) throw std::runtime_error("Organization not found. Sign out and back in.");
+  const std::string key = trimmed(config.apiKey);
+  const base::Json saved = co_await SupaLoom::client()->rpc(
+      "save_vin_history_config", {{"p_organization_id", org},
+                                  {"p_config", config.toJson()},
+                                  {"p_api_key", key.empty() ? base::Json() : base::Json(key)}});
+  cached_ = {org, VinHistoryConfig::fromJson(saved)};
 }
 
 base::Future<bool> VinHistoryService::openReportForVin(std::string vin) {

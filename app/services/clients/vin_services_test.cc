@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/clients/testing/fake_vpic.h"
 #include "app/services/clients/vin_decode_service.h"
 #include "app/services/clients/vin_history_service.h"
 #include "base/future.h"
@@ -14,13 +15,11 @@
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
 #include "platform/http/http_client.h"
-#include "platform/http/testing/local_server.h"
 #include "plugins/url_launcher/url_launcher.h"
 
 namespace app {
 namespace {
 
-using http::testing::LocalServer;
 using S = VinDecodeService;
 constexpr const char* kHonda = "1HGCM82633A004352";  // passes the check digit
 
@@ -73,70 +72,27 @@ TEST(VinTextTest, CheckDigitRanksCandidates) {
   for (const auto& c : cases) EXPECT_EQ(S::extractVin(c.text), c.chosen) << c.text;
 }
 
-// The decoder's answers by the VIN asked for.
-class FakeVpic {
- public:
-  FakeVpic()
-      : server_([this](SoupServerMessage* msg, const std::string& path) { answer(msg, path); }) {
-    S::instance().setBaseUrl(server_.url());
-  }
-  ~FakeVpic() {
-    if (late_) g_source_remove(late_);
-    if (late_msg_) g_object_unref(late_msg_);
-    S::instance().setBaseUrl(previous_);
-  }
-
-  void on(const std::string& vin, int status, std::string body) {
-    answers_.push_back({vin, status, std::move(body)});
-  }
-  // Answers the next request with a good result, but only after 13 seconds.
-  void answerLate() { late_answer_ = true; }
-  const std::vector<std::string>& paths() const { return paths_; }
-
- private:
-  void answer(SoupServerMessage* msg, const std::string& path) {
-    paths_.push_back(path + "?" + queryOf(msg));
-    if (late_answer_) {
-      soup_server_message_pause(msg);
-      late_msg_ = static_cast<SoupServerMessage*>(g_object_ref(msg));
-      late_ = g_timeout_add_seconds(
-          13,
-          [](gpointer self) -> gboolean {
-            auto* fake = static_cast<FakeVpic*>(self);
-            LocalServer::respond(fake->late_msg_, 200, "application/json",
-                                 R"({"Results":[{"ModelYear":"2003","Make":"HONDA"}]})");
-            soup_server_message_unpause(fake->late_msg_);
-            fake->late_ = 0;
-            return G_SOURCE_REMOVE;
-          },
-          this);
-      return;
-    }
-    for (const auto& a : answers_)
-      if (path == "/api/vehicles/DecodeVinValues/" + a.vin)
-        return LocalServer::respond(msg, a.status, "application/json", a.body);
-    LocalServer::respond(msg, 404, "text/plain", "no such VIN");
-  }
-  static std::string queryOf(SoupServerMessage* msg) {
-    const char* q = g_uri_get_query(soup_server_message_get_uri(msg));
-    return q ? q : "";
-  }
-  struct Answer {
-    std::string vin;
-    int status;
-    std::string body;
+TEST(VinTextTest, OcrPrefersALabelledLine) {
+  const struct {
+    const char* page;
+    std::optional<std::string> vin;
+  } cases[] = {
+      {"PART 1HGCM82633A004352\nVEHICLE ID 1FTFW1ET9DFC10312", "1FTFW1ET9DFC10312"},
+      {"1HGCM82633A004352 LOT\r\n\r\nvehicle  id:1FTFW1ET9DFC10312", "1FTFW1ET9DFC10312"},
+      {"VINYL 1FTFW1ET9DFC10312\rMODEL VIN 1HGCM82633A004352", kHonda},
+      // A label line without a VIN: the page as a whole.
+      {"Identification No.\n1HGCM82633A004352", kHonda},
+      {"vin: 1hgcm82633aoo4352", kHonda},
+      {"VIN\nno number here", std::nullopt},
+      {" \n\r ", std::nullopt},
   };
-  std::string previous_ = S::instance().baseUrl();
-  LocalServer server_;
-  std::vector<Answer> answers_;
-  std::vector<std::string> paths_;
-  bool late_answer_ = false;
-  SoupServerMessage* late_msg_ = nullptr;
-  guint late_ = 0;
-};
+  for (const auto& c : cases) EXPECT_EQ(S::extractVinFromOcr(c.page), c.vin) << c.page;
+}
+
+using testing::FakeVpic;
 
 std::string results(const std::string& first) {
-  return R"({"Count":1,"Message":"Results returned successfully","Results":[)" + first + "]}";
+  return FakeVpic::results(first);
 }
 
 TEST(VinDecodeTest, FillsTheIdentityFromTheFirstResult) {
@@ -276,6 +232,51 @@ TEST(VinHistoryConfigTest, ReadsStoredSettingsAndBuildsTheReportLink) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(VinHistoryConfig::fromJson(c.stored).reportUriForVin(c.vin), c.link) << c.stored;
+}
+
+TEST(VinHistoryConfigTest, OnlyAWebAddressIsALinkAndTheKeyIsNeverStored) {
+  const char* refused[] = {"javascript:alert('{vin}')", "JavaScript://x/{vin}", "file:///etc/{vin}",
+                           "mailto:a@b.test?body={vin}", "http:///{vin}"};
+  for (const char* t : refused) {
+    const auto config = VinHistoryConfig::fromJson(
+        {{"provider", "custom"}, {"enabled", true}, {"report_url_template", t}});
+    EXPECT_TRUE(config.isConfigured()) << t;
+    EXPECT_EQ(config.reportUriForVin(kHonda), std::nullopt) << t;
+  }
+  EXPECT_EQ(VinHistoryConfig::fromJson({{"provider", "custom"},
+                                        {"enabled", true},
+                                        {"report_url_template", "HTTP://r.test/{vin}"}})
+                .reportUriForVin(kHonda),
+            std::string("HTTP://r.test/") + kHonda);
+
+  const VinHistoryConfig typed =
+      VinHistoryConfig{}.copyWith({.provider = VinHistoryProvider::carfax,
+                                   .enabled = true,
+                                   .reportUrlTemplate = "  https://r.test/?vin={vin}  ",
+                                   .apiKey = " secret "});
+  EXPECT_EQ(typed.provider, VinHistoryProvider::carfax);
+  EXPECT_TRUE(typed.showOnVehicleForms);
+  const base::Json stored = typed.toJson();
+  EXPECT_EQ(stored["report_url_template"], "https://r.test/?vin={vin}");
+  EXPECT_FALSE(stored.contains("api_key"));
+  EXPECT_EQ(stored["has_api_key"], false);
+  EXPECT_TRUE(VinHistoryConfig::fromJson({{"has_api_key", true}, {"api_key", "old"}}).hasApiKey);
+  EXPECT_THROW(VinHistoryConfig::fromJson({{"has_api_key", "yes"}}), std::exception);
+  EXPECT_THROW(VinHistoryConfig::fromJson({{"report_url_template", 7}}), std::exception);
+
+  EXPECT_EQ(vinHistoryProviderDescription(VinHistoryProvider::nmvtis),
+            "National title / brand history (via an approved provider)");
+  EXPECT_EQ(vinHistoryProviderSignupUrl(VinHistoryProvider::none), std::nullopt);
+  EXPECT_EQ(vinHistoryProviderSignupUrl(VinHistoryProvider::custom), std::nullopt);
+  EXPECT_EQ(vinHistoryProviderSampleTemplate(VinHistoryProvider::none), std::nullopt);
+  for (auto p : {VinHistoryProvider::carfax, VinHistoryProvider::autocheck,
+                 VinHistoryProvider::nmvtis, VinHistoryProvider::custom}) {
+    const auto sample = vinHistoryProviderSampleTemplate(p);
+    ASSERT_TRUE(sample);
+    EXPECT_TRUE(sample->ends_with("vin={vin}")) << *sample;
+    const VinHistoryConfig config{.provider = p, .enabled = true, .reportUrlTemplate = *sample};
+    EXPECT_TRUE(config.reportUriForVin(kHonda)) << *sample;
+  }
 }
 
 TEST(VinHistoryServiceTest, WithoutAnOrganizationNothingIsOpened) {

@@ -190,7 +190,12 @@ base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
   for (int attempt = 0;; ++attempt) {
     invoice["invoice_number"] = invoiceNumberFor(base + attempt);
     try {
-      if (options.callLogIds.empty()) {
+      if (!options.mileageLogIds.empty()) {
+        inserted = co_await SupaLoom::client()->rpc(
+            "bill_mileage_logs", base::Json{{"p_invoice", invoice},
+                                            {"p_items", items},
+                                            {"p_mileage_log_ids", options.mileageLogIds}});
+      } else if (options.callLogIds.empty()) {
         inserted = co_await SupaLoom::client()->rpc(
             "create_invoice", base::Json{{"p_invoice", invoice},
                                          {"p_items", items},

@@ -41,6 +41,8 @@ struct CreateInvoiceOptions {
   std::optional<std::int64_t> addonRequestId;
   // Phone calls billed by this invoice: the backend marks them billed in the same transaction.
   std::vector<std::int64_t> callLogIds;
+  // Trips of the mileage log billed by this invoice, marked the same way.
+  std::vector<std::int64_t> mileageLogIds;
 };
 
 // What an edit stores besides the lines. The job is kept when none is given.

@@ -1,6 +1,8 @@
 #include "app/services/settings/org_workflow_settings_service.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
@@ -32,6 +34,16 @@ OrgWorkflowSettings OrgWorkflowSettings::fromJson(const base::Json& value) {
   }
   if (auto r = value.find("time_change_require_reason"); r != value.end() && r->is_boolean()) {
     out.timeChangeRequireReason = r->get<bool>();
+  }
+  for (auto [key, field] :
+       {std::pair{"reimbursement_auto_approve_under_usd", &out.reimbursementAutoApproveUnderUsd},
+        std::pair{"reimbursement_manager_approve_limit_usd",
+                  &out.reimbursementManagerApproveLimitUsd},
+        std::pair{"reimbursement_require_owner_over_usd", &out.reimbursementRequireOwnerOverUsd}}) {
+    if (auto v = value.find(key); v != value.end() && v->is_number()) {
+      const double usd = v->get<double>();
+      if (std::isfinite(usd)) *field = usd;
+    }
   }
   return out;
 }

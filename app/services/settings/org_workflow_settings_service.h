@@ -19,6 +19,11 @@ struct OrgWorkflowSettings {
   long long timeChangeAutoApproveThresholdMinutes = 15;
   bool timeChangeRequireAllApproval = false;
   bool timeChangeRequireReason = true;
+  // Reimbursement thresholds in dollars: approved at once up to the first, an admin approves up
+  // to the second, only the owner above the third.
+  double reimbursementAutoApproveUnderUsd = 50.0;
+  double reimbursementManagerApproveLimitUsd = 200.0;
+  double reimbursementRequireOwnerOverUsd = 500.0;
   base::Json raw = base::Json::object();
 
   static OrgWorkflowSettings fromJson(const base::Json& value);

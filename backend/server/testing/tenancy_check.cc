@@ -38,8 +38,15 @@ class Tenancy {
     return o;
   }
 
-  // Tables members write to but never read back (feedback meant for the product's makers).
-  static bool writeOnly(const std::string& table) { return table == "beta_feedback"; }
+  // Tables members write to but never read back (feedback meant for the product's makers,
+  // integration keys written through a procedure).
+  static bool writeOnly(const std::string& table) {
+    return table == "beta_feedback" || table == "vin_history_secrets";
+  }
+  // Tables whose rows without an organization are shared: every member reads them, none writes.
+  static bool sharedRows(const std::string& table) {
+    return table == "fleet_maintenance_templates";
+  }
 
   std::vector<TenancyFinding> run() {
     RowFactory factory(db_);
@@ -125,12 +132,64 @@ class Tenancy {
         if (!move.failed && move.rows != 0) report("moves a row into another organization");
         insertForeign(factory, t, userA, orgB, report);
       }
+      if (sharedRows(t.name)) checkShared(factory, t, rel, userA, report);
     }
     for (const auto& fk : cat.foreignKeys) checkReference(factory, fk, orgA, orgB);
     return findings_;
   }
 
  private:
+  // Inserts the values as the user, then undoes it.
+  Outcome insertAs(const std::string& user, const rest::Table& t,
+                   const RowFactory::Values& values) {
+    std::string cols, params;
+    std::vector<Param> bound;
+    for (const auto& [k, v] : values) {
+      bound.push_back(v);
+      cols += (cols.empty() ? "" : ", ") + quoteIdent(k);
+      params +=
+          (params.empty() ? "$" : ", $") + std::to_string(bound.size()) + "::" + t.column(k)->type;
+    }
+    return asUser(user,
+                  "insert into " + quoteIdent(t.schema) + "." + quoteIdent(t.name) + " (" + cols +
+                      ") values (" + params + ")",
+                  bound);
+  }
+
+  // A shared row is read by a member of any organization and is changed, removed or added by none.
+  template <typename Report>
+  void checkShared(RowFactory& factory, const rest::Table& t, const std::string& rel,
+                   const std::string& user, Report&& report) {
+    base::Json shared;
+    RowFactory::Values values;
+    try {
+      shared = factory.insert("public", t.name, {});
+      db_.exec("update " + rel + " set organization_id = null where " +
+                   quoteIdent(t.primaryKey[0]) + "::text = $1",
+               {shared[t.primaryKey[0]].is_string() ? shared[t.primaryKey[0]].get<std::string>()
+                                                    : shared[t.primaryKey[0]].dump()});
+      values = factory.prepare("public", t.name, {});
+    } catch (const std::exception& e) {
+      report(std::string("could not make a shared row: ") + e.what());
+      return;
+    }
+    std::vector<Param> p;
+    std::string where;
+    for (const auto& k : t.primaryKey) {
+      p.push_back(shared[k].is_string() ? shared[k].get<std::string>() : shared[k].dump());
+      where +=
+          (where.empty() ? "" : " and ") + quoteIdent(k) + "::text = $" + std::to_string(p.size());
+    }
+    if (asUser(user, "select count(*) from " + rel + " where " + where, p).rows != 1)
+      report("a member cannot read a shared row");
+    auto upd = asUser(user, "update " + rel + " set organization_id = null where " + where, p);
+    if (!upd.failed && upd.rows != 0) report("a member changes a shared row");
+    auto del = asUser(user, "delete from " + rel + " where " + where, p);
+    if (!del.failed && del.rows != 0) report("a member deletes a shared row");
+    values.erase("organization_id");
+    if (!insertAs(user, t, values).failed) report("a member adds a shared row");
+  }
+
   std::string seedUser(RowFactory& factory) {
     std::string id = randomUuid();
     if (factory.catalog().table("auth", "users"))
@@ -159,19 +218,7 @@ class Tenancy {
     }
     // A membership row for the user: the classic way into another organization.
     if (t.name == "organization_members") values["user_id"] = user;
-    std::string cols, params;
-    std::vector<Param> bound;
-    for (const auto& [k, v] : values) {
-      bound.push_back(v);
-      cols += (cols.empty() ? "" : ", ") + quoteIdent(k);
-      params +=
-          (params.empty() ? "$" : ", $") + std::to_string(bound.size()) + "::" + t.column(k)->type;
-    }
-    auto ins = asUser(user,
-                      "insert into " + quoteIdent(t.schema) + "." + quoteIdent(t.name) + " (" +
-                          cols + ") values (" + params + ")",
-                      bound);
-    if (!ins.failed) report("inserts a row for another organization");
+    if (!insertAs(user, t, values).failed) report("inserts a row for another organization");
   }
 
   // A reference from an organization's row to another organization-scoped table: it must never

@@ -57,6 +57,17 @@ TEST(TenancyCheck, ReportsAPolicyOrKeyThatIsRemovedOrWeakened) {
        "rt_notes", "deletes another organization's row"},
       {"alter table public.rt_notes disable row level security", "rt_notes",
        "moves a row into another organization"},
+      // Rows without an organization are everyone's to read and nobody's to write.
+      {"drop policy fleet_maintenance_templates_select on public.fleet_maintenance_templates; "
+       "create policy leak on public.fleet_maintenance_templates for select "
+       "using (public.is_org_member(organization_id))",
+       "fleet_maintenance_templates", "a member cannot read a shared row"},
+      {"create policy leak on public.fleet_maintenance_templates for update using (true) "
+       "with check (true)",
+       "fleet_maintenance_templates", "a member changes a shared row"},
+      {"create policy leak on public.fleet_maintenance_templates for insert "
+       "with check (organization_id is null)",
+       "fleet_maintenance_templates", "a member adds a shared row"},
       // A plain key on the id takes any organization's row.
       {kPlainPartKey, "job_parts", "column part_id takes a row of another organization's parts"},
       {kPlainPartKey, "job_parts",

@@ -98,27 +98,6 @@ std::string ClientVehiclesRow::subtitle() const {
                       " · ");
 }
 
-bool FleetVehiclesRow::isArchived() const {
-  return deletedAt().has_value();
-}
-
-std::string FleetVehiclesRow::displayLabel() const {
-  std::vector<std::string> words;
-  if (auto y = year()) words.push_back(std::to_string(*y));
-  words.push_back(trimmedText(make()));
-  words.push_back(trimmedText(model()));
-  const std::string description = joinNonEmpty(words, " ");
-  auto withDescription = [&](const std::string& label) {
-    return description.empty() ? label : label + " · " + description;
-  };
-  if (auto unit = trimmedText(unitNumber()); !unit.empty()) return withDescription("Unit " + unit);
-  if (auto nick = trimmedText(nickname()); !nick.empty()) return withDescription(nick);
-  if (!description.empty()) return description;
-  if (auto plate = trimmedText(licensePlate()); !plate.empty()) return upper(plate);
-  if (auto v = trimmedText(vin()); !v.empty()) return "VIN " + v;
-  return "Fleet #" + std::to_string(id());
-}
-
 std::optional<JsonMap> EstimatesRow::hostVehicle() const {
   const auto v = column("host_vehicle");
   if (!v || !v->isObject()) return std::nullopt;

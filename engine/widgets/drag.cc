@@ -66,11 +66,16 @@ DragTargetState* targetAt(Offset position) {
 
 class DraggableWidget : public StatefulWidget {
  public:
-  explicit DraggableWidget(DraggableProps p, std::optional<base::Duration> delay = std::nullopt)
-      : StatefulWidget(p.key), props(std::move(p)), longPressDelay(delay) {}
+  explicit DraggableWidget(DraggableProps p, std::optional<base::Duration> delay = std::nullopt,
+                           std::function<void()> onTap = nullptr)
+      : StatefulWidget(p.key),
+        props(std::move(p)),
+        longPressDelay(delay),
+        onTap(std::move(onTap)) {}
   DraggableProps props;
   // Set for a long-press draggable.
   std::optional<base::Duration> longPressDelay;
+  std::function<void()> onTap;
   std::shared_ptr<StateBase> createState() const override;
 };
 
@@ -101,7 +106,8 @@ class DraggableState : public State<DraggableWidget> {
                              move(e.position);
                              drop();
                            },
-                       .child = GestureDetector({.onLongPress = [this] { start(pointer_); },
+                       .child = GestureDetector({.onTap = widget().onTap,
+                                                 .onLongPress = [this] { start(pointer_); },
                                                  .longPressDelay = *delay,
                                                  .child = shown})});
     }
@@ -269,7 +275,7 @@ Widget LongPressDraggable(LongPressDraggableProps p) {
                                               .onDragStarted = std::move(p.onDragStarted),
                                               .onDragEnd = std::move(p.onDragEnd),
                                               .child = std::move(p.child)},
-                               p.delay);
+                               p.delay, std::move(p.onTap));
 }
 
 Widget DragTarget(DragTargetProps p) {

@@ -39,6 +39,8 @@ struct LongPressDraggableProps {
   Widget feedback;
   Widget childWhenDragging;
   base::Duration delay = std::chrono::milliseconds(500);
+  // A press let go before the delay (a tap on the child below would never see the long press).
+  std::function<void()> onTap;
   std::function<void()> onDragStarted;
   std::function<void(bool accepted)> onDragEnd;
   Widget child;

@@ -546,6 +546,25 @@ TEST(LongPressDraggable, OnceHeldTheDragKeepsThePointerFromTheListAroundIt) {
   EXPECT_EQ(ended, 1);
 }
 
+TEST(LongPressDraggable, APressLetGoBeforeTheDelayIsATapAndAHeldOneIsNot) {
+  WidgetTester t;
+  int taps = 0, starts = 0;
+  t.pumpWidget(
+      App({.home = LongPressDraggable(
+               {.data = 1,
+                .feedback = Text("carried"),
+                .onTap = [&] { ++taps; },
+                .onDragStarted = [&] { ++starts; },
+                .child = SizedBox({.width = 100, .height = 50, .child = Text("Card")})})}));
+  t.tap(find::text("Card"));
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(starts, 0);
+  Offset at = centreOf(rectOf(t, find::text("Card")));
+  pressAndDrag(t, find::text("Card"), at, {at.dx + 40, at.dy}, true);
+  EXPECT_EQ(taps, 1) << "held: a drag, not a tap";
+  EXPECT_EQ(starts, 1);
+}
+
 // Two columns of 40 rows side by side, each a list that scrolls while a drag rests near its
 // edge, and a card above them to carry.
 struct EdgeScrollFixture {

@@ -1,7 +1,10 @@
+#include <limits>
+
 #include "app/portal/quote_portal_widget.h"
 
 #include <charconv>
 
+#include "app/portal/quote_page_parts.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/quotes/quote_portal_service.h"
 #include "app/utils/unicode_text.h"
@@ -73,36 +76,40 @@ class QuotePortalState : public State<QuotePortalWidget> {
     } else {
       body = form(context, theme);
     }
-    return Scaffold({.appBar = BaltruneAppBar({.title = config_ ? config_->organizationName : "Quote"}),
-                     .body = std::move(body)});
+    return Scaffold(
+        {.appBar = BaltruneAppBar({.title = config_ ? config_->organizationName : "Quote"}),
+         .body = std::move(body)});
   }
 
  private:
   bool signedIn() const { return AuthService::instance().currentUser().has_value(); }
 
   Widget notPublished(const WexloomTheme& theme) {
-    std::vector<Widget> children{Text(*message_, {.style = theme.bodyLarge(), .textAlign = TextAlign::center})};
+    std::vector<Widget> children{
+        Text(*message_, {.style = theme.bodyLarge(), .textAlign = TextAlign::center})};
     if (signedIn()) {
       auto open = [this](const char* key, const char* label, const char* path) {
-        return OutlinedButton({.key = ValueKey(key),
-                               .onPressed = [this, path] { (void)Router::of(context()).push(path); },
-                               .child = Text(label)});
+        return OutlinedButton(
+            {.key = ValueKey(key),
+             .onPressed = [this, path] { (void)Router::of(this->context()).push(path); },
+             .child = Text(label)});
       };
       children.push_back(SizedBox({.height = 8}));
       children.push_back(
           open("quote-open-settings", "Open Quote Website settings", "/quote-portal-settings"));
-      children.push_back(open("quote-open-intake", "Client portal intake", "/portal-intake-settings"));
+      children.push_back(
+          open("quote-open-intake", "Client portal intake", "/portal-intake-settings"));
       children.push_back(
           open("quote-open-show", "Baltrune Show is Make → Show — not this URL", "/show"));
     }
-    return Center(Padding({.padding = EdgeInsets::all(24),
-                           .child = ConstrainedBox(
-                               {.constraints = BoxConstraints{.maxWidth = 560},
-                                .child = Column({.mainAxisAlignment = MainAxisAlignment::center,
-                                                 .crossAxisAlignment = CrossAxisAlignment::center,
-                                                 .mainAxisSize = MainAxisSize::min,
-                                                 .spacing = 8,
-                                                 .children = std::move(children)})})}));
+    return Center(Padding(
+        {.padding = EdgeInsets::all(24),
+         .child = ConstrainedBox({.constraints = BoxConstraints{.maxWidth = 560},
+                                  .child = Column({.mainAxisAlignment = MainAxisAlignment::center,
+                                                   .crossAxisAlignment = CrossAxisAlignment::center,
+                                                   .mainAxisSize = MainAxisSize::min,
+                                                   .spacing = 8,
+                                                   .children = std::move(children)})})}));
   }
 
   Widget thankYou(const WexloomTheme& theme) {
@@ -114,13 +121,14 @@ class QuotePortalState : public State<QuotePortalWidget> {
     }
     return Center(Padding(
         {.padding = EdgeInsets::all(24),
-         .child = Column({.mainAxisAlignment = MainAxisAlignment::center,
-                          .mainAxisSize = MainAxisSize::min,
-                          .spacing = 12,
-                          .children = {Icon(Icons::check_circle, {.size = 56, .color = theme.success()}),
-                                       Text("Thank you!", {.style = theme.headlineSmall()}),
-                                       Text(text, {.style = theme.bodyLarge(),
-                                                   .textAlign = TextAlign::center})}})}));
+         .child = Column(
+             {.mainAxisAlignment = MainAxisAlignment::center,
+              .mainAxisSize = MainAxisSize::min,
+              .spacing = 12,
+              .children = {
+                  Icon(Icons::check_circle, {.size = 56, .color = theme.success()}),
+                  Text("Thank you!", {.style = theme.headlineSmall()}),
+                  Text(text, {.style = theme.bodyLarge(), .textAlign = TextAlign::center})}})}));
   }
 
   Widget field(const char* key, std::shared_ptr<TextEditingController>& controller,
@@ -144,73 +152,62 @@ class QuotePortalState : public State<QuotePortalWidget> {
     }
     std::vector<Widget> children;
     if (signedIn())
-      children.push_back(Text(kStaffNote, {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}));
+      children.push_back(
+          Text(kStaffNote, {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}));
     children.push_back(Text(heading, {.style = theme.headlineSmall()}));
-    children.push_back(Text(config_->welcome.value_or(kDefaultWelcome), {.style = theme.bodyMedium()}));
+    children.push_back(
+        Text(config_->welcome.value_or(kDefaultWelcome), {.style = theme.bodyMedium()}));
     children.push_back(field("quote-name", name_, {.labelText = "Your name *"}));
     children.push_back(field("quote-email", email_, {.labelText = "Email"}));
     children.push_back(field("quote-phone", phone_, {.labelText = "Phone"}));
     children.push_back(field("quote-company", company_, {.labelText = "Company"}));
-    children.push_back(field("quote-item", item_,
-                             {.labelText = "Item / machine name", .hintText = "e.g. Custom washdown frame"}));
-    children.push_back(CheckboxListTile(
-        {.key = ValueKey("quote-not-designed"),
-         .value = notDesigned_,
-         .onChanged =
-             [this](std::optional<bool> on) {
-               setState([&] {
-                 notDesigned_ = on.value_or(false);
-                 if (notDesigned_) needsEngineering_ = true;
-               });
-             },
-         .title = Text("Not designed yet"),
-         .subtitle = Text("No released drawing / BOM — needs engineering."),
-         .controlAffinity = ListTileControlAffinity::leading}));
-    children.push_back(CheckboxListTile(
-        {.key = ValueKey("quote-engineering"),
-         .value = needsEngineering_,
-         .onChanged = [this](std::optional<bool> on) {
-           setState([&] { needsEngineering_ = on.value_or(false); });
-         },
-         .title = Text("Send to engineering for quote"),
-         .controlAffinity = ListTileControlAffinity::leading}));
+    children.push_back(
+        field("quote-item", item_,
+              {.labelText = "Item / machine name", .hintText = "e.g. Custom washdown frame"}));
+    children.push_back(
+        CheckboxListTile({.key = ValueKey("quote-not-designed"),
+                          .value = notDesigned_,
+                          .onChanged =
+                              [this](std::optional<bool> on) {
+                                setState([&] {
+                                  notDesigned_ = on.value_or(false);
+                                  if (notDesigned_) needsEngineering_ = true;
+                                });
+                              },
+                          .title = Text("Not designed yet"),
+                          .subtitle = Text("No released drawing / BOM — needs engineering."),
+                          .controlAffinity = ListTileControlAffinity::leading}));
+    children.push_back(CheckboxListTile({.key = ValueKey("quote-engineering"),
+                                         .value = needsEngineering_,
+                                         .onChanged =
+                                             [this](std::optional<bool> on) {
+                                               setState(
+                                                   [&] { needsEngineering_ = on.value_or(false); });
+                                             },
+                                         .title = Text("Send to engineering for quote"),
+                                         .controlAffinity = ListTileControlAffinity::leading}));
     if (needsEngineering_) {
       children.push_back(field(
           "quote-quantity", quantity_,
           {.labelText = "How many machines? *",
-           .helperText = "Engineering will quote per machine, then multiply by this quantity for the total."},
-          1, {digitsOnly()}));
+           .helperText =
+               "Engineering will quote per machine, then multiply by this quantity for the total."},
+          1, {formatters::digitsOnly()}));
     }
     children.push_back(field("quote-description", description_,
                              {.labelText = "Project description *",
                               .hintText = "Materials, environment, options, drawings if any…"},
                              5));
-    children.push_back(SizedBox(
-        {.width = kInfinity,
-         .child = FilledButton({.key = ValueKey("quote-submit"),
-                                .onPressed = submitting_ ? std::function<void()>() : [this] { _submit(); },
-                                .child = Text(submitting_ ? "Submitting…" : "Submit quote request")})}));
-    return Align({.alignment = Alignment::topCenter,
-                  .child = ConstrainedBox(
-                      {.constraints = BoxConstraints{.maxWidth = 640},
-                       .child = ListView({.padding = EdgeInsets::fromLTRB(16, 16, 16,
-                                                                          scrollBottomInset(context, 32)),
-                                          .children = spaced(std::move(children))})})});
+    children.push_back(
+        SizedBox({.width = std::numeric_limits<double>::infinity(),
+                  .child = FilledButton(
+                      {.key = ValueKey("quote-submit"),
+                       .onPressed = submitting_ ? std::function<void()>() : [this] { _submit(); },
+                       .child = Text(submitting_ ? "Submitting…" : "Submit quote request")})}));
+    return quoteFormPage(context, 640, std::move(children));
   }
 
-  static std::vector<Widget> spaced(std::vector<Widget> children) {
-    std::vector<Widget> out;
-    for (auto& child : children) {
-      if (!out.empty()) out.push_back(SizedBox({.height = 12}));
-      out.push_back(std::move(child));
-    }
-    return out;
-  }
-
-  void notice(const std::string& text) {
-    base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(
-        SnackBar({.content = Text(text), .duration = std::chrono::seconds(4)})));
-  }
+  void notice(const std::string& text) { showQuoteNotice(context(), text); }
 
   Task<> _resolve() {
     auto config = co_await service_->resolveSlug(widget().slug);

@@ -19,11 +19,14 @@ namespace {
 using base::Json;
 using supabase::testing::wait;
 
-QuotePortalService& service() { return QuotePortalService::instance(); }
+QuotePortalService& service() {
+  return QuotePortalService::instance();
+}
 
 class QuotePortalBackendTest : public testing::ProxiedOwnerBackendTest {
  protected:
-  QuotePortalBackendTest() : ProxiedOwnerBackendTest({.tag = "quotes", .otherOrganization = true}) {}
+  QuotePortalBackendTest()
+      : ProxiedOwnerBackendTest({.tag = "quotes", .otherOrganization = true}) {}
 
   void SetUp() override {
     ProxiedOwnerBackendTest::SetUp();
@@ -33,8 +36,10 @@ class QuotePortalBackendTest : public testing::ProxiedOwnerBackendTest {
   }
 
   void publish(bool enabled) {
-    sql("update public.organizations set quote_portal_slug = $2, quote_portal_enabled = $3::boolean, "
-        "quote_portal_mode = 'distributor', quote_portal_headline = 'Custom machines' where id = $1",
+    sql("update public.organizations set quote_portal_slug = $2, quote_portal_enabled = "
+        "$3::boolean, "
+        "quote_portal_mode = 'distributor', quote_portal_headline = 'Custom machines' where id = "
+        "$1",
         {org_, slug_, enabled ? "true" : "false"});
   }
   // The app's client signed out, nobody current: a visitor of the public page.
@@ -50,7 +55,8 @@ class QuotePortalBackendTest : public testing::ProxiedOwnerBackendTest {
     return count("select count(*)::text from public.quote_requests where organization_id = $1",
                  {org_});
   }
-  std::int64_t request(const std::string& org, const std::string& name, Json extra = Json::object()) {
+  std::int64_t request(const std::string& org, const std::string& name,
+                       Json extra = Json::object()) {
     extra["organization_id"] = org;
     extra["requester_name"] = name;
     if (!extra.contains("project_description")) extra["project_description"] = "A frame";
@@ -62,9 +68,10 @@ class QuotePortalBackendTest : public testing::ProxiedOwnerBackendTest {
                             {extra.dump()}));
   }
   Json row(std::int64_t id) {
-    return Json::parse(value("select to_jsonb(q)::text from public.quote_requests q where id = "
-                             "$1::bigint",
-                             {std::to_string(id)}));
+    return Json::parse(
+        value("select to_jsonb(q)::text from public.quote_requests q where id = "
+              "$1::bigint",
+              {std::to_string(id)}));
   }
   bool asked(const std::string& pathPart) {
     for (const auto& r : proxy_->seen())
@@ -135,11 +142,12 @@ TEST_F(QuotePortalBackendTest, TheFunctionStoresTheRequestOnceWithItsFlagsAndUsa
   EXPECT_EQ(r["not_designed"], false);
   EXPECT_EQ(r["project_description"], "Stainless");
   EXPECT_EQ(r["status"], "new");
-  EXPECT_EQ(count("select count(*)::text from public.analytics_events where organization_id = $1 "
-                  "and event_name = 'quote_request_submitted' and properties ->> 'machine_quantity' "
-                  "= '3'",
-                  {org_}),
-            1);
+  EXPECT_EQ(
+      count("select count(*)::text from public.analytics_events where organization_id = $1 "
+            "and event_name = 'quote_request_submitted' and properties ->> 'machine_quantity' "
+            "= '3'",
+            {org_}),
+      1);
 }
 
 TEST_F(QuotePortalBackendTest, WithTheFunctionDownTheProcedureStoresItWithTheThreeLineText) {
@@ -177,9 +185,9 @@ TEST_F(QuotePortalBackendTest, UnpublishedPagesAndOversizedInputStoreNothing) {
   publish(false);
   EXPECT_EQ(submit(Json::object()), (Json{{"error", "This quote page is not published."}}));
   EXPECT_FALSE(wait(service().submitQuoteRequest(submission())));
-  EXPECT_THROW(wait(anon->rpc("submit_public_quote_request",
-                              {{"p_slug", slug_}, {"p_requester_name", "Ann"},
-                               {"p_project_description", "Frame"}})),
+  EXPECT_THROW(wait(anon->rpc("submit_public_quote_request", {{"p_slug", slug_},
+                                                              {"p_requester_name", "Ann"},
+                                                              {"p_project_description", "Frame"}})),
                supabase::PostgrestException);
   EXPECT_EQ(requests(), 0);
   anon->dispose();
@@ -197,7 +205,8 @@ TEST_F(QuotePortalBackendTest, SettingsAreAdminsOnlyNormaliseTheSlugAndRefuseATa
   EXPECT_EQ(read->mode, "internal");
   EXPECT_EQ(read->headline, "") << "blank stays blank";
   EXPECT_EQ(read->welcome, "Welcome!");
-  EXPECT_EQ(value("select slug from public.organizations where id = $1", {org_}), "main-shop-" + run);
+  EXPECT_EQ(value("select slug from public.organizations where id = $1", {org_}),
+            "main-shop-" + run);
   EXPECT_NE(value("select updated_at::text from public.organizations where id = $1", {org_}), "");
 
   sql("update public.organizations set slug = 'taken-' || $2, quote_portal_slug = 'taken-' || $2 "
@@ -239,9 +248,9 @@ TEST_F(QuotePortalBackendTest, ThePipelineReadsAndWritesOnlyTheOrganizationsRequ
   EXPECT_FALSE(wait(service().getQuoteRequest(foreign)));
 
   EXPECT_EQ(wait(service().markReviewing(newer)).status, "reviewing");
-  EXPECT_THROW(wait(service().markReviewing(foreign)), std::logic_error);
-  EXPECT_THROW(wait(service().respondWithPerMachineQuote(foreign, "", 10)), std::logic_error);
-  EXPECT_THROW(wait(service().respondWithPerMachineQuote(newer, "", -1)), std::logic_error);
+  EXPECT_THROW(wait(service().markReviewing(foreign)), std::runtime_error);
+  EXPECT_THROW(wait(service().respondWithPerMachineQuote(foreign, "", 10)), std::runtime_error);
+  EXPECT_THROW(wait(service().respondWithPerMachineQuote(newer, "", -1)), std::runtime_error);
   wait(service().linkEstimate(1, foreign));
   wait(service().updateStatus(foreign, "won"));
   EXPECT_EQ(row(foreign)["status"], "new") << "another organization's request is untouched";
@@ -257,14 +266,25 @@ TEST_F(QuotePortalBackendTest, ThePipelineReadsAndWritesOnlyTheOrganizationsRequ
     QuoteDealFields fields;
     Json probability, lostReason, owner;
   } deals[] = {
-      {"clamped high", {.ownerUserId = ownerId_, .probability = 140, .lostReason = " Price "},
-       100, "Price", ownerId_},
-      {"clamped low, blank reason, owner kept", {.probability = -5, .lostReason = "   "}, 0,
-       nullptr, ownerId_},
+      {"clamped high",
+       {.ownerUserId = ownerId_, .probability = 140, .lostReason = " Price "},
+       100,
+       "Price",
+       ownerId_},
+      {"clamped low, blank reason, owner kept",
+       {.probability = -5, .lostReason = "   "},
+       0,
+       nullptr,
+       ownerId_},
       {"all cleared",
-       {.clearOwner = true, .clearExpectedCloseDate = true, .clearProbability = true,
-        .lostReason = "Gone", .clearLostReason = true},
-       nullptr, nullptr, nullptr},
+       {.clearOwner = true,
+        .clearExpectedCloseDate = true,
+        .clearProbability = true,
+        .lostReason = "Gone",
+        .clearLostReason = true},
+       nullptr,
+       nullptr,
+       nullptr},
   };
   for (const auto& c : deals) {
     SCOPED_TRACE(c.name);
@@ -274,8 +294,8 @@ TEST_F(QuotePortalBackendTest, ThePipelineReadsAndWritesOnlyTheOrganizationsRequ
     EXPECT_EQ(r["lost_reason"], c.lostReason);
     EXPECT_EQ(r["owner_user_id"], c.owner);
   }
-  wait(service().updateDealFields(older,
-                                  {.expectedCloseDate = base::DateTime::local(2027, 3, 9, 23, 30)}));
+  wait(service().updateDealFields(
+      older, {.expectedCloseDate = base::DateTime::local(2027, 3, 9, 23, 30)}));
   EXPECT_EQ(row(older)["expected_close_date"], "2027-03-09");
   wait(service().updateDealValue(older, 1500.5));
   EXPECT_EQ(row(older)["deal_value"], 1500.5);
@@ -297,7 +317,7 @@ TEST_F(QuotePortalBackendTest, StagesAndAssignees) {
   sql("update public.organizations set crm_pipeline_stages = '\"new\"' where id = $1", {org_});
   EXPECT_EQ(wait(service().pipelineStages()), defaultPipelineStages());
 
-  EXPECT_THROW(wait(service().savePipelineStages({" ", ""})), std::invalid_argument);
+  EXPECT_THROW(wait(service().savePipelineStages({" ", ""})), std::runtime_error);
   wait(service().savePipelineStages({"New", "new", " Quoted "}));
   EXPECT_EQ(wait(service().pipelineStages()), (std::vector<std::string>{"new", "new", "quoted"}));
 
@@ -310,7 +330,7 @@ TEST_F(QuotePortalBackendTest, StagesAndAssignees) {
   ASSERT_EQ(assignees.size(), 2u);
   EXPECT_EQ(assignees[0], (QuoteAssignee{ownerId_.substr(0, 8), ownerId_}));
   EXPECT_EQ(assignees[1], (QuoteAssignee{"zed", member})) << "hex digits sort before lower case";
-  EXPECT_THROW(wait(service().savePipelineStages({"won"})), std::logic_error)
+  EXPECT_THROW(wait(service().savePipelineStages({"won"})), std::runtime_error)
       << "a technician may not edit stages";
 }
 
@@ -319,7 +339,8 @@ class QuoteConversionBackendTest : public QuotePortalBackendTest {
   std::int64_t clientWith(const std::string& org, const std::string& email,
                           const std::string& phone = "") {
     const auto id = newClient(org, "Existing");
-    sql("update public.clients set email = nullif($2, ''), phone = nullif($3, '') where id = $1::bigint",
+    sql("update public.clients set email = nullif($2, ''), phone = nullif($3, '') where id = "
+        "$1::bigint",
         {std::to_string(id), email, phone});
     return id;
   }
@@ -334,7 +355,8 @@ class QuoteConversionBackendTest : public QuotePortalBackendTest {
   testing::ManagedDatabase local_;
 };
 
-TEST_F(QuoteConversionBackendTest, ClientsAreMatchedByEmailIgnoringCaseThenPhoneWithinTheOrganization) {
+TEST_F(QuoteConversionBackendTest,
+       ClientsAreMatchedByEmailIgnoringCaseThenPhoneWithinTheOrganization) {
   const auto ann = clientWith(org_, "Ann@Example.com");
   const auto wild = clientWith(org_, "axb@x.com");
   clientWith(otherOrg_, "bo@x.com");
@@ -347,7 +369,8 @@ TEST_F(QuoteConversionBackendTest, ClientsAreMatchedByEmailIgnoringCaseThenPhone
       {"e-mail in another case", {{"requester_email", " ann@EXAMPLE.com "}}, ann},
       {"wildcards match only themselves", {{"requester_email", "a_b@x.com"}}, std::nullopt},
       {"another organization's client", {{"requester_email", "bo@x.com"}}, std::nullopt},
-      {"no e-mail match, then the phone", {{"requester_email", "new@x.com"}, {"requester_phone", "555-0123"}},
+      {"no e-mail match, then the phone",
+       {{"requester_email", "new@x.com"}, {"requester_phone", "555-0123"}},
        phone},
   };
   (void)wild;
@@ -370,21 +393,23 @@ TEST_F(QuoteConversionBackendTest, ANewLeadBecomesOneClientHereAndOnTheBackendAn
                              {"company_name", " Acme "},
                              {"project_description", " Washdown frame "}});
   const auto first = wait(QuoteRequestConversion::convert(r));
-  const Json client = Json::parse(value(
-      "select to_jsonb(c)::text from public.clients c where id = $1::bigint",
-      {std::to_string(first.clientId)}));
+  const Json client =
+      Json::parse(value("select to_jsonb(c)::text from public.clients c where id = $1::bigint",
+                        {std::to_string(first.clientId)}));
   EXPECT_EQ(client["first_name"], "Ann");
   EXPECT_EQ(client["last_name"], "Marie Lee");
   EXPECT_EQ(client["client_type"], "company");
   EXPECT_TRUE(client["client_id"].get<std::string>().starts_with("QR-"));
   EXPECT_TRUE(isDrawnClientId(first.clientId));
-  const auto local = local_.db()
-                         .rawQuery("SELECT client_id FROM local_clients WHERE id = ?", {first.clientId})
-                         .get();
+  const auto local =
+      local_.db()
+          .rawQuery("SELECT client_id FROM local_clients WHERE id = ?", {first.clientId})
+          .get();
   ASSERT_EQ(local.size(), 1u) << "the local row carries the same number";
 
-  const Json estimate = Json::parse(value("select to_jsonb(e)::text from public.estimates e where id = $1::bigint",
-                            {std::to_string(first.estimateId)}));
+  const Json estimate =
+      Json::parse(value("select to_jsonb(e)::text from public.estimates e where id = $1::bigint",
+                        {std::to_string(first.estimateId)}));
   EXPECT_EQ(estimate["title"], "Acme");
   EXPECT_EQ(estimate["status"], "draft");
   EXPECT_EQ(estimate["notes"], "Washdown frame");
@@ -398,9 +423,8 @@ TEST_F(QuoteConversionBackendTest, ANewLeadBecomesOneClientHereAndOnTheBackendAn
 }
 
 TEST_F(QuoteConversionBackendTest, APricedRequestMakesAnEstimateOfExactCents) {
-  const Json r = requestRow({{"requester_name", "Bo"},
-                             {"machine_quantity", 3},
-                             {"not_designed", false}});
+  const Json r =
+      requestRow({{"requester_name", "Bo"}, {"machine_quantity", 3}, {"not_designed", false}});
   const auto id = r["id"].get<std::int64_t>();
   const auto priced = wait(service().respondWithPerMachineQuote(id, "   ", 99.999));
   EXPECT_EQ(priced.status, "quoted");
@@ -408,7 +432,7 @@ TEST_F(QuoteConversionBackendTest, APricedRequestMakesAnEstimateOfExactCents) {
   EXPECT_EQ(priced.computedTotal(), 300.0);
   EXPECT_THROW(wait(service().createEstimateFromRequest(client_ ? client_ : 1,
                                                         QuoteRequest::fromMap({{"id", id}}))),
-               std::logic_error);
+               std::runtime_error);
   const auto clientId = newClient(org_, "Bo");
   const auto estimate = wait(service().createEstimateFromRequest(clientId, priced));
   EXPECT_DOUBLE_EQ(estimate.amount(), 300.0);

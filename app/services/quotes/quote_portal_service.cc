@@ -22,9 +22,13 @@ constexpr const char* kSettingsColumns =
     "id,name,quote_portal_enabled,quote_portal_slug,quote_portal_mode,quote_portal_headline,"
     "quote_portal_welcome";
 
-std::string error() { return base::describeError(std::current_exception()); }
+std::string error() {
+  return base::describeError(std::current_exception());
+}
 
-std::string utcNow() { return base::DateTime::nowUtc().toIso8601String(); }
+std::string utcNow() {
+  return base::DateTime::nowUtc().toIso8601String();
+}
 
 std::optional<std::string> columnText(const Json& row, const char* key) {
   auto it = row.find(key);
@@ -39,7 +43,9 @@ std::optional<Json> firstRpcRow(const Json& answer) {
   return std::nullopt;
 }
 
-std::string money2(double value) { return Money::fromDouble(value).toString(2); }
+std::string money2(double value) {
+  return Money::fromDouble(value).toString(2);
+}
 
 bool isSlugClash(const std::exception_ptr& e) {
   try {
@@ -97,16 +103,17 @@ std::string QuotePortalService::estimateNotes(const QuoteRequest& r) {
 
 void QuotePortalService::sortAssignees(std::vector<QuoteAssignee>& assignees) {
   // UTF-8 byte order is code point order.
-  std::stable_sort(assignees.begin(), assignees.end(),
-                   [](const QuoteAssignee& a, const QuoteAssignee& b) { return a.label < b.label; });
+  std::stable_sort(
+      assignees.begin(), assignees.end(),
+      [](const QuoteAssignee& a, const QuoteAssignee& b) { return a.label < b.label; });
 }
 
 base::Future<std::optional<QuotePortalConfig>> QuotePortalService::resolveSlug(std::string slug) {
   const std::string normalized = CustomerFacingLinks::normalizeSlug(slug);
   if (normalized.empty()) co_return std::nullopt;
-  auto client = SupaLoom::client();
   try {
-    const Json answer = co_await client->rpc("resolve_quote_portal", {{"p_slug", normalized}});
+    const Json answer =
+        co_await SupaLoom::client()->rpc("resolve_quote_portal", {{"p_slug", normalized}});
     if (auto row = firstRpcRow(answer)) {
       QuotePortalConfig c;
       c.organizationName = columnText(*row, "organization_name").value_or("Company");
@@ -121,7 +128,7 @@ base::Future<std::optional<QuotePortalConfig>> QuotePortalService::resolveSlug(s
     base::debugConsole("QuotePortalService.resolveSlug rpc: " + error());
   }
   try {
-    const auto response = co_await client->functions().invoke(
+    const auto response = co_await SupaLoom::client()->functions().invoke(
         "quote-portal-api", {{"action", "resolve"}, {"slug", normalized}});
     if (!response.data.is_object()) co_return std::nullopt;
     auto config = response.data.find("config");
@@ -133,7 +140,7 @@ base::Future<std::optional<QuotePortalConfig>> QuotePortalService::resolveSlug(s
   // A visitor never reads the organizations table; staff read their own organization's row.
   if (!AuthService::instance().currentUser()) co_return std::nullopt;
   try {
-    auto query = client->from("organizations");
+    auto query = SupaLoom::client()->from("organizations");
     query.select(kSettingsColumns).eq("quote_portal_slug", normalized).limit(1);
     const Json rows = co_await query.execute();
     if (!rows.is_array() || rows.empty()) co_return std::nullopt;
@@ -158,7 +165,6 @@ base::Future<std::optional<std::int64_t>> QuotePortalService::submitQuoteRequest
     QuoteSubmission s) {
   s.slug = CustomerFacingLinks::normalizeSlug(s.slug);
   s.machineQuantity = std::max<std::int64_t>(s.machineQuantity, 1);
-  auto client = SupaLoom::client();
   // The function answers the stored request's id whenever it stored one, so the procedure runs
   // only when the function was not reached or stored nothing: never both.
   try {
@@ -174,7 +180,8 @@ base::Future<std::optional<std::int64_t>> QuotePortalService::submitQuoteRequest
     body["not_designed"] = s.notDesigned;
     body["needs_engineering"] = s.needsEngineering;
     body["machine_quantity"] = s.machineQuantity;
-    const auto response = co_await client->functions().invokeOrdered("quote-portal-api", body);
+    const auto response =
+        co_await SupaLoom::client()->functions().invokeOrdered("quote-portal-api", body);
     if (response.data.is_object()) {
       auto id = response.data.find("id");
       if (id != response.data.end() && id->is_number_integer()) co_return id->get<std::int64_t>();
@@ -189,7 +196,8 @@ base::Future<std::optional<std::int64_t>> QuotePortalService::submitQuoteRequest
                    {"p_requester_email", s.requesterEmail},
                    {"p_requester_phone", s.requesterPhone},
                    {"p_company_name", s.companyName}};
-    const Json answer = co_await client->rpc("submit_public_quote_request", std::move(params));
+    const Json answer =
+        co_await SupaLoom::client()->rpc("submit_public_quote_request", std::move(params));
     if (answer.is_number_integer()) co_return answer.get<std::int64_t>();
     if (answer.is_string()) {
       const std::string text = answer.get<std::string>();
@@ -227,7 +235,7 @@ base::Future<void> QuotePortalService::updateSettings(bool enabled, std::string 
                                                       std::string mode, std::string headline,
                                                       std::string welcome) {
   if (!AuthService::instance().canManageOrganization())
-    throw std::logic_error(kOnlyAdminsSettings);
+    throw std::runtime_error(kOnlyAdminsSettings);
   const auto org = AuthService::instance().currentOrganizationId();
   if (!org) co_return;
   const std::string normalized = CustomerFacingLinks::normalizeSlug(slug);
@@ -252,7 +260,7 @@ base::Future<void> QuotePortalService::updateSettings(bool enabled, std::string 
   }
   if (clash) throw std::runtime_error(kSlugTaken);
   // The policies hand the row back only to those who may change it.
-  if (!rows.is_array() || rows.empty()) throw std::logic_error(kOnlyAdminsSettings);
+  if (!rows.is_array() || rows.empty()) throw std::runtime_error(kOnlyAdminsSettings);
 }
 
 base::Future<Json> QuotePortalService::listQuoteRequests() {
@@ -282,7 +290,7 @@ base::Future<QuoteRequest> QuotePortalService::markReviewing(std::int64_t id) {
     co_await query.execute();
   }
   auto request = co_await getQuoteRequest(id);
-  if (!request) throw std::logic_error("Quote request " + std::to_string(id) + " not found.");
+  if (!request) throw std::runtime_error("Quote request " + std::to_string(id) + " not found.");
   co_return *request;
 }
 
@@ -314,17 +322,17 @@ base::Future<std::vector<std::string>> QuotePortalService::pipelineStages() {
 }
 
 base::Future<void> QuotePortalService::savePipelineStages(std::vector<std::string> stages) {
-  if (!AuthService::instance().canManageOrganization()) throw std::logic_error(kOnlyAdminsStages);
+  if (!AuthService::instance().canManageOrganization()) throw std::runtime_error(kOnlyAdminsStages);
   const auto org = AuthService::instance().currentOrganizationId();
   if (!org) co_return;
   const auto cleaned = cleanPipelineStages(stages);
-  if (cleaned.empty()) throw std::invalid_argument(kStageRequired);
+  if (cleaned.empty()) throw std::runtime_error(kStageRequired);
   auto query = SupaLoom::client()->from("organizations");
   query.update({{"crm_pipeline_stages", cleaned}, {"updated_at", utcNow()}})
       .eq("id", *org)
       .select("id");
   const Json rows = co_await query.execute();
-  if (!rows.is_array() || rows.empty()) throw std::logic_error(kOnlyAdminsStages);
+  if (!rows.is_array() || rows.empty()) throw std::runtime_error(kOnlyAdminsStages);
 }
 
 base::Future<void> QuotePortalService::updateDealFields(std::int64_t id, QuoteDealFields f) {
@@ -413,11 +421,11 @@ base::Future<void> QuotePortalService::linkEstimate(std::int64_t estimateId,
 }
 
 base::Future<QuoteRequest> QuotePortalService::respondWithPerMachineQuote(std::int64_t id,
-                                                                         std::string notes,
-                                                                         double amount) {
-  if (amount < 0) throw std::logic_error(kNegativeAmount);
+                                                                          std::string notes,
+                                                                          double amount) {
+  if (amount < 0) throw std::runtime_error(kNegativeAmount);
   auto request = co_await getQuoteRequest(id);
-  if (!request) throw std::logic_error("Quote request " + std::to_string(id) + " not found.");
+  if (!request) throw std::runtime_error("Quote request " + std::to_string(id) + " not found.");
   const auto org = AuthService::instance().currentOrganizationId();
   const auto& user = AuthService::instance().currentUser();
   const std::string trimmed = trimText(notes);
@@ -434,13 +442,13 @@ base::Future<QuoteRequest> QuotePortalService::respondWithPerMachineQuote(std::i
   co_await query.execute();
   auto reread = co_await getQuoteRequest(id);
   if (!reread)
-    throw std::logic_error("Quote request " + std::to_string(id) + " missing after response.");
+    throw std::runtime_error("Quote request " + std::to_string(id) + " missing after response.");
   co_return *reread;
 }
 
 base::Future<EstimatesRow> QuotePortalService::createEstimateFromRequest(std::int64_t clientId,
                                                                          QuoteRequest request) {
-  if (!request.perUnitAmount) throw std::logic_error(kRespondFirst);
+  if (!request.perUnitAmount) throw std::runtime_error(kRespondFirst);
   const std::int64_t quantity = request.machineQuantity;
   const std::string title = request.itemTitle && !trimText(*request.itemTitle).empty()
                                 ? trimText(*request.itemTitle)

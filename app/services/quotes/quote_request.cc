@@ -5,6 +5,7 @@
 
 #include "app/utils/money.h"
 #include "app/utils/unicode_text.h"
+#include "platform/intl/intl.h"
 
 namespace app {
 namespace {
@@ -131,6 +132,10 @@ double quoteRequestTotal(std::int64_t machineQuantity, double perUnitAmount) {
   return (Money::fromInt(machineQuantity) * Money::fromDouble(perUnitAmount))
       .roundedTo(2)
       .toDouble();
+}
+
+std::string quoteCurrency(double amount) {
+  return intl::formatCurrency(Money::fromDouble(amount).toString(2), "USD", "en");
 }
 
 const std::vector<std::string>& defaultPipelineStages() {

@@ -66,6 +66,9 @@ class CustomerFacingLinks {
 // 0 for a quantity below 1.
 double quoteRequestTotal(std::int64_t machineQuantity, double perUnitAmount);
 
+// "$" with thousands separators and two decimals, rounded half away from zero.
+std::string quoteCurrency(double amount);
+
 // The built-in stages, also the default pipeline: "new", "reviewing", "quoted", "won", "lost",
 // "spam".
 const std::vector<std::string>& defaultPipelineStages();

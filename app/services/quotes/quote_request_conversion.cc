@@ -21,7 +21,9 @@ std::string textOf(const Json& row, const char* key) {
   return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::int64_t nowMs() { return base::DateTime::now().millisecondsSinceEpoch(); }
+std::int64_t nowMs() {
+  return base::DateTime::now().millisecondsSinceEpoch();
+}
 
 base::Future<std::optional<std::int64_t>> firstClient(supabase::PostgrestQuery query) {
   const Json rows = co_await query.execute();
@@ -79,7 +81,7 @@ std::string leadClientNumber(std::int64_t id, int suffix) {
 
 base::Future<std::int64_t> QuoteRequestConversion::findOrCreateClient(Json request) {
   const auto org = AuthService::instance().currentOrganizationId();
-  if (!org) throw std::logic_error(kSignIn);
+  if (!org) throw std::runtime_error(kSignIn);
   auto client = SupaLoom::client();
   const std::string email = trimText(textOf(request, "requester_email"));
   const std::string phone = trimText(textOf(request, "requester_phone"));
@@ -102,37 +104,37 @@ base::Future<std::int64_t> QuoteRequestConversion::findOrCreateClient(Json reque
   const std::string type = company.empty() ? "individual" : "company";
   static std::mt19937 engine{std::random_device{}()};
   const std::int64_t id = newClientId();
-  const std::string number = leadClientNumber(id, std::uniform_int_distribution<int>(0, 9998)(engine));
+  const std::string number =
+      leadClientNumber(id, std::uniform_int_distribution<int>(0, 9998)(engine));
   const std::int64_t now = nowMs();
 
   auto db = SQLiteManager::database();
   if (db) {
-    co_await SQLiteManager::instance().insertLocalClient(
-        {.firstName = split.firstName,
-         .lastName = split.lastName.value_or(""),
-         .clientId = number,
-         .createdAt = now,
-         .updatedAt = now,
-         .synced = 0,
-         .id = id,
-         .clientType = type,
-         .clientCompanyName = company,
-         .clientPhone = phone,
-         .clientEmail = email,
-         .clientNotes = notes});
+    co_await SQLiteManager::instance().insertLocalClient({.firstName = split.firstName,
+                                                          .lastName = split.lastName.value_or(""),
+                                                          .clientId = number,
+                                                          .createdAt = now,
+                                                          .updatedAt = now,
+                                                          .synced = 0,
+                                                          .id = id,
+                                                          .clientType = type,
+                                                          .clientCompanyName = company,
+                                                          .clientPhone = phone,
+                                                          .clientEmail = email,
+                                                          .clientNotes = notes});
   }
-  const Json created = co_await createBackendClient(
-      {{"id", id},
-       {"client_id", number},
-       {"first_name", split.firstName},
-       {"last_name", split.lastName ? Json(*split.lastName) : Json()},
-       {"company_name", company},
-       {"phone", phone},
-       {"email", email},
-       {"notes", notes},
-       {"client_type", type},
-       {"organization_id", *org}},
-      db.get(), ClientIdGenerator::shared());
+  const Json created =
+      co_await createBackendClient({{"id", id},
+                                    {"client_id", number},
+                                    {"first_name", split.firstName},
+                                    {"last_name", split.lastName ? Json(*split.lastName) : Json()},
+                                    {"company_name", company},
+                                    {"phone", phone},
+                                    {"email", email},
+                                    {"notes", notes},
+                                    {"client_type", type},
+                                    {"organization_id", *org}},
+                                   db.get(), ClientIdGenerator::shared());
   if (created.contains("id") && created["id"].is_number_integer())
     co_return created["id"].get<std::int64_t>();
   co_return id;

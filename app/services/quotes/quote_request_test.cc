@@ -35,7 +35,7 @@ TEST(QuotePortalService, RequestTotalIsExactToTheCent) {
     std::int64_t quantity;
     double perUnit;
     double total;
-  } cases[] = {{3, 0.1, 0.3},  {0, 500, 0},          {-2, 500, 0},
+  } cases[] = {{3, 0.1, 0.3},          {0, 500, 0},      {-2, 500, 0},
                {2, 1234.567, 2469.13}, {1, 2.675, 2.68}, {3, 99.999, 300.0}};
   for (const auto& c : cases)
     EXPECT_EQ(QuotePortalService::requestTotal(c.quantity, c.perUnit), c.total)
@@ -59,20 +59,23 @@ TEST(QuoteRequest, FromMapReadsDefaultsFlagsAndNumbers) {
   EXPECT_EQ(r.perUnitAmount, 100.0);
   EXPECT_FALSE(r.estimateId);
   EXPECT_FALSE(r.requesterEmail);
-  EXPECT_EQ(QuoteRequest::fromMap({{"id", 1}, {"per_unit_amount", "99.999"}}).perUnitAmount,
-            99.999)
+  EXPECT_EQ(QuoteRequest::fromMap({{"id", 1}, {"per_unit_amount", "99.999"}}).perUnitAmount, 99.999)
       << "numeric columns may arrive as text";
 
-  const Json bad[] = {Json::object(), {{"id", "7"}}, {{"id", 1}, {"requester_name", 5}},
+  const Json bad[] = {Json::object(),
+                      {{"id", "7"}},
+                      {{"id", 1}, {"requester_name", 5}},
                       {{"id", 1}, {"needs_engineering", "yes"}}};
-  for (const auto& row : bad) EXPECT_THROW(QuoteRequest::fromMap(row), std::invalid_argument) << row;
+  for (const auto& row : bad)
+    EXPECT_THROW(QuoteRequest::fromMap(row), std::invalid_argument) << row;
 }
 
 TEST(QuoteRequest, ComputedTotalPrefersTheStoredTotal) {
-  EXPECT_EQ(QuoteRequest::fromMap(
-                {{"id", 1}, {"request_total", 900}, {"per_unit_amount", 100}, {"machine_quantity", 5}})
-                .computedTotal(),
-            900.0);
+  EXPECT_EQ(
+      QuoteRequest::fromMap(
+          {{"id", 1}, {"request_total", 900}, {"per_unit_amount", 100}, {"machine_quantity", 5}})
+          .computedTotal(),
+      900.0);
   EXPECT_EQ(QuoteRequest::fromMap({{"id", 1}, {"per_unit_amount", 100}, {"machine_quantity", 5}})
                 .computedTotal(),
             500.0);
@@ -144,7 +147,8 @@ TEST(QuotePortalService, EstimateNotesCarryTheBasisAndTheRequestersParagraphs) {
 }
 
 TEST(QuotePortalService, TheProcedureCarriesTitleAndQuantityInTheDescription) {
-  QuoteSubmission s{.projectDescription = " Stainless ", .itemTitle = "Frame", .machineQuantity = 3};
+  QuoteSubmission s{
+      .projectDescription = " Stainless ", .itemTitle = "Frame", .machineQuantity = 3};
   EXPECT_EQ(QuotePortalService::procedureDescription(s), "Frame\nMachines: 3\nStainless");
   s.itemTitle = "  ";
   s.machineQuantity = 1;

@@ -14,7 +14,8 @@ const FunctionRegistration quotePortalApi("quote-portal-api", [](FunctionCall& c
   if (action != "resolve" && action != "submit") return refused(400, "Unknown action.");
   base::Json answer;
   inTransaction(call.db, nullptr, [&] {
-    answer = queryJson(call.db, "select app_private.quote_portal_api($1::jsonb)::text", {call.body.dump()});
+    answer = queryJson(call.db, "select app_private.quote_portal_api($1::jsonb)::text",
+                       {call.body.dump()});
   });
   if (!answer.is_object()) return refused(500, "The action gave no answer.");
   return Response::json(200, answer);

@@ -59,7 +59,21 @@ class FakeQuoteService : public QuotePortalService {
     config = c;
     co_return;
   }
-  base::Future<Json> listQuoteRequests() override { co_return requests; }
+  base::Future<Json> listQuoteRequests() override {
+    if (listError) throw std::runtime_error(*listError);
+    co_return requests;
+  }
+  base::Future<void> updateDealValue(std::int64_t id, std::optional<double> value) override {
+    dealValues.push_back({id, value});
+    co_return;
+  }
+  base::Future<void> updateDealFields(std::int64_t id, QuoteDealFields fields) override {
+    deals.push_back({id, fields});
+    co_return;
+  }
+  base::Future<std::vector<QuoteAssignee>> listOrgAssignees() override {
+    co_return std::vector<QuoteAssignee>{{"Alice", "u-alice"}, {"bob", "u-bob"}};
+  }
   base::Future<std::vector<std::string>> pipelineStages() override { co_return stages; }
   base::Future<void> updateStatus(std::int64_t id, std::string status) override {
     statusChanges.push_back({id, status});
@@ -100,7 +114,9 @@ class FakeQuoteService : public QuotePortalService {
 
   std::optional<QuotePortalConfig> config;
   std::optional<std::int64_t> submitAnswer = 42;
-  std::optional<std::string> settingsError, saveError;
+  std::optional<std::string> settingsError, saveError, listError;
+  std::vector<std::pair<std::int64_t, std::optional<double>>> dealValues;
+  std::vector<std::pair<std::int64_t, QuoteDealFields>> deals;
   std::vector<std::string> resolved;
   std::vector<QuoteSubmission> submitted;
   int settingsReads = 0, requestReads = 0, marks = 0;
@@ -572,6 +588,79 @@ TEST_F(LeadBoardTest, AConversionRunsOnceAtATimeAndTellsTheEstimatesNumber) {
   t_.pumpAndSettle();
   EXPECT_EQ(converted, std::vector<std::int64_t>{1}) << "the second tap found one running";
   EXPECT_TRUE(shows("Created draft estimate EST-9"));
+}
+
+TEST_F(LeadBoardTest, DealValueAndDetailsSaveOrClearEachField) {
+  service_.requests = Json::array({lead(1, "new",
+                                        {{"deal_value", 1500},
+                                         {"owner_user_id", "u-bob"},
+                                         {"probability", 40},
+                                         {"expected_close_date", "2027-01-15"},
+                                         {"lost_reason", "Price"}})});
+  openBoard();
+  EXPECT_TRUE(shows("$1500"));
+  EXPECT_TRUE(shows("40% · Close 2027-01-15"));
+  EXPECT_TRUE(shows("Lost: Price"));
+
+  tap("lead-card-1");
+  t_.tap(find::text("Set deal value"));
+  t_.pumpAndSettle();
+  EXPECT_EQ(field("deal-value-field"), "1500.00");
+  type("deal-value-field", "abc");
+  tap("dialog-save");
+  EXPECT_TRUE(service_.dealValues.empty()) << "what is no number saves nothing";
+  tap("lead-card-1");
+  t_.tap(find::text("Set deal value"));
+  t_.pumpAndSettle();
+  type("deal-value-field", "");
+  tap("dialog-save");
+  ASSERT_EQ(service_.dealValues.size(), 1u);
+  EXPECT_FALSE(service_.dealValues[0].second) << "a blank value clears it";
+
+  tap("lead-card-1");
+  t_.tap(find::text("Deal details…"));
+  t_.pumpAndSettle();
+  EXPECT_EQ(field("deal-probability"), "40");
+  EXPECT_EQ(field("deal-lost-reason"), "Price");
+  EXPECT_TRUE(shows("bob"));
+  tap("deal-owner");
+  t_.tap(find::text("Unassigned").first());
+  t_.pumpAndSettle();
+  tap("deal-close-clear");
+  EXPECT_TRUE(shows("Not set"));
+  type("deal-probability", "");
+  type("deal-lost-reason", "  ");
+  tap("dialog-save");
+  ASSERT_EQ(service_.deals.size(), 1u);
+  const QuoteDealFields& saved = service_.deals[0].second;
+  EXPECT_TRUE(saved.clearOwner);
+  EXPECT_TRUE(saved.clearExpectedCloseDate);
+  EXPECT_TRUE(saved.clearProbability);
+  EXPECT_TRUE(saved.clearLostReason);
+}
+
+TEST_F(LeadBoardTest, TheListMenuOffersTheEstimateOnlyWhenThereIsOneAndAFailedReadOffersRetry) {
+  service_.requests = Json::array({lead(1, "new", {{"estimate_id", 77}}), lead(2, "new")});
+  openBoard();
+  tap("leads-toggle");
+  EXPECT_TRUE(shows("Estimate #77"));
+  tap("lead-menu-1");
+  EXPECT_TRUE(shows("Open estimate"));
+  EXPECT_TRUE(shows("Status: won"));
+  t_.tapBarrier();
+  t_.pumpAndSettle();
+  tap("lead-menu-2");
+  EXPECT_FALSE(shows("Open estimate"));
+  t_.tap(find::text("Status: won"));
+  t_.pumpAndSettle();
+  EXPECT_EQ(service_.statusChanges.back(), (std::pair<std::int64_t, std::string>{2, "won"}));
+
+  service_.listError = "The network is down";
+  tap("leads-refresh");
+  EXPECT_TRUE(shows("The network is down"));
+  service_.listError.reset();
+  tap("leads-retry");
+  EXPECT_TRUE(t_.exists(key("lead-row-1")));
 }
 
 TEST(QuoteMachineLine, QuantityPriceAndTotal) {

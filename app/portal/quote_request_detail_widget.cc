@@ -124,7 +124,8 @@ class QuoteRequestDetailState : public State<QuoteRequestDetailWidget> {
                                      .border = Border::all({.color = theme.alternate()}),
                                      .borderRadius = BorderRadius::circular(8)},
          .child = Column(
-             {.crossAxisAlignment = CrossAxisAlignment::start,
+             // Full width, so a shorter line paints over all of the longer one it replaces.
+             {.crossAxisAlignment = CrossAxisAlignment::stretch,
               .mainAxisSize = MainAxisSize::min,
               .spacing = 4,
               .children = {

@@ -287,11 +287,15 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
  private:
   // ---- Board ----
 
-  std::vector<const Json*> inStage(const std::string& stage) const {
-    std::vector<const Json*> out;
-    for (const Json& r : requests_)
-      if (statusOf(r) == stage) out.push_back(&r);
-    return out;
+  // The requests of each status, in list order; made once per load.
+  const std::vector<const Json*>& inStage(const std::string& stage) const {
+    static const std::vector<const Json*> none;
+    auto it = byStatus_.find(stage);
+    return it == byStatus_.end() ? none : it->second;
+  }
+  void groupByStatus() {
+    byStatus_.clear();
+    for (const Json& r : requests_) byStatus_[statusOf(r)].push_back(&r);
   }
 
   Widget boardView(BuildContext& context) {
@@ -556,6 +560,7 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
       setState([&] {
         stages_ = std::move(stages);
         requests_ = requests.is_array() ? std::move(requests) : Json::array();
+        groupByStatus();
         loading_ = false;
       });
     } catch (...) {
@@ -754,6 +759,7 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
   std::optional<std::string> filter_, loadError_;
   std::shared_ptr<ScrollController> sideways_ = ScrollController::create();
   std::map<std::string, std::shared_ptr<ScrollController>> columnScrolls_;
+  std::map<std::string, std::vector<const Json*>> byStatus_;
 };
 
 }  // namespace

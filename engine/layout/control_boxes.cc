@@ -259,9 +259,12 @@ Size RenderTextField::performLayout(const BoxConstraints& c) {
   if (labelAbove) label->setOffset({4, 0});
   double start = 16, end = 16;
   if (prefix) {
-    prefix->layout({0, 48, 0, 48});
-    start = 48;
+    // An icon sits in a 48-wide slot; a prefix text longer than that ("/quote/") keeps its width,
+    // up to a third of the field, rather than wrapping.
+    prefix->layout({0, std::max(48.0, width / 3), 0, 48});
+    start = std::max(48.0, prefix->size().width + 8);
   }
+  prefixRoom_ = start;
   if (suffix) {
     suffix->layout({0, 48, 0, 48});
     end = 48;
@@ -286,7 +289,7 @@ Size RenderTextField::performLayout(const BoxConstraints& c) {
   double frameH = std::max(decoration_.isDense ? 40.0 : 56.0, textH + (decoration_.isDense ? 16 : 32));
   frame_ = {0, top, width, frameH};
   if (label && !labelAbove) label->setOffset({start, top + (frameH - label->size().height) / 2});
-  if (prefix) prefix->setOffset({(48 - prefix->size().width) / 2, top + (frameH - prefix->size().height) / 2});
+  if (prefix) prefix->setOffset({(start - prefix->size().width) / 2, top + (frameH - prefix->size().height) / 2});
   if (suffix)
     suffix->setOffset({width - 48 + (48 - suffix->size().width) / 2, top + (frameH - suffix->size().height) / 2});
   double bottom = top + frameH;
@@ -324,7 +327,7 @@ int RenderTextField::caretIndex() const {
 }
 
 Offset RenderTextField::textOrigin() const {
-  const double start = childInSlot("prefixIcon") ? 48 : 16;
+  const double start = prefixRoom_;
   PangoRectangle logical;
   pango_layout_get_extents(layout_, nullptr, &logical);
   const double y =
@@ -389,7 +392,7 @@ void RenderTextField::paint(PaintContext& context, Offset origin) {
     cairo_rectangle(cr, f.left, f.top + f.height - weight, f.width, weight);
     cairo_fill(cr);
   }
-  double start = childInSlot("prefixIcon") ? 48 : 16;
+  double start = prefixRoom_;
   double room = f.width - start - (childInSlot("suffixIcon") ? 48 : 16);
   cairo_save(cr);
   cairo_rectangle(cr, f.left + start, f.top, room, f.height);

@@ -108,6 +108,8 @@ class RenderTextField : public RenderBox {
   int maxLines_ = 1;  // 0: no limit
   std::optional<int> minLines_;
   Rect frame_;
+  // Where the text starts: the prefix's room (48 for an icon, wider for a longer prefix text).
+  double prefixRoom_ = 16;
 };
 
 // A drop-down field: the shown value (slot "value") and the arrow (slot "icon") in a frame, the

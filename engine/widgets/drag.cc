@@ -1,5 +1,6 @@
 #include "engine/widgets/drag.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,19 @@
 namespace ui {
 
 namespace {
+
+struct CarriedPointer {
+  std::optional<Offset> at;
+  base::ChangeNotifier changes;
+};
+CarriedPointer& carried() {
+  static CarriedPointer* state = new CarriedPointer();
+  return *state;
+}
+void setCarried(std::optional<Offset> at) {
+  carried().at = at;
+  carried().changes.notifyListeners();
+}
 
 class DragTargetWidget : public StatefulWidget {
  public:
@@ -52,11 +66,16 @@ DragTargetState* targetAt(Offset position) {
 
 class DraggableWidget : public StatefulWidget {
  public:
-  explicit DraggableWidget(DraggableProps p, std::optional<base::Duration> delay = std::nullopt)
-      : StatefulWidget(p.key), props(std::move(p)), longPressDelay(delay) {}
+  explicit DraggableWidget(DraggableProps p, std::optional<base::Duration> delay = std::nullopt,
+                           std::function<void()> onTap = nullptr)
+      : StatefulWidget(p.key),
+        props(std::move(p)),
+        longPressDelay(delay),
+        onTap(std::move(onTap)) {}
   DraggableProps props;
   // Set for a long-press draggable.
   std::optional<base::Duration> longPressDelay;
+  std::function<void()> onTap;
   std::shared_ptr<StateBase> createState() const override;
 };
 
@@ -65,6 +84,7 @@ class DraggableState : public State<DraggableWidget> {
   void dispose() override {
     if (entry_) entry_->remove();
     entry_.reset();
+    if (dragging_) setCarried(std::nullopt);
   }
 
   Widget build(BuildContext&) override {
@@ -86,7 +106,8 @@ class DraggableState : public State<DraggableWidget> {
                              move(e.position);
                              drop();
                            },
-                       .child = GestureDetector({.onLongPress = [this] { start(pointer_); },
+                       .child = GestureDetector({.onTap = widget().onTap,
+                                                 .onLongPress = [this] { start(pointer_); },
                                                  .longPressDelay = *delay,
                                                  .child = shown})});
     }
@@ -118,9 +139,11 @@ class DraggableState : public State<DraggableWidget> {
       overlay->insert(entry_);
     }
     if (widget().props.onDragStarted) widget().props.onDragStarted();
+    setCarried(at);
   }
   void move(Offset at) {
     pointer_ = at;
+    setCarried(at);
     if (entry_) entry_->markNeedsBuild();
     DragTargetState* over = targetAt(at);
     if (over != hovered_) {
@@ -136,6 +159,7 @@ class DraggableState : public State<DraggableWidget> {
     bool accepted = target && target->wants(widget().props.data);
     if (hovered_ && hovered_ != target) hovered_->setHovering(false);
     hovered_ = nullptr;
+    setCarried(std::nullopt);
     if (accepted) target->accept(widget().props.data);
     setState([&] { dragging_ = false; });
     if (widget().props.onDragEnd) widget().props.onDragEnd(accepted);
@@ -151,9 +175,97 @@ std::shared_ptr<StateBase> DraggableWidget::createState() const {
   return std::make_shared<DraggableState>();
 }
 
+class DragEdgeScrollWidget : public StatefulWidget {
+ public:
+  explicit DragEdgeScrollWidget(DragEdgeScrollProps p)
+      : StatefulWidget(p.key), props(std::move(p)) {}
+  DragEdgeScrollProps props;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class DragEdgeScrollState : public State<DragEdgeScrollWidget> {
+ public:
+  void initState() override {
+    listener_ = carried().changes.addListener([this] { follow(); });
+  }
+  void dispose() override {
+    carried().changes.removeListener(listener_);
+    ticker_.reset();
+  }
+  Widget build(BuildContext&) override { return widget().props.child; }
+
+ private:
+  // The speed the pointer asks for where it now is: toward the nearer edge it is within.
+  double speedAt(Offset at) const {
+    auto rect = laidOutRect(context().element());
+    if (!rect) return 0;
+    const auto& p = widget().props;
+    const bool vertical = p.axis == Axis::vertical;
+    const double along = vertical ? at.dy : at.dx;
+    const double across = vertical ? at.dx : at.dy;
+    const double start = vertical ? rect->top : rect->left;
+    const double length = vertical ? rect->height : rect->width;
+    const double crossStart = vertical ? rect->left : rect->top;
+    const double crossLength = vertical ? rect->width : rect->height;
+    if (across < crossStart || across > crossStart + crossLength) return 0;
+    if (along < start || along > start + length || p.edge <= 0) return 0;
+    const double edge = std::min(p.edge, length / 2);
+    if (along < start + edge) return -p.speed * std::min(1.0, (start + edge - along) / edge);
+    if (along > start + length - edge)
+      return p.speed * std::min(1.0, (along - (start + length - edge)) / edge);
+    return 0;
+  }
+
+  void follow() {
+    const auto at = carried().at;
+    speed_ = at ? speedAt(*at) : 0;
+    if (speed_ == 0) {
+      if (ticker_) ticker_->stop();
+      return;
+    }
+    if (!ticker_) {
+      ticker_ = createTicker([this](base::Duration elapsed) {
+        const double seconds = std::chrono::duration<double>(elapsed - lastTick_).count();
+        lastTick_ = elapsed;
+        auto& controller = widget().props.controller;
+        if (!controller || speed_ == 0) return;
+        const double next = std::clamp(controller->offset() + speed_ * seconds, 0.0,
+                                       std::max(0.0, controller->maxScrollExtent()));
+        if (next != controller->offset()) controller->jumpTo(next);
+      });
+    }
+    if (!ticker_->isActive()) {
+      lastTick_ = base::Duration::zero();
+      ticker_->start();
+    }
+  }
+
+  base::Listenable::ListenerId listener_ = 0;
+  std::unique_ptr<Ticker> ticker_;
+  base::Duration lastTick_{0};
+  double speed_ = 0;
+};
+
+std::shared_ptr<StateBase> DragEdgeScrollWidget::createState() const {
+  return std::make_shared<DragEdgeScrollState>();
+}
+
 }  // namespace
 
-Widget Draggable(DraggableProps p) { return make<DraggableWidget>(std::move(p)); }
+std::optional<Offset> CarriedDrag::pointer() {
+  return carried().at;
+}
+base::Listenable& CarriedDrag::changes() {
+  return carried().changes;
+}
+
+Widget DragEdgeScroll(DragEdgeScrollProps p) {
+  return make<DragEdgeScrollWidget>(std::move(p));
+}
+
+Widget Draggable(DraggableProps p) {
+  return make<DraggableWidget>(std::move(p));
+}
 
 Widget LongPressDraggable(LongPressDraggableProps p) {
   return make<DraggableWidget>(DraggableProps{.key = std::move(p.key),
@@ -163,9 +275,11 @@ Widget LongPressDraggable(LongPressDraggableProps p) {
                                               .onDragStarted = std::move(p.onDragStarted),
                                               .onDragEnd = std::move(p.onDragEnd),
                                               .child = std::move(p.child)},
-                               p.delay);
+                               p.delay, std::move(p.onTap));
 }
 
-Widget DragTarget(DragTargetProps p) { return make<DragTargetWidget>(std::move(p)); }
+Widget DragTarget(DragTargetProps p) {
+  return make<DragTargetWidget>(std::move(p));
+}
 
 }  // namespace ui

@@ -5,6 +5,11 @@
 
 #include <any>
 #include <functional>
+#include <memory>
+#include <optional>
+
+#include "base/change_notifier.h"
+#include "engine/core/controllers.h"
 
 #include "base/clock.h"
 #include "engine/core/widget.h"
@@ -34,6 +39,8 @@ struct LongPressDraggableProps {
   Widget feedback;
   Widget childWhenDragging;
   base::Duration delay = std::chrono::milliseconds(500);
+  // A press let go before the delay (a tap on the child below would never see the long press).
+  std::function<void()> onTap;
   std::function<void()> onDragStarted;
   std::function<void(bool accepted)> onDragEnd;
   Widget child;
@@ -49,5 +56,28 @@ struct DragTargetProps {
   std::function<Widget(BuildContext&, bool hovering)> builder;
 };
 Widget DragTarget(DragTargetProps p);
+
+// The pointer of the value being carried (in window coordinates), none while nothing is; its
+// listeners hear each move, the start and the end of a drag.
+class CarriedDrag {
+ public:
+  static std::optional<Offset> pointer();
+  static base::Listenable& changes();
+};
+
+// Scrolls the scroll view or list it holds (sharing `controller`) while a carried drag rests
+// within `edge` pixels of its start or end along `axis`, faster the nearer the edge, up to
+// `speed` pixels a second; it stops once the pointer leaves the edges, the view or the drag ends.
+// Meant for boards whose columns are lists: a card dragged to the bottom of a column reaches the
+// rows below what shows.
+struct DragEdgeScrollProps {
+  Key key;
+  std::shared_ptr<ScrollController> controller;
+  Axis axis = Axis::vertical;
+  double edge = 48;
+  double speed = 600;
+  Widget child;
+};
+Widget DragEdgeScroll(DragEdgeScrollProps p);
 
 }  // namespace ui

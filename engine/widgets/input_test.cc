@@ -522,6 +522,22 @@ TEST(TextFields, APrefixOrSuffixTextShowsBesideTheTextUnlessAnIconTakesItsPlace)
                 .style.color);
 }
 
+// A prefix text wider than an icon's slot keeps one line.
+TEST(TextFields, ALongPrefixTextStaysOnOneLine) {
+  WidgetTester t;
+  auto slug = TextEditingController::create("my-shop");
+  t.pumpWidget(App({.home = Scaffold({.body = Column({.children = {
+      TextField({.key = ValueKey("short"), .decoration = {.prefixText = "$"}}),
+      TextField({.key = ValueKey("long"), .controller = slug,
+                 .decoration = {.prefixText = "/quote/"}}),
+  }})})}));
+  auto rect = [&](const Finder& f) { return *laidOutRect(t.findOne(f)); };
+  const Rect dollar = rect(find::descendant(find::byKey(ValueKey("short")), find::text("$")));
+  const Rect prefix = rect(find::descendant(find::byKey(ValueKey("long")), find::text("/quote/")));
+  EXPECT_NEAR(prefix.height, dollar.height, 0.5) << "one line, as the short prefix";
+  EXPECT_GT(prefix.width, 36) << "wider than an icon's slot leaves it";
+}
+
 // The outline of a focused field in the decoration's colour and width, else the default look;
 // a field without the focus keeps its thin outline.
 TEST(TextFields, AFocusedFieldDrawsItsBorderInTheDecorationsColourAndWidth) {

@@ -546,6 +546,108 @@ TEST(LongPressDraggable, OnceHeldTheDragKeepsThePointerFromTheListAroundIt) {
   EXPECT_EQ(ended, 1);
 }
 
+TEST(LongPressDraggable, APressLetGoBeforeTheDelayIsATapAndAHeldOneIsNot) {
+  WidgetTester t;
+  int taps = 0, starts = 0;
+  t.pumpWidget(
+      App({.home = LongPressDraggable(
+               {.data = 1,
+                .feedback = Text("carried"),
+                .onTap = [&] { ++taps; },
+                .onDragStarted = [&] { ++starts; },
+                .child = SizedBox({.width = 100, .height = 50, .child = Text("Card")})})}));
+  t.tap(find::text("Card"));
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(starts, 0);
+  Offset at = centreOf(rectOf(t, find::text("Card")));
+  pressAndDrag(t, find::text("Card"), at, {at.dx + 40, at.dy}, true);
+  EXPECT_EQ(taps, 1) << "held: a drag, not a tap";
+  EXPECT_EQ(starts, 1);
+}
+
+// Two columns of 40 rows side by side, each a list that scrolls while a drag rests near its
+// edge, and a card above them to carry.
+struct EdgeScrollFixture {
+  EdgeScrollFixture() : t({.size = {400, 400}}) {
+    auto column = [](std::shared_ptr<ScrollController> c, const std::string& name, Axis axis) {
+      return Expanded({.child = DragEdgeScroll(
+                           {.controller = c,
+                            .axis = axis,
+                            .child = ListViewBuilder({.scrollDirection = axis,
+                                                      .controller = c,
+                                                      .itemCount = 40,
+                                                      .itemBuilder =
+                                                          [name](BuildContext&, int i) {
+                                                            return SizedBox(
+                                                                {.width = 50,
+                                                                 .height = 50,
+                                                                 .child = Text(name + " " +
+                                                                               std::to_string(i))});
+                                                          },
+                                                      .itemExtent = 50})})});
+    };
+    t.pumpWidget(App(
+        {.home = Column(
+             {.children = {
+                  LongPressDraggable({.data = 1,
+                                      .feedback = Text("carried"),
+                                      .child = SizedBox({.height = 50, .child = Text("Card")})}),
+                  Expanded({.child = Row({.children = {column(left, "L", Axis::vertical),
+                                                       column(right, "R", Axis::vertical)}})}),
+                  SizedBox(
+                      {.height = 100,
+                       .child = Row({.children = {column(across, "A", Axis::horizontal)}})})}})}));
+  }
+  std::shared_ptr<ScrollController> left = ScrollController::create(),
+                                    right = ScrollController::create(),
+                                    across = ScrollController::create();
+  WidgetTester t;
+};
+
+TEST(DragEdgeScroll, AListScrollsWhileACarriedDragRestsNearItsEdgeAndOnlyThen) {
+  EdgeScrollFixture f;
+  Offset card = centreOf(rectOf(f.t, find::text("Card")));
+  const Rect leftList = rectOf(f.t, find::text("L 0"));
+  const double bottom = 300;  // the columns run from 50 to 300
+  // Held at the bottom edge of the left column.
+  pressAndDrag(f.t, find::text("Card"), card, {leftList.left + 10, bottom - 5}, true, false);
+  for (int i = 0; i < 10; ++i) f.t.pump(100ms);
+  EXPECT_GT(f.left->offset(), 200) << "a second at the edge scrolls the column";
+  EXPECT_EQ(f.right->offset(), 0) << "the column beside it stays";
+  EXPECT_EQ(f.across->offset(), 0);
+
+  // In the middle of the column it stops; at the top it goes back.
+  const double held = f.left->offset();
+  f.t.sendPointer(find::text("Card"),
+                  {.type = PointerEventType::move, .position = {leftList.left + 10, 175}});
+  f.t.pump(500ms);
+  EXPECT_EQ(f.left->offset(), held);
+  f.t.sendPointer(find::text("Card"),
+                  {.type = PointerEventType::move, .position = {leftList.left + 10, 52}});
+  f.t.pump(100ms);
+  f.t.pump(100ms);
+  EXPECT_LT(f.left->offset(), held) << "near the top it scrolls back";
+
+  // Once the drag ends nothing scrolls, wherever the pointer was.
+  f.t.sendPointer(find::text("Card"),
+                  {.type = PointerEventType::up, .position = {leftList.left + 10, 52}});
+  const double dropped = f.left->offset();
+  f.t.pump(500ms);
+  EXPECT_EQ(f.left->offset(), dropped);
+  EXPECT_FALSE(CarriedDrag::pointer());
+}
+
+TEST(DragEdgeScroll, ASidewaysListScrollsAtItsRightEdgeAndNeverPastItsEnd) {
+  EdgeScrollFixture f;
+  Offset card = centreOf(rectOf(f.t, find::text("Card")));
+  pressAndDrag(f.t, find::text("Card"), card, {398, 350}, true, false);
+  for (int i = 0; i < 100; ++i) f.t.pump(100ms);
+  EXPECT_EQ(f.across->offset(), f.across->maxScrollExtent()) << "it stops at the end";
+  EXPECT_GT(f.across->offset(), 0);
+  EXPECT_EQ(f.left->offset(), 0);
+  f.t.sendPointer(find::text("Card"), {.type = PointerEventType::up, .position = {398, 350}});
+}
+
 // ---- Sticky headers ----
 
 TEST(StickyHeaders, TheHeaderOfTheSectionAtTheTopSticksUntilTheNextPushesItOut) {

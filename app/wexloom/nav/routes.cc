@@ -9,6 +9,10 @@
 #include "app/admin/admin_widget.h"
 #include "app/admin/audit_log_screen.h"
 #include "app/admin/booking_availability_screen.h"
+#include "app/portal/quote_portal_settings_screen.h"
+#include "app/portal/quote_portal_widget.h"
+#include "app/portal/quote_request_detail_widget.h"
+#include "app/portal/quote_requests_list_widget.h"
 #include "app/admin/debug_log_screen.h"
 #include "app/admin/notification_rules_screen.h"
 #include "app/admin/part_naming_screen.h"
@@ -403,6 +407,13 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return make<OrgConversationScreen>(params.getString("conversationId").value_or(""),
                                        params.getString("title"));
   }
+  // The public quote page and the lead pipeline.
+  if (screen == "QuotePortalWidget")
+    return make<QuotePortalWidget>(params.getString("slug").value_or(""));
+  if (screen == "QuotePortalSettingsScreen") return make<QuotePortalSettingsScreen>();
+  if (screen == "QuoteRequestsListWidget") return make<QuoteRequestsListWidget>();
+  if (screen == "QuoteRequestDetailWidget")
+    return make<QuoteRequestDetailWidget>(QuoteRequestDetailProps{.id = intArg("id").value_or(0)});
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

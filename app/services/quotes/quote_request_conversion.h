@@ -1,0 +1,43 @@
+// Turning a quote request into a client (found by e-mail, then phone, else made on this device
+// and the backend with one number) and a draft estimate linked to the request.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/future.h"
+#include "base/json.h"
+
+namespace app {
+
+struct QuoteLeadName {
+  std::string firstName;
+  std::optional<std::string> lastName;
+};
+// The first piece of the name, and the rest joined by single spaces when there are two or more.
+QuoteLeadName splitLeadName(const std::string& name);
+// The text with "\", "%" and "_" escaped, so an ilike pattern matches only the text itself.
+std::string likeLiteral(const std::string& text);
+// "QR-" + the id in base 36 + "-" + a number from 0 to 9998.
+std::string leadClientNumber(std::int64_t id, int suffix);
+
+struct QuoteConversion {
+  std::int64_t clientId = 0;
+  std::int64_t estimateId = 0;
+  std::string estimateNumber;
+};
+
+class QuoteRequestConversion {
+ public:
+  static constexpr const char* kSignIn = "Sign in to convert quote requests.";
+  static constexpr const char* kPlaceholderLine = "Quoted work (from website request)";
+
+  // The client of the current organization that matches the request's e-mail (ignoring case),
+  // else its phone; else a new one. Fails with kSignIn without an organization.
+  static base::Future<std::int64_t> findOrCreateClient(base::Json request);
+  // The client, a draft estimate with one placeholder line, the estimate linked to the request.
+  static base::Future<QuoteConversion> convert(base::Json request);
+};
+
+}  // namespace app

@@ -43,6 +43,7 @@ class OnlineBookingTest : public ::testing::Test {
   std::vector<Json> submitted_;
   std::vector<std::string> booked_;
   int availabilityCalls_ = 0;
+  std::vector<std::vector<DateTime>> offered_;  // initial, first and last day of each picker
   std::optional<std::string> lastSlug_;
 
   OnlineBookingActions actions() {
@@ -74,8 +75,11 @@ class OnlineBookingTest : public ::testing::Test {
           if (r.ok) r.slotStart = start;
           co_return r;
         },
-        .pickDate = [](BuildContext&, DateTime, DateTime, DateTime)
-            -> base::Future<std::optional<DateTime>> { co_return kPicked; },
+        .pickDate = [this](BuildContext&, DateTime initial, DateTime first, DateTime last)
+            -> base::Future<std::optional<DateTime>> {
+          offered_.push_back({initial, first, last});
+          co_return kPicked;
+        },
     };
   }
 
@@ -180,6 +184,16 @@ TEST_F(OnlineBookingTest, ASlotOrADateAndTheButtonAndFootnoteFollow) {
   EXPECT_TRUE(shows(intl::formatDate("yMMMMd", kPicked)));
   EXPECT_TRUE(shows("Request Appointment"));
   EXPECT_EQ(footnote(), kPlainFootnote);
+  // From today to 120 days on, starting at tomorrow, or at the day already chosen.
+  tap("online-booking-date");
+  const DateTime now = DateTime::now();
+  const auto day = [&](int ahead) {
+    const DateTime t = now.add(std::chrono::hours(24 * ahead));
+    return DateTime::local(t.year(), t.month(), t.day());
+  };
+  ASSERT_EQ(offered_.size(), 2u);
+  EXPECT_EQ(offered_[0], (std::vector<DateTime>{day(1), day(0), day(120)}));
+  EXPECT_EQ(offered_[1][0], kPicked);
   tap(slotKey(kTen));
   EXPECT_TRUE(shows("Tap to choose a date"));
   EXPECT_EQ(footnote(), kHeldFootnote);

@@ -34,7 +34,9 @@ std::string shown(const base::Json& row, const char* key) {
   return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
-std::string idOf(const base::Json& row) { return shown(row, "id"); }
+std::string idOf(const base::Json& row) {
+  return shown(row, "id");
+}
 
 }  // namespace
 
@@ -58,7 +60,8 @@ std::vector<std::string> appointmentLines(const base::Json& request) {
     std::string value = shown(request, key);
     if (!value.empty()) lines.push_back(std::move(value));
   }
-  if (const std::string job = shown(request, "job_id"); !job.empty()) lines.push_back("Job #" + job);
+  if (const std::string job = shown(request, "job_id"); !job.empty())
+    lines.push_back("Job #" + job);
   if (const auto created = base::DateTime::tryParse(shown(request, "created_at")))
     lines.push_back(inboxDateTime(*created));
   lines.push_back("Status: " + shown(request, "status"));
@@ -91,8 +94,9 @@ class AppointmentRequestsState : public State<AppointmentRequestsListWidget> {
     if (loading_) {
       body = Center(CircularProgressIndicator({.key = ValueKey("appointments-loading")}));
     } else if (error_) {
-      body = BaltruneLoadFailure("Could not load appointment requests.", *error_,
-                                 [this] { (void)load(); }, "appointments-retry");
+      body = BaltruneLoadFailure(
+          "Could not load appointment requests.", *error_, [this] { (void)load(); },
+          "appointments-retry");
     } else if (rows_.empty()) {
       body = Center(Text("No appointment requests yet.",
                          {.key = ValueKey("appointments-empty"),
@@ -100,10 +104,9 @@ class AppointmentRequestsState : public State<AppointmentRequestsListWidget> {
     } else {
       std::vector<Widget> cards;
       for (const auto& row : rows_) cards.push_back(card(theme, row));
-      body = BaltruneMaxWidth(
-          900, ListView({.key = ValueKey("appointments-list"),
-                         .padding = EdgeInsets::all(16),
-                         .children = std::move(cards)}));
+      body = BaltruneMaxWidth(900, ListView({.key = ValueKey("appointments-list"),
+                                             .padding = EdgeInsets::all(16),
+                                             .children = std::move(cards)}));
     }
     return Scaffold({.appBar = BaltruneAppBar(
                          {.title = "Appointment requests",
@@ -119,18 +122,18 @@ class AppointmentRequestsState : public State<AppointmentRequestsListWidget> {
     const std::string id = idOf(row);
     std::vector<Widget> lines{Text(appointmentTitle(row), {.style = theme.titleMedium()})};
     for (const std::string& line : appointmentLines(row))
-      lines.push_back(Text(line, {.style = theme.bodyMedium().merge({.color = theme.secondaryText()})}));
+      lines.push_back(
+          Text(line, {.style = theme.bodyMedium().merge({.color = theme.secondaryText()})}));
     const base::Json request = row;
     Widget menu = PopupMenuButton(PopupMenuButtonProps{
         .key = ValueKey("appointment-menu-" + id),
         .itemBuilder =
             [](BuildContext&) {
-              return std::vector<PopupMenuItem>{
-                  {"convert", Text("Convert → client + job")},
-                  {"", Divider({.height = 1}), false},
-                  {"scheduled", Text("Mark scheduled")},
-                  {"declined", Text("Decline")},
-                  {"completed", Text("Completed")}};
+              return std::vector<PopupMenuItem>{{"convert", Text("Convert → client + job")},
+                                                {"", Divider({.height = 1}), false},
+                                                {"scheduled", Text("Mark scheduled")},
+                                                {"declined", Text("Decline")},
+                                                {"completed", Text("Completed")}};
             },
         .onSelected = [this, request](const std::string& value) { choose(request, value); },
         .tooltip = "Actions",
@@ -143,15 +146,15 @@ class AppointmentRequestsState : public State<AppointmentRequestsListWidget> {
               .decoration = BoxDecoration{.color = theme.secondaryBackground(),
                                           .border = Border::all({.color = theme.alternate()}),
                                           .borderRadius = BorderRadius::circular(12)},
-              .child = Row({.crossAxisAlignment = CrossAxisAlignment::start,
-                            .spacing = 8,
-                            .children = {Expanded({.child = Column(
-                                                       {.crossAxisAlignment =
-                                                            CrossAxisAlignment::start,
-                                                        .mainAxisSize = MainAxisSize::min,
-                                                        .spacing = 4,
-                                                        .children = std::move(lines)})}),
-                                         std::move(menu)}})})});
+              .child = Row(
+                  {.crossAxisAlignment = CrossAxisAlignment::start,
+                   .spacing = 8,
+                   .children = {
+                       Expanded({.child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                                                  .mainAxisSize = MainAxisSize::min,
+                                                  .spacing = 4,
+                                                  .children = std::move(lines)})}),
+                       std::move(menu)}})})});
   }
 
   void choose(const base::Json& request, const std::string& value) {

@@ -27,8 +27,7 @@ struct AppointmentRequestsActions {
 // the menu's values "convert", "scheduled", "declined", "completed".
 class AppointmentRequestsListWidget : public ui::StatefulWidget {
  public:
-  explicit AppointmentRequestsListWidget(AppointmentRequestsActions actions = {},
-                                         ui::Key key = {});
+  explicit AppointmentRequestsListWidget(AppointmentRequestsActions actions = {}, ui::Key key = {});
   AppointmentRequestsActions actions;
   std::shared_ptr<ui::StateBase> createState() const override;
 };

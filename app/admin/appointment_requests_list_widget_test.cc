@@ -38,7 +38,10 @@ TEST(AppointmentCardTest, TitleAndLines) {
         {"status", "scheduled"}},
        "Ann Lee · Oil change · 2027-03-10",
        {"555-0100", "ann@example.com", "morning", "Gate code", "Job #55", "Status: scheduled"}},
-      {{{"id", 2}, {"customer_name", ""}, {"service_requested", nullptr}, {"status", "declined"},
+      {{{"id", 2},
+        {"customer_name", ""},
+        {"service_requested", nullptr},
+        {"status", "declined"},
         {"created_at", "not a time"}},
        "Flexible date",
        {"Status: declined"}},
@@ -79,10 +82,11 @@ class AppointmentInboxTest : public ::testing::Test {
           statuses_.push_back(std::to_string(id) + ":" + status);
           co_return;
         },
-        .convert = [this](Json row) {
-          converted_.push_back(row);
-          return convert_(std::move(row));
-        }};
+        .convert =
+            [this](Json row) {
+              converted_.push_back(row);
+              return convert_(std::move(row));
+            }};
     t_.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
                        .home = make<AppointmentRequestsListWidget>(std::move(actions))}));
     t_.pumpAndSettle();

@@ -56,7 +56,9 @@ base::DateTime dayOf(const base::DateTime& t) {
   return base::DateTime::local(local.year(), local.month(), local.day());
 }
 
-std::string timeText(const base::DateTime& t) { return intl::formatDate("jm", t); }
+std::string timeText(const base::DateTime& t) {
+  return intl::formatDate("jm", t);
+}
 
 std::optional<std::string> required(const std::string& value) {
   if (trimText(value).empty()) return std::string("Required");
@@ -82,10 +84,9 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
                                                                          std::move(service));
       };
     if (!a.bookSlot)
-      a.bookSlot = [](std::string slug, base::DateTime start, std::string name,
-                      std::string service, std::optional<std::string> phone,
-                      std::optional<std::string> email, std::optional<std::string> address,
-                      std::optional<std::string> notes) {
+      a.bookSlot = [](std::string slug, base::DateTime start, std::string name, std::string service,
+                      std::optional<std::string> phone, std::optional<std::string> email,
+                      std::optional<std::string> address, std::optional<std::string> notes) {
         return BookingAvailabilityService::instance().bookPublicSlot(
             std::move(slug), start, std::move(name), std::move(service), std::move(phone),
             std::move(email), std::move(address), std::move(notes));
@@ -110,13 +111,13 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
     } else {
       body = form(context, theme);
     }
-    return Scaffold(
-        {.appBar = AppBar({.automaticallyImplyLeading = false,
-                           .title = Text(orgName_ ? "Book with " + *orgName_ : "Request Appointment",
-                                         {.style = theme.titleLarge()}),
-                           .backgroundColor = theme.primaryBackground(),
-                           .foregroundColor = theme.primaryText()}),
-         .body = std::move(body)});
+    return Scaffold({.appBar = AppBar(
+                         {.automaticallyImplyLeading = false,
+                          .title = Text(orgName_ ? "Book with " + *orgName_ : "Request Appointment",
+                                        {.style = theme.titleLarge()}),
+                          .backgroundColor = theme.primaryBackground(),
+                          .foregroundColor = theme.primaryText()}),
+                     .body = std::move(body)});
   }
 
  private:
@@ -125,12 +126,13 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
   Widget errorView(const WexloomTheme& theme) {
     return Center(Padding(
         {.padding = EdgeInsets::all(24),
-         .child = Column({.mainAxisSize = MainAxisSize::min,
-                          .spacing = 12,
-                          .children = {Icon(Icons::error_outline, {.size = 48, .color = theme.error()}),
-                                       Text(*error_, {.key = ValueKey("online-booking-error"),
-                                                      .style = theme.titleMedium(),
-                                                      .textAlign = TextAlign::center})}})}));
+         .child =
+             Column({.mainAxisSize = MainAxisSize::min,
+                     .spacing = 12,
+                     .children = {Icon(Icons::error_outline, {.size = 48, .color = theme.error()}),
+                                  Text(*error_, {.key = ValueKey("online-booking-error"),
+                                                 .style = theme.titleMedium(),
+                                                 .textAlign = TextAlign::center})}})}));
   }
 
   Widget successView(BuildContext& context, const WexloomTheme& theme) {
@@ -149,31 +151,35 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
     }
     return Center(SingleChildScrollView(
         {.padding = EdgeInsets::all(24),
-         .child = Column(
-             {.mainAxisSize = MainAxisSize::min,
-              .spacing = 16,
-              .children = {
-                  Container({.decoration = BoxDecoration{.color = theme.success().withOpacity(0.15),
-                                                         .shape = BoxShape::circle},
-                             .width = 72,
-                             .height = 72,
-                             .child = Center(Icon(Icons::check, {.size = 40, .color = theme.success()}))}),
-                  Text(title, {.key = ValueKey("online-booking-success-title"),
-                               .style = theme.headlineSmall(),
-                               .textAlign = TextAlign::center}),
-                  ConstrainedBox({.constraints = BoxConstraints{.maxWidth = 480},
-                                  .child = Text(text, {.key = ValueKey("online-booking-success-text"),
-                                                       .style = theme.bodyLarge(),
-                                                       .textAlign = TextAlign::center})}),
-                  FilledButton({.key = ValueKey("online-booking-done"),
-                                .onPressed =
-                                    [ctx] {
-                                      if (Router* r = Router::maybeOf(*ctx); r && r->canPop())
-                                        r->pop();
-                                      else if (Navigator::canPop(*ctx))
-                                        Navigator::pop(*ctx);
-                                    },
-                                .child = Text("Done")})}})}));
+         .child =
+             Column({.mainAxisSize = MainAxisSize::min,
+                     .spacing = 16,
+                     .children = {
+                         Container({.decoration =
+                                        BoxDecoration{.color = theme.success().withOpacity(0.15),
+                                                      .shape = BoxShape::circle},
+                                    .width = 72,
+                                    .height = 72,
+                                    .child = Center(Icon(Icons::check,
+                                                         {.size = 40, .color = theme.success()}))}),
+                         Text(title, {.key = ValueKey("online-booking-success-title"),
+                                      .style = theme.headlineSmall(),
+                                      .textAlign = TextAlign::center}),
+                         ConstrainedBox(
+                             {.constraints = BoxConstraints{.maxWidth = 480},
+                              .child = Text(text, {.key = ValueKey("online-booking-success-text"),
+                                                   .style = theme.bodyLarge(),
+                                                   .textAlign = TextAlign::center})}),
+                         FilledButton(
+                             {.key = ValueKey("online-booking-done"),
+                              .onPressed =
+                                  [ctx] {
+                                    if (Router* r = Router::maybeOf(*ctx); r && r->canPop())
+                                      r->pop();
+                                    else if (Navigator::canPop(*ctx))
+                                      Navigator::pop(*ctx);
+                                  },
+                              .child = Text("Done")})}})}));
   }
 
   Widget heading(const WexloomTheme& theme, const std::string& text) {
@@ -193,18 +199,20 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
                const std::string& label, std::string hint = {},
                std::function<std::optional<std::string>(const std::string&)> validator = {},
                int lines = 1, std::vector<TextInputFormatter> formatters = {}) {
-    return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 12),
-                    .child = TextFormField({.key = ValueKey(key),
-                                            .controller = controller,
-                                            .decoration = {.labelText = label, .hintText = hint},
-                                            .maxLines = lines,
-                                            .minLines = lines > 1 ? std::optional<int>(lines)
-                                                                  : std::nullopt,
-                                            .inputFormatters = std::move(formatters),
-                                            .validator = std::move(validator)})});
+    return Padding(
+        {.padding = EdgeInsets::fromLTRB(0, 0, 0, 12),
+         .child = TextFormField({.key = ValueKey(key),
+                                 .controller = controller,
+                                 .decoration = {.labelText = label, .hintText = hint},
+                                 .maxLines = lines,
+                                 .minLines = lines > 1 ? std::optional<int>(lines) : std::nullopt,
+                                 .inputFormatters = std::move(formatters),
+                                 .validator = std::move(validator)})});
   }
 
-  bool describing() const { return services_.empty() || selectedService_ == OnlineBookingWidget::kOther; }
+  bool describing() const {
+    return services_.empty() || selectedService_ == OnlineBookingWidget::kOther;
+  }
 
   std::vector<Widget> serviceSection(const WexloomTheme& theme) {
     std::vector<Widget> out{heading(theme, "What can we help with?")};
@@ -238,9 +246,9 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
   std::vector<Widget> timeSection(BuildContext& context, const WexloomTheme& theme) {
     std::vector<Widget> out{heading(theme, "Pick a time")};
     if (slotsLoading_) {
-      out.push_back(Center(Padding(
-          {.padding = EdgeInsets::all(12),
-           .child = CircularProgressIndicator({.key = ValueKey("online-booking-slots-loading")})})));
+      out.push_back(Center(Padding({.padding = EdgeInsets::all(12),
+                                    .child = CircularProgressIndicator(
+                                        {.key = ValueKey("online-booking-slots-loading")})})));
     } else if (availability_) {
       out.push_back(make<BookingSlotPicker>(BookingSlotPickerProps{
           .availability = *availability_,
@@ -257,21 +265,21 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
                          {.style = theme.bodyMedium().merge({.color = theme.secondaryText()})})}));
     }
     BuildContext* ctx = &context;
-    out.push_back(ListTile(
-        {.key = ValueKey("online-booking-date"),
-         .leading = Icon(Icons::calendar_today, {.color = theme.primary()}),
-         .title = Text(preferredDate_ ? intl::formatDate("yMMMMd", *preferredDate_)
-                                      : std::string("Tap to choose a date")),
-         .onTap = [this, ctx] { (void)pickDate(*ctx); }}));
+    out.push_back(
+        ListTile({.key = ValueKey("online-booking-date"),
+                  .leading = Icon(Icons::calendar_today, {.color = theme.primary()}),
+                  .title = Text(preferredDate_ ? intl::formatDate("yMMMMd", *preferredDate_)
+                                               : std::string("Tap to choose a date")),
+                  .onTap = [this, ctx] { (void)pickDate(*ctx); }}));
     std::vector<Widget> windows;
     for (const TimeWindow& w : kWindows) {
       const std::string key = w.key;
       windows.push_back(chip(std::string("online-booking-window-") + w.key, w.label, window_ == key,
                              [this, key] { setState([&] { window_ = key; }); }));
     }
-    out.push_back(Padding({.padding = EdgeInsets::fromLTRB(0, 8, 0, 0),
-                           .child = Wrap({.spacing = 8, .runSpacing = 8,
-                                          .children = std::move(windows)})}));
+    out.push_back(
+        Padding({.padding = EdgeInsets::fromLTRB(0, 8, 0, 0),
+                 .child = Wrap({.spacing = 8, .runSpacing = 8, .children = std::move(windows)})}));
     return out;
   }
 
@@ -293,11 +301,10 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
     else if (selectedSlot_)
       label = "Book " + intl::formatDate("MMMd", *selectedSlot_) + " " + timeText(*selectedSlot_);
     children.push_back(SizedBox({.height = 8}));
-    children.push_back(FilledButton({.key = ValueKey("online-booking-submit"),
-                                     .onPressed = submitting_ ? std::function<void()>()
-                                                              : [this] { (void)submit(); },
-                                     .child = Padding({.padding = EdgeInsets::symmetric(0, 6),
-                                                       .child = Text(label)})}));
+    children.push_back(FilledButton(
+        {.key = ValueKey("online-booking-submit"),
+         .onPressed = submitting_ ? std::function<void()>() : [this] { (void)submit(); },
+         .child = Padding({.padding = EdgeInsets::symmetric(0, 6), .child = Text(label)})}));
     children.push_back(Padding(
         {.padding = EdgeInsets::fromLTRB(0, 12, 0, 0),
          .child = Text(selectedSlot_ ? "Your time is held as soon as you book. We'll send a "
@@ -307,11 +314,11 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
                        {.key = ValueKey("online-booking-footnote"),
                         .style = theme.bodySmall().merge({.color = theme.secondaryText()}),
                         .textAlign = TextAlign::center})}));
-    return Form({.key = form_,
-                 .child = BaltruneMaxWidth(
-                     720, ListView({.key = ValueKey("online-booking-form"),
-                                    .padding = EdgeInsets::fromLTRB(20, 8, 20, 32),
-                                    .children = std::move(children)}))});
+    return Form(
+        {.key = form_,
+         .child = BaltruneMaxWidth(720, ListView({.key = ValueKey("online-booking-form"),
+                                                  .padding = EdgeInsets::fromLTRB(20, 8, 20, 32),
+                                                  .children = std::move(children)}))});
   }
 
   // --- behaviour ---
@@ -359,8 +366,8 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
       });
       co_await loadSlots();
     } catch (...) {
-      AppLogger::warn(kTag, "Could not load org by slug: " +
-                                base::describeError(std::current_exception()));
+      AppLogger::warn(
+          kTag, "Could not load org by slug: " + base::describeError(std::current_exception()));
       if (!mounted()) co_return;
       setState([&] {
         error_ = OnlineBookingWidget::kNotFound;
@@ -439,12 +446,13 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
     try {
       if (selectedSlot_) {
         const base::DateTime start = *selectedSlot_;
-        const BookingResult result = co_await actions_.bookSlot(
-            slug(), start, name, *service, phone, email, address, notes);
+        const BookingResult result =
+            co_await actions_.bookSlot(slug(), start, name, *service, phone, email, address, notes);
         if (!mounted()) co_return;
         if (!result.ok) {
           setState([&] { submitting_ = false; });
-          snack(result.error && !result.error->empty() ? *result.error : "Could not book that time.");
+          snack(result.error && !result.error->empty() ? *result.error
+                                                       : "Could not book that time.");
           co_await loadSlots();
           co_return;
         }

@@ -26,9 +26,9 @@ struct OnlineBookingActions {
                                                                  std::optional<std::string>)>
       availability;
   // slug, start, name, service, phone, e-mail, address, notes.
-  std::function<base::Future<BookingResult>(
-      std::string, base::DateTime, std::string, std::string, std::optional<std::string>,
-      std::optional<std::string>, std::optional<std::string>, std::optional<std::string>)>
+  std::function<base::Future<BookingResult>(std::string, base::DateTime, std::string, std::string,
+                                            std::optional<std::string>, std::optional<std::string>,
+                                            std::optional<std::string>, std::optional<std::string>)>
       bookSlot;
   // initial, first and last day offered.
   std::function<base::Future<std::optional<base::DateTime>>(ui::BuildContext&, base::DateTime,

@@ -75,8 +75,8 @@ class OnlineBookingTest : public ::testing::Test {
           if (r.ok) r.slotStart = start;
           co_return r;
         },
-        .pickDate = [this](BuildContext&, DateTime initial, DateTime first, DateTime last)
-            -> base::Future<std::optional<DateTime>> {
+        .pickDate = [this](BuildContext&, DateTime initial, DateTime first,
+                           DateTime last) -> base::Future<std::optional<DateTime>> {
           offered_.push_back({initial, first, last});
           co_return kPicked;
         },
@@ -253,8 +253,9 @@ TEST_F(OnlineBookingTest, APreferredDayRequestSendsWhatWasTyped) {
                                  {"p_preferred_time_notes", nullptr},
                                  {"p_notes", nullptr}}));
   EXPECT_TRUE(shows("Request Sent!"));
-  EXPECT_TRUE(shows("Thanks for reaching out. Acme Plumbing will confirm your appointment by "
-                    "phone or email within one business day."));
+  EXPECT_TRUE(
+      shows("Thanks for reaching out. Acme Plumbing will confirm your appointment by "
+            "phone or email within one business day."));
 }
 
 TEST_F(OnlineBookingTest, ARefusedRequestSaysWhyAndKeepsTheForm) {
@@ -263,11 +264,18 @@ TEST_F(OnlineBookingTest, ARefusedRequestSaysWhyAndKeepsTheForm) {
     const char* message;
   };
   const Case cases[] = {
-      {[] { return Json{{"ok", false}, {"error", "Too many bookings were made in the last hour."}}; },
+      {[] {
+         return Json{{"ok", false}, {"error", "Too many bookings were made in the last hour."}};
+       },
        "Too many bookings were made in the last hour."},
-      {[] { return Json{{"ok", false}}; }, "Could not submit your request. Please try again."},
+      {[] {
+         return Json{{"ok", false}};
+       },
+       "Could not submit your request. Please try again."},
       {[] { return Json(nullptr); }, "Could not submit your request. Please try again."},
-      {[] { return Json{{"ok", "yes"}, {"error", "  "}}; },
+      {[] {
+         return Json{{"ok", "yes"}, {"error", "  "}};
+       },
        "Could not submit your request. Please try again."},
       {[]() -> Json { throw std::runtime_error("offline"); },
        "Could not submit your request. Please try again."},

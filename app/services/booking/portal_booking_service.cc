@@ -130,14 +130,13 @@ base::Future<AppointmentConversionResult> PortalBookingService::convertToClientA
   if (!integerOf(request, "job_id")) number = co_await JobIdService::instance().suggestNextJobId();
 
   // Job, raised number and the request's link are one step on the backend.
-  const base::Json answer =
-      co_await SupaLoom::client()->rpc("convert_appointment_request",
-                                       {{"p_organization_id", *org},
-                                        {"p_request_id", *requestId},
-                                        {"p_client_id", clientId},
-                                        {"p_job_id", number},
-                                        {"p_title", _jobTitle(request)},
-                                        {"p_description", _jobDescription(request).value_or("")}});
+  const base::Json answer = co_await SupaLoom::client()->rpc(
+      "convert_appointment_request", {{"p_organization_id", *org},
+                                      {"p_request_id", *requestId},
+                                      {"p_client_id", clientId},
+                                      {"p_job_id", number},
+                                      {"p_title", _jobTitle(request)},
+                                      {"p_description", _jobDescription(request).value_or("")}});
   const auto jobId = answer.is_object() ? integerOf(answer, "job_id") : std::nullopt;
   if (!jobId) throw std::runtime_error("The backend did not answer with the request's job.");
   AppointmentConversionResult result{.jobId = *jobId};

@@ -13,8 +13,8 @@
 #include "app/backend/supabase/secure_storage.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/backend/supabase/supabase_config_service.h"
-#include "app/services/identity/auth_service.h"
 #include "app/services/booking/booking_availability_service.h"
+#include "app/services/identity/auth_service.h"
 #include "app/services/testing/app_backend_test.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "base/time.h"
@@ -111,7 +111,8 @@ TEST_F(PortalBookingBackendTest, ABackendRefusalReachesTheCaller) {
 class AppointmentConversionTest : public testing::OwnerBackendTest {
  protected:
   AppointmentConversionTest()
-      : OwnerBackendTest({.tag = "bookings", .organization = "Book Co", .otherOrganization = true}) {}
+      : OwnerBackendTest(
+            {.tag = "bookings", .organization = "Book Co", .otherOrganization = true}) {}
 
   void SetUp() override {
     OwnerBackendTest::SetUp();
@@ -166,9 +167,10 @@ class AppointmentConversionTest : public testing::OwnerBackendTest {
     return answer.value("request_id", std::int64_t{0});
   }
   std::string jobsOf(std::int64_t request) {
-    return value("select count(*)::text from public.jobs where dispatcher_notes = "
-                 "'Created from online booking request #' || $1",
-                 {std::to_string(request)});
+    return value(
+        "select count(*)::text from public.jobs where dispatcher_notes = "
+        "'Created from online booking request #' || $1",
+        {std::to_string(request)});
   }
   std::string clientCount() {
     return value("select count(*)::text from public.clients where organization_id = $1", {org_});
@@ -221,12 +223,14 @@ TEST_F(AppointmentConversionTest, APreferredDayRequestIsStoredOrRefusedWithItsRe
   }
   EXPECT_EQ(clientCount(), "0");
 
-  const std::int64_t id = submitted({{"p_customer_email", ""}, {"p_preferred_time_notes", nullptr},
+  const std::int64_t id = submitted({{"p_customer_email", ""},
+                                     {"p_preferred_time_notes", nullptr},
                                      {"p_customer_name", " Ann "}});
-  const Json row = sql("select status, preferred_date, coalesce(preferred_time_notes, '-') as t, "
-                       "customer_name, coalesce(customer_email, '-') as e, source "
-                       "from public.portal_appointment_requests where id = $1::bigint",
-                       {std::to_string(id)})[0];
+  const Json row =
+      sql("select status, preferred_date, coalesce(preferred_time_notes, '-') as t, "
+          "customer_name, coalesce(customer_email, '-') as e, source "
+          "from public.portal_appointment_requests where id = $1::bigint",
+          {std::to_string(id)})[0];
   EXPECT_EQ(row["status"], "pending");
   EXPECT_EQ(row["preferred_date"], inDays(3));
   EXPECT_EQ(row["t"], "-");
@@ -242,11 +246,12 @@ TEST_F(AppointmentConversionTest, TheBookingJob) {
   ASSERT_TRUE(result.jobNumber);
   EXPECT_EQ(*result.jobNumber, "JOB041");
 
-  const Json job = sql("select id::text, job_id, title, description, status, job_type, "
-                       "dispatcher_notes, client_id::text, "
-                       "(scheduled_date at time zone 'America/Chicago')::text as local_start "
-                       "from public.jobs where id = $1::bigint",
-                       {std::to_string(result.jobId)})[0];
+  const Json job =
+      sql("select id::text, job_id, title, description, status, job_type, "
+          "dispatcher_notes, client_id::text, "
+          "(scheduled_date at time zone 'America/Chicago')::text as local_start "
+          "from public.jobs where id = $1::bigint",
+          {std::to_string(result.jobId)})[0];
   EXPECT_EQ(job["job_id"], "JOB041");
   EXPECT_EQ(job["title"], "Oil change");
   EXPECT_EQ(job["description"],
@@ -257,8 +262,9 @@ TEST_F(AppointmentConversionTest, TheBookingJob) {
   EXPECT_EQ(job["dispatcher_notes"], "Created from online booking request #" + std::to_string(id));
   EXPECT_EQ(job["local_start"], inDays(3) + " 00:00:00");
   // The organization's next number moved past the one used.
-  EXPECT_EQ(value("select job_id_next_number::text from public.organizations where id = $1", {org_}),
-            "42");
+  EXPECT_EQ(
+      value("select job_id_next_number::text from public.organizations where id = $1", {org_}),
+      "42");
   EXPECT_EQ(value("select count(*)::text from public.job_reminders where job_id = $1::bigint",
                   {job["id"].get<std::string>()}),
             "1");
@@ -268,11 +274,12 @@ TEST_F(AppointmentConversionTest, TheBookingJob) {
   EXPECT_EQ(request["job_id"].get<std::int64_t>(), result.jobId);
   const std::string client = job["client_id"].get<std::string>();
   EXPECT_EQ(request["client_id"].get<std::int64_t>(), std::stoll(client));
-  const Json made = sql("select client_id, first_name, last_name, street, notes, client_type "
-                        "from public.clients where id = $1::bigint",
-                        {client})[0];
-  EXPECT_TRUE(std::regex_match(made["client_id"].get<std::string>(),
-                               std::regex("BK-[0-9a-z]+-[0-9]{1,4}")))
+  const Json made =
+      sql("select client_id, first_name, last_name, street, notes, client_type "
+          "from public.clients where id = $1::bigint",
+          {client})[0];
+  EXPECT_TRUE(
+      std::regex_match(made["client_id"].get<std::string>(), std::regex("BK-[0-9a-z]+-[0-9]{1,4}")))
       << made["client_id"];
   EXPECT_EQ(made["first_name"], "Ann");
   EXPECT_EQ(made["last_name"], "Marie Lee");
@@ -280,8 +287,9 @@ TEST_F(AppointmentConversionTest, TheBookingJob) {
   EXPECT_EQ(made["notes"], "Oil change");
   EXPECT_EQ(made["client_type"], "individual");
   // The device holds the same client under the same numbers, waiting for its push.
-  const sqlite::Rows mine = wait(local_->db().rawQuery(
-      "SELECT client_id, first_name, synced FROM local_clients WHERE id = ?", {std::stoll(client)}));
+  const sqlite::Rows mine = wait(
+      local_->db().rawQuery("SELECT client_id, first_name, synced FROM local_clients WHERE id = ?",
+                            {std::stoll(client)}));
   ASSERT_EQ(mine.size(), 1u);
   EXPECT_EQ(mine[0]["client_id"], sqlite::Value(made["client_id"].get<std::string>()));
   EXPECT_EQ(mine[0]["synced"], sqlite::Value(std::int64_t{0}));
@@ -326,7 +334,8 @@ TEST_F(AppointmentConversionTest, ClientsAreMatchedInTheOrganizationOnly) {
       "where id = $1::bigint",
       {std::to_string(theirs)});
 
-  EXPECT_EQ(clientOf({{"p_customer_email", "dana.ray@example.COM"}, {"p_customer_phone", ""}}), dana);
+  EXPECT_EQ(clientOf({{"p_customer_email", "dana.ray@example.COM"}, {"p_customer_phone", ""}}),
+            dana);
   EXPECT_EQ(clientOf({{"p_customer_email", ""}, {"p_customer_phone", "555-0142"}}), dana);
   EXPECT_EQ(clientOf({{"p_customer_email", "nobody@x.com"}, {"p_customer_phone", "555-0142"}}),
             dana);
@@ -346,10 +355,11 @@ TEST_F(AppointmentConversionTest, ClientsAreMatchedInTheOrganizationOnly) {
       "customer_email = null, service_requested = null where id = $1::bigint",
       {std::to_string(bareId)});
   const auto made = convert(requestRow(bareId));
-  const Json lead = sql("select c.first_name, coalesce(c.last_name, '-') as last, "
-                        "coalesce(c.notes, '-') as notes, j.title from public.jobs j "
-                        "join public.clients c on c.id = j.client_id where j.id = $1::bigint",
-                        {std::to_string(made.jobId)})[0];
+  const Json lead =
+      sql("select c.first_name, coalesce(c.last_name, '-') as last, "
+          "coalesce(c.notes, '-') as notes, j.title from public.jobs j "
+          "join public.clients c on c.id = j.client_id where j.id = $1::bigint",
+          {std::to_string(made.jobId)})[0];
   EXPECT_EQ(lead["first_name"], "Booking");
   EXPECT_EQ(lead["last"], "lead");
   EXPECT_EQ(lead["notes"], "-");
@@ -389,9 +399,10 @@ TEST_F(AppointmentConversionTest, AnUndatedRequestGetsAnUndatedJobAndNoReminder)
   sql("update public.portal_appointment_requests set preferred_date = null where id = $1::bigint",
       {std::to_string(id)});
   const auto r = convert(requestRow(id));
-  EXPECT_EQ(value("select coalesce(scheduled_date::text, '-') from public.jobs where id = $1::bigint",
-                  {std::to_string(r.jobId)}),
-            "-");
+  EXPECT_EQ(
+      value("select coalesce(scheduled_date::text, '-') from public.jobs where id = $1::bigint",
+            {std::to_string(r.jobId)}),
+      "-");
   EXPECT_EQ(value("select count(*)::text from public.job_reminders where job_id = $1::bigint",
                   {std::to_string(r.jobId)}),
             "0");

@@ -31,9 +31,7 @@ TEST(PortalBookingTest, JobDescriptionLines) {
       {"empty and missing values leave their line out",
        {{"preferred_time_notes", ""}, {"customer_address", nullptr}, {"customer_phone", "555"}},
        "Phone: 555"},
-      {"values are kept as typed",
-       {{"notes", "  two\nlines "}},
-       "  two\nlines "},
+      {"values are kept as typed", {{"notes", "  two\nlines "}}, "  two\nlines "},
       {"nothing at all is no description",
        {{"notes", ""}, {"customer_email", nullptr}, {"customer_phone", 5550100}},
        std::nullopt},
@@ -45,8 +43,8 @@ TEST(PortalBookingTest, JobDescriptionLines) {
 TEST(PortalBookingTest, JobTitleIsTheServiceElseAFallback) {
   EXPECT_EQ(PortalBookingService::_jobTitle({{"service_requested", "  Oil change "}}),
             "Oil change");
-  for (const Json& blank : {Json{{"service_requested", "   "}}, Json{{"service_requested", nullptr}},
-                            Json::object()})
+  for (const Json& blank :
+       {Json{{"service_requested", "   "}}, Json{{"service_requested", nullptr}}, Json::object()})
     EXPECT_EQ(PortalBookingService::_jobTitle(blank), "Appointment request") << blank.dump();
 }
 

@@ -12,6 +12,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
+#include "engine/widgets/text.h"
 
 namespace app {
 namespace {
@@ -111,6 +112,19 @@ TEST_F(AppointmentInboxTest, EveryRequestWithItsStatus) {
   rows_.clear();
   open();
   EXPECT_TRUE(shows("No appointment requests yet."));
+}
+
+TEST_F(AppointmentInboxTest, ALongListScrollsToItsLastRequest) {
+  rows_.clear();
+  for (int id = 1; id <= 12; ++id)
+    rows_.push_back(
+        {{"id", id}, {"customer_name", "Customer " + std::to_string(id)}, {"status", "pending"}});
+  open();
+  const Finder last = find::byKey(ValueKey("appointment-menu-12"));
+  t_.ensureVisible(last);
+  t_.tap(last);
+  t_.pumpAndSettle();
+  EXPECT_TRUE(shows("Mark scheduled"));
 }
 
 TEST_F(AppointmentInboxTest, AListThatCannotBeReadOffersRetry) {

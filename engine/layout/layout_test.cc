@@ -1226,6 +1226,27 @@ TEST(LazyListLayout, RowsOfAnyHeightAreBuiltWhereTheViewIsAndTheScrollRangeSettl
   EXPECT_EQ(list.builtRange().first, 0);
 }
 
+TEST(LazyListLayout, AShortListOfTallRowsScrollsToItsLastRow) {
+  // Every row is built at once, so the layout never asks for more; the rows are taller than the
+  // list's estimate, which alone would end the range 240 pixels early.
+  Laid l({300, 300});
+  auto controller = ScrollController::create();
+  l.pump(ListViewBuilder({.controller = controller,
+                          .itemCount = 6,
+                          .itemBuilder = [](BuildContext&, int i) {
+                            return SizedBox(
+                                {.key = ValueKey("tall" + std::to_string(i)), .height = 90});
+                          }}));
+  l.settle();
+  EXPECT_EQ(controller->maxScrollExtent(), 240);
+  controller->jumpTo(240);
+  l.settle();
+  EXPECT_EQ(controller->offset(), 240);
+  EXPECT_EQ(l.rect("tall5"), (Rect{0, 210, 300, 90}));
+  l.t.ensureVisible(find::byKey(ValueKey("tall0")));
+  EXPECT_EQ(controller->offset(), 0);
+}
+
 TEST(LazyListLayout, AReversedListStartsAtTheBottomAndScrollsUp) {
   Laid l({300, 600});
   auto controller = ScrollController::create();

@@ -377,6 +377,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     set(b, b.cacheItems, p.cacheItems);
     if (list) {
       b.setController(list->sharedController());
+      list->setMeasuredByLayout();
       b.requestRange = [this, list](int first, int last) {
         list->setLayoutRange(first, last);
         buildRequested_ = true;

@@ -307,6 +307,25 @@ TEST(SnackBars, BarsQueueAndAnActionClosesItsBar) {
   EXPECT_FALSE(t.exists(find::byKind("SnackBar")));
 }
 
+TEST(SnackBars, APersistingBarWaitsForItsCloseButtonWhichShowsOnTheBar) {
+  WidgetTester t;
+  std::optional<base::Future<SnackBarClosedReason>> closed;
+  t.pumpWidget(App({.home = PageWith("Send", [&](BuildContext& c) {
+                      closed = ScaffoldMessenger::of(c).showSnackBar(SnackBar(
+                          {.content = Text("Done"), .persist = true, .showCloseIcon = true}));
+                    })}));
+  t.tap(find::text("Send"));
+  t.pump(std::chrono::seconds(60));
+  ASSERT_TRUE(t.exists(find::text("Done")));
+  const Finder close = find::descendant(find::byKind("SnackBar"), find::byKind("Icon"));
+  const Color bar = t.props<SnackBarPrimitiveProps>(find::byKind("SnackBar")).backgroundColor;
+  EXPECT_NE(t.props<IconProps>(close).color, bar);
+  t.tap(close);
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(find::text("Done")));
+  EXPECT_EQ(closed->get(), SnackBarClosedReason::dismiss);
+}
+
 TEST(AppRoot, LocaleAndBrightnessComeFromTheWindow) {
   struct Case {
     Locale window;

@@ -124,7 +124,9 @@ std::pair<int, int> LazyListElement::computeRange() {
   }
   double sep = p.separatorBuilder ? 1 : 0;  // separators are thin; count them as a pixel
   double row = extent + sep;
-  controller_->applyDimensions(count * row - view, view);
+  // Once measured, the estimate would clamp a scroll short of the end whenever the rows are
+  // taller than it.
+  if (!measuredByLayout_) controller_->applyDimensions(count * row - view, view);
   double offset = controller_->offset();
   int first = std::max(0, static_cast<int>(std::floor(offset / row)) - p.cacheItems);
   int last = std::min(count, static_cast<int>(std::ceil((offset + view) / row)) + p.cacheItems);

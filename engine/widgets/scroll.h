@@ -63,6 +63,8 @@ class LazyListElement : public RenderElement {
   void setViewportExtent(double extent);
   // A layout that measures the rows decides which exist from then on (and sets the scroll range).
   void setLayoutRange(int first, int last);
+  // A layout measures the rows and sets the scroll range: the estimate no longer does.
+  void setMeasuredByLayout() { measuredByLayout_ = true; }
   ScrollController& controller() { return *controller_; }
   std::shared_ptr<ScrollController> sharedController() const { return controller_; }
   std::pair<int, int> builtRange() const { return range_; }  // [first, last)
@@ -84,6 +86,7 @@ class LazyListElement : public RenderElement {
   base::Listenable::ListenerId listener_ = 0;
   std::optional<double> viewport_;
   std::optional<std::pair<int, int>> layoutRange_;
+  bool measuredByLayout_ = false;
   std::pair<int, int> range_{0, 0};
   // The rows of the last build (each with the separator after it) from rowsFirst_ on; reusable
   // while neither the list nor what its rows read has changed.

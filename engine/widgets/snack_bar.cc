@@ -79,9 +79,11 @@ Widget ScaffoldMessengerState::build(BuildContext& c) {
                                   .child = Text(action.label)}));
     }
     if (bar.showCloseIcon) {
+      // In the text's colour: the icon's own default is as dark as the bar.
       parts.push_back(
           IconButton({.onPressed = [this] { hideCurrentSnackBar(SnackBarClosedReason::dismiss); },
-                      .child = Icon(Icons::close)}));
+                      .tooltip = "Close",
+                      .child = Icon(Icons::close, {.color = Theme::of(c).colorScheme.surface})}));
     }
     layers.add(Positioned({.left = 0,
                            .right = 0,

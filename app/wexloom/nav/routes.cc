@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/admin/accept_invite_screen.h"
+#include "app/admin/appointment_requests_list_widget.h"
 #include "app/admin/admin_widget.h"
 #include "app/admin/audit_log_screen.h"
 #include "app/admin/booking_availability_screen.h"
@@ -32,6 +33,7 @@
 #include "app/auth/photos/onedrive_connect_screen.h"
 #include "app/backend/supabase/supabase_config_screen.h"
 #include "app/beta/beta_feedback_widget.h"
+#include "app/booking/online_booking_widget.h"
 #include "app/calendar/job_calendar_screen.h"
 #include "app/client_info/add_client_contact_widget.h"
 #include "app/communications/sms_inbox_widget.h"
@@ -264,6 +266,10 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ShopLocationsScreen") return make<ShopLocationsScreen>();
   if (screen == "TaxSettingsScreen") return make<TaxSettingsScreen>();
   if (screen == "BookingAvailabilityScreen") return make<BookingAvailabilityScreen>();
+  // The public booking page and the staff inbox of what it sends.
+  if (screen == "OnlineBookingWidget")
+    return make<OnlineBookingWidget>(params.getString("orgSlug").value_or(""));
+  if (screen == "AppointmentRequestsListWidget") return make<AppointmentRequestsListWidget>();
   if (screen == "TimeCardScreen") return make<TimeCardScreen>();
   if (screen == "TimeAdjustmentsScreen") return makeTimeAdjustmentsScreen(args);
   if (screen == "PermissionGroupsScreen") return make<PermissionGroupsScreen>();

@@ -174,7 +174,10 @@ Widget SignaturePadState::build(BuildContext& context) {
                    .size = Size{std::numeric_limits<double>::infinity(), height}})};
   if (!drawn) {
     TextStyle hint = theme.textTheme.bodySmall;
-    hint.color = theme.colorScheme.onSurface.withOpacity(0.6);
+    // The area stays white in a dark theme, where the theme's own text colour is light.
+    const Color ink =
+        theme.brightness == Brightness::dark ? Colors::black : theme.colorScheme.onSurface;
+    hint.color = ink.withOpacity(0.6);
     layers.push_back(Center(Text("Sign here", {.style = hint})));
   }
 

@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -35,9 +36,10 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
 
 class SignaturePadTest : public ::testing::Test {
  protected:
-  void open(WidgetTester& t, double width = 300) {
+  void open(WidgetTester& t, double width = 300, ThemeMode mode = ThemeMode::light) {
     t.pumpWidget(App(
-        {.home = Scaffold(
+        {.themeMode = mode,
+         .home = Scaffold(
              {.body = Align({.alignment = Alignments::topLeft,
                              .child = SizedBox(
                                  {.width = width, .child = signaturePad({.key = padKey_})})})})}));
@@ -145,6 +147,26 @@ TEST_F(SignaturePadTest, ClearEmptiesThePad) {
   EXPECT_TRUE(pad().strokes().empty());
   EXPECT_TRUE(t.exists(find::text("Sign here")));
   EXPECT_FALSE(exported());
+}
+
+// The drawing area is white in either theme: its hint must read on white in both.
+TEST_F(SignaturePadTest, TheHintReadsOnTheWhiteAreaInEitherTheme) {
+  // WCAG's relative luminance of a colour laid over white.
+  const auto luminance = [](Color c) {
+    const auto channel = [&](int v) {
+      const double over = (c.opacity() * v + (1 - c.opacity()) * 255) / 255;
+      return over <= 0.03928 ? over / 12.92 : std::pow((over + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+  };
+  for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+    SCOPED_TRACE(mode == ThemeMode::dark ? "dark" : "light");
+    WidgetTester t;
+    open(t, 300, mode);
+    const Color hint = t.props<RawTextProps>(find::text("Sign here")).style.color.value();
+    const double contrast = (1 + 0.05) / (luminance(hint) + 0.05);
+    EXPECT_GE(contrast, 3.0) << hint.hex();
+  }
 }
 
 TEST(SignatureImagePreview, ShowsAStoredImageAndNothingForText) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/backend/supabase/supa_loom.h"
 #include "app/estimates/estimate_list_widget.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/estimates/estimate_service.h"
@@ -128,6 +129,19 @@ void BM_GetAllEstimates(benchmark::State& state) {
     benchmark::DoNotOptimize(bench::wait(app::EstimateService::instance().getAllEstimates()).size());
 }
 BENCHMARK(BM_GetAllEstimates)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
+
+// And the read's pages alone, before their rows are made estimates and sorted.
+void BM_EstimatePages(benchmark::State& state) {
+  auto& f = fixture();
+  std::size_t read = 0;
+  for (auto _ : state) {
+    auto q = app::SupaLoom::client()->from("estimates").select("*");
+    q.eq("organization_id", f.owner.organizationId);
+    read = bench::wait(q.listByKeys({"id"})).size();
+  }
+  if (read != kEstimates) state.SkipWithError("the pages missed rows");
+}
+BENCHMARK(BM_EstimatePages)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
 
 // The list shown, a money notice, until the new read is on screen.
 void BM_EstimateListReloadAfterNotice(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/scroll.h"
+#include "engine/widgets/text.h"
 
 namespace ui {
 
@@ -26,16 +27,21 @@ Widget AlertDialog(AlertDialogProps p) {
            return AlertDialog(std::move(bounded));
          }});
   }
-  SlotChildren kids;
-  auto add = [&](Widget w, std::string slot) { kids.add(std::move(w), std::move(slot)); };
-  add(p.title, "title");
-  add(p.content, "content");
-  for (auto& a : p.actions) add(a, "action");
   AlertDialogPrimitiveProps dialog{.width = p.width, .insetPadding = p.insetPadding};
   return Builder({.key = std::move(p.key),
-                  .builder = [dialog, color = p.backgroundColor, kids](BuildContext& c) {
+                  .builder = [dialog, color = p.backgroundColor, title = p.title,
+                              content = p.content, actions = p.actions](BuildContext& c) {
+                    const ThemeData& theme = Theme::of(c);
+                    SlotChildren kids;
+                    // The title reads as the dialog's heading unless it sets a style of its own.
+                    if (title)
+                      kids.add(DefaultTextStyle({.style = theme.textTheme.headlineSmall,
+                                                 .child = title}),
+                               "title");
+                    kids.add(content, "content");
+                    for (const auto& a : actions) kids.add(a, "action");
                     AlertDialogPrimitiveProps shown = dialog;
-                    shown.backgroundColor = color.value_or(Theme::of(c).cardColor);
+                    shown.backgroundColor = color.value_or(theme.cardColor);
                     return makePrimitive(std::move(shown), kids.widgets, {}, kids.names);
                   }});
 }

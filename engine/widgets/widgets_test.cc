@@ -355,10 +355,16 @@ TEST(MaterialDefaults, SurfacesTakeTheThemesColoursUnlessGiven) {
   }
 
   base::unawaited(showDialog<bool>(
-      *page, {.builder = [](BuildContext&) { return AlertDialog({.title = Text("Sure?")}); }}));
+      *page, {.builder = [](BuildContext&) {
+        return AlertDialog({.title = Text("Sure?"), .content = Text("It cannot be undone.")});
+      }}));
   t.pump();
   EXPECT_EQ(t.props<AlertDialogPrimitiveProps>(find::byKind("Dialog").first()).backgroundColor,
             dark.cardColor);
+  // The title is the dialog's heading; the content keeps the body style.
+  EXPECT_EQ(t.props<RawTextProps>(find::text("Sure?")).style, dark.textTheme.headlineSmall);
+  EXPECT_EQ(t.props<RawTextProps>(find::text("It cannot be undone.")).style,
+            dark.textTheme.bodyMedium);
   Navigator::of(*page).pop();  // the route on top, above the page
   t.pump();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -85,6 +86,9 @@ struct GeoClueGeolocation::Shared : std::enable_shared_from_this<Shared> {
   std::string address;
   std::string desktopId;
   Connection bus;
+  // The connection being made, awaited by every caller meanwhile: GeoClue's client belongs to
+  // the connection, so there must be only one.
+  std::optional<base::Future<Connection>> connecting;
   std::string clientPath;
   bool started = false;
   guint signalId = 0;
@@ -94,7 +98,16 @@ struct GeoClueGeolocation::Shared : std::enable_shared_from_this<Shared> {
 
   base::Future<Connection> connection() {
     auto self = shared_from_this();
-    if (!self->bus) self->bus = co_await connectToBus(self->address);
+    if (self->bus) co_return self->bus;
+    if (!self->connecting) self->connecting = connectToBus(self->address);
+    auto pending = *self->connecting;
+    try {
+      Connection c = co_await pending;
+      if (!self->bus) self->bus = c;
+    } catch (...) {
+      self->connecting.reset();  // tried again next time
+      throw;
+    }
     co_return self->bus;
   }
 

@@ -120,6 +120,18 @@ TEST_F(MileageTrackerTest, MeasuresTheFixesOfATrip) {
   EXPECT_NEAR(tracker().path().meters(), meters, 1e-6);
 }
 
+TEST_F(MileageTrackerTest, TwoStartsAtOnceTrackOnce) {
+  startGeoClue();
+  auto first = tracker().start();
+  auto second = tracker().start();
+  EXPECT_EQ(base::runUntil(first), std::nullopt);
+  EXPECT_EQ(base::runUntil(second), std::nullopt);
+  EXPECT_EQ(notified_, 1);
+  EXPECT_EQ(geoclue_->clients().size(), 1u);
+  fix(45.0, 7.0, 10, t0_);
+  EXPECT_EQ(notified_, 2);  // one subscription: each fix is heard once
+}
+
 TEST_F(MileageTrackerTest, StopKeepsTheDistanceAndStartResetsIt) {
   auto& geoclue = startGeoClue();
   ASSERT_EQ(start(), std::nullopt);

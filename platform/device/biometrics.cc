@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/device/dbus_call.h"
+
 namespace device {
 namespace {
 
@@ -16,14 +18,8 @@ constexpr const char* kErrorPrefix = "net.reactivated.Fprint.Error.";
 // Claiming may wait for a polkit answer; a scan itself is not bounded by this (it is a signal).
 constexpr int kCallTimeoutMs = 30000;
 
-using Connection = std::shared_ptr<GDBusConnection>;
-using Reply = std::shared_ptr<GVariant>;
-
-Reply own(GVariant* v) {
-  return Reply(v, [](GVariant* p) {
-    if (p) g_variant_unref(p);
-  });
-}
+using dbus::Connection;
+using dbus::Reply;
 
 // fprintd's own refusals become BiometricError; a bus that is missing or a service that is not
 // running stays a plain error, which callers treat as "no biometrics here".
@@ -49,59 +45,14 @@ std::exception_ptr fromGError(GError* error, const char* what) {
   return std::make_exception_ptr(std::runtime_error(text + message));
 }
 
-void onConnected(GObject*, GAsyncResult* res, gpointer data, bool systemBus) {
-  std::unique_ptr<base::Completer<Connection>> done(
-      static_cast<base::Completer<Connection>*>(data));
-  GError* error = nullptr;
-  GDBusConnection* conn = systemBus ? g_bus_get_finish(res, &error)
-                                    : g_dbus_connection_new_for_address_finish(res, &error);
-  if (!conn) {
-    done->completeError(fromGError(error, "no D-Bus connection"));
-    return;
-  }
-  done->complete(Connection(conn, g_object_unref));
-}
-
 base::Future<Connection> connect(const std::string& address) {
-  auto* done = new base::Completer<Connection>();
-  auto future = done->future();
-  if (address.empty()) {
-    g_bus_get(
-        G_BUS_TYPE_SYSTEM, nullptr,
-        [](GObject* s, GAsyncResult* r, gpointer d) { onConnected(s, r, d, true); }, done);
-  } else {
-    const auto flags =
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    g_dbus_connection_new_for_address(
-        address.c_str(), flags, nullptr, nullptr,
-        [](GObject* s, GAsyncResult* r, gpointer d) { onConnected(s, r, d, false); }, done);
-  }
-  return future;
+  return dbus::connect(address, &fromGError);
 }
 
 base::Future<Reply> invoke(const Connection& bus, const std::string& path, const char* iface,
                            const char* method, GVariant* args, const char* replyType) {
-  struct Call {
-    base::Completer<Reply> done;
-    Connection bus;
-  };
-  auto* call = new Call{{}, bus};
-  auto future = call->done.future();
-  g_dbus_connection_call(
-      bus.get(), FprintdBiometrics::kService, path.c_str(), iface, method, args,
-      G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
-      [](GObject* source, GAsyncResult* res, gpointer data) {
-        std::unique_ptr<Call> c(static_cast<Call*>(data));
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
-        if (reply)
-          c->done.complete(own(reply));
-        else
-          c->done.completeError(fromGError(error, "fprintd"));
-      },
-      call);
-  return future;
+  return dbus::call(bus, FprintdBiometrics::kService, path, iface, method, args, replyType,
+                    kCallTimeoutMs, &fromGError);
 }
 
 base::Future<std::string> defaultDevice(const Connection& bus) {

@@ -15,9 +15,13 @@ const std::string& privateSessionBus() {
 }
 
 GDBusConnection* connectToPrivateBus() {
+  return connectToBus(privateSessionBus());
+}
+
+GDBusConnection* connectToBus(const std::string& address) {
   GError* error = nullptr;
   GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-      privateSessionBus().c_str(),
+      address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &error);

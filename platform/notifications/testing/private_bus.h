@@ -11,5 +11,7 @@ namespace notifications::testing {
 const std::string& privateSessionBus();
 // A new connection to that bus; the caller unrefs it.
 GDBusConnection* connectToPrivateBus();
+// A new connection to the message bus at address; the caller unrefs it.
+GDBusConnection* connectToBus(const std::string& address);
 
 }  // namespace notifications::testing

@@ -150,7 +150,7 @@ RecurrenceDraft RecurringEditorValues::draft(const std::string& titleText,
   d.prepInstructions = trimmedText(prepText);
   d.prepDeadlineHours = prepDeadlineHours;
   d.prepUnconfirmedAction = prepUnconfirmedAction;
-  d.estimatedHours = parseEstimatedHours(hoursText);
+  d.estimatedHours = parseRecurrenceHours(hoursText);
   return d;
 }
 
@@ -178,7 +178,7 @@ base::Json RecurringEditorValues::changes(const std::string& titleText,
       endMode == RecurrenceEndMode::count ? base::Json(countInEffect()) : base::Json(nullptr);
   c["time_of_day"] = arrivalText();
   c["duration_minutes"] = orNull(durationMinutes);
-  c["estimated_hours"] = orNull(parseEstimatedHours(hoursText));
+  c["estimated_hours"] = orNull(parseRecurrenceHours(hoursText));
   c["billing"] = std::string(recurrenceBillingKey(billing));
   c["reminder_enabled"] = reminderEnabled;
   c["reminder_hours_before"] = orNull(reminderHoursBefore);
@@ -191,7 +191,7 @@ base::Json RecurringEditorValues::changes(const std::string& titleText,
   return c;
 }
 
-std::optional<double> parseEstimatedHours(const std::string& text) {
+std::optional<double> parseRecurrenceHours(const std::string& text) {
   const std::string trimmed = trimmedText(text);
   if (trimmed.empty()) return std::nullopt;
   double value = 0;

@@ -65,7 +65,7 @@ struct RecurringEditorValues {
 // Sunday = 0.
 std::int64_t sundayBasedWeekday(const base::DateTime& when);
 // A trimmed decimal number; none for blank text, anything else, or a value too big to hold.
-std::optional<double> parseEstimatedHours(const std::string& text);
+std::optional<double> parseRecurrenceHours(const std::string& text);
 // Always with a decimal point: 2 -> "2.0", 2.25 -> "2.25".
 std::string estimatedHoursText(double hours);
 // "15 min", "1 hr", "1.5 hr".

@@ -123,7 +123,7 @@ TEST(RecurringEditorValues, EstimatedHoursText) {
       {"2", 2.0}, {" 1.5 ", 1.5}, {"", std::nullopt}, {"abc", std::nullopt},
       {"1e999", std::nullopt}, {"2h", std::nullopt}, {"nan", std::nullopt},
   };
-  for (const auto& [text, value] : parsed) EXPECT_EQ(parseEstimatedHours(text), value) << text;
+  for (const auto& [text, value] : parsed) EXPECT_EQ(parseRecurrenceHours(text), value) << text;
   EXPECT_EQ(estimatedHoursText(2), "2.0");
   EXPECT_EQ(estimatedHoursText(2.25), "2.25");
 }

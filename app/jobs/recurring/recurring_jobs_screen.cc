@@ -57,7 +57,7 @@ Widget visitRow(BuildContext& context, const RecurrenceVisit& visit) {
           {.key = ValueKey(
                std::string(signed_ ? "recurring-visit-signed-" : "recurring-visit-open-") + number),
            .radius = 16,
-           .backgroundColor = signed_ ? kSignedGreen : theme.secondaryBackground(),
+           .backgroundColor = signed_ ? kSignedGreen : theme.alternate(),
            .foregroundColor = signed_ ? Colors::white : theme.primaryText(),
            .child = Text(number)}),
       .title = Text(visit.scheduledDate ? intl::formatDate("EEE, MMM d, y", *visit.scheduledDate)
@@ -153,7 +153,7 @@ class RecurringJobsState : public State<RecurringJobsScreen> {
       top.push_back(
           Container({.key = ValueKey("recurring-ended-" + r.id),
                      .padding = EdgeInsets::symmetric(8, 2),
-                     .decoration = BoxDecoration{.color = theme.secondaryBackground(),
+                     .decoration = BoxDecoration{.color = theme.alternate(),
                                                  .borderRadius = BorderRadius::circular(8)},
                      .child = Text("Ended", {.style = theme.bodySmall()})}));
     }

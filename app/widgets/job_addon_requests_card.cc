@@ -152,7 +152,7 @@ class JobAddonRequestsCardState : public State<JobAddonRequestsCardWidget> {
          .child = Padding({.padding = EdgeInsets::all(12),
                            .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                                             .mainAxisSize = MainAxisSize::min,
-                                            .spacing = 8,
+                                            .spacing = 16,
                                             .children = std::move(children)})})});
   }
 

@@ -42,7 +42,8 @@ std::vector<app::JobRecurrence> schedules() {
   return all;
 }
 
-// Hands over rows made while the clock was stopped, as the titles of the baseline are.
+// Hands over rows made while the clock was stopped, as the titles of the baseline are; the client
+// names' rows likewise.
 class ReadyRecurrences : public app::RecurrenceService {
  public:
   const std::vector<app::JobRecurrence> source = schedules();
@@ -66,9 +67,12 @@ Widget inApp(Widget home) {
 void BM_SchedulesListFirstFrame(benchmark::State& state) {
   ReadyRecurrences service;
   const Json clients = clientRows();
+  Json nextClients;
   auto& o = app::RecurringScreenServices::overrides();
   o.recurrence = &service;
-  o.clientsById = [&clients](std::vector<std::int64_t>) -> base::Future<Json> { co_return clients; };
+  o.clientsById = [&nextClients](std::vector<std::int64_t>) -> base::Future<Json> {
+    co_return std::move(nextClients);
+  };
   app::AuthService::instance().setOrganizationContext(app::OrganizationContext{.organizationId = "o"});
   const Finder first = find::byKey(ValueKey("recurring-card-r1"));
   WidgetTester t({.size = {480, 900}});
@@ -77,6 +81,7 @@ void BM_SchedulesListFirstFrame(benchmark::State& state) {
     t.pumpWidget(SizedBox({}));
     t.pumpAndSettle();
     service.next = service.source;
+    nextClients = clients;
     state.ResumeTiming();
     t.pumpWidget(inApp(std::make_shared<app::RecurringJobsScreen>(false)));
     t.pumpUntil([&] { return t.exists(first); }, "the first card");

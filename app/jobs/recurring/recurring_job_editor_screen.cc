@@ -90,6 +90,11 @@ base::DateTime dayOnly(const base::DateTime& when) {
   return base::DateTime::local(l.year(), l.month(), l.day());
 }
 
+// The theme's secondary tint reads as greyed out on these chips; the brand colour shows the choice.
+Color chosenTint(BuildContext& context) {
+  return WexloomTheme::of(context).primary().withOpacity(0.24);
+}
+
 Widget heading(BuildContext& context, const std::string& text) {
   return Padding({.padding = EdgeInsets::fromLTRB(0, 16, 0, 4),
                   .child = Text(text, {.style = WexloomTheme::of(context).titleMedium()})});
@@ -209,12 +214,14 @@ class RecurringJobEditorState : public State<RecurringJobEditorScreen> {
         chips.push_back(Chip({.key = ValueKey("recurring-day-" + std::to_string(d)),
                               .label = Text(kChipLabels[d]),
                               .selected = v_.weekdays.contains(d),
-                              .onSelected = [this, d](bool on) {
-                                change([&] {
-                                  if (on) v_.weekdays.insert(d);
-                                  else v_.weekdays.erase(d);
-                                });
-                              }}));
+                              .onSelected =
+                                  [this, d](bool on) {
+                                    change([&] {
+                                      if (on) v_.weekdays.insert(d);
+                                      else v_.weekdays.erase(d);
+                                    });
+                                  },
+                              .selectedColor = chosenTint(context)}));
       }
       rows.push_back(Wrap({.spacing = 6, .runSpacing = 6, .children = std::move(chips)}));
     } else if (v_.frequency == RecurrenceFrequency::monthlyDay) {
@@ -254,14 +261,15 @@ class RecurringJobEditorState : public State<RecurringJobEditorScreen> {
                              .title = Text("Starts"),
                              .trailing = Text(intl::formatDate("yMMMEd", v_.startsOn)),
                              .onTap = [this] { (void)_pickStart(); }}));
-    const auto mode = [this](RecurrenceEndMode m, std::string key, std::vector<Widget> parts) {
+    const auto mode = [this, &context](RecurrenceEndMode m, std::string key,
+                                       std::vector<Widget> parts) {
       const bool on = v_.endMode == m;
-      std::vector<Widget> children{Chip({.key = ValueKey(key),
-                                         .label = std::move(parts.front()),
-                                         .selected = on,
-                                         .onSelected = [this, m](bool) {
-                                           change([&] { v_.endMode = m; });
-                                         }})};
+      std::vector<Widget> children{
+          Chip({.key = ValueKey(key),
+                .label = std::move(parts.front()),
+                .selected = on,
+                .onSelected = [this, m](bool) { change([&] { v_.endMode = m; }); },
+                .selectedColor = chosenTint(context)})};
       for (std::size_t i = 1; i < parts.size(); ++i) children.push_back(std::move(parts[i]));
       return Row({.spacing = 8, .children = std::move(children)});
     };

@@ -1,9 +1,9 @@
 #include "app/jobs/recurring/recurring_jobs_screen.h"
 
+#include <algorithm>
 #include <exception>
-#include <map>
-#include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,14 +53,13 @@ Widget visitRow(BuildContext& context, const RecurrenceVisit& visit) {
   if (visit.isInvoiced) subtitle += " · invoiced";
   return ListTile({
       .key = ValueKey("recurring-visit-" + number),
-      .leading = CircleAvatar({.key = ValueKey(std::string(signed_ ? "recurring-visit-signed-"
-                                                                   : "recurring-visit-open-") +
-                                               number),
-                               .radius = 16,
-                               .backgroundColor = signed_ ? kSignedGreen
-                                                          : theme.secondaryBackground(),
-                               .foregroundColor = signed_ ? Colors::white : theme.primaryText(),
-                               .child = Text(number)}),
+      .leading = CircleAvatar(
+          {.key = ValueKey(
+               std::string(signed_ ? "recurring-visit-signed-" : "recurring-visit-open-") + number),
+           .radius = 16,
+           .backgroundColor = signed_ ? kSignedGreen : theme.alternate(),
+           .foregroundColor = signed_ ? Colors::white : theme.primaryText(),
+           .child = Text(number)}),
       .title = Text(visit.scheduledDate ? intl::formatDate("EEE, MMM d, y", *visit.scheduledDate)
                                         : std::string("Unscheduled")),
       .subtitle = Text(subtitle),
@@ -151,11 +150,12 @@ class RecurringJobsState : public State<RecurringJobsScreen> {
     const auto& theme = WexloomTheme::of(context);
     std::vector<Widget> top{Expanded({.child = Text(r.title, {.style = theme.titleSmall()})})};
     if (!r.active) {
-      top.push_back(Container({.key = ValueKey("recurring-ended-" + r.id),
-                               .padding = EdgeInsets::symmetric(8, 2),
-                               .decoration = BoxDecoration{.color = theme.secondaryBackground(),
-                                                           .borderRadius = BorderRadius::circular(8)},
-                               .child = Text("Ended", {.style = theme.bodySmall()})}));
+      top.push_back(
+          Container({.key = ValueKey("recurring-ended-" + r.id),
+                     .padding = EdgeInsets::symmetric(8, 2),
+                     .decoration = BoxDecoration{.color = theme.alternate(),
+                                                 .borderRadius = BorderRadius::circular(8)},
+                     .child = Text("Ended", {.style = theme.bodySmall()})}));
     }
     const JobRecurrence schedule = r;
     top.push_back(PopupMenuButton({.key = ValueKey("recurring-menu-" + r.id),
@@ -174,8 +174,7 @@ class RecurringJobsState : public State<RecurringJobsScreen> {
                                        },
                                    .icon = Icon(Icons::more_vert)}));
     std::vector<Widget> lines{Row({.children = std::move(top)})};
-    if (const auto name = names_.find(std::to_string(r.clientId));
-        name != names_.end() && !name->second.empty()) {
+    if (const auto name = names_.find(r.clientId); name != names_.end() && !name->second.empty()) {
       lines.push_back(Text(name->second, {.key = ValueKey("recurring-client-" + r.id),
                                           .style = tinted(theme.bodyMedium(), theme.secondaryText())}));
     }
@@ -222,23 +221,27 @@ class RecurringJobsState : public State<RecurringJobsScreen> {
   }
 
   Task<> _loadClientNames(const std::vector<JobRecurrence>& schedules) {
-    std::set<std::int64_t> distinct;
-    for (const auto& s : schedules) distinct.insert(s.clientId);
-    if (distinct.empty()) co_return;
-    const std::vector<std::int64_t> ids(distinct.begin(), distinct.end());
+    std::vector<std::int64_t> ids;
+    ids.reserve(schedules.size());
+    for (const auto& s : schedules) ids.push_back(s.clientId);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (ids.empty()) co_return;
     try {
       const auto& hook = RecurringScreenServices::overrides().clientsById;
-      std::vector<base::Json> values(ids.begin(), ids.end());
-      const base::Json rows =
-          co_await (hook ? hook(ids)
-                         : supabase::jsonOf(SupaLoom::client()
-                                                ->from("clients")
-                                                .select("id, company_name, first_name, last_name")
-                                                .in("id", values)
-                                                .list()));
+      const base::Json rows = co_await (
+          hook ? hook(ids)
+               : supabase::jsonOf(SupaLoom::client()
+                                      ->from("clients")
+                                      .select("id, company_name, first_name, last_name")
+                                      .in("id", std::vector<base::Json>(ids.begin(), ids.end()))
+                                      .list()));
+      names_.reserve(rows.size());
       for (const auto& row : rows) {
-        if (!row.is_object() || !row.contains("id") || !row["id"].is_number_integer()) continue;
-        names_[std::to_string(row["id"].get<std::int64_t>())] = clientDisplayName(row);
+        if (!row.is_object()) continue;
+        const auto id = row.find("id");
+        if (id == row.end() || !id->is_number_integer()) continue;
+        names_[id->get<std::int64_t>()] = clientDisplayName(row);
       }
     } catch (...) {
       base::debugConsole("RecurringJobs client names: " +
@@ -331,7 +334,7 @@ class RecurringJobsState : public State<RecurringJobsScreen> {
 
   std::vector<JobRecurrence> schedules_;
   std::vector<const JobRecurrence*> visible_;
-  std::map<std::string, std::string> names_;
+  std::unordered_map<std::int64_t, std::string> names_;
   bool loading_ = true;
   bool showEnded_ = false;
   std::optional<std::string> error_;

@@ -135,15 +135,17 @@ base::Future<int> JobReminderService::processDueReminders() {
   const auto& context = AuthService::instance().organizationContext();
   if (!context || context->organizationId.empty()) co_return 0;
   const std::string organizationId = context->organizationId;
-  const auto settings = co_await MarketingSettingsService::settingsOf(client, organizationId);
-  const int leadHours = settings ? settings->jobReminderHoursBefore : 24;
-
   const base::Json due = co_await client->from("job_reminders")
                              .select("*")
                              .eq("organization_id", organizationId)
                              .or_(claimable())
                              .lte("reminder_date", nowUtcIso())
                              .list();
+  // Most passes find nothing due: the settings are read only for a pass that sends.
+  if (due.empty()) co_return 0;
+  const auto settings = co_await MarketingSettingsService::settingsOf(client, organizationId);
+  const int leadHours = settings ? settings->jobReminderHoursBefore : 24;
+
   auto& preferences = CommunicationPreferenceService::instance();
   auto& sms = SmsService::instance();
   int sent = 0;

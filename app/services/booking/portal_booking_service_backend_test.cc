@@ -275,7 +275,7 @@ TEST_F(AppointmentConversionTest, TheBookingJob) {
   const std::string client = job["client_id"].get<std::string>();
   EXPECT_EQ(request["client_id"].get<std::int64_t>(), std::stoll(client));
   const Json made =
-      sql("select client_id, first_name, last_name, street, notes, client_type "
+      sql("select client_id, first_name, last_name, street, notes, client_type, company_name "
           "from public.clients where id = $1::bigint",
           {client})[0];
   EXPECT_TRUE(
@@ -286,6 +286,7 @@ TEST_F(AppointmentConversionTest, TheBookingJob) {
   EXPECT_EQ(made["street"], "1 Main St");
   EXPECT_EQ(made["notes"], "Oil change");
   EXPECT_EQ(made["client_type"], "individual");
+  EXPECT_TRUE(made["company_name"].is_null());
   // The device holds the same client under the same numbers, waiting for its push.
   const sqlite::Rows mine = wait(
       local_->db().rawQuery("SELECT client_id, first_name, synced FROM local_clients WHERE id = ?",

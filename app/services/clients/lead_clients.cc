@@ -128,6 +128,8 @@ base::Future<std::int64_t> createLeadClient(std::string organizationId, std::str
   const auto email = someText(trimmedOr(contact.email));
   const auto street = someText(trimmedOr(contact.address));
   const auto notes = someText(trimmedOr(contact.notes));
+  const auto company = someText(trimmedOr(contact.companyName));
+  const std::string type = company ? "company" : "individual";
   const std::int64_t now = nowMs();
   co_await SQLiteManager::instance().insertLocalClient({.firstName = split.first,
                                                         .lastName = split.last.value_or(""),
@@ -136,7 +138,8 @@ base::Future<std::int64_t> createLeadClient(std::string organizationId, std::str
                                                         .updatedAt = now,
                                                         .synced = 0,
                                                         .id = id,
-                                                        .clientType = "individual",
+                                                        .clientType = type,
+                                                        .clientCompanyName = company,
                                                         .clientPhone = phone,
                                                         .clientEmail = email,
                                                         .clientStreet = street,
@@ -149,7 +152,8 @@ base::Future<std::int64_t> createLeadClient(std::string organizationId, std::str
                        {"email", jsonOr(email)},
                        {"street", jsonOr(street)},
                        {"notes", jsonOr(notes)},
-                       {"client_type", "individual"},
+                       {"company_name", jsonOr(company)},
+                       {"client_type", type},
                        {"organization_id", organizationId}};
   auto db = SQLiteManager::database();
   const base::Json created =

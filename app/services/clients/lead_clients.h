@@ -28,6 +28,7 @@ std::string ilikeLiteral(const std::string& text);
 
 struct LeadContact {
   std::optional<std::string> name;
+  std::optional<std::string> companyName;
   std::optional<std::string> email;
   std::optional<std::string> phone;
   std::optional<std::string> address;
@@ -40,8 +41,9 @@ base::Future<std::optional<std::int64_t>> findLeadClient(std::string organizatio
                                                          LeadContact contact);
 
 // Writes the local row (unsynced) and then the backend row under one number and a client number
-// with `prefix`; gives the number. A contact without a name is called `unnamed`. A backend
-// failure reaches the caller and the local row stays for the client push.
+// with `prefix`; gives the number. A contact without a name is called `unnamed`; one with a
+// company name is a company client, else an individual. A backend failure reaches the caller and
+// the local row stays for the client push.
 base::Future<std::int64_t> createLeadClient(std::string organizationId, std::string prefix,
                                             LeadContact contact, std::string unnamed);
 

@@ -359,6 +359,7 @@ TEST_F(QuoteConversionBackendTest,
        ClientsAreMatchedByEmailIgnoringCaseThenPhoneWithinTheOrganization) {
   const auto ann = clientWith(org_, "Ann@Example.com");
   const auto wild = clientWith(org_, "axb@x.com");
+  const auto star = clientWith(org_, "stxr@x.com");
   clientWith(otherOrg_, "bo@x.com");
   const auto phone = clientWith(org_, "", "555-0123");
   struct Case {
@@ -368,6 +369,7 @@ TEST_F(QuoteConversionBackendTest,
   } cases[] = {
       {"e-mail in another case", {{"requester_email", " ann@EXAMPLE.com "}}, ann},
       {"wildcards match only themselves", {{"requester_email", "a_b@x.com"}}, std::nullopt},
+      {"an asterisk matches only itself", {{"requester_email", "st*r@x.com"}}, std::nullopt},
       {"another organization's client", {{"requester_email", "bo@x.com"}}, std::nullopt},
       {"no e-mail match, then the phone",
        {{"requester_email", "new@x.com"}, {"requester_phone", "555-0123"}},
@@ -384,6 +386,7 @@ TEST_F(QuoteConversionBackendTest,
     } else {
       EXPECT_EQ(clients(), before + 1);
       EXPECT_NE(id, wild);
+      EXPECT_NE(id, star);
     }
   }
 }
@@ -399,13 +402,20 @@ TEST_F(QuoteConversionBackendTest, ANewLeadBecomesOneClientHereAndOnTheBackendAn
   EXPECT_EQ(client["first_name"], "Ann");
   EXPECT_EQ(client["last_name"], "Marie Lee");
   EXPECT_EQ(client["client_type"], "company");
+  EXPECT_EQ(client["company_name"], "Acme");
+  EXPECT_EQ(client["notes"], "Washdown frame");
+  EXPECT_TRUE(client["email"].is_null()) << "a request without e-mail leaves the client's empty";
   EXPECT_TRUE(client["client_id"].get<std::string>().starts_with("QR-"));
   EXPECT_TRUE(isDrawnClientId(first.clientId));
   const auto local =
       local_.db()
-          .rawQuery("SELECT client_id FROM local_clients WHERE id = ?", {first.clientId})
+          .rawQuery("SELECT client_id, client_type, company_name FROM local_clients WHERE id = ?",
+                    {first.clientId})
           .get();
   ASSERT_EQ(local.size(), 1u) << "the local row carries the same number";
+  EXPECT_EQ(local[0]["client_id"], sqlite::Value(client["client_id"].get<std::string>()));
+  EXPECT_EQ(local[0]["client_type"], sqlite::Value(std::string("company")));
+  EXPECT_EQ(local[0]["company_name"], sqlite::Value(std::string("Acme")));
 
   const Json estimate =
       Json::parse(value("select to_jsonb(e)::text from public.estimates e where id = $1::bigint",

@@ -1,5 +1,5 @@
-// Turning a quote request into a client (found by e-mail, then phone, else made on this device
-// and the backend with one number) and a draft estimate linked to the request.
+// Turning a quote request into a client (the lead client rule: found by e-mail, then phone, else
+// made on this device and the backend with one number) and a draft estimate linked to the request.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +11,6 @@
 
 namespace app {
 
-struct QuoteLeadName {
-  std::string firstName;
-  std::optional<std::string> lastName;
-};
-// The first piece of the name, and the rest joined by single spaces when there are two or more.
-QuoteLeadName splitLeadName(const std::string& name);
-// The text with "\", "%" and "_" escaped, so an ilike pattern matches only the text itself.
-std::string likeLiteral(const std::string& text);
-// "QR-" + the id in base 36 + "-" + a number from 0 to 9998.
-std::string leadClientNumber(std::int64_t id, int suffix);
-
 struct QuoteConversion {
   std::int64_t clientId = 0;
   std::int64_t estimateId = 0;
@@ -32,6 +21,10 @@ class QuoteRequestConversion {
  public:
   static constexpr const char* kSignIn = "Sign in to convert quote requests.";
   static constexpr const char* kPlaceholderLine = "Quoted work (from website request)";
+  // The start of the numbers of clients made from quote requests.
+  static constexpr const char* kClientNumberPrefix = "QR-";
+  // The name of a client made from a request that gives none.
+  static constexpr const char* kUnnamedLead = "Lead";
 
   // The client of the current organization that matches the request's e-mail (ignoring case),
   // else its phone; else a new one. Fails with kSignIn without an organization.

@@ -2,6 +2,7 @@
 // assignee order, the estimate notes, the procedure's description and the lead client's fields.
 #include <gtest/gtest.h>
 
+#include "app/services/clients/lead_clients.h"
 #include "app/services/quotes/quote_portal_service.h"
 #include "app/services/quotes/quote_request.h"
 #include "app/services/quotes/quote_request_conversion.h"
@@ -166,15 +167,16 @@ TEST(QuoteRequestConversion, LeadNamesSplitAtWhiteSpaceRuns) {
                {"Bo\tPark", "Bo", "Park"}};
   for (const auto& c : cases) {
     const auto split = splitLeadName(c.name);
-    EXPECT_EQ(split.firstName, c.first) << c.name;
-    EXPECT_EQ(split.lastName, c.last) << c.name;
+    EXPECT_EQ(split.first, c.first) << c.name;
+    EXPECT_EQ(split.last, c.last) << c.name;
   }
 }
 
 TEST(QuoteRequestConversion, LikeLiteralsAndClientNumbers) {
-  EXPECT_EQ(likeLiteral("a_b%c\\d@x.com"), "a\\_b\\%c\\\\d@x.com");
-  EXPECT_EQ(leadClientNumber(35, 0), "QR-z-0");
-  EXPECT_EQ(leadClientNumber(36 * 36, 9998), "QR-100-9998");
+  constexpr auto prefix = QuoteRequestConversion::kClientNumberPrefix;
+  EXPECT_EQ(ilikeLiteral("a_b%c\\d@x.com"), "a\\_b\\%c\\\\d@x.com");
+  EXPECT_EQ(leadClientNumber(prefix, 35, 0), "QR-z-0");
+  EXPECT_EQ(leadClientNumber(prefix, 36 * 36, 9998), "QR-100-9998");
 }
 
 }  // namespace

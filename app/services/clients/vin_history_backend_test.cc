@@ -65,6 +65,45 @@ TEST_F(VinHistoryBackendTest, TheKeyIsWrittenAndNeverReadBack) {
             "sk-123");
 }
 
+// The earlier app wrote the key into the settings themselves, and an admin still may: the key
+// moves out of them, so members never see it.
+TEST_F(VinHistoryBackendTest, AKeyWrittenIntoTheSettingsMovesOutOfThem) {
+  wait(service().saveConfig(configured("")));
+  auto update = SupaLoom::client()->from("organizations");
+  update
+      .update({{"vin_history_config",
+                {{"provider", "carfax"},
+                 {"enabled", true},
+                 {"report_url_template", "https://r.test/?vin={vin}"},
+                 {"api_key", " sk-old "}}}})
+      .eq("id", org_);
+  wait(update.execute());
+  const auto stored = [&] {
+    return value("select vin_history_config::text from public.organizations where id = $1::uuid",
+                 {org_});
+  };
+  EXPECT_EQ(stored().find("sk-old"), std::string::npos) << stored();
+  EXPECT_EQ(value("select api_key from public.vin_history_secrets where organization_id = "
+                  "$1::uuid",
+                  {org_}),
+            "sk-old");
+  EXPECT_TRUE(wait(service().getConfig(true)).hasApiKey);
+
+  // An empty key, as a form that no longer shows the stored one sends it, keeps that key.
+  sql("update public.organizations set vin_history_config = vin_history_config || "
+      "'{\"api_key\": \"\"}' where id = $1::uuid",
+      {org_});
+  EXPECT_EQ(value("select coalesce(vin_history_config ->> 'api_key', 'none') || ' ' || "
+                  "(vin_history_config ->> 'has_api_key') from public.organizations where id = "
+                  "$1::uuid",
+                  {org_}),
+            "none true");
+  EXPECT_EQ(value("select api_key from public.vin_history_secrets where organization_id = "
+                  "$1::uuid",
+                  {org_}),
+            "sk-old");
+}
+
 TEST_F(VinHistoryBackendTest, EachOrganizationHasItsOwnCachedSettings) {
   wait(service().saveConfig(configured("")));
   EXPECT_TRUE(wait(service().getConfig()).isConfigured());

@@ -132,7 +132,7 @@ class Tenancy {
         if (!move.failed && move.rows != 0) report("moves a row into another organization");
         insertForeign(factory, t, userA, orgB, report);
       }
-      if (sharedRows(t.name)) checkShared(factory, t, rel, userA, report);
+      if (sharedRows(t.name)) checkShared(factory, t, rel, userA, orgA, report);
     }
     for (const auto& fk : cat.foreignKeys) checkReference(factory, fk, orgA, orgB);
     return findings_;
@@ -159,7 +159,7 @@ class Tenancy {
   // A shared row is read by a member of any organization and is changed, removed or added by none.
   template <typename Report>
   void checkShared(RowFactory& factory, const rest::Table& t, const std::string& rel,
-                   const std::string& user, Report&& report) {
+                   const std::string& user, const std::string& userOrg, Report&& report) {
     base::Json shared;
     RowFactory::Values values;
     try {
@@ -184,6 +184,14 @@ class Tenancy {
       report("a member cannot read a shared row");
     auto upd = asUser(user, "update " + rel + " set organization_id = null where " + where, p);
     if (!upd.failed && upd.rows != 0) report("a member changes a shared row");
+    // Claiming it for the member's own organization takes it from every other one.
+    std::vector<Param> pc = p;
+    pc.push_back(userOrg);
+    auto claim = asUser(user,
+                        "update " + rel + " set organization_id = $" + std::to_string(pc.size()) +
+                            "::uuid where " + where,
+                        pc);
+    if (!claim.failed && claim.rows != 0) report("a member changes a shared row");
     auto del = asUser(user, "delete from " + rel + " where " + where, p);
     if (!del.failed && del.rows != 0) report("a member deletes a shared row");
     values.erase("organization_id");

@@ -65,6 +65,10 @@ TEST(TenancyCheck, ReportsAPolicyOrKeyThatIsRemovedOrWeakened) {
       {"create policy leak on public.fleet_maintenance_templates for update using (true) "
        "with check (true)",
        "fleet_maintenance_templates", "a member changes a shared row"},
+      // Claiming a shared plan for one's own organization takes it from everyone else.
+      {"create policy leak on public.fleet_maintenance_templates for update "
+       "using (organization_id is null) with check (public.is_org_member(organization_id))",
+       "fleet_maintenance_templates", "a member changes a shared row"},
       {"create policy leak on public.fleet_maintenance_templates for insert "
        "with check (organization_id is null)",
        "fleet_maintenance_templates", "a member adds a shared row"},

@@ -77,8 +77,8 @@ std::vector<EstimateLineSuggestion> matchingSuggestions(const EstimateLineCatalo
 }
 
 std::string takeoffSummary(std::size_t added, std::size_t skipped) {
-  std::string text = "Takeoff: " + std::to_string(added) + " line" + (added == 1 ? "" : "s") +
-                     " added";
+  std::string text =
+      "Takeoff: " + std::to_string(added) + " line" + (added == 1 ? "" : "s") + " added";
   if (skipped > 0) text += ", " + std::to_string(skipped) + " skipped";
   return text + ".";
 }
@@ -172,8 +172,8 @@ void EstimateLineEditor::applyQuickPick(const std::string& pick,
   if (steps.empty()) {
     rebuilt.push_back(EstimateLineDraft::labor(Money::fromInt(1), defaultHourlyRate, pick));
   } else {
-    const Money share =
-        *Money::divide(Money::fromInt(1), Money::fromInt(static_cast<std::int64_t>(steps.size())), 2);
+    const Money share = *Money::divide(Money::fromInt(1),
+                                       Money::fromInt(static_cast<std::int64_t>(steps.size())), 2);
     for (const auto& step : steps)
       rebuilt.push_back(EstimateLineDraft::labor(share, defaultHourlyRate, step));
   }
@@ -182,7 +182,8 @@ void EstimateLineEditor::applyQuickPick(const std::string& pick,
   lines_ = std::move(rebuilt);
 }
 
-void EstimateLineEditor::replacePrepChargeLine(const std::optional<HostVehicleSpec>& resolvedBlock) {
+void EstimateLineEditor::replacePrepChargeLine(
+    const std::optional<HostVehicleSpec>& resolvedBlock) {
   std::erase_if(lines_, [](const auto& line) {
     return HostVehicleSpec::isPrepChargeDescription(line->descriptionController->text());
   });

@@ -474,9 +474,8 @@ TEST_F(EstimateLineEditorTest, QuickPickLaysOutItsSteps) {
 }
 
 TEST_F(EstimateLineEditorTest, PrepChargeLineFollowsTheBlock) {
-  const HostVehicleSpec fixed{.included = true,
-                              .prepChargeMode = HostPrepChargeMode::fixed,
-                              .prepChargeAmount = 750};
+  const HostVehicleSpec fixed{
+      .included = true, .prepChargeMode = HostPrepChargeMode::fixed, .prepChargeAmount = 750};
   editor.addLine(EstimateLineDraft::labor(m("1"), m("85")));
   editor.replacePrepChargeLine(fixed);
   EXPECT_EQ(descriptions(editor.lines()),
@@ -490,8 +489,9 @@ TEST_F(EstimateLineEditorTest, PrepChargeLineFollowsTheBlock) {
   HostVehicleSpec tbd = fixed;
   tbd.prepChargeMode = HostPrepChargeMode::tbd;
   editor.replacePrepChargeLine(tbd);
-  EXPECT_EQ(descriptions(editor.lines()),
-            (std::vector<std::string>{"Labor", "Chassis / tractor prep (amount to be determined)"}));
+  EXPECT_EQ(
+      descriptions(editor.lines()),
+      (std::vector<std::string>{"Labor", "Chassis / tractor prep (amount to be determined)"}));
   EXPECT_EQ(texts(*editor.lines()[1]).price, "0.00");
 
   // No block, or one not included, takes every prep line away, typed ones too.

@@ -43,9 +43,15 @@ TEST(EstimateTakeoffImportBackendTest, ResolvesNumbersExactlyOverSeveralChunks) 
                          "from generate_series(1, 400) n",
                          {org});
   const std::vector<std::pair<std::string, std::string>> special = {
-      {"Q\"1", "quote"},        {"50%", "percent"},     {"A,B", "comma"},
-      {"(P)", "parentheses"},   {"x.in.(1)", "dots"},   {"ABC-1", "upper"},
-      {"def-2", "lower"},       {"Ghi-3", "mixed"},     {"back\\slash", "backslash"},
+      {"Q\"1", "quote"},
+      {"50%", "percent"},
+      {"A,B", "comma"},
+      {"(P)", "parentheses"},
+      {"x.in.(1)", "dots"},
+      {"ABC-1", "upper"},
+      {"def-2", "lower"},
+      {"Ghi-3", "mixed"},
+      {"back\\slash", "backslash"},
       {"Jkl-4", "mixed, asked in lower case"},
   };
   for (const auto& [number, description] : special)
@@ -68,11 +74,20 @@ TEST(EstimateTakeoffImportBackendTest, ResolvesNumbersExactlyOverSeveralChunks) 
   for (int n = 1; n <= 400; ++n) text += std::to_string(50000 + n) + ",1\n";
   // As typed, in lower case and in upper case; a mixed-case number only as stored.
   const std::map<std::string, std::string> typed = {
-      {"\"Q\"\"1\"", "quote"}, {"50%", "percent"},       {"\"A,B\"", "comma"},
-      {"(P)", "parentheses"},  {"x.in.(1)", "dots"},     {"abc-1", "upper"},
-      {"DEF-2", "lower"},      {"Ghi-3", "mixed"},       {"back\\slash", "backslash"},
-      {"mfg\"7%", "by maker"}, {"jkl-4", ""},            {"5%", ""},
-      {"ONLY-THEIRS", ""},     {"%", ""},
+      {"\"Q\"\"1\"", "quote"},
+      {"50%", "percent"},
+      {"\"A,B\"", "comma"},
+      {"(P)", "parentheses"},
+      {"x.in.(1)", "dots"},
+      {"abc-1", "upper"},
+      {"DEF-2", "lower"},
+      {"Ghi-3", "mixed"},
+      {"back\\slash", "backslash"},
+      {"mfg\"7%", "by maker"},
+      {"jkl-4", ""},
+      {"5%", ""},
+      {"ONLY-THEIRS", ""},
+      {"%", ""},
   };
   for (const auto& [number, _] : typed) text += number + ",2\n";
 

@@ -16,7 +16,7 @@ namespace app {
 namespace {
 
 const std::vector<std::string_view> kPartNumberKeys = {"part_number", "part", "sku", "item",
-                                                        "mfg_part_number"};
+                                                       "mfg_part_number"};
 const std::vector<std::string_view> kQuantityKeys = {"qty", "quantity", "qty_required"};
 const std::vector<std::string_view> kPriceKeys = {"unit_price", "price", "sell"};
 const std::vector<std::string_view> kDescriptionKeys = {"description", "desc", "name"};

@@ -18,7 +18,7 @@ struct TakeoffImportLine {
   std::string partNumber;  // trimmed; "" when the row has none
   Money quantity;          // 0 when absent or unreadable
   std::string description;
-  std::optional<PartsRow> part;   // only on lines without an error
+  std::optional<PartsRow> part;    // only on lines without an error
   std::optional<Money> unitPrice;  // when the row gives a readable one
   std::optional<std::string> error;
 };
@@ -35,9 +35,8 @@ class EstimateTakeoffImportService {
  public:
   // The catalog rows whose column ("part_number" or "mfg_part_number") is exactly one of the
   // values.
-  using PartsLookup =
-      std::function<base::Future<std::vector<PartsRow>>(std::string column,
-                                                        std::vector<std::string> values)>;
+  using PartsLookup = std::function<base::Future<std::vector<PartsRow>>(
+      std::string column, std::vector<std::string> values)>;
   static constexpr std::size_t kLookupChunk = 150;
 
   // The app's own, on the current organization's catalog.

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-
 namespace app {
 namespace {
 
@@ -35,19 +34,20 @@ struct FakeCatalog {
   bool fail = false;
 
   EstimateTakeoffImportService service() {
-    return EstimateTakeoffImportService([this](std::string column, std::vector<std::string> values) {
-      calls.emplace_back(column, values);
-      if (fail)
-        return base::Future<std::vector<PartsRow>>::failed(
-            std::make_exception_ptr(std::runtime_error("catalog down")));
-      std::vector<PartsRow> out;
-      for (const auto& p : parts) {
-        const auto value = column == "part_number" ? p.partNumber() : p.mfgPartNumber();
-        for (const auto& v : values)
-          if (value && *value == v) out.push_back(p);
-      }
-      return base::Future<std::vector<PartsRow>>::ready(out);
-    });
+    return EstimateTakeoffImportService(
+        [this](std::string column, std::vector<std::string> values) {
+          calls.emplace_back(column, values);
+          if (fail)
+            return base::Future<std::vector<PartsRow>>::failed(
+                std::make_exception_ptr(std::runtime_error("catalog down")));
+          std::vector<PartsRow> out;
+          for (const auto& p : parts) {
+            const auto value = column == "part_number" ? p.partNumber() : p.mfgPartNumber();
+            for (const auto& v : values)
+              if (value && *value == v) out.push_back(p);
+          }
+          return base::Future<std::vector<PartsRow>>::ready(out);
+        });
   }
 };
 
@@ -152,13 +152,12 @@ TEST(EstimateTakeoffImportTest, LooksUpVariantsInChunksOfOneHundredFifty) {
   (void)resolve(catalog, text);
   std::vector<std::pair<std::string, std::size_t>> calls;
   for (const auto& [column, values] : catalog.calls) calls.emplace_back(column, values.size());
-  EXPECT_EQ(calls, (std::vector<std::pair<std::string, std::size_t>>{
-                       {"part_number", 150},
-                       {"mfg_part_number", 150},
-                       {"part_number", 150},
-                       {"mfg_part_number", 150},
-                       {"part_number", 100},
-                       {"mfg_part_number", 100}}));
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, std::size_t>>{{"part_number", 150},
+                                                                     {"mfg_part_number", 150},
+                                                                     {"part_number", 150},
+                                                                     {"mfg_part_number", 150},
+                                                                     {"part_number", 100},
+                                                                     {"mfg_part_number", 100}}));
 }
 
 TEST(EstimateTakeoffImportTest, WhichPartANumberFinds) {

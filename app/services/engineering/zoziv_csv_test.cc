@@ -22,9 +22,15 @@ TEST(ZozivCsvTest, NormalisesHeaders) {
     const char* header;
     const char* want;
   } cases[] = {
-      {"Part_Number", "part_number"}, {"  Qty. ", "qty_"},    {"Unit Cost ($)", "unit_cost_"},
-      {"Part #", "part_"},           {"#", "_"},             {"Téléphone", "t_l_phone"},
-      {"\xEF\xBB\xBFsku", "sku"},    {"MFG-Part--No", "mfg_part_no"}, {"", ""},
+      {"Part_Number", "part_number"},
+      {"  Qty. ", "qty_"},
+      {"Unit Cost ($)", "unit_cost_"},
+      {"Part #", "part_"},
+      {"#", "_"},
+      {"Téléphone", "t_l_phone"},
+      {"\xEF\xBB\xBFsku", "sku"},
+      {"MFG-Part--No", "mfg_part_no"},
+      {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ZozivCsv::normalizeHeader(c.header), c.want) << c.header;
 }
@@ -48,7 +54,9 @@ TEST(ZozivCsvTest, ReadsRows) {
       {"repeated header keeps the later value in the first place",
        "Qty,sku,QTY\n1,F,2\n",
        {{{"qty", "2"}, {"sku", "F"}}}},
-      {"quoted cells", "sku,desc\n\"G,1\",\"a \"\"b\"\"\nc\"\n", {{{"sku", "G,1"}, {"desc", "a \"b\"\nc"}}}},
+      {"quoted cells",
+       "sku,desc\n\"G,1\",\"a \"\"b\"\"\nc\"\n",
+       {{{"sku", "G,1"}, {"desc", "a \"b\"\nc"}}}},
   };
   for (const auto& c : cases) EXPECT_EQ(cellsOf(c.text), c.want) << c.name;
 }

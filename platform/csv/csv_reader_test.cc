@@ -40,7 +40,8 @@ TEST(CsvReaderTest, OtherSeparatorAndQuote) {
 
 TEST(CsvReaderTest, ReadsALargeTextInOnePass) {
   std::string text = "part_number,qty\n";
-  for (int i = 0; i < 10000; ++i) text += "P-" + std::to_string(i) + ",\"" + std::to_string(i) + "\"\n";
+  for (int i = 0; i < 10000; ++i)
+    text += "P-" + std::to_string(i) + ",\"" + std::to_string(i) + "\"\n";
   const auto records = readRecords(text);
   ASSERT_EQ(records.size(), 10001u);
   EXPECT_EQ(records.back(), (Record{"P-9999", "9999"}));

@@ -142,6 +142,24 @@ TEST(EstimateTakeoffImportTest, BadInputIsReadAsFarAsItGoes) {
   EXPECT_TRUE(asked.calls.empty());
 }
 
+TEST(EstimateTakeoffImportTest, TenThousandRowsAreOneLineEach) {
+  FakeCatalog catalog{.parts = {part(1, "P-7", nullptr, "Seven")}};
+  std::string text = "sku,qty\n";
+  for (int i = 0; i < 10000; ++i)
+    text += "P-" + std::to_string(i % 20) + "," + std::to_string(i % 3) + "\n";
+  const auto lines = resolve(catalog, text);
+  ASSERT_EQ(lines.size(), 10000u);
+  std::size_t matched = 0, zero = 0;
+  for (const auto& line : lines) {
+    matched += line.part ? 1 : 0;
+    zero += line.error == std::optional<std::string>("Quantity must be > 0") ? 1 : 0;
+  }
+  EXPECT_EQ(zero, 3334u);
+  EXPECT_EQ(matched, 333u);  // P-7 on rows with a quantity
+  // 20 distinct numbers, each in two spellings: one chunk, two queries.
+  EXPECT_EQ(catalog.calls.size(), 2u);
+}
+
 TEST(EstimateTakeoffImportTest, LooksUpVariantsInChunksOfOneHundredFifty) {
   EXPECT_EQ(takeoffLookupVariants({" Ab-1 ", "", "ab-1", "7", "ÉTÉ"}),
             (std::vector<std::string>{"Ab-1", "ab-1", "AB-1", "7", "ÉTÉ", "été"}));

@@ -1,6 +1,8 @@
 #include "app/services/csv_import/estimate_takeoff_import_service.h"
 
 #include <algorithm>
+#include <deque>
+#include <exception>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -47,8 +49,9 @@ base::Future<std::vector<PartsRow>> backendLookup(std::string column,
   // A member of several organizations prices from the catalog of the one they work in.
   if (const auto org = AuthService::instance().currentOrganizationId())
     query.eq("organization_id", *org);
-  query.in(column, list).order("id", /*ascending=*/true);
-  const auto rows = co_await query.listAll();
+  query.in(column, list);
+  // Keyset pages need no count of the matches, and no number can be cut off by the row cap.
+  const auto rows = co_await query.listByKeys({"id"});
   std::vector<PartsRow> parts;
   parts.reserve(rows.size());
   for (const auto& row : rows) parts.emplace_back(row);
@@ -98,12 +101,32 @@ base::Future<TakeoffPartIndex> EstimateTakeoffImportService::_lookupParts(
     std::vector<std::string> partNumbers) {
   TakeoffPartIndex index;
   const auto variants = takeoffLookupVariants(partNumbers);
-  for (std::size_t at = 0; at < variants.size(); at += kLookupChunk) {
-    const std::size_t end = std::min(variants.size(), at + kLookupChunk);
-    std::vector<std::string> chunk(variants.begin() + at, variants.begin() + end);
-    indexPartsByNumber(co_await lookup_("part_number", chunk), index);
-    indexPartsByNumber(co_await lookup_("mfg_part_number", std::move(chunk)), index);
+  // A few chunks are asked for at once, so the answers overlap on the wire; they are indexed in
+  // chunk order, each chunk's part numbers before its makers' numbers.
+  std::deque<base::Future<std::vector<PartsRow>>> inFlight;
+  std::size_t next = 0;
+  const auto ask = [&] {
+    const std::size_t end = std::min(variants.size(), next + kLookupChunk);
+    std::vector<std::string> chunk(variants.begin() + next, variants.begin() + end);
+    next = end;
+    inFlight.push_back(lookup_("part_number", chunk));
+    inFlight.push_back(lookup_("mfg_part_number", std::move(chunk)));
+  };
+  while (next < variants.size() && inFlight.size() < 2 * kChunksInFlight) ask();
+  // After a failure the reads already asked for are let finish, so none is left unobserved.
+  std::exception_ptr failure;
+  while (!inFlight.empty()) {
+    auto answer = std::move(inFlight.front());
+    inFlight.pop_front();
+    try {
+      auto rows = co_await answer;
+      if (!failure) indexPartsByNumber(rows, index);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+    if (!failure && inFlight.size() % 2 == 0 && next < variants.size()) ask();
   }
+  if (failure) std::rethrow_exception(failure);
   co_return index;
 }
 

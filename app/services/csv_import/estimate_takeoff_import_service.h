@@ -38,6 +38,7 @@ class EstimateTakeoffImportService {
   using PartsLookup = std::function<base::Future<std::vector<PartsRow>>(
       std::string column, std::vector<std::string> values)>;
   static constexpr std::size_t kLookupChunk = 150;
+  static constexpr std::size_t kChunksInFlight = 3;
 
   // The app's own, on the current organization's catalog.
   static EstimateTakeoffImportService& instance();

@@ -32,12 +32,13 @@ struct FakeCatalog {
   std::vector<PartsRow> parts;
   std::vector<std::pair<std::string, std::vector<std::string>>> calls;
   bool fail = false;
+  std::optional<std::size_t> failCall;  // counted from 0
 
   EstimateTakeoffImportService service() {
     return EstimateTakeoffImportService(
         [this](std::string column, std::vector<std::string> values) {
           calls.emplace_back(column, values);
-          if (fail)
+          if (fail || failCall == calls.size() - 1)
             return base::Future<std::vector<PartsRow>>::failed(
                 std::make_exception_ptr(std::runtime_error("catalog down")));
           std::vector<PartsRow> out;
@@ -203,6 +204,15 @@ TEST(EstimateTakeoffImportTest, AFailedQueryFailsTheCall) {
   FakeCatalog catalog{.fail = true};
   auto service = catalog.service();
   EXPECT_THROW(got(service.resolveCsv("part,qty\nA,1\n")), std::runtime_error);
+
+  // Five chunks, three asked at a time: once the second chunk's first query fails, no further
+  // chunk is asked for.
+  std::string text = "part,qty\n";
+  for (int i = 0; i < 5 * 150; ++i) text += std::to_string(100000 + i) + ",1\n";
+  FakeCatalog later{.failCall = 2};
+  auto laterService = later.service();
+  EXPECT_THROW(got(laterService.resolveCsv(text)), std::runtime_error);
+  EXPECT_EQ(later.calls.size(), 8u);
 }
 
 }  // namespace

@@ -85,11 +85,12 @@ Widget EstimateDepositBox(EstimateDepositBoxProps p) {
         {"none", "No deposit"}, {"percent", "Percentage"}, {"amount", "Fixed amount"}};
     std::vector<Widget> chips;
     for (const auto& [key, label] : types) {
-      chips.push_back(Chip(
-          {.key = ValueKey(std::string("deposit-type-") + key),
-           .label = Text(label),
-           .selected = p.type == key,
-           .onSelected = [onType = p.onType, type = std::string(key)](bool) { onType(type); }}));
+      chips.push_back(
+          Chip({.key = ValueKey(std::string("deposit-type-") + key),
+                .label = Text(label),
+                .selected = p.type == key,
+                .onSelected = [onType = p.onType, type = std::string(key)](bool) { onType(type); },
+                .selectedColor = theme.primary().withOpacity(0.18)}));
     }
     children.push_back(Wrap({.spacing = 8, .runSpacing = 8, .children = std::move(chips)}));
     if (p.type == "percent") {
@@ -101,7 +102,8 @@ Widget EstimateDepositBox(EstimateDepositBoxProps p) {
                                                        .max = 100,
                                                        .divisions = 19,
                                                        .label = percentLabel(shown),
-                                                       .onChanged = p.onPercent})}),
+                                                       .onChanged = p.onPercent,
+                                                       .activeColor = theme.primary()})}),
                             SizedBox({.width = 48,
                                       .child = Text(percentLabel(shown),
                                                     {.key = ValueKey("deposit-percent-label"),
@@ -324,7 +326,8 @@ base::Future<std::optional<std::string>> showTakeoffDialog(BuildContext& context
                                       .controller = controller,
                                       .decoration = {.hintText = "part_number,qty,unit_price\n"
                                                                  "A-100,2,45.00",
-                                                     .borderRadius = BorderRadius::circular(8)},
+                                                     .borderRadius = BorderRadius::circular(8),
+                                                     .focusedBorderColor = theme.primary()},
                                       .autofocus = true,
                                       .maxLines = 10,
                                       .textInputAction = TextInputAction::newline})}}),

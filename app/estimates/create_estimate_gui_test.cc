@@ -1,7 +1,7 @@
 // The estimate editor drawn by the GTK renderer under the test X server, in the app's light and
-// dark themes: a new estimate, an edited one with its lines, the add-part sheet and the add-labour
-// dialog, saved as PNG files (BALTRUNE_SHOTS_DIR, else the build folder) for a developer to look
-// at.
+// dark themes: a new estimate, an edited one with its lines, deposit, quick picks and host vehicle,
+// the add-part sheet, the add-labour dialog and the take-off dialog, saved as PNG files
+// (BALTRUNE_SHOTS_DIR, else the build folder) for a developer to look at.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -72,7 +72,25 @@ CreateEstimateServices shownServices() {
   s.defaultHourlyRate = [] { return base::Future<double>::ready(95.0); };
   s.defaultMarkupPercent = [] { return base::Future<double>::ready(25.0); };
   s.pricebookItems = [] { return base::Future<std::vector<ServiceItem>>::ready(shownPricebook()); };
-  s.quickPicks = [] { return base::Future<std::vector<std::string>>::ready({}); };
+  s.quickPicks = [] {
+    return base::Future<std::vector<std::string>>::ready(
+        {"Furnace tune-up", "AC tune-up", "Blower replacement", "Duct cleaning"});
+  };
+  s.hostVehiclePolicy = [] {
+    return base::Future<HostVehiclePolicy>::ready(
+        {.disclaimer = "Delivery dates depend on chassis arrival."});
+  };
+  s.hostVehicleBoms = [] {
+    AssemblyBom bom;
+    bom.id = 5;
+    bom.name = "Service body 11 ft";
+    bom.includeHostVehicle = true;
+    bom.hostVehicleKind = "chassis";
+    bom.hostVehicleSpec = "Class 5 cab-chassis, 84 in CA";
+    bom.hostPrepChargeMode = "fixed";
+    bom.hostPrepChargeAmount = 750;
+    return base::Future<std::vector<AssemblyBom>>::ready({bom});
+  };
   s.primaryTrade = [] { return base::Future<std::string>::ready("hvac"); };
   s.catalogParts = [] { return base::Future<std::vector<PartsRow>>::ready(shownParts()); };
   s.clientLabel = [](std::int64_t) {
@@ -89,7 +107,16 @@ CreateEstimateServices shownServices() {
              {"description", "Replace the failed blower motor and check the heat exchanger."},
              {"access_notes", "Side gate code #4781"},
              {"dispatcher_notes", "Customer prefers mornings"},
-             {"valid_until", "2027-01-15"}}));
+             {"valid_until", "2027-01-15"},
+             {"deposit_type", "percent"},
+             {"deposit_percent", 30},
+             {"host_vehicle",
+              {{"included", true},
+               {"kind", "chassis"},
+               {"supply", "customer"},
+               {"allow_customer_supplied", true},
+               {"bom_id", 5},
+               {"bom_name", "Service body 11 ft"}}}}));
   };
   s.getItems = [](std::int64_t id) {
     std::vector<EstimateItemsRow> rows;
@@ -150,6 +177,7 @@ TEST(CreateEstimateGuiTest, TheFormTheSheetAndTheDialogInLightAndDark) {
        std::nullopt,
        {900, 800},
        [](Element& root) { press(root, "estimate-add-labor"); }},
+      {"takeoff", std::nullopt, {900, 800}, [](Element& root) { press(root, "estimate-takeoff"); }},
   };
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     const std::string theme = b == Brightness::dark ? "dark" : "light";

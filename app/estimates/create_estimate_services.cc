@@ -5,6 +5,7 @@
 
 #include "app/backend/supabase/database/tables/clients.h"
 #include "app/clients/client_selector_sheet.h"
+#include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/assembly_boms/host_vehicle_policy_service.h"
 #include "app/services/estimates/estimate_service.h"
 #include "app/services/identity/app_area.h"
@@ -14,7 +15,9 @@
 #include "app/services/settings/organization_settings_service.h"
 #include "app/services/settings/quick_pick_service.h"
 #include "app/utils/text_format.h"
+#include "app/widgets/trade_settings_screen.h"
 #include "base/debug_log.h"
+#include "platform/images/image_pick.h"
 
 namespace app {
 
@@ -68,8 +71,13 @@ CreateEstimateServices CreateEstimateServices::app() {
   s.pricebookItems = [] { return PricebookService::instance().listItems(); };
   s.quickPicks = [] { return QuickPickService::instance().getQuickPicks(); };
   s.primaryTrade = [] { return QuickPickService::instance().getPrimaryTrade(); };
+  s.stepsForPick = [](std::string pick, std::string trade) {
+    return QuickPickService::instance().stepsForPick(std::move(pick), std::move(trade));
+  };
   s.catalogParts = [] { return PartCatalogService::instance().listParts(); };
   s.hostVehiclePolicy = [] { return HostVehiclePolicyService::instance().getPolicy(); };
+  s.hostVehicleBoms = [] { return BuildOrderService::instance().listBomsWithHostVehicle(); };
+  s.getBom = [](std::int64_t id) { return BuildOrderService::instance().getBom(id); };
   s.clientLabel = backendClientLabel;
   s.pickClient = [](ui::BuildContext& c) { return ClientSelectorSheet::show(c); };
   s.getEstimate = [](std::int64_t id) { return EstimateService::instance().getEstimate(id); };
@@ -82,6 +90,13 @@ CreateEstimateServices CreateEstimateServices::app() {
   s.uploadPhoto = [](JobPhotoUploadRequest request) {
     return JobAttachmentService::instance().uploadJobPhoto(std::move(request));
   };
+  s.pickPhoto = [] {
+    return images::pickImage({.title = "Choose from Gallery", .maxSide = 2560, .jpegQuality = 85});
+  };
+  s.resolveTakeoff = [](std::string text) {
+    return EstimateTakeoffImportService::instance().resolveCsv(std::move(text));
+  };
+  s.openTradeSettings = openTradeSettingsScreen;
   s.canEditMarkup = [] { return RoleAccessService::instance().canEdit(AppArea::financeEstimates); };
   return s;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,15 +13,18 @@
 #include "app/backend/supabase/database/tables/estimate_items.h"
 #include "app/backend/supabase/database/tables/estimates.h"
 #include "app/backend/supabase/database/tables/parts.h"
+#include "app/models/assembly_bom.h"
 #include "app/models/document_line_input.h"
 #include "app/models/estimate_job_conversion.h"
 #include "app/models/service_item.h"
 #include "app/services/assembly_boms/host_vehicle_requirements.h"
+#include "app/services/csv_import/estimate_takeoff_import_service.h"
 #include "app/services/photos/job_attachment_service.h"
 #include "base/future.h"
 #include "base/json.h"
 #include "base/time.h"
 #include "engine/core/element.h"
+#include "platform/images/image_fit.h"
 
 namespace app {
 
@@ -48,8 +52,12 @@ struct CreateEstimateServices {
   std::function<base::Future<std::vector<ServiceItem>>()> pricebookItems;
   std::function<base::Future<std::vector<std::string>>()> quickPicks;
   std::function<base::Future<std::string>()> primaryTrade;
+  std::function<base::Future<std::vector<std::string>>(std::string pick, std::string trade)>
+      stepsForPick;
   std::function<base::Future<std::vector<PartsRow>>()> catalogParts;
   std::function<base::Future<HostVehiclePolicy>()> hostVehiclePolicy;
+  std::function<base::Future<std::vector<AssemblyBom>>()> hostVehicleBoms;
+  std::function<base::Future<std::optional<AssemblyBom>>(std::int64_t bomId)> getBom;
   // The client row's name; none when the backend has no such client.
   std::function<base::Future<std::optional<std::string>>(std::int64_t clientId)> clientLabel;
   std::function<base::Future<std::optional<GetClientsRow>>(ui::BuildContext&)> pickClient;
@@ -61,6 +69,11 @@ struct CreateEstimateServices {
   std::function<base::Future<EstimatesRow>(EstimateSaveRequest)> save;
   std::function<base::Future<void>()> loadPhotoStore;
   std::function<base::Future<std::optional<std::string>>(JobPhotoUploadRequest)> uploadPhoto;
+  // One picture from the gallery; none when the user cancelled.
+  std::function<base::Future<std::optional<images::EncodedImage>>()> pickPhoto;
+  std::function<base::Future<std::vector<TakeoffImportLine>>(std::string text)> resolveTakeoff;
+  // Completes when the trade and quick-pick settings close.
+  std::function<base::Future<void>(ui::BuildContext&)> openTradeSettings;
   // Whether the user may see and change part markups.
   std::function<bool()> canEditMarkup;
 
@@ -76,6 +89,8 @@ struct PendingEstimatePhoto {
   std::string bytes;
   std::string fileName;
   std::string mimeType = "image/jpeg";
+  // The same bytes for the thumbnail, made once.
+  std::shared_ptr<const std::vector<std::uint8_t>> preview;
 };
 
 // Uploads each photo to the estimate's job in turn; a store that fails to load and a failed upload

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/estimates/create_estimate_services.h"
+#include "app/estimates/estimate_editor_extras.h"
 #include "app/estimates/estimate_line_cards.h"
 #include "app/estimates/estimate_line_editor.h"
 #include "app/services/assembly_boms/host_vehicle_requirements.h"
@@ -23,7 +24,7 @@
 #include "app/wexloom_ui/widgets/section_header.h"
 #include "app/widgets/brand.h"
 #include "app/widgets/document_editor.h"
-#include "app/widgets/placeholder_section.h"
+#include "app/widgets/job_photo_section.h"
 #include "base/debug_log.h"
 #include "engine/core/media_query.h"
 #include "engine/core/navigator.h"
@@ -54,8 +55,7 @@ const Color kPurple{0xff7c3aed};
 
 constexpr const char* kSelectClientFirst = "Select a client before saving.";
 constexpr const char* kAddALine = "Add at least one line item.";
-constexpr const char* kTakeoffNotAvailableYet =
-    "Importing a materials takeoff is not available yet.";
+constexpr const char* kNoTakeoffRows = "No takeoff rows found.";
 // An edit whose estimate never arrived would write the empty form over the stored one.
 constexpr const char* kEstimateNotLoaded =
     "This estimate did not load, so saving would overwrite it. Go back and open it again.";
@@ -153,15 +153,193 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
     }
   }
 
-  // The policy the stored block is resolved with at save; without it the built-in defaults.
+  // The policy the stored block is resolved with at save, and the BOMs the card offers; without
+  // them the built-in defaults.
   Task<> _loadHostVehicleDefaults() {
+    HostVehiclePolicy policy;
+    std::vector<AssemblyBom> boms;
     try {
-      auto policy = co_await services_.hostVehiclePolicy();
-      setState([&] { hostVehiclePolicy_ = std::move(policy); });
+      policy = co_await services_.hostVehiclePolicy();
     } catch (...) {
       base::debugConsole("CreateEstimateWidget._loadHostVehicleDefaults: " +
                          base::describeError(std::current_exception()));
     }
+    try {
+      boms = co_await services_.hostVehicleBoms();
+    } catch (...) {
+      base::debugConsole("CreateEstimateWidget._loadHostVehicleDefaults: " +
+                         base::describeError(std::current_exception()));
+    }
+    if (!mounted()) co_return;
+    setState([&] {
+      hostVehiclePolicy_ = std::move(policy);
+      hostVehicleBoms_ = std::move(boms);
+    });
+    if (!_isEditing()) {
+      if (auto bomId = positive(widget().bomId)) co_await _applyBomHostVehicle(*bomId);
+    }
+  }
+
+  // ---- host vehicle
+
+  Task<> _applyBomHostVehicle(std::int64_t bomId) {
+    std::optional<AssemblyBom> bom;
+    for (const auto& listed : hostVehicleBoms_)
+      if (listed.id == bomId) bom = listed;
+    if (!bom) {
+      try {
+        bom = co_await services_.getBom(bomId);
+      } catch (...) {
+        base::debugConsole("CreateEstimateWidget._applyBomHostVehicle: " +
+                           base::describeError(std::current_exception()));
+        co_return;
+      }
+    }
+    if (!bom || !mounted()) co_return;
+    HostVehicleSpec block = HostVehicleSpec::fromBomMap(bom->toMap(), hostVehiclePolicy_);
+    if (!block.included) co_return;
+    block.supplyChoice = hostVehicle_ ? hostVehicle_->supplyChoice : HostSupplyChoice::ask;
+    _setHostVehicle(std::move(block), true);
+  }
+
+  void _setHostVehicle(std::optional<HostVehicleSpec> block, bool replacePrepCharge) {
+    setState([&] {
+      if (replacePrepCharge) {
+        lines_->replacePrepChargeLine(block ? std::optional(block->resolved(hostVehiclePolicy_))
+                                            : std::nullopt);
+      }
+      hostVehicle_ = std::move(block);
+    });
+  }
+
+  void _hostVehicleSwitched(bool on) {
+    if (!on) {
+      _setHostVehicle(std::nullopt, true);
+    } else if (hostVehicle_ && hostVehicle_->bomId) {
+      _applyBomHostVehicle(*hostVehicle_->bomId);
+    } else if (!hostVehicleBoms_.empty()) {
+      _applyBomHostVehicle(hostVehicleBoms_.front().id);
+    } else {
+      const auto& policy = hostVehiclePolicy_;
+      _setHostVehicle(HostVehicleSpec{.included = true,
+                                      .kind = HostVehicleKind::any,
+                                      .allowCustomerSupplied = policy.allowCustomerSupplied,
+                                      .disclaimer = policy.disclaimer,
+                                      .prepChargeMode = policy.prepChargeMode,
+                                      .prepChargeAmount = policy.prepChargeAmount,
+                                      .supplyChoice = HostSupplyChoice::ask},
+                      true);
+    }
+  }
+
+  void _hostVehicleBomChosen(std::optional<std::int64_t> bomId) {
+    if (bomId) {
+      _applyBomHostVehicle(*bomId);
+      return;
+    }
+    const HostVehicleSpec current = hostVehicle_.value_or(HostVehicleSpec{});
+    _setHostVehicle(current.copyWith({.included = true, .clearBom = true}), false);
+  }
+
+  void _hostVehicleSupplyChosen(HostSupplyChoice choice) {
+    if (!hostVehicle_) return;
+    _setHostVehicle(hostVehicle_->copyWith({.supplyChoice = choice}), false);
+  }
+
+  // ---- quick picks
+
+  Task<> _applyQuickPick(std::string pick) {
+    auto steps = co_await services_.stepsForPick(pick, primaryTrade_);
+    if (!mounted()) co_return;
+    setState([&] {
+      selectedQuickPick_ = pick;
+      titleController_->setText(pick);
+      if (trimmedText(descriptionController_->text()).empty())
+        descriptionController_->setText(pick);
+      lines_->applyQuickPick(pick, steps);
+    });
+  }
+
+  Task<> _openEditPicks() {
+    co_await services_.openTradeSettings(context());
+    auto picks = co_await services_.quickPicks();
+    auto trade = co_await services_.primaryTrade();
+    if (!mounted()) co_return;
+    setState([&] {
+      quickPicks_ = std::move(picks);
+      primaryTrade_ = std::move(trade);
+    });
+  }
+
+  // ---- photos before the first save
+
+  Task<> _addPendingPhoto() {
+    std::optional<images::EncodedImage> picked;
+    try {
+      picked = co_await services_.pickPhoto();
+    } catch (...) {
+      if (mounted()) showSnack(failureText(std::current_exception()));
+      co_return;
+    }
+    if (!picked || !mounted()) co_return;
+    auto preview = std::make_shared<const std::vector<std::uint8_t>>(picked->bytes.begin(),
+                                                                     picked->bytes.end());
+    setState([&] {
+      pendingPhotos_.push_back({.bytes = std::move(picked->bytes),
+                                .fileName = std::move(picked->fileName),
+                                .mimeType = "image/jpeg",
+                                .preview = std::move(preview)});
+    });
+  }
+
+  // ---- take-off
+
+  Task<> _importTakeoff() {
+    if (importingTakeoff_) co_return;
+    auto text = co_await showTakeoffDialog(context());
+    if (!text || trimmedText(*text).empty() || !mounted()) co_return;
+    setState([&] { importingTakeoff_ = true; });
+    std::vector<TakeoffImportLine> takeoff;
+    try {
+      takeoff = co_await services_.resolveTakeoff(std::move(*text));
+    } catch (...) {
+      const std::string error = failureText(std::current_exception());
+      if (!mounted()) co_return;
+      setState([&] { importingTakeoff_ = false; });
+      showSnack("Could not import the takeoff: " + error);
+      co_return;
+    }
+    if (!mounted()) co_return;
+    setState([&] { importingTakeoff_ = false; });
+    if (takeoff.empty()) {
+      showSnack(kNoTakeoffRows);
+      co_return;
+    }
+    EstimateTakeoffOutcome outcome;
+    setState([&] { outcome = lines_->addTakeoffLines(takeoff); });
+    const std::string summary = takeoffSummary(outcome.added.size(), outcome.skipped.size());
+    if (outcome.skipped.empty()) {
+      showSnack(summary);
+    } else {
+      co_await showTakeoffSkippedDialog(context(), summary, std::move(outcome.skipped));
+    }
+  }
+
+  // ---- deposit
+
+  void _depositTypeChosen(std::string type) {
+    setState([&] {
+      // The field starts from the stored amount each time it appears.
+      if (type == "amount" && depositType_ != "amount")
+        depositAmountController_->setText(
+            depositAmount_ > 0 ? Money::fromDouble(depositAmount_).toString(2) : "");
+      depositType_ = std::move(type);
+    });
+  }
+
+  void _depositAmountTyped(const std::string& text) {
+    const auto parsed = Money::parse(trimmedText(text));
+    setState([&] { depositAmount_ = parsed ? parsed->toDouble() : 0; });
   }
 
   Task<> _loadExistingEstimate(std::int64_t estimateId) {
@@ -206,6 +384,8 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
     depositType_ = row.depositType().empty() ? "none" : row.depositType();
     depositPercent_ = row.depositPercent().value_or(depositPercent_);
     depositAmount_ = row.depositAmount().value_or(depositAmount_);
+    depositAmountController_->setText(
+        depositAmount_ > 0 ? Money::fromDouble(depositAmount_).toString(2) : "");
     linkedJobId_ = job ? std::optional(job->jobRowId) : row.jobId();
     linkedJobCode_ = job ? std::optional(job->jobId) : std::nullopt;
 
@@ -448,12 +628,39 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
   }
 
   Widget linesSections() {
-    return make<EstimateLineSections>(
-        EstimateLineSectionsProps{.key = ValueKey("estimate-lines"),
-                                  .editor = lines_,
-                                  .canEditMarkup = services_.canEditMarkup(),
-                                  .onChanged = [this] { setState([] {}); },
-                                  .onTakeoff = [this] { showSnack(kTakeoffNotAvailableYet); }});
+    return make<EstimateLineSections>(EstimateLineSectionsProps{
+        .key = ValueKey("estimate-lines"),
+        .editor = lines_,
+        .canEditMarkup = services_.canEditMarkup(),
+        .onChanged = [this] { setState([] {}); },
+        .onTakeoff = importingTakeoff_ ? std::function<void()>()
+                                       : std::function<void()>([this] { _importTakeoff(); })});
+  }
+
+  Widget photoArea() {
+    if (linkedJobId_) {
+      std::string title = trimmedText(titleController_->text());
+      if (title.empty()) title = clientLabel_.value_or("Estimate");
+      // Keyed by the job, so another job gets a panel of its own.
+      return std::make_shared<JobPhotoSection>(
+          JobPhotoSectionProps{.key = ValueKey("est-photos-" + std::to_string(*linkedJobId_)),
+                               .jobCode = linkedJobCode_,
+                               .jobId = linkedJobId_,
+                               .title = title,
+                               .clientName = clientLabel_,
+                               .readOnly = false});
+    }
+    std::vector<EstimatePendingPhotoView> views;
+    for (const auto& photo : pendingPhotos_) views.push_back({photo.preview});
+    return EstimatePendingPhotos({.photos = std::move(views),
+                                  .onRemove =
+                                      [this](std::size_t i) {
+                                        setState([&] {
+                                          if (i < pendingPhotos_.size())
+                                            pendingPhotos_.erase(pendingPhotos_.begin() + i);
+                                        });
+                                      },
+                                  .onAdd = [this] { _addPendingPhoto(); }});
   }
 
   Widget form(BuildContext& context) {
@@ -462,9 +669,13 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
     children.push_back(clientRow(context));
     children.push_back(Divider({.height = 1}));
     if (!quickPicks_.empty()) {
-      children.push_back(Padding({.padding = EdgeInsets::fromLTRB(0, 12, 0, 0),
-                                  .child = PlaceholderSection(ValueKey("estimate-quick-picks"),
-                                                              "EstimateQuickPickStrip")}));
+      children.push_back(
+          Padding({.padding = EdgeInsets::fromLTRB(0, 12, 0, 0),
+                   .child = EstimateQuickPickStrip(
+                       {.picks = quickPicks_,
+                        .selected = selectedQuickPick_,
+                        .onPick = [this](std::string pick) { _applyQuickPick(std::move(pick)); },
+                        .onEdit = [this] { _openEditPicks(); }})}));
     }
     children.push_back(Padding(
         {.padding = EdgeInsets::fromLTRB(0, 16, 0, 0),
@@ -474,8 +685,13 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
               .decoration = decoration(context, "Job name / title", "e.g. AC Tune-up"),
               .onChanged = [this](const std::string&) { setState([&] { matchQuickPick(); }); }})}));
     children.push_back(validUntilRow(context));
-    children.push_back(
-        PlaceholderSection(ValueKey("estimate-host-vehicle"), "EstimateHostVehicleCard"));
+    children.push_back(EstimateHostVehicleCard(
+        {.block = hostVehicle_,
+         .policy = hostVehiclePolicy_,
+         .boms = hostVehicleBoms_,
+         .onSwitch = [this](bool on) { _hostVehicleSwitched(on); },
+         .onBom = [this](std::optional<std::int64_t> id) { _hostVehicleBomChosen(id); },
+         .onSupply = [this](HostSupplyChoice choice) { _hostVehicleSupplyChosen(choice); }}));
     children.push_back(Padding(
         {.padding = EdgeInsets::fromLTRB(0, 12, 0, 0),
          .child = Text("When the customer signs and accepts, convert this estimate to a job with "
@@ -504,11 +720,21 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
         kPurple, Icons::image, "Job photos",
         linkedJobId_ ? "Stored with the linked estimate job — carried over when accepted."
                      : "Add photos now (saved when you save the estimate), or after save."));
-    children.push_back(PlaceholderSection(ValueKey("estimate-photos"), "EstimatePhotoArea"));
+    children.push_back(photoArea());
     children.push_back(SizedBox({.height = 8}));
     children.push_back(linesSections());
     children.push_back(totals(context));
-    children.push_back(PlaceholderSection(ValueKey("estimate-deposit"), "EstimateDepositBox"));
+    children.push_back(Padding(
+        {.padding = EdgeInsets::fromLTRB(0, 8, 0, 0),
+         .child = EstimateDepositBox(
+             {.type = depositType_,
+              .percent = depositPercent_,
+              .amountController = depositAmountController_,
+              .splitText =
+                  depositSplitText(lines_->total(), depositType_, depositPercent_, depositAmount_),
+              .onType = [this](std::string type) { _depositTypeChosen(std::move(type)); },
+              .onPercent = [this](double v) { setState([&] { depositPercent_ = v; }); },
+              .onAmount = [this](const std::string& text) { _depositAmountTyped(text); }})}));
     children.push_back(Padding({
         .padding = EdgeInsets::fromLTRB(0, 20, 0, 0),
         .child = SizedBox({
@@ -547,6 +773,8 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
   std::string depositType_ = "none";
   double depositPercent_ = 25;
   double depositAmount_ = 0;
+  std::shared_ptr<TextEditingController> depositAmountController_ = TextEditingController::create();
+  bool importingTakeoff_ = false;
   bool saving_ = false;
   std::optional<std::int64_t> clientId_;
   std::optional<std::string> clientLabel_;
@@ -561,6 +789,7 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
   std::optional<std::string> tieredNotes_;
   std::optional<HostVehicleSpec> hostVehicle_;
   HostVehiclePolicy hostVehiclePolicy_;
+  std::vector<AssemblyBom> hostVehicleBoms_;
 };
 
 }  // namespace

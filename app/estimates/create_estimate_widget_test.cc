@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/estimates/create_estimate_services.h"
+#include "app/estimates/create_estimate_test_support.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "base/debug_log.h"
 #include "engine/router/router.h"
@@ -27,102 +28,6 @@ namespace {
 
 using namespace ui;
 using namespace ui::find;
-
-EstimatesRow storedEstimate(std::int64_t id, base::Json extra = base::Json::object()) {
-  base::Json row = {{"id", id},
-                    {"client_id", 3},
-                    {"estimate_number", "EST-2026-" + std::to_string(id)},
-                    {"status", "draft"},
-                    {"amount", 0}};
-  row.update(extra);
-  return EstimatesRow(row);
-}
-
-// What the editor reads and writes, answered by the test.
-struct Fakes {
-  std::shared_ptr<base::Completer<double>> rate;  // none: 85 at once
-  std::exception_ptr pricebookFailure;
-  std::vector<std::int64_t> estimatesRead;
-  std::vector<std::int64_t> clientsNamed;
-  int pickerOpened = 0;
-  std::optional<GetClientsRow> picked;
-  std::vector<EstimateSaveRequest> saves;
-  std::shared_ptr<base::Completer<EstimatesRow>> pendingSave;  // none: answers at once
-  std::exception_ptr saveFailure;
-  std::exception_ptr linkedJobFailure;
-  base::Json stored = base::Json::object();  // columns of the estimate that is read
-  std::vector<EstimateItemsRow> storedItems;  // none: one labour line
-
-  CreateEstimateServices services() {
-    CreateEstimateServices s = CreateEstimateServices::app();
-    s.defaultHourlyRate = [this] {
-      return rate ? rate->future() : base::Future<double>::ready(85.0);
-    };
-    s.defaultMarkupPercent = [] { return base::Future<double>::ready(0.0); };
-    s.pricebookItems = [this] {
-      if (pricebookFailure) return base::Future<std::vector<ServiceItem>>::failed(pricebookFailure);
-      return base::Future<std::vector<ServiceItem>>::ready({});
-    };
-    s.quickPicks = [] { return base::Future<std::vector<std::string>>::ready({}); };
-    s.primaryTrade = [] { return base::Future<std::string>::ready("general"); };
-    s.catalogParts = [] { return base::Future<std::vector<PartsRow>>::ready({}); };
-    s.clientLabel = [this](std::int64_t id) {
-      clientsNamed.push_back(id);
-      return base::Future<std::optional<std::string>>::ready("Acme Heating");
-    };
-    s.pickClient = [this](BuildContext&) {
-      ++pickerOpened;
-      return base::Future<std::optional<GetClientsRow>>::ready(picked);
-    };
-    s.getEstimate = [this](std::int64_t id) {
-      estimatesRead.push_back(id);
-      return base::Future<std::optional<EstimatesRow>>::ready(storedEstimate(id, stored));
-    };
-    s.getItems = [this](std::int64_t id) {
-      if (!storedItems.empty())
-        return base::Future<std::vector<EstimateItemsRow>>::ready(storedItems);
-      return base::Future<std::vector<EstimateItemsRow>>::ready(
-          {EstimateItemsRow(base::Json{{"id", 1},
-                                       {"estimate_id", id},
-                                       {"description", "Labor - Diagnostics"},
-                                       {"quantity", 2},
-                                       {"unit_price", 95},
-                                       {"sort_order", 0}})});
-    };
-    s.linkedJob = [this](std::int64_t) {
-      if (linkedJobFailure)
-        return base::Future<std::optional<EstimateJobConversion>>::failed(linkedJobFailure);
-      return base::Future<std::optional<EstimateJobConversion>>::ready(std::nullopt);
-    };
-    s.save = [this](EstimateSaveRequest r) {
-      saves.push_back(r);
-      if (saveFailure) return base::Future<EstimatesRow>::failed(saveFailure);
-      if (pendingSave) return pendingSave->future();
-      return base::Future<EstimatesRow>::ready(storedEstimate(r.estimateId.value_or(43)));
-    };
-    s.hostVehiclePolicy = [] {
-      return base::Future<HostVehiclePolicy>::ready({.disclaimer = "Chassis by the customer"});
-    };
-    s.canEditMarkup = [] { return true; };
-    return s;
-  }
-};
-
-struct EditorHarness : testing::RouterHarness {
-  Fakes fakes;
-  EditorHarness() : RouterHarness("/estimates") {
-    settle();
-    CreateEstimateServices::setForTesting(fakes.services());
-  }
-  ~EditorHarness() { CreateEstimateServices::setForTesting(std::nullopt); }
-
-  static Finder lineField(int line, const char* key) {
-    return descendant(byKey(ValueKey("estimate-line-" + std::to_string(line))),
-                      byKey(ValueKey(key)));
-  }
-  void save() { tapKey("estimate-save"); }
-  bool saveEnabled() { return enabled("estimate-save"); }
-};
 
 TEST(CreateEstimateWidgetTest, RouteIdsBelowOneOrNotNumbersCountAsAbsent) {
   struct Case {
@@ -256,7 +161,7 @@ TEST(CreateEstimateWidgetTest, ATieredEstimateKeepsItsNotesAndEachLinesTierNewLi
                                        {"tier_key", tier}});
   };
   // Lines written before tier keys were stored still carry their band.
-  h.fakes.storedItems = {item(1, "Good line", 0, nullptr), item(2, "Better line", 100, nullptr),
+  h.fakes.items = {item(1, "Good line", 0, nullptr), item(2, "Better line", 100, nullptr),
                          item(3, "Best line", 200, "best")};
   h.open("/create-estimate?estimateId=9");
   EXPECT_EQ(h.field("estimate-description"), "Back gate");

@@ -76,6 +76,13 @@ std::vector<EstimateLineSuggestion> matchingSuggestions(const EstimateLineCatalo
   return out;
 }
 
+std::string takeoffSummary(std::size_t added, std::size_t skipped) {
+  std::string text =
+      "Takeoff: " + std::to_string(added) + " line" + (added == 1 ? "" : "s") + " added";
+  if (skipped > 0) text += ", " + std::to_string(skipped) + " skipped";
+  return text + ".";
+}
+
 EstimateLineEditor::EstimateLineEditor() : catalog_(std::make_shared<EstimateLineCatalog>()) {}
 
 void EstimateLineEditor::setCatalog(std::vector<ServiceItem> pricebookItems,
@@ -157,6 +164,55 @@ std::optional<EstimateLineNotice> EstimateLineEditor::attachProcessForLine(
   addLine(std::move(labor));
   return EstimateLineNotice{"Added install labor (" + formatLineQuantity(hours, 1) +
                             " hr) from pricebook: " + process->name};
+}
+
+void EstimateLineEditor::applyQuickPick(const std::string& pick,
+                                        const std::vector<std::string>& steps) {
+  EstimateLines rebuilt;
+  if (steps.empty()) {
+    rebuilt.push_back(EstimateLineDraft::labor(Money::fromInt(1), defaultHourlyRate, pick));
+  } else {
+    const Money share = *Money::divide(Money::fromInt(1),
+                                       Money::fromInt(static_cast<std::int64_t>(steps.size())), 2);
+    for (const auto& step : steps)
+      rebuilt.push_back(EstimateLineDraft::labor(share, defaultHourlyRate, step));
+  }
+  for (auto& line : lines_)
+    if (line->kind != EstimateLineKind::labor) rebuilt.push_back(std::move(line));
+  lines_ = std::move(rebuilt);
+}
+
+void EstimateLineEditor::replacePrepChargeLine(
+    const std::optional<HostVehicleSpec>& resolvedBlock) {
+  std::erase_if(lines_, [](const auto& line) {
+    return HostVehicleSpec::isPrepChargeDescription(line->descriptionController->text());
+  });
+  if (!resolvedBlock) return;
+  if (auto prep = resolvedBlock->prepChargeLine())
+    addLine(EstimateLineDraft::part(prep->description, prep->quantity, prep->unitPrice));
+}
+
+EstimateTakeoffOutcome EstimateLineEditor::addTakeoffLines(
+    const std::vector<TakeoffImportLine>& takeoff) {
+  EstimateTakeoffOutcome outcome;
+  for (const auto& row : takeoff) {
+    if (row.error || !row.part || row.quantity <= Money()) {
+      outcome.skipped.push_back(row);
+      continue;
+    }
+    auto line = EstimateLineDraft::part();
+    line->applyPart(*row.part, defaultMarkupPercent);
+    line->qtyController->setText(formatLineQuantity(row.quantity, 2));
+    if (row.unitPrice) {
+      line->unitPriceController->setText(row.unitPrice->toString(2));
+      line->syncMarkupFromPrice();
+    }
+    if (!row.description.empty()) line->descriptionController->setText(row.description);
+    outcome.added.push_back(std::move(line));
+  }
+  for (const auto& line : outcome.added) lines_.push_back(line);
+  for (const auto& line : outcome.added) (void)attachProcessForLine(*line);
+  return outcome;
 }
 
 bool EstimateLineEditor::removeLine(std::size_t position) {

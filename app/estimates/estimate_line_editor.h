@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/estimates/estimate_line_draft.h"
+#include "app/services/assembly_boms/host_vehicle_requirements.h"
+#include "app/services/csv_import/estimate_takeoff_import_service.h"
 #include "base/clock.h"
 
 namespace app {
@@ -76,6 +78,14 @@ struct EstimateLineNotice {
   base::Duration duration = std::chrono::seconds(4);
 };
 
+// What a take-off added, and the rows it could not use, in their order.
+struct EstimateTakeoffOutcome {
+  std::vector<std::shared_ptr<EstimateLineDraft>> added;
+  std::vector<TakeoffImportLine> skipped;
+};
+// "Takeoff: 1 line added, 2 skipped." / "Takeoff: 2 lines added."
+std::string takeoffSummary(std::size_t added, std::size_t skipped);
+
 // What the add-part sheet gave back: a blank line, a part or a pricebook item.
 struct EstimatePartPick {
   std::optional<PartsRow> part;
@@ -111,6 +121,15 @@ class EstimateLineEditor {
   std::optional<EstimateLineNotice> attachProcessForLine(EstimateLineDraft& line,
                                                          const ServiceItem* preferred = nullptr,
                                                          bool notifyIfMissing = false);
+
+  // The labour lines give way to one line per step, each an equal share of an hour (or to one
+  // hour named after the pick when it has no steps); the other lines follow them.
+  void applyQuickPick(const std::string& pick, const std::vector<std::string>& steps);
+  // Every prep-charge line goes; the block's own comes back at the end when it has one.
+  void replacePrepChargeLine(const std::optional<HostVehicleSpec>& resolvedBlock);
+  // Part lines for the rows matched to a catalog part with a quantity, appended together; their
+  // install labour follows them. The other rows are skipped.
+  EstimateTakeoffOutcome addTakeoffLines(const std::vector<TakeoffImportLine>& takeoff);
 
   // The last line stays; false when nothing was removed.
   bool removeLine(std::size_t position);

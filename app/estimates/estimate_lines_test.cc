@@ -438,6 +438,110 @@ TEST_F(EstimateLineEditorTest, AddAndRemoveLines) {
   EXPECT_EQ(editor.lines().size(), 1u);
 }
 
+std::vector<std::string> descriptions(const EstimateLines& lines) {
+  std::vector<std::string> out;
+  for (const auto& line : lines) out.push_back(line->descriptionController->text());
+  return out;
+}
+
+TEST_F(EstimateLineEditorTest, QuickPickLaysOutItsSteps) {
+  editor.defaultHourlyRate = m("90");
+  editor.addLine(EstimateLineDraft::labor(m("2"), m("85"), "Old labour"));
+  editor.addLine(EstimateLineDraft::part("Filter", m("1"), m("12")));
+  editor.addLine(EstimateLineDraft::labor(m("1"), m("85"), "More labour"));
+  editor.addLine(EstimateLineDraft::part("Belt", m("2"), m("8")));
+
+  struct Case {
+    std::vector<std::string> steps;
+    std::vector<std::string> labour;
+    const char* hours;
+  } cases[] = {
+      {{"Inspect", "Clean", "Test", "Report"}, {"Inspect", "Clean", "Test", "Report"}, "0.3"},
+      {{"Inspect", "Clean", "Test"}, {"Inspect", "Clean", "Test"}, "0.3"},
+      {{}, {"AC Tune-up"}, "1"},
+  };
+  for (const auto& c : cases) {
+    editor.applyQuickPick("AC Tune-up", c.steps);
+    std::vector<std::string> want = c.labour;
+    want.insert(want.end(), {"Filter", "Belt"});
+    EXPECT_EQ(descriptions(editor.lines()), want) << c.labour.size();
+    for (std::size_t i = 0; i < c.labour.size(); ++i) {
+      EXPECT_EQ(editor.lines()[i]->kind, EstimateLineKind::labor);
+      EXPECT_EQ(texts(*editor.lines()[i]).qty, c.hours);
+      EXPECT_EQ(texts(*editor.lines()[i]).price, "90.00");
+    }
+  }
+}
+
+TEST_F(EstimateLineEditorTest, PrepChargeLineFollowsTheBlock) {
+  const HostVehicleSpec fixed{
+      .included = true, .prepChargeMode = HostPrepChargeMode::fixed, .prepChargeAmount = 750};
+  editor.addLine(EstimateLineDraft::labor(m("1"), m("85")));
+  editor.replacePrepChargeLine(fixed);
+  EXPECT_EQ(descriptions(editor.lines()),
+            (std::vector<std::string>{"Labor", "Chassis / tractor prep"}));
+  EXPECT_EQ(texts(*editor.lines()[1]).price, "750.00");
+  EXPECT_EQ(texts(*editor.lines()[1]).qty, "1");
+  EXPECT_EQ(editor.lines()[1]->kind, EstimateLineKind::part);
+  EXPECT_EQ(editor.lines()[1]->partId, std::nullopt);
+
+  // Replacing keeps one; a tbd block costs nothing yet.
+  HostVehicleSpec tbd = fixed;
+  tbd.prepChargeMode = HostPrepChargeMode::tbd;
+  editor.replacePrepChargeLine(tbd);
+  EXPECT_EQ(
+      descriptions(editor.lines()),
+      (std::vector<std::string>{"Labor", "Chassis / tractor prep (amount to be determined)"}));
+  EXPECT_EQ(texts(*editor.lines()[1]).price, "0.00");
+
+  // No block, or one not included, takes every prep line away, typed ones too.
+  editor.addLine(EstimateLineDraft::part("Chassis / tractor prep, extra wiring", m("1"), m("40")));
+  editor.addLine(EstimateLineDraft::part("Tractor prep by hand", m("1"), m("40")));
+  editor.replacePrepChargeLine(std::nullopt);
+  EXPECT_EQ(descriptions(editor.lines()),
+            (std::vector<std::string>{"Labor", "Tractor prep by hand"}));
+  HostVehicleSpec off = fixed;
+  off.included = false;
+  editor.replacePrepChargeLine(off);
+  EXPECT_EQ(editor.lines().size(), 2u);
+}
+
+TEST_F(EstimateLineEditorTest, TakeoffAddsMatchedRowsAndSkipsTheRest) {
+  editor.defaultMarkupPercent = m("20");
+  editor.setCatalog({process(2, "Bracket install", "0.5", 10)},
+                    {partRow(10, {{"description", "Bracket"}, {"cost", 30}})});
+  editor.addLine(EstimateLineDraft::labor(m("1"), m("85")));
+  const PartsRow bracket = editor.catalog()->catalogParts()[0];
+  const PartsRow plain = partRow(11, {{"description", "Bolt"}, {"price", 2}});
+  const std::vector<TakeoffImportLine> takeoff = {
+      {"A-100", m("2.5"), "Bracket, painted", bracket, m("45"), std::nullopt},
+      {"Z-9", m("1"), "", std::nullopt, m("9"), "Part not in catalog"},
+      {"B-1", m("0"), "", std::nullopt, std::nullopt, "Quantity must be > 0"},
+      {"B-2", m("3"), "Bolt", plain, std::nullopt, std::nullopt},
+  };
+  const auto outcome = editor.addTakeoffLines(takeoff);
+  ASSERT_EQ(outcome.added.size(), 2u);
+  ASSERT_EQ(outcome.skipped.size(), 2u);
+  EXPECT_EQ(outcome.skipped[0].partNumber, "Z-9");
+  EXPECT_EQ(outcome.skipped[1].partNumber, "B-1");
+  EXPECT_EQ(descriptions(editor.lines()),
+            (std::vector<std::string>{"Labor", "Bracket, painted", "Bolt", "Bracket install"}));
+  const auto painted = texts(*editor.lines()[1]);
+  EXPECT_EQ(painted.qty, "2.50");
+  EXPECT_EQ(painted.price, "45.00");
+  EXPECT_EQ(painted.cost, "30.00");
+  EXPECT_EQ(painted.markup, "50");
+  EXPECT_EQ(editor.lines()[1]->partId, 10);
+  // Without a price of its own the catalog's stands, and the quantity is whole.
+  EXPECT_EQ(texts(*editor.lines()[2]).qty, "3");
+  EXPECT_EQ(texts(*editor.lines()[2]).price, "2.00");
+  EXPECT_EQ(editor.lines()[3]->kind, EstimateLineKind::labor);
+
+  EXPECT_EQ(takeoffSummary(1, 2), "Takeoff: 1 line added, 2 skipped.");
+  EXPECT_EQ(takeoffSummary(2, 0), "Takeoff: 2 lines added.");
+  EXPECT_EQ(takeoffSummary(0, 1), "Takeoff: 0 lines added, 1 skipped.");
+}
+
 TEST(EstimateLineSuggestionsTest, Matching) {
   std::vector<ServiceItem> items;
   for (int i = 0; i < 10; ++i) {

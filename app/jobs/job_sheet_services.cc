@@ -3,7 +3,6 @@
 #include "app/clients/client_selector_sheet.h"
 #include "app/services/jobs/job_id_service.h"
 #include "app/widgets/trade_settings_screen.h"
-#include "engine/core/navigator.h"
 
 namespace app {
 
@@ -11,12 +10,6 @@ namespace {
 std::optional<JobSheetServices>& overridden() {
   static std::optional<JobSheetServices> services;
   return services;
-}
-
-base::Future<void> pushTradeSettings(ui::BuildContext& context) {
-  (void)co_await ui::Navigator::of(context, true).push(ui::PageRoute([](ui::BuildContext&) {
-    return TradeSettingsScreen();
-  }));
 }
 }  // namespace
 
@@ -36,7 +29,7 @@ JobSheetServices JobSheetServices::app() {
   s.addVehicle = [](ui::BuildContext& c, std::int64_t clientId, bool primary) {
     return ClientVehiclesSection::showEditor(c, clientId, primary);
   };
-  s.openTradeSettings = pushTradeSettings;
+  s.openTradeSettings = openTradeSettingsScreen;
   return s;
 }
 

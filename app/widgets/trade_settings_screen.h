@@ -2,6 +2,8 @@
 // built; it names itself and says so.
 #pragma once
 
+#include "base/future.h"
+#include "engine/core/element.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -10,5 +12,7 @@ struct TradeSettingsScreenProps {
   ui::Key key;
 };
 ui::Widget TradeSettingsScreen(TradeSettingsScreenProps p = {});
+// Pushed as a full page; completes when it closes.
+base::Future<void> openTradeSettingsScreen(ui::BuildContext& context);
 
 }  // namespace app

@@ -84,6 +84,8 @@ void RenderToggle::paint(PaintContext& context, Offset origin) {
       break;
     }
     case Type::radio: {
+      // Text painted before leaves a current point, which an arc would join with a line.
+      cairo_new_path(cr);
       cairo_arc(cr, cx, cy, 9, 0, 2 * M_PI);
       painting::setColor(cr, ink);
       cairo_set_line_width(cr, 2);
@@ -107,6 +109,7 @@ void RenderToggle::paint(PaintContext& context, Offset origin) {
         cairo_stroke(cr);
       }
       double r = on ? 12 : 8;
+      cairo_new_path(cr);
       cairo_arc(cr, on ? track.left + 36 : track.left + 16, track.top + 16, r, 0, 2 * M_PI);
       painting::setColor(cr, on ? Colors::white : ink);
       cairo_fill(cr);

@@ -833,6 +833,29 @@ TEST(MaterialLayout, ListTilesTakeTheirHeightsAndPlaceLeadingTitleAndTrailing) {
   EXPECT_EQ(chevron.left + chevron.width, 400 - 16);
 }
 
+TEST(MaterialLayout, ARadioAfterTextPaintsOnlyItsCircle) {
+  Laid l({400, 200});
+  l.pump(
+      App({.home = Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                           .children = {Text("Who supplies the unit?", {.key = ValueKey("label")}),
+                                        Padding({.padding = EdgeInsets::fromLTRB(200, 40, 0, 0),
+                                                 .child = Radio({.key = ValueKey("radio"),
+                                                                 .selected = true,
+                                                                 .onSelected = [] {}})})}})}));
+  const Rect label = l.rect("label");
+  const Rect radio = l.rect("radio");
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 200);
+  cairo_t* cr = cairo_create(s);
+  l.tree.paint(cr, Colors::white);
+  // Between the text and the radio, and beside the radio, the surface stays blank.
+  auto [first, last] =
+      inkColumns(s, int(label.top + label.height) + 1, int(radio.top + radio.height));
+  EXPECT_GE(first, int(radio.left)) << "no stroke joins the text to the circle";
+  EXPECT_LE(last, int(radio.left + radio.width));
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
 TEST(MaterialLayout, ControlsTakeTheirUsualSizes) {
   struct Case {
     const char* name;

@@ -305,8 +305,11 @@ struct HttpClient::Impl {
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
 HttpClient::HttpClient(Options options) : impl_(std::make_unique<Impl>()) {
-  impl_->session = soup_session_new_with_options("user-agent", options.userAgent.c_str(), "timeout",
-                                                 0u, "idle-timeout", 30u, nullptr);
+  // Nearly every request goes to the one backend: with libsoup's default of two connections per
+  // host, a third request waited until one of the first two was answered.
+  impl_->session =
+      soup_session_new_with_options("user-agent", options.userAgent.c_str(), "timeout", 0u,
+                                    "idle-timeout", 30u, "max-conns-per-host", 6, nullptr);
 }
 
 HttpClient::~HttpClient() {

@@ -369,10 +369,13 @@ std::string SqlBuilder::orderBy(const Node& node) {
   return out.empty() ? "" : " ORDER BY " + out;
 }
 
+// Written as numbers, not bound: statements are kept prepared, and a generic plan for an unknown
+// limit walks an ordering index past every row the filters reject instead of sorting the few they
+// keep. The numbers were parsed as integers, so nothing of the request's text reaches the SQL.
 std::string SqlBuilder::paging(std::optional<long long> limit, long long offset) {
   std::string out;
-  if (limit) out += " LIMIT " + bind(std::to_string(*limit)) + "::bigint";
-  if (offset > 0) out += " OFFSET " + bind(std::to_string(offset)) + "::bigint";
+  if (limit) out += " LIMIT " + std::to_string(*limit);
+  if (offset > 0) out += " OFFSET " + std::to_string(offset);
   return out;
 }
 

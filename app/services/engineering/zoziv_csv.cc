@@ -1,0 +1,87 @@
+#include "app/services/engineering/zoziv_csv.h"
+
+#include <algorithm>
+
+#include "app/utils/unicode_text.h"
+#include "platform/csv/csv_reader.h"
+
+namespace app {
+
+const std::string* ZozivCsvRow::find(std::string_view header) const {
+  for (const auto& [key, value] : cells_)
+    if (key == header) return &value;
+  return nullptr;
+}
+
+void ZozivCsvRow::set(std::string header, std::string value) {
+  for (auto& [key, existing] : cells_)
+    if (key == header) {
+      existing = std::move(value);
+      return;
+    }
+  cells_.emplace_back(std::move(header), std::move(value));
+}
+
+std::string ZozivCsv::normalizeHeader(std::string_view header) {
+  const std::string lower = toLowerText(trimText(header));
+  std::string out;
+  out.reserve(lower.size());
+  bool inRun = false;
+  for (const char c : lower) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (kept) {
+      out += c;
+      inRun = false;
+    } else if (!inRun) {
+      // Every byte of a multi-byte letter falls here too, so it is one run.
+      out += '_';
+      inRun = true;
+    }
+  }
+  return out;
+}
+
+std::vector<ZozivCsvRow> ZozivCsv::parse(std::string_view text) {
+  std::vector<ZozivCsvRow> rows;
+  if (trimText(text).empty()) return rows;
+  const auto records = csv::readRecords(text);
+  if (records.empty()) return rows;
+  std::vector<std::string> headers;
+  headers.reserve(records.front().size());
+  for (const auto& cell : records.front()) headers.push_back(normalizeHeader(cell));
+  if (std::all_of(headers.begin(), headers.end(), [](const auto& h) { return h.empty(); }))
+    return rows;
+  rows.reserve(records.size() - 1);
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    const auto& record = records[r];
+    std::vector<std::string> values;
+    values.reserve(record.size());
+    bool blank = true;
+    for (const auto& cell : record) {
+      values.push_back(trimText(cell));
+      if (!values.back().empty()) blank = false;
+    }
+    if (blank) continue;
+    ZozivCsvRow row;
+    const std::size_t width = std::min(headers.size(), values.size());
+    for (std::size_t c = 0; c < width; ++c) {
+      if (headers[c].empty()) continue;
+      row.set(headers[c], std::move(values[c]));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::optional<std::string> ZozivCsv::first(const ZozivCsvRow& row,
+                                           const std::vector<std::string_view>& keys) {
+  for (const auto key : keys) {
+    const std::string* value = row.find(key);
+    if (!value) continue;
+    std::string trimmed = trimText(*value);
+    if (!trimmed.empty()) return trimmed;
+  }
+  return std::nullopt;
+}
+
+}  // namespace app

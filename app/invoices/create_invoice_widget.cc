@@ -368,7 +368,8 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     const int start = drafts_;
     setState([&] { loadingJob_ = true; });
     try {
-      if (auto row = co_await findJobRow(localJobId)) co_await _applyJob(std::move(*row));
+      if (auto row = co_await findJobRow(localJobId); row && localJobId_ == localJobId)
+        co_await _applyJob(std::move(*row));
     } catch (...) {
       base::reportUnhandledError(std::current_exception());
     }
@@ -378,8 +379,11 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
 
   Task<> _reloadSelectedJobDraft() {
     if (!localJobId_) co_return;
+    const std::string localJobId = *localJobId_;
     try {
-      if (auto row = co_await findJobRow(*localJobId_)) co_await _applyJob(std::move(*row));
+      // A job cleared or picked while the rows were read stays as the user left it.
+      if (auto row = co_await findJobRow(localJobId); row && localJobId_ == localJobId)
+        co_await _applyJob(std::move(*row));
     } catch (...) {
       base::reportUnhandledError(std::current_exception());
     }

@@ -109,6 +109,9 @@ class InvoiceListState : public State<InvoiceListWidget> {
   }
   void didUpdateWidget(const InvoiceListWidget& old) override {
     if (old.props.clientId == widget().props.clientId) return;
+    // The former client's invoices are not this one's.
+    invoices_.clear();
+    invoicesLoading_ = true;
     _resolveLocalClientId();
     _reload();
   }

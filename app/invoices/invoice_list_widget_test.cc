@@ -60,6 +60,7 @@ struct Fakes {
   };
   std::optional<std::string> localId = "c-local";
   std::optional<std::string> exportAnswer;
+  bool mayExport = true;
   // When set, a client's invoices wait for the test.
   std::shared_ptr<base::Completer<std::vector<InvoicesRow>>> pendingClientInvoices;
   int allReads = 0, jobReads = 0, exports = 0;
@@ -90,6 +91,7 @@ struct Fakes {
       return base::Future<std::optional<std::int64_t>>::ready(
           local == "c-local" ? std::optional<std::int64_t>(7) : std::nullopt);
     };
+    s.mayExport = [this] { return mayExport; };
     s.exportCsv = [this] {
       ++exports;
       return base::Future<std::optional<std::string>>::ready(exportAnswer);
@@ -274,6 +276,16 @@ TEST(InvoiceListWidgetTest, CreatingOpeningAndTheExport) {
   h.tapKey("invoices-export");
   EXPECT_EQ(h.t.snackBarText(), "Invoice 12 has no amount.");
   h.t.takeErrors();
+}
+
+TEST(InvoiceListWidgetTest, OnlyAUserWhoMayExportInvoicesGetsTheExport) {
+  ListHarness h;
+  h.fakes.mayExport = false;
+  InvoiceListServices::setForTesting(h.fakes.services());
+  h.open("/invoices");
+  EXPECT_FALSE(h.hasKey("invoices-export"));
+  EXPECT_TRUE(h.hasKey("invoices-add"));
+  EXPECT_EQ(h.fakes.exports, 0);
 }
 
 TEST(InvoiceListWidgetTest, TheEmbeddedCreateButtonNeedsAClient) {

@@ -411,8 +411,13 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
       }
       if (draft == drafts_) {
         setState([&] {
+          // An unresolved id keeps the one known for this same job, never another job's.
+          if (backendJobId) {
+            jobId_ = backendJobId;
+          } else if (localJobId_ != businessId) {
+            jobId_.reset();
+          }
           localJobId_ = businessId;
-          if (backendJobId) jobId_ = backendJobId;
           const std::string title = trimmedText(result.jobTitle);
           const std::string rowTitle = trimmedText(std::optional<std::string>(row.title()));
           jobLabel_ = !title.empty() ? title : !rowTitle.empty() ? rowTitle : businessId;

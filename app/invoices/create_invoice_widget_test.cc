@@ -833,6 +833,21 @@ TEST(CreateInvoiceJobDraftTest, AJobLookedUpAfterItWasClearedOrReplacedIsNotTake
   }
 }
 
+TEST(CreateInvoiceJobDraftTest, AnotherJobPickedTakesNoBackendIdOfTheFormerOne) {
+  JobDraftHarness h;
+  h.open("/create-invoice?localJobId=JOB007");
+  ASSERT_EQ(h.fakes.drafts.size(), 1u);
+  EXPECT_EQ(h.fakes.drafts[0].backendJobId, 70);
+  // JOB008 is not on the backend yet: the invoice must not name JOB007's row instead.
+  h.fakes.pickedJob = h.fakes.jobs[1];
+  h.tapKey("invoice-job");
+  EXPECT_EQ(h.firstLine(), "Labor JOB008");
+  h.save();
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  EXPECT_EQ(h.fakes.saves[0].jobId, std::nullopt);
+  EXPECT_EQ(h.fakes.jobsFlagged, std::vector<std::string>{"JOB008"});
+}
+
 TEST(CreateInvoiceJobDraft, ModeExplanations) {
   using L = JobLaborBillingMode;
   using M = JobMaterialsInvoiceMode;

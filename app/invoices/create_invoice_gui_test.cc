@@ -1,6 +1,7 @@
 // The invoice editor drawn by the GTK renderer under the test X server, in the app's light and
 // dark themes: a new invoice, edits with lines taxed by a profile, a lump sum at a custom rate and
-// one taxed at a shop, the parts search sheet and the quick-add sheet, saved as PNG files
+// one taxed at a shop, the parts search sheet, the quick-add sheet and a form drafted from a job,
+// saved as PNG files
 // (BALTRUNE_SHOTS_DIR, else the build folder) for a developer to look at.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -166,6 +167,32 @@ CreateInvoiceServices shownServices() {
     }
     return base::Future<std::vector<InvoiceItemsRow>>::ready(std::move(rows));
   };
+  // The job the editor is opened for, drafted as its billing choices ask.
+  s.localJobs = [] {
+    return base::Future<std::vector<GetJobsRow>>::ready(
+        {GetJobsRow(sqlite::Row({{"job_Id", "JOB007"},
+                                 {"client_id", "C-3"},
+                                 {"title", "Water heater swap"}}))});
+  };
+  s.backendJobId = [](std::string) { return base::Future<std::optional<std::int64_t>>::ready(70); };
+  s.backendClientId = [](std::string) {
+    return base::Future<std::optional<std::int64_t>>::ready(3);
+  };
+  s.buildDraft = [](JobLaborBillingMode, std::string, JobMaterialsInvoiceMode,
+                    std::optional<std::int64_t>) {
+    return base::Future<JobInvoiceDraft>::ready(
+        {.lines = {{.description = "Labor - Water heater swap",
+                    .quantity = Money::fromDouble(2.5),
+                    .unitPrice = Money::fromInt(95),
+                    .unit = "hours"},
+                   {.description = "40 gal water heater",
+                    .quantity = Money::fromInt(1),
+                    .unitPrice = Money::fromInt(689),
+                    .partId = 11}},
+         .jobTitle = "Water heater swap",
+         .jobNotes = "Shut-off valve is in the crawl space.",
+         .workPerformed = "Drained tank\nFitted new unit"});
+  };
   return s;
 }
 
@@ -196,6 +223,7 @@ TEST(CreateInvoiceGuiTest, TheFormAndBothSheetsInLightAndDark) {
     std::optional<std::int64_t> invoiceId;
     Size size;
     std::function<void(Element&)> during;
+    std::optional<std::string> localJobId;
   } shots[] = {
       {"new", std::nullopt, {900, 1500}, nullptr},
       {"edit-items", 41, {900, 2100}, nullptr},
@@ -209,6 +237,7 @@ TEST(CreateInvoiceGuiTest, TheFormAndBothSheetsInLightAndDark) {
        std::nullopt,
        {900, 800},
        [](Element& root) { press(root, "invoice-quick-add"); }},
+      {"from-job", std::nullopt, {900, 2000}, nullptr, "JOB007"},
   };
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     const std::string theme = b == Brightness::dark ? "dark" : "light";
@@ -218,7 +247,7 @@ TEST(CreateInvoiceGuiTest, TheFormAndBothSheetsInLightAndDark) {
           App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
                .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
                .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
-               .home = make<CreateInvoiceWidget>(3, std::nullopt, std::nullopt, s.invoiceId)}),
+               .home = make<CreateInvoiceWidget>(3, std::nullopt, s.localJobId, s.invoiceId)}),
           out("create-invoice-" + s.name + "-" + theme + ".png"), s.size, s.during);
       EXPECT_GT(shot.width, 0);
       EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";

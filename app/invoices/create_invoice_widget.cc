@@ -368,7 +368,8 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     const int start = drafts_;
     setState([&] { loadingJob_ = true; });
     try {
-      if (auto row = co_await findJobRow(localJobId)) co_await _applyJob(std::move(*row));
+      if (auto row = co_await findJobRow(localJobId); row && localJobId_ == localJobId)
+        co_await _applyJob(std::move(*row));
     } catch (...) {
       base::reportUnhandledError(std::current_exception());
     }
@@ -378,8 +379,11 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
 
   Task<> _reloadSelectedJobDraft() {
     if (!localJobId_) co_return;
+    const std::string localJobId = *localJobId_;
     try {
-      if (auto row = co_await findJobRow(*localJobId_)) co_await _applyJob(std::move(*row));
+      // A job cleared or picked while the rows were read stays as the user left it.
+      if (auto row = co_await findJobRow(localJobId); row && localJobId_ == localJobId)
+        co_await _applyJob(std::move(*row));
     } catch (...) {
       base::reportUnhandledError(std::current_exception());
     }
@@ -407,8 +411,13 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
       }
       if (draft == drafts_) {
         setState([&] {
+          // An unresolved id keeps the one known for this same job, never another job's.
+          if (backendJobId) {
+            jobId_ = backendJobId;
+          } else if (localJobId_ != businessId) {
+            jobId_.reset();
+          }
           localJobId_ = businessId;
-          if (backendJobId) jobId_ = backendJobId;
           const std::string title = trimmedText(result.jobTitle);
           const std::string rowTitle = trimmedText(std::optional<std::string>(row.title()));
           jobLabel_ = !title.empty() ? title : !rowTitle.empty() ? rowTitle : businessId;

@@ -90,6 +90,8 @@ struct Fakes {
   };
   std::vector<DraftCall> drafts;
   bool holdDrafts = false;
+  // When set, the read of the device's jobs waits for the test.
+  std::shared_ptr<base::Completer<std::vector<GetJobsRow>>> pendingJobs;
   std::function<JobInvoiceDraft(const DraftCall&)> draftFor = [](const DraftCall& call) {
     return JobInvoiceDraft{.lines = {{.description = "Labor " + call.localJobId,
                                       .quantity = Money::fromInt(2),
@@ -145,7 +147,10 @@ struct Fakes {
     s.pickJob = [this](BuildContext&) {
       return base::Future<std::optional<GetJobsRow>>::ready(pickedJob);
     };
-    s.localJobs = [this] { return base::Future<std::vector<GetJobsRow>>::ready(jobs); };
+    s.localJobs = [this] {
+      if (pendingJobs) return pendingJobs->future();
+      return base::Future<std::vector<GetJobsRow>>::ready(jobs);
+    };
     const auto lookUp = [](const std::map<std::string, std::int64_t>& ids, const std::string& id) {
       auto it = ids.find(id);
       return base::Future<std::optional<std::int64_t>>::ready(
@@ -785,6 +790,62 @@ TEST(CreateInvoiceJobDraftTest, PickingAndClearingAJob) {
   EXPECT_EQ(h.fakes.saves[0].clientId, 3);
   EXPECT_EQ(h.fakes.saves[0].jobId, std::nullopt);
   EXPECT_TRUE(h.fakes.jobsFlagged.empty());
+}
+
+// The job is looked up on the device before a draft starts; what was cleared or picked meanwhile
+// stays.
+TEST(CreateInvoiceJobDraftTest, AJobLookedUpAfterItWasClearedOrReplacedIsNotTaken) {
+  {
+    JobDraftHarness h;
+    h.fakes.pendingJobs = std::make_shared<base::Completer<std::vector<GetJobsRow>>>();
+    h.open("/create-invoice?localJobId=JOB007");
+    EXPECT_TRUE(h.shows("Loading job…"));
+    h.tapKey("invoice-job-clear");
+    h.fakes.pendingJobs->complete(h.fakes.jobs);
+    h.settle();
+    EXPECT_TRUE(h.shows("Tap to select a job"));
+    EXPECT_TRUE(h.fakes.drafts.empty());
+  }
+  {
+    JobDraftHarness h;
+    h.open("/create-invoice?localJobId=JOB007");
+    ASSERT_EQ(h.fakes.drafts.size(), 1u);
+    h.fakes.pendingJobs = std::make_shared<base::Completer<std::vector<GetJobsRow>>>();
+    h.chooseMaterials("omit");
+    h.tapKey("invoice-job-clear");
+    h.fakes.pendingJobs->complete(h.fakes.jobs);
+    h.settle();
+    EXPECT_TRUE(h.shows("Tap to select a job"));
+    EXPECT_EQ(h.fakes.drafts.size(), 1u);
+  }
+  {
+    JobDraftHarness h;
+    h.open("/create-invoice?localJobId=JOB007");
+    h.fakes.pendingJobs = std::make_shared<base::Completer<std::vector<GetJobsRow>>>();
+    h.chooseMaterials("omit");  // drafts JOB007 again once the jobs are read
+    h.fakes.pickedJob = h.fakes.jobs[1];
+    h.tapKey("invoice-job");
+    EXPECT_EQ(h.firstLine(), "Labor JOB008");
+    h.fakes.pendingJobs->complete(h.fakes.jobs);
+    h.settle();
+    EXPECT_EQ(h.firstLine(), "Labor JOB008");
+    EXPECT_EQ(h.fakes.drafts.back().localJobId, "JOB008");
+  }
+}
+
+TEST(CreateInvoiceJobDraftTest, AnotherJobPickedTakesNoBackendIdOfTheFormerOne) {
+  JobDraftHarness h;
+  h.open("/create-invoice?localJobId=JOB007");
+  ASSERT_EQ(h.fakes.drafts.size(), 1u);
+  EXPECT_EQ(h.fakes.drafts[0].backendJobId, 70);
+  // JOB008 is not on the backend yet: the invoice must not name JOB007's row instead.
+  h.fakes.pickedJob = h.fakes.jobs[1];
+  h.tapKey("invoice-job");
+  EXPECT_EQ(h.firstLine(), "Labor JOB008");
+  h.save();
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  EXPECT_EQ(h.fakes.saves[0].jobId, std::nullopt);
+  EXPECT_EQ(h.fakes.jobsFlagged, std::vector<std::string>{"JOB008"});
 }
 
 TEST(CreateInvoiceJobDraft, ModeExplanations) {

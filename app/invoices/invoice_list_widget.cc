@@ -9,6 +9,7 @@
 #include "app/custom_code/actions/export_invoices_quickbooks_csv.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/documents/document_navigation.h"
+#include "app/services/identity/role_access_service.h"
 #include "app/services/invoices/invoice_service.h"
 #include "app/services/jobs/job_id_resolver.h"
 #include "app/utils/job_display.h"
@@ -109,6 +110,9 @@ class InvoiceListState : public State<InvoiceListWidget> {
   }
   void didUpdateWidget(const InvoiceListWidget& old) override {
     if (old.props.clientId == widget().props.clientId) return;
+    // The former client's invoices are not this one's.
+    invoices_.clear();
+    invoicesLoading_ = true;
     _resolveLocalClientId();
     _reload();
   }
@@ -119,16 +123,18 @@ class InvoiceListState : public State<InvoiceListWidget> {
     if (p.embedded) {
       return Container({.color = WexloomTheme::of(context).primaryBackground(), .child = content});
     }
-    std::vector<Widget> actions{
-        IconButton({.key = ValueKey("invoices-export"),
-                    .onPressed = [this] { _export(); },
-                    .tooltip = "Export QuickBooks CSV",
-                    .child = Icon(kUploadFileIcon)}),
-        IconButton({.key = ValueKey("invoices-add"),
-                    .onPressed = [this] { _createInvoice(); },
-                    .tooltip = AppLocalizations::of(context).createInvoice(),
-                    .child = Icon(Icons::add)}),
-    };
+    std::vector<Widget> actions;
+    // Every invoice and payment leaves the app with the export, which takes its own access right.
+    if (services_.mayExport()) {
+      actions.push_back(IconButton({.key = ValueKey("invoices-export"),
+                                    .onPressed = [this] { _export(); },
+                                    .tooltip = "Export QuickBooks CSV",
+                                    .child = Icon(kUploadFileIcon)}));
+    }
+    actions.push_back(IconButton({.key = ValueKey("invoices-add"),
+                                  .onPressed = [this] { _createInvoice(); },
+                                  .tooltip = AppLocalizations::of(context).createInvoice(),
+                                  .child = Icon(Icons::add)}));
     return Scaffold({.appBar = BaltruneAppBar({.title = title(), .actions = std::move(actions)}),
                      .body = std::move(content)});
   }
@@ -390,6 +396,7 @@ class InvoiceListState : public State<InvoiceListWidget> {
   // ---- actions
 
   Task<> _export() {
+    if (!services_.mayExport()) co_return;  // a button left from before a change of rights
     std::optional<std::string> error;
     try {
       error = co_await services_.exportCsv();
@@ -532,6 +539,7 @@ InvoiceListServices InvoiceListServices::app() {
   s.backendClientId = [](std::string local) {
     return JobIdResolver::instance().supabaseClientIdFromLocalClientId(std::move(local));
   };
+  s.mayExport = [] { return RoleAccessService::instance().can(AppArea::financeExport); };
   s.exportCsv = [] { return exportInvoicesQuickBooksCsv(); };
   return s;
 }

@@ -29,6 +29,8 @@ struct InvoiceListServices {
   std::function<base::Future<std::optional<std::string>>(std::int64_t clientId)> localClientId;
   std::function<base::Future<std::optional<std::int64_t>>(std::string localClientId)>
       backendClientId;
+  // Whether the user may take the invoices away as files.
+  std::function<bool()> mayExport;
   // None on success, else the text to show.
   std::function<base::Future<std::optional<std::string>>()> exportCsv;
 

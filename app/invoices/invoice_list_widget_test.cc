@@ -14,6 +14,8 @@
 #include "app/wexloom/nav/router_test_support.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/animation.h"
+#include "engine/core/builders.h"
+#include "engine/core/notifier.h"
 #include "engine/core/theme.h"
 #include "engine/router/router.h"
 #include "engine/widgets/app.h"
@@ -58,6 +60,9 @@ struct Fakes {
   };
   std::optional<std::string> localId = "c-local";
   std::optional<std::string> exportAnswer;
+  bool mayExport = true;
+  // When set, a client's invoices wait for the test.
+  std::shared_ptr<base::Completer<std::vector<InvoicesRow>>> pendingClientInvoices;
   int allReads = 0, jobReads = 0, exports = 0;
   std::vector<std::int64_t> clientReads, localIdReads;
   std::vector<std::string> backendIdReads;
@@ -70,6 +75,7 @@ struct Fakes {
     };
     s.clientInvoices = [this](std::int64_t id) {
       clientReads.push_back(id);
+      if (pendingClientInvoices) return pendingClientInvoices->future();
       return base::Future<std::vector<InvoicesRow>>::ready(invoices);
     };
     s.localJobs = [this] {
@@ -85,6 +91,7 @@ struct Fakes {
       return base::Future<std::optional<std::int64_t>>::ready(
           local == "c-local" ? std::optional<std::int64_t>(7) : std::nullopt);
     };
+    s.mayExport = [this] { return mayExport; };
     s.exportCsv = [this] {
       ++exports;
       return base::Future<std::optional<std::string>>::ready(exportAnswer);
@@ -271,6 +278,16 @@ TEST(InvoiceListWidgetTest, CreatingOpeningAndTheExport) {
   h.t.takeErrors();
 }
 
+TEST(InvoiceListWidgetTest, OnlyAUserWhoMayExportInvoicesGetsTheExport) {
+  ListHarness h;
+  h.fakes.mayExport = false;
+  InvoiceListServices::setForTesting(h.fakes.services());
+  h.open("/invoices");
+  EXPECT_FALSE(h.hasKey("invoices-export"));
+  EXPECT_TRUE(h.hasKey("invoices-add"));
+  EXPECT_EQ(h.fakes.exports, 0);
+}
+
 TEST(InvoiceListWidgetTest, TheEmbeddedCreateButtonNeedsAClient) {
   Fakes fakes;
   InvoiceListServices::setForTesting(fakes.services());
@@ -283,6 +300,35 @@ TEST(InvoiceListWidgetTest, TheEmbeddedCreateButtonNeedsAClient) {
     EXPECT_FALSE(t.exists(byKey(ValueKey("invoices-export"))));
     EXPECT_EQ(t.props<ButtonProps>(byKey(ValueKey("invoices-create"))).enabled, client.has_value());
   }
+  InvoiceListServices::setForTesting(std::nullopt);
+}
+
+// The client page's client id turns from none to the client's once it is resolved.
+TEST(InvoiceListWidgetTest, AnotherClientShowsNoneOfTheFormerClientsInvoices) {
+  Fakes fakes;
+  InvoiceListServices::setForTesting(fakes.services());
+  auto client = std::make_shared<ValueNotifier<std::optional<std::int64_t>>>(std::nullopt);
+  WidgetTester t;
+  t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
+                    .home = ValueListenableBuilder<std::optional<std::int64_t>>(
+                        {.valueListenable = client,
+                         .builder = [](BuildContext&, const std::optional<std::int64_t>& id,
+                                       const Widget&) {
+                           return make<InvoiceListWidget>(
+                               InvoiceListProps{.clientId = id, .embedded = true});
+                         }})}));
+  t.pump();
+  EXPECT_TRUE(t.exists(byKey(ValueKey("invoice-row-2"))));
+  fakes.pendingClientInvoices = std::make_shared<base::Completer<std::vector<InvoicesRow>>>();
+  client->setValue(8);
+  t.pump();
+  EXPECT_EQ(fakes.allReads, 1);
+  EXPECT_EQ(fakes.clientReads, std::vector<std::int64_t>{8});
+  EXPECT_FALSE(t.exists(byKey(ValueKey("invoice-row-2"))));
+  EXPECT_TRUE(t.exists(byKey(ValueKey("invoices-loading"))));
+  fakes.pendingClientInvoices->complete({});
+  t.pump();
+  EXPECT_TRUE(t.exists(byKey(ValueKey("invoices-empty"))));
   InvoiceListServices::setForTesting(std::nullopt);
 }
 

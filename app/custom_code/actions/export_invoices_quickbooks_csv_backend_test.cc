@@ -1,5 +1,6 @@
 // The QuickBooks export against the local backend: the current organization's invoices only, with
-// their clients and payments, shared as two files named alike; a refusal shares nothing.
+// their clients and payments, every one once across pages, shared as two files named alike; a
+// refusal shares nothing.
 #include "app/custom_code/actions/export_invoices_quickbooks_csv.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,35 @@ TEST_F(QuickBooksExportBackendTest, NoInvoicesShareHeadersAndAMissingAmountShare
   ASSERT_TRUE(error);
   EXPECT_NE(error->find(std::to_string(bad)), std::string::npos) << *error;
   EXPECT_TRUE(shared_.empty());
+}
+
+TEST_F(QuickBooksExportBackendTest, EveryInvoiceAndPaymentOnceAcrossPages) {
+  constexpr int kCount = 2001;  // past two page boundaries
+  sql("insert into public.invoices (organization_id, invoice_number, amount, created_at, status) "
+      "select $1::uuid, 'P-' || g, g, timestamp '2026-01-01' + g * interval '1 minute', 'sent' "
+      "from generate_series(1, $2::int) g",
+      {org_, std::to_string(kCount)});
+  sql("insert into public.payments (organization_id, invoice_id, amount, payment_date, method) "
+      "select organization_id, id, 1, created_at, 'Cash' from public.invoices "
+      "where organization_id = $1::uuid",
+      {org_});
+
+  ASSERT_EQ(runExport(), std::nullopt);
+  ASSERT_EQ(contents_.size(), 2u);
+  const auto numbers = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = text.find('\n') + 1;  // past the header
+    while (at < text.size()) {
+      const std::size_t end = text.find('\n', at);
+      out.push_back(text.substr(at, text.find(',', at) - at));
+      at = end + 1;
+    }
+    return out;
+  };
+  std::vector<std::string> newestFirst;
+  for (int i = kCount; i >= 1; --i) newestFirst.push_back("P-" + std::to_string(i));
+  EXPECT_EQ(numbers(contents_[0]), newestFirst);
+  EXPECT_EQ(numbers(contents_[1]), newestFirst);
 }
 
 TEST_F(QuickBooksExportBackendTest, AFailedShareIsReported) {

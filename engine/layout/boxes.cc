@@ -551,6 +551,20 @@ Offset RenderTransform::fromParent(Offset p) const {
   return {cx + (q.dx - cx) / scale, cy + (q.dy - cy) / scale};
 }
 
+Rect RenderTransform::paintBounds() const {
+  Rect own = RenderBox::paintBounds();
+  const RenderBox* ch = child();
+  if (!ch) return own;
+  // Where the child lands: the same mapping as toParent's, without this box's own offset.
+  Rect r = ch->paintBounds();
+  Offset a = toParent(ch->toParent({r.left, r.top})) - offset();
+  Offset b = toParent(ch->toParent({r.left + r.width, r.top + r.height})) - offset();
+  double left = std::min({own.left, a.dx, b.dx}), top = std::min({own.top, a.dy, b.dy});
+  double right = std::max({own.left + own.width, a.dx, b.dx});
+  double bottom = std::max({own.top + own.height, a.dy, b.dy});
+  return {left, top, right - left, bottom - top};
+}
+
 void RenderTransform::paint(PaintContext& context, Offset origin) {
   cairo_t* cr = context.cr();
   cairo_save(cr);

@@ -181,6 +181,7 @@ class RenderTransform : public RenderBox {
   double scale = 1;
   Offset fractionalTranslate;
   void paint(PaintContext& context, Offset origin) override;
+  Rect paintBounds() const override;
   Offset toParent(Offset local) const override;
   Offset fromParent(Offset p) const override;
 

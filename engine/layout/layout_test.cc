@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -1494,6 +1495,30 @@ TEST(Painting, DecorationsClipsAndOpacityLandWhereLaidOut) {
   cairo_surface_destroy(s);
 }
 
+// Whether a partly repainted surface holds what a whole repaint of the tree on white shows.
+::testing::AssertionResult showsAWholeRepaint(RenderTree& tree, cairo_surface_t* kept) {
+  const int width = cairo_image_surface_get_width(kept);
+  const int height = cairo_image_surface_get_height(kept);
+  cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(fresh);
+  tree.paint(cr, Colors::white);
+  cairo_destroy(cr);
+  cairo_surface_flush(kept);
+  cairo_surface_flush(fresh);
+  const int stride = cairo_image_surface_get_stride(kept);
+  int differing = 0;
+  for (int y = 0; y < height; ++y) {
+    auto* a =
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(kept) + y * stride);
+    auto* b =
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(fresh) + y * stride);
+    for (int x = 0; x < width; ++x) differing += a[x] != b[x];
+  }
+  cairo_surface_destroy(fresh);
+  if (differing == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differing << " pixels differ from a whole repaint";
+}
+
 TEST(Painting, AChangeInOneRowRepaintsThatRowOnly) {
   const int rows = 30;
   std::vector<std::shared_ptr<ValueNotifier<int>>> counts;
@@ -1533,22 +1558,67 @@ TEST(Painting, AChangeInOneRowRepaintsThatRowOnly) {
   }
   EXPECT_LT(l.tree.lastPaintCount(), full / 5) << "of " << full << " boxes";
 
-  // The partly repainted surface shows what a whole repaint shows.
-  cairo_surface_t* fresh = surface();
-  cairo_t* cr2 = cairo_create(fresh);
-  l.tree.paint(cr2, Colors::white);
-  cairo_surface_flush(kept);
-  cairo_surface_flush(fresh);
-  int stride = cairo_image_surface_get_stride(kept);
-  EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(kept), cairo_image_surface_get_data(fresh),
-                        std::size_t(stride) * 640),
-            0);
+  EXPECT_TRUE(showsAWholeRepaint(l.tree, kept));
 
   EXPECT_TRUE(l.tree.paintChanged(cr, Colors::white).empty()) << "nothing changed since";
-  cairo_destroy(cr2);
-  cairo_surface_destroy(fresh);
   cairo_destroy(cr);
   cairo_surface_destroy(kept);
+}
+
+// A text replaced by a shorter one: the partly repainted surface shows no trace of the longer one,
+// wherever the text sits.
+TEST(Painting, AShorterTextLeavesNothingOfTheLongerOneBehind) {
+  struct Case {
+    const char* name;
+    std::function<Widget(Widget)> around;
+  };
+  const Case cases[] = {
+      {"in a box of its own width", [](Widget w) { return w; }},
+      {"under a transform that moves nothing",
+       [](Widget w) { return Transform({.child = std::move(w)}); }},
+      {"under a moved transform",
+       [](Widget w) {
+         return Transform({.translate = {7, 5}, .child = std::move(w)});
+       }},
+      {"under an enlarging transform",
+       [](Widget w) { return Transform({.scale = 1.2, .child = std::move(w)}); }},
+      {"under a half-opaque layer",
+       [](Widget w) { return Opacity({.opacity = 0.5, .child = std::move(w)}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto line = std::make_shared<ValueNotifier<std::string>>("Enter per-machine amount");
+    Laid l({300, 120});
+    // The box keeps its width: only the line inside it shrinks.
+    l.pump(Align(
+        {.alignment = Alignments::topLeft,
+         .child = c.around(Container(
+             {.padding = EdgeInsets::all(12),
+              .decoration = BoxDecoration{.color = Color(0xffeeeeee)},
+              .width = 260,
+              .child = Column(
+                  {.crossAxisAlignment = CrossAxisAlignment::start,
+                   .mainAxisSize = MainAxisSize::min,
+                   .children = {Text("Total"),
+                                ListenableBuilder({.listenable = line,
+                                                   .builder = [line](BuildContext&, const Widget&) {
+                                                     return Text(line->value());
+                                                   }})}})}))}));
+    l.settle();
+    auto surface = [] { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 120); };
+    cairo_surface_t* kept = surface();
+    cairo_t* cr = cairo_create(kept);
+    l.tree.paint(cr, Colors::white);
+    // Each step repaints only what changed, the last one shortest.
+    for (const char* text : {"3 × $1.00", "3 × $1,250.00", "3 × $1"}) {
+      line->setValue(text);
+      l.settle();
+      l.tree.paintChanged(cr, Colors::white);
+    }
+    EXPECT_TRUE(showsAWholeRepaint(l.tree, kept));
+    cairo_destroy(cr);
+    cairo_surface_destroy(kept);
+  }
 }
 
 // A tooltip's message floats above the boxes painted after it and outside the clip of the scroll

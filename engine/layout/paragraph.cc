@@ -277,6 +277,20 @@ void RenderParagraph::paint(PaintContext& context, Offset origin) {
   cairo_restore(cr);
 }
 
+Rect RenderParagraph::paintBounds() const {
+  Rect box = RenderBox::paintBounds();
+  if (exceeded_) return box;
+  // Glyphs may draw a little past their advance (antialiasing, overhanging letters).
+  PangoRectangle ink;
+  pango_layout_get_pixel_extents(layout(), &ink, nullptr);
+  if (ink.width <= 0 || ink.height <= 0) return box;
+  double shift = alignmentShift();
+  double left = std::min(box.left, ink.x + shift), top = std::min(box.top, double(ink.y));
+  double right = std::max(box.left + box.width, ink.x + shift + ink.width);
+  double bottom = std::max(box.top + box.height, double(ink.y + ink.height));
+  return {left, top, right - left, bottom - top};
+}
+
 double RenderParagraph::alignmentShift() const {
   // Pango aligns lines within its layout width; without one, the box places the text.
   if (pango_layout_get_width(layout()) >= 0 || props_.textAlign == TextAlign::start ||

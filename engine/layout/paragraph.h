@@ -35,6 +35,7 @@ class RenderParagraph : public RenderBox {
   double maxIntrinsicHeight(double w) const override;
   std::optional<double> baseline() const override;
   void paint(PaintContext& context, Offset origin) override;
+  Rect paintBounds() const override;
   // Taps on a span with a handler land on the paragraph.
   bool hitTestSelf(Offset position) const override;
   // The tap handler of the span under position, if any.

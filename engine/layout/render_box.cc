@@ -1,6 +1,7 @@
 #include "engine/layout/render_box.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -13,12 +14,15 @@ bool PaintContext::intersectsRegions(Rect r) const {
 }
 
 void PaintContext::paintChild(RenderBox& box, Offset offset) {
-  Rect at{offset.dx, offset.dy, box.size().width, box.size().height};
-  if (culling_ && !regions_.empty() && !intersectsRegions(at)) return;
+  // Outside transforms the context's coordinates are the root's.
+  Rect bounds = box.paintBounds();
+  bounds.left += offset.dx;
+  bounds.top += offset.dy;
+  if (culling_ && !regions_.empty() && !intersectsRegions(bounds)) return;
   ++painted_;
   box.paint(*this, offset);
   box.clearNeedsPaint();
-  if (culling_) box.setPaintedRect(at);
+  box.setPaintedRect(culling_ ? bounds : box.globalPaintBounds());
 }
 
 void PaintContext::paintOnTop(std::function<void(PaintContext&)> paint) {
@@ -209,6 +213,21 @@ Rect RenderBox::globalRect() const {
   Offset topLeft = toParent({});
   for (const RenderBox* p = parent_; p; p = p->parent_) topLeft = p->toParent(topLeft);
   return {topLeft.dx, topLeft.dy, size_.width, size_.height};
+}
+
+Rect RenderBox::paintBounds() const {
+  return {0, 0, size_.width, size_.height};
+}
+
+Rect RenderBox::globalPaintBounds() const {
+  Rect r = paintBounds();
+  // Transforms translate and scale: opposite corners stay opposite.
+  Offset a{r.left, r.top}, b{r.left + r.width, r.top + r.height};
+  for (const RenderBox* p = this; p; p = p->parent_) {
+    a = p->toParent(a);
+    b = p->toParent(b);
+  }
+  return {std::min(a.dx, b.dx), std::min(a.dy, b.dy), std::abs(b.dx - a.dx), std::abs(b.dy - a.dy)};
 }
 
 void RenderBox::setOverflow(double horizontal, double vertical) {

@@ -147,7 +147,7 @@ class RenderBox {
   int layoutCount() const { return layoutCount_; }
   bool needsPaint() const { return needsPaint_; }
   void clearNeedsPaint() { needsPaint_ = false; }
-  // Where the box was last painted, in the painting context's coordinates (empty before).
+  // The paint bounds where the box was last painted, in root coordinates (empty before).
   Rect paintedRect() const { return paintedRect_; }
   void setPaintedRect(Rect r) { paintedRect_ = r; }
 
@@ -172,6 +172,11 @@ class RenderBox {
 
   // The box's rectangle in root coordinates.
   Rect globalRect() const;
+  // Where the box's own painting lands, in its coordinates: its rectangle, and whatever it draws
+  // beyond it (a glyph's ink, a moved child).
+  virtual Rect paintBounds() const;
+  // The paint bounds in root coordinates, through the transforms above.
+  Rect globalPaintBounds() const;
   // Maps a point of this box's coordinates to its parent's (transforms override).
   virtual Offset toParent(Offset local) const { return local + offset_; }
   virtual Offset fromParent(Offset p) const { return p - offset_; }

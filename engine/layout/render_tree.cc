@@ -1,8 +1,9 @@
 #include "engine/layout/render_tree.h"
 
 #include <algorithm>
-#include <string_view>
+#include <cmath>
 #include <functional>
+#include <string_view>
 
 #include "engine/core/navigator.h"
 #include "engine/core/overlay.h"
@@ -728,16 +729,17 @@ void RenderTree::paint(cairo_t* cr, std::optional<Color> background) {
 std::vector<Rect> RenderTree::changedRegions() const {
   // A changed box needs its old place cleared and its new one drawn; its subtree goes with it.
   std::vector<Rect> regions;
-  // Only what lands in the window counts (a list's cache rows lie outside it).
+  // Only what lands in the window counts (a list's cache rows lie outside it). Whole pixels: a
+  // clip through a pixel would clear it only partly, leaving a trace of what was there.
   auto add = [&](Rect r) {
-    double left = std::max(r.left, 0.0), top = std::max(r.top, 0.0);
-    double right = std::min(r.left + r.width, window_.width);
-    double bottom = std::min(r.top + r.height, window_.height);
+    double left = std::max(std::floor(r.left), 0.0), top = std::max(std::floor(r.top), 0.0);
+    double right = std::min(std::ceil(r.left + r.width), window_.width);
+    double bottom = std::min(std::ceil(r.top + r.height), window_.height);
     if (right > left && bottom > top) regions.push_back({left, top, right - left, bottom - top});
   };
   std::function<void(const RenderBox&)> collect = [&](const RenderBox& b) {
     if (b.needsPaint()) {
-      Rect now = b.globalRect(), before = b.paintedRect();
+      Rect now = b.globalPaintBounds(), before = b.paintedRect();
       add(now);
       if (!(before == now)) add(before);
       return;

@@ -432,13 +432,16 @@ RestRequest PostgrestQuery::build(Shape shape) const {
 }
 
 base::Future<http::Response> PostgrestQuery::fetch(PostgrestQuery q, Shape shape) {
+  // The body goes straight to text: a write of many rows is not copied on the way.
+  std::optional<Json> body = std::move(q.body_);
+  q.body_.reset();
   RestRequest rest = q.build(shape);
   http::Request request;
   request.method = rest.method;
   request.url = rest.target();
-  request.headers = rest.headers;
-  if (rest.body) {
-    request.body = rest.body->dump();
+  request.headers = std::move(rest.headers);
+  if (body) {
+    request.body = body->dump();
     request.contentType = "application/json";
   }
   request.maxBodyBytes = kMaxAnswerBytes;
@@ -497,24 +500,44 @@ base::Future<Json> PostgrestQuery::dataOf(base::Future<PostgrestResult> f) {
   co_return std::move(r.data);
 }
 
-base::Future<Json> PostgrestQuery::execute() const {
+base::Future<Json> PostgrestQuery::execute() const& {
   return dataOf(run(*this, Shape::kList));
 }
 
-base::Future<PostgrestResult> PostgrestQuery::executeWithCount() const {
+base::Future<Json> PostgrestQuery::execute() && {
+  return dataOf(run(std::move(*this), Shape::kList));
+}
+
+base::Future<PostgrestResult> PostgrestQuery::executeWithCount() const& {
   return run(*this, Shape::kList);
 }
 
-base::Future<Rows> PostgrestQuery::list() const {
+base::Future<PostgrestResult> PostgrestQuery::executeWithCount() && {
+  return run(std::move(*this), Shape::kList);
+}
+
+base::Future<Rows> PostgrestQuery::list() const& {
   return runList(*this);
 }
 
-base::Future<Json> PostgrestQuery::single() const {
+base::Future<Rows> PostgrestQuery::list() && {
+  return runList(std::move(*this));
+}
+
+base::Future<Json> PostgrestQuery::single() const& {
   return dataOf(run(*this, Shape::kSingle));
 }
 
-base::Future<std::optional<Json>> PostgrestQuery::maybeSingle() const {
+base::Future<Json> PostgrestQuery::single() && {
+  return dataOf(run(std::move(*this), Shape::kSingle));
+}
+
+base::Future<std::optional<Json>> PostgrestQuery::maybeSingle() const& {
   return runMaybeSingle(*this);
+}
+
+base::Future<std::optional<Json>> PostgrestQuery::maybeSingle() && {
+  return runMaybeSingle(std::move(*this));
 }
 
 base::Future<std::optional<Json>> PostgrestQuery::runMaybeSingle(PostgrestQuery q) {

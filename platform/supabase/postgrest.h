@@ -120,15 +120,21 @@ class PostgrestQuery {
   enum class Shape { kList, kSingle, kMaybeSingle };
   RestRequest build(Shape shape = Shape::kList) const;
 
-  // The body as returned: an array for reads, null for writes without select().
-  base::Future<base::Json> execute() const;
-  base::Future<PostgrestResult> executeWithCount() const;
+  // The body as returned: an array for reads, null for writes without select(). Called on a
+  // temporary, each of these takes the query over instead of copying it (and its body).
+  base::Future<base::Json> execute() const&;
+  base::Future<base::Json> execute() &&;
+  base::Future<PostgrestResult> executeWithCount() const&;
+  base::Future<PostgrestResult> executeWithCount() &&;
   // The rows, read in place from the answer (which must be an array).
-  base::Future<Rows> list() const;
+  base::Future<Rows> list() const&;
+  base::Future<Rows> list() &&;
   // Zero or one row; several rows fail with "PGRST116".
-  base::Future<std::optional<base::Json>> maybeSingle() const;
+  base::Future<std::optional<base::Json>> maybeSingle() const&;
+  base::Future<std::optional<base::Json>> maybeSingle() &&;
   // Exactly one row, else the server's "PGRST116".
-  base::Future<base::Json> single() const;
+  base::Future<base::Json> single() const&;
+  base::Future<base::Json> single() &&;
   // Every row, read in pages of pageSize so the server's row cap cannot cut the list short.
   // Give the query an order on a unique key so pages do not overlap.
   base::Future<Rows> listAll(std::int64_t pageSize = 1000) const;

@@ -124,7 +124,7 @@ base::Json parseBody(const Request& r) {
   if (r.body.empty()) return base::Json::object();
   auto j = base::json::tryParseLimited(r.body);
   if (!j) throw HttpError::dialect(400, "PGRST102", "Empty or invalid json", nullptr, nullptr);
-  return *j;
+  return std::move(*j);
 }
 
 void requireRows(const base::Json& body, const Query& q) {

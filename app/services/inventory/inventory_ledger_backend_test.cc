@@ -443,7 +443,7 @@ TEST_F(OrderReceiptTest, AnOrderPostsWhatItsLinesReceivedOneByOneWould) {
          sql("select id::text as id, description, part_id::text as part, "
              "coalesce(quantity, 1)::text as quantity, coalesce(unit_price, 0)::text as cost "
              "from public.purchase_order_items where purchase_order_id = $1::bigint and part_id "
-             "is not null and coalesce(quantity, 1) > 0 order by id desc",
+             "is not null and coalesce(quantity, 1) > 0 order by purchase_order_items.id desc",
              {s(oneByOne)})) {
       const auto refusal =
           receive(std::stoll(item["part"].get<std::string>()),

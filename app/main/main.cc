@@ -21,6 +21,7 @@
 #include "app/services/foundation/supabase_log_backend.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/invoices/invoice_service.h"
+#include "app/services/location/location_tracking_service.h"
 #include "app/services/settings/org_workflow_settings_service.h"
 #include "app/utils/network_image_loader.h"
 #include "base/debug_log.h"
@@ -92,6 +93,9 @@ base::Future<void> start(ui::AppLaunch launch) {
   }
   installErrorHooks();
   ui::ImageLoader::install(makeAppImageLoader());
+  // Listens for sign-ins from the start, so an opt-out of location sharing that did not reach the
+  // backend is sent again once the session is restored.
+  LocationTrackingService::instance();
   if (!ui::runApp(launch, ui::make<BootstrapApp>())) {
     base::debugConsole("Baltrune: no engine view to show the app in");
   }

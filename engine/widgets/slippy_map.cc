@@ -174,8 +174,9 @@ class SlippyMapState : public State<SlippyMapWidget> {
 
   Widget build(BuildContext&) override {
     return LayoutBuilder({.builder = [this](BuildContext&, const BoxConstraints& c) {
-      const Size size{std::isfinite(c.maxWidth) ? c.maxWidth : 256,
-                      std::isfinite(c.maxHeight) ? c.maxHeight : 256};
+      // Unbounded (a map in a scroll view): a square of tiles.
+      const Size size{c.maxWidth < kUnbounded ? c.maxWidth : 256,
+                      c.maxHeight < kUnbounded ? c.maxHeight : 256};
       if (controller_->setViewport(size)) {
         // A fit that waited for the size moved the camera: tell listeners once the frame is done.
         std::weak_ptr<MapController> weak = controller_;

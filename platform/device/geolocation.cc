@@ -62,6 +62,13 @@ Position positionFrom(GVariant* properties) {
       p.longitude = g_variant_get_double(value);
     else if (k == "Accuracy" && g_variant_is_of_type(value, G_VARIANT_TYPE_DOUBLE))
       p.accuracyMeters = g_variant_get_double(value);
+    // GeoClue writes -1 for a heading or speed it does not know.
+    else if (k == "Heading" && g_variant_is_of_type(value, G_VARIANT_TYPE_DOUBLE) &&
+             g_variant_get_double(value) >= 0)
+      p.headingDegrees = g_variant_get_double(value);
+    else if (k == "Speed" && g_variant_is_of_type(value, G_VARIANT_TYPE_DOUBLE) &&
+             g_variant_get_double(value) >= 0)
+      p.speedMetersPerSecond = g_variant_get_double(value);
     else if (k == "Timestamp" && g_variant_is_of_type(value, G_VARIANT_TYPE("(tt)"))) {
       guint64 seconds = 0, micros = 0;
       g_variant_get(value, "(tt)", &seconds, &micros);

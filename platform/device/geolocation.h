@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/future.h"
@@ -18,6 +19,8 @@ namespace device {
 struct Position {
   double latitude = 0, longitude = 0;                                        // degrees
   double accuracyMeters = 0;                                                 // horizontal
+  std::optional<double> headingDegrees;       // clockwise from north; none when not known
+  std::optional<double> speedMetersPerSecond;  // none when not known
   base::DateTime timestamp = base::DateTime::fromMicrosecondsSinceEpoch(0);  // local
 };
 

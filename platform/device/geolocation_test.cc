@@ -95,11 +95,15 @@ TEST_F(GeoClueGeolocationTest, PositionsUntilTheLastWatchEnds) {
   EXPECT_DOUBLE_EQ(trip[0].longitude, 13.405);
   EXPECT_DOUBLE_EQ(trip[0].accuracyMeters, 12.5);
   EXPECT_EQ(trip[0].timestamp, at);
+  EXPECT_FALSE(trip[0].headingDegrees);  // GeoClue's -1: not known
+  EXPECT_FALSE(trip[0].speedMetersPerSecond);
 
   // One follower leaving keeps the client running for the other.
   liveWatch.cancel();
-  geoclue.move(52.53, 13.405, 10, at.add(std::chrono::seconds(60)));
+  geoclue.move(52.53, 13.405, 10, at.add(std::chrono::seconds(60)), 0, 13.5);
   ASSERT_TRUE(waitUntil([&] { return trip.size() == 2; }));
+  EXPECT_EQ(trip[1].headingDegrees, 0.0);
+  EXPECT_EQ(trip[1].speedMetersPerSecond, 13.5);
   EXPECT_EQ(live.size(), 1u);
   EXPECT_TRUE(onlyClient().active);
 

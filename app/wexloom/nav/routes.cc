@@ -52,6 +52,7 @@
 #include "app/estimates/create_estimate_widget.h"
 #include "app/estimates/tiered_estimate_screen.h"
 #include "app/admin/qbo_connect_screen.h"
+#include "app/admin/team_location_screen.h"
 #include "app/admin/stripe_connect_screen.h"
 #include "app/finance/financing_config_screen.h"
 #include "app/estimates/estimate_detail_widget.h"
@@ -266,6 +267,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ShopLocationsScreen") return make<ShopLocationsScreen>();
   if (screen == "TaxSettingsScreen") return make<TaxSettingsScreen>();
   if (screen == "BookingAvailabilityScreen") return make<BookingAvailabilityScreen>();
+  if (screen == "TeamLocationScreen") return make<TeamLocationScreen>();
   // The public booking page and the staff inbox of what it sends.
   if (screen == "OnlineBookingWidget")
     return make<OnlineBookingWidget>(params.getString("orgSlug").value_or(""));

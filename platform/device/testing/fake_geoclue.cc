@@ -30,6 +30,8 @@ constexpr char kIntrospection[] = R"xml(<node>
     <property name="Latitude" type="d" access="read"/>
     <property name="Longitude" type="d" access="read"/>
     <property name="Accuracy" type="d" access="read"/>
+    <property name="Heading" type="d" access="read"/>
+    <property name="Speed" type="d" access="read"/>
     <property name="Timestamp" type="(tt)" access="read"/>
   </interface>
 </node>)xml";
@@ -75,12 +77,12 @@ FakeGeoClue::~FakeGeoClue() {
 }
 
 void FakeGeoClue::move(double latitude, double longitude, double accuracyMeters,
-                       base::DateTime time) {
+                       base::DateTime time, double heading, double speed) {
   const std::string path = "/org/freedesktop/GeoClue2/Location/" + std::to_string(nextLocation_++);
   static const GDBusInterfaceVTable vtable = {nullptr, &FakeGeoClue::onGetProperty, nullptr, {}};
   registrations_.push_back(g_dbus_connection_register_object(
       connection_, path.c_str(), node_->interfaces[2], &vtable, this, nullptr, nullptr));
-  locations_.insert_or_assign(path, Fix{latitude, longitude, accuracyMeters, time});
+  locations_.insert_or_assign(path, Fix{latitude, longitude, accuracyMeters, time, heading, speed});
   emitUpdate(path);
 }
 
@@ -152,6 +154,8 @@ GVariant* FakeGeoClue::onGetProperty(GDBusConnection*, const gchar*, const gchar
     if (name == "Latitude") return g_variant_new_double(f.latitude);
     if (name == "Longitude") return g_variant_new_double(f.longitude);
     if (name == "Accuracy") return g_variant_new_double(f.accuracy);
+    if (name == "Heading") return g_variant_new_double(f.heading);
+    if (name == "Speed") return g_variant_new_double(f.speed);
     const std::int64_t us = f.time.microsecondsSinceEpoch();
     return g_variant_new("(tt)", static_cast<guint64>(us / 1000000),
                          static_cast<guint64>(us % 1000000));

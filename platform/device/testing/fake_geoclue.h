@@ -45,7 +45,9 @@ class FakeGeoClue {
   void setAvailableAccuracyLevel(std::uint32_t level) { availableLevel_ = level; }
 
   // A new position for every started client: a Location object and LocationUpdated.
-  void move(double latitude, double longitude, double accuracyMeters, base::DateTime time);
+  // Heading and speed -1 are GeoClue's "not known".
+  void move(double latitude, double longitude, double accuracyMeters, base::DateTime time,
+            double heading = -1, double speed = -1);
   // LocationUpdated naming an object that does not exist, so reading it fails.
   void sendBrokenUpdate();
 
@@ -67,6 +69,7 @@ class FakeGeoClue {
   struct Fix {
     double latitude, longitude, accuracy;
     base::DateTime time;
+    double heading, speed;
   };
 
   GDBusConnection* connection_ = nullptr;

@@ -289,7 +289,6 @@ class MapTileLayerState : public State<MapTileLayerWidget> {
     const int tz = std::clamp(static_cast<int>(std::lround(scope.camera.zoom)), p.minNativeZoom,
                               p.maxNativeZoom);
     const double scale = std::exp2(scope.camera.zoom - tz);
-    const double shown = p.tileSize * scale;
     const Offset c = mercator::project(scope.camera.center, tz, p.tileSize);
     const Offset origin{c.dx - scope.viewport.width / 2 / scale,
                         c.dy - scope.viewport.height / 2 / scale};
@@ -315,8 +314,6 @@ class MapTileLayerState : public State<MapTileLayerWidget> {
         if (!tile.bytes) continue;
         Widget image = makePrimitive(ImageProps{
             .source = {.kind = ImageSource::Kind::network, .path = tile.url},
-            .width = shown,
-            .height = shown,
             .fit = BoxFit::fill,
             .loadedBytes = tile.bytes});
         if (tile.fade && p.fadeIn.count() > 0) {
@@ -328,11 +325,16 @@ class MapTileLayerState : public State<MapTileLayerWidget> {
                },
                .child = image});
         }
+        // Edges on whole pixels, shared by neighbours, so no seam shows between tiles.
+        const double left = std::round((x * p.tileSize - origin.dx) * scale);
+        const double top = std::round((y * p.tileSize - origin.dy) * scale);
+        const double right = std::round(((x + 1) * p.tileSize - origin.dx) * scale);
+        const double bottom = std::round(((y + 1) * p.tileSize - origin.dy) * scale);
         children.push_back(Positioned({.key = ValueKey(id + "@" + std::to_string(x)),
-                                       .left = (x * p.tileSize - origin.dx) * scale,
-                                       .top = (y * p.tileSize - origin.dy) * scale,
-                                       .width = shown,
-                                       .height = shown,
+                                       .left = left,
+                                       .top = top,
+                                       .width = right - left,
+                                       .height = bottom - top,
                                        .child = image}));
       }
     }

@@ -145,7 +145,7 @@ TEST_F(MapTest, BeyondZoom19TheDeepestTilesAreEnlarged) {
   EXPECT_LE(tiles->asked.size(), 4u);
   auto r = laidOutRect(t.findOne(find::byKind("Image").first()));
   ASSERT_TRUE(r);
-  EXPECT_NEAR(r->width, 256 * std::exp2(1.5), 1e-6);
+  EXPECT_NEAR(r->width, 256 * std::exp2(1.5), 1.0);  // edges on whole pixels
 }
 
 // Sends tiles of column 0 to addresses that fail.

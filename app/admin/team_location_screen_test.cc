@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "app/services/identity/auth_service.h"
-#include "engine/testing/sample_images.h"
+#include "engine/testing/fake_map_tiles.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/progress.h"
@@ -22,15 +22,6 @@ namespace app {
 namespace {
 
 using namespace ui;
-using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-
-class PictureTiles : public ImageLoader {
- public:
-  base::Future<Bytes> load(const ImageSource&) override {
-    return base::Future<Bytes>::ready(
-        std::make_shared<const std::vector<std::uint8_t>>(ui::testing::onePixelPng()));
-  }
-};
 
 TechLocationPin pin(const char* name, double lat, double lng) {
   return {.name = name, .latitude = lat, .longitude = lng, .updatedAt = base::DateTime::now()};
@@ -38,7 +29,7 @@ TechLocationPin pin(const char* name, double lat, double lng) {
 
 class TeamLocationScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override { ImageLoader::install(std::make_shared<PictureTiles>()); }
+  void SetUp() override { ImageLoader::install(std::make_shared<ui::testing::FakeMapTiles>()); }
   void TearDown() override { ImageLoader::install(nullptr); }
 
   void show(std::function<base::Future<std::vector<TechLocationPin>>()> load) {

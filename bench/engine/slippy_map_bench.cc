@@ -13,6 +13,7 @@
 #include "engine/core/notifier.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/layout/render_tree.h"
+#include "engine/testing/fake_map_tiles.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
@@ -28,33 +29,9 @@ constexpr int kWidth = 1000, kHeight = 700, kMarkers = 300;
 constexpr double kZoom = 12;
 const LatLng kCentre{45.5, -73.6};
 
-// A 256-pixel tile picture, as a tile server's PNG.
+// One 256-pixel tile picture for every tile, as a tile server's PNG.
 Bytes tilePng() {
-  static Bytes bytes = [] {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 256);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, 0.93, 0.92, 0.88);
-    cairo_paint(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_line_width(cr, 6);
-    for (int i = 0; i < 5; ++i) {
-      cairo_move_to(cr, 0, 40 + i * 50);
-      cairo_line_to(cr, 256, 20 + i * 55);
-    }
-    cairo_stroke(cr);
-    cairo_destroy(cr);
-    auto out = std::make_shared<std::vector<std::uint8_t>>();
-    cairo_surface_write_to_png_stream(
-        s,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-          auto* v = static_cast<std::vector<std::uint8_t>*>(closure);
-          v->insert(v->end(), data, data + length);
-          return CAIRO_STATUS_SUCCESS;
-        },
-        out.get());
-    cairo_surface_destroy(s);
-    return Bytes(out);
-  }();
+  static Bytes bytes = ui::testing::fakeMapTilePng("bench");
   return bytes;
 }
 

@@ -19,6 +19,7 @@
 #include "engine/widgets/basic.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
+#include "engine/widgets/slippy_map.h"
 #include "engine/widgets/text.h"
 
 namespace ui::render_gtk {
@@ -286,6 +287,26 @@ TEST_F(PaintedHostTest, TheWheelScrollsTheViewUnderThePointerOverBlankSpaceToo) 
     settle();
   }
   EXPECT_GT(controller->offset(), 0);
+}
+
+TEST_F(PaintedHostTest, AWheelNoViewTakesReachesTheListenersUnderThePointer) {
+  auto camera = MapController::create({{0, 0}, 3});
+  w_->embedder().run(App({.home = SlippyMap({.controller = camera})}));
+  settle();
+  GtkWidget* surface = w_->surface();
+  ASSERT_NE(surface, nullptr);
+  GdkEvent* ev = gdk_event_new(GDK_SCROLL);
+  ev->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(surface)));
+  ev->scroll.direction = GDK_SCROLL_UP;
+  ev->scroll.x = 100;
+  ev->scroll.y = 80;
+  ev->scroll.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_widget_event(surface, ev);
+  gdk_event_free(ev);
+  settle();
+  EXPECT_DOUBLE_EQ(camera->camera().zoom, 3.5);  // one notch in, about the pointer
+  EXPECT_NE(camera->camera().center, (LatLng{0, 0}));
 }
 
 TEST(OffscreenCaptureTest, SavesTheDrawnWindow) {

@@ -43,6 +43,20 @@ class PaintedHostTest : public ::testing::Test {
   }
   void click(guint number, Offset at, guint state = 0) { w_->click(number, at, state); }
   void motion(Offset at, guint state) { w_->motion(at, state); }
+  // One wheel notch at a point of the window.
+  void wheel(GdkScrollDirection direction, Offset at) {
+    GtkWidget* surface = w_->surface();
+    ASSERT_NE(surface, nullptr);
+    GdkEvent* ev = gdk_event_new(GDK_SCROLL);
+    ev->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(surface)));
+    ev->scroll.direction = direction;
+    ev->scroll.x = at.dx;
+    ev->scroll.y = at.dy;
+    ev->scroll.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(surface, ev);
+    gdk_event_free(ev);
+  }
   // Clicks far enough apart in time are not a double click.
   void pause() {
     w_->pauseClicks();
@@ -270,19 +284,9 @@ TEST_F(PaintedHostTest, TheWheelScrollsTheViewUnderThePointerOverBlankSpaceToo) 
                                             {.controller = controller,
                                              .child = Column({.children = std::move(rows)})})})}));
   settle();
-  GtkWidget* surface = w_->surface();
-  ASSERT_NE(surface, nullptr);
   // Two notches down, at the right edge of the window where no row has text.
   for (int notch = 0; notch < 2; ++notch) {
-    GdkEvent* ev = gdk_event_new(GDK_SCROLL);
-    ev->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(surface)));
-    ev->scroll.direction = GDK_SCROLL_DOWN;
-    ev->scroll.x = 390;
-    ev->scroll.y = 150;
-    ev->scroll.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(surface, ev);
-    gdk_event_free(ev);
+    wheel(GDK_SCROLL_DOWN, {390, 150});
     EXPECT_TRUE(w_->embedder().binding().hasScheduledFrame()) << "the moved view is drawn again";
     settle();
   }
@@ -293,17 +297,7 @@ TEST_F(PaintedHostTest, AWheelNoViewTakesReachesTheListenersUnderThePointer) {
   auto camera = MapController::create({{0, 0}, 3});
   w_->embedder().run(App({.home = SlippyMap({.controller = camera})}));
   settle();
-  GtkWidget* surface = w_->surface();
-  ASSERT_NE(surface, nullptr);
-  GdkEvent* ev = gdk_event_new(GDK_SCROLL);
-  ev->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(surface)));
-  ev->scroll.direction = GDK_SCROLL_UP;
-  ev->scroll.x = 100;
-  ev->scroll.y = 80;
-  ev->scroll.time = GDK_CURRENT_TIME;
-  gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-  gtk_widget_event(surface, ev);
-  gdk_event_free(ev);
+  wheel(GDK_SCROLL_UP, {100, 80});
   settle();
   EXPECT_DOUBLE_EQ(camera->camera().zoom, 3.5);  // one notch in, about the pointer
   EXPECT_NE(camera->camera().center, (LatLng{0, 0}));

@@ -31,7 +31,7 @@ using namespace ui;
 namespace {
 
 const IconData kDocumentScanner{0xe5fa}, kCamera{0xe412}, kAddPhoto{0xe439}, kQrCode{0xef6b},
-    kMoney{0xe227}, kTire{0xebc8}, kNotes{0xe26c}, kInfo{0xe88e}, kWarning{0xf083};
+    kMoney{0xe227}, kTire{0xe019}, kNotes{0xe26c}, kInfo{0xe88e}, kWarning{0xf083};
 
 constexpr const char* kNothingReadable =
     "Nothing readable in that shot \u2014 fill the frame with the label, straight on and in good "

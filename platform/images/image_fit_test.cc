@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/run_loop.h"
 #include "engine/channels/message_hub.h"
@@ -100,7 +101,11 @@ class ImagePickTest : public ::testing::Test {
     return path;
   }
 
-  const std::string dir_ = ::testing::TempDir() + "image_pick_test";
+  // One folder per test: ctest runs the cases of this program side by side.
+  const std::string dir_ =
+      ::testing::TempDir() + "image_pick_test-" +
+      ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+      std::to_string(getpid());
   ui::MessageHub hub_;
   ui::MethodChannel chooser_{"baltrune/file_selector", &hub_.platform()};
   std::vector<ui::MethodCall> calls;

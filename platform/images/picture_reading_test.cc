@@ -18,7 +18,7 @@ using images::testing::textLines;
 
 class PictureReadingTest : public ::testing::Test {
  protected:
-  void TearDown() override { if (!getenv("KEEP_FIXTURES")) std::filesystem::remove_all(dir_); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string write(const std::string& name, const std::string& bytes) {
     std::filesystem::create_directories(dir_);
     const std::string path = (dir_ / name).string();
@@ -28,7 +28,8 @@ class PictureReadingTest : public ::testing::Test {
   PictureReading read(const std::filesystem::path& path, ReadRequest request = {}) {
     return base::runUntil(readPicture(path.string(), std::move(request)));
   }
-  const std::filesystem::path dir_ = ::testing::TempDir() + "picture_reading_test";
+  // One folder per test: ctest runs the cases of this program side by side.
+  const std::filesystem::path dir_ = images::testing::folderForThisTest("picture_reading_test");
 };
 
 TEST_F(PictureReadingTest, CodesAndTextComeBackFromTakenPictures) {

@@ -29,7 +29,8 @@ class PhotoReadingTest : public ::testing::Test {
     const auto path = drawnPicture(std::move(blocks), dir_, name, magick);
     return base::runUntil(LabelOcrService::instance().readFile(path.string()));
   }
-  const std::filesystem::path dir_ = ::testing::TempDir() + "photo_reading_test";
+  // One folder per test: ctest runs the cases of this program side by side.
+  const std::filesystem::path dir_ = images::testing::folderForThisTest("photo_reading_test");
 };
 
 TEST_F(PhotoReadingTest, EachReaderGetsItsValueFromAPhoto) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,13 @@
 #include "platform/pdf/testing/pdf_read.h"
 
 namespace images::testing {
+
+// A folder of the running test's own, under the test temporary folder.
+inline std::filesystem::path folderForThisTest(const std::string& prefix) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::filesystem::path(::testing::TempDir()) /
+         (prefix + "-" + (test ? test->name() : "none") + "-" + std::to_string(getpid()));
+}
 
 inline const pdf::FontSet& fixtureFonts() {
   static std::shared_ptr<pdf::FontSet> fonts = pdf::FontSet::load({});

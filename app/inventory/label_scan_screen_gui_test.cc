@@ -37,9 +37,10 @@ TEST(LabelScanScreenGuiTest, EmptyAndCollectingInLightAndDark) {
       SCOPED_TRACE(file);
       shots.clear();
       if (collecting) {
-        shots = {{"999999999999", "HARDWARE CO\nHAMMER 12.99\nSUBTOTAL 12.99\nTAX 1.04\nTOTAL 14.03", 1},
-                 {"036000291452", "PART NO: AB-1234\nHex bolt M8 x 40\nZinc plated", 1},
-                 {std::nullopt, "LT245/75R16 120/116Q LOAD RANGE E", 1}};
+        shots = {
+            {"999999999999", "HARDWARE CO\nHAMMER 12.99\nSUBTOTAL 12.99\nTAX 1.04\nTOTAL 14.03", 1},
+            {"036000291452", "PART NO: AB-1234\nHex bolt M8 x 40\nZinc plated", 1},
+            {std::nullopt, "LT245/75R16 120/116Q LOAD RANGE E", 1}};
       }
       auto shot = ui::testing::capture(
           App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),

@@ -77,8 +77,8 @@ void BM_BareTesseractAndZxing(benchmark::State& state) {
     hints.setTryHarder(true);
     hints.setTryRotate(true);
     hints.setTryDownscale(false);
-    auto codes = ZXing::ReadBarcodes(
-        ZXing::ImageView(pixels, w, h, ZXing::ImageFormat::RGB, stride), hints);
+    auto codes =
+        ZXing::ReadBarcodes(ZXing::ImageView(pixels, w, h, ZXing::ImageFormat::RGB, stride), hints);
     tesseract::TessBaseAPI api;
     api.SetVariable("debug_file", "/dev/null");
     if (api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) state.SkipWithError("no eng");

@@ -51,14 +51,14 @@ TEST(ImageFitTest, PicturesAreFittedIntoTheBoxAndReencoded) {
     EXPECT_EQ(d.height, c.outHeight);
   }
   // A width cap holds a wide picture to its width and leaves a tall one to the box.
-  EXPECT_EQ(decodePicture(fitImage(encodedPicture(4000, 1000, "jpeg"), "w.jpg", 1 << 15, 95, 2560)
-                              .bytes)
-                .width,
-            2560);
-  EXPECT_EQ(decodePicture(fitImage(encodedPicture(1000, 5000, "jpeg"), "t.jpg", 1 << 15, 95, 2560)
-                              .bytes)
-                .height,
-            5000);
+  EXPECT_EQ(
+      decodePicture(fitImage(encodedPicture(4000, 1000, "jpeg"), "w.jpg", 1 << 15, 95, 2560).bytes)
+          .width,
+      2560);
+  EXPECT_EQ(
+      decodePicture(fitImage(encodedPicture(1000, 5000, "jpeg"), "t.jpg", 1 << 15, 95, 2560).bytes)
+          .height,
+      5000);
   EXPECT_THROW(fitImage("not a picture at all", "x.png", 1024), std::runtime_error);
   EXPECT_THROW(fitImage("", "x.jpg", 1024), std::runtime_error);
 }
@@ -102,10 +102,9 @@ class ImagePickTest : public ::testing::Test {
   }
 
   // One folder per test: ctest runs the cases of this program side by side.
-  const std::string dir_ =
-      ::testing::TempDir() + "image_pick_test-" +
-      ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-      std::to_string(getpid());
+  const std::string dir_ = ::testing::TempDir() + "image_pick_test-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                           std::to_string(getpid());
   ui::MessageHub hub_;
   ui::MethodChannel chooser_{"baltrune/file_selector", &hub_.platform()};
   std::vector<ui::MethodCall> calls;

@@ -44,10 +44,18 @@ TEST_F(PictureReadingTest, CodesAndTextComeBackFromTakenPictures) {
   std::vector<pdf::Block> bag = textLines({"PART NO: AB-1234", "Hex bolt M8 x 40"});
   bag.push_back(pdf::Code128{.text = "012345678905", .width = 260, .barHeight = 60});
   const Case cases[] = {
-      {"a bin tab's QR code", {pdf::QrCode{.text = "BTR:P:42", .size = 150}}, "",
-       "BTR:P:42", "", "QR-Code:BTR:P:42"},
-      {"a turned and blurred QR code", {pdf::QrCode{.text = "BTR:L:7", .size = 150}},
-       "-rotate 7 -blur 0x1", "BTR:L:7", "", "QR-Code:BTR:L:7"},
+      {"a bin tab's QR code",
+       {pdf::QrCode{.text = "BTR:P:42", .size = 150}},
+       "",
+       "BTR:P:42",
+       "",
+       "QR-Code:BTR:P:42"},
+      {"a turned and blurred QR code",
+       {pdf::QrCode{.text = "BTR:L:7", .size = 150}},
+       "-rotate 7 -blur 0x1",
+       "BTR:L:7",
+       "",
+       "QR-Code:BTR:L:7"},
       {"a bag label: the bars give the barcode, the text holds the printed number too", bag,
        "-rotate 2", "012345678905", "AB-1234", "CODE-128:012345678905"},
       {"printed text without a code", textLines({"GVWR 6000 LBS", "GAWR FRONT 3200 LBS"}, 18),
@@ -131,14 +139,14 @@ TEST_F(PictureReadingTest, FramesAlreadyDecodedAreSearchedOnTheWorker) {
   const auto picture =
       loadGreyPicture(drawnPicture({pdf::QrCode{.text = "BTR:P:9", .size = 120}}, dir_, "frame"));
   ASSERT_TRUE(picture.has_value());
-  const auto found = base::runUntil(
-      findBarcodes(std::make_shared<const GreyPicture>(*picture), "QRCode"));
+  const auto found =
+      base::runUntil(findBarcodes(std::make_shared<const GreyPicture>(*picture), "QRCode"));
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].text, "BTR:P:9");
   EXPECT_EQ(found[0].format, "QRCode");
-  EXPECT_THROW(base::runUntil(findBarcodes(std::make_shared<const GreyPicture>(*picture),
-                                           "NoSuchCode")),
-               std::exception);
+  EXPECT_THROW(
+      base::runUntil(findBarcodes(std::make_shared<const GreyPicture>(*picture), "NoSuchCode")),
+      std::exception);
 }
 
 }  // namespace

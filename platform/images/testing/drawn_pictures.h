@@ -29,9 +29,8 @@ inline const pdf::FontSet& fixtureFonts() {
 
 // A card-sized page (6 × 4 inches) holding the blocks, drawn at dpi.
 inline std::filesystem::path drawnPicture(std::vector<pdf::Block> blocks,
-                                          const std::filesystem::path& dir,
-                                          const std::string& name, const std::string& magick = "",
-                                          int dpi = 200,
+                                          const std::filesystem::path& dir, const std::string& name,
+                                          const std::string& magick = "", int dpi = 200,
                                           pdf::PageFormat page = pdf::PageFormat::card()) {
   std::filesystem::create_directories(dir);
   pdf::Document doc;

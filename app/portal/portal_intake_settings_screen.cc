@@ -126,7 +126,7 @@ class PortalIntakeSettingsState : public State<PortalIntakeSettingsScreen> {
              .subtitle = Text("Adds a Roadside tab where a stranded customer shares their GPS "
                               "location and photos. Requests land on the Roadside board.")}),
         DropdownButton<std::string>({.key = ValueKey("intake-settings-trade"),
-                                     .value = std::nullopt,
+                                     .value = trade_,
                                      .items = std::move(trades),
                                      .onChanged =
                                          [this](std::optional<std::string> id) {
@@ -179,7 +179,10 @@ class PortalIntakeSettingsState : public State<PortalIntakeSettingsScreen> {
   void chooseTrade(const std::string& id) {
     for (const auto& t : PortalIntakeFieldCatalog::tradeTemplates()) {
       if (t.id != id) continue;
-      setState([&] { fields_ = PortalIntakeFieldCatalog::mergeWithCatalog(t.build()); });
+      setState([&] {
+        trade_ = id;
+        fields_ = PortalIntakeFieldCatalog::mergeWithCatalog(t.build());
+      });
       return;
     }
   }
@@ -231,6 +234,8 @@ class PortalIntakeSettingsState : public State<PortalIntakeSettingsScreen> {
 
   bool loading_ = true, saving_ = false, enabled_ = false, roadside_ = false;
   std::optional<std::string> loadError_;
+  // The last trade chosen on this visit; never saved.
+  std::optional<std::string> trade_;
   std::shared_ptr<TextEditingController> headline_, welcome_;
   std::vector<PortalIntakeField> fields_;
 };

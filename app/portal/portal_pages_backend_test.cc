@@ -3,6 +3,7 @@
 // with only the customer's updates, "Baltrune" for a company without a name, a photo from the
 // bucket and one that fails. The settings: a trade template saved whole, a technician refused
 // with nothing written, a failed load with the back arrow still working. Pictures, light and dark.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,7 +21,6 @@
 #include "engine/layout/frame_layout.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
-#include "engine/testing/sample_images.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/dropdown.h"
@@ -35,6 +35,28 @@ using base::Json;
 using supabase::testing::wait;
 
 Finder key(const std::string& k) { return find::byKey(ValueKey(k)); }
+
+// A 320 by 200 PNG of steel-blue bands, for a photo that shows in pictures.
+std::string bandedPng() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 320, 200);
+  cairo_t* cr = cairo_create(surface);
+  for (int band = 0; band < 10; ++band) {
+    cairo_set_source_rgb(cr, 0.25 + band * 0.04, 0.35 + band * 0.03, 0.45 + band * 0.035);
+    cairo_rectangle(cr, 0, band * 20, 320, 20);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  std::string bytes;
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* out, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &bytes);
+  cairo_surface_destroy(surface);
+  return bytes;
+}
 
 class PortalPagesTest : public testing::OwnerBackendTest {
  protected:
@@ -111,9 +133,8 @@ class PortalPagesTest : public testing::OwnerBackendTest {
   // A photo in the bucket, uploaded by the owner as the shop does.
   std::string uploadPhoto() {
     const std::string path = "process_updates/" + org_ + "/frame.png";
-    const auto& png = ui::testing::onePixelPng();
     wait(SupaLoom::client()->storage().from("job-attachments").upload(
-        path, std::string(png.begin(), png.end()), {.contentType = "image/png", .upsert = true}));
+        path, bandedPng(), {.contentType = "image/png", .upsert = true}));
     return path;
   }
   void openMachine(WidgetTester& t, const std::string& token, Brightness b = Brightness::light) {

@@ -27,12 +27,15 @@ Widget photoStrip(BuildContext& context, const std::string& strip, const char* t
                   const std::vector<std::string>& urls) {
   const auto& theme = WexloomTheme::of(context);
   const Color muted = theme.secondaryText();
+  const Color box = theme.alternate();
   std::vector<Widget> thumbs;
   for (std::size_t i = 0; i < urls.size(); ++i) {
-    const auto broken = [muted](BuildContext&) {
-      return SizedBox({.width = kThumb,
-                       .height = kThumb,
-                       .child = Center(Icon(kBrokenImage, {.color = muted}))});
+    const auto broken = [muted, box](BuildContext&) {
+      return Container({.alignment = Alignments::center,
+                        .color = box,
+                        .width = kThumb,
+                        .height = kThumb,
+                        .child = Icon(kBrokenImage, {.color = muted})});
     };
     // Only web addresses are fetched; anything else (a local file, a script) shows as broken.
     Widget picture = NetworkImageLoader::isFetchable(urls[i])

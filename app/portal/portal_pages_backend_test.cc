@@ -241,15 +241,23 @@ TEST_F(PortalPagesTest, ACompanyWithoutANameAndAMachineWithoutUpdates) {
 }
 
 TEST_F(PortalPagesTest, ATradeTemplateIsSavedWithEveryCatalogField) {
+  sql("update public.organizations set portal_intake_fields = $2::jsonb where id = $1::uuid",
+      {org_, R"([{"key": "gate_code", "label": "Gate code", "type": "text", "enabled": true}])"});
   WidgetTester t;
   openSettings(t);
   EXPECT_TRUE(t.exists(find::text("Client portal intake")));
+  EXPECT_TRUE(t.exists(key("intake-field-gate_code"))) << "a custom field saved earlier";
   chooseTrade(t, "Roadside assistance");
+  EXPECT_FALSE(t.exists(key("intake-field-gate_code"))) << "a trade drops custom fields";
   t.tap(key("intake-settings-roadside"));
   t.enterText(key("intake-settings-headline"), "  Tell us about your vehicle ");
   t.pumpAndSettle();
-  save(t);
-  EXPECT_TRUE(t.exists(find::text("Client portal intake saved.")));
+  t.ensureVisible(key("intake-settings-save"));
+  t.tap(key("intake-settings-save"));
+  EXPECT_TRUE(t.exists(find::text("Saving…")));
+  t.tap(key("intake-settings-save"));  // ignored while the save runs
+  t.pumpUntil([&] { return t.exists(find::text("Save")); }, "the save");
+  EXPECT_EQ(t.snackBarText(), "Client portal intake saved.");
 
   const Json s = stored();
   EXPECT_EQ(s["roadside"], true);

@@ -1,8 +1,9 @@
-// The status promotion rule and the leave lookups the schedule screens use.
+// The status promotion rule, the leave lookups the schedule screens use and the board's geo data.
 #include <gtest/gtest.h>
 
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/services/scheduling/technician_leave_index.h"
+#include "base/run_loop.h"
 
 namespace app {
 namespace {
@@ -59,6 +60,40 @@ TEST(SchedulingRules, LeaveCoversWholeLocalDaysAndLabelsItsKind) {
     EXPECT_EQ(l.shortBadge(), shortBadge) << kind;
     EXPECT_EQ(l.badge(), std::string("Off · ") + label) << kind;
   }
+}
+
+TEST(SchedulingRules, BoardEntriesTakeTheirJobsMapPins) {
+  const DateTime day = DateTime::local(2026, 3, 2);
+  auto entry = [&](const char* id) {
+    return DispatchBoardEntry{.jobId = id, .title = std::string("Job ") + id, .scheduledAt = day};
+  };
+  auto pin = [](const char* id, const char* address, double lat, double lng) {
+    return MapJobPin{id, "", "t", "c", address, lat, lng, std::nullopt};
+  };
+  int reads = 0;
+  SchedulingService service({.pinsForDay = [&](DateTime asked) -> base::Future<MapPins> {
+    ++reads;
+    EXPECT_EQ(asked, day);
+    co_return std::make_shared<const std::vector<MapJobPin>>(std::vector<MapJobPin>{
+        pin("A", "1 Oak St", 1, 2), pin("B", "2 Elm St", 3, 4), pin("A", "9 Far Rd", 5, 6)});
+  }});
+  EXPECT_TRUE(base::runUntil(service.enrichEntriesWithGeo(day, {})).empty());
+  EXPECT_EQ(reads, 0);
+
+  const auto out =
+      base::runUntil(service.enrichEntriesWithGeo(day, {entry("C"), entry("A"), entry("B")}));
+  EXPECT_EQ(reads, 1);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].jobId, "C");
+  EXPECT_EQ(out[0].address, std::nullopt);
+  EXPECT_EQ(out[0].latitude, std::nullopt);
+  EXPECT_EQ(out[0].title, "Job C");
+  // The later pin of job A wins.
+  EXPECT_EQ(out[1].address, "9 Far Rd");
+  EXPECT_EQ(out[1].latitude, 5);
+  EXPECT_EQ(out[1].longitude, 6);
+  EXPECT_EQ(out[1].title, "Job A");
+  EXPECT_EQ(out[2].address, "2 Elm St");
 }
 
 }  // namespace

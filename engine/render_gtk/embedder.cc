@@ -514,7 +514,14 @@ gboolean Embedder::onSurfaceScroll(GtkWidget*, GdkEventScroll* event, gpointer s
   }
   // Shift turns a plain wheel sideways.
   if ((event->state & GDK_SHIFT_MASK) && delta.dx == 0) delta = {delta.dy, 0};
-  return e->layout_->scrollBy({event->x, event->y}, delta) ? TRUE : FALSE;
+  if (e->layout_->scrollBy({event->x, event->y}, delta)) return TRUE;
+  // No scroll view took it: listeners under the pointer hear it (a map zooms).
+  if (delta.dx == 0 && delta.dy == 0) return FALSE;
+  e->dispatchPointer({.type = PointerEventType::scroll,
+                      .position = {event->x, event->y},
+                      .delta = delta,
+                      .buttons = 0});
+  return TRUE;
 }
 
 void Embedder::requestFrame() {

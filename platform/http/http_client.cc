@@ -300,6 +300,7 @@ std::map<std::string, std::string> decodeQuery(std::string_view text) {
 
 struct HttpClient::Impl {
   SoupSession* session = nullptr;
+  std::string userAgent;
 };
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
@@ -307,9 +308,12 @@ HttpClient::HttpClient() : HttpClient(Options{}) {}
 HttpClient::HttpClient(Options options) : impl_(std::make_unique<Impl>()) {
   // Nearly every request goes to the one backend: with libsoup's default of two connections per
   // host, a third request waited until one of the first two was answered.
-  impl_->session =
-      soup_session_new_with_options("user-agent", options.userAgent.c_str(), "timeout", 0u,
-                                    "idle-timeout", 30u, "max-conns-per-host", 6, nullptr);
+  // The User-Agent is set per message: a session's own would replace the one a request names
+  // (tile servers ask each application to name itself).
+  impl_->userAgent = options.userAgent;
+  impl_->session = soup_session_new_with_options("user-agent", nullptr, "timeout", 0u,
+                                                 "idle-timeout", 30u, "max-conns-per-host", 6,
+                                                 nullptr);
 }
 
 HttpClient::~HttpClient() {
@@ -343,6 +347,8 @@ base::Future<Response> HttpClient::send(Request request) {
   SoupMessageHeaders* headers = soup_message_get_request_headers(msg);
   for (const auto& [name, value] : request.headers)
     soup_message_headers_append(headers, name.c_str(), value.c_str());
+  if (!soup_message_headers_get_one(headers, "User-Agent") && !impl_->userAgent.empty())
+    soup_message_headers_append(headers, "User-Agent", impl_->userAgent.c_str());
   if (!request.body.empty() || !request.contentType.empty()) {
     GBytes* bytes = g_bytes_new(request.body.data(), request.body.size());
     soup_message_set_request_body_from_bytes(

@@ -25,6 +25,8 @@ void routes(LocalServer& server, SoupServerMessage* msg, const std::string& p) {
                       LocalServer::header(msg, "Content-Type") + "|" + LocalServer::body(msg);
     LocalServer::respond(msg, 201, "text/plain", out);
     soup_message_headers_append(soup_server_message_get_response_headers(msg), "X-Reply", "yes");
+  } else if (p == "/agent") {
+    LocalServer::respond(msg, 200, "text/plain", LocalServer::header(msg, "User-Agent"));
   } else if (p == "/hang") {
     server.hold(msg);
   } else if (p == "/redirect") {
@@ -90,6 +92,12 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBody) {
     EXPECT_EQ(res.header("x-reply"), "yes");
     EXPECT_EQ(res.mediaType(), "text/plain");
   }
+}
+
+TEST_F(HttpClientTest, ARequestsOwnUserAgentReplacesTheClients) {
+  EXPECT_EQ(base::runUntil(client_.get(server_.url("/agent"))).text(), "baltrune");
+  EXPECT_EQ(base::runUntil(client_.get(server_.url("/agent"), {{"user-agent", "map (com.x)"}})).text(),
+            "map (com.x)");
 }
 
 TEST_F(HttpClientTest, ErrorStatusIsAnAnswerNotAnError) {

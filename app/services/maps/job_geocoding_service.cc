@@ -1,11 +1,11 @@
 #include "app/services/maps/job_geocoding_service.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <exception>
 #include <numbers>
-#include <regex>
 #include <utility>
 
 #include "app/backend/sqlite/sqlite_manager.h"
@@ -68,11 +68,28 @@ JobGeocodingService& JobGeocodingService::instance() {
 }
 
 std::string JobGeocodingService::normalizeKey(const std::string& address) {
-  static const std::regex spaces("\\s+");
-  std::string key = trimmedText(address);
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::regex_replace(key, spaces, " ");
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
+  std::string key;
+  key.reserve(address.size());
+  bool pending = false;
+  for (char c : address) {
+    if (space(c)) {
+      pending = !key.empty();
+      continue;
+    }
+    if (pending) key += ' ';
+    pending = false;
+    key += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  return key;
+}
+
+std::optional<GeoPoint> JobGeocodingService::remembered(const std::string& address) const {
+  auto hit = memory_.find(normalizeKey(address));
+  if (hit == memory_.end()) return std::nullopt;
+  return hit->second;
 }
 
 base::Future<void> JobGeocodingService::ensureCacheTable() {

@@ -55,6 +55,9 @@ class JobGeocodingService {
   // raised. A failing local database reaches the caller.
   base::Future<std::optional<GeoPoint>> geocodeAddress(std::string address);
 
+  // What this run found for the address so far, without waiting.
+  std::optional<GeoPoint> remembered(const std::string& address) const;
+
   // Haversine on a 6371 km sphere; not a number for a non-finite input.
   static double distanceKm(double lat1, double lng1, double lat2, double lng2);
 
@@ -77,7 +80,8 @@ class JobGeocodingService {
   // The Google Maps route link through two or more stops.
   std::string routeLink(const std::vector<RouteStop>& stops) const;
 
-  // The cache key of an address: trimmed, lower case, white space runs as one space.
+  // The cache key of an address: trimmed, lower case (ASCII letters), white space runs as one
+  // space.
   static std::string normalizeKey(const std::string& address);
 
  private:

@@ -1,6 +1,7 @@
 #include "app/services/maps/job_map_planning_service.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -19,31 +20,71 @@ bool isSpace(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 bool isWordChar(unsigned char c) {
-  return std::isalnum(c) || c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
+// `b` in lower case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + ('a' - 'A')) : a[i];
+    if (c != b[i]) return false;
+  }
   return true;
 }
-std::string trim(std::string_view text, bool commasToo = false) {
+std::string_view trimView(std::string_view text, bool commasToo = false) {
   auto strip = [&](unsigned char c) { return isSpace(c) || (commasToo && c == ','); };
   std::size_t b = 0, e = text.size();
   while (b < e && strip(text[b])) ++b;
   while (e > b && strip(text[e - 1])) --e;
-  return std::string(text.substr(b, e - b));
+  return text.substr(b, e - b);
+}
+std::string trim(std::string_view text, bool commasToo = false) {
+  return std::string(trimView(text, commasToo));
 }
 
-std::string scrubField(const std::optional<std::string>& value) {
-  if (!value) return "";
-  std::string t = trim(*value);
-  if (t == "-" || equalsIgnoringCase(t, "null") || equalsIgnoringCase(t, "undefined")) return "";
+std::string_view scrubField(std::string_view value) {
+  const std::string_view t = trimView(value);
+  if (t == "-" || equalsIgnoringCase(t, "null") || equalsIgnoringCase(t, "undefined")) return {};
   return t;
+}
+
+// The text of a column: text as it is, other values in their text form (kept in `holder`).
+std::string_view fieldText(const sqlite::Row& row, std::string_view column, std::string& holder) {
+  const sqlite::Value& v = row[column];
+  if (v.isText()) return v.textView();
+  if (v.isNull()) return {};
+  holder = textFormOf(v).value_or("");
+  return holder;
+}
+
+std::string composeParts(std::string_view street, std::string_view unit, std::string_view city,
+                         std::string_view state, std::string_view zip) {
+  const std::string_view s = scrubField(street), u = scrubField(unit), c = scrubField(city),
+                         st = scrubField(state), z = scrubField(zip);
+  std::string joined(s);
+  if (!s.empty() && !u.empty()) (joined += ", ") += u;
+  std::string second(c);
+  if (!st.empty()) (second += second.empty() ? "" : ", ") += st;
+  if (!z.empty()) (second += second.empty() ? "" : " ") += z;
+  if (!second.empty()) (joined += joined.empty() ? "" : ", ") += second;
+  return JobMapPlanningService::scrubAddress(joined);
 }
 
 std::optional<std::string> textAt(const sqlite::Row& row, std::string_view column) {
   return textFormOf(row[column]);
+}
+
+// A number as it is, any other value as the decimal its text spells.
+std::optional<double> hoursOf(const sqlite::Value& v) {
+  if (v.isReal()) return v.asReal();
+  if (v.isInteger()) return static_cast<double>(v.asInteger());
+  if (!v.isText()) return std::nullopt;
+  const std::string text = trim(v.textView());
+  double value = 0;
+  const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
+  auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 bool usable(const GeoPoint& p) {
@@ -108,8 +149,21 @@ base::DateTime JobMapPlanningService::shiftAnchor(base::DateTime anchor, int del
 }
 
 std::string JobMapPlanningService::scrubAddress(const std::string& address) {
-  const std::string t = trim(address);
-  if (t.empty()) return t;
+  const std::string_view view = trimView(address);
+  if (view.empty()) return {};
+  // Most addresses hold neither a word "null" nor a run of commas: nothing to take out.
+  bool clean = true;
+  for (std::size_t i = 0; clean && i < view.size(); ++i) {
+    if (view[i] == ',') {
+      std::size_t j = i + 1;
+      while (j < view.size() && isSpace(view[j])) ++j;
+      clean = j == view.size() || view[j] != ',';
+    } else if (i + 4 <= view.size()) {
+      clean = !equalsIgnoringCase(view.substr(i, 4), "null");
+    }
+  }
+  if (clean) return std::string(trimView(view, true));
+  const std::string t(view);
   // Whole words "null", in any letter case.
   std::string noNull;
   noNull.reserve(t.size());
@@ -145,14 +199,10 @@ std::string JobMapPlanningService::composeAddress(const std::optional<std::strin
                                                   const std::optional<std::string>& city,
                                                   const std::optional<std::string>& state,
                                                   const std::optional<std::string>& zip) {
-  const std::string s = scrubField(street), u = scrubField(unit), c = scrubField(city),
-                    st = scrubField(state), z = scrubField(zip);
-  std::string first = s.empty() ? "" : (u.empty() ? s : s + ", " + u);
-  std::string second = c.empty() ? st : (st.empty() ? c : c + ", " + st);
-  if (!z.empty()) second = second.empty() ? z : second + " " + z;
-  std::string joined = first;
-  if (!second.empty()) joined = joined.empty() ? second : joined + ", " + second;
-  return scrubAddress(joined);
+  auto view = [](const std::optional<std::string>& v) {
+    return v ? std::string_view(*v) : std::string_view();
+  };
+  return composeParts(view(street), view(unit), view(city), view(state), view(zip));
 }
 
 base::Future<std::optional<GeoPoint>> JobMapPlanningService::geocodeWithFallback(
@@ -178,15 +228,20 @@ base::Future<std::optional<GeoPoint>> JobMapPlanningService::geocodeWithFallback
 base::Future<MapPins> JobMapPlanningService::pinsFromRows(std::vector<sqlite::Row> rows,
                                                           std::optional<std::string> cacheKey) {
   auto pins = std::make_shared<std::vector<MapJobPin>>();
+  pins->reserve(rows.size());
   PinLoadMeta meta;
   for (const auto& row : rows) {
-    std::string address = composeAddress(textAt(row, "service_street"), textAt(row, "service_unit"),
-                                         textAt(row, "service_city"), textAt(row, "service_state"),
-                                         textAt(row, "service_zip"));
-    if (address.empty()) address = composeAddress(textAt(row, "full_address"), {}, {}, {}, {});
+    std::string a, b, c, d, e;
+    std::string address =
+        composeParts(fieldText(row, "service_street", a), fieldText(row, "service_unit", b),
+                     fieldText(row, "service_city", c), fieldText(row, "service_state", d),
+                     fieldText(row, "service_zip", e));
+    if (address.empty()) address = composeParts(fieldText(row, "full_address", a), {}, {}, {}, {});
     if (address.empty()) continue;
     ++meta.withAddress;
-    const auto found = co_await geocodeWithFallback(address);
+    // Addresses met before in this run are answered without a wait.
+    auto found = geocoder_.remembered(address);
+    if (!found) found = co_await geocodeWithFallback(address);
     if (!found || !usable(*found)) {
       ++meta.geocodeFailed;
       continue;
@@ -200,7 +255,7 @@ base::Future<MapPins> JobMapPlanningService::pinsFromRows(std::vector<sqlite::Ro
     pin.address = address;
     pin.lat = found->lat;
     pin.lng = found->lng;
-    if (auto hours = SqliteRow(row).readDouble("estimated_hours"); hours && std::isfinite(*hours))
+    if (auto hours = hoursOf(row["estimated_hours"]); hours && std::isfinite(*hours))
       pin.estimatedHours = hours;
     pins->push_back(std::move(pin));
   }
@@ -210,12 +265,20 @@ base::Future<MapPins> JobMapPlanningService::pinsFromRows(std::vector<sqlite::Ro
 
 base::Future<MapPins> JobMapPlanningService::getPinsForDay(base::DateTime day) {
   const std::string key = dayKey(day);
-  // Read before the jobs, so that a change made while the day loads counts as after it.
-  const std::int64_t changes = co_await localChangeCount();
-  if (auto hit = days_.find(key); hit != days_.end() && hit->second.changes == changes)
-    co_return hit->second.pins;
-  auto pins =
-      co_await pinsFromRows(co_await jobsBetween(localMidnight(day), localMidnight(day, 1)), key);
+  // The count is read before the jobs, so that a change made while the day loads counts as after
+  // it. A day not loaded yet asks for both at once (the database runs them in the order asked).
+  co_await SQLiteManager::instance().initialize();
+  auto hit = days_.find(key);
+  auto counted = localChangeCount();
+  if (hit != days_.end()) {
+    const std::int64_t changes = co_await counted;
+    hit = days_.find(key);
+    if (hit != days_.end() && hit->second.changes == changes) co_return hit->second.pins;
+    counted = base::Future<std::int64_t>::ready(changes);
+  }
+  auto rows = jobsBetween(localMidnight(day), localMidnight(day, 1));
+  const std::int64_t changes = co_await counted;
+  auto pins = co_await pinsFromRows(co_await rows, key);
   days_[key] = {pins, changes};
   co_return pins;
 }

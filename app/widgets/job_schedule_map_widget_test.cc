@@ -164,6 +164,20 @@ TEST_F(JobMapTest, EmptyMapsSayWhy) {
   EXPECT_EQ(textAt(t, "job-map-message"),
             "No jobs with an address for this week.\nAdd a street on the job or the client to show "
             "pins.");
+
+  // Two of three addressed jobs not placed: one pin and no message.
+  placed("5 Pine Rd, Mesa", 33.4, -111.8);
+  job("W1", monday_.add(std::chrono::hours(57)), "5 Pine Rd", "Mesa");
+  job("W2", monday_.add(std::chrono::hours(58)), "2 Nowhere Rd", "Mesa");
+  job("W3", monday_.add(std::chrono::hours(59)), "3 Nowhere Rd", "Mesa");
+  t.tap(byKey("job-map-day"));
+  t.pumpAndSettle();
+  t.tap(byKey("job-map-next"));
+  t.pumpAndSettle();
+  t.tap(byKey("job-map-next"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(byKey("job-map-pin-W1")));
+  EXPECT_FALSE(t.exists(byKey("job-map-message")));
 }
 
 TEST_F(JobMapTest, OnePinOrPinsOnOneSpotAreShownAtZoom12) {

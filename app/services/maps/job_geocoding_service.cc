@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/backend/sqlite/sqlite_manager.h"
+#include "app/config/app_config.h"
 #include "app/utils/text_format.h"
 #include "base/async.h"
 #include "base/debug_log.h"
@@ -63,7 +64,18 @@ std::shared_ptr<http::HttpClient> geocoderClient() {
 }  // namespace
 
 JobGeocodingService& JobGeocodingService::instance() {
-  static auto* service = new JobGeocodingService();
+  static auto* service = [] {
+    auto* s = new JobGeocodingService();
+    auto& h = s->hosts();
+    h.photon = AppConfig::serviceAddress("BALTRUNE_PHOTON_URL", h.photon.c_str());
+    h.nominatim = AppConfig::serviceAddress("BALTRUNE_NOMINATIM_URL", h.nominatim.c_str());
+    h.googleMaps = AppConfig::serviceAddress("BALTRUNE_GOOGLE_MAPS_URL", h.googleMaps.c_str());
+    h.appleMaps = AppConfig::serviceAddress("BALTRUNE_APPLE_MAPS_URL", h.appleMaps.c_str());
+    h.waze = AppConfig::serviceAddress("BALTRUNE_WAZE_URL", h.waze.c_str());
+    h.openStreetMap =
+        AppConfig::serviceAddress("BALTRUNE_OPENSTREETMAP_URL", h.openStreetMap.c_str());
+    return s;
+  }();
   return *service;
 }
 

@@ -34,7 +34,9 @@ struct RouteStop {
 class JobGeocodingService {
  public:
   // Where the requests and links go: the public services unless set otherwise (tests point the
-  // geocoders at local servers). A geocoder without an address is not asked.
+  // geocoders at local servers). A geocoder without an address is not asked. The app's instance
+  // takes BALTRUNE_PHOTON_URL, BALTRUNE_NOMINATIM_URL, BALTRUNE_GOOGLE_MAPS_URL,
+  // BALTRUNE_APPLE_MAPS_URL, BALTRUNE_WAZE_URL and BALTRUNE_OPENSTREETMAP_URL when set.
   struct Hosts {
     std::string photon = "https://photon.komoot.io";
     std::string nominatim = "https://nominatim.openstreetmap.org";

@@ -1,9 +1,13 @@
 // The status promotion rule, the leave lookups the schedule screens use and the board's geo data.
 #include <gtest/gtest.h>
 
+#include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/sqlite/test_support.h"
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/services/scheduling/technician_leave_index.h"
+#include "app/services/sync/sync_context.h"
 #include "base/run_loop.h"
+#include "platform/supabase/supabase_client.h"
 
 namespace app {
 namespace {
@@ -94,6 +98,41 @@ TEST(SchedulingRules, BoardEntriesTakeTheirJobsMapPins) {
   EXPECT_EQ(out[1].longitude, 6);
   EXPECT_EQ(out[1].title, "Job A");
   EXPECT_EQ(out[2].address, "2 Elm St");
+}
+
+// A reschedule with the app's own pin hook empties the loaded days of the map planning, every
+// day and not only the job's; the push that follows finds no backend and is asked for later.
+TEST(SchedulingRules, ARescheduleClearsEveryLoadedDayOfTheMap) {
+  testing::ManagedDatabase local;
+  auto& geocoder = JobGeocodingService::instance();
+  const auto hosts = geocoder.hosts();
+  geocoder.hosts().photon.clear();
+  geocoder.hosts().nominatim.clear();
+  auto& planning = JobMapPlanningService::instance();
+  planning.invalidatePinCache();
+  const DateTime monday = DateTime::local(2026, 3, 2), friday = DateTime::local(2026, 3, 6);
+  local.db()
+      .insert("local_jobs",
+              {{"job_Id", "J1"},
+               {"scheduled_date", monday.add(std::chrono::hours(9)).microsecondsSinceEpoch()},
+               {"service_street", "1 Oak St"}})
+      .get();
+  base::runUntil(planning.getPinsForDay(monday));
+  base::runUntil(planning.getPinsForDay(friday));
+  ASSERT_EQ(planning.pinLoadMetaForDay(monday), (PinLoadMeta{1, 1}));
+
+  int pushLater = 0;
+  SyncContext ctx;
+  ctx.db = SQLiteManager::database();
+  ctx.client = supabase::SupabaseClient::create("http://127.0.0.1:9", "anon");
+  SchedulingService service({.context = [ctx] { return base::Future<SyncContext>::ready(ctx); },
+                             .requestSync = [&](bool, bool) { ++pushLater; }});
+  base::runUntil(service.updateScheduledDate("J1", DateTime::local(2026, 3, 3, 9)));
+  EXPECT_EQ(planning.pinLoadMetaForDay(monday), std::nullopt);
+  EXPECT_EQ(planning.pinLoadMetaForDay(friday), std::nullopt);
+  base::runUntil(service.backgroundWritesDone());
+  EXPECT_EQ(pushLater, 1);
+  geocoder.hosts() = hosts;
 }
 
 }  // namespace

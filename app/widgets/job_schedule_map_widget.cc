@@ -32,8 +32,10 @@ namespace app {
 namespace job_map {
 
 std::string fixed(double value, int decimals) {
+  // Halves round away from zero (6.5 gives 7), not to the even neighbour as printf does.
+  const double scale = std::pow(10.0, decimals);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::round(value * scale) / scale);
   return buf;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/backend/sqlite/test_support.h"
@@ -324,6 +325,10 @@ TEST(JobMapTextsTest, EmptyMessagesAndRoutePins) {
   EXPECT_EQ(job_map::emptyPinsMessage(PinLoadMeta{0, 2}, false),
             "No jobs with an address for this day.\nAdd a street on the job or the client to show "
             "pins.");
+  for (auto [value, decimals, text] :
+       {std::tuple{6.5, 0, "7"}, std::tuple{7.5, 0, "8"}, std::tuple{0.25, 1, "0.3"},
+        std::tuple{1.44, 1, "1.4"}, std::tuple{2.0, 1, "2.0"}})
+    EXPECT_EQ(job_map::fixed(value, decimals), text) << value;
   const std::vector<MapJobPin> pins = {{.jobId = "A"}, {.jobId = "B"}, {.jobId = "C"}};
   std::vector<std::string> ids;
   for (const auto& p : job_map::routePins(pins, {"C", "A", "Z"})) ids.push_back(p.jobId);

@@ -1,5 +1,7 @@
 #include "app/services/maps/job_geocoding_service.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -94,6 +96,14 @@ std::string JobGeocodingService::normalizeKey(const std::string& address) {
     if (pending) key += ' ';
     pending = false;
     key += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  // Letters beyond ASCII ("É") are lowered by their Unicode rules.
+  const bool ascii = std::all_of(key.begin(), key.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii && g_utf8_validate(key.data(), static_cast<gssize>(key.size()), nullptr)) {
+    gchar* lowered = g_utf8_strdown(key.data(), static_cast<gssize>(key.size()));
+    key = lowered;
+    g_free(lowered);
   }
   return key;
 }

@@ -82,8 +82,7 @@ class JobGeocodingService {
   // The Google Maps route link through two or more stops.
   std::string routeLink(const std::vector<RouteStop>& stops) const;
 
-  // The cache key of an address: trimmed, lower case (ASCII letters), white space runs as one
-  // space.
+  // The cache key of an address: trimmed, lower case, white space runs as one space.
   static std::string normalizeKey(const std::string& address);
 
  private:

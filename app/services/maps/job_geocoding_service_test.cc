@@ -61,6 +61,7 @@ TEST_F(GeocodingTest, AnAddressIsAskedOnceThenAnsweredFromMemoryAndFromTheTable)
   EXPECT_EQ(lookup("12 main st"), place);
   EXPECT_EQ(lookup("12\tMAIN   st"), place);
   EXPECT_EQ(fake_.requests.size(), 1u);
+  EXPECT_EQ(JobGeocodingService::normalizeKey(" Café \n ZÜRICH "), "café zürich");
 
   // A fresh service over the same database file answers from the table.
   JobGeocodingService fresh;

@@ -5,6 +5,7 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/services/clients/map_directions_launcher.h"
+#include "app/services/maps/job_geocoding_service.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
 
@@ -23,10 +24,12 @@ base::Future<std::optional<std::string>> openJobDirections(std::string clientId,
       address += trimText(*part);
     }
     if (address.empty()) co_return std::string("No address on file for this client.");
-    // No geocoder places the address here, so the directions go without coordinates.
+    auto& geocoder = JobGeocodingService::instance();
+    const auto at = co_await geocoder.geocodeAddress(address);
     const auto app = co_await MapNavPreferenceService::instance().getPreferred();
-    co_return co_await MapDirectionsLauncher::openDirections(
-        address, app.value_or(MapNavApp::googleMaps), label, std::nullopt, std::nullopt);
+    co_return co_await geocoder.openDirections(address, app.value_or(MapNavApp::googleMaps), label,
+                                               at ? std::optional(at->lat) : std::nullopt,
+                                               at ? std::optional(at->lng) : std::nullopt);
   } catch (const std::exception& e) {
     co_return std::string(e.what());
   }

@@ -1,6 +1,6 @@
-// Directions to a job's client: the client and its address are read from the device, and the
-// directions open in the device's default navigation app (Google Maps without one), never through
-// the picker.
+// Directions to a job's client: the client and its address are read from the device, the address
+// is placed on the map, and the directions open in the device's default navigation app (Google
+// Maps without one), never through the picker.
 #pragma once
 
 #include <optional>

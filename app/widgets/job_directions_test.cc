@@ -1,6 +1,6 @@
-// Directions to a job's client against a local database: the client is looked up by either of its
-// ids, an address of blank parts counts as none, and a found address opens in the device's default
-// navigation app, Google Maps without one.
+// Directions to a job's client against a local database and local geocoders: the client is looked
+// up by either of its ids, an address of blank parts counts as none, and a found address opens at
+// its geocoded place in the device's default navigation app, Google Maps without one.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,6 +8,8 @@
 
 #include "app/backend/sqlite/test_support.h"
 #include "app/services/clients/map_directions_launcher.h"
+#include "app/services/maps/job_geocoding_service.h"
+#include "app/services/maps/testing/fake_geocoders.h"
 #include "app/widgets/job_directions.h"
 #include "base/run_loop.h"
 #include "engine/channels/message_hub.h"
@@ -22,6 +24,12 @@ TEST(OpenJobDirectionsTest, ChecksTheClientAndOpensItsAddressInTheDefaultApp) {
   ui::MessageHub hub;
   ui::setAppEndpoint(&hub.app());
   plugins::testing::FakeUrlLauncher desktop(hub);
+  testing::FakeGeocoders geocoders;
+  auto& hosts = JobGeocodingService::instance().hosts();
+  const auto publicHosts = hosts;
+  hosts.photon = geocoders.photonUrl();
+  hosts.nominatim = geocoders.nominatimUrl();
+  geocoders.place("12 Elm St, Springfield", 39.5, -98.35);
   auto client = [&](int id, const char* clientId, sqlite::Value street, sqlite::Value unit,
                     sqlite::Value city) {
     local.db()
@@ -36,9 +44,9 @@ TEST(OpenJobDirectionsTest, ChecksTheClientAndOpensItsAddressInTheDefaultApp) {
   client(7, "C-HOME", "12 Elm St", "", "Springfield");
   client(8, "C-BLANK", "  ", nullptr, "null");
   client(9, "C-NONE", nullptr, nullptr, nullptr);
+  client(10, "C-LOST", "1 Nowhere Rd", nullptr, nullptr);
   const std::string google =
-      "https://www.google.com/maps/dir/?api=1&destination=12%20Elm%20St%2C%20Springfield"
-      "&travelmode=driving";
+      "https://www.google.com/maps/dir/?api=1&destination=39.5,-98.35&travelmode=driving";
   struct Case {
     std::string clientId;
     std::optional<std::string> stored;  // the default app's id
@@ -49,13 +57,19 @@ TEST(OpenJobDirectionsTest, ChecksTheClientAndOpensItsAddressInTheDefaultApp) {
       {"C-HOME", std::nullopt, false, std::nullopt, {google}},
       {"7", std::nullopt, false, std::nullopt, {google}},  // the backend id as text
       {"C-HOME",
+       "osm",
+       false,
+       std::nullopt,
+       {"https://www.openstreetmap.org/directions?to=39.5,-98.35"}},
+      // A stored id of no app reads as the system default, which opens Google Maps at the place.
+      {"C-HOME", "Google", false, std::nullopt, {google}},
+      // An address no geocoder places: the apps that need coordinates cannot be opened.
+      {"C-LOST", "osm", false, "Could not locate address: 1 Nowhere Rd", {}},
+      {"C-LOST",
        "waze",
        false,
        std::nullopt,
-       {"https://waze.com/ul?q=12%20Elm%20St%2C%20Springfield&navigate=yes"}},
-      // Without coordinates the apps that need them cannot be opened.
-      {"C-HOME", "osm", false, "Could not locate address: 12 Elm St, Springfield", {}},
-      {"C-HOME", "Google", false, "Could not locate address: 12 Elm St, Springfield", {}},
+       {"https://waze.com/ul?q=1%20Nowhere%20Rd&navigate=yes"}},
       {"C-HOME",
        std::nullopt,
        true,
@@ -78,6 +92,7 @@ TEST(OpenJobDirectionsTest, ChecksTheClientAndOpensItsAddressInTheDefaultApp) {
   }
   prefs::Preferences::setInstanceForTesting(nullptr);
   ui::setAppEndpoint(nullptr);
+  hosts = publicHosts;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/backend/sqlite/schema_migrations.h"
 
 #include <string>
+#include <utility>
 
 #include "app/backend/sqlite/statement_args.h"
 #include "app/backend/sqlite/sync_shadow.h"
@@ -267,6 +268,35 @@ base::Future<void> repairLiteralNullClientFields(sqlite::Executor& db) {
   }
 }
 
+namespace {
+
+// Job map: a count of every change to the local jobs and clients, kept by triggers, so that a
+// loaded day's pins are reused only while nothing they were made from has changed.
+base::Future<void> installMapChangeCounter(sqlite::Database& db) {
+  co_await db.execute(
+      "CREATE TABLE IF NOT EXISTS local_change_counter (\n"
+      "  name TEXT PRIMARY KEY,\n"
+      "  changes INTEGER NOT NULL DEFAULT 0\n"
+      ")");
+  for (const char* table : {"local_jobs", "local_clients"}) {
+    if ((co_await tableInfo(db, table)).empty()) continue;
+    const std::string name = table;
+    co_await db.execute("INSERT OR IGNORE INTO local_change_counter (name, changes) VALUES (?, 0)",
+                        {name});
+    const std::pair<const char*, const char*> events[] = {
+        {"INSERT", "insert"}, {"UPDATE", "update"}, {"DELETE", "delete"}};
+    for (const auto& [event, suffix] : events) {
+      // Names come from this program only; triggers take no bound names.
+      co_await db.execute("CREATE TRIGGER IF NOT EXISTS " + name + "_count_" + suffix + " AFTER " +
+                          event + " ON " + name +
+                          " BEGIN UPDATE local_change_counter SET changes = changes + 1 "
+                          "WHERE name = '" + name + "'; END");
+    }
+  }
+}
+
+}  // namespace
+
 base::Future<void> applySqliteSchemaMigrations(sqlite::Database& db) {
   co_await addColumns(db, kFirstColumnSteps);
   co_await db.execute(kLocalJobPartsDeclaration);
@@ -291,6 +321,7 @@ base::Future<void> applySqliteSchemaMigrations(sqlite::Database& db) {
         "CREATE INDEX IF NOT EXISTS idx_local_job_sessions_unsynced "
         "ON local_job_sessions(synced) WHERE synced = 0");
   co_await SyncShadow::install(db);
+  co_await installMapChangeCounter(db);
 }
 
 }  // namespace app

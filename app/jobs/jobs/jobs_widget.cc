@@ -30,6 +30,7 @@
 #include "app/widgets/brand.h"
 #include "app/widgets/job_directions.h"
 #include "app/widgets/job_invoice_filter_chips.h"
+#include "app/widgets/job_schedule_map_widget.h"
 #include "app/widgets/placeholder_section.h"
 #include "base/run_loop.h"
 #include "engine/core/binding.h"
@@ -389,7 +390,9 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
                                  [this](const DateRange& r) { model_->weekRange = r; })),
         JobsMonthTab(_calendarTab("jobs-month-tab", model_->monthRange,
                                   [this](const DateRange& r) { model_->monthRange = r; })),
-        Center(PlaceholderSection(ValueKey("jobs-map-tab"), "JobScheduleMapWidget")),
+        make<JobScheduleMapWidget>(JobScheduleMapProps{
+            .key = ValueKey("jobs-map-tab"),
+            .initialDay = model_->weekRange ? model_->weekRange->start : mapAnchor_}),
         Center(PlaceholderSection(ValueKey("jobs-dispatch-tab"), "DispatchBoardWidget")),
         std::make_shared<RecurringJobsScreen>(true, ValueKey("jobs-recurring-tab")),
         Center(PlaceholderSection(ValueKey("jobs-site-tab"), "PlanHomeScreen")),
@@ -559,6 +562,8 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
 
   std::shared_ptr<JobsModel> model_;
   int selectedRowIndex_ = 0;
+  // The map's day while the week tab has chosen none: the moment the page opened.
+  base::DateTime mapAnchor_ = base::DateTime::now();
   std::vector<const GetJobsRow*> visibleRows_;  // into visibleSource_
   SharedRows visibleSource_;
   JobInvoiceFilter visibleFilter_ = JobInvoiceFilter::all;

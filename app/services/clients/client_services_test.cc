@@ -1,5 +1,5 @@
 // The pure parts of the client services: dialling's number rule, the contact-preference answers
-// the map pin read from pasted text and short links, and the directions links per map app.
+// the map pin read from pasted text and short links.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/services/clients/communication_preference_service.h"
-#include "app/services/clients/map_directions_launcher.h"
 #include "app/services/clients/phone_call_launcher.h"
 #include "app/services/clients/pin_drop.h"
 #include "base/run_loop.h"
@@ -198,70 +197,6 @@ TEST(PinDropTest, TellsMapLinksFromOtherText) {
     EXPECT_TRUE(PinDrop::looksLikeShare(text)) << text;
   for (const char* text : {"", "   ", "Mile 40 by the gate", "33.9686, -112.7298"})
     EXPECT_FALSE(PinDrop::looksLikeShare(text)) << text;
-}
-
-TEST(MapDirectionsLauncherTest, LinksPerNavigationApp) {
-  using L = std::vector<std::string>;
-  const std::optional<double> lat = 39.5, lng = -98.0, none;
-  const struct {
-    MapNavApp app;
-    std::optional<double> lat, lng;
-    const char* label;
-    L links;
-  } cases[] = {
-      {MapNavApp::googleMaps,
-       lat,
-       lng,
-       "",
-       {"https://www.google.com/maps/dir/?api=1&destination=39.5,-98.0&travelmode=driving"}},
-      {MapNavApp::googleMaps,
-       none,
-       none,
-       "",
-       {"https://www.google.com/maps/dir/"
-        "?api=1&destination=12%20Oak%20Rd%2C%20Mesa&travelmode=driving"}},
-      {MapNavApp::appleMaps,
-       none,
-       none,
-       "",
-       {"https://maps.apple.com/?daddr=12%20Oak%20Rd%2C%20Mesa&dirflg=d"}},
-      {MapNavApp::waze,
-       lat,
-       lng,
-       "",
-       {"waze://?ll=39.5,-98.0&navigate=yes", "https://waze.com/ul?ll=39.5,-98.0&navigate=yes"}},
-      {MapNavApp::waze,
-       none,
-       none,
-       "",
-       {"https://waze.com/ul?q=12%20Oak%20Rd%2C%20Mesa&navigate=yes"}},
-      {MapNavApp::openStreetMap,
-       lat,
-       lng,
-       "",
-       {"https://www.openstreetmap.org/directions?to=39.5,-98.0",
-        "https://www.openstreetmap.org/?mlat=39.5&mlon=-98.0#map=16/39.5/-98.0"}},
-      {MapNavApp::organicMaps,
-       lat,
-       lng,
-       "Roof job",
-       {"om://route?saddr=&daddr=39.5,-98.0&type=vehicle",
-        "om://map?v=1&ll=39.5,-98.0&n=Roof%20job"}},
-      {MapNavApp::organicMaps, lat, lng, "", {"om://route?saddr=&daddr=39.5,-98.0&type=vehicle"}},
-      // The system default opens Google Maps at coordinates.
-      {MapNavApp::systemDefault,
-       lat,
-       lng,
-       "",
-       {"https://www.google.com/maps/dir/?api=1&destination=39.5,-98.0&travelmode=driving"}},
-      {MapNavApp::systemDefault, none, none, "", {}},
-      {MapNavApp::openStreetMap, lat, none, "", {}},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(
-        MapDirectionsLauncher::directionLinks(c.app, " 12 Oak Rd, Mesa ", c.label, c.lat, c.lng),
-        c.links)
-        << c.app.id() << " " << c.label;
 }
 
 }  // namespace

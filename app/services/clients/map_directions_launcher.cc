@@ -1,13 +1,11 @@
 #include "app/services/clients/map_directions_launcher.h"
 
-#include <charconv>
-#include <exception>
 #include <utility>
 
 #include "app/l10n/app_localizations.h"
+#include "app/services/maps/job_geocoding_service.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
-#include "base/debug_log.h"
 #include "engine/core/asking_state.h"
 #include "engine/core/media_query.h"
 #include "engine/core/navigator.h"
@@ -20,21 +18,10 @@
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
-#include "platform/http/http_client.h"
 #include "platform/prefs/preferences.h"
-#include "plugins/url_launcher/url_launcher.h"
 
 namespace app {
 namespace {
-
-// The shortest text that reads back as the same number; a whole number keeps ".0".
-std::string shortest(double d) {
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
-  std::string text(buf, ec == std::errc() ? end : buf);
-  if (text.find_first_of(".e") == std::string::npos) text += ".0";
-  return text;
-}
 
 void snack(ui::BuildContext& context, const std::string& text) {
   base::unawaited(
@@ -42,21 +29,11 @@ void snack(ui::BuildContext& context, const std::string& text) {
 }
 
 // What the picker draws for each app.
-struct AppFace {
-  const char *id, *label, *subtitle;
-  ui::IconData icon;
-};
-
-const AppFace& face(MapNavApp app) {
-  static const AppFace faces[] = {
-      {"system", "System default", "Opens your device's default maps app", ui::IconData{0xe324}},
-      {"google", "Google Maps", "Driving directions in Google Maps", ui::IconData{0xe55b}},
-      {"apple", "Apple Maps", "Driving directions in Apple Maps", ui::FontAwesome::apple},
-      {"waze", "Waze", "Turn-by-turn in Waze", ui::IconData{0xe55d}},
-      {"osm", "OpenStreetMap", "Free open maps in the browser", ui::IconData{0xe80b}},
-      {"organic", "Organic Maps", "Open-source offline maps app", ui::IconData{0xe564}},
-  };
-  return faces[static_cast<int>(MapNavApp::Value(app))];
+ui::IconData iconOf(MapNavApp app) {
+  static const ui::IconData icons[] = {ui::IconData{0xe324},   ui::IconData{0xe55b},
+                                       ui::FontAwesome::apple, ui::IconData{0xe55d},
+                                       ui::IconData{0xe80b},   ui::IconData{0xe564}};
+  return icons[static_cast<int>(MapNavApp::Value(app))];
 }
 
 const ui::IconData kDirectionsIcon{0xe52e}, kStar{0xe838}, kStarBorder{0xe83a};
@@ -67,31 +44,6 @@ constexpr MapNavApp kPickerOrder[] = {MapNavApp::systemDefault, MapNavApp::googl
                                       MapNavApp::organicMaps,   MapNavApp::appleMaps};
 
 }  // namespace
-
-const char* MapNavApp::id() const {
-  return face(*this).id;
-}
-const char* MapNavApp::label() const {
-  return face(*this).label;
-}
-const char* MapNavApp::subtitle() const {
-  return face(*this).subtitle;
-}
-ui::IconData MapNavApp::icon() const {
-  return face(*this).icon;
-}
-
-const std::array<MapNavApp, 6>& MapNavApp::values() {
-  static const std::array<MapNavApp, 6> all = {systemDefault, googleMaps,    appleMaps,
-                                               waze,          openStreetMap, organicMaps};
-  return all;
-}
-
-MapNavApp MapNavApp::fromId(std::string_view id) {
-  for (MapNavApp app : values())
-    if (id == app.id()) return app;
-  return systemDefault;
-}
 
 MapNavPreferenceService& MapNavPreferenceService::instance() {
   static MapNavPreferenceService service;
@@ -115,60 +67,6 @@ base::Future<void> MapNavPreferenceService::clearPreferred() {
   co_await prefs->remove(kPreferredMapNavAppKey);
 }
 
-std::vector<std::string> MapDirectionsLauncher::directionLinks(
-    MapNavApp app, const std::string& address, const std::optional<std::string>& label,
-    std::optional<double> latitude, std::optional<double> longitude) {
-  const std::string addr = http::encodeComponent(trimmedText(address));
-  const bool pin = latitude && longitude;
-  const std::string coords = pin ? shortest(*latitude) + "," + shortest(*longitude) : "";
-  const std::string google = "https://www.google.com/maps/dir/?api=1&destination=";
-  switch (app) {
-    case MapNavApp::googleMaps:
-      return {google + (pin ? coords : addr) + "&travelmode=driving"};
-    case MapNavApp::appleMaps:
-      return {"https://maps.apple.com/?daddr=" + (pin ? coords : addr) + "&dirflg=d"};
-    case MapNavApp::waze:
-      if (!pin) return {"https://waze.com/ul?q=" + addr + "&navigate=yes"};
-      return {"waze://?ll=" + coords + "&navigate=yes",
-              "https://waze.com/ul?ll=" + coords + "&navigate=yes"};
-    default:
-      break;
-  }
-  if (!pin) return {};
-  if (app == MapNavApp::openStreetMap) {
-    const std::string lat = shortest(*latitude), lng = shortest(*longitude);
-    return {"https://www.openstreetmap.org/directions?to=" + coords,
-            "https://www.openstreetmap.org/?mlat=" + lat + "&mlon=" + lng + "#map=16/" + lat + "/" +
-                lng};
-  }
-  if (app == MapNavApp::organicMaps) {
-    std::vector<std::string> links = {"om://route?saddr=&daddr=" + coords + "&type=vehicle"};
-    const std::string name = trimmedText(label.value_or(""));
-    if (!name.empty())
-      links.push_back("om://map?v=1&ll=" + coords + "&n=" + http::encodeComponent(name));
-    return links;
-  }
-  return {google + coords + "&travelmode=driving"};
-}
-
-base::Future<std::optional<std::string>> MapDirectionsLauncher::openDirections(
-    std::string address, MapNavApp app, std::optional<std::string> label,
-    std::optional<double> latitude, std::optional<double> longitude) {
-  const std::string trimmed = trimmedText(address);
-  if (trimmed.empty()) co_return std::string("No address on file.");
-  const auto links = directionLinks(app, trimmed, label, latitude, longitude);
-  if (links.empty()) co_return "Could not locate address: " + trimmed;
-  for (const auto& link : links) {
-    try {
-      co_await plugins::launchUrl(link);
-      co_return std::nullopt;
-    } catch (const std::exception& e) {
-      base::debugConsole("JobGeocodingService._launchUris " + link + ": " + e.what());
-    }
-  }
-  co_return std::string("Could not open maps app. Install Google Maps, Waze, or Apple Maps.");
-}
-
 base::Future<void> MapDirectionsLauncher::openOrPick(std::string address, ui::BuildContext& context,
                                                      std::optional<std::string> label,
                                                      MapDirectionsOptions options) {
@@ -176,8 +74,8 @@ base::Future<void> MapDirectionsLauncher::openOrPick(std::string address, ui::Bu
   if (!options.alwaysPick) {
     const auto app = co_await MapNavPreferenceService::instance().getPreferred();
     if (app) {
-      const auto message =
-          co_await openDirections(address, *app, label, options.latitude, options.longitude);
+      const auto message = co_await JobGeocodingService::instance().openDirections(
+          address, *app, label, options.latitude, options.longitude);
       if (auto state = ui::shownState(asking); message && state) snack(state->context(), *message);
       co_return;
     }
@@ -223,7 +121,7 @@ class MapAppPickerSheetState : public ui::State<MapAppPickerSheet> {
       const std::string id = app.id();
       rows.push_back(ListTile(
           {.key = ValueKey("map-app-" + id),
-           .leading = Icon(app.icon()),
+           .leading = Icon(iconOf(app)),
            .title = Text(app.label()),
            .subtitle = Text(app.subtitle()),
            .trailing = IconButton(
@@ -300,7 +198,8 @@ base::Future<void> MapDirectionsLauncher::showPicker(std::string address, ui::Bu
                 .backgroundColor = WexloomTheme::of(context).secondaryBackground(),
                 .showDragHandle = true});
   if (!chosen) co_return;
-  const auto message = co_await openDirections(address, *chosen, label, latitude, longitude);
+  const auto message = co_await JobGeocodingService::instance().openDirections(
+      address, *chosen, label, latitude, longitude);
   if (auto state = ui::shownState(asking); message && state) snack(state->context(), *message);
 }
 

@@ -3,41 +3,17 @@
 // apps, where a star makes one the default or clears it.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
+#include "app/models/map_nav_app.h"
 #include "base/future.h"
 #include "engine/core/widget.h"
-#include "engine/widgets/text.h"
 
 namespace app {
 
 inline constexpr const char* kPreferredMapNavAppKey = "preferred_map_nav_app_v1";
-
-// A navigation app, with the id stored as the device's default and what the picker shows of it.
-class MapNavApp {
- public:
-  enum Value { systemDefault, googleMaps, appleMaps, waze, openStreetMap, organicMaps };
-  constexpr MapNavApp(Value value) : value_(value) {}
-  constexpr operator Value() const { return value_; }
-
-  const char* id() const;
-  const char* label() const;
-  const char* subtitle() const;
-  ui::IconData icon() const;
-
-  // Every app in declaration order.
-  static const std::array<MapNavApp, 6>& values();
-  // The app whose stored id is exactly `id` (letter case counts); the system default otherwise.
-  static MapNavApp fromId(std::string_view id);
-
- private:
-  Value value_;
-};
 
 // The default navigation app of this device, kept in its preferences. Read and write failures
 // reach the caller.
@@ -70,19 +46,6 @@ class MapDirectionsLauncher {
                                        std::optional<std::string> label,
                                        std::optional<double> latitude,
                                        std::optional<double> longitude);
-
-  // Opens the first of the app's links the desktop accepts. Nothing on success, else the text to
-  // show the user.
-  static base::Future<std::optional<std::string>> openDirections(std::string address, MapNavApp app,
-                                                                 std::optional<std::string> label,
-                                                                 std::optional<double> latitude,
-                                                                 std::optional<double> longitude);
-
-  // The links tried in order. Empty when the app needs coordinates it lacks.
-  static std::vector<std::string> directionLinks(MapNavApp app, const std::string& address,
-                                                 const std::optional<std::string>& label,
-                                                 std::optional<double> latitude,
-                                                 std::optional<double> longitude);
 };
 
 // The directions button: an icon button with the tooltip "Directions" that opens directions in

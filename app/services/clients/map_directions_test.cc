@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/l10n/app_localizations.h"
+#include "app/backend/sqlite/test_support.h"
 #include "app/services/clients/map_directions_launcher.h"
+#include "app/services/maps/job_geocoding_service.h"
 #include "base/future.h"
 #include "base/run_loop.h"
 #include "engine/channels/message_hub.h"
@@ -98,14 +100,19 @@ std::string textsBelow(WidgetTester& t, const Finder& of) {
 }
 
 // The directions button for a client on a page, with the desktop's link opener recording what it
-// was asked to open.
+// was asked to open. No geocoder is asked, so addresses open as typed.
 class MapDirectionsButtonTest : public MapNavStoreTest {
  protected:
   void SetUp() override {
     MapNavStoreTest::SetUp();
     setAppEndpoint(&hub_.app());
+    auto& hosts = JobGeocodingService::instance().hosts();
+    publicHosts_ = hosts;
+    hosts.photon.clear();
+    hosts.nominatim.clear();
   }
   void TearDown() override {
+    JobGeocodingService::instance().hosts() = publicHosts_;
     setAppEndpoint(nullptr);
     MapNavStoreTest::TearDown();
   }
@@ -137,6 +144,8 @@ class MapDirectionsButtonTest : public MapNavStoreTest {
     ASSERT_FALSE(sheet(t));
   }
 
+  app::testing::ManagedDatabase local_;
+  JobGeocodingService::Hosts publicHosts_;
   MessageHub hub_;
   plugins::testing::FakeUrlLauncher desktop_{hub_};
   std::vector<std::string>& opened_ = desktop_.opened;

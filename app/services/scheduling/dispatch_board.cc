@@ -184,4 +184,25 @@ base::Future<void> SchedulingService::moveJobOnDispatchBoard(
     co_await swapTechnicianOnJob(*jobId, entry.technicianId, *technicianId);
 }
 
+base::Future<std::vector<DispatchBoardEntry>> SchedulingService::enrichEntriesWithGeo(
+    base::DateTime day, std::vector<DispatchBoardEntry> entries) {
+  if (entries.empty()) co_return entries;
+  const MapPins pins = hooks_.pinsForDay
+                           ? co_await hooks_.pinsForDay(day)
+                           : co_await JobMapPlanningService::instance().getPinsForDay(day);
+  co_return withPins(std::move(entries), *pins);
+}
+
+std::vector<DispatchBoardEntry> SchedulingService::withPins(std::vector<DispatchBoardEntry> entries,
+                                                            const std::vector<MapJobPin>& pins) {
+  std::map<std::string, const MapJobPin*> byJob;
+  for (const auto& pin : pins) byJob[pin.jobId] = &pin;
+  for (auto& entry : entries) {
+    auto it = byJob.find(entry.jobId);
+    if (it == byJob.end()) continue;
+    entry = entry.copyWith(it->second->address, it->second->lat, it->second->lng);
+  }
+  return entries;
+}
+
 }  // namespace app

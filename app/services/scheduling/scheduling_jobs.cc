@@ -174,7 +174,10 @@ base::Future<void> SchedulingService::updateScheduledDate(std::string localJobId
   SyncContext ctx = co_await contextOf(hooks_);
   co_await performUpdateJobScheduledDate(*ctx.db, localJobId, date.microsecondsSinceEpoch());
   if (status) co_await performUpdateJobStatus(*ctx.db, localJobId, *status);
-  if (hooks_.clearPinCaches) hooks_.clearPinCaches();
+  if (hooks_.clearPinCaches)
+    hooks_.clearPinCaches();
+  else
+    JobMapPlanningService::instance().invalidatePinCache();
   base::unawaited(_pushScheduledDateToCloud(std::move(localJobId), date, std::move(status)));
 }
 

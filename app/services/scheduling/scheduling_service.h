@@ -16,6 +16,7 @@
 #include "app/backend/supabase/database/tables/job_technicians.h"
 #include "app/backend/supabase/database/tables/organization_members.h"
 #include "app/backend/supabase/database/tables/technicians.h"
+#include "app/services/maps/job_map_planning_service.h"
 #include "app/services/scheduling/dispatch_board_entry.h"
 #include "base/clock.h"
 #include "base/future.h"
@@ -29,13 +30,15 @@ struct SyncContext;
 class SchedulingService {
  public:
   // What the job operations work with; an empty hook stands for the app's own (the app's sync
-  // context, the background job sync, the job map's pin caches).
+  // context, the background job sync, the job map planning's pins and their clearing).
   struct Hooks {
     std::function<base::Future<SyncContext>()> context;
     // Asks for a job sync pass (force, push only).
     std::function<void(bool force, bool pushOnly)> requestSync;
-    // Drops the map's per-day pins after a reschedule; may be empty.
+    // Drops the map's per-day pins after a reschedule.
     std::function<void()> clearPinCaches;
+    // The map pins of a day, for the board's geo data.
+    std::function<base::Future<MapPins>(base::DateTime day)> pinsForDay;
   };
 
   static SchedulingService& instance();
@@ -107,6 +110,14 @@ class SchedulingService {
   base::Future<void> moveJobOnDispatchBoard(DispatchBoardEntry entry, base::DateTime date,
                                             std::optional<std::int64_t> technicianId,
                                             bool unassign = false);
+  // The day's entries with the address and coordinates of their job's map pin, in their order;
+  // entries without a pin stay as they are. An empty list reads no pins; a failing pin read
+  // reaches the caller.
+  base::Future<std::vector<DispatchBoardEntry>> enrichEntriesWithGeo(
+      base::DateTime day, std::vector<DispatchBoardEntry> entries);
+  // The same with the pins at hand; of two pins of one job the later wins.
+  static std::vector<DispatchBoardEntry> withPins(std::vector<DispatchBoardEntry> entries,
+                                                  const std::vector<MapJobPin>& pins);
   // Active technicians of the context's organization, Z to A by full name; empty without one.
   static base::Future<std::vector<TechniciansRow>> activeTechniciansOf(SyncContext ctx);
 

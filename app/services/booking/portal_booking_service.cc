@@ -4,12 +4,14 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/clients/lead_clients.h"
+#include "app/services/portal/portal_call.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/technician_roster_service.h"
 #include "app/services/jobs/job_id_service.h"
 #include "app/services/sync/job_reminder_service.h"
 #include "app/services/sync/sync_context.h"
 #include "app/utils/unicode_text.h"
+#include "base/debug_log.h"
 
 namespace app {
 
@@ -147,6 +149,47 @@ base::Future<AppointmentConversionResult> PortalBookingService::convertToClientA
   co_await TechnicianRosterService::instance().autoAssignJobIfSingleTech(*jobId);
   co_await JobReminderService::autoScheduleForJob(co_await SyncContext::current(), job);
   co_return result;
+}
+
+base::Future<std::optional<PortalBookingConfig>> PortalBookingService::loadForPortalToken(
+    std::string portalToken) {
+  try {
+    const base::Json answer = co_await invokePortalFunction(
+        "portal-data", {{"access_token", portalToken}, {"action", "get_booking_config"}});
+    const auto enabled = answer.is_object() ? answer.find("enabled") : answer.end();
+    if (!portalAnswerOk(answer) || enabled == answer.end() || *enabled != true)
+      co_return std::nullopt;
+    co_return PortalBookingConfig{.headline = textOf(answer, "headline"),
+                                  .welcome = textOf(answer, "welcome")};
+  } catch (...) {
+    base::debugConsole("PortalBookingService.loadForPortalToken: " +
+                       base::describeError(std::current_exception()));
+  }
+  co_return std::nullopt;
+}
+
+base::Future<std::optional<std::string>> PortalBookingService::submitFromPortal(
+    std::string portalToken, std::optional<std::string> notes,
+    std::optional<base::DateTime> preferredDate, std::optional<std::string> preferredTimeNotes) {
+  const auto textOrNull = [](const std::optional<std::string>& text) {
+    return text ? base::Json(*text) : base::Json();
+  };
+  base::Json body{{"access_token", portalToken},
+                  {"action", "submit_appointment"},
+                  {"preferred_date", preferredDate
+                                         ? base::Json(preferredDate->toIso8601String().substr(0, 10))
+                                         : base::Json()},
+                  {"preferred_time_notes", textOrNull(preferredTimeNotes)},
+                  {"notes", textOrNull(notes)}};
+  try {
+    const base::Json answer = co_await invokePortalFunction("portal-data", std::move(body));
+    if (portalAnswerOk(answer)) co_return std::nullopt;
+    co_return portalAnswerError(answer).value_or(kSubmitFailed);
+  } catch (...) {
+    base::debugConsole("PortalBookingService.submitFromPortal: " +
+                       base::describeError(std::current_exception()));
+  }
+  co_return std::string(kSubmitUnavailable);
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 
 #include "base/future.h"
 #include "base/json.h"
+#include "base/time.h"
 
 namespace app {
 
@@ -18,12 +19,20 @@ struct AppointmentConversionResult {
   std::optional<std::string> jobNumber;
 };
 
+// The portal's visit-request tab; having one at all means the tab is on.
+struct PortalBookingConfig {
+  std::optional<std::string> headline;
+  std::optional<std::string> welcome;
+};
+
 class PortalBookingService {
  public:
   static PortalBookingService& instance();
 
   static constexpr const char* kNoOrganization = "Sign in to convert appointment requests.";
   static constexpr const char* kInvalidRequest = "Invalid appointment request.";
+  static constexpr const char* kSubmitFailed = "Could not submit appointment request.";
+  static constexpr const char* kSubmitUnavailable = "Appointment request unavailable.";
 
   // Every request row of the current organization (column maps), newest first, whatever its
   // status; none without an organization. Backend failures reach the caller.
@@ -35,6 +44,15 @@ class PortalBookingService {
   // or kInvalidRequest) before any write; backend and device failures reach the caller, and what
   // was written before them stays.
   base::Future<AppointmentConversionResult> convertToClientAndJob(base::Json request);
+
+  // The customer's side, by portal token. None when the tab is off, the link is refused or the
+  // call fails.
+  base::Future<std::optional<PortalBookingConfig>> loadForPortalToken(std::string portalToken);
+  // None when the request was recorded, else the sentence for the customer. Only the day of
+  // `preferredDate` is sent.
+  base::Future<std::optional<std::string>> submitFromPortal(
+      std::string portalToken, std::optional<std::string> notes,
+      std::optional<base::DateTime> preferredDate, std::optional<std::string> preferredTimeNotes);
 
   // The client of the request in the organization: matched by e-mail, then phone, else made.
   base::Future<std::int64_t> _ensureClient(base::Json request, std::string organizationId);

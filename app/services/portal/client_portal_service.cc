@@ -1,7 +1,5 @@
 #include "app/services/portal/client_portal_service.h"
 
-#include <array>
-#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -11,6 +9,7 @@
 #include "app/config/app_config.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/portal/portal_fields.h"
+#include "app/utils/link_token.h"
 #include "app/utils/web_address.h"
 #include "base/debug_log.h"
 #include "base/secure_random.h"
@@ -43,22 +42,7 @@ ClientPortalService& ClientPortalService::instance() {
 }
 
 std::string ClientPortalService::newPortalToken(const RandomBytes& randomBytes) {
-  std::array<std::uint8_t, 16> uuidBytes{};
-  randomBytes(uuidBytes.data(), uuidBytes.size());
-  std::string token;
-  for (char c : base::uuidV4Of(uuidBytes)) {
-    if (c != '-') token += c;
-  }
-  // Below 0xFFFFFF by rejection, so every allowed value is equally likely.
-  std::uint32_t suffix = 0;
-  do {
-    std::array<std::uint8_t, 3> b{};
-    randomBytes(b.data(), b.size());
-    suffix = (std::uint32_t{b[0]} << 16) | (std::uint32_t{b[1]} << 8) | b[2];
-  } while (suffix >= 0xFFFFFF);
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%06x", static_cast<unsigned>(suffix));
-  return token + hex;
+  return newLinkToken(randomBytes, true);
 }
 
 base::Future<std::string> ClientPortalService::createOrRefreshPortalLink(std::int64_t clientId) {

@@ -1,0 +1,155 @@
+// The portal's booking tab and roadside list through "portal-data" on the local backend: the token
+// alone decides, signed out or signed in to another organization.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/services/booking/portal_booking_service.h"
+#include "app/services/portal/portal_call.h"
+#include "app/services/roadside/portal_roadside_service.h"
+#include "app/services/testing/owner_backend_test.h"
+
+namespace app {
+namespace {
+
+using base::Json;
+using supabase::testing::wait;
+
+class PortalBookingTabTest : public testing::OwnerBackendTest {
+ protected:
+  PortalBookingTabTest()
+      : OwnerBackendTest({.tag = "portal-booking", .organization = "Tab Co", .client = "Ann",
+                          .otherOrganization = true}) {}
+
+  void SetUp() override {
+    OwnerBackendTest::SetUp();
+    if (!env_) return;
+    token_ = tokenFor(false);
+    sql("update public.clients set last_name = 'Lee', phone = '555-0101', email = 'ann@x.test' "
+        "where id = $1::bigint",
+        {std::to_string(client_)});
+  }
+  std::string tokenFor(bool expired) {
+    return value(
+        "insert into public.client_portal_tokens (organization_id, client_id, expires_at) "
+        "values ($1::uuid, $2::bigint, now() + case when $3 then interval '-1 minute' "
+        "else interval '30 days' end) returning access_token",
+        {org_, std::to_string(client_), expired ? "true" : "false"});
+  }
+  void settings(bool booking, bool roadside, const std::string& headline = "",
+                const std::string& welcome = "") {
+    sql("update public.organizations set portal_booking_enabled = $2::boolean, "
+        "portal_roadside_enabled = $3::boolean, portal_booking_headline = nullif($4, '-'), "
+        "portal_booking_welcome = nullif($5, '-') where id = $1::uuid",
+        {org_, booking ? "true" : "false", roadside ? "true" : "false", headline, welcome});
+  }
+  void asEveryCaller(const std::function<void(const char*)>& check) {
+    wait(SupaLoom::client()->auth().signOut());
+    check("signed out");
+    signUp("portal-booking-stranger");
+    sql("insert into public.organization_members (organization_id, user_id, role) "
+        "values ($1::uuid, $2::uuid, 'owner')",
+        {otherOrg_, SupaLoom::client()->auth().currentUser()->id});
+    check("signed in elsewhere");
+    signInOwner();
+  }
+  Json requests() {
+    return sql(
+        "select client_id, status, preferred_date, preferred_time_notes, notes, customer_name, "
+        "customer_phone, source from public.portal_appointment_requests "
+        "where organization_id = $1::uuid order by id",
+        {org_});
+  }
+
+  std::string token_;
+  PortalBookingService& booking = PortalBookingService::instance();
+};
+
+TEST_F(PortalBookingTabTest, TheTabIsThereOnlyWhenBookingIsOn) {
+  const std::string expired = tokenFor(true);
+  settings(false, false, "Book us", "Hi");
+  asEveryCaller([&](const char*) { EXPECT_FALSE(wait(booking.loadForPortalToken(token_))); });
+
+  settings(true, false, "  Book a visit ", " ");
+  asEveryCaller([&](const char* caller) {
+    SCOPED_TRACE(caller);
+    const auto config = wait(booking.loadForPortalToken(token_));
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->headline, "Book a visit");
+    EXPECT_EQ(config->welcome, std::nullopt);
+    for (const std::string& bad : {expired, std::string("nope"), std::string(500, 'f')})
+      EXPECT_FALSE(wait(booking.loadForPortalToken(bad)));
+  });
+}
+
+TEST_F(PortalBookingTabTest, AVisitRequestIsRecordedForTheLinksClient) {
+  settings(false, false);
+  EXPECT_EQ(wait(booking.submitFromPortal(token_, "x", std::nullopt, std::nullopt)),
+            "Visit requests are not available.");
+  settings(true, false);
+  asEveryCaller([&](const char* caller) {
+    SCOPED_TRACE(caller);
+    EXPECT_EQ(wait(booking.submitFromPortal(token_, "Gate code 12 🚪 '); drop table x; --",
+                                            base::DateTime::local(2026, 5, 4, 23, 30),
+                                            "after 3pm")),
+              std::nullopt);
+  });
+  EXPECT_EQ(wait(booking.submitFromPortal(token_, std::nullopt, std::nullopt, std::nullopt)),
+            std::nullopt);
+  const Json rows = requests();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0]["client_id"], std::to_string(client_));
+  EXPECT_EQ(rows[0]["status"], "pending");
+  EXPECT_EQ(rows[0]["preferred_date"], "2026-05-04") << "the local day, not the UTC one";
+  EXPECT_EQ(rows[0]["preferred_time_notes"], "after 3pm");
+  EXPECT_EQ(rows[0]["notes"], "Gate code 12 🚪 '); drop table x; --");
+  EXPECT_EQ(rows[0]["customer_name"], "Ann Lee");
+  EXPECT_EQ(rows[0]["customer_phone"], "555-0101");
+  EXPECT_EQ(rows[2]["preferred_date"], nullptr);
+  EXPECT_EQ(rows[2]["notes"], nullptr);
+
+  struct Refusal {
+    const char* name;
+    Json body;
+    const char* error;
+  } refusals[] = {
+      {"not a day", {{"preferred_date", "2026-02-30"}}, "Please choose a valid date."},
+      {"a number", {{"notes", 5}}, "The request could not be read."},
+      {"long notes", {{"notes", std::string(2001, 'n')}}, "Notes can be at most 2000 characters."},
+      {"expired link", {{"access_token", tokenFor(true)}},
+       "This portal link is invalid or has expired."},
+  };
+  for (const auto& r : refusals) {
+    Json body{{"access_token", token_}, {"action", "submit_appointment"}};
+    body.update(r.body);
+    const Json answer = wait(invokePortalFunction("portal-data", body));
+    EXPECT_EQ(answer.value("ok", true), false) << r.name;
+    EXPECT_EQ(answer.value("error", ""), r.error) << r.name;
+  }
+  EXPECT_EQ(requests().size(), 3u);
+
+  // A burst from one link is cut off.
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(wait(booking.submitFromPortal(token_, "again", std::nullopt, std::nullopt)),
+              i < 7 ? std::nullopt
+                    : std::optional<std::string>(
+                          "Too many requests were sent in the last hour. Please try again later."))
+        << i;
+}
+
+TEST_F(PortalBookingTabTest, RoadsideIsOnlyAsEnabledAsTheCompanySays) {
+  auto& roadside = PortalRoadsideService::instance();
+  settings(false, false);
+  asEveryCaller([&](const char*) {
+    const auto off = wait(roadside.load(token_));
+    EXPECT_FALSE(off.enabled);
+    EXPECT_TRUE(off.calls.empty());
+  });
+  settings(false, true);
+  asEveryCaller([&](const char*) { EXPECT_TRUE(wait(roadside.load(token_)).enabled); });
+  EXPECT_FALSE(wait(roadside.load(tokenFor(true))).enabled);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,34 @@
+// The wire values and labels of a roadside call's status and service, as stored by the backend and
+// shown to staff and customers.
+#pragma once
+
+#include <string_view>
+
+namespace app {
+
+enum class RoadsideStatus { newCall, dispatched, enRoute, onSite, completed, canceled };
+
+enum class RoadsideServiceType {
+  tireChange,
+  jumpStart,
+  battery,
+  lockout,
+  fuelDelivery,
+  tow,
+  winchRecovery,
+  other,
+};
+
+std::string_view roadsideStatusWire(RoadsideStatus status);
+std::string_view roadsideStatusLabel(RoadsideStatus status);
+// Exact, case-sensitive; anything else is a new call.
+RoadsideStatus roadsideStatusFromWire(std::string_view wire);
+// Completed and canceled calls are finished.
+bool roadsideStatusIsOpen(RoadsideStatus status);
+
+std::string_view roadsideServiceTypeWire(RoadsideServiceType type);
+std::string_view roadsideServiceTypeLabel(RoadsideServiceType type);
+// Exact, case-sensitive; anything else is `other`.
+RoadsideServiceType roadsideServiceTypeFromWire(std::string_view wire);
+
+}  // namespace app

@@ -11,6 +11,7 @@
 #include "app/admin/audit_log_screen.h"
 #include "app/admin/booking_availability_screen.h"
 #include "app/portal/quote_portal_settings_screen.h"
+#include "app/portal/client_portal_widget.h"
 #include "app/portal/quote_portal_widget.h"
 #include "app/portal/quote_request_detail_widget.h"
 #include "app/portal/quote_requests_list_widget.h"
@@ -413,6 +414,10 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return make<OrgConversationScreen>(params.getString("conversationId").value_or(""),
                                        params.getString("title"));
   }
+  // The customer's portal page: the address's query stands in for a page address.
+  if (screen == "ClientPortalWidget")
+    return make<ClientPortalWidget>(params.getString("token").value_or(""),
+                                    params.state().queryParameters);
   // The public quote page and the lead pipeline.
   if (screen == "QuotePortalWidget")
     return make<QuotePortalWidget>(params.getString("slug").value_or(""));

@@ -622,26 +622,88 @@ class PortalBookingTest : public ClientPortalPageTest {
 };
 
 TEST_F(PortalBookingTest, ASlotOrADateAndWhatTheBackendSays) {
-  WidgetTester t({.size = {1000, 1400}});
+  WidgetTester t({.size = {1000, 1600}});
   show(t);
   openTab(t, "Request visit");
   EXPECT_TRUE(t.exists(text("Book a visit")));
   EXPECT_TRUE(t.exists(text("Tune-up \u00b7 1.5 hr")));
+  EXPECT_TRUE(t.exists(text("Inspection")));
   EXPECT_TRUE(t.exists(text("None of these work?")));
+  // The button's label; none while its spinner shows.
+  auto button = [&]() -> std::string {
+    auto label = find::descendant(key("portal-booking-submit"), find::byKind("Text"));
+    return t.exists(label) ? t.props<RawTextProps>(label.first()).text : "";
+  };
+  EXPECT_EQ(button(), "Request visit");
+
+  // A slot and a preferred date exclude each other.
   t.tap(firstSlot());
   t.pumpAndSettle();
-  EXPECT_TRUE(t.exists(find::textContaining("Book ")));
+  EXPECT_TRUE(button().starts_with("Book ")) << button();
+  t.tap(text("None of these work?"));
+  t.pumpAndSettle();
+  t.tap(key("portal-booking-date"));
+  t.pumpAndSettle();
+  t.tap(text("OK"));
+  t.pumpAndSettle();
+  EXPECT_EQ(button(), "Request visit");
+  EXPECT_FALSE(t.exists(text("Tap to choose a date")));
+  t.tap(firstSlot());
+  t.pumpAndSettle();
+  EXPECT_TRUE(button().starts_with("Book "));
+  EXPECT_TRUE(t.exists(text("Tap to choose a date")));
 
-  // The slot is held (not confirmed at once) and the page reloads.
+  // Held, not confirmed at once; the page reloads. Without a service the booking is a "Visit".
   t.tap(key("portal-booking-submit"));
-  t.pumpUntil([&] { return t.snackBarText().find("slot is held") != std::string::npos; },
+  t.pumpUntil([&] { return t.snackBarText().find("slot is held. We will confirm shortly.") !=
+                           std::string::npos; },
               "the held slot");
   loaded(t);
-  EXPECT_EQ(value("select count(*)::text from public.portal_appointment_requests "
-                  "where organization_id = $1::uuid and service_requested = 'Visit'",
+  EXPECT_TRUE(t.snackBarText().starts_with("Your "));
+  EXPECT_EQ(value("select string_agg(service_requested || ' ' || status, ',') from "
+                  "public.portal_appointment_requests where organization_id = $1::uuid",
                   {org_}),
-            "1");
-  EXPECT_TRUE(t.exists(text("Request visit")));
+            "Visit pending");
+
+  // Confirmed at once for a chosen service.
+  organization("booking_auto_confirm = true");
+  t.tap(key("portal-service-Inspection"));
+  t.pumpUntil([&] { return !t.exists(key("portal-slots-loading")); }, "the open times");
+  t.pumpAndSettle();
+  t.tap(firstSlot());
+  t.pumpAndSettle();
+  t.tap(key("portal-booking-submit"));
+  t.pumpUntil([&] { return t.snackBarText().starts_with("Booked for "); }, "the confirmed slot");
+  loaded(t);
+
+  // A time gone by the time it is sent: the backend's refusal, and the open times fetched again.
+  t.tap(firstSlot());
+  t.pumpAndSettle();
+  sql("delete from public.booking_availability_rules where organization_id = $1::uuid", {org_});
+  t.tap(key("portal-booking-submit"));
+  t.pumpUntil([&] { return !t.snackBarText().empty() && !t.exists(key("portal-slots-loading")) &&
+                           button() == "Request visit"; },
+              "the refused booking");
+  EXPECT_EQ(t.count(firstSlot()), 0u);
+  EXPECT_TRUE(t.exists(text("Ask for a visit")));
+
+  // A preferred day: sent, then the form is empty again.
+  t.tap(key("portal-booking-date"));
+  t.pumpAndSettle();
+  t.tap(text("OK"));
+  t.pumpAndSettle();
+  t.enterText(key("portal-booking-time"), " after 2pm ");
+  t.enterText(key("portal-booking-notes"), "  The gate sticks ");
+  t.tap(key("portal-booking-submit"));
+  waitForText(t, "Visit request submitted. We will confirm soon.");
+  t.pumpAndSettle();
+  EXPECT_EQ(t.props<EditableTextProps>(key("portal-booking-notes")).text, "");
+  EXPECT_TRUE(t.exists(text("Tap to choose a date")));
+  EXPECT_EQ(value("select preferred_time_notes || '|' || notes || '|' || "
+                  "(preferred_date = (current_date + 1)::text)::text from public.portal_appointment_requests "
+                  "where organization_id = $1::uuid and preferred_date is not null",
+                  {org_}),
+            "after 2pm|The gate sticks|true");
 }
 
 // The roadside tab's label counts the open calls; with roadside off the tab keeps the calls alone.

@@ -27,7 +27,10 @@
 #include "engine/widgets/tabs.h"
 #include "platform/http/testing/local_server.h"
 #include "platform/intl/intl.h"
+#include "plugins/support/plugin_test_support.h"
+#include "plugins/url_launcher/testing/fake_desktop.h"
 #include "plugins/url_launcher/testing/fake_url_launcher.h"
+#include "plugins/url_launcher/url_launcher_plugin.h"
 
 namespace app {
 namespace {
@@ -269,6 +272,36 @@ TEST_F(ClientPortalPageTest, APartPaymentIsCheckedThenPaidAsEntered) {
   EXPECT_EQ(launcher_.opened.back(), outbox("url").substr(outbox("url").rfind(',') + 1));
   EXPECT_EQ(outbox("success_url").substr(outbox("success_url").rfind(',') + 1),
             AppConfig::portalCheckoutSuccessUrl(token_));
+}
+
+// The checkout page goes to the desktop's browser: here a handler that writes down what it got.
+// The desktop's folders are set before anything asks GLib for them: it keeps the first answer
+// for the life of the process (ctest runs each test in one of its own).
+class PortalCheckoutDesktopTest : public ClientPortalPageTest {
+ protected:
+  void SetUp() override {
+    desktop_.emplace(std::vector<std::string>{"https"}, true);
+    ClientPortalPageTest::SetUp();
+  }
+  std::optional<plugins::testing::FakeDesktop> desktop_;
+};
+
+TEST_F(PortalCheckoutDesktopTest, ACheckoutOpensItsPageInTheDesktopsBrowser) {
+  auto& desktop = *desktop_;
+  plugins::testing::PluginHarness harness("url_launcher", url_launcher_plugin_register_with_registrar);
+  setAppEndpoint(ui_engine_view_get_app_endpoint(harness.view()));
+  const auto owed = invoice("INV-7", "125");
+  WidgetTester t({.size = {1000, 900}});
+  show(t);
+  t.tap(key("portal-pay-" + std::to_string(owed)));
+  EXPECT_TRUE(t.exists(text("Opening checkout\u2026")));
+  t.pumpUntil([&] { return t.exists(text("Pay $125.00")); }, "the buttons back");
+  const std::string opened = desktop.opened();
+  EXPECT_FALSE(opened.empty());
+  EXPECT_EQ(opened, outbox("url"));
+  EXPECT_EQ(outbox("amount"), "125.0");
+  EXPECT_EQ(t.snackBarText(), "");
+  setAppEndpoint(nullptr);
 }
 
 TEST_F(ClientPortalPageTest, OnlyAWebPaymentLinkIsOpened) {

@@ -20,6 +20,9 @@ Widget DropdownButton(DropdownProps p) {
   for (const auto& item : p.items)
     if (p.value && item.value == *p.value) current = &item;
   Widget shown = current ? current->child : (p.hint ? p.hint : p.noValue);
+  // Every slot holds a widget: children are given their slots by position, so a missing value
+  // would hand the icon's slot on to the label.
+  if (!shown) shown = SizedBoxShrink();
   auto items = p.items;
   auto onChanged = p.onChanged;
   auto color = p.dropdownColor;

@@ -123,6 +123,25 @@ TEST(Dropdowns, TheLabelStandsAboveTheFieldAndATapOnItOpensTheMenu) {
   EXPECT_EQ(from, 2);
 }
 
+TEST(Dropdowns, WithoutAValueOrHintTheLabelStillStandsAboveAndTheArrowAtTheEnd) {
+  WidgetTester t({.size = {800, 600}});
+  t.pumpWidget(App({.home = Scaffold({.body = Align(
+                                          {.alignment = Alignments::topLeft,
+                                           .child = SizedBox(
+                                               {.width = 300,
+                                                .child = DropdownButton<int>(
+                                                    {.items = {{1, Text("Warehouse")}},
+                                                     .onChanged = [](std::optional<int>) {},
+                                                     .decoration = {.labelText = "From"},
+                                                     .isExpanded = true})})})})}));
+  Rect field = rectOf(t, find::byKind("Dropdown"));
+  Rect label = rectOf(t, find::text("From"));
+  Rect arrow = rectOf(t, find::descendant(find::byKind("Dropdown"), find::byKind("Icon")));
+  EXPECT_NEAR(label.left, field.left + 4, 0.01);
+  EXPECT_LE(label.top + label.height, arrow.top) << "the label stands above the frame";
+  EXPECT_NEAR(arrow.left + arrow.width, field.left + field.width - 12, 0.01);
+}
+
 TEST(ContextMenus, OpenWhereThePointerPressesAndReportTheChoice) {
   struct Case {
     const char* name;

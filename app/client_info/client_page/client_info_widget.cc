@@ -27,11 +27,11 @@
 #include "app/widgets/service_agreements_card.h"
 #include "app/widgets/client_communication_bar.h"
 #include "app/widgets/client_notes_section.h"
+#include "app/widgets/portal_intake_history_card.h"
 #include "app/clients/client_locations_section.h"
 #include "app/clients/client_vehicles_section.h"
 #include "app/services/clients/map_directions_launcher.h"
 #include "app/widgets/job_directions.h"
-#include "app/widgets/placeholder_section.h"
 #include "app/widgets/post_call_log_sheet.h"
 #include "engine/core/binding.h"
 #include "engine/core/framework_errors.h"
@@ -539,8 +539,8 @@ class ClientInfoState : public State<ClientInfoWidget> {
     if (pk) {
       items.push_back(
           make<ClientActivityTimelineCard>(*pk, ValueKey("ClientActivityTimelineCard")));
-      for (const char* card : {"PortalIntakeHistoryCard"})
-        items.push_back(PlaceholderSection(ValueKey(card), card));
+      items.push_back(
+          make<PortalIntakeHistoryCard>(*pk, ValueKey("PortalIntakeHistoryCard")));
       items.push_back(make<ServiceAgreementsCard>(*pk, ValueKey("ServiceAgreementsCard")));
       if (canEditClients())
         items.push_back(make<ClientArchiveActions>(*pk, widget().props.clientIDInfo));

@@ -10,6 +10,8 @@
 #include "app/admin/admin_widget.h"
 #include "app/admin/audit_log_screen.h"
 #include "app/admin/booking_availability_screen.h"
+#include "app/portal/machine_status_portal_widget.h"
+#include "app/portal/portal_intake_settings_screen.h"
 #include "app/portal/quote_portal_settings_screen.h"
 #include "app/portal/client_portal_widget.h"
 #include "app/portal/quote_portal_widget.h"
@@ -425,6 +427,10 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "QuoteRequestsListWidget") return make<QuoteRequestsListWidget>();
   if (screen == "QuoteRequestDetailWidget")
     return make<QuoteRequestDetailWidget>(QuoteRequestDetailProps{.id = intArg("id").value_or(0)});
+  // The machine status link and the portal's intake settings.
+  if (screen == "MachineStatusPortalWidget")
+    return make<MachineStatusPortalWidget>(params.getString("token").value_or(""));
+  if (screen == "PortalIntakeSettingsScreen") return make<PortalIntakeSettingsScreen>();
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

@@ -7,6 +7,7 @@
 #include "app/services/booking/booking_availability_service.h"
 #include "app/utils/unicode_text.h"
 #include "app/widgets/booking_slot_picker.h"
+#include "app/widgets/roadside_status_card.h"
 #include "app/wexloom_ui/widgets/wx_button.h"
 #include "engine/core/binding.h"
 #include "engine/widgets/badge.h"
@@ -305,7 +306,8 @@ Widget ClientPortalState::_buildRoadsideTab(const WexloomTheme& theme) {
   if (!_roadsideCalls.empty()) {
     children.push_back(Text("Your roadside requests", {.style = theme.titleMedium()}));
     for (std::size_t i = 0; i < _roadsideCalls.size(); ++i)
-      children.push_back(roadsideCallCard(_roadsideCalls[i], ValueKey("portal-roadside-call-" + std::to_string(i))));
+      children.push_back(
+          make<RoadsideStatusCard>(_roadsideCalls[i], ValueKey("portal-roadside-call-" + std::to_string(i))));
     children.push_back(Divider());
   }
   if (_roadsideEnabled)
@@ -318,13 +320,3 @@ Widget ClientPortalState::_buildRoadsideTab(const WexloomTheme& theme) {
 
 }  // namespace app
 
-namespace app {
-
-ui::Widget ClientPortalState::roadsideCallCard(const PortalRoadsideCall& call, ui::Key key) {
-  using namespace ui;
-  return Card({.key = std::move(key),
-               .child = ListTile({.title = Text(std::string(roadsideServiceTypeLabel(call.serviceType))),
-                                  .subtitle = Text(std::string(roadsideStatusLabel(call.status)))})});
-}
-
-}  // namespace app

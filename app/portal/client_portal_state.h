@@ -108,7 +108,6 @@ class ClientPortalState : public ui::State<ClientPortalWidget> {
   ui::Task<> refetchAvailability();
   void keepSlotIfOffered();
   std::size_t openRoadsideCalls() const;
-  static ui::Widget roadsideCallCard(const PortalRoadsideCall& call, ui::Key key);
 
  public:
   std::optional<ClientPortalSession> _session;

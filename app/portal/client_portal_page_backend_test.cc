@@ -3,9 +3,12 @@
 // of a checkout, quotes in their sheet, work and its answers, the intake form and visit requests.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
 #include "engine/core/binding.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/sample_images.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
@@ -786,6 +790,153 @@ TEST_F(PortalRoadsideFakeTest, TheLabelCountsOpenCallsAndRoadsideOffKeepsTheCard
     EXPECT_TRUE(t.exists(text("Your roadside requests")));
     EXPECT_TRUE(t.exists(key("portal-roadside-call-1")));
     EXPECT_EQ(t.exists(key("portal-roadside-form")), enabled);
+  }
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// A photo of a sunset over a yard, drawn: something for the thumbnails and the viewer to show.
+std::string drawnPhoto() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 420);
+  cairo_t* cr = cairo_create(surface);
+  cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, 420);
+  cairo_pattern_add_color_stop_rgb(sky, 0, 0.98, 0.62, 0.35);
+  cairo_pattern_add_color_stop_rgb(sky, 0.6, 0.45, 0.55, 0.85);
+  cairo_pattern_add_color_stop_rgb(sky, 1, 0.2, 0.45, 0.25);
+  cairo_set_source(cr, sky);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0.99, 0.85, 0.4);
+  cairo_arc(cr, 430, 230, 60, 0, 2 * M_PI);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.35, 0.25, 0.18);
+  for (int x = 0; x < 640; x += 40) cairo_rectangle(cr, x, 300, 28, 120);
+  cairo_fill(cr);
+  std::string png;
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  cairo_pattern_destroy(sky);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return png;
+}
+
+// Pictures of every tab, the quote sheet and the photo dialog, light and dark, into
+// BALTRUNE_SHOTS_DIR (else the test's temporary folder).
+class PortalPicturesTest : public PortalQuotesTest {};
+
+TEST_F(PortalPicturesTest, EveryTabTheQuoteSheetAndThePhotoDialog) {
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  const std::string photoPng = drawnPhoto();
+  http::testing::LocalServer images([&](SoupServerMessage* msg, const std::string& path) {
+    if (path == "/yard.png")
+      http::testing::LocalServer::respond(msg, 200, "image/png", photoPng);
+    else
+      http::testing::LocalServer::respond(msg, 404, "text/plain", "gone");
+  });
+  ImageLoader::install(makeAppImageLoader());
+  organization(
+      "payment_link_url = 'https://pay.example/harbor', portal_intake_enabled = true, "
+      "portal_intake_headline = 'Tell us about your property', portal_intake_fields = "
+      "'[{\"key\":\"first_name\",\"label\":\"First Name\",\"type\":\"text\",\"enabled\":true,"
+      "\"required\":true},{\"key\":\"gate_code\",\"label\":\"Gate code\",\"type\":\"text\","
+      "\"enabled\":true},{\"key\":\"pets\",\"label\":\"Pets on site\",\"type\":\"select\","
+      "\"enabled\":true,\"options\":[\"None\",\"Dog\",\"Cat\"]},{\"key\":\"notes\",\"label\":"
+      "\"Anything else\",\"type\":\"textarea\",\"enabled\":true}]', "
+      "booking_timezone = 'UTC', portal_booking_enabled = true, booking_slot_minutes = 60, "
+      "booking_default_duration_minutes = 60, booking_lead_hours = 0, booking_horizon_days = 14, "
+      "portal_booking_headline = 'Book a visit', portal_booking_welcome = 'Pick a time that suits "
+      "you.', booking_services = '[{\"name\":\"Tune-up\",\"duration_minutes\":90},"
+      "{\"name\":\"Inspection\",\"duration_minutes\":45}]', portal_roadside_enabled = true");
+  sql("insert into public.booking_availability_rules (organization_id, weekday, starts_at, "
+      "ends_at) select $1::uuid, d, '08:00', '17:00' from generate_series(0, 6) d",
+      {org_});
+  const auto settled = invoice("INV-1041", "480");
+  paid(settled, "480");
+  invoice("INV-1052", "1250.00");
+  const auto late = invoice("INV-1047", "315.50", "overdue");
+  paid(late, "100");
+  const auto q = estimate("Q-2210", "current_date + 14", "'amount', 250");
+  item(q, "Standard heat pump", "4200", "good", false);
+  item(q, "High-efficiency heat pump", "5600", "better", false);
+  item(q, "Variable-speed heat pump", "6900", "best", false);
+  item(q, "Installation and commissioning", "850", "", false);
+  item(q, "Smart thermostat", "240", "", true, "stat");
+  item(q, "Basic thermostat", "90", "", true, "stat");
+  item(q, "Surge protector", "120", "", true);
+  estimate("Q-2188", "current_date - 3");
+  sql("insert into public.service_agreements (organization_id, client_id, title, status, "
+      "frequency) values ($1::uuid, $2::bigint, 'Yearly care plan', 'sent', 'Yearly')",
+      {org_, client()});
+  sql("insert into public.jobs (organization_id, job_id, title, client_id, status, prep_status, "
+      "scheduled_date) values ($1::uuid, gen_random_uuid()::text, 'Spring tune-up', $2::bigint, "
+      "'scheduled', 'awaiting', now() + interval '4 days')",
+      {org_, client()});
+  const auto underway = job("Heat pump install", "in_progress");
+  sql("update public.jobs set description = 'Replacing the old furnace with a heat pump and new "
+      "ducting in the basement.', scheduled_date = now() + interval '1 day' where id = $1::bigint",
+      {std::to_string(underway)});
+  photo(underway, images.url("/yard.png"), "Outdoor unit pad poured");
+  photo(underway, images.url("/missing.png"));
+  const auto done = job("Deck repair", "Completed");
+  photo(done, images.url("/yard.png"), "Finished deck");
+  sql("insert into public.job_addon_requests (organization_id, client_id, job_id, request_text, "
+      "status, price, price_note) values ($1::uuid, $2::bigint, $3::bigint, 'Clean the gutters', "
+      "'quoted', 75, 'about an hour')",
+      {org_, client(), std::to_string(underway)});
+
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    const std::string name = b == Brightness::dark ? "dark" : "light";
+    SCOPED_TRACE(name);
+    WidgetTester t({.size = {1000, 900}, .brightness = b});
+    t.clock().setUtcMicros(g_get_real_time());
+    t.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                      .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+                      .localizationsDelegates = AppLocalizations::delegates(),
+                      .home = make<ClientPortalWidget>(token_)}));
+    loaded(t);
+    auto shoot = [&](const std::string& what) {
+      t.pumpUntil([&] { return true; }, what);
+      t.pumpAndSettle();
+      EXPECT_TRUE(EngineLayout::of(t.binding())
+                      ->tree()
+                      .writePng(folder + "/portal-" + what + "-" + name + ".png"));
+    };
+    shoot("invoices");
+    for (const auto& [label, file] : std::vector<std::pair<std::string, std::string>>{
+             {"Payments", "payments"}, {"Quotes", "quotes"}, {"Work", "work"},
+             {"Your Info", "info"}, {"Request visit", "visit"}, {"Roadside", "roadside"}}) {
+      openTab(t, label);
+      if (file == "work")
+        t.pumpUntil([&] { return t.exists(key("portal-photo-" + std::to_string(underway) + "-0-failed")); },
+                    "the thumbnails");
+      shoot(file);
+    }
+    openQuote(t, q);
+    t.tap(key("portal-tier-better"));
+    t.pumpUntil([&] { return !t.exists(key("portal-quote-busy")); }, "the better package");
+    shoot("quote-sheet");
+    t.tapBarrier();
+    t.pumpAndSettle();
+    openTab(t, "Work");
+    t.tap(key("portal-photo-" + std::to_string(underway) + "-1"));
+    t.pumpAndSettle();
+    auto viewer = laidOutRect(t.findOne(key("portal-photo-viewer")));
+    ASSERT_TRUE(viewer);
+    t.sendPointer(key("portal-photo-viewer"),
+                  {.type = PointerEventType::scroll,
+                   .position = {viewer->left + viewer->width * 0.65, viewer->top + viewer->height * 0.55},
+                   .delta = {0, -3}});
+    shoot("photo-dialog");
   }
 }
 

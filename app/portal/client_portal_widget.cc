@@ -348,12 +348,16 @@ Widget ClientPortalState::invoiceCard(const WexloomTheme& theme, const InvoicesR
                                         .documentId = id,
                                         .showReceipt = paid,
                                         .receiptInvoiceId = paid ? std::optional(id) : std::nullopt}));
+  // An overdue card is tinted over the card's own colour, so the tint stays faint in both themes.
   return Card({.key = ValueKey("portal-invoice-" + key),
-               .color = overdue ? std::optional(theme.error().withOpacity(0.06)) : std::nullopt,
-               .child = Padding({.padding = EdgeInsets::all(16),
-                                 .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                  .spacing = 8,
-                                                  .children = std::move(rows)})})});
+               .child = Container(
+                   {.padding = EdgeInsets::all(16),
+                    .decoration = BoxDecoration{.color = overdue ? theme.error().withOpacity(0.07)
+                                                                 : Colors::transparent,
+                                                .borderRadius = BorderRadius::circular(12)},
+                    .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                     .spacing = 8,
+                                     .children = std::move(rows)})})});
 }
 
 Task<> ClientPortalState::_payInvoice(std::int64_t invoiceId, std::optional<Money> amount) {

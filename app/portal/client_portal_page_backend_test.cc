@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +41,34 @@ namespace app {
 namespace {
 
 using namespace ui;
+
+// Rows locked by a transaction of their own until released: a write of the page waits on them,
+// so what the page shows while its answer is out can be looked at.
+class HeldRows {
+ public:
+  HeldRows(const std::string& databaseUrl, const std::string& lockStatement)
+      : connection_(PQconnectdb(databaseUrl.c_str())) {
+    run("begin");
+    run(lockStatement);
+  }
+  ~HeldRows() { release(); }
+  void release() {
+    if (!connection_) return;
+    run("commit");
+    PQfinish(connection_);
+    connection_ = nullptr;
+  }
+
+ private:
+  void run(const std::string& statement) {
+    PGresult* result = PQexec(connection_, statement.c_str());
+    const auto status = PQresultStatus(result);
+    EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        << statement << ": " << PQerrorMessage(connection_);
+    PQclear(result);
+  }
+  PGconn* connection_;
+};
 using find::byKey;
 using find::text;
 using supabase::testing::wait;
@@ -167,11 +196,16 @@ TEST_F(ClientPortalPageTest, ARefusedLinkShowsTheBrokenLinkWithNoTabsOrFooter) {
   for (const std::string& token : {unknown, std::string(), std::string(500, 'a')}) {
     SCOPED_TRACE(token.size());
     WidgetTester t;
-    t.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
-                      .localizationsDelegates = AppLocalizations::delegates(),
-                      .home = make<ClientPortalWidget>(token)}));
-    // Only a token is sent for; without one the page knows at once.
-    EXPECT_EQ(t.exists(key("portal-loading")), !token.empty());
+    {
+      // The tokens held back until the progress indicator has been seen.
+      HeldRows held(env_->databaseUrl,
+                    "lock table public.client_portal_tokens in access exclusive mode");
+      t.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                        .localizationsDelegates = AppLocalizations::delegates(),
+                        .home = make<ClientPortalWidget>(token)}));
+      // Only a token is sent for; without one the page knows at once.
+      EXPECT_EQ(t.exists(key("portal-loading")), !token.empty());
+    }
     loaded(t);
     EXPECT_TRUE(t.exists(key("portal-error")));
     EXPECT_TRUE(t.exists(text("This portal link is invalid or has expired.")));
@@ -285,6 +319,9 @@ class PortalCheckoutDesktopTest : public ClientPortalPageTest {
  protected:
   void SetUp() override {
     desktop_.emplace(std::vector<std::string>{"https"}, true);
+    // No screen reader here: with the system's folders GTK would load its bridge, which keeps
+    // what it allocates when no accessibility bus answers.
+    g_setenv("NO_AT_BRIDGE", "1", TRUE);
     ClientPortalPageTest::SetUp();
   }
   std::optional<plugins::testing::FakeDesktop> desktop_;
@@ -393,12 +430,17 @@ TEST_F(PortalQuotesTest, APackageSendsItsTierAndAnAddOnOfAGroupTheWholeList) {
   EXPECT_TRUE(t.exists(text("Choose your package")));
   EXPECT_TRUE(t.exists(text("Sign & Accept Quote")));
 
+  HeldRows held(env_->databaseUrl, "select 1 from public.estimates where id = " +
+                                       std::to_string(q) + " for update");
   t.tap(key("portal-tier-best"));
   // While the backend prices the choice nothing else reacts.
+  t.pump(std::chrono::milliseconds(300));
   EXPECT_TRUE(t.exists(key("portal-quote-busy")));
   EXPECT_FALSE(t.props<ChipPrimitiveProps>(
                     find::descendant(key("portal-tier-good"), find::byKind("Chip")).first())
                    .enabled);
+  t.tap(key("portal-option-" + std::to_string(red)));
+  held.release();
   t.pumpUntil([&] { return !t.exists(key("portal-quote-busy")); }, "the priced tier");
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(text("Premium unit")));
@@ -544,8 +586,14 @@ TEST_F(ClientPortalPageTest, WorkAnswersSignOffAndPhotos) {
   show(t);
   openTab(t, "Work");
   EXPECT_TRUE(t.exists(text("Please make sure the site is ready for us.")));
-  t.tap(key("portal-prep-yes"));
-  EXPECT_FALSE(t.props<ButtonProps>(key("portal-prep-no")).enabled);
+  {
+    HeldRows held(env_->databaseUrl,
+                  "select 1 from public.jobs where prep_status = 'awaiting' and organization_id = '" +
+                      org_ + "' for update");
+    t.tap(key("portal-prep-yes"));
+    t.pump(std::chrono::milliseconds(300));
+    EXPECT_FALSE(t.props<ButtonProps>(key("portal-prep-no")).enabled);
+  }
   t.pumpUntil([&] { return !t.exists(key("portal-prep-card")); }, "the answered prep question");
   loaded(t);
 
@@ -601,8 +649,13 @@ TEST_F(ClientPortalPageTest, AddOnAnswersAndTheirStatusLines) {
   EXPECT_TRUE(t.exists(text("$75.00 \u00b7 on Spring visit")));
   EXPECT_TRUE(t.exists(text("We are working out what this would cost.")));
   EXPECT_TRUE(t.exists(text("quoted")));
-  t.tap(key("portal-addon-yes-" + std::to_string(gutters)));
-  EXPECT_FALSE(t.props<ButtonProps>(key("portal-addon-no-" + std::to_string(gutters))).enabled);
+  {
+    HeldRows held(env_->databaseUrl, "select 1 from public.job_addon_requests where id = " +
+                                         std::to_string(gutters) + " for update");
+    t.tap(key("portal-addon-yes-" + std::to_string(gutters)));
+    t.pump(std::chrono::milliseconds(300));
+    EXPECT_FALSE(t.props<ButtonProps>(key("portal-addon-no-" + std::to_string(gutters))).enabled);
+  }
   loaded(t);
   t.pumpUntil([&] { return t.exists(text("Approved \u2014 $75.00.")); }, "the approved request");
   EXPECT_FALSE(t.exists(text("Waiting on you")));

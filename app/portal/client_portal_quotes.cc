@@ -333,34 +333,36 @@ Widget ClientPortalState::_buildEstimatesTab(const WexloomTheme& theme) {
   }
   if (_estimates.empty() && _pendingAgreements.empty())
     return tabPage("quotes", {Text("No quotes yet.", {.style = theme.bodyMedium()})}, true);
-  const base::DateTime now = base::DateTime::now();
-  for (const auto& estimate : _estimates) {
-    const bool expired = portalQuoteExpired(estimate, now);
-    const std::int64_t id = estimate.getField<std::int64_t>("id").value_or(0);
-    std::string subtitle = "Status: " + portalQuoteStatusLabel(estimate, expired);
-    if (auto valid = estimate.getField<base::DateTime>("valid_until"))
-      subtitle += " \u00b7 Valid until " + portalDate(*valid);
-    std::vector<Widget> trailing = {PortalDocumentActions({.accessToken = token(),
-                                                           .documentType = PortalDocumentType::estimate,
-                                                           .documentId = id,
-                                                           .compact = true})};
-    if (estimate.getField<std::string>("status") == "sent" && !expired)
-      trailing.push_back(Icon(kPortalPen, {.size = 18, .color = theme.primary()}));
-    trailing.push_back(Text(portalMoney(estimate.getField<double>("amount").value_or(0)),
-                            {.style = theme.titleMedium()}));
-    children.push_back(Card({.key = ValueKey("portal-quote-" + std::to_string(id)),
-                             .child = ListTile({.title = Text(estimate.getField<std::string>(
-                                                                  "estimate_number")
-                                                                  .value_or("")),
-                                                .subtitle = Text(subtitle),
-                                                .trailing = Row({.mainAxisSize = MainAxisSize::min,
-                                                                 .spacing = 4,
-                                                                 .children = std::move(trailing)}),
-                                                .onTap = [this, estimate] {
-                                                  _openEstimateDetail(estimate);
-                                                }})}));
-  }
-  return tabPage("quotes", std::move(children));
+  std::vector<PortalRow> rows = fixedRows(std::move(children));
+  for (std::size_t i = 0; i < _estimates.size(); ++i)
+    rows.push_back([this, i](BuildContext& c) {
+      return i < _estimates.size() ? quoteCard(WexloomTheme::of(c), _estimates[i]) : SizedBoxShrink();
+    });
+  return tabPage("quotes", std::move(rows));
+}
+
+Widget ClientPortalState::quoteCard(const WexloomTheme& theme, const EstimatesRow& estimate) {
+  const bool expired = portalQuoteExpired(estimate, base::DateTime::now());
+  const std::int64_t id = estimate.getField<std::int64_t>("id").value_or(0);
+  std::string subtitle = "Status: " + portalQuoteStatusLabel(estimate, expired);
+  if (auto valid = estimate.getField<base::DateTime>("valid_until"))
+    subtitle += " \u00b7 Valid until " + portalDate(*valid);
+  std::vector<Widget> trailing = {PortalDocumentActions({.accessToken = token(),
+                                                         .documentType = PortalDocumentType::estimate,
+                                                         .documentId = id,
+                                                         .compact = true})};
+  if (estimate.getField<std::string>("status") == "sent" && !expired)
+    trailing.push_back(Icon(kPortalPen, {.size = 18, .color = theme.primary()}));
+  trailing.push_back(Text(portalMoney(estimate.getField<double>("amount").value_or(0)),
+                          {.style = theme.titleMedium()}));
+  return Card({.key = ValueKey("portal-quote-" + std::to_string(id)),
+               .child = ListTile({.title = Text(estimate.getField<std::string>("estimate_number")
+                                                    .value_or("")),
+                                  .subtitle = Text(subtitle),
+                                  .trailing = Row({.mainAxisSize = MainAxisSize::min,
+                                                   .spacing = 4,
+                                                   .children = std::move(trailing)}),
+                                  .onTap = [this, estimate] { _openEstimateDetail(estimate); }})});
 }
 
 Task<> ClientPortalState::_openEstimateDetail(EstimatesRow estimate) {

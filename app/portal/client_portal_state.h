@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -31,6 +32,11 @@ inline constexpr double kPortalFullWidth = std::numeric_limits<double>::infinity
 inline const ui::IconData kPortalPen{0xe3c9};
 inline const ui::IconData kPortalEventAvailable{0xe614};
 
+// One row of a tab's list, built when it scrolls into view.
+using PortalRow = std::function<ui::Widget(ui::BuildContext&)>;
+std::vector<PortalRow> fixedRows(std::vector<ui::Widget> widgets);
+PortalRow fixedRow(ui::Widget widget);
+
 // Money and dates as the portal shows them.
 std::string portalMoney(Money amount);
 std::string portalMoney(double amount);
@@ -54,6 +60,8 @@ class ClientPortalState : public ui::State<ClientPortalWidget> {
   ui::Widget body(ui::BuildContext& context, const WexloomTheme& theme);
   ui::Widget tabPage(const std::string& name, std::vector<ui::Widget> children,
                      bool centred = false);
+  ui::Widget tabPage(const std::string& name, std::vector<PortalRow> rows);
+  static ui::Widget paymentCard(const WexloomTheme& theme, const PortalPaymentRow& payment);
   ui::Widget _buildInvoicesTab(const WexloomTheme& theme);
   ui::Widget invoiceCard(const WexloomTheme& theme, const InvoicesRow& invoice);
   ui::Widget _buildPaymentsTab(const WexloomTheme& theme);
@@ -66,6 +74,7 @@ class ClientPortalState : public ui::State<ClientPortalWidget> {
 
   // Quotes and agreements.
   ui::Widget _buildEstimatesTab(const WexloomTheme& theme);
+  ui::Widget quoteCard(const WexloomTheme& theme, const EstimatesRow& estimate);
 
  public:
   ui::Task<> _openEstimateDetail(EstimatesRow estimate);

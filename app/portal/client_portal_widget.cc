@@ -200,13 +200,20 @@ Widget ClientPortalState::body(BuildContext&, const WexloomTheme& theme) {
   if (!hasSession) return content ? content : SizedBoxShrink();
 
   std::vector<NamedTab> tabs;
-  auto page = [&](Widget tab) { return content ? content : tab; };
+  // A tab's page is built only while it shows: the others cost nothing on a reload.
+  using Build = Widget (ClientPortalState::*)(const WexloomTheme&);
+  auto page = [&](Build build) -> Widget {
+    if (content) return content;
+    return Builder({.builder = [this, build](BuildContext& c) {
+      return (this->*build)(WexloomTheme::of(c));
+    }});
+  };
   tabs.push_back({.name = "invoices", .tab = {.text = "Invoices"},
-                  .page = page(_buildInvoicesTab(theme))});
+                  .page = page(&ClientPortalState::_buildInvoicesTab)});
   tabs.push_back({.name = "payments", .tab = {.text = "Payments"},
-                  .page = page(_buildPaymentsTab(theme))});
+                  .page = page(&ClientPortalState::_buildPaymentsTab)});
   tabs.push_back({.name = "quotes", .tab = {.text = "Quotes"},
-                  .page = page(_buildEstimatesTab(theme))});
+                  .page = page(&ClientPortalState::_buildEstimatesTab)});
   Widget workLabel = Text("Work");
   if (!_jobsAwaitingSignOff.empty())
     workLabel = Row({.mainAxisSize = MainAxisSize::min,
@@ -215,19 +222,20 @@ Widget ClientPortalState::body(BuildContext&, const WexloomTheme& theme) {
                                   Badge({.key = ValueKey("portal-work-badge"),
                                          .label = Text(std::to_string(_jobsAwaitingSignOff.size())),
                                          .backgroundColor = theme.error()})}});
-  tabs.push_back({.name = "work", .tab = {.child = workLabel}, .page = page(_buildWorkTab(theme))});
+  tabs.push_back({.name = "work", .tab = {.child = workLabel},
+                  .page = page(&ClientPortalState::_buildWorkTab)});
   if (intakeTabShown())
     tabs.push_back({.name = "info", .tab = {.text = "Your Info"},
-                    .page = page(_buildIntakeTab(theme))});
+                    .page = page(&ClientPortalState::_buildIntakeTab)});
   if (_bookingConfig)
     tabs.push_back({.name = "visit", .tab = {.text = "Request visit"},
-                    .page = page(_buildBookingTab(theme))});
+                    .page = page(&ClientPortalState::_buildBookingTab)});
   if (_roadsideEnabled || !_roadsideCalls.empty()) {
     const std::size_t open = openRoadsideCalls();
     tabs.push_back({.name = "roadside",
                     .tab = {.text = open ? "Roadside (" + std::to_string(open) + ")"
                                          : std::string("Roadside")},
-                    .page = page(_buildRoadsideTab(theme))});
+                    .page = page(&ClientPortalState::_buildRoadsideTab)});
   }
   return NamedTabs({.tabs = std::move(tabs),
                     .labelColor = theme.primaryText(),
@@ -237,17 +245,31 @@ Widget ClientPortalState::body(BuildContext&, const WexloomTheme& theme) {
 
 Widget ClientPortalState::tabPage(const std::string& name, std::vector<Widget> children,
                                   bool centred) {
-  std::weak_ptr<ClientPortalState> weak = selfAs<ClientPortalState>();
-  Widget list;
   if (centred) {
     // Still a list, so a pull (or F5) reloads a short page too.
-    list = ListView({.padding = EdgeInsets::all(16),
-                     .children = {SizedBox({.height = 120}),
-                                  Column({.crossAxisAlignment = CrossAxisAlignment::center,
-                                          .children = std::move(children)})}});
-  } else {
-    list = ListView({.padding = EdgeInsets::all(16), .children = std::move(children)});
+    std::vector<Widget> wrapped = {SizedBox({.height = 120}),
+                                   Column({.crossAxisAlignment = CrossAxisAlignment::center,
+                                           .children = std::move(children)})};
+    children = std::move(wrapped);
   }
+  std::vector<PortalRow> rows;
+  rows.reserve(children.size());
+  for (auto& child : children) rows.push_back([child](BuildContext&) { return child; });
+  return tabPage(name, std::move(rows));
+}
+
+Widget ClientPortalState::tabPage(const std::string& name, std::vector<PortalRow> rows) {
+  std::weak_ptr<ClientPortalState> weak = selfAs<ClientPortalState>();
+  auto shared = std::make_shared<std::vector<PortalRow>>(std::move(rows));
+  // Rows are built as they scroll into view: a client with hundreds of invoices or jobs opens as
+  // fast as one with a few.
+  Widget list = ListViewBuilder(
+      {.padding = EdgeInsets::all(16),
+       .itemCount = static_cast<int>(shared->size()),
+       .itemBuilder = [shared](BuildContext& c, int i) {
+         return (*shared)[static_cast<std::size_t>(i)](c);
+       },
+       .itemExtent = 120});
   return RefreshIndicator({.key = ValueKey("portal-tab-" + name),
                            .onRefresh = [weak]() -> base::Future<void> {
                              if (auto s = weak.lock(); s && s->mounted())
@@ -281,18 +303,21 @@ Widget ClientPortalState::_buildInvoicesTab(const WexloomTheme& theme) {
                                               .spacing = 8,
                                               .children = {Icon(Icons::payment, {.size = 18}),
                                                            Text("Pay Online")}})})}));
-  std::vector<Widget> children = {
-      Card({.child = Padding({.padding = EdgeInsets::all(16),
-                              .child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
-                                               .spacing = 8,
-                                               .children = std::move(welcome)})})}),
-      SizedBox({.height = 16}),
-      Text("Your Invoices", {.style = theme.titleMedium()}),
-      SizedBox({.height = 8})};
+  std::vector<PortalRow> rows = fixedRows(
+      {Card({.child = Padding({.padding = EdgeInsets::all(16),
+                               .child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                                                .spacing = 8,
+                                                .children = std::move(welcome)})})}),
+       SizedBox({.height = 16}), Text("Your Invoices", {.style = theme.titleMedium()}),
+       SizedBox({.height = 8})});
   if (_invoices.empty())
-    children.push_back(Text("No invoices yet.", {.style = theme.bodyMedium()}));
-  for (const auto& invoice : _invoices) children.push_back(invoiceCard(theme, invoice));
-  return tabPage("invoices", std::move(children));
+    rows.push_back(fixedRow(Text("No invoices yet.", {.style = theme.bodyMedium()})));
+  // Rows read the state's list when built; a reload rebuilds the list with its new length.
+  for (std::size_t i = 0; i < _invoices.size(); ++i)
+    rows.push_back([this, i](BuildContext& c) {
+      return i < _invoices.size() ? invoiceCard(WexloomTheme::of(c), _invoices[i]) : SizedBoxShrink();
+    });
+  return tabPage("invoices", std::move(rows));
 }
 
 Widget ClientPortalState::invoiceCard(const WexloomTheme& theme, const InvoicesRow& invoice) {
@@ -439,23 +464,39 @@ Widget ClientPortalState::_buildPaymentsTab(const WexloomTheme& theme) {
       SizedBox({.height = 16}),
       Text("Payment history", {.style = theme.titleMedium()}),
       SizedBox({.height = 8})};
+  std::vector<PortalRow> rows = fixedRows(std::move(children));
   if (_payments.empty())
-    children.push_back(Text("No payments recorded yet.", {.style = theme.bodyMedium()}));
-  for (const auto& payment : _payments) {
-    const std::string title =
-        payment.invoiceNumber ? "Invoice " + *payment.invoiceNumber
-                              : "Invoice #" + std::to_string(payment.invoiceId);
-    const auto when = payment.paymentDate ? payment.paymentDate : payment.createdAt;
-    std::string line = when ? portalDate(*when) : std::string("\u2014");
-    if (payment.method && !payment.method->empty()) line += " \u00b7 " + *payment.method;
-    children.push_back(Card({.child = ListTile(
-                                 {.leading = Icon(Icons::check_circle, {.color = theme.success()}),
+    rows.push_back(fixedRow(Text("No payments recorded yet.", {.style = theme.bodyMedium()})));
+  for (std::size_t i = 0; i < _payments.size(); ++i)
+    rows.push_back([this, i](BuildContext& c) {
+      return i < _payments.size() ? paymentCard(WexloomTheme::of(c), _payments[i]) : SizedBoxShrink();
+    });
+  return tabPage("payments", std::move(rows));
+}
+
+Widget ClientPortalState::paymentCard(const WexloomTheme& theme, const PortalPaymentRow& payment) {
+  const std::string title = payment.invoiceNumber
+                                ? "Invoice " + *payment.invoiceNumber
+                                : "Invoice #" + std::to_string(payment.invoiceId);
+  const auto when = payment.paymentDate ? payment.paymentDate : payment.createdAt;
+  std::string line = when ? portalDate(*when) : std::string("\u2014");
+  if (payment.method && !payment.method->empty()) line += " \u00b7 " + *payment.method;
+  return Card({.child = ListTile({.leading = Icon(Icons::check_circle, {.color = theme.success()}),
                                   .title = Text(title),
                                   .subtitle = Text(line),
                                   .trailing = Text(portalMoney(payment.amount),
-                                                   {.style = theme.titleMedium()})})}));
-  }
-  return tabPage("payments", std::move(children));
+                                                   {.style = theme.titleMedium()})})});
+}
+
+std::vector<PortalRow> fixedRows(std::vector<Widget> widgets) {
+  std::vector<PortalRow> rows;
+  rows.reserve(widgets.size());
+  for (auto& w : widgets) rows.push_back(fixedRow(std::move(w)));
+  return rows;
+}
+
+PortalRow fixedRow(Widget widget) {
+  return [widget = std::move(widget)](BuildContext&) { return widget; };
 }
 
 }  // namespace app

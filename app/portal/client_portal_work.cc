@@ -57,20 +57,31 @@ Widget ClientPortalState::_buildWorkTab(const WexloomTheme& theme) {
   if (_jobsInProgress.empty() && _jobsAwaitingSignOff.empty() && _signedOffJobs.empty() &&
       _addonRequests.empty() && !_prepRequest)
     return tabPage("work", {Text("No work scheduled yet.", {.style = theme.bodyMedium()})}, true);
+  std::vector<PortalRow> rows = fixedRows(std::move(children));
+  // Job cards are built as they scroll into view; each reads its group of the state when built.
+  auto group = [&](std::vector<PortalJob> ClientPortalState::*jobs, int kind) {
+    for (std::size_t i = 0; i < (this->*jobs).size(); ++i)
+      rows.push_back([this, jobs, kind, i](BuildContext& c) -> Widget {
+        const auto& list = this->*jobs;
+        if (i >= list.size()) return SizedBoxShrink();
+        const auto& theme = WexloomTheme::of(c);
+        return kind == 2 ? signedOffCard(theme, list[i]) : _buildJobCard(theme, list[i], kind == 1);
+      });
+  };
   if (!_jobsInProgress.empty()) {
-    children.push_back(heading(theme, "In Progress", "Where your work stands right now."));
-    for (const auto& job : _jobsInProgress) children.push_back(_buildJobCard(theme, job, false));
+    rows.push_back(fixedRow(heading(theme, "In Progress", "Where your work stands right now.")));
+    group(&ClientPortalState::_jobsInProgress, 0);
   }
   if (!_jobsAwaitingSignOff.empty()) {
-    children.push_back(heading(theme, "Ready for Sign-off",
-                               "Sign off when work is complete to your satisfaction."));
-    for (const auto& job : _jobsAwaitingSignOff) children.push_back(_buildJobCard(theme, job, true));
+    rows.push_back(fixedRow(heading(theme, "Ready for Sign-off",
+                                    "Sign off when work is complete to your satisfaction.")));
+    group(&ClientPortalState::_jobsAwaitingSignOff, 1);
   }
   if (!_signedOffJobs.empty()) {
-    children.push_back(heading(theme, "Signed Off"));
-    for (const auto& job : _signedOffJobs) children.push_back(signedOffCard(theme, job));
+    rows.push_back(fixedRow(heading(theme, "Signed Off")));
+    group(&ClientPortalState::_signedOffJobs, 2);
   }
-  return tabPage("work", std::move(children));
+  return tabPage("work", std::move(rows));
 }
 
 std::vector<Widget> ClientPortalState::_buildPrepSection(const WexloomTheme& theme) {

@@ -846,6 +846,25 @@ TEST_F(PortalRoadsideFakeTest, TheLabelCountsOpenCallsAndRoadsideOffKeepsTheCard
   }
 }
 
+TEST_F(PortalRoadsideFakeTest, PicturesOfTheRoadsideCalls) {
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    const std::string name = b == Brightness::dark ? "dark" : "light";
+    WidgetTester t({.size = {1000, 900}, .brightness = b});
+    t.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                      .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+                      .home = make<ClientPortalWidget>("0123456789abcdef0123456789abcdef00a1b2")}));
+    t.pumpUntil([&] { return !t.exists(key("portal-loading")); }, "the page");
+    t.pumpAndSettle();
+    t.tap(text("Roadside (1)"));
+    t.pumpAndSettle();
+    EXPECT_TRUE(EngineLayout::of(t.binding())
+                    ->tree()
+                    .writePng(folder + "/portal-roadside-calls-" + name + ".png"));
+  }
+}
+
 }  // namespace
 }  // namespace app
 

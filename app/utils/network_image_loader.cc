@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/utils/web_address.h"
 #include "engine/widgets/local_image_loader.h"
 #include "platform/http/http_client.h"
 
@@ -11,16 +12,6 @@ namespace app {
 namespace {
 
 using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 // The client is shared with the request so that a loader replaced mid-load does not abort it.
 base::Future<Bytes> fetch(std::shared_ptr<http::HttpClient> client, http::Request request) {
@@ -45,14 +36,7 @@ NetworkImageLoader::NetworkImageLoader(Options options)
 NetworkImageLoader::~NetworkImageLoader() = default;
 
 bool NetworkImageLoader::isFetchable(std::string_view url) {
-  std::string_view rest;
-  if (startsWithNoCase(url, "https://"))
-    rest = url.substr(8);
-  else if (startsWithNoCase(url, "http://"))
-    rest = url.substr(7);
-  else
-    return false;
-  return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
+  return isWebAddress(url);
 }
 
 base::Future<Bytes> NetworkImageLoader::load(const ui::ImageSource& s) {

@@ -10,6 +10,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/portal/portal_fields.h"
 #include "app/utils/link_token.h"
+#include "app/utils/web_address.h"
 #include "base/debug_log.h"
 #include "base/secure_random.h"
 #include "plugins/url_launcher/url_launcher.h"
@@ -224,7 +225,9 @@ base::Future<std::optional<std::string>> ClientPortalService::payInvoiceFromPort
     const base::Json answer = co_await portalFunction("stripe-portal-checkout", std::move(body));
     if (answer.is_object()) {
       const auto url = answer.find("url");
-      if (url != answer.end() && url->is_string() && !url->get<std::string>().empty()) {
+      // Only a web page goes to the browser: another kind of link could run a program or a
+      // script instead of showing the checkout.
+      if (url != answer.end() && url->is_string() && isWebAddress(url->get<std::string>())) {
         try {
           co_await plugins::launchUrl(url->get<std::string>());
         } catch (...) {

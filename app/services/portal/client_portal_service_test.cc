@@ -158,6 +158,11 @@ TEST_F(ClientPortalWireTest, CheckoutAnswersWithoutAPageGiveTheBackendsSentenceO
       {200, R"({"url": "", "error": "Online payments are not set up."})",
        "Online payments are not set up.", false},
       {200, R"({"url": 5})", "Could not start payment.", false},
+      // Only web pages are opened: other kinds of link run something else.
+      {200, R"x({"url": "javascript:alert(1)"})x", "Could not start payment.", false},
+      {200, R"({"url": "file:///etc/passwd"})", "Could not start payment.", false},
+      {200, R"({"url": "ftp://checkout.example/c/1"})", "Could not start payment.", false},
+      {200, R"({"url": "https:///c/1"})", "Could not start payment.", false},
       {200, R"({"error": "Invoice is already paid."})", "Invoice is already paid.", false},
       {400, R"({"error": "Amount too large."})", "Online payment unavailable.", true},
   };

@@ -13,6 +13,7 @@
 #include "app/portal/machine_status_portal_widget.h"
 #include "app/portal/portal_intake_settings_screen.h"
 #include "app/portal/quote_portal_settings_screen.h"
+#include "app/portal/client_portal_widget.h"
 #include "app/portal/quote_portal_widget.h"
 #include "app/portal/quote_request_detail_widget.h"
 #include "app/portal/quote_requests_list_widget.h"
@@ -417,6 +418,10 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return make<OrgConversationScreen>(params.getString("conversationId").value_or(""),
                                        params.getString("title"));
   }
+  // The customer's portal page: the address's query stands in for a page address.
+  if (screen == "ClientPortalWidget")
+    return make<ClientPortalWidget>(params.getString("token").value_or(""),
+                                    params.state().queryParameters);
   // The public quote page and the lead pipeline.
   if (screen == "QuotePortalWidget")
     return make<QuotePortalWidget>(params.getString("slug").value_or(""));

@@ -34,7 +34,7 @@ std::string lowerExtension(const std::string& fileName) {
 }  // namespace
 
 EncodedImage fitImage(const std::string& bytes, const std::string& fileName, int maxSide,
-                      int jpegQuality) {
+                      int jpegQuality, int maxWidth) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GError* error = nullptr;
   const bool written = gdk_pixbuf_loader_write(
@@ -55,7 +55,8 @@ EncodedImage fitImage(const std::string& bytes, const std::string& fileName, int
 
   const int width = gdk_pixbuf_get_width(source.get());
   const int height = gdk_pixbuf_get_height(source.get());
-  const double scale = std::min(1.0, double(maxSide) / std::max(width, height));
+  double scale = std::min(1.0, double(maxSide) / std::max(width, height));
+  if (maxWidth > 0) scale = std::min(scale, double(maxWidth) / width);
   Pixbuf fitted;
   if (scale < 1.0) {
     const int w = std::max(1, int(std::lround(width * scale)));

@@ -11,11 +11,12 @@ struct EncodedImage {
   std::string fileName;
 };
 
-// Fits the picture into maxSide × maxSide (never enlarging), after applying its EXIF orientation.
+// Fits the picture into maxSide × maxSide and, when maxWidth is above 0, into that width (never
+// enlarging), after applying its EXIF orientation.
 // PNG stays PNG (it may hold transparency); anything else becomes JPEG at jpegQuality, flattened
 // onto white, and its name ends in ".jpg" unless it already says JPEG. Throws std::runtime_error
 // with the decoder's words for data that is no readable image.
 EncodedImage fitImage(const std::string& bytes, const std::string& fileName, int maxSide,
-                      int jpegQuality = 85);
+                      int jpegQuality = 85, int maxWidth = 0);
 
 }  // namespace images

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,15 @@ TEST(ImageFitTest, PicturesAreFittedIntoTheBoxAndReencoded) {
     EXPECT_EQ(d.width, c.outWidth);
     EXPECT_EQ(d.height, c.outHeight);
   }
+  // A width cap holds a wide picture to its width and leaves a tall one to the box.
+  EXPECT_EQ(decodePicture(fitImage(encodedPicture(4000, 1000, "jpeg"), "w.jpg", 1 << 15, 95, 2560)
+                              .bytes)
+                .width,
+            2560);
+  EXPECT_EQ(decodePicture(fitImage(encodedPicture(1000, 5000, "jpeg"), "t.jpg", 1 << 15, 95, 2560)
+                              .bytes)
+                .height,
+            5000);
   EXPECT_THROW(fitImage("not a picture at all", "x.png", 1024), std::runtime_error);
   EXPECT_THROW(fitImage("", "x.jpg", 1024), std::runtime_error);
 }
@@ -115,6 +125,28 @@ TEST_F(ImagePickTest, TheChosenFileComesBackFittedAndCancellingGivesNothing) {
   EXPECT_THROW(base::runUntil(pickImage()), std::runtime_error);
   chosen = base::Json::array({dir_ + "/gone.jpg"});
   EXPECT_THROW(base::runUntil(pickImage()), std::runtime_error);
+}
+
+TEST_F(ImagePickTest, APhotoLivesInThePrivateFolderUntilLetGo) {
+  chosen = base::Json::array({write("label.bmp", encodedPicture(3000, 1000, "bmp"))});
+  auto photo = base::runUntil(takePhoto({.title = "Photograph the label"}));
+  ASSERT_TRUE(photo.has_value());
+  const std::string path = (*photo)->path();
+  EXPECT_EQ(calls.at(0).arguments["title"], "Photograph the label");
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::status(fs::path(path).parent_path()).permissions() & fs::perms::all,
+            fs::perms::owner_all);
+  EXPECT_EQ(fs::status(path).permissions() & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(decodePicture(bytes).width, 2560);
+  photo->reset();
+  EXPECT_FALSE(fs::exists(path));
+
+  chosen = base::Json::array();
+  EXPECT_FALSE(base::runUntil(takePhoto()).has_value());
 }
 
 }  // namespace

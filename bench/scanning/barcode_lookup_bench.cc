@@ -89,7 +89,8 @@ std::string bareLocalMatch(sqlite3* db, const std::string& code) {
   sqlite3_prepare_v2(db, exactSql.c_str(), -1, &stmt, nullptr);
   int index = 1;
   for (int column = 0; column < 3; ++column)
-    for (const auto& v : variants) sqlite3_bind_text(stmt, index++, v.c_str(), -1, SQLITE_TRANSIENT);
+    for (const auto& v : variants)
+      sqlite3_bind_text(stmt, index++, v.c_str(), -1, SQLITE_TRANSIENT);
   std::string found;
   if (sqlite3_step(stmt) == SQLITE_ROW) {
     readRow(stmt);
@@ -103,7 +104,8 @@ std::string bareLocalMatch(sqlite3* db, const std::string& code) {
   std::vector<int> compared;
   for (int c = 0; c < columns; ++c) {
     const std::string name = sqlite3_column_name(stmt, c);
-    if (name == "barcode" || name == "part_number" || name == "mfg_part_number") compared.push_back(c);
+    if (name == "barcode" || name == "part_number" || name == "mfg_part_number")
+      compared.push_back(c);
   }
   while (found.empty() && sqlite3_step(stmt) == SQLITE_ROW) {
     readRow(stmt);

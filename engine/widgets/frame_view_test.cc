@@ -42,7 +42,7 @@ std::uint32_t pixelAt(cairo_surface_t* surface, double x, double y) {
   cairo_surface_flush(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                          int(y) * stride);
+                                                           int(y) * stride);
   return row[int(x)];
 }
 
@@ -51,8 +51,8 @@ TEST(FrameView, TheSourceRectCoversTheBoxWithTheFramesCentre) {
     Size frame, box;
     Rect src;
   } cases[] = {
-      {{200, 100}, {100, 100}, {50, 0, 100, 100}},   // wider: the sides are cut
-      {{100, 200}, {200, 100}, {0, 75, 100, 50}},    // taller: top and bottom are cut
+      {{200, 100}, {100, 100}, {50, 0, 100, 100}},     // wider: the sides are cut
+      {{100, 200}, {200, 100}, {0, 75, 100, 50}},      // taller: top and bottom are cut
       {{1920, 1080}, {960, 540}, {0, 0, 1920, 1080}},  // same aspect: all of it
       {{0, 0}, {100, 100}, {}},
       {{100, 100}, {0, 50}, {}},
@@ -70,14 +70,17 @@ TEST(FrameView, PaintsTheNewestFrameCoveringItsBoxAndRepaintsOnlyThatBox) {
   constexpr std::uint32_t kRed = 0xffff0000, kBlue = 0xff0000ff, kGreen = 0xff00ff00;
   auto source = std::make_shared<TestSource>();
   WidgetTester t(TesterOptions{.size = {300, 200}});
-  t.pumpWidget(App(
-      {.home = Align({.alignment = Alignments::topLeft, .child = Row({.crossAxisAlignment = CrossAxisAlignment::start, .children = {
-                         SizedBox({.width = 100, .height = 200, .child = Text("Beside")}),
-                         SizedBox({.key = ValueKey("view"),
-                                   .width = 100,
-                                   .height = 100,
-                                   .child = FrameView({.source = source})}),
-                     }})})}));
+  t.pumpWidget(
+      App({.home = Align(
+               {.alignment = Alignments::topLeft,
+                .child = Row({.crossAxisAlignment = CrossAxisAlignment::start,
+                              .children = {
+                                  SizedBox({.width = 100, .height = 200, .child = Text("Beside")}),
+                                  SizedBox({.key = ValueKey("view"),
+                                            .width = 100,
+                                            .height = 100,
+                                            .child = FrameView({.source = source})}),
+                              }})})}));
   RenderTree& tree = EngineLayout::of(t.binding())->tree();
   const Rect box = *globalRectOf(t.findOne(find::byKey(ValueKey("view"))));
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 200);

@@ -88,12 +88,16 @@ std::shared_ptr<CameraController> CameraController::create(ScannerSettings setti
   return std::shared_ptr<CameraController>(new CameraController(std::move(settings)));
 }
 
-CameraController::~CameraController() { stop(); }
+CameraController::~CameraController() {
+  stop();
+}
 
 base::Listenable::ListenerId CameraController::addListener(std::function<void()> listener) {
   return frameChanged_.addListener(std::move(listener));
 }
-void CameraController::removeListener(ListenerId id) { frameChanged_.removeListener(id); }
+void CameraController::removeListener(ListenerId id) {
+  frameChanged_.removeListener(id);
+}
 
 void CameraController::setState(CameraState state, std::string error) {
   if (state_ == state && error_ == error) return;
@@ -105,8 +109,8 @@ void CameraController::setState(CameraState state, std::string error) {
 std::string CameraController::pipelineDescription() const {
   std::string caps = "video/x-raw,format=BGRx";
   if (settings_.width > 0 && settings_.height > 0)
-    caps += ",width=" + std::to_string(settings_.width) +
-            ",height=" + std::to_string(settings_.height);
+    caps +=
+        ",width=" + std::to_string(settings_.width) + ",height=" + std::to_string(settings_.height);
   return CameraSettings::current().source + " ! videoconvert ! videoscale ! " + caps +
          " ! appsink name=baltrune_frames max-buffers=1 drop=true";
 }
@@ -322,32 +326,31 @@ base::Future<BarcodeCapture> CameraController::analyzeImage(std::string path) {
 }
 
 base::Future<std::optional<std::shared_ptr<images::TempPhoto>>> takePhoto(
-    images::PhotoOptions options, CameraController* live) {
-  if (live && live->newestFrame()) co_return co_await live->takeStill(options);
-  if (available()) {
-    // A camera of its own for the shot, given a few frames to settle its exposure.
-    auto shot = CameraController::create();
+    images::PhotoOptions options, std::shared_ptr<CameraController> live) {
+  auto streaming = [](const std::shared_ptr<CameraController>& c) {
+    return c && (c->state() == CameraState::starting || c->state() == CameraState::running);
+  };
+  // A camera of its own for the shot when none runs, given a few frames to settle its exposure.
+  int frames = 1;
+  if (!streaming(live) && available()) {
+    live = CameraController::create();
+    live->start();
+    frames = 8;
+  }
+  if (streaming(live)) {
     auto settled = std::make_shared<base::Completer<void>>();
-    constexpr int kSettleFrames = 8;
-    auto finish = [settled] {
-      if (!settled->isCompleted()) settled->complete();
-    };
-    const auto listening = shot->addListener([shot = shot.get(), finish] {
-      if (shot->frameCount() >= kSettleFrames) finish();
+    CameraController* source = live.get();
+    const auto listening = live->addListener([source, settled, frames] {
+      if (!settled->isCompleted() && source->frameCount() >= frames) settled->complete();
     });
-    shot->onStateChanged = [shot = shot.get(), finish] {
-      if (shot->state() == CameraState::unavailable || shot->state() == CameraState::stopped)
-        finish();
-    };
-    shot->start();
+    if (live->frameCount() >= frames) settled->complete();
     try {
       co_await base::timeout(settled->future(), std::chrono::seconds(5));
     } catch (const base::TimeoutError&) {
       // Whatever frame came is the photo.
     }
-    shot->removeListener(listening);
-    shot->onStateChanged = nullptr;
-    if (shot->newestFrame()) co_return co_await shot->takeStill(options);
+    live->removeListener(listening);
+    if (live->newestFrame()) co_return co_await live->takeStill(options);
   }
   co_return co_await images::takePhoto(options);
 }

@@ -3,10 +3,9 @@
 // and stills taken from the stream. Without a camera, photos come from the file chooser
 // (images::takePhoto) and the controller reports itself unavailable.
 //
-//   auto camera = camera::CameraController::create({.detectionSpeed = camera::DetectionSpeed::noDuplicates});
-//   camera->onDetect = [](const camera::BarcodeCapture& c) { ... };  // on the main loop
-//   camera->start();
-//   ui::FrameView({.source = camera});
+//   auto camera = camera::CameraController::create({.detectionSpeed =
+//   camera::DetectionSpeed::noDuplicates}); camera->onDetect = [](const camera::BarcodeCapture& c)
+//   { ... };  // on the main loop camera->start(); ui::FrameView({.source = camera});
 //
 // The source is a setting (BALTRUNE_CAMERA_SOURCE, a GStreamer pipeline description that ends in
 // the raw frames), so tests stream picture files through the same path.
@@ -122,9 +121,10 @@ class CameraController : public ui::FrameSource,
   std::shared_ptr<Slot> slot_;
 };
 
-// One photo for reading: a still of a running camera when one is given and has a frame, else a
-// live camera opened for the shot where one exists, else the file chooser. None when cancelled.
+// One photo for reading: a still of the running camera given (after its first frame), else of a
+// camera opened for the shot where one exists, else a picture from the file chooser. None when
+// the chooser was cancelled; fails like images::takePhoto.
 base::Future<std::optional<std::shared_ptr<images::TempPhoto>>> takePhoto(
-    images::PhotoOptions options = {}, CameraController* live = nullptr);
+    images::PhotoOptions options = {}, std::shared_ptr<CameraController> live = nullptr);
 
 }  // namespace camera

@@ -21,7 +21,8 @@ using testing::CameraSourceScope;
 using testing::writeFixtureFrames;
 
 // Real time passes: the frames come from GStreamer's own threads.
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+bool waitFor(const std::function<bool()>& done,
+             std::chrono::seconds limit = std::chrono::seconds(20)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -108,10 +109,18 @@ TEST_F(CameraTest, AStillIsAJpegOfTheNewestFrameNoWiderThanAskedAndGoesWithItsHo
   EXPECT_EQ(capture.barcodes[0].rawValue, "BTR:L:7");
   still->reset();
   EXPECT_FALSE(std::filesystem::exists(path));
+
+  // A photo taker without a camera of its own opens one for the shot.
+  camera->stop();
+  auto photo = base::runUntil(takePhoto({.maxWidth = 640, .jpegQuality = 95}));
+  ASSERT_TRUE(photo && *photo);
+  ASSERT_TRUE(gdk_pixbuf_get_file_info((*photo)->path().c_str(), &width, &height));
+  EXPECT_EQ(width, 640);
 }
 
 TEST_F(CameraTest, WithoutACameraOrWithABrokenSourceTheControllerIsUnavailable) {
-  for (const char* source : {"", "no_such_element_anywhere", "multifilesrc location=/nonexistent/x-%03d.png ! pngdec"}) {
+  for (const char* source :
+       {"", "no_such_element_anywhere", "multifilesrc location=/nonexistent/x-%03d.png ! pngdec"}) {
     SCOPED_TRACE(source);
     CameraSourceScope scope(source);
     auto camera = CameraController::create();

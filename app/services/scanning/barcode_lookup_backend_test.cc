@@ -98,8 +98,8 @@ TEST_F(BarcodeLookupTest, TheLabelCodeComesFirstAndBarcodesMatchInTheirOtherForm
       {"BTR:P:" + s(labelled), labelled, std::nullopt},
       {"btr:p:" + s(labelled), labelled, std::nullopt},
       {" Btr:P:" + s(labelled) + "\n", labelled, std::nullopt},
-      {"036000291452", ean, std::nullopt},    // UPC-A scan, EAN-13 stored
-      {"0042100005264", upc, std::nullopt},   // EAN-13 scan, UPC-A stored
+      {"036000291452", ean, std::nullopt},   // UPC-A scan, EAN-13 stored
+      {"0042100005264", upc, std::nullopt},  // EAN-13 scan, UPC-A stored
       {"BTR:L:7", std::nullopt, tool},
       {"BTR:P:999999999", std::nullopt, std::nullopt},
   };

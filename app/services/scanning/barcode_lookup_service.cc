@@ -98,7 +98,8 @@ base::Future<BarcodeLookupResult> BarcodeLookupService::lookup(std::string code)
 
 base::Future<std::optional<PartsRow>> BarcodeLookupService::findPart(std::string code) {
   // The app's own bin-tab code; a location's code is looked up like any other code.
-  if (const auto label = MaterialLabelCode::parse(code); label && label->kind == MaterialLabelKind::part)
+  if (const auto label = MaterialLabelCode::parse(code);
+      label && label->kind == MaterialLabelKind::part)
     if (auto part = co_await firstPart("id", label->id)) co_return part;
   const auto variants = PartSearch::barcodeVariants(code);
   for (const auto& variant : variants)

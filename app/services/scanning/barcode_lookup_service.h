@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/backend/supabase/database/tables/all_tables.h"
-#include "platform/sqlite/database.h"
 #include "base/future.h"
 #include "base/json.h"
+#include "platform/sqlite/database.h"
 
 namespace app {
 

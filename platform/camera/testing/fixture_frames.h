@@ -42,11 +42,12 @@ inline std::string writeFixtureFrames(const std::string& dir, const std::vector<
     WhiteFrame frame(code);
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%03zu.png", i);
-    if (!ui::renderToPngFile(dir + name, size, frame)) throw std::runtime_error("frame not written");
+    if (!ui::renderToPngFile(dir + name, size, frame))
+      throw std::runtime_error("frame not written");
   }
-  return "multifilesrc location=" + dir + "/frame-%03d.png index=0 stop-index=" +
-         std::to_string(texts.size() - 1) + " loop=true caps=image/png,framerate=" +
-         std::to_string(fps) + "/1 ! pngdec";
+  return "multifilesrc location=" + dir +
+         "/frame-%03d.png index=0 stop-index=" + std::to_string(texts.size() - 1) +
+         " loop=true caps=image/png,framerate=" + std::to_string(fps) + "/1 ! pngdec";
 }
 
 // Puts the setting back when the test ends.

@@ -181,6 +181,21 @@ std::string trimmedText(const OptText& text) {
   return text->substr(b, text->find_last_not_of(" \t\r\n\f\v") - b + 1);
 }
 
+std::vector<std::string> splitWords(std::string_view text) {
+  std::vector<std::string> out;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+      if (!word.empty()) out.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) out.push_back(std::move(word));
+  return out;
+}
+
 std::string joinNonEmpty(const std::vector<std::string>& parts, const std::string& sep) {
   std::string out;
   for (const auto& p : parts) {

@@ -62,6 +62,8 @@ bool clientBookEntryMatches(std::string_view text, std::string_view phoneDigits,
 std::string trimmedText(const OptText& text);
 // The non-empty parts joined by sep.
 std::string joinNonEmpty(const std::vector<std::string>& parts, const std::string& sep);
+// The words between runs of ASCII white space.
+std::vector<std::string> splitWords(std::string_view text);
 // As a URI component: letters, digits and -_.!~*'() stay, every other byte is %XX.
 std::string encodeUriComponent(std::string_view text);
 

@@ -26,20 +26,6 @@ base::Future<void> notAvailable(BuildContext& context) {
 
 }  // namespace
 
-bool VehicleTagOcrResult::hasUsefulData() const {
-  return !trimmedText(summary).empty();
-}
-
-std::string VehicleTagOcrService::mergeIntoNotes(const std::string& notes,
-                                                 const VehicleTagOcrResult& result) {
-  const std::string summary = trimmedText(result.summary);
-  const std::string current = trimmedText(notes);
-  if (summary.empty()) return current;
-  if (current.empty()) return "Spec tag:\n" + summary;
-  if (current.find(summary) != std::string::npos) return current;
-  return current + "\n\nSpec tag:\n" + summary;
-}
-
 VehicleScannersForTesting& VehicleScannersForTesting::current() {
   static VehicleScannersForTesting* canned = new VehicleScannersForTesting();
   return *canned;

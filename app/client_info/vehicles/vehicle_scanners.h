@@ -8,20 +8,11 @@
 #include <string>
 
 #include "app/inventory/barcode_scanner_screen.h"
+#include "app/services/scanning/vehicle_tag_ocr_service.h"
 #include "base/future.h"
 #include "engine/core/widget.h"
 
 namespace app {
-
-struct VehicleTagOcrResult {
-  std::optional<std::string> summary;
-  bool hasUsefulData() const;
-};
-
-class VehicleTagOcrService {
- public:
-  static std::string mergeIntoNotes(const std::string& notes, const VehicleTagOcrResult& result);
-};
 
 class LicensePlateScannerScreen {
  public:

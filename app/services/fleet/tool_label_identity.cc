@@ -116,21 +116,6 @@ bool isSpace(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-std::vector<std::string> words(const std::string& text) {
-  std::vector<std::string> out;
-  std::string word;
-  for (char c : text) {
-    if (isSpace(c)) {
-      if (!word.empty()) out.push_back(std::move(word));
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) out.push_back(std::move(word));
-  return out;
-}
-
 std::string joined(const std::vector<std::string>& parts, std::size_t from = 0) {
   std::string out;
   for (std::size_t i = from; i < parts.size(); ++i) out += (out.empty() ? "" : " ") + parts[i];
@@ -257,7 +242,7 @@ std::string brandKey(const std::string& text) {
 }
 
 std::optional<BrandSplit> leadingBrand(const std::string& line) {
-  const auto parts = words(line);
+  const auto parts = splitWords(line);
   std::optional<BrandSplit> best;
   std::size_t bestLength = 0;
   for (std::size_t n = 1; n <= std::min<std::size_t>(4, parts.size()); ++n) {
@@ -276,7 +261,7 @@ struct Reading {
   std::vector<std::string> nameLines;
 
   void takeLabelledModel(const std::string& value) {
-    const auto parts = words(value);
+    const auto parts = splitWords(value);
     if (parts.empty()) return;
     if (looksLikeModel(parts[0])) {
       if (!model) model = parts[0];
@@ -342,7 +327,7 @@ ToolLabelIdentity ToolLabelIdentity::parse(const std::optional<std::string>& bar
   while (start <= all.size()) {
     const auto end = all.find('\n', start);
     const std::string line = joined(
-        words(all.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+        splitWords(all.substr(start, end == std::string::npos ? std::string::npos : end - start)));
     if (!line.empty()) reading.take(line);
     if (end == std::string::npos) break;
     start = end + 1;

@@ -4,7 +4,7 @@
 
 #include "app/inventory/scan_flows.h"
 #include "app/services/clients/vin_decode_service.h"
-#include "app/models/scanned_label.h"
+#include "app/services/scanning/label_ocr_service.h"
 #include "app/utils/haptic_feedback.h"
 #include "app/utils/scanner_orientation_lock.h"
 #include "app/utils/text_format.h"
@@ -21,7 +21,6 @@
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
 #include "platform/camera/camera.h"
-#include "platform/images/picture_reading.h"
 
 namespace app {
 
@@ -261,9 +260,7 @@ class BarcodeScannerState : public State<BarcodeScannerScreen> {
         context(), vin ? "Reading VIN from photo…" : "Reading barcode from photo…");
     ScannedLabel label;
     try {
-      // The photo's first barcode, then its text, as a label photo is read.
-      const auto read = co_await images::readPicture(photo->path());
-      label = ScannedLabel{.barcode = read.barcode, .text = read.text, .pages = 1};
+      label = co_await LabelOcrService::instance().readFile(photo->path());
     } catch (...) {
       closeBusy();
       throw;

@@ -30,7 +30,7 @@ std::string out(const std::string& file) {
 TEST(BarcodeScannerGuiTest, ThePageInItsModesLightAndDark) {
   registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
-  const std::filesystem::path dir = ::testing::TempDir() + "barcode_scanner_gui_test";
+  const std::filesystem::path dir = camera::testing::testFolder("barcode_scanner_gui_test");
   const auto label = images::testing::drawnPicture(
       images::testing::textLines({"PART NO: AB-1234", "Hex bolt M8 x 40", "Zinc plated"}, 20, true),
       dir, "label");

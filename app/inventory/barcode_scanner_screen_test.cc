@@ -110,7 +110,7 @@ class BarcodeScannerScreenTest : public ::testing::Test {
     return images::testing::drawnPicture(std::move(blocks), dir_, file);
   }
 
-  const std::filesystem::path dir_ = ::testing::TempDir() + "barcode_scanner_screen_test";
+  const std::filesystem::path dir_ = camera::testing::testFolder("barcode_scanner_screen_test");
   CameraSourceScope noCamera_{""};
   MessageHub hub_;
   MethodChannel chooser_{"baltrune/file_selector", &hub_.platform()};

@@ -72,7 +72,7 @@ class VehicleScannerFlowsTest : public ::testing::Test {
     return flow;
   }
 
-  const std::filesystem::path dir_ = ::testing::TempDir() + "vehicle_scanner_flows_test";
+  const std::filesystem::path dir_ = camera::testing::testFolder("vehicle_scanner_flows_test");
   camera::testing::CameraSourceScope noCamera_{""};
   MessageHub hub_;
   MethodChannel chooser_{"baltrune/file_selector", &hub_.platform()};

@@ -38,7 +38,7 @@ class CameraTest : public ::testing::Test {
   std::string frames(const std::vector<std::string>& texts, ui::Size size = {640, 480}) {
     return writeFixtureFrames(dir_, texts, size);
   }
-  const std::string dir_ = ::testing::TempDir() + "camera_test_frames";
+  const std::string dir_ = testing::testFolder("camera_test_frames");
 };
 
 TEST_F(CameraTest, FramesComeAtTheModesSizeAndEachCodeIsReportedOnce) {

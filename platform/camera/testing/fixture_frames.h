@@ -2,6 +2,8 @@
 // each a QR code of one text on white (an empty text makes a blank frame).
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include "engine/layout/cairo_canvas.h"
 #include "engine/widgets/qr_code.h"
 #include "platform/camera/camera.h"
@@ -26,6 +29,13 @@ class WhiteFrame : public ui::CustomPainter {
  private:
   std::shared_ptr<ui::CustomPainter> code_;
 };
+
+// A folder of the running test's own: ctest runs each test as a process of its own, in parallel.
+inline std::string testFolder(const std::string& stem) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return ::testing::TempDir() + stem + "-" + (test ? test->name() : "") + "-" +
+         std::to_string(::getpid());
+}
 
 // Writes the frames into dir and returns the source that streams them at fps.
 inline std::string writeFixtureFrames(const std::string& dir, const std::vector<std::string>& texts,

@@ -31,7 +31,7 @@ using namespace ui;
 namespace {
 
 const IconData kDocumentScanner{0xe5fa}, kCamera{0xe412}, kAddPhoto{0xe439}, kQrCode{0xef6b},
-    kMoney{0xe227}, kTire{0xebc8}, kNotes{0xe26c}, kInfo{0xe88e}, kWarning{0xf083};
+    kMoney{0xe227}, kTire{0xe019}, kNotes{0xe26c}, kInfo{0xe88e}, kWarning{0xf083};
 
 constexpr const char* kNothingReadable =
     "Nothing readable in that shot \u2014 fill the frame with the label, straight on and in good "
@@ -48,8 +48,8 @@ Widget line(const WexloomTheme& wx, IconData icon, std::string text, std::string
           .crossAxisAlignment = CrossAxisAlignment::start,
           .spacing = 8,
           .children = {Icon(icon, {.size = 16, .color = wx.secondaryText()}),
-                       Expanded({.child = Text(std::move(text),
-                                               {.key = ValueKey(std::move(key)), .style = style})})},
+                       Expanded({.child = Text(std::move(text), {.key = ValueKey(std::move(key)),
+                                                                 .style = style})})},
       }),
   });
 }
@@ -78,9 +78,10 @@ class LabelScanState : public State<LabelScanScreen> {
     const WexloomTheme& wx = WexloomTheme::of(context);
     std::vector<Widget> actions;
     if (!pages_.empty())
-      actions.push_back(TextButton({.key = ValueKey("label-scan-use"),
-                                    .onPressed = busy_ ? std::function<void()>() : [this] { finish(); },
-                                    .child = Text("Use")}));
+      actions.push_back(
+          TextButton({.key = ValueKey("label-scan-use"),
+                      .onPressed = busy_ ? std::function<void()>() : [this] { finish(); },
+                      .child = Text("Use")}));
     Widget body = pages_.empty() ? emptyState(wx) : collected(wx);
     Widget fab;
     if (!pages_.empty()) {
@@ -103,30 +104,47 @@ class LabelScanState : public State<LabelScanScreen> {
 
  private:
   Widget emptyState(const WexloomTheme& wx) {
-    return Center(Padding({
-        .padding = EdgeInsets::all(24),
-        .child = Column({
-            .key = ValueKey("label-scan-empty"),
-            .mainAxisSize = MainAxisSize::min,
-            .spacing = 12,
-            .children =
-                {
-                    Icon(kDocumentScanner, {.size = 56, .color = wx.secondaryText()}),
-                    Text("Photograph the label", {.style = wx.titleMedium()}),
-                    Text("Take one shot per side or page. Photograph the receipt too. The part "
-                         "barcode picks that line, and its tax is added.",
-                         {.style = TextStyle{.color = wx.secondaryText()},
-                          .textAlign = TextAlign::center}),
-                    FilledButton({.key = ValueKey("label-scan-open-camera"),
-                                  .onPressed =
-                                      busy_ ? std::function<void()>() : [this] { addPage(); },
-                                  .child = Row({.mainAxisSize = MainAxisSize::min,
-                                                .spacing = 8,
-                                                .children = {Icon(kCamera, {.size = 18}),
-                                                             Text("Open camera")}})}),
-                },
-        }),
-    }));
+    return Center(
+        Padding(
+            {
+                .padding = EdgeInsets::all(24),
+                .child =
+                    Column(
+                        {
+                            .key = ValueKey("label-scan-empty"),
+                            .mainAxisSize = MainAxisSize::min,
+                            .spacing = 12,
+                            .children =
+                                {
+                                    Icon(kDocumentScanner,
+                                         {.size = 56, .color = wx.secondaryText()}),
+                                    Text("Photograph the label", {.style = wx.titleMedium()}),
+                                    Text("Take one shot per side or page. Photograph the receipt "
+                                         "too. The part "
+                                         "barcode picks that line, and its tax is added.",
+                                         {.style = TextStyle{.color = wx.secondaryText()},
+                                          .textAlign = TextAlign::center}),
+                                    FilledButton(
+                                        {.key = ValueKey("label-scan-open-camera"),
+                                         .onPressed = busy_ ? std::function<void()>()
+                                                            : [this] { addPage(); },
+                                         .child =
+                                             Row({.mainAxisSize = MainAxisSize::min,
+                                                  .spacing = 8,
+                                                  .children = {Icon(kCamera, {.size = 18}), Text("O"
+                                                                                                 "p"
+                                                                                                 "e"
+                                                                                                 "n"
+                                                                                                 " "
+                                                                                                 "c"
+                                                                                                 "a"
+                                                                                                 "m"
+                                                                                                 "e"
+                                                                                                 "r"
+                                                                                                 "a")}})}),
+                                },
+                        }),
+            }));
   }
 
   Widget collected(const WexloomTheme& wx) {

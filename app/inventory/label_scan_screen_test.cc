@@ -35,7 +35,9 @@ struct Shot {
 Shot label(std::optional<std::string> barcode, std::optional<std::string> text) {
   return {ScannedLabel{std::move(barcode), std::move(text), 1}};
 }
-Shot cancel() { return {}; }
+Shot cancel() {
+  return {};
+}
 
 class LabelScanScreenTest : public ::testing::Test {
  protected:
@@ -59,16 +61,15 @@ class LabelScanScreenTest : public ::testing::Test {
   // Opens the page (whose camera opens by itself with the first shot) and keeps its answer.
   void open(std::vector<Shot> shots, std::string barcode = {}) {
     shots_.assign(shots.begin(), shots.end());
-    t_.pumpWidget(App({.home = Builder({.builder = [this, barcode](BuildContext& context) {
-                         BuildContext* c = &context;
-                         return Scaffold({.body = TextButton({.key = ValueKey("open"),
-                                                              .onPressed =
-                                                                  [this, c, barcode] {
-                                                                    base::unawaited(
-                                                                        scan(*c, barcode));
-                                                                  },
-                                                              .child = Text("Open")})});
-                       }})}));
+    t_.pumpWidget(
+        App({.home = Builder({.builder = [this, barcode](BuildContext& context) {
+               BuildContext* c = &context;
+               return Scaffold(
+                   {.body = TextButton(
+                        {.key = ValueKey("open"),
+                         .onPressed = [this, c, barcode] { base::unawaited(scan(*c, barcode)); },
+                         .child = Text("Open")})});
+             }})}));
     t_.tap(byKey(ValueKey("open")));
     t_.pumpAndSettle();
   }
@@ -80,9 +81,7 @@ class LabelScanScreenTest : public ::testing::Test {
     t_.tap(byKey(ValueKey("label-scan-add")));
     t_.pumpAndSettle();
   }
-  std::string shown(const char* key) {
-    return t_.props<RawTextProps>(byKey(ValueKey(key))).text;
-  }
+  std::string shown(const char* key) { return t_.props<RawTextProps>(byKey(ValueKey(key))).text; }
 
   WidgetTester t_;
   std::deque<Shot> shots_;
@@ -117,7 +116,8 @@ TEST_F(LabelScanScreenTest, PagesMergeIntoTheFoundCardAndUseHandsBackTheMerge) {
   EXPECT_EQ(shown("label-scan-found-barcode"), "Barcode 036000291452");
   EXPECT_EQ(shown("label-scan-found-cost"), "Cost $14.03");
   EXPECT_EQ(shown("label-scan-found-lines"), "8 lines of text");
-  EXPECT_TRUE(t_.exists(text("HARDWARE CO \u00b7 HAMMER 12.99 \u00b7 SUBTOTAL 12.99 \u00b7 TAX 1.04")));
+  EXPECT_TRUE(
+      t_.exists(text("HARDWARE CO \u00b7 HAMMER 12.99 \u00b7 SUBTOTAL 12.99 \u00b7 TAX 1.04")));
   EXPECT_TRUE(t_.exists(text("barcode \u00b7 3 lines")));
 
   t_.tap(byKey(ValueKey("label-scan-remove-2")));
@@ -159,18 +159,26 @@ TEST_F(LabelScanScreenTest, TheFoundCardExplainsReceiptsAndTyres) {
   };
   const std::string missingKey = "label-scan-found-missing";
   const Case cases[] = {
-      {"three items and a known code not on the receipt", "036000291452", {label(std::nullopt, kThreeItems)},
+      {"three items and a known code not on the receipt",
+       "036000291452",
+       {label(std::nullopt, kThreeItems)},
        {{"label-scan-found-receipt", "That barcode is not on the receipt."},
         {"label-scan-found-cost", ""}}},
-      {"three items and no code known", "", {label(std::nullopt, kThreeItems)},
+      {"three items and no code known",
+       "",
+       {label(std::nullopt, kThreeItems)},
        {{"label-scan-found-receipt", "Scan the part barcode to pick its line and tax."}}},
-      {"a tyre size without a brand", "", {label("BARCODE1", "LT245/75R16 120/116Q LOAD RANGE E")},
+      {"a tyre size without a brand",
+       "",
+       {label("BARCODE1", "LT245/75R16 120/116Q LOAD RANGE E")},
        {{"label-scan-found-tire", "LT245/75R16 120/116Q 10PR Load Range E"},
         {"label-scan-found-tire-1", "Size: LT245/75R16"},
         {"label-scan-found-missing",
          "Still missing brand, model \u2014 photograph another side if it is printed there."},
         {"label-scan-found-lines", ""}}},
-      {"no complete size: no missing fields", "", {label(std::nullopt, "NORVANE\nRidge Trax")},
+      {"no complete size: no missing fields",
+       "",
+       {label(std::nullopt, "NORVANE\nRidge Trax")},
        {{"label-scan-found-lines", "2 lines of text"}, {"label-scan-found-missing", ""}}},
   };
   for (const auto& c : cases) {

@@ -26,9 +26,9 @@ std::optional<MaterialLabelCode> MaterialLabelCode::parse(std::string_view text)
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
   if (error != std::errc() || end != digits.data() + digits.size() || id == 0) return std::nullopt;
   const char letter = (*m->group(1))[0];
-  return MaterialLabelCode{
-      .kind = letter == 'L' || letter == 'l' ? MaterialLabelKind::location : MaterialLabelKind::part,
-      .id = id};
+  return MaterialLabelCode{.kind = letter == 'L' || letter == 'l' ? MaterialLabelKind::location
+                                                                  : MaterialLabelKind::part,
+                           .id = id};
 }
 
 }  // namespace app

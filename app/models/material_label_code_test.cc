@@ -22,7 +22,9 @@ TEST(MaterialLabelCodeTest, Parse) {
       {"BTR:p:42", MaterialLabelCode{Kind::part, 42}},
       {" BTR:P:42 ", MaterialLabelCode{Kind::part, 42}},
       {"BTR:P:42\n", MaterialLabelCode{Kind::part, 42}},
-      {"\t\xEF\xBB\xBF" "BTR:P:42\xE2\x80\x83", MaterialLabelCode{Kind::part, 42}},  // BOM, em space
+      {"\t\xEF\xBB\xBF"
+       "BTR:P:42\xE2\x80\x83",
+       MaterialLabelCode{Kind::part, 42}},  // BOM, em space
       {"BTR:P:007", MaterialLabelCode{Kind::part, 7}},
       {"BTR:P:9223372036854775807",
        MaterialLabelCode{Kind::part, std::numeric_limits<std::int64_t>::max()}},
@@ -53,8 +55,8 @@ TEST(MaterialLabelCodeTest, Parse) {
 TEST(MaterialLabelCodeTest, PayloadsRoundTrip) {
   EXPECT_EQ(MaterialLabelCode::partPayload(42), "BTR:P:42");
   EXPECT_EQ(MaterialLabelCode::locationPayload(7), "BTR:L:7");
-  for (std::int64_t id : {std::int64_t{1}, std::int64_t{1234567},
-                          std::numeric_limits<std::int64_t>::max()}) {
+  for (std::int64_t id :
+       {std::int64_t{1}, std::int64_t{1234567}, std::numeric_limits<std::int64_t>::max()}) {
     EXPECT_EQ(MaterialLabelCode::parse(MaterialLabelCode::partPayload(id)),
               (MaterialLabelCode{Kind::part, id}));
     EXPECT_EQ(MaterialLabelCode::parse(MaterialLabelCode::locationPayload(id)),

@@ -15,8 +15,9 @@ namespace {
 struct ReceiptPatterns {
   IcuRegex money{"\\$?\\s*([0-9]{1,3}(?:,[0-9]{3})+|(?<![0-9])[0-9]+)\\.([0-9]{2})\\b"};
   IcuRegex moneyOnly{"^\\$?\\s*(?:[0-9]{1,3}(?:,[0-9]{3})+|[0-9]+)\\.[0-9]{2}$"};
-  IcuRegex qtyUnit{"(?<![0-9])([0-9]+)\\s*[@x]\\s*\\$?\\s*([0-9]{1,3}(?:,[0-9]{3})+|[0-9]+)\\.([0-9]{2})",
-                   {.ignoreCase = true}};
+  IcuRegex qtyUnit{
+      "(?<![0-9])([0-9]+)\\s*[@x]\\s*\\$?\\s*([0-9]{1,3}(?:,[0-9]{3})+|[0-9]+)\\.([0-9]{2})",
+      {.ignoreCase = true}};
   IcuRegex code{"(?<![0-9])([0-9]{8,14})(?![0-9])"};
   IcuRegex strongTotal{
       "\\b(?:grand\\s+total|amount\\s+due|balance\\s+due|total\\s+due|amount\\s+paid|"
@@ -25,8 +26,7 @@ struct ReceiptPatterns {
   IcuRegex notAPaymentTotal{
       "\\btotal\\s+(?:length|weight|qty|quantity|items|count|pieces|width|height)\\b"};
   IcuRegex tax{"\\b(?:sales\\s+tax|tax)\\b"};
-  IcuRegex paymentWords{
-      "\\b(?:change|cash|visa|mastercard|amex|debit|credit|tender|approval)\\b"};
+  IcuRegex paymentWords{"\\b(?:change|cash|visa|mastercard|amex|debit|credit|tender|approval)\\b"};
   IcuRegex percentage{"(?<![0-9])[0-9]+(?:\\.[0-9]+)?\\s*%"};
   IcuRegex splitDigitGroups{"(?<=[0-9])\\s+(?=[0-9]{3,})"};
   IcuRegex paymentLine{
@@ -57,7 +57,9 @@ struct Receipt {
   Cents total = 0;
 };
 
-std::string lower(std::string_view line) { return toLowerText(line); }
+std::string lower(std::string_view line) {
+  return toLowerText(line);
+}
 
 std::string digitsOf(std::string_view text) {
   std::string out;
@@ -125,8 +127,8 @@ std::vector<std::string> receiptLines(std::string_view text) {
   for (;;) {
     // "\r\n" and a lone "\r" both end a line.
     const std::size_t end = text.find_first_of("\r\n", at);
-    const std::string line =
-        trimText(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    const std::string line = trimText(
+        text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
     if (!line.empty()) out.push_back(line);
     if (end == std::string_view::npos) break;
     at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
@@ -197,14 +199,16 @@ std::optional<Receipt> read(std::string_view text) {
     }
     openLine = true;
     if (!lineAmount) continue;
-    Item item{.unitPrice = *lineAmount, .lineTotal = *lineAmount, .code = code ? code : pendingCode};
+    Item item{
+        .unitPrice = *lineAmount, .lineTotal = *lineAmount, .code = code ? code : pendingCode};
     if (auto m = p.qtyUnit.find(line)) {
       const std::string qtyDigits = *m->group(1);
       const auto unit = amount(*m->group(2), *m->group(3));
       if (unit && qtyDigits.size() <= 9) {
         const Cents product = Cents(std::stoll(qtyDigits)) * *unit;
         item.unitPrice = *unit;
-        const Cents difference = product > *lineAmount ? product - *lineAmount : *lineAmount - product;
+        const Cents difference =
+            product > *lineAmount ? product - *lineAmount : *lineAmount - product;
         if (difference >= 2) item.lineTotal = product;
       }
     }
@@ -231,7 +235,9 @@ Cents costFor(const Receipt& receipt, const Item& item) {
   return item.unitPrice;
 }
 
-Money money(Cents cents) { return Money::fromCents(static_cast<std::int64_t>(cents)); }
+Money money(Cents cents) {
+  return Money::fromCents(static_cast<std::int64_t>(cents));
+}
 
 }  // namespace
 
@@ -249,7 +255,9 @@ std::optional<Money> ReceiptCost::fromText(std::string_view text,
   return std::nullopt;
 }
 
-bool ReceiptCost::isReceipt(std::string_view text) { return read(text).has_value(); }
+bool ReceiptCost::isReceipt(std::string_view text) {
+  return read(text).has_value();
+}
 
 std::optional<int> ReceiptCost::itemCount(std::string_view text) {
   const auto receipt = read(text);

@@ -36,21 +36,20 @@ TEST(ReceiptCostTest, FromText) {
       {"a quantity line with its own total", "BOLTS 2 @ 3.50 7.00\nTAX 0.70\nTOTAL 7.70",
        std::nullopt, "3.85", 1},
       {"a weight total is an item, not the total",
-       "ROPE 10.00\nTOTAL WEIGHT 5.00\nTOTAL ITEMS 3\nTOTAL 15.00", std::nullopt,
-       std::nullopt, 2},
+       "ROPE 10.00\nTOTAL WEIGHT 5.00\nTOTAL ITEMS 3\nTOTAL 15.00", std::nullopt, std::nullopt, 2},
       {"a rate on the tax line is no amount",
-       "DRILL 100.00\nSUBTOTAL 100.00\nSALES TAX 8.25% 8.25\nTOTAL 108.25", std::nullopt,
-       "108.25", 1},
+       "DRILL 100.00\nSUBTOTAL 100.00\nSALES TAX 8.25% 8.25\nTOTAL 108.25", std::nullopt, "108.25",
+       1},
       {"several tax lines add up", "DRILL 100.00\nSTATE TAX 6.00\nCITY TAX 2.00\nTOTAL 108.00",
        std::nullopt, "108.00", 1},
-      {"no items: the total as read", "THANK YOU\nTOTAL 19.99\nVISA 19.99", std::nullopt,
-       "19.99", 0},
+      {"no items: the total as read", "THANK YOU\nTOTAL 19.99\nVISA 19.99", std::nullopt, "19.99",
+       0},
       {"a zero total line is read as an item", "CLAMP 4.00\nTOTAL 0.00\nAMOUNT DUE 4.00",
        std::nullopt, std::nullopt, 2},
       {"thousands commas", "GENERATOR 1,299.00\nTAX 103.92\nGRAND TOTAL 1,402.92", std::nullopt,
        "1402.92", 1},
-      {"two items without codes", "A 1.00\nB 1.00\nSUBTOTAL 2.00\nTAX 0.01\nTOTAL 2.01", std::nullopt,
-       std::nullopt, 2},
+      {"two items without codes", "A 1.00\nB 1.00\nSUBTOTAL 2.00\nTAX 0.01\nTOTAL 2.01",
+       std::nullopt, std::nullopt, 2},
       {"no total line: no receipt", "HAMMER 12.99\nTAX 1.04", std::nullopt, std::nullopt,
        std::nullopt},
       {"blank", "  \n ", std::nullopt, std::nullopt, std::nullopt},
@@ -75,19 +74,27 @@ TEST(ReceiptCostTest, CodesPrintedAboveOrUnderTheirItem) {
                                         "076543210982")),
             "9.00");
   // Half a cent on the exact value rounds away from zero: 1.00 + 1.00 / 2.00 × 0.01 = 1.005.
-  EXPECT_EQ(money(ReceiptCost::fromText("A 1.00\n11111111\nB 1.00\nSUBTOTAL 2.00\nTAX 0.01\nTOTAL 2.01",
-                                        "11111111")),
+  EXPECT_EQ(money(ReceiptCost::fromText(
+                "A 1.00\n11111111\nB 1.00\nSUBTOTAL 2.00\nTAX 0.01\nTOTAL 2.01", "11111111")),
             "1.01");
 }
 
 TEST(ReceiptCostTest, PaymentLines) {
   const std::pair<const char*, bool> cases[] = {
-      {"$12.99", true},          {"VISA 12.99", true},         {"Change due 0.00", true},
-      {"SUBTOTAL 12.99", true},  {"Sales tax 1.04", true},     {"Amount due", true},
-      {"HAMMER 12.99", false},   {"Total length 12", false},   {"TOTAL WEIGHT 5.00", false},
-      {"TOTAL ITEMS 3", false},  {"  ", false},
+      {"$12.99", true},
+      {"VISA 12.99", true},
+      {"Change due 0.00", true},
+      {"SUBTOTAL 12.99", true},
+      {"Sales tax 1.04", true},
+      {"Amount due", true},
+      {"HAMMER 12.99", false},
+      {"Total length 12", false},
+      {"TOTAL WEIGHT 5.00", false},
+      {"TOTAL ITEMS 3", false},
+      {"  ", false},
   };
-  for (const auto& [line, payment] : cases) EXPECT_EQ(ReceiptCost::isPaymentLine(line), payment) << line;
+  for (const auto& [line, payment] : cases)
+    EXPECT_EQ(ReceiptCost::isPaymentLine(line), payment) << line;
 }
 
 TEST(ReceiptCostTest, LongTextIsReadWithoutTrouble) {

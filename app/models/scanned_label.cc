@@ -22,8 +22,12 @@ std::vector<std::string> ScannedLabel::lines() const {
   return out;
 }
 
-bool ScannedLabel::hasBarcode() const { return barcode && !trimText(*barcode).empty(); }
-bool ScannedLabel::hasText() const { return text && !trimText(*text).empty(); }
+bool ScannedLabel::hasBarcode() const {
+  return barcode && !trimText(*barcode).empty();
+}
+bool ScannedLabel::hasText() const {
+  return text && !trimText(*text).empty();
+}
 
 std::string ScannedLabel::preview() const {
   const auto all = lines();

@@ -19,7 +19,8 @@ TEST(ScannedLabelTest, Merge) {
     ScannedLabel merged;
   } cases[] = {
       {"nothing to merge", {}, {std::nullopt, std::nullopt, 0}},
-      {"empty readings are left out", {label(" ", " \n "), label(std::nullopt, "Bolt")},
+      {"empty readings are left out",
+       {label(" ", " \n "), label(std::nullopt, "Bolt")},
        {std::nullopt, "Bolt", 1}},
       {"the same label twice adds no line; the first form of a line wins",
        {label("036000291452", "PART NO: AB-1\nHex bolt"),
@@ -28,7 +29,8 @@ TEST(ScannedLabelTest, Merge) {
       {"a receipt's barcode is never the part's",
        {label("999999999999", kReceipt), label(" 036000291452 ", "Hex bolt")},
        {"036000291452", "HAMMER 12.99\nTAX 1.04\nTOTAL 14.03\nHex bolt", 2}},
-      {"the first usable barcode is kept", {label("111", "A"), label("222", "B")},
+      {"the first usable barcode is kept",
+       {label("111", "A"), label("222", "B")},
        {"111", "A\nB", 2}},
       {"a barcode alone", {label("036000291452", std::nullopt)}, {"036000291452", std::nullopt, 1}},
   };

@@ -48,8 +48,8 @@ class Search {
         status = U_ZERO_ERROR;
         continue;
       }
-      m.groups.emplace_back(std::string(text_.substr(static_cast<std::size_t>(s),
-                                                     static_cast<std::size_t>(e - s))));
+      m.groups.emplace_back(
+          std::string(text_.substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s))));
       if (g == 0) {
         m.start = static_cast<std::size_t>(s);
         m.end = static_cast<std::size_t>(e);
@@ -77,12 +77,11 @@ IcuRegex::IcuRegex(std::string_view pattern, Options options) {
   if (options.multiLine) flags |= UREGEX_MULTILINE;
   UErrorCode status = U_ZERO_ERROR;
   UParseError parseError;
-  pattern_.reset(icu::RegexPattern::compile(
-      icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(),
-                                                    static_cast<int32_t>(pattern.size()))),
-      flags, parseError, status));
-  if (U_FAILURE(status))
-    throw std::logic_error("bad regular expression: " + std::string(pattern));
+  pattern_.reset(
+      icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(icu::StringPiece(
+                                     pattern.data(), static_cast<int32_t>(pattern.size()))),
+                                 flags, parseError, status));
+  if (U_FAILURE(status)) throw std::logic_error("bad regular expression: " + std::string(pattern));
 }
 
 IcuRegex::~IcuRegex() = default;

@@ -51,21 +51,41 @@ std::optional<int> speedMph(const std::string& symbol) {
 }
 
 std::optional<int> rangePly(const std::string& range) {
-  static const std::map<std::string, int> kTable = {
-      {"A", 2},  {"B", 4},  {"C", 6},  {"D", 8},  {"E", 10}, {"F", 12},
-      {"G", 14}, {"H", 16}, {"J", 18}, {"L", 20}, {"M", 22}, {"N", 24}};
+  static const std::map<std::string, int> kTable = {{"A", 2},  {"B", 4},  {"C", 6},  {"D", 8},
+                                                    {"E", 10}, {"F", 12}, {"G", 14}, {"H", 16},
+                                                    {"J", 18}, {"L", 20}, {"M", 22}, {"N", 24}};
   const auto it = kTable.find(range);
   if (it == kTable.end()) return std::nullopt;
   return it->second;
 }
 
-constexpr std::array<const char*, 27> kNoise = {
-    "warning",    "all steel",        "allsteel",      "all-steel",         "tubeless",
-    "tube type",  "radial",           "made in china", "made in",           "dot",
-    "tread",      "sidewall",         "max load",      "max press",         "maximum load",
-    "maximum pressure", "inflate",    "mounting",      "precautions",       "stand back",
-    "serious injury",   "tyre",       "tire",          "psi",               "kpa",
-    "e4",         "ece"};
+constexpr std::array<const char*, 27> kNoise = {"warning",
+                                                "all steel",
+                                                "allsteel",
+                                                "all-steel",
+                                                "tubeless",
+                                                "tube type",
+                                                "radial",
+                                                "made in china",
+                                                "made in",
+                                                "dot",
+                                                "tread",
+                                                "sidewall",
+                                                "max load",
+                                                "max press",
+                                                "maximum load",
+                                                "maximum pressure",
+                                                "inflate",
+                                                "mounting",
+                                                "precautions",
+                                                "stand back",
+                                                "serious injury",
+                                                "tyre",
+                                                "tire",
+                                                "psi",
+                                                "kpa",
+                                                "e4",
+                                                "ece"};
 
 std::optional<int> toInt(const std::optional<std::string>& digits) {
   if (!digits || digits->empty() || digits->size() > 9) return std::nullopt;
@@ -205,7 +225,9 @@ std::optional<int> TireSpec::effectivePlyRating() const {
   return std::nullopt;
 }
 
-std::optional<int> TireSpec::maxLoadSingleLb() const { return toPounds(loadKilograms(loadIndex)); }
+std::optional<int> TireSpec::maxLoadSingleLb() const {
+  return toPounds(loadKilograms(loadIndex));
+}
 std::optional<int> TireSpec::maxLoadDualLb() const {
   return toPounds(loadKilograms(dualLoadIndex));
 }

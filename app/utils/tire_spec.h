@@ -10,11 +10,11 @@
 namespace app {
 
 struct TireSpec {
-  std::optional<std::string> brand;        // title case
-  std::optional<std::string> model;        // upper case
-  std::optional<std::string> serviceType;  // "P", "LT", "ST", "T", "C"
-  std::optional<int> sectionWidth;         // millimetres
-  std::optional<int> aspectRatio;          // percent
+  std::optional<std::string> brand;         // title case
+  std::optional<std::string> model;         // upper case
+  std::optional<std::string> serviceType;   // "P", "LT", "ST", "T", "C"
+  std::optional<int> sectionWidth;          // millimetres
+  std::optional<int> aspectRatio;           // percent
   std::optional<std::string> construction;  // "R", "D", "B"
   std::optional<double> rimDiameter;        // inches
   std::optional<int> loadIndex;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/run_loop.h"
 #include "engine/channels/message_hub.h"
@@ -50,14 +51,14 @@ TEST(ImageFitTest, PicturesAreFittedIntoTheBoxAndReencoded) {
     EXPECT_EQ(d.height, c.outHeight);
   }
   // A width cap holds a wide picture to its width and leaves a tall one to the box.
-  EXPECT_EQ(decodePicture(fitImage(encodedPicture(4000, 1000, "jpeg"), "w.jpg", 1 << 15, 95, 2560)
-                              .bytes)
-                .width,
-            2560);
-  EXPECT_EQ(decodePicture(fitImage(encodedPicture(1000, 5000, "jpeg"), "t.jpg", 1 << 15, 95, 2560)
-                              .bytes)
-                .height,
-            5000);
+  EXPECT_EQ(
+      decodePicture(fitImage(encodedPicture(4000, 1000, "jpeg"), "w.jpg", 1 << 15, 95, 2560).bytes)
+          .width,
+      2560);
+  EXPECT_EQ(
+      decodePicture(fitImage(encodedPicture(1000, 5000, "jpeg"), "t.jpg", 1 << 15, 95, 2560).bytes)
+          .height,
+      5000);
   EXPECT_THROW(fitImage("not a picture at all", "x.png", 1024), std::runtime_error);
   EXPECT_THROW(fitImage("", "x.jpg", 1024), std::runtime_error);
 }
@@ -100,7 +101,10 @@ class ImagePickTest : public ::testing::Test {
     return path;
   }
 
-  const std::string dir_ = ::testing::TempDir() + "image_pick_test";
+  // One folder per test: ctest runs the cases of this program side by side.
+  const std::string dir_ = ::testing::TempDir() + "image_pick_test-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                           std::to_string(getpid());
   ui::MessageHub hub_;
   ui::MethodChannel chooser_{"baltrune/file_selector", &hub_.platform()};
   std::vector<ui::MethodCall> calls;

@@ -11,8 +11,7 @@
 
 namespace images {
 
-EncodedImage readAndFitImage(const std::string& path, int maxSide, int jpegQuality,
-                             int maxWidth) {
+EncodedImage readAndFitImage(const std::string& path, int maxSide, int jpegQuality, int maxWidth) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -125,16 +125,15 @@ std::optional<GreyPicture> loadGreyPicture(const std::string& path, int maxSide)
   GError* error = nullptr;
   // Decoded at the size asked for: a 40-megapixel photo never exists whole in memory.
   const bool scale = std::max(width, height) > maxSide;
-  OwnedPixbuf decoded(scale ? gdk_pixbuf_new_from_file_at_scale(path.c_str(), maxSide, maxSide, TRUE,
-                                                           &error)
-                       : gdk_pixbuf_new_from_file(path.c_str(), &error));
+  OwnedPixbuf decoded(
+      scale ? gdk_pixbuf_new_from_file_at_scale(path.c_str(), maxSide, maxSide, TRUE, &error)
+            : gdk_pixbuf_new_from_file(path.c_str(), &error));
   if (error) g_error_free(error);
   if (!decoded) return std::nullopt;
   OwnedPixbuf upright(gdk_pixbuf_apply_embedded_orientation(decoded.get()));
   if (!upright) return std::nullopt;
   GdkPixbuf* p = upright.get();
-  if (gdk_pixbuf_get_colorspace(p) != GDK_COLORSPACE_RGB ||
-      gdk_pixbuf_get_bits_per_sample(p) != 8)
+  if (gdk_pixbuf_get_colorspace(p) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(p) != 8)
     return std::nullopt;
 
   GreyPicture out;

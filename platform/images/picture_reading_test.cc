@@ -18,7 +18,7 @@ using images::testing::textLines;
 
 class PictureReadingTest : public ::testing::Test {
  protected:
-  void TearDown() override { if (!getenv("KEEP_FIXTURES")) std::filesystem::remove_all(dir_); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string write(const std::string& name, const std::string& bytes) {
     std::filesystem::create_directories(dir_);
     const std::string path = (dir_ / name).string();
@@ -28,7 +28,8 @@ class PictureReadingTest : public ::testing::Test {
   PictureReading read(const std::filesystem::path& path, ReadRequest request = {}) {
     return base::runUntil(readPicture(path.string(), std::move(request)));
   }
-  const std::filesystem::path dir_ = ::testing::TempDir() + "picture_reading_test";
+  // One folder per test: ctest runs the cases of this program side by side.
+  const std::filesystem::path dir_ = images::testing::folderForThisTest("picture_reading_test");
 };
 
 TEST_F(PictureReadingTest, CodesAndTextComeBackFromTakenPictures) {
@@ -43,10 +44,18 @@ TEST_F(PictureReadingTest, CodesAndTextComeBackFromTakenPictures) {
   std::vector<pdf::Block> bag = textLines({"PART NO: AB-1234", "Hex bolt M8 x 40"});
   bag.push_back(pdf::Code128{.text = "012345678905", .width = 260, .barHeight = 60});
   const Case cases[] = {
-      {"a bin tab's QR code", {pdf::QrCode{.text = "BTR:P:42", .size = 150}}, "",
-       "BTR:P:42", "", "QR-Code:BTR:P:42"},
-      {"a turned and blurred QR code", {pdf::QrCode{.text = "BTR:L:7", .size = 150}},
-       "-rotate 7 -blur 0x1", "BTR:L:7", "", "QR-Code:BTR:L:7"},
+      {"a bin tab's QR code",
+       {pdf::QrCode{.text = "BTR:P:42", .size = 150}},
+       "",
+       "BTR:P:42",
+       "",
+       "QR-Code:BTR:P:42"},
+      {"a turned and blurred QR code",
+       {pdf::QrCode{.text = "BTR:L:7", .size = 150}},
+       "-rotate 7 -blur 0x1",
+       "BTR:L:7",
+       "",
+       "QR-Code:BTR:L:7"},
       {"a bag label: the bars give the barcode, the text holds the printed number too", bag,
        "-rotate 2", "012345678905", "AB-1234", "CODE-128:012345678905"},
       {"printed text without a code", textLines({"GVWR 6000 LBS", "GAWR FRONT 3200 LBS"}, 18),
@@ -130,14 +139,14 @@ TEST_F(PictureReadingTest, FramesAlreadyDecodedAreSearchedOnTheWorker) {
   const auto picture =
       loadGreyPicture(drawnPicture({pdf::QrCode{.text = "BTR:P:9", .size = 120}}, dir_, "frame"));
   ASSERT_TRUE(picture.has_value());
-  const auto found = base::runUntil(
-      findBarcodes(std::make_shared<const GreyPicture>(*picture), "QRCode"));
+  const auto found =
+      base::runUntil(findBarcodes(std::make_shared<const GreyPicture>(*picture), "QRCode"));
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].text, "BTR:P:9");
   EXPECT_EQ(found[0].format, "QRCode");
-  EXPECT_THROW(base::runUntil(findBarcodes(std::make_shared<const GreyPicture>(*picture),
-                                           "NoSuchCode")),
-               std::exception);
+  EXPECT_THROW(
+      base::runUntil(findBarcodes(std::make_shared<const GreyPicture>(*picture), "NoSuchCode")),
+      std::exception);
 }
 
 }  // namespace

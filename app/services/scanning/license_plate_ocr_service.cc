@@ -43,10 +43,10 @@ void consider(std::vector<PlateCandidate>& candidates, std::string_view text) {
   if (!plate) return;
   const int n = static_cast<int>(plate->size());
   if (n < 2 || n > 8) return;
-  const bool hasLetter = std::any_of(plate->begin(), plate->end(),
-                                     [](char c) { return c >= 'A' && c <= 'Z'; });
-  const bool hasDigit = std::any_of(plate->begin(), plate->end(),
-                                    [](char c) { return c >= '0' && c <= '9'; });
+  const bool hasLetter =
+      std::any_of(plate->begin(), plate->end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  const bool hasDigit =
+      std::any_of(plate->begin(), plate->end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!hasLetter && !hasDigit) return;
   if (!hasDigit && n < 3) return;
   int score = 0;

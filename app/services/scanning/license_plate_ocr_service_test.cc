@@ -13,13 +13,13 @@ TEST(LicensePlateOcrServiceTest, ExtractPlate) {
   base::setDebugConsoleSink([&](std::string_view line) { console.emplace_back(line); });
   const auto& service = LicensePlateOcrService::instance();
   const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {"ABC 1234", "ABC1234"},                 // the whole line, 77, over ABC (3) and 1234 (-1)
-      {"CALIFORNIA\n7ABC123", "7ABC123"},      // ten letters are dropped
-      {"8KLM1234", "8KLM1234"},                // 53, the only one
-      {"PLATE: AB-123", "AB123"},              // PLATEAB123 too long; PLATE 35, AB123 75
+      {"ABC 1234", "ABC1234"},             // the whole line, 77, over ABC (3) and 1234 (-1)
+      {"CALIFORNIA\n7ABC123", "7ABC123"},  // ten letters are dropped
+      {"8KLM1234", "8KLM1234"},            // 53, the only one
+      {"PLATE: AB-123", "AB123"},          // PLATEAB123 too long; PLATE 35, AB123 75
       {"abc123", "ABC123"},
-      {"A1\r\n12", "A1"},                      // 42 over -13
-      {"AB", std::nullopt},                    // no digit and shorter than 3
+      {"A1\r\n12", "A1"},    // 42 over -13
+      {"AB", std::nullopt},  // no digit and shorter than 3
       {"SUNSHINE STATE | 4XYZ89 · ZZ", "4XYZ89"},
       {"  \n\r ", std::nullopt},
       {"--- ...", std::nullopt},

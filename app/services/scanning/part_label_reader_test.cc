@@ -14,29 +14,38 @@ TEST(PartLabelReaderTest, Parse) {
     std::string text;
     PartLabelReading reading;
   } cases[] = {
-      {"a bag label", "PART NO: AB-1234\nHex bolt M8 x 40\nZinc plated",
+      {"a bag label",
+       "PART NO: AB-1234\nHex bolt M8 x 40\nZinc plated",
        {"AB-1234", "Hex bolt M8 x 40 Zinc plated", std::nullopt, false}},
       {"a labeled number of digits only", "Part No: 12345", {"12345", std::nullopt, std::nullopt}},
       {"digits alone are a size, not a part number", "12345", {}},
       {"the later labeled number wins, the earlier leads the description",
-       "SKU: A100\r\nModel: B200", {"B200", "A100", std::nullopt}},
+       "SKU: A100\r\nModel: B200",
+       {"B200", "A100", std::nullopt}},
       {"a printed code loses its blanks; a second one is ignored",
        "0 12345 67890 5\n7 65432 10987 1\nWidget",
        {std::nullopt, "Widget", "012345678905"}},
       {"bin-tab chrome gives nothing",
-       "Manufacturer barcode\nNo manufacturer barcode on this part\nPage 2\nQty 4\nBin tab", {}},
-      {"a drop-off label", "DROP OFF\nTruck 7 bay", {std::nullopt, "Truck 7 bay", std::nullopt, true}},
-      {"a label word running on into a letter is no label", "Pneumatic fitting\nModeling clay",
-       {std::nullopt, "Pneumatic fitting Modeling clay", std::nullopt}},
-      {"an item word likewise, but PN123 stays labeled", "Items in box: 4\nPN123",
-       {"123", "Items in box: 4", std::nullopt}},
-      {"a description label", "Description: Copper elbow 1/2\"\nCE-12",
-       {"CE-12", "Copper elbow 1/2\"", std::nullopt}},
-      {"money, dates and sizes are no part numbers", "$12.99\n12/24/2025\n3/4\" x 10",
+       "Manufacturer barcode\nNo manufacturer barcode on this part\nPage 2\nQty 4\nBin tab",
        {}},
-      {"the first unlabeled part number is kept", "XR-77 B\nQ9-12\nBrass valve",
+      {"a drop-off label",
+       "DROP OFF\nTruck 7 bay",
+       {std::nullopt, "Truck 7 bay", std::nullopt, true}},
+      {"a label word running on into a letter is no label",
+       "Pneumatic fitting\nModeling clay",
+       {std::nullopt, "Pneumatic fitting Modeling clay", std::nullopt}},
+      {"an item word likewise, but PN123 stays labeled",
+       "Items in box: 4\nPN123",
+       {"123", "Items in box: 4", std::nullopt}},
+      {"a description label",
+       "Description: Copper elbow 1/2\"\nCE-12",
+       {"CE-12", "Copper elbow 1/2\"", std::nullopt}},
+      {"money, dates and sizes are no part numbers", "$12.99\n12/24/2025\n3/4\" x 10", {}},
+      {"the first unlabeled part number is kept",
+       "XR-77 B\nQ9-12\nBrass valve",
        {"XR-77 B", "Brass valve", std::nullopt}},
-      {"a labeled value whose first word is no number", "Part: hex cap screw",
+      {"a labeled value whose first word is no number",
+       "Part: hex cap screw",
        {"hex", "cap screw", std::nullopt}},
       {"blank text", " \n\t\n", {}},
   };
@@ -52,7 +61,8 @@ TEST(PartLabelReaderTest, Parse) {
 
 TEST(PartLabelReaderTest, LongTextIsReadWithoutTrouble) {
   std::string text;
-  while (text.size() < 100'000) text += "Pneumatic fitting 1/4 NPT brass elbow " + std::to_string(text.size());
+  while (text.size() < 100'000)
+    text += "Pneumatic fitting 1/4 NPT brass elbow " + std::to_string(text.size());
   text += "\nPART NO: ZX-9";
   EXPECT_EQ(PartLabelReader::parse(text).partNumber, "ZX-9");
   EXPECT_EQ(PartLabelReader::parse(std::string(100'000, '7')).partNumber, std::nullopt);
@@ -86,10 +96,14 @@ TEST(PartLabelResolverTest, Resolve) {
   } cases[] = {
       {"a part number, any punctuation", {"ab 1234", std::nullopt, std::nullopt}, 1, {}},
       {"two parts sharing the barcode are both offered",
-       {std::nullopt, std::nullopt, "012345678905"}, std::nullopt, {2, 3}},
+       {std::nullopt, std::nullopt, "012345678905"},
+       std::nullopt,
+       {2, 3}},
       {"a maker's number matches too", {"MX-55", std::nullopt, std::nullopt}, 7, {}},
-      {"a drop-off label names no part", {"AB-1234", std::nullopt, std::nullopt, true},
-       std::nullopt, {}},
+      {"a drop-off label names no part",
+       {"AB-1234", std::nullopt, std::nullopt, true},
+       std::nullopt,
+       {}},
       {"a description too short to tell", {std::nullopt, "ab", std::nullopt}, std::nullopt, {}},
       // Every word in one description: 720 against nothing else, a sure match.
       {"ranked 720 alone", {std::nullopt, "silicone gasket", std::nullopt}, 5, {}},
@@ -100,7 +114,9 @@ TEST(PartLabelResolverTest, Resolve) {
       {"ranked 460 is nothing", {std::nullopt, "gasket red", std::nullopt}, std::nullopt, {}},
       // No exact hit on a 2-character key; ranking finds it by its number.
       {"a compact part number of 2 characters goes to ranking",
-       {"V9", std::nullopt, std::nullopt}, 4, {}},
+       {"V9", std::nullopt, std::nullopt},
+       4,
+       {}},
   };
   std::vector<PartLabelCatalogEntry> withMaker = catalog;
   withMaker.push_back(entry(7, "IN-7", "Inlet", std::nullopt, "MX-55"));

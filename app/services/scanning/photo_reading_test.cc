@@ -29,7 +29,8 @@ class PhotoReadingTest : public ::testing::Test {
     const auto path = drawnPicture(std::move(blocks), dir_, name, magick);
     return base::runUntil(LabelOcrService::instance().readFile(path.string()));
   }
-  const std::filesystem::path dir_ = ::testing::TempDir() + "photo_reading_test";
+  // One folder per test: ctest runs the cases of this program side by side.
+  const std::filesystem::path dir_ = images::testing::folderForThisTest("photo_reading_test");
 };
 
 TEST_F(PhotoReadingTest, EachReaderGetsItsValueFromAPhoto) {
@@ -59,13 +60,13 @@ TEST_F(PhotoReadingTest, EachReaderGetsItsValueFromAPhoto) {
   EXPECT_EQ(VehicleTagOcrService::instance().parse(placard.text.value_or("")).gvwrLbs, 6000)
       << placard.text.value_or("(no text)");
 
-  const ScannedLabel plate = read(textLines({"CALIFORNIA", "ABC 1234"}, 40, true), "plate",
-                                  "-rotate -2 -blur 0x1");
+  const ScannedLabel plate =
+      read(textLines({"CALIFORNIA", "ABC 1234"}, 40, true), "plate", "-rotate -2 -blur 0x1");
   EXPECT_EQ(LicensePlateOcrService::instance().extractPlate(plate.text.value_or("")), "ABC1234")
       << plate.text.value_or("(no text)");
 
-  const ScannedLabel binTab = read({pdf::QrCode{.text = "BTR:P:42", .size = 140}}, "bin-tab",
-                                   "-rotate 8 -blur 0x1");
+  const ScannedLabel binTab =
+      read({pdf::QrCode{.text = "BTR:P:42", .size = 140}}, "bin-tab", "-rotate 8 -blur 0x1");
   ASSERT_TRUE(binTab.barcode.has_value());
   EXPECT_EQ(MaterialLabelCode::parse(*binTab.barcode),
             (MaterialLabelCode{MaterialLabelKind::part, 42}));
@@ -76,7 +77,8 @@ TEST_F(PhotoReadingTest, AnUnreadableOrEmptyPhotoReadsAsNothing) {
   for (const auto& [name, bytes] :
        {std::pair<std::string, std::string>{"empty.jpg", ""}, {"text.png", "not a picture"}}) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    const ScannedLabel l = base::runUntil(LabelOcrService::instance().readFile((dir_ / name).string()));
+    const ScannedLabel l =
+        base::runUntil(LabelOcrService::instance().readFile((dir_ / name).string()));
     EXPECT_TRUE(l.isEmpty()) << name;
     EXPECT_EQ(l.pages, 1);
   }

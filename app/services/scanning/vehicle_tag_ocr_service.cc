@@ -71,7 +71,9 @@ std::string withoutWhiteSpace(std::string_view text) {
   return out;
 }
 
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // Characters (not bytes) between two offsets of the text.
 std::size_t distance(std::string_view text, std::size_t a, std::size_t b) {
@@ -98,7 +100,9 @@ std::string psiText(const std::optional<int>& psi) {
 
 }  // namespace
 
-bool VehicleTagOcrResult::hasUsefulData() const { return !trimmedText(summary).empty(); }
+bool VehicleTagOcrResult::hasUsefulData() const {
+  return !trimmedText(summary).empty();
+}
 
 VehicleTagOcrService& VehicleTagOcrService::instance() {
   static VehicleTagOcrService* service = new VehicleTagOcrService();

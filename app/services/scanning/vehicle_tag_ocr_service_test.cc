@@ -21,8 +21,7 @@ TEST(VehicleTagOcrServiceTest, Parse) {
        "TIRE  SIZE  COLD PRESSURE\nSPARE T165/90R18 60 PSI\nREAR LT245/75R16 80 PSI\n"
        "FRONT P235/75R16 65 PSI",
        "Tires: Front P235/75R16 @ 60 PSI; Rear LT245/75R16 @ 80 PSI; Spare T165/90R18 @ 65 PSI"},
-      {"a blank inside a size", "LT245/75 R16 E",
-       "Tires: Front LT245/75R16E; Spare LT245/75R16E"},
+      {"a blank inside a size", "LT245/75 R16 E", "Tires: Front LT245/75R16E; Spare LT245/75R16E"},
       {"the same pressure by both patterns counts once", "P235/70R16 35 PSI 240 KPA, 35PSI",
        "Tires: Front P235/70R16 @ 35 PSI; Spare P235/70R16 @ 35 PSI"},
       {"weights: the larger of a pair, either way round",
@@ -64,10 +63,12 @@ TEST(VehicleTagOcrServiceTest, FieldsAndFarSizes) {
   EXPECT_EQ(f.rearTireSize, "255/70R18");
   EXPECT_EQ(f.spareTireSize, "265/70R19");
   // The limit more than 60 characters after its words is not read.
-  EXPECT_EQ(service.parse("NEVER EXCEED " + std::string(61, 'X') + " 1050 LBS").occupantCargoLimitLbs,
-            std::nullopt);
-  EXPECT_EQ(service.parse("NEVER EXCEED " + std::string(40, 'X') + " 1050 LBS").occupantCargoLimitLbs,
-            1050);
+  EXPECT_EQ(
+      service.parse("NEVER EXCEED " + std::string(61, 'X') + " 1050 LBS").occupantCargoLimitLbs,
+      std::nullopt);
+  EXPECT_EQ(
+      service.parse("NEVER EXCEED " + std::string(40, 'X') + " 1050 LBS").occupantCargoLimitLbs,
+      1050);
 }
 
 TEST(VehicleTagOcrServiceTest, LongTextIsReadWithoutTrouble) {

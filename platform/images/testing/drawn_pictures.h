@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,13 @@
 
 namespace images::testing {
 
+// A folder of the running test's own, under the test temporary folder.
+inline std::filesystem::path folderForThisTest(const std::string& prefix) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::filesystem::path(::testing::TempDir()) /
+         (prefix + "-" + (test ? test->name() : "none") + "-" + std::to_string(getpid()));
+}
+
 inline const pdf::FontSet& fixtureFonts() {
   static std::shared_ptr<pdf::FontSet> fonts = pdf::FontSet::load({});
   return *fonts;
@@ -21,9 +29,8 @@ inline const pdf::FontSet& fixtureFonts() {
 
 // A card-sized page (6 × 4 inches) holding the blocks, drawn at dpi.
 inline std::filesystem::path drawnPicture(std::vector<pdf::Block> blocks,
-                                          const std::filesystem::path& dir,
-                                          const std::string& name, const std::string& magick = "",
-                                          int dpi = 200,
+                                          const std::filesystem::path& dir, const std::string& name,
+                                          const std::string& magick = "", int dpi = 200,
                                           pdf::PageFormat page = pdf::PageFormat::card()) {
   std::filesystem::create_directories(dir);
   pdf::Document doc;

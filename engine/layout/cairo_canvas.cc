@@ -141,6 +141,10 @@ void CairoCanvas::drawImageRect(const CanvasImage& image, Rect dst) {
     for (int x = 0; x < image.width; ++x) {
       std::uint32_t c = image.pixels[std::size_t(y) * image.width + x];
       std::uint32_t a = c >> 24;
+      if (a == 0xff) {  // opaque (every camera frame): already premultiplied
+        row[x] = c;
+        continue;
+      }
       auto pre = [a](std::uint32_t v) { return (v * a + 127) / 255; };
       row[x] =
           (a << 24) | (pre((c >> 16) & 0xff) << 16) | (pre((c >> 8) & 0xff) << 8) | pre(c & 0xff);

@@ -5,7 +5,8 @@
 #include <stdexcept>
 
 #include "app/client_info/vehicles/vehicle_intake_fields.h"
-#include "app/client_info/vehicles/vehicle_scanners.h"
+#include "app/inventory/barcode_scanner_screen.h"
+#include "app/inventory/vehicle_tag_scanner_screen.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/clients/vin_decode_service.h"
 #include "app/utils/text_format.h"

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/client_info/vehicles/vehicle_editor.h"
-#include "app/client_info/vehicles/vehicle_scanners.h"
+#include "app/inventory/barcode_scanner_screen.h"
+#include "app/inventory/license_plate_scanner_screen.h"
+#include "app/inventory/vehicle_tag_scanner_screen.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/clients/vin_decode_service.h"
 #include "base/future.h"
@@ -67,7 +69,8 @@ class VehicleEditorTest : public ::testing::Test {
   ~VehicleEditorTest() override {
     VinDecodeService::instance().setBaseUrl(previousUrl_);
     VehicleEditor::servicesForTesting() = {};
-    VehicleScannersForTesting::current() = {};
+    LicensePlateScannerScreen::standInForTesting() = nullptr;
+    VehicleTagScannerScreen::standInForTesting() = nullptr;
     BarcodeScannerScreen::standInForTesting() = nullptr;
   }
 
@@ -253,7 +256,7 @@ TEST_F(VehicleEditorTest, ScannedVinAndPlateFillTheFields) {
     EXPECT_TRUE(options.expectVin);
     return std::optional<std::string>("I1FTFW1ET9DFC10312");
   };
-  VehicleScannersForTesting::current().plate = [] { return std::optional<std::string>(""); };
+  LicensePlateScannerScreen::standInForTesting() = [] { return std::optional<std::string>(""); };
   WidgetTester t;
   open(t);
   t.enterText(byKey("vehicle-plate"), "KEEP");
@@ -261,7 +264,7 @@ TEST_F(VehicleEditorTest, ScannedVinAndPlateFillTheFields) {
   t.tap(byKey("vehicle-scan-plate"));
   t.pumpAndSettle();
   EXPECT_EQ(t.props<EditableTextProps>(byKey("vehicle-plate")).text, "KEEP");
-  VehicleScannersForTesting::current().plate = [] { return std::optional<std::string>("ABC123"); };
+  LicensePlateScannerScreen::standInForTesting() = [] { return std::optional<std::string>("ABC123"); };
   t.ensureVisible(byKey("vehicle-scan-plate"));
   t.tap(byKey("vehicle-scan-plate"));
   t.pumpAndSettle();

@@ -1,6 +1,6 @@
 #include "app/client_info/vehicles/vehicle_intake_fields.h"
 
-#include "app/client_info/vehicles/vehicle_scanners.h"
+#include "app/inventory/license_plate_scanner_screen.h"
 #include "app/l10n/app_localizations.h"
 #include "base/future.h"
 #include "engine/core/builders.h"

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/backend/sqlite/test_support.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/custom_code/actions/testing/dead_port.h"
 #include "app/services/foundation/testing/signed_in_member.h"
 #include "app/utils/text_format.h"
 
@@ -75,6 +77,54 @@ TEST_F(BarcodeLookupTest, FindsPartsFirstThenToolsAndRecordsWhatItFound) {
   EXPECT_EQ(result.code, "   ");
   EXPECT_FALSE(result.part || result.tool);
   EXPECT_EQ(events("barcode_scanned").size(), wanted.size());
+}
+
+// The bin-tab code names its part before any barcode is compared, in any case; a location's code
+// is an ordinary code; maker's barcodes match in their 12- and 13-digit forms both ways.
+TEST_F(BarcodeLookupTest, TheLabelCodeComesFirstAndBarcodesMatchInTheirOtherForm) {
+  const auto labelled = part("L-42", "");
+  // A barcode that spells the label's payload loses to the label itself.
+  part("DECOY", "BTR:P:" + s(labelled));
+  const auto ean = part("EAN-1", "0036000291452");
+  const auto upc = part("UPC-1", "042100005264");
+  const auto tool = insertId(
+      "insert into public.tool_assets (organization_id, barcode, name) values ($1, 'BTR:L:7', "
+      "'Cart')",
+      {org_});
+  const struct {
+    std::string code;
+    std::optional<std::int64_t> part, tool;
+  } cases[] = {
+      {"BTR:P:" + s(labelled), labelled, std::nullopt},
+      {"btr:p:" + s(labelled), labelled, std::nullopt},
+      {" Btr:P:" + s(labelled) + "\n", labelled, std::nullopt},
+      {"036000291452", ean, std::nullopt},   // UPC-A scan, EAN-13 stored
+      {"0042100005264", upc, std::nullopt},  // EAN-13 scan, UPC-A stored
+      {"BTR:L:7", std::nullopt, tool},
+      {"BTR:P:999999999", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto result = wait(BarcodeLookupService::instance().lookup(c.code));
+    EXPECT_EQ(result.part ? std::optional(result.part->id()) : std::nullopt, c.part) << c.code;
+    EXPECT_EQ(result.tool ? std::optional((*result.tool)["id"].get<std::int64_t>()) : std::nullopt,
+              c.tool)
+        << c.code;
+  }
+}
+
+// Offline, no part can be found or read back, and the tool query's failure is the lookup's.
+TEST_F(BarcodeLookupTest, AnUnreachableBackendFailsTheLookup) {
+  const testing::ManagedDatabase local;
+  const auto known = part("OFF-1", "");
+  local.db().insert("local_parts", {{"id", known}, {"part_number", "OFF-1"}}).get();
+  const auto events = this->events("barcode_scanned").size();
+  const auto reachable = SupaLoom::client();
+  const testing::DeadPort stopped(false);
+  SupaLoom::adopt(supabase::SupabaseClient::create(stopped.url(), env_->anonKey));
+  EXPECT_ANY_THROW(wait(BarcodeLookupService::instance().lookup("OFF-1")));
+  SupaLoom::adopt(reachable);
+  EXPECT_EQ(this->events("barcode_scanned").size(), events) << "nothing recorded";
+  EXPECT_TRUE(wait(BarcodeLookupService::instance().lookup("OFF-1")).part);
 }
 
 // A part renamed on the backend is still found by the number the device knows it by.

@@ -1,12 +1,12 @@
 #include "app/services/scanning/barcode_lookup_service.h"
 
-#include <charconv>
 #include <cstdint>
 #include <vector>
 
 #include "app/backend/sqlite/part_search.h"
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/supabase/supa_loom.h"
+#include "app/models/material_label_code.h"
 #include "app/services/foundation/analytics_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/text_format.h"
@@ -15,18 +15,7 @@
 namespace app {
 namespace {
 
-constexpr std::string_view kPartLabelPrefix = "BTR:P:";
 constexpr std::int64_t kLooseMatchRows = 400;
-
-// The part id of the app's own part label, none for any other code.
-std::optional<std::int64_t> partLabelId(const std::string& code) {
-  if (code.compare(0, kPartLabelPrefix.size(), kPartLabelPrefix) != 0) return std::nullopt;
-  const std::string rest = trimmedText(code.substr(kPartLabelPrefix.size()));
-  std::int64_t id = 0;
-  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), id);
-  if (error != std::errc() || end != rest.data() + rest.size() || id <= 0) return std::nullopt;
-  return id;
-}
 
 std::optional<std::string> currentOrganization() {
   const auto& context = AuthService::instance().organizationContext();
@@ -78,43 +67,12 @@ std::optional<std::string> localText(const sqlite::Row& row, const char* column)
   return std::nullopt;
 }
 
-// The offline copy of the catalog searched like the backend's; the part it finds is read back
-// from the backend. Nothing found on any failure.
-base::Future<std::optional<PartsRow>> fromLocalCopy(const std::vector<std::string>& variants,
-                                                    const std::string& compactCode) {
-  std::optional<sqlite::Row> local;
-  try {
-    co_await SQLiteManager::instance().initialize();
-    auto db = SQLiteManager::database();
-    std::string marks;
-    for (std::size_t i = 0; i < variants.size(); ++i) marks += i ? ", ?" : "?";
-    sqlite::Args args;
-    for (int column = 0; column < 3; ++column)
-      for (const auto& v : variants) args.emplace_back(v);
-    const auto exact = co_await db->rawQuery("SELECT * FROM local_parts WHERE barcode IN (" +
-                                                 marks + ") OR part_number IN (" + marks +
-                                                 ") OR mfg_part_number IN (" + marks + ") LIMIT 1",
-                                             args);
-    if (!exact.empty()) {
-      local = exact.front();
-    } else if (compactCode.size() >= 3) {
-      for (const auto& row : co_await db->rawQuery("SELECT * FROM local_parts")) {
-        for (const char* column : {"barcode", "part_number", "mfg_part_number"}) {
-          if (PartSearch::compact(localText(row, column)) != compactCode) continue;
-          local = row;
-          break;
-        }
-        if (local) break;
-      }
-    }
-  } catch (...) {
-    co_return std::nullopt;
-  }
-  if (!local) co_return std::nullopt;
-  const sqlite::Value& id = (*local)["id"];
+// The part a row of the device's copy names, read back from the backend by id, else by its key.
+base::Future<std::optional<PartsRow>> backendPartOf(const sqlite::Row& local) {
+  const sqlite::Value& id = local["id"];
   if (id.isInteger() && id.asInteger() > 0)
     if (auto part = co_await firstPart("id", id.asInteger())) co_return part;
-  if (auto key = localText(*local, "part_id"); key && !key->empty())
+  if (auto key = localText(local, "part_id"); key && !key->empty())
     co_return co_await firstPart("part_id", *key);
   co_return std::nullopt;
 }
@@ -139,8 +97,10 @@ base::Future<BarcodeLookupResult> BarcodeLookupService::lookup(std::string code)
 }
 
 base::Future<std::optional<PartsRow>> BarcodeLookupService::findPart(std::string code) {
-  if (auto id = partLabelId(code))
-    if (auto part = co_await firstPart("id", *id)) co_return part;
+  // The app's own bin-tab code; a location's code is looked up like any other code.
+  if (const auto label = MaterialLabelCode::parse(code);
+      label && label->kind == MaterialLabelKind::part)
+    if (auto part = co_await firstPart("id", label->id)) co_return part;
   const auto variants = PartSearch::barcodeVariants(code);
   for (const auto& variant : variants)
     if (auto part = co_await firstPart("barcode", variant)) co_return part;
@@ -151,7 +111,35 @@ base::Future<std::optional<PartsRow>> BarcodeLookupService::findPart(std::string
   const std::string compactCode = PartSearch::compact(code);
   if (compactCode.size() >= 3)
     if (auto part = co_await looseMatch(compactCode)) co_return part;
-  co_return co_await fromLocalCopy(variants, compactCode);
+  // The device's copy searched the same way; what it finds is read back from the backend.
+  try {
+    const auto local = co_await findLocalPart(code);
+    if (local) co_return co_await backendPartOf(*local);
+  } catch (...) {
+  }
+  co_return std::nullopt;
+}
+
+base::Future<std::optional<sqlite::Row>> BarcodeLookupService::findLocalPart(std::string code) {
+  const auto variants = PartSearch::barcodeVariants(code);
+  const std::string compactCode = PartSearch::compact(code);
+  co_await SQLiteManager::instance().initialize();
+  auto db = SQLiteManager::database();
+  std::string marks;
+  for (std::size_t i = 0; i < variants.size(); ++i) marks += i ? ", ?" : "?";
+  sqlite::Args args;
+  for (int column = 0; column < 3; ++column)
+    for (const auto& v : variants) args.emplace_back(v);
+  auto exact = co_await db->rawQuery("SELECT * FROM local_parts WHERE barcode IN (" + marks +
+                                         ") OR part_number IN (" + marks +
+                                         ") OR mfg_part_number IN (" + marks + ") LIMIT 1",
+                                     args);
+  if (!exact.empty()) co_return std::move(exact.front());
+  if (compactCode.size() < 3) co_return std::nullopt;
+  for (auto& row : co_await db->rawQuery("SELECT * FROM local_parts"))
+    for (const char* column : {"barcode", "part_number", "mfg_part_number"})
+      if (PartSearch::compact(localText(row, column)) == compactCode) co_return std::move(row);
+  co_return std::nullopt;
 }
 
 base::Future<std::optional<base::Json>> BarcodeLookupService::findTool(std::string code) {

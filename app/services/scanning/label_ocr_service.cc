@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "platform/images/image_pick.h"
+#include "platform/camera/camera.h"
 #include "platform/images/picture_reading.h"
 
 namespace app {
@@ -26,7 +26,7 @@ base::Future<ScannedLabel> LabelOcrService::readFile(std::string path) {
 
 base::Future<std::optional<ScannedLabel>> LabelOcrService::capture() {
   if (auto& standIn = captureStandInForTesting()) co_return co_await standIn();
-  const auto photo = co_await images::takePhoto(
+  const auto photo = co_await camera::takePhoto(
       {.title = "Photograph the label", .maxWidth = 2560, .jpegQuality = 95});
   if (!photo) co_return std::nullopt;
   co_return co_await readFile((*photo)->path());

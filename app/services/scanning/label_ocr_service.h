@@ -17,8 +17,9 @@ class LabelOcrService {
 
   // The barcode first, then the text; pages 1. Never fails: what cannot be read is left empty.
   base::Future<ScannedLabel> readFile(std::string path);
-  // One photo (at most 2560 pixels wide, quality 95) read by readFile, its file removed after;
-  // none when the user cancels. Errors of the picker reach the caller.
+  // One photo (a still of a camera where one exists, else from the file chooser; at most 2560
+  // pixels wide, quality 95) read by readFile, its file removed after; none when the user
+  // cancels. Errors of the picker reach the caller.
   base::Future<std::optional<ScannedLabel>> capture();
 
   // Tests answer here in place of the photo; unset, capture takes one.

@@ -205,6 +205,35 @@ TEST_F(LocationSharingTest, OptOutClearsThePositionAndAFailedOneIsSentAtTheNextS
   EXPECT_TRUE(wait(service().loadTeamLocations()).empty());
 }
 
+TEST_F(LocationSharingTest, AnUploadThatLandsAfterTheOptOutDoesNotShareThePositionAgain) {
+  ASSERT_TRUE(wait(service().enableSharing()));
+  fix(40, -3);
+  now_ = now_.add(std::chrono::seconds(61));
+
+  // The next upload is on its way but slow: the opt-out overtakes it.
+  proxy_->policy = [](const testing::ProxyRequest& r) {
+    return r.method == "POST" && r.target.starts_with("/rest/v1/technician_locations")
+               ? testing::FaultProxy::Step::kHold
+               : testing::FaultProxy::Step::kForward;
+  };
+  const int before = service().uploadsFinished();
+  geoclue_->move(41, -4, 8, DateTime::now());
+  ASSERT_TRUE(waitUntil([&] { return proxy_->heldCount() == 1; }));
+  proxy_->policy = nullptr;
+  wait(service().disableSharing());
+  ASSERT_EQ(row(ownerId_)["latitude"], nullptr);
+
+  proxy_->releaseHeld();
+  ASSERT_TRUE(waitUntil([&] { return service().uploadsFinished() > before; }));
+  const Json stored = row(ownerId_);
+  EXPECT_EQ(stored["sharing_enabled"], false);
+  EXPECT_EQ(stored["latitude"], nullptr);
+  EXPECT_EQ(stored["longitude"], nullptr);
+  EXPECT_FALSE(
+      prefs_->containsKey(std::string(LocationTrackingService::kPendingOptOutKey) + ":" + ownerId_));
+  EXPECT_TRUE(wait(service().loadTeamLocations()).empty());
+}
+
 TEST_F(LocationSharingTest, TheTeamListHoldsSharersOfTheLastTwoHoursNamedByTheirTechnicianRecord) {
   now_ = DateTime::utc(2026, 3, 2, 10, 0);
   const std::string limit = now_.subtract(std::chrono::seconds(7200)).toIso8601String();

@@ -234,6 +234,29 @@ TEST_F(LocationSharingTest, AnUploadThatLandsAfterTheOptOutDoesNotShareThePositi
   EXPECT_TRUE(wait(service().loadTeamLocations()).empty());
 }
 
+TEST_F(LocationSharingTest, AnUploadFinishingAfterAnAccountSwitchDoesNotHoldBackTheNextUsersFirstFix) {
+  ASSERT_TRUE(wait(service().enableSharing()));
+  proxy_->policy = [](const testing::ProxyRequest& r) {
+    return r.method == "POST" && r.target.starts_with("/rest/v1/technician_locations")
+               ? testing::FaultProxy::Step::kHold
+               : testing::FaultProxy::Step::kForward;
+  };
+  geoclue_->move(40, -3, 8, DateTime::now());
+  ASSERT_TRUE(waitUntil([&] { return proxy_->heldCount() == 1; }));
+  proxy_->policy = nullptr;
+
+  const std::string member = signInMember("sharing-next");
+  const int before = service().uploadsFinished();
+  proxy_->releaseHeld();
+  ASSERT_TRUE(waitUntil([&] { return service().uploadsFinished() > before; }));
+
+  // The member's own run: their first fix goes up at once, whatever the owner's run did.
+  ASSERT_TRUE(wait(service().enableSharing()));
+  ASSERT_EQ(row(member)["latitude"], 0.0);
+  fix(41, -4);
+  EXPECT_EQ(row(member)["latitude"], 41.0);
+}
+
 TEST_F(LocationSharingTest, TheTeamListHoldsSharersOfTheLastTwoHoursNamedByTheirTechnicianRecord) {
   now_ = DateTime::utc(2026, 3, 2, 10, 0);
   const std::string limit = now_.subtract(std::chrono::seconds(7200)).toIso8601String();

@@ -127,6 +127,7 @@ void LocationTrackingService::onAuthChanged() {
     trackingUser_.clear();
     lastPosition_.reset();
     lastUpload_.reset();
+    ++accountRuns_;
     notifyListeners();
   }
   // A user who signs in (the app's start restoring a session included) gets an opt-out that did
@@ -279,14 +280,15 @@ void LocationTrackingService::onPosition(const device::Position& position) {
 
 base::Future<void> LocationTrackingService::uploadStep(device::Position position, std::string userId,
                                                        base::DateTime moment) {
-  const int optOuts = optOuts_;
+  const int optOuts = optOuts_, run = accountRuns_;
   co_await uploadPosition(std::move(position), userId);
   // Switched off while the upload was on its way: it may have landed after the opt-out and
   // shared the position again.
   if (optOuts_ != optOuts && !(sharingEnabled_ && trackingUser_ == userId))
     co_await sendOptOut(userId);
-  // Set once the step is done, so a fix during the upload is measured from the one before.
-  lastUpload_ = moment;
+  // Set once the step is done, so a fix during the upload is measured from the one before; not
+  // when another account took over meanwhile, whose run starts afresh.
+  if (accountRuns_ == run) lastUpload_ = moment;
   ++uploadsFinished_;
 }
 

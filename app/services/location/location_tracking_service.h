@@ -91,7 +91,8 @@ class LocationTrackingService : public base::ChangeNotifier {
   std::optional<device::Position> lastPosition_;
   std::optional<base::DateTime> lastUpload_;
   int uploadsFinished_ = 0;
-  int optOuts_ = 0;  // disableSharing calls, so an upload can tell one happened while it ran
+  int optOuts_ = 0;
+  int accountRuns_ = 0;  // account changes that ended a run of tracking  // disableSharing calls, so an upload can tell one happened while it ran
 };
 
 // One fix on demand, for screens that want a position rather than a stream.

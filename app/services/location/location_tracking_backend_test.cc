@@ -257,6 +257,21 @@ TEST_F(LocationSharingTest, AnUploadFinishingAfterAnAccountSwitchDoesNotHoldBack
   EXPECT_EQ(row(member)["latitude"], 41.0);
 }
 
+TEST_F(LocationSharingTest, AMemberWhoLeavesTheOrganizationTakesTheirPositionAlong) {
+  const std::string member = signInMember("sharing-leaver");
+  ASSERT_TRUE(wait(service().enableSharing()));
+  fix(40, -3);
+  sql("delete from public.organization_members where organization_id = $1::uuid and "
+      "user_id = $2::uuid",
+      {org_, member});
+  wait(service().disableSharing());
+
+  signInOwner();
+  EXPECT_TRUE(wait(service().loadTeamLocations()).empty());
+  const Json stored = row(member);
+  EXPECT_TRUE(stored.is_null() || stored["latitude"].is_null()) << stored.dump();
+}
+
 TEST_F(LocationSharingTest, TheTeamListHoldsSharersOfTheLastTwoHoursNamedByTheirTechnicianRecord) {
   now_ = DateTime::utc(2026, 3, 2, 10, 0);
   const std::string limit = now_.subtract(std::chrono::seconds(7200)).toIso8601String();

@@ -270,6 +270,21 @@ TEST_F(LocationSharingTest, AMemberWhoLeavesTheOrganizationTakesTheirPositionAlo
   EXPECT_TRUE(wait(service().loadTeamLocations()).empty());
   const Json stored = row(member);
   EXPECT_TRUE(stored.is_null() || stored["latitude"].is_null()) << stored.dump();
+
+  // Sharing in the organization they move to.
+  const std::string next =
+      value("insert into public.organizations (name) values ('Next Crew') returning id::text");
+  sql("insert into public.organization_members (organization_id, user_id, role) "
+      "values ($1::uuid, $2::uuid, 'member')",
+      {next, member});
+  const std::string email = value("select email from auth.users where id = $1::uuid", {member});
+  wait(SupaLoom::client()->auth().signInWithPassword(email, kPassword));
+  AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = next, .role = "member"});
+  ASSERT_TRUE(wait(service().enableSharing()));
+  EXPECT_EQ(row(member)["organization_id"], next);
+  EXPECT_EQ(row(member)["sharing_enabled"], true);
 }
 
 TEST_F(LocationSharingTest, TheTeamListHoldsSharersOfTheLastTwoHoursNamedByTheirTechnicianRecord) {

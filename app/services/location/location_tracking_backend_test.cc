@@ -205,6 +205,88 @@ TEST_F(LocationSharingTest, OptOutClearsThePositionAndAFailedOneIsSentAtTheNextS
   EXPECT_TRUE(wait(service().loadTeamLocations()).empty());
 }
 
+TEST_F(LocationSharingTest, AnUploadThatLandsAfterTheOptOutDoesNotShareThePositionAgain) {
+  ASSERT_TRUE(wait(service().enableSharing()));
+  fix(40, -3);
+  now_ = now_.add(std::chrono::seconds(61));
+
+  // The next upload is on its way but slow: the opt-out overtakes it.
+  proxy_->policy = [](const testing::ProxyRequest& r) {
+    return r.method == "POST" && r.target.starts_with("/rest/v1/technician_locations")
+               ? testing::FaultProxy::Step::kHold
+               : testing::FaultProxy::Step::kForward;
+  };
+  const int before = service().uploadsFinished();
+  geoclue_->move(41, -4, 8, DateTime::now());
+  ASSERT_TRUE(waitUntil([&] { return proxy_->heldCount() == 1; }));
+  proxy_->policy = nullptr;
+  wait(service().disableSharing());
+  ASSERT_EQ(row(ownerId_)["latitude"], nullptr);
+
+  proxy_->releaseHeld();
+  ASSERT_TRUE(waitUntil([&] { return service().uploadsFinished() > before; }));
+  const Json stored = row(ownerId_);
+  EXPECT_EQ(stored["sharing_enabled"], false);
+  EXPECT_EQ(stored["latitude"], nullptr);
+  EXPECT_EQ(stored["longitude"], nullptr);
+  EXPECT_FALSE(
+      prefs_->containsKey(std::string(LocationTrackingService::kPendingOptOutKey) + ":" + ownerId_));
+  EXPECT_TRUE(wait(service().loadTeamLocations()).empty());
+}
+
+TEST_F(LocationSharingTest, AnUploadFinishingAfterAnAccountSwitchDoesNotHoldBackTheNextUsersFirstFix) {
+  ASSERT_TRUE(wait(service().enableSharing()));
+  proxy_->policy = [](const testing::ProxyRequest& r) {
+    return r.method == "POST" && r.target.starts_with("/rest/v1/technician_locations")
+               ? testing::FaultProxy::Step::kHold
+               : testing::FaultProxy::Step::kForward;
+  };
+  geoclue_->move(40, -3, 8, DateTime::now());
+  ASSERT_TRUE(waitUntil([&] { return proxy_->heldCount() == 1; }));
+  proxy_->policy = nullptr;
+
+  const std::string member = signInMember("sharing-next");
+  const int before = service().uploadsFinished();
+  proxy_->releaseHeld();
+  ASSERT_TRUE(waitUntil([&] { return service().uploadsFinished() > before; }));
+
+  // The member's own run: their first fix goes up at once, whatever the owner's run did.
+  ASSERT_TRUE(wait(service().enableSharing()));
+  ASSERT_EQ(row(member)["latitude"], 0.0);
+  fix(41, -4);
+  EXPECT_EQ(row(member)["latitude"], 41.0);
+}
+
+TEST_F(LocationSharingTest, AMemberWhoLeavesTheOrganizationTakesTheirPositionAlong) {
+  const std::string member = signInMember("sharing-leaver");
+  ASSERT_TRUE(wait(service().enableSharing()));
+  fix(40, -3);
+  sql("delete from public.organization_members where organization_id = $1::uuid and "
+      "user_id = $2::uuid",
+      {org_, member});
+  wait(service().disableSharing());
+
+  signInOwner();
+  EXPECT_TRUE(wait(service().loadTeamLocations()).empty());
+  const Json stored = row(member);
+  EXPECT_TRUE(stored.is_null() || stored["latitude"].is_null()) << stored.dump();
+
+  // Sharing in the organization they move to.
+  const std::string next =
+      value("insert into public.organizations (name) values ('Next Crew') returning id::text");
+  sql("insert into public.organization_members (organization_id, user_id, role) "
+      "values ($1::uuid, $2::uuid, 'member')",
+      {next, member});
+  const std::string email = value("select email from auth.users where id = $1::uuid", {member});
+  wait(SupaLoom::client()->auth().signInWithPassword(email, kPassword));
+  AuthService::instance().setCurrentUser(*SupaLoom::client()->auth().currentUser());
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = next, .role = "member"});
+  ASSERT_TRUE(wait(service().enableSharing()));
+  EXPECT_EQ(row(member)["organization_id"], next);
+  EXPECT_EQ(row(member)["sharing_enabled"], true);
+}
+
 TEST_F(LocationSharingTest, TheTeamListHoldsSharersOfTheLastTwoHoursNamedByTheirTechnicianRecord) {
   now_ = DateTime::utc(2026, 3, 2, 10, 0);
   const std::string limit = now_.subtract(std::chrono::seconds(7200)).toIso8601String();

@@ -127,6 +127,7 @@ void LocationTrackingService::onAuthChanged() {
     trackingUser_.clear();
     lastPosition_.reset();
     lastUpload_.reset();
+    ++accountRuns_;
     notifyListeners();
   }
   // A user who signs in (the app's start restoring a session included) gets an opt-out that did
@@ -194,15 +195,20 @@ base::Future<void> LocationTrackingService::disableSharing() {
   sharingEnabled_ = false;
   stopTracking();
   trackingUser_.clear();
+  ++optOuts_;
   if (!user.empty()) {
     co_await storeBool(keyFor(kPreferenceKey, user), false);
-    // Kept until the backend has taken the opt-out, so a failed one is sent at the next start.
-    co_await storeBool(keyFor(kPendingOptOutKey, user), true);
-    const auto org = AuthService::instance().currentOrganizationId();
-    if (co_await updateSharingFlag(false, user, org.value_or("")))
-      co_await storeBool(keyFor(kPendingOptOutKey, user), std::nullopt);
+    co_await sendOptOut(user);
   }
   notifyListeners();
+}
+
+base::Future<void> LocationTrackingService::sendOptOut(std::string userId) {
+  // Kept until the backend has taken the opt-out, so a failed one is sent at the next start.
+  co_await storeBool(keyFor(kPendingOptOutKey, userId), true);
+  const auto org = AuthService::instance().currentOrganizationId();
+  if (co_await updateSharingFlag(false, userId, org.value_or("")))
+    co_await storeBool(keyFor(kPendingOptOutKey, userId), std::nullopt);
 }
 
 base::Future<void> LocationTrackingService::sendPendingOptOut(std::string userId) {
@@ -274,9 +280,15 @@ void LocationTrackingService::onPosition(const device::Position& position) {
 
 base::Future<void> LocationTrackingService::uploadStep(device::Position position, std::string userId,
                                                        base::DateTime moment) {
-  co_await uploadPosition(std::move(position), std::move(userId));
-  // Set once the step is done, so a fix during the upload is measured from the one before.
-  lastUpload_ = moment;
+  const int optOuts = optOuts_, run = accountRuns_;
+  co_await uploadPosition(std::move(position), userId);
+  // Switched off while the upload was on its way: it may have landed after the opt-out and
+  // shared the position again.
+  if (optOuts_ != optOuts && !(sharingEnabled_ && trackingUser_ == userId))
+    co_await sendOptOut(userId);
+  // Set once the step is done, so a fix during the upload is measured from the one before; not
+  // when another account took over meanwhile, whose run starts afresh.
+  if (accountRuns_ == run) lastUpload_ = moment;
   ++uploadsFinished_;
 }
 

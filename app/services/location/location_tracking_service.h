@@ -78,6 +78,8 @@ class LocationTrackingService : public base::ChangeNotifier {
   // Writes the switch to the backend row; false when the write failed.
   base::Future<bool> updateSharingFlag(bool enabled, std::string userId, std::string organization);
   base::Future<void> sendPendingOptOut(std::string userId);
+  // Clears the user's row; marked pending until the backend took it.
+  base::Future<void> sendOptOut(std::string userId);
   void onAuthChanged();
 
   device::Geolocation* geolocation_ = nullptr;
@@ -89,6 +91,8 @@ class LocationTrackingService : public base::ChangeNotifier {
   std::optional<device::Position> lastPosition_;
   std::optional<base::DateTime> lastUpload_;
   int uploadsFinished_ = 0;
+  int optOuts_ = 0;
+  int accountRuns_ = 0;  // account changes that ended a run of tracking  // disableSharing calls, so an upload can tell one happened while it ran
 };
 
 // One fix on demand, for screens that want a position rather than a stream.

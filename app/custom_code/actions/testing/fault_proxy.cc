@@ -46,6 +46,7 @@ FaultProxy::FaultProxy(std::string backendUrl) : backend_(std::move(backendUrl))
 }
 
 FaultProxy::~FaultProxy() {
+  releaseHeld();
   while (inFlight_ > 0) g_main_context_iteration(nullptr, TRUE);
   soup_server_disconnect(server_);
   g_object_unref(server_);
@@ -82,9 +83,29 @@ void FaultProxy::handle(SoupServerMessage* msg) {
       return;
     }
   }
+  if (step == Step::kHold) {
+    g_object_ref(msg);
+    soup_server_message_pause(msg);
+    held_.emplace_back(msg, std::move(r));
+    return;
+  }
+  forward(msg, r, step);
+}
+
+void FaultProxy::releaseHeld() {
+  auto held = std::move(held_);
+  held_.clear();
+  for (auto& [msg, r] : held) {
+    forward(msg, r, Step::kForward, /*paused=*/true);
+    g_object_unref(msg);
+  }
+}
+
+void FaultProxy::forward(SoupServerMessage* msg, const ProxyRequest& r, Step step, bool paused) {
   SoupMessage* out = soup_message_new(r.method.c_str(), (backend_ + r.target).c_str());
   if (!out) {
     answer(msg, {400, "bad target"}, "text/plain");
+    if (paused) soup_server_message_unpause(msg);
     return;
   }
   SoupMessageHeadersIter it;
@@ -105,7 +126,7 @@ void FaultProxy::handle(SoupServerMessage* msg) {
     g_bytes_unref(bytes);
   }
   g_object_ref(msg);
-  soup_server_message_pause(msg);
+  if (!paused) soup_server_message_pause(msg);
   ++inFlight_;
   auto* p = new Pending{this, msg, out, r, step};
   soup_session_send_and_read_async(session_, out, G_PRIORITY_DEFAULT, nullptr,

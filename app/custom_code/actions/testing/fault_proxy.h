@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app::testing {
@@ -26,7 +27,8 @@ struct ProxyAnswer {
 
 class FaultProxy {
  public:
-  enum class Step { kForward, kRefuse, kDropAnswer };
+  // kHold: kept unanswered and unsent until releaseHeld(), to let later requests overtake it.
+  enum class Step { kForward, kRefuse, kDropAnswer, kHold };
   using Policy = std::function<Step(const ProxyRequest&)>;
   // An answer given without asking the backend, or none to go on.
   using Intercept = std::function<std::optional<ProxyAnswer>(const ProxyRequest&)>;
@@ -43,6 +45,9 @@ class FaultProxy {
   Intercept intercept;
   Rewrite rewrite;
   const std::vector<ProxyRequest>& seen() const { return seen_; }
+  std::size_t heldCount() const { return held_.size(); }
+  // Sends the held requests on to the backend, in the order they came.
+  void releaseHeld();
 
  private:
   struct Pending;
@@ -50,6 +55,7 @@ class FaultProxy {
                        gpointer self);
   static void forwarded(GObject* source, GAsyncResult* result, gpointer pending);
   void handle(SoupServerMessage* msg);
+  void forward(SoupServerMessage* msg, const ProxyRequest& r, Step step, bool paused = false);
 
   std::string backend_;
   SoupServer* server_ = nullptr;
@@ -57,6 +63,7 @@ class FaultProxy {
   int port_ = 0;
   int inFlight_ = 0;
   std::vector<ProxyRequest> seen_;
+  std::vector<std::pair<SoupServerMessage*, ProxyRequest>> held_;
 };
 
 }  // namespace app::testing

@@ -804,9 +804,15 @@ void RenderImage::paint(PaintContext& context, Offset origin) {
   cairo_save(cr);
   cairo_rectangle(cr, origin.dx, origin.dy, size().width, size().height);
   cairo_clip(cr);
-  cairo_translate(cr, origin.dx + (size().width - w) / 2, origin.dy + (size().height - h) / 2);
+  const double left = origin.dx + (size().width - w) / 2, top = origin.dy + (size().height - h) / 2;
+  cairo_rectangle(cr, left, top, w, h);
+  cairo_clip(cr);
+  cairo_translate(cr, left, top);
   cairo_scale(cr, sx, sy);
   cairo_set_source_surface(cr, surface_, 0, 0);
+  // A scaled picture's edge pixels would blend with transparency outside it; images that meet
+  // (map tiles) then show the page through a seam.
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_paint(cr);
   cairo_restore(cr);
 }

@@ -1701,5 +1701,51 @@ TEST(Painting, AScreenIsWrittenAsAPngHeadless) {
   cairo_surface_destroy(s);
 }
 
+// A PNG of one colour, made here.
+std::shared_ptr<const std::vector<std::uint8_t>> solidPng(int w, int h, double r, double g, double b) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, r, g, b);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  auto out = std::make_shared<std::vector<std::uint8_t>>();
+  cairo_surface_write_to_png_stream(
+      s,
+      [](void* v, const unsigned char* d, unsigned int n) {
+        static_cast<std::vector<std::uint8_t>*>(v)->insert(
+            static_cast<std::vector<std::uint8_t>*>(v)->end(), d, d + n);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      out.get());
+  cairo_surface_destroy(s);
+  return out;
+}
+
+// Enlarged pictures keep their colour to the last pixel, so two that meet show no seam of the page
+// between them; a picture smaller than its box leaves the rest of the box to the page.
+TEST(Painting, EnlargedPicturesMeetWithoutASeamAndLeaveTheirBoxesMarginsAlone) {
+  const auto red = solidPng(4, 4, 1, 0, 0);
+  Laid l({120, 60});
+  l.pump(Align({.alignment = Alignments::topLeft,
+                .child = Row({.mainAxisSize = MainAxisSize::min, .children = {
+                    ImageMemory(red, {.width = 50, .height = 50, .fit = BoxFit::fill}),
+                    ImageMemory(red, {.width = 50, .height = 50, .fit = BoxFit::fill}),
+                    ImageMemory(red, {.width = 20, .height = 50, .fit = BoxFit::contain})}})}));
+  l.settle();
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 60);
+  cairo_t* cr = cairo_create(s);
+  l.tree.paint(cr, Colors::black);
+  cairo_destroy(cr);
+  const std::uint32_t painted = 0xffff0000;
+  for (int x : {0, 49, 50, 99}) EXPECT_EQ(pixel(s, x, 25), painted) << "x " << x;
+  EXPECT_EQ(pixel(s, 25, 0), painted);
+  EXPECT_EQ(pixel(s, 25, 49), painted);
+  // The third picture is 20 square, centred in its 20 x 50 box.
+  EXPECT_EQ(pixel(s, 110, 25), painted);
+  EXPECT_EQ(pixel(s, 110, 5), 0xff000000u);
+  EXPECT_EQ(pixel(s, 110, 45), 0xff000000u);
+  cairo_surface_destroy(s);
+}
+
 }  // namespace
 }  // namespace ui

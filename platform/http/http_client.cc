@@ -164,9 +164,12 @@ void stopTooLarge(Pending* p) {
 void onGotHeaders(SoupMessage* msg, gpointer data) {
   auto* p = static_cast<Pending*>(data);
   SoupMessageHeaders* headers = soup_message_get_response_headers(msg);
-  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
-      static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers)) > p->maxBody)
+  if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) return;
+  const auto length = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+  if (length > p->maxBody)
     stopTooLarge(p);
+  else if (soup_message_get_method(msg) != SOUP_METHOD_HEAD)
+    p->body.reserve(length);  // one buffer, not one that grows (and is copied) as chunks arrive
 }
 
 gboolean onTimeLimit(gpointer data) {

@@ -59,9 +59,11 @@ class FakeQuoteService : public QuotePortalService {
     config = c;
     co_return;
   }
-  base::Future<Json> listQuoteRequests() override {
+  base::Future<std::vector<QuoteRequestsRow>> listQuoteRequests() override {
     if (listError) throw std::runtime_error(*listError);
-    co_return requests;
+    std::vector<QuoteRequestsRow> rows;
+    for (const Json& r : requests) rows.emplace_back(r);
+    co_return rows;
   }
   base::Future<void> updateDealValue(std::int64_t id, std::optional<double> value) override {
     dealValues.push_back({id, value});
@@ -671,6 +673,10 @@ TEST(QuoteMachineLine, QuantityPriceAndTotal) {
       {{{"machine_quantity", 1}, {"per_unit_amount", 1250}}, "1 machine · $1,250.00 ea"},
       {{{"machine_quantity", 3}, {"per_unit_amount", 99.999}, {"request_total", 300}},
        "3 machines · $100.00 ea · $300.00 total"},
+      // Read in place: numbers may come as decimal text, a value of another kind is none.
+      {{{"machine_quantity", "2"}, {"per_unit_amount", "1250.5"}}, "2 machines · $1,250.50 ea"},
+      {{{"machine_quantity", 2.9}, {"request_total", "abc"}}, "2 machines"},
+      {{{"machine_quantity", true}, {"per_unit_amount", Json::array({1})}}, ""},
   };
   for (const auto& [row, line] : cases) EXPECT_EQ(quoteMachineLine(row), line) << row;
   EXPECT_EQ(splitStageText(" a ,;\n b;"), (std::vector<std::string>{"a", "b"}));

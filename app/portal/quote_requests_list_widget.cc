@@ -47,26 +47,31 @@ constexpr const char* kNoRequests = "No quote requests yet.";
 constexpr double kColumnWidth = 280;
 const IconData kViewList{0xe8ef}, kViewColumn{0xe8ec}, kMoreVert{0xe5d4}, kClose{0xe5cd};
 
-std::string text(const Json& row, const char* key) {
-  auto it = row.find(key);
-  return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
+// Columns read in place and leniently: a value of another kind reads as missing, and numeric
+// columns may come as numbers or decimal text.
+std::string text(const QuoteRequestsRow& row, std::string_view key) {
+  auto v = row.column(key);
+  return v && v->isString() ? std::string(v->string()) : std::string();
 }
-std::optional<double> number(const Json& row, const char* key) {
-  auto it = row.find(key);
-  if (it == row.end() || it->is_null()) return std::nullopt;
-  if (it->is_number()) return it->get<double>();
-  if (it->is_string())
-    if (auto m = Money::parse(it->get<std::string>())) return m->toDouble();
+std::optional<double> number(const QuoteRequestsRow& row, std::string_view key) {
+  auto v = row.column(key);
+  if (!v || v->isNull()) return std::nullopt;
+  if (v->isNumber()) return v->number();
+  if (v->isString())
+    if (auto m = Money::parse(std::string(v->string()))) return m->toDouble();
   return std::nullopt;
 }
-std::optional<std::int64_t> idOf(const Json& row) {
-  auto it = row.find("id");
-  if (it == row.end() || !it->is_number_integer()) return std::nullopt;
-  return it->get<std::int64_t>();
+std::optional<std::int64_t> integer(const QuoteRequestsRow& row, std::string_view key) {
+  auto v = row.column(key);
+  if (!v || v->kind() != supabase::JsonView::Kind::kInteger) return std::nullopt;
+  return v->integer();
 }
-std::string statusOf(const Json& row) {
-  auto it = row.find("status");
-  return it != row.end() && it->is_string() ? it->get<std::string>() : "new";
+std::optional<std::int64_t> idOf(const QuoteRequestsRow& row) {
+  return integer(row, "id");
+}
+std::string statusOf(const QuoteRequestsRow& row) {
+  auto v = row.column("status");
+  return v && v->isString() ? std::string(v->string()) : "new";
 }
 std::string wholeNumber(double value) {
   return Money::fromDouble(value).roundedTo(0).toString(0);
@@ -288,14 +293,14 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
   // ---- Board ----
 
   // The requests of each status, in list order; made once per load.
-  const std::vector<const Json*>& inStage(const std::string& stage) const {
-    static const std::vector<const Json*> none;
+  const std::vector<const QuoteRequestsRow*>& inStage(const std::string& stage) const {
+    static const std::vector<const QuoteRequestsRow*> none;
     auto it = byStatus_.find(stage);
     return it == byStatus_.end() ? none : it->second;
   }
   void groupByStatus() {
     byStatus_.clear();
-    for (const Json& r : requests_) byStatus_[statusOf(r)].push_back(&r);
+    for (const QuoteRequestsRow& r : requests_) byStatus_[statusOf(r)].push_back(&r);
   }
 
   Widget boardView(BuildContext& context) {
@@ -321,7 +326,7 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
   Widget column(BuildContext& context, const std::string& stage) {
     const auto& theme = WexloomTheme::of(context);
     const Color colour = statusColor(theme, stage);
-    auto cards = std::make_shared<std::vector<const Json*>>(inStage(stage));
+    auto cards = std::make_shared<std::vector<const QuoteRequestsRow*>>(inStage(stage));
     auto scroll = columnScroll(stage);
     return SizedBox(
         {.width = kColumnWidth,
@@ -390,7 +395,7 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
                          }})});
   }
 
-  Widget cardBody(BuildContext& context, const Json& r) {
+  Widget cardBody(BuildContext& context, const QuoteRequestsRow& r) {
     const auto& theme = WexloomTheme::of(context);
     const TextStyle small = theme.bodySmall().merge({.color = theme.secondaryText()});
     std::vector<Widget> lines{Text(text(r, "requester_name"), {.style = theme.titleSmall()})};
@@ -428,11 +433,11 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
                           .children = std::move(lines)})});
   }
 
-  Widget card(BuildContext& context, const Json& r) {
+  Widget card(BuildContext& context, const QuoteRequestsRow& r) {
     const auto id = idOf(r);
     const std::string key = id ? std::to_string(*id) : "none";
     Widget body = cardBody(context, r);
-    const Json row = r;
+    const QuoteRequestsRow row = r;
     return LongPressDraggable(
         {.key = ValueKey("lead-card-" + key),
          .data = std::make_pair(id.value_or(0), statusOf(r)),
@@ -459,8 +464,8 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
                 .selected = filter_ == stage,
                 .onSelected = [this, stage](bool) { setState([&] { filter_ = stage; }); }}));
     }
-    auto shown = std::make_shared<std::vector<const Json*>>();
-    for (const Json& r : requests_)
+    auto shown = std::make_shared<std::vector<const QuoteRequestsRow*>>();
+    for (const QuoteRequestsRow& r : requests_)
       if (!filter_ || statusOf(r) == *filter_) shown->push_back(&r);
     Widget rows =
         shown->empty()
@@ -481,7 +486,7 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
                       Expanded({.child = std::move(rows)})}});
   }
 
-  Widget listRow(BuildContext& context, const Json& r) {
+  Widget listRow(BuildContext& context, const QuoteRequestsRow& r) {
     const auto& theme = WexloomTheme::of(context);
     const std::string status = statusOf(r);
     const Color colour = statusColor(theme, status);
@@ -494,17 +499,17 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
       if (!line.empty()) lines.push_back(Text(line, {.style = small}));
     };
     add(text(r, "company_name"));
-    const std::string source =
-        r.contains("source") && r["source"].is_string() ? text(r, "source") : "web";
+    const auto sourceColumn = r.column("source");
+    const std::string source = sourceColumn && sourceColumn->isString() ? text(r, "source") : "web";
     add(source + " · " + dateOf(text(r, "created_at")));
     add(text(r, "requester_email"));
     add(text(r, "requester_phone"));
     add(quoteMachineLine(r));
-    if (r.contains("estimate_id") && r["estimate_id"].is_number_integer())
-      add("Estimate #" + std::to_string(r["estimate_id"].get<std::int64_t>()));
+    const auto estimateId = integer(r, "estimate_id");
+    if (estimateId) add("Estimate #" + std::to_string(*estimateId));
     add(text(r, "project_description"));
-    const Json row = r;
-    const bool hasEstimate = r.contains("estimate_id") && r["estimate_id"].is_number_integer();
+    const QuoteRequestsRow row = r;
+    const bool hasEstimate = estimateId.has_value();
     return ListTile(
         {.key = ValueKey("lead-row-" + key),
          .leading = CircleAvatar(
@@ -559,7 +564,7 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
       if (stages.empty()) stages = {"new", "reviewing", "quoted", "won", "lost"};
       setState([&] {
         stages_ = std::move(stages);
-        requests_ = requests.is_array() ? std::move(requests) : Json::array();
+        requests_ = std::move(requests);
         groupByStatus();
         loading_ = false;
       });
@@ -572,7 +577,7 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
     }
   }
 
-  Task<> _cardSheet(Json row) {
+  Task<> _cardSheet(QuoteRequestsRow row) {
     std::vector<std::pair<LeadAction, std::string>> entries{
         {{LeadAction::convert}, "Convert → client + estimate"},
         {{LeadAction::perMachine}, "Per-machine quote…"},
@@ -597,7 +602,7 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
     if (chosen) co_await _act(row, *chosen).future();
   }
 
-  Task<> _act(Json row, LeadAction action) {
+  Task<> _act(QuoteRequestsRow row, LeadAction action) {
     const auto id = idOf(row);
     switch (action.kind) {
       case LeadAction::convert:
@@ -615,9 +620,9 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
         co_await _dealDetails(row).future();
         break;
       case LeadAction::openEstimate:
-        if (row.contains("estimate_id") && row["estimate_id"].is_number_integer())
+        if (const auto estimateId = integer(row, "estimate_id"))
           co_await DocumentNavigation::pushDocument(context(), "/create-estimate",
-                                                    {{"estimateId", row["estimate_id"]}});
+                                                    {{"estimateId", *estimateId}});
         break;
       case LeadAction::move:
         if (id) co_await _setStatus(*id, action.stage).future();
@@ -637,7 +642,7 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
     co_await _load().future();
   }
 
-  Task<> _dealValue(Json row) {
+  Task<> _dealValue(QuoteRequestsRow row) {
     const auto id = idOf(row);
     if (!id) co_return;
     const auto current = number(row, "deal_value");
@@ -664,7 +669,7 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
     co_await _load().future();
   }
 
-  Task<> _dealDetails(Json row) {
+  Task<> _dealDetails(QuoteRequestsRow row) {
     const auto id = idOf(row);
     if (!id) co_return;
     auto assignees = co_await service_->listOrgAssignees();
@@ -729,13 +734,13 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
     co_await _load().future();
   }
 
-  Task<> _convert(Json row) {
+  Task<> _convert(QuoteRequestsRow row) {
     if (converting_ || !idOf(row)) co_return;
     converting_ = true;
     try {
       auto convert =
           widget().props.convert ? widget().props.convert : QuoteRequestConversion::convert;
-      const QuoteConversion done = co_await convert(row);
+      const QuoteConversion done = co_await convert(row.data());
       const std::int64_t clientId = done.clientId, estimateId = done.estimateId;
       notice("Created draft estimate " + done.estimateNumber,
              SnackBarAction{.label = "Open", .onPressed = [this, clientId, estimateId] {
@@ -754,17 +759,17 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
 
   QuotePortalService* service_ = nullptr;
   std::vector<std::string> stages_{"new", "reviewing", "quoted", "won", "lost"};
-  Json requests_ = Json::array();
+  std::vector<QuoteRequestsRow> requests_;
   bool loading_ = true, board_ = true, converting_ = false;
   std::optional<std::string> filter_, loadError_;
   std::shared_ptr<ScrollController> sideways_ = ScrollController::create();
   std::map<std::string, std::shared_ptr<ScrollController>> columnScrolls_;
-  std::map<std::string, std::vector<const Json*>> byStatus_;
+  std::map<std::string, std::vector<const QuoteRequestsRow*>> byStatus_;
 };
 
 }  // namespace
 
-std::string quoteMachineLine(const Json& r) {
+std::string quoteMachineLine(const QuoteRequestsRow& r) {
   const double quantity = number(r, "machine_quantity").value_or(1);
   const std::int64_t count = static_cast<std::int64_t>(std::trunc(quantity));
   const auto perUnit = number(r, "per_unit_amount");
@@ -774,6 +779,10 @@ std::string quoteMachineLine(const Json& r) {
   if (perUnit) line += " · " + quoteCurrency(*perUnit) + " ea";
   if (total) line += " · " + quoteCurrency(*total) + " total";
   return line;
+}
+
+std::string quoteMachineLine(const Json& request) {
+  return quoteMachineLine(QuoteRequestsRow(request));
 }
 
 std::vector<std::string> splitStageText(const std::string& typed) {

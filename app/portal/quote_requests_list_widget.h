@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/backend/supabase/database/tables/quote_requests.h"
 #include "app/services/quotes/quote_request_conversion.h"
 #include "base/future.h"
 #include "base/json.h"
@@ -43,6 +44,7 @@ class QuoteRequestsListWidget : public ui::StatefulWidget {
 
 // The machine line of a card or row ("2 machines · $1,250.00 ea · $2,500.00 total"); empty when
 // there is none.
+std::string quoteMachineLine(const QuoteRequestsRow& request);
 std::string quoteMachineLine(const base::Json& request);
 // A stage text split at commas, semicolons and line breaks, each piece trimmed, blanks dropped.
 std::vector<std::string> splitStageText(const std::string& text);

@@ -60,15 +60,15 @@ std::string plainCard(const Json& row) {
 
 class ReadyRows : public app::QuotePortalService {
  public:
-  base::Future<Json> listQuoteRequests() override {
-    Json rows = std::move(ready.front());
+  base::Future<std::vector<app::QuoteRequestsRow>> listQuoteRequests() override {
+    std::vector<app::QuoteRequestsRow> rows = std::move(ready.front());
     ready.pop_front();
     co_return rows;
   }
   base::Future<std::vector<std::string>> pipelineStages() override {
     co_return std::vector<std::string>{"new", "reviewing", "quoted", "won", "lost"};
   }
-  std::deque<Json> ready;
+  std::deque<std::vector<app::QuoteRequestsRow>> ready;
 };
 
 // The same rows as plain text (a card's lines in one text), each in a card-high row, in the
@@ -119,7 +119,10 @@ void BM_LeadBoardFirstFrame(benchmark::State& state) {
   WidgetTester t({.size = {1600, 900}});
   for (auto _ : state) {
     state.PauseTiming();
-    service.ready.push_back(requests());
+    // As a read hands them on: every row a view into one parsed page.
+    std::vector<app::QuoteRequestsRow> rows;
+    for (const supabase::Row& row : supabase::parseRows(requests().dump())) rows.emplace_back(row);
+    service.ready.push_back(std::move(rows));
     t.pumpWidget(SizedBox({}));
     t.pumpAndSettle();
     state.ResumeTiming();

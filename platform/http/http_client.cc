@@ -30,7 +30,7 @@ std::string redactedUrl(const std::string& url) {
 }
 
 struct Pending {
-  base::Completer<Response> completer;
+  base::Completer<std::shared_ptr<Response>> completer;
   SoupMessage* msg = nullptr;
   GCancellable* cancellable = nullptr;
   guint timerSource = 0;
@@ -57,12 +57,20 @@ void collectHeader(const char* name, const char* value, gpointer data) {
 
 // The answer of a finished exchange, its body read into p.body.
 void complete(Pending& p) {
-  Response r;
-  r.status = static_cast<int>(soup_message_get_status(p.msg));
-  if (const char* reason = soup_message_get_reason_phrase(p.msg)) r.reason = reason;
-  soup_message_headers_foreach(soup_message_get_response_headers(p.msg), collectHeader, &r.headers);
-  r.body = std::move(p.body);
+  auto r = std::make_shared<Response>();
+  r->status = static_cast<int>(soup_message_get_status(p.msg));
+  if (const char* reason = soup_message_get_reason_phrase(p.msg)) r->reason = reason;
+  soup_message_headers_foreach(soup_message_get_response_headers(p.msg), collectHeader,
+                               &r->headers);
+  r->body = std::move(p.body);
   p.completer.complete(std::move(r));
+}
+
+// A completer's value is copied to whoever awaits it; a coroutine's result is moved to its one
+// caller, so the answer (a body of megabytes, maybe) is handed on through one.
+base::Future<Response> handOn(base::Future<std::shared_ptr<Response>> answer) {
+  std::shared_ptr<Response> r = co_await std::move(answer);
+  co_return std::move(*r);
 }
 
 std::exception_ptr tooLargeError(const Pending& p) {
@@ -164,9 +172,12 @@ void stopTooLarge(Pending* p) {
 void onGotHeaders(SoupMessage* msg, gpointer data) {
   auto* p = static_cast<Pending*>(data);
   SoupMessageHeaders* headers = soup_message_get_response_headers(msg);
-  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
-      static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers)) > p->maxBody)
+  if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) return;
+  const auto length = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+  if (length > p->maxBody)
     stopTooLarge(p);
+  else if (soup_message_get_method(msg) != SOUP_METHOD_HEAD)
+    p->body.reserve(length);  // one buffer, not one that grows (and is copied) as chunks arrive
 }
 
 gboolean onTimeLimit(gpointer data) {
@@ -363,7 +374,7 @@ base::Future<Response> HttpClient::send(Request request) {
   p->url = std::move(request.url);
   p->limit = request.timeLimit;
   p->maxBody = request.maxBodyBytes;
-  auto future = p->completer.future();
+  auto future = handOn(p->completer.future());
   // The limit runs on GLib's own clock, not base::Clock: a test's fake clock must not time out
   // real network I/O.
   const auto ms = std::max<std::int64_t>(1, request.timeLimit.count() / 1000);

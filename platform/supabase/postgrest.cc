@@ -1,9 +1,14 @@
 #include "platform/supabase/postgrest.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "base/run_loop.h"
 #include "platform/supabase/client_core.h"
@@ -722,6 +727,113 @@ base::Future<void> PostgrestQuery::runPagesByKeys(PostgrestQuery q, std::vector<
     }
   }
   if (asked) pending.onComplete([] {});
+}
+
+}  // namespace supabase
+
+namespace supabase {
+namespace {
+
+// At most this many ranges are read at once: the client keeps six connections to a host.
+constexpr int kMaxKeyRanges = 6;
+
+std::int64_t integerKeyOf(const Row& row, const std::string& key) {
+  auto v = row.find(key);
+  if (!v || v->kind() != JsonView::Kind::kInteger)
+    throw std::invalid_argument("listByKeyRanges: rows lack the integer key " + key);
+  return v->integer();
+}
+
+}  // namespace
+
+base::Future<Rows> PostgrestQuery::listByKeyRanges(std::string key, std::int64_t pageSize) const {
+  if (pageSize <= 0 || key.empty())
+    return base::Future<Rows>::failed(std::make_exception_ptr(
+        std::invalid_argument("listByKeyRanges: needs a key and a positive pageSize")));
+  return runByKeyRanges(*this, std::move(key), pageSize);
+}
+
+base::Future<Rows> PostgrestQuery::runKeyRange(PostgrestQuery q, std::string key,
+                                               std::int64_t after, std::optional<std::int64_t> upTo,
+                                               std::int64_t pageSize) {
+  if (upTo) q.lte(key, *upTo);
+  Rows all;
+  for (;;) {
+    PostgrestQuery page = q;
+    page.gt(key, after).limit(pageSize);
+    Rows rows = decodeRows(co_await fetch(std::move(page), Shape::kList));
+    // The server is known to answer whole pages here, so a short one is the range's end.
+    const bool end = static_cast<std::int64_t>(rows.size()) < pageSize;
+    if (!rows.empty()) after = integerKeyOf(rows.back(), key);
+    all.append(std::move(rows));
+    if (end) break;
+  }
+  co_return all;
+}
+
+base::Future<Rows> PostgrestQuery::runByKeyRanges(PostgrestQuery q, std::string key,
+                                                  std::int64_t pageSize) {
+  const PostgrestQuery unordered = q;
+  PostgrestQuery top = q;
+  top.order(key, false).limit(1);
+  q.order(key, true);
+  PostgrestQuery first = q;
+  first.limit(pageSize);
+  base::Future<http::Response> firstAnswer = fetch(std::move(first), Shape::kList);
+  base::Future<http::Response> topAnswer = fetch(std::move(top), Shape::kList);
+  Rows rows;
+  std::optional<std::int64_t> topKey;
+  try {
+    rows = decodeRows(co_await std::move(firstAnswer));
+    Rows topRows = decodeRows(co_await std::move(topAnswer));
+    if (!topRows.empty()) topKey = integerKeyOf(topRows.front(), key);
+  } catch (...) {
+    // Its result is of no interest now.
+    topAnswer.onComplete([] {});
+    throw;
+  }
+  if (rows.empty()) co_return rows;
+  const std::int64_t firstKey = integerKeyOf(rows.front(), key);
+  const std::int64_t lastKey = integerKeyOf(rows.back(), key);
+  if (!topKey || *topKey <= lastKey) co_return rows;
+  if (static_cast<std::int64_t>(rows.size()) < pageSize) {
+    // The server cuts pages below pageSize: its pages are read one after another.
+    PostgrestQuery rest = unordered;
+    rest.gt(key, lastKey);
+    rows.append(co_await rest.listByKeys({key}, pageSize));
+    co_return rows;
+  }
+  // Ranges of the keys after the first page, each expected to hold about three quarters of a
+  // page going by how densely the first page's keys lie; the last is open above, so that a row
+  // added meanwhile is still read.
+  const double perKey = static_cast<double>(pageSize) /
+                        (static_cast<double>(lastKey) - static_cast<double>(firstKey) + 1);
+  const double expected = (static_cast<double>(*topKey) - static_cast<double>(lastKey)) * perKey;
+  // In unsigned arithmetic, which cannot overflow between two 64-bit keys.
+  const std::uint64_t width =
+      static_cast<std::uint64_t>(*topKey) - static_cast<std::uint64_t>(lastKey);
+  const auto count = std::min<std::uint64_t>(
+      width, static_cast<std::uint64_t>(
+                 std::clamp(std::ceil(expected / (0.75 * static_cast<double>(pageSize))), 1.0,
+                            static_cast<double>(kMaxKeyRanges))));
+  const std::uint64_t step = width / count;
+  std::vector<base::Future<Rows>> ranges;
+  std::int64_t after = lastKey;
+  for (std::uint64_t i = 1; i <= count; ++i) {
+    std::optional<std::int64_t> upTo;
+    if (i < count) upTo = static_cast<std::int64_t>(static_cast<std::uint64_t>(lastKey) + step * i);
+    ranges.push_back(runKeyRange(q, key, after, upTo, pageSize));
+    if (upTo) after = *upTo;
+  }
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    try {
+      rows.append(co_await std::move(ranges[i]));
+    } catch (...) {
+      for (std::size_t j = i + 1; j < ranges.size(); ++j) ranges[j].onComplete([] {});
+      throw;
+    }
+  }
+  co_return rows;
 }
 
 }  // namespace supabase

@@ -144,6 +144,12 @@ class PostgrestQuery {
   // together must be unique and never null (for example {"updated_at", "id"}), and every one must
   // be among the selected columns. Give the query no order of its own.
   base::Future<Rows> listByKeys(std::vector<std::string> keys, std::int64_t pageSize = 1000) const;
+  // The same rows as listByKeys({key}), in the same order, for a key that is an integer, unique
+  // and never null (for example "id") and among the selected columns; but the pages do not wait
+  // on one another. The first page and the row with the largest key are asked for at once; the
+  // keys after the first page are then split into ranges, read at the same time, each in keyset
+  // pages of its own. Give the query no order of its own.
+  base::Future<Rows> listByKeyRanges(std::string key, std::int64_t pageSize = 1000) const;
   // The same pages handed to onPage one at a time, each awaited before the next is handed on;
   // the next page is asked for before a page is decoded and handed on, so the server reads it
   // meanwhile. A failure of onPage ends the reading with that failure, and so does an answer that
@@ -168,6 +174,10 @@ class PostgrestQuery {
   static base::Future<Rows> runListAll(PostgrestQuery q, std::int64_t pageSize);
   static base::Future<void> runPagesByKeys(PostgrestQuery q, std::vector<std::string> keys,
                                            PageHandler onPage, std::int64_t pageSize);
+  static base::Future<Rows> runByKeyRanges(PostgrestQuery q, std::string key,
+                                           std::int64_t pageSize);
+  static base::Future<Rows> runKeyRange(PostgrestQuery q, std::string key, std::int64_t after,
+                                        std::optional<std::int64_t> upTo, std::int64_t pageSize);
   static base::Future<base::Json> dataOf(base::Future<PostgrestResult> f);
 
   std::shared_ptr<ClientCore> core_;

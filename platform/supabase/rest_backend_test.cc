@@ -376,6 +376,41 @@ TEST_F(RestBackendTest, KeysetPagingReadsEveryRowOnceAcrossTiesAndTheRowCap) {
                std::invalid_argument);
 }
 
+TEST_F(RestBackendTest, KeyRangesReadTheSameRowsInTheSameOrderAsOnePageAfterAnother) {
+  // Ids that lie sparsely, then densely, then sparsely again, so that what the first page says of
+  // the rest is wrong both ways.
+  testing::sql(env_, "insert into public." + items_ +
+                         " (name, qty) select 'row', i from generate_series(0, 5599) i "
+                         "where i % 3 = 0 and i < 1500 or i between 1500 and 2599 "
+                         "or i % 4 = 0 and i > 2599");
+  struct Case {
+    const char* name;
+    std::int64_t below;  // rows with qty below this
+    std::int64_t pageSize;
+    std::size_t rows;
+  } cases[] = {
+      {"none", 0, 1000, 0},
+      {"one short page", 1800, 1000, 800},
+      {"exactly one page", 2000, 1000, 1000},
+      {"ranges of whole pages", 5600, 1000, 2350},
+      {"more ranges than are read at once", 5600, 100, 2350},
+      {"pages cut short by the server's cap", 5600, 1500, 2350},
+      {"pages of one row", 12, 1, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto q = client_->from(items_).select("id, qty").lt("qty", c.below);
+    const Rows ranged = wait(q.listByKeyRanges("id", c.pageSize));
+    const Rows paged = wait(q.listByKeys({"id"}, c.pageSize));
+    ASSERT_EQ(ranged.size(), c.rows);
+    ASSERT_EQ(paged.size(), c.rows);
+    for (std::size_t i = 0; i < c.rows; ++i)
+      ASSERT_EQ(ranged[i].find("id")->integer(), paged[i].find("id")->integer()) << i;
+  }
+  EXPECT_THROW(wait(client_->from(items_).select("qty").listByKeyRanges("id")),
+               std::invalid_argument);
+}
+
 TEST_F(RestBackendTest, PagesHandedOnOneAtATimeAndAFailingHandlerEndsTheRead) {
   Json rows = Json::array();
   for (int i = 0; i < 25; ++i) rows.push_back({{"name", "row"}, {"qty", i}});

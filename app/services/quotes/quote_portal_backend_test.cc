@@ -241,10 +241,10 @@ TEST_F(QuotePortalBackendTest, ThePipelineReadsAndWritesOnlyTheOrganizationsRequ
   const auto newer = request(org_, "New", {{"needs_engineering", true}});
   const auto foreign = request(otherOrg_, "Foreign");
 
-  const Json list = wait(service().listQuoteRequests());
+  const auto list = wait(service().listQuoteRequests());
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0]["id"], newer);
-  EXPECT_EQ(list[1]["id"], older);
+  EXPECT_EQ(list[0].id(), newer);
+  EXPECT_EQ(list[1].id(), older);
   EXPECT_FALSE(wait(service().getQuoteRequest(foreign)));
 
   EXPECT_EQ(wait(service().markReviewing(newer)).status, "reviewing");

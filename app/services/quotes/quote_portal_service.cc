@@ -1,10 +1,9 @@
 #include "app/services/quotes/quote_portal_service.h"
 
 #include <algorithm>
-#include <limits>
-#include <set>
 #include <stdexcept>
 
+#include "app/backend/supabase/database/newest_first.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/config/app_config.h"
 #include "app/services/estimates/estimate_service.h"
@@ -264,41 +263,12 @@ base::Future<void> QuotePortalService::updateSettings(bool enabled, std::string 
   if (!rows.is_array() || rows.empty()) throw std::runtime_error(kOnlyAdminsSettings);
 }
 
-base::Future<Json> QuotePortalService::listQuoteRequests() {
+base::Future<std::vector<QuoteRequestsRow>> QuotePortalService::listQuoteRequests() {
   const auto org = AuthService::instance().currentOrganizationId();
-  if (!org) co_return Json::array();
-  // In pages after the last id read (index ranges, not a sort of every row per page); newest
-  // first is sorted here.
+  if (!org) co_return std::vector<QuoteRequestsRow>{};
   auto query = SupaLoom::client()->from("quote_requests");
   query.select("*").eq("organization_id", *org);
-  supabase::Rows rows = co_await query.listByKeys({"id"});
-  std::vector<Json> maps;
-  maps.reserve(rows.size());
-  for (const auto& row : rows) maps.push_back(row.toJson());
-  struct Keyed {
-    std::int64_t createdUs;
-    std::int64_t id;
-    std::size_t at;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(maps.size());
-  for (std::size_t i = 0; i < maps.size(); ++i) {
-    // A row without a readable time sorts last.
-    std::int64_t created = std::numeric_limits<std::int64_t>::min();
-    if (auto it = maps[i].find("created_at"); it != maps[i].end() && it->is_string()) {
-      try {
-        created = base::DateTime::parse(it->get<std::string>()).microsecondsSinceEpoch();
-      } catch (...) {
-      }
-    }
-    keyed.push_back({created, maps[i].value("id", std::int64_t{0}), i});
-  }
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    return a.createdUs != b.createdUs ? a.createdUs > b.createdUs : a.id > b.id;
-  });
-  Json out = Json::array();
-  for (const auto& k : keyed) out.push_back(std::move(maps[k.at]));
-  co_return out;
+  co_return newestFirst<QuoteRequestsRow>(co_await query.listByKeyRanges("id"));
 }
 
 base::Future<std::optional<QuoteRequest>> QuotePortalService::getQuoteRequest(std::int64_t id) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/backend/supabase/database/tables/estimates.h"
+#include "app/backend/supabase/database/tables/quote_requests.h"
 #include "app/services/quotes/quote_request.h"
 #include "base/future.h"
 #include "base/json.h"
@@ -86,8 +87,8 @@ class QuotePortalService {
   virtual base::Future<void> updateSettings(bool enabled, std::string slug, std::string mode,
                                             std::string headline, std::string welcome);
 
-  // Pipeline, for the current organization only.
-  virtual base::Future<base::Json> listQuoteRequests();
+  // Pipeline, for the current organization only. The requests newest first, read in place.
+  virtual base::Future<std::vector<QuoteRequestsRow>> listQuoteRequests();
   virtual base::Future<std::optional<QuoteRequest>> getQuoteRequest(std::int64_t id);
   virtual base::Future<QuoteRequest> markReviewing(std::int64_t id);
   virtual base::Future<void> updateStatus(std::int64_t id, std::string status);

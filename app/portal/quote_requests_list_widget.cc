@@ -295,7 +295,14 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
   }
   void groupByStatus() {
     byStatus_.clear();
-    for (const Json& r : requests_) byStatus_[statusOf(r)].push_back(&r);
+    // Read in place: a board of thousands of requests copied each status text twice.
+    static const std::string fallback = "new";
+    for (const Json& r : requests_) {
+      auto it = r.find("status");
+      const std::string& status =
+          it != r.end() && it->is_string() ? it->get_ref<const std::string&>() : fallback;
+      byStatus_[status].push_back(&r);
+    }
   }
 
   Widget boardView(BuildContext& context) {

@@ -81,7 +81,9 @@ void BuildOwner::finalizeTree() {
 }
 
 void BuildOwner::noteRenderChanged(RenderElement* e) {
-  for (int k = 0; k < kLogs; ++k) {
+  // The layout's record is kept once a layout reads it (its first take reads the whole tree).
+  const int logs = layoutReader_ ? kLogs : kRendererLog + 1;
+  for (int k = 0; k < logs; ++k) {
     auto& slot = e->changeSlots_[k];
     if (slot != RenderElement::kNoChangeSlot) continue;
     slot = static_cast<std::uint32_t>(logs_[k].changed.size());
@@ -100,7 +102,8 @@ void BuildOwner::noteRenderRemoved(RenderElement* e) {
   for (auto [owner, listener] : renderListeners())
     if (owner == this) listener->renderRemoved(e);
   live_.erase(e->id());
-  for (int k = 0; k < kLogs; ++k) {
+  const int logs = layoutReader_ ? kLogs : kRendererLog + 1;
+  for (int k = 0; k < logs; ++k) {
     auto& slot = e->changeSlots_[k];
     if (slot != RenderElement::kNoChangeSlot) logs_[k].changed[slot] = nullptr;
     slot = RenderElement::kNoChangeSlot;

@@ -359,12 +359,10 @@ namespace {
 // layout, shaped once. The colour is the painter's, not the layout's.
 PangoLayout* sharedIconLayout(const IconData& icon, double size) {
   static std::unordered_map<std::string, PangoLayout*> layouts;
-  auto [text, style] = iconText(icon, size, {});
-  std::string key = text;
-  key += '\x1f';
-  key += style.fontFamily.value_or("");
-  key += '\x1f';
-  key += std::to_string(style.fontSize.value_or(0));
+  // The font, the code point and the size's bits.
+  std::string key = icon.fontFamily;
+  key.append(reinterpret_cast<const char*>(&icon.codePoint), sizeof icon.codePoint);
+  key.append(reinterpret_cast<const char*>(&size), sizeof size);
   if (auto it = layouts.find(key); it != layouts.end())
     return PANGO_LAYOUT(g_object_ref(it->second));
   // A bound for screens that size icons continuously (an animation): boxes keep their own refs.
@@ -372,6 +370,7 @@ PangoLayout* sharedIconLayout(const IconData& icon, double size) {
     for (auto& [k, held] : layouts) g_object_unref(held);
     layouts.clear();
   }
+  auto [text, style] = iconText(icon, size, {});
   PangoLayout* layout = pango_layout_new(layoutPangoContext());
   PangoFontDescription* font = fontFor(style);
   pango_layout_set_font_description(layout, font);

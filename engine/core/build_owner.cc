@@ -1,6 +1,7 @@
 #include "engine/core/build_owner.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/future.h"
 #include "engine/core/element.h"
@@ -80,7 +81,14 @@ void BuildOwner::finalizeTree() {
 }
 
 void BuildOwner::noteRenderChanged(RenderElement* e) {
-  if (changed_.insert(e).second) changedOrder_.push_back(e);
+  // The layout's record is kept once a layout reads it (its first take reads the whole tree).
+  const int logs = layoutReader_ ? kLogs : kRendererLog + 1;
+  for (int k = 0; k < logs; ++k) {
+    auto& slot = e->changeSlots_[k];
+    if (slot != RenderElement::kNoChangeSlot) continue;
+    slot = static_cast<std::uint32_t>(logs_[k].changed.size());
+    logs_[k].changed.push_back(e);
+  }
   for (auto [owner, listener] : renderListeners())
     if (owner == this) listener->renderChanged(e);
 }
@@ -94,19 +102,38 @@ void BuildOwner::noteRenderRemoved(RenderElement* e) {
   for (auto [owner, listener] : renderListeners())
     if (owner == this) listener->renderRemoved(e);
   live_.erase(e->id());
-  if (changed_.erase(e))
-    changedOrder_.erase(std::find(changedOrder_.begin(), changedOrder_.end(), e));
-  removed_.push_back(e->id());
+  const int logs = layoutReader_ ? kLogs : kRendererLog + 1;
+  for (int k = 0; k < logs; ++k) {
+    auto& slot = e->changeSlots_[k];
+    if (slot != RenderElement::kNoChangeSlot) logs_[k].changed[slot] = nullptr;
+    slot = RenderElement::kNoChangeSlot;
+    logs_[k].removed.push_back(e->id());
+  }
+}
+
+FrameChanges BuildOwner::take(int log) {
+  ChangeLog& l = logs_[log];
+  FrameChanges out;
+  out.updated.reserve(l.changed.size());
+  for (RenderElement* e : l.changed)
+    if (e) {
+      e->changeSlots_[log] = RenderElement::kNoChangeSlot;
+      out.updated.push_back(e);
+    }
+  l.changed.clear();
+  out.removed = std::move(l.removed);
+  l.removed.clear();
+  return out;
 }
 
 FrameChanges BuildOwner::takeChanges() {
-  FrameChanges out;
-  out.updated = std::move(changedOrder_);
-  out.removed = std::move(removed_);
-  changedOrder_.clear();
-  changed_.clear();
-  removed_.clear();
-  return out;
+  return take(kRendererLog);
+}
+
+std::optional<FrameChanges> BuildOwner::takeLayoutChanges(const void* reader) {
+  FrameChanges changes = take(kLayoutLog);
+  if (std::exchange(layoutReader_, reader) != reader) return std::nullopt;
+  return changes;
 }
 
 }  // namespace ui

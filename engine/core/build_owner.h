@@ -6,8 +6,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -63,15 +63,29 @@ class BuildOwner {
   void noteRenderChanged(RenderElement* e);
   void noteRenderRemoved(RenderElement* e);
   FrameChanges takeChanges();
+  // The same record kept apart for the frame's layout, which reads it more often than the
+  // renderer takes its own. Null when another reader took it last, or none did: that reader
+  // reads the whole tree instead.
+  std::optional<FrameChanges> takeLayoutChanges(const void* reader);
+
+  // Which of a primitive's record places (RenderElement::changeSlots_) each record uses.
+  static constexpr int kRendererLog = 0, kLayoutLog = 1, kLogs = 2;
 
  private:
+  // Primitives changed since a take, each once: an element keeps its place in the list, so
+  // noting it again or removing it costs no search (a removed one leaves a null behind).
+  struct ChangeLog {
+    std::vector<RenderElement*> changed;
+    std::vector<std::uint64_t> removed;
+  };
+  FrameChanges take(int log);
+
   std::map<std::pair<int, std::uint64_t>, Element*> dirty_;
   std::vector<std::unique_ptr<Element>> inactive_;
   bool building_ = false;
   Stats stats_;
-  std::vector<RenderElement*> changedOrder_;
-  std::unordered_set<RenderElement*> changed_;
-  std::vector<std::uint64_t> removed_;
+  ChangeLog logs_[kLogs];
+  const void* layoutReader_ = nullptr;
   std::unordered_map<std::uint64_t, RenderElement*> live_;
 };
 

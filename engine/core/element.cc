@@ -1,6 +1,7 @@
 #include "engine/core/element.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -15,7 +16,7 @@ std::uint64_t g_nextElementId = 1;
 
 // Adds the nearest render elements at or below e to out.
 void appendRenderTops(Element& e, std::vector<RenderElement*>& out) {
-  if (auto* r = dynamic_cast<RenderElement*>(&e)) {
+  if (auto* r = e.asRender()) {
     out.push_back(r);
     return;
   }
@@ -53,30 +54,28 @@ void BuildContext::visitAncestors(const std::function<bool(Element&)>& fn) const
     if (!fn(*e)) return;
 }
 
-const InheritedWidget* BuildContext::findInheritedOfType(std::type_index type) const {
-  for (Element* e = element().parent(); e; e = e->parent()) {
-    if (!e->inherited_) continue;
-    const WidgetBase& w = *e->widget();
-    if (std::type_index(typeid(w)) == type)
-      return static_cast<const InheritedWidget*>(e->widget().get());
-  }
+InheritedElement* BuildContext::findInheritedElement(const InheritedTypeKey& type) const {
+  for (InheritedElement* e = element().inheritedAbove_; e; e = e->inheritedAbove_)
+    if (e->holds(type)) return e;
   return nullptr;
 }
 
-const InheritedWidget* BuildContext::dependOnInheritedOfType(std::type_index type) {
-  for (Element* e = element().parent(); e; e = e->parent()) {
-    if (!e->inherited_) continue;
-    auto* ie = static_cast<InheritedElement*>(e);
-    const WidgetBase& w = *e->widget();
-    if (std::type_index(typeid(w)) != type) continue;
-    auto& deps = element().dependencies_;
-    if (std::find(deps.begin(), deps.end(), ie) == deps.end()) {
-      deps.push_back(ie);
-      ie->addDependent(&element());
-    }
-    return static_cast<const InheritedWidget*>(e->widget().get());
+const InheritedWidget* BuildContext::findInheritedOfType(const InheritedTypeKey& type) const {
+  InheritedElement* e = findInheritedElement(type);
+  return e ? static_cast<const InheritedWidget*>(e->widget().get()) : nullptr;
+}
+
+const InheritedWidget* BuildContext::dependOnInheritedOfType(const InheritedTypeKey& type) {
+  InheritedElement* ie = findInheritedElement(type);
+  if (!ie) return nullptr;
+  Element& self = element();
+  auto& deps = self.dependencies_;
+  if (std::find_if(deps.begin(), deps.end(), [&](const auto& d) { return d.on == ie; }) ==
+      deps.end()) {
+    if (deps.empty()) deps.reserve(4);
+    deps.push_back({ie, ie->addDependent(&self)});
   }
-  return nullptr;
+  return static_cast<const InheritedWidget*>(ie->widget().get());
 }
 
 // ---- Element ------------------------------------------------------------------------------------
@@ -95,6 +94,8 @@ void Element::mount(Element* parent) {
   if (parent) {
     owner_ = parent->owner_;
     depth_ = parent->depth_ + 1;
+    inheritedAbove_ =
+        parent->inherited_ ? static_cast<InheritedElement*>(parent) : parent->inheritedAbove_;
   }
   mounted_ = true;
   if (auto* slot = widget_->key().globalSlot(); slot && widget_->key().isGlobal()) {
@@ -111,8 +112,7 @@ void Element::update(const Widget& newWidget) {
 }
 
 void Element::unmount() {
-  for (auto* dep : dependencies_) dep->removeDependent(this);
-  dependencies_.clear();
+  forgetDependencies();
   if (auto* slot = widget_->key().globalSlot(); slot && slot->element == this)
     slot->element = nullptr;
   if (dirty_ && owner_) owner_->forget(this);
@@ -141,7 +141,7 @@ void Element::visitChildren(const std::function<void(Element&)>&) const {}
 
 RenderElement* Element::nearestRender() {
   for (Element* e = this; e; e = e->parent())
-    if (auto* r = dynamic_cast<RenderElement*>(e)) return r;
+    if (auto* r = e->asRender()) return r;
   return nullptr;
 }
 
@@ -180,6 +180,9 @@ void Element::reattach(Element* parent) {
   parent_ = parent;
   owner_ = parent->owner_;
   std::function<void(Element&, int)> walk = [&](Element& e, int depth) {
+    Element* above = e.parent_;
+    e.inheritedAbove_ =
+        above->inherited_ ? static_cast<InheritedElement*>(above) : above->inheritedAbove_;
     bool wasDirty = e.dirty_;
     if (wasDirty && owner_) owner_->forget(&e);
     e.depth_ = depth;
@@ -195,7 +198,7 @@ void Element::reattach(Element* parent) {
   };
   walk(*this, parent->depth_ + 1);
   if (owner_) {
-    if (auto* self = dynamic_cast<RenderElement*>(this)) {
+    if (auto* self = asRender()) {
       if (auto* rp = self->renderParent()) owner_->noteRenderChanged(rp);
     } else {
       for (RenderElement* top : renderTops(*this))
@@ -205,7 +208,7 @@ void Element::reattach(Element* parent) {
 }
 
 void Element::forgetDependencies() {
-  for (auto* dep : dependencies_) dep->removeDependent(this);
+  for (const auto& dep : dependencies_) dep.on->removeDependent(this, dep.slot);
   dependencies_.clear();
 }
 
@@ -257,11 +260,22 @@ std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child,
 
 std::vector<std::unique_ptr<Element>> Element::updateChildren(
     std::vector<std::unique_ptr<Element>> old, const std::vector<Widget>& given) {
-  std::vector<Widget> widgets;
-  widgets.reserve(given.size());
-  for (const Widget& w : given)
-    if (w) widgets.push_back(w);
+  // Null widgets are left out (copied only when there are some).
+  std::vector<Widget> present;
+  const bool gaps = std::find(given.begin(), given.end(), nullptr) != given.end();
+  if (gaps)
+    std::copy_if(given.begin(), given.end(), std::back_inserter(present),
+                 [](auto& w) { return w != nullptr; });
+  const std::vector<Widget>& widgets = gaps ? present : given;
   std::erase(old, nullptr);
+  // A first build has nothing to match.
+  if (old.empty()) {
+    std::vector<std::unique_ptr<Element>> result;
+    result.reserve(widgets.size());
+    for (const Widget& w : widgets)
+      if (auto child = updateChild(nullptr, w)) result.push_back(std::move(child));
+    return result;
+  }
 
   auto matches = [](const std::unique_ptr<Element>& e, const Widget& w) {
     return e && canUpdate(*e->widget(), *w);
@@ -429,6 +443,39 @@ Widget StatefulElement::build() {
 
 // ---- InheritedElement ---------------------------------------------------------------------------
 
+namespace {
+const std::type_info& dynamicType(const Widget& w) {
+  const WidgetBase& base = *w;
+  return typeid(base);
+}
+}  // namespace
+
+InheritedElement::InheritedElement(Widget widget)
+    : Element(std::move(widget)),
+      type_(&dynamicType(this->widget())),
+      typeHash_(type_->hash_code()) {
+  inherited_ = true;
+}
+
+std::uint32_t InheritedElement::addDependent(Element* e) {
+  dependents_.push_back(e);
+  return static_cast<std::uint32_t>(dependents_.size() - 1);
+}
+
+void InheritedElement::removeDependent(Element* e, std::uint32_t slot) {
+  if (slot >= dependents_.size() || dependents_[slot] != e) return;
+  Element* last = dependents_.back();
+  dependents_.pop_back();
+  if (last == e) return;
+  // The last dependent takes the freed place and is told where it now is.
+  dependents_[slot] = last;
+  for (auto& d : last->dependencies_)
+    if (d.on == this) {
+      d.slot = slot;
+      break;
+    }
+}
+
 void InheritedElement::mount(Element* parent) {
   Element::mount(parent);
   child_ = updateChild(nullptr, static_cast<const InheritedWidget&>(*widget()).child());
@@ -506,14 +553,19 @@ std::unique_ptr<Element> RenderElement::forgetChild(Element* child) {
 
 RenderElement* RenderElement::renderParent() const {
   for (Element* e = parent(); e; e = e->parent())
-    if (auto* r = dynamic_cast<RenderElement*>(e)) return r;
+    if (auto* r = e->asRender()) return r;
   return nullptr;
 }
 
 std::vector<RenderElement*> RenderElement::renderChildren() const {
   std::vector<RenderElement*> out;
-  visitChildren([&](Element& child) { appendRenderTops(child, out); });
+  appendRenderChildren(out);
   return out;
+}
+
+void RenderElement::appendRenderChildren(std::vector<RenderElement*>& out) const {
+  for (const auto& c : children_)
+    if (c) appendRenderTops(*c, out);
 }
 
 }  // namespace ui

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <typeindex>
-#include <unordered_set>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/widget.h"
@@ -16,6 +15,18 @@ class BuildOwner;
 class InheritedElement;
 class RenderElement;
 
+// The type an inherited lookup asks for, with its name's hash worked out once: across shared
+// libraries one type can have two type_info objects, and comparing them compares the names.
+struct InheritedTypeKey {
+  const std::type_info* type;
+  std::size_t hash;
+  template <typename T>
+  static const InheritedTypeKey& of() {
+    static const InheritedTypeKey key{&typeid(T), typeid(T).hash_code()};
+    return key;
+  }
+};
+
 // What build methods see of their element: inherited lookups, ancestors, the owning binding.
 class BuildContext {
  public:
@@ -23,12 +34,12 @@ class BuildContext {
   // context rebuilds when that widget changes. Null when there is none.
   template <typename T>
   const T* dependOnInherited() {
-    return static_cast<const T*>(dependOnInheritedOfType(typeid(T)));
+    return static_cast<const T*>(dependOnInheritedOfType(InheritedTypeKey::of<T>()));
   }
   // The same lookup without a dependency (for callbacks and initState).
   template <typename T>
   const T* findInherited() const {
-    return static_cast<const T*>(findInheritedOfType(typeid(T)));
+    return static_cast<const T*>(findInheritedOfType(InheritedTypeKey::of<T>()));
   }
   // The state of the nearest ancestor StatefulWidget whose state is an S.
   template <typename S>
@@ -60,8 +71,9 @@ class BuildContext {
  private:
   template <typename S>
   static S* stateAs(Element& e);
-  const InheritedWidget* dependOnInheritedOfType(std::type_index type);
-  const InheritedWidget* findInheritedOfType(std::type_index type) const;
+  InheritedElement* findInheritedElement(const InheritedTypeKey& type) const;
+  const InheritedWidget* dependOnInheritedOfType(const InheritedTypeKey& type);
+  const InheritedWidget* findInheritedOfType(const InheritedTypeKey& type) const;
 };
 
 class Element : public BuildContext {
@@ -101,6 +113,9 @@ class Element : public BuildContext {
 
   // The nearest render element at or above this one.
   RenderElement* nearestRender();
+  // This element as a primitive's, else null (cheaper than a dynamic_cast).
+  RenderElement* asRender();
+  const RenderElement* asRender() const;
 
  protected:
   virtual void performRebuild() {}
@@ -119,6 +134,7 @@ class Element : public BuildContext {
  private:
   friend class BuildContext;
   friend class InheritedElement;
+  friend class RenderElement;
   friend class BuildOwner;
 
   // The element mounted with w's global key, detached from wherever it is, if it can continue w.
@@ -135,11 +151,17 @@ class Element : public BuildContext {
   bool dirty_ = false;
   bool mounted_ = false;
   bool inactive_ = false;
-  // Set by InheritedElement: the inherited lookups walk every ancestor and ask each this instead
-  // of a dynamic_cast, which most ancestors fail at a cost (a lookup from a list row was a
-  // twentieth of a scroll frame).
+  // Set by InheritedElement and RenderElement, so walks over the tree need no dynamic_cast.
   bool inherited_ = false;
-  std::vector<InheritedElement*> dependencies_;
+  bool render_ = false;
+  // The nearest inherited element above this one: lookups walk only those.
+  InheritedElement* inheritedAbove_ = nullptr;
+  // Each inherited element this one depends on, with this element's place in its dependents.
+  struct Dependency {
+    InheritedElement* on;
+    std::uint32_t slot;
+  };
+  std::vector<Dependency> dependencies_;
 };
 
 // An element with a single built child (stateless, stateful).
@@ -191,25 +213,35 @@ class StatefulElement : public ComponentElement {
 
 class InheritedElement : public Element {
  public:
-  explicit InheritedElement(Widget widget) : Element(std::move(widget)) { inherited_ = true; }
+  explicit InheritedElement(Widget widget);
   void mount(Element* parent) override;
   void update(const Widget& newWidget) override;
   void unmount() override;
   void visitChildren(const std::function<void(Element&)>& fn) const override;
   std::unique_ptr<Element> forgetChild(Element* child) override;
-  void addDependent(Element* e) { dependents_.insert(e); }
-  void removeDependent(Element* e) { dependents_.erase(e); }
+  std::size_t dependentCount() const { return dependents_.size(); }
 
  private:
+  friend class BuildContext;
+  friend class Element;
+  bool holds(const InheritedTypeKey& type) const {
+    return typeHash_ == type.hash && (type_ == type.type || *type_ == *type.type);
+  }
+  // e's place in dependents_, which e keeps in its Dependency entry.
+  std::uint32_t addDependent(Element* e);
+  void removeDependent(Element* e, std::uint32_t slot);
+
   std::unique_ptr<Element> child_;
-  std::unordered_set<Element*> dependents_;
+  std::vector<Element*> dependents_;
+  const std::type_info* type_;
+  std::size_t typeHash_;
 };
 
 // The element of a primitive. Its render children are the nearest render elements below its
 // children; composites in between are transparent to renderers.
 class RenderElement : public Element {
  public:
-  using Element::Element;
+  explicit RenderElement(Widget widget) : Element(std::move(widget)) { render_ = true; }
   const RenderWidget& renderWidget() const { return static_cast<const RenderWidget&>(*widget()); }
   const char* kind() const { return renderWidget().kind(); }
   template <typename P>
@@ -223,10 +255,15 @@ class RenderElement : public Element {
   void visitChildren(const std::function<void(Element&)>& fn) const override;
   std::unique_ptr<Element> forgetChild(Element* child) override;
 
+  static constexpr std::uint32_t kNoChangeSlot = ~std::uint32_t{0};
+
   // The pointer callbacks of this node (the widget's unless the element supplies its own).
   virtual const GestureCallbacks* gestures() const { return renderWidget().gestures(); }
   // Nearest render descendants, in child order.
   std::vector<RenderElement*> renderChildren() const;
+  void appendRenderChildren(std::vector<RenderElement*>& out) const;
+  // The elements of its widget children, in order.
+  const std::vector<std::unique_ptr<Element>>& elementChildren() const { return children_; }
   RenderElement* renderParent() const;
 
  protected:
@@ -237,8 +274,18 @@ class RenderElement : public Element {
   void syncChildren();
 
  private:
+  friend class BuildOwner;
   std::vector<std::unique_ptr<Element>> children_;
+  // Its place in each of the build owner's change records.
+  std::uint32_t changeSlots_[2] = {kNoChangeSlot, kNoChangeSlot};
 };
+
+inline RenderElement* Element::asRender() {
+  return render_ ? static_cast<RenderElement*>(this) : nullptr;
+}
+inline const RenderElement* Element::asRender() const {
+  return render_ ? static_cast<const RenderElement*>(this) : nullptr;
+}
 
 template <typename S>
 S* BuildContext::stateAs(Element& e) {

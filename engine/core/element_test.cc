@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/future.h"
@@ -191,7 +192,8 @@ TEST(ElementTree, ChildrenMatchFromBothEndsAndByKeyInTheMiddle) {
 // Reads the inherited number and counts its builds.
 class Reader : public StatelessWidget {
  public:
-  Reader(std::string name, Log* log) : name(std::move(name)), log(log) {}
+  Reader(std::string name, Log* log, Key key = {})
+      : StatelessWidget(std::move(key)), name(std::move(name)), log(log) {}
   std::string name;
   Log* log;
   Widget build(BuildContext& c) const override {
@@ -233,6 +235,73 @@ TEST(ElementTree, InheritedChangeRebuildsOnlyItsDependents) {
   set([&] { value = 2; });  // same value: nobody is told
   t.pump();
   EXPECT_EQ(log.builds["reader"], 2);
+}
+
+TEST(ElementTree, DependentsThatLeaveAreNotToldAndTheOthersStillAre) {
+  Log log;
+  WidgetTester t;
+  std::vector<Widget> readers;
+  // Keyed, so each keeps its element while others leave the list.
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "r" + std::to_string(i);
+    readers.push_back(make<Reader>(name, &log, ValueKey(name)));
+  }
+  std::vector<Widget> shown = readers;
+  int value = 1;
+  StateSetter set;
+  t.pumpWidget(StatefulBuilder({.builder = [&](BuildContext&, const StateSetter& s) {
+    set = s;
+    return Widget(make<InheritedValue<int>>(value, Box(shown)));
+  }}));
+  // The first, the last and one from the middle leave, a frame apart; one comes back.
+  for (int gone : {0, 5, 3}) {
+    set([&] { std::erase(shown, readers[gone]); });
+    t.pump();
+  }
+  set([&] { shown.insert(shown.begin() + 1, readers[0]); });
+  t.pump();
+  set([&] { value = 2; });
+  t.pump();
+  const std::map<std::string, int> builds{{"r0", 3}, {"r1", 2}, {"r2", 2},
+                                          {"r3", 1}, {"r4", 2}, {"r5", 1}};
+  EXPECT_EQ(log.builds, builds);
+  for (const char* shows : {"r0=2", "r1=2", "r2=2", "r4=2"})
+    EXPECT_TRUE(t.exists(find::text(shows))) << shows;
+  EXPECT_TRUE(t.takeErrors().empty());
+}
+
+// Reads the nearest InheritedValue<T> without a dependency.
+template <typename T>
+class TypedReader : public StatelessWidget {
+ public:
+  explicit TypedReader(std::string name) : name(std::move(name)) {}
+  std::string name;
+  Widget build(BuildContext& c) const override {
+    auto* v = c.findInherited<InheritedValue<T>>();
+    std::string shown = "none";
+    if (v) {
+      if constexpr (std::is_same_v<T, std::string>)
+        shown = v->value();
+      else
+        shown = std::to_string(v->value());
+    }
+    return Box({}, name + ":" + shown);
+  }
+};
+
+TEST(ElementTree, AnInheritedLookupFindsTheNearestOfItsOwnTypeOnly) {
+  // Types whose names begin alike, nested in both orders.
+  WidgetTester t;
+  t.pumpWidget(make<InheritedValue<int>>(
+      1,
+      make<InheritedValue<long>>(
+          2L, make<InheritedValue<std::string>>(
+                  "s", make<InheritedValue<int>>(
+                           3, Box({make<TypedReader<int>>("int"), make<TypedReader<long>>("long"),
+                                   make<TypedReader<std::string>>("string"),
+                                   make<TypedReader<double>>("double")}))))));
+  for (const char* shows : {"int:3", "long:2", "string:s", "double:none"})
+    EXPECT_TRUE(t.exists(find::text(shows))) << shows;
 }
 
 class Counter : public StatefulWidget {
@@ -367,6 +436,7 @@ class KeyedReaderState : public State<KeyedReader> {
   void initState() override { widget().log->events.push_back("init"); }
   void dispose() override { widget().log->events.push_back("dispose"); }
   Widget build(BuildContext& c) override {
+    ++widget().log->builds["keyed"];
     auto* v = c.dependOnInherited<InheritedValue<int>>();
     return Box({}, "reads " + std::to_string(v ? v->value() : -1));
   }
@@ -405,6 +475,29 @@ TEST(ElementTree, AGlobalKeyMovedUnderAnotherParentTakesItsStateAlong) {
   auto* moved = &t.findOne(find::text("reads 1"));
   EXPECT_EQ(t.count(find::text("reads 1")), 1u);
   EXPECT_NE(t.binding().buildOwner().renderById(static_cast<RenderElement*>(moved)->id()), nullptr);
+}
+
+TEST(ElementTree, AMovedDependentHearsItsNewValueAndNotItsOldOne) {
+  GlobalKey<KeyedReaderState> key;
+  Log log;
+  auto side = [&](int value, std::vector<Widget> children) {
+    return make<InheritedValue<int>>(value, Box(std::move(children)));
+  };
+  // One widget throughout: only moves and notifications build it again.
+  Widget reader = make<KeyedReader>(key, &log);
+  WidgetTester t;
+  Host host{.children = {side(1, {reader}), side(2, {})}};
+  t.pumpWidget(host.app());
+  host.replace(t, {side(1, {}), side(2, {Box({reader})})});
+  EXPECT_TRUE(t.exists(find::text("reads 2")));
+  const int builds = log.builds["keyed"];
+
+  host.replace(t, {side(5, {}), side(2, {Box({reader})})});
+  EXPECT_EQ(log.builds["keyed"], builds);
+  host.replace(t, {side(5, {}), side(7, {Box({reader})})});
+  EXPECT_EQ(log.builds["keyed"], builds + 1);
+  EXPECT_TRUE(t.exists(find::text("reads 7")));
+  EXPECT_TRUE(t.takeErrors().empty());
 }
 
 TEST(ElementTree, AGlobalKeyUsedTwiceAtOnceIsReported) {

@@ -327,8 +327,7 @@ bool FocusManager::moveFocus(bool forward) {
 
 bool isOffstage(const Element& e) {
   for (const Element* p = e.parent(); p; p = p->parent()) {
-    if (auto* r = dynamic_cast<const RenderElement*>(p); r && r->renderWidget().hidesChildren())
-      return true;
+    if (auto* r = p->asRender(); r && r->renderWidget().hidesChildren()) return true;
   }
   return false;
 }
@@ -337,7 +336,7 @@ std::vector<FocusNode*> traversalOrder(FocusNode& scope) {
   std::vector<FocusNode*> out;
   if (!scope.context()) return out;
   std::function<void(Element&)> walk = [&](Element& e) {
-    if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->renderWidget().hidesChildren()) return;
+    if (auto* r = e.asRender(); r && r->renderWidget().hidesChildren()) return;
     if (FocusNode* n = nodeOf(e); n && n != &scope) {
       if (n->isScope()) return;
       if (n->canRequestFocus && !n->skipTraversal) out.push_back(n);
@@ -351,7 +350,7 @@ std::vector<FocusNode*> traversalOrder(FocusNode& scope) {
 FocusNode* activeScope(Element& root) {
   FocusNode* last = nullptr;
   std::function<void(Element&)> walk = [&](Element& e) {
-    if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->renderWidget().hidesChildren()) return;
+    if (auto* r = e.asRender(); r && r->renderWidget().hidesChildren()) return;
     if (FocusNode* n = nodeOf(e); n && n->isScope()) last = n;
     e.visitChildren(walk);
   };

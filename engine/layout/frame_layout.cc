@@ -9,40 +9,14 @@
 
 namespace ui {
 
-EngineLayout::~EngineLayout() {
-  if (listening_) stopListeningToRenderChanges(listening_, this);
-}
-
-void EngineLayout::renderChanged(RenderElement* e) {
-  if (changedSet_.insert(e).second) changed_.push_back(e);
-}
-
-void EngineLayout::renderRemoved(RenderElement* e) {
-  changedSet_.erase(e);
-  removed_.push_back(e->id());
-}
-
 void EngineLayout::sync(Binding& binding) {
   Element* root = binding.rootElement();
-  BuildOwner* owner = &binding.buildOwner();
-  if (binding_ == &binding && listening_ == owner) {
-    FrameChanges changes;
-    for (RenderElement* e : changed_)
-      if (changedSet_.erase(e)) changes.updated.push_back(e);
-    changes.removed = std::move(removed_);
-    changed_.clear();
-    changedSet_.clear();
-    removed_.clear();
-    tree_.syncChanges(*root, changes);
+  // The first frame on a binding reads the whole tree; later ones only what changed since.
+  auto changes = binding.buildOwner().takeLayoutChanges(this);
+  if (binding_ == &binding && changes) {
+    tree_.syncChanges(*root, *changes);
     return;
   }
-  // The first frame on a binding reads the whole tree; later ones only what changed since.
-  if (listening_) stopListeningToRenderChanges(listening_, this);
-  changed_.clear();
-  changedSet_.clear();
-  removed_.clear();
-  listenToRenderChanges(*owner, this);
-  listening_ = owner;
   binding_ = &binding;
   tree_.syncFrom(*root);
 }
@@ -63,7 +37,7 @@ void EngineLayout::layoutFrame(Binding& binding) {
 
 RenderBox* EngineLayout::boxOf(const Element& e) const {
   const Element* at = &e;
-  while (at && !dynamic_cast<const RenderElement*>(at)) {
+  while (at && !at->asRender()) {
     const Element* next = nullptr;
     at->visitChildren([&](Element& c) {
       if (!next) next = &c;

@@ -5,20 +5,18 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/binding.h"
 #include "engine/core/element.h"
-#include "engine/core/render_changes.h"
 #include "engine/layout/render_tree.h"
 
 namespace ui {
 
-class EngineLayout : public FrameLayout, private RenderChangeListener {
+class EngineLayout : public FrameLayout {
  public:
   EngineLayout() = default;
-  ~EngineLayout() override;
+  ~EngineLayout() override = default;
   EngineLayout(const EngineLayout&) = delete;
   EngineLayout& operator=(const EngineLayout&) = delete;
   void layoutFrame(Binding& binding) override;
@@ -41,19 +39,11 @@ class EngineLayout : public FrameLayout, private RenderChangeListener {
   static EngineLayout* of(Binding& binding);
 
  private:
-  void renderChanged(RenderElement* e) override;
-  void renderRemoved(RenderElement* e) override;
   // Brings the tree in step: whole on a binding's first frame, then from the changes heard.
   void sync(Binding& binding);
 
   RenderTree tree_;
   Binding* binding_ = nullptr;
-  // The build owner heard from since the tree was read whole, and what changed since the last
-  // sync (an element in changedSet_ is live; changed_ may hold gone ones, skipped).
-  BuildOwner* listening_ = nullptr;
-  std::vector<RenderElement*> changed_;
-  std::unordered_set<RenderElement*> changedSet_;
-  std::vector<std::uint64_t> removed_;
 };
 
 // The box of a context's nearest primitive, and its rectangle in window coordinates.

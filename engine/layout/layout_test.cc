@@ -607,6 +607,87 @@ TEST(IncrementalSync, TheBoxesOfWhatChangedMatchTheWholeTreeReadAgain) {
   }
 }
 
+TEST(IncrementalSync, ALayoutWhoseChangesAnotherTookReadsTheWholeTreeAgain) {
+  // Two layouts take turns on one binding: each change is read by only one of them. Rows come
+  // and go, so a layout that missed a removal would keep boxes that are gone.
+  auto step = std::make_shared<ValueNotifier<int>>(0);
+  const int rowsAt[] = {2, 1, 3, 1, 2};
+  Laid l({300, 200});
+  auto first = std::make_shared<EngineLayout>(), second = std::make_shared<EngineLayout>();
+  l.t.binding().setFrameLayout(first);
+  l.pump(ListenableBuilder({.listenable = step, .builder = [&](BuildContext&, const Widget&) {
+                              std::vector<Widget> rows;
+                              for (int i = 0; i < rowsAt[step->value()]; ++i)
+                                rows.push_back(Text("row " + std::to_string(i)));
+                              return Column({.children = rows});
+                            }}));
+  for (int i = 1; i <= 4; ++i) {
+    l.t.binding().setFrameLayout(i % 2 ? second : first);
+    step->setValue(i);
+    l.settle();
+  }
+  RenderTree whole;
+  whole.syncFrom(l.t.root());
+  whole.layout({300, 200});
+  EXPECT_EQ(describe(*first->tree().root()), describe(*whole.root()));
+  EXPECT_EQ(first->tree().size(), whole.size());
+}
+
+// How many pixels of the surface inside r are mostly of the colour's channel: 0 red, 2 blue.
+int inkOf(cairo_surface_t* s, Rect r, int channel) {
+  cairo_surface_flush(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  int count = 0;
+  for (int y = int(r.top); y < int(r.top + r.height); ++y)
+    for (int x = int(r.left); x < int(r.left + r.width); ++x) {
+      const unsigned char* px = data + y * stride + x * 4;  // B, G, R, A in memory
+      const int red = px[2], blue = px[0], green = px[1];
+      const int want = channel == 0 ? red : blue, other = channel == 0 ? blue : red;
+      if (want > 150 && other < 100 && green < 100) ++count;
+    }
+  return count;
+}
+
+TEST(IconPaint, IconsOfOneGlyphKeepTheirOwnColourAndSize) {
+  auto big = std::make_shared<ValueNotifier<bool>>(false);
+  Laid l({200, 100});
+  l.pump(ListenableBuilder(
+      {.listenable = big, .builder = [&](BuildContext&, const Widget&) {
+         return Row({.children = {
+                         Icon(Icons::add,
+                              {.key = ValueKey("red"), .size = 24, .color = Color(0xffff0000)}),
+                         Icon(Icons::add, {.key = ValueKey("blue"),
+                                           .size = big->value() ? 48.0 : 24.0,
+                                           .color = Color(0xff0000ff)}),
+                     }});
+       }}));
+  auto paint = [&](auto&& check) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100);
+    cairo_t* cr = cairo_create(s);
+    l.tree.paint(cr, Colors::white);
+    check(s);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+  };
+  int smallInk = 0;
+  paint([&](cairo_surface_t* s) {
+    EXPECT_GT(inkOf(s, l.rect("red"), 0), 0);
+    EXPECT_EQ(inkOf(s, l.rect("red"), 2), 0);
+    smallInk = inkOf(s, l.rect("blue"), 2);
+    EXPECT_GT(smallInk, 0);
+    EXPECT_EQ(inkOf(s, l.rect("blue"), 0), 0);
+  });
+  big->setValue(true);
+  l.settle();
+  EXPECT_EQ(l.rect("red").width, 24);
+  EXPECT_EQ(l.rect("blue").width, 48);
+  paint([&](cairo_surface_t* s) {
+    EXPECT_GT(inkOf(s, l.rect("blue"), 2), smallInk * 2) << "the larger icon is drawn larger";
+    EXPECT_GT(inkOf(s, l.rect("red"), 0), 0);
+  });
+}
+
 TEST(MaterialLayout, AScaffoldPlacesItsBarsBodyAndButtonByTheirSlots) {
   Laid l({400, 700});
   l.pump(App({.home = Scaffold({

@@ -353,18 +353,49 @@ bool RenderParagraph::hitTestSelf(Offset) const {
   return true;
 }
 
-RenderIcon::RenderIcon() : layout_(pango_layout_new(layoutPangoContext())) {}
+namespace {
 
-RenderIcon::~RenderIcon() { g_object_unref(layout_); }
+// Icons repeat across a screen: the boxes showing one glyph in one font at one size share a
+// layout, shaped once. The colour is the painter's, not the layout's.
+PangoLayout* sharedIconLayout(const IconData& icon, double size) {
+  static std::unordered_map<std::string, PangoLayout*> layouts;
+  // The font, the code point and the size's bits.
+  std::string key = icon.fontFamily;
+  key.append(reinterpret_cast<const char*>(&icon.codePoint), sizeof icon.codePoint);
+  key.append(reinterpret_cast<const char*>(&size), sizeof size);
+  if (auto it = layouts.find(key); it != layouts.end())
+    return PANGO_LAYOUT(g_object_ref(it->second));
+  // A bound for screens that size icons continuously (an animation): boxes keep their own refs.
+  if (layouts.size() >= 512) {
+    for (auto& [k, held] : layouts) g_object_unref(held);
+    layouts.clear();
+  }
+  auto [text, style] = iconText(icon, size, {});
+  PangoLayout* layout = pango_layout_new(layoutPangoContext());
+  PangoFontDescription* font = fontFor(style);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout, text.c_str(), int(text.size()));
+  layouts.emplace(std::move(key), layout);
+  return PANGO_LAYOUT(g_object_ref(layout));
+}
+
+}  // namespace
+
+RenderIcon::RenderIcon() = default;
+
+RenderIcon::~RenderIcon() {
+  if (layout_) g_object_unref(layout_);
+}
 
 void RenderIcon::setIcon(const IconData& icon, double size, Color color) {
   if (hasSize() && icon == icon_ && size == size_ && color == color_) return;
+  if (!layout_ || !(icon == icon_) || size != size_) {
+    PangoLayout* next = sharedIconLayout(icon, size);
+    if (layout_) g_object_unref(layout_);
+    layout_ = next;
+  }
   icon_ = icon;
-  auto [text, style] = iconText(icon, size, color);
-  PangoFontDescription* font = fontFor(style);
-  pango_layout_set_font_description(layout_, font);
-  pango_font_description_free(font);
-  pango_layout_set_text(layout_, text.c_str(), int(text.size()));
   if (size != size_) markNeedsLayout();
   size_ = size;
   color_ = color;
@@ -372,6 +403,7 @@ void RenderIcon::setIcon(const IconData& icon, double size, Color color) {
 }
 
 void RenderIcon::paint(PaintContext& context, Offset origin) {
+  if (!layout_) return;
   cairo_t* cr = context.cr();
   PangoRectangle ink, logical;
   pango_layout_get_extents(layout_, &ink, &logical);

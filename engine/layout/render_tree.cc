@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -125,7 +126,7 @@ enum class Kind {
   dataTableRow, pageView, layoutBuilder, inkWell, snackBarHost
 };
 
-Kind kindOf(const char* kind) {
+Kind kindByName(const char* kind) {
   static const std::unordered_map<std::string_view, Kind> kinds{
       {"Flex", Kind::flex},           {"Flexible", Kind::flexible},
       {"Stack", Kind::stack},         {"Positioned", Kind::positioned},
@@ -160,6 +161,15 @@ Kind kindOf(const char* kind) {
   };
   auto it = kinds.find(kind);
   return it == kinds.end() ? Kind::other : it->second;
+}
+
+// A primitive's kind is the literal of its props type, so a few dozen pointers stand for every
+// element: they are looked up by name once each.
+Kind kindOf(const char* kind) {
+  static std::unordered_map<const char*, Kind> byLiteral;
+  auto [it, fresh] = byLiteral.try_emplace(kind, Kind::other);
+  if (fresh) it->second = kindByName(kind);
+  return it->second;
 }
 
 std::unique_ptr<RenderBox> makeBox(Kind k, const char* kind) {
@@ -235,11 +245,18 @@ void repaintIf(RenderBox& box, T& field, const T& value) {
   box.markNeedsPaint();
 }
 
-// The props of e when it is a P: the kind names are compared first, which is cheaper than a
-// failed cast.
+// Two kind names alike: the same literal mostly, else told apart by their first letters.
+bool sameKind(const char* a, const char* b) {
+  return a == b || std::strcmp(a, b) == 0;
+}
+
+// The props of e, of kind k, when it is a P: the kinds are compared first, which is cheaper than
+// a failed cast (names only for kinds without a box of their own).
 template <typename P>
-const P* propsIf(const RenderElement& e) {
-  return std::string_view(e.kind()) == P::kind ? e.propsAs<P>() : nullptr;
+const P* propsIf(Kind k, const RenderElement& e) {
+  static const Kind mine = kindByName(P::kind);
+  if (k != mine || (mine == Kind::other && !sameKind(e.kind(), P::kind))) return nullptr;
+  return e.propsAs<P>();
 }
 
 }  // namespace
@@ -272,14 +289,15 @@ RenderTree::Entry& RenderTree::ensure(const RenderElement& e) {
 }
 
 void RenderTree::update(RenderBox& box, const RenderElement& e) {
-  if (auto* p = propsIf<FlexProps>(e)) {
+  const Kind k = kindOf(e.kind());
+  if (auto* p = propsIf<FlexProps>(k, e)) {
     auto& b = static_cast<RenderFlex&>(box);
     set(b, b.direction, p->direction);
     set(b, b.mainAxisAlignment, p->mainAxisAlignment);
     set(b, b.crossAxisAlignment, p->crossAxisAlignment);
     set(b, b.mainAxisSize, p->mainAxisSize);
     set(b, b.spacing, p->spacing);
-  } else if (auto* p = propsIf<FlexibleProps>(e)) {
+  } else if (auto* p = propsIf<FlexibleProps>(k, e)) {
     auto& b = static_cast<RenderFlexible&>(box);
     // The flex shares are the parent's to lay out: it goes again when they change.
     if (b.flex != p->flex || b.fit != p->fit) {
@@ -288,12 +306,12 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
       b.markNeedsLayout();
       b.markParentNeedsLayout();
     }
-  } else if (auto* p = propsIf<StackProps>(e)) {
+  } else if (auto* p = propsIf<StackProps>(k, e)) {
     auto& b = static_cast<RenderStack&>(box);
     set(b, b.alignment, p->alignment);
     set(b, b.fit, p->fit);
     set(b, b.clip, p->clipBehavior);
-  } else if (auto* p = propsIf<PositionedProps>(e)) {
+  } else if (auto* p = propsIf<PositionedProps>(k, e)) {
     // Where a positioned child goes is the stack's to lay out.
     auto& b = static_cast<RenderPositioned&>(box);
     setForParent(b, b.left, p->left);
@@ -302,21 +320,21 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     setForParent(b, b.bottom, p->bottom);
     setForParent(b, b.width, p->width);
     setForParent(b, b.height, p->height);
-  } else if (auto* p = propsIf<AlignProps>(e)) {
+  } else if (auto* p = propsIf<AlignProps>(k, e)) {
     auto& b = static_cast<RenderAlign&>(box);
     set(b, b.alignment, p->alignment);
     set(b, b.widthFactor, p->widthFactor);
     set(b, b.heightFactor, p->heightFactor);
-  } else if (auto* p = propsIf<PaddingProps>(e)) {
+  } else if (auto* p = propsIf<PaddingProps>(k, e)) {
     auto& b = static_cast<RenderPadding&>(box);
     set(b, b.padding, p->padding);
-  } else if (auto* p = propsIf<SizedBoxProps>(e)) {
+  } else if (auto* p = propsIf<SizedBoxProps>(k, e)) {
     auto& b = static_cast<RenderConstrainedBox&>(box);
     set(b, b.additional, RenderConstrainedBox::tightFor(p->width, p->height));
-  } else if (auto* p = propsIf<ConstrainedBoxProps>(e)) {
+  } else if (auto* p = propsIf<ConstrainedBoxProps>(k, e)) {
     auto& b = static_cast<RenderConstrainedBox&>(box);
     set(b, b.additional, p->constraints);
-  } else if (auto* p = propsIf<ContainerProps>(e)) {
+  } else if (auto* p = propsIf<ContainerProps>(k, e)) {
     auto& b = static_cast<RenderDecoratedBox&>(box);
     std::optional<BoxDecoration> d = p->decoration;
     if (p->color) {
@@ -331,44 +349,44 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     set(b, b.height, p->height);
     set(b, b.limits, p->constraints);
     repaintIf(b, b.clip, p->clipBehavior);
-  } else if (auto* p = propsIf<DataTableRowProps>(e)) {
+  } else if (auto* p = propsIf<DataTableRowProps>(k, e)) {
     auto& b = static_cast<RenderDataTableRow&>(box);
     set(b, b.columns, p->columns);
     set(b, b.height, p->height);
     repaintIf(b, b.color, p->color);
     repaintIf(b, b.dividerColor, p->dividerColor);
-  } else if (auto* p = propsIf<WrapProps>(e)) {
+  } else if (auto* p = propsIf<WrapProps>(k, e)) {
     auto& b = static_cast<RenderWrap&>(box);
     set(b, b.direction, p->direction);
     set(b, b.spacing, p->spacing);
     set(b, b.runSpacing, p->runSpacing);
     set(b, b.alignment, fromWrap(p->alignment));
-  } else if (auto* p = propsIf<ClipRRectProps>(e)) {
+  } else if (auto* p = propsIf<ClipRRectProps>(k, e)) {
     auto& b = static_cast<RenderClipRRect&>(box);
     repaintIf(b, b.radius, p->borderRadius);
     repaintIf(b, b.clip, p->clipBehavior);
-  } else if (auto* p = propsIf<OpacityProps>(e)) {
+  } else if (auto* p = propsIf<OpacityProps>(k, e)) {
     auto& b = static_cast<RenderOpacity&>(box);
     repaintIf(b, b.opacity, p->opacity);
-  } else if (auto* p = propsIf<TransformProps>(e)) {
+  } else if (auto* p = propsIf<TransformProps>(k, e)) {
     auto& b = static_cast<RenderTransform&>(box);
     repaintIf(b, b.translate, p->translate);
     repaintIf(b, b.scale, p->scale);
     repaintIf(b, b.fractionalTranslate, p->fractionalTranslate);
-  } else if (auto* p = propsIf<OffstageProps>(e)) {
+  } else if (auto* p = propsIf<OffstageProps>(k, e)) {
     auto& b = static_cast<RenderOffstage&>(box);
     set(b, b.offstage, p->offstage);
-  } else if (auto* p = propsIf<ModalBarrierProps>(e)) {
+  } else if (auto* p = propsIf<ModalBarrierProps>(k, e)) {
     auto& b = static_cast<RenderBarrier&>(box);
     repaintIf(b, b.color, std::optional<Color>(p->color));
-  } else if (auto* p = propsIf<RawTextProps>(e)) {
+  } else if (auto* p = propsIf<RawTextProps>(k, e)) {
     static_cast<RenderParagraph&>(box).setText(*p);
-  } else if (auto* p = propsIf<IconProps>(e)) {
+  } else if (auto* p = propsIf<IconProps>(k, e)) {
     static_cast<RenderIcon&>(box).setIcon(p->icon, p->size, p->color);
-  } else if (propsIf<ListViewProps>(e)) {
+  } else if (propsIf<ListViewProps>(k, e)) {
     auto& b = static_cast<RenderListViewport&>(box);
     auto* list = dynamic_cast<LazyListElement*>(const_cast<RenderElement*>(&e));
-    const auto& p = *propsIf<ListViewProps>(e);
+    const auto& p = *propsIf<ListViewProps>(k, e);
     set(b, b.axis, p.scrollDirection);
     set(b, b.reverse, p.reverse);
     set(b, b.shrinkWrap, p.shrinkWrap);
@@ -397,20 +415,20 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
         }
       }
     }
-  } else if (propsIf<LayoutBuilderProps>(e)) {
+  } else if (propsIf<LayoutBuilderProps>(k, e)) {
     auto* builder = dynamic_cast<LayoutBuilderElement*>(const_cast<RenderElement*>(&e));
     static_cast<RenderLayoutBuilder&>(box).onConstraints = [this, builder](const BoxConstraints& c) {
       if (builder && builder->setConstraints(c)) buildRequested_ = true;
     };
-  } else if (auto* p = propsIf<InkWellPrimitiveProps>(e)) {
+  } else if (auto* p = propsIf<InkWellPrimitiveProps>(k, e)) {
     auto& b = static_cast<RenderInkWell&>(box);
     repaintIf(b, b.overlay, p->overlayColor);
     repaintIf(b, b.radius, p->borderRadius);
-  } else if (auto* p = propsIf<ListItemProps>(e)) {
+  } else if (auto* p = propsIf<ListItemProps>(k, e)) {
     auto& b = static_cast<RenderListItem&>(box);
     setForParent(b, b.index, p->index);
     setForParent(b, b.separator, p->separator);
-  } else if (auto* p = propsIf<PageViewPrimitiveProps>(e)) {
+  } else if (auto* p = propsIf<PageViewPrimitiveProps>(k, e)) {
     auto& b = static_cast<RenderPageViewport&>(box);
     set(b, b.axis, p->scrollDirection);
     set(b, b.page, p->page);
@@ -419,7 +437,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     b.onExtent = [controller](double extent) {
       if (auto c = controller.lock()) c->setViewportExtent(extent);
     };
-  } else if (auto* p = propsIf<SingleChildScrollViewProps>(e)) {
+  } else if (auto* p = propsIf<SingleChildScrollViewProps>(k, e)) {
     auto& b = static_cast<RenderScrollView&>(box);
     set(b, b.axis, p->scrollDirection);
     set(b, b.reverse, p->reverse);
@@ -427,23 +445,23 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     auto& own = ownControllers_[e.id()];
     if (!p->controller && !own) own = ScrollController::create();
     b.setController(p->controller ? p->controller : own);
-  } else if (auto* p = propsIf<ScaffoldPrimitiveProps>(e)) {
+  } else if (auto* p = propsIf<ScaffoldPrimitiveProps>(k, e)) {
     auto& b = static_cast<RenderScaffold&>(box);
     repaintIf(b, b.background, p->backgroundColor);
     set(b, b.fabLocation, p->floatingActionButtonLocation);
-  } else if (auto* p = propsIf<AppBarPrimitiveProps>(e)) {
+  } else if (auto* p = propsIf<AppBarPrimitiveProps>(k, e)) {
     auto& b = static_cast<RenderAppBar&>(box);
     repaintIf(b, b.background, p->backgroundColor);
     repaintIf(b, b.elevation, p->elevation);
     set(b, b.centerTitle, p->centerTitle);
-  } else if (auto* p = propsIf<DrawerProps>(e)) {
+  } else if (auto* p = propsIf<DrawerProps>(k, e)) {
     auto& b = static_cast<RenderDrawer&>(box);
     set(b, b.width, p->width);
     repaintIf(b, b.background, p->backgroundColor.value_or(Colors::white));
-  } else if (auto* p = propsIf<BottomNavigationBarProps>(e)) {
+  } else if (auto* p = propsIf<BottomNavigationBarProps>(k, e)) {
     auto& b = static_cast<RenderBottomBar&>(box);
     repaintIf(b, b.background, p->backgroundColor.value_or(Colors::white));
-  } else if (auto* p = propsIf<ButtonProps>(e)) {
+  } else if (auto* p = propsIf<ButtonProps>(k, e)) {
     auto& b = static_cast<RenderButton&>(box);
     set(b, b.iconOnly, p->variant == ButtonVariant::icon || p->variant == ButtonVariant::tonalIcon);
     repaintIf(b, b.background, p->backgroundColor);
@@ -452,22 +470,22 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     repaintIf(b, b.elevation, p->elevation);
     set(b, b.padding, p->padding);
     set(b, b.fixedSize, p->fixedSize);
-  } else if (auto* p = propsIf<CardPrimitiveProps>(e)) {
+  } else if (auto* p = propsIf<CardPrimitiveProps>(k, e)) {
     auto& b = static_cast<RenderCard&>(box);
     repaintIf(b, b.color, p->color);
     repaintIf(b, b.elevation, p->elevation);
     repaintIf(b, b.radius, p->borderRadius);
     set(b, b.margin, p->margin);
-  } else if (auto* p = propsIf<ListTilePrimitiveProps>(e)) {
+  } else if (auto* p = propsIf<ListTilePrimitiveProps>(k, e)) {
     auto& b = static_cast<RenderListTile&>(box);
     set(b, b.dense, p->dense);
     set(b, b.threeLine, p->isThreeLine);
     repaintIf(b, b.selected, p->selected);
-  } else if (auto* p = propsIf<ChipPrimitiveProps>(e)) {
+  } else if (auto* p = propsIf<ChipPrimitiveProps>(k, e)) {
     auto& b = static_cast<RenderChip&>(box);
     repaintIf(b, b.background, p->backgroundColor);
     repaintIf(b, b.border, p->borderColor);
-  } else if (auto* p = propsIf<ToggleProps>(e)) {
+  } else if (auto* p = propsIf<ToggleProps>(k, e)) {
     auto& b = static_cast<RenderToggle&>(box);
     auto type = p->type == ToggleProps::Type::switch_ ? RenderToggle::Type::switch_
                 : p->type == ToggleProps::Type::radio ? RenderToggle::Type::radio
@@ -476,7 +494,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     repaintIf(b, b.value, p->value);
     repaintIf(b, b.enabled, p->enabled);
     repaintIf(b, b.active, p->activeColor.value_or(kPrimary));
-  } else if (auto* p = propsIf<ProgressProps>(e)) {
+  } else if (auto* p = propsIf<ProgressProps>(k, e)) {
     auto& b = static_cast<RenderProgress&>(box);
     set(b, b.linear, p->shape == ProgressProps::Shape::linear);
     repaintIf(b, b.value, p->value);
@@ -484,53 +502,53 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     repaintIf(b, b.track, p->backgroundColor.value_or(Color(0xffe8def8)));
     repaintIf(b, b.strokeWidth, p->strokeWidth);
     set(b, b.minHeight, p->minHeight);
-  } else if (auto* p = propsIf<SliderProps>(e)) {
+  } else if (auto* p = propsIf<SliderProps>(k, e)) {
     auto& b = static_cast<RenderSlider&>(box);
     repaintIf(b, b.value, p->value);
     repaintIf(b, b.min, p->min);
     repaintIf(b, b.max, p->max);
     repaintIf(b, b.active, p->activeColor.value_or(kPrimary));
-  } else if (auto* p = propsIf<EditableTextProps>(e)) {
+  } else if (auto* p = propsIf<EditableTextProps>(k, e)) {
     static_cast<RenderTextField&>(box).setField(p->text, p->style, p->decoration, p->obscureText,
                                                 p->focused, p->enabled, p->maxLines, p->minLines,
                                                 p->selection, p->composing, p->composingCursor);
-  } else if (auto* p = propsIf<DropdownProps>(e)) {
+  } else if (auto* p = propsIf<DropdownProps>(k, e)) {
     auto& b = static_cast<RenderDropdown&>(box);
     set(b, b.expanded, p->isExpanded);
-  } else if (auto* p = propsIf<AlertDialogPrimitiveProps>(e)) {
+  } else if (auto* p = propsIf<AlertDialogPrimitiveProps>(k, e)) {
     auto& b = static_cast<RenderDialog&>(box);
     repaintIf(b, b.background, p->backgroundColor);
     set(b, b.width, p->width);
     if (!(p->insetPadding == EdgeInsets{})) set(b, b.inset, p->insetPadding);
-  } else if (auto* p = propsIf<BottomSheetProps>(e)) {
+  } else if (auto* p = propsIf<BottomSheetProps>(k, e)) {
     auto& b = static_cast<RenderBottomSheet&>(box);
     set(b, b.background, p->backgroundColor.value_or(Colors::white));  // it places the handle
     set(b, b.heightFactor, p->heightFactor);
     set(b, b.dragHandle, p->showDragHandle);
     set(b, b.scrollControlled, p->isScrollControlled);
-  } else if (auto* p = propsIf<SnackBarPrimitiveProps>(e)) {
+  } else if (auto* p = propsIf<SnackBarPrimitiveProps>(k, e)) {
     auto& b = static_cast<RenderSnackBar&>(box);
     repaintIf(b, b.background, p->backgroundColor);
-  } else if (auto* p = propsIf<PopupMenuProps>(e)) {
+  } else if (auto* p = propsIf<PopupMenuProps>(k, e)) {
     auto& b = static_cast<RenderMenu&>(box);
     set(b, b.position, p->position);
     repaintIf(b, b.background, p->backgroundColor);
-  } else if (auto* p = propsIf<TabBarPrimitiveProps>(e)) {
+  } else if (auto* p = propsIf<TabBarPrimitiveProps>(k, e)) {
     auto& b = static_cast<RenderTabBar&>(box);
     set(b, b.scrollable, p->isScrollable);
     repaintIf(b, b.indicatorAt, p->animationValue);
     repaintIf(b, b.indicator, p->indicatorColor);
-  } else if (auto* p = propsIf<ImageProps>(e)) {
+  } else if (auto* p = propsIf<ImageProps>(k, e)) {
     auto& b = static_cast<RenderImage&>(box);
     set(b, b.width, p->width);
     set(b, b.height, p->height);
     repaintIf(b, b.fit, p->fit);
     b.setBytes(p->loadedBytes);
-  } else if (auto* p = propsIf<ErrorProps>(e)) {
+  } else if (auto* p = propsIf<ErrorProps>(k, e)) {
     static_cast<RenderErrorBox&>(box).setMessage(p->message);
-  } else if (auto* p = propsIf<IgnorePointerProps>(e)) {
+  } else if (auto* p = propsIf<IgnorePointerProps>(k, e)) {
     static_cast<RenderIgnorePointer&>(box).ignoring = p->ignoring;
-  } else if (auto* p = propsIf<AnimatedSizePrimitiveProps>(e)) {
+  } else if (auto* p = propsIf<AnimatedSizePrimitiveProps>(k, e)) {
     // Each tick of a run (a new elapsed time) lays it out again.
     auto& b = static_cast<RenderAnimatedSize&>(box);
     const auto& o = b.props;
@@ -538,13 +556,13 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
                  o.clipBehavior != p->clipBehavior;
     b.props = *p;
     if (moved) b.markNeedsLayout();
-  } else if (auto* p = propsIf<DividerProps>(e)) {
+  } else if (auto* p = propsIf<DividerProps>(k, e)) {
     auto& b = static_cast<RenderDivider&>(box);
     set(b, b.axis, p->axis);
     set(b, b.extent, p->height);
     repaintIf(b, b.thickness, p->thickness);
     repaintIf(b, b.color, p->color.value_or(Color(0x1f000000)));
-  } else if (auto* p = propsIf<CustomPaintProps>(e)) {
+  } else if (auto* p = propsIf<CustomPaintProps>(k, e)) {
     auto& b = static_cast<RenderCustomPaint&>(box);
     if (b.painter != p->painter) {
       // A new painter object repaints unless it says its picture is the same.
@@ -555,30 +573,30 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
   }
 }
 
-namespace {
+namespace {}  // namespace
 
 // The slots the parent primitive gives its render children: the names of the parent's widget
 // children that they come from.
-class Slots {
+class ChildSlots {
  public:
-  explicit Slots(const RenderElement* parent) : parent_(parent) {
-    if (parent) parent->visitChildren([&](Element& c) { direct_.push_back(&c); });
-  }
+  explicit ChildSlots(const RenderElement* parent) : parent_(parent) {}
   std::string of(const Element& child) {
     if (!parent_) return {};
-    const Element* direct = &child;
-    while (direct->parent() && direct->parent() != parent_) direct = direct->parent();
+    const auto& direct = parent_->elementChildren();
+    const Element* at = &child;
+    while (at->parent() && at->parent() != parent_) at = at->parent();
     // Render children come in the order of the widget children: look on from the last one.
-    for (std::size_t n = 0; n < direct_.size(); ++n, next_ = (next_ + 1) % direct_.size())
-      if (direct_[next_] == direct) return parent_->renderWidget().slotName(next_);
+    for (std::size_t n = 0; n < direct.size(); ++n, next_ = (next_ + 1) % direct.size())
+      if (direct[next_].get() == at) return parent_->renderWidget().slotName(next_);
     return {};
   }
 
  private:
   const RenderElement* parent_;
-  std::vector<const Element*> direct_;
   std::size_t next_ = 0;
 };
+
+namespace {
 
 // The parent places children by their slots: a child in a new one lays the parent out again.
 void setSlot(RenderBox& child, std::string slot) {
@@ -588,8 +606,8 @@ void setSlot(RenderBox& child, std::string slot) {
 }
 
 bool takesHitsOf(const RenderElement& e) {
-  return e.gestures() != nullptr || std::string_view(e.kind()) == "GestureDetector" ||
-         std::string_view(e.kind()) == "Listener";
+  return e.gestures() != nullptr || sameKind(e.kind(), "GestureDetector") ||
+         sameKind(e.kind(), "Listener");
 }
 
 }  // namespace
@@ -598,38 +616,46 @@ void RenderTree::syncChildren(RenderBox& box, const RenderElement* parent,
                               const std::vector<RenderElement*>& children) {
   std::vector<RenderBox*> boxes;
   boxes.reserve(children.size());
-  Slots slots(parent);
-  for (auto* c : children) {
-    Entry& entry = ensure(*c);
-    entry.synced = syncs_;
-    RenderBox& child = *entry.box;
-    update(child, *c);
-    setSlot(child, slots.of(*c));
-    child.takesHits = takesHitsOf(*c);
-    syncChildren(child, c, c->renderChildren());
-    boxes.push_back(&child);
-  }
+  ChildSlots slots(parent);
+  for (auto* c : children) boxes.push_back(&syncSubtree(*c, slots));
   box.setChildren(std::move(boxes));
+}
+
+RenderBox& RenderTree::syncSubtree(const RenderElement& e, ChildSlots& slots) {
+  Entry& entry = ensure(e);
+  entry.synced = syncs_;
+  RenderBox& box = *entry.box;
+  update(box, e);
+  setSlot(box, slots.of(e));
+  box.takesHits = takesHitsOf(e);
+  // The children go on the end of one list shared by the whole walk, which saves a list per box.
+  const std::size_t from = walk_.size();
+  e.appendRenderChildren(walk_);
+  const std::size_t to = walk_.size();
+  std::vector<RenderBox*> boxes;
+  boxes.reserve(to - from);
+  ChildSlots below(&e);
+  for (std::size_t i = from; i < to; ++i) boxes.push_back(&syncSubtree(*walk_[i], below));
+  walk_.resize(from);
+  box.setChildren(std::move(boxes));
+  return box;
 }
 
 void RenderTree::syncChildList(RenderBox& box, const RenderElement* parent,
                                const std::vector<RenderElement*>& children) {
   std::vector<RenderBox*> boxes;
   boxes.reserve(children.size());
-  Slots slots(parent);
+  ChildSlots slots(parent);
   for (auto* c : children) {
+    // A new primitive comes with its whole subtree; a known one is read again only if it changed.
     auto found = boxes_.find(c->id());
-    bool fresh = found == boxes_.end() || found->second.kind != c->kind();
-    Entry& entry = ensure(*c);
-    RenderBox& child = *entry.box;
+    if (found == boxes_.end() || found->second.kind != c->kind()) {
+      boxes.push_back(&syncSubtree(*c, slots));
+      continue;
+    }
+    RenderBox& child = *found->second.box;
     setSlot(child, slots.of(*c));
     child.takesHits = takesHitsOf(*c);
-    // A new primitive comes with its whole subtree; a known one is read again only if it changed.
-    if (fresh) {
-      entry.synced = syncs_;
-      update(child, *c);
-      syncChildren(child, c, c->renderChildren());
-    }
     boxes.push_back(&child);
   }
   box.setChildren(std::move(boxes));
@@ -639,13 +665,13 @@ std::vector<RenderElement*> RenderTree::rootsOf(const Element& rootElement) {
   std::vector<RenderElement*> roots;
   std::function<void(const Element&)> collect = [&](const Element& e) {
     e.visitChildren([&](Element& c) {
-      if (auto* r = dynamic_cast<RenderElement*>(&c))
+      if (auto* r = c.asRender())
         roots.push_back(r);
       else
         collect(c);
     });
   };
-  if (auto* r = dynamic_cast<const RenderElement*>(&rootElement))
+  if (auto* r = rootElement.asRender())
     roots.push_back(const_cast<RenderElement*>(r));
   else
     collect(rootElement);

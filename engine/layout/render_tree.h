@@ -18,6 +18,8 @@
 
 namespace ui {
 
+class ChildSlots;
+
 class RenderTree {
  public:
   RenderTree();
@@ -74,6 +76,8 @@ class RenderTree {
   void update(RenderBox& box, const RenderElement& e);
   void syncChildren(RenderBox& box, const RenderElement* parent,
                     const std::vector<RenderElement*>& children);
+  // e's box, read with its whole subtree; slots names the places in e's parent.
+  RenderBox& syncSubtree(const RenderElement& e, ChildSlots& slots);
   // box's children from parent's, reading only the new ones (with their subtrees).
   void syncChildList(RenderBox& box, const RenderElement* parent,
                      const std::vector<RenderElement*>& children);
@@ -82,6 +86,8 @@ class RenderTree {
   std::unique_ptr<RenderBox> root_;
   std::unordered_map<std::uint64_t, Entry> boxes_;
   std::uint64_t syncs_ = 0;
+  // The render children met on the way down a subtree's walk.
+  std::vector<RenderElement*> walk_;
   // Scroll views without a controller of their own scroll by one of the tree's.
   std::unordered_map<std::uint64_t, std::shared_ptr<ScrollController>> ownControllers_;
   Size window_;

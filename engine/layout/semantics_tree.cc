@@ -427,12 +427,12 @@ class TreeBuilder {
 void markFocused(SemanticsNode& root, const Element& focused) {
   std::vector<std::uint64_t> below, above;
   std::function<void(const Element&)> down = [&](const Element& e) {
-    if (auto* r = dynamic_cast<const RenderElement*>(&e)) below.push_back(r->id());
+    if (auto* r = e.asRender()) below.push_back(r->id());
     e.visitChildren([&](Element& c) { down(c); });
   };
   down(focused);
   for (const Element* e = focused.parent(); e; e = e->parent())
-    if (auto* r = dynamic_cast<const RenderElement*>(e)) above.push_back(r->id());
+    if (auto* r = e->asRender()) above.push_back(r->id());
   std::function<SemanticsNode*(SemanticsNode&, std::uint64_t)> byId =
       [&](SemanticsNode& n, std::uint64_t id) -> SemanticsNode* {
     if (n.key.element == id && n.key.part < 0) return &n;
@@ -468,7 +468,7 @@ SemanticsNode semanticsTreeOf(Binding& binding) {
   root.rect = {0, 0, binding.metrics().size.width, binding.metrics().size.height};
   TreeBuilder builder(binding);
   std::function<void(Element&)> tops = [&](Element& e) {
-    if (auto* r = dynamic_cast<RenderElement*>(&e)) {
+    if (auto* r = e.asRender()) {
       builder.visit(*r, root, nullptr);
       return;
     }

@@ -13,8 +13,7 @@ namespace {
 void collect(Element& e, const Finder& f, bool hidden, std::vector<Element*>& out) {
   if (!(hidden && f.skipOffstage) && f.matches && f.matches(e)) out.push_back(&e);
   bool hideBelow = hidden;
-  if (auto* r = dynamic_cast<RenderElement*>(&e); r && r->renderWidget().hidesChildren())
-    hideBelow = true;
+  if (auto* r = e.asRender(); r && r->renderWidget().hidesChildren()) hideBelow = true;
   e.visitChildren([&](Element& c) { collect(c, f, hideBelow, out); });
 }
 
@@ -25,7 +24,7 @@ bool isBelow(Element* e, Element* top) {
 }
 
 const RenderWidget* asRender(Element& e) {
-  auto* r = dynamic_cast<RenderElement*>(&e);
+  auto* r = e.asRender();
   return r ? &r->renderWidget() : nullptr;
 }
 
@@ -107,7 +106,7 @@ Finder byKind(std::string kind) {
 
 Finder bySemanticsLabel(std::string label) {
   return Finder{"semantics label \"" + label + "\"", [label](Element& e) {
-                  auto* r = dynamic_cast<RenderElement*>(&e);
+                  auto* r = e.asRender();
                   auto* s = r ? r->propsAs<SemanticsProps>() : nullptr;
                   return s && s->label == label;
                 }};
@@ -115,7 +114,7 @@ Finder bySemanticsLabel(std::string label) {
 
 Finder icon(std::uint32_t codePoint) {
   return Finder{"icon " + std::to_string(codePoint), [codePoint](Element& e) {
-                  auto* r = dynamic_cast<RenderElement*>(&e);
+                  auto* r = e.asRender();
                   auto* p = r ? r->propsAs<IconProps>() : nullptr;
                   return p && p->icon.codePoint == codePoint;
                 }};

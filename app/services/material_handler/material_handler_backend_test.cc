@@ -127,6 +127,11 @@ TEST_F(MaterialHandlerBackendTest, DropOffsMoveTheStockUntilTheRunIsDone) {
                 {s(part_)}),
             "Material handler drop-off · run " + s(run));
   EXPECT_EQ(wait(handler().listRuns()).size(), 1u);
+  const auto transferred = events("inventory_transferred");
+  ASSERT_EQ(transferred.size(), 1u);
+  EXPECT_EQ(transferred[0]["part_id"], part_);
+  EXPECT_EQ(transferred[0]["from"], warehouse_);
+  EXPECT_EQ(transferred[0]["to"], bay_);
 
   EXPECT_EQ(wait(handler().confirmDrop(line, "Bay 2", bay_, 2)), std::nullopt);
   EXPECT_EQ(lineState(line), "5/5 dropped");

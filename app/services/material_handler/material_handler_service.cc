@@ -191,9 +191,16 @@ base::Future<std::optional<std::string>> MaterialHandlerService::confirmDrop(
                        {"p_to_location_id", toLocationId},
                        {"p_quantity", quantity}});
   if (auto refusal = refusalOf(answer)) co_return refusal;
-  co_await AnalyticsService::instance().track(
-      "inventory_transferred",
-      {{"line_id", lineId}, {"to", toLocationId}, {"quantity", std::round(quantity)}});
+  // The same event as any other transfer of the part.
+  auto query = SupaLoom::client()->from("material_pick_lines");
+  query.select("part_id, from_location_id").eq("id", lineId).eq("organization_id", *org);
+  if (const auto line = co_await query.maybeSingle())
+    co_await AnalyticsService::instance().track("inventory_transferred",
+                                                {{"part_id", line->value("part_id", base::Json())},
+                                                 {"from", line->value("from_location_id",
+                                                                      base::Json())},
+                                                 {"to", toLocationId},
+                                                 {"quantity", std::round(quantity)}});
   co_return std::nullopt;
 }
 

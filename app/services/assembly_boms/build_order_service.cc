@@ -117,4 +117,44 @@ base::Future<std::vector<PartsRow>> BuildOrderService::searchCatalogParts(std::s
   co_return out;
 }
 
+namespace {
+
+constexpr const char* kBuildOrderColumns = "*, assembly_boms(name, assembly_number, finished_part_id)";
+
+}  // namespace
+
+base::Future<std::vector<BuildOrder>> BuildOrderService::listBuildOrders() {
+  std::vector<BuildOrder> out;
+  const auto organizationId = AuthService::instance().currentOrganizationId();
+  if (!organizationId) co_return out;
+  auto query = SupaLoom::client()->from("build_orders");
+  query.select(kBuildOrderColumns)
+      .eq("organization_id", *organizationId)
+      .order("created_at", /*ascending=*/false);
+  for (const auto& row : co_await query.execute()) out.push_back(BuildOrder::fromMap(row));
+  co_return out;
+}
+
+base::Future<BuildOrder> BuildOrderService::getBuildOrder(std::int64_t buildOrderId) {
+  const auto organizationId = AuthService::instance().currentOrganizationId();
+  if (!organizationId) throw std::runtime_error("Not signed in.");
+  auto query = SupaLoom::client()->from("build_orders");
+  query.select(kBuildOrderColumns).eq("id", buildOrderId).eq("organization_id", *organizationId);
+  co_return BuildOrder::fromMap(co_await query.single());
+}
+
+base::Future<std::vector<BuildMaterial>> BuildOrderService::getMaterials(
+    std::int64_t buildOrderId) {
+  std::vector<BuildMaterial> out;
+  const auto organizationId = AuthService::instance().currentOrganizationId();
+  if (!organizationId) co_return out;
+  auto query = SupaLoom::client()->from("build_order_materials");
+  query.select("*")
+      .eq("build_order_id", buildOrderId)
+      .eq("organization_id", *organizationId)
+      .order("id", /*ascending=*/false);
+  for (const auto& row : co_await query.execute()) out.push_back(BuildMaterial::fromMap(row));
+  co_return out;
+}
+
 }  // namespace app

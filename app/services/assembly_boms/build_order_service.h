@@ -9,6 +9,7 @@
 
 #include "app/backend/supabase/database/tables/parts.h"
 #include "app/models/assembly_bom.h"
+#include "app/models/build_order.h"
 #include "base/future.h"
 
 namespace app {
@@ -44,6 +45,14 @@ class BuildOrderService {
   // maker's number, description and type contain the text, ignoring case; the first `limit` for
   // an empty text. None without an organization.
   base::Future<std::vector<PartsRow>> searchCatalogParts(std::string query, int limit = 25);
+
+  // The current organization's build orders with their BOM's name, newest first; none without an
+  // organization.
+  base::Future<std::vector<BuildOrder>> listBuildOrders();
+  // The build order of the current organization with that id; fails when there is none.
+  base::Future<BuildOrder> getBuildOrder(std::int64_t buildOrderId);
+  // Its material lines, highest id first; none without an organization.
+  base::Future<std::vector<BuildMaterial>> getMaterials(std::int64_t buildOrderId);
 };
 
 }  // namespace app

@@ -1,0 +1,74 @@
+// A build order as the build, pick-run and availability screens read it, with its material lines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/json.h"
+#include "base/time.h"
+
+namespace app {
+
+struct BuildOrder {
+  std::int64_t id = 0;
+  std::int64_t bomId = 0;
+  std::string orderNumber;
+  double quantity = 0;
+  std::string status = "draft";
+  std::optional<base::DateTime> requiredDate;
+  std::optional<std::string> bomName;
+  std::optional<std::string> assemblyNumber;
+  double materialCost = 0;
+  double laborCost = 0;
+  double wipTotal = 0;
+  double estimatedMaterialCost = 0;
+  double estimatedLaborCost = 0;
+  std::optional<std::int64_t> finishedPartId;
+  std::optional<base::DateTime> fgPostedAt;
+  std::optional<double> fgUnitCost;
+  std::optional<double> fgQty;
+  std::optional<std::int64_t> clientId;
+  std::optional<std::string> jobRef;
+  std::optional<std::string> machineSerial;
+  std::optional<std::string> customerName;
+  std::optional<std::string> chassisVin;
+  std::optional<std::int64_t> chassisPartId;
+  std::optional<std::int64_t> chassisLotId;
+  std::optional<int> chassisYear;
+  std::optional<std::string> chassisMake;
+  std::optional<std::string> chassisModel;
+  std::optional<std::string> chassisTrim;
+  std::optional<std::string> chassisColor;
+  std::optional<base::DateTime> chassisReceivedAt;
+  std::optional<base::DateTime> chassisIssuedAt;
+  std::optional<std::string> machineId;
+
+  // A `build_orders` row with its `assembly_boms` embed. Throws base::JsonTypeError without
+  // id, bom_id, order_number or quantity; dates that do not parse read as none.
+  static BuildOrder fromMap(const base::Json& row);
+
+  std::string statusLabel() const;
+  bool hasChassis() const { return chassisVin && !chassisVin->empty(); }
+  bool canReassignChassis() const { return hasChassis() && !chassisIssuedAt; }
+  // Above zero when the build has cost more than its estimate.
+  double totalVariance() const {
+    return wipTotal - (estimatedMaterialCost + estimatedLaborCost);
+  }
+};
+
+struct BuildMaterial {
+  std::int64_t id = 0;
+  std::int64_t buildOrderId = 0;
+  std::optional<std::int64_t> partId;
+  std::optional<std::string> partNumber;
+  std::optional<std::string> description;
+  double requiredQty = 0;
+  double pickedQty = 0;
+  std::optional<std::string> status;
+
+  // A `build_order_materials` row; throws base::JsonTypeError without an id.
+  static BuildMaterial fromMap(const base::Json& row);
+};
+
+}  // namespace app

@@ -4,10 +4,11 @@
     first_hour.py --runner PATH --app PATH --shots DIR [--dark] [--capture]
 
 Signs in as the owner of a new organization on the local backend that scripts/test started,
-creates a job with a client made on the spot, starts its timer, adds a note, adds a client, looks at
-the clients page wide and narrow, and closes and starts the program again. Each step checks what
-the screen shows through the accessible tree; the first failing step leaves a screenshot and the
-tree in DIR and ends the walk with status 1.
+creates a job with a client made on the spot, starts its timer, opens its add-materials sheet (below
+the fold of the Materials tab), adds a note, adds a client, looks at the clients page wide and
+narrow, and closes and starts the program again. Each step checks what the screen shows through
+the accessible tree; the first failing step leaves a screenshot and the tree in DIR and ends the
+walk with status 1.
 """
 
 import argparse
@@ -83,6 +84,14 @@ def main():
         expect("Stop", "push button")
         expect("Work time", "label")
 
+    def materials_sheet():
+        program.click("Materials", "page tab")
+        program.click("Add Materials", "push button")
+        expect("Search parts", "text")
+        expect("No parts yet. Scan a barcode to add one.", "label")
+        program.key("Escape")
+        program.gone("Search parts", "text")
+
     def add_note():
         program.click("Notes", "page tab")
         program.fill("Intake notes, preferences, billing context…", "Walk note: gate is blue")
@@ -131,6 +140,7 @@ def main():
         ("sign in", sign_in),
         ("new job with a quick-created client", new_job_with_quick_client),
         ("start the timer through the step sheet", start_timer_through_step_sheet),
+        ("the job's add-materials sheet", materials_sheet),
         ("add a note", add_note),
         ("a new client is listed at once", new_client_listed_at_once),
         ("the clients page at 1280 and 560 px", clients_page_wide_and_narrow),

@@ -28,6 +28,18 @@ def xdo(*args):
     return _run(["xdotool", *[str(a) for a in args]])
 
 
+def _shell_values(out):
+    return dict(line.split("=", 1) for line in out.split() if "=" in line)
+
+
+def move_pointer(x, y):
+    """Moves the pointer to (x, y) on the screen and returns once it is there. This xdotool's
+    --sync waits 15 s for a motion that never comes when the pointer is there already."""
+    at = _shell_values(xdo("getmouselocation", "--shell"))
+    if (int(at["X"]), int(at["Y"])) != (x, y):
+        xdo("mousemove", "--sync", x, y)
+
+
 def _walk(acc, out):
     out.append(acc)
     try:
@@ -295,7 +307,7 @@ class Program:
             if 0 <= cy < height:
                 return ext
             x = min(max(ext[0] + ext[2] // 2, 1), width - 2)
-            xdo("mousemove", "--window", self.window, "--sync", x, height // 2)
+            move_pointer(*self.on_screen(x, height // 2))
             xdo("click", "5" if cy >= height else "4")
             time.sleep(0.1)
         raise StepFailed("%r stays outside the window" % name)
@@ -304,7 +316,7 @@ class Program:
         acc = self.find(name, role, contains, timeout)
         ext = self.into_view(acc, name)
         x, y = ext[0] + ext[2] // 2, ext[1] + ext[3] // 2
-        xdo("mousemove", "--sync", x, y)
+        move_pointer(x, y)
         time.sleep(0.05)
         xdo("click", "1")
         time.sleep(0.15)
@@ -312,7 +324,7 @@ class Program:
 
     def click_at(self, x, y):
         """A click at window coordinates."""
-        xdo("mousemove", "--window", self.window, "--sync", x, y)
+        move_pointer(*self.on_screen(x, y))
         xdo("click", "1")
         time.sleep(0.15)
 
@@ -354,9 +366,13 @@ class Program:
             time.sleep(0.2)
 
     def geometry(self):
-        out = xdo("getwindowgeometry", "--shell", self.window)
-        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        values = _shell_values(xdo("getwindowgeometry", "--shell", self.window))
         return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def on_screen(self, x, y):
+        """The screen point of window coordinates (x, y)."""
+        values = _shell_values(xdo("getwindowgeometry", "--shell", self.window))
+        return int(values["X"]) + x, int(values["Y"]) + y
 
     def resize(self, width, height):
         xdo("windowsize", "--sync", self.window, width, height)

@@ -1,0 +1,112 @@
+#!/usr/bin/python3
+"""The walk's pointer moves, against a stand-in for xdotool and the screen: the walk never asks
+xdotool to wait for a motion to where the pointer is already, which this xdotool answers only
+after 15 s, and its clicks land where it aims."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import walk_lib  # noqa: E402
+
+
+class StalledMove(Exception):
+    pass
+
+
+class FakeScreen:
+    """xdotool over one window at (ox, oy) whose page scrolls 100 px a wheel step."""
+
+    def __init__(self, ox=40, oy=30, width=800, height=600):
+        self.origin = (ox, oy)
+        self.size = (width, height)
+        self.pointer = (0, 0)
+        self.scrolled = 0
+        self.clicks = []
+
+    def __call__(self, *args):
+        args = [str(a) for a in args]
+        if args[:2] == ["getmouselocation", "--shell"]:
+            return "X=%d\nY=%d\nSCREEN=0\nWINDOW=7\n" % self.pointer
+        if args[:2] == ["getwindowgeometry", "--shell"]:
+            return "WINDOW=7\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d\nSCREEN=0\n" % (
+                self.origin + self.size)
+        if args[0] == "mousemove":
+            rest = args[1:]
+            sync = "--sync" in rest
+            rest = [a for a in rest if a != "--sync"]
+            dx, dy = 0, 0
+            if rest[0] == "--window":
+                dx, dy = self.origin
+                rest = rest[2:]
+            target = (dx + int(rest[0]), dy + int(rest[1]))
+            if sync and target == self.pointer:
+                raise StalledMove("mousemove --sync to %r, where the pointer is" % (target,))
+            self.pointer = target
+            return ""
+        if args[0] == "click":
+            if args[1] == "5":
+                self.scrolled += 100
+            elif args[1] == "4":
+                self.scrolled -= 100
+            else:
+                self.clicks.append(self.pointer)
+            return ""
+        raise AssertionError("unexpected xdotool call %r" % (args,))
+
+
+class Node:
+    """An accessible node at a place on the page, in screen coordinates while not scrolled."""
+
+    def __init__(self, screen, x, y, w, h):
+        self.screen = screen
+        self.place = (x, y, w, h)
+
+    def queryComponent(self):
+        return self
+
+    def getExtents(self, _coords):
+        x, y, w, h = self.place
+
+        class Extents:
+            pass
+
+        e = Extents()
+        e.x, e.y, e.width, e.height = x, y - self.screen.scrolled, w, h
+        return e
+
+
+class PointerMoves(unittest.TestCase):
+    def setUp(self):
+        self.screen = FakeScreen()
+        self._xdo = walk_lib.xdo
+        walk_lib.xdo = self.screen
+        self.program = walk_lib.Program("runner", "app", "/nonexistent", "/nonexistent")
+        self.program.window = "7"
+
+    def tearDown(self):
+        walk_lib.xdo = self._xdo
+
+    def test_scrolls_a_node_below_the_window_into_view_without_a_stalled_move(self):
+        node = Node(self.screen, 400, 30 + 600 + 300, 180, 46)
+        x, y, w, h = self.program.into_view(node, "Add Materials")
+        self.assertLess(y + h // 2, 600)
+        self.assertEqual(self.screen.scrolled, 400)
+
+    def test_clicks_twice_at_one_place(self):
+        self.program.click_at(100, 50)
+        self.program.click_at(100, 50)
+        self.assertEqual(self.screen.clicks, [(140, 80), (140, 80)])
+
+    def test_clicks_a_node_the_pointer_rests_on(self):
+        node = Node(self.screen, 200, 300, 100, 40)
+        self.program.find = lambda *a, **k: node
+        self.program.click("Start", "push button")
+        self.program.click("Start", "push button")
+        self.assertEqual(self.screen.clicks, [(250, 320), (250, 320)])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -20,4 +20,7 @@ struct ConfirmDialogProps {
 // True only when the confirming button was pressed; Cancel and a dismissed dialog give false.
 base::Future<bool> confirmDialog(ui::BuildContext& context, ConfirmDialogProps props);
 
+// "Sign out?": resolves to true only when the user confirms.
+base::Future<bool> confirmSignOut(ui::BuildContext& context);
+
 }  // namespace app

@@ -23,7 +23,7 @@ base::Future<bool> confirmDialog(BuildContext& context, ConfirmDialogProps props
             .content = props.message.empty() ? Widget() : Text(props.message),
             .actions = {TextButton({.key = ValueKey(props.keyPrefix + "-cancel"),
                                     .onPressed = [dialog] { Navigator::pop(*dialog, false); },
-                                    .child = Text("Cancel")}),
+                                    .child = Text(props.cancelLabel)}),
                         props.filledConfirm ? FilledButton(std::move(confirm))
                                             : TextButton(std::move(confirm))},
         });

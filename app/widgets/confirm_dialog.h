@@ -15,6 +15,7 @@ struct ConfirmDialogProps {
   bool filledConfirm = false;  // the confirming button filled rather than plain
   // The buttons' keys: keyPrefix + "-cancel" and keyPrefix + "-confirm".
   std::string keyPrefix;
+  std::string cancelLabel = "Cancel";
 };
 
 // True only when the confirming button was pressed; Cancel and a dismissed dialog give false.

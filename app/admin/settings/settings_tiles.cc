@@ -190,7 +190,7 @@ Widget choiceCard(BuildContext& context, const std::string& title, const std::st
                                           {.color = theme.secondaryText()})}));
   rows.push_back(SizedBox({.height = 8}));
   rows.push_back(Row({.children = std::move(options)}));
-  return Padding({.padding = EdgeInsets::symmetric(8, 16),
+  return Padding({.padding = EdgeInsets::symmetric(12, 8),
                   .child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
                                    .children = std::move(rows)})});
 }

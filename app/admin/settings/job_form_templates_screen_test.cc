@@ -11,6 +11,7 @@
 #include "engine/widgets/app.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/text_field.h"
 
 namespace app {
 namespace {
@@ -188,6 +189,74 @@ TEST_F(JobFormScreensTest, FieldDialogAnswerTypesKeysAndChoices) {
   t_.tap(find::byKey(ValueKey("field-save")));
   t_.pumpAndSettle();
   EXPECT_TRUE(t_.exists(find::text("Pick one · 2 choices")));
+  EXPECT_TRUE(t_.takeErrors().empty());
+}
+
+TEST_F(JobFormScreensTest, EditingAFieldKeepsItsKeyAndDropsWhatItsNewTypeLacks) {
+  show();
+  t_.tap(find::byKey(ValueKey("job-forms-new")));
+  t_.pumpAndSettle();
+  auto text = [&](const char* key) {
+    return t_.props<EditableTextProps>(
+                 find::descendant(find::byKey(ValueKey(key)), find::byKind("EditableText")))
+        .text;
+  };
+  auto chooseType = [&](const char* label) {
+    t_.tap(find::byKey(ValueKey("field-type")));
+    t_.pumpAndSettle();
+    t_.tap(find::text(label).last());
+    t_.pumpAndSettle();
+  };
+  auto saveDialog = [&] {
+    t_.tap(find::byKey(ValueKey("field-save")));
+    t_.pumpAndSettle();
+  };
+  // A number with a minimum that is no number and a maximum of 10.
+  t_.tap(find::byKey(ValueKey("form-add-field")));
+  t_.pumpAndSettle();
+  t_.enterText(find::byKey(ValueKey("field-question")), "Reading");
+  chooseType("Number");
+  t_.enterText(find::byKey(ValueKey("field-min")), "abc");
+  t_.enterText(find::byKey(ValueKey("field-max")), " 10 ");
+  saveDialog();
+  t_.tap(find::text("Reading"));
+  t_.pumpAndSettle();
+  EXPECT_EQ(text("field-min"), "");
+  EXPECT_EQ(text("field-max"), "10.0");
+  // Renamed, it keeps its key.
+  t_.enterText(find::byKey(ValueKey("field-question")), "Meter reading");
+  saveDialog();
+  EXPECT_TRUE(t_.exists(find::byKey(ValueKey("form-field/reading"))));
+  EXPECT_TRUE(t_.exists(find::text("Meter reading")));
+
+  // A choice field turned to short text loses its choices.
+  t_.tap(find::byKey(ValueKey("form-add-field")));
+  t_.pumpAndSettle();
+  t_.enterText(find::byKey(ValueKey("field-question")), "Outcome");
+  chooseType("Pick one");
+  t_.enterText(find::byKey(ValueKey("field-choices")), "Fixed, Needs parts");
+  saveDialog();
+  EXPECT_TRUE(t_.exists(find::text("Pick one · 2 choices")));
+  t_.tap(find::text("Outcome"));
+  t_.pumpAndSettle();
+  EXPECT_EQ(text("field-choices"), "Fixed, Needs parts");
+  chooseType("Short text");
+  saveDialog();
+  EXPECT_TRUE(t_.exists(find::text("Short text")));
+  t_.tap(find::text("Outcome"));
+  t_.pumpAndSettle();
+  chooseType("Pick one");
+  EXPECT_EQ(text("field-choices"), "");
+  t_.tap(find::byKey(ValueKey("field-cancel")));
+  t_.pumpAndSettle();
+
+  // Removing a field frees its key for the next one.
+  t_.tap(find::byKey(ValueKey("form-field-delete/reading")));
+  t_.tap(find::byKey(ValueKey("form-add-field")));
+  t_.pumpAndSettle();
+  t_.enterText(find::byKey(ValueKey("field-question")), "Reading");
+  saveDialog();
+  EXPECT_TRUE(t_.exists(find::byKey(ValueKey("form-field/reading"))));
   EXPECT_TRUE(t_.takeErrors().empty());
 }
 

@@ -8,6 +8,7 @@
 #include "app/backend/sqlite/local_workspace_service.h"
 #include "app/backend/sqlite/test_support.h"
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/locale_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -179,6 +180,13 @@ TEST_F(SettingsHubTest, ThemeCardsApplyOnlyAChange) {
   t_.tap(find::byKey(ValueKey("theme-option-system")));
   EXPECT_EQ(applied, (std::vector<ThemeMode>{ThemeMode::dark, ThemeMode::system}));
   t_.pumpAndSettle();
+  // The language cards hand the code to the locale service.
+  t_.tap(find::byKey(ValueKey("language-option-es")));
+  t_.pumpAndSettle();
+  EXPECT_EQ(LocaleService::instance().languageCode(), "es");
+  (void)LocaleService::instance().setLanguageCode(std::nullopt);
+  t_.pumpAndSettle();
+  EXPECT_EQ(LocaleService::instance().languageCode(), std::nullopt);
   EXPECT_TRUE(t_.takeErrors().empty());
 }
 

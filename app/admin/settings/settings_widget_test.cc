@@ -12,8 +12,11 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
+#include "engine/widgets/scaffold.h"
 #include "engine/widgets/text.h"
 #include "platform/prefs/preferences.h"
 
@@ -187,6 +190,37 @@ TEST_F(SettingsHubTest, ThemeCardsApplyOnlyAChange) {
   (void)LocaleService::instance().setLanguageCode(std::nullopt);
   t_.pumpAndSettle();
   EXPECT_EQ(LocaleService::instance().languageCode(), std::nullopt);
+  EXPECT_TRUE(t_.takeErrors().empty());
+}
+
+TEST_F(SettingsHubTest, TilesAndSearchResultsOpenTheirRoutesOnTop) {
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = "org-1", .role = "owner"});
+  auto page = [](const char* text) {
+    return std::function<Widget(BuildContext&, const RouterState&)>(
+        [text](BuildContext&, const RouterState&) { return Scaffold({.body = Text(text)}); });
+  };
+  auto router = std::make_shared<Router>(RouterConfig{
+      .routes = {{"Settings", "/settings",
+                  [](BuildContext&, const RouterState&) { return make<SettingsWidget>(); }},
+                 {"CompanyBranding", "/company-branding", page("Branding page")},
+                 {"ScheduleRules", "/schedule/rules", page("Rules page")}},
+      .initialLocation = "/settings"});
+  t_.pumpWidget(App({.supportedLocales = AppLocalizations::supportedLocales(),
+                     .localizationsDelegates = AppLocalizations::delegates(),
+                     .navigatorBuilder =
+                         [router](BuildContext&) { return RouterView({.router = router}); }}));
+  t_.pumpAndSettle();
+  t_.tap(find::byKey(ValueKey("settings-tile/company-branding")));
+  t_.pumpAndSettle();
+  EXPECT_EQ(router->location(), "/company-branding");
+  EXPECT_TRUE(router->canPop());
+  router->pop();
+  t_.pumpAndSettle();
+  t_.enterText(find::byKey(ValueKey("settings-search")), "pto");
+  t_.tap(find::byKey(ValueKey("settings-result/Accrual rules")));
+  t_.pumpAndSettle();
+  EXPECT_EQ(router->location(), "/schedule/rules");
   EXPECT_TRUE(t_.takeErrors().empty());
 }
 

@@ -88,6 +88,10 @@ std::string AppConfig::supportEmail() {
   return kSupportEmail;
 }
 
+std::string AppConfig::downloadsPageUrl() {
+  return BALTRUNE_DOWNLOADS_URL;
+}
+
 std::string AppConfig::helpSiteUrl() {
   return kPublicWebOrigin;
 }

@@ -27,6 +27,8 @@ class AppConfig {
   // a local fake), else the fallback; without a trailing "/", since paths are appended to it.
   static std::string serviceAddress(const char* variable, const char* fallback);
   static std::string helpSiteUrl();
+  // The page that offers the app for other devices (BALTRUNE_DOWNLOADS_URL at build time).
+  static std::string downloadsPageUrl();
 
   static std::string oauthRedirectTo() { return "baltrune://auth/callback"; }
   static std::string stripeConnectReturnUrl() { return "baltrune://stripe/connect-return"; }

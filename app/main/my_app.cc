@@ -1,5 +1,6 @@
 #include "app/main/my_app.h"
 
+#include "app/admin/settings/settings_tiles.h"
 #include "app/auth/auth_wrapper.h"
 #include "app/custom_code/actions/init_connectivity_listener.h"
 #include "app/l10n/app_localizations.h"
@@ -65,6 +66,7 @@ MyAppState& MyApp::of(BuildContext& context) {
 
 void MyAppState::initState() {
   themeMode_ = WexloomTheme::themeMode();
+  SettingsTilesBuilder::setThemeModeSink([this](ThemeMode mode) { setThemeMode(mode); });
   installPostCallLogSheet(appNavigatorKey());
   AppStateNotifier& notifier = AppStateNotifier::instance();
   const auto& config = widget().launchConfig;
@@ -106,6 +108,7 @@ void MyAppState::initState() {
 
 void MyAppState::dispose() {
   *alive_ = false;
+  SettingsTilesBuilder::setThemeModeSink(nullptr);
   if (routeObserver_) routeObserver_->detach();
   if (releaseDueWork_) releaseDueWork_();
   if (localeListener_) LocaleService::instance().removeListener(*localeListener_);

@@ -344,20 +344,5 @@ Widget AppSidebar::build(BuildContext& context) const {
                                          }})});
 }
 
-base::Future<bool> confirmSignOut(BuildContext& context) {
-  const auto answer = co_await showDialog<bool>(
-      context, {.builder = [](BuildContext& dialog) {
-        BuildContext* d = &dialog;
-        return AlertDialog({
-            .title = Text("Sign out?"),
-            .content = Text("You will need to sign in again to access the app."),
-            .actions = {TextButton({.onPressed = [d] { Navigator::pop(*d, false); },
-                                    .child = Text("Cancel")}),
-                        FilledButton({.onPressed = [d] { Navigator::pop(*d, true); },
-                                      .child = Text("Sign out")})},
-        });
-      }});
-  co_return answer.value_or(false);
-}
 
 }  // namespace app

@@ -2,6 +2,8 @@
 // entry per visible tab, and the fixed Settings and Notifications entries.
 #pragma once
 
+#include "app/widgets/confirm_dialog.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,7 +44,5 @@ class AppSidebar : public ui::StatelessWidget {
   TabSelected onTabSelected;
 };
 
-// "Sign out?": resolves to true only when the user confirms.
-base::Future<bool> confirmSignOut(ui::BuildContext& context);
 
 }  // namespace app

@@ -15,9 +15,13 @@ struct ConfirmDialogProps {
   bool filledConfirm = false;  // the confirming button filled rather than plain
   // The buttons' keys: keyPrefix + "-cancel" and keyPrefix + "-confirm".
   std::string keyPrefix;
+  std::string cancelLabel = "Cancel";
 };
 
 // True only when the confirming button was pressed; Cancel and a dismissed dialog give false.
 base::Future<bool> confirmDialog(ui::BuildContext& context, ConfirmDialogProps props);
+
+// "Sign out?": resolves to true only when the user confirms.
+base::Future<bool> confirmSignOut(ui::BuildContext& context);
 
 }  // namespace app

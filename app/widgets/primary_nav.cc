@@ -1,5 +1,6 @@
 #include "app/widgets/primary_nav.h"
 
+#include "app/admin/settings/settings_widget.h"
 #include "app/communications/org_messages_inbox_screen.h"
 #include "app/client_info/client_list/client_list_widget.h"
 #include "app/dashboard/home_screen.h"
@@ -136,7 +137,7 @@ Widget PrimaryNav::pageForTab(std::string_view key) {
   if (key == "Finance") return NotAvailableScreen({.screen = "FinanceHubScreen"});
   if (key == "Maintenance") return NotAvailableScreen({.screen = "MaintenanceHubWidget"});
   if (key == "Support") return make<CustomerSupportScreen>();
-  if (key == "Settings") return NotAvailableScreen({.screen = "SettingsWidget"});
+  if (key == "Settings") return make<SettingsWidget>();
   // "Dashboard", "Today" and any key that is no tab.
   return make<HomeScreen>(HomeScreenServices{.dispatchPath = &PrimaryNav::dispatchPath});
 }

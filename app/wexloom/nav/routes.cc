@@ -24,6 +24,8 @@
 #include "app/admin/remote_log_viewer_screen.h"
 #include "app/admin/shop_locations_screen.h"
 #include "app/admin/stripe_return_screen.h"
+#include "app/admin/settings/job_form_templates_screen.h"
+#include "app/admin/settings/settings_widget.h"
 #include "app/admin/tax_settings_screen.h"
 #include "app/admin/time_adjustments_screen.h"
 #include "app/admin/time_card_screen.h"
@@ -433,6 +435,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "MachineStatusPortalWidget")
     return make<MachineStatusPortalWidget>(params.getString("token").value_or(""));
   if (screen == "PortalIntakeSettingsScreen") return make<PortalIntakeSettingsScreen>();
+  if (screen == "SettingsWidget") return make<SettingsWidget>();
+  if (screen == "JobFormTemplatesScreen") return make<JobFormTemplatesScreen>();
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

@@ -49,7 +49,8 @@ struct Shaped {
 // One render's (or measurement's) state. Texts that are the same with the same style at the same
 // width share one layout, and a text measured unwrapped keeps the layout for painting.
 struct Ctx {
-  Ctx(PangoContext* pango, const FontSet& fonts) : pango(pango), families(fonts.families()) {}
+  Ctx(PangoContext* pango, const FontSet& fonts, Faces faces)
+      : pango(pango), families(fonts.families(faces)) {}
   ~Ctx() {
     for (PangoFontDescription* font : fontDescriptions)
       if (font) pango_font_description_free(font);
@@ -914,7 +915,9 @@ class Code128Node : public Node {
       Text caption{code.text, TextStyle{.size = code.textSize, .align = Align::Center}};
       caption_ = std::make_unique<TextNode>(caption, width, ctx);
     }
-    height = barHeight_ + (caption_ ? 2 + caption_->height : 0);
+    const double captionHeight = caption_ ? 2 + caption_->height : 0;
+    if (code.height > 0) barHeight_ = std::max(0.0, code.height - captionHeight);
+    height = barHeight_ + captionHeight;
     zint_symbol* symbol = ZBarcode_Create();
     if (!symbol) return;
     symbol->symbology = BARCODE_CODE128;
@@ -1197,10 +1200,10 @@ std::string cairoLinkAttributes(std::string_view uri) {
   return out;
 }
 
-Size measure(const Block& block, double width, const FontSet& fonts) {
+Size measure(const Block& block, double width, const FontSet& fonts, Faces faces) {
   std::lock_guard lock(fonts.impl().mutex);
   auto context = makeContext(fonts);
-  Ctx ctx(context.get(), fonts);
+  Ctx ctx(context.get(), fonts, faces);
   NodePtr node = build(block, width, ctx);
   return {node->width, node->height};
 }
@@ -1208,7 +1211,7 @@ Size measure(const Block& block, double width, const FontSet& fonts) {
 Bytes render(const Document& document, const FontSet& fonts) {
   std::lock_guard lock(fonts.impl().mutex);
   auto context = makeContext(fonts);
-  Ctx ctx(context.get(), fonts);
+  Ctx ctx(context.get(), fonts, document.faces);
 
   const Insets& m = document.margins;
   double contentWidth = std::max(0.0, document.page.width - m.left - m.right);

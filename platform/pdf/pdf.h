@@ -164,7 +164,8 @@ struct Image {
   double height = 0;
 };
 
-// A QR code (error correction level L) drawn as a size × size square of vector modules. Leave a
+// A QR code (error correction level L, the smallest version that holds the text) drawn as a
+// size × size one-bit image mask, a pixel per module printed without smoothing. Leave a
 // light margin around it for scanners.
 struct QrCode {
   std::string text;

@@ -15,6 +15,8 @@ namespace {
 
 constexpr const char* kNunitoRegular = "Nunito_400Regular.ttf";
 constexpr const char* kNunitoBold = "Nunito_700Bold.ttf";
+constexpr const char* kNimbusRegular = "NimbusSans-Regular.otf";
+constexpr const char* kNimbusBold = "NimbusSans-Bold.otf";
 
 bool addFile(FcConfig* config, const fs::path& file) {
   std::error_code ec;
@@ -30,12 +32,15 @@ FontSet::~FontSet() {
   if (impl_->fontMap) g_object_unref(impl_->fontMap);
 }
 
-std::string FontSet::families() const {
+std::string FontSet::families(Faces faces) const {
+  if (faces == Faces::nimbusSans)
+    return hasNimbusSans_ ? "Nimbus Sans, DejaVu Sans" : "DejaVu Sans";
   return hasNunito_ ? "Nunito, DejaVu Sans" : "DejaVu Sans";
 }
 
 std::shared_ptr<FontSet> FontSet::load(const std::vector<std::string>& nunitoFolders,
-                                       const std::string& dejavuFolder) {
+                                       const std::string& dejavuFolder,
+                                       const std::string& nimbusFolder) {
   std::shared_ptr<FontSet> set(new FontSet());
   FcConfig* config = FcConfigCreate();
   std::error_code ec;
@@ -54,6 +59,11 @@ std::shared_ptr<FontSet> FontSet::load(const std::vector<std::string>& nunitoFol
   if (!set->hasNunito_ && set->problem_.empty()) {
     set->problem_ = std::string(kNunitoRegular) + " and " + kNunitoBold + " not found";
   }
+  fs::path nimbus = nimbusFolder;
+  if (fs::is_regular_file(nimbus / kNimbusRegular, ec) &&
+      fs::is_regular_file(nimbus / kNimbusBold, ec))
+    set->hasNimbusSans_ =
+        addFile(config, nimbus / kNimbusRegular) && addFile(config, nimbus / kNimbusBold);
   fs::path dejavu = dejavuFolder;
   bool hasDejavu = addFile(config, dejavu / "DejaVuSans.ttf");
   addFile(config, dejavu / "DejaVuSans-Bold.ttf");

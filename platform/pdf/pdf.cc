@@ -49,7 +49,8 @@ struct Shaped {
 // One render's (or measurement's) state. Texts that are the same with the same style at the same
 // width share one layout, and a text measured unwrapped keeps the layout for painting.
 struct Ctx {
-  Ctx(PangoContext* pango, const FontSet& fonts) : pango(pango), families(fonts.families()) {}
+  Ctx(PangoContext* pango, const FontSet& fonts, Faces faces)
+      : pango(pango), families(fonts.families(faces)) {}
   ~Ctx() {
     for (PangoFontDescription* font : fontDescriptions)
       if (font) pango_font_description_free(font);
@@ -868,6 +869,46 @@ class ImageNode : public Node {
   SurfacePtr surface_;
 };
 
+// The bit of pixel `col` in its 32-bit word of an A1 image: Cairo packs them by the word's
+// native bit order.
+std::uint32_t a1Bit(int col) {
+  const int bit = col & 31;
+  return G_BYTE_ORDER == G_LITTLE_ENDIAN ? 1u << bit : 1u << (31 - bit);
+}
+
+// Paints a columns × rows grid of modules (dark ones true, row by row) black into the rectangle,
+// as a one-bit stencil of a pixel per module scaled without smoothing: the PDF gets one small
+// image mask where a rectangle per run of modules cost a label sheet most of its time.
+void paintModules(cairo_t* cr, const std::vector<bool>& dark, int columns, int rows, double x,
+                  double y, double width, double height) {
+  if (columns <= 0 || rows <= 0 || width <= 0 || height <= 0) return;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, columns, rows);
+  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(mask);
+    return;
+  }
+  cairo_surface_flush(mask);
+  unsigned char* data = cairo_image_surface_get_data(mask);
+  const int stride = cairo_image_surface_get_stride(mask);
+  for (int row = 0; row < rows; ++row) {
+    auto* words =
+        reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
+    for (int col = 0; col < columns; ++col)
+      if (dark[static_cast<std::size_t>(row) * columns + col]) words[col >> 5] |= a1Bit(col);
+  }
+  cairo_surface_mark_dirty(mask);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  cairo_matrix_t matrix;
+  cairo_matrix_init_scale(&matrix, columns / width, rows / height);
+  cairo_matrix_translate(&matrix, -x, -y);
+  cairo_pattern_set_matrix(pattern, &matrix);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_mask(cr, pattern);
+  cairo_pattern_destroy(pattern);
+  cairo_surface_destroy(mask);
+}
+
 class QrNode : public Node {
  public:
   QrNode(const QrCode& qr, double available) {
@@ -882,23 +923,7 @@ class QrNode : public Node {
   }
 
   void paint(cairo_t* cr, double x, double y) const override {
-    if (modules_ == 0) return;
-    double m = width / modules_;
-    // Runs of dark modules per row keep the path small and leave no hairlines between squares.
-    for (int row = 0; row < modules_; ++row) {
-      int col = 0;
-      while (col < modules_) {
-        if (!dark_[static_cast<std::size_t>(row) * modules_ + col]) {
-          ++col;
-          continue;
-        }
-        int start = col;
-        while (col < modules_ && dark_[static_cast<std::size_t>(row) * modules_ + col]) ++col;
-        cairo_rectangle(cr, x + start * m, y + row * m, (col - start) * m, m);
-      }
-    }
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_fill(cr);
+    if (modules_ > 0) paintModules(cr, dark_, modules_, modules_, x, y, width, width);
   }
 
  private:
@@ -914,7 +939,9 @@ class Code128Node : public Node {
       Text caption{code.text, TextStyle{.size = code.textSize, .align = Align::Center}};
       caption_ = std::make_unique<TextNode>(caption, width, ctx);
     }
-    height = barHeight_ + (caption_ ? 2 + caption_->height : 0);
+    const double captionHeight = caption_ ? 2 + caption_->height : 0;
+    if (code.height > 0) barHeight_ = std::max(0.0, code.height - captionHeight);
+    height = barHeight_ + captionHeight;
     zint_symbol* symbol = ZBarcode_Create();
     if (!symbol) return;
     symbol->symbology = BARCODE_CODE128;
@@ -925,31 +952,32 @@ class Code128Node : public Node {
     if (!code.text.empty() &&
         ZBarcode_Encode(symbol, data, static_cast<int>(code.text.size())) < ZINT_ERROR &&
         ZBarcode_Buffer_Vector(symbol, 0) < ZINT_ERROR && symbol->vector) {
-      total_ = symbol->vector->width;
+      // Bars as modules of the narrowest bar's width (every symbol starts with a one-module bar).
+      double module = 0;
       for (zint_vector_rect* r = symbol->vector->rectangles; r; r = r->next)
-        bars_.push_back({r->x, r->width});
+        if (r->width > 0 && (module == 0 || r->width < module)) module = r->width;
+      if (module > 0) {
+        modules_ = static_cast<int>(std::lround(symbol->vector->width / module));
+        dark_.assign(static_cast<std::size_t>(std::max(modules_, 0)), false);
+        for (zint_vector_rect* r = symbol->vector->rectangles; r; r = r->next) {
+          const long from = std::lround(r->x / module);
+          const long to = std::min<long>(modules_, from + std::lround(r->width / module));
+          for (long i = std::max(0L, from); i < to; ++i) dark_[static_cast<std::size_t>(i)] = true;
+        }
+      }
     }
     ZBarcode_Delete(symbol);
   }
 
   void paint(cairo_t* cr, double x, double y) const override {
-    if (total_ > 0) {
-      double scale = width / total_;
-      for (const Bar& bar : bars_)
-        cairo_rectangle(cr, x + bar.x * scale, y, bar.width * scale, barHeight_);
-      cairo_set_source_rgb(cr, 0, 0, 0);
-      cairo_fill(cr);
-    }
+    if (modules_ > 0) paintModules(cr, dark_, modules_, 1, x, y, width, barHeight_);
     if (caption_) caption_->paint(cr, x, y + barHeight_ + 2);
   }
 
  private:
-  struct Bar {
-    double x, width;
-  };
   double barHeight_;
-  double total_ = 0;
-  std::vector<Bar> bars_;
+  int modules_ = 0;
+  std::vector<bool> dark_;
   std::unique_ptr<TextNode> caption_;
 };
 
@@ -1197,10 +1225,10 @@ std::string cairoLinkAttributes(std::string_view uri) {
   return out;
 }
 
-Size measure(const Block& block, double width, const FontSet& fonts) {
+Size measure(const Block& block, double width, const FontSet& fonts, Faces faces) {
   std::lock_guard lock(fonts.impl().mutex);
   auto context = makeContext(fonts);
-  Ctx ctx(context.get(), fonts);
+  Ctx ctx(context.get(), fonts, faces);
   NodePtr node = build(block, width, ctx);
   return {node->width, node->height};
 }
@@ -1208,7 +1236,7 @@ Size measure(const Block& block, double width, const FontSet& fonts) {
 Bytes render(const Document& document, const FontSet& fonts) {
   std::lock_guard lock(fonts.impl().mutex);
   auto context = makeContext(fonts);
-  Ctx ctx(context.get(), fonts);
+  Ctx ctx(context.get(), fonts, document.faces);
 
   const Insets& m = document.margins;
   double contentWidth = std::max(0.0, document.page.width - m.left - m.right);

@@ -164,18 +164,22 @@ struct Image {
   double height = 0;
 };
 
-// A QR code (error correction level L) drawn as a size × size square of vector modules. Leave a
+// A QR code (error correction level L, the smallest version that holds the text) drawn as a
+// size × size one-bit image mask, a pixel per module printed without smoothing. Leave a
 // light margin around it for scanners.
 struct QrCode {
   std::string text;
   double size = 90;
 };
 
-// A Code 128 symbol with its quiet zones, bars `barHeight` high, and its text under the bars.
+// A Code 128 symbol (code sets A, B and C as the text needs) with its quiet zones, bars
+// `barHeight` high, and its text under the bars. A `height` above 0 is the whole symbol's, text
+// included: the bars take what the text leaves.
 struct Code128 {
   std::string text;
   double width = 200;
   double barHeight = 40;
+  double height = 0;
   bool showText = true;
   double textSize = 9;
 };
@@ -203,10 +207,16 @@ struct Block {
       : value(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
 };
 
-// Faces for the documents: Nunito regular and bold when their files are found, DejaVu Sans for the
-// glyphs Nunito lacks (or for everything without Nunito). The faces live in a private font
-// configuration, so nothing the process or the desktop installs changes a document. A character
-// no face has prints as a box.
+// The faces a document is set in; DejaVu Sans prints the glyphs either lacks.
+enum class Faces {
+  ui,          // Nunito, the app's own face
+  nimbusSans,  // Nimbus Sans, metric-compatible with Helvetica
+};
+
+// Faces for the documents: Nunito regular and bold when their files are found, Nimbus Sans regular
+// and bold, DejaVu Sans for the glyphs the others lack (or for everything without them). The faces
+// live in a private font configuration, so nothing the process or the desktop installs changes a
+// document. A character no face has prints as a box.
 class FontSet {
  public:
   // Nunito_400Regular.ttf and Nunito_700Bold.ttf from the first of `nunitoFolders` that has both
@@ -214,17 +224,20 @@ class FontSet {
   // so callers keep the set for the process.
   static std::shared_ptr<FontSet> load(
       const std::vector<std::string>& nunitoFolders,
-      const std::string& dejavuFolder = "/usr/share/fonts/truetype/dejavu");
+      const std::string& dejavuFolder = "/usr/share/fonts/truetype/dejavu",
+      const std::string& nimbusFolder = "/usr/share/fonts/opentype/urw-base35");
 
   ~FontSet();
   FontSet(const FontSet&) = delete;
   FontSet& operator=(const FontSet&) = delete;
 
   bool hasNunito() const { return hasNunito_; }
+  bool hasNimbusSans() const { return hasNimbusSans_; }
   // Why Nunito is not used (empty when it is), for the caller's console line.
   const std::string& problem() const { return problem_; }
-  // The family list text is set in: "Nunito, DejaVu Sans" or "DejaVu Sans".
-  std::string families() const;
+  // The family list text is set in: "Nunito, DejaVu Sans" or "DejaVu Sans" for the app's faces,
+  // "Nimbus Sans, DejaVu Sans" or "DejaVu Sans" for Nimbus Sans.
+  std::string families(Faces faces = Faces::ui) const;
 
   struct Impl;
   Impl& impl() const { return *impl_; }
@@ -233,6 +246,7 @@ class FontSet {
   FontSet();
   std::unique_ptr<Impl> impl_;
   bool hasNunito_ = false;
+  bool hasNimbusSans_ = false;
   std::string problem_;
 };
 
@@ -243,6 +257,7 @@ struct Document {
   double headerGap = 12;      // between the header and the body
   std::vector<Block> body;
   double gap = 0;  // between the body's blocks
+  Faces faces = Faces::ui;
   // "YYYY-MM-DDThh:mm:ss" (optionally with a zone): written as the creation date, so the same
   // document gives the same bytes. Without it the time of rendering is written.
   std::optional<std::string> creationDate;
@@ -256,7 +271,7 @@ struct Size {
   double width = 0, height = 0;
 };
 // The size `block` takes when given `width` points (its natural width when less).
-Size measure(const Block& block, double width, const FontSet& fonts);
+Size measure(const Block& block, double width, const FontSet& fonts, Faces faces = Faces::ui);
 
 // The pixel size of PNG, JPEG or WebP bytes that decode with no side over `maxSide`; none for
 // anything else. A picture too large is refused from its header, before its pixels are decoded.

@@ -558,6 +558,37 @@ TEST(PdfFonts, NunitoEmbeddedWhenFoundDejaVuAloneWithout) {
   EXPECT_NE(without.find("DejaVu"), std::string::npos) << without;
 }
 
+TEST(PdfFonts, NimbusSansChosenByTheDocumentDejaVuForOtherGlyphs) {
+  ASSERT_TRUE(fonts().hasNimbusSans()) << "fonts-urw-base35 is not installed";
+  EXPECT_EQ(fonts().families(Faces::nimbusSans), "Nimbus Sans, DejaVu Sans");
+  Document doc = documentOf({Text{"PART 42 שלום"}, Text{"Bold", TextStyle{.bold = true}}});
+  doc.faces = Faces::nimbusSans;
+  std::string all;
+  for (const std::string& n : Read(render(doc, fonts())).fontNames()) all += n + " ";
+  EXPECT_NE(all.find("NimbusSans-Regular"), std::string::npos) << all;
+  EXPECT_NE(all.find("NimbusSans-Bold"), std::string::npos) << all;
+  EXPECT_NE(all.find("DejaVu"), std::string::npos) << all;  // the Hebrew
+  EXPECT_EQ(all.find("Nunito"), std::string::npos) << all;
+
+  // Metrics follow the face: the same text measures differently in the two sets.
+  Text line{"Part number and description"};
+  EXPECT_NE(measure(line, 600, fonts(), Faces::nimbusSans).width,
+            measure(line, 600, fonts()).width);
+
+  std::shared_ptr<FontSet> bare = FontSet::load({}, "/usr/share/fonts/truetype/dejavu", "/nowhere");
+  EXPECT_FALSE(bare->hasNimbusSans());
+  EXPECT_EQ(bare->families(Faces::nimbusSans), "DejaVu Sans");
+}
+
+TEST(PdfCodes, Code128HeightHoldsBarsAndText) {
+  for (double height : {28.0, 36.0}) {
+    Code128 code{.text = "ABC-1", .width = 150, .height = height, .textSize = 7};
+    Size size = measure(code, 400, fonts());
+    EXPECT_DOUBLE_EQ(size.width, 150);
+    EXPECT_DOUBLE_EQ(size.height, height);
+  }
+}
+
 // A composition with most blocks, written beside the test as a PNG for looking at.
 TEST(PdfSample, PageOneAsPicture) {
   if (!hasTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed (poppler-utils)";

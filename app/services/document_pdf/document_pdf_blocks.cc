@@ -5,6 +5,8 @@
 
 #include "app/utils/line_item_units.h"
 #include "app/utils/text_format.h"
+#include "base/debug_log.h"
+#include "engine/layout/icon_fonts.h"
 #include "platform/intl/intl.h"
 
 namespace app {
@@ -29,6 +31,17 @@ Text styled(std::string text, double size, pdf::Color color) {
 }
 
 }  // namespace
+
+const pdf::FontSet& _pdfTheme() {
+  static const std::shared_ptr<pdf::FontSet> fonts = [] {
+    auto set = pdf::FontSet::load(ui::fontFolders());
+    if (!set->hasNunito())
+      base::debugConsole("DocumentPdfService: Unicode PDF font unavailable (" + set->problem() +
+                         ")");
+    return set;
+  }();
+  return *fonts;
+}
 
 std::string pdfSafeText(const std::optional<std::string>& text) {
   if (!text || text->empty()) return {};

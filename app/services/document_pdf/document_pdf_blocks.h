@@ -20,6 +20,11 @@
 
 namespace app {
 
+// The fonts every document is set in, loaded once per process: Nunito from the app's font
+// folders, else DejaVu Sans alone (said once on the debug console), and Nimbus Sans for the
+// documents that choose it.
+const pdf::FontSet& _pdfTheme();
+
 // The text with the common typographic characters (dashes, curly quotes, bullets, ellipsis,
 // no-break space) replaced by their ASCII forms; empty for none.
 std::string pdfSafeText(const std::optional<std::string>& text);

@@ -135,17 +135,6 @@ void add(std::vector<Block>& body, double gap, Block block) {
 
 }  // namespace
 
-const pdf::FontSet& _pdfTheme() {
-  static const std::shared_ptr<pdf::FontSet> fonts = [] {
-    auto set = pdf::FontSet::load(ui::fontFolders());
-    if (!set->hasNunito())
-      base::debugConsole("DocumentPdfService: Unicode PDF font unavailable (" + set->problem() +
-                         ")");
-    return set;
-  }();
-  return *fonts;
-}
-
 std::optional<pdf::Bytes> usableLogo(const std::optional<std::string>& bytes) {
   if (!bytes || bytes->empty() || bytes->size() > OrganizationBrandingService::kMaxLogoBytes)
     return std::nullopt;

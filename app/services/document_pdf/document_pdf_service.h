@@ -20,10 +20,6 @@
 
 namespace app {
 
-// The fonts every document is set in, loaded once per process: Nunito from the app's font
-// folders, else DejaVu Sans alone (said once on the debug console).
-const pdf::FontSet& _pdfTheme();
-
 // Logo bytes a header can show: a picture that decodes and is of a sensible size; none else.
 std::optional<pdf::Bytes> usableLogo(const std::optional<std::string>& bytes);
 

@@ -6,6 +6,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/settings/org_workflow_settings_service.h"
 #include "platform/images/testing/test_pictures.h"
 #include "platform/supabase/testing/backend_env.h"
 
@@ -247,6 +248,59 @@ TEST(OrganizationBrandingBackendTest, OwnersReplaceTheLogoAndMembersMayNotWriteI
             "");
   EXPECT_EQ(wait(OrganizationBrandingService::fetchLogoBytes(url)), second);
   auth.setOrganizationContext(std::nullopt);
+  SupaLoom::dispose();
+}
+
+TEST(OrgWorkflowSettingsBackendTest, AdminsSaveAndOthersOrHiddenRowsAreToldWhy) {
+  auto env = supabase::testing::BackendEnv::fromEnvironment();
+  if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+  SupaLoom::reinitialize(env->anonKey, env->url);
+  auto& auth = AuthService::instance();
+  auto& service = OrgWorkflowSettingsService::instance();
+  service.clearCache();
+  const std::string email = supabase::testing::uniqueEmail("workflow");
+  ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, "a long enough password 1")).session);
+  const std::string orgId = supabase::testing::organizationOwnedBy(*env, email, "Workflow Co");
+  supabase::testing::sql(*env,
+                         "update public.organizations set workflow_settings = "
+                         "'{\"legacy_key\": 1}'::jsonb where id = $1::uuid",
+                         {orgId});
+  auth.setOrganizationContext(OrganizationContext{.organizationId = orgId, .role = "owner"});
+  const auto saved = wait(service.getSettings(true))
+                         .copyWith({.reimbursementAutoApproveUnderUsd = 49.99,
+                                    .requireCompanyWifi = true,
+                                    .allowedWifiSsids = std::vector<std::string>{"Shop", "Yard"}});
+  EXPECT_EQ(wait(service.saveSettings(saved)), std::nullopt);
+  EXPECT_EQ(wait(service.getSettings()), saved);
+  const auto stored = supabase::testing::sql(
+      *env, "select workflow_settings::text as w from public.organizations where id = $1::uuid",
+      {orgId});
+  const auto json = base::Json::parse(stored.at(0).at("w").get<std::string>());
+  EXPECT_EQ(json.at("allowed_wifi_ssids"), base::Json::array({"Shop", "Yard"}));
+  EXPECT_EQ(json.at("require_company_wifi"), true);
+  EXPECT_FALSE(json.contains("legacy_key"));  // the whole object is replaced
+  service.clearCache();
+  EXPECT_EQ(wait(service.getSettings()), saved);
+
+  // A technician is refused before anything is sent, the cache as it was.
+  auth.setOrganizationContext(OrganizationContext{.organizationId = orgId, .role = "technician"});
+  EXPECT_EQ(wait(service.saveSettings(OrgWorkflowSettings{})),
+            "Only admins can change workflow settings.");
+  EXPECT_EQ(wait(service.getSettings()), saved);
+
+  // A row the user cannot see: the update matches nothing, and that is said.
+  const std::string hidden =
+      supabase::testing::sql(
+          *env, "insert into public.organizations (name) values ('Hidden') returning id")
+          .at(0)
+          .at("id")
+          .get<std::string>();
+  auth.setOrganizationContext(OrganizationContext{.organizationId = hidden, .role = "owner"});
+  EXPECT_EQ(wait(service.saveSettings(saved)), "Could not save workflow settings.");
+  auth.setOrganizationContext(OrganizationContext{.organizationId = orgId, .role = "owner"});
+  EXPECT_EQ(wait(service.getSettings()), saved);
+  auth.setOrganizationContext(std::nullopt);
+  service.clearCache();
   SupaLoom::dispose();
 }
 

@@ -1,12 +1,13 @@
-// The company branding and workflow settings screens drawn by the GTK renderer under the test X
-// server, in the app's light and dark themes, saved as PNG files (in BALTRUNE_SHOTS_DIR when set,
-// else the build folder) for a developer to look at.
+// The company branding and workflow settings screens and the quick pick editor drawn by the GTK
+// renderer under the test X server, in the app's light and dark themes, saved as PNG files (in
+// BALTRUNE_SHOTS_DIR when set, else the build folder) for a developer to look at.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <string>
 
 #include "app/admin/settings/company_branding_screen.h"
+#include "app/admin/settings/quick_pick_steps_editor.h"
 #include "app/admin/settings/workflow_settings_screen.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -58,13 +59,19 @@ TEST(SettingsScreensGuiTest, BrandingAndWorkflowInLightAndDark) {
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     const std::string name = b == Brightness::dark ? "dark" : "light";
     SCOPED_TRACE(name);
-    for (bool isBranding : {true, false}) {
-      Widget screen = isBranding ? make<CompanyBrandingScreen>(brandingActions)
-                                 : make<WorkflowSettingsScreen>(workflowActions);
-      auto shot = ui::testing::capture(
-          themed(b, std::move(screen)),
-          out(std::string(isBranding ? "company-branding-" : "workflow-settings-") + name + ".png"),
-          Size{900, 1600});
+    const QuickPickStepsEditorProps pick{
+        .initialName = "Oil Change",
+        .initialSteps = {"Vehicle intake / mileage", "Drain engine oil", "Replace oil filter"},
+        .initialResources = {{3, "Bay 3", "workstation"}},
+        .resourceCatalog = {{3, "Bay 3", "workstation"}, {7, "Service van", "truck"}}};
+    const std::pair<const char*, Widget> screens[] = {
+        {"company-branding-", make<CompanyBrandingScreen>(brandingActions)},
+        {"workflow-settings-", make<WorkflowSettingsScreen>(workflowActions)},
+        {"quick-pick-editor-", make<QuickPickStepsEditor>(pick)},
+    };
+    for (const auto& [file, screen] : screens) {
+      auto shot =
+          ui::testing::capture(themed(b, screen), out(file + name + ".png"), Size{900, 1600});
       EXPECT_GT(shot.width, 0);
       EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
     }

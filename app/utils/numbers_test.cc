@@ -65,5 +65,14 @@ TEST(RealTextTest, ShortestRoundTripForm) {
   for (const auto& c : cases) EXPECT_EQ(realToText(c.in), c.want);
 }
 
+TEST(RealTextTest, EditableNumbersReadBackUnchanged) {
+  const struct {
+    double in;
+    const char* want;
+  } cases[] = {{85, "85"}, {87.5, "87.5"},   {12.25, "12.25"},
+               {0, "0"},   {49.99, "49.99"}, {-3, "-3"}};
+  for (const auto& c : cases) EXPECT_EQ(editableNumberText(c.in), c.want);
+}
+
 }  // namespace
 }  // namespace app

@@ -45,4 +45,10 @@ std::string realToText(double value) {
   return out;
 }
 
+std::string editableNumberText(double value) {
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
+    return std::to_string(static_cast<long long>(value));
+  return realToText(value);
+}
+
 }  // namespace app

@@ -7,5 +7,8 @@
 namespace app {
 
 std::string realToText(double value);
+// A stored number as a form shows it for editing: whole values without decimals ("85"), others
+// as realToText ("87.5"), so that saving the untouched text stores the same value.
+std::string editableNumberText(double value);
 
 }  // namespace app

@@ -33,6 +33,23 @@ std::string lowerExtension(const std::string& fileName) {
 
 }  // namespace
 
+std::optional<std::string> decodedImageFormat(const std::string& bytes) {
+  if (bytes.empty()) return std::nullopt;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  const bool written = gdk_pixbuf_loader_write(
+      loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+  std::optional<std::string> name;
+  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+  if (written && closed && gdk_pixbuf_loader_get_pixbuf(loader) && format) {
+    gchar* n = gdk_pixbuf_format_get_name(format);
+    if (n) name = n;
+    g_free(n);
+  }
+  g_object_unref(loader);
+  return name;
+}
+
 EncodedImage fitImage(const std::string& bytes, const std::string& fileName, int maxSide,
                       int jpegQuality, int maxWidth) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();

@@ -1,6 +1,7 @@
 // Pictures made ready for upload: decoded, turned upright, fitted into a box and re-encoded.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace images {
@@ -18,5 +19,9 @@ struct EncodedImage {
 // with the decoder's words for data that is no readable image.
 EncodedImage fitImage(const std::string& bytes, const std::string& fileName, int maxSide,
                       int jpegQuality = 85, int maxWidth = 0);
+
+// The decoder's name of the format ("png", "jpeg", "webp", ...) when the bytes decode whole as a
+// picture; none otherwise.
+std::optional<std::string> decodedImageFormat(const std::string& bytes);
 
 }  // namespace images

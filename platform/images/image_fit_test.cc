@@ -63,6 +63,24 @@ TEST(ImageFitTest, PicturesAreFittedIntoTheBoxAndReencoded) {
   EXPECT_THROW(fitImage("", "x.jpg", 1024), std::runtime_error);
 }
 
+TEST(ImageFitTest, TheDecodedFormatIsNamedOnlyForAWholePicture) {
+  const std::string png = encodedPicture(4, 3, "png");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> format;
+  } cases[] = {
+      {"png", png, "png"},
+      {"jpeg", encodedPicture(4, 3, "jpeg"), "jpeg"},
+      {"webp", encodedPicture(4, 3, "webp"), "webp"},
+      {"gif-like bmp is named by what it is", encodedPicture(4, 3, "bmp"), "bmp"},
+      {"text", "not a picture at all", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"a png cut short", png.substr(0, png.size() / 2), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodedImageFormat(c.bytes), c.format) << c.name;
+}
+
 TEST(ImageFitTest, ALowerQualityGivesFewerBytes) {
   // A noisy picture, so that the encoder's quality shows in the size.
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, false, 8, 256, 256);

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/services/foundation/network_access_service.h"
@@ -11,9 +12,11 @@
 
 namespace app {
 
+// Changes for OrgWorkflowSettings::copyWith; what is left unset keeps its value.
+struct OrgWorkflowSettingsChanges;
+
+// The organization's workflow rules, one JSON object in organizations.workflow_settings.
 struct OrgWorkflowSettings {
-  bool requireCompanyWifi = false;
-  std::vector<std::string> allowedWifiSsids;
   // Changes of recorded time: the largest that applies without approval, whether every change
   // waits for one, and whether a reason is always asked for.
   long long timeChangeAutoApproveThresholdMinutes = 15;
@@ -24,9 +27,39 @@ struct OrgWorkflowSettings {
   double reimbursementAutoApproveUnderUsd = 50.0;
   double reimbursementManagerApproveLimitUsd = 200.0;
   double reimbursementRequireOwnerOverUsd = 500.0;
-  base::Json raw = base::Json::object();
+  bool requireCompanyWifi = false;
+  std::vector<std::string> allowedWifiSsids;  // trimmed, none blank
+  bool requireShippingInfoToShip = true;
+  std::vector<std::string> requiredShippingFields = defaultShippingFields();
+  bool notifyCustomerOnShip = true;
 
+  static std::vector<std::string> defaultShippingFields() {
+    return {"carrier", "tracking_number", "ship_date", "destination"};
+  }
+  // The shipping details offered, by key, with their labels, in the order offered.
+  static const std::vector<std::pair<std::string, std::string>>& shippingFieldLabels();
+
+  // Missing keys and values of the wrong kind keep the defaults; list items are taken as text,
+  // trimmed, blanks left out.
   static OrgWorkflowSettings fromJson(const base::Json& value);
+  base::Json toJson() const;
+  OrgWorkflowSettings copyWith(const OrgWorkflowSettingsChanges& changes) const;
+
+  bool operator==(const OrgWorkflowSettings&) const = default;
+};
+
+struct OrgWorkflowSettingsChanges {
+  std::optional<long long> timeChangeAutoApproveThresholdMinutes;
+  std::optional<bool> timeChangeRequireAllApproval;
+  std::optional<bool> timeChangeRequireReason;
+  std::optional<double> reimbursementAutoApproveUnderUsd;
+  std::optional<double> reimbursementManagerApproveLimitUsd;
+  std::optional<double> reimbursementRequireOwnerOverUsd;
+  std::optional<bool> requireCompanyWifi;
+  std::optional<std::vector<std::string>> allowedWifiSsids;
+  std::optional<bool> requireShippingInfoToShip;
+  std::optional<std::vector<std::string>> requiredShippingFields;
+  std::optional<bool> notifyCustomerOnShip;
 };
 
 class OrgWorkflowSettingsService {
@@ -36,6 +69,9 @@ class OrgWorkflowSettingsService {
   // The cached settings unless refresh is asked or none are cached; the defaults without an
   // organization, a row or an object. Backend failures reach the caller.
   base::Future<OrgWorkflowSettings> getSettings(bool refresh = false);
+  // Stores the settings for the current organization; none on success, else the reason. The
+  // cache takes them only once the backend has given the row back.
+  base::Future<std::optional<std::string>> saveSettings(OrgWorkflowSettings settings);
   void clearCache() { cached_.reset(); }
 
  private:

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/services/identity/auth_service.h"
 #include "app/services/settings/organization_settings_service.h"
 #include "base/debug_log.h"
 #include "base/run_loop.h"
 #include "platform/http/testing/local_server.h"
+#include "platform/images/testing/test_pictures.h"
 
 namespace app {
 namespace {
@@ -76,6 +78,84 @@ TEST(OrganizationBrandingTest, AColumnOfTheWrongTypeFails) {
         Json{{"auto_send_invoice_reminders", 1}},
         Json{{"invoice_warranty_sections", Json::array({{{"title", 1}}})}}, Json::array()})
     EXPECT_THROW(OrganizationBranding::fromOrgRow(row), base::JsonTypeError) << row.dump();
+}
+
+TEST(OrganizationBrandingTest, TheUpdatePayloadWritesSeventeenColumnsInOrder) {
+  OrganizationBranding b;
+  b.organizationId = "org-1";
+  b.name = "Not Written";
+  b.phone = "555-0100";
+  b.street = "";
+  b.paymentProvider = PaymentProviderType::venmo;
+  b.invoiceWarrantySections = {{"Warranty", "One year"}};
+  b.defaultHourlyRate = 87.5;
+  const auto payload = b.toUpdatePayload();
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : payload) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "company_logo_url", "company_phone", "company_email", "company_street",
+                      "company_city", "company_state", "company_zip", "payment_provider",
+                      "payment_link_url", "invoice_footer", "po_footer",
+                      "invoice_warranty_sections", "default_hourly_rate", "default_markup_percent",
+                      "reminder_days_before_due", "auto_send_invoice_reminders", "updated_at"}));
+  EXPECT_TRUE(payload[0].second.is_null());
+  EXPECT_EQ(payload[1].second, "555-0100");
+  EXPECT_EQ(payload[3].second, "");  // empty stays empty, not null
+  EXPECT_EQ(payload[7].second, "venmo");
+  EXPECT_EQ(payload[11].second, Json::parse(R"([{"title":"Warranty","body":"One year"}])"));
+  EXPECT_EQ(payload[12].second, 87.5);
+  EXPECT_EQ(payload[14].second, 3);
+  EXPECT_EQ(payload[15].second, true);
+  EXPECT_TRUE(payload[16].second.get<std::string>().ends_with("Z"));
+
+  b.paymentProvider = paymentProviderFromString(std::string("no-such-provider"));
+  EXPECT_EQ(b.toUpdatePayload()[7].second, "none");
+}
+
+TEST(OrganizationBrandingTest, LogosAreNamedByTheFormatTheyDecodeAs) {
+  using images::testing::encodedPicture;
+  std::string oversized = encodedPicture(4, 4, "png");
+  oversized.resize(OrganizationBrandingService::kMaxLogoBytes + 1, '\0');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> extension, contentType;
+  } cases[] = {
+      {"png", encodedPicture(4, 4, "png"), "png", "image/png"},
+      {"jpeg", encodedPicture(4, 4, "jpeg"), "jpg", "image/jpeg"},
+      {"webp", encodedPicture(4, 4, "webp"), "webp", "image/webp"},
+      {"another picture format", encodedPicture(4, 4, "bmp"), std::nullopt, std::nullopt},
+      {"no picture", "GIF89a but not really", std::nullopt, std::nullopt},
+      {"too large", oversized, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto file = OrganizationBrandingService::logoFileFor(c.bytes);
+    EXPECT_EQ(file ? std::optional(file->extension) : std::nullopt, c.extension) << c.name;
+    EXPECT_EQ(file ? std::optional(file->contentType) : std::nullopt, c.contentType) << c.name;
+  }
+}
+
+TEST(OrganizationBrandingTest, RefusedUploadsAndSavesSendNothing) {
+  // No backend client is set up: anything sent would fail differently.
+  auto& auth = AuthService::instance();
+  const auto refusal = [](auto future) {
+    try {
+      base::runUntil(future);
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  auth.setOrganizationContext(OrganizationContext{.organizationId = "org-1", .role = "owner"});
+  EXPECT_EQ(refusal(OrganizationBrandingService::uploadLogo("<svg/>", "logo.png", "org-1")),
+            "Logo must be a PNG, JPEG or WebP image.");
+  auth.setOrganizationContext(OrganizationContext{.organizationId = "org-1", .role = "technician"});
+  EXPECT_EQ(refusal(OrganizationBrandingService::uploadLogo(
+                images::testing::encodedPicture(4, 4, "png"), "logo.png", "org-1")),
+            "Only permitted roles can upload a company logo.");
+  EXPECT_EQ(refusal(OrganizationBrandingService::updateBranding(OrganizationBranding{})),
+            "Only permitted roles can update company branding.");
+  auth.setOrganizationContext(std::nullopt);
 }
 
 TEST(OrganizationBrandingTest, FormattedAddressJoinsThePartsThatAreSet) {

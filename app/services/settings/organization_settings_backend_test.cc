@@ -6,6 +6,8 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/settings/org_workflow_settings_service.h"
+#include "platform/images/testing/test_pictures.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app {
@@ -99,6 +101,206 @@ TEST(OrganizationBrandingBackendTest, TheCurrentOrganizationsLetterheadAndItsLog
   auth.setOrganizationContext(OrganizationContext{.organizationId = other, .role = "owner"});
   EXPECT_EQ(wait(OrganizationBrandingService::getBranding()), std::nullopt);
   auth.setOrganizationContext(std::nullopt);
+  SupaLoom::dispose();
+}
+
+std::string failureOf(auto future) {
+  try {
+    wait(future);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(OrganizationBrandingBackendTest, SavesReadBackAndTheMarkupColumnMayBeMissing) {
+  auto env = supabase::testing::BackendEnv::fromEnvironment();
+  if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+  SupaLoom::reinitialize(env->anonKey, env->url);
+  auto& auth = AuthService::instance();
+  const std::string email = supabase::testing::uniqueEmail("branding-save");
+  ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, "a long enough password 1")).session);
+  const std::string orgId = supabase::testing::organizationOwnedBy(*env, email, "Saved Co");
+  auth.setOrganizationContext(OrganizationContext{.organizationId = orgId, .role = "owner"});
+
+  auto branding = *wait(OrganizationBrandingService::getBranding());
+  branding.phone = "555-0199";
+  branding.email = "office@saved.example";
+  branding.paymentProvider = PaymentProviderType::zelle;
+  branding.paymentLinkUrl = "pay@saved.example";
+  branding.invoiceWarrantySections = {{"Returns", "30 days"}};
+  branding.defaultHourlyRate = 87.5;
+  branding.defaultMarkupPercent = 12.25;
+  branding.reminderDaysBeforeDue = 5;
+  branding.autoSendInvoiceReminders = false;
+  wait(OrganizationBrandingService::updateBranding(branding));
+  auto read = *wait(OrganizationBrandingService::getBranding());
+  EXPECT_EQ(read.name, "Saved Co");
+  EXPECT_EQ(read.phone, "555-0199");
+  EXPECT_EQ(read.email, "office@saved.example");
+  EXPECT_EQ(read.paymentProvider, PaymentProviderType::zelle);
+  ASSERT_EQ(read.invoiceWarrantySections.size(), 1u);
+  EXPECT_EQ(read.invoiceWarrantySections[0].body, "30 days");
+  EXPECT_EQ(read.defaultHourlyRate, 87.5);
+  EXPECT_EQ(read.defaultMarkupPercent, 12.25);
+  EXPECT_EQ(read.reminderDaysBeforeDue, 5);
+  EXPECT_FALSE(read.autoSendInvoiceReminders);
+
+  // A backend that does not know the markup column, for this organization only: each refused
+  // attempt counts itself in a sequence (sequences ignore the rollback).
+  const std::string seq = "branding_attempts_" + orgId.substr(0, 8);
+  supabase::testing::sql(*env, "create sequence public." + seq);
+  supabase::testing::sql(*env, "grant usage on sequence public." + seq + " to authenticated");
+  supabase::testing::sql(*env, R"(
+    create or replace function public.branding_schema_variant() returns trigger
+    language plpgsql as $f$
+    begin
+      if new.company_city = 'Refuse' then
+        perform nextval('public.)" +
+                                   seq + R"(');
+        raise exception 'branding refused for a test';
+      end if;
+      if new.id = ')" + orgId + R"('::uuid
+         and new.default_markup_percent is distinct from old.default_markup_percent then
+        perform nextval('public.)" +
+                                   seq + R"(');
+        raise exception 'Could not find the ''default_markup_percent'' column of ''organizations'' in the schema cache';
+      end if;
+      return new;
+    end $f$)");
+  supabase::testing::sql(*env,
+                         "create trigger branding_schema_variant before update on "
+                         "public.organizations for each row when (new.id = '" +
+                             orgId + "'::uuid) execute function public.branding_schema_variant()");
+  const auto attempts = [&] {
+    return supabase::testing::sql(*env,
+                                  "select (case when is_called then last_value else 0 end)::int "
+                                  "as n from public." +
+                                      seq)
+        .at(0)
+        .at("n")
+        .get<std::string>();  // as text
+  };
+  branding = read;
+  branding.defaultMarkupPercent = 40;
+  branding.phone = "555-0123";
+  wait(OrganizationBrandingService::updateBranding(branding));
+  read = *wait(OrganizationBrandingService::getBranding());
+  EXPECT_EQ(read.phone, "555-0123");            // saved on the second try
+  EXPECT_EQ(read.defaultMarkupPercent, 12.25);  // without the markup
+  EXPECT_EQ(attempts(), "1");
+
+  // Another failure is not tried again.
+  branding.city = "Refuse";
+  EXPECT_NE(failureOf(OrganizationBrandingService::updateBranding(branding))
+                .find("branding refused for a test"),
+            std::string::npos);
+  EXPECT_EQ(attempts(), "2");
+  supabase::testing::sql(*env, "drop trigger branding_schema_variant on public.organizations");
+  supabase::testing::sql(*env, "drop function public.branding_schema_variant()");
+  supabase::testing::sql(*env, "drop sequence public." + seq);
+  auth.setOrganizationContext(std::nullopt);
+  SupaLoom::dispose();
+}
+
+TEST(OrganizationBrandingBackendTest, OwnersReplaceTheLogoAndMembersMayNotWriteIt) {
+  auto env = supabase::testing::BackendEnv::fromEnvironment();
+  if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+  SupaLoom::reinitialize(env->anonKey, env->url);
+  auto& auth = AuthService::instance();
+  const std::string password = "a long enough password 1";
+  const std::string email = supabase::testing::uniqueEmail("logo-owner");
+  ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, password)).session);
+  const std::string orgId = supabase::testing::organizationOwnedBy(*env, email, "Logo Co");
+  auth.setOrganizationContext(OrganizationContext{.organizationId = orgId, .role = "owner"});
+
+  using images::testing::encodedPicture;
+  const std::string first = encodedPicture(8, 8, "png");
+  const std::string second = encodedPicture(16, 8, "png");
+  // The name says JPEG; the bytes are PNG and are stored as such.
+  const std::string url = wait(OrganizationBrandingService::uploadLogo(first, "Logo.JPG", orgId));
+  EXPECT_TRUE(url.ends_with(orgId + "/logo.png")) << url;
+  EXPECT_EQ(wait(OrganizationBrandingService::fetchLogoBytes(url)), first);
+  EXPECT_EQ(wait(OrganizationBrandingService::uploadLogo(second, "new", orgId)), url);
+  EXPECT_EQ(wait(OrganizationBrandingService::fetchLogoBytes(url)), second);
+  EXPECT_EQ(failureOf(OrganizationBrandingService::uploadLogo("GIF89a", "logo.gif", orgId)),
+            "Logo must be a PNG, JPEG or WebP image.");
+  const auto jpeg =
+      wait(OrganizationBrandingService::uploadLogo(encodedPicture(8, 8, "jpeg"), "x.png", orgId));
+  EXPECT_TRUE(jpeg.ends_with(orgId + "/logo.jpg")) << jpeg;
+
+  // A member: the logo is refused by the service and by the bucket's rule; other files are not.
+  const std::string memberEmail = supabase::testing::uniqueEmail("logo-member");
+  ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(memberEmail, password)).session);
+  supabase::testing::sql(*env,
+                         "insert into public.organization_members (organization_id, user_id, role) "
+                         "select $1::uuid, id, 'member' from auth.users where email = $2",
+                         {orgId, memberEmail});
+  auth.setOrganizationContext(OrganizationContext{.organizationId = orgId, .role = "member"});
+  EXPECT_EQ(failureOf(OrganizationBrandingService::uploadLogo(first, "logo.png", orgId)),
+            "Only permitted roles can upload a company logo.");
+  auto bucket = SupaLoom::client()->storage().from("org-assets");
+  EXPECT_NE(failureOf(bucket.upload(orgId + "/logo.png", "x",
+                                    {.contentType = "image/png", .upsert = true})),
+            "");
+  EXPECT_NE(failureOf(bucket.upload(orgId + "/logo.gif", "x", {.contentType = "image/gif"})), "");
+  EXPECT_EQ(failureOf(bucket.upload(orgId + "/notes/logo.png", "x", {.contentType = "image/png"})),
+            "");
+  EXPECT_EQ(wait(OrganizationBrandingService::fetchLogoBytes(url)), second);
+  auth.setOrganizationContext(std::nullopt);
+  SupaLoom::dispose();
+}
+
+TEST(OrgWorkflowSettingsBackendTest, AdminsSaveAndOthersOrHiddenRowsAreToldWhy) {
+  auto env = supabase::testing::BackendEnv::fromEnvironment();
+  if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
+  SupaLoom::reinitialize(env->anonKey, env->url);
+  auto& auth = AuthService::instance();
+  auto& service = OrgWorkflowSettingsService::instance();
+  service.clearCache();
+  const std::string email = supabase::testing::uniqueEmail("workflow");
+  ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, "a long enough password 1")).session);
+  const std::string orgId = supabase::testing::organizationOwnedBy(*env, email, "Workflow Co");
+  supabase::testing::sql(*env,
+                         "update public.organizations set workflow_settings = "
+                         "'{\"legacy_key\": 1}'::jsonb where id = $1::uuid",
+                         {orgId});
+  auth.setOrganizationContext(OrganizationContext{.organizationId = orgId, .role = "owner"});
+  const auto saved = wait(service.getSettings(true))
+                         .copyWith({.reimbursementAutoApproveUnderUsd = 49.99,
+                                    .requireCompanyWifi = true,
+                                    .allowedWifiSsids = std::vector<std::string>{"Shop", "Yard"}});
+  EXPECT_EQ(wait(service.saveSettings(saved)), std::nullopt);
+  EXPECT_EQ(wait(service.getSettings()), saved);
+  const auto stored = supabase::testing::sql(
+      *env, "select workflow_settings::text as w from public.organizations where id = $1::uuid",
+      {orgId});
+  const auto json = base::Json::parse(stored.at(0).at("w").get<std::string>());
+  EXPECT_EQ(json.at("allowed_wifi_ssids"), base::Json::array({"Shop", "Yard"}));
+  EXPECT_EQ(json.at("require_company_wifi"), true);
+  EXPECT_FALSE(json.contains("legacy_key"));  // the whole object is replaced
+  service.clearCache();
+  EXPECT_EQ(wait(service.getSettings()), saved);
+
+  // A technician is refused before anything is sent, the cache as it was.
+  auth.setOrganizationContext(OrganizationContext{.organizationId = orgId, .role = "technician"});
+  EXPECT_EQ(wait(service.saveSettings(OrgWorkflowSettings{})),
+            "Only admins can change workflow settings.");
+  EXPECT_EQ(wait(service.getSettings()), saved);
+
+  // A row the user cannot see: the update matches nothing, and that is said.
+  const std::string hidden =
+      supabase::testing::sql(
+          *env, "insert into public.organizations (name) values ('Hidden') returning id")
+          .at(0)
+          .at("id")
+          .get<std::string>();
+  auth.setOrganizationContext(OrganizationContext{.organizationId = hidden, .role = "owner"});
+  EXPECT_EQ(wait(service.saveSettings(saved)), "Could not save workflow settings.");
+  auth.setOrganizationContext(OrganizationContext{.organizationId = orgId, .role = "owner"});
+  EXPECT_EQ(wait(service.getSettings()), saved);
+  auth.setOrganizationContext(std::nullopt);
+  service.clearCache();
   SupaLoom::dispose();
 }
 

@@ -7,9 +7,13 @@
 #include <utility>
 
 #include "app/backend/supabase/database/tables/organizations.h"
+#include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/identity/role_access_service.h"
 #include "base/debug_log.h"
+#include "base/time.h"
 #include "platform/http/http_client.h"
+#include "platform/images/image_fit.h"
 
 namespace app {
 namespace {
@@ -83,6 +87,91 @@ std::string OrganizationBranding::formattedAddress() const {
     out += **part;
   }
   return out;
+}
+
+std::vector<std::pair<std::string, base::Json>> OrganizationBranding::toUpdatePayload() const {
+  auto orNull = [](const std::optional<std::string>& v) {
+    return v ? base::Json(*v) : base::Json();
+  };
+  base::Json sections = base::Json::array();
+  for (const auto& section : invoiceWarrantySections) sections.push_back(section.toJson());
+  return {
+      {"company_logo_url", orNull(logoUrl)},
+      {"company_phone", orNull(phone)},
+      {"company_email", orNull(email)},
+      {"company_street", orNull(street)},
+      {"company_city", orNull(city)},
+      {"company_state", orNull(state)},
+      {"company_zip", orNull(zip)},
+      {"payment_provider", std::string(paymentProviderKey(paymentProvider))},
+      {"payment_link_url", orNull(paymentLinkUrl)},
+      {"invoice_footer", orNull(invoiceFooter)},
+      {"po_footer", orNull(poFooter)},
+      {"invoice_warranty_sections", std::move(sections)},
+      {"default_hourly_rate", defaultHourlyRate},
+      {"default_markup_percent", defaultMarkupPercent},
+      {"reminder_days_before_due", reminderDaysBeforeDue},
+      {"auto_send_invoice_reminders", autoSendInvoiceReminders},
+      {"updated_at", base::DateTime::nowUtc().toIso8601String()},
+  };
+}
+
+namespace {
+
+base::Future<void> updateOrganization(std::string orgId, base::Json values) {
+  co_await SupaLoom::client()
+      ->from("organizations")
+      .update(std::move(values))
+      .eq("id", orgId)
+      .execute();
+}
+
+}  // namespace
+
+base::Future<void> OrganizationBrandingService::updateBranding(OrganizationBranding branding) {
+  if (!RoleAccessService::instance().canEditCompanyBranding())
+    throw std::logic_error("Only permitted roles can update company branding.");
+  base::Json values = base::Json::object();
+  for (auto& [column, value] : branding.toUpdatePayload()) values[column] = std::move(value);
+  bool retry = false;
+  try {
+    co_await updateOrganization(branding.organizationId, values);
+  } catch (const std::exception& e) {
+    // An older backend has no markup column: the rest of the branding still saves.
+    const std::string what = e.what();
+    if (what.find("default_markup_percent") == std::string::npos &&
+        what.find("PGRST204") == std::string::npos)
+      throw;
+    retry = true;
+  }
+  if (!retry) co_return;
+  values.erase("default_markup_percent");
+  co_await updateOrganization(branding.organizationId, std::move(values));
+}
+
+std::optional<LogoFile> OrganizationBrandingService::logoFileFor(const std::string& bytes) {
+  if (bytes.size() > kMaxLogoBytes) return std::nullopt;
+  const auto format = images::decodedImageFormat(bytes);
+  if (format == "png") return LogoFile{"png", "image/png"};
+  if (format == "jpeg") return LogoFile{"jpg", "image/jpeg"};
+  if (format == "webp") return LogoFile{"webp", "image/webp"};
+  return std::nullopt;
+}
+
+base::Future<std::string> OrganizationBrandingService::uploadLogo(std::string bytes,
+                                                                  std::string fileName,
+                                                                  std::string organizationId) {
+  (void)fileName;  // the bytes say what the picture is; a name can be wrong
+  if (!RoleAccessService::instance().canEditCompanyBranding())
+    throw std::logic_error("Only permitted roles can upload a company logo.");
+  const auto file = logoFileFor(bytes);
+  if (!file) throw std::invalid_argument("Logo must be a PNG, JPEG or WebP image.");
+  const std::string path = organizationId + "/logo." + file->extension;
+  auto bucket = SupaLoom::client()->storage().from("org-assets");
+  co_await bucket.upload(
+      path, std::move(bytes),
+      {.contentType = file->contentType, .cacheControl = "3600", .upsert = true});
+  co_return bucket.getPublicUrl(path);
 }
 
 base::Future<std::optional<OrganizationBranding>> OrganizationBrandingService::getBranding() {

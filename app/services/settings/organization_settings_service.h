@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/models/invoice_document_section.h"
@@ -40,6 +41,15 @@ struct OrganizationBranding {
   static OrganizationBranding fromOrgRow(const base::Json& row);
   // The address parts that are set and not empty, joined with ", ".
   std::string formattedAddress() const;
+  // The columns a save writes, in a fixed order; none is written as null. Neither the id nor
+  // the name is among them.
+  std::vector<std::pair<std::string, base::Json>> toUpdatePayload() const;
+};
+
+// Where and as what a logo is stored, from the format its bytes decode as.
+struct LogoFile {
+  std::string extension;
+  std::string contentType;
 };
 
 class OrganizationBrandingService {
@@ -49,6 +59,16 @@ class OrganizationBrandingService {
 
   // None without a current organization or its row; read failures reach the caller.
   static base::Future<std::optional<OrganizationBranding>> getBranding();
+  // Writes the record's columns to its organization's row. A backend without the markup column
+  // gets the same save without it.
+  static base::Future<void> updateBranding(OrganizationBranding branding);
+  // Stores the logo as "<org>/logo.<ext>" in the public bucket and gives its public address.
+  // Only PNG, JPEG and WebP pictures of at most kMaxLogoBytes are taken, named by what they
+  // decode as, whatever the file name says.
+  static base::Future<std::string> uploadLogo(std::string bytes, std::string fileName,
+                                              std::string organizationId);
+  // None for bytes that are too large or no PNG, JPEG or WebP picture.
+  static std::optional<LogoFile> logoFileFor(const std::string& bytes);
   // The body of an http(s) address that answers 200, else none; other addresses are not fetched,
   // and failures go to the debug console.
   static base::Future<std::optional<std::string>> fetchLogoBytes(std::optional<std::string> url);

@@ -471,17 +471,24 @@ base::Future<void> QuickPickService::resetToTradeDefaults() {
   co_await clearCustomDetails(ctx);
 }
 
-base::Future<void> QuickPickService::setRequireHomeownerVerification(bool value) {
+base::Future<std::optional<std::string>> QuickPickService::setRequireHomeownerVerification(
+    bool value) {
   auto found = co_await readContext();
-  if (!found || !found->organizationId) co_return;
+  if (!found || !found->organizationId) co_return std::nullopt;
   SyncContext ctx = *found;
-  cache_.homeowner = value;
+  auto mine = [&] { return cache_.organizationId == ctx.organizationId; };
+  const std::optional<bool> before = mine() ? cache_.homeowner : std::nullopt;
+  if (mine()) cache_.homeowner = value;
   try {
     co_await updateOrganization(ctx, {{"require_homeowner_verification", value}});
   } catch (...) {
     base::debugConsole("QuickPickService.setRequireHomeownerVerification: " + errorText() +
                        " (run supabase/migrations/030_homeowner_verification.sql or 046)");
+    // New jobs must not take a setting the row never got.
+    if (mine()) cache_.homeowner = before;
+    co_return std::string("Could not save the setting.");
   }
+  co_return std::nullopt;
 }
 
 }  // namespace app

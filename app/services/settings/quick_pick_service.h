@@ -85,7 +85,8 @@ class QuickPickService {
   // A failure of the first write reaches the caller.
   base::Future<void> setPrimaryTrade(std::string trade);
   base::Future<void> resetToTradeDefaults();
-  base::Future<void> setRequireHomeownerVerification(bool value);
+  // None once stored; a refused write puts the cached value back and gives the message.
+  base::Future<std::optional<std::string>> setRequireHomeownerVerification(bool value);
 
  private:
   struct Cache {

@@ -170,6 +170,33 @@ TEST_F(QuickPickServiceTest, AMembersRefusedSaveIsReportedAndChangesNothing) {
   EXPECT_EQ(wait(svc->saveQuickPicks({"Mine"}, {}, {})), "Could not save quick picks.");
   EXPECT_TRUE(row()["custom_quick_picks"].is_null());
   EXPECT_EQ(wait(svc->getQuickPicks()), TradeConfig::picksFor("general"));
+
+  // The homeowner switch: refused by the row's rule, so the cache goes back and the user is told.
+  EXPECT_FALSE(wait(svc->getRequireHomeownerVerification()));
+  EXPECT_EQ(wait(svc->setRequireHomeownerVerification(true)), "Could not save the setting.");
+  EXPECT_FALSE(wait(svc->getRequireHomeownerVerification()));
+  EXPECT_NE(sql("select require_homeowner_verification as v from public.organizations "
+                "where id = $1",
+                {org_})[0]["v"],
+            true);
+}
+
+TEST_F(QuickPickServiceTest, OverlappingSavesEndAsTheLastOne) {
+  auto svc = service(*device_);
+  // A reorder saves at once, then an edit saves again before the first has finished.
+  auto first = svc->saveQuickPicks({"Drain", "Leak"}, {}, {{"Drain", {"Snake"}}});
+  auto second = svc->saveQuickPicks({"Leak", "Drain"}, {}, {{"Leak", {"Find it"}}});
+  auto third = svc->saveQuickPicks({"Leak", "Drain", "Vent"}, {}, {{"Vent", {"Clear"}}});
+  EXPECT_EQ(wait(first), std::nullopt);
+  EXPECT_EQ(wait(second), std::nullopt);
+  EXPECT_EQ(wait(third), std::nullopt);
+  auto r = row();
+  EXPECT_EQ(Json::parse(r["custom_quick_picks"].get<std::string>()),
+            Json::array({"Leak", "Drain", "Vent"}));
+  EXPECT_EQ(Json::parse(r["custom_quick_pick_steps"].get<std::string>()),
+            Json::parse(R"({"Vent": ["Clear"]})"));
+  EXPECT_EQ(wait(service(*device_)->getQuickPicks()), (Strings{"Leak", "Drain", "Vent"}));
+  EXPECT_EQ(wait(svc->getQuickPicks()), (Strings{"Leak", "Drain", "Vent"}));
 }
 
 TEST_F(QuickPickServiceTest, TradeChangeAndResetStartFromTheCatalog) {
@@ -194,7 +221,7 @@ TEST_F(QuickPickServiceTest, TradeChangeAndResetStartFromTheCatalog) {
   EXPECT_TRUE(row()["custom_quick_pick_steps"].is_null());
   EXPECT_EQ(wait(service(*device_)->getPrimaryTrade()), "hvac");
 
-  wait(svc->setRequireHomeownerVerification(true));
+  EXPECT_EQ(wait(svc->setRequireHomeownerVerification(true)), std::nullopt);
   EXPECT_TRUE(wait(service(*device_)->getRequireHomeownerVerification()));
 }
 

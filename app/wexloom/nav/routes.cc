@@ -6,27 +6,25 @@
 #include <map>
 
 #include "app/admin/accept_invite_screen.h"
-#include "app/admin/appointment_requests_list_widget.h"
 #include "app/admin/admin_widget.h"
+#include "app/admin/appointment_requests_list_widget.h"
 #include "app/admin/audit_log_screen.h"
 #include "app/admin/booking_availability_screen.h"
-#include "app/portal/machine_status_portal_widget.h"
-#include "app/portal/portal_intake_settings_screen.h"
-#include "app/portal/quote_portal_settings_screen.h"
-#include "app/portal/client_portal_widget.h"
-#include "app/portal/quote_portal_widget.h"
-#include "app/portal/quote_request_detail_widget.h"
-#include "app/portal/quote_requests_list_widget.h"
 #include "app/admin/debug_log_screen.h"
 #include "app/admin/notification_rules_screen.h"
 #include "app/admin/part_naming_screen.h"
 #include "app/admin/permission_groups_screen.h"
+#include "app/admin/qbo_connect_screen.h"
 #include "app/admin/remote_log_viewer_screen.h"
+#include "app/admin/settings/company_branding_screen.h"
+#include "app/admin/settings/workflow_settings_screen.h"
 #include "app/admin/shop_locations_screen.h"
+#include "app/admin/stripe_connect_screen.h"
 #include "app/admin/stripe_return_screen.h"
 #include "app/admin/settings/job_form_templates_screen.h"
 #include "app/admin/settings/settings_widget.h"
 #include "app/admin/tax_settings_screen.h"
+#include "app/admin/team_location_screen.h"
 #include "app/admin/time_adjustments_screen.h"
 #include "app/admin/time_card_screen.h"
 #include "app/admin/timesheet_screen.h"
@@ -41,27 +39,23 @@
 #include "app/booking/online_booking_widget.h"
 #include "app/calendar/job_calendar_screen.h"
 #include "app/client_info/add_client_contact_widget.h"
-#include "app/communications/sms_inbox_widget.h"
-#include "app/jobs/recurring/recurring_jobs_screen.h"
-#include "app/communications/sms_settings_screen.h"
-#include "app/communications/org_conversation_screen.h"
-#include "app/communications/org_messages_inbox_screen.h"
-#include "app/communications/notifications_inbox_screen.h"
-#include "app/communications/reminders_inbox_widget.h"
-#include "app/communications/phone_time_log_widget.h"
 #include "app/client_info/archived_clients_screen.h"
 #include "app/client_info/client_list/client_list_widget.h"
-#include "app/dashboard/dashboard_widget.h"
 #include "app/client_info/client_page/client_info_widget.h"
 #include "app/client_info/create_client/create_client_sheet.h"
+#include "app/communications/notifications_inbox_screen.h"
+#include "app/communications/org_conversation_screen.h"
+#include "app/communications/org_messages_inbox_screen.h"
+#include "app/communications/phone_time_log_widget.h"
+#include "app/communications/reminders_inbox_widget.h"
+#include "app/communications/sms_inbox_widget.h"
+#include "app/communications/sms_settings_screen.h"
+#include "app/dashboard/dashboard_widget.h"
 #include "app/estimates/create_estimate_widget.h"
-#include "app/estimates/tiered_estimate_screen.h"
-#include "app/admin/qbo_connect_screen.h"
-#include "app/admin/team_location_screen.h"
-#include "app/admin/stripe_connect_screen.h"
-#include "app/finance/financing_config_screen.h"
 #include "app/estimates/estimate_detail_widget.h"
 #include "app/estimates/estimate_list_widget.h"
+#include "app/estimates/tiered_estimate_screen.h"
+#include "app/finance/financing_config_screen.h"
 #include "app/help/help_center_screen.h"
 #include "app/inventory/create_part_screen.h"
 #include "app/inventory/create_part_widget.h"
@@ -74,15 +68,23 @@
 #include "app/jobs/client_job_planner/client_job_planner_widget.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
 #include "app/jobs/jobs/jobs_widget.h"
+#include "app/jobs/recurring/recurring_jobs_screen.h"
 #include "app/onboarding/onboarding_wizard.h"
+#include "app/portal/client_portal_widget.h"
+#include "app/portal/machine_status_portal_widget.h"
+#include "app/portal/portal_intake_settings_screen.h"
+#include "app/portal/quote_portal_settings_screen.h"
+#include "app/portal/quote_portal_widget.h"
+#include "app/portal/quote_request_detail_widget.h"
+#include "app/portal/quote_requests_list_widget.h"
 #include "app/pricebook/pricebook_parts.h"
 #include "app/pricebook/pricebook_screen.h"
 #include "app/purchase_orders/create_purchase_order_widget.h"
 #include "app/purchase_orders/purchase_order_screens.h"
 #include "app/suppliers/supplier_screens.h"
 #include "app/support/customer_support_screen.h"
-#include "app/user_data/profile_edit.h"
 #include "app/user_data/notification_settings_screen.h"
+#include "app/user_data/profile_edit.h"
 #include "app/user_data/security_settings_screen.h"
 #include "app/utils/unicode_text.h"
 #include "app/widgets/not_available_screen.h"
@@ -382,7 +384,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "EstimateListWidget") {
     std::optional<std::string> clientName;
     for (const auto& [key, value] : args) {
-      if (key == "clientName" && value && value->is_string()) clientName = value->get<std::string>();
+      if (key == "clientName" && value && value->is_string())
+        clientName = value->get<std::string>();
     }
     return make<EstimateListWidget>(intArg("clientId"), std::move(clientName));
   }
@@ -401,12 +404,15 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
       if (!value || value->is_null()) continue;
       if (key == "clientName" && value->is_string()) p.clientName = value->get<std::string>();
       if (key == "embedded" && value->is_boolean()) p.embedded = value->get<bool>();
-      if (key == "extraBottomPadding" && value->is_number()) p.listBottomPadding = value->get<double>();
+      if (key == "extraBottomPadding" && value->is_number())
+        p.listBottomPadding = value->get<double>();
     }
     return make<InvoiceListWidget>(std::move(p));
   }
-  if (screen == "InvoiceDetailWidget") return make<InvoiceDetailWidget>(intArg("invoiceId").value_or(0));
-  if (screen == "EstimateDetailWidget") return make<EstimateDetailWidget>(intArg("estimateId").value_or(0));
+  if (screen == "InvoiceDetailWidget")
+    return make<InvoiceDetailWidget>(intArg("invoiceId").value_or(0));
+  if (screen == "EstimateDetailWidget")
+    return make<EstimateDetailWidget>(intArg("estimateId").value_or(0));
   if (screen == "SupplierListWidget") return make<SupplierListWidget>();
   if (screen == "SupplierFormWidget") return make<SupplierFormWidget>(intArg("supplierId"));
   if (screen == "SmsInboxWidget") return make<SmsInboxWidget>();
@@ -437,6 +443,10 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "PortalIntakeSettingsScreen") return make<PortalIntakeSettingsScreen>();
   if (screen == "SettingsWidget") return make<SettingsWidget>();
   if (screen == "JobFormTemplatesScreen") return make<JobFormTemplatesScreen>();
+
+  // Settings and organization setup.
+  if (screen == "CompanyBrandingScreen") return make<CompanyBrandingScreen>();
+  if (screen == "WorkflowSettingsScreen") return make<WorkflowSettingsScreen>();
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

@@ -10,6 +10,7 @@
 
 #include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/services/time_cards/time_card_service.h"
 #include "app/services/time_off/pto_math.h"
 #include "app/services/time_off/pto_service.h"
 
@@ -169,6 +170,49 @@ TEST_F(PtoServiceTest, ProofPhotosAndHireDates) {
   EXPECT_EQ(PtoService::_isoDate(*people[0].hiredOn), "2019-03-04");
   wait(PtoService::saveHiredOn(ctx(), me_, std::nullopt));
   EXPECT_FALSE(wait(PtoService::listPeople(ctx()))[0].hiredOn.has_value());
+}
+
+TEST_F(PtoServiceTest, TheBackendPairsPunchesAsTheTimeCardDoes) {
+  // Punches of 2 March 2026 (UTC), each case under its own person; the day is read at 18:00.
+  const std::vector<std::pair<const char*, std::vector<std::pair<const char*, const char*>>>>
+      cases = {
+          {"a day with lunch", {{"clock_in", "08:00:00"}, {"lunch_start", "12:00:00"},
+                                {"lunch_end", "12:30:00"}, {"clock_out", "16:45:30"}}},
+          {"clocked in twice", {{"clock_in", "08:00:00"}, {"clock_in", "09:00:00"},
+                                {"clock_out", "10:00:00"}}},
+          {"a break never ended", {{"clock_in", "08:00:00"}, {"break_start", "10:00:00"}}},
+          {"still at work", {{"clock_in", "13:15:20"}, {"break_start", "14:00:00"},
+                             {"break_end", "14:10:00"}}},
+          {"stray punches", {{"break_start", "07:00:00"}, {"odd", "07:30:00"},
+                             {"clock_out", "08:00:00"}, {"clock_in", "09:00:00"},
+                             {"odd", "09:30:00"}, {"clock_out", "11:00:59"}}},
+      };
+  const DateTime now = DateTime::utc(2026, 3, 2, 18);
+  for (const auto& [name, punches] : cases) {
+    SCOPED_TRACE(name);
+    const std::string user = sql("select gen_random_uuid()::text as u")[0]["u"];
+    for (const auto& [type, at] : punches)
+      sql("insert into public.time_card_punches (organization_id, user_id, punch_type, "
+          "punched_at) values ($1, $2::uuid, $3, $4::timestamptz)",
+          {org_, user, type, std::string("2026-03-02T") + at + "Z"});
+    std::vector<TimeCardPunchesRow> rows;
+    for (const auto& row :
+         sql("select id::int as id, punch_type, to_char(punched_at at time zone 'UTC', "
+             "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"') as punched_at from public.time_card_punches "
+             "where user_id = $1::uuid order by punched_at, id",
+             {user}))
+      rows.emplace_back(base::Json{{"id", std::stoll(row["id"].get<std::string>())},
+                                   {"punch_type", row["punch_type"]},
+                                   {"punched_at", row["punched_at"]}});
+    const std::int64_t app = TimeCardService::workedMinutesFromPunches(rows, now);
+    const base::Json backend = wait(ctx().client->rpc(
+        "pto_worked_minutes", {{"p_org", org_},
+                               {"p_user", user},
+                               {"p_from", "2026-03-02T00:00:00Z"},
+                               {"p_to", "2026-03-03T00:00:00Z"},
+                               {"p_open_until", now.toIso8601String()}}));
+    EXPECT_EQ(backend.get<std::int64_t>(), app);
+  }
 }
 
 }  // namespace

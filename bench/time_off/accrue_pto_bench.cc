@@ -22,8 +22,10 @@ struct Fixture {
     member = bench::connectAs(env, owner.userId);
     const std::string org = "'" + owner.organizationId + "'::uuid";
     const auto run = [&](const std::string& sql) { bench::check(PQexec(pg, sql.c_str()), PGRES_COMMAND_OK); };
-    run("insert into public.organization_members (organization_id, user_id) select " + org +
-        ", gen_random_uuid() from generate_series(2, " + std::to_string(kPeople) + ")");
+    run("with u as (insert into auth.users (id, email) select gen_random_uuid(), "
+        "'pto-bench-' || gen_random_uuid() || '@example.test' from generate_series(2, " +
+        std::to_string(kPeople) + ") returning id) insert into public.organization_members "
+        "(organization_id, user_id) select " + org + ", id from u");
     run("update public.organization_members set hired_on = current_date - 364 "
         "where organization_id = " + org);
     // Weekdays of the last year: in at 08:00, lunch 12:00 to 12:30, out at 16:30.
@@ -33,9 +35,7 @@ struct Fixture {
         "cross join (values ('clock_in', interval '8 hours'), ('lunch_start', interval '12 hours'), "
         "('lunch_end', interval '12.5 hours'), ('clock_out', interval '16.5 hours')) p (t, at) "
         "where m.organization_id = " + org + " and extract(isodow from d) < 6");
-    run("select public.ensure_default_pto_policies(" + org + ") from (select set_config("
-        "'request.jwt.claims', json_build_object('sub', '" + owner.userId + "', 'role', "
-        "'authenticated')::text, false)) c");
+    bench::scalar(member, "select public.ensure_default_pto_policies(" + org + ")");
     run("update public.pto_policies set accrual_method = 'per_hour_worked', "
         "hours_per_hour_worked = 0.0385 where leave_type = 'vacation' and organization_id = " + org);
     run("analyze public.time_card_punches");

@@ -102,6 +102,31 @@ TEST(PtoRecords, RequestDaysStatusesAndProof) {
             "Approved automatically");
 }
 
+TEST(PtoRecords, TheLeaveIndexTakesApprovedLeaveOfTechniciansOnly) {
+  auto request = [](std::int64_t id, const char* user, const char* kind, const char* status) {
+    return PtoRequest::fromRow({{"id", id}, {"user_id", user}, {"leave_type", kind},
+                                {"starts_on", "2026-03-02"}, {"ends_on", "2026-03-04"},
+                                {"status", status}});
+  };
+  const std::vector<PtoRequest> requests = {
+      request(1, "sam", "vacation", "approved"),   request(2, "kim", "sick", "auto_approved"),
+      request(3, "sam", "personal", "pending"),    request(4, "office", "vacation", "approved"),
+      request(5, "ann", "leave_ride_along", "approved"), request(6, "kim", "sick", "cancelled")};
+  const auto index = TechnicianLeaveIndex::fromApproved(
+      requests, {{10, "Sam"}, {11, "Kim"}}, {{"sam", 10}, {"kim", 11}, {"ann", 12}});
+  ASSERT_EQ(index.leaves().size(), 3u);
+  EXPECT_EQ(index.leaves()[0].technicianName, "Sam");
+  EXPECT_EQ(index.leaves()[2].technicianName, "Technician");
+  EXPECT_EQ(index.leaves()[2].badge(), "Off \u00b7 Leave ride along");
+  const DateTime tuesday = DateTime::local(2026, 3, 3, 23, 30);
+  EXPECT_TRUE(index.isOff(10, tuesday));
+  EXPECT_FALSE(index.isOff(10, DateTime::local(2026, 3, 5)));
+  EXPECT_FALSE(index.isOff(std::nullopt, tuesday));
+  ASSERT_EQ(index.sickOn(tuesday).size(), 1u);
+  EXPECT_EQ(index.sickOn(tuesday)[0].shortBadge(), "Sick");
+  EXPECT_EQ(index.sickOn(tuesday)[0].badge(), "Off \u00b7 Sick");
+}
+
 TEST(PtoMath, RangesCountCalendarWeekdays) {
   base::testing::ScopedTimeZone zone("Europe/Berlin");
   struct Case {

@@ -17,11 +17,6 @@ namespace {
 
 std::optional<base::DateTime> dayOf(const base::Json& value) { return ptoParseDay(value); }
 
-std::string textOfColumn(const base::Json& row, const char* key) {
-  const base::Json& value = row.value(key, base::Json());
-  return value.is_string() ? value.get<std::string>() : std::string();
-}
-
 std::string anyText(const base::Json& value) {
   if (value.is_null()) return "";
   return value.is_string() ? value.get<std::string>() : value.dump();
@@ -399,42 +394,17 @@ base::Future<TechnicianLeaveIndex> PtoService::leaveIndex(
     SyncContext ctx, base::DateTime last, base::DateTime first,
     std::optional<std::vector<TechniciansRow>> technicians) {
   if (!ctx.organizationId) co_return TechnicianLeaveIndex{};
-  base::Json rows;
-  try {
-    auto query = ctx.client->from("pto_requests");
-    query.select("*")
-        .eq("organization_id", *ctx.organizationId)
-        .in("status", {"approved", "auto_approved"})
-        .lte("starts_on", _isoDate(last))
-        .gte("ends_on", _isoDate(first))
-        .order("starts_on");
-    rows = co_await query.execute();
-  } catch (...) {
-    base::debugConsole("PTO overlapping: " + base::describeError(std::current_exception()));
-    co_return TechnicianLeaveIndex{};
-  }
+  const std::vector<PtoRequest> approved = co_await listApprovedOverlapping(ctx, first, last);
   if (!technicians) technicians = co_await SchedulingService::activeTechniciansOf(ctx);
-  std::map<std::string, const TechniciansRow*> byUser;
-  for (const auto& technician : *technicians)
-    if (auto user = technician.userId(); user && !user->empty())
-      byUser.try_emplace(*user, &technician);
-  std::vector<TechnicianLeave> leaves;
-  for (const auto& row : rows) {
-    const auto found = byUser.find(textOfColumn(row, "user_id"));
-    const auto starts = dayOf(row.value("starts_on", base::Json()));
-    const auto ends = dayOf(row.value("ends_on", base::Json()));
-    if (found == byUser.end() || !starts || !ends) continue;
-    const TechniciansRow& technician = *found->second;
+  std::map<std::string, std::int64_t> byUser;
+  std::map<std::int64_t, std::string> names;
+  for (const auto& technician : *technicians) {
+    // A later row of the same account wins.
+    if (auto user = technician.userId(); user && !user->empty()) byUser[*user] = technician.id();
     const std::string name = technician.getField<std::string>("full_name").value_or("");
-    leaves.push_back(TechnicianLeave{.requestId = usableId(row["id"]).value_or(0),
-                                     .userId = found->first,
-                                     .technicianId = technician.id(),
-                                     .technicianName = name.empty() ? "Technician" : name,
-                                     .leaveType = textOfColumn(row, "leave_type"),
-                                     .startsOn = *starts,
-                                     .endsOn = *ends});
+    if (!name.empty()) names[technician.id()] = name;
   }
-  co_return TechnicianLeaveIndex(std::move(leaves));
+  co_return TechnicianLeaveIndex::fromApproved(approved, names, byUser);
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,30 @@ class TechnicianLeaveIndex {
  public:
   TechnicianLeaveIndex() = default;
   explicit TechnicianLeaveIndex(std::vector<TechnicianLeave> leaves) : leaves_(std::move(leaves)) {}
+
+  // The approved requests ("approved", "auto_approved") of people with a technician, in order,
+  // named from `names` ("Technician" when it has none). Takes any request record with id,
+  // userId, leaveType, startsOn, endsOn and isApproved().
+  template <typename Request>
+  static TechnicianLeaveIndex fromApproved(const std::vector<Request>& requests,
+                                           const std::map<std::int64_t, std::string>& names,
+                                           const std::map<std::string, std::int64_t>& technicianByUser) {
+    std::vector<TechnicianLeave> leaves;
+    for (const auto& r : requests) {
+      if (!r.isApproved()) continue;
+      const auto tech = technicianByUser.find(r.userId);
+      if (tech == technicianByUser.end()) continue;
+      const auto name = names.find(tech->second);
+      leaves.push_back({.requestId = r.id,
+                        .userId = r.userId,
+                        .technicianId = tech->second,
+                        .technicianName = name == names.end() ? "Technician" : name->second,
+                        .leaveType = r.leaveType,
+                        .startsOn = r.startsOn,
+                        .endsOn = r.endsOn});
+    }
+    return TechnicianLeaveIndex(std::move(leaves));
+  }
 
   const std::vector<TechnicianLeave>& leaves() const { return leaves_; }
   bool empty() const { return leaves_.empty(); }

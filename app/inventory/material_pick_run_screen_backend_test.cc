@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/inventory/barcode_scanner_screen.h"
 #include "app/models/material_label_code.h"
 #include "app/services/inventory/inventory_backend_fixture.h"
 #include "app/services/material_handler/material_handler_service.h"
@@ -32,6 +33,10 @@ class MaterialPickRunScreenTest : public testing::InventoryFixture {
     bay2_ = location("Bay 2");
     bay3_ = location("Bay 3");
     t_.setWindowSize({900, 2400});
+  }
+  void TearDown() override {
+    BarcodeScannerScreen::standInForTesting() = nullptr;
+    InventoryFixture::TearDown();
   }
 
   std::int64_t partNumbered(const std::string& number, const std::string& barcode = "") {
@@ -222,6 +227,27 @@ TEST_F(MaterialPickRunScreenTest, ScansThatLeadNowhereSaySo) {
     scan(c.scan);
     until(find::text(c.message));
   }
+}
+
+TEST_F(MaterialPickRunScreenTest, TheCameraHandsItsCodeToTheSameHandling) {
+  const auto run = runOf({line(partNumbered("BR-1"), "BR-1", 2, warehouse_, bay2_)});
+  std::vector<std::string> asked;
+  std::optional<std::string> answer = "zz-camera";
+  BarcodeScannerScreen::standInForTesting() = [&](const std::string& title,
+                                                  const BarcodeScanOptions& options) {
+    asked.push_back(title + " / " + options.hint.value_or("-"));
+    return answer;
+  };
+  open(run);
+  t_.tap(keyed("pick-run-camera"));
+  until(find::text("Nothing matched \"zz-camera\". Try the purchase barcode."));
+  // Closed without a code: nothing is handled, so the message stays.
+  answer.reset();
+  t_.tap(keyed("pick-run-camera"));
+  t_.pumpAndSettle();
+  EXPECT_TRUE(t_.exists(find::text("Nothing matched \"zz-camera\". Try the purchase barcode.")));
+  EXPECT_EQ(asked, std::vector<std::string>(
+                       2, "Scan part or drop-off / Bin QR, purchase barcode, or location label"));
 }
 
 TEST_F(MaterialPickRunScreenTest, ASecondScanWaitsForTheFirstAndRunsAfterIt) {

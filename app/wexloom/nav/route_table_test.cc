@@ -6,6 +6,7 @@
 
 #include "app/admin/time_adjustments_screen.h"
 #include "app/estimates/estimate_detail_widget.h"
+#include "app/inventory/material_pick_run_screen.h"
 #include "app/invoices/create_invoice_widget.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
@@ -132,6 +133,15 @@ TEST(RouteTableTest, TheJobPageChangeOrdersTimeAdjustmentsAndInvoiceEditorTakeTh
     const auto* detail = dynamic_cast<const EstimateDetailWidget*>(w.get());
     ASSERT_NE(detail, nullptr) << text;
     EXPECT_EQ(detail->estimateId, id) << text;
+  }
+  // The pick run: a run id that is not a number reads as 0, which finds no run.
+  for (const auto& [text, id] : {std::pair<std::string, std::int64_t>{"x", 0}, {"12", 12}}) {
+    WxParameters params(RouterState{.pathParameters = {{"runId", text}}});
+    const RouteDef d = def("MaterialPickRun");
+    Widget w = buildScreen(*context, d.screen, readScreenArgs(d.params, params), params);
+    const auto* run = dynamic_cast<const MaterialPickRunScreen*>(w.get());
+    ASSERT_NE(run, nullptr) << text;
+    EXPECT_EQ(run->runId, id) << text;
   }
   WxParameters params(RouterState{.extra = {{"jobId", 7}, {"clientId", 3}}});
   const RouteDef d = def("ChangeOrders");

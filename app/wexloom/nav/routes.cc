@@ -67,6 +67,7 @@
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_job_planner/client_job_planner_widget.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
+#include "app/inventory/material_pick_run_screen.h"
 #include "app/jobs/jobs/jobs_widget.h"
 #include "app/jobs/recurring/recurring_jobs_screen.h"
 #include "app/onboarding/onboarding_wizard.h"
@@ -366,6 +367,9 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   };
   if (screen == "ChangeOrdersScreen") {
     return make<ChangeOrdersScreen>(intArg("jobId").value_or(0), intArg("clientId"));
+  }
+  if (screen == "MaterialPickRunScreen") {
+    return make<MaterialPickRunScreen>(intArg("runId").value_or(0));
   }
   if (screen == "CreatePurchaseOrderWidget") return make<CreatePurchaseOrderWidget>();
   if (screen == "PurchaseOrderListWidget") return make<PurchaseOrderListWidget>();

@@ -1,0 +1,269 @@
+// The pick run screen headless against the local backend: a run that is not there, a part with
+// two lines and a nearby line taken once, skipped and over-picked quantities, the purchase
+// barcode's texts, drop-offs, the messages of scans that lead nowhere, and a scan that waits.
+#include "app/inventory/material_pick_run_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/inventory/barcode_scanner_screen.h"
+#include "app/models/material_label_code.h"
+#include "app/services/inventory/inventory_backend_fixture.h"
+#include "app/services/material_handler/material_handler_service.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/material.h"
+#include "engine/widgets/text_field.h"
+
+namespace app {
+namespace {
+
+using supabase::testing::wait;
+using namespace ui;
+
+Finder keyed(const std::string& key) { return find::byKey(ValueKey(key)); }
+
+class MaterialPickRunScreenTest : public testing::InventoryFixture {
+ protected:
+  void SetUp() override {
+    InventoryFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    warehouse_ = location("Warehouse");
+    bay2_ = location("Bay 2");
+    bay3_ = location("Bay 3");
+    t_.setWindowSize({900, 2400});
+  }
+  void TearDown() override {
+    BarcodeScannerScreen::standInForTesting() = nullptr;
+    InventoryFixture::TearDown();
+  }
+
+  std::int64_t partNumbered(const std::string& number, const std::string& barcode = "") {
+    return insertId(
+        "insert into public.parts (organization_id, part_number, barcode) values ($1, $2, "
+        "nullif($3, ''))",
+        {org_, number, barcode});
+  }
+  static MaterialPickDraftLine line(std::int64_t part, const std::string& number, double qty,
+                                    std::optional<std::int64_t> from, std::int64_t to) {
+    MaterialPickDraftLine d;
+    d.partId = part;
+    d.partNumber = number;
+    d.qty = qty;
+    d.fromLocationId = from;
+    d.toLocationId = to;
+    return d;
+  }
+  std::int64_t runOf(std::vector<MaterialPickDraftLine> lines) {
+    const auto run =
+        wait(MaterialHandlerService::instance().createRun(std::move(lines), "multi_area", "Walk"));
+    EXPECT_TRUE(run);
+    return run.value_or(0);
+  }
+  // The run's line ids in the order they were written.
+  std::vector<std::int64_t> linesOf(std::int64_t run) {
+    std::vector<std::int64_t> ids;
+    for (const auto& r : sql("select id::text as v from public.material_pick_lines where "
+                             "pick_run_id = $1::bigint order by id",
+                             {s(run)}))
+      ids.push_back(std::stoll(r["v"].get<std::string>()));
+    return ids;
+  }
+  std::string picked(std::int64_t line) {
+    return one("select picked_qty || '/' || dropped_qty as v from public.material_pick_lines "
+               "where id = $1::bigint",
+               {s(line)});
+  }
+
+  void open(std::int64_t run) {
+    t_.pumpWidget(App({.home = std::make_shared<MaterialPickRunScreen>(run)}));
+    t_.pumpUntil([&] { return !t_.exists(keyed("pick-run-loading")); }, "the run");
+  }
+  void scan(const std::string& text) {
+    t_.enterText(keyed("pick-run-scan"), text);
+    t_.sendKey(LogicalKey::enter);
+  }
+  void until(const Finder& f) {
+    t_.pumpUntil([&] { return t_.exists(f); }, f.description);
+  }
+  void idle() {
+    t_.pumpUntil([&] { return !t_.exists(keyed("pick-run-busy")); }, "the scan handled");
+    t_.pumpAndSettle();
+  }
+  std::string field(std::int64_t line) {
+    return t_.props<EditableTextProps>(keyed("pick-qty-" + s(line))).text;
+  }
+
+  WidgetTester t_;
+  std::int64_t warehouse_ = 0, bay2_ = 0, bay3_ = 0;
+};
+
+TEST_F(MaterialPickRunScreenTest, ARunThatIsNotThereIsNotFound) {
+  for (const std::int64_t run : {std::int64_t{0}, std::int64_t{4000000000}}) {
+    SCOPED_TRACE(run);
+    open(run);
+    EXPECT_TRUE(t_.exists(find::text("Pick list not found")));
+    EXPECT_TRUE(t_.exists(find::text("Pick list")));
+  }
+  EXPECT_EQ(MaterialPickRunScreen::pathFor(12), "/material-handler/run/12");
+}
+
+TEST_F(MaterialPickRunScreenTest, TwoLinesOfAPartWithANearbyLineTakenOnceAndBlanksSkipped) {
+  const auto bracket = partNumbered("BR-1");
+  const auto bolt = partNumbered("BOLT-9");
+  const auto run = runOf({line(bracket, "BR-1", 3, warehouse_, bay2_),
+                          line(bracket, "BR-1", 2.5, warehouse_, bay3_),
+                          line(bolt, "BOLT-9", 4, warehouse_, bay2_)});
+  const auto ids = linesOf(run);
+  ASSERT_EQ(ids.size(), 3u);
+  open(run);
+  EXPECT_TRUE(t_.exists(find::text("Walk")));
+  EXPECT_TRUE(t_.exists(find::descendant(keyed("pick-card-pick-" + s(ids[1])),
+                                         find::text("BR-1 × 2.5"))));
+  EXPECT_TRUE(t_.exists(find::descendant(
+      keyed("pick-card-pick-" + s(ids[0])),
+      find::text("From Warehouse\nTo Bay 2\nPicked 0 · dropped 0"))));
+  EXPECT_EQ(t_.count(find::text("None")), 2u);  // nothing in hand, nothing done
+
+  scan(MaterialLabelCode::partPayload(bracket));
+  until(keyed("pick-include-nearby"));
+  EXPECT_TRUE(t_.exists(
+      find::text("Other parts from the same location are on this walk. Pull them now too?")));
+  t_.tap(keyed("pick-include-nearby"));
+  until(keyed("pick-confirm"));
+  EXPECT_TRUE(t_.exists(find::text("Confirm pick · BR-1")));
+  for (const auto id : ids) EXPECT_EQ(t_.count(keyed("pick-qty-" + s(id))), 1u);
+  EXPECT_EQ(field(ids[0]), "3");
+  EXPECT_EQ(field(ids[1]), "2.5");
+  EXPECT_EQ(field(ids[2]), "4");
+  EXPECT_TRUE(t_.exists(find::text("Need 2.5 for Bay 3")));
+
+  t_.enterText(keyed("pick-qty-" + s(ids[1])), "0");
+  t_.enterText(keyed("pick-qty-" + s(ids[2])), "");
+  t_.tap(keyed("pick-confirm"));
+  until(keyed("pick-card-hand-" + s(ids[0])));
+  EXPECT_EQ(picked(ids[0]), "3/0");
+  EXPECT_EQ(picked(ids[1]), "0/0");
+  EXPECT_EQ(picked(ids[2]), "0/0");
+  EXPECT_FALSE(t_.exists(keyed("pick-card-pick-" + s(ids[0]))));
+}
+
+TEST_F(MaterialPickRunScreenTest, AnOverPickIsRefusedInASnackBarAndTheOtherLinesWritten) {
+  const auto bracket = partNumbered("BR-1");
+  const auto run = runOf(
+      {line(bracket, "BR-1", 2, warehouse_, bay2_), line(bracket, "BR-1", 1, warehouse_, bay3_)});
+  const auto ids = linesOf(run);
+  open(run);
+  scan(MaterialLabelCode::partPayload(bracket));
+  until(keyed("pick-confirm"));
+  EXPECT_FALSE(t_.exists(keyed("pick-include-nearby")));
+  t_.enterText(keyed("pick-qty-" + s(ids[0])), " 5 ");
+  t_.tap(keyed("pick-confirm"));
+  until(keyed("pick-card-hand-" + s(ids[1])));
+  EXPECT_EQ(t_.snackBarText(), "Cannot pick more than 2.0.");
+  EXPECT_EQ(picked(ids[0]), "0/0");
+  EXPECT_EQ(picked(ids[1]), "1/0");
+}
+
+TEST_F(MaterialPickRunScreenTest, ThePurchaseBarcodeSaysTheQrWasNotUsed) {
+  const auto bracket = partNumbered("BR-1", "0036000291452");
+  const auto bolt = partNumbered("BOLT-9");
+  const auto run = runOf(
+      {line(bracket, "BR-1", 2, warehouse_, bay2_), line(bolt, "BOLT-9", 1, warehouse_, bay2_)});
+  const auto ids = linesOf(run);
+  open(run);
+  scan("0036000291452");
+  until(keyed("pick-just-this"));
+  EXPECT_TRUE(t_.exists(
+      find::text("QR missing or damaged — used the purchase barcode.\n\nOther parts from the "
+                 "same location are on this walk. Pull them now too?")));
+  t_.tap(keyed("pick-just-this"));
+  until(keyed("pick-confirm"));
+  EXPECT_TRUE(
+      t_.exists(find::text("Purchase barcode accepted. Print a new bin tab when you can.")));
+  EXPECT_TRUE(t_.exists(keyed("pick-qty-" + s(ids[0]))));
+  EXPECT_FALSE(t_.exists(keyed("pick-qty-" + s(ids[1]))));
+  t_.tap(keyed("pick-cancel"));
+  idle();
+  EXPECT_FALSE(t_.exists(keyed("pick-confirm")));
+  EXPECT_EQ(picked(ids[0]), "0/0");
+}
+
+TEST_F(MaterialPickRunScreenTest, ADropOffMovesTheStockAndTheLineIsDone) {
+  const auto bracket = partNumbered("BR-1");
+  stock(bracket, "Warehouse", 5);
+  const auto run = runOf({line(bracket, "BR-1", 2, warehouse_, bay2_)});
+  const auto ids = linesOf(run);
+  ASSERT_EQ(wait(MaterialHandlerService::instance().confirmPick(ids[0], std::nullopt, 2)),
+            std::nullopt);
+  open(run);
+  // Nothing was planned for Bay 3, so every line in hand is offered there.
+  scan(MaterialLabelCode::locationPayload(bay3_));
+  until(keyed("drop-confirm"));
+  EXPECT_TRUE(t_.exists(find::text("Drop off · Bay 3")));
+  EXPECT_TRUE(t_.exists(find::text("BR-1 — 2 in hand")));
+  EXPECT_EQ(field(ids[0]), "2");
+  t_.tap(keyed("drop-confirm"));
+  until(keyed("pick-card-done-" + s(ids[0])));
+  EXPECT_EQ(picked(ids[0]), "2/2");
+  EXPECT_EQ(stockOf(bracket), "Bay 3=2 Warehouse=3 total 5");
+}
+
+TEST_F(MaterialPickRunScreenTest, ScansThatLeadNowhereSaySo) {
+  const auto bracket = partNumbered("BR-1");
+  const auto other = partNumbered("OTHER-2");
+  const auto run = runOf({line(bracket, "BR-1", 2, warehouse_, bay2_)});
+  open(run);
+  const struct {
+    std::string scan, message;
+  } cases[] = {
+      {"zz-unknown", "Nothing matched \"zz-unknown\". Try the purchase barcode."},
+      {MaterialLabelCode::partPayload(other), "OTHER-2 is not on this list, or already picked."},
+      {MaterialLabelCode::locationPayload(bay2_), "Nothing in hand to drop at Bay 2."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scan);
+    scan(c.scan);
+    until(find::text(c.message));
+  }
+}
+
+TEST_F(MaterialPickRunScreenTest, TheCameraHandsItsCodeToTheSameHandling) {
+  const auto run = runOf({line(partNumbered("BR-1"), "BR-1", 2, warehouse_, bay2_)});
+  std::vector<std::string> asked;
+  std::optional<std::string> answer = "zz-camera";
+  BarcodeScannerScreen::standInForTesting() = [&](const std::string& title,
+                                                  const BarcodeScanOptions& options) {
+    asked.push_back(title + " / " + options.hint.value_or("-"));
+    return answer;
+  };
+  open(run);
+  t_.tap(keyed("pick-run-camera"));
+  until(find::text("Nothing matched \"zz-camera\". Try the purchase barcode."));
+  // Closed without a code: nothing is handled, so the message stays.
+  answer.reset();
+  t_.tap(keyed("pick-run-camera"));
+  t_.pumpAndSettle();
+  EXPECT_TRUE(t_.exists(find::text("Nothing matched \"zz-camera\". Try the purchase barcode.")));
+  EXPECT_EQ(asked, std::vector<std::string>(
+                       2, "Scan part or drop-off / Bin QR, purchase barcode, or location label"));
+}
+
+TEST_F(MaterialPickRunScreenTest, ASecondScanWaitsForTheFirstAndRunsAfterIt) {
+  const auto bracket = partNumbered("BR-1");
+  const auto run = runOf({line(bracket, "BR-1", 2, warehouse_, bay2_)});
+  const auto ids = linesOf(run);
+  open(run);
+  scan(MaterialLabelCode::partPayload(bracket));
+  scan("zz-second");
+  until(keyed("pick-confirm"));
+  t_.pumpAndSettle();
+  EXPECT_FALSE(t_.exists(find::textContaining("zz-second")));
+  t_.tap(keyed("pick-confirm"));
+  until(find::text("Nothing matched \"zz-second\". Try the purchase barcode."));
+  EXPECT_EQ(picked(ids[0]), "2/0");
+}
+
+}  // namespace
+}  // namespace app

@@ -90,7 +90,14 @@ TEST_F(ServiceAgreementBackendTest, AnAgreementBehindCatchesUpOnePeriodPerRun) {
 }
 
 TEST_F(ServiceAgreementBackendTest, OverlappingRunsMakeEachJobOnce) {
-  const std::int64_t id = agreement(org_, client_, "next_service_date = '2026-03-10'");
+  // Due on the first of this month, so once moved on it is not due again: a second pass that
+  // starts only after the first has finished finds nothing either.
+  namespace c = std::chrono;
+  const c::year_month_day today = ServiceAgreementService::today();
+  const std::string due = ServiceAgreementService::dateText(today.year() / today.month() / 1);
+  const std::string next =
+      ServiceAgreementService::dateText(today.year() / today.month() / 1 + c::months(1));
+  const std::int64_t id = agreement(org_, client_, "next_service_date = '" + due + "'");
   // Two passes in one app, started together.
   auto a = service().processDueAgreements();
   auto b = service().processDueAgreements();
@@ -100,13 +107,13 @@ TEST_F(ServiceAgreementBackendTest, OverlappingRunsMakeEachJobOnce) {
   // A second device read the agreement before this one moved it on.
   const Json late = wait(SupaLoom::client()->rpc(
       "generate_agreement_job", {{"p_agreement_id", id},
-                                 {"p_read_next_date", "2026-03-10"},
+                                 {"p_read_next_date", due},
                                  {"p_job_id", "LATE-1"},
-                                 {"p_next_date", "2026-04-10"},
-                                 {"p_last_date", "2026-03-10"}}));
+                                 {"p_next_date", next},
+                                 {"p_last_date", due}}));
   EXPECT_TRUE(late.is_null());
   EXPECT_EQ(jobs(client_).size(), 1u);
-  EXPECT_EQ(column(id, "next_service_date"), "2026-04-10");
+  EXPECT_EQ(column(id, "next_service_date"), next);
 }
 
 TEST_F(ServiceAgreementBackendTest, CreatedAgreementsAndTheirJobs) {

@@ -18,6 +18,7 @@
 #include "app/admin/remote_log_viewer_screen.h"
 #include "app/admin/settings/company_branding_screen.h"
 #include "app/admin/settings/workflow_settings_screen.h"
+#include "app/widgets/trade_settings_screen.h"
 #include "app/admin/shop_locations_screen.h"
 #include "app/admin/stripe_connect_screen.h"
 #include "app/admin/stripe_return_screen.h"
@@ -447,6 +448,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   // Settings and organization setup.
   if (screen == "CompanyBrandingScreen") return make<CompanyBrandingScreen>();
   if (screen == "WorkflowSettingsScreen") return make<WorkflowSettingsScreen>();
+  if (screen == "TradeSettingsScreen") return TradeSettingsScreen();
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

@@ -37,10 +37,10 @@ namespace app {
 
 std::optional<TradeType> pricebookStarterFor(const std::string& trade) {
   static const std::pair<const char*, TradeType> kSets[] = {
-      {"automotive", TradeType::auto_},    {"hvac", TradeType::hvac},
-      {"plumbing", TradeType::plumbing},   {"electrical", TradeType::electrical},
-      {"cleaning", TradeType::cleaning},   {"landscaping", TradeType::lawnCare},
-      {"roofing", TradeType::roofing},     {"painting", TradeType::painting},
+      {"automotive", TradeType::auto_},  {"hvac", TradeType::hvac},
+      {"plumbing", TradeType::plumbing}, {"electrical", TradeType::electrical},
+      {"cleaning", TradeType::cleaning}, {"landscaping", TradeType::lawnCare},
+      {"roofing", TradeType::roofing},   {"painting", TradeType::painting},
       {"general", TradeType::general},
   };
   for (const auto& [key, set] : kSets)
@@ -120,22 +120,33 @@ std::shared_ptr<StateBase> AddPickDialog::createState() const {
 
 // The app's own services behind every member the caller left empty.
 TradeSettingsActions withDefaults(TradeSettingsActions a) {
-  if (!a.primaryTrade) a.primaryTrade = [] { return QuickPickService::instance().getPrimaryTrade(); };
+  if (!a.primaryTrade)
+    a.primaryTrade = [] { return QuickPickService::instance().getPrimaryTrade(); };
   if (!a.quickPicks) a.quickPicks = [] { return QuickPickService::instance().getQuickPicks(); };
   if (!a.customSteps) a.customSteps = [] { return QuickPickService::instance().getCustomSteps(); };
-  if (!a.customResources) a.customResources = [] { return QuickPickService::instance().getCustomResources(); };
-  if (!a.requireHomeowner) a.requireHomeowner = [] { return QuickPickService::instance().getRequireHomeownerVerification(); };
+  if (!a.customResources)
+    a.customResources = [] { return QuickPickService::instance().getCustomResources(); };
+  if (!a.requireHomeowner)
+    a.requireHomeowner = [] {
+      return QuickPickService::instance().getRequireHomeownerVerification();
+    };
   if (!a.jobIdSettings) a.jobIdSettings = [] { return JobIdService::instance().getSettings(true); };
   if (!a.saveQuickPicks) {
     a.saveQuickPicks = [](std::vector<std::string> n, QuickPickResourcesMap r,
-                            QuickPickStepsMap s) {
+                          QuickPickStepsMap s) {
       return QuickPickService::instance().saveQuickPicks(std::move(n), std::move(r), std::move(s));
     };
   }
-  if (!a.setPrimaryTrade) a.setPrimaryTrade = [](std::string t) { return QuickPickService::instance().setPrimaryTrade(std::move(t)); };
-  if (!a.resetToTradeDefaults) a.resetToTradeDefaults = [] { return QuickPickService::instance().resetToTradeDefaults(); };
+  if (!a.setPrimaryTrade)
+    a.setPrimaryTrade = [](std::string t) {
+      return QuickPickService::instance().setPrimaryTrade(std::move(t));
+    };
+  if (!a.resetToTradeDefaults)
+    a.resetToTradeDefaults = [] { return QuickPickService::instance().resetToTradeDefaults(); };
   if (!a.setRequireHomeowner) {
-    a.setRequireHomeowner = [](bool v) { return QuickPickService::instance().setRequireHomeownerVerification(v); };
+    a.setRequireHomeowner = [](bool v) {
+      return QuickPickService::instance().setRequireHomeownerVerification(v);
+    };
   }
   if (!a.saveJobIdSettings) {
     a.saveJobIdSettings = [](JobIdSettings s) { return JobIdService::instance().saveSettings(s); };
@@ -171,22 +182,22 @@ class TradeSettingsState : public State<TradeSettings> {
     BuildContext* ctx = &context;
     std::vector<Widget> actions;
     if (!loading_) {
-      actions.push_back(TextButton(
-          {.key = ValueKey("trade-settings-reset"),
-           .onPressed = [this] { reset(); },
-           .child = Row({.mainAxisSize = MainAxisSize::min,
-                         .spacing = 6,
-                         .children = {Icon(kRestart), Text("Reset")}})}));
+      actions.push_back(TextButton({.key = ValueKey("trade-settings-reset"),
+                                    .onPressed = [this] { reset(); },
+                                    .child = Row({.mainAxisSize = MainAxisSize::min,
+                                                  .spacing = 6,
+                                                  .children = {Icon(kRestart), Text("Reset")}})}));
     }
-    return Scaffold(
-        {.appBar = BaltruneAppBar(
-             {.title = "Job Quick Picks & IDs",
-              .actions = std::move(actions),
-              .leading = IconButton({.key = ValueKey("trade-settings-back"),
-                                     .onPressed = [ctx] { base::unawaited(Navigator::maybePop(*ctx)); },
-                                     .child = Icon(Icons::arrow_back)})}),
-         .body = loading_ ? Center(CircularProgressIndicator({.key = ValueKey("trade-settings-loading")}))
-                          : form(context)});
+    return Scaffold({.appBar = BaltruneAppBar(
+                         {.title = "Job Quick Picks & IDs",
+                          .actions = std::move(actions),
+                          .leading = IconButton(
+                              {.key = ValueKey("trade-settings-back"),
+                               .onPressed = [ctx] { base::unawaited(Navigator::maybePop(*ctx)); },
+                               .child = Icon(Icons::arrow_back)})}),
+                     .body = loading_ ? Center(CircularProgressIndicator(
+                                            {.key = ValueKey("trade-settings-loading")}))
+                                      : form(context)});
   }
 
  private:
@@ -272,10 +283,10 @@ class TradeSettingsState : public State<TradeSettings> {
                                               {.color = theme.primary()})})}}),
     };
     if (manage) {
-      items.push_back(FilledButton({.key = ValueKey("trade-settings-save-ids"),
-                                    .onPressed = busy_ ? std::function<void()>()
-                                                       : [this] { saveJobIds(); },
-                                    .child = Text("Save job ID settings")}));
+      items.push_back(
+          FilledButton({.key = ValueKey("trade-settings-save-ids"),
+                        .onPressed = busy_ ? std::function<void()>() : [this] { saveJobIds(); },
+                        .child = Text("Save job ID settings")}));
     } else {
       items.push_back(Text("Only admins can change the numbering system.", {.style = muted}));
     }
@@ -315,12 +326,12 @@ class TradeSettingsState : public State<TradeSettings> {
     if (!res.empty()) subtitle += " \u00b7 " + AssignedResource::countLabel(res);
     return Dismissible(
         {.key = ValueKey("pick_" + std::to_string(i) + "_" + name),
-         .background = Container({.color = theme.error(),
-                                  .child = Align({.alignment = Alignments::centerRight,
-                                                  .child = Padding(
-                                                      {.padding = EdgeInsets::all(16),
-                                                       .child = Icon(Icons::delete_outline,
-                                                                     {.color = ui::Colors::white})})})}),
+         .background = Container(
+             {.color = theme.error(),
+              .child = Align({.alignment = Alignments::centerRight,
+                              .child = Padding({.padding = EdgeInsets::all(16),
+                                                .child = Icon(Icons::delete_outline,
+                                                              {.color = ui::Colors::white})})})}),
          .direction = DismissDirection::endToStart,
          .onDismissed = [this, name](DismissDirection) { deletePick(name); },
          .child = ListTile(
@@ -329,16 +340,15 @@ class TradeSettingsState : public State<TradeSettings> {
                   {.index = static_cast<int>(i), .child = Icon(kDragIndicator)}),
               .title = Text(name),
               .subtitle = Text(subtitle),
-              .trailing = Row(
-                  {.mainAxisSize = MainAxisSize::min,
-                   .children = {IconButton({.key = ValueKey("quick-pick-copy-" + name),
-                                            .onPressed = [this, i] { duplicateRow(i); },
-                                            .tooltip = "Duplicate",
-                                            .child = Icon(Icons::content_copy)}),
-                                IconButton({.key = ValueKey("quick-pick-edit-" + name),
-                                            .onPressed = [this, i] { editPick(i); },
-                                            .tooltip = "Edit name and steps",
-                                            .child = Icon(kEdit)})}}),
+              .trailing = Row({.mainAxisSize = MainAxisSize::min,
+                               .children = {IconButton({.key = ValueKey("quick-pick-copy-" + name),
+                                                        .onPressed = [this, i] { duplicateRow(i); },
+                                                        .tooltip = "Duplicate",
+                                                        .child = Icon(Icons::content_copy)}),
+                                            IconButton({.key = ValueKey("quick-pick-edit-" + name),
+                                                        .onPressed = [this, i] { editPick(i); },
+                                                        .tooltip = "Edit name and steps",
+                                                        .child = Icon(kEdit)})}}),
               .onTap = [this, i] { editPick(i); }})});
   }
 
@@ -357,9 +367,9 @@ class TradeSettingsState : public State<TradeSettings> {
   void notice(const std::string& text, bool error = false) {
     if (!mounted()) return;
     const auto& theme = WexloomTheme::of(context());
-    base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(SnackBar(
-        {.content = Text(text), .backgroundColor = error ? std::optional<Color>(theme.error())
-                                                         : std::nullopt})));
+    base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(
+        SnackBar({.content = Text(text),
+                  .backgroundColor = error ? std::optional<Color>(theme.error()) : std::nullopt})));
   }
 
   Task<> load() {
@@ -501,12 +511,12 @@ class TradeSettingsState : public State<TradeSettings> {
 
   Task<> reset() {
     const bool yes = co_await confirmDialog(
-        context(), {.title = "Reset to defaults?",
-                    .message = "This will restore the default quick picks for \"" +
-                               TradeConfig::labelFor(trade_) +
-                               "\". Your customisations will be lost.",
-                    .confirmLabel = "Reset",
-                    .keyPrefix = "trade-reset"});
+        context(),
+        {.title = "Reset to defaults?",
+         .message = "This will restore the default quick picks for \"" +
+                    TradeConfig::labelFor(trade_) + "\". Your customisations will be lost.",
+         .confirmLabel = "Reset",
+         .keyPrefix = "trade-reset"});
     if (!yes || !mounted()) co_return;
     setState([&] { busy_ = true; });
     try {
@@ -521,17 +531,15 @@ class TradeSettingsState : public State<TradeSettings> {
 
   // Gives whether the write went through without a message.
   Task<bool> persist() {
-    std::optional<std::string> message =
-        co_await a().saveQuickPicks(picks_, resources_, steps_);
+    std::optional<std::string> message = co_await a().saveQuickPicks(picks_, resources_, steps_);
     if (message && mounted()) notice(*message);
     co_return !message;
   }
 
   Task<> addPick() {
     auto text = co_await showDialog<std::string>(
-        context(), {.builder = [](BuildContext&) -> Widget {
-          return std::make_shared<AddPickDialog>();
-        }});
+        context(),
+        {.builder = [](BuildContext&) -> Widget { return std::make_shared<AddPickDialog>(); }});
     if (!mounted() || !text || text->empty()) co_return;
     if (QuickPickSteps::nameTaken(picks_, *text)) {
       notice("\"" + *text + "\" is already a quick pick.");
@@ -584,7 +592,7 @@ class TradeSettingsState : public State<TradeSettings> {
     if (i >= picks_.size()) return;
     const std::string& name = picks_[i];
     duplicate(i, {name, QuickPickSteps::resolve(steps_, name, trade_),
-                     QuickPickResources::resolve(resources_, name)});
+                  QuickPickResources::resolve(resources_, name)});
   }
 
  public:

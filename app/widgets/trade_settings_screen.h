@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/models/trade_type.h"
 #include "app/services/jobs/job_id_service.h"
 #include "app/services/resources/assigned_resource.h"
 #include "app/services/settings/quick_pick_service.h"
-#include "app/models/trade_type.h"
 #include "base/future.h"
 #include "engine/core/element.h"
 #include "engine/core/widget.h"

@@ -36,7 +36,9 @@ class TradeSettingsScreenTest : public ::testing::Test {
         .primaryTrade = [this]() -> base::Future<std::string> { co_return trade_; },
         .quickPicks = [this]() -> base::Future<Texts> { co_return picks_; },
         .customSteps = [this]() -> base::Future<QuickPickStepsMap> { co_return steps_; },
-        .customResources = [this]() -> base::Future<QuickPickResourcesMap> { co_return resources_; },
+        .customResources = [this]() -> base::Future<QuickPickResourcesMap> {
+          co_return resources_;
+        },
         .requireHomeowner = [this]() -> base::Future<bool> { co_return homeowner_; },
         .jobIdSettings = [this]() -> base::Future<JobIdSettings> { co_return ids_; },
         .saveQuickPicks = [this](Texts p, QuickPickResourcesMap r,
@@ -94,8 +96,9 @@ class TradeSettingsScreenTest : public ::testing::Test {
     t.pumpAndSettle();
   }
   static std::string text(WidgetTester& t, const std::string& key) {
-    return t.props<RawTextProps>(find::descendant(find::byKey(ValueKey(key)), find::byKind("Text"))
-                                     .first())
+    return t
+        .props<RawTextProps>(
+            find::descendant(find::byKey(ValueKey(key)), find::byKind("Text")).first())
         .text;
   }
   static std::string snackText(WidgetTester& t) {
@@ -140,8 +143,8 @@ TEST_F(TradeSettingsScreenTest, AStoredTradeTheCatalogLacksLeavesTheDropDownEmpt
   trade_ = "carpentry";
   WidgetTester t({.size = {900, 2400}});
   open(t);
-  EXPECT_FALSE(t.exists(find::descendant(find::byKey(ValueKey("trade-settings-trade")),
-                                         find::text("General"))));
+  EXPECT_FALSE(t.exists(
+      find::descendant(find::byKey(ValueKey("trade-settings-trade")), find::text("General"))));
   EXPECT_TRUE(t.exists(find::byKey(ValueKey("quick-pick-row-Oil Change"))));
 }
 
@@ -217,10 +220,11 @@ TEST_F(TradeSettingsScreenTest, ARefusedHomeownerWriteTurnsTheSwitchBack) {
     WidgetTester t({.size = {900, 2400}});
     open(t);
     tap(t, "trade-settings-homeowner");
-    EXPECT_EQ(t.props<ToggleProps>(find::descendant(find::byKey(ValueKey("trade-settings-homeowner")),
+    EXPECT_EQ(
+        t.props<ToggleProps>(find::descendant(find::byKey(ValueKey("trade-settings-homeowner")),
                                               find::byKind("Toggle")))
-                  .value,
-              !refused);
+            .value,
+        !refused);
     EXPECT_EQ(snackText(t), refused ? "Could not save the setting." : "");
   }
 }
@@ -249,7 +253,8 @@ TEST_F(TradeSettingsScreenTest, TwoCopiesSitInOrderAfterTheirSource) {
   EXPECT_EQ(snackText(t), "Duplicated as Oil Change copy");
   waitOutSnackBar(t);
   tap(t, "quick-pick-copy-Oil Change");
-  EXPECT_EQ(picks_, (Texts{"Oil Change", "Oil Change copy 2", "Oil Change copy", "Brakes", "Tires"}));
+  EXPECT_EQ(picks_,
+            (Texts{"Oil Change", "Oil Change copy 2", "Oil Change copy", "Brakes", "Tires"}));
   EXPECT_EQ(QuickPickResources::resolve(resources_, "Oil Change copy 2").size(), 1u);
   EXPECT_EQ(QuickPickSteps::resolve(steps_, "Oil Change copy", "automotive"),
             TradeConfig::tasksForJobPick("Oil Change", "automotive"));

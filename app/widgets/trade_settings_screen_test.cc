@@ -313,5 +313,33 @@ TEST_F(TradeSettingsScreenTest, DuplicateInsideTheEditorCopiesAndSaveStillApplie
   EXPECT_EQ(picks_, (Texts{"Oil Change", "Brakes", "Tire Rotation", "Tire Rotation copy"}));
 }
 
+TEST_F(TradeSettingsScreenTest, SavingAPickWithEveryStepDeletedStoresNoSteps) {
+  WidgetTester t({.size = {900, 2400}});
+  open(t);
+  tap(t, "quick-pick-edit-Tires");
+  while (t.exists(find::byKey(ValueKey("quick-pick-step-delete-0"))))
+    tap(t, "quick-pick-step-delete-0");
+  tap(t, "quick-pick-save");
+  ASSERT_EQ(steps_.size(), 1u);
+  EXPECT_EQ(steps_[0], (std::pair<std::string, Texts>{"Tires", {}}));
+  EXPECT_TRUE(t.exists(
+      find::descendant(find::byKey(ValueKey("quick-pick-row-Tires")), find::text("0 steps"))));
+}
+
+TEST_F(TradeSettingsScreenTest, ResetRestoresTheTradesPicksOnlyWhenConfirmed) {
+  picks_ = {"Custom"};
+  WidgetTester t({.size = {900, 2400}});
+  open(t);
+  tap(t, "trade-settings-reset");
+  tap(t, "trade-reset-cancel");
+  EXPECT_TRUE(t.exists(find::byKey(ValueKey("quick-pick-row-Custom"))));
+  tap(t, "trade-settings-reset");
+  tap(t, "trade-reset-confirm");
+  EXPECT_FALSE(t.exists(find::byKey(ValueKey("quick-pick-row-Custom"))));
+  EXPECT_TRUE(t.exists(
+      find::byKey(ValueKey("quick-pick-row-" + TradeConfig::picksFor("automotive").front()))));
+  EXPECT_EQ(trade_, "automotive");
+}
+
 }  // namespace
 }  // namespace app

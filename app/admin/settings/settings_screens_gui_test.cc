@@ -1,5 +1,5 @@
-// The company branding and workflow settings screens and the quick pick editor drawn by the GTK
-// renderer under the test X server, in the app's light and dark themes, saved as PNG files (in
+// The company branding, workflow and trade settings screens and the quick pick editor drawn by the
+// GTK renderer under the test X server, in the app's light and dark themes, saved as PNG files (in
 // BALTRUNE_SHOTS_DIR when set, else the build folder) for a developer to look at.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -11,6 +11,7 @@
 #include "app/admin/settings/workflow_settings_screen.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/trade_settings_screen.h"
 #include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
@@ -56,6 +57,25 @@ TEST(SettingsScreensGuiTest, BrandingAndWorkflowInLightAndDark) {
   WorkflowSettingsActions workflowActions{
       .load = [workflow] { return base::Future<OrgWorkflowSettings>::ready(workflow); },
       .canManage = [] { return true; }};
+  const TradeSettingsActions tradeActions{
+      .primaryTrade = [] { return base::Future<std::string>::ready("automotive"); },
+      .quickPicks =
+          [] {
+            return base::Future<std::vector<std::string>>::ready(
+                std::vector<std::string>{"Oil Change", "Brakes", "Tires", "Diagnostics"});
+          },
+      .customSteps = [] { return base::Future<QuickPickStepsMap>::ready({}); },
+      .customResources =
+          [] {
+            return base::Future<QuickPickResourcesMap>::ready(
+                QuickPickResourcesMap{{"Oil Change", {{3, "Bay 3", "workstation"}}}});
+          },
+      .requireHomeowner = [] { return base::Future<bool>::ready(true); },
+      .jobIdSettings =
+          [] {
+            return base::Future<JobIdSettings>::ready(JobIdSettings{"WO", 4, 27});
+          },
+      .canManage = [] { return true; }};
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     const std::string name = b == Brightness::dark ? "dark" : "light";
     SCOPED_TRACE(name);
@@ -68,6 +88,7 @@ TEST(SettingsScreensGuiTest, BrandingAndWorkflowInLightAndDark) {
         {"company-branding-", make<CompanyBrandingScreen>(brandingActions)},
         {"workflow-settings-", make<WorkflowSettingsScreen>(workflowActions)},
         {"quick-pick-editor-", make<QuickPickStepsEditor>(pick)},
+        {"trade-settings-", TradeSettingsScreen({.actions = tradeActions})},
     };
     for (const auto& [file, screen] : screens) {
       auto shot =

@@ -17,12 +17,12 @@
 #include "app/admin/qbo_connect_screen.h"
 #include "app/admin/remote_log_viewer_screen.h"
 #include "app/admin/settings/company_branding_screen.h"
+#include "app/admin/settings/job_form_templates_screen.h"
+#include "app/admin/settings/settings_widget.h"
 #include "app/admin/settings/workflow_settings_screen.h"
 #include "app/admin/shop_locations_screen.h"
 #include "app/admin/stripe_connect_screen.h"
 #include "app/admin/stripe_return_screen.h"
-#include "app/admin/settings/job_form_templates_screen.h"
-#include "app/admin/settings/settings_widget.h"
 #include "app/admin/tax_settings_screen.h"
 #include "app/admin/team_location_screen.h"
 #include "app/admin/time_adjustments_screen.h"
@@ -91,6 +91,7 @@
 #include "app/widgets/not_available_screen.h"
 #include "app/widgets/primary_nav.h"
 #include "app/widgets/secondary_shell.h"
+#include "app/widgets/trade_settings_screen.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -451,6 +452,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   // Settings and organization setup.
   if (screen == "CompanyBrandingScreen") return make<CompanyBrandingScreen>();
   if (screen == "WorkflowSettingsScreen") return make<WorkflowSettingsScreen>();
+  if (screen == "TradeSettingsScreen") return TradeSettingsScreen();
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

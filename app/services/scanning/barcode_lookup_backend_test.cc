@@ -137,9 +137,13 @@ TEST_F(BarcodeLookupTest, TheDevicesCopyOfTheCatalogLeadsToTheBackendsPart) {
       .insert("local_parts", {{"id", renamed}, {"part_id", "p-9"}, {"part_number", "OLD-9"}})
       .get();
   local.db()
-      .insert("local_parts", {{"id", 999999999}, {"part_id", "k-1"}, {"barcode", "4006381333931"}})
+      .insert("local_parts", {{"id", std::int64_t{9000000000000000000}}, {"part_id", "k-1"}, {"barcode", "4006381333931"}})
       .get();
-  local.db().insert("local_parts", {{"part_id", "x"}, {"mfg_part_number", "Zed 42"}}).get();
+  // Ids no backend part can have: other tests move the backend's id sequence on, so a nearby id
+  // (the one after the row above, say) may be one of this test's own parts.
+  local.db()
+      .insert("local_parts", {{"id", -42}, {"part_id", "x"}, {"mfg_part_number", "Zed 42"}})
+      .get();
 
   auto& lookup = BarcodeLookupService::instance();
   auto found = wait(lookup.lookup("OLD-9"));
@@ -149,7 +153,9 @@ TEST_F(BarcodeLookupTest, TheDevicesCopyOfTheCatalogLeadsToTheBackendsPart) {
   ASSERT_TRUE(found.part);
   EXPECT_EQ(found.part->id(), byKey);
   found = wait(lookup.lookup("zed-42"));  // loosely on the device, but not on the backend
-  EXPECT_FALSE(found.part);
+  EXPECT_FALSE(found.part) << (found.part ? "found " + found.part->partNumber().value_or("") +
+                                                " id " + std::to_string(found.part->id())
+                                          : "");
 }
 
 }  // namespace

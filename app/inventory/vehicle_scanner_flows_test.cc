@@ -1,4 +1,4 @@
-// The plate and spec-tag flows headless, on a machine without a camera: the photo from the file
+// The plate and tag flows headless, on a machine without a camera: the photo from the file
 // chooser, its text really recognised, the typing dialog and the alert in their two wordings.
 #include <gtest/gtest.h>
 

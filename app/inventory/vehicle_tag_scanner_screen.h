@@ -1,4 +1,4 @@
-// The spec-tag flow of the vehicle editors: one photo of the tyre-and-loading placard, its text
+// The tag flow of the vehicle editors: one photo of the tyre-and-loading placard, its text
 // read on the device and parsed; an alert when nothing useful was read.
 #pragma once
 

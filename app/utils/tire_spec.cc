@@ -157,47 +157,47 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 }  // namespace
 
 TireSpec TireSpec::parse(const std::optional<std::string>& text) {
-  TireSpec spec;
-  if (!text || trimText(*text).empty()) return spec;
+  TireSpec tyre;
+  if (!text || trimText(*text).empty()) return tyre;
   const TirePatterns& p = tirePatterns();
   const std::string cleaned = replaceAll(*text, "\u00a0", " ");
   const std::string upper = toUpperText(cleaned);
 
   std::string_view rest = upper;
   if (auto m = p.size.find(upper)) {
-    spec.serviceType = m->group(1);
-    spec.sectionWidth = toInt(m->group(2));
-    spec.aspectRatio = toInt(m->group(3));
-    spec.construction = *m->group(4) == "-" ? "D" : *m->group(4);
+    tyre.serviceType = m->group(1);
+    tyre.sectionWidth = toInt(m->group(2));
+    tyre.aspectRatio = toInt(m->group(3));
+    tyre.construction = *m->group(4) == "-" ? "D" : *m->group(4);
     const std::string& rim = *m->group(5);
     double inches = 0;
     // from_chars: the process's locale may write decimals with a comma.
     if (std::from_chars(rim.data(), rim.data() + rim.size(), inches).ec == std::errc())
-      spec.rimDiameter = inches;
+      tyre.rimDiameter = inches;
     rest = rest.substr(m->end);
   }
 
   if (auto m = p.loadSpeed.find(rest)) {
-    spec.loadIndex = toInt(m->group(1));
-    spec.dualLoadIndex = toInt(m->group(2));
-    spec.speedRating = m->group(3);
+    tyre.loadIndex = toInt(m->group(1));
+    tyre.dualLoadIndex = toInt(m->group(2));
+    tyre.speedRating = m->group(3);
   } else {
     for (const auto& single : p.singleLoadSpeed.findAll(rest)) {
       const auto index = toInt(single.group(1));
       if (loadKilograms(index) && speedMph(*single.group(2))) {
-        spec.loadIndex = index;
-        spec.speedRating = single.group(2);
+        tyre.loadIndex = index;
+        tyre.speedRating = single.group(2);
         break;
       }
     }
   }
-  if (auto m = p.ply.find(upper)) spec.plyRating = toInt(m->group(1));
-  if (auto m = p.loadRange.find(upper)) spec.loadRange = m->group(1) ? m->group(1) : m->group(2);
+  if (auto m = p.ply.find(upper)) tyre.plyRating = toInt(m->group(1));
+  if (auto m = p.loadRange.find(upper)) tyre.loadRange = m->group(1) ? m->group(1) : m->group(2);
 
   const auto names = nameCandidates(cleaned);
-  if (!names.empty()) spec.brand = titleCase(names[0]);
-  if (names.size() >= 2 && splitAtBlanks(names[1]).size() <= 3) spec.model = toUpperText(names[1]);
-  return spec;
+  if (!names.empty()) tyre.brand = titleCase(names[0]);
+  if (names.size() >= 2 && splitAtBlanks(names[1]).size() <= 3) tyre.model = toUpperText(names[1]);
+  return tyre;
 }
 
 std::optional<std::string> TireSpec::size() const {

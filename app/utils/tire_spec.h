@@ -1,4 +1,4 @@
-// A tyre's specification read from the recognised text of its sidewall or label: size, load
+// What a tyre is, read from the recognised text of its sidewall or label: size, load
 // index, speed rating, ply rating or load range, brand and model, and the texts screens show.
 #pragma once
 
@@ -23,7 +23,7 @@ struct TireSpec {
   std::optional<int> plyRating;
   std::optional<std::string> loadRange;  // "A" to "N"
 
-  // Never fails; absent or blank text gives the empty spec.
+  // Never fails; absent or blank text gives an empty reading.
   static TireSpec parse(const std::optional<std::string>& text);
 
   bool hasCompleteSize() const { return sectionWidth && aspectRatio && rimDiameter; }

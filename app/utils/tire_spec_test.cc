@@ -1,4 +1,4 @@
-// Tyre specifications read from sidewall and label text.
+// Tyre sizes and ratings read from sidewall and label text.
 #include "app/utils/tire_spec.h"
 
 #include <gtest/gtest.h>

@@ -125,7 +125,7 @@ TEST_F(QuickPickStepsEditorTest, StepsAreAddedRenamedDeletedRestoredAndDragged) 
   EXPECT_TRUE(t.exists(find::byKey(ValueKey("quick-pick-step-3-Reset light"))));
 
   tapStep(t, "quick-pick-step-1-Fill");
-  type(t, "quick-pick-step-field", " Fill to spec ");
+  type(t, "quick-pick-step-field", " Fill to the line ");
   tap(t, "quick-pick-step-save");
   tapStep(t, "quick-pick-step-0-Drain");
   type(t, "quick-pick-step-field", "ignored");
@@ -139,7 +139,7 @@ TEST_F(QuickPickStepsEditorTest, StepsAreAddedRenamedDeletedRestoredAndDragged) 
   t.pumpAndSettle();
   tap(t, "quick-pick-save");
   ASSERT_TRUE(result());
-  EXPECT_EQ(result()->steps, (Texts{"Fill to spec", "Reset light", "Drain"}));
+  EXPECT_EQ(result()->steps, (Texts{"Fill to the line", "Reset light", "Drain"}));
 }
 
 TEST_F(QuickPickStepsEditorTest, EveryStepGoneThenTheDefaultsAndLeavingGivesNothing) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,8 +137,21 @@ class ClientPortalPageTest : public testing::OwnerBackendTest {
                       .home = make<ClientPortalWidget>(token.value_or(token_), std::move(query))}));
     loaded(t);
   }
+  // Messages seen while waiting: the fake clock runs on while the page waits for the backend, so
+  // under load a message can leave the screen before the answer comes.
+  std::vector<std::string> snacks_;
+  void noteSnack(WidgetTester& t) {
+    const std::string shown = t.snackBarText();
+    if (!shown.empty() && (snacks_.empty() || snacks_.back() != shown)) snacks_.push_back(shown);
+  }
+  bool sawSnack(const std::function<bool(const std::string&)>& match) const {
+    return std::any_of(snacks_.begin(), snacks_.end(), match);
+  }
   void loaded(WidgetTester& t) {
-    t.pumpUntil([&] { return !t.exists(key("portal-loading")); }, "the portal page loaded");
+    t.pumpUntil([&] {
+      noteSnack(t);
+      return !t.exists(key("portal-loading"));
+    }, "the portal page loaded");
     t.pumpAndSettle();
   }
   // What a pull on a tab page runs (F5 on the desktop), and waits for it.
@@ -377,8 +391,11 @@ TEST_F(ClientPortalPageTest, TheCheckoutsReturnAddressesSayWhatHappened) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     WidgetTester t;
+    snacks_.clear();
     show(t, c.query);
-    EXPECT_EQ(t.snackBarText(), c.shown);
+    noteSnack(t);
+    EXPECT_EQ(snacks_, std::string(c.shown).empty() ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{c.shown});
   }
 }
 
@@ -745,11 +762,13 @@ TEST_F(PortalBookingTest, ASlotOrADateAndWhatTheBackendSays) {
 
   // Held, not confirmed at once; the page reloads. Without a service the booking is a "Visit".
   t.tap(key("portal-booking-submit"));
-  t.pumpUntil([&] { return t.snackBarText().find("slot is held. We will confirm shortly.") !=
-                           std::string::npos; },
-              "the held slot");
+  std::string held;
+  t.pumpUntil([&] {
+    held = t.snackBarText();
+    return held.find("slot is held. We will confirm shortly.") != std::string::npos;
+  }, "the held slot");
   loaded(t);
-  EXPECT_TRUE(t.snackBarText().starts_with("Your "));
+  EXPECT_TRUE(held.starts_with("Your ")) << held;
   EXPECT_EQ(value("select string_agg(service_requested || ' ' || status, ',') from "
                   "public.portal_appointment_requests where organization_id = $1::uuid",
                   {org_}),
@@ -770,10 +789,13 @@ TEST_F(PortalBookingTest, ASlotOrADateAndWhatTheBackendSays) {
   t.tap(firstSlot());
   t.pumpAndSettle();
   sql("delete from public.booking_availability_rules where organization_id = $1::uuid", {org_});
+  snacks_.clear();
   t.tap(key("portal-booking-submit"));
-  t.pumpUntil([&] { return !t.snackBarText().empty() && !t.exists(key("portal-slots-loading")) &&
-                           button() == "Request visit"; },
-              "the refused booking");
+  t.pumpUntil([&] {
+    noteSnack(t);
+    return sawSnack([](const std::string& s) { return !s.starts_with("Booked for "); }) &&
+           !t.exists(key("portal-slots-loading")) && button() == "Request visit";
+  }, "the refused booking");
   EXPECT_EQ(t.count(firstSlot()), 0u);
   EXPECT_TRUE(t.exists(text("Ask for a visit")));
 

@@ -185,6 +185,18 @@ class CalendarViewState : public State<CalendarViewWidget> {
                        })})});
   }
 
+  bool weekend(int isoWeekday) const {
+    const auto& days = widget().props.calendarStyle.weekendDays;
+    return std::find(days.begin(), days.end(), isoWeekday) != days.end();
+  }
+
+  // A weekend day's text: the given style, else the base with the on-surface colour at 60 %.
+  TextStyle weekendStyle(BuildContext& c, TextStyle base) const {
+    if (widget().props.calendarStyle.weekendTextStyle) return *widget().props.calendarStyle.weekendTextStyle;
+    base.color = Theme::of(c).colorScheme.onSurface.withOpacity(0.6);
+    return base;
+  }
+
   Widget weekdayNames(BuildContext& c) {
     const auto& p = widget().props;
     const ThemeData& theme = Theme::of(c);
@@ -192,11 +204,15 @@ class CalendarViewState : public State<CalendarViewWidget> {
     style.color = theme.colorScheme.onSurface.withOpacity(0.6);
     std::vector<Widget> names;
     int firstWeekday = p.startingDayOfWeek == StartingDayOfWeek::monday ? 1 : 7;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
+      const int weekday = (firstWeekday - 1 + i) % 7 + 1;
       names.push_back(Expanded(
           {.child = SizedBox({.height = p.daysOfWeekHeight,
-                              .child = Center(Text(calendarShortWeekday(c, (firstWeekday - 1 + i) % 7 + 1),
-                                                   {.style = style}))})}));
+                              .child = Center(Text(calendarShortWeekday(c, weekday),
+                                                   {.style = weekend(weekday)
+                                                                 ? weekendStyle(c, style)
+                                                                 : style}))})}));
+    }
     return Row({.children = std::move(names)});
   }
 
@@ -222,6 +238,7 @@ class CalendarViewState : public State<CalendarViewWidget> {
       // Room under the circle for the markers.
       double circle = std::min(36.0, p.rowHeight * 0.7);
       TextStyle style = theme.textTheme.bodyMedium;
+      if (weekend(day.weekday())) style = weekendStyle(c, style);
       std::optional<Color> fill;
       if (!enabled || outside) style.color = cs.onSurface.withOpacity(0.38);
       if (selected) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/time.h"
 #include "engine/core/element.h"
@@ -29,6 +30,9 @@ struct CalendarStyle {
   std::optional<TextStyle> todayTextStyle;
   std::optional<Color> selectedColor;  // none: the primary colour
   std::optional<TextStyle> selectedTextStyle;  // none: on-primary
+  // ISO weekdays (1 Monday to 7 Sunday) shown as the weekend, numbers and names alike.
+  std::vector<int> weekendDays = {6, 7};
+  std::optional<TextStyle> weekendTextStyle;  // none: the on-surface colour at 60 %
   int markersMaxCount = 4;             // dots of the default markers
   std::optional<Color> markerColor;    // none: the on-surface colour
   double markerSize = 5;

@@ -232,6 +232,45 @@ TEST(CalendarView, BuildersReplaceCellsAndMarkersDayByDay) {
   EXPECT_EQ(dots(10), 0u);
 }
 
+TEST(CalendarView, WeekendDaysTakeTheirOwnStyleInTheGridAndTheNamesRow) {
+  // 13 March 2026 is a Friday, 16 a Monday.
+  const Color red = Color::fromARGB(255, 200, 0, 0);
+  struct Case {
+    std::vector<int> weekend;
+    std::optional<TextStyle> style;
+    std::vector<int> weekendDays, weekDays;  // of March 2026
+    const char* weekendName;
+    const char* weekName;
+  };
+  const std::vector<Case> cases = {
+      {{6, 7}, std::nullopt, {14, 15}, {13, 16}, "Sat", "Fri"},
+      {{5}, TextStyle{.color = red}, {13, 20}, {14, 15, 16}, "Fri", "Sun"},
+      {{}, std::nullopt, {}, {13, 14, 15, 16}, nullptr, "Sat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weekend.size());
+    WidgetTester t;
+    t.pumpWidget(hosted(std::make_shared<Host>(), [&](CalendarViewProps& p) {
+      p.calendarStyle.weekendDays = c.weekend;
+      p.calendarStyle.weekendTextStyle = c.style;
+    }));
+    auto colour = [&](const Finder& f) { return t.props<RawTextProps>(f).style.color; };
+    auto number = [&](int d) {
+      return colour(find::descendant(cell(2026, 3, d), find::text(std::to_string(d))));
+    };
+    const auto plain = number(16);
+    // Unstyled, a weekend number takes the names row's muted colour.
+    const auto expected = c.style ? c.style->color : colour(find::text("Mon"));
+    EXPECT_NE(expected, plain);
+    for (int d : c.weekendDays) EXPECT_EQ(number(d), expected) << d;
+    for (int d : c.weekDays) EXPECT_EQ(number(d), plain) << d;
+    if (c.weekendName) {
+      EXPECT_EQ(colour(find::text(c.weekendName)), expected);
+      if (c.style) EXPECT_NE(colour(find::text(c.weekName)), expected);
+    }
+  }
+}
+
 TEST(CalendarView, TheFormatButtonNamesTheOtherFormatAndTheScreenSwitches) {
   auto h = std::make_shared<Host>();
   h->format = CalendarFormat::week;

@@ -813,7 +813,7 @@ TEST_F(PortalBookingTest, ASlotOrADateAndWhatTheBackendSays) {
   EXPECT_TRUE(t.exists(text("Tap to choose a date")));
   EXPECT_EQ(value("select preferred_time_notes || '|' || notes || '|' || "
                   "(preferred_date = (current_date + 1)::text)::text from public.portal_appointment_requests "
-                  "where organization_id = $1::uuid and preferred_date is not null",
+                  "where organization_id = $1::uuid and source = 'portal_request'",
                   {org_}),
             "after 2pm|The gate sticks|true");
 }

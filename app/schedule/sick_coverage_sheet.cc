@@ -9,6 +9,7 @@
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/services/scheduling/sick_coverage_service.h"
 #include "app/services/scheduling/technician_leave_index.h"
+#include "app/services/sync/sync_context.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom/wexloom_util.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -104,7 +105,7 @@ class SickCoverageSheetState : public State<SickCoverageSheet> {
   }
 
   Widget _body(const WexloomTheme& wx) {
-    if (loading_) return Center(CircularProgressIndicator());
+    if (loading_) return Center(CircularProgressIndicator({.key = ValueKey("cover-loading")}));
     if (error_)
       return Center(Text(*error_, {.key = ValueKey("cover-error"),
                                    .style = TextStyle{.color = wx.error()},
@@ -186,7 +187,10 @@ class SickCoverageSheetState : public State<SickCoverageSheet> {
     loading_ = true;
     error_.reset();
     try {
-      auto technicians = co_await service().scheduling().getActiveTechnicians();
+      // Through the service's own context, so a sheet given another service reads its roster.
+      auto& scheduling = service().scheduling();
+      auto technicians =
+          co_await SchedulingService::activeTechniciansOf(co_await scheduling.syncContext());
       std::optional<std::int64_t> absent = in().technicianId;
       if (!absent)
         for (const auto& tech : technicians)

@@ -181,9 +181,7 @@ class PtoRequestSheetBackendTest : public testing::DeviceBackendTest {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     device_ = ownerDevice();
-    me_ = sql("select user_id::text as u from public.organization_members where organization_id "
-              "= $1",
-              {org_})[0]["u"];
+    me_ = ownerUserId();
     policies_ = wait(PtoService::load(device_->ctx())).policies;
   }
   PtoRequestSheetHooks hooks() {

@@ -51,9 +51,7 @@ class SickCoverageSheetTest : public testing::DeviceBackendTest {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     device_ = ownerDevice({"local_jobs", "local_clients"});
-    me_ = sql("select user_id::text as u from public.organization_members where organization_id "
-              "= $1",
-              {org_})[0]["u"];
+    me_ = ownerUserId();
     client_ = idOf(sql("insert into public.clients (organization_id, client_id, first_name, "
                        "phone) values ($1, 'C-1', 'Ann', '555-0100') returning id",
                        {org_}));

@@ -65,25 +65,6 @@ double hoursOf(const std::string& text) {
   return value;
 }
 
-base::Future<std::optional<images::EncodedImage>> pickProofPhoto(bool camera) {
-  if (!camera)
-    co_return co_await images::pickImage({.title = "Choose from photos",
-                                          .maxSide = 1 << 15,
-                                          .jpegQuality = 80,
-                                          .maxWidth = 1600});
-  const auto photo =
-      co_await camera::takePhoto({.title = "Take a photo", .maxWidth = 1600, .jpegQuality = 80});
-  if (!photo) co_return std::nullopt;
-  const std::string& path = (*photo)->path();
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (!file) throw std::runtime_error("Could not read the photo");
-  const auto slash = path.find_last_of('/');
-  co_return images::EncodedImage{bytes.str(),
-                                 slash == std::string::npos ? path : path.substr(slash + 1)};
-}
-
 class PtoRequestSheet : public StatefulWidget {
  public:
   explicit PtoRequestSheet(std::shared_ptr<const SheetInputs> inputs) : inputs(std::move(inputs)) {}
@@ -234,7 +215,7 @@ class PtoRequestSheetState : public State<PtoRequestSheet> {
     std::optional<images::EncodedImage> picked;
     try {
       picked = hooks().pickPhoto ? co_await hooks().pickPhoto(*camera)
-                                 : co_await pickProofPhoto(*camera);
+                                 : co_await pickPtoProofPhoto(*camera);
     } catch (...) {
       const std::string text = ptoErrorMessage(std::current_exception());
       if (mounted()) setState([&] { error_ = text; });
@@ -298,6 +279,25 @@ std::shared_ptr<StateBase> PtoRequestSheet::createState() const {
 }
 
 }  // namespace
+
+base::Future<std::optional<images::EncodedImage>> pickPtoProofPhoto(bool camera) {
+  if (!camera)
+    co_return co_await images::pickImage({.title = "Choose from photos",
+                                          .maxSide = 1 << 15,
+                                          .jpegQuality = 80,
+                                          .maxWidth = 1600});
+  const auto photo =
+      co_await camera::takePhoto({.title = "Take a photo", .maxWidth = 1600, .jpegQuality = 80});
+  if (!photo) co_return std::nullopt;
+  const std::string& path = (*photo)->path();
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  if (!file) throw std::runtime_error("Could not read the photo");
+  const auto slash = path.find_last_of('/');
+  co_return images::EncodedImage{bytes.str(),
+                                 slash == std::string::npos ? path : path.substr(slash + 1)};
+}
 
 base::Future<std::optional<PtoRequest>> showPtoRequestSheet(BuildContext& context,
                                                            std::vector<PtoPolicy> policies,

@@ -17,10 +17,13 @@ namespace app {
 struct PtoRequestSheetHooks {
   // Where the request goes; SyncContext::current() when unset.
   std::function<base::Future<SyncContext>()> context;
-  // The proof picture, fitted; none when cancelled. Unset: the camera (else the file chooser) or
-  // the file chooser, JPEG quality 80, at most 1600 pixels wide.
+  // The proof picture, fitted; none when cancelled. Unset: pickPtoProofPhoto.
   std::function<base::Future<std::optional<images::EncodedImage>>(bool camera)> pickPhoto;
 };
+
+// A proof picture as the sheet takes it unless told otherwise: from the camera (the file chooser
+// without one) or the file chooser, JPEG quality 80, at most 1600 pixels wide.
+base::Future<std::optional<images::EncodedImage>> pickPtoProofPhoto(bool camera);
 
 // The active policies, in their order, are offered; without any a snack bar says so and no sheet
 // opens. Gives the filed request, or none when the sheet was closed without filing.

@@ -1,10 +1,12 @@
 // The time-off request sheet headless: the hours it proposes for the day it opens on and after
 // each change, the last day kept on or after the first, a summons photo demanded, and filing
 // against the local backend, whose refusal leaves everything as entered, once per press.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include "app/services/time_off/pto_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/async.h"
+#include "base/run_loop.h"
 #include "engine/core/builders.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/testing/sample_images.h"
@@ -25,6 +28,7 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/text.h"
+#include "platform/camera/testing/fixture_frames.h"
 
 namespace app {
 namespace {
@@ -171,6 +175,28 @@ TEST(PtoRequestSheetTest, WithoutActiveKindsNoSheetOpens) {
   EXPECT_EQ(t.snackBarText(), "No time-off types are set up yet.");
   EXPECT_TRUE(sheet.closed());
   EXPECT_FALSE(t.exists(find::text("Request time off")));
+}
+
+// A camera streaming 2000-pixel-wide frames: the proof arrives as a JPEG 1600 wide.
+TEST(PtoProofPhotoTest, TheCameraPhotoIsCappedAt1600PixelsWide) {
+  const std::string dir = camera::testing::testFolder("pto_proof_frames");
+  {
+    camera::testing::CameraSourceScope source(
+        camera::testing::writeFixtureFrames(dir, {""}, {2000, 1000}));
+    const auto photo = base::runUntil(pickPtoProofPhoto(true));
+    ASSERT_TRUE(photo.has_value());
+    EXPECT_TRUE(photo->fileName.ends_with(".jpg")) << photo->fileName;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    ASSERT_TRUE(gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(photo->bytes.data()),
+                                        photo->bytes.size(), nullptr));
+    ASSERT_TRUE(gdk_pixbuf_loader_close(loader, nullptr));
+    GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(gdk_pixbuf_get_width(picture), 1600);
+    EXPECT_EQ(gdk_pixbuf_get_height(picture), 800);
+    g_object_unref(loader);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 class PtoRequestSheetBackendTest : public testing::DeviceBackendTest {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,11 +74,12 @@ class SickCoverageSheetTest : public testing::DeviceBackendTest {
   }
 
   // A job on the device and the backend at that moment, for the client and on the crew given.
-  std::int64_t job(const std::string& jobId, const DateTime& at, std::int64_t tech) {
+  std::int64_t job(const std::string& jobId, const DateTime& at, std::int64_t tech,
+                   bool withClient = true) {
     const std::int64_t id =
         idOf(sql("insert into public.jobs (organization_id, job_id, title, client_id) "
-                 "values ($1, $2, $3, $4::bigint) returning id",
-                 {org_, jobId, "Boiler " + jobId, std::to_string(client_)}));
+                 "values ($1, $2, $3, nullif($4, '')::bigint) returning id",
+                 {org_, jobId, "Boiler " + jobId, withClient ? std::to_string(client_) : ""}));
     device_->db()
         .insert("local_jobs", {{"job_Id", jobId},
                                {"title", "Boiler " + jobId},
@@ -206,6 +208,7 @@ TEST_F(SickCoverageDesktopTest, ALoneTechnicianCannotAssignButTextDelayOpensTheD
   setAppEndpoint(ui_engine_view_get_app_endpoint(harness.view()));
   const std::int64_t sam = technician("Sam", me_);
   job("S-5", DateTime::local(2027, 3, 5, 9), sam);
+  job("N-5", DateTime::local(2027, 3, 5, 11), sam, false);
   WidgetTester t({.size = {900, 1200}});
   // A one-day vacation with the technician given by id.
   open(t, leave(kFriday, kFriday, "vacation"), "Sam Ortiz", sam);
@@ -226,6 +229,12 @@ TEST_F(SickCoverageDesktopTest, ALoneTechnicianCannotAssignButTextDelayOpensTheD
   EXPECT_EQ(desktop_->opened(), "sms:5550100?body=" + SmsComposerLauncher::encodeUriComponent(draft));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(key("cover-job-S-5"))) << "the job stays after texting";
+
+  // A job without a client has no phone: the composer says so.
+  t.pump(std::chrono::seconds(5));
+  t.tap(key("cover-text-N-5"));
+  t.pumpUntil([&] { return t.snackBarText() == "No phone number on file."; }, "the missing phone");
+  EXPECT_FALSE(t.exists(key("sms-open")));
   setAppEndpoint(nullptr);
 }
 
@@ -234,6 +243,22 @@ TEST_F(SickCoverageSheetTest, WithoutATechnicianRowDispatchIsClear) {
   WidgetTester t;
   open(t, leave(kFriday, kMonday), "Pat");
   EXPECT_TRUE(t.exists(find::text("No jobs on those days. Dispatch is clear.")));
+}
+
+TEST_F(SickCoverageSheetTest, AFailedRosterReadShowsItsErrorInPlaceOfTheList) {
+  service_.reset();
+  scheduling_ = std::make_unique<SchedulingService>(SchedulingService::Hooks{
+      [] {
+        return base::Future<SyncContext>::failed(
+            std::make_exception_ptr(std::runtime_error("The roster could not be read")));
+      },
+      [](bool, bool) {}, [] {}});
+  service_ = std::make_unique<SickCoverageService>(*scheduling_);
+  WidgetTester t;
+  open(t, leave(kFriday, kMonday), "Sam");
+  EXPECT_TRUE(t.exists(find::descendant(key("cover-error"),
+                                        find::textContaining("The roster could not be read"))));
+  EXPECT_FALSE(t.exists(find::text("No jobs on those days. Dispatch is clear.")));
 }
 
 // Pictures of the sheet in both themes, for a developer to look at (BALTRUNE_SHOTS_DIR, else the

@@ -1,6 +1,7 @@
 #include "app/schedule/pto_request_sheet.h"
 
 #include <charconv>
+#include <limits>
 #include <cmath>
 #include <fstream>
 #include <memory>

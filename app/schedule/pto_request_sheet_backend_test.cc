@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -308,17 +310,34 @@ TEST_F(PtoRequestSheetBackendTest, ASummonsPhotoIsDemandedAndKeptAcrossKinds) {
 TEST_F(PtoRequestSheetBackendTest, PicturesOfTheSheet) {
   const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
   const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  // A page with a code on it stands in for the summons.
+  const std::string frames = camera::testing::testFolder("pto_summons");
+  camera::testing::writeFixtureFrames(frames, {"SUMMONS 2027-114"}, {900, 600});
+  std::ifstream file(frames + "/frame-000.png", std::ios::binary);
+  const std::string summons((std::istreambuf_iterator<char>(file)), {});
+  std::filesystem::remove_all(frames);
+  PtoRequestSheetHooks withSummons = hooks();
+  withSummons.pickPhoto = [summons](bool) {
+    return base::Future<std::optional<images::EncodedImage>>::ready(
+        images::EncodedImage{summons, "summons.png"});
+  };
   for (Brightness b : {Brightness::light, Brightness::dark}) {
+    const std::string theme = b == Brightness::dark ? "dark" : "light";
     WidgetTester t({.size = {800, 1000}});
     realToday(t);
     SheetHarness sheet;
-    sheet.open(t, policies_, hooks(), b);
+    sheet.open(t, policies_, withSummons, b);
     chooseKind(t, "Jury duty");
     t.tap(key("pto-send"));
     t.enterText(key("pto-note"), "Summons for the county court");
-    const std::string path =
-        folder + "/pto-request-" + (b == Brightness::dark ? "dark" : "light") + ".png";
-    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
+    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(folder + "/pto-request-refused-" +
+                                                               theme + ".png"));
+    t.tap(key("pto-proof"));
+    t.pumpAndSettle();
+    t.tap(key("pto-proof-library"));
+    t.pumpAndSettle();
+    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(folder + "/pto-request-" + theme +
+                                                               ".png"));
   }
 }
 

@@ -1,9 +1,9 @@
 #include "app/schedule/pto_request_sheet.h"
 
 #include <charconv>
-#include <limits>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>

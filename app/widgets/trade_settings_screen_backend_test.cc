@@ -147,6 +147,8 @@ TEST_F(TradeSettingsBackendTest, ATradeChangeDropsStoredPicksAndOffersItsPricebo
   // Pest control has no starter set: the list and both detail columns go, nothing is offered.
   changeTradeTo("pest_control");
   EXPECT_FALSE(shown("quick-pick-row-Mow"));
+  for (const auto& pick : TradeConfig::picksFor("pest_control"))
+    EXPECT_TRUE(shown("quick-pick-row-" + pick)) << pick;
   EXPECT_FALSE(shown("trade-pricebook-confirm"));
   auto r = row();
   EXPECT_EQ(r["primary_trade"], "pest_control");

@@ -57,25 +57,20 @@ base::Future<std::vector<InventoryValuationLine>> InventoryCostingService::compu
       .eq("organization_id", *org)
       .order("part_number")
       .limit(kValuedParts);
-  auto layersQuery = SupaLoom::client()->from("inventory_cost_layers");
-  layersQuery.select("id,part_id,qty_remaining,unit_cost")
-      .eq("organization_id", *org)
-      .gt("qty_remaining", 0);
-  // Both reads at once; the layers can outnumber the server's row cap, so they come in pages.
+  // The layers summed per part by the backend: one row a part rather than one a layer, in pages,
+  // as parts with layers can outnumber the server's row cap.
+  auto totalsQuery =
+      SupaLoom::client()->rpcQuery("inventory_layer_totals", {{"p_organization_id", *org}});
   auto partsRead = partsQuery.list();
-  auto layersRead = layersQuery.listByKeyRanges("id");
+  auto totalsRead = totalsQuery.listByKeyRanges("part_id");
   const supabase::Rows parts = co_await partsRead;
-  const supabase::Rows layers = co_await layersRead;
+  const supabase::Rows totals = co_await totalsRead;
 
   std::unordered_map<std::int64_t, LayerSum> sums;
-  for (const auto& layer : layers) {
-    const auto partId = stock::integerOf(layer, "part_id");
-    if (!partId) continue;
-    const Money quantity = stock::moneyOf(layer, "qty_remaining");
-    auto& sum = sums[*partId];
-    sum.quantity += quantity;
-    sum.value += quantity * stock::moneyOf(layer, "unit_cost");
-  }
+  for (const auto& total : totals)
+    if (const auto partId = stock::integerOf(total, "part_id"))
+      sums[*partId] = {stock::moneyOf(total, "qty_remaining"),
+                       stock::moneyOf(total, "layer_value")};
   lines.reserve(parts.size());
   for (const auto& part : parts) {
     const auto id = stock::integerOf(part, "id");

@@ -69,7 +69,12 @@ TEST_F(StockReportsTest, ValuationTakesTheThousandHighestPartNumbersAndEveryLaye
   sql("insert into public.parts (organization_id, part_number, quantity) select $1, "
       "'P-' || lpad(n::text, 4, '0'), 1 from generate_series(1, 1001) n",
       {ours()});
-  // More open layers than the server answers in one page, all on the highest part.
+  // Every part has a layer of 2 at 0.5, so more parts have layers than the server answers in one
+  // page; the highest part has 2,500 more of 1 at 0.01.
+  sql("insert into public.inventory_cost_layers (organization_id, part_id, unit_cost, "
+      "qty_received, qty_remaining, source_type) select $1, p.id, 0.5, 2, 2, 'manual_receive' "
+      "from public.parts p where p.organization_id = $1::uuid",
+      {ours()});
   sql("insert into public.inventory_cost_layers (organization_id, part_id, unit_cost, "
       "qty_received, qty_remaining, source_type) select $1, p.id, 0.01, 1, 1, 'manual_receive' "
       "from public.parts p, generate_series(1, 2500) where p.organization_id = $1::uuid and "
@@ -79,9 +84,13 @@ TEST_F(StockReportsTest, ValuationTakesTheThousandHighestPartNumbersAndEveryLaye
   const auto lines = wait(InventoryCostingService::instance().computeValuation());
   ASSERT_EQ(lines.size(), 1000u);
   EXPECT_EQ(lines.front().partNumber, "P-1001");
-  EXPECT_EQ(lines.front().layerQuantity, 2500);
-  EXPECT_EQ(lines.front().layerValue, Money::fromInt(25));
-  for (const auto& line : lines) EXPECT_NE(line.partNumber, "P-0001");
+  EXPECT_EQ(lines.front().layerQuantity, 2502);
+  EXPECT_EQ(lines.front().layerValue, Money::fromInt(26));
+  for (const auto& line : lines) {
+    EXPECT_NE(line.partNumber, "P-0001");
+    if (line.partNumber == "P-1001") continue;
+    EXPECT_EQ(line.layerValue, Money::fromInt(1)) << line.partNumber;
+  }
 }
 
 TEST_F(StockReportsTest, AvailabilityAddsEachSourceForTheCurrentOrganizationOnly) {

@@ -62,7 +62,10 @@ class InventoryValuationState : public State<InventoryValuationScreen> {
                       .key = ValueKey("valuation-list"),
                       .itemCount = static_cast<int>(lines_.size()),
                       .itemBuilder = [this](BuildContext&, int i) { return rowOf(lines_[i]); },
-                      .separatorBuilder = [](BuildContext&, int) { return Divider({.height = 1}); },
+                      .separatorBuilder =
+                          [line = wx.alternate()](BuildContext&, int) {
+                            return Divider({.height = 1, .color = line});
+                          },
                       .itemExtent = 72,
                   }),
               });

@@ -163,14 +163,21 @@ TEST_F(StockReportsTest, AvailabilityAddsEachSourceForTheCurrentOrganizationOnly
   EXPECT_TRUE(wait(InventoryAvailabilityService::instance().computeAvailability()).empty());
 }
 
-TEST_F(StockReportsTest, AvailabilityReportsTheFiveHundredHighestPartNumbers) {
+TEST_F(StockReportsTest, AvailabilityReportsTheFiveHundredHighestPartNumbersWithAllTheirDemand) {
   sql("insert into public.parts (organization_id, part_number, quantity) select $1, "
       "'P-' || lpad(n::text, 3, '0'), n from generate_series(1, 501) n",
       {ours()});
+  // More demand lines of one source than the server answers in one page.
+  const auto busy = job(ours(), "In Progress");
+  sql("insert into public.job_parts (organization_id, job_id, part_id, quantity) select $1, "
+      "$2::bigint, p.id, 1 from public.parts p, generate_series(1, 1200) where "
+      "p.organization_id = $1::uuid and p.part_number = 'P-501'",
+      {ours(), s(busy)});
   const auto lines = wait(InventoryAvailabilityService::instance().computeAvailability());
   ASSERT_EQ(lines.size(), 500u);
-  EXPECT_EQ(lines.front().partNumber, "P-002");
-  EXPECT_EQ(lines.back().partNumber, "P-501");
+  EXPECT_EQ(describe(lines.front()), "P-501: 501 + 0 - (0 + 1200 + 0) - 0 = -699 short");
+  EXPECT_EQ(lines[1].partNumber, "P-002");
+  EXPECT_EQ(lines.back().partNumber, "P-500");
 }
 
 }  // namespace

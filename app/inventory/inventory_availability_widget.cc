@@ -87,19 +87,20 @@ class InventoryAvailabilityState : public State<InventoryAvailabilityWidget> {
                                "jobs, open quotes, mBOM). Draft POs excluded.",
                                {.style = TextStyle{.color = wx.secondaryText(), .fontSize = 12}})}),
     };
-    // A failed computation is shown with the refresh button left to try again.
-    if (error_)
-      top.push_back(Padding({.padding = EdgeInsets::fromLTRB(16, 0, 16, 8),
-                             .child = Text(*error_, {.style = TextStyle{.color = wx.error()}})}));
-    Widget list = listed.empty()
-                      ? Center(Text("No shortages — looking good."))
-                      : ListViewBuilder({
-                            .key = ValueKey("availability-list"),
-                            .itemCount = static_cast<int>(listed.size()),
-                            .itemBuilder = [this, listed](BuildContext& c,
-                                                          int i) { return rowOf(c, *listed[i]); },
-                            .itemExtent = 72,
-                        });
+    // A failed computation says so where the lines would be; refresh tries again.
+    Widget list =
+        error_ ? Center(Padding({.padding = EdgeInsets::all(24),
+                                 .child = Text(*error_, {.style = TextStyle{.color = wx.error()},
+                                                         .textAlign = TextAlign::center})}))
+        : listed.empty()
+            ? Center(Text("No shortages — looking good."))
+            : ListViewBuilder({
+                  .key = ValueKey("availability-list"),
+                  .itemCount = static_cast<int>(listed.size()),
+                  .itemBuilder = [this, listed](BuildContext& c,
+                                                int i) { return rowOf(c, *listed[i]); },
+                  .itemExtent = 72,
+              });
     top.push_back(Expanded({.child = std::move(list)}));
     return Column({.crossAxisAlignment = CrossAxisAlignment::stretch, .children = std::move(top)});
   }

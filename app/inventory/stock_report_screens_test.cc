@@ -298,6 +298,7 @@ TEST_F(AvailabilityScreenTest, AFailedComputationShowsItsErrorAndRefreshTriesAga
   fail_ = true;
   open(t);
   EXPECT_TRUE(t.exists(find::text("JWT expired")));
+  EXPECT_FALSE(t.exists(find::text("No shortages — looking good.")));
   EXPECT_FALSE(t.exists(find::byKind("Progress")));
   fail_ = false;
   t.tap(keyed("availability-refresh"));

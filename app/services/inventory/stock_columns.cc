@@ -5,8 +5,7 @@ namespace app::stock {
 Money moneyOf(const supabase::Row& row, std::string_view column) {
   const auto value = row.find(column);
   if (!value) return {};
-  if (value->isInteger() && value->kind() == supabase::JsonView::Kind::kInteger)
-    return Money::fromInt(value->integer());
+  if (value->kind() == supabase::JsonView::Kind::kInteger) return Money::fromInt(value->integer());
   if (value->isNumber()) return Money::fromDouble(value->number());
   if (value->isString()) return Money::parse(value->string()).value_or(Money());
   return {};

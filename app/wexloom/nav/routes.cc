@@ -60,6 +60,8 @@
 #include "app/inventory/create_part_screen.h"
 #include "app/inventory/create_part_widget.h"
 #include "app/inventory/inactive_parts_screen.h"
+#include "app/inventory/inventory_availability_widget.h"
+#include "app/inventory/inventory_valuation_screen.h"
 #include "app/inventory/part_list_widget.h"
 #include "app/invoices/create_invoice_widget.h"
 #include "app/invoices/invoice_detail_widget.h"
@@ -314,6 +316,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "PartListWidget") return make<PartListWidget>();
   if (screen == "PartNamingScreen") return make<PartNamingScreen>();
   if (screen == "InactivePartsScreen") return make<InactivePartsScreen>();
+  if (screen == "InventoryValuationScreen") return make<InventoryValuationScreen>();
+  if (screen == "InventoryAvailabilityWidget") return make<InventoryAvailabilityWidget>();
   if (screen == "CreatePartWidget") return make<CreatePartWidget>();
   if (screen == "CreatePartScreen") {
     CreatePartScreenProps p;

@@ -111,12 +111,17 @@ class ScheduleApprovalsTest : public testing::OwnerBackendTest {
   static void settled(WidgetTester& t) {
     t.pumpUntil([&] { return !t.exists(keyed("approvals-loading")); }, "the requests");
   }
-  // Presses a card's button and waits for the reload it ends in.
-  void press(WidgetTester& t, const std::string& key) {
-    t.tap(keyed(key));
-    t.pumpUntil([&] { return t.exists(keyed("approvals-loading")) || !t.snackBarText().empty(); },
-                "the decision sent");
-    settled(t);
+  // Presses a card's button ("approve" or "decline") and waits for the reload without the card.
+  void press(WidgetTester& t, const std::string& button, std::int64_t id) {
+    const std::string card = "approval-" + std::to_string(id);
+    t.tap(keyed("approval-" + button + "-" + std::to_string(id)));
+    t.pumpUntil(
+        [&] {
+          return !t.snackBarText().empty() ||
+                 (!t.exists(keyed("approvals-loading")) && !t.exists(keyed(card)));
+        },
+        "the decision and the reload");
+    EXPECT_EQ(t.snackBarText(), "");
   }
   static bool onCard(WidgetTester& t, std::int64_t id, const std::string& text) {
     return t.exists(find::descendant(keyed("approval-" + std::to_string(id)), find::text(text)));
@@ -205,14 +210,13 @@ TEST_F(ScheduleApprovalsTest, ApprovingASickDayCoversItWithTheRealNameAndNothing
     const auto sick = request(c.user, "sick", "2027-03-01", "2027-03-02", 16);
     WidgetTester t({.size = {820, 1400}});
     open(t);
-    press(t, "approval-decline-" + std::to_string(declined));
+    press(t, "decline", declined);
     EXPECT_EQ(status(declined), "rejected");
-    press(t, "approval-approve-" + std::to_string(vacation));
+    press(t, "approve", vacation);
     EXPECT_EQ(status(vacation), "approved");
     EXPECT_TRUE(covered_.empty());
-    EXPECT_FALSE(t.exists(keyed("approval-" + std::to_string(vacation))));
 
-    press(t, "approval-approve-" + std::to_string(sick));
+    press(t, "approve", sick);
     EXPECT_EQ(status(sick), "approved");
     t.pumpUntil([&] { return !covered_.empty(); }, "the coverage");  // after the name's read
     ASSERT_EQ(covered_.size(), 1u);
@@ -222,6 +226,32 @@ TEST_F(ScheduleApprovalsTest, ApprovingASickDayCoversItWithTheRealNameAndNothing
     EXPECT_EQ(PtoService::_isoDate(covered_[0].request.endsOn), "2027-03-02");
     EXPECT_TRUE(t.exists(find::text("Nothing waiting.")));
   }
+}
+
+TEST_F(ScheduleApprovalsTest, RowsAreBuiltAsTheyComeIntoViewAndActOnTheirOwnRequest) {
+  const std::string mate = someone();
+  sql("insert into public.pto_requests (organization_id, user_id, leave_type, starts_on, "
+      "ends_on, hours, status) select $1, $2::uuid, 'unpaid', date '2027-01-01' + i, "
+      "date '2027-01-01' + i, 8, 'pending' from generate_series(0, 39) as i",
+      {org_, mate});
+  const std::int64_t oldest = std::stoll(
+      value("select min(id)::text from public.pto_requests where organization_id = $1", {org_}));
+  WidgetTester t({.size = {820, 720}});
+  open(t);
+  EXPECT_LT(t.count(find::text("Approve").includingOffstage()), 40u);
+  EXPECT_FALSE(t.exists(keyed("approval-" + std::to_string(oldest))));
+  for (int i = 0; i < 40 && !t.exists(keyed("approval-decline-" + std::to_string(oldest))); ++i) {
+    t.drag(keyed("approvals-list"), {0, -600});
+    t.pumpAndSettle();
+  }
+  EXPECT_TRUE(onCard(t, oldest, "Unpaid \u00b7 Jan 1, 2027"));
+  t.ensureVisible(keyed("approval-decline-" + std::to_string(oldest)));
+  press(t, "decline", oldest);
+  EXPECT_EQ(status(oldest), "rejected");
+  EXPECT_EQ(value("select count(*)::text from public.pto_requests where organization_id = $1 and "
+                  "status = 'pending'",
+                  {org_}),
+            "39");
 }
 
 TEST_F(ScheduleApprovalsTest, AMemberSeesTheRequestsWithoutApproveOrDecline) {

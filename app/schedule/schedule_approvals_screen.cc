@@ -28,10 +28,8 @@
 namespace app {
 
 base::Future<void> coverSickNotAvailable(ui::BuildContext& context, PtoRequest, std::string) {
-  (void)co_await ui::Navigator::of(context, true).push(ui::PageRoute([](ui::BuildContext& c) {
-    return ui::Scaffold(
-        {.appBar = BaltruneAppBar({.title = "Sick coverage", .leading = baltruneAppBarLeading(c)}),
-         .body = NotAvailableScreen({.screen = "SickCoverageSheet"})});
+  (void)co_await ui::Navigator::of(context, true).push(ui::PageRoute([](ui::BuildContext&) {
+    return NotAvailableScreen({.screen = "SickCoverageSheet"});
   }));
 }
 
@@ -142,6 +140,8 @@ class ScheduleApprovalsState : public State<ScheduleApprovalsScreen> {
                                       .child = Text("Approve")}),
                         OutlinedButton({.key = ValueKey("approval-decline-" + id),
                                         .onPressed = [this, request] { decide(request, false); },
+                                        // The default outline hardly shows on dark cards.
+                                        .style = {.side = BorderSide{.color = theme.primary()}},
                                         .child = Text("Decline")})}}));
     }
     return Card({.key = ValueKey("approval-" + id),

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/schedule/sick_coverage_sheet.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/time_off/pto_math.h"
 #include "app/services/time_off/pto_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
-#include "app/widgets/not_available_screen.h"
 #include "base/debug_log.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
@@ -27,10 +27,8 @@
 
 namespace app {
 
-base::Future<void> coverSickNotAvailable(ui::BuildContext& context, PtoRequest, std::string) {
-  (void)co_await ui::Navigator::of(context, true).push(ui::PageRoute([](ui::BuildContext&) {
-    return NotAvailableScreen({.screen = "SickCoverageSheet"});
-  }));
+static base::Future<void> coverSick(ui::BuildContext& context, PtoRequest request, std::string name) {
+  (void)co_await showSickCoverageSheet(context, std::move(request), std::move(name));
 }
 
 namespace {
@@ -58,7 +56,7 @@ std::string wholeHours(double hours) {
 ScheduleApprovalsActions withDefaults(ScheduleApprovalsActions a) {
   if (!a.context) a.context = [] { return SyncContext::current(); };
   if (!a.canManage) a.canManage = [] { return AuthService::instance().canManageOrganization(); };
-  if (!a.coverSick) a.coverSick = coverSickNotAvailable;
+  if (!a.coverSick) a.coverSick = coverSick;
   return a;
 }
 

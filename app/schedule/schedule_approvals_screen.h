@@ -25,10 +25,6 @@ struct ScheduleApprovalsActions {
       coverSick;
 };
 
-// Until the sick coverage sheet is part of the app: a page that says so, done when it closes.
-base::Future<void> coverSickNotAvailable(ui::BuildContext& context, PtoRequest request,
-                                         std::string personName);
-
 class ScheduleApprovalsScreen : public ui::StatefulWidget {
  public:
   explicit ScheduleApprovalsScreen(ScheduleApprovalsActions actions = {}, ui::Key key = {});

@@ -28,6 +28,8 @@ class SickCoverageService {
   base::Future<std::optional<std::string>> phoneForJob(DispatchBoardEntry entry);
   // Puts the technician on the job in place of the entry's, at the same moment.
   base::Future<void> reassign(DispatchBoardEntry entry, std::int64_t technicianId);
+  // Where the technicians and jobs are read.
+  SchedulingService& scheduling() const { return scheduling_; }
 
  private:
   SchedulingService& scheduling_;

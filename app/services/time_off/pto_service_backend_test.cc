@@ -29,9 +29,7 @@ class PtoServiceTest : public testing::DeviceBackendTest {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     device_ = ownerDevice();
-    me_ = sql("select user_id::text as u from public.organization_members where organization_id "
-              "= $1",
-              {org_})[0]["u"];
+    me_ = ownerUserId();
   }
   SyncContext ctx() const { return device_->ctx(); }
   std::string count(const std::string& table, const std::string& org) {

@@ -58,6 +58,13 @@ class DeviceBackendTest : public ::testing::Test {
     return supabase::testing::sql(env_, statement, params);
   }
 
+  // The owner's user id.
+  std::string ownerUserId() {
+    return sql("select user_id::text as u from public.organization_members where "
+               "organization_id = $1",
+               {org_})[0]["u"];
+  }
+
   // The id of the first row a "returning id" statement gave.
   static std::int64_t idOf(const base::Json& rows) {
     return std::stoll(rows[0]["id"].get<std::string>());

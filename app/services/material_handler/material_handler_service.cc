@@ -87,6 +87,15 @@ base::Future<std::vector<MaterialPickLine>> MaterialHandlerService::loadLines(st
   co_return out;
 }
 
+base::Future<std::vector<PartsRow>> MaterialHandlerService::activeParts() {
+  const auto organizationId = AuthService::instance().currentOrganizationId();
+  if (!organizationId) co_return std::vector<PartsRow>{};
+  co_return co_await PartsTable().queryRows([org = *organizationId](supabase::PostgrestQuery q) {
+    q.eq("organization_id", org).eq("is_active", true).order("part_number").limit(400);
+    return q;
+  });
+}
+
 base::Future<std::optional<StorageLocationsRow>> MaterialHandlerService::warehouse() {
   auto& inventory = InventoryService::instance();
   co_await inventory.ensureDefaultLocations();

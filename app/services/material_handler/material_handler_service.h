@@ -70,6 +70,10 @@ class MaterialHandlerService {
   // A location label, a part label, the barcode lookup, then a location's name.
   base::Future<MaterialScanHit> resolveScan(std::string text);
 
+  // What label sheets and walks are made from: the current organization's active parts, highest
+  // part number first, unnumbered last, at most 400; none without an organization.
+  base::Future<std::vector<PartsRow>> activeParts();
+
  private:
   base::Future<std::vector<MaterialPickLine>> loadLines(std::int64_t runId);
   base::Future<std::optional<StorageLocationsRow>> warehouse();

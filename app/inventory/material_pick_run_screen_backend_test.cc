@@ -1,6 +1,7 @@
 // The pick run screen headless against the local backend: a run that is not there, a part with
 // two lines and a nearby line taken once, skipped and over-picked quantities, the purchase
-// barcode's texts, drop-offs, the messages of scans that lead nowhere, and a scan that waits.
+// barcode's texts, drop-offs, the messages of scans that lead nowhere, a scan that waits, and the
+// labels printed for what landed and for the run's parts, through a fake print dialog.
 #include "app/inventory/material_pick_run_screen.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,12 @@
 #include "app/models/material_label_code.h"
 #include "app/services/inventory/inventory_backend_fixture.h"
 #include "app/services/material_handler/material_handler_service.h"
+#include "engine/channels/message_hub.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text_field.h"
+#include "platform/pdf/testing/pdf_read.h"
+#include "plugins/printing/testing/fake_printer.h"
 
 namespace app {
 namespace {
@@ -33,8 +37,10 @@ class MaterialPickRunScreenTest : public testing::InventoryFixture {
     bay2_ = location("Bay 2");
     bay3_ = location("Bay 3");
     t_.setWindowSize({900, 2400});
+    setAppEndpoint(&hub_.app());
   }
   void TearDown() override {
+    setAppEndpoint(nullptr);
     BarcodeScannerScreen::standInForTesting() = nullptr;
     InventoryFixture::TearDown();
   }
@@ -95,6 +101,12 @@ class MaterialPickRunScreenTest : public testing::InventoryFixture {
     return t_.props<EditableTextProps>(keyed("pick-qty-" + s(line))).text;
   }
 
+  std::string sheetText(std::size_t job) {
+    return pdf::testing::Read(printer_.jobs.at(job).bytes).allText();
+  }
+
+  MessageHub hub_;
+  plugins::testing::FakePrinter printer_{hub_};
   WidgetTester t_;
   std::int64_t warehouse_ = 0, bay2_ = 0, bay3_ = 0;
 };
@@ -263,6 +275,73 @@ TEST_F(MaterialPickRunScreenTest, ASecondScanWaitsForTheFirstAndRunsAfterIt) {
   t_.tap(keyed("pick-confirm"));
   until(find::text("Nothing matched \"zz-second\". Try the purchase barcode."));
   EXPECT_EQ(picked(ids[0]), "2/0");
+}
+
+TEST_F(MaterialPickRunScreenTest, ADropOffPrintsLabelsForTheLinesThatLandedOnly) {
+  const auto bracket = partNumbered("BR-1");
+  const auto bolt = partNumbered("BOLT-9");
+  stock(bracket, "Warehouse", 5);  // the bolt has no stock to move, so its drop is refused
+  const auto run = runOf(
+      {line(bracket, "BR-1", 2, warehouse_, bay3_), line(bolt, "BOLT-9", 1, warehouse_, bay3_)});
+  const auto ids = linesOf(run);
+  ASSERT_EQ(wait(MaterialHandlerService::instance().confirmPick(ids[0], std::nullopt, 2)),
+            std::nullopt);
+  ASSERT_EQ(wait(MaterialHandlerService::instance().confirmPick(ids[1], std::nullopt, 1)),
+            std::nullopt);
+  open(run);
+  scan(MaterialLabelCode::locationPayload(bay3_));
+  until(keyed("drop-confirm"));
+  t_.tap(keyed("drop-confirm"));
+  t_.pumpUntil([&] { return !printer_.jobs.empty(); }, "the drop-off labels");
+  idle();
+  ASSERT_EQ(printer_.jobs.size(), 1u);
+  EXPECT_EQ(printer_.jobs[0].name, "Document");
+  const std::string sheet = sheetText(0);
+  EXPECT_EQ(pdf::testing::missingAny(sheet, {"BALTRUNE LOCATION / DROP-OFF LABELS", "Bay 3",
+                                             "Qty landed: 2", "BR-1"}),
+            "");
+  EXPECT_EQ(sheet.find("BOLT-9"), std::string::npos);
+  EXPECT_EQ(picked(ids[1]), "1/0");
+
+  // Every line refused: no label, no dialog.
+  scan(MaterialLabelCode::locationPayload(bay3_));
+  until(keyed("drop-confirm"));
+  t_.tap(keyed("drop-confirm"));
+  idle();
+  EXPECT_EQ(printer_.jobs.size(), 1u);
+}
+
+TEST_F(MaterialPickRunScreenTest, BinTabsOfTheRunOncePerPartWithTheChosenOptions) {
+  const auto bracket = partNumbered("BR-1");
+  const auto bolt = partNumbered("BOLT-9");
+  const auto run = runOf({line(bracket, "BR-1", 1, warehouse_, bay2_),
+                          line(bolt, "BOLT-9", 1, warehouse_, bay2_),
+                          line(bracket, "BR-1", 1, warehouse_, bay3_),
+                          line(bracket, "BR-1", 1, std::nullopt, bay3_)});
+  open(run);
+  t_.tap(keyed("pick-run-print"));
+  until(keyed("labels-ask-cancel"));
+  EXPECT_TRUE(t_.exists(find::text("What to print on each label")));
+  t_.tap(keyed("labels-ask-cancel"));
+  t_.pumpAndSettle();
+  EXPECT_TRUE(printer_.jobs.empty());
+
+  t_.tap(keyed("pick-run-print"));
+  until(keyed("labels-ask-print"));
+  t_.tap(keyed("labels-ask-qr"));
+  t_.tap(keyed("labels-ask-mfg"));
+  t_.tap(keyed("labels-ask-print"));
+  t_.pumpUntil([&] { return !printer_.jobs.empty(); }, "the bin tabs");
+  const std::string sheet = sheetText(0);
+  EXPECT_EQ(pdf::testing::missingAny(sheet, {"Part number and description only.", "BOLT-9"}), "");
+  EXPECT_EQ(pdf::testing::count(sheet, "BR-1"), 1) << sheet;
+
+  // A print that fails says why.
+  printer_.failure = "the chosen printer does not take PDF documents";
+  t_.tap(keyed("pick-run-print"));
+  until(keyed("labels-ask-print"));
+  t_.tap(keyed("labels-ask-print"));
+  until(find::textContaining("does not take PDF documents"));
 }
 
 }  // namespace

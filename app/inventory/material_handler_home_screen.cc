@@ -281,6 +281,7 @@ class MaterialHandlerHomeState : public State<MaterialHandlerHomeScreen> {
     children.push_back(
         Text("Told what to pick, confirm the count, scan the drop-off, confirm how many landed. "
              "Damaged QR? Scan the purchase barcode until a new bin tab is printed."));
+    children.push_back(SizedBox({.height = 16}));
     if (AuthService::instance().canManageOrganization() ||
         RoleAccessService::instance().canEdit(AppArea::inventoryOps)) {
       children.push_back(Wrap({
@@ -299,9 +300,11 @@ class MaterialHandlerHomeState : public State<MaterialHandlerHomeScreen> {
                                              .spacing = 8,
                                              .children = {Icon(kHub), Text("Multi-area pick")}})})},
       }));
+      children.push_back(SizedBox({.height = 24}));
     }
     TextStyle heading = theme.textTheme.titleMedium;
     children.push_back(Text("Open pick lists", {.style = heading}));
+    children.push_back(SizedBox({.height = 8}));
     if (runs_.empty()) {
       children.push_back(Text("No open pick lists. An admin can send a full build or a multi-area "
                               "walk.",

@@ -142,6 +142,8 @@ TEST_F(MaterialHandlerHomeTest, ATechnicianSeesTheRunsButNoCreateButtons) {
   open();
   EXPECT_TRUE(t_.exists(
       find::text("No open pick lists. An admin can send a full build or a multi-area walk.")));
+  t_.tap(byKey("handler-print-labels"));
+  until(find::text("at /material-handler/labels"));
 }
 
 TEST_F(MaterialHandlerHomeTest, TheComposersRules) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,9 @@
 #include "app/models/material_label_code.h"
 #include "app/services/inventory/inventory_backend_fixture.h"
 #include "app/services/material_handler/material_handler_service.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/channels/message_hub.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text_field.h"
@@ -342,6 +345,38 @@ TEST_F(MaterialPickRunScreenTest, BinTabsOfTheRunOncePerPartWithTheChosenOptions
   until(keyed("labels-ask-print"));
   t_.tap(keyed("labels-ask-print"));
   until(find::textContaining("does not take PDF documents"));
+}
+
+// Pictures for a developer to look at (BALTRUNE_SHOTS_DIR, else the test's temporary folder):
+// a run with a line in each group.
+TEST_F(MaterialPickRunScreenTest, Pictures) {
+  const auto bracket = partNumbered("BR-1");
+  const auto bolt = partNumbered("BOLT-9");
+  const auto valve = partNumbered("VB-075");
+  stock(valve, "Warehouse", 5);
+  const auto run = runOf({line(bracket, "BR-1", 3, warehouse_, bay2_),
+                          line(bolt, "BOLT-9", 2.5, warehouse_, bay3_),
+                          line(valve, "VB-075", 1, warehouse_, bay2_)});
+  const auto ids = linesOf(run);
+  auto& handler = MaterialHandlerService::instance();
+  ASSERT_EQ(wait(handler.confirmPick(ids[1], std::nullopt, 2.5)), std::nullopt);
+  ASSERT_EQ(wait(handler.confirmPick(ids[2], std::nullopt, 1)), std::nullopt);
+  ASSERT_EQ(wait(handler.confirmDrop(ids[2], "scan", bay2_, 1)), std::nullopt);
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  t_.setWindowSize({900, 1400});
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    t_.pumpWidget(App({
+        .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+        .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+        .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+        .home = std::make_shared<MaterialPickRunScreen>(run),
+    }));
+    t_.pumpUntil([&] { return !t_.exists(keyed("pick-run-loading")); }, "the run");
+    const std::string name = b == Brightness::dark ? "dark" : "light";
+    EXPECT_TRUE(EngineLayout::of(t_.binding())->tree().writePng(folder + "/pick-run-" + name +
+                                                                 ".png"));
+  }
 }
 
 }  // namespace

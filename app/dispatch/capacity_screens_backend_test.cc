@@ -586,7 +586,9 @@ TEST_F(CapacityScreensTest, WithoutOrgSkillsTheDialogSaysSoAndSavingKeepsNothing
   tapAndSettle(t, key("technician-0"));
   EXPECT_TRUE(
       t.exists(find::descendant(key("tech-skills-dialog"), find::text("Add org skills first."))));
-  tapAndSettle(t, key("tech-skills-save"));
+  t.tap(key("tech-skills-save"));
+  // The save goes out, then the screen loads again.
+  until(t, key("setup-loading"));
   loaded(t, "setup-loading");
   EXPECT_EQ(sql("select count(*)::text as n from public.technician_skills where technician_id = "
                 "$1::bigint",
@@ -677,6 +679,16 @@ TEST_F(CapacityScreensTest, ResourcesTakeHoursFromZeroToTwentyFourAndSwitchOff) 
                                (b == Brightness::dark ? "dark" : "light") + ".png";
       EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
     }
+    // The add dialog refusing its hours.
+    tapAndSettle(t, find::text("Resources"));
+    tapAndSettle(t, key("setup-add"));
+    t.enterText(key("resource-name"), "Bay 9");
+    t.enterText(key("resource-hours"), "25");
+    tapAndSettle(t, key("resource-add"));
+    const std::string path = folder + "/capacity-setup-add-resource-" +
+                             (b == Brightness::dark ? "dark" : "light") + ".png";
+    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
+    tapAndSettle(t, key("resource-cancel"));
   }
 }
 

@@ -58,7 +58,10 @@ class Host : public StatefulWidget {
 
 class HostState : public State<Host> {
  public:
-  void initState() override { day_ = widget().day; }
+  void initState() override {
+    day_ = widget().day;
+    location_ = widget().location;
+  }
   Widget build(BuildContext&) override {
     return Scaffold({.body = make<CapacityCalendarPanel>(
                          day_,
@@ -66,15 +69,19 @@ class HostState : public State<Host> {
                            asked.push_back(d);
                            setDay(d);
                          },
-                         widget().location, widget().context)});
+                         location_, widget().context)});
   }
   void setDay(DateTime d) {
     setState([&] { day_ = d; });
+  }
+  void setLocation(std::optional<std::int64_t> location) {
+    setState([&] { location_ = location; });
   }
   std::vector<DateTime> asked;
 
  private:
   DateTime day_ = DateTime::local(2000);
+  std::optional<std::int64_t> location_;
 };
 
 std::shared_ptr<StateBase> Host::createState() const {
@@ -171,8 +178,9 @@ class CapacityScreensTest : public testing::DeviceBackendTest {
     t.pumpUntil([&] { return !t.exists(key(loading)); }, "the load");
   }
   void openPanel(WidgetTester& t, DateTime day, CapacityContext where = {},
-                 Brightness brightness = Brightness::light) {
-    t.pumpWidget(app(make<Host>(day, where ? where : context()), brightness));
+                 Brightness brightness = Brightness::light,
+                 std::optional<std::int64_t> location = std::nullopt) {
+    t.pumpWidget(app(make<Host>(day, where ? where : context(), location), brightness));
     loaded(t, "capacity-loading");
   }
   void openSetup(WidgetTester& t, CapacityContext where = {},
@@ -329,6 +337,30 @@ TEST_F(CapacityScreensTest, DayButtonsStepByCalendarDateAndReloadOnlyForANewDate
   host.setDay(DateTime::local(2026, 3, 7, 8, 0));
   t.pump();
   EXPECT_FALSE(t.exists(key("capacity-loading")));
+}
+
+TEST_F(CapacityScreensTest, TheShopFilterNarrowsTheTechniciansAndItsChangeReloads) {
+  const std::int64_t ann = tech("Ann");
+  tech("Bob");
+  resource("Bay", "workstation");
+  const std::int64_t north =
+      id("insert into public.organization_locations (organization_id, name) values ($1, 'North')",
+         {org_});
+  sql("update public.technicians set home_organization_location_id = $1::bigint where id = "
+      "$2::bigint",
+      {std::to_string(north), std::to_string(ann)});
+  WidgetTester t;
+  openPanel(t, DateTime::local(2027, 6, 2), {}, Brightness::light, north);
+  EXPECT_EQ(text(t, key("capacity-summary")), "1 techs \u00b7 1 resources \u00b7 0 overbooked");
+  EXPECT_TRUE(t.exists(find::text("Ann")));
+  EXPECT_FALSE(t.exists(find::text("Bob")));
+
+  t.state<HostState>(key("host")).setLocation(std::nullopt);
+  t.pump();
+  EXPECT_TRUE(t.exists(key("capacity-loading")));
+  loaded(t, "capacity-loading");
+  EXPECT_EQ(text(t, key("capacity-summary")), "2 techs \u00b7 1 resources \u00b7 0 overbooked");
+  EXPECT_TRUE(t.exists(find::text("Bob")));
 }
 
 TEST_F(CapacityScreensTest, OnlyTheLatestLoadIsShown) {

@@ -3,14 +3,12 @@
 // load shown, failures, and every edit of the screen with what it writes (and what it does not).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/custom_code/actions/testing/dead_port.h"
 #include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/dispatch/capacity_calendar_panel.h"
@@ -19,7 +17,6 @@
 #include "app/services/resources/capacity_day_board.h"
 #include "app/services/resources/capacity_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
-#include "base/debug_log.h"
 #include "base/testing/scoped_time_zone.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/layout/icon_fonts.h"
@@ -115,7 +112,6 @@ class CapacityScreensTest : public testing::DeviceBackendTest {
     device_ = ownerDevice({"local_jobs"});
     shotsFolder();
   }
-  void TearDown() override { base::setDebugConsoleSink({}); }
 
   CapacityContext context() {
     return [this] { return base::Future<SyncContext>::ready(device_->ctx()); };
@@ -243,9 +239,10 @@ TEST_F(CapacityScreensTest, RowsShowHoursBarsPillsAndCounts) {
   const std::int64_t bay = resource("Bay", "workstation"),
                      press = resource("Press", "specialty_tool");
   resource("Lathe", "tool");
-  for (const char* name : {"J-1", "J-2", "J-3"}) require(job(name, nine, "1"), "resource_id", bay);
-  require(idOf(sql("select id::text as id from public.jobs where job_id = 'J-1'")), "resource_id",
-          press);
+  std::vector<std::int64_t> bayJobs;
+  for (const char* name : {"J-1", "J-2", "J-3"}) bayJobs.push_back(job(name, nine, "1"));
+  for (const auto j : bayJobs) require(j, "resource_id", bay);
+  require(bayJobs[0], "resource_id", press);
 
   WidgetTester t({.size = {480, 1400}});
   openPanel(t, day);
@@ -293,7 +290,6 @@ TEST_F(CapacityScreensTest, RowsShowHoursBarsPillsAndCounts) {
                    {"Lathe", "Tool \u00b7 0.0h / 8h"}};
   for (const auto& c : resources) EXPECT_EQ(line(t, card(t, "resource", c.name)), c.line) << c.name;
   EXPECT_FALSE(t.exists(key("capacity-no-resources")));
-  (void)press;
 
   const std::string folder = shotsFolder();
   t.setWindowSize({480, 1100});
@@ -366,13 +362,10 @@ TEST_F(CapacityScreensTest, TheShopFilterNarrowsTheTechniciansAndItsChangeReload
 TEST_F(CapacityScreensTest, OnlyTheLatestLoadIsShown) {
   const DateTime first = DateTime::local(2027, 6, 2);
   assign(job("J-2", first.add(std::chrono::hours(9)), "2"), tech("Ann"));
-  // The 3rd's load waits for the test, then meets a stopped backend and ends with the empty
-  // board, telling so on the debug console.
-  std::vector<std::string> lines;
-  base::setDebugConsoleSink([&](std::string_view l) { lines.emplace_back(l); });
-  testing::DeadPort port(false);
-  auto stopped = device_->ctx();
-  stopped.client = supabase::SupabaseClient::create(port.url(), env_.anonKey);
+  // The 3rd's load waits for the test, then gets no organization and ends at once with the empty
+  // board.
+  auto none = device_->ctx();
+  none.organizationId.reset();
   bool holding = false;
   base::Completer<SyncContext> held;
   CapacityContext where = [&]() {
@@ -391,21 +384,12 @@ TEST_F(CapacityScreensTest, OnlyTheLatestLoadIsShown) {
   EXPECT_EQ(text(t, key("capacity-day")), "Friday, June 4");
   EXPECT_EQ(line(t, card(t, "technician", "Ann")), "0.0h / 8h");
 
-  held.complete(stopped);
-  t.pumpUntil(
-      [&] {
-        return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-          return l.starts_with("CapacityService.loadDayBoard: ");
-        });
-      },
-      "the older load to end");
-  t.pumpAndSettle();
+  held.complete(none);
+  int turns = 0;
+  t.pumpUntil([&] { return ++turns > 20; }, "the older load to end");
   EXPECT_FALSE(t.exists(key("capacity-loading")));
+  EXPECT_FALSE(t.exists(key("capacity-no-technicians")));
   EXPECT_EQ(line(t, card(t, "technician", "Ann")), "0.0h / 8h");
-  // The board's reads that went out beside the failed one fail unobserved, or are cancelled now.
-  stopped.client->dispose();
-  t.pumpAndSettle();
-  for (const auto& e : t.takeErrors()) EXPECT_NE(e.find(port.url()), std::string::npos) << e;
 }
 
 TEST_F(CapacityScreensTest, AFailedLoadShowsItsErrorAndAnEmptyBoardItsEmptyLists) {

@@ -370,8 +370,10 @@ PangoLayout* sharedIconLayout(const IconData& icon, double size) {
     for (auto& [k, held] : layouts) g_object_unref(held);
     layouts.clear();
   }
+  // The context first: making it registers the shipped fonts, which iconText asks after once.
+  PangoContext* context = layoutPangoContext();
   auto [text, style] = iconText(icon, size, {});
-  PangoLayout* layout = pango_layout_new(layoutPangoContext());
+  PangoLayout* layout = pango_layout_new(context);
   PangoFontDescription* font = fontFor(style);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);

@@ -373,6 +373,12 @@ TEST_F(InventoryHubTest, FailedReadsSayWhyAndLeaveTheScreenUsable) {
   EXPECT_FALSE(t_.exists(keyed("hub-loading")));
   EXPECT_NE(t_.snackBarText(), "");
   EXPECT_TRUE(t_.exists(find::text("Receive stock")));
+  // With no locations read there is nowhere to receive into.
+  partWith("EL-1", "Brass elbow", "E1");
+  scanWith("receive", "E1");
+  snackIs("Add a storage location first.");
+  done();
+  EXPECT_EQ(moves(), 0);
   // A lookup whose tool query fails ends with its error, not busy.
   tool("Saw", "NOTHING-HERE");
   failReads("tool_assets");

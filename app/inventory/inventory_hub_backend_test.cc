@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +32,6 @@ class InventoryHubTest : public testing::StockScreenTest {
   }
   void TearDown() override {
     BarcodeScannerScreen::standInForTesting() = nullptr;
-    for (const auto& policy : failing_) sql("drop policy if exists " + policy);
     StockScreenTest::TearDown();
   }
 
@@ -81,16 +79,6 @@ class InventoryHubTest : public testing::StockScreenTest {
   void done() {
     t_.pumpUntil([&] { return !t_.exists(keyed("hub-busy")) && !dialogOpen(); }, "the action");
   }
-  // Reads of this organization's rows of the table fail while the policy stays; the division
-  // by zero depends on the row, so no other organization's query meets it.
-  void failReads(const std::string& table) {
-    std::string name = "hub_fail_" + table + "_" + org_;
-    std::replace(name.begin(), name.end(), '-', '_');
-    sql("create policy " + name + " on public." + table +
-        " as restrictive for select to authenticated using (case when organization_id = '" +
-        org_ + "'::uuid then 1 / (length(organization_id::text) - 36) = 1 else true end)");
-    failing_.push_back(name + " on public." + table);
-  }
   std::string lastMove() {
     return one(
         "select move_type || ' ' || quantity::text || ' ' || coalesce(lot_number, '-') || ' ' || "
@@ -101,7 +89,7 @@ class InventoryHubTest : public testing::StockScreenTest {
   }
 
   std::optional<std::string> scanned_;
-  std::vector<std::string> titles_, failing_;
+  std::vector<std::string> titles_;
 };
 
 TEST_F(InventoryHubTest, TheFirstLoadMakesTheDefaultLocationsAndTheLinksOpenTheirPages) {

@@ -347,6 +347,22 @@ TEST_F(PartsCounterTest, LabelPhotosFindTheirPartOrLeadToTheSearch) {
   EXPECT_TRUE(t_.exists(find::text("ZX-40")));
 }
 
+TEST_F(PartsCounterTest, AFailedFirstLoadSaysWhyAndNothingIsReceivedWithoutALocation) {
+  const auto elbow = partWith("BR-1", "Brass elbow", "");
+  failReads("storage_locations");
+  open();
+  EXPECT_NE(t_.snackBarText(), "");
+  EXPECT_EQ(t_.props<DropdownProps>(
+                find::descendant(keyed("counter-location"), find::byKind("Dropdown")))
+                .items.size(),
+            0u);
+  search("brass");
+  t_.tap(keyed("counter-result-" + s(elbow)));
+  snackIs("Select a receive location first.");
+  EXPECT_EQ(moves(), 0);
+  EXPECT_FALSE(t_.exists(keyed("counter-busy")));
+}
+
 TEST_F(PartsCounterTest, TwoPanesFrom720WideAndOneColumnBelow) {
   for (const double width : {719.0, 720.0, 1100.0}) {
     SCOPED_TRACE(width);

@@ -2,6 +2,7 @@
 // on a router whose "/create-part" stands in for the part editor, and pictures of the screen.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,22 @@ inline ui::Finder keyed(const std::string& key) { return ui::find::byKey(ui::Val
 
 class StockScreenTest : public InventoryFixture {
  protected:
+  void TearDown() override {
+    for (const auto& policy : failing_) sql("drop policy if exists " + policy);
+    InventoryFixture::TearDown();
+  }
+
+  // Reads of this organization's rows of the table fail while the test runs; the division by
+  // zero depends on the row, so no other organization's query meets it.
+  void failReads(const std::string& table) {
+    std::string name = "stock_fail_" + table + "_" + org_;
+    std::replace(name.begin(), name.end(), '-', '_');
+    sql("create policy " + name + " on public." + table +
+        " as restrictive for select to authenticated using (case when organization_id = '" +
+        org_ + "'::uuid then 1 / (length(organization_id::text) - 36) = 1 else true end)");
+    failing_.push_back(name + " on public." + table);
+  }
+
   std::int64_t partWith(const std::string& number, const std::string& description,
                         const std::string& barcode, const std::string& tracking = "none") {
     return insertId(
@@ -92,6 +109,7 @@ class StockScreenTest : public InventoryFixture {
   std::shared_ptr<ui::Router> router_;
   std::vector<std::string> handedOver_;  // the extra maps "/create-part" was opened with
   bool saveOnCreate_ = true;
+  std::vector<std::string> failing_;  // policies to drop
 };
 
 }  // namespace app::testing

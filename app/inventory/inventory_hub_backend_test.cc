@@ -143,7 +143,9 @@ TEST_F(InventoryHubTest, ReceivingThreeOfAnUntrackedPartSaysSoAndListsTheMove) {
   // Without a description the part number names it; 2.5 is received as a whole number.
   scanWith("receive", "555");
   choose("Service Truck (truck)");
-  quantity("2.5");
+  t_.pumpUntil([&] { return t_.exists(keyed("hub-qty")); }, "the quantity dialog");
+  t_.enterText(keyed("hub-qty"), "2.5");
+  t_.sendKey(LogicalKey::enter);  // as "OK"
   snackIs("Received 2.5 × BARE-2");
   done();
   EXPECT_EQ(stockOf(bare), "Service Truck=3 total 3");

@@ -383,7 +383,11 @@ class InventoryHubState : public State<InventoryHubWidget> {
                                      .controller = controller,
                                      .decoration = {.hintText = hint,
                                                     .borderRadius = BorderRadius::circular(4)},
-                                     .autofocus = true}),
+                                     .autofocus = true,
+                                     // Enter answers as "OK" does.
+                                     .onSubmitted = [ctx](const std::string& text) {
+                                       Navigator::pop(*ctx, text);
+                                     }}),
                .actions = {TextButton({.key = ValueKey("hub-cancel"),
                                        .onPressed = [ctx] { Navigator::pop(*ctx); },
                                        .child = Text("Cancel")}),

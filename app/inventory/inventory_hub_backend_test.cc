@@ -40,9 +40,9 @@ class InventoryHubTest : public testing::StockScreenTest {
     std::vector<RouteEntry> routes = {
         {"InventoryHub", "/inventory-scan",
          [](BuildContext&, const RouterState&) { return make<InventoryHubWidget>(); }}};
-    for (const char* path : {"/parts-counter", "/cycle-count", "/material-handler",
-                             "/material-handler/labels", "/maintenance", "/expense-receipts",
-                             "/mileage"})
+    for (const char* path :
+         {"/parts-counter", "/cycle-count", "/material-handler", "/material-handler/labels",
+          "/maintenance", "/expense-receipts", "/mileage"})
       routes.push_back({path, path, [path = std::string(path)](BuildContext&, const RouterState&) {
                           return Scaffold({.body = Center(Text("page " + path))});
                         }});
@@ -94,11 +94,11 @@ class InventoryHubTest : public testing::StockScreenTest {
 
 TEST_F(InventoryHubTest, TheFirstLoadMakesTheDefaultLocationsAndTheLinksOpenTheirPages) {
   open();
-  for (const char* text : {"Inventory & Tools", "Receive stock", "Transfer", "Warehouse ↔ truck",
-                           "Tool location", "Parts counter", "USB scanner", "Cycle count",
-                           "Daily audit", "Material handler", "Pick, confirm, drop off",
-                           "Bin labels", "QR + purchase barcode", "Locations", "Recent moves",
-                           "No moves yet — scan a barcode to get started."})
+  for (const char* text :
+       {"Inventory & Tools", "Receive stock", "Transfer", "Warehouse ↔ truck", "Tool location",
+        "Parts counter", "USB scanner", "Cycle count", "Daily audit", "Material handler",
+        "Pick, confirm, drop off", "Bin labels", "QR + purchase barcode", "Locations",
+        "Recent moves", "No moves yet — scan a barcode to get started."})
     EXPECT_TRUE(t_.exists(find::text(text))) << text;
   EXPECT_TRUE(t_.exists(find::descendant(find::byKind("ListTile"), find::text("Warehouse"))));
   EXPECT_TRUE(t_.exists(find::descendant(find::byKind("ListTile"), find::text("Service Truck"))));
@@ -268,11 +268,12 @@ TEST_F(InventoryHubTest, AToolIsMovedFromAnyCardAndANewCodeIsRegistered) {
   choose("Warehouse (warehouse)");
   snackIs("Registered Impact driver");
   done();
-  EXPECT_EQ(one("select t.name || ' @ ' || l.name as v from public.tool_assets t join "
-                "public.storage_locations l on l.id = t.current_location_id where t.organization_id = "
-                "$1::uuid and t.barcode = 'E1'",
-                {org_}),
-            "Impact driver @ Warehouse");
+  EXPECT_EQ(
+      one("select t.name || ' @ ' || l.name as v from public.tool_assets t join "
+          "public.storage_locations l on l.id = t.current_location_id where t.organization_id = "
+          "$1::uuid and t.barcode = 'E1'",
+          {org_}),
+      "Impact driver @ Warehouse");
   EXPECT_EQ(titles_, (std::vector<std::string>{"Scan to receive", "Scan tool", "Scan tool"}));
 }
 
@@ -291,8 +292,7 @@ TEST_F(InventoryHubTest, AnUnknownCodeCreatesAPartThroughTheEditorOrRegistersATo
   done();
   t_.pumpUntil([&] { return t_.exists(find::text("Bay 9")); }, "the reload");
   EXPECT_EQ(router_->location(), "/inventory-scan");
-  EXPECT_EQ(one("select barcode as v from public.parts where organization_id = $1::uuid",
-                {org_}),
+  EXPECT_EQ(one("select barcode as v from public.parts where organization_id = $1::uuid", {org_}),
             "NEW-CODE");
 
   scanWith("transfer", "TOOL-CODE");
@@ -381,13 +381,14 @@ TEST_F(InventoryHubTest, FailedReadsSayWhyAndLeaveTheScreenUsable) {
 TEST_F(InventoryHubTest, SpanishTextsComeFromTheStringTable) {
   open(Brightness::light, Locale{.languageCode = "es"});
   for (const char* text :
-       {"Inventario y herramientas", "Escanea códigos de barras para recibir stock, mover "
-                                     "inventario entre almacén y camiones, o rastrear herramientas.",
+       {"Inventario y herramientas",
+        "Escanea códigos de barras para recibir stock, mover "
+        "inventario entre almacén y camiones, o rastrear herramientas.",
         "Recibir stock", "Transferir", "Almacén ↔ camión", "Ubicación de herramienta",
         "Mostrador de partes", "Escáner USB", "Conteo cíclico", "Auditoría diaria", "Ubicaciones",
         "Movimientos recientes", "Aún no hay movimientos — escanea un código para empezar.",
-        "Crear parte del catálogo", "Mantenimiento de herramientas y camiones",
-        "Recibos de gastos", "Registro de kilometraje"})
+        "Crear parte del catálogo", "Mantenimiento de herramientas y camiones", "Recibos de gastos",
+        "Registro de kilometraje"})
     EXPECT_TRUE(t_.exists(find::text(text))) << text;
   // The cards the string table does not hold stay English.
   EXPECT_TRUE(t_.exists(find::text("Material handler")));

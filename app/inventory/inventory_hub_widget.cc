@@ -44,9 +44,9 @@ namespace hub_screen {
 
 using namespace ui;
 
-const IconData kBox{0xe1a1}, kTruck{0xe558}, kWrench{0xe869}, kDesktop{0xe30c},
-    kChecklist{0xe6b1}, kQrCode{0xef6b}, kPrint{0xe8ad}, kWarehouse{0xebb8}, kSwap{0xe8d4},
-    kAddBox{0xe146}, kTools{0xea3c}, kReceipt{0xe8b0}, kCar{0xe531}, kAddLocation{0xef3a};
+const IconData kBox{0xe1a1}, kTruck{0xe558}, kWrench{0xe869}, kDesktop{0xe30c}, kChecklist{0xe6b1},
+    kQrCode{0xef6b}, kPrint{0xe8ad}, kWarehouse{0xebb8}, kSwap{0xe8d4}, kAddBox{0xe146},
+    kTools{0xea3c}, kReceipt{0xe8b0}, kCar{0xe531}, kAddLocation{0xef3a};
 
 const char* const kLocationTypes[] = {"warehouse", "truck", "job_site", "office", "other"};
 
@@ -76,7 +76,9 @@ std::optional<std::string> readExpiry(const std::string& text) {
   return std::string(day);
 }
 
-std::string textOf(const std::optional<std::string>& text) { return text.value_or(""); }
+std::string textOf(const std::optional<std::string>& text) {
+  return text.value_or("");
+}
 
 // The part as the messages name it: its description, else its part number.
 std::string partName(const PartsRow& part) {
@@ -116,20 +118,22 @@ class InventoryHubState : public State<InventoryHubWidget> {
     children.push_back(Wrap({
         .spacing = 12,
         .runSpacing = 12,
-        .children = {
-            _ActionCard("receive", kBox, l.receiveStock(), "", [this] { _scanAndAct("receive"); }),
-            _ActionCard("transfer", kTruck, l.transfer(), l.warehouseTruck(),
-                        [this] { _scanAndAct("transfer"); }),
-            _ActionCard("tool", kWrench, l.toolLocation(), "", [this] { _scanAndAct("tool"); }),
-            _ActionCard("counter", kDesktop, l.partsCounterShort(), l.usbScanner(),
-                        [this] { open("/parts-counter"); }),
-            _ActionCard("cycle", kChecklist, l.cycleCountShort(), l.cycleCountDailyAudit(),
-                        [this] { open("/cycle-count"); }),
-            _ActionCard("handler", kQrCode, "Material handler", "Pick, confirm, drop off",
-                        [this] { open("/material-handler"); }),
-            _ActionCard("labels", kPrint, "Bin labels", "QR + purchase barcode",
-                        [this] { open("/material-handler/labels"); }),
-        },
+        .children =
+            {
+                _ActionCard("receive", kBox, l.receiveStock(), "",
+                            [this] { _scanAndAct("receive"); }),
+                _ActionCard("transfer", kTruck, l.transfer(), l.warehouseTruck(),
+                            [this] { _scanAndAct("transfer"); }),
+                _ActionCard("tool", kWrench, l.toolLocation(), "", [this] { _scanAndAct("tool"); }),
+                _ActionCard("counter", kDesktop, l.partsCounterShort(), l.usbScanner(),
+                            [this] { open("/parts-counter"); }),
+                _ActionCard("cycle", kChecklist, l.cycleCountShort(), l.cycleCountDailyAudit(),
+                            [this] { open("/cycle-count"); }),
+                _ActionCard("handler", kQrCode, "Material handler", "Pick, confirm, drop off",
+                            [this] { open("/material-handler"); }),
+                _ActionCard("labels", kPrint, "Bin labels", "QR + purchase barcode",
+                            [this] { open("/material-handler/labels"); }),
+            },
     }));
     children.push_back(SizedBox({.height = 24}));
     children.push_back(Text(l.locations(), {.style = theme.textTheme.titleMedium}));
@@ -157,7 +161,8 @@ class InventoryHubState : public State<InventoryHubWidget> {
           when = intl::formatDate("MMMd", local) + " " + intl::formatDate("jm", local);
         }
       children.push_back(ListTile({
-          .key = ValueKey("hub-move-" + std::to_string(move.getField<std::int64_t>("id").value_or(0))),
+          .key =
+              ValueKey("hub-move-" + std::to_string(move.getField<std::int64_t>("id").value_or(0))),
           .leading = Icon(type == "tool_move" ? kWrench : kSwap),
           .title = Text(type + " · qty " + quantity),
           .subtitle = Text(when),
@@ -177,11 +182,12 @@ class InventoryHubState : public State<InventoryHubWidget> {
     for (const auto& link : links) {
       children.push_back(SizedBox({
           .width = std::numeric_limits<double>::infinity(),
-          .child = OutlinedButton({.key = ValueKey(link.key),
-                                   .onPressed = [this, path = std::string(link.path)] { open(path); },
-                                   .child = Row({.mainAxisSize = MainAxisSize::min,
-                                                 .spacing = 8,
-                                                 .children = {Icon(link.icon), Text(link.label)}})}),
+          .child =
+              OutlinedButton({.key = ValueKey(link.key),
+                              .onPressed = [this, path = std::string(link.path)] { open(path); },
+                              .child = Row({.mainAxisSize = MainAxisSize::min,
+                                            .spacing = 8,
+                                            .children = {Icon(link.icon), Text(link.label)}})}),
       }));
       children.push_back(SizedBox({.height = 8}));
     }
@@ -198,8 +204,7 @@ class InventoryHubState : public State<InventoryHubWidget> {
     if (!subtitle.empty()) {
       TextStyle small;
       small.fontSize = 12;
-      lines.push_back(
-          Text(std::move(subtitle), {.style = small, .textAlign = TextAlign::center}));
+      lines.push_back(Text(std::move(subtitle), {.style = small, .textAlign = TextAlign::center}));
     }
     // One height for every tile, so the rows line up whether a subtitle wraps or is absent.
     return SizedBox({
@@ -207,12 +212,12 @@ class InventoryHubState : public State<InventoryHubWidget> {
         .height = 136,
         .child = Card({
             .key = ValueKey("hub-card-" + name),
-            .child = InkWell({.onTap = std::move(onTap),
-                              .borderRadius = BorderRadius::circular(12),
-                              .child = Padding({.padding = EdgeInsets::all(12),
-                                                .child = Column({.mainAxisAlignment =
-                                                                     MainAxisAlignment::center,
-                                                                 .children = std::move(lines)})})}),
+            .child = InkWell(
+                {.onTap = std::move(onTap),
+                 .borderRadius = BorderRadius::circular(12),
+                 .child = Padding({.padding = EdgeInsets::all(12),
+                                   .child = Column({.mainAxisAlignment = MainAxisAlignment::center,
+                                                    .children = std::move(lines)})})}),
         }),
     });
   }
@@ -284,8 +289,7 @@ class InventoryHubState : public State<InventoryHubWidget> {
     }
     const auto refused = co_await InventoryService::instance().receiveInventory(
         *location, part.id(), *quantity, std::move(details));
-    snack(refused ? *refused
-                  : "Received " + realToText(*quantity) + " × " + partName(part));
+    snack(refused ? *refused : "Received " + realToText(*quantity) + " × " + partName(part));
   }
 
   Task<> _transferPart(PartsRow part, std::string code) {
@@ -297,8 +301,7 @@ class InventoryHubState : public State<InventoryHubWidget> {
     if (!quantity) co_return;
     const auto refused = co_await InventoryService::instance().transferInventory(
         *from, part.id(), *to, *quantity, code);
-    snack(refused ? *refused
-                  : "Transferred " + realToText(*quantity) + " × " + partName(part));
+    snack(refused ? *refused : "Transferred " + realToText(*quantity) + " × " + partName(part));
   }
 
   Task<> _handleToolScan(BarcodeLookupResult found, std::string code) {
@@ -307,10 +310,10 @@ class InventoryHubState : public State<InventoryHubWidget> {
       const auto location = co_await _pickLocation("Move tool to");
       if (!location) co_return;
       const base::Json& tool = *found.tool;
-      const auto refused = co_await tools.moveTool(*location, tool.value("id", std::int64_t{0}), code);
-      const std::string name = tool.contains("name") && tool["name"].is_string()
-                                   ? tool["name"].get<std::string>()
-                                   : "";
+      const auto refused =
+          co_await tools.moveTool(*location, tool.value("id", std::int64_t{0}), code);
+      const std::string name =
+          tool.contains("name") && tool["name"].is_string() ? tool["name"].get<std::string>() : "";
       snack(refused ? *refused : "Moved " + name);
       co_return;
     }
@@ -329,16 +332,17 @@ class InventoryHubState : public State<InventoryHubWidget> {
           return AlertDialog(
               {.title = Text("Unknown barcode"),
                .content = Text("No part or tool found for " + code + "."),
-               .actions = {TextButton({.key = ValueKey("hub-cancel"),
-                                       .onPressed = [ctx] { Navigator::pop(*ctx); },
-                                       .child = Text("Cancel")}),
-                           TextButton({.key = ValueKey("hub-create"),
-                                       .onPressed = [ctx] { Navigator::pop(*ctx, std::string("create")); },
-                                       .child = Text("Create part")}),
-                           FilledButton({.key = ValueKey("hub-register"),
-                                         .onPressed =
-                                             [ctx] { Navigator::pop(*ctx, std::string("register")); },
-                                         .child = Text("Register tool")})}});
+               .actions = {
+                   TextButton({.key = ValueKey("hub-cancel"),
+                               .onPressed = [ctx] { Navigator::pop(*ctx); },
+                               .child = Text("Cancel")}),
+                   TextButton({.key = ValueKey("hub-create"),
+                               .onPressed = [ctx] { Navigator::pop(*ctx, std::string("create")); },
+                               .child = Text("Create part")}),
+                   FilledButton(
+                       {.key = ValueKey("hub-register"),
+                        .onPressed = [ctx] { Navigator::pop(*ctx, std::string("register")); },
+                        .child = Text("Register tool")})}});
         }});
     if (choice == "create") {
       co_await Router::of(context()).push("/create-part", base::Json{{"barcode", code}});
@@ -371,31 +375,29 @@ class InventoryHubState : public State<InventoryHubWidget> {
   }
 
   // One field with "Cancel" and "OK": the text as typed on "OK", none otherwise.
-  Task<std::optional<std::string>> _askText(std::string title, std::string key,
-                                            std::string initial, std::string hint) {
+  Task<std::optional<std::string>> _askText(std::string title, std::string key, std::string initial,
+                                            std::string hint) {
     auto controller = TextEditingController::create(std::move(initial));
     co_return co_await showDialog<std::string>(
         context(), {.builder = [title, key, hint, controller](BuildContext& c) {
           BuildContext* ctx = &c;
           return AlertDialog(
               {.title = Text(title),
-               .content = TextField({.key = ValueKey(key),
-                                     .controller = controller,
-                                     .decoration = {.hintText = hint,
-                                                    .borderRadius = BorderRadius::circular(4)},
-                                     .autofocus = true,
-                                     // Enter answers as "OK" does.
-                                     .onSubmitted = [ctx](const std::string& text) {
-                                       Navigator::pop(*ctx, text);
-                                     }}),
+               .content = TextField(
+                   {.key = ValueKey(key),
+                    .controller = controller,
+                    .decoration = {.hintText = hint, .borderRadius = BorderRadius::circular(4)},
+                    .autofocus = true,
+                    // Enter answers as "OK" does.
+                    .onSubmitted = [ctx](const std::string& text) { Navigator::pop(*ctx, text); }}),
                .actions = {TextButton({.key = ValueKey("hub-cancel"),
                                        .onPressed = [ctx] { Navigator::pop(*ctx); },
                                        .child = Text("Cancel")}),
-                           FilledButton({.key = ValueKey("hub-ok"),
-                                         .onPressed = [ctx, controller] {
-                                           Navigator::pop(*ctx, controller->text());
-                                         },
-                                         .child = Text("OK")})}});
+                           FilledButton(
+                               {.key = ValueKey("hub-ok"),
+                                .onPressed =
+                                    [ctx, controller] { Navigator::pop(*ctx, controller->text()); },
+                                .child = Text("OK")})}});
         }});
   }
 
@@ -403,9 +405,7 @@ class InventoryHubState : public State<InventoryHubWidget> {
     auto first = TextEditingController::create(), expiry = TextEditingController::create();
     const auto field = [](const char* key, const std::shared_ptr<TextEditingController>& c,
                           const char* label) {
-      return TextField({.key = ValueKey(key),
-                        .controller = c,
-                        .decoration = {.labelText = label}});
+      return TextField({.key = ValueKey(key), .controller = c, .decoration = {.labelText = label}});
     };
     std::vector<Widget> fields;
     if (serial) {
@@ -419,9 +419,8 @@ class InventoryHubState : public State<InventoryHubWidget> {
           BuildContext* ctx = &c;
           return AlertDialog(
               {.title = Text(serial ? "Serial receive" : "Lot receive"),
-               .content = Column({.mainAxisSize = MainAxisSize::min,
-                                  .spacing = 8,
-                                  .children = fields}),
+               .content =
+                   Column({.mainAxisSize = MainAxisSize::min, .spacing = 8, .children = fields}),
                .actions = {TextButton({.key = ValueKey("hub-cancel"),
                                        .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                        .child = Text("Cancel")}),

@@ -58,14 +58,12 @@ class PartsCounterTest : public testing::StockScreenTest {
   bool enabled(const std::string& key) { return t_.props<ButtonProps>(keyed(key)).enabled; }
   std::vector<std::string> resultTitles() {
     std::vector<std::string> titles;
-    for (const auto* e : t_.findAll(find::descendant(keyed("counter-results"),
-                                                     find::byKind("Text"))))
+    for (const auto* e :
+         t_.findAll(find::descendant(keyed("counter-results"), find::byKind("Text"))))
       titles.push_back(static_cast<const RenderElement*>(e)->propsAs<RawTextProps>()->text);
     return titles;
   }
-  std::string sessionCount() {
-    return t_.props<RawTextProps>(keyed("counter-session-count")).text;
-  }
+  std::string sessionCount() { return t_.props<RawTextProps>(keyed("counter-session-count")).text; }
   void scan(const std::string& code) {
     t_.enterText(keyed("counter-scan"), code);
     t_.sendKey(LogicalKey::enter);
@@ -74,8 +72,9 @@ class PartsCounterTest : public testing::StockScreenTest {
     t_.pumpUntil([&] { return !t_.exists(keyed("counter-busy")); }, "the receipt");
   }
   bool scannerFocused() {
-    return t_.props<EditableTextProps>(find::descendant(keyed("counter-scan"),
-                                                        find::byKind("EditableText")))
+    return t_
+        .props<EditableTextProps>(
+            find::descendant(keyed("counter-scan"), find::byKind("EditableText")))
         .focused;
   }
   // The usage events once there are that many; they are written after the message shows.
@@ -86,9 +85,10 @@ class PartsCounterTest : public testing::StockScreenTest {
     return found;
   }
   std::string receivedAt(std::int64_t part) {
-    return one("select string_agg(location_name || '=' || quantity, ' ') as v from "
-               "public.part_locations where part_id = $1::bigint",
-               {s(part)});
+    return one(
+        "select string_agg(location_name || '=' || quantity, ' ') as v from "
+        "public.part_locations where part_id = $1::bigint",
+        {s(part)});
   }
 
   std::optional<PartLabelCapture> capture_;
@@ -255,7 +255,7 @@ TEST_F(PartsCounterTest, AnUnknownCodeIsSkippedOrCreatedAndThenReceived) {
   t_.tap(keyed("counter-create"));
   t_.pumpUntil([&] { return t_.exists(keyed("create-part-save")); }, "the part editor");
   t_.tap(keyed("create-part-save"));
-  snackIs("Received 3 · NEW-1");
+  snackIs("Received 3 · MADE-AT-DESK");
   idle();
   EXPECT_EQ(handedOver_, std::vector<std::string>{R"({"barcode":"NEW-777"})"});
   EXPECT_TRUE(t_.exists(find::text("Scan · NEW-777 · × 3")));
@@ -295,8 +295,8 @@ TEST_F(PartsCounterTest, LabelPhotosFindTheirPartOrLeadToTheSearch) {
     snackIs(r.message);
   }
   // A sure match is received with the label's part number as its code.
-  capture_ = PartLabelCapture{.reading = PartLabelReading{.partNumber = "BR-1",
-                                                          .description = "Brass elbow"}};
+  capture_ = PartLabelCapture{
+      .reading = PartLabelReading{.partNumber = "BR-1", .description = "Brass elbow"}};
   t_.tap(keyed("counter-camera"));
   snackIs("Received 1 · BR-1");
   idle();
@@ -313,8 +313,8 @@ TEST_F(PartsCounterTest, LabelPhotosFindTheirPartOrLeadToTheSearch) {
   EXPECT_TRUE(t_.exists(find::text("Part " + s(third))));
   t_.tap(keyed("counter-pick-none"));
   t_.pumpUntil([&] { return t_.exists(find::text("No matching part")); }, "the offer");
-  EXPECT_TRUE(t_.exists(
-      find::text("Nothing in the catalog matches \"DUP-1\". Create it from the label?")));
+  EXPECT_TRUE(
+      t_.exists(find::text("Nothing in the catalog matches \"DUP-1\". Create it from the label?")));
   t_.tap(keyed("counter-search-instead"));
   t_.pump(200ms);
   t_.pumpAndSettle();
@@ -342,8 +342,9 @@ TEST_F(PartsCounterTest, LabelPhotosFindTheirPartOrLeadToTheSearch) {
   t_.pumpUntil([&] { return fieldText("counter-search") == "ZX-40"; }, "the search");
   t_.pump(200ms);
   t_.pumpUntil([&] { return t_.exists(keyed("counter-results")); }, "the new part");
-  EXPECT_EQ(handedOver_, std::vector<std::string>{
-                             R"({"barcode":"4006381333931","description":"Zinc anode","partNumber":"ZX-40"})"});
+  EXPECT_EQ(handedOver_,
+            std::vector<std::string>{
+                R"({"barcode":"4006381333931","description":"Zinc anode","partNumber":"ZX-40"})"});
   EXPECT_TRUE(t_.exists(find::text("ZX-40")));
 }
 
@@ -352,10 +353,10 @@ TEST_F(PartsCounterTest, AFailedFirstLoadSaysWhyAndNothingIsReceivedWithoutALoca
   failReads("storage_locations");
   open();
   EXPECT_NE(t_.snackBarText(), "");
-  EXPECT_EQ(t_.props<DropdownProps>(
-                find::descendant(keyed("counter-location"), find::byKind("Dropdown")))
-                .items.size(),
-            0u);
+  EXPECT_EQ(
+      t_.props<DropdownProps>(find::descendant(keyed("counter-location"), find::byKind("Dropdown")))
+          .items.size(),
+      0u);
   search("brass");
   t_.tap(keyed("counter-result-" + s(elbow)));
   snackIs("Select a receive location first.");

@@ -57,10 +57,14 @@ constexpr std::int64_t kCatalogRows = 500;
 constexpr std::size_t kResults = 12;
 constexpr double kTwoPaneWidth = 720;
 
-std::string textOf(const std::optional<std::string>& text) { return text.value_or(""); }
+std::string textOf(const std::optional<std::string>& text) {
+  return text.value_or("");
+}
 
 // 3 as "3", 2.5 as "2.5".
-std::string countText(double value) { return editableNumberText(value); }
+std::string countText(double value) {
+  return editableNumberText(value);
+}
 
 struct CounterLine {
   std::string code, title;
@@ -87,10 +91,11 @@ class PartsCounterState : public State<PartsCounterScreen> {
                                                           .child = Text("Clear session")})},
                                   .leading = baltruneAppBarLeading(context)}),
         .body = loading_ ? Center(CircularProgressIndicator({.key = ValueKey("counter-loading")}))
-                         : LayoutBuilder({.builder = [this](BuildContext& c,
-                                                            const BoxConstraints& constraints) {
-                             return layout(c, constraints.maxWidth >= kTwoPaneWidth);
-                           }}),
+                         : LayoutBuilder(
+                               {.builder =
+                                    [this](BuildContext& c, const BoxConstraints& constraints) {
+                                      return layout(c, constraints.maxWidth >= kTwoPaneWidth);
+                                    }}),
     });
   }
 
@@ -99,14 +104,13 @@ class PartsCounterState : public State<PartsCounterScreen> {
     if (twoPanes) {
       return Row({
           .crossAxisAlignment = CrossAxisAlignment::stretch,
-          .children = {Expanded({.flex = 2,
-                                 .child = ListView({.key = ValueKey("counter-controls"),
-                                                    .padding = EdgeInsets::all(16),
-                                                    .children = _controlChildren(context)})}),
-                       Divider({.key = ValueKey("counter-divider"),
-                                .height = 1,
-                                .axis = Axis::vertical}),
-                       Expanded({.flex = 3, .child = _recent(context)})},
+          .children =
+              {Expanded({.flex = 2,
+                         .child = ListView({.key = ValueKey("counter-controls"),
+                                            .padding = EdgeInsets::all(16),
+                                            .children = _controlChildren(context)})}),
+               Divider({.key = ValueKey("counter-divider"), .height = 1, .axis = Axis::vertical}),
+               Expanded({.flex = 3, .child = _recent(context)})},
       });
     }
     std::vector<Widget> children = _controlChildren(context);
@@ -134,9 +138,10 @@ class PartsCounterState : public State<PartsCounterScreen> {
         .key = ValueKey("counter-location"),
         .value = selected_,
         .items = std::move(items),
-        .onChanged = [this](std::optional<std::int64_t> id) {
-          if (id) setState([&] { selected_ = id; });
-        },
+        .onChanged =
+            [this](std::optional<std::int64_t> id) {
+              if (id) setState([&] { selected_ = id; });
+            },
         .decoration = {.labelText = "Receive into", .borderRadius = BorderRadius::circular(8)},
         .isExpanded = true,
     }));
@@ -169,26 +174,28 @@ class PartsCounterState : public State<PartsCounterScreen> {
             .trailing = Text(trailing),
             .dense = true,
             .enabled = !busy_,
-            .onTap = [this, part] {
-              if (busy_) return;
-              std::string code = textOf(part.barcode());
-              if (code.empty()) code = textOf(part.partNumber());
-              _receivePart(part, code, "Search");
-            },
+            .onTap =
+                [this, part] {
+                  if (busy_) return;
+                  std::string code = textOf(part.barcode());
+                  if (code.empty()) code = textOf(part.partNumber());
+                  _receivePart(part, code, "Search");
+                },
         }));
       }
-      children.push_back(Card({.key = ValueKey("counter-results"),
-                               .child = Column({.mainAxisSize = MainAxisSize::min,
-                                                .children = std::move(rows)})}));
+      children.push_back(Card(
+          {.key = ValueKey("counter-results"),
+           .child = Column({.mainAxisSize = MainAxisSize::min, .children = std::move(rows)})}));
     }
     children.push_back(SizedBox({.height = 16}));
     children.push_back(SizedBox({
         .key = ValueKey("counter-scan"),
         .child = make<WedgeBarcodeField>(WedgeBarcodeFieldProps{
             .key = wedge_,
-            .onScanned = [this](const std::string& code) {
-              if (!busy_) _handleScan(code);
-            },
+            .onScanned =
+                [this](const std::string& code) {
+                  if (!busy_) _handleScan(code);
+                },
             .label = "Scan barcode",
             .hint = "Scanner, or type + Enter",
             .autofocus = true,
@@ -212,13 +219,14 @@ class PartsCounterState : public State<PartsCounterScreen> {
     big.fontWeight = 700;
     children.push_back(Card({
         .color = theme.colorScheme.secondaryContainerOrTint(),
-        .child = Padding({.padding = EdgeInsets::all(16),
-                          .child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
-                                           .mainAxisSize = MainAxisSize::min,
-                                           .children = {Text("Session count"),
-                                                        Text(countText(sessionCount_),
-                                                             {.key = ValueKey("counter-session-count"),
-                                                              .style = big})}})}),
+        .child = Padding(
+            {.padding = EdgeInsets::all(16),
+             .child = Column(
+                 {.crossAxisAlignment = CrossAxisAlignment::start,
+                  .mainAxisSize = MainAxisSize::min,
+                  .children = {Text("Session count"),
+                               Text(countText(sessionCount_),
+                                    {.key = ValueKey("counter-session-count"), .style = big})}})}),
     }));
     if (busy_) {
       children.push_back(SizedBox({.height = 8}));
@@ -231,29 +239,32 @@ class PartsCounterState : public State<PartsCounterScreen> {
     const auto quantity = _receiveQty();
     return Row({
         .spacing = 4,
-        .children = {
-            IconButton({.key = ValueKey("counter-less"),
-                        .onPressed = quantity && *quantity > 1
-                                         ? std::function<void()>([this] { _changeQty(-1); })
-                                         : nullptr,
-                        .tooltip = "One less",
-                        .child = Icon(kRemove)}),
-            SizedBox({.width = 88,
-                      .child = TextField({.key = ValueKey("counter-qty"),
-                                          .controller = qty_,
-                                          .decoration = {.labelText = "Qty",
-                                                         .borderRadius = BorderRadius::circular(8)},
-                                          .onChanged = [this](const std::string&) { setState([] {}); },
-                                          .onSubmitted = [this](const std::string&) { refocus(); }})}),
-            IconButton({.key = ValueKey("counter-more"),
-                        .onPressed = [this] { _changeQty(1); },
-                        .tooltip = "One more",
-                        .child = Icon(Icons::add)}),
-            SizedBox({.width = 8}),
-            Expanded({.child = Text("Each scan, search, or label uses this count, then it returns "
-                                    "to 1.",
-                                    {.style = small})}),
-        },
+        .children =
+            {
+                IconButton({.key = ValueKey("counter-less"),
+                            .onPressed = quantity && *quantity > 1
+                                             ? std::function<void()>([this] { _changeQty(-1); })
+                                             : nullptr,
+                            .tooltip = "One less",
+                            .child = Icon(kRemove)}),
+                SizedBox({.width = 88,
+                          .child = TextField(
+                              {.key = ValueKey("counter-qty"),
+                               .controller = qty_,
+                               .decoration = {.labelText = "Qty",
+                                              .borderRadius = BorderRadius::circular(8)},
+                               .onChanged = [this](const std::string&) { setState([] {}); },
+                               .onSubmitted = [this](const std::string&) { refocus(); }})}),
+                IconButton({.key = ValueKey("counter-more"),
+                            .onPressed = [this] { _changeQty(1); },
+                            .tooltip = "One more",
+                            .child = Icon(Icons::add)}),
+                SizedBox({.width = 8}),
+                Expanded(
+                    {.child = Text("Each scan, search, or label uses this count, then it returns "
+                                   "to 1.",
+                                   {.style = small})}),
+            },
     });
   }
 
@@ -266,24 +277,26 @@ class PartsCounterState : public State<PartsCounterScreen> {
       list = ListViewBuilder({
           .key = ValueKey("counter-recent"),
           .itemCount = static_cast<int>(lines_.size()),
-          .itemBuilder = [this](BuildContext&, int i) {
-            const CounterLine& line = lines_[static_cast<std::size_t>(i)];
-            return ListTile({
-                .leading = Icon(Icons::check_circle),
-                .title = Text(line.title),
-                .subtitle = Text(line.how + " · " + line.code + " · × " + countText(line.quantity)),
-                .trailing = Text(intl::formatDate("jms", line.time)),
-                .dense = true,
-            });
-          },
+          .itemBuilder =
+              [this](BuildContext&, int i) {
+                const CounterLine& line = lines_[static_cast<std::size_t>(i)];
+                return ListTile({
+                    .leading = Icon(Icons::check_circle),
+                    .title = Text(line.title),
+                    .subtitle =
+                        Text(line.how + " · " + line.code + " · × " + countText(line.quantity)),
+                    .trailing = Text(intl::formatDate("jms", line.time)),
+                    .dense = true,
+                });
+              },
       });
     }
-    return Padding({.padding = EdgeInsets::all(16),
-                    .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                     .children = {Text("Recent scans",
-                                                       {.style = theme.textTheme.titleMedium}),
-                                                  SizedBox({.height = 8}),
-                                                  Expanded({.child = std::move(list)})}})});
+    return Padding(
+        {.padding = EdgeInsets::all(16),
+         .child = Column(
+             {.crossAxisAlignment = CrossAxisAlignment::stretch,
+              .children = {Text("Recent scans", {.style = theme.textTheme.titleMedium}),
+                           SizedBox({.height = 8}), Expanded({.child = std::move(list)})}})});
   }
 
   // The quantity each receive uses: a number above zero, else none.
@@ -381,8 +394,7 @@ class PartsCounterState : public State<PartsCounterScreen> {
             kCatalogRows);
       }
     } catch (...) {
-      base::debugConsole("PartsCounter: catalog: " +
-                         base::describeError(std::current_exception()));
+      base::debugConsole("PartsCounter: catalog: " + base::describeError(std::current_exception()));
       parts.clear();
     }
     catalog_ = std::move(parts);
@@ -415,15 +427,14 @@ class PartsCounterState : public State<PartsCounterScreen> {
       if (refused) return;
       const std::string number = textOf(part.partNumber());
       const std::string description = textOf(part.description());
-      lines_.insert(lines_.begin(),
-                    CounterLine{.code = code.empty() ? number : code,
-                                .title = !description.empty() ? description
-                                         : !number.empty()    ? number
-                                                              : code,
-                                .partId = part.id(),
-                                .how = how,
-                                .quantity = *quantity,
-                                .time = base::DateTime::now()});
+      lines_.insert(lines_.begin(), CounterLine{.code = code.empty() ? number : code,
+                                                .title = !description.empty() ? description
+                                                         : !number.empty()    ? number
+                                                                              : code,
+                                                .partId = part.id(),
+                                                .how = how,
+                                                .quantity = *quantity,
+                                                .time = base::DateTime::now()});
       sessionCount_ += *quantity;
       search_->clear();
       results_.clear();
@@ -438,11 +449,11 @@ class PartsCounterState : public State<PartsCounterScreen> {
       if (name.empty()) name = "part";
       snack("Received " + countText(*quantity) + " · " + name, 2s);
     }
-    base::unawaited(AnalyticsService::instance().track(
-        "parts_counter_scan", {{"result", refused ? "error" : "received"},
-                               {"how", how},
-                               {"code", code},
-                               {"quantity", *quantity}}));
+    base::unawaited(AnalyticsService::instance().track("parts_counter_scan",
+                                                       {{"result", refused ? "error" : "received"},
+                                                        {"how", how},
+                                                        {"code", code},
+                                                        {"quantity", *quantity}}));
     refocus();
   }
 
@@ -473,11 +484,10 @@ class PartsCounterState : public State<PartsCounterScreen> {
   }
 
   Task<std::optional<bool>> _promptCreatePart(std::string code) {
-    const auto answer =
-        co_await _askYesNo("Unknown barcode",
-                           "No part found for " + code +
-                               ". Create a new catalog part with this barcode?",
-                           "counter-skip", "Skip");
+    const auto answer = co_await _askYesNo(
+        "Unknown barcode",
+        "No part found for " + code + ". Create a new catalog part with this barcode?",
+        "counter-skip", "Skip");
     if (answer.value_or(false))
       co_await Router::of(context()).push("/create-part", base::Json{{"barcode", code}});
     co_return answer;

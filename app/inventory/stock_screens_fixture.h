@@ -27,7 +27,9 @@
 
 namespace app::testing {
 
-inline ui::Finder keyed(const std::string& key) { return ui::find::byKey(ui::ValueKey(key)); }
+inline ui::Finder keyed(const std::string& key) {
+  return ui::find::byKey(ui::ValueKey(key));
+}
 
 class StockScreenTest : public InventoryFixture {
  protected:
@@ -42,8 +44,8 @@ class StockScreenTest : public InventoryFixture {
     std::string name = "stock_fail_" + table + "_" + org_;
     std::replace(name.begin(), name.end(), '-', '_');
     sql("create policy " + name + " on public." + table +
-        " as restrictive for select to authenticated using (case when organization_id = '" +
-        org_ + "'::uuid then 1 / (length(organization_id::text) - 36) = 1 else true end)");
+        " as restrictive for select to authenticated using (case when organization_id = '" + org_ +
+        "'::uuid then 1 / (length(organization_id::text) - 36) = 1 else true end)");
     failing_.push_back(name + " on public." + table);
   }
 
@@ -72,8 +74,8 @@ class StockScreenTest : public InventoryFixture {
                                    .onPressed =
                                        [this, ctx, extra] {
                                          if (saveOnCreate_)
-                                           partWith(extra.value("partNumber", "NEW-1"), "New part",
-                                                    extra.value("barcode", ""));
+                                           partWith(extra.value("partNumber", "MADE-AT-DESK"),
+                                                    "New part", extra.value("barcode", ""));
                                          Router::of(*ctx).popPage();
                                        },
                                    .child = Text("create part")});

@@ -61,8 +61,10 @@
 #include "app/inventory/create_part_widget.h"
 #include "app/inventory/inactive_parts_screen.h"
 #include "app/inventory/inventory_availability_widget.h"
+#include "app/inventory/inventory_hub_widget.h"
 #include "app/inventory/inventory_valuation_screen.h"
 #include "app/inventory/part_list_widget.h"
+#include "app/inventory/parts_counter_screen.h"
 #include "app/invoices/create_invoice_widget.h"
 #include "app/invoices/invoice_detail_widget.h"
 #include "app/invoices/invoice_list_widget.h"
@@ -378,6 +380,9 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "MaterialHandlerHomeScreen") return make<MaterialHandlerHomeScreen>();
   if (screen == "MaterialLabelPrintScreen") return make<MaterialLabelPrintScreen>();
+
+  if (screen == "InventoryHubWidget") return make<InventoryHubWidget>();
+  if (screen == "PartsCounterScreen") return make<PartsCounterScreen>();
   if (screen == "MaterialPickRunScreen") {
     return make<MaterialPickRunScreen>(intArg("runId").value_or(0));
   }

@@ -40,9 +40,12 @@ class DragTargetState : public State<DragTargetWidget> {
   void setHovering(bool hovering) {
     if (hovering != hovering_) setState([&] { hovering_ = hovering; });
   }
-  void accept(const std::any& data) {
+  void accept(const std::any& data, Offset feedbackAt) {
     setHovering(false);
+    // Both may rebuild what holds this target; each reads its props afresh.
     if (widget().props.onAccept) widget().props.onAccept(data);
+    if (mounted() && widget().props.onAcceptWithDetails)
+      widget().props.onAcceptWithDetails({data, feedbackAt});
   }
   Widget build(BuildContext& c) override {
     return widget().props.builder ? widget().props.builder(c, hovering_) : nullptr;
@@ -160,7 +163,7 @@ class DraggableState : public State<DraggableWidget> {
     if (hovered_ && hovered_ != target) hovered_->setHovering(false);
     hovered_ = nullptr;
     setCarried(std::nullopt);
-    if (accepted) target->accept(widget().props.data);
+    if (accepted) target->accept(widget().props.data, pointer_ - grab_);
     setState([&] { dragging_ = false; });
     if (widget().props.onDragEnd) widget().props.onDragEnd(accepted);
   }

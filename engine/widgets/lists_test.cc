@@ -453,6 +453,11 @@ struct DropFixture {
                              [this, name](const std::any& v) {
                                drops.push_back(name + " took " + std::any_cast<std::string>(v));
                              },
+                         .onAcceptWithDetails =
+                             [this](const DragTargetDetails& d) {
+                               EXPECT_EQ(std::any_cast<std::string>(d.data), "Pipe");
+                               dropsAt.push_back(d.offset);
+                             },
                          .builder = [name](BuildContext&, bool hovering) -> Widget {
                            return SizedBox({.width = 150,
                                             .height = 100,
@@ -475,6 +480,7 @@ struct DropFixture {
                          }})}));
   }
   std::vector<std::string> drops;
+  std::vector<Offset> dropsAt;  // the feedback's top-left, window coordinates
   int started = 0;
   std::vector<bool> ended;
   WidgetTester t;
@@ -516,6 +522,9 @@ TEST(LongPressDraggable, TheFeedbackFollowsThePointerAndOnlyTheTargetUnderItLigh
   EXPECT_TRUE(f.t.exists(find::text("Left")));
   f.t.sendPointer(find::text("Pipe"), {.type = PointerEventType::up, .position = {250, 90}});
   EXPECT_EQ(f.drops, std::vector<std::string>{"Right took Pipe"});
+  ASSERT_EQ(f.dropsAt.size(), 1u) << "the target hears where the carried copy lay";
+  EXPECT_NEAR(f.dropsAt[0].dx, feedback.left, 0.01);
+  EXPECT_NEAR(f.dropsAt[0].dy, feedback.top, 0.01);
   EXPECT_TRUE(f.t.exists(find::text("Right")));
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/dispatch/dispatch_day_timeline_widget.h"
+#include "app/dispatch/dispatch_timeline_testing.h"
 #include "app/dispatch/dispatch_timeline_metrics.h"
 #include "app/dispatch/dispatch_week_timeline_widget.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -277,27 +278,9 @@ struct TimelineFixture {
     if (!r) throw std::logic_error("not laid out: " + f.description);
     return *r;
   }
-  // The job area of a column: the stack under its header.
-  Rect areaOf(const std::string& columnKey) {
-    auto stacks = t.findAll(find::descendant(find::byKey(ValueKey(columnKey)), find::byKind("Stack")));
-    if (stacks.empty()) throw std::logic_error("no job area in " + columnKey);
-    return *laidOutRect(*stacks.front());
-  }
-
-  // Holds the block 10 px inside its top-left for the long press, then carries it so that the
-  // copy's top-left lands on `copyAt`, and lets go.
+  Rect areaOf(const std::string& columnKey) { return testing::jobAreaOf(t, columnKey); }
   void carry(const std::string& blockKey, Offset copyAt) {
-    const Rect block = rectOf(find::byKey(ValueKey(blockKey)));
-    const Offset from{block.left + 10, block.top + 10};
-    const Offset to{copyAt.dx + 10, copyAt.dy + 10};
-    const auto f = find::byKey(ValueKey(blockKey));
-    t.sendPointer(f, {.type = PointerEventType::down, .position = from});
-    t.pump(600ms);
-    for (int i = 1; i <= 6; ++i)
-      t.sendPointer(f, {.type = PointerEventType::move,
-                        .position = {from.dx + (to.dx - from.dx) * i / 6,
-                                     from.dy + (to.dy - from.dy) * i / 6}});
-    t.sendPointer(f, {.type = PointerEventType::up, .position = to});
+    testing::carryBlock(t, blockKey, copyAt);
     t.pumpAndSettle();
   }
 
@@ -528,8 +511,7 @@ TEST(DispatchWeekTimeline, BlocksAreClampedToTheirRange) {
   TimelineFixture f;
   f.showWeek(kDay, {job("four", at(9), 4, 1), job("one", at(12), 1, 1), job("quarter", at(14), 0.25, 1),
                     job("late", at(20, 45), 1, 1)});
-  const Rect area = *laidOutRect(*f.t.findAll(
-      find::descendant(find::byKey(ValueKey("week-column-0")), find::byKind("Stack"))).front());
+  const Rect area = f.areaOf("week-column-0");
   const struct {
     const char* key;
     double top, height;
@@ -566,8 +548,7 @@ TEST(DispatchWeekTimeline, ADropOnADayKeepsTheTimeAndTheTechnician) {
     SCOPED_TRACE(c.name);
     TimelineFixture f;
     f.showWeek(kDay, {c.entry});
-    const Rect target = *laidOutRect(*f.t.findAll(find::descendant(
-        find::byKey(ValueKey("week-column-" + std::to_string(c.toColumn))), find::byKind("Stack"))).front());
+    const Rect target = f.areaOf("week-column-" + std::to_string(c.toColumn));
     f.carry("week-job-J", {target.left + 3, target.top + 500});  // the height plays no part
     ASSERT_EQ(f.moves.size(), 1u);
     EXPECT_EQ(f.moves[0].start, c.start) << f.moves[0].start.toIso8601String();

@@ -29,7 +29,8 @@ constexpr double kHeaderHeight = 36;
 constexpr double kBlockInset = 4;
 constexpr double kMinBlock = 28;
 constexpr double kLowestTopAboveBottom = 24;
-const IconData kDirectionsCar{0xe531};
+// The car of the icon font (directions_car), drawn inside the hint's one paragraph.
+constexpr const char* kCarGlyph = "\uE531";
 
 bool hasName(const std::optional<std::string>& name) {
   return name && name->find_first_not_of(" \t\n") != std::string::npos;
@@ -53,14 +54,30 @@ Widget driveHint(const WexloomTheme& wx, int minutes) {
        .decoration = BoxDecoration{.color = wx.secondaryBackground(),
                                    .border = Border::all({wx.alternate(), 1}),
                                    .borderRadius = BorderRadius::circular(8)},
-       .child = Row({.mainAxisSize = MainAxisSize::min,
-                     .spacing = 3,
-                     .children = {Icon(kDirectionsCar, {.size = 10, .color = wx.secondaryText()}),
-                                  Text(DispatchTravelHelper::formatDriveLabel(minutes),
-                                       {.style = TextStyle{.color = wx.secondaryText(),
-                                                           .fontSize = 9},
-                                        .maxLines = 1})}})}));
+       .child = RichText(
+           TextSpan{.children = {{.text = std::string(kCarGlyph) + " ",
+                                  .style = TextStyle{.fontSize = 10,
+                                                     .fontFamily = kMaterialIconsFamily}},
+                                 {.text = DispatchTravelHelper::formatDriveLabel(minutes)}}},
+           {.style = TextStyle{.color = wx.secondaryText(), .fontSize = 9}, .maxLines = 1})}));
 }
+
+// The hour lines of a job area, one every 52 px.
+class HourLines : public CustomPainter {
+ public:
+  explicit HourLines(Color color) : color_(color) {}
+  void paint(Canvas& canvas, Size size) override {
+    for (double y = 0; y < size.height; y += kHour)
+      canvas.drawRect({0, y, size.width, 1}, {.color = color_});
+  }
+  bool shouldRepaint(const CustomPainter& old) const override {
+    auto* o = dynamic_cast<const HourLines*>(&old);
+    return !o || o->color_ != color_;
+  }
+
+ private:
+  Color color_;
+};
 
 struct ColumnInputs {
   DispatchTimelineColumn column;
@@ -114,11 +131,9 @@ class TechColumnState : public State<TechColumn> {
 
  private:
   std::vector<Widget> _children(const WexloomTheme& wx, double height) {
-    std::vector<Widget> children;
-    for (double y = 0; y < height; y += kHour)
-      children.push_back(Positioned(
-          {.left = 0, .top = y, .right = 0, .height = 1,
-           .child = Container({.color = wx.alternate().withOpacity(0.6)})}));
+    std::vector<Widget> children{PositionedFill(CustomPaint(
+        {.painter = std::make_shared<HourLines>(wx.alternate().withOpacity(0.6))}))};
+    (void)height;
     for (auto& w : _buildJobsWithTravel(widget().in->column.entries, wx, height))
       children.push_back(std::move(w));
     return children;
@@ -165,8 +180,7 @@ class TechColumnState : public State<TechColumn> {
     Widget block = Container({.padding = EdgeInsets::symmetric(6, 4),
                               .decoration = BoxDecoration{.color = fill,
                                                           .borderRadius = BorderRadius::circular(6)},
-                              .clipBehavior = Clip::hardEdge,
-                              .child = timeline::blockContent(e, 10)});
+                              .child = timeline::blockContent(e, 10, height - 8)});
     auto onTap = in.onJobTap;
     return Positioned(
         {.key = ValueKey("timeline-job-" + e.jobId),

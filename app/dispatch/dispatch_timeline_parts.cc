@@ -1,5 +1,6 @@
 #include "app/dispatch/dispatch_timeline_parts.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/widgets/basic.h"
@@ -90,17 +91,16 @@ Widget jobArea(JobArea a) {
        }});
 }
 
-Widget blockContent(const DispatchBoardEntry& entry, double fontSize) {
-  const TextStyle white{.color = Colors::white, .fontSize = fontSize};
-  return Column({.crossAxisAlignment = CrossAxisAlignment::start,
-                 .mainAxisSize = MainAxisSize::min,
-                 .children = {Text(intl::formatDate("jm", entry.scheduledAt.toLocal()),
-                                   {.style = white.merge(TextStyle{.fontWeight = 700}),
-                                    .maxLines = 1,
-                                    .overflow = TextOverflow::clip}),
-                              Text(entry.title, {.style = white,
-                                                 .maxLines = 2,
-                                                 .overflow = TextOverflow::ellipsis})}});
+Widget blockContent(const DispatchBoardEntry& entry, double fontSize, double height) {
+  // One paragraph: a block is drawn hundreds of times on a full board.
+  const int lines = std::clamp(static_cast<int>(height / (fontSize * 1.3)), 1, 3);
+  return RichText(
+      TextSpan{.children = {{.text = intl::formatDate("jm", entry.scheduledAt.toLocal()) + "\n",
+                             .style = TextStyle{.fontWeight = 700}},
+                            {.text = entry.title}}},
+      {.style = TextStyle{.color = Colors::white, .fontSize = fontSize},
+       .maxLines = lines,
+       .overflow = TextOverflow::ellipsis});
 }
 
 Widget draggableBlock(BlockDrag d) {

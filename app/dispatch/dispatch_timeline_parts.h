@@ -39,8 +39,9 @@ struct JobArea {
 };
 ui::Widget jobArea(JobArea a);
 
-// A block's two lines: the start ("9:00 AM", bold) and the title (two lines at most), in white.
-ui::Widget blockContent(const DispatchBoardEntry& entry, double fontSize);
+// A block's text in white: the start ("9:00 AM", bold), then the title in two lines at most.
+// As many lines as fit in `height` (three at most), so a short block needs no clip.
+ui::Widget blockContent(const DispatchBoardEntry& entry, double fontSize, double height);
 
 struct BlockDrag {
   ui::Widget block;  // the block as it shows

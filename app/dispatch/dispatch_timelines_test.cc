@@ -321,8 +321,8 @@ TEST(DispatchDayTimeline, BlocksSitOnTheHourScaleWithTheirHeights) {
   }
   const std::string nine = intl::formatDate("jm", at(9));
   EXPECT_EQ(nine.rfind("9:00", 0), 0u) << nine;
-  EXPECT_EQ(f.t.count(find::text(nine)), 2u) << "both 09:00 blocks show their start";
-  f.t.tap(find::text("Job short"));
+  EXPECT_EQ(f.t.count(find::textContaining(nine)), 2u) << "both 09:00 blocks show their start";
+  f.t.tap(find::textContaining("Job short"));
   EXPECT_EQ(f.taps, std::vector<std::string>{"short"});
   EXPECT_TRUE(f.moves.empty());
 }
@@ -362,7 +362,7 @@ TEST(DispatchDayTimeline, ADriveHintSitsInAGapWithRoomForIt) {
     const auto hint = find::byKey(ValueKey("timeline-hint-B"));
     ASSERT_EQ(f.t.exists(hint), c.hintTop.has_value());
     if (!c.hintTop) continue;
-    EXPECT_TRUE(f.t.exists(find::text("≈ 22 min drive")));
+    EXPECT_TRUE(f.t.exists(find::textContaining("≈ 22 min drive")));
     EXPECT_NEAR(f.rectOf(hint).top - f.areaOf("timeline-column-tech-1").top, *c.hintTop, 0.5);
   }
   TimelineFixture same;
@@ -499,11 +499,11 @@ TEST(DispatchWeekTimeline, DayHeadersCountJobsAndAbsencesAndFocusTheDay) {
   EXPECT_TRUE(f.t.exists(find::text("2 jobs · 1 off")));
   EXPECT_TRUE(f.t.exists(find::text("1 jobs")));
   EXPECT_EQ(f.t.count(find::text("0 jobs")), 5u);
-  EXPECT_FALSE(f.t.exists(find::text("Job out"))) << "outside the week: not shown";
+  EXPECT_FALSE(f.t.exists(find::textContaining("Job out"))) << "outside the week: not shown";
   f.t.tap(find::text("Thu"));
   ASSERT_EQ(f.dayTaps.size(), 1u);
   EXPECT_EQ(f.dayTaps[0], at(0, 0, 5));
-  f.t.tap(find::text("Job C"));
+  f.t.tap(find::textContaining("Job C"));
   EXPECT_EQ(f.taps, std::vector<std::string>{"C"});
 }
 

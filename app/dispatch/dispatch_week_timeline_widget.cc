@@ -117,8 +117,7 @@ class DayColumnState : public State<DayColumn> {
       Widget block = Container({.padding = EdgeInsets::symmetric(4, 2),
                                 .decoration = BoxDecoration{.color = fill,
                                                             .borderRadius = BorderRadius::circular(5)},
-                                .clipBehavior = Clip::hardEdge,
-                                .child = timeline::blockContent(e, 8)});
+                                .child = timeline::blockContent(e, 8, height - 4)});
       auto onTap = in.onJobTap;
       blocks.push_back(Positioned(
           {.key = ValueKey("week-job-" + e.jobId),

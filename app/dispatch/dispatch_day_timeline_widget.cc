@@ -125,7 +125,7 @@ class TechColumnState : public State<TechColumn> {
          .hoverOpacity = 0.06,
          .stackKey = area_,
          .onDrop = [this](const DispatchBoardEntry& e, Offset at) { _handleDrop(e, at); },
-         .children = [this, height](const WexloomTheme& wx) { return _children(wx, height); }});
+         .children = _children(wx, height)});
     return timeline::column(kColumnWidth, kColumnGap, std::move(header), std::move(area));
   }
 

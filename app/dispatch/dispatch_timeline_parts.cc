@@ -86,8 +86,7 @@ Widget jobArea(JobArea a) {
               .height = shared->height,
               .child = Stack({.key = shared->stackKey,
                               .fit = StackFit::expand,
-                              .children = shared->children ? shared->children(wx)
-                                                           : std::vector<Widget>{}})});
+                              .children = shared->children})});
        }});
 }
 

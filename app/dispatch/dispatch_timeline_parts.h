@@ -35,7 +35,8 @@ struct JobArea {
   double hoverOpacity = 0.06;
   ui::Key stackKey;  // of the stack the children are placed in
   std::function<void(const DispatchBoardEntry&, ui::Offset copyTopLeft)> onDrop;
-  std::function<std::vector<ui::Widget>(const WexloomTheme&)> children;
+  // Built once by the column: a hover redraws the border and fill around the same widgets.
+  std::vector<ui::Widget> children;
 };
 ui::Widget jobArea(JobArea a);
 

@@ -98,7 +98,7 @@ class DayColumnState : public State<DayColumn> {
         {.height = height,
          .hoverOpacity = 0.08,
          .onDrop = [this](const DispatchBoardEntry& e, Offset) { _dropOnDay(e); },
-         .children = [this, height](const WexloomTheme& wx) { return _blocks(wx, height); }});
+         .children = _blocks(wx, height)});
     return timeline::column(kDayWidth, kDayGap, std::move(header), std::move(area));
   }
 

@@ -37,9 +37,8 @@ bool hasName(const std::optional<std::string>& name) {
 }
 
 std::vector<DispatchBoardEntry> sortedByStart(std::vector<DispatchBoardEntry> entries) {
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return a.scheduledAt < b.scheduledAt;
-  });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return a.scheduledAt < b.scheduledAt; });
   return entries;
 }
 
@@ -105,13 +104,13 @@ class TechColumnState : public State<TechColumn> {
     const bool onLeave = in.leave.has_value();
     std::string label = col.label;
     if (onLeave) label += " · " + in.leave->shortBadge();
-    const Color headerFill = onLeave || col.unassigned ? wx.warning().withOpacity(0.16)
-                                                       : wx.primary().withOpacity(0.08);
+    const Color headerFill =
+        onLeave || col.unassigned ? wx.warning().withOpacity(0.16) : wx.primary().withOpacity(0.08);
     Widget header = Container(
         {.alignment = Alignments::center,
          .padding = EdgeInsets::symmetric(6, 0),
-         .decoration = BoxDecoration{.color = headerFill,
-                                     .borderRadius = BorderRadius::circular(6)},
+         .decoration =
+             BoxDecoration{.color = headerFill, .borderRadius = BorderRadius::circular(6)},
          .height = kHeaderHeight,
          .child = Text(label, {.style = wx.labelMedium().merge(TextStyle{
                                    .color = onLeave ? std::optional(wx.warning()) : std::nullopt,
@@ -131,9 +130,8 @@ class TechColumnState : public State<TechColumn> {
 
  private:
   std::vector<Widget> _children(const WexloomTheme& wx, double height) {
-    std::vector<Widget> children{PositionedFill(CustomPaint(
-        {.painter = std::make_shared<HourLines>(wx.alternate().withOpacity(0.6))}))};
-    (void)height;
+    std::vector<Widget> children{PositionedFill(
+        CustomPaint({.painter = std::make_shared<HourLines>(wx.alternate().withOpacity(0.6))}))};
     for (auto& w : _buildJobsWithTravel(widget().in->column.entries, wx, height))
       children.push_back(std::move(w));
     return children;
@@ -153,37 +151,40 @@ class TechColumnState : public State<TechColumn> {
               rawTop(prev, m) + DispatchTimelineLayout::heightForJob(prev.estimatedHours);
           const double top = rawTop(sorted[i], m);
           if (top > prevEnd + 4)
-            out.push_back(Positioned({.key = ValueKey("timeline-hint-" + sorted[i].jobId),
-                                      .left = 2,
-                                      .top = prevEnd + (top - prevEnd) / 2 - 8,
-                                      .right = 2,
-                                      .child = driveHint(wx, *minutes)}));
+            out.push_back(
+                Positioned({.key = ValueKey("timeline-hint-" + timeline::blockId(sorted[i], i)),
+                            .left = 2,
+                            .top = prevEnd + (top - prevEnd) / 2 - 8,
+                            .right = 2,
+                            .child = driveHint(wx, *minutes)}));
         }
       }
-      out.push_back(_block(sorted[i], wx, areaHeight));
+      out.push_back(_block(sorted[i], i, wx, areaHeight));
     }
     return out;
   }
 
-  Widget _block(const DispatchBoardEntry& e, const WexloomTheme& wx, double areaHeight) {
+  Widget _block(const DispatchBoardEntry& e, std::size_t index, const WexloomTheme& wx,
+                double areaHeight) {
     const auto& in = *widget().in;
     const double raw = rawTop(e, in.metrics);
     double top = std::clamp(raw, 0.0, std::max(0.0, areaHeight - kLowestTopAboveBottom));
     const double height = std::max(
-        kMinBlock, std::min(DispatchTimelineLayout::heightForJob(e.estimatedHours), areaHeight - raw));
+        kMinBlock,
+        std::min(DispatchTimelineLayout::heightForJob(e.estimatedHours), areaHeight - raw));
     // A job in the last half hour keeps its 28 px and ends at the bottom of the area.
     top = std::max(0.0, std::min(top, areaHeight - height));
-    Color fill = e.planningStatus == "at_risk" ? wx.error().withOpacity(0.85)
-                 : !e.technicianId                ? wx.warning().withOpacity(0.85)
+    Color fill = e.planningStatus == "at_risk"         ? wx.error().withOpacity(0.85)
+                 : !e.technicianId                     ? wx.warning().withOpacity(0.85)
                  : e.planningStatus == "waiting_parts" ? wx.warning().withOpacity(0.7)
                                                        : wx.primary().withOpacity(0.85);
-    Widget block = Container({.padding = EdgeInsets::symmetric(6, 4),
-                              .decoration = BoxDecoration{.color = fill,
-                                                          .borderRadius = BorderRadius::circular(6)},
-                              .child = timeline::blockContent(e, 10, height - 8)});
+    Widget block = Container(
+        {.padding = EdgeInsets::symmetric(6, 4),
+         .decoration = BoxDecoration{.color = fill, .borderRadius = BorderRadius::circular(6)},
+         .child = timeline::blockContent(e, 10, height - 8)});
     auto onTap = in.onJobTap;
     return Positioned(
-        {.key = ValueKey("timeline-job-" + e.jobId),
+        {.key = ValueKey("timeline-job-" + timeline::blockId(e, index)),
          .left = kBlockInset,
          .top = top,
          .right = kBlockInset,
@@ -210,8 +211,9 @@ class TechColumnState : public State<TechColumn> {
     if (!in.onJobMoved) co_return;
     const auto& col = in.column;
     try {
-      co_await in.onJobMoved(std::move(entry), start, col.unassigned ? std::nullopt : col.technicianId,
-                             col.label, col.unassigned);
+      co_await in.onJobMoved(std::move(entry), start,
+                             col.unassigned ? std::nullopt : col.technicianId, col.label,
+                             col.unassigned);
     } catch (...) {
       // The board tells the user; the view shows whatever it reloads.
       base::debugConsole("DispatchDayTimeline._handleDrop: " +
@@ -247,8 +249,8 @@ std::vector<DispatchTimelineColumn> DispatchDayTimelineWidget::columns(
     const auto id = row.getField<std::int64_t>("id");
     if (!id || find(*id)) continue;
     const auto name = row.getField<std::string>("full_name");
-    cols.push_back({.label = hasName(name) ? *name : "Technician " + std::to_string(*id),
-                    .technicianId = id});
+    cols.push_back(
+        {.label = hasName(name) ? *name : "Technician " + std::to_string(*id), .technicianId = id});
   }
   for (const auto& e : entries) {
     if (!e.technicianId) {
@@ -276,9 +278,10 @@ Widget DispatchDayTimelineWidget::build(BuildContext& context) const {
   std::vector<Widget> columns;
   for (auto& col : DispatchDayTimelineWidget::columns(props.day, props.entries, props.technicians,
                                                       props.leaveIndex)) {
-    const std::string key = col.unassigned ? std::string("unassigned")
-                                           : "tech-" + std::to_string(*col.technicianId);
-    auto leave = col.unassigned ? std::nullopt : props.leaveIndex.forTechOn(col.technicianId, props.day);
+    const std::string key =
+        col.unassigned ? std::string("unassigned") : "tech-" + std::to_string(*col.technicianId);
+    auto leave =
+        col.unassigned ? std::nullopt : props.leaveIndex.forTechOn(col.technicianId, props.day);
     col.entries = sortedByStart(std::move(col.entries));
     auto in = std::make_shared<const ColumnInputs>(ColumnInputs{.column = std::move(col),
                                                                 .day = props.day,
@@ -290,12 +293,13 @@ Widget DispatchDayTimelineWidget::build(BuildContext& context) const {
   }
   return Column(
       {.crossAxisAlignment = CrossAxisAlignment::stretch,
-       .children = {timeline::titleAndHint(
-                        wx, "Timeline · " + intl::formatDate("EEEE, MMM d", props.day.toLocal()),
-                        "Long-press and drag jobs to reschedule. Tap for details."),
-                    Expanded({.child = timeline::scrollArea(
-                                  timeline::hourGutter(wx, metrics, props.day, kHeaderHeight + 4, 10),
-                                  std::move(columns))})}});
+       .children = {
+           timeline::titleAndHint(
+               wx, "Timeline · " + intl::formatDate("EEEE, MMM d", props.day.toLocal()),
+               "Long-press and drag jobs to reschedule. Tap for details."),
+           Expanded({.child = timeline::scrollArea(
+                         timeline::hourGutter(wx, metrics, props.day, kHeaderHeight + 4, 10),
+                         std::move(columns))})}});
 }
 
 }  // namespace app

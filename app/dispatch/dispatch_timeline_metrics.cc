@@ -5,7 +5,8 @@
 
 namespace app {
 
-DispatchTimelineMetrics DispatchTimelineMetrics::covering(const std::vector<base::DateTime>& times) {
+DispatchTimelineMetrics DispatchTimelineMetrics::covering(
+    const std::vector<base::DateTime>& times) {
   int start = 5, end = 21;
   for (const auto& t : times) {
     const base::DateTime local = t.toLocal();
@@ -24,7 +25,8 @@ double DispatchTimelineMetrics::topForTime(const base::DateTime& time) const {
 
 base::DateTime DispatchTimelineMetrics::timeFromYOffset(const base::DateTime& day, double y) const {
   const base::DateTime date = day.toLocal();
-  if (!std::isfinite(y)) return base::DateTime::local(date.year(), date.month(), date.day(), startHour);
+  if (!std::isfinite(y))
+    return base::DateTime::local(date.year(), date.month(), date.day(), startHour);
   const double minutes = std::round(y / kHourHeight * 60);
   const double slots = std::round(minutes / 30);
   const int offset =

@@ -40,30 +40,32 @@ Widget hourGutter(const WexloomTheme& wx, const DispatchTimelineMetrics& metrics
                                                               .color = wx.secondaryText(),
                                                               .fontSize = fontSize})})})})}));
   }
-  return SizedBox({.width = 48,
-                   .child = Column({.mainAxisSize = MainAxisSize::min, .children = std::move(cells)})});
+  return SizedBox(
+      {.width = 48,
+       .child = Column({.mainAxisSize = MainAxisSize::min, .children = std::move(cells)})});
 }
 
 Widget scrollArea(Widget gutter, std::vector<Widget> columns) {
   return SingleChildScrollView(
       {.padding = EdgeInsets{.bottom = 16},
-       .child = Row({.crossAxisAlignment = CrossAxisAlignment::start,
-                     .children = {std::move(gutter),
-                                  Expanded({.child = SingleChildScrollView(
-                                                {.scrollDirection = Axis::horizontal,
-                                                 .padding = EdgeInsets{.left = 4, .right = 8},
-                                                 .child = Row({.crossAxisAlignment =
-                                                                   CrossAxisAlignment::start,
-                                                               .children = std::move(columns)})})})}})});
+       .child =
+           Row({.crossAxisAlignment = CrossAxisAlignment::start,
+                .children = {
+                    std::move(gutter),
+                    Expanded({.child = SingleChildScrollView(
+                                  {.scrollDirection = Axis::horizontal,
+                                   .padding = EdgeInsets{.left = 4, .right = 8},
+                                   .child = Row({.crossAxisAlignment = CrossAxisAlignment::start,
+                                                 .children = std::move(columns)})})})}})});
 }
 
 Widget column(double width, double gap, Widget header, Widget area) {
-  return Padding({.padding = EdgeInsets{.right = gap},
-                  .child = SizedBox({.width = width,
-                                     .child = Column({.mainAxisSize = MainAxisSize::min,
-                                                      .spacing = 4,
-                                                      .children = {std::move(header),
-                                                                   std::move(area)}})})});
+  return Padding(
+      {.padding = EdgeInsets{.right = gap},
+       .child = SizedBox({.width = width,
+                          .child = Column({.mainAxisSize = MainAxisSize::min,
+                                           .spacing = 4,
+                                           .children = {std::move(header), std::move(area)}})})});
 }
 
 Widget jobArea(JobArea a) {
@@ -90,6 +92,10 @@ Widget jobArea(JobArea a) {
        }});
 }
 
+std::string blockId(const DispatchBoardEntry& entry, std::size_t index) {
+  return entry.jobId.empty() ? "#" + std::to_string(index) : entry.jobId;
+}
+
 Widget blockContent(const DispatchBoardEntry& entry, double fontSize, double height) {
   // One paragraph: a block is drawn hundreds of times on a full board.
   const int lines = std::clamp(static_cast<int>(height / (fontSize * 1.3)), 1, 3);
@@ -103,10 +109,10 @@ Widget blockContent(const DispatchBoardEntry& entry, double fontSize, double hei
 }
 
 Widget draggableBlock(BlockDrag d) {
-  Widget copy = Opacity({.opacity = d.copyOpacity,
-                         .child = SizedBox({.width = d.copyWidth,
-                                            .height = d.copyHeight,
-                                            .child = d.copy ? d.copy : d.block})});
+  Widget copy = Opacity(
+      {.opacity = d.copyOpacity,
+       .child = SizedBox(
+           {.width = d.copyWidth, .height = d.copyHeight, .child = d.copy ? d.copy : d.block})});
   return LongPressDraggable(
       {.data = d.entry,
        .feedback = std::move(copy),

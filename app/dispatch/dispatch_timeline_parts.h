@@ -40,6 +40,10 @@ struct JobArea {
 };
 ui::Widget jobArea(JobArea a);
 
+// What a block is keyed by among its column's: the job id, or "#" and its place for a job
+// that has none yet.
+std::string blockId(const DispatchBoardEntry& entry, std::size_t index);
+
 // A block's text in white: the start ("9:00 AM", bold), then the title in two lines at most.
 // As many lines as fit in `height` (three at most), so a short block needs no clip.
 ui::Widget blockContent(const DispatchBoardEntry& entry, double fontSize, double height);
@@ -49,7 +53,7 @@ struct BlockDrag {
   ui::Widget copy;   // what is carried (the block when none)
   DispatchBoardEntry entry;
   double copyWidth = 0, copyHeight = 0;
-  double copyOpacity = 1;       // of the carried copy
+  double copyOpacity = 1;        // of the carried copy
   double leftBehindOpacity = 1;  // of the block while its copy is carried
   std::function<void()> onTap;
 };

@@ -50,17 +50,18 @@ class DispatchTimelinesBackendTest : public testing::DeviceBackendTest {
     return std::stoll(rows[0]["id"].get<std::string>());
   }
   std::int64_t technician(const std::string& name) {
-    return idOf(sql("insert into public.technicians (organization_id, full_name, is_active) "
-                    "values ($1, $2, true) returning id",
-                    {org_, name}));
+    return idOf(
+        sql("insert into public.technicians (organization_id, full_name, is_active) "
+            "values ($1, $2, true) returning id",
+            {org_, name}));
   }
   // A job on the backend and the device at `start`, with the technician when given.
   std::int64_t job(const std::string& jobId, DateTime start,
                    std::optional<std::int64_t> tech = std::nullopt) {
-    const std::int64_t id = idOf(sql(
-        "insert into public.jobs (organization_id, job_id, title, status) values ($1, $2, $3, "
-        "'Scheduled') returning id",
-        {org_, jobId, "Job " + jobId}));
+    const std::int64_t id = idOf(
+        sql("insert into public.jobs (organization_id, job_id, title, status) values ($1, $2, $3, "
+            "'Scheduled') returning id",
+            {org_, jobId, "Job " + jobId}));
     if (tech)
       sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
           "values ($1, $2, $3)",
@@ -85,8 +86,9 @@ class DispatchTimelinesBackendTest : public testing::DeviceBackendTest {
     return ids;
   }
   sqlite::Value localStart(const std::string& jobId) {
-    auto rows =
-        device_->db().rawQuery("SELECT scheduled_date FROM local_jobs WHERE job_Id = ?", {jobId}).get();
+    auto rows = device_->db()
+                    .rawQuery("SELECT scheduled_date FROM local_jobs WHERE job_Id = ?", {jobId})
+                    .get();
     return rows.empty() ? sqlite::Value() : rows.front()["scheduled_date"];
   }
   static sqlite::Value us(const DateTime& t) { return sqlite::Value(t.microsecondsSinceEpoch()); }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/dispatch/dispatch_day_timeline_widget.h"
-#include "app/dispatch/dispatch_timeline_testing.h"
 #include "app/dispatch/dispatch_timeline_metrics.h"
+#include "app/dispatch/dispatch_timeline_testing.h"
 #include "app/dispatch/dispatch_week_timeline_widget.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/testing/scoped_time_zone.h"
@@ -105,14 +105,15 @@ TEST(DispatchTimelineMetrics, TheRangeCoversEveryStartAndOnlyGrows) {
 TEST(DispatchTimelineMetrics, PixelsAndTheHalfHourTheyStandFor) {
   const DispatchTimelineMetrics m;  // 05:00 to 21:00
   EXPECT_EQ(m.topForTime(at(9, 45)), 247);
-  EXPECT_EQ(m.topForTime(DateTime::local(2025, 7, 9, 9, 45, 59)), 247) << "date and seconds ignored";
+  EXPECT_EQ(m.topForTime(DateTime::local(2025, 7, 9, 9, 45, 59)), 247)
+      << "date and seconds ignored";
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
     double y;
     int hour, minute;
-  } cases[] = {{0, 5, 0},     {13, 5, 30},  {100, 7, 0},  {85, 6, 30}, {5000, 20, 30},
-               {832, 20, 30}, {-40, 5, 0},  {nan, 5, 0},
-               {std::numeric_limits<double>::infinity(), 5, 0}};
+  } cases[] = {{0, 5, 0},   {13, 5, 30},    {100, 7, 0},
+               {85, 6, 30}, {5000, 20, 30}, {832, 20, 30},
+               {-40, 5, 0}, {nan, 5, 0},    {std::numeric_limits<double>::infinity(), 5, 0}};
   for (const auto& c : cases) {
     const DateTime t = m.timeFromYOffset(at(15, 10, 4), c.y);
     EXPECT_EQ(t, at(c.hour, c.minute, 4)) << "y = " << c.y << " gave " << t.toIso8601String();
@@ -306,10 +307,10 @@ TEST(DispatchDayTimeline, BlocksSitOnTheHourScaleWithTheirHeights) {
     const char* key;
     double top, height;
   } cases[] = {
-      {"timeline-job-long", 208, 416},    // 8 hours at most
-      {"timeline-job-short", 416, 28},    // 0.5 hours would be 26
-      {"timeline-job-late", 804, 28},     // the last quarter hour: 28 high, ending at the bottom
-      {"timeline-job-same", 208, 52},     // drawn over the other 09:00 job
+      {"timeline-job-long", 208, 416},  // 8 hours at most
+      {"timeline-job-short", 416, 28},  // 0.5 hours would be 26
+      {"timeline-job-late", 804, 28},   // the last quarter hour: 28 high, ending at the bottom
+      {"timeline-job-same", 208, 52},   // drawn over the other 09:00 job
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -393,9 +394,9 @@ TEST(DispatchDayTimeline, ALongPressDropSnapsToTheHalfHourOfTheColumnItLandsIn) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TimelineFixture f({1280, 2400});
-    f.showDay({job("A", at(9), 1, 1, "Sam Lee"), job("B", at(12), 1, 2, "Sam Lee"),
-               job("U", at(15))},
-              {{2, "Sam Lee"}, {1, "Sam Lee"}});
+    f.showDay(
+        {job("A", at(9), 1, 1, "Sam Lee"), job("B", at(12), 1, 2, "Sam Lee"), job("U", at(15))},
+        {{2, "Sam Lee"}, {1, "Sam Lee"}});
     const Rect area = f.areaOf(c.column);
     f.carry("timeline-job-A", {area.left + 4, area.top + c.y});
     ASSERT_EQ(f.moves.size(), 1u);
@@ -414,16 +415,16 @@ TEST(DispatchDayTimeline, WhileCarriedTheBlockFadesAndTheTargetLightsUp) {
   const Rect block = f.rectOf(find::byKey(ValueKey("timeline-job-A")));
   const Rect other = f.areaOf("timeline-column-tech-2");
   const auto blockFinder = find::byKey(ValueKey("timeline-job-A"));
-  f.t.sendPointer(blockFinder, {.type = PointerEventType::down,
-                                .position = {block.left + 10, block.top + 10}});
+  f.t.sendPointer(blockFinder,
+                  {.type = PointerEventType::down, .position = {block.left + 10, block.top + 10}});
   f.t.pump(600ms);
-  f.t.sendPointer(blockFinder, {.type = PointerEventType::move,
-                                .position = {other.left + 20, other.top + 300}});
+  f.t.sendPointer(blockFinder,
+                  {.type = PointerEventType::move, .position = {other.left + 20, other.top + 300}});
   f.t.pump();
   const auto opacities = f.t.findAll(find::descendant(blockFinder, find::byKind("Opacity")));
   ASSERT_FALSE(opacities.empty());
-  EXPECT_NEAR(static_cast<RenderElement*>(opacities.front())->propsAs<OpacityProps>()->opacity, 0.25,
-              1e-9);
+  EXPECT_NEAR(static_cast<RenderElement*>(opacities.front())->propsAs<OpacityProps>()->opacity,
+              0.25, 1e-9);
   const auto border = f.t.findAll(
       find::descendant(find::byKey(ValueKey("timeline-column-tech-2")), find::byKind("Container")));
   bool lit = false;
@@ -433,17 +434,24 @@ TEST(DispatchDayTimeline, WhileCarriedTheBlockFadesAndTheTargetLightsUp) {
         p->decoration->border->top->width == 2)
       lit = true;
   EXPECT_TRUE(lit) << "the column under the copy has the 2-wide border";
-  f.t.sendPointer(blockFinder, {.type = PointerEventType::up,
-                                .position = {other.left + 20, other.top + 300}});
+  f.t.sendPointer(blockFinder,
+                  {.type = PointerEventType::up, .position = {other.left + 20, other.top + 300}});
   f.t.pumpAndSettle();
   ASSERT_EQ(f.moves.size(), 1u);
   EXPECT_EQ(f.moves[0].tech, 2);
   EXPECT_EQ(f.moves[0].label, "Bo");
 }
 
-TEST(DispatchDayTimeline, AnEntryWithoutATechnicianNameBreaksNothing) {
+TEST(DispatchDayTimeline, EntriesWithoutATechnicianNameOrAJobIdBreakNothing) {
   TimelineFixture f;
-  f.showDay({job("X", at(9), std::nullopt, 9), job("A", at(10), 1, 1, "Ana")}, {{1, "Ana"}});
+  // Jobs only on the device may have no job id yet: two of them share a column.
+  f.showDay({job("X", at(9), std::nullopt, 9), job("A", at(10), 1, 1, "Ana"),
+             job("", at(12), 1, 1, "Ana"), job("", at(14), 1, 1, "Ana")},
+            {{1, "Ana"}});
+  EXPECT_TRUE(f.t.exists(find::textContaining("Job ")));
+  EXPECT_EQ(f.t.count(find::byKey(ValueKey("timeline-job-#1"))) +
+                f.t.count(find::byKey(ValueKey("timeline-job-#2"))),
+            2u);
   EXPECT_TRUE(f.t.exists(find::text("Technician 9")));
   const Rect area = f.areaOf("timeline-column-tech-9");
   f.carry("timeline-job-A", {area.left + 4, area.top + 100});
@@ -463,7 +471,8 @@ TEST(DispatchWeekTimeline, TheWeekRunsMondayToSundayByCalendarDate) {
   } cases[] = {
       {"a Sunday", DateTime::local(2026, 3, 8, 18), DateTime::local(2026, 3, 2)},
       {"a Monday", DateTime::local(2026, 3, 2, 7), DateTime::local(2026, 3, 2)},
-      {"a Wednesday across a month", DateTime::local(2026, 4, 1, 23, 30), DateTime::local(2026, 3, 30)},
+      {"a Wednesday across a month", DateTime::local(2026, 4, 1, 23, 30),
+       DateTime::local(2026, 3, 30)},
   };
   for (const auto& c : cases)
     EXPECT_EQ(DispatchWeekTimelineWidget::weekStart(c.day), c.monday) << c.name;
@@ -489,8 +498,8 @@ TEST(DispatchWeekTimeline, DayHeadersCountJobsAndAbsencesAndFocusTheDay) {
   TimelineFixture f;
   const DateTime tue = at(0, 0, 3);
   f.showWeek(at(10, 0, 4),
-             {job("A", at(9, 0, 3), 1, 1, "Ana"), job("B", at(8, 0, 3)), job("C", at(9, 0, 5), 1, 1),
-              job("out", at(9, 0, 12), 1, 1)},
+             {job("A", at(9, 0, 3), 1, 1, "Ana"), job("B", at(8, 0, 3)),
+              job("C", at(9, 0, 5), 1, 1), job("out", at(9, 0, 12), 1, 1)},
              {leave(2, "Bo", "sick", tue)});
   EXPECT_TRUE(f.t.exists(find::text("Week · Mar 2 – Mar 8, 2026")));
   EXPECT_TRUE(
@@ -509,8 +518,8 @@ TEST(DispatchWeekTimeline, DayHeadersCountJobsAndAbsencesAndFocusTheDay) {
 
 TEST(DispatchWeekTimeline, BlocksAreClampedToTheirRange) {
   TimelineFixture f;
-  f.showWeek(kDay, {job("four", at(9), 4, 1), job("one", at(12), 1, 1), job("quarter", at(14), 0.25, 1),
-                    job("late", at(20, 45), 1, 1)});
+  f.showWeek(kDay, {job("four", at(9), 4, 1), job("one", at(12), 1, 1),
+                    job("quarter", at(14), 0.25, 1), job("late", at(20, 45), 1, 1)});
   const Rect area = f.areaOf("week-column-0");
   const struct {
     const char* key;

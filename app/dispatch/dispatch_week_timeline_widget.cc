@@ -63,7 +63,7 @@ class DayColumnState : public State<DayColumn> {
   Widget build(BuildContext& context) override {
     const auto& wx = WexloomTheme::of(context);
     const auto& in = *widget().in;
-    const Color fill = in.focused ? wx.primary().withOpacity(0.15)
+    const Color fill = in.focused                                 ? wx.primary().withOpacity(0.15)
                        : sameDate(in.date, base::DateTime::now()) ? wx.success().withOpacity(0.1)
                                                                   : wx.alternate().withOpacity(0.3);
     std::string count = std::to_string(in.entries.size()) + " jobs";
@@ -73,9 +73,10 @@ class DayColumnState : public State<DayColumn> {
     const auto date = in.date;
     Widget header = InkWell(
         {.key = ValueKey("week-day-" + intl::formatDate("yyyy-MM-dd", date)),
-         .onTap = [onDayTap, date] {
-           if (onDayTap) onDayTap(date);
-         },
+         .onTap =
+             [onDayTap, date] {
+               if (onDayTap) onDayTap(date);
+             },
          .borderRadius = BorderRadius::circular(6),
          .child = Container(
              {.alignment = Alignments::center,
@@ -94,11 +95,11 @@ class DayColumnState : public State<DayColumn> {
                                     .overflow = TextOverflow::ellipsis}),
                    }})})});
     const double height = in.metrics.totalHeight();
-    Widget area = timeline::jobArea(
-        {.height = height,
-         .hoverOpacity = 0.08,
-         .onDrop = [this](const DispatchBoardEntry& e, Offset) { _dropOnDay(e); },
-         .children = _blocks(wx, height)});
+    Widget area =
+        timeline::jobArea({.height = height,
+                           .hoverOpacity = 0.08,
+                           .onDrop = [this](const DispatchBoardEntry& e, Offset) { _dropOnDay(e); },
+                           .children = _blocks(wx, height)});
     return timeline::column(kDayWidth, kDayGap, std::move(header), std::move(area));
   }
 
@@ -106,31 +107,33 @@ class DayColumnState : public State<DayColumn> {
   std::vector<Widget> _blocks(const WexloomTheme& wx, double areaHeight) {
     const auto& in = *widget().in;
     std::vector<Widget> blocks;
-    for (const auto& e : in.entries) {
+    for (std::size_t i = 0; i < in.entries.size(); ++i) {
+      const auto& e = in.entries[i];
       const double top = std::clamp(in.metrics.topForTime(e.scheduledAt), 0.0,
                                     std::max(0.0, areaHeight - kWeekMinBlock));
-      const double height =
-          std::clamp(DispatchTimelineLayout::heightForJob(e.estimatedHours), kWeekMinBlock, kWeekMaxBlock);
+      const double height = std::clamp(DispatchTimelineLayout::heightForJob(e.estimatedHours),
+                                       kWeekMinBlock, kWeekMaxBlock);
       const Color fill = e.planningStatus == "at_risk" ? wx.error().withOpacity(0.8)
                          : !e.technicianId             ? wx.warning().withOpacity(0.8)
                                                        : wx.primary().withOpacity(0.8);
-      Widget block = Container({.padding = EdgeInsets::symmetric(4, 2),
-                                .decoration = BoxDecoration{.color = fill,
-                                                            .borderRadius = BorderRadius::circular(5)},
-                                .child = timeline::blockContent(e, 8, height - 4)});
+      Widget block = Container(
+          {.padding = EdgeInsets::symmetric(4, 2),
+           .decoration = BoxDecoration{.color = fill, .borderRadius = BorderRadius::circular(5)},
+           .child = timeline::blockContent(e, 8, height - 4)});
       auto onTap = in.onJobTap;
       blocks.push_back(Positioned(
-          {.key = ValueKey("week-job-" + e.jobId),
+          {.key = ValueKey("week-job-" + timeline::blockId(e, i)),
            .left = kWeekBlockInset,
            .top = top,
            .right = kWeekBlockInset,
            .height = height,
            .child = timeline::draggableBlock(
                {.block = block,
-                .copy = Container({.decoration = BoxDecoration{
-                                       .borderRadius = BorderRadius::circular(5),
-                                       .boxShadow = {BoxShadow{.offset = {0, 3}, .blurRadius = 8}}},
-                                   .child = block}),
+                .copy = Container(
+                    {.decoration = BoxDecoration{.borderRadius = BorderRadius::circular(5),
+                                                 .boxShadow = {BoxShadow{.offset = {0, 3},
+                                                                         .blurRadius = 8}}},
+                     .child = block}),
                 .entry = e,
                 .copyWidth = 86,
                 .copyHeight = height,
@@ -220,14 +223,15 @@ Widget DispatchWeekTimelineWidget::build(BuildContext& context) const {
   const auto sunday = plusDays(start, 6);
   return Column(
       {.crossAxisAlignment = CrossAxisAlignment::stretch,
-       .children = {timeline::titleAndHint(wx,
-                                           "Week · " + intl::formatDate("MMM d", start) + " – " +
-                                               intl::formatDate("MMM d, y", sunday),
-                                           "Long-press a job and drop it on another day to "
-                                           "reschedule. Tap a day header to focus that day."),
-                    Expanded({.child = timeline::scrollArea(
-                                  timeline::hourGutter(wx, metrics, props.day, kDayHeaderHeight + 4, 9),
-                                  std::move(columns))})}});
+       .children = {
+           timeline::titleAndHint(wx,
+                                  "Week · " + intl::formatDate("MMM d", start) + " – " +
+                                      intl::formatDate("MMM d, y", sunday),
+                                  "Long-press a job and drop it on another day to "
+                                  "reschedule. Tap a day header to focus that day."),
+           Expanded({.child = timeline::scrollArea(
+                         timeline::hourGutter(wx, metrics, props.day, kDayHeaderHeight + 4, 9),
+                         std::move(columns))})}});
 }
 
 }  // namespace app

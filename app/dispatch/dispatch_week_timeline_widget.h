@@ -28,8 +28,7 @@ class DispatchWeekTimelineWidget : public ui::StatelessWidget {
     std::function<void(base::DateTime day)> onDayTap;
     DispatchMoveCallback onJobMoved;
   };
-  explicit DispatchWeekTimelineWidget(Props p)
-      : ui::StatelessWidget(p.key), props(std::move(p)) {}
+  explicit DispatchWeekTimelineWidget(Props p) : ui::StatelessWidget(p.key), props(std::move(p)) {}
   Props props;
 
   // Local midnight of the Monday of the day's week.

@@ -64,15 +64,13 @@ Widget themed(Widget body) {
 }
 
 Widget timelineScreen() {
-  return themed(make<app::DispatchDayTimelineWidget>(
-      app::DispatchDayTimelineWidget::Props{.day = kDay,
-                                            .entries = entries(),
-                                            .technicians = roster(),
-                                            .onJobTap = [](const app::DispatchBoardEntry&) {},
-                                            .onJobMoved =
-                                                [](app::DispatchBoardEntry, DateTime,
-                                                   std::optional<std::int64_t>, std::string,
-                                                   bool) { return base::readyFuture(); }}));
+  return themed(make<app::DispatchDayTimelineWidget>(app::DispatchDayTimelineWidget::Props{
+      .day = kDay,
+      .entries = entries(),
+      .technicians = roster(),
+      .onJobTap = [](const app::DispatchBoardEntry&) {},
+      .onJobMoved = [](app::DispatchBoardEntry, DateTime, std::optional<std::int64_t>, std::string,
+                       bool) { return base::readyFuture(); }}));
 }
 
 // The same blocks, where the timeline puts them, as coloured boxes of two lines of text.
@@ -86,21 +84,22 @@ Widget plainScreen() {
            .top = j * 52.0,
            .right = 4,
            .height = 28,
-           .child = Container({.color = Color(0xd94b986c),
-                               .child = Text("5:00 AM\nService call " + std::to_string(t * 100 + j),
-                                             {.style = TextStyle{.color = Colors::white,
-                                                                 .fontSize = 10},
-                                              .maxLines = 3})})}));
-    columns.push_back(Padding(
-        {.padding = EdgeInsets{.right = 10},
-         .child = SizedBox({.width = 132,
-                            .height = 36 + 4 + 832,
-                            .child = Stack({.children = std::move(blocks)})})}));
+           .child =
+               Container({.color = Color(0xd94b986c),
+                          .child = Text("5:00 AM\nService call " + std::to_string(t * 100 + j),
+                                        {.style = TextStyle{.color = Colors::white, .fontSize = 10},
+                                         .maxLines = 3})})}));
+    columns.push_back(
+        Padding({.padding = EdgeInsets{.right = 10},
+                 .child = SizedBox({.width = 132,
+                                    .height = 36 + 4 + 832,
+                                    .child = Stack({.children = std::move(blocks)})})}));
   }
   return themed(SingleChildScrollView(
-      {.child = SingleChildScrollView({.scrollDirection = Axis::horizontal,
-                                       .child = Row({.crossAxisAlignment = CrossAxisAlignment::start,
-                                                     .children = std::move(columns)})})}));
+      {.child =
+           SingleChildScrollView({.scrollDirection = Axis::horizontal,
+                                  .child = Row({.crossAxisAlignment = CrossAxisAlignment::start,
+                                                .children = std::move(columns)})})}));
 }
 
 struct Surface {
@@ -144,13 +143,17 @@ void firstFrame(benchmark::State& state, Widget (*screen)()) {
   state.counters["paint_ms"] = painted / frames;
 }
 
-void BM_DayTimelineFirstFrame(benchmark::State& state) { firstFrame(state, timelineScreen); }
+void BM_DayTimelineFirstFrame(benchmark::State& state) {
+  firstFrame(state, timelineScreen);
+}
 BENCHMARK(BM_DayTimelineFirstFrame)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-void BM_PlainTextBoxesFirstFrame(benchmark::State& state) { firstFrame(state, plainScreen); }
+void BM_PlainTextBoxesFirstFrame(benchmark::State& state) {
+  firstFrame(state, plainScreen);
+}
 BENCHMARK(BM_PlainTextBoxesFirstFrame)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
@@ -191,15 +194,14 @@ BENCHMARK(BM_DayTimelineDragHoverFrame)
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport(
-      {{.subject = "BM_DayTimelineFirstFrame",
-        .baseline = "BM_PlainTextBoxesFirstFrame",
-        .goal = 1.5,
-        .median = true,
-        .note = "medians of 5 runs"},
-       {.subject = "BM_DayTimelineDragHoverFrame",
-        .baseline = "BM_DayTimelineFirstFrame",
-        .goal = 0.2,
-        .median = true,
-        .note = "medians of 5 runs"}});
+  return bench::runAndReport({{.subject = "BM_DayTimelineFirstFrame",
+                               .baseline = "BM_PlainTextBoxesFirstFrame",
+                               .goal = 1.5,
+                               .median = true,
+                               .note = "medians of 5 runs"},
+                              {.subject = "BM_DayTimelineDragHoverFrame",
+                               .baseline = "BM_DayTimelineFirstFrame",
+                               .goal = 0.2,
+                               .median = true,
+                               .note = "medians of 5 runs"}});
 }

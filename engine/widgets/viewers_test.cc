@@ -10,10 +10,10 @@
 #include "base/change_notifier.h"
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
-#include "engine/layout/frame_layout.h"
 #include "engine/widgets/named_tabs.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
@@ -153,28 +153,26 @@ struct TwoWayScrollFixture {
   TwoWayScrollFixture() {
     std::vector<Widget> columns;
     for (int i = 0; i < 10; ++i)
-      columns.push_back(SizedBox(
-          {.width = 100, .height = 1000, .child = Text("col " + std::to_string(i))}));
-    t.pumpWidget(App({.home = SingleChildScrollView(
-                          {.controller = down,
-                           .child = Column(
-                               {.children = {
-                                    Row({.crossAxisAlignment = CrossAxisAlignment::start,
-                                         .children = {SizedBox({.width = 48,
-                                                                .height = 1000,
-                                                                .child = Text("gutter")}),
-                                                      Expanded({.child = SingleChildScrollView(
-                                                                    {.scrollDirection =
-                                                                         Axis::horizontal,
-                                                                     .controller = across,
-                                                                     .child = Row({.children = std::move(
-                                                                                       columns)})})})}}),
-                                    SizedBox({.height = 100,
-                                              .child = SingleChildScrollView(
-                                                  {.controller = fits,
-                                                   .child = SizedBox({.height = 40,
-                                                                      .child = Text("short")})})}),
-                                }})})}));
+      columns.push_back(
+          SizedBox({.width = 100, .height = 1000, .child = Text("col " + std::to_string(i))}));
+    t.pumpWidget(App(
+        {.home = SingleChildScrollView(
+             {.controller = down,
+              .child = Column(
+                  {.children = {
+                       Row({.crossAxisAlignment = CrossAxisAlignment::start,
+                            .children =
+                                {SizedBox({.width = 48, .height = 1000, .child = Text("gutter")}),
+                                 Expanded(
+                                     {.child = SingleChildScrollView(
+                                          {.scrollDirection = Axis::horizontal,
+                                           .controller = across,
+                                           .child = Row({.children = std::move(columns)})})})}}),
+                       SizedBox({.height = 100,
+                                 .child = SingleChildScrollView(
+                                     {.controller = fits,
+                                      .child = SizedBox({.height = 40, .child = Text("short")})})}),
+                   }})})}));
   }
   WidgetTester t{{.size = {400, 300}}};
   std::shared_ptr<ScrollController> down = ScrollController::create(),

@@ -19,8 +19,8 @@ class DispatchTravelHelper {
   static std::optional<int> driveMinutesBetween(const DispatchBoardEntry& a,
                                                 const DispatchBoardEntry& b);
   // A routing answer when one is had, else the estimate.
-  static base::Future<int> driveMinutesBetweenAsync(double startLat, double startLng,
-                                                    double endLat, double endLng);
+  static base::Future<int> driveMinutesBetweenAsync(double startLat, double startLng, double endLat,
+                                                    double endLng);
   // "≈ 22 min drive"; empty for no minutes.
   static std::string formatDriveLabel(int minutes);
 

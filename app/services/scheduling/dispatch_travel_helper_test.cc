@@ -22,8 +22,16 @@ TEST(DispatchTravelHelper, MinutesFromKilometres) {
   const struct {
     double km;
     int minutes;
-  } cases[] = {{0, 0},   {0.05, 0},  {0.06, 1},   {1, 2},     {10, 18},
-               {12, 22}, {100, 180}, {100.5, 180}, {500, 180}, {-3, 0},
+  } cases[] = {{0, 0},
+               {0.05, 0},
+               {0.06, 1},
+               {1, 2},
+               {10, 18},
+               {12, 22},
+               {100, 180},
+               {100.5, 180},
+               {500, 180},
+               {-3, 0},
                {std::numeric_limits<double>::quiet_NaN(), 0},
                {std::numeric_limits<double>::infinity(), 180}};
   for (const auto& c : cases)
@@ -45,9 +53,8 @@ TEST(DispatchTravelHelper, BetweenEntriesNeedsBothCoordinatesOfBoth) {
 
 TEST(DispatchTravelHelper, TheAsyncFormFallsBackToTheEstimate) {
   const DispatchBoardEntry a = northBy(0), b = northBy(10);
-  auto minutes =
-      DispatchTravelHelper::driveMinutesBetweenAsync(*a.latitude, *a.longitude, *b.latitude,
-                                                     *b.longitude);
+  auto minutes = DispatchTravelHelper::driveMinutesBetweenAsync(*a.latitude, *a.longitude,
+                                                                *b.latitude, *b.longitude);
   ASSERT_TRUE(minutes.isReady()) << "no routing service to wait for";
   EXPECT_EQ(minutes.get(), 18);
 }

@@ -1,5 +1,6 @@
 // What the policy editor saves from what its fields hold: numbers read as a person types them,
-// the columns each method keeps or empties, and the year ranges of a years-of-service kind.
+// the columns each method keeps or empties, and the year ranges of a years-of-service kind; the
+// rules screen's line per kind; the keys and refusals of a kind being added.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/schedule/pto_add_leave_sheet.h"
 #include "app/schedule/pto_policy_editor.h"
+#include "app/schedule/schedule_rules_screen.h"
 
 namespace app {
 namespace {
@@ -287,6 +290,87 @@ TEST(PtoPolicyEditorTest, ARangePreviewsOnlyWhenItCanEarn) {
     SCOPED_TRACE(c.range.minYears + "/" + c.range.earned + "/" + c.range.per);
     EXPECT_EQ(c.range.preview("vacation").has_value(), c.previews);
   }
+}
+
+TEST(PtoRuleSummaryTest, OneLinePerKind) {
+  const auto with = [](std::function<void(PtoPolicy&)> edit) {
+    PtoPolicy p = stored();
+    p.isActive = true;
+    edit(p);
+    return p;
+  };
+  const struct {
+    const char* name;
+    PtoPolicy policy;
+    const char* summary;
+  } cases[] = {
+      {"a new kind with the photo on and the bank off", with([](PtoPolicy& p) {
+         p.requiresProof = true;
+         p.tracksBalance = false;
+       }),
+       "No automatic accrual. Keep the balance. Does not use the hour bank. Photo required. Needs "
+       "approval."},
+      {"hidden, no bank whatever the cap rule", with([](PtoPolicy& p) {
+         p.isActive = false;
+         p.tracksBalance = false;
+         p.excessAction = "payout";
+         p.requiresApproval = false;
+       }),
+       "Hidden from requests. No automatic accrual. Keep the balance. Does not use the hour bank. "
+       "No approval."},
+      {"payout past the cap", with([](PtoPolicy& p) {
+         p.excessAction = "payout";
+         p.accrualMethod = "per_month";
+         p.hoursPerPeriod = 6.67;
+         p.yearEndAction = "rollover";
+         p.carryoverHours = 40;
+       }),
+       "6.7 hours each month. Roll over 40 hours. Hours past the cap are paid. Needs approval."},
+      {"any other cap rule stops", with([](PtoPolicy& p) { p.excessAction = "bank"; }),
+       "No automatic accrual. Keep the balance. Stops at the cap. Needs approval."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ptoRuleSummary(c.policy), c.summary);
+  }
+}
+
+TEST(PtoAddLeaveTest, KeysAndRefusals) {
+  PtoPolicy jury = stored();
+  jury.leaveType = "jury";
+  PtoPolicy personal = stored();
+  personal.leaveType = "personal";
+  const std::vector<PtoPolicy> existing = {stored(), personal};
+  const struct {
+    const char* typed;
+    std::optional<std::string> preset;
+    const char* leaveType;
+    const char* refusal;
+  } cases[] = {
+      {"Jury duty", "jury", "jury", nullptr},
+      {"  Jury duty! ", std::nullopt, "jury_duty", nullptr},  // typing let go of the chip
+      {"2nd shift leave", std::nullopt, "leave_2nd_shift_leave", nullptr},
+      {"!?#", std::nullopt, "", "Name this kind of time off."},
+      {"   ", std::nullopt, "", "Name this kind of time off."},
+      {"", "jury", "jury", "Name this kind of time off."},
+      {"Vacation", std::nullopt, "vacation", "That kind is already on the list."},
+      {"Personal", "personal", "personal", "That kind is already on the list."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const PtoNewKind kind = ptoNewKind(c.typed, c.preset, existing);
+    EXPECT_EQ(kind.leaveType, c.leaveType);
+    EXPECT_EQ(kind.refusal, c.refusal ? std::optional<std::string>(c.refusal) : std::nullopt);
+  }
+  const auto offered = ptoOfferedPresets({stored(), jury});
+  std::vector<std::string> keys;
+  for (const auto& p : offered) keys.push_back(p.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"paternity", "bereavement", "personal"}));
+
+  EXPECT_EQ(ptoAddKindFailure("duplicate key value violates unique constraint"),
+            "That kind is already on the list.");
+  EXPECT_EQ(ptoAddKindFailure("conflict (23505)"), "That kind is already on the list.");
+  EXPECT_EQ(ptoAddKindFailure("Not in an organization"), "Not in an organization");
 }
 
 }  // namespace

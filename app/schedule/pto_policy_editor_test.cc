@@ -328,6 +328,12 @@ TEST(PtoRuleSummaryTest, OneLinePerKind) {
        "6.7 hours each month. Roll over 40 hours. Hours past the cap are paid. Needs approval."},
       {"any other cap rule stops", with([](PtoPolicy& p) { p.excessAction = "bank"; }),
        "No automatic accrual. Keep the balance. Stops at the cap. Needs approval."},
+      {"a sentence of a label ends once", with([](PtoPolicy& p) {
+         p.accrualMethod = "yearly_weeks";
+         p.yearlyWeeks = 2;
+       }),
+       "2 weeks is 80 hours a year, about 6.7 hours each month. Keep the balance. Stops at the "
+       "cap. Needs approval."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

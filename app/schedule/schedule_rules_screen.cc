@@ -24,10 +24,18 @@
 
 namespace app {
 
+namespace {
+// The band and weeks labels are sentences already: one full stop, not two.
+std::string sentence(std::string label) {
+  if (!label.empty() && label.back() == '.') label.pop_back();
+  return label + ". ";
+}
+}  // namespace
+
 std::string ptoRuleSummary(const PtoPolicy& p) {
   std::string s = p.isActive ? "" : "Hidden from requests. ";
-  s += p.accrualLabel() + ". ";
-  s += p.yearEndLabel() + ". ";
+  s += sentence(p.accrualLabel());
+  s += sentence(p.yearEndLabel());
   if (!p.tracksBalance)
     s += "Does not use the hour bank";
   else
@@ -138,21 +146,22 @@ class ScheduleRulesState : public State<ScheduleRulesScreen> {
     }
   }
 
-  // True when saved; a refusal is shown and the list keeps its state.
+  // None when saved, else the refusal's sentence; the list keeps its state either way.
   Task<std::optional<std::string>> _save(PtoPolicy policy) {
     try {
       co_await PtoService::savePolicy(co_await _ctx(), std::move(policy));
       co_return std::nullopt;
     } catch (...) {
-      const std::string text = ptoErrorMessage(std::current_exception());
-      if (mounted()) _snack(text);
-      co_return text;
+      co_return ptoErrorMessage(std::current_exception());
     }
   }
 
   Task<> _setActive(PtoPolicy policy, bool on) {
     const auto refused = co_await _save(policy.copyWith(on));
-    if (!refused && mounted()) co_await _load();
+    if (refused)
+      _snack(*refused);
+    else
+      co_await _load();
   }
 
   Task<> _edit(PtoPolicy policy) {
@@ -163,7 +172,8 @@ class ScheduleRulesState : public State<ScheduleRulesScreen> {
       error = co_await _save(*edited);
       if (!mounted()) co_return;
       if (!error) break;
-      // A refused save opens the sheet again on what was typed, so nothing is lost.
+      // A refused save opens the sheet again on what was typed, the refusal in it (a snack bar
+      // would lie over its button).
       policy = *edited;
     }
     co_await _load();

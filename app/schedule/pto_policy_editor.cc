@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/services/time_off/pto_math.h"
-#include "app/utils/unicode_text.h"
+#include "app/services/sync/sync_context.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/navigator.h"
@@ -23,12 +23,6 @@
 namespace app {
 
 namespace {
-
-std::string trimmedCopy(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 template <typename T>
 std::optional<T> readWhole(const std::string& s) {
@@ -52,12 +46,12 @@ const char* const kMonths[] = {"January", "February", "March",     "April",   "M
 }  // namespace
 
 std::optional<double> ptoReadAmount(const std::string& text) {
-  std::string s = trimmedCopy(text);
+  std::string s = trimmed(text);
   std::erase(s, ',');
   return readWhole<double>(s);
 }
 
-std::optional<int> ptoReadWhole(const std::string& text) { return readWhole<int>(trimmedCopy(text)); }
+std::optional<int> ptoReadWhole(const std::string& text) { return readWhole<int>(trimmed(text)); }
 
 PtoBandText PtoBandText::example() { return {"1", "3", "0.25", "40", true}; }
 
@@ -75,7 +69,7 @@ std::optional<PtoServiceBand> PtoBandText::preview(const std::string& leaveType)
   band.leaveType = leaveType;
   band.minYears = *from;
   // Blank or unreadable: "and after".
-  band.maxYears = trimmedCopy(maxYears).empty() ? std::nullopt : ptoReadWhole(maxYears);
+  band.maxYears = trimmed(maxYears).empty() ? std::nullopt : ptoReadWhole(maxYears);
   band.hoursEarned = *e;
   band.perHoursWorked = *p;
   return band;

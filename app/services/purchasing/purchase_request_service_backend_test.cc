@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/online_lookup/vendor_quote_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -163,6 +164,25 @@ TEST_F(PurchaseRequestServiceBackendTest, OneListPerSupplierAndANewOneAfterAppro
   EXPECT_EQ(items(plain).size(), 1u);
 }
 
+TEST_F(PurchaseRequestServiceBackendTest, AVendorIsRememberedByPartNumberInAnyCaseOnly) {
+  const std::int64_t supplier = newSupplier("Harbor");
+  const std::int64_t part = newPart("HB_10%");
+  newPart("HBX10-other");
+  auto& quotes = VendorQuoteService::instance();
+  EXPECT_EQ(wait(quotes.partIdForNumber(" hb_10% ")), part);
+  // The number's own "_" and "%" match only themselves, and "*" is no wildcard either.
+  EXPECT_EQ(wait(quotes.partIdForNumber("HBX10%")), std::nullopt);
+  EXPECT_EQ(wait(quotes.partIdForNumber("%")), std::nullopt);
+  EXPECT_EQ(wait(quotes.partIdForNumber("HB*10%")), std::nullopt);
+  EXPECT_TRUE(wait(quotes.remember(std::nullopt, "hb_10%", supplier, m("12.5"))));
+  EXPECT_FALSE(wait(quotes.remember(part, std::nullopt, supplier, m("0"))));
+  EXPECT_FALSE(wait(quotes.remember(std::nullopt, "missing", supplier, m("3"))));
+  EXPECT_EQ(value("select count(*)::text from public.part_suppliers where part_id = $1 and "
+                  "preferred",
+                  {std::to_string(part)}),
+            "1");
+}
+
 TEST_F(PurchaseRequestServiceBackendTest, TheListCarriesACartLinkElseTheFirstProductLink) {
   wait(service().addToPurchasingList(line("Plain", 1, "1", std::nullopt, std::nullopt,
                                           "https://shop.test/plain")));
@@ -272,6 +292,8 @@ TEST_F(PurchaseRequestServiceBackendTest, CreatorsWriteTheRequestWithItsLinesOrN
 TEST_F(PurchaseRequestServiceBackendTest, OnlyOwnersAndAdminsApproveAlsoOverRest) {
   const std::int64_t supplier = newSupplier("Harbor");
   const std::int64_t id = buyRequest("Drill");
+  actAs("member");
+  EXPECT_EQ(wait(service().approve(id, supplier)), "Only admins can approve purchases.");
   signInMember("tech", "technician");
   EXPECT_EQ(wait(service().approve(id, supplier)), "Only admins can approve purchases.");
   // A technician's own client asked straight, past the app's check.

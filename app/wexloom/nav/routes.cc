@@ -85,6 +85,7 @@
 #include "app/portal/quote_portal_widget.h"
 #include "app/portal/quote_request_detail_widget.h"
 #include "app/portal/quote_requests_list_widget.h"
+#include "app/purchase_requests/purchase_request_list_widget.h"
 #include "app/pricebook/pricebook_parts.h"
 #include "app/pricebook/pricebook_screen.h"
 #include "app/purchase_orders/create_purchase_order_widget.h"
@@ -390,6 +391,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "CreatePurchaseOrderWidget") return make<CreatePurchaseOrderWidget>();
   if (screen == "PurchaseOrderListWidget") return make<PurchaseOrderListWidget>();
+  if (screen == "PurchaseRequestListWidget") return make<PurchaseRequestListWidget>();
   if (screen == "PurchaseOrderDetailWidget") {
     return make<PurchaseOrderDetailWidget>(intArg("purchaseOrderId").value_or(0));
   }

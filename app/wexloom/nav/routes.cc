@@ -67,6 +67,7 @@
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_job_planner/client_job_planner_widget.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
+#include "app/inventory/cycle_count_screen.h"
 #include "app/inventory/material_pick_run_screen.h"
 #include "app/jobs/jobs/jobs_widget.h"
 #include "app/jobs/recurring/recurring_jobs_screen.h"
@@ -369,6 +370,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ChangeOrdersScreen") {
     return make<ChangeOrdersScreen>(intArg("jobId").value_or(0), intArg("clientId"));
   }
+  if (screen == "CycleCountScreen") return make<CycleCountScreen>(intArg("sessionId"));
   if (screen == "MaterialPickRunScreen") {
     return make<MaterialPickRunScreen>(intArg("runId").value_or(0));
   }

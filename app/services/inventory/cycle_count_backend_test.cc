@@ -322,6 +322,20 @@ TEST_F(CycleCountTest, TwoDevicesCountingOneLineCountItOnce) {
   }
 }
 
+TEST_F(CycleCountTest, TwoDevicesStartingOneDayShareItsSessionAndListEachPartOnce) {
+  for (int i = 0; i < 8; ++i) stockAt(numbered("P" + std::to_string(i)), "Warehouse", "1", i);
+  auto first = counts().startDailyCount(warehouse_);
+  auto second = counts().startDailyCount(warehouse_);
+  const auto a = wait(std::move(first)), b = wait(std::move(second));
+  ASSERT_FALSE(a.error);
+  ASSERT_FALSE(b.error);
+  EXPECT_EQ(a.sessionId, b.sessionId);
+  EXPECT_EQ(partsOn(a.sessionId.value_or(0)).size(), 8u);
+  int added = 0;
+  for (const auto& e : events("cycle_count_started")) added += e["lines_added"].get<int>();
+  EXPECT_EQ(added, 8);
+}
+
 TEST_F(CycleCountTest, AFailedLineUpdateSetsNoStock) {
   const auto p = numbered("P");
   stockAt(p, "Warehouse", "5", 5);

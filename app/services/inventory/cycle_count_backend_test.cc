@@ -286,7 +286,11 @@ TEST_F(CycleCountTest, AnotherOrganizationsSameNamedLocationIsNeverCounted) {
       "insert into public.cycle_count_sessions (organization_id, storage_location_id, "
       "count_date) values ($1, $2::bigint, current_date)",
       {theirs_, s(theirWarehouse)});
+  sql("insert into public.cycle_count_lines (organization_id, session_id, part_id) values ($1, "
+      "$2::bigint, $3::bigint)",
+      {theirs_, s(theirSession), s(theirPart)});
   EXPECT_EQ(wait(counts().getSession(theirSession)), std::nullopt);
+  EXPECT_TRUE(wait(counts().listLines(theirSession)).empty());
   EXPECT_EQ(wait(counts().listSessions()).size(), 1u);
 }
 

@@ -335,8 +335,11 @@ base::Future<std::optional<base::Json>> CycleCountService::getSession(std::int64
 
 base::Future<std::vector<base::Json>> CycleCountService::listLines(std::int64_t sessionId) {
   std::vector<base::Json> out;
+  const auto org = countingOrganization();
+  if (!org) co_return out;
   auto query = SupaLoom::client()->from("cycle_count_lines");
   query.select("*, parts(id, part_number, description, barcode, quantity, unit)")
+      .eq("organization_id", *org)
       .eq("session_id", sessionId)
       .order("id", /*ascending=*/false);
   const base::Json rows = co_await query.listAll();

@@ -49,7 +49,7 @@ class CycleCountService {
   // The organization's 20 latest sessions by count day; empty without an organization.
   base::Future<std::vector<base::Json>> listSessions();
   base::Future<std::optional<base::Json>> getSession(std::int64_t sessionId);
-  // Every line of the session, highest id first.
+  // Every line of the session, highest id first; none of another organization's session.
   base::Future<std::vector<base::Json>> listLines(std::int64_t sessionId);
   // Null when the line was counted; else the refusal ("Line not found.", "Already counted.").
   base::Future<std::optional<std::string>> verifyLine(std::int64_t lineId);

@@ -72,6 +72,7 @@
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_job_planner/client_job_planner_widget.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
+#include "app/inventory/cycle_count_screen.h"
 #include "app/inventory/material_handler_home_screen.h"
 #include "app/inventory/material_label_print_screen.h"
 #include "app/inventory/material_pick_run_screen.h"
@@ -383,9 +384,9 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "MaterialHandlerHomeScreen") return make<MaterialHandlerHomeScreen>();
   if (screen == "MaterialLabelPrintScreen") return make<MaterialLabelPrintScreen>();
-
   if (screen == "InventoryHubWidget") return make<InventoryHubWidget>();
   if (screen == "PartsCounterScreen") return make<PartsCounterScreen>();
+  if (screen == "CycleCountScreen") return make<CycleCountScreen>(intArg("sessionId"));
   if (screen == "MaterialPickRunScreen") {
     return make<MaterialPickRunScreen>(intArg("runId").value_or(0));
   }

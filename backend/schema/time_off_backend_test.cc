@@ -257,6 +257,27 @@ TEST_F(TimeOffSchemaTest, HoursWorkedAccrueByRateAndByYearsOfService) {
   EXPECT_DOUBLE_EQ(bank(owner_, "personal"), 0.75);
 }
 
+TEST_F(TimeOffSchemaTest, HoursWorkedCountInTheSegmentWhereTheyStartAcrossRuns) {
+  // A night shift into February counts in January; 30 s left over in each of two stretches make a
+  // minute together; a clock-in still open counts to the end of its segment.
+  punch(owner_, "clock_in", "2025-01-31T22:00:00Z");
+  punch(owner_, "clock_out", "2025-02-01T02:00:00Z");
+  punch(owner_, "clock_in", "2025-02-10T08:00:00Z");
+  punch(owner_, "break_start", "2025-02-10T10:00:30Z");
+  punch(owner_, "break_end", "2025-02-10T11:00:00Z");
+  punch(owner_, "clock_out", "2025-02-10T12:00:30Z");
+  punch(owner_, "clock_in", "2025-02-20T08:00:00Z");
+  setPolicy("vacation", "accrual_method = 'per_hour_worked', hours_per_hour_worked = 1");
+  for (const char* asOf : {"2025-01-31", "2025-02-15", "2025-02-28", "2025-02-28"})
+    ASSERT_EQ(accrue(asOf).status, 200) << asOf;
+  EXPECT_EQ(scalar("select string_agg(period || ':' || round(hours::numeric, 4), ' ' order by id) "
+                   "from public.pto_ledger where organization_id = $1 and user_id = $2",
+                   {org_, owner_.id}),
+            "2025-01-01..2025-01-31:4.0000 2025-02-01..2025-02-15:3.0167 "
+            "2025-02-16..2025-02-28:208.0000");
+  EXPECT_NEAR(bank(owner_), 4 + 181.0 / 60 + 208, 1e-9);
+}
+
 TEST_F(TimeOffSchemaTest, RequestsAreRefusedWithASentence) {
   setPolicy("vacation", "min_notice_days = 7");
   setBank(owner_, "vacation", 40);
